@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skiff::bench {
+
+/// What we took, and the least that any program would have to, in the same unit.
+struct Figure {
+    double ours;
+    double floor;
+    std::string unit = "ms";
+    /// Anything else worth printing, such as a count of allocations.
+    std::string remark;
+};
+
+/// One row of the table. Define one at namespace scope; it is measured in a process of its own.
+///
+///     const Row row("lua_call", [] { return Figure{…}; });
+struct Row {
+    Row(std::string_view name, std::function<Figure()> measure);
+    static std::vector<const Row*>& GetAll();
+
+    std::string_view name;
+    std::function<Figure()> measure;
+};
+
+double Median(std::vector<double> samples);
+/// The median wall time of `runs` calls, after one more that warms the caches.
+double MedianMilliseconds(int runs, const std::function<void()>& work);
+
+std::string SourcePath(std::string_view relative);
+std::string BuildPath(std::string_view relative);
+
+}  // namespace skiff::bench

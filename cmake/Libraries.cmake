@@ -1,0 +1,25 @@
+# Every third-party library, as a target named lib::<name>. packages.txt lists where they come from.
+
+find_package(PkgConfig REQUIRED)
+
+function(skiff_library name)
+    pkg_check_modules(PC_${name} QUIET REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+    add_library(lib::${name} ALIAS PkgConfig::PC_${name})
+endfunction()
+
+skiff_library(brotli libbrotlidec libbrotlienc)
+skiff_library(curl libcurl)
+skiff_library(egl egl)
+skiff_library(fmt fmt)
+skiff_library(freetype freetype2)
+skiff_library(gles glesv2)
+skiff_library(httplib cpp-httplib)
+skiff_library(luajit luajit)
+skiff_library(lzma liblzma)
+skiff_library(openssl openssl)
+skiff_library(sdl sdl2)
+skiff_library(stb stb)
+skiff_library(benchmark benchmark)
+skiff_library(gmock gmock)
+
+# GLM, utfcpp, Boost Asio and Beast, CLI11 and nlohmann-json are headers on the system's path.

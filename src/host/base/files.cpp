@@ -1,0 +1,124 @@
+#include "host/base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "host/base/format.h"
+
+namespace skiff::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kNewFileMode = 0644;
+
+/// Calls `transfer` until it has moved every byte.
+template <class Byte, class Transfer>
+bool TransferAll(int file, std::span<Byte> bytes, Transfer transfer) {
+    while (!bytes.empty()) {
+        const ssize_t count = transfer(file, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+template <class Container>
+std::optional<Container> ReadWhole(const std::string& path) {
+    const std::optional<int64_t> size = GetFileSize(path);
+    if (!size) return std::nullopt;
+    Container content(static_cast<std::size_t>(*size), 0);
+    if (!ReadFileInto(path, {reinterpret_cast<uint8_t*>(content.data()), content.size()})) return std::nullopt;
+    return content;
+}
+
+int CreateFile(const std::string& path) {
+    const auto create = [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode); };
+    const int file = create();
+    return file < 0 && errno == ENOENT && CreateFolders(fs::path(path).parent_path()) ? create() : file;
+}
+
+}  // namespace
+
+std::optional<int64_t> GetFileSize(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return status.st_size;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileSize(path).has_value();
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+std::optional<Bytes> ReadFile(const std::string& path) {
+    return ReadWhole<Bytes>(path);
+}
+
+std::optional<std::string> ReadTextFile(const std::string& path) {
+    return ReadWhole<std::string>(path);
+}
+
+bool ReadFileInto(const std::string& path, std::span<uint8_t> buffer) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool isFilled = TransferAll(file, buffer, read);
+    close(file);
+    return isFilled;
+}
+
+bool WriteFile(const std::string& path, ByteSpan content) {
+    static std::atomic<unsigned> serial = 0;
+    const std::string partial = Format("{0}.{1}-{2}.partial", path, getpid(), ++serial);
+    const int file = CreateFile(partial);
+    if (file < 0) return false;
+
+    const bool isWritten = TransferAll(file, content, write);
+    if (close(file) == 0 && isWritten && rename(partial.c_str(), path.c_str()) == 0) return true;
+
+    const int reason = errno;
+    unlink(partial.c_str());
+    errno = reason;
+    return false;
+}
+
+bool WriteTextFile(const std::string& path, std::string_view content) {
+    return WriteFile(path, AsBytes(content));
+}
+
+bool CreateFolders(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) errno = error.value();
+    return !error;
+}
+
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) errno = error.value();
+    return !error;
+}
+
+bool IsInsideFolder(std::string_view folder, std::string_view path) {
+    // The system would stop reading the path at a NUL, and see another path than the one checked here.
+    if (folder.empty() || path.find('\0') != path.npos) return false;
+    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+}  // namespace skiff::host

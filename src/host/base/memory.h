@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace skiff::host {
+
+class Memory {
+public:
+    /// Uninitialised bytes, aligned for any type, that are reclaimed when the frame ends. Main thread only.
+    static void* AllocateForFrame(std::size_t size);
+    static void EndFrame();
+
+    /// The runtime's own memory, in bytes. The process's size would not do, since it includes the GL driver and a JVM.
+    /// Shared objects and pooled storage count themselves; whoever holds a large buffer reports it, from any thread.
+    static int64_t GetReserved();
+    static void AddReserved(int64_t bytes);
+    /// Fixes what `GetReserved` answers, to simulate memory pressure.
+    static void OverrideReserved(std::optional<int64_t> bytes);
+};
+
+}  // namespace skiff::host

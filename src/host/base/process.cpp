@@ -1,0 +1,46 @@
+#include "host/base/process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace skiff::host {
+
+bool IsMainThread() {
+    static thread_local const bool isMain = gettid() == getpid();
+    return isMain;
+}
+
+void ExitProcess(int status) {
+    std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
+
+}  // namespace skiff::host
+
+#ifdef __SANITIZE_ADDRESS__
+// What the GL driver, the window system and a JVM keep to the end is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\nleak:libEGL\nleak:libLLVM\nleak:libdbus\nleak:libX11\nleak:libjvm\n";
+}
+
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
+extern "C" const char* __asan_default_options() {
+    return "handle_abort=1";
+}
+#endif

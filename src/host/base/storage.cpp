@@ -1,0 +1,43 @@
+#include "host/base/storage.h"
+
+#include "host/base/memory.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::size_t kObjectsPerChunk = 32;
+
+}  // namespace
+
+UntypedStorage::~UntypedStorage() {
+    for (Pooled* object : created) object->~Pooled();
+    for (std::byte* chunk : chunks) delete[] chunk;
+    host::Memory::AddReserved(-static_cast<int64_t>(chunks.size() * kObjectsPerChunk * objectSize));
+}
+
+Pooled* UntypedStorage::Acquire() {
+    if (released.empty()) return Create();
+    Pooled* object = released.back();
+    released.pop_back();
+    object->BeginUse();
+    return object;
+}
+
+bool UntypedStorage::Release(Pooled* object) {
+    if (!object->IsInUse()) return false;
+    object->EndUse();
+    released.push_back(object);
+    return true;
+}
+
+Pooled* UntypedStorage::Create() {
+    if (created.size() == chunks.size() * kObjectsPerChunk) {
+        chunks.push_back(new std::byte[kObjectsPerChunk * objectSize]);
+        host::Memory::AddReserved(static_cast<int64_t>(kObjectsPerChunk * objectSize));
+    }
+    created.push_back(construct(chunks.back() + created.size() % kObjectsPerChunk * objectSize));
+    released.reserve(created.capacity());
+    return created.back();
+}
+
+}  // namespace skiff

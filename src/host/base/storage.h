@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "host/base/handle.h"
+
+namespace skiff {
+
+/// `Storage` for a type that is known only by its size and constructor, so that one table can hold many kinds.
+class UntypedStorage {
+public:
+    using Constructor = Pooled* (*)(void* memory);
+
+    UntypedStorage(std::size_t objectSize, Constructor construct) : objectSize(objectSize), construct(construct) {}
+    UntypedStorage(const UntypedStorage&) = delete;
+    UntypedStorage& operator=(const UntypedStorage&) = delete;
+    ~UntypedStorage();
+
+    /// The object released last, as it was left, or else a new one.
+    Pooled* Acquire();
+    /// Kills the object's handles. False, and nothing happens, if it was released already.
+    bool Release(Pooled* object);
+
+    int GetCreatedCount() const { return static_cast<int>(created.size()); }
+    int GetFreeCount() const { return static_cast<int>(released.size()); }
+    int GetInUseCount() const { return GetCreatedCount() - GetFreeCount(); }
+
+private:
+    Pooled* Create();
+
+    std::size_t objectSize;
+    Constructor construct;
+    std::vector<std::byte*> chunks;
+    std::vector<Pooled*> created;
+    std::vector<Pooled*> released;
+};
+
+/// Owns every object of one pooled type, side by side in chunks that never move or shrink. Objects stay constructed
+/// between uses and keep their buffers, so restoring defaults is up to whoever releases one.
+/// It must outlive all handles: keep it out of the state that a stop resets.
+template <class T>
+class Storage : public UntypedStorage {
+public:
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+
+    Storage() : UntypedStorage(sizeof(T), [](void* memory) -> Pooled* { return ::new (memory) T(); }) {}
+
+    T* Acquire() { return static_cast<T*>(UntypedStorage::Acquire()); }
+};
+
+}  // namespace skiff

@@ -1,0 +1,57 @@
+#include "host/base/unicode.h"
+
+#include <utf8cpp/utf8.h>
+
+#include <iterator>
+
+namespace skiff {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+void AssignUtf16(std::u16string& out, std::string_view text) {
+    std::string repaired;
+    if (!utf8::is_valid(text.begin(), text.end())) {
+        utf8::unchecked::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired));
+        text = repaired;
+    }
+    out.resize(text.size());
+    const char16_t* end = utf8::unchecked::utf8to16(text.begin(), text.end(), out.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void AssignUtf8(std::string& out, std::u16string_view text) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t codePoint = text[i];
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            codePoint = CombineSurrogates(text[i], text[i + 1]);
+            ++i;
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+            codePoint = kReplacement;
+        }
+        utf8::unchecked::append(codePoint, std::back_inserter(out));
+    }
+}
+
+std::u16string ToUtf16(std::string_view text) {
+    std::u16string result;
+    AssignUtf16(result, text);
+    return result;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string result;
+    AssignUtf8(result, text);
+    return result;
+}
+
+int Utf16Length(std::string_view text) {
+    static thread_local std::u16string scratch;
+    AssignUtf16(scratch, text);
+    return static_cast<int>(scratch.size());
+}
+
+}  // namespace skiff

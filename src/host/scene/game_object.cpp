@@ -1,0 +1,214 @@
+#include "host/scene/game_object.h"
+
+#include "host/base/log.h"
+#include "host/base/text.h"
+#include "host/scene/layers.h"
+#include "host/scene/scene.h"
+
+namespace skiff::host {
+namespace {
+
+// The transform and the one component that nearly every object gets.
+constexpr std::size_t kUsualComponentCount = 2;
+
+constinit std::vector<Ref<Behaviour>> audienceStack;
+
+const std::string* InternTag(std::string_view tag) {
+    static StringSet& tags = *new StringSet;
+    return &*tags.emplace(tag).first;
+}
+
+const std::string* GetDefaultTag() {
+    static const std::string* const untagged = InternTag("Untagged");
+    return untagged;
+}
+
+template <class Match>
+GameObject* FindActive(bool isRootsOnly, Match match) {
+    for (const SceneKind scene : {SceneKind::Loaded, SceneKind::Persistent}) {
+        for (Transform* root = Scene::GetFirstRoot(scene); root; root = root->GetNextSibling()) {
+            GameObject* object = root->GetGameObject();
+            while (object && object->GetActiveInHierarchy()) {
+                if (GameObject* found = match(*object)) return found;
+                object = isRootsOnly ? nullptr : object->GetNextInSubtree(*root->GetGameObject(), false);
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GameObject::Audience::Audience() : begin(audienceStack.size()) {}
+
+GameObject::Audience::Audience(Audience&& other) noexcept : begin(other.begin), count(std::exchange(other.count, 0)) {}
+
+GameObject::Audience::~Audience() {
+    for (; count > 0; --count) {
+        const Ref<Behaviour> last = std::move(audienceStack.back());
+        audienceStack.pop_back();
+    }
+}
+
+void GameObject::Audience::Add(const GameObject& object) {
+    for (const Ref<Component>& component : object.components) {
+        if (!component->isBehaviour) continue;
+        audienceStack.emplace_back(static_cast<Behaviour*>(component.GetEvenIfDestroyed()));
+        ++count;
+    }
+}
+
+void GameObject::Audience::Tell(Notification notification) const {
+    for (std::size_t i = begin; i < begin + count; ++i) {
+        if (Behaviour* behaviour = audienceStack[i].Get()) RunGuarded([&] { (behaviour->*notification)(); });
+    }
+}
+
+GameObject::GameObject(std::string_view name) : Object(name), tag(GetDefaultTag()), transform(new Transform) {
+    components.reserve(kUsualComponentCount);
+    Attach(*transform);
+}
+
+GameObject* GameObject::Create(std::string_view name, Transform* parent) {
+    const Ref<GameObject> object = new GameObject(name);
+    object->AddHolder();  // the scene's, until the object is destroyed
+    object->transform->Link(Scene::GetRootList(SceneKind::Loaded));
+    object->transform->SetParent(parent, false);
+    return object.Get();
+}
+
+GameObject* GameObject::Find(std::string_view path) {
+    const bool isFromRoot = path.starts_with('/');
+    if (isFromRoot) path.remove_prefix(1);
+    const std::string_view first = path.substr(0, path.find('/'));
+    const std::string_view rest = path.substr(std::min(first.size() + 1, path.size()));
+
+    return FindActive(isFromRoot, [&](GameObject& object) -> GameObject* {
+        const Transform* found = object.GetName() == first ? object.transform->Find(rest) : nullptr;
+        return found && found->GetGameObject()->isActiveInHierarchy ? found->GetGameObject() : nullptr;
+    });
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+    return FindActive(false, [tag](GameObject& object) { return object.GetTag() == tag ? &object : nullptr; });
+}
+
+GameObject* GameObject::Clone(Transform* parent) const {
+    if (IsBeingDestroyed()) return nullptr;
+    // The copy is made as a root, since `parent` may be inside the subtree that is being copied.
+    const bool isActive = isActiveSelf;
+    const Ref<GameObject> copy = CopySubtree(nullptr, false);
+    copy->transform->SetParent(parent, false);
+    copy->SetActive(isActive);
+    return copy.Get();
+}
+
+GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
+    GameObject* copy = Create(GetName(), parent);
+    copy->SetActive(isActive);
+    copy->layer = layer;
+    copy->tag = tag;
+    copy->transform->SetLocalPositionAndRotation(transform->localPosition, transform->localRotation);
+    copy->transform->SetLocalScale(transform->localScale);
+
+    for (const Transform* child = transform->GetFirstChild(); child; child = child->GetNextSibling()) {
+        child->gameObject->CopySubtree(copy->GetTransform(), child->gameObject->isActiveSelf);
+    }
+    for (const Ref<Component>& component : components) component->CopyOnto(*copy);
+    return copy;
+}
+
+void GameObject::SetTag(std::string_view value) {
+    if (value != *tag) tag = InternTag(value);
+}
+
+void GameObject::SetLayer(int value) {
+    if (value < 0 || value >= Layers::kCount) {
+        Log::Error("[GameObject] '{0}' cannot be on layer {1}: layers run from 0 to 31", GetName(), value);
+        return;
+    }
+    layer = static_cast<uint8_t>(value);
+}
+
+void GameObject::SetActive(bool value) {
+    if (IsBeingDestroyed() || std::exchange(isActiveSelf, value) == value) return;
+    RefreshActivity().Tell(&Behaviour::SyncActivity);
+}
+
+GameObject::Audience GameObject::RefreshActivity() {
+    Audience changed;
+    for (Transform* below = GetTransform(); below;) {
+        GameObject& object = *below->gameObject;
+        const bool isActive = object.isActiveSelf && !object.IsBeingDestroyed() &&
+                              (!below->parent || below->parent->gameObject->isActiveInHierarchy);
+        const bool isSame = std::exchange(object.isActiveInHierarchy, isActive) == isActive;
+        if (!isSame) changed.Add(object);
+        below = below->GetNextInSubtree(GetTransform(), isSame);
+    }
+    return changed;
+}
+
+void GameObject::MakePersistent() {
+    if (transform->parent || IsBeingDestroyed()) return;
+    transform->Unlink();
+    transform->Link(Scene::GetRootList(SceneKind::Persistent));
+}
+
+void GameObject::Attach(Component& component) {
+    if (IsBeingDestroyed()) return component.Destroy();
+    component.gameObject = this;
+    component.transform = GetTransform();
+    components.emplace_back(&component);
+    if (component.isBehaviour) static_cast<Behaviour&>(component).SyncActivity();
+}
+
+Component* GameObject::GetComponentOfType(const std::type_info& type) const {
+    for (const Ref<Component>& held : components) {
+        if (Component* component = held.Get(); component && typeid(*component) == type) return component;
+    }
+    return nullptr;
+}
+
+GameObject* GameObject::GetNextInSubtree(const GameObject& root, bool includeInactive) const {
+    const Transform* below = transform->GetNextInSubtree(root.GetTransform());
+    while (below && !includeInactive && !below->gameObject->isActiveInHierarchy) {
+        below = below->GetNextInSubtree(root.GetTransform(), true);
+    }
+    return below ? below->gameObject : nullptr;
+}
+
+void GameObject::Notify(Notification notification) const {
+    Audience audience;
+    audience.Add(*this);
+    audience.Tell(notification);
+}
+
+void GameObject::NotifySubtree(Notification notification) const {
+    Audience audience;
+    for (const GameObject* below = this; below; below = below->GetNextInSubtree(*this)) audience.Add(*below);
+    audience.Tell(notification);
+}
+
+void GameObject::FreeResources() {
+    RefreshActivity().Tell(&Behaviour::SyncActivity);
+
+    while (Transform* child = transform->GetLastChild()) {
+        // A child whose own destruction led here is cut loose, and finishes when control returns to it.
+        child->gameObject->IsBeingDestroyed() ? child->Reattach(nullptr) : child->gameObject->Destroy();
+    }
+    while (components.size() > 1) {
+        const Ref<Component> component = components[1];
+        // The same goes for a component.
+        component->IsBeingDestroyed() ? component->Component::FreeResources() : component->Destroy();
+    }
+
+    const Ref<GameObject> parent = transform->parent ? transform->parent->gameObject : nullptr;
+    transform->Unlink();
+    transform->parent = nullptr;
+    transform->Component::FreeResources();
+    transform->Destroy();
+    RemoveHolder();
+    if (parent && !parent->IsBeingDestroyed()) parent->Notify(&Behaviour::OnTransformChildrenChanged);
+}
+
+}  // namespace skiff::host

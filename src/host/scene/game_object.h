@@ -1,0 +1,143 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "host/scene/component.h"
+#include "host/scene/transform.h"
+
+namespace skiff::host {
+
+/// A named node of the scene, with a transform and any other components.
+///
+/// The scene holds it until it is destroyed, so a plain pointer is good until then; keep a `Ref` where it may be
+/// destroyed meanwhile. Destroying it disables its subtree, then destroys its children and its components.
+class GameObject final : public Object {
+public:
+    /// A new, active object: the last child of `parent`, or a root of the scene.
+    static GameObject* Create(std::string_view name, Transform* parent = nullptr);
+    /// An active object by name, or by a path "a/b" whose first name may be anywhere; "/a/b" starts at a root.
+    /// A trailing "/" is allowed.
+    static GameObject* Find(std::string_view path);
+    static GameObject* FindWithTag(std::string_view tag);
+
+    /// A deep copy with the same names and local pose, under `parent`. Its behaviours wake once it is whole.
+    /// Null if one of them destroyed it.
+    GameObject* Clone(Transform* parent = nullptr) const;
+
+    Transform* GetTransform() const { return transform.GetEvenIfDestroyed(); }
+
+    /// "Untagged" until set.
+    const std::string& GetTag() const { return *tag; }
+    void SetTag(std::string_view value);
+    int GetLayer() const { return layer; }
+    /// A layer outside 0 to 31 is refused, with a log line.
+    void SetLayer(int value);
+
+    bool GetActiveSelf() const { return isActiveSelf; }
+    bool GetActiveInHierarchy() const { return isActiveInHierarchy; }
+    /// The whole subtree has its new activity before any behaviour hears of it. Parents hear before their children.
+    void SetActive(bool value);
+
+    /// Lets a root, with all below it, survive scene loads. It has no effect on a child.
+    void MakePersistent();
+
+    /// Wakes and enables a behaviour at once if the object is active. Null if that destroyed it.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        const Ref<T> component = MakeRef<T>(std::forward<Args>(args)...);
+        Attach(*component);
+        return component.Get();
+    }
+    /// The first component that is a `T` or derives from it. `T` may be an interface.
+    template <class T>
+    T* GetComponent() const {
+        for (const Ref<Component>& component : components) {
+            if (T* found = dynamic_cast<T*>(component.Get())) return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* GetOrAddComponent() {
+        T* found = GetComponent<T>();
+        return found ? found : AddComponent<T>();
+    }
+    /// The first component of exactly this type.
+    Component* GetComponentOfType(const std::type_info& type) const;
+    /// In the order they were added, the transform first. Adding or destroying one invalidates the span.
+    std::span<const Ref<Component>> GetComponents() const { return components; }
+
+    // These searches include this object.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (Transform* above = GetTransform(); above && !IsDestroyed(); above = above->GetParent()) {
+            if (T* found = above->GetGameObject()->GetComponent<T>()) return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        for (const GameObject* below = this; below; below = below->GetNextInSubtree(*this, includeInactive)) {
+            if (T* found = below->GetComponent<T>()) return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        for (const GameObject* below = this; below; below = below->GetNextInSubtree(*this, includeInactive)) {
+            for (const Ref<Component>& component : below->components) {
+                if (T* found = dynamic_cast<T*>(component.Get())) out.push_back(found);
+            }
+        }
+    }
+    /// The next object in a walk of `root`'s subtree that has parents first; null at its end.
+    GameObject* GetNextInSubtree(const GameObject& root, bool includeInactive = true) const;
+
+    /// Tells this object's behaviours.
+    void NotifyRectDimensionsChanged() { Notify(&Behaviour::OnRectTransformDimensionsChange); }
+    /// Tells the whole subtree.
+    void NotifyCanvasHierarchyChanged() { NotifySubtree(&Behaviour::OnCanvasHierarchyChanged); }
+
+private:
+    friend class Component;
+    friend class Transform;
+
+    using Notification = void (Behaviour::*)();
+
+    /// Behaviours gathered before any of them is told, so that handlers can change the scene freely.
+    /// Audiences share one stack, and so must end in the reverse order of their making.
+    class Audience {
+    public:
+        Audience();
+        Audience(Audience&& other) noexcept;
+        ~Audience();
+        void Add(const GameObject& object);
+        void Tell(Notification notification) const;
+
+    private:
+        std::size_t begin;
+        std::size_t count = 0;
+    };
+
+    explicit GameObject(std::string_view name);
+    void FreeResources() override;
+
+    void Attach(Component& component);
+    /// Brings the subtree's inherited activity up to date, and gives the behaviours that have yet to hear of it.
+    Audience RefreshActivity();
+    void Notify(Notification notification) const;
+    void NotifySubtree(Notification notification) const;
+    GameObject* CopySubtree(Transform* parent, bool isActive) const;
+
+    uint8_t layer = 0;
+    bool isActiveSelf = true;
+    bool isActiveInHierarchy = true;
+    const std::string* tag;
+    Ref<Transform> transform;
+    std::vector<Ref<Component>> components;
+};
+
+}  // namespace skiff::host

@@ -1,0 +1,34 @@
+#include "host/scene/layers.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace skiff::host {
+namespace {
+
+std::array<std::string, Layers::kCount>& GetNames() {
+    static std::array<std::string, Layers::kCount> names = {"Default", "", "", "", "", "UI"};
+    return names;
+}
+
+bool IsLayer(int layer) {
+    return layer >= 0 && layer < Layers::kCount;
+}
+
+}  // namespace
+
+void Layers::SetName(int layer, std::string_view name) {
+    if (IsLayer(layer)) GetNames()[layer] = name;
+}
+
+std::string_view Layers::LayerToName(int layer) {
+    return IsLayer(layer) ? std::string_view(GetNames()[layer]) : std::string_view();
+}
+
+int Layers::NameToLayer(std::string_view name) {
+    const auto found = std::ranges::find(GetNames(), name);
+    return name.empty() || found == GetNames().end() ? -1 : static_cast<int>(found - GetNames().begin());
+}
+
+}  // namespace skiff::host

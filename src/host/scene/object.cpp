@@ -1,0 +1,39 @@
+#include "host/scene/object.h"
+
+#include <vector>
+
+#include "host/loop/time.h"
+
+namespace skiff::host {
+namespace {
+
+struct Deferred {
+    Ref<Object> object;
+    float dueTime;
+};
+
+struct State {
+    int lastInstanceId = 0;
+    std::vector<Deferred> deferred;
+};
+constinit State state;
+
+}  // namespace
+
+Object::Object(std::string_view name) : instanceId(++state.lastInstanceId), name(name) {}
+
+void Object::DestroyLater(float delaySeconds) {
+    if (!IsBeingDestroyed()) state.deferred.push_back({this, delaySeconds > 0 ? Time::GetTime() + delaySeconds : 0});
+}
+
+void Object::DestroyDeferred() {
+    // Destroying one object may ask for more to be destroyed; those go in this pass too.
+    for (std::size_t i = 0; i < state.deferred.size(); ++i) {
+        if (state.deferred[i].dueTime > Time::GetTime()) continue;
+        const Ref<Object> object = std::move(state.deferred[i].object);
+        if (object) object->Destroy();
+    }
+    std::erase_if(state.deferred, [](const Deferred& entry) { return !entry.object; });
+}
+
+}  // namespace skiff::host

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "host/base/enum_names.h"
+#include "host/base/event.h"
+#include "host/base/ref.h"
+
+namespace skiff::host {
+
+class GameObject;
+class Transform;
+struct SiblingList;
+
+/// Objects are in the scene that was loaded last, or in the one that survives loads.
+SKIFF_ENUM(SceneKind, uint8_t, Loaded, Persistent);
+
+/// The roots of the scene graph, and the loading of the one scene that the client has.
+class Scene {
+public:
+    /// As the next frame begins, destroys the roots that are not persistent and calls `build` to make the new ones.
+    static void Load(std::function<void()> build);
+    /// The same with the last function given.
+    static void Reload();
+    /// Destroys every object, persistent or not, at once.
+    static void DestroyAll();
+
+    static Transform* GetFirstRoot(SceneKind scene);
+    static std::vector<Ref<GameObject>> GetRoots(SceneKind scene);
+
+    /// Asks whoever caches assets to drop those that nobody else holds, which frees them.
+    static void UnloadUnusedAssets() { OnUnloadUnusedAssets().InvokeGuarded(); }
+    static Event<>& OnUnloadUnusedAssets();
+
+private:
+    friend class GameObject;
+    friend class Loop;
+
+    static SiblingList& GetRootList(SceneKind scene);
+    static void LoadIfRequested();
+};
+
+}  // namespace skiff::host

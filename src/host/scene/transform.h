@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/base/enum_names.h"
+#include "host/math/matrix.h"
+#include "host/scene/component.h"
+
+namespace skiff::host {
+
+SKIFF_ENUM(Space, uint8_t, World, Self);
+
+/// The children of one transform, or the roots of a scene. Linked, so that leaving a pool of 40,000 costs nothing.
+struct SiblingList {
+    Transform* first = nullptr;
+    Transform* last = nullptr;
+    int count = 0;
+    /// Whether every member's cached index is right.
+    bool isNumbered = true;
+    /// The member last found by index, which makes a walk by index linear.
+    Transform* cursor = nullptr;
+};
+
+/// A scene object's pose and its place in the hierarchy: world = parent × T × R × S, computed when asked for.
+/// Every scene object has exactly one, and destroying either destroys both. Values that are not finite are ignored.
+class Transform final : public Component {
+public:
+    const Vector3& GetLocalPosition() const { return localPosition; }
+    const Quaternion& GetLocalRotation() const { return localRotation; }
+    const Vector3& GetLocalScale() const { return localScale; }
+    Vector3 GetLocalEulerAngles() const { return localRotation.GetEulerAngles(); }
+    void SetLocalPosition(Vector3 value);
+    void SetLocalRotation(Quaternion value);
+    void SetLocalScale(Vector3 value);
+    void SetLocalEulerAngles(Vector3 value) { SetLocalRotation(Quaternion::Euler(value)); }
+    void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation);
+
+    Vector3 GetPosition() const { return GetLocalToWorldMatrix().GetPosition(); }
+    Quaternion GetRotation() const;
+    Vector3 GetEulerAngles() const { return GetRotation().GetEulerAngles(); }
+    /// The world scale, as far as one can be given: skew is dropped.
+    Vector3 GetLossyScale() const;
+    void SetPosition(Vector3 value);
+    void SetRotation(Quaternion value);
+    void SetEulerAngles(Vector3 value) { SetRotation(Quaternion::Euler(value)); }
+    void SetPositionAndRotation(Vector3 position, Quaternion rotation);
+
+    Vector3 GetRight() const { return GetRotation() * Vector3::Right(); }
+    Vector3 GetUp() const { return GetRotation() * Vector3::Up(); }
+    Vector3 GetForward() const { return GetRotation() * Vector3::Forward(); }
+    void SetRight(Vector3 value) { SetRotation(Quaternion::FromToRotation(Vector3::Right(), value)); }
+    void SetUp(Vector3 value) { SetRotation(Quaternion::FromToRotation(Vector3::Up(), value)); }
+    void SetForward(Vector3 value) { SetRotation(Quaternion::LookRotation(value)); }
+
+    void Translate(Vector3 offset, Space space = Space::Self);
+    void Rotate(Vector3 eulerAngles, Space space = Space::Self);
+    void Rotate(Vector3 axis, float angle, Space space = Space::Self);
+    void RotateAround(Vector3 point, Vector3 axis, float angle);
+    void LookAt(Vector3 point, Vector3 up = Vector3::Up());
+
+    const Matrix4x4& GetLocalToWorldMatrix() const {
+        if (isWorldStale) UpdateWorld();
+        return localToWorld;
+    }
+    Matrix4x4 GetWorldToLocalMatrix() const { return GetLocalToWorldMatrix().InverseAffine(); }
+    Vector3 TransformPoint(Vector3 point) const { return GetLocalToWorldMatrix().MultiplyPoint3x4(point); }
+    Vector3 TransformVector(Vector3 vector) const { return GetLocalToWorldMatrix().MultiplyVector(vector); }
+    Vector3 TransformDirection(Vector3 direction) const { return GetRotation() * direction; }
+    /// An axis with a scale of zero gives zero.
+    Vector3 InverseTransformPoint(Vector3 point) const;
+    Vector3 InverseTransformVector(Vector3 vector) const;
+    Vector3 InverseTransformDirection(Vector3 direction) const { return GetRotation().Inverse() * direction; }
+
+    /// Set when this transform or one above it moves or is re-parented. Only callers clear it.
+    bool GetHasChanged() const { return hasChanged; }
+    void SetHasChanged(bool value) {
+        hasChanged = value;
+        if (!value && isSubtreeMarked) Unmark();
+    }
+    /// Differs from its last value whenever the world pose may have changed: for caches, which must not clear the flag.
+    uint32_t GetWorldVersion() const {
+        if (isWorldStale) UpdateWorld();
+        return worldVersion;
+    }
+
+    Transform* GetParent() const { return parent; }
+    /// Becomes the last child; null makes it a root. Refused, with a log line, if it would make a cycle or the new
+    /// parent is being destroyed. The same parent again does nothing.
+    /// The order is: parent change to the subtree, child change to the old parent and the new, then enable or disable.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform* GetRoot();
+    /// True for the transform itself too.
+    bool IsChildOf(const Transform* ancestor) const;
+
+    int GetChildCount() const { return children.count; }
+    /// Null when out of range.
+    Transform* GetChild(int index) const;
+    Transform* GetFirstChild() const { return children.first; }
+    Transform* GetLastChild() const { return children.last; }
+    Transform* GetNextSibling() const { return next; }
+    Transform* GetPreviousSibling() const { return previous; }
+    /// The one after this in a walk of `root`'s subtree that has parents first; null at its end.
+    Transform* GetNextInSubtree(const Transform* root, bool skipChildren = false) const;
+    /// A descendant by its names, "a/b" or "a/b/", active or not. The empty path is this transform.
+    Transform* Find(std::string_view path);
+
+    int GetSiblingIndex() const;
+    /// An index out of range means last.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(-1); }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+
+    Transform() = default;
+    void FreeResources() override;
+
+    void MarkMoved();
+    void Unmark() const;
+    void UpdateWorld() const;
+    void Link(SiblingList& list, Transform* before = nullptr);
+    void Unlink();
+    void Reattach(Transform* newParent);
+    void SetWorldPose(const Matrix4x4& world, Quaternion rotation);
+
+    // What a frame reads comes first, in one cache line with the base.
+    bool hasChanged = true;
+    mutable bool isWorldStale = true;
+    /// This transform and all below it are stale and flagged as changed, so a further move need not visit them.
+    mutable bool isSubtreeMarked = false;
+    mutable uint32_t worldVersion = 0;
+    Vector3 localPosition;
+    Vector3 localScale = Vector3::One();
+    Quaternion localRotation;
+    mutable Matrix4x4 localToWorld;
+
+    Transform* parent = nullptr;
+    Transform* previous = nullptr;
+    Transform* next = nullptr;
+    SiblingList* siblings = nullptr;
+    mutable SiblingList children;
+    int siblingIndex = 0;
+};
+
+}  // namespace skiff::host

@@ -1,0 +1,43 @@
+#include "support/frames.h"
+
+#include <chrono>
+#include <thread>
+
+#include "host/loop/loop.h"
+#include "host/loop/time.h"
+
+namespace skiff::test {
+
+void StepFrames(int count) {
+    if (!host::Clock::IsManual()) host::Clock::UseManual(kFrameSeconds);
+    for (int i = 0; i < count; ++i) host::Loop::Step();
+}
+
+void StepSeconds(double seconds) {
+    StepFrames(0);
+    for (const double end = host::Clock::Now() + seconds; host::Clock::Now() < end;) {
+        const double before = host::Clock::Now();
+        StepFrames();
+        if (host::Clock::Now() == before) host::Clock::Advance(kFrameSeconds);
+    }
+}
+
+bool StepUntil(const std::function<bool()>& condition, int maxFrames) {
+    for (; !condition(); --maxFrames) {
+        if (maxFrames == 0) return false;
+        StepFrames();
+    }
+    return true;
+}
+
+bool AwaitFrames(const std::function<bool()>& condition, double maxRealSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        StepFrames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace skiff::test
