@@ -1,0 +1,37 @@
+#include "host/base/files.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "support/temp_folder.h"
+
+namespace skiff::host {
+namespace {
+
+TEST(Files, AWriteReplacesTheWholeFileOrLeavesNothing) {
+    const test::TempFolder folder;
+    ASSERT_TRUE(WriteTextFile(folder / "a/b/file", "the first, longer text"));
+    ASSERT_TRUE(WriteTextFile(folder / "a/b/file", "second"));
+    EXPECT_EQ(ReadTextFile(folder / "a/b/file"), "second");
+
+    EXPECT_FALSE(WriteTextFile(folder / "a/b", "a folder has this name"));
+    EXPECT_EQ(ReadFile(folder / "a/b"), std::nullopt);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a"), {}), 1);
+}
+
+TEST(Files, NoNameLeadsOutOfAFolder) {
+    using namespace std::string_view_literals;
+    for (const std::string_view folder : {"/data", "/data/"}) {
+        for (const auto path : {"/data/a", "/data//a/../b", "/data/..a"}) {
+            EXPECT_TRUE(IsInsideFolder(folder, path)) << path;
+        }
+        for (const auto path :
+             {"/data"sv, "/data/a/.."sv, "/data/../etc"sv, "/database/a"sv, "a"sv, "/data/..\0/a"sv}) {
+            EXPECT_FALSE(IsInsideFolder(folder, path)) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skiff::host

@@ -1,0 +1,68 @@
+#include <gmock/gmock.h>
+
+#include "host/base/format.h"
+#include "host/base/numeric.h"
+#include "host/base/ordered_map.h"
+#include "host/base/unicode.h"
+
+namespace skiff {
+namespace {
+
+SKIFF_ENUM(Step, int, Query = -1, Version, Shader = 1 << 3, Last = Shader);
+
+struct Node {
+    SKIFF_MEMBER_FLAGS(Dirty, uint8_t, None = 0, Layout = 1, Mesh = 2, Material = 4);
+};
+
+TEST(Format, PrintsValuesAsMessagesExpect) {
+    EXPECT_EQ(Format("{1} {0} {2} {3}", true, 0.1f, 3.0f, uint8_t(65)), "0.1 True 3 65");
+    EXPECT_EQ(Format("{} {} {}", Step::Version, Step::Last, Step(3)), "Version Shader 3");
+    EXPECT_EQ(Format("{0}|{1}", Node::Dirty::Layout | Node::Dirty::Material, Node::Dirty(9)), "Layout, Material|9");
+    EXPECT_EQ(Format("{0} of {1}", 1), "{0} of {1}");
+}
+
+TEST(EnumNames, ParseOnlyWhatWasDeclared) {
+    EXPECT_EQ(ParseEnum<Step>("Query"), Step::Query);
+    EXPECT_EQ(ParseEnum<Step>("Last"), Step::Shader);
+    EXPECT_EQ(ParseEnum<Step>("Query, Version"), std::nullopt);
+    EXPECT_EQ(ParseEnum<Node::Dirty>("Mesh | Layout"), Node::Dirty(3));
+    EXPECT_EQ(ParseEnum<Node::Dirty>("Mesh, "), std::nullopt);
+    EXPECT_EQ(EnumFromNumber<Step>(0), Step::Version);
+    EXPECT_EQ(EnumFromNumber<Node::Dirty>(257), std::nullopt);
+}
+
+TEST(Numeric, IsDefinedAtTheEdges) {
+    const std::pair<int, int> cases[] = {
+        {RoundToInt(0.5), 0},        {RoundToInt(1.5), 2},           {RoundToInt(-2.5), -2},
+        {ToInt32(-1.9f), -1},        {ToInt32(3e9f), kIntMin},       {ToInt32(NAN), kIntMin},
+        {CeilToInt(-1e30), kIntMin}, {WrapAdd(kIntMax, 1), kIntMin}, {WrapMul(65536, 65537), 65536},
+        {ShiftLeft(1, 33), 2},       {ShiftRight(-8, 34), -2},       {NextPowerOfTwo(kIntMax), 0},
+        {FloatToHalf(1), 0x3C00},    {FloatToHalf(1e9f), 0x7C00},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(entry.first, entry.second) << "case " << &entry - cases;
+}
+
+TEST(Unicode, RoundTripsAndRepairs) {
+    EXPECT_EQ(ToUtf16("a船😀"), u"a船😀");
+    EXPECT_EQ(ToUtf8(u"a船😀"), "a船😀");
+    EXPECT_EQ(Utf16Length("a船😀"), 4);
+    EXPECT_EQ(ToUtf16("a\xFFz\xE8\x88"), u"a\uFFFDz\uFFFD");
+    EXPECT_EQ(ToUtf8(std::u16string{0xD83D, u'x', 0xDE00}), "\uFFFDx\uFFFD");
+}
+
+TEST(OrderedMap, KeepsInsertionOrderThroughErasingAndCopying) {
+    OrderedMap<std::string, int> map = {{"c", 1}, {"a", 2}, {"b", 3}};
+    map.erase("a");
+    map["a"] = 4;
+    map["c"] = 5;
+    const auto copy = std::exchange(map, {});
+    map = copy;
+
+    using testing::Pair;
+    EXPECT_THAT(map, testing::ElementsAre(Pair("c", 5), Pair("b", 3), Pair("a", 4)));
+    EXPECT_NE(map.Find("b"), copy.Find("b"));
+    EXPECT_EQ(map.Find("d"), nullptr);
+}
+
+}  // namespace
+}  // namespace skiff

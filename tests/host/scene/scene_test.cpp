@@ -1,0 +1,192 @@
+#include "host/scene/scene.h"
+
+#include <gmock/gmock.h>
+
+#include "host/base/log.h"
+#include "host/base/memory.h"
+#include "host/math/random.h"
+#include "host/scene/game_object.h"
+#include "support/frames.h"
+#include "support/math_matchers.h"
+
+namespace skiff::host {
+namespace {
+
+using test::IsNear;
+using testing::ElementsAre;
+
+/// Reports every notification, and checks that enable and disable alternate.
+class Probe final : public Behaviour {
+public:
+    static inline std::function<void(Probe&, std::string_view)> onHeard;
+    bool isOn = false;
+
+private:
+    void Awake() override { Hear("awake"); }
+    void OnEnable() override {
+        EXPECT_FALSE(std::exchange(isOn, true));
+        Hear("enable");
+    }
+    void OnDisable() override {
+        EXPECT_TRUE(std::exchange(isOn, false));
+        Hear("disable");
+    }
+    void OnDestroy() override {
+        EXPECT_FALSE(isOn);
+        Hear("destroy");
+    }
+    void OnTransformParentChanged() override { Hear("parent"); }
+    void OnTransformChildrenChanged() override { Hear("children"); }
+    void CopyOnto(GameObject& copy) const override { copy.AddComponent<Probe>(); }
+    void Hear(std::string_view what) {
+        if (onHeard) onHeard(*this, what);
+    }
+};
+
+Transform* Make(std::string_view name, Transform* parent = nullptr) {
+    GameObject* object = GameObject::Create(name, parent);
+    object->AddComponent<Probe>();
+    return object->GetTransform();
+}
+
+template <class Action>
+std::vector<std::string> Listen(Action action) {
+    std::vector<std::string> heard;
+    Probe::onHeard = [&](Probe& probe, std::string_view what) {
+        heard.push_back(Format("{} {}", probe.GetName(), what));
+    };
+    action();
+    Probe::onHeard = nullptr;
+    return heard;
+}
+
+TEST(Scene, NotificationsCascadeParentsFirst) {
+    Transform *a = Make("a"), *b = Make("b", a), *c = Make("c", b), *hidden = Make("hidden", b), *off = Make("off");
+    hidden->GetGameObject()->SetActive(false);
+    off->GetGameObject()->SetActive(false);
+
+    EXPECT_THAT(Listen([&] { b->SetParent(off); }), ElementsAre("b parent", "c parent", "hidden parent", "a children",
+                                                                "off children", "b disable", "c disable"));
+    EXPECT_THAT(Listen([&] { b->SetParent(c); }), ElementsAre());
+    EXPECT_THAT(Listen([&] { b->GetGameObject()->Clone(); }),
+                ElementsAre("b awake", "b enable", "c awake", "c enable"));
+    EXPECT_THAT(Listen([&] { off->GetGameObject()->SetActive(true); }),
+                ElementsAre("off enable", "b enable", "c enable"));
+    EXPECT_THAT(Listen([&] { b->Destroy(); }),
+                ElementsAre("b disable", "c disable", "hidden destroy", "c destroy", "b destroy", "off children"));
+}
+
+TEST(Scene, FindsByPathAndReloadsAroundPersistentRoots) {
+    Scene::Load([] { Make("leaf", Make("layer", Make("root"))); });
+    EXPECT_EQ(GameObject::Find("root"), nullptr);
+    test::StepFrames();
+    const Ref<GameObject> leaf = GameObject::Find("/root/layer/leaf");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(GameObject::Find("layer/leaf/"), leaf.Get());
+    EXPECT_EQ(GameObject::Find("/layer"), nullptr);
+
+    const Ref<GameObject> kept = GameObject::Create("kept"),
+                          doomed = GameObject::Create("doomed", kept->GetTransform());
+    kept->MakePersistent();
+    doomed->DestroyLater();
+    Scene::Reload();
+    EXPECT_TRUE(doomed && leaf);
+    test::StepFrames();
+    EXPECT_FALSE(doomed || leaf);
+    EXPECT_TRUE(kept && GameObject::Find("leaf"));
+}
+
+TEST(Transform, ReparentingCanKeepTheWorldPose) {
+    Transform *parent = Make("parent"), *child = Make("child");
+    parent->SetLocalPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    parent->SetLocalScale({2, 2, 4});
+    child->SetLocalPosition({14, 2, 0});
+
+    child->SetParent(parent);
+    EXPECT_THAT(child->GetLocalPosition(), IsNear(Vector3(0, 1, 1)));
+    EXPECT_THAT(child->GetLocalEulerAngles(), IsNear(Vector3(0, 270, 0)));
+    EXPECT_THAT(child->GetLossyScale(), IsNear(Vector3::One()));
+    EXPECT_THAT(child->TransformPoint({1, 2, 3}), IsNear(Vector3(15, 4, 3)));
+
+    child->SetParent(nullptr, false);
+    EXPECT_THAT(child->GetPosition(), IsNear(Vector3(0, 1, 1)));
+}
+
+TEST(Transform, AnAncestorsEveryMoveReachesDescendants) {
+    Transform *top = Make("top"), *bottom = Make("bottom", Make("middle", top));
+    for (float x = 1; x < 4; ++x) {
+        bottom->SetHasChanged(false);
+        top->SetLocalPosition({x, 0, 0});
+        EXPECT_TRUE(bottom->GetHasChanged());
+    }
+    const uint32_t version = bottom->GetWorldVersion();
+    top->SetLocalPosition({NAN, 0, 0});
+    EXPECT_EQ(bottom->GetWorldVersion(), version);
+    top->Translate({0, 1, 0});
+    EXPECT_NE(bottom->GetWorldVersion(), version);
+    EXPECT_EQ(bottom->GetPosition(), Vector3(3, 1, 0));
+}
+
+void CheckSubtree(Transform* transform, bool isParentActive, Vector3 parentPosition) {
+    GameObject* object = transform->GetGameObject();
+    const bool isActive = isParentActive && object->GetActiveSelf();
+    ASSERT_EQ(object->GetActiveInHierarchy(), isActive);
+    if (const Probe* probe = object->GetComponent<Probe>()) {
+        ASSERT_EQ(probe->isOn, isActive);
+    }
+    ASSERT_THAT(transform->GetPosition(), IsNear(parentPosition + transform->GetLocalPosition()));
+
+    int index = 0;
+    for (Transform* child = transform->GetFirstChild(); child; child = child->GetNextSibling(), ++index) {
+        ASSERT_EQ(child->GetParent(), transform);
+        ASSERT_EQ(transform->GetChild(index), child);
+        ASSERT_EQ(child->GetSiblingIndex(), index);
+        CheckSubtree(child, isActive, transform->GetPosition());
+    }
+    ASSERT_EQ(transform->GetChildCount(), index);
+}
+
+TEST(Scene, StaysConsistentWhenHandlersChangeItAtRandom) {
+    Log::SetEchoed(false);
+    Random::Seed(7);
+    const int64_t reserved = Memory::GetReserved();
+    std::vector<Ref<GameObject>> objects(40);
+    const auto pick = [&]() -> Ref<GameObject>& { return objects[Random::Range(0, static_cast<int>(objects.size()))]; };
+
+    int depth = 0;
+    const auto change = [&] {
+        Ref<GameObject>& slot = pick();
+        const Ref<GameObject> object = slot, other = pick();
+        if (!object) {
+            const Ref<GameObject> made = slot = GameObject::Create("object");
+            made->AddComponent<Probe>();
+            return;
+        }
+        switch (Random::Range(0, 12)) {
+            case 0: return object->Destroy();
+            case 1: return object->GetComponents().back()->Destroy();
+            case 2:
+            case 3: return object->SetActive(Random::Range(0, 3) > 0);
+            case 4: return object->GetTransform()->SetSiblingIndex(Random::Range(-1, 4));
+            case 5: return object->GetTransform()->SetLocalPosition({Random::Range(-1.0f, 1.0f), 0, 0});
+            default: return object->GetTransform()->SetParent(other ? other->GetTransform() : nullptr);
+        }
+    };
+    Probe::onHeard = [&](Probe&, std::string_view) {
+        if (++depth < 4 && Random::Range(0, 4) == 0) change();
+        --depth;
+    };
+
+    for (int step = 0; step < 3000 && !HasFailure(); ++step) {
+        change();
+        for (const Ref<GameObject>& root : Scene::GetRoots(SceneKind::Loaded))
+            CheckSubtree(root->GetTransform(), true, {});
+    }
+    Probe::onHeard = nullptr;
+    Scene::DestroyAll();
+    objects.clear();
+    EXPECT_EQ(Memory::GetReserved(), reserved);
+}
+
+}  // namespace
+}  // namespace skiff::host
