@@ -1,0 +1,110 @@
+#include "core/engine.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/frame_time.h"
+#include "core/jobs.h"
+#include "core/scheduler.h"
+#include "host/base/log.h"
+#include "host/scene/game_object.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::string_view kObjectName = "DIZEredor";
+
+using AssetSet = std::vector<Ref<host::Object>>;
+
+struct State {
+    Ref<DIZEredor> impl;
+    bool isEngineRunning = false;
+    AssetSet AssetsNeedUnloadWhenGameRestart;
+    AssetSet AssetsNeedUnloadWhenSceneChange;
+};
+State state;
+
+void Unload(AssetSet& assets) {
+    for (const Ref<host::Object>& asset : std::exchange(assets, {})) {
+        if (asset) asset->Destroy();
+    }
+}
+
+}  // namespace
+
+void DIZEredor::OnApplicationLoad() {
+    StartUpEngine();
+    if (state.impl) return;
+    host::GameObject* object = host::GameObject::Find(kObjectName);
+    if (!object) object = host::GameObject::Create(kObjectName);
+    object->MakePersistent();
+    state.impl = object->GetOrAddComponent<DIZEredor>();
+}
+
+void DIZEredor::StartUpEngine() {
+    if (state.isEngineRunning) return;
+    Log::Info("[DIZEredor] StartUp");
+    state.isEngineRunning = true;
+    SRPScheduler::Instance().Initialize();
+    WebGLJobs::Instance().Initialize();
+}
+
+void DIZEredor::DisposeEngine() {
+    state.isEngineRunning = false;
+    WebGLJobs::Instance().Dispose();
+    SRPScheduler::Instance().Dispose();
+}
+
+bool DIZEredor::IsEngineRunning() {
+    return state.isEngineRunning;
+}
+
+void DIZEredor::ExecuteUpdate() {
+    if (!state.impl) return;
+    if (isAutoUpdate) Log::Error("[DIZEredor] ExecuteUpdateEngine, 必须关掉isAutoUpdate才能调用该方法!");
+    InternalUpdate();
+}
+
+void DIZEredor::Update() {
+    if (isAutoUpdate) InternalUpdate();
+}
+
+void DIZEredor::InternalUpdate() {
+    if (!state.isEngineRunning) return;
+    SRPTime::Update();
+    SRPScheduler::Instance().Update();
+}
+
+void DIZEredor::AddAsset(Ref<host::Object> asset, bool unloadWhenSceneChange) {
+    AssetSet& assets =
+        unloadWhenSceneChange ? state.AssetsNeedUnloadWhenSceneChange : state.AssetsNeedUnloadWhenGameRestart;
+    if (asset && std::find(assets.begin(), assets.end(), asset) == assets.end()) assets.push_back(std::move(asset));
+}
+
+void DIZEredor::RemoveAsset(const Ref<host::Object>& asset) {
+    std::erase(state.AssetsNeedUnloadWhenGameRestart, asset);
+    std::erase(state.AssetsNeedUnloadWhenSceneChange, asset);
+}
+
+void DIZEredor::OnPrepareChangeScene() {
+    Unload(state.AssetsNeedUnloadWhenSceneChange);
+}
+
+void DIZEredor::UnloadAllAssets() {
+    Unload(state.AssetsNeedUnloadWhenGameRestart);
+    Unload(state.AssetsNeedUnloadWhenSceneChange);
+}
+
+RoutineId DIZEredor::ExecuteStartCoroutine(Routine routine) {
+    return state.impl ? state.impl->StartRoutine(std::move(routine)) : RoutineId::None;
+}
+
+void DIZEredor::ExecuteStopCoroutine(RoutineId handle) {
+    if (state.impl) state.impl->StopRoutine(handle);
+}
+
+void DIZEredor::ExecuteStopAllCoroutines() {
+    if (state.impl) state.impl->StopAllRoutines();
+}
+
+}  // namespace skiff

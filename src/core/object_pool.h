@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stack>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace skiff {
+
+namespace detail {
+void LogRepeatedRelease();
+void LogRepeatedPush();
+}  // namespace detail
+
+/// Recycles default-constructible objects, last released first. The pool owns every object it made, handed out or not,
+/// and their memory stays where it is for as long as the pool lives. Main thread only.
+template <class T>
+class ObjectPool {
+public:
+    /// `actionOnRelease` runs on each object as it comes back; a member such as `&Item::Clear` will do.
+    explicit ObjectPool(std::function<void(T&)> actionOnRelease = {}) : m_ActionOnRelease(std::move(actionOnRelease)) {}
+
+    /// Never null. A reused object is as the release action left it.
+    T* Get() {
+        ++newCount;
+        if (m_Stack.empty()) {
+            slots.push_back(std::make_unique<Slot>());
+            return slots.back()->GetObject();
+        }
+        T* element = m_Stack.back();
+        m_Stack.pop_back();
+        Slot::Of(element).isPooled = false;
+        return element;
+    }
+
+    /// `element` must have come from this pool's Get. Null is ignored; a second release is logged and ignored, so that
+    /// one object never gets two users.
+    void Release(T* element) {
+        if (!element) return;
+        if (std::exchange(Slot::Of(element).isPooled, true)) return detail::LogRepeatedRelease();
+        if (m_ActionOnRelease) m_ActionOnRelease(*element);
+        m_Stack.push_back(element);
+        --newCount;
+    }
+
+    /// Replaces each pooled object by a new one, which frees whatever it held. Objects in use are not touched.
+    void Clear() {
+        // A destructor may release further objects into this pool.
+        for (T* element : std::exchange(m_Stack, {})) {
+            std::destroy_at(element);
+            m_Stack.push_back(new (element) T());
+        }
+    }
+
+    /// Objects handed out and not yet released.
+    int GetNewCount() const { return newCount; }
+    int GetPooledCount() const { return static_cast<int>(m_Stack.size()); }
+
+private:
+    struct Slot {
+        Slot() { new (storage) T(); }
+        Slot(const Slot&) = delete;
+        ~Slot() { std::destroy_at(GetObject()); }
+
+        static Slot& Of(T* element) { return *reinterpret_cast<Slot*>(element); }
+        T* GetObject() { return std::launder(reinterpret_cast<T*>(storage)); }
+
+        alignas(T) std::byte storage[sizeof(T)];
+        bool isPooled = false;
+    };
+
+    std::vector<T*> m_Stack;
+    std::function<void(T&)> m_ActionOnRelease;
+    std::vector<std::unique_ptr<Slot>> slots;
+    int newCount = 0;
+};
+
+/// The process-wide pool of one container type. Containers come out empty and keep their storage between uses.
+template <class Container>
+class ContainerPool {
+public:
+    struct Releaser {
+        void operator()(Container* container) const { Release(container); }
+    };
+    /// A pooled container that goes back by itself.
+    using Lease = std::unique_ptr<Container, Releaser>;
+
+    static Container* Get() { return GetPool().Get(); }
+    static void Release(Container* toRelease) { GetPool().Release(toRelease); }
+    static Lease Borrow() { return Lease(Get()); }
+
+private:
+    static void Empty(Container& container) {
+        if constexpr (requires { container.clear(); }) {
+            container.clear();
+        } else if constexpr (requires { container.Clear(); }) {
+            container.Clear();
+        } else {
+            while (!container.empty()) container.pop();
+        }
+    }
+
+    static ObjectPool<Container>& GetPool() {
+        // Never destroyed: other statics give their containers back while the process exits.
+        static auto* const s_ListPool = new ObjectPool<Container>(&Empty);
+        return *s_ListPool;
+    }
+};
+
+template <class T>
+using ListPool = ContainerPool<std::vector<T>>;
+
+template <class T>
+using StackPool = ContainerPool<std::stack<T, std::vector<T>>>;
+
+/// A stack of pointers that refuses one it already holds.
+template <class T>
+class UniqueStack {
+public:
+    int Count() const { return static_cast<int>(stack.size()); }
+
+    /// Null is ignored; an item already held is logged and refused.
+    void Push(T item) {
+        if (!item) return;
+        if (!set.insert(item).second) return detail::LogRepeatedPush();
+        stack.push_back(std::move(item));
+    }
+
+    /// Null when the stack is empty.
+    T Pop() {
+        if (stack.empty()) return T();
+        T item = std::move(stack.back());
+        stack.pop_back();
+        set.erase(item);
+        return item;
+    }
+
+    void Clear() {
+        stack.clear();
+        set.clear();
+    }
+
+private:
+    std::vector<T> stack;
+    std::unordered_set<T> set;
+};
+
+}  // namespace skiff

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace skiff::test {
+
+/// How many heap blocks the calling thread took while `work` ran, by `new` or `malloc`. It listens to the sanitizer's
+/// allocator, so the checks of that stay on; in a build without one it throws.
+int64_t CountAllocations(const std::function<void()>& work);
+
+}  // namespace skiff::test
