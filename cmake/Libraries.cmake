@@ -22,4 +22,8 @@ skiff_library(stb stb)
 skiff_library(benchmark benchmark)
 skiff_library(gmock gmock)
 
+# These modules are built against plain Lua, whose symbols LuaJIT provides; their pkg-config files would link both.
+add_library(lib::lua_extensions INTERFACE IMPORTED GLOBAL)
+target_link_libraries(lib::lua_extensions INTERFACE lua5.1-cjson lua5.1-mime)
+
 # GLM, utfcpp, Boost Asio and Beast, CLI11 and nlohmann-json are headers on the system's path.

@@ -1,0 +1,61 @@
+#include "app/lua/binder.h"
+
+#include "host/base/log.h"
+#include "host/loop/time.h"
+
+/// Declares and calls `void skiff::function(lua::State&)`, so that a binding needs no header.
+#define BIND(function)          \
+    void function(lua::State&); \
+    function(state)
+
+namespace skiff {
+
+// One line for each `*_lua.cpp`, under its folder. The order matters only where a member is registered twice: the later
+// one stands.
+void LuaBinder::Bind(lua::State& state) {
+    const double startedAt = host::Clock::Now();
+
+    // host: math, scene, loop
+
+    // host: input, tween, font
+
+    // host: gfx, render, bundle, http
+
+    // core
+
+    // loading
+
+    // object
+
+    // render/objects
+
+    // render/batch
+
+    // render/pipeline
+
+    // assets
+
+    // ui/canvas
+
+    // ui/text
+
+    // ui/widgets: images, layouts and base controls
+
+    // ui/widgets: lists
+
+    // ui/widgets: controls and effects
+
+    // net
+
+    // platform
+
+    // app
+
+    // app/lua. The names come last: they fill only what no class has taken.
+    BIND(BindDelegates);
+    BIND(BindNameOnlyClasses);
+
+    Log::Info("Register lua type cost time: {0}", static_cast<float>(host::Clock::Now() - startedAt));
+}
+
+}  // namespace skiff

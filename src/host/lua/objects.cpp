@@ -1,0 +1,258 @@
+// The userdata behind objects, values, enums and types.
+
+#include <new>
+
+#include "host/lua/runtime.h"
+
+namespace skiff::lua::detail {
+namespace {
+
+/// Tells our userdata from any other without a look at the metatable, which scripts can replace.
+constexpr uint64_t kBoxMark = 0xB0C5'5C1F'F00D'CA5E;
+
+/// The start of every userdata of ours. A value, or what keeps an object alive, follows it.
+struct Box {
+    uint64_t mark = kBoxMark;
+    const TypeInfo* type;
+    /// Null once the object is forgotten or the userdata is finalized.
+    void* object;
+    void (*destroyValue)(void*) = nullptr;
+    bool isObjectBox = false;
+};
+
+struct ObjectBox : Box {
+    Ref<RefCounted> counted;
+    std::shared_ptr<void> owner;
+    const Pooled* pooled = nullptr;
+    uint32_t generation = 0;
+};
+
+Box* BoxAt(lua_State* L, int index) {
+    void* memory = lua_touserdata(L, index);
+    if (!memory || lua_objlen(L, index) < sizeof(Box)) return nullptr;
+    auto* box = static_cast<Box*>(memory);
+    return box->mark == kBoxMark ? box : nullptr;
+}
+
+bool IsLive(const Box& box) {
+    if (!box.object || !box.isObjectBox) return box.object;
+    const auto& held = static_cast<const ObjectBox&>(box);
+    const RefCounted* counted = held.counted.GetEvenIfDestroyed();
+    return !(counted && counted->IsDestroyed()) && !(held.pooled && held.pooled->GetGeneration() != held.generation);
+}
+
+void Release(lua_State* L, ObjectBox& box) {
+    Ref<RefCounted> counted = std::move(box.counted);
+    std::shared_ptr<void> owner = std::move(box.owner);
+    Runtime& runtime = Runtime::Of(L);
+    if (!runtime.isCollectionDelayed) return;
+    // The collector can run inside any push, where the caller does not expect a destructor.
+    if (counted.GetEvenIfDestroyed()) runtime.collectedRefs.push_back(std::move(counted));
+    if (owner) runtime.collectedOwners.push_back(std::move(owner));
+}
+
+int Finalize(lua_State* L) {
+    Box* box = BoxAt(L, 1);
+    if (!box) return 0;
+    void* object = std::exchange(box->object, nullptr);
+    if (box->isObjectBox) Release(L, static_cast<ObjectBox&>(*box));
+    if (object && box->destroyValue) box->destroyValue(object);
+    return 0;
+}
+
+/// Finalizers slow the collector down, so a class gets one only when an instance needs it.
+void RequireFinalizer(lua_State* L, ClassTables& tables) {
+    if (std::exchange(tables.hasFinalizer, true)) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.instanceMetatable);
+    lua_pushcfunction(L, Finalize);
+    lua_setfield(L, -2, "__gc");
+    lua_pop(L, 1);
+}
+
+void* PushUserdata(lua_State* L, const ClassTables& tables, std::size_t size) {
+    void* memory = lua_newuserdata(L, size);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.instanceMetatable);
+    lua_setmetatable(L, -2);
+    return memory;
+}
+
+/// Pushes what the state has for an address, or nil.
+void PushKnownObject(lua_State* L, const Runtime& runtime, const void* address) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
+    lua_pushlightuserdata(L, const_cast<void*>(address));
+    lua_rawget(L, -2);
+    lua_replace(L, -2);
+}
+
+/// A first member has the address of the object around it, so the address alone does not tell.
+bool StandsFor(const Box& box, const ObjectView& view) {
+    return IsLive(box) && (view.dynamicType || CastTo({box.type, box.object}, *view.type));
+}
+
+int KeyOfEnum(const Runtime& runtime, const TypeInfo& type, ClassTables& tables) {
+    if (!tables.enumKey) tables.enumKey = runtime.hooks.enumKey ? runtime.hooks.enumKey(type.Name()).value_or(0) : 0;
+    return *tables.enumKey;
+}
+
+/// Values that no key leaves room for are told apart by their type's address instead.
+void PushEnumId(lua_State* L, const TypeInfo& type, int key, int64_t value) {
+    if (key != 0 && value >= 0 && value < State::kEnumKeyInterval) {
+        lua_pushinteger(L, key + value);
+    } else {
+        const int64_t id[] = {reinterpret_cast<intptr_t>(&type), value};
+        lua_pushlstring(L, reinterpret_cast<const char*>(id), sizeof id);
+    }
+}
+
+int EnumToInt(lua_State* L) {
+    const auto& type = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    PushSigned64(L, ReadEnum(L, 1, type));
+    return 1;
+}
+
+void AddEnumMethods(lua_State* L, const TypeInfo& type, const ClassTables& tables) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.table);
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(&type));
+    lua_pushcclosure(L, Guarded<EnumToInt>, 1);
+    lua_setfield(L, -2, "ToInt");
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+const TypeInfo* ClassOfObject(lua_State* L, int index) {
+    const Box* box = BoxAt(L, index);
+    return box ? box->type : nullptr;
+}
+
+bool IsDeadObject(lua_State* L, int index) {
+    const Box* box = BoxAt(L, index);
+    return box && !IsLive(*box);
+}
+
+void* TryObject(lua_State* L, int index, const TypeInfo& type) {
+    const Box* box = BoxAt(L, index);
+    return box && IsLive(*box) ? CastTo({box->type, box->object}, type) : nullptr;
+}
+
+void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
+    void* object = TryObject(L, index, type);
+    if (!object) throw ArgumentError(L, index, type.Name());
+    return object;
+}
+
+void* ReadObjectOrNil(lua_State* L, int index, const TypeInfo& type) {
+    return lua_isnil(L, index) ? nullptr : ReadObject(L, index, type);
+}
+
+std::shared_ptr<void> ReadSharedOwner(lua_State* L, int index) {
+    const Box* box = BoxAt(L, index);
+    if (box && box->isObjectBox) {
+        if (const auto& owner = static_cast<const ObjectBox*>(box)->owner) return owner;
+    }
+    throw ArgumentError(L, index, "a shared object");
+}
+
+void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void>* owner) {
+    if ((view.counted && view.counted->IsDestroyed()) || (view.pooled && !view.pooled->IsInUse())) {
+        return lua_pushnil(L);
+    }
+    Runtime& runtime = Runtime::Of(L);
+    PushKnownObject(L, runtime, view.whole);
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1));
+    if (!box || !StandsFor(*box, view)) {
+        lua_pop(L, 1);
+        // Allocating may run the collector, and that may drop the last other reference.
+        Ref<RefCounted> counted = view.counted;
+        TypedPointer target{view.type, view.object};
+        if (view.dynamicType) target = MostDerived(target, view.whole, *view.dynamicType);
+        ClassTables& tables = TablesOf(L, runtime, *target.type);
+        if (view.counted) RequireFinalizer(L, tables);
+        box = new (PushUserdata(L, tables, sizeof(ObjectBox)))
+            ObjectBox{{.type = target.type, .object = target.object, .isObjectBox = true},
+                      std::move(counted),
+                      nullptr,
+                      view.pooled,
+                      view.pooled ? view.pooled->GetGeneration() : 0};
+
+        lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
+        lua_pushlightuserdata(L, view.whole);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    if (owner && !box->owner) {
+        RequireFinalizer(L, TablesOf(L, runtime, *box->type));
+        box->owner = *owner;
+    }
+}
+
+void ForgetAddress(const void* address) {
+    for (const Runtime* runtime : OpenRuntimes()) {
+        lua_State* const L = runtime->L;
+        PushKnownObject(L, *runtime, address);
+        if (auto* box = static_cast<Box*>(lua_touserdata(L, -1))) box->object = nullptr;
+        lua_pop(L, 1);
+    }
+}
+
+void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_t alignment) {
+    std::size_t room = size + (alignment > alignof(Box) ? alignment : 0);
+    auto* box = static_cast<Box*>(PushUserdata(L, TablesOf(L, Runtime::Of(L), type), sizeof(Box) + room));
+    void* value = box + 1;
+    new (box) Box{.type = &type, .object = std::align(alignment, size, value, room)};
+    return value;
+}
+
+void SetDestructor(lua_State* L, void (*destroy)(void*)) {
+    auto* box = static_cast<Box*>(lua_touserdata(L, -1));
+    box->destroyValue = destroy;
+    RequireFinalizer(L, TablesOf(L, Runtime::Of(L), *box->type));
+}
+
+int64_t ReadEnum(lua_State* L, int index, const TypeInfo& type) {
+    return *static_cast<const int64_t*>(ReadObject(L, index, type));
+}
+
+void PushEnum(lua_State* L, const TypeInfo& type, int64_t value, const EnumInfo* names) {
+    Runtime& runtime = Runtime::Of(L);
+    ClassTables& tables = TablesOf(L, runtime, type);
+    if (!tables.enumKey) AddEnumMethods(L, type, tables);
+    tables.enumNames = names;
+    const int key = KeyOfEnum(runtime, type, tables);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.enums);
+    PushEnumId(L, type, key, value);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        new (PushValue(L, type, sizeof value, alignof(int64_t))) int64_t(value);
+        PushEnumId(L, type, key, value);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_replace(L, -2);
+}
+
+Type ReadType(lua_State* L, int index) {
+    if (const TypeInfo* type = ClassOfTable(L, index)) return Type(*type);
+    return Type(*static_cast<const TypeInfo*>(ReadObject(L, index, typeInfoOf<TypeInfo>)));
+}
+
+void PushType(lua_State* L, Type type) {
+    Stack<const TypeInfo*>::Push(L, &type.Info());
+}
+
+int ObjectToString(lua_State* L) {
+    const Box* box = BoxAt(L, 1);
+    if (!box || !IsLive(*box)) {
+        lua_pushliteral(L, "null");
+    } else if (const EnumInfo* names = TablesOf(L, Runtime::Of(L), *box->type).enumNames) {
+        PushString(L, names->ToText(*static_cast<const int64_t*>(box->object)));
+    } else {
+        lua_pushfstring(L, "%s: %p", box->type->Name().c_str(), box->object);
+    }
+    return 1;
+}
+
+}  // namespace skiff::lua::detail

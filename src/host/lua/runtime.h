@@ -1,0 +1,120 @@
+#pragma once
+
+// The insides of a state, shared by the source files of this folder.
+
+#include <deque>
+#include <unordered_map>
+
+#include "host/lua/binding.h"
+
+namespace skiff::lua {
+namespace detail {
+
+struct Member {
+    struct Form {
+        Overload overload;
+        std::vector<Reference> defaults;
+    };
+
+    State::MemberInfo info;
+    /// For messages: the table's name and the member's own.
+    std::string fullName;
+    std::vector<Form> forms;
+    Overload getter;
+    Overload setter;
+};
+
+/// The registry slots of one class's tables.
+struct ClassTables {
+    /// What scripts see: methods and static members. It inherits from its base's.
+    int table = LUA_NOREF;
+    /// Property name to `Member`. It inherits likewise.
+    int properties = LUA_NOREF;
+    int instanceMetatable = LUA_NOREF;
+    bool hasFinalizer = false;
+    bool isLinkedToBase = false;
+    /// Registers the class on first use.
+    void (*lazyBind)(State&) = nullptr;
+
+    const EnumInfo* enumNames = nullptr;
+    std::optional<int> enumKey;
+};
+
+/// What references hold on to in place of the state; `L` is null once that is closed.
+struct Link {
+    lua_State* L;
+};
+
+struct Runtime {
+    static Runtime& Of(lua_State* L);
+
+    State& state;
+    State::Hooks hooks;
+    lua_State* L = nullptr;
+    std::shared_ptr<Link> link;
+
+    std::unordered_map<const TypeInfo*, ClassTables> classes;
+    std::deque<Member> members;
+
+    // Registry slots.
+    int objects = LUA_NOREF;  // address to userdata, weak
+    int enums = LUA_NOREF;    // id to userdata
+    int errorHandler = LUA_NOREF;
+    int prelude = LUA_NOREF;  // the table that the prelude returns
+
+    bool isCollectionDelayed = true;
+    std::vector<Ref<RefCounted>> collectedRefs;
+    std::vector<std::shared_ptr<void>> collectedOwners;
+
+    std::string traceback;
+    int callDepth = 0;
+};
+
+/// The states that are open.
+std::vector<Runtime*>& OpenRuntimes();
+
+/// The class's tables, made empty on first use.
+ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type);
+/// The class that a table stands for, or null.
+const TypeInfo* ClassOfTable(lua_State* L, int index);
+/// The class of a bound object, dead or alive, or null for any other value.
+const TypeInfo* ClassOfObject(lua_State* L, int index);
+bool IsDeadObject(lua_State* L, int index);
+/// Gives a new instance metatable its `__index`, `__newindex` and `__tostring`.
+void SetInstanceMetamethods(lua_State* L, const ClassTables& tables);
+int ObjectToString(lua_State* L);
+
+/// Pushes a function that calls the member, which must outlive the state.
+void PushMemberFunction(lua_State* L, const Member& member);
+/// The `__index` and `__newindex` of a table that has static properties or lazy classes.
+int IndexScope(lua_State* L);
+int AssignScope(lua_State* L);
+// Fields of such a table's metatable.
+constexpr const char* kStaticsField = "statics";
+constexpr const char* kBaseField = "base";
+
+/// Pushes one of the functions that the prelude returns.
+void PushPreludeFunction(lua_State* L, const char* name);
+extern const std::string_view kPrelude;
+/// Registers what every state has: `typeof`, `IsNull`, and the classes of types and events.
+void BindBuiltins(State& state);
+
+/// Calls the function below `arguments` values. On success it leaves `results` values, on failure none.
+std::optional<Failure> CallProtected(lua_State* L, int arguments, int results);
+/// Turns the exception being handled into a message, and pushes that.
+void PushCurrentException(lua_State* L, const Member* member);
+
+}  // namespace detail
+
+/// A C function whose C++ exceptions become Lua errors.
+template <lua_CFunction F>
+int Guarded(lua_State* L) {
+    try {
+        return F(L);
+    } catch (const std::exception&) {
+        detail::PushCurrentException(L, nullptr);
+    }
+    return lua_error(L);
+}
+
+}  // namespace skiff::lua

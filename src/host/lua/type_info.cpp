@@ -1,0 +1,110 @@
+#include "host/lua/type_info.h"
+
+#include <cxxabi.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <typeindex>
+#include <unordered_map>
+
+#include "host/lua/reference.h"
+
+namespace skiff::lua {
+namespace {
+
+struct Resolution {
+    const TypeInfo* type;
+    std::ptrdiff_t offset;
+};
+
+struct Catalogue {
+    std::set<std::string, std::less<>> names;
+    std::map<std::string, TypeInfo, std::less<>> nameOnly;
+    std::unordered_map<std::type_index, const TypeInfo*> declared;
+    /// For classes that Lua does not know: by their C++ class and the class they were pushed as.
+    std::map<std::pair<std::type_index, const TypeInfo*>, Resolution> resolved;
+};
+
+Catalogue& TheCatalogue() {
+    static Catalogue catalogue;
+    return catalogue;
+}
+
+const std::string& Intern(std::string_view name) {
+    return *TheCatalogue().names.emplace(name).first;
+}
+
+detail::TypedPointer Descend(detail::TypedPointer from) {
+    for (const TypeInfo* type = from.type->firstDerived; type; type = type->nextSibling) {
+        if (void* object = type->fromBase ? type->fromBase(from.object) : nullptr) {
+            return Descend({type, object});
+        }
+    }
+    return from;
+}
+
+}  // namespace
+
+const std::string& TypeInfo::Name() const {
+    return path ? *path : Intern(detail::ReadableName(*native));
+}
+
+const std::string& Type::Name() const {
+    return info->Name();
+}
+
+const std::type_info* Type::Native() const {
+    return info->native;
+}
+
+namespace detail {
+
+void Declare(TypeInfo& type, std::string_view path, const Derivation& derivation) {
+    Catalogue& catalogue = TheCatalogue();
+    if (!type.path) type.path = &Intern(path);
+    if (type.native) catalogue.declared.emplace(*type.native, &type);
+    if (type.base || !derivation.base) return;
+
+    type.base = derivation.base;
+    type.toBase = derivation.toBase;
+    type.fromBase = derivation.fromBase;
+    type.nextSibling = derivation.base->firstDerived;
+    derivation.base->firstDerived = &type;
+    catalogue.resolved.clear();
+}
+
+TypeInfo& NameOnlyType(std::string_view path) {
+    return TheCatalogue().nameOnly[std::string(path)];
+}
+
+TypedPointer MostDerived(TypedPointer known, void* whole, const std::type_info& dynamicType) {
+    Catalogue& catalogue = TheCatalogue();
+    if (auto exact = catalogue.declared.find(dynamicType); exact != catalogue.declared.end()) {
+        return {exact->second, whole};
+    }
+    auto* const start = static_cast<std::byte*>(whole);
+    auto [entry, isNew] = catalogue.resolved.try_emplace({dynamicType, known.type});
+    if (isNew) {
+        const TypedPointer nearest = Descend(known);
+        entry->second = {nearest.type, static_cast<std::byte*>(nearest.object) - start};
+    }
+    return {entry->second.type, start + entry->second.offset};
+}
+
+std::string ReadableName(const std::type_info& type) {
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, nullptr);
+    std::string name = demangled ? demangled : type.name();
+    std::free(demangled);
+
+    constexpr std::string_view kOwnNamespace = "skiff::";
+    if (name.starts_with(kOwnNamespace)) name.erase(0, kOwnNamespace.size());
+    for (auto at = name.find("::"); at != std::string::npos; at = name.find("::", at)) {
+        name.replace(at, 2, ".");
+    }
+    return name;
+}
+
+}  // namespace detail
+}  // namespace skiff::lua

@@ -1,0 +1,64 @@
+#include "host/lua/state.h"
+
+#include <gmock/gmock.h>
+
+#include "support/script.h"
+
+namespace skiff {
+namespace {
+
+using test::EvalLua;
+using test::RunLua;
+using testing::HasSubstr;
+
+TEST(LuaState, BeatsAndRoutinesGoOnAfterAnError) {
+    std::vector<std::string> errors;
+    lua::State state({.onError = [&](const lua::Failure& failure) { errors.push_back(failure.message); }});
+    ASSERT_EQ(RunLua(state, R"(
+        log = ""
+        local function Note(text) log = log .. text .. " " end
+        local function Removed() Note "removed" end
+        local function Once() UpdateBeat:Remove(Once); UpdateBeat:Remove(Removed); error "beat" end
+        UpdateBeat:Add(Once)
+        UpdateBeat:Add(Removed)
+        UpdateBeat:Add(function(self, dt, unscaled) Note(self.name .. dt .. "/" .. unscaled) end, {name = "u"})
+        LateBeat:Add(function() Note "late" end)
+        FixedBeat:Add(function(dt) Note("fixed" .. dt) end)
+        local endless = StartRoutine(function() while true do WaitFrames(); Note "tick" end end)
+        StartRoutine(function(word) Note(word); WaitSeconds(1); StopRoutine(endless); error "routine" end, "go")
+    )"),
+              "");
+    for (int frame = 0; frame < 3; ++frame) state.Update(0.5f, 1);
+    state.LateUpdate();
+    state.FixedUpdate(0.25f);
+    EXPECT_EQ(EvalLua(state, "log"), "go tick u0.5/1 tick u0.5/1 u0.5/1 late fixed0.25 ");
+    EXPECT_THAT(errors, testing::ElementsAre(HasSubstr("beat"), HasSubstr("routine")));
+}
+
+TEST(LuaState, ExtensionsWork) {
+    lua::State state;
+    state.OpenExtensions();
+    EXPECT_EQ(RunLua(state, R"(
+        assert(require "cjson".decode('{"a":[1,2]}').a[2] == 2 and require "cjson.safe".decode("{") == nil)
+        assert(require "mime.core".b64("abc") == "YWJj" and bit.bxor(5, 1) == 4)
+
+        assert(struct.pack(">Hi3<bxc2s", 258, -2, -1, "abc", "z") == "\1\2\255\255\254\255\0abz\0")
+        assert(struct.size("!4bih") == 10 and struct.pack("!2bh", 1, 2) == "\1\0\2\0")
+        local packed = "?" .. struct.pack("<i2fdBc0sL", -300, 0.5, 1e100, 3, "abc", "de", "18446744073709551615")
+        local short, float, double, counted, ended, wide, next = struct.unpack("<i2fdBc0sL", packed, 2)
+        assert(short == -300 and float == 0.5 and double == 1e100 and counted == "abc" and ended == "de")
+        assert(uint64.tostring(wide) == "18446744073709551615" and next == #packed + 1)
+    )"),
+              "");
+    const std::pair<const char*, const char*> refusals[] = {
+        {"struct.unpack('i', 'abc')", "too short"},    {"struct.unpack('b', 'a', 9)", "too short"},
+        {"struct.unpack('b', 'a', 0)", "offset"},      {"struct.unpack('bc0', '\\255a')", "too short"},
+        {"struct.unpack('c0', 'a')", "previous size"}, {"struct.unpack('s', 'a')", "unfinished"},
+        {"struct.pack('i9', 1)", "1 to 8 bytes"},      {"struct.pack('c99999999999', '')", "too large"},
+        {"struct.pack('ii', 1)", "bad argument #3"},   {"struct.size('!0i')", "power of 2"},
+    };
+    for (const auto& [code, message] : refusals) EXPECT_THAT(RunLua(state, code), HasSubstr(message)) << code;
+}
+
+}  // namespace
+}  // namespace skiff
