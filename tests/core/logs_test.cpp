@@ -1,0 +1,113 @@
+#include "core/logs.h"
+
+#include <gmock/gmock.h>
+
+#include "core/frame_time.h"
+#include "host/base/log.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+void Repeat(int times, const std::function<void()>& action) {
+    for (int i = 0; i < times; ++i) action();
+}
+
+void ReceiveMessages(int count) {
+    Repeat(count, [] { WebGLLogs::OnHostErrorMessageReceived(); });
+}
+
+TEST(WebGLLogs, RepeatsAreLimitedPerKey) {
+    test::LogCapture log;
+    Repeat(40, [] {
+        WebGLLogs::LogError(WebGLLogType::Error, "always {0}");
+        WebGLLogs::LogError(WebGLLogType::Error_One, "once");
+        WebGLLogs::LogError(WebGLLogType::Error_More, "more", "tag");
+    });
+    WebGLLogs::LogError(WebGLLogType::Error_One, "shared", "tag");
+    EXPECT_EQ(log.Count("always {0}"), 40);
+    EXPECT_EQ(log.Count("[WebGLLogs] once, 该条日志数达到30条，需要处理！！！"), 1);
+    EXPECT_EQ(log.Count("once"), 2);
+    EXPECT_EQ(log.Count("more"), 11);
+    EXPECT_FALSE(log.Has("shared"));
+
+    WebGLLogs::OnGameStop();
+    WebGLLogs::LogError(WebGLLogType::Error_One, "shared", "tag");
+    EXPECT_TRUE(log.Has("shared"));
+}
+
+TEST(WebGLLogs, FiftyFramesRunningSwitchTheLogOff) {
+    test::LogCapture log;
+    const auto noisyFrame = [] {
+        SRPTime::Update();
+        ReceiveMessages(2);
+    };
+    WebGLLogs::OnEnterGameScene();
+    Repeat(49, noisyFrame);
+    SRPTime::Update();
+    Repeat(49, noisyFrame);
+    EXPECT_TRUE(Log::IsEnabled());
+    noisyFrame();
+    EXPECT_FALSE(Log::IsEnabled());
+    EXPECT_TRUE(log.Has("正在每帧狂刷日志或报错，达到50条"));
+    WebGLLogs::Initialize();
+    EXPECT_TRUE(Log::IsEnabled());
+}
+
+TEST(WebGLLogs, ThreeHundredMessagesInTheGameSceneSwitchTheLogOff) {
+    ReceiveMessages(1000);
+    WebGLLogs::OnEnterGameScene();
+    ReceiveMessages(299);
+    EXPECT_TRUE(Log::IsEnabled());
+    ReceiveMessages(1);
+    EXPECT_FALSE(Log::IsEnabled());
+}
+
+TEST(WebGLLogs, ReportsLeaveHalfASecondApart) {
+    host::Clock::UseManual(0);
+    WebGLLogs::OnEnterGameScene();
+    std::string sent;
+    for (const char* text : {"a", "b", "c"}) {
+        WebGLLogs::OnHostErrorMessageReceived(text, [&](std::string_view report) { sent += report; });
+    }
+    Repeat(5, [&] {
+        SRPTime::Update();
+        WebGLLogs::Update();
+        host::Clock::Advance(0.3);
+        sent += '|';
+    });
+    EXPECT_EQ(sent, "a||b||c|");
+}
+
+TEST(WebGLLogs, LuaErrorsAreLimitedPerTagAndInAll) {
+    test::LogCapture log;
+    Repeat(600, [] { WebGLLogs::LogLuaError("boom", "boom", true); });
+    EXPECT_EQ(log.Count("[Lua报错] boom"), 3);
+    EXPECT_EQ(log.Count("严重!!!!"), 4);
+    EXPECT_TRUE(log.Has("数量达到256条 : boom"));
+
+    for (int i = 0; i < 250; ++i) WebGLLogs::LogLuaError("other", std::to_string(i), false);
+    WebGLLogs::LogLuaError("other", "0", false);
+    EXPECT_EQ(log.Count("other"), 199);
+    EXPECT_EQ(log.Count("LuaError日志超过200条"), 1);
+
+    WebGLLogs::isUseLogLimit = false;
+    WebGLLogs::LogLuaError("other", "0", false);
+    EXPECT_EQ(log.Count("other"), 200);
+}
+
+TEST(WebGLLogs, DetailedExceptionsAreRationed) {
+    EXPECT_THROW(WebGLLogs::ThrowLuaException(std::make_exception_ptr(std::range_error("")), "m"), std::range_error);
+    EXPECT_FALSE(WebGLLogs::IsCanThrowDetailLuaException("m"));
+    EXPECT_TRUE(WebGLLogs::IsCanThrowDetailLuaException("n"));
+    Repeat(199, &WebGLLogs::IncThrowDetailLuaExceptionCount);
+    EXPECT_TRUE(WebGLLogs::IsCanThrowDetailLuaException());
+    WebGLLogs::IncThrowDetailLuaExceptionCount();
+    EXPECT_FALSE(WebGLLogs::IsCanThrowDetailLuaException());
+
+    WebGLLogs::isUseLogLimit = false;
+    EXPECT_TRUE(WebGLLogs::IsCanThrowDetailLuaException("m") && WebGLLogs::IsCanThrowDetailLuaException());
+}
+
+}  // namespace
+}  // namespace skiff

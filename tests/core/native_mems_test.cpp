@@ -1,0 +1,69 @@
+#include "core/native_mems.h"
+
+#include <gmock/gmock.h>
+
+#include "host/base/memory.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+using MemTag = NativeMems::MemTag;
+
+NativeArray<int> Create(int length, MemTag tag = MemTag::Lua, Allocator allocator = Allocator::Persistent) {
+    return NativeMems::CreateNativeArray<int>(length, allocator, NativeArrayOptions::ClearMemory, tag);
+}
+
+TEST(NativeMems, CountsPersistentArraysWhileTheyLive) {
+    test::LogCapture log;
+    const int64_t reserved = host::Memory::GetReserved();
+    NativeArray<int> array = Create(10);
+    const NativeArray<int> scratch = Create(5, MemTag::Unknown, Allocator::Temp);
+    EXPECT_THAT(array.AsSpan(), testing::Each(0));
+    EXPECT_EQ(NativeMems::totalCount, 1);
+    EXPECT_EQ(host::Memory::GetReserved() - reserved, 40);
+
+    NativeMems::CreateNativeArray(array, 3, Allocator::Persistent, NativeArrayOptions::UninitializedMemory,
+                                  MemTag::Lzma);
+    EXPECT_TRUE(log.Has("严重内存泄漏: [Lzma], int, 3"));
+    EXPECT_EQ(NativeMems::totalSize, 12);
+
+    NativeMems::DisposeNativeArray(array);
+    NativeMems::DisposeNativeArray(array);
+    EXPECT_FALSE(array.IsCreated());
+    EXPECT_THROW(Create(-1), std::length_error);
+    EXPECT_EQ(NativeMems::totalCount, 0);
+    EXPECT_EQ(NativeMems::totalSize, 0);
+}
+
+TEST(NativeMems, ReportsOnlyWhatWasMadeWhileTracking) {
+    test::LogCapture log;
+    NativeMems::isDebug = false;
+    NativeArray<int> untracked = Create(1000);
+    NativeMems::DebugMemInfo();
+
+    NativeMems::isDebug = true;
+    const NativeArray<int> kept[] = {Create(500), Create(256, MemTag::UIMesh), Create(250)};
+    Create(9, MemTag::Lzma);
+    NativeMems::DisposeNativeArray(untracked);
+    NativeMems::DebugMemInfo();
+    EXPECT_THAT(log.GetLines(),
+                testing::ElementsAre(testing::HasSubstr("无法分析"), "[NativeMem] [Lua], count=2, size=2kb",
+                                     "[NativeMem] [UIMesh], count=1, size=1kb"));
+}
+
+TEST(NativeArrayCombineBuffer, KeepsOffsetsAndContentAcrossGrowth) {
+    NativeArrayCombineBuffer<int> buffer(36, 0);
+    *buffer.GetRealPtr(buffer.Alloc(6) + 5) = 42;
+    EXPECT_EQ(buffer.Alloc(3), 6);
+    EXPECT_EQ(buffer.GetCapacity(), 10);
+    EXPECT_EQ(buffer.Alloc(1), 9);
+    EXPECT_EQ(buffer.GetCapacity(), 12);
+    EXPECT_EQ(*buffer.GetRealPtr(5), 42);
+    EXPECT_EQ(NativeMems::totalCount, 1);
+    buffer.Clear();
+    EXPECT_EQ(buffer.Alloc(2), 0);
+}
+
+}  // namespace
+}  // namespace skiff

@@ -1,0 +1,70 @@
+#include "core/native_string.h"
+
+#include <gmock/gmock.h>
+
+#include "support/allocations.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+TEST(RString, TextIsStableUntilItsLastHolderGoes) {
+    RString first = RString::FromNative("你好😀");
+    const RUnsafeString* pooled = first.GetUnsafeStr();
+    EXPECT_EQ(pooled->Length(), 4);
+
+    RString copy = first;
+    first.Release();
+    EXPECT_EQ(first, RString::Empty);
+    const RString other = RString::FromNative("abcd");
+    EXPECT_EQ(copy, RString(std::string("你好😀")));
+    EXPECT_EQ(copy.GetHashCode(), RString(std::string("你好😀")).GetHashCode());
+
+    copy = other;
+    EXPECT_EQ(RString::FromNative("wxyz").GetUnsafeStr(), pooled);
+}
+
+TEST(RString, WarmAssignmentsAllocateNothing) {
+    const std::string latin(60, 'x');
+    std::string chinese;
+    for (int i = 0; i < 60; ++i) chinese += "字";
+    RString label;
+    for (int i = 0; i < 3; ++i) label = RString::FromNative(latin);
+    label = RString::FromNative(chinese);
+    EXPECT_EQ(test::CountAllocations([&] { label = RString::FromNative(chinese); }), 0);
+    EXPECT_EQ(label.GetCsStr(), chinese);
+}
+
+TEST(RString, TakesLongAndBrokenScriptTexts) {
+    for (const size_t size : {0, 150, 5000}) {
+        const RString text = RString::FromNative(std::string(size, 'x') + '\xFF');
+        EXPECT_EQ(text.GetCsStr(), std::string(size, 'x') + "\uFFFD");
+        EXPECT_EQ(text.GetUnsafeStr() == nullptr, size == 5000);
+    }
+}
+
+TEST(RUnsafeString, MisuseIsLoggedAndChangesNothing) {
+    test::LogCapture log;
+    const RString holder = RString::FromNative("a.b");
+    RUnsafeString& text = *holder.GetUnsafeStr();
+    text.Replace('.', '/');
+    text.PtrToString(nullptr, 3, 3);
+    text.PtrToString("long", 4, 4);
+    text.Release();
+    EXPECT_EQ(holder.GetCsStr(), "a/b");
+    EXPECT_THAT(log.GetLines(),
+                testing::ElementsAre(testing::HasSubstr("指针为空"), testing::HasSubstr("长度超出定值: 4, 4, 3"),
+                                     testing::HasSubstr("请调整代码! a/b, 1")));
+}
+
+TEST(RUnsafeStringUtiltiy, ARecordLongTableTextIsLoggedOnce) {
+    test::LogCapture log;
+    const std::string text(3000, 'x');
+    EXPECT_EQ(RUnsafeStringUtiltiy::IntPtrToString(text.data(), 3000), text);
+    EXPECT_TRUE(log.GetLines().empty());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(RUnsafeStringUtiltiy::ByetPtrToString(text.data(), 3000), text);
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre(testing::EndsWith("2048=>3000"), testing::EndsWith(text)));
+}
+
+}  // namespace
+}  // namespace skiff

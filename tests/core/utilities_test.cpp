@@ -1,0 +1,63 @@
+#include <gmock/gmock.h>
+
+#include "core/bounds_utility.h"
+#include "core/files_utility.h"
+#include "core/json_util.h"
+#include "core/md5.h"
+#include "core/string_utility.h"
+#include "support/temp_folder.h"
+
+namespace skiff {
+namespace {
+
+TEST(MD5, MatchesKnownDigests) {
+    const test::TempFolder folder;
+    EXPECT_EQ(MD5::GetMD5FromString("abc"), 2'555'380'112u);
+    EXPECT_EQ(MD5::GetMD5FromFile(folder.Write("file", "abc")), 2'555'380'112u);
+    EXPECT_EQ(MD52::GetMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_THAT([&] { MD5::GetMD5FromFile(folder / "missing"); },
+                testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("GetMD5FromFile fail:")));
+}
+
+TEST(StringUtil, Base64IsStrictExceptForWhiteSpace) {
+    for (const auto& [text, encoded] : {std::pair{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"你好", "5L2g5aW9"}}) {
+        EXPECT_EQ(StringUtil::ToBase64Str(text), encoded);
+        EXPECT_EQ(StringUtil::FromBase64String(encoded), text);
+    }
+    EXPECT_EQ(StringUtil::FromBase64String(" Zm\r\n8="), "fo");
+    for (const char* broken : {"Zg", "Z===", "Zg==Zg==", "Zm8*", "=Zm8"}) {
+        EXPECT_THROW(StringUtil::FromBase64String(broken), FormatError) << broken;
+    }
+}
+
+TEST(StringUtiltiy, MatchesDoNotOverlap) {
+    EXPECT_EQ(StringUtiltiy::GetMatchStrCount("aaaaa", "aa"), 2);
+    EXPECT_EQ(StringUtiltiy::GetMatchStrCount("aaaaa", ""), 0);
+}
+
+TEST(JsonUtil, DecodesListsAndEscapes) {
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(JsonUtil::FromJson<Texts>(R"(["http:\/\/a", "b"])"), (Texts{"http://a", "b"}));
+    EXPECT_EQ(JsonUtil::FromJson<Texts>("null"), std::nullopt);
+    EXPECT_THROW(JsonUtil::FromJson<Texts>("[1]"), std::exception);
+}
+
+TEST(FilesUtility, WritesIntoNewFoldersAndMeasuresInEachUnit) {
+    const test::TempFolder folder;
+    const std::string path = folder / "a/b/file";
+    EXPECT_EQ(FilesUtility::GetFileSize(path), 0);
+    ASSERT_TRUE(FilesUtility::WriteAllText(path, std::string(1536, 'x')));
+    EXPECT_EQ(FilesUtility::GetFileSize(path), 1);
+    EXPECT_EQ(FilesUtility::GetFileSize(path, "mb"), 0.00146484375);
+    EXPECT_EQ(FilesUtility::GetFileSize(path, "b"), 1536);
+    EXPECT_FALSE(FilesUtility::InsureDirectory(path + "/below/file"));
+}
+
+TEST(BoundsUtility, EnclosesPoints) {
+    const Vector3 points[] = {{1, 2, 3}, {5, -2, 3}, {2, 0, 3}};
+    EXPECT_EQ(BoundsUtility::CreateBoundsFromVertices(points), Bounds::FromCenterSize({3, 0, 3}, {4, 4, 0}));
+    EXPECT_EQ(BoundsUtility::CreateBoundsFromVertices({}), Bounds());
+}
+
+}  // namespace
+}  // namespace skiff

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace skiff::serve {
+
+/// What the launch query tells a client.
+struct LaunchSettings {
+    std::string updateUrl;
+    std::string backupUrl;
+    std::string reportUrl;
+    /// The content of version.txt. When it is empty the client asks for that file itself.
+    std::string assetVersion;
+};
+
+/// The reply, after the JSON merge patches in their order. Throws for a patch that is not JSON.
+std::string MakeLaunchReply(const LaunchSettings& settings, std::span<const std::string> patches);
+
+}  // namespace skiff::serve
