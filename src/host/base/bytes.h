@@ -14,6 +14,12 @@ inline ByteSpan AsBytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+/// The memory of an array, a vector or a span of plain values.
+template <class Range>
+ByteSpan BytesOf(const Range& values) {
+    return {reinterpret_cast<const uint8_t*>(std::data(values)), std::size(values) * sizeof(*std::data(values))};
+}
+
 inline std::string_view AsText(ByteSpan bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

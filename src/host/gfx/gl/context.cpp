@@ -1,0 +1,348 @@
+#include "host/gfx/gl/context.h"
+
+#include <algorithm>
+
+#include "host/base/numeric.h"
+#include "host/gfx/mesh.h"
+#include "host/loop/window.h"
+
+namespace skiff::host {
+namespace {
+
+constexpr GLenum kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+constexpr GLenum kStencilOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                  GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+constexpr GLenum kBlendOps[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+constexpr GLenum kCullFaces[] = {GL_NONE, GL_FRONT, GL_BACK};
+constexpr GLenum kBlendFactors[] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_DST_COLOR,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_COLOR,
+                                    GL_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_SRC_ALPHA_SATURATE,
+                                    GL_ONE_MINUS_SRC_ALPHA};
+
+/// Reads a render state as GL values. Its numbers may come from scripts: one out of range gives the table's first.
+struct StateReader {
+    using enum RenderState::Field;
+
+    int Int(RenderState::Field field) const { return ToInt32(state.values[field]); }
+    GLenum Pick(RenderState::Field field, std::span<const GLenum> table) const {
+        const auto index = static_cast<std::size_t>(Int(field));
+        return table[index < table.size() ? index : 0];
+    }
+
+    const RenderState& state;
+};
+
+void SetEnabled(GLenum capability, bool isEnabled) {
+    isEnabled ? glEnable(capability) : glDisable(capability);
+}
+
+void ApplyCulling(StateReader s) {
+    const GLenum face = s.Pick(s.kCull, kCullFaces);
+    SetEnabled(GL_CULL_FACE, face != GL_NONE);
+    if (face != GL_NONE) glCullFace(face);
+}
+
+void ApplyDepth(StateReader s) {
+    glDepthMask(s.Int(s.kZWrite) != 0);
+    glDepthFunc(s.Pick(s.kZTest, kCompareFunctions));
+}
+
+void ApplyOffset(StateReader s) {
+    const float factor = s.state.values[s.kOffsetFactor], units = s.state.values[s.kOffsetUnits];
+    SetEnabled(GL_POLYGON_OFFSET_FILL, factor != 0 || units != 0);
+    glPolygonOffset(factor, units);
+}
+
+void ApplyBlending(StateReader s) {
+    const GLenum source = s.Pick(s.kSrcBlend, kBlendFactors), destination = s.Pick(s.kDstBlend, kBlendFactors);
+    const GLenum sourceAlpha = s.Pick(s.kSrcBlendAlpha, kBlendFactors),
+                 destinationAlpha = s.Pick(s.kDstBlendAlpha, kBlendFactors);
+    const GLenum operation = s.Pick(s.kBlendOp, kBlendOps);
+    const bool replaces = source == GL_ONE && sourceAlpha == GL_ONE && destination == GL_ZERO &&
+                          destinationAlpha == GL_ZERO && operation == GL_FUNC_ADD;
+    SetEnabled(GL_BLEND, !replaces);
+    if (replaces) return;
+    glBlendFuncSeparate(source, destination, sourceAlpha, destinationAlpha);
+    glBlendEquation(operation);
+}
+
+void ApplyColorMask(StateReader s) {
+    const auto writes = [mask = s.Int(s.kColorMask)](ColorWriteMask channel) {
+        return (mask & ToUnderlying(channel)) != 0;
+    };
+    using enum ColorWriteMask;
+    glColorMask(writes(Red), writes(Green), writes(Blue), writes(Alpha));
+}
+
+void ApplyStencil(StateReader s) {
+    const GLenum function = s.Pick(s.kStencilComp, kCompareFunctions);
+    const GLenum pass = s.Pick(s.kStencilPass, kStencilOps), depthFail = s.Pick(s.kStencilZFail, kStencilOps);
+    const bool isIdle = s.Int(s.kStencilComp) == ToUnderlying(CompareFunction::Disabled) ||
+                        (function == GL_ALWAYS && pass == GL_KEEP && depthFail == GL_KEEP);
+    SetEnabled(GL_STENCIL_TEST, !isIdle);
+    // The write mask also holds for clearing.
+    glStencilMask(s.Int(s.kStencilWriteMask));
+    if (isIdle) return;
+    glStencilFunc(function, s.Int(s.kStencilRef), s.Int(s.kStencilReadMask));
+    glStencilOp(s.Pick(s.kStencilFail, kStencilOps), depthFail, pass);
+}
+
+/// Neighbouring fields that reach GL together.
+struct StateGroup {
+    RenderState::Field first, last;
+    void (*apply)(StateReader);
+};
+constexpr StateGroup kStateGroups[] = {
+    {RenderState::kCull, RenderState::kCull, ApplyCulling},
+    {RenderState::kZWrite, RenderState::kZTest, ApplyDepth},
+    {RenderState::kOffsetFactor, RenderState::kOffsetUnits, ApplyOffset},
+    {RenderState::kSrcBlend, RenderState::kBlendOp, ApplyBlending},
+    {RenderState::kColorMask, RenderState::kColorMask, ApplyColorMask},
+    {RenderState::kStencilRef, RenderState::kStencilZFail, ApplyStencil},
+};
+
+std::string GetText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+int GetInteger(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+}  // namespace
+
+GlContext& GlContext::Get() {
+    static GlContext& context = *new GlContext;
+    return context;
+}
+
+bool GlContext::Open() {
+    if (!Window::IsOpen()) return false;
+    isOpen = true;
+    Window::OnClosing().Add(this, [this] {
+        isOpen = false;
+        Window::OnClosing().Remove(this);
+    });
+    ReadCaps();
+    SetFixedState();
+    return true;
+}
+
+const GraphicsCaps& GlContext::GetCaps() {
+    IsOpen();
+    return caps;
+}
+
+void GlContext::ReadCaps() {
+    const std::string extensions = GetText(GL_EXTENSIONS) + ' ';
+    const auto has = [&](const std::string& name) { return extensions.find(name + ' ') != std::string::npos; };
+    const int minorVersion = GetInteger(GL_MINOR_VERSION);
+
+    caps.deviceName = GetText(GL_RENDERER);
+    caps.deviceVendor = GetText(GL_VENDOR);
+    caps.deviceVersion = GetText(GL_VERSION);
+    caps.maxTextureSize = GetInteger(GL_MAX_TEXTURE_SIZE);
+    caps.maxTextureArraySlices = GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS);
+    caps.constantBufferOffsetAlignment = std::max(1, GetInteger(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT));
+    caps.supportsComputeShaders = minorVersion >= 1;
+    caps.supportsTextureCopy = minorVersion >= 2;
+    caps.supportsFloatTargets = minorVersion >= 2 || has("GL_EXT_color_buffer_float");
+    caps.supportsFloatFiltering = has("GL_OES_texture_float_linear");
+    caps.supportsDxt = has("GL_EXT_texture_compression_s3tc");
+    caps.supportsBc7 = has("GL_EXT_texture_compression_bptc");
+    caps.supportsAstc = has("GL_KHR_texture_compression_astc_ldr");
+    caps.supportsAstcHdr = has("GL_KHR_texture_compression_astc_hdr");
+}
+
+void GlContext::SetFixedState() {
+    glFrontFace(GL_CW);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_DITHER);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // What a shader reads of an attribute that the mesh lacks; the others are (0, 0, 0, 1).
+    glVertexAttrib4f(ToUnderlying(VertexAttribute::Color), 1, 1, 1, 1);
+    glVertexAttribI4ui(ToUnderlying(VertexAttribute::BlendIndices), 0, 0, 0, 0);
+}
+
+void GlContext::Forget() {
+    known = {};
+    if (IsOpen()) SetFixedState();
+}
+
+GLuint GlContext::CreateTexture(GLenum target) {
+    if (!IsOpen()) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    ++counters.textures;
+    EditTexture(target, name);
+    return name;
+}
+
+GLuint GlContext::CreateBuffer() {
+    if (!IsOpen()) return 0;
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    ++counters.buffers;
+    EditBuffer(name);
+    return name;
+}
+
+GLuint GlContext::CreateVertexArray() {
+    if (!IsOpen()) return 0;
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    ++counters.vertexArrays;
+    return name;
+}
+
+// GL hands a deleted name out again, so whatever remembers it is forgotten too.
+void GlContext::DeleteTexture(GLuint& name) {
+    if (name == 0) return;
+    std::erase_if(framebuffers, [&](const Framebuffer& framebuffer) {
+        if (framebuffer.attachments.color != name && framebuffer.attachments.depth != name) return false;
+        glDeleteFramebuffers(1, &framebuffer.name);
+        --counters.framebuffers;
+        known.attachments.reset();
+        return true;
+    });
+    for (auto& bound : known.textures) {
+        if (bound && bound->name == name) bound.reset();
+    }
+    glDeleteTextures(1, &name);
+    --counters.textures;
+    name = 0;
+}
+
+void GlContext::DeleteBuffer(GLuint& name) {
+    if (name == 0) return;
+    known.uniformBlocks = {};
+    known.storageBlocks = {};
+    known.arrayBuffer.reset();
+    glDeleteBuffers(1, &name);
+    --counters.buffers;
+    name = 0;
+}
+
+void GlContext::DeleteVertexArray(GLuint& name) {
+    if (name == 0) return;
+    known.vertexArray.reset();
+    glDeleteVertexArrays(1, &name);
+    --counters.vertexArrays;
+    name = 0;
+}
+
+void GlContext::DeleteProgram(GLuint& name) {
+    if (name == 0) return;
+    if (known.program == name) UseProgram(0);
+    glDeleteProgram(name);
+    --counters.programs;
+    name = 0;
+}
+
+void GlContext::SelectUnit(int unit) {
+    if (Change(known.activeUnit, unit)) glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void GlContext::EditTexture(GLenum target, GLuint name) {
+    SelectUnit(kSamplerUnits);
+    BindTexture(kSamplerUnits, target, name);
+}
+
+void GlContext::BindTexture(int unit, GLenum target, GLuint name) {
+    if (!Change(known.textures[unit], {target, name})) return;
+    SelectUnit(unit);
+    glBindTexture(target, name);
+}
+
+void GlContext::EditBuffer(GLuint name) {
+    if (Change(known.arrayBuffer, name)) glBindBuffer(GL_ARRAY_BUFFER, name);
+}
+
+void GlContext::BindBufferRange(GLenum target, int binding, GLuint name, int offset, int size) {
+    auto& bound = target == GL_UNIFORM_BUFFER ? known.uniformBlocks : known.storageBlocks;
+    if (Change(bound[binding], {name, offset, size})) glBindBufferRange(target, binding, name, offset, size);
+}
+
+GLuint GlContext::GetZeroBuffer(int size) {
+    if (size <= zeroBufferSize) return zeroBuffer;
+    if (zeroBuffer == 0) zeroBuffer = CreateBuffer();
+    zeroBufferSize = size;
+    EditBuffer(zeroBuffer);
+    glBufferData(GL_ARRAY_BUFFER, size, Bytes(size).data(), GL_STATIC_DRAW);
+    return zeroBuffer;
+}
+
+void GlContext::BindVertexArray(GLuint name) {
+    if (Change(known.vertexArray, name)) glBindVertexArray(name);
+}
+
+void GlContext::UseProgram(GLuint name) {
+    if (Change(known.program, name)) glUseProgram(name);
+}
+
+GLuint GlContext::GetFramebuffer(const Attachments& attachments) {
+    if (attachments == Attachments{}) return 0;
+    const auto found = std::ranges::find(framebuffers, attachments, &Framebuffer::attachments);
+    if (found != framebuffers.end()) return found->name;
+
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    ++counters.framebuffers;
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, attachments.color, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                           GL_TEXTURE_2D, attachments.depth, 0);
+    framebuffers.push_back({attachments, name});
+    return name;
+}
+
+void GlContext::BindFramebuffer(const Attachments& attachments) {
+    if (Change(known.attachments, attachments)) glBindFramebuffer(GL_FRAMEBUFFER, GetFramebuffer(attachments));
+}
+
+void GlContext::CopyFramebuffer(const Attachments& from, const Attachments& to, int width, int height) {
+    const GLuint source = GetFramebuffer(from), destination = GetFramebuffer(to);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+    known.attachments.reset();
+    SetScissor(std::nullopt);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                      from.color != 0 ? GL_COLOR_BUFFER_BIT : GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void GlContext::SetViewport(const PixelRect& rect) {
+    if (Change(known.viewport, rect)) glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GlContext::SetScissor(const std::optional<PixelRect>& rect) {
+    if (!Change(known.scissor, rect)) return;
+    SetEnabled(GL_SCISSOR_TEST, rect.has_value());
+    if (rect) glScissor(rect->x, rect->y, rect->width, rect->height);
+}
+
+void GlContext::SetRenderState(const RenderState& state) {
+    if (known.renderState && known.renderState->values == state.values) return;
+    for (const StateGroup& group : kStateGroups) {
+        const float* values = state.values.data();
+        if (known.renderState &&
+            std::equal(values + group.first, values + group.last + 1, &known.renderState->values[group.first]))
+            continue;
+        group.apply({state});
+        ++counters.stateChanges;
+    }
+    known.renderState = state;
+}
+
+}  // namespace skiff::host

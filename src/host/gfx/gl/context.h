@@ -1,0 +1,127 @@
+#pragma once
+
+#include <GLES3/gl32.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "host/gfx/graphics.h"
+#include "host/gfx/render_state.h"
+
+namespace skiff::host {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool operator==(const PixelRect&) const = default;
+};
+
+/// The textures that a framebuffer draws into, by GL name; 0 for none.
+struct Attachments {
+    GLuint color = 0;
+    GLuint depth = 0;
+    bool hasStencil = false;
+
+    bool operator==(const Attachments&) const = default;
+};
+
+/// The window's GL context as this folder sees it. It remembers what GL was last told and drops calls that would change
+/// nothing, so every binding and deletion must pass through it.
+class GlContext {
+public:
+    /// One unit more is kept for editing textures, which may happen between the binds of a draw.
+    static constexpr int kSamplerUnits = 31;
+    static constexpr int kBufferBindings = 24;
+
+    /// Never destroyed, since statics may free their GL objects as the process ends.
+    static GlContext& Get();
+
+    /// Whether there is a context. The first time there is, it is set up.
+    bool IsOpen() { return isOpen || Open(); }
+    const GraphicsCaps& GetCaps();
+    /// Assumes nothing about GL's state any more.
+    void Forget();
+
+    /// These give 0 without a context. A new texture or buffer is left bound for editing.
+    GLuint CreateTexture(GLenum target);
+    GLuint CreateBuffer();
+    GLuint CreateVertexArray();
+    /// These take 0 too, and leave the name 0.
+    void DeleteTexture(GLuint& name);
+    void DeleteBuffer(GLuint& name);
+    void DeleteVertexArray(GLuint& name);
+    void DeleteProgram(GLuint& name);
+
+    void EditTexture(GLenum target, GLuint name);
+    void BindTexture(int unit, GLenum target, GLuint name);
+    /// Binds to `GL_ARRAY_BUFFER`, through which buffers of every kind are written.
+    void EditBuffer(GLuint name);
+    /// `target` is that of uniform or of storage blocks.
+    void BindBufferRange(GLenum target, int binding, GLuint name, int offset, int size);
+    /// At least `size` bytes of zeros, for a block that was given no buffer.
+    GLuint GetZeroBuffer(int size);
+    void BindVertexArray(GLuint name);
+    void UseProgram(GLuint name);
+
+    void BindFramebuffer(const Attachments& attachments);
+    /// Copies the colour, or without one the depth, between targets of one size. No attachments at all is the window.
+    void CopyFramebuffer(const Attachments& from, const Attachments& to, int width, int height);
+    void SetViewport(const PixelRect& rect);
+    void SetScissor(const std::optional<PixelRect>& rect);
+    void SetRenderState(const RenderState& state);
+
+    GraphicsCounters counters;
+    int masterTextureLimit = 0;
+
+private:
+    struct BoundTexture {
+        GLenum target;
+        GLuint name;
+        bool operator==(const BoundTexture&) const = default;
+    };
+    struct BoundRange {
+        GLuint name;
+        int offset, size;
+        bool operator==(const BoundRange&) const = default;
+    };
+    struct Framebuffer {
+        Attachments attachments;
+        GLuint name;
+    };
+    /// An empty value is one that is not known.
+    struct Known {
+        std::array<std::optional<BoundTexture>, kSamplerUnits + 1> textures;
+        std::array<std::optional<BoundRange>, kBufferBindings> uniformBlocks, storageBlocks;
+        std::optional<int> activeUnit;
+        std::optional<GLuint> arrayBuffer, vertexArray, program;
+        std::optional<Attachments> attachments;
+        std::optional<PixelRect> viewport;
+        std::optional<std::optional<PixelRect>> scissor;
+        std::optional<RenderState> renderState;
+    };
+
+    bool Open();
+    void ReadCaps();
+    void SetFixedState();
+    void SelectUnit(int unit);
+    GLuint GetFramebuffer(const Attachments& attachments);
+
+    /// Remembers the value, and answers whether GL has to be told.
+    template <class T>
+    bool Change(std::optional<T>& remembered, const T& value) {
+        if (remembered.has_value() && *remembered == value) return false;
+        remembered.emplace(value);
+        ++counters.stateChanges;
+        return true;
+    }
+
+    bool isOpen = false;
+    GraphicsCaps caps;
+    Known known;
+    std::vector<Framebuffer> framebuffers;
+    GLuint zeroBuffer = 0;
+    int zeroBufferSize = 0;
+};
+
+}  // namespace skiff::host

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <GLES3/gl32.h>
+
+#include <memory>
+#include <vector>
+
+#include "host/gfx/material.h"
+
+namespace skiff::host {
+
+/// Where a draw finds its values: the block, then the material, then the globals.
+struct PropertySources {
+    const PropertyValue* Find(PropertyId id) const {
+        const PropertyValue* value = block ? block->Find(id) : nullptr;
+        if (!value && material) value = material->Find(id);
+        return value ? value : globals.Find(id);
+    }
+    /// Passes over unset and destroyed textures, and tries the shader's default before the global.
+    Texture* FindTexture(PropertyId id) const;
+
+    const Shader& shader;
+    const Material* material;
+    const PropertyBlock* block;
+    const ShaderGlobals& globals = ShaderGlobals::Get();
+};
+
+/// One compiled variant of a pass. Names are looked up when it is linked; a draw only walks its tables.
+class Program {
+public:
+    /// Null, after logging the file and line at fault, when the variant does not compile.
+    static std::unique_ptr<Program> Compile(const ShaderSource& source, const ShaderPass& pass, uint64_t keywordMask);
+
+    explicit Program(GLuint name);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    /// Makes it the current program and gives it the values that have changed.
+    void Use(const PropertySources& sources, const Matrix4x4& objectToWorld);
+
+private:
+    struct Uniform {
+        enum class Origin { Property, ScaleOffset, TexelSize, ObjectToWorld, WorldToObject };
+
+        /// For a texel size, the texture's id.
+        PropertyId id;
+        Origin origin;
+        GLint location;
+        GLenum type;
+        int rowsPerElement;
+        /// The rows that GL holds for it.
+        std::vector<Vector4> rows;
+    };
+    /// A sampler, or the image of a kernel.
+    struct TextureSlot {
+        PropertyId id;
+        int unit;
+        TextureDimension dimension;
+        bool isImage;
+    };
+    struct Block {
+        PropertyId id;
+        GLenum target;
+        int binding;
+        int byteSize;
+    };
+
+    void FindUniforms();
+    void AddUniform(std::string_view uniformName, GLint location, GLenum type, int count);
+    void FindUniformBlocks();
+    void FindStorageBlocks();
+    static void Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld);
+    static void Send(Uniform& uniform, const void* rows, std::size_t rowCount);
+    static void Bind(const TextureSlot& slot, Texture* texture);
+    static void Bind(const Block& block, const PropertyValue* value);
+
+    GLuint name;
+    std::vector<Uniform> uniforms;
+    std::vector<TextureSlot> textures;
+    std::vector<Block> blocks;
+};
+
+}  // namespace skiff::host

@@ -1,0 +1,450 @@
+#include "host/gfx/graphics.h"
+
+#include <algorithm>
+
+#include "host/base/format.h"
+#include "host/gfx/command_buffer.h"
+#include "host/gfx/gl/context.h"
+#include "host/gfx/gl/program.h"
+#include "host/gfx/mesh.h"
+#include "host/loop/window.h"
+
+namespace skiff::host {
+namespace {
+
+constexpr int kBackBufferDepthBits = 24;
+constexpr GLenum kTopologies[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+
+constexpr std::string_view kCopyShaderText = R"(
+@shader "Hidden/Copy"
+@pass Copy
+@cull off
+@ztest always
+@zwrite off
+VARYING vec2 uv;
+@vertex
+void main() {
+    uv = aTexCoord0.xy;
+    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
+}
+@fragment
+uniform sampler2D _MainTex;
+void main() { fragColor = texture(_MainTex, uv); }
+)";
+
+/// Where drawing goes. An empty reference is the back buffer, or the colour target's own depth; a destroyed one
+/// swallows the draws.
+struct Target {
+    Ref<RenderTexture> color;
+    Ref<RenderTexture> depth;
+    /// All of the target when there is none.
+    std::optional<PixelRect> viewport;
+    std::optional<PixelRect> scissor;
+};
+
+struct NamedTemporary {
+    PropertyId id;
+    Ref<RenderTexture> texture;
+};
+
+struct State {
+    Ref<RenderTexture> backBuffer;
+    /// The size that the back buffer was made for.
+    Vector2Int screenSize;
+    Target target;
+    Target cameraTarget;
+    std::vector<NamedTemporary> temporaries;
+
+    bool isCullingInverted = false;
+    float depthBiasUnits = 0;
+    float depthBiasSlope = 0;
+    Ref<Material> immediateMaterial;
+    int immediatePass = 0;
+
+    Ref<Mesh> blitQuad;
+    Ref<Material> copyMaterial;
+    PropertyBlock blitBlock;
+    std::function<void(const DrawRecord&)> drawObserver;
+};
+State state;
+
+PixelRect ToPixels(const Rect& rect) {
+    return {RoundToInt(rect.x), RoundToInt(rect.y), std::max(RoundToInt(rect.width), 0),
+            std::max(RoundToInt(rect.height), 0)};
+}
+
+RenderTexture* ResolveTarget(const RenderTargetId& id) {
+    // A destroyed target must stay the target, or its draws would land on the back buffer.
+    Texture* texture =
+        id.GetKind() == RenderTargetId::Kind::Texture ? id.GetTextureEvenIfDestroyed() : Graphics::Resolve(id);
+    return dynamic_cast<RenderTexture*>(texture);
+}
+
+Attachments GetAttachments(RenderTexture& color, RenderTexture& depth) {
+    return {color.HasColor() ? color.GetNativeId() : 0, depth.GetNativeDepthId(), depth.HasStencil()};
+}
+
+Attachments GetAttachments(RenderTexture& texture) {
+    return GetAttachments(texture, texture);
+}
+
+/// Tells GL of the target, only now that something is to be drawn. Gives the viewport, or nothing if there is nowhere
+/// to draw.
+std::optional<PixelRect> BindTarget() {
+    GlContext& context = GlContext::Get();
+    if (!context.IsOpen()) return std::nullopt;
+    RenderTexture& color = Graphics::GetActiveTarget();
+    if (color.IsDestroyed()) return std::nullopt;
+    const PixelRect viewport = state.target.viewport.value_or(PixelRect{0, 0, color.GetWidth(), color.GetHeight()});
+    context.BindFramebuffer(GetAttachments(color, state.target.depth ? *state.target.depth : color));
+    context.SetViewport(viewport);
+    context.SetScissor(state.target.scissor);
+    return viewport;
+}
+
+void ApplyRenderState(const ShaderPass& pass, const PropertySources& sources) {
+    RenderState renderState = pass.state;
+    auto& values = renderState.values;
+    for (const auto& [field, id] : pass.stateProperties) {
+        if (const PropertyValue* value = sources.Find(id)) values[field] = value->vector.x;
+    }
+    constexpr float kFront = ToUnderlying(CullMode::Front), kBack = ToUnderlying(CullMode::Back);
+    float& cull = values[RenderState::kCull];
+    if (state.isCullingInverted && (cull == kFront || cull == kBack)) cull = cull == kFront ? kBack : kFront;
+    values[RenderState::kOffsetFactor] += state.depthBiasSlope;
+    values[RenderState::kOffsetUnits] += state.depthBiasUnits;
+    GlContext::Get().SetRenderState(renderState);
+}
+
+struct Draw {
+    Mesh& mesh;
+    int subMesh;
+    const Matrix4x4& matrix;
+    const Material& material;
+    const PropertyBlock* block;
+    int instanceCount;
+};
+
+void DrawPass(const Draw& draw, Shader& shader, int pass) {
+    const ShaderPass& source = shader.GetSource().passes[pass];
+    Program* program = source.isKernel ? nullptr : shader.GetProgram(pass, draw.material.GetKeywordMask());
+    if (!program) {
+        if (&shader != &Shader::GetErrorShader()) DrawPass(draw, Shader::GetErrorShader(), 0);
+        return;
+    }
+    const SubMeshDescriptor* range = draw.mesh.BindForDraw(draw.subMesh);
+    if (!range) return;
+
+    const PropertySources sources{shader, &draw.material, draw.block};
+    program->Use(sources, draw.matrix);
+    ApplyRenderState(source, sources);
+
+    const bool isNarrow = draw.mesh.GetIndexFormat() == IndexFormat::UInt16;
+    const GLenum topology = kTopologies[ToUnderlying(range->topology) % std::size(kTopologies)];
+    const GLenum indexType = isNarrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    const auto* offset =
+        reinterpret_cast<const void*>(range->indexStart * (isNarrow ? sizeof(uint16_t) : sizeof(uint32_t)));
+    GraphicsCounters& counters = GlContext::Get().counters;
+    if (draw.instanceCount == 0) {
+        glDrawElements(topology, range->indexCount, indexType, offset);
+    } else {
+        glDrawElementsInstanced(topology, range->indexCount, indexType, offset, draw.instanceCount);
+        ++counters.instancedDraws;
+        counters.instances += draw.instanceCount;
+    }
+    ++counters.draws;
+    counters.indicesDrawn += range->indexCount;
+    if (state.drawObserver)
+        state.drawObserver({&draw.mesh, &draw.material, pass, range->indexCount, draw.instanceCount});
+}
+
+void DrawPasses(const Draw& draw, int pass) {
+    if (!BindTarget()) return;
+    Shader* shader = draw.material.GetShader();
+    if (!shader) return DrawPass(draw, Shader::GetErrorShader(), 0);
+    if (pass >= shader->GetPassCount()) return;
+    if (pass >= 0) return DrawPass(draw, *shader, pass);
+    for (int each = 0; each < shader->GetPassCount(); ++each) DrawPass(draw, *shader, each);
+}
+
+Mesh& GetBlitQuad() {
+    if (!state.blitQuad) {
+        const Vector3 corners[] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+        const Vector2 uvs[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        const int indices[] = {0, 1, 2, 2, 1, 3};
+        state.blitQuad = MakeRef<Mesh>();
+        state.blitQuad->SetVertices(corners);
+        state.blitQuad->SetUVs(0, uvs);
+        state.blitQuad->SetIndices(indices);
+    }
+    return *state.blitQuad;
+}
+
+Material& GetCopyMaterial() {
+    if (!state.copyMaterial) state.copyMaterial = MakeRef<Material>(Shader::FromText(kCopyShaderText).Get());
+    return *state.copyMaterial;
+}
+
+/// A temporary with the same contents, since GL cannot sample what it draws into.
+Ref<RenderTexture> Duplicate(RenderTexture& texture) {
+    Ref<RenderTexture> copy = RenderTexture::GetTemporary(texture.GetDescriptor());
+    copy->SetFilterMode(texture.GetFilterMode());
+    copy->SetWrapMode(texture.GetWrapMode());
+    GlContext::Get().CopyFramebuffer(GetAttachments(texture), GetAttachments(*copy), texture.GetWidth(),
+                                     texture.GetHeight());
+    return copy;
+}
+
+}  // namespace
+
+const GraphicsCaps& Graphics::GetCaps() {
+    return GlContext::Get().GetCaps();
+}
+
+const GraphicsCounters& Graphics::GetCounters() {
+    return GlContext::Get().counters;
+}
+
+int Graphics::GetMasterTextureLimit() {
+    return GlContext::Get().masterTextureLimit;
+}
+
+void Graphics::SetMasterTextureLimit(int levels) {
+    GlContext::Get().masterTextureLimit = std::max(levels, 0);
+}
+
+RenderTexture& Graphics::GetBackBuffer() {
+    const Vector2Int size = Window::GetSize();
+    if (!state.backBuffer || state.screenSize != size) {
+        state.backBuffer = MakeRef<RenderTexture>(
+            RenderTextureDescriptor{size.x, size.y, RenderTextureFormat::Default, kBackBufferDepthBits});
+        state.backBuffer->SetName("BackBuffer");
+        state.screenSize = size;
+    }
+    return *state.backBuffer;
+}
+
+RenderTexture& Graphics::GetActiveTarget() {
+    RenderTexture* color = state.target.color.GetEvenIfDestroyed();
+    return color ? *color : GetBackBuffer();
+}
+
+Texture* Graphics::Resolve(const RenderTargetId& id) {
+    switch (id.GetKind()) {
+        case RenderTargetId::Kind::Temporary: {
+            const auto found = std::ranges::find(state.temporaries, id.GetTemporaryId(), &NamedTemporary::id);
+            return found != state.temporaries.end() ? found->texture.Get() : nullptr;
+        }
+        case RenderTargetId::Kind::CameraTarget:
+            return state.cameraTarget.color ? state.cameraTarget.color.Get() : &GetBackBuffer();
+        case RenderTargetId::Kind::CurrentActive: return &GetActiveTarget();
+        default: return id.GetTexture();
+    }
+}
+
+void Graphics::SetRenderTarget(const RenderTargetId& color, const RenderTargetId& depth) {
+    const bool isCameraTarget = color.GetKind() == RenderTargetId::Kind::CameraTarget;
+    state.target = {ResolveTarget(color), ResolveTarget(depth),
+                    isCameraTarget ? state.cameraTarget.viewport : std::nullopt, std::nullopt};
+}
+
+void Graphics::SetCameraTarget(RenderTexture* target, const Rect& pixelRect) {
+    state.cameraTarget.color = target;
+    state.cameraTarget.viewport = ToPixels(pixelRect);
+}
+
+void Graphics::SetViewport(const Rect& pixelRect) {
+    state.target.viewport = ToPixels(pixelRect);
+}
+
+void Graphics::EnableScissor(const Rect& pixelRect) {
+    state.target.scissor = ToPixels(pixelRect);
+}
+
+void Graphics::DisableScissor() {
+    state.target.scissor.reset();
+}
+
+void Graphics::Clear(bool clearDepth, bool clearColor, const Color& color, float depth) {
+    const std::optional<PixelRect> viewport = clearDepth || clearColor ? BindTarget() : std::nullopt;
+    if (!viewport) return;
+    GlContext& context = GlContext::Get();
+    if (!state.target.scissor && state.target.viewport) context.SetScissor(viewport);
+    context.SetRenderState({});
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClearDepthf(depth);
+    glClear((clearColor ? GL_COLOR_BUFFER_BIT : 0) | (clearDepth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+}
+
+void Graphics::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {
+    const BuiltinIds& ids = BuiltinIds::Get();
+    ShaderGlobals& globals = ShaderGlobals::Get();
+    globals.SetMatrix(ids.matrixV, view);
+    globals.SetMatrix(ids.matrixP, projection);
+    globals.SetMatrix(ids.matrixVP, projection * view);
+}
+
+void Graphics::SetViewMatrix(const Matrix4x4& view) {
+    SetViewProjectionMatrices(view, ShaderGlobals::Get().GetMatrix(BuiltinIds::Get().matrixP));
+}
+
+void Graphics::SetProjectionMatrix(const Matrix4x4& projection) {
+    SetViewProjectionMatrices(ShaderGlobals::Get().GetMatrix(BuiltinIds::Get().matrixV), projection);
+}
+
+bool Graphics::GetInvertCulling() {
+    return state.isCullingInverted;
+}
+
+void Graphics::SetInvertCulling(bool invert) {
+    state.isCullingInverted = invert;
+}
+
+void Graphics::SetGlobalDepthBias(float units, float slope) {
+    state.depthBiasUnits = units;
+    state.depthBiasSlope = slope;
+}
+
+void Graphics::DrawMesh(Mesh& mesh, const Matrix4x4& matrix, Material& material, int subMesh, int pass,
+                        const PropertyBlock* block) {
+    DrawPasses({mesh, subMesh, matrix, material, block, 0}, pass);
+}
+
+void Graphics::DrawMeshInstancedProcedural(Mesh& mesh, int subMesh, Material& material, int pass, int count,
+                                           const PropertyBlock* block) {
+    if (count > 0) DrawPasses({mesh, subMesh, Matrix4x4::Identity(), material, block, count}, pass);
+}
+
+void Graphics::SetImmediatePass(Material& material, int pass) {
+    state.immediateMaterial = &material;
+    state.immediatePass = pass;
+}
+
+void Graphics::DrawMeshNow(Mesh& mesh, const Matrix4x4& matrix, int subMesh) {
+    if (!state.immediateMaterial) return;
+    for (int each = 0; each < mesh.GetSubMeshCount(); ++each) {
+        if (subMesh < 0 || subMesh == each) DrawMesh(mesh, matrix, *state.immediateMaterial, each, state.immediatePass);
+    }
+}
+
+void Graphics::Blit(const RenderTargetId& source, const RenderTargetId& destination, Material* material, int pass) {
+    if (!GlContext::Get().IsOpen()) return;
+    Texture* picture = Resolve(source);
+    SetRenderTarget(destination);
+    const Ref<RenderTexture> duplicate =
+        picture == &GetActiveTarget() && IsAlive(picture) ? Duplicate(GetActiveTarget()) : nullptr;
+
+    const BuiltinIds& ids = BuiltinIds::Get();
+    PropertyBlock& block = state.blitBlock;
+    block.SetTexture(ids.mainTex, duplicate ? duplicate.Get() : picture);
+    for (const PropertyId matrix : {ids.matrixV, ids.matrixP, ids.matrixVP})
+        block.SetMatrix(matrix, Matrix4x4::Identity());
+    const bool wasInverted = std::exchange(state.isCullingInverted, false);
+    DrawMesh(GetBlitQuad(), Matrix4x4::Identity(), material ? *material : GetCopyMaterial(), 0, material ? pass : 0,
+             &block);
+    state.isCullingInverted = wasInverted;
+    block.SetTexture(ids.mainTex, nullptr);
+    RenderTexture::ReleaseTemporary(duplicate.Get());
+}
+
+void Graphics::DispatchCompute(Shader& shader, int kernel, int groupsX, int groupsY, int groupsZ,
+                               const PropertyBlock* block) {
+    // What every device allows along one axis.
+    constexpr int kMaxGroups = 65535;
+    if (std::min({groupsX, groupsY, groupsZ}) < 1 || std::max({groupsX, groupsY, groupsZ}) > kMaxGroups) return;
+    Program* program = shader.GetProgram(kernel, 0);
+    if (!program || !shader.GetSource().passes[kernel].isKernel) return;
+    program->Use({shader, nullptr, block}, Matrix4x4::Identity());
+    glDispatchCompute(groupsX, groupsY, groupsZ);
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    ++GlContext::Get().counters.dispatches;
+}
+
+void Graphics::ExecuteCommandBuffer(const CommandBuffer& commands) {
+    commands.Execute();
+}
+
+void Graphics::GetTemporaryRT(PropertyId id, const RenderTextureDescriptor& descriptor, FilterMode filter) {
+    ReleaseTemporaryRT(id);
+    const Ref<RenderTexture> texture = RenderTexture::GetTemporary(descriptor);
+    texture->SetName(GetPropertyName(id));
+    texture->SetFilterMode(filter);
+    state.temporaries.push_back({id, texture});
+    ShaderGlobals::Get().SetTexture(id, texture.Get());
+}
+
+void Graphics::ReleaseTemporaryRT(PropertyId id) {
+    const auto found = std::ranges::find(state.temporaries, id, &NamedTemporary::id);
+    if (found == state.temporaries.end()) return;
+    ShaderGlobals& globals = ShaderGlobals::Get();
+    if (globals.GetTexture(id) == found->texture.Get()) globals.SetTexture(id, nullptr);
+    RenderTexture::ReleaseTemporary(found->texture.Get());
+    state.temporaries.erase(found);
+}
+
+void Graphics::ReleaseAllTemporaryRTs() {
+    while (!state.temporaries.empty()) ReleaseTemporaryRT(state.temporaries.back().id);
+}
+
+void Graphics::Present() {
+    state.target = {};
+    state.cameraTarget = {};
+    ReleaseAllTemporaryRTs();
+    RenderTexture::AgeTemporaries();
+    if (!GlContext::Get().IsOpen()) return;
+    if (!Window::IsOnScreen()) return glFlush();
+    RenderTexture& backBuffer = GetBackBuffer();
+    GlContext::Get().CopyFramebuffer(GetAttachments(backBuffer), {}, backBuffer.GetWidth(), backBuffer.GetHeight());
+}
+
+Image Graphics::ReadPixels(RenderTexture* target) {
+    RenderTexture& source = target ? *target : GetBackBuffer();
+    Image image(source.GetWidth(), source.GetHeight());
+    if (!source.Create()) return image;
+
+    // GL reads bytes only from a target that holds bytes.
+    Ref<RenderTexture> converted;
+    if (source.GetColorFormat() != RenderTextureFormat::Default) {
+        const Target previous = state.target;
+        converted = MakeRef<RenderTexture>(RenderTextureDescriptor{image.width, image.height});
+        Blit(&source, converted);
+        state.target = previous;
+    }
+    GlContext::Get().BindFramebuffer(GetAttachments(converted ? *converted : source));
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+bool Graphics::SaveScreenshot(const std::string& path) {
+    if (!GlContext::Get().IsOpen()) return false;
+    Image image = ReadPixels();
+    for (std::size_t alpha = 3; alpha < image.rgba.size(); alpha += sizeof(Color32)) image.rgba[alpha] = UINT8_MAX;
+    return SavePng(image, path);
+}
+
+void Graphics::ResetState() {
+    GlContext& context = GlContext::Get();
+    context.Forget();
+    if (!BindTarget()) return;
+    context.BindVertexArray(0);
+    context.SetRenderState({});
+    context.Forget();
+}
+
+std::string Graphics::TakeErrors() {
+    // A lost context raises errors without end.
+    constexpr int kMaxErrors = 16;
+    std::string errors;
+    for (int i = 0; i < kMaxErrors && GlContext::Get().IsOpen(); ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        errors += Format("GL error {0:#06x} ", error);
+    }
+    return errors;
+}
+
+void Graphics::SetDrawObserver(std::function<void(const DrawRecord&)> observer) {
+    state.drawObserver = std::move(observer);
+}
+
+}  // namespace skiff::host

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/base/bytes.h"
+#include "host/base/enum_names.h"
+#include "host/math/geometry.h"
+#include "host/math/matrix.h"
+#include "host/scene/object.h"
+
+namespace skiff::host {
+
+/// The value is the attribute's location in every shader.
+enum class VertexAttribute : int {
+    Position,
+    Normal,
+    Tangent,
+    Color,
+    TexCoord0,
+    TexCoord1,
+    TexCoord2,
+    TexCoord3,
+    TexCoord4,
+    TexCoord5,
+    TexCoord6,
+    TexCoord7,
+    BlendWeight,
+    BlendIndices,
+};
+inline constexpr int kVertexAttributeCount = 14;
+
+/// Shaders read every attribute as floats, except the blend indices, which must have an unsigned integer format.
+enum class VertexFormat : int {
+    Float32,
+    Float16,
+    UNorm8,
+    SNorm8,
+    UNorm16,
+    SNorm16,
+    UInt8,
+    SInt8,
+    UInt16,
+    SInt16,
+    UInt32,
+    SInt32
+};
+
+/// Bytes per component; 0 for an unknown format.
+int GetVertexFormatSize(VertexFormat format);
+
+/// The attributes of one stream lie in a vertex in the order in which they are listed, without gaps.
+struct VertexAttributeDescriptor {
+    VertexAttribute attribute = VertexAttribute::Position;
+    VertexFormat format = VertexFormat::Float32;
+    int dimension = 3;
+    int stream = 0;
+
+    bool operator==(const VertexAttributeDescriptor&) const = default;
+};
+
+enum class IndexFormat : int { UInt16, UInt32 };
+enum class MeshTopology : int { Triangles, Lines, LineStrip, Points };
+
+struct SubMeshDescriptor {
+    int indexStart = 0;
+    int indexCount = 0;
+    MeshTopology topology = MeshTopology::Triangles;
+    int baseVertex = 0;
+    Bounds bounds{};
+};
+
+/// The work that an upload may skip. Indices are checked before every draw whatever the flags say.
+SKIFF_FLAGS(MeshUpdateFlags, int, Default = 0, DontValidateIndices = 1, DontResetBoneBounds = 2,
+            DontNotifyMeshUsers = 4, DontRecalculateBounds = 8, SkipAll = 15);
+
+/// Vertices in up to three streams, indices and sub-meshes. Every write goes to the device at once, and also into a CPU
+/// copy until `UploadMeshData(true)` drops that. A write that does not fit is logged, changes nothing and returns
+/// false. A sub-mesh that reaches past the indices or the vertices is not drawn.
+class Mesh final : public Object {
+public:
+    static constexpr int kMaxStreams = 3;
+
+    Mesh() = default;
+
+    /// Indices and sub-meshes stay. So do the leading vertices of a readable mesh whose layout is unchanged.
+    bool SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout);
+    /// `bytes` need not be aligned; `BytesOf` makes them from typed vertices.
+    bool SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset = 0, int stream = 0);
+    /// Zeroes the indices and leaves the sub-meshes as they are.
+    bool SetIndexBufferParams(int count, IndexFormat format);
+    bool SetIndexBufferData(ByteSpan bytes, std::size_t byteOffset = 0);
+
+    /// A mesh starts with one empty sub-mesh.
+    int GetSubMeshCount() const { return static_cast<int>(subMeshes.size()); }
+    void SetSubMeshCount(int count);
+    /// Empty for an index that names none.
+    SubMeshDescriptor GetSubMesh(int index) const;
+    /// Unless `flags` says otherwise, refuses indices past the last vertex and works out the sub-mesh's bounds.
+    bool SetSubMesh(int index, const SubMeshDescriptor& subMesh, MeshUpdateFlags flags = MeshUpdateFlags::Default);
+    /// Whether all of its indices name vertices.
+    bool IsSubMeshInRange(int index);
+    int GetIndexCount(int subMesh) const { return GetSubMesh(subMesh).indexCount; }
+
+    /// These set one attribute of a readable mesh and keep the others, all as 32-bit floats in one stream.
+    /// `SetVertices` decides the number of vertices; the others must match it.
+    bool SetVertices(std::span<const Vector3> positions);
+    bool SetNormals(std::span<const Vector3> normals);
+    bool SetUVs(int channel, std::span<const Vector2> uvs);
+    /// Replaces the indices of one sub-mesh of a readable mesh.
+    bool SetIndices(std::span<const int> indices, MeshTopology topology = MeshTopology::Triangles, int subMesh = 0,
+                    bool calculateBounds = true, int baseVertex = 0);
+
+    /// Drops vertices, indices and sub-meshes.
+    void Clear(bool keepVertexLayout = true);
+    /// Tells the device that the buffers made from now on will be written often.
+    void MarkDynamic() { isDynamic = true; }
+    /// With true, drops the CPU copy for good. Called first, it saves the later writes from making one.
+    void UploadMeshData(bool markNoLongerReadable);
+    bool IsReadable() const { return isReadable; }
+
+    int GetVertexCount() const { return vertexCount; }
+    IndexFormat GetIndexFormat() const { return indexFormat; }
+    std::span<const VertexAttributeDescriptor> GetVertexAttributes() const { return attributes; }
+    bool HasVertexAttribute(VertexAttribute attribute) const { return FindAttribute(attribute) != nullptr; }
+    int GetVertexStride(int stream) const;
+    /// Within its stream; -1 when the mesh lacks the attribute.
+    int GetVertexAttributeOffset(VertexAttribute attribute) const;
+
+    /// The CPU copy, empty when the mesh is not readable. Its address stays until the buffer is resized or dropped.
+    ByteSpan GetVertexData(int stream = 0) const;
+    ByteSpan GetIndexData() const { return indexBuffer.copy; }
+    /// Decoded from the CPU copy, whatever the format.
+    std::vector<Vector4> GetAttributeValues(VertexAttribute attribute) const;
+    std::vector<Vector3> GetVertices() const;
+    /// The indices of every triangle sub-mesh, with their base vertex added.
+    std::vector<int> GetTriangles() const;
+
+    const Bounds& GetBounds() const { return bounds; }
+    void SetBounds(const Bounds& value) { bounds = value; }
+    void RecalculateBounds();
+
+    std::span<const Matrix4x4> GetBindposes() const { return bindposes; }
+    void SetBindposes(std::span<const Matrix4x4> poses) { bindposes.assign(poses.begin(), poses.end()); }
+
+    /// GL names; 0 for a buffer that was never sized.
+    uint32_t GetNativeVertexBufferId(int stream) const;
+    uint32_t GetNativeIndexBufferId() const { return indexBuffer.name; }
+
+    /// For `Graphics`: binds the vertex array and gives the sub-mesh, or null when there is nothing safe to draw.
+    const SubMeshDescriptor* BindForDraw(int subMesh);
+
+private:
+    struct Buffer {
+        uint32_t name = 0;
+        std::size_t size = 0;
+        Bytes copy;
+    };
+    struct SubMesh {
+        SubMeshDescriptor descriptor;
+        /// The highest index in its range; -1 until that has been looked for.
+        int64_t highestIndex = -1;
+    };
+
+    void FreeResources() override;
+    bool Refuse(std::string_view reason) const;
+    void Allocate(Buffer& buffer, std::size_t size, bool keepContents);
+    bool Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset);
+    bool SetFloatAttribute(VertexAttribute attribute, int dimension, ByteSpan values);
+    std::vector<int> ReadIndices(const SubMeshDescriptor& subMesh) const;
+    bool IsInRange(SubMesh& subMesh) const;
+    bool FitsIndexBuffer(const SubMeshDescriptor& subMesh) const;
+    ByteSpan GetIndexData(const SubMeshDescriptor& subMesh) const;
+    const VertexAttributeDescriptor* FindAttribute(VertexAttribute attribute) const;
+    void DescribeLayout(int baseVertex);
+
+    std::vector<VertexAttributeDescriptor> attributes;
+    std::array<Buffer, kMaxStreams> streams;
+    Buffer indexBuffer;
+    std::vector<SubMesh> subMeshes{1};
+    std::vector<Matrix4x4> bindposes;
+    Bounds bounds{};
+    int vertexCount = 0;
+    IndexFormat indexFormat = IndexFormat::UInt16;
+    /// No index in the buffer is higher.
+    uint32_t highestIndex = 0;
+    uint32_t vertexArray = 0;
+    /// The base vertex that the vertex array was described with; -1 when the layout has changed since.
+    int describedBaseVertex = -1;
+    bool isReadable = true;
+    bool isDynamic = false;
+    bool hasReportedRange = false;
+};
+
+}  // namespace skiff::host

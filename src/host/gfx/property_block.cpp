@@ -1,0 +1,85 @@
+#include "host/gfx/property_block.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace skiff::host {
+namespace {
+
+constexpr std::size_t kMatrixRows = sizeof(Matrix4x4) / sizeof(Vector4);
+
+}  // namespace
+
+void PropertyValue::SetMatrices(std::span<const Matrix4x4> matrices) {
+    kind = Kind::Rows;
+    rows.resize(matrices.size() * kMatrixRows);
+    if (!rows.empty()) std::memcpy(static_cast<void*>(rows.data()), matrices.data(), matrices.size_bytes());
+}
+
+void PropertyValue::SetBuffer(GpuBuffer* value, int offset, int size) {
+    kind = Kind::Buffer;
+    buffer = value;
+    byteOffset = offset;
+    byteSize = size;
+}
+
+Matrix4x4 PropertyValue::GetMatrix() const {
+    Matrix4x4 matrix = Matrix4x4::Identity();
+    if (rows.size() >= kMatrixRows) std::memcpy(static_cast<void*>(&matrix), rows.data(), sizeof matrix);
+    return matrix;
+}
+
+void PropertyBlock::Clear() {
+    for (PropertyValue& value : std::span(values).first(ids.size())) {
+        value.kind = PropertyValue::Kind::None;
+        value.vector = {};
+        value.texture = nullptr;
+        value.buffer = nullptr;
+    }
+    ids.clear();
+    idBits = 0;
+}
+
+PropertyValue& PropertyBlock::Edit(PropertyId id) {
+    const auto index = static_cast<std::size_t>(std::ranges::find(ids, id) - ids.begin());
+    if (index == ids.size()) ids.push_back(id);
+    if (index == values.size()) values.emplace_back();
+    idBits |= BitOf(id);
+    return values[index];
+}
+
+ShaderGlobals& ShaderGlobals::Get() {
+    static ShaderGlobals& globals = *new ShaderGlobals;
+    return globals;
+}
+
+void ShaderGlobals::SetKeyword(KeywordId keyword, bool isEnabled) {
+    if (IsKeywordEnabled(keyword) == isEnabled) return;
+    if (isEnabled) {
+        keywords.push_back(keyword);
+    } else {
+        std::erase(keywords, keyword);
+    }
+    ++keywordVersion;
+}
+
+bool ShaderGlobals::IsKeywordEnabled(KeywordId keyword) const {
+    return std::ranges::count(keywords, keyword) != 0;
+}
+
+PropertyValue& ShaderGlobals::Edit(PropertyId id) {
+    // An id that was never handed out goes to the empty name, which no shader reads.
+    if (id < 0 || id >= std::ssize(values)) {
+        values.resize(GetPropertyIdCount());
+        if (id < 0 || id >= std::ssize(values)) id = 0;
+    }
+    return values[id];
+}
+
+void ShaderGlobals::Clear() {
+    values.clear();
+    keywords.clear();
+    ++keywordVersion;
+}
+
+}  // namespace skiff::host

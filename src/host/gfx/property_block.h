@@ -1,0 +1,150 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "host/base/numeric.h"
+#include "host/gfx/gpu_buffer.h"
+#include "host/gfx/property_id.h"
+#include "host/gfx/texture.h"
+#include "host/math/matrix.h"
+
+namespace skiff::host {
+
+/// The value of one shader property. Integers and floats are one kind, and so are colours and vectors.
+struct PropertyValue {
+    enum class Kind { None, Number, Vector, Rows, Texture, Buffer };
+
+    void SetNumber(float number) { kind = Kind::Number, vector = {number, 0, 0, 0}; }
+    void SetVector(const Vector4& value) { kind = Kind::Vector, vector = value; }
+    void SetRows(std::span<const Vector4> values) { kind = Kind::Rows, rows.assign(values.begin(), values.end()); }
+    void SetMatrices(std::span<const Matrix4x4> matrices);
+    void SetTexture(Texture* value) { kind = Kind::Texture, texture = value; }
+    /// A size of 0 means the whole buffer.
+    void SetBuffer(GpuBuffer* value, int offset = 0, int size = 0);
+    Matrix4x4 GetMatrix() const;
+
+    Kind kind = Kind::None;
+    int byteOffset = 0;
+    int byteSize = 0;
+    Vector4 vector{};
+    Ref<Texture> texture;
+    Ref<GpuBuffer> buffer;
+    /// The elements of an array, or the columns of matrices.
+    std::vector<Vector4> rows;
+};
+
+/// Typed access to shader properties, shared by blocks, materials and the globals. `Store` provides `Find(id)`, which
+/// may answer null, and `Edit(id)`. A property that is absent, or of another kind, reads as zero.
+template <class Store>
+class PropertyAccess {
+public:
+    bool HasProperty(PropertyId id) const { return Self().Find(id) != nullptr; }
+    bool HasFloat(PropertyId id) const { return Get(id, Kind::Number) != nullptr; }
+    bool HasInt(PropertyId id) const { return HasFloat(id); }
+    bool HasVector(PropertyId id) const { return Get(id, Kind::Vector) != nullptr; }
+    bool HasColor(PropertyId id) const { return HasVector(id); }
+    bool HasTexture(PropertyId id) const { return Get(id, Kind::Texture) != nullptr; }
+
+    float GetFloat(PropertyId id) const { return Read(id, Kind::Number).x; }
+    int GetInt(PropertyId id) const { return ToInt32(GetFloat(id)); }
+    Vector4 GetVector(PropertyId id) const { return Read(id, Kind::Vector); }
+    Color GetColor(PropertyId id) const { return Color(GetVector(id)); }
+    /// The identity when absent.
+    Matrix4x4 GetMatrix(PropertyId id) const {
+        const PropertyValue* value = Get(id, Kind::Rows);
+        return value ? value->GetMatrix() : Matrix4x4::Identity();
+    }
+    /// Null too for a texture that has been destroyed.
+    Texture* GetTexture(PropertyId id) const {
+        const PropertyValue* value = Get(id, Kind::Texture);
+        return value ? value->texture.Get() : nullptr;
+    }
+
+    void SetFloat(PropertyId id, float value) { Self().Edit(id).SetNumber(value); }
+    /// Exact up to 2^24.
+    void SetInt(PropertyId id, int value) { SetFloat(id, static_cast<float>(value)); }
+    void SetVector(PropertyId id, const Vector4& value) { Self().Edit(id).SetVector(value); }
+    void SetColor(PropertyId id, const Color& value) { SetVector(id, value.ToVector4()); }
+    void SetMatrix(PropertyId id, const Matrix4x4& value) { SetMatrixArray(id, {&value, 1}); }
+    void SetVectorArray(PropertyId id, std::span<const Vector4> values) { Self().Edit(id).SetRows(values); }
+    void SetMatrixArray(PropertyId id, std::span<const Matrix4x4> values) { Self().Edit(id).SetMatrices(values); }
+    void SetTexture(PropertyId id, Texture* texture) { Self().Edit(id).SetTexture(texture); }
+    /// `id` is that of the block's name in the shader.
+    void SetBuffer(PropertyId id, GpuBuffer* buffer) { Self().Edit(id).SetBuffer(buffer); }
+    /// `byteOffset` must be a multiple of the device's constant-buffer offset alignment.
+    void SetConstantBuffer(PropertyId id, GpuBuffer* buffer, int byteOffset, int byteSize) {
+        Self().Edit(id).SetBuffer(buffer, byteOffset, byteSize);
+    }
+
+private:
+    using Kind = PropertyValue::Kind;
+
+    Store& Self() { return static_cast<Store&>(*this); }
+    const Store& Self() const { return static_cast<const Store&>(*this); }
+    const PropertyValue* Get(PropertyId id, Kind kind) const {
+        const PropertyValue* value = Self().Find(id);
+        return value && value->kind == kind ? value : nullptr;
+    }
+    Vector4 Read(PropertyId id, Kind kind) const {
+        const PropertyValue* value = Get(id, kind);
+        return value ? value->vector : Vector4{};
+    }
+};
+
+/// A few property values that go before a material's. It is a value: whoever is handed one copies it. Clearing and
+/// copying reuse its memory.
+class PropertyBlock : public PropertyAccess<PropertyBlock> {
+public:
+    bool IsEmpty() const { return ids.empty(); }
+    void Clear();
+    std::span<const PropertyId> GetIds() const { return ids; }
+
+    const PropertyValue* Find(PropertyId id) const {
+        if ((idBits & BitOf(id)) == 0) return nullptr;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (ids[i] == id) return &values[i];
+        }
+        return nullptr;
+    }
+    PropertyValue& Edit(PropertyId id);
+
+private:
+    static uint64_t BitOf(PropertyId id) { return uint64_t{1} << (id & 63); }
+
+    /// Most lookups of a draw are for globals, and miss; these bits answer them without a search.
+    uint64_t idBits = 0;
+    std::vector<PropertyId> ids;
+    /// May be longer than `ids`: the spare values keep their memory for the next use.
+    std::vector<PropertyValue> values;
+};
+
+/// The property values and keywords that every draw sees, after the block's and the material's. They last until they
+/// are set again.
+class ShaderGlobals : public PropertyAccess<ShaderGlobals> {
+public:
+    static ShaderGlobals& Get();
+
+    void SetKeyword(KeywordId keyword, bool isEnabled);
+    void EnableKeyword(std::string_view keyword) { SetKeyword(PropertyToId(keyword), true); }
+    void DisableKeyword(std::string_view keyword) { SetKeyword(PropertyToId(keyword), false); }
+    bool IsKeywordEnabled(KeywordId keyword) const;
+    bool IsKeywordEnabled(std::string_view keyword) const { return IsKeywordEnabled(PropertyToId(keyword)); }
+    std::span<const KeywordId> GetKeywords() const { return keywords; }
+    /// Changes whenever a keyword does.
+    uint64_t GetKeywordVersion() const { return keywordVersion; }
+
+    const PropertyValue* Find(PropertyId id) const {
+        const auto index = static_cast<std::size_t>(id);
+        return index < values.size() && values[index].kind != PropertyValue::Kind::None ? &values[index] : nullptr;
+    }
+    PropertyValue& Edit(PropertyId id);
+    void Clear();
+
+private:
+    std::vector<PropertyValue> values;
+    std::vector<KeywordId> keywords;
+    uint64_t keywordVersion = 1;
+};
+
+}  // namespace skiff::host

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/gfx/property_id.h"
+#include "host/gfx/render_state.h"
+#include "host/math/vector.h"
+
+// Shader files: GLSL ES with "@" directives, described in docs/content.md. Nothing here needs a device, so the packer
+// checks files with the same code that reads them in the client.
+
+namespace skiff::host {
+
+SKIFF_ENUM(ShaderPropertyType, int, Float, Color, Vector, Texture);
+
+struct ShaderProperty {
+    std::string name;
+    PropertyId id = 0;
+    ShaderPropertyType type = ShaderPropertyType::Float;
+    /// A float's default is in x.
+    Vector4 value{};
+    /// The built-in texture that stands in while a material has none; with no name, the global of that id does.
+    std::string defaultTexture;
+};
+
+struct ShaderPass {
+    std::string name;
+    /// Renderer lists pick passes by tag. It is the pass's name unless the file gives another.
+    ShaderTagId tag = 0;
+    /// Bit i: the pass has variants for `ShaderSource::keywords[i]`.
+    uint64_t keywordMask = 0;
+    RenderState state;
+    /// The fields of `state` that come from properties.
+    std::vector<std::pair<RenderState::Field, PropertyId>> stateProperties;
+    /// A compute kernel has only common code.
+    bool isKernel = false;
+    std::string defines, common, vertex, fragment;
+};
+
+struct ShaderSource {
+    static constexpr int kMaxKeywords = 64;
+
+    std::string name;
+    int glslVersion = 300;
+    int renderQueue = RenderQueue::kGeometry;
+    std::vector<ShaderProperty> properties;
+    std::vector<KeywordId> keywords;
+    std::vector<ShaderPass> passes;
+    /// The files that the text came from, by the numbers that its "#line" lines use.
+    std::vector<std::string> files;
+};
+
+/// Reads a shader whose includes have been expanded. Throws GraphicsError with the file and line at fault.
+ShaderSource ParseShader(std::string_view text, std::string_view fileName);
+
+/// Gives the text of an included file, or nothing when there is no such file.
+using IncludeReader = std::function<std::optional<std::string>(std::string_view name)>;
+
+/// Replaces each `#include "name"` line by that file, keeping track of where every line came from. Throws GraphicsError
+/// for a missing file or one that includes itself.
+std::string ExpandIncludes(std::string_view text, std::string_view fileName, const IncludeReader& readInclude);
+
+}  // namespace skiff::host

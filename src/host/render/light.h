@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "host/gfx/texture.h"
+#include "host/scene/component.h"
+
+namespace skiff::host {
+
+SKIFF_ENUM(LightType, int, Spot, Directional, Point, Area, Disc);
+SKIFF_ENUM(LightShadows, int, None, Hard, Soft);
+SKIFF_ENUM(LightRenderMode, int, Auto, ForcePixel, ForceVertex);
+SKIFF_ENUM(LightShadowResolution, int, FromQualitySettings = -1, Low, Medium, High, VeryHigh);
+SKIFF_ENUM(LightBakeType, int, Realtime, Mixed, Baked);
+SKIFF_ENUM(MixedLightingMode, int, IndirectOnly, Subtractive, Shadowmask);
+
+/// What a light is. No value depends on another, so they are plain fields.
+struct LightSettings {
+    LightType type = LightType::Point;
+    Color color = Color::White();
+    float intensity = 1;
+    float range = 10;
+    /// The whole cone, in degrees.
+    float spotAngle = 30;
+    LightRenderMode renderMode = LightRenderMode::Auto;
+    int cullingMask = -1;
+    uint32_t renderingLayerMask = 1;
+
+    LightShadows shadows = LightShadows::None;
+    float shadowStrength = 1;
+    LightShadowResolution shadowResolution = LightShadowResolution::FromQualitySettings;
+    float shadowBias = 0.05f;
+    float shadowNormalBias = 0.4f;
+    float shadowNearPlane = 0.2f;
+
+    LightBakeType bakeType = LightBakeType::Realtime;
+    MixedLightingMode mixedLightingMode = MixedLightingMode::IndirectOnly;
+};
+
+/// A light at its object's position, shining along its z axis. Culling finds it; the pipeline decides what it does.
+class Light final : public Behaviour, public LightSettings {
+public:
+    /// The enabled lights of active objects, in the order they were enabled.
+    static std::span<Light* const> GetAllLights();
+
+private:
+    void OnEnable() override;
+    void OnDisable() override;
+    void CopyOnto(GameObject& copy) const override;
+};
+
+/// Second-order spherical harmonics: nine coefficients, the constant one first, with red, green and blue in xyz.
+using LightProbe = std::array<Vector4, 9>;
+
+struct Lightmap {
+    Ref<Texture2D> color;
+    Ref<Texture2D> shadowMask;
+};
+
+/// The lighting of the scene as a whole.
+struct SceneLighting {
+    static SceneLighting& Get();
+
+    /// The chosen sun, or else the brightest enabled directional light.
+    Light* GetSun() const;
+
+    Ref<Light> sun;
+    LightProbe ambientProbe{Vector4(0.2f, 0.2f, 0.2f, 0)};
+    Ref<Texture> reflection;
+    float reflectionIntensity = 1;
+    /// A renderer's lightmap index points into this.
+    std::vector<Lightmap> lightmaps;
+};
+
+}  // namespace skiff::host
