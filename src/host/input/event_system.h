@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "host/input/handlers.h"
+#include "host/input/raycaster.h"
+
+namespace skiff::host {
+
+class TouchSource;
+
+/// Turns pointers and keys into calls of handlers, before each frame's update. It joins the frame loop when first used.
+///
+/// Down, click, drag, drop and scroll each go to the nearest object, from the one hit upwards, that handles them.
+/// A handler may change anything, the scene included; an exception from one is logged.
+class EventSystem {
+public:
+    /// With a hook, only it is asked who listens on an object; without, the object's enabled behaviours are searched.
+    /// The hook stays the caller's.
+    static void SetExecuteEventHook(IRGUIExecuteEvent* rguiExecuteEvent);
+    /// Takes the place of the device's fingers until it is set to null. The source stays the caller's.
+    static void SetTouchSource(const TouchSource* source);
+    static const TouchSource* GetTouchSource();
+
+    /// Adding one twice, or removing one that is not there, does nothing.
+    static void AddRaycaster(Raycaster& raycaster);
+    static void RemoveRaycaster(Raycaster& raycaster);
+    /// Replaces `hits` by all that is at `event.position`, the topmost first: by the raycasters' priorities, then by
+    /// sorting layer and order, depth and distance.
+    static void RaycastAll(const PointerEvent& event, std::vector<RaycastHit>& hits);
+    static bool IsRaycastHitAny(Vector2 position);
+    /// Whether the pointer was over an object at this frame's dispatch. With no mouse in use, the fingers stand for it.
+    static bool IsPointerOverGameObject(int pointerId = kMousePointerId);
+
+    /// Calls the handlers of this one object. False if it has none.
+    static bool Execute(GameObject* object, UiEventKind kind, UiEvent& event);
+    /// The object itself or the nearest above it that handles the kind, or null.
+    static GameObject* FindHandlerObject(GameObject* object, UiEventKind kind);
+
+    /// Who gets update-selected, move, submit and cancel. An object that goes inactive stops being selected.
+    static GameObject* GetSelected();
+    /// The old selection hears deselect, then the new one select; both are given `cause` if there is one.
+    static void SetSelected(GameObject* object, UiEvent* cause = nullptr);
+
+    /// How many pixels a press must move to become a drag.
+    static float GetDragThreshold();
+    static void SetDragThreshold(float pixels);
+
+    /// A finger that swipes the scene need not be tested against the UI: until it is lifted, it hits nothing.
+    static void UseRycastStopOptimizeInGestureSwipe(int pointerId);
+    static void UnUseRycastStopOptimizeInGestureSwipe(int pointerId);
+    static void ClearRycastStopOptimizeInGestureSwipe();
+};
+
+}  // namespace skiff::host
