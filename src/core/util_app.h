@@ -1,0 +1,48 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/base/ref.h"
+
+namespace skiff {
+namespace host {
+class HttpForm;
+}
+
+/// One-off HTTP traffic outside the download queue, and a few services for scripts. Requests return at once, are not
+/// retried, and complete on the main thread in a later frame. Time-outs are in seconds. A GET may name a local file.
+class UtilApp {
+public:
+    /// Gets the answer's text, or the reason for the failure. It may be empty.
+    using Completion = std::function<void(bool isSucc, std::string_view text)>;
+
+    static void RequestGet(std::string_view url, int timeout) { RequestGet(url, {}, timeout); }
+    static void RequestGet(std::string_view url, Completion complete, int timeout);
+    /// The text is URL-escaped, as a form body is.
+    static void RequestPost(std::string_view url, std::string_view postData, int timeout) {
+        RequestPost(url, postData, {}, timeout);
+    }
+    static void RequestPost(std::string_view url, std::string_view postData, Completion complete, int timeout);
+    /// Logs the outcome.
+    static void RequestPostWWWForm(std::string_view url, const host::HttpForm& postData, int timeout);
+    static void RequestPostWWWForm(std::string_view url, const host::HttpForm& postData, Completion complete,
+                                   int timeout);
+    /// Replaces the file only once the whole answer is there. Success comes with the empty text.
+    static void Download(std::string_view url, std::string_view path, Completion complete, int timeout);
+    /// Sends the file by PUT. False, and no completion, when it cannot be read.
+    static bool Upload(std::string_view url, const std::string& path, Completion complete, int timeout);
+    /// Cancels every request without completing it. Requests belong to the root object, which calls this as it goes.
+    static void StopAllRequests();
+
+    /// Values kept for the life of the process, across restarts. A key never stored gives an empty value.
+    static void CacheData(std::string_view key, std::any value);
+    static std::any GetCacheData(std::string_view key);
+
+    /// This platform cannot sign: it logs that and gives the empty text.
+    static std::string SHA256WithRSA(std::string_view contentForSign, std::string_view privateKey);
+};
+
+}  // namespace skiff
