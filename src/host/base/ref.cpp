@@ -14,6 +14,7 @@ void RefCounted::Destroy() {
     ++holders;
     RunGuarded([this] { FreeResources(); });
     life = Life::Destroyed;
+    AfterDestroy();
     if (--holders == 0 && isHeld) delete this;
 }
 

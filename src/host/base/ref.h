@@ -40,6 +40,10 @@ protected:
 
     /// Frees the resource and drops the object's own references.
     virtual void FreeResources() {}
+    /// For a pool that hands a destroyed object out again. Every `Ref` to it tests true once more.
+    void Revive() { life = Life::Alive; }
+    /// Runs once the object counts as destroyed.
+    virtual void AfterDestroy() {}
 
 private:
     enum class Life : uint8_t { Alive, Destroying, Destroyed };

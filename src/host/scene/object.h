@@ -20,6 +20,10 @@ public:
     /// time.
     void DestroyLater(float delaySeconds = 0);
 
+    /// An object that stands for this one, and is destroyed along with it. It must unset itself if it goes first.
+    RefCounted* GetDependant() const { return dependant; }
+    void SetDependant(RefCounted* value) { dependant = value; }
+
 protected:
     explicit Object(std::string_view name = {});
 
@@ -27,9 +31,13 @@ private:
     friend class Loop;
 
     static void DestroyDeferred();
+    void AfterDestroy() final {
+        if (RefCounted* other = std::exchange(dependant, nullptr)) other->Destroy();
+    }
 
     int instanceId;
     std::string name;
+    RefCounted* dependant = nullptr;
 };
 
 }  // namespace skiff::host

@@ -1,0 +1,55 @@
+#include "render/objects/gl/texture.h"
+
+#include "host/base/log.h"
+#include "render/objects/gl/uploads.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+
+RGLTexture::RGLTexture(Ref<host::Texture> proxy, int width, int height, host::TextureFormat format, int mipmapCount,
+                       bool linear)
+    : proxyTexture(std::move(proxy)),
+      width(width),
+      height(height),
+      mipmapCount(mipmapCount),
+      format(format),
+      graphicsFormat(host::GetGraphicsFormat(format, !linear)),
+      isDataSRGB(!linear) {}
+
+RGLTexture2D::RGLTexture2D(RTexture2D& owner, int width, int height, host::TextureFormat format, int mipmapCount,
+                           bool linear)
+    : RGLTexture(MakeRef<host::Texture2D>(1, 1), width, height, format, mipmapCount, linear), rtexture2D(owner) {}
+
+void RGLTexture2D::Reinitialize(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+}
+
+void RGLTexture2D::LoadRawTextureDataAndApply(ByteSpan /*data*/, bool /*updateMipmaps*/, bool makeNoLongerReadable) {
+    if (rtexture2D.textureGroup) {
+        return Log::Error("[RTexture2D] LoadRawTextureDataAndApply BigBug!!! 重复LoadRawTextureDataAndApply: {0}",
+                          rtexture2D.GetName());
+    }
+    isReadable = !makeNoLongerReadable;
+}
+
+void RGLTexture2D::UploadToSlice(RTexture2DArray& array, int slice, const RGLCore::TextureFormatDesc& formatDesc,
+                                 ByteSpan data, bool updateMipmaps) const {
+    if (!RGLCore::isUseDebugRGLTexture) return RGLUploads::UploadTexture2dArrayData(array, slice, formatDesc, data);
+
+    const Ref<host::Texture2D> staging = MakeRef<host::Texture2D>(width, height, format, mipmapCount, !isDataSRGB);
+    staging->Upload(data, updateMipmaps, false);
+    for (int mip = 0; mip < array.GetMipmapCount(); ++mip) {
+        host::Texture::Copy(*staging, 0, mip, *array.GetHostTexture(), slice, mip);
+    }
+    array.Apply(updateMipmaps, false);
+}
+
+RGLTexture2DArray::RGLTexture2DArray(int width, int height, int depth, host::TextureFormat format, int mipmapCount,
+                                     bool linear)
+    : RGLTexture(MakeRef<host::Texture2DArray>(width, height, depth, format, mipmapCount, linear), width, height,
+                 format, mipmapCount, linear) {
+    this->mipmapCount = proxyTexture->GetMipmapCount();
+}
+
+}  // namespace skiff
