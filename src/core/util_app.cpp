@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/login_log.h"
+#include "core/string_utility.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/routine.h"
 
@@ -30,6 +33,25 @@ void Run(Ref<HttpRequest> request, int timeout, Finished finished) {
     request->SetTimeout(timeout);
     request->AllowLocalFiles();
     Routines::Start(&state, AwaitRequest(std::move(request), std::move(finished)));
+}
+
+Ref<HttpRequest> MakeGet(std::string_view url) {
+    if (WebGLLoginLog::isOpenLog) WebGLLoginLog::LogWWW(Format("[UtilApp] WWW : {0}", url), 0);
+    return HttpRequest::Get(url);
+}
+
+void LogPost(std::string_view url, std::string_view postData) {
+    if (WebGLLoginLog::isOpenLog) WebGLLoginLog::LogWWW(Format("[UtilApp] WWW : {0}, {1}", url, postData), 0);
+}
+
+Ref<HttpRequest> MakePost(std::string_view url, std::string_view text) {
+    LogPost(url, text);
+    return HttpRequest::Post(url, text);
+}
+
+Ref<HttpRequest> MakePost(std::string_view url, const host::HttpForm& form) {
+    LogPost(url, "HttpForm");
+    return HttpRequest::Post(url, form);
 }
 
 Finished WithText(UtilApp::Completion complete) {
@@ -58,28 +80,27 @@ std::optional<std::string> SaveAnswer(const HttpRequest& request, const std::str
 }  // namespace
 
 void UtilApp::RequestGet(std::string_view url, Completion complete, int timeout) {
-    Run(HttpRequest::Get(url), timeout, WithText(std::move(complete)));
+    Run(MakeGet(url), timeout, WithText(std::move(complete)));
 }
 
 void UtilApp::RequestPost(std::string_view url, std::string_view postData, Completion complete, int timeout) {
-    Run(HttpRequest::Post(url, postData), timeout, WithText(std::move(complete)));
+    Run(MakePost(url, postData), timeout, WithText(std::move(complete)));
 }
 
 void UtilApp::RequestPostWWWForm(std::string_view url, const host::HttpForm& postData, int timeout) {
-    Run(HttpRequest::Post(url, postData), timeout, &LogFormOutcome);
+    Run(MakePost(url, postData), timeout, &LogFormOutcome);
 }
 
 void UtilApp::RequestPostWWWForm(std::string_view url, const host::HttpForm& postData, Completion complete,
                                  int timeout) {
-    Run(HttpRequest::Post(url, postData), timeout, WithText(std::move(complete)));
+    Run(MakePost(url, postData), timeout, WithText(std::move(complete)));
 }
 
 void UtilApp::Download(std::string_view url, std::string_view path, Completion complete, int timeout) {
-    Run(HttpRequest::Get(url), timeout,
-        [path = std::string(path), complete = std::move(complete)](const HttpRequest& request) {
-            const std::optional<std::string> failure = SaveAnswer(request, path);
-            if (complete) complete(!failure, failure.value_or(""));
-        });
+    Run(MakeGet(url), timeout, [path = std::string(path), complete = std::move(complete)](const HttpRequest& request) {
+        const std::optional<std::string> failure = SaveAnswer(request, path);
+        if (complete) complete(!failure, failure.value_or(""));
+    });
 }
 
 bool UtilApp::Upload(std::string_view url, const std::string& path, Completion complete, int timeout) {
@@ -103,6 +124,17 @@ void UtilApp::CacheData(std::string_view key, std::any value) {
 std::any UtilApp::GetCacheData(std::string_view key) {
     const auto entry = state.cacheDataDic.find(key);
     return entry == state.cacheDataDic.end() ? std::any() : entry->second;
+}
+
+Ref<host::Texture2D> UtilApp::Base64StringToTexture(std::string_view base64Str, int width, int height) try {
+    const Bytes file = StringUtil::FromBase64Bytes(
+        ReplaceAll(ReplaceAll(base64Str, "data:image/png;base64,", ""), "data:image/jpg;base64,", ""));
+    const auto texture = MakeRef<host::Texture2D>(width, height, host::TextureFormat::RGBA32);
+    texture->LoadImage(file);
+    return texture;
+} catch (const std::exception& exception) {
+    Log::Error("[Base64StringToTexture] Fail {0}", exception.what());
+    return nullptr;
 }
 
 std::string UtilApp::SHA256WithRSA(std::string_view, std::string_view) {

@@ -10,7 +10,8 @@
 namespace skiff {
 namespace host {
 class HttpForm;
-}
+class Texture2D;
+}  // namespace host
 
 /// One-off HTTP traffic outside the download queue, and a few services for scripts. Requests return at once, are not
 /// retried, and complete on the main thread in a later frame. Time-outs are in seconds. A GET may name a local file.
@@ -40,6 +41,10 @@ public:
     /// Values kept for the life of the process, across restarts. A key never stored gives an empty value.
     static void CacheData(std::string_view key, std::any value);
     static std::any GetCacheData(std::string_view key);
+
+    /// Decodes a PNG or JPEG, with or without a "data:" prefix. Null only for a text that is not Base64: when the image
+    /// does not decode, the texture stays `width` by `height`.
+    static Ref<host::Texture2D> Base64StringToTexture(std::string_view base64Str, int width, int height);
 
     /// This platform cannot sign: it logs that and gives the empty text.
     static std::string SHA256WithRSA(std::string_view contentForSign, std::string_view privateKey);

@@ -2,12 +2,19 @@
 
 #include <gmock/gmock.h>
 
+#include "app/login_log.h"
+#include "app/lua/binder.h"
+#include "core/string_utility.h"
 #include "host/base/files.h"
+#include "host/base/format.h"
+#include "host/gfx/image.h"
+#include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/log_capture.h"
+#include "support/script.h"
 #include "support/temp_folder.h"
 
 namespace skiff {
@@ -43,9 +50,12 @@ TEST_F(AppRequests, CompleteWithTheAnswerOrTheReason) {
     EXPECT_EQ(Await(), Outcome(true, "你好"));
     UtilApp::RequestGet(fileUrl + "2", note, kTimeout);
     EXPECT_EQ(Await(), Outcome(false, "HTTP status 404"));
+    WebGLLoginLog::Open();
     UtilApp::RequestPost(server.GetStepReportUrl(), "a\tb", note, kTimeout);
     EXPECT_EQ(Await(), Outcome(true, "ok"));
     EXPECT_EQ(server.GetRequests("/step-report").at(0).body, "a%09b");
+    ASSERT_EQ(WebGLLoginLog::GetItems().size(), 1u);
+    EXPECT_THAT(WebGLLoginLog::GetItems()[0].log, testing::HasSubstr("/step-report, a\tb"));
 }
 
 TEST_F(AppRequests, AFormWithoutACompletionLogsItsOutcome) {
@@ -87,6 +97,49 @@ TEST_F(AppRequests, StoppedRequestsHangUpAndNeverComplete) {
     UtilApp::StopAllRequests();
     EXPECT_TRUE(test::AwaitFrames([&] { return server.GetHeldCount() == 0; }));
     EXPECT_FALSE(outcome);
+}
+
+TEST(UtilApp, Base64GivesATextureUnlessTheTextIsNotBase64) {
+    const std::string png = StringUtil::ToBase64Str(AsText(host::EncodePng(host::Image(3, 2))));
+    EXPECT_EQ(UtilApp::Base64StringToTexture(png, 8, 8)->GetWidth(), 3);
+    EXPECT_EQ(UtilApp::Base64StringToTexture("data:image/png;base64," + png, 8, 8)->GetWidth(), 3);
+    EXPECT_EQ(UtilApp::Base64StringToTexture("AAAA", 8, 8)->GetWidth(), 8);
+    EXPECT_FALSE(UtilApp::Base64StringToTexture("not Base64!", 8, 8));
+}
+
+TEST_F(AppRequests, AreReachableFromLua) {
+    lua::State state;
+    LuaBinder::Bind(state);
+    ASSERT_EQ(test::RunLua(state, Format("base = '{0}'", server.GetUrl()) + R"(
+        UtilApp.RequestGet(base .. '/silent')
+        UtilApp.RequestPost(base .. '/silent', 'text', 5)
+        local form = OrvelEngine.WebForm.New()
+        form:AddBinaryData('file', 'a\0b', 'name')
+        UtilApp.RequestPostWWWForm(base .. '/profile/report', form, function(ok, text)
+            Scheduler.Delay(function() posted = tostring(ok) .. text end)
+        end)
+        request = OrvelEngine.WebRequest.Get(base .. '/cdn/file')
+        request:Send()
+    )"),
+              "");
+    EXPECT_TRUE(test::AwaitFrames([&] {
+        return test::EvalLua(state, "request.isDone and posted") == "trueok" && server.CountRequests("/silent") == 2;
+    }));
+    EXPECT_EQ(server.GetUpload("name"), std::string("a\0b", 3));
+    EXPECT_EQ(test::EvalLua(state, "StringUtil.GetCharacterCount(request.text)"), "2");
+    EXPECT_EQ(test::EvalLua(state, "MD5.GetMD5FromString('abc')"), "2555380112");
+    EXPECT_THAT(test::RunLua(state, "Scheduler.Delay()"),
+                testing::HasSubstr("invalid arguments to method: Vantrel.Scheduler.Delay"));
+}
+
+TEST(UtilApp, PlainCachedValuesOutliveTheirLuaState) {
+    for (const char* script : {"UtilApp.CacheData('n', 1) UtilApp.CacheData('n', 2) UtilApp.CacheData('t', {})",
+                               "assert(UtilApp.GetCacheData('n') == 2 and not UtilApp.GetCacheData('t') and not "
+                               "UtilApp.GetCacheData('x'))"}) {
+        lua::State state;
+        LuaBinder::Bind(state);
+        EXPECT_EQ(test::RunLua(state, script), "");
+    }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include "core/files_utility.h"
 #include "core/json_util.h"
 #include "core/md5.h"
+#include "core/streaming_assets.h"
 #include "core/string_utility.h"
+#include "core/system_infos.h"
+#include "host/prefs/folders.h"
+#include "support/graphics.h"
 #include "support/temp_folder.h"
 
 namespace skiff {
@@ -51,6 +55,34 @@ TEST(FilesUtility, WritesIntoNewFoldersAndMeasuresInEachUnit) {
     EXPECT_EQ(FilesUtility::GetFileSize(path, "mb"), 0.00146484375);
     EXPECT_EQ(FilesUtility::GetFileSize(path, "b"), 1536);
     EXPECT_FALSE(FilesUtility::InsureDirectory(path + "/below/file"));
+}
+
+TEST(StreamingAssets, SeesOnlyThePackagedFolder) {
+    const test::TempFolder folder;
+    folder.Write("packaged/list.txt", "aé");
+    folder.Write("packaged/sub/file", "");
+    folder.Write("secret", "secret");
+    host::Folders::SetPackaged(folder / "packaged");
+
+    EXPECT_EQ(StreamingAssets::ReadAllText("list.txt"), "a??");
+    EXPECT_TRUE(StreamingAssets::Existed("list.txt") && StreamingAssets::Existed("sub/file"));
+    for (const char* path : {"missing", "missing/file", "../secret", "sub/../../secret"}) {
+        EXPECT_FALSE(StreamingAssets::Existed(path)) << path;
+        EXPECT_EQ(StreamingAssets::ReadAllText(path), "") << path;
+    }
+}
+
+TEST(SystemInfos, ComputeLimitsComeFromTheDeviceAndAnEmulatorHasNoCompute) {
+    const test::HeadlessGraphics graphics;
+    const SystemInfos::ComputeGroupLimits limits = SystemInfos::GetMaxComputeGroup();
+    EXPECT_TRUE(SystemInfos::IsSupportComputeGroupSize(8, 8, 2));
+    EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(limits.x, limits.y, 1));
+    EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(0, 0, limits.z + 1));
+
+    for (const bool isSimulator : {true, false}) {
+        SystemInfos::SetIsSimulator(isSimulator);
+        EXPECT_FALSE(SystemInfos::IsSupportComputeShader());
+    }
 }
 
 TEST(BoundsUtility, EnclosesPoints) {

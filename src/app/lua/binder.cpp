@@ -20,8 +20,10 @@ void LuaBinder::Bind(lua::State& state) {
     // host: input, tween, font
 
     // host: gfx, render, bundle, http
+    BIND(BindHttp);
 
     // core
+    BIND(BindCoreUtilities);
 
     // loading
 

@@ -28,6 +28,9 @@ struct GraphicsCaps {
     int constantBufferOffsetAlignment = 256;
     /// Compute kernels and structured buffers.
     bool supportsComputeShaders = false;
+    /// The largest work group along x, y and z, and in all; zero without compute kernels.
+    int maxComputeGroupSize[3] = {};
+    int maxComputeGroupInvocations = 0;
     bool supportsTextureCopy = false;
     bool supportsFloatTargets = false;
     bool supportsFloatFiltering = false;

@@ -5,6 +5,9 @@
 #include <set>
 
 #include "host/base/format.h"
+#include "host/gfx/image.h"
+#include "host/gfx/texture.h"
+#include "host/http/asset_handlers.h"
 #include "host/loop/time.h"
 #include "serve/server.h"
 #include "support/frames.h"
@@ -143,6 +146,17 @@ TEST_F(Requests, AHandlerCanRefuseTheBody) {
         request->SetDownloadHandler(MakeRef<Picky>(onData));
         EXPECT_EQ(Complete(request)->GetResult(), HttpResult::DataProcessingError);
         EXPECT_EQ(request->GetError(), error);
+    }
+}
+
+TEST_F(Requests, ATextureIsMadeOnlyOfAnImage) {
+    folder.Write("cdn/image", AsText(EncodePng(Image(3, 2))));
+    for (const auto& [path, width] : {std::pair{"/cdn/image", 3}, {"/cdn/file", 0}}) {
+        const auto handler = MakeRef<TextureDownloadHandler>();
+        const Ref<HttpRequest> request = HttpRequest::Get(server.GetUrl(path));
+        request->SetDownloadHandler(handler);
+        EXPECT_TRUE(Complete(request)->IsSuccess());
+        EXPECT_EQ(handler->GetTexture() ? handler->GetTexture()->GetWidth() : 0, width);
     }
 }
 

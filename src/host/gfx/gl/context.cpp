@@ -156,6 +156,12 @@ void GlContext::ReadCaps() {
     caps.maxTextureArraySlices = GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS);
     caps.constantBufferOffsetAlignment = std::max(1, GetInteger(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT));
     caps.supportsComputeShaders = minorVersion >= 1;
+    if (caps.supportsComputeShaders) {
+        for (GLuint axis = 0; axis < std::size(caps.maxComputeGroupSize); ++axis) {
+            glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_SIZE, axis, &caps.maxComputeGroupSize[axis]);
+        }
+        caps.maxComputeGroupInvocations = GetInteger(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS);
+    }
     caps.supportsTextureCopy = minorVersion >= 2;
     caps.supportsFloatTargets = minorVersion >= 2 || has("GL_EXT_color_buffer_float");
     caps.supportsFloatFiltering = has("GL_OES_texture_float_linear");
