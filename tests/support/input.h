@@ -4,7 +4,7 @@
 
 #include "host/input/input.h"
 
-// Plays the player by putting real events into SDL's queue, so a window must be open. Positions are pixels from the
+// Plays the player by putting real events into SDL's queue, with or without a window. Positions are pixels from the
 // bottom-left corner. The `Push` functions only queue; the others also turn the frames that their events need.
 namespace skiff::test {
 

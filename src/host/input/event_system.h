@@ -40,6 +40,7 @@ public:
     /// Who gets update-selected, move, submit and cancel. An object that goes inactive stops being selected.
     static GameObject* GetSelected();
     /// The old selection hears deselect, then the new one select; both are given `cause` if there is one.
+    /// If a handler of deselect selects something itself, that stands.
     static void SetSelected(GameObject* object, UiEvent* cause = nullptr);
 
     /// How many pixels a press must move to become a drag.

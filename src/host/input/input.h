@@ -20,6 +20,9 @@ SKIFF_ENUM(ImeMode, int, Auto, On, Off);
 /// lost. Losing the focus lets go of every key and cancels every press. Positions are pixels from the bottom-left.
 class Input {
 public:
+    /// Begins to listen now, for those who will ask only once events have come.
+    static void Start();
+
     /// Where the mouse or a finger was last.
     static Vector2 GetMousePosition();
     static Vector2 GetScrollDelta();
