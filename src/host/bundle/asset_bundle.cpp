@@ -1,0 +1,159 @@
+#include "host/bundle/asset_bundle.h"
+
+#include <lzma.h>
+
+#include "host/base/files.h"
+#include "host/base/log.h"
+#include "host/base/memory.h"
+#include "host/base/text.h"
+#include "host/scene/scene.h"
+
+namespace skiff::host {
+namespace {
+
+// The file: this mark, the CRC-64 of the body, and the body as a blob. The body: the bundle's name, a count, and for
+// each asset its name, its type's name and its bytes as a blob.
+constexpr std::string_view kMagic = "SKB1";
+
+std::string_view WithoutFolder(std::string_view name) {
+    return name.substr(name.rfind('/') + 1);
+}
+std::string_view WithoutExtension(std::string_view name) {
+    return name.substr(0, name.rfind('.'));
+}
+
+bool IsShortFormOf(std::string_view name, std::string_view fullName) {
+    const std::string_view fileName = WithoutFolder(fullName);
+    return EqualsIgnoreCase(name, fileName) || EqualsIgnoreCase(name, WithoutExtension(fileName));
+}
+
+}  // namespace
+
+AssetBundle::AssetBundle(Bytes file) : file(std::move(file)) {
+    Memory::AddReserved(std::ssize(this->file));
+    Scene::OnUnloadUnusedAssets().Add(this, [this] { DropUnusedAssets(); });
+}
+
+void AssetBundle::FreeResources() {
+    Scene::OnUnloadUnusedAssets().Remove(this);
+    Memory::AddReserved(-std::ssize(file));
+    entries.clear();
+    file = Bytes();
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromBytes(Bytes file) {
+    const Ref<AssetBundle> bundle(new AssetBundle(std::move(file)));
+    try {
+        bundle->ReadDirectory();
+        return bundle;
+    } catch (const DamagedAsset& error) {
+        Log::Error("[AssetBundle] The bundle is damaged: {0}", error.what());
+        return nullptr;
+    }
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromMemory(ByteSpan file) {
+    return LoadFromBytes(Bytes(file.begin(), file.end()));
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
+    std::optional<Bytes> file = ReadFile(path);
+    Ref<AssetBundle> bundle = file ? LoadFromBytes(std::move(*file)) : nullptr;
+    if (!bundle) Log::Error("[AssetBundle] Cannot load {0}", path);
+    return bundle;
+}
+
+void AssetBundle::ReadDirectory() {
+    AssetStream head(file);
+    if (AsText(head.ReadBytes(kMagic.size())) != kMagic) throw DamagedAsset("it does not begin as one");
+    const auto checksum = head.Read<uint64_t>();
+    const ByteSpan bytes = head.ReadBlob();
+    if (lzma_crc64(bytes.data(), bytes.size(), 0) != checksum) throw DamagedAsset("its checksum is wrong");
+
+    AssetStream body(bytes);
+    SetName(body.ReadShortString());
+    for (int left = body.ReadCount(); left > 0; --left)
+        entries.push_back({body.ReadShortString(), body.ReadShortString(), body.ReadBlob()});
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries) names.emplace_back(entry.name);
+    return names;
+}
+
+bool AssetBundle::Contains(std::string_view name) const {
+    return const_cast<AssetBundle*>(this)->Find(name, nullptr);
+}
+
+AssetBundle::Entry* AssetBundle::Find(std::string_view name, const AssetType* type) {
+    Entry* byShortForm = nullptr;
+    for (Entry& entry : entries) {
+        if (type && entry.type != type->name) continue;
+        if (EqualsIgnoreCase(name, entry.name)) return &entry;
+        if (!byShortForm && IsShortFormOf(name, entry.name)) byShortForm = &entry;
+    }
+    return byShortForm;
+}
+
+Ref<Object> AssetBundle::Read(Entry& entry, const AssetType* type) {
+    if (entry.asset) return entry.asset;
+    if (!type) type = FindAssetType(entry.type);
+    // An asset that needs itself, however indirectly, finds nothing.
+    if (!type || entry.isBeingRead) return nullptr;
+
+    entry.isBeingRead = true;
+    try {
+        AssetStream stream(entry.bytes);
+        entry.asset = type->read(stream, *this);
+    } catch (const std::exception& error) {
+        Log::Error("[AssetBundle] Cannot load {0} from {1}: {2}", entry.name, GetName(), error.what());
+    }
+    entry.isBeingRead = false;
+
+    if (!entry.asset) return nullptr;
+    if (entry.asset->GetName().empty()) entry.asset->SetName(WithoutExtension(WithoutFolder(entry.name)));
+    return entry.asset;
+}
+
+Ref<Object> AssetBundle::LoadAsset(std::string_view name, const AssetType* type) {
+    Entry* entry = Find(name, type);
+    return entry ? Read(*entry, type) : nullptr;
+}
+
+std::vector<Ref<Object>> AssetBundle::LoadAllAssets(const AssetType* type) {
+    std::vector<Ref<Object>> assets;
+    for (Entry& entry : entries) {
+        if (type && entry.type != type->name) continue;
+        if (Ref<Object> asset = Read(entry, type)) assets.push_back(std::move(asset));
+    }
+    return assets;
+}
+
+Ref<AssetRequest> AssetBundle::LoadAssetAsync(std::string_view name, const AssetType* type) {
+    const Ref<AssetRequest> request = MakeRef<AssetRequest>();
+    request->bundle = this;
+    request->name = name;
+    request->type = type;
+    AssetRequest::Enqueue(request);
+    return request;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+    const Ref<AssetBundle> self(this);
+    if (unloadAllLoadedObjects) {
+        for (Entry& entry : entries)
+            if (entry.asset) entry.asset->Destroy();
+    } else {
+        AssetRequest::ServeAllOf(*this);
+    }
+    Destroy();
+}
+
+bool AssetBundle::DropUnusedAssets() {
+    for (Entry& entry : entries)
+        if (!entry.asset || entry.asset->GetHolderCount() == 1) entry.asset = nullptr;
+    return std::ranges::any_of(entries, [](const Entry& entry) { return static_cast<bool>(entry.asset); });
+}
+
+}  // namespace skiff::host

@@ -1,0 +1,20 @@
+#include "host/bundle/asset_type.h"
+#include "host/bundle/text_asset.h"
+
+namespace skiff::host {
+namespace {
+
+/// The types that a load by name alone can give.
+constexpr const AssetType* kAssetTypes[] = {
+    &TextAsset::kAssetType,
+};
+
+}  // namespace
+
+const AssetType* FindAssetType(std::string_view name) {
+    for (const AssetType* type : kAssetTypes)
+        if (type->name == name) return type;
+    return nullptr;
+}
+
+}  // namespace skiff::host

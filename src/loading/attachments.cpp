@@ -1,0 +1,9 @@
+#include "loading/attachments.h"
+
+namespace skiff {
+
+std::vector<AttachedAsset> GetAttachedAssets(host::GameObject&) {
+    return {};
+}
+
+}  // namespace skiff

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/http/request.h"
+#include "host/loop/routine.h"
+
+// What every kind of download shares.
+namespace skiff {
+
+/// Sends the request and waits for its end. Stopping the routine cancels it.
+Routine Fetch(Ref<host::HttpRequest> request, int timeout);
+
+/// Where the disk cache keeps the answer of a URL. None for one that is not a plain file below an update URL.
+std::optional<std::string> GetCacheName(std::string_view url);
+
+}  // namespace skiff

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/base/enum_names.h"
+#include "host/base/ordered_map.h"
+
+namespace skiff {
+
+class MemStream;
+
+/// How the content of one language differs from the source language's.
+class WebGLLanguagePackage {
+public:
+    SKIFF_MEMBER_ENUM(DataType, uint8_t, AssetBundle, NativeDataBundle, Lua, LuaJit, CdnBr, Lzma);
+
+    /// Reads the whole package and then changes the tables by it, so that a damaged one (ReadError) changes nothing.
+    /// Entries that name what the tables lack are ignored.
+    void ReadDataInBuffer(MemStream& stream);
+    std::string_view TryConvertToLangAssetName(std::string_view abName, std::string_view assetName) const;
+
+private:
+    struct LangAbItem {
+        StringMap<std::string> assetNameDic;
+        OrderedMap<std::string, int> asesetBufferPosDic;
+    };
+
+    struct ManifeInfoItem {
+        DataType dataType{};
+        std::string abName;
+        int md5StrId = 0;
+        int byteSize = 0;
+        int deCompressByteSize = 0;
+    };
+
+    void ReadBundleList(MemStream& stream);
+    void ReadManifestList(MemStream& stream);
+    void ReadUIStringList(MemStream& stream);
+    void Apply() const;
+    static void ChangeManifest(const ManifeInfoItem& item);
+
+    OrderedMap<std::string, LangAbItem> langAbDic;
+    std::vector<ManifeInfoItem> manifeInfoList;
+    /// UI data id, then index in that file's string table.
+    std::map<int, std::map<int, std::string>> rguiDataLangDic;
+};
+
+}  // namespace skiff

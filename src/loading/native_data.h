@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+#include "core/native_mems.h"
+#include "host/base/bytes.h"
+
+namespace skiff {
+
+/// The one owner of downloaded or unpacked bytes, wherever they came from. It frees them when it goes.
+class WebGLNativeData {
+public:
+    WebGLNativeData() = default;
+    explicit WebGLNativeData(NativeArray<uint8_t> array);
+    WebGLNativeData(WebGLNativeData&& other) noexcept { *this = std::move(other); }
+    WebGLNativeData& operator=(WebGLNativeData&& other) noexcept;
+    ~WebGLNativeData() { Dispose(); }
+
+    static WebGLNativeData Copy(ByteSpan bytes);
+
+    /// Empty once disposed.
+    ByteSpan GetNativeArray() const;
+    int GetByteSize() const { return static_cast<int>(GetNativeArray().size()); }
+    bool IsVaild() const { return byteSize > 0; }
+
+    /// Frees what it held, and takes an array whose first `length` bytes count.
+    void SetNativeArrary(NativeArray<uint8_t> array, int length);
+    /// The same for the buffer that a download was received into, so that it is never copied.
+    void SetWWW(Bytes body);
+    /// The same for a buffer of the download handlers, to which it goes back.
+    void SetWWW(NativeArray<uint8_t> pooledBuffer, int length);
+    void Dispose();
+
+private:
+    enum class Origin : uint8_t { Own, Download, PooledDownload };
+
+    void CountDownload(Origin downloadOrigin);
+
+    int byteSize = 0;
+    Origin origin = Origin::Own;
+    NativeArray<uint8_t> nativeArray;
+    Bytes downloadBody;
+};
+
+/// After a failure the data is empty.
+using NativeDataCompletion = std::function<void(bool isSucc, WebGLNativeData nativeData)>;
+
+/// A persistent, uninitialised array.
+NativeArray<uint8_t> AllocateBytes(int size, NativeMems::MemTag memTag);
+
+}  // namespace skiff

@@ -1,0 +1,94 @@
+#include "loading/native_data_bundle.h"
+
+#include "core/frame_time.h"
+#include "core/logs.h"
+#include "host/base/log.h"
+#include "loading/native_data_bundles.h"
+#include "render/objects/object.h"
+
+namespace skiff {
+namespace {
+
+using AssetType = NativeDataBundles::AssetType;
+
+struct RecordSource {
+    ByteSpan buffer;
+    int offset;
+    std::string_view abName;
+    std::string_view assetName;
+    MemoryTag memoryTag;
+};
+
+struct RecordReader {
+    RObjectType objectType;
+    AssetType assetType;
+    /// Names the reader in messages.
+    std::string_view operation;
+    Ref<RObject> (*read)(const RecordSource& source);
+};
+
+/// The kinds of object that are read from native data.
+const std::initializer_list<RecordReader> kRecordReaders = {};
+
+Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,
+                        std::string_view assetName, MemoryTag memoryTag) {
+    const auto record = NativeDataBundles::TryGetAssetBufferOffset(abName, assetName);
+    if (!record) return nullptr;
+    if (record->assetType != reader.assetType) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error,
+            Format("[NativeDataBundle] {3}失败！BigBug!!! 文件类型不对，请检查增量打包相关：{0}, {1}, {2} ", abName,
+                   assetName, record->assetType, reader.operation));
+        return nullptr;
+    }
+    Ref<RObject> asset;
+    RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
+    return asset;
+}
+
+}  // namespace
+
+NativeDataBundle::NativeDataBundle(std::string_view bundleName, WebGLNativeData nativeData)
+    : bundleName(bundleName), nativeData(std::move(nativeData)) {
+    if (!this->nativeData.IsVaild())
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[NativeDataBundle]BigBug!!! nativeData数据无效！{0}", bundleName));
+}
+
+void NativeDataBundle::GetAllAssetNames(std::vector<std::string>& assetNames) const {
+    NativeDataBundles::GetAllAssetsName(bundleName, assetNames);
+}
+
+Ref<RObject> NativeDataBundle::LoadAsset(std::string_view assetName, RObjectType type, MemoryTag memoryTag) {
+    if (!nativeData.IsVaild()) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            Format("[NativeDataBundle] LoadAsset失败，BigBug!!!, NativeDataBundle数据无效: {0}", bundleName));
+        return nullptr;
+    }
+    AssetItem& item = assetDic[assetName];
+    if (item.asset) return item.asset;
+    const auto reader = std::ranges::find(kRecordReaders, type, &RecordReader::objectType);
+    if (item.hasFailed || reader == std::end(kRecordReaders)) return nullptr;
+
+    item.asset = ReadRecord(*reader, GetNativeArray(), bundleName, assetName, memoryTag);
+    item.hasFailed = !item.asset;
+    if (item.hasFailed)
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[NativeDataBundle]LoadAsset, 加载资源失败:{0}, {1}, {2}, {3}", bundleName,
+                                   assetName, type, SRPTime::frameCount));
+    return item.asset;
+}
+
+void NativeDataBundle::Unload(bool unloadAllLoadedObjects) {
+    if (!nativeData.IsVaild())
+        return WebGLLogs::LogError(WebGLLogType::Error_One,
+                                   Format("[NativeDataBundle]BigBug!!! 该AB无效或者已经被释放！{0}", bundleName));
+    if (unloadAllLoadedObjects)
+        for (auto& [assetName, item] : assetDic)
+            if (item.asset) item.asset->Destroy();
+    assetDic.clear();
+    nativeData.Dispose();
+}
+
+}  // namespace skiff

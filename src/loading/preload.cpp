@@ -1,0 +1,122 @@
+#include "loading/preload.h"
+
+#include "core/frame_time.h"
+#include "core/system_infos.h"
+#include "host/base/ref.h"
+
+namespace skiff {
+namespace {
+
+/// One preload. It is destroyed at a stop, which is how late completions know to do nothing.
+struct PreloadItem final : RefCounted {
+    struct HeldAsset {
+        PreloadType type;
+        int id;
+    };
+
+    LoadPriority loadPriority = LoadPriority::Steal;
+    std::function<void()> loadComplete;
+    std::vector<HeldAsset> held;
+    int attachmentsToCome = 0;
+    bool isLoaded = false;
+    float releaseTime = 0;
+};
+
+struct State {
+    bool isInitialized = false;
+    IPreloadPools* pools = nullptr;
+    /// In the order they were started.
+    std::vector<Ref<PreloadItem>> waitUnloadList;
+} state;
+
+Ref<PreloadItem> StartItem(std::function<void()> loadComplete, LoadPriority loadPriority) {
+    const Ref<PreloadItem> item = MakeRef<PreloadItem>();
+    item->loadComplete = std::move(loadComplete);
+    item->loadPriority = loadPriority;
+    state.waitUnloadList.push_back(item);
+    return item;
+}
+
+void Finish(PreloadItem& item) {
+    item.isLoaded = true;
+    if (const auto loadComplete = std::exchange(item.loadComplete, nullptr)) loadComplete();
+}
+
+std::vector<AttachedAsset> GatherAttachments(host::GameObject* prefab) {
+    std::vector<AttachedAsset> distinct;
+    if (!prefab || !SystemInfos::s_isAssetBundle) return distinct;
+    for (const AttachedAsset& asset : GetAttachedAssets(*prefab))
+        if (std::ranges::count(distinct, asset.guidStrId, &AttachedAsset::guidStrId) == 0) distinct.push_back(asset);
+    return distinct;
+}
+
+void LoadAttachments(const Ref<PreloadItem>& item, const std::vector<AttachedAsset>& attachments) {
+    item->attachmentsToCome = static_cast<int>(attachments.size());
+    if (attachments.empty()) return Finish(*item);
+    for (const AttachedAsset& asset : attachments) {
+        state.pools->LoadAsset(asset.bundleName, asset.assetName, asset.type, item->loadPriority,
+                               [item, type = asset.type](int id, host::GameObject*) {
+                                   if (!item) return;
+                                   item->held.push_back({type, id});
+                                   if (--item->attachmentsToCome == 0) Finish(*item);
+                               });
+    }
+}
+
+}  // namespace
+
+void WebGLPreLoad::Initialize() {
+    state.isInitialized = true;
+}
+
+void WebGLPreLoad::OnGameStop() {
+    state.isInitialized = false;
+    // The pools reset themselves, so nothing is given back.
+    for (const Ref<PreloadItem>& item : std::exchange(state.waitUnloadList, {})) item->Destroy();
+}
+
+void WebGLPreLoad::Update() {
+    for (auto index = std::ssize(state.waitUnloadList) - 1; index >= 0; --index) {
+        const Ref<PreloadItem> item = state.waitUnloadList[index];
+        if (!item->isLoaded || SRPTime::GetFrameTime() < item->releaseTime) continue;
+        state.waitUnloadList.erase(state.waitUnloadList.begin() + index);
+        for (const PreloadItem::HeldAsset& asset : item->held)
+            if (asset.id > 0 && state.pools) state.pools->Release(asset.type, asset.id);
+    }
+}
+
+void WebGLPreLoad::SetPools(IPreloadPools* pools) {
+    state.pools = pools;
+}
+IPreloadPools* WebGLPreLoad::GetPools() {
+    return state.pools;
+}
+
+void WebGLPreLoad::LoadAsset(std::string_view bundleName, std::string_view assetName, PreloadType type,
+                             std::function<void()> loadComplete, LoadPriority loadPriority, int keepAliveTime,
+                             bool isIncludeAttachAssets) {
+    if (!state.isInitialized) return;
+    const Ref<PreloadItem> item = StartItem(std::move(loadComplete), loadPriority);
+    if (!state.pools) return Finish(*item);
+    state.pools->LoadAsset(bundleName, assetName, type, loadPriority, [=](int id, host::GameObject* prefab) {
+        if (!item) return;
+        item->held.push_back({type, id});
+        item->releaseTime = SRPTime::GetFrameTime() + static_cast<float>(keepAliveTime);
+        LoadAttachments(item, GatherAttachments(isIncludeAttachAssets ? prefab : nullptr));
+    });
+}
+
+void WebGLPreLoad::LoadAttachAsset(host::GameObject* prefab, std::function<void()> loadComplete,
+                                   LoadPriority loadPriority, int keepAliveTime) {
+    const std::vector<AttachedAsset> attachments =
+        GatherAttachments(state.isInitialized && state.pools ? prefab : nullptr);
+    if (attachments.empty()) {
+        if (loadComplete) loadComplete();
+        return;
+    }
+    const Ref<PreloadItem> item = StartItem(std::move(loadComplete), loadPriority);
+    item->releaseTime = SRPTime::GetFrameTime() + static_cast<float>(keepAliveTime);
+    LoadAttachments(item, attachments);
+}
+
+}  // namespace skiff

@@ -1,0 +1,34 @@
+#include "pack/stages.h"
+
+#include "pack/loading/stages.h"
+
+namespace skiff::pack {
+namespace {
+
+using Stage = void (*)(Package&);
+
+/// Everything that the packer does, in order. A stage may rely on what those above it left in Package::Shared.
+constexpr Stage kStages[] = {
+    PackTextAssets,
+
+    // Shaders, textures, meshes, materials and fonts.
+
+    // Templates and UI data.
+
+    // Scripts and settings.
+
+    PackLoadingSettings,
+
+    // From here on no asset is added.
+    PackBundles,
+    PackLanguages,
+    PackRelease,
+};
+
+}  // namespace
+
+void RunStages(Package& package) {
+    for (const Stage stage : kStages) stage(package);
+}
+
+}  // namespace skiff::pack
