@@ -1,6 +1,8 @@
 #include "loading/init_config.h"
 
 #include "app/login_log.h"
+#include "app/lua/confuse.h"
+#include "app/lua/native_datas.h"
 #include "core/mem_stream.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
@@ -54,11 +56,13 @@ constexpr SectionReader kReaders[] = {
     {Id::Database, WebGLDatabase::ReadDataInBuffer, kOneCount},
     {Id::StealDownload, ReadSettingList<WebGLStealDownload, 0>, kTwoCounts},
     {Id::StealDownload1, ReadSettingList<WebGLStealDownload, 1>, kTwoCounts},
+    {Id::LuaConfuse, WebGLLuaConfuse::ReadDataInBuffer, kNoCount},
     {Id::AliasAtlas, WebGLAliasAtlas::ReadDataInBuffer, kNoCount},
     {Id::StealLoad, ReadSettingList<WebGLStealLoad, 0>, kTwoCounts},
     {Id::StealLoad1, ReadSettingList<WebGLStealLoad, 1>, kTwoCounts},
     {Id::UILod, WebGLLzmaBundles::ReadUILodLzmaInfoInBuffer},
     {Id::NativeDataBundles, NativeDataBundles::ReadDataInBuffer, kOneCount},
+    {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},
     {Id::CdnBr, WebGLCdnBr::ReadDataInBuffer, kOneCount},
     {Id::LanguageDatas, WebGLLanguages::ReadDataInBuffer, kOneCount},
     {Id::StealDownload2, ReadSettingList<WebGLStealDownload, 2>, kTwoCounts},

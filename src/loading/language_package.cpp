@@ -1,5 +1,6 @@
 #include "loading/language_package.h"
 
+#include "app/lua/native_datas.h"
 #include "core/mem_stream.h"
 #include "loading/cdn_br.h"
 #include "loading/lzma_bundles.h"
@@ -75,7 +76,7 @@ void WebGLLanguagePackage::ChangeManifest(const ManifeInfoItem& item) {
             return WebGLAssetBundleManifest::TryChangeNativeDataManifestForLang(item.abName, item.md5StrId,
                                                                                 item.byteSize);
         case DataType::Lua:
-        case DataType::LuaJit: return;
+        case DataType::LuaJit: return WebGLLuaNativeDatas::TryChangeLuaManifestForLang(item.abName, md5, item.byteSize);
         case DataType::CdnBr:
             return WebGLCdnBr::TryChangeCdnBrManifestForLang(item.abName, item.md5StrId, item.byteSize,
                                                              item.deCompressByteSize);

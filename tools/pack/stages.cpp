@@ -1,6 +1,7 @@
 #include "pack/stages.h"
 
 #include "pack/loading/stages.h"
+#include "pack/lua/scripts.h"
 
 namespace skiff::pack {
 namespace {
@@ -16,6 +17,7 @@ constexpr Stage kStages[] = {
     // Templates and UI data.
 
     // Scripts and settings.
+    PackScripts,
 
     PackLoadingSettings,
 

@@ -16,11 +16,15 @@ void LuaBinder::Bind(lua::State& state) {
     const double startedAt = host::Clock::Now();
 
     // host: math, scene, loop
+    BIND(BindMath);
+    BIND(BindScene);
+    BIND(BindLoop);
 
     // host: input, tween, font
 
     // host: gfx, render, bundle, http
     BIND(BindHttp);
+    BIND(BindHostRendering);
 
     // core
     BIND(BindCoreUtilities);
@@ -54,6 +58,7 @@ void LuaBinder::Bind(lua::State& state) {
     // app
 
     // app/lua. The names come last: they fill only what no class has taken.
+    BIND(BindLuaCall);
     BIND(BindDelegates);
     BIND(BindNameOnlyClasses);
 

@@ -90,7 +90,10 @@ bool StandsFor(const Box& box, const ObjectView& view) {
 }
 
 int KeyOfEnum(const Runtime& runtime, const TypeInfo& type, ClassTables& tables) {
-    if (!tables.enumKey) tables.enumKey = runtime.hooks.enumKey ? runtime.hooks.enumKey(type.Name()).value_or(0) : 0;
+    if (tables.enumKey) return *tables.enumKey;
+    const State::Hooks& hooks = runtime.hooks;
+    tables.enumKey = hooks.enumKey ? hooks.enumKey(type.Name()).value_or(0) : 0;
+    if (tables.enumKey == 0 && !type.path && hooks.onUnknownEnum) hooks.onUnknownEnum(type.Name());
     return *tables.enumKey;
 }
 

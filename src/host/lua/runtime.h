@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/lua/binding.h"
+#include "host/lua/guarded.h"
 
 namespace skiff::lua {
 namespace detail {
@@ -101,20 +102,6 @@ void BindBuiltins(State& state);
 
 /// Calls the function below `arguments` values. On success it leaves `results` values, on failure none.
 std::optional<Failure> CallProtected(lua_State* L, int arguments, int results);
-/// Turns the exception being handled into a message, and pushes that.
-void PushCurrentException(lua_State* L, const Member* member);
 
 }  // namespace detail
-
-/// A C function whose C++ exceptions become Lua errors.
-template <lua_CFunction F>
-int Guarded(lua_State* L) {
-    try {
-        return F(L);
-    } catch (const std::exception&) {
-        detail::PushCurrentException(L, nullptr);
-    }
-    return lua_error(L);
-}
-
 }  // namespace skiff::lua

@@ -345,6 +345,13 @@ Type TypeOf() {
     return Type(typeInfoOf<T>);
 }
 
+/// Whether a polymorphic object is of the class, or of one that Lua knows to derive from it.
+template <class T>
+bool IsInstance(T& object, Type type) {
+    return detail::CastTo(detail::MostDerived({&typeInfoOf<T>, &object}, dynamic_cast<void*>(&object), typeid(object)),
+                          type.Info());
+}
+
 /// One protected call from C++. It leaves the stack as it found it.
 class ProtectedCall {
 public:

@@ -1,0 +1,139 @@
+#include "app/game_engine_event.h"
+#include "app/lua/lua_call.h"
+#include "app/lua/native_datas.h"
+#include "core/frame_time.h"
+#include "core/logs.h"
+#include "core/native_mems.h"
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "host/lua/binding.h"
+#include "host/scene/game_object.h"
+#include "loading/base_res.h"
+#include "loading/bundle_cache.h"
+#include "loading/disk_cache.h"
+#include "loading/js_gc.h"
+#include "loading/lzma_bundles.h"
+#include "loading/memory.h"
+#include "loading/steal_download.h"
+#include "loading/steal_load.h"
+#include "platform/bridge.h"
+#include "render/objects/memory_tracker.h"
+#include "render/objects/object.h"
+
+namespace skiff {
+namespace {
+
+struct State {
+    lua::Function c2LuaGetSceneName;
+    lua::Function c2LuaInvokeFun_Param_Number_Object;
+};
+
+State scripts;
+
+/// Tells the scripts that a load which they started under a function id has ended.
+template <class T>
+void C2LuaInvokeFun(int funId, int param1, T* param2) {
+    lua::Callback<void, int, int, T*>{scripts.c2LuaInvokeFun_Param_Number_Object}(funId, param1, param2);
+}
+
+template <auto* Switch>
+void Set(std::remove_pointer_t<decltype(Switch)> value) {
+    *Switch = value;
+}
+
+template <auto* Switch>
+auto Get() {
+    return *Switch;
+}
+
+void SetSetalDownloadSettingId(int settingId) {
+    if (settingId != 0) Log::Error("[注意] 当前使用了第{0}套新手，对应新手配置应确保有收集", settingId);
+    WebGLStealDownload::SetUseSttingId(settingId);
+    WebGLStealLoad::SetUseSttingId(settingId);
+}
+
+void SetDonotDestroyGoAndAttach(std::string_view abName, std::string_view assetName) {
+    if (WebGLBaseRes* baseRes = WebGLBundleCache::GetBaseRes()) baseRes->SetDonotDestroyGoAndAttach(abName, assetName);
+}
+
+void SetWXDiskInterval(int cacheMode, float interval, int cacheCount, int maxCountPerFrame) {
+    WebGLDiskCache::SetInterval(static_cast<WebGLDiskCache::CacheMode>(cacheMode), interval, cacheCount,
+                                maxCountPerFrame);
+}
+
+void SetAppGraphicThreshold(int safeMegabytes, int warningMegabytes) {
+    WebGLMemory::appGraphicSafeThresholds = safeMegabytes;
+    WebGLMemory::appGraphicWarmingThresholds = warningMegabytes;
+}
+
+void BindLoadSwitches(lua::Library& table) {
+    table.StaticField<&LuaCall::updateLoopInNormalPriority>("updateLoopInNormalPriority")
+        .Function<&Set<&LuaCall::updateLoopInHighPriority>>("SetLoadUpdateLoopInHighPriority")
+        .Function<&Set<&LuaCall::updateLoopInNormalPriority>>("SetLoadUpdateLoopInNormalPriority")
+        .Function<&SetSetalDownloadSettingId>("SetSetalDownloadSettingId")
+        .Function<&SetDonotDestroyGoAndAttach>("SetDonotDestroyGoAndAttach")
+        .Function<&WebGLLzmaBundles::SetOverrideLzmaName>("SetOverrideLzmaName")
+        .Function<&WebGLJSGC::SetGcThreshold>("SetJsGcThreshold")
+        .Function<&SetWXDiskInterval>("SetWXDiskInterval")
+        .Function<&SetAppGraphicThreshold>("SetAppGraphicThreshold")
+        .Function<&Set<&WebGLLogs::isUseLogLimit>>("SetIsUseLuaLogLimit");
+}
+
+void BindQueries(lua::Library& table) {
+    table.Function<&SRPTime::GetFrameCount>("GetFrameCount")
+        .Function<&SystemInfos::GetIsAssetBundle>("GetIsAssetBundle");
+    for (const char* name : {"IsStealLoadCollecting", "IsBrenlo", "IsBrenloMiniGame"})
+        table.Function(name, [] { return false; });
+}
+
+void BindOperations(lua::Library& table) {
+    table
+        .RawFunction("Initialize",
+                     [](lua_State* L) {
+                         LuaCall::Initialize(lua::State::Of(L));
+                         return 0;
+                     })
+        .Function<&LuaCall::OnGameStop>("OnGameStop")
+        .Function<&LuaCall::C2LuaGetSceneName>("C2LuaGetSceneName")
+        .Function<&C2LuaInvokeFun<host::Object>>("C2LuaInvokeFun_Param_Int_Object")
+        .Function<&C2LuaInvokeFun<RObject>>("C2LuaInvokeFun_Param_Int_RObject")
+        .Function<&C2LuaInvokeFun<host::GameObject>>("C2LuaInvokeFun_Param_Int_Go")
+        .Function<&WebGLGameEngineEvent::OnClickNoDeleteBtn>("OnClickNoDeleteBtn")
+        .Function<&NativeMems::DebugMemInfo>("DebugNativeMemInfo")
+        .Function<&RMemoryTracker::DebugGraphicMemInfo>("DebugGraphicMemInfo")
+        .Function("OpenShaderPrecisionOptimize", [](std::string_view) {})
+        .Function("OpenShaderCompileOptimize", [] {})
+        .Function("SetIsOpenDebugWeiXin", [](bool) {});
+}
+
+}  // namespace
+
+void LuaCall::Initialize(lua::State& luaState) {
+    scripts.c2LuaGetSceneName = luaState.GetFunction("RsceneEngine_GetSceneName", true);
+    scripts.c2LuaInvokeFun_Param_Number_Object = luaState.GetFunction("LuaUtil_InvokeFun_Param_Number_Object", true);
+    WebGLBridge::C2LuaInvokeFun_Param_Int_Go = C2LuaInvokeFun<host::GameObject>;
+    WebGLBridge::C2LuaInvokeFun_Param_Int_Object = C2LuaInvokeFun<host::Object>;
+    WebGLBridge::C2LuaInvokeFun_Param_Int_RObject = C2LuaInvokeFun<RObject>;
+}
+
+void LuaCall::OnGameStop() {
+    scripts = {};
+}
+
+std::optional<std::string> LuaCall::C2LuaGetSceneName(int sceneId) {
+    return lua::Callback<std::optional<std::string>, int>{scripts.c2LuaGetSceneName}(sceneId);
+}
+
+void BindLuaCall(lua::State& state) {
+    lua::Library table(state, "LuaCall");
+    BindLoadSwitches(table);
+    BindQueries(table);
+    BindOperations(table);
+
+    lua::Library(state, "WebGLLuaNativeDatas")
+        .Function<&WebGLLuaNativeDatas::SetIsUseJit>("SetIsUseJit")
+        .Function<&WebGLLuaNativeDatas::SetStealDownloadLevel>("SetStealDownloadLevel")
+        .Function<&WebGLLuaNativeDatas::IsCanRequireLuaFile>("IsCanRequireLuaFile");
+}
+
+}  // namespace skiff
