@@ -1,0 +1,280 @@
+#include <gmock/gmock.h>
+
+#include "app/lua/bundle_body.h"
+#include "app/lua/bundle_loader.h"
+#include "app/lua/confuse.h"
+#include "app/lua/game_script.h"
+#include "app/lua/native_datas.h"
+#include "core/engine.h"
+#include "core/mem_stream.h"
+#include "core/system_infos.h"
+#include "host/base/files.h"
+#include "host/base/format.h"
+#include "host/loop/loop.h"
+#include "host/loop/time.h"
+#include "host/prefs/folders.h"
+#include "loading/init_config.h"
+#include "loading/load_cache.h"
+#include "loading/load_utility.h"
+#include "loading/memory.h"
+#include "loading/update_url.h"
+#include "pack/byte_writer.h"
+#include "pack/error.h"
+#include "pack/formats.h"
+#include "pack/lua/bytecode.h"
+#include "support/frames.h"
+#include "support/game/content.h"
+#include "support/log_capture.h"
+#include "support/script.h"
+
+namespace skiff {
+namespace {
+
+using test::EvalLua;
+using test::RunLua;
+using testing::HasSubstr;
+using Datas = WebGLLuaNativeDatas;
+
+/// A module that returns its name, with about `size` bytes of bytecode that compress well.
+std::string Module(std::string_view name, int size = 0) {
+    return Format("return '{0}', '{1}'", name, std::string(size, 'x'));
+}
+
+/// The loading layer and the Lua bridge, over the real packer and server.
+class LuaBundles : public testing::Test {
+protected:
+    void Start() {
+        content.Pack();
+        host::Clock::UseManual(0);
+        DIZEredor::OnApplicationLoad();
+        SystemInfos::s_isAssetBundle = true;
+        host::Folders::SetPersistent(content.GetDataFolder());
+        WebGLLoadCache::Initialize();
+        WebGLLoadUtility::Initialize("");
+        WebGLUpdateUrl::Init(content.GetServer().GetUpdateUrl(), "", {});
+        Datas::Initialize();
+        ReadInitConfig();
+        loader.SetLuaState(&script.GetState());
+        host::Loop::On(host::FramePhase::Begin).Add<&Datas::Update>();
+    }
+    void ReadInitConfig() {
+        const auto bytes = host::ReadFile(content.GetCdnFolder() + "/" + content.FindPublished("lzmas/initcfg_brotli"));
+        ASSERT_TRUE(WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "", WebGLNativeData::Copy(*bytes), ""));
+    }
+    bool Load(std::string_view bundle) {
+        std::optional<bool> result;
+        Datas::LoadLuaAb(bundle, [&](bool isSucc) { result = isSucc; });
+        EXPECT_TRUE(test::AwaitFrames([&] { return result.has_value(); }));
+        if (result == true) loader.TryAddLuaBundle(bundle);
+        return result == true;
+    }
+    std::string Eval(std::string_view expression) { return EvalLua(script.GetState(), expression); }
+
+    test::Content content;
+    test::LogCapture log;
+    LuaBundleLoader loader;
+    GameScript script;
+};
+
+TEST_F(LuaBundles, FilesGoByBareNameAndAreServedOnceByEachBundle) {
+    content.Write("game.json", R"({"lua": {"partSize": 100}})")
+        .Write("lua/login/login_strpool.lua", "pooled = true")
+        .Write("lua/login/ui/Foo.lua", Module("login foo", 300))
+        .Write("lua/login/bar.lua", "\nerror 'thrown'")
+        .Write("lua/game/foo.lua", Module("game foo"));
+    Start();
+    EXPECT_FALSE(Load("lua/unlisted_ab"));
+    ASSERT_TRUE(Load("lua/game_ab") && Load("lua/login_ab"));
+    EXPECT_GT(content.GetServer().CountRequests("lua/login_ab_"), 3);
+    EXPECT_EQ(Eval("pooled"), "true");
+    EXPECT_TRUE(Datas::IsCanRequireLuaFile("a.b/FOO.lua.txt") && !Datas::IsCanRequireLuaFile("foo/baz"));
+
+    EXPECT_EQ(Eval("require 'A/Foo'"), "login foo");
+    EXPECT_EQ(Eval("dofile 'FOO.lua'"), "game foo");
+    EXPECT_THAT(Eval("require 'foo'"), HasSubstr("module 'foo' not found"));
+    EXPECT_TRUE(log.Has("不存在luaAbItem foo , lua/f, foo"));
+    EXPECT_EQ(Eval("require 'some.folder.bar'"), "bar.lua:2: thrown");
+
+    EXPECT_FALSE(Datas::LoadLuaBytes("lua/login_ab", "foo", false));
+    EXPECT_TRUE(log.Has("重复加载lua文件，foo"));
+    EXPECT_TRUE(Datas::LoadLuaBytes("lua/login_ab", "foo", true));
+}
+
+TEST_F(LuaBundles, ABundleMoreThanHalfReadIsCompactedAndItsOtherFilesStillLoad) {
+    for (const char* name : {"a", "b", "c"}) content.Write(Format("lua/login/{0}.lua", name), Module(name, 10000));
+    Start();
+    ASSERT_TRUE(Load("lua/login_ab"));
+    const int whole = Datas::GetTotalNativeMemSize();
+    Eval("require 'b'");
+    test::StepFrames(200);
+    EXPECT_EQ(Datas::GetTotalNativeMemSize(), whole);
+
+    Eval("require 'a'");
+    test::StepFrames(200);
+    EXPECT_LT(Datas::GetTotalNativeMemSize(), whole - 20000);
+    EXPECT_FALSE(Datas::LoadLuaBytes("lua/login_ab", "a", true));
+    EXPECT_EQ(Eval("require 'c'"), "c");
+    Datas::TryCompactionAllBuffer();
+    EXPECT_EQ(Datas::GetTotalNativeMemSize(), 0);
+}
+
+TEST_F(LuaBundles, ACachedPartThatFailsItsDigestIsDeletedAndFetchedAgain) {
+    content.Write("game.json", R"({"brotli": ["lua/game_ab"]})").Write("lua/login/a.lua", Module("a"));
+    Start();
+    for (const std::string bundle : {"lua/login_ab", "lua/game_ab"}) {
+        const bool isBrotli = bundle == "lua/game_ab";
+        Bytes forged = *host::ReadFile(content.GetCdnFolder() + "/" + content.FindPublished(bundle, ".txt"));
+        forged.back() ^= 1;
+        const std::string name = content.FindPublished(bundle, isBrotli ? ".br" : ".txt");
+        const std::string cached = content.GetDataFolder() + "/" + name;
+        ASSERT_TRUE(host::WriteFile(cached, isBrotli ? pack::CompressBrotli(forged) : forged));
+
+        log.Clear();
+        EXPECT_FALSE(Load(bundle));
+        EXPECT_TRUE(log.Has("does not match its md5") && log.Has("DownloadLuaAb 加载失败"));
+        EXPECT_FALSE(host::FileExists(cached));
+        EXPECT_TRUE(Load(bundle));
+    }
+}
+
+TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
+    content.Write("game.json", R"({"lua": {"compress": true, "partSize": 90}})")
+        .Write("lua/misc/big.lua", Module("big", 3000));
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    Start();
+    ASSERT_TRUE(Load("lua/login_ab") && Load("lua/misc_ab"));
+    const int plainSize = Datas::GetTotalNativeMemSize();
+
+    Datas::OnEnterGameScene(9);
+    host::Clock::UseManual(0.25);
+    test::StepSeconds(40);
+    Datas::OnRoleLevelChange(10);
+    test::StepSeconds(29);
+    EXPECT_EQ(content.GetServer().CountRequests("_compress"), 0);
+    test::StepSeconds(2);
+    host::Clock::UseManual(0);
+    ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
+    EXPECT_LT(Datas::GetTotalNativeMemSize(), plainSize - 2500);
+    EXPECT_EQ(Eval("require 'big'"), "big");
+}
+
+TEST_F(LuaBundles, ALoadFromBeforeARestartIsNeverAnswered) {
+    content.Write("lua/login/a.lua", Module("a"));
+    Start();
+    Datas::LoadLuaAb("lua/login_ab", [](bool) { ADD_FAILURE(); });
+    Datas::OnGameStop();
+    Datas::Initialize();
+    ReadInitConfig();
+    Datas::isOpenProfile = true;
+    EXPECT_TRUE(Load("lua/login_ab"));
+    EXPECT_EQ(Eval("require 'a'"), "a");
+    EXPECT_FALSE(Datas::LoadLuaBytes("lua/login_ab", "b", false));
+    EXPECT_TRUE(log.Has("b 不在lua/profile/login_ab包里"));
+}
+
+TEST_F(LuaBundles, TheEntryScriptSeesItsWorldAndIsCalledBack) {
+    content.Write("game.json", R"({"lua": {"rename": {"GetFrameCount": "f1", "LuaCall": "classes keep their names"}}})")
+        .Write("lua/login/lib/startup.lua", R"(
+            assert(LuaCall.GetFrameCount == nil and type(LuaCall.f1()) == "number")
+            assert(GAME_ASSETBUNDLE and ORVEL_ANDROID and AddLuaBundle == package.loaded)
+            local meta = {__index = {id = 7}}
+            assert(create_cfg_ud(meta).id == 7 and create_cfg_ud(meta) ~= create_cfg_ud(meta))
+            assert(ListViewCell.RefreshCell(print, meta) == meta)
+            local loop = {}
+            loop[1] = loop
+            print_log(1.5, nil, true, {}, loop)
+            function GameUpdate() error "every frame" end
+            function GameFocus(focus) focused = focus end
+            function GetMainRoleLevel() return 12 end
+            function GetLuaMemoryInfo() return Vector4.New(1, 2) end
+        )");
+    Start();
+    ASSERT_TRUE(Load("lua/login_ab"));
+    ASSERT_TRUE(script.StartGame());
+    EXPECT_TRUE(log.Has("1.5    nil    true    {}    {1 = {1 = {1 = {1 = {...}}}}}"));
+    script.GameFocus(false);
+    EXPECT_EQ(Eval("focused"), "false");
+    EXPECT_EQ(script.GetMainRoleLevel(), 12);
+    EXPECT_EQ(script.GetLuaMemoryInfo(), Vector4(1, 2, 0, 0));
+    EXPECT_EQ(script.GetReportTitle(), "");
+
+    for (int frame = 0; frame < 20; ++frame) script.Update();
+    EXPECT_EQ(log.Count("stack traceback"), 1);
+    EXPECT_EQ(log.Count("[Lua报错] lib/startup.lua:10: every frame"), 3);
+}
+
+TEST_F(LuaBundles, AfterAnErrorInTheEntryScriptOnlyTheFrameGoesOn) {
+    content.Write("lua/login/lib/startup.lua", R"(
+        function GameUpdate() updated = true end
+        function GetMainRoleLevel() return 12 end
+        error "half-way")");
+    Start();
+    ASSERT_TRUE(Load("lua/login_ab"));
+    EXPECT_FALSE(script.StartGame());
+    EXPECT_TRUE(log.Has("half-way"));
+    EXPECT_EQ(script.GetMainRoleLevel(), 0);
+    script.Update();
+    EXPECT_EQ(Eval("updated"), "true");
+}
+
+TEST(LuaBundleBody, DamageIsRefused) {
+    const Bytes packed = pack::CompressBrotli(AsBytes("hello"));
+    const auto make = [&](int offset, int extraSize, int deCompressSize) {
+        pack::ByteWriter table;
+        table.LongString("a").Int(offset).Int(std::ssize(packed) + extraSize).Int(deCompressSize);
+        const Bytes bytes = pack::ByteWriter().Blob(table.View()).Raw(packed).Take();
+        NativeArray<uint8_t> array = AllocateLuaBytes(static_cast<int>(bytes.size()), Allocator::Persistent);
+        std::ranges::copy(bytes, array.begin());
+        return LuaBundleBody(std::move(array), true);
+    };
+    EXPECT_EQ(make(0, 0, 5).Load("a"), "hello");
+    EXPECT_FALSE(make(0, 0, 4).Load("a") || make(0, 0, 6).Load("a") || make(0, -1, 5).Load("a"));
+    EXPECT_THROW(make(-1, 0, 5), ReadError);
+    EXPECT_THROW(make(1, 0, 5), ReadError);
+    EXPECT_THROW(make(0, 1, 5), ReadError);
+    EXPECT_THROW(make(0, 0, 1 << 30), ReadError);
+}
+
+TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {
+    const std::string_view marker = WebGLLuaConfuse::openProfileConfuseSplitFlag;
+    pack::ByteWriter section;
+    for (const std::string_view name :
+         {"a", "1", "a", "2", marker.data(), "3", "b", "4", marker.data(), marker.data(), "a", "5"}) {
+        section.ShortString(name);
+    }
+    MemStream stream(section.View());
+    WebGLLuaConfuse::ReadDataInBuffer(stream, 0, section.Size());
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a") + WebGLLuaConfuse::TryGetNewName("b"), "14");
+    WebGLLuaConfuse::isOpenProfile = true;
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a") + WebGLLuaConfuse::TryGetNewName("b"), "5b");
+}
+
+TEST(LuaPacking, TheSameSourceGivesTheSameWorkingBytecode) {
+    std::string fields = "1, 'two', [7.5] = false, [-3] = 1e300, ";
+    for (int i = 0; i < 200; ++i) fields += Format("key{0} = {0}, ", i);
+    const std::string source = Format(
+        "local wide, t = 5LL, {{{0}}} local function f() return t, {{{0}}} end "
+        "local a, b = f() sum = a.key199 + b.key3 + b[1] .. b[2]",
+        fields);
+    const Bytes first = pack::CompileLua(source, "t.lua", "t.lua");
+    for (int run = 0; run < 5; ++run) ASSERT_EQ(pack::CompileLua(source, "t.lua", "t.lua"), first);
+    lua::State state;
+    EXPECT_EQ(RunLua(state, AsText(first)), "");
+    EXPECT_EQ(EvalLua(state, "sum"), "203two");
+}
+
+TEST(LuaPacking, ABadScriptIsNamed) {
+    const std::array<const char*, 3> cases[] = {
+        {"lua/game/x.lua", "\nlocal = 1", "lua/game/x.lua: x.lua:2:"},
+        {"lua/login/sub/A.lua", "", "another script of this name"},
+        {"lua/other/x.lua", "", "lua/other/x.lua: a script belongs in"},
+    };
+    for (const auto& [path, source, message] : cases) {
+        test::Content content;
+        content.Write("lua/login/a.lua", "").Write(path, source);
+        EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<pack::PackError>(HasSubstr(message)));
+    }
+}
+
+}  // namespace
+}  // namespace skiff
