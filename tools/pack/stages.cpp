@@ -1,5 +1,6 @@
 #include "pack/stages.h"
 
+#include "pack/gfx/host_assets.h"
 #include "pack/loading/stages.h"
 #include "pack/lua/scripts.h"
 
@@ -13,6 +14,7 @@ constexpr Stage kStages[] = {
     PackTextAssets,
 
     // Shaders, textures, meshes, materials and fonts.
+    PackHostGraphics,
 
     // Templates and UI data.
 

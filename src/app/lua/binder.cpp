@@ -23,8 +23,9 @@ void LuaBinder::Bind(lua::State& state) {
     // host: input, tween, font
 
     // host: gfx, render, bundle, http
-    BIND(BindHttp);
+    BIND(BindHostGraphics);
     BIND(BindHostRendering);
+    BIND(BindHttp);
 
     // core
     BIND(BindCoreUtilities);

@@ -1,5 +1,6 @@
 #include "host/bundle/asset_type.h"
 #include "host/bundle/text_asset.h"
+#include "host/gfx/material.h"
 
 namespace skiff::host {
 namespace {
@@ -7,6 +8,9 @@ namespace {
 /// The types that a load by name alone can give.
 constexpr const AssetType* kAssetTypes[] = {
     &TextAsset::kAssetType,
+    &Shader::kAssetType,
+    &Material::kAssetType,
+    &Texture2D::kAssetType,
 };
 
 }  // namespace

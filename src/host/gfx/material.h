@@ -11,6 +11,8 @@ namespace skiff::host {
 /// and any others that were set on it. With no shader, or a destroyed one, it draws as the error shader.
 class Material final : public Object, public PropertyAccess<Material> {
 public:
+    static const AssetType kAssetType;
+
     explicit Material(Shader* shader);
 
     /// A new material with the same name, shader, values, keywords and queue.

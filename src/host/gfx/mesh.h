@@ -34,20 +34,8 @@ enum class VertexAttribute : int {
 inline constexpr int kVertexAttributeCount = 14;
 
 /// Shaders read every attribute as floats, except the blend indices, which must have an unsigned integer format.
-enum class VertexFormat : int {
-    Float32,
-    Float16,
-    UNorm8,
-    SNorm8,
-    UNorm16,
-    SNorm16,
-    UInt8,
-    SInt8,
-    UInt16,
-    SInt16,
-    UInt32,
-    SInt32
-};
+SKIFF_ENUM(VertexFormat, int, Float32, Float16, UNorm8, SNorm8, UNorm16, SNorm16, UInt8, SInt8, UInt16, SInt16, UInt32,
+           SInt32);
 
 /// Bytes per component; 0 for an unknown format.
 int GetVertexFormatSize(VertexFormat format);

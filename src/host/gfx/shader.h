@@ -15,6 +15,7 @@ class Program;
 /// shader. The object's name is the one that the file declares.
 class Shader final : public Object {
 public:
+    static const AssetType kAssetType;
     static constexpr std::string_view kErrorShaderName = "Hidden/InternalErrorShader";
 
     explicit Shader(ShaderSource source);

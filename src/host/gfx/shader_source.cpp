@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxLineNumber = 1'000'000;
+    static constexpr int kMaxLineNumber = ShaderSource::kLinesPerFile - 2;
 
     struct Directive {
         std::string_view name;
@@ -88,7 +88,7 @@ private:
             return;
         }
         std::string& code = Pass().*section;
-        if (needsPosition) code += Format("#line {0} {1}\n", lineNumber, file);
+        if (needsPosition) code += Format("#line {0}\n", file * ShaderSource::kLinesPerFile + lineNumber);
         code.append(line) += '\n';
         // The compiler skips the "#line" lines of a branch that is not taken.
         needsPosition = trimmed.starts_with("#el") || trimmed.starts_with("#endif");

@@ -45,6 +45,8 @@ struct ShaderPass {
 
 struct ShaderSource {
     static constexpr int kMaxKeywords = 64;
+    /// Drivers lose GLSL's own file numbers, so the code is numbered as file * kLinesPerFile + line.
+    static constexpr int kLinesPerFile = 100'000;
 
     std::string name;
     int glslVersion = 300;
@@ -52,7 +54,7 @@ struct ShaderSource {
     std::vector<ShaderProperty> properties;
     std::vector<KeywordId> keywords;
     std::vector<ShaderPass> passes;
-    /// The files that the text came from, by the numbers that its "#line" lines use.
+    /// The files that the text came from.
     std::vector<std::string> files;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/base/bytes.h"
+#include "host/bundle/asset_type.h"
 #include "host/gfx/formats.h"
 #include "host/math/color.h"
 #include "host/math/vector.h"
@@ -93,6 +94,8 @@ private:
 /// The constructor, `Reinitialize` and every operation that takes texels throw GraphicsError for bad input.
 class Texture2D final : public Texture {
 public:
+    static const AssetType kAssetType;
+
     /// The size may be 0 by 0 until `Reinitialize`. `mipCount` is cut to what the size has room for.
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, int mipCount = 1,
               bool linear = false);

@@ -4,39 +4,44 @@
 #include "host/render/renderer.h"
 #include "host/scene/scene_lua.h"
 
-namespace skiff::host {
+namespace skiff {
 namespace {
 
+using namespace host;
+
 void BindCamera(lua::State& state) {
-    using C = Camera;
-    AllowAddComponent<C>();
+    AllowAddComponent<Camera>();
     lua::Enum<CameraClearFlags>(state, "OrvelEngine.CameraClearFlags");
-    lua::Class<C, Behaviour>(state, "OrvelEngine.Camera")
-        .StaticProperty<&C::GetMain>("main")
-        .Property<&C::GetClearFlags, &C::SetClearFlags>("clearFlags")
-        .Property<&C::GetBackgroundColor, &C::SetBackgroundColor>("backgroundColor")
-        .Property<&C::GetCullingMask, &C::SetCullingMask>("cullingMask")
-        .Property<&C::GetDepth, &C::SetDepth>("depth")
-        .Property<&C::GetAllowHDR, &C::SetAllowHDR>("allowHDR")
-        .Property<&C::GetFieldOfView, &C::SetFieldOfView>("fieldOfView")
-        .Property<&C::GetNearClipPlane, &C::SetNearClipPlane>("nearClipPlane")
-        .Property<&C::GetFarClipPlane, &C::SetFarClipPlane>("farClipPlane")
-        .Property<&C::GetOrthographic, &C::SetOrthographic>("orthographic")
-        .Property<&C::GetOrthographicSize, &C::SetOrthographicSize>("orthographicSize")
-        .Property<&C::GetRect, &C::SetRect>("rect")
-        .Property<&C::GetPixelRect, &C::SetPixelRect>("pixelRect")
-        .Property<&C::GetPixelWidth>("pixelWidth")
-        .Property<&C::GetPixelHeight>("pixelHeight")
-        .Property<&C::GetAspect, &C::SetAspect>("aspect")
-        .Method<&C::ResetAspect>("ResetAspect")
-        .Method<&C::WorldToScreenPoint>("WorldToScreenPoint")
-        .Method<&C::ScreenToWorldPoint>("ScreenToWorldPoint")
-        .Method<&C::WorldToViewportPoint>("WorldToViewportPoint")
-        .Method<&C::ViewportToWorldPoint>("ViewportToWorldPoint")
-        .Method<&C::ScreenToViewportPoint>("ScreenToViewportPoint")
-        .Method<&C::ViewportToScreenPoint>("ViewportToScreenPoint")
-        .Method<&C::ScreenPointToRay>("ScreenPointToRay")
-        .Method<&C::ViewportPointToRay>("ViewportPointToRay");
+    lua::Class<Camera, Behaviour>(state, "OrvelEngine.Camera")
+        .StaticProperty<&Camera::GetMain>("main")
+        .StaticProperty("allCameras",
+                        [] { return std::vector(Camera::GetAllCameras().begin(), Camera::GetAllCameras().end()); })
+        .Property<&Camera::GetClearFlags, &Camera::SetClearFlags>("clearFlags")
+        .Property<&Camera::GetBackgroundColor, &Camera::SetBackgroundColor>("backgroundColor")
+        .Property<&Camera::GetCullingMask, &Camera::SetCullingMask>("cullingMask")
+        .Property<&Camera::GetDepth, &Camera::SetDepth>("depth")
+        .Property<&Camera::GetAllowHDR, &Camera::SetAllowHDR>("allowHDR")
+        .Property<&Camera::GetTargetTexture, &Camera::SetTargetTexture>("targetTexture")
+        .Property<&Camera::GetFieldOfView, &Camera::SetFieldOfView>("fieldOfView")
+        .Property<&Camera::GetNearClipPlane, &Camera::SetNearClipPlane>("nearClipPlane")
+        .Property<&Camera::GetFarClipPlane, &Camera::SetFarClipPlane>("farClipPlane")
+        .Property<&Camera::GetOrthographic, &Camera::SetOrthographic>("orthographic")
+        .Property<&Camera::GetOrthographicSize, &Camera::SetOrthographicSize>("orthographicSize")
+        .Property<&Camera::GetAspect, &Camera::SetAspect>("aspect")
+        .Property<&Camera::GetRect, &Camera::SetRect>("rect")
+        .Property<&Camera::GetPixelRect, &Camera::SetPixelRect>("pixelRect")
+        .Property<&Camera::GetPixelWidth>("pixelWidth")
+        .Property<&Camera::GetPixelHeight>("pixelHeight")
+        .Method<&Camera::ResetAspect>("ResetAspect")
+        .Method<&Camera::CopyFrom>("CopyFrom")
+        .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+        .Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint")
+        .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint")
+        .Method<&Camera::ViewportToScreenPoint>("ViewportToScreenPoint")
+        .Method<&Camera::ScreenPointToRay>("ScreenPointToRay")
+        .Method<&Camera::ViewportPointToRay>("ViewportPointToRay");
 }
 
 void BindLight(lua::State& state) {
@@ -51,54 +56,10 @@ void BindLight(lua::State& state) {
         .Field<&Light::spotAngle>("spotAngle")
         .Field<&Light::cullingMask>("cullingMask")
         .Field<&Light::shadows>("shadows")
-        .Field<&Light::shadowStrength>("shadowStrength");
-}
-
-/// A property is given by its id or by its name.
-template <class V, auto Set>
-void AddSetter(lua::Class<Material, Object>& binding, std::string_view name) {
-    binding.Method(name, [](Material& self, int id, V value) { Set(self, static_cast<PropertyId>(id), value); })
-        .Method(name,
-                [](Material& self, std::string_view property, V value) { Set(self, PropertyToId(property), value); });
-}
-
-void SetFloat(Material& material, PropertyId id, float value) {
-    material.SetFloat(id, value);
-}
-
-void SetVector(Material& material, PropertyId id, Vector4 value) {
-    material.SetVector(id, value);
-}
-
-void SetColor(Material& material, PropertyId id, Color value) {
-    material.SetColor(id, value);
-}
-
-void BindSurfaces(lua::State& state) {
-    lua::Enum<FilterMode>(state, "OrvelEngine.FilterMode");
-    lua::Class<Texture, Object>(state, "OrvelEngine.Texture")
-        .Property<&Texture::GetWidth>("width")
-        .Property<&Texture::GetHeight>("height")
-        .Property<&Texture::GetFilterMode, &Texture::SetFilterMode>("filterMode");
-    lua::Class<Texture2D, Texture>(state, "OrvelEngine.Texture2D");
-    lua::Class<RenderTexture, Texture>(state, "OrvelEngine.RenderTexture");
-    lua::Class<Mesh, Object>(state, "OrvelEngine.Mesh");
-    lua::Class<Shader, Object>(state, "OrvelEngine.Shader").Function("PropertyToID", [](std::string_view name) {
-        return static_cast<int>(PropertyToId(name));
-    });
-
-    lua::Class<Material, Object> material(state, "OrvelEngine.Material");
-    material.Property<&Material::GetShader>("shader")
-        .Property<&Material::GetMainTexture, &Material::SetMainTexture>("mainTexture")
-        .Property<&Material::GetRenderQueue, &Material::SetRenderQueue>("renderQueue")
-        .Method("GetFloat", [](Material& self, std::string_view name) { return self.GetFloat(PropertyToId(name)); })
-        .Method("GetVector", [](Material& self, std::string_view name) { return self.GetVector(PropertyToId(name)); })
-        .Method<&Material::EnableKeyword>("EnableKeyword")
-        .Method<&Material::DisableKeyword>("DisableKeyword")
-        .Method<&Material::IsKeywordEnabled>("IsKeywordEnabled");
-    AddSetter<float, SetFloat>(material, "SetFloat");
-    AddSetter<Vector4, SetVector>(material, "SetVector");
-    AddSetter<Color, SetColor>(material, "SetColor");
+        .Field<&Light::shadowStrength>("shadowStrength")
+        .Field<&Light::shadowBias>("shadowBias")
+        .Field<&Light::shadowNormalBias>("shadowNormalBias")
+        .Field<&Light::shadowNearPlane>("shadowNearPlane");
 }
 
 void BindRenderers(lua::State& state) {
@@ -109,28 +70,28 @@ void BindRenderers(lua::State& state) {
         .Property<&Renderer::IsVisible>("isVisible")
         .Field<&Renderer::sortingOrder>("sortingOrder")
         .Field<&Renderer::sortingLayerID>("sortingLayerID")
-        .Field<&Renderer::receiveShadows>("receiveShadows");
+        .Field<&Renderer::renderingLayerMask>("renderingLayerMask")
+        .Field<&Renderer::forceRenderingOff>("forceRenderingOff")
+        .Field<&Renderer::receiveShadows>("receiveShadows")
+        .Field<&Renderer::lightmapIndex>("lightmapIndex");
 
     AllowAddComponent<MeshFilter>();
+    lua::Class<Mesh, Object>(state, "OrvelEngine.Mesh");
     lua::Class<MeshFilter, Component>(state, "OrvelEngine.MeshFilter")
         .Property<&MeshFilter::GetSharedMesh, &MeshFilter::SetSharedMesh>("sharedMesh");
 
     AllowAddComponent<MeshRenderer>();
     static constexpr std::string_view kMeshRenderer = "OrvelEngine.MeshRenderer";
     lua::LazyClass<MeshRenderer, Renderer>(
-        state, kMeshRenderer, [](lua::State& state) { lua::Class<MeshRenderer, Renderer>(state, kMeshRenderer); });
+        state, kMeshRenderer, [](lua::State& asking) { lua::Class<MeshRenderer, Renderer>(asking, kMeshRenderer); });
 }
 
 }  // namespace
-}  // namespace skiff::host
-
-namespace skiff {
 
 void BindHostRendering(lua::State& state) {
-    host::BindCamera(state);
-    host::BindLight(state);
-    host::BindSurfaces(state);
-    host::BindRenderers(state);
+    BindCamera(state);
+    BindLight(state);
+    BindRenderers(state);
 }
 
 }  // namespace skiff

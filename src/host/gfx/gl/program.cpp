@@ -59,17 +59,21 @@ layout(location = 13) in uvec4 aBlendIndices;
 };
 constexpr Stage kKernelStages[] = {{GL_COMPUTE_SHADER, "#define COMPUTE 1\nprecision highp image2D;\n", nullptr}};
 
-/// Drivers start a message with a file number and a line, as in "2:14(3): error" or "ERROR: 2:14:".
+/// Drivers start a message with its place, as in "0:14(3): error" or "ERROR: 0:14:". This puts the file there.
 std::string NameFiles(std::string_view log, const ShaderSource& source) {
+    constexpr std::string_view kPlace = "0:";
     std::string named;
     for (std::string_view line : Split(Trim(log), '\n')) {
-        if (line.starts_with("ERROR: ")) line = Trim(line.substr(line.find(' ')));
-        std::size_t file = 0;
-        const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), file);
         named += '\n';
-        if (error == std::errc() && file < source.files.size()) {
-            named += source.files[file];
-            line.remove_prefix(end - line.data());
+        if (const std::size_t place = line.find(kPlace); place != std::string_view::npos) {
+            std::size_t number = 0;
+            const auto [end, error] =
+                std::from_chars(line.data() + place + kPlace.size(), line.data() + line.size(), number);
+            const std::size_t file = number / ShaderSource::kLinesPerFile;
+            if (error == std::errc() && file < source.files.size()) {
+                named += Format("{0}:{1}", source.files[file], number % ShaderSource::kLinesPerFile);
+                line.remove_prefix(end - line.data());
+            }
         }
         named += line;
     }

@@ -1,0 +1,182 @@
+#include "host/gfx/command_buffer.h"
+
+#include "host/base/files.h"
+#include "host/loop/window.h"
+#include "support/allocations.h"
+#include "support/graphics.h"
+#include "support/temp_folder.h"
+
+namespace skiff::host {
+namespace {
+
+using namespace test;
+
+constexpr std::string_view kEffects = R"(
+    @shader Test/Effects
+    @ztest always
+    VARYING vec2 uv;
+    @vertex
+    void main() {
+        uv = aTexCoord0.xy;
+        gl_Position = _MatrixVP * _ObjectToWorld * (aPosition + vec4(0.5 * float(gl_InstanceID), 0, 0, 0));
+    }
+    @fragment
+    uniform sampler2D _MainTex;
+    uniform vec4 _Tint, _MainTex_TexelSize;
+    @pass Tint
+    @fragment
+    void main() { fragColor = _Tint; }
+    @pass ShiftRight
+    @fragment
+    void main() { fragColor = texture(_MainTex, uv - vec2(2.0 * _MainTex_TexelSize.x, 0.0)); }
+)";
+constexpr int kTintPass = 0, kShiftPass = 1;
+
+class CommandBufferTest : public testing::Test {
+protected:
+    /// Runs the commands and gives the bottom row of pixels, one letter each.
+    std::string Run() {
+        Graphics::ExecuteCommandBuffer(commands);
+        const Image screen = Graphics::ReadPixels();
+        std::string row;
+        for (int x = 0; x < screen.width; ++x) {
+            const Color32 pixel = screen.GetPixel(x, 0);
+            row += ".rgybmcw"[(pixel.r > 127) + 2 * (pixel.g > 127) + 4 * (pixel.b > 127)];
+        }
+        return row;
+    }
+    void DrawColumn(int column, Color32 color) {
+        commands.SetGlobalColor(tint, color.ToColor());
+        commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * column, 0, 0}), effects.Get(), 0, kTintPass);
+    }
+
+    HeadlessGraphics graphics{{8, 8}};
+    CommandBuffer commands;
+    Ref<Material> effects = MakeMaterial(kEffects);
+    /// The leftmost column of pixels.
+    Ref<Mesh> stripe = MakeQuad({-1, -1, 0.25f, 2});
+    PropertyId tint = PropertyToId("_Tint");
+};
+
+TEST_F(CommandBufferTest, GlobalsAndBlocksAreCopiedWhileMaterialsAreReadWhenItRuns) {
+    const Ref<Material> late = MakeUnlitMaterial();
+    PropertyBlock block;
+    block.SetColor(tint, kBlue.ToColor());
+    DrawColumn(0, kRed);
+    DrawColumn(1, kGreen);
+    commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.5f, 0, 0}), effects.Get(), 0, kTintPass, &block);
+    commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.75f, 0, 0}), late.Get());
+    block.SetColor(tint, Color::White());
+    late->SetColor(BuiltinIds::Get().color, {1, 1, 0});
+    EXPECT_EQ(Run(), "rgby....");
+
+    late->Destroy();
+    Graphics::Clear(true, true, Color::Black());
+    EXPECT_EQ(Run(), "rgb.....");
+
+    Graphics::Present();
+    commands.Clear();
+    commands.DrawMeshInstancedProcedural(stripe.Get(), 0, effects.Get(), kTintPass, 4);
+    EXPECT_EQ(Run(), "ggg.g.g.") << "the last global outlives the buffer and the frame";
+}
+
+TEST_F(CommandBufferTest, ViewportAndScissorLimitClearsAndDraws) {
+    commands.SetViewport({4, 0, 4, 8});
+    commands.ClearRenderTarget(true, true, kBlue.ToColor());
+    commands.EnableScissorRect({0, 0, 6, 8});
+    commands.DrawMesh(MakeQuad().Get(), {}, MakeUnlitMaterial().Get());
+    commands.SetRenderTarget({}, LoadAction::DontCare, StoreAction::DontCare);
+    DrawColumn(0, kRed);
+    DrawColumn(7, kRed);
+    EXPECT_EQ(Run(), "r...wwbr");
+}
+
+TEST_F(CommandBufferTest, BlitsGoThroughTemporariesAndOntoTheirOwnSource) {
+    const PropertyId scratch = PropertyToId("_Scratch");
+    const RenderTargetId temporary = RenderTargetId::Temporary(scratch);
+    DrawColumn(1, kRed);
+    commands.SetViewProjectionMatrices(Matrix4x4::Translate({0.25f, 0, 0}), {});
+    commands.GetTemporaryRT(scratch, {8, 8});
+    commands.Blit(RenderTargetId::CameraTarget(), temporary, effects.Get(), kShiftPass);
+    commands.Blit(temporary, temporary, effects.Get(), kShiftPass);
+    // The destination stays bound, and the blits leave the view as it was.
+    DrawColumn(0, kGreen);
+    commands.Blit(temporary, RenderTargetId::CameraTarget());
+    EXPECT_EQ(Run(), ".g...r..");
+
+    EXPECT_EQ(ShaderGlobals::Get().GetTexture(scratch), Graphics::Resolve(temporary));
+    Graphics::Present();
+    EXPECT_EQ(Graphics::Resolve(temporary), nullptr);
+    EXPECT_EQ(ShaderGlobals::Get().GetTexture(scratch), nullptr);
+}
+
+TEST_F(CommandBufferTest, ColourTargetsShareADepthTargetAndADestroyedOneSwallowsDraws) {
+    const auto color = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8});
+    const auto depth = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8, RenderTextureFormat::Depth, 24});
+    commands.SetRenderTarget(color, depth);
+    commands.ClearRenderTarget(true, true, Color::Black());
+    DrawColumn(2, kRed);
+    commands.SetRenderTarget({}, depth);
+    commands.DrawMesh(MakeQuad().Get(), Matrix4x4::Translate({0, 0, 0.5f}), MakeUnlitMaterial().Get());
+    EXPECT_EQ(Run(), "ww.wwwww");
+
+    color->Destroy();
+    EXPECT_EQ(Run(), "ww.wwwww");
+}
+
+TEST_F(CommandBufferTest, AKernelWritesATarget) {
+    const Ref<Shader> shader = Shader::FromText(R"(
+        @shader Test/Compute
+        @kernel Fill
+        layout(local_size_x = 2, local_size_y = 8) in;
+        layout(r32f, binding = 1) writeonly uniform image2D _DestTex;
+        uniform sampler2D _SourceTex;
+        void main() { imageStore(_DestTex, ivec2(gl_GlobalInvocationID.xy), texelFetch(_SourceTex, ivec2(0), 0)); }
+    )");
+    const auto target = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8, RenderTextureFormat::RFloat, 0, true});
+    commands.SetRenderTarget(target);
+    commands.ClearRenderTarget(false, true, {});
+    commands.SetComputeTextureParam(PropertyToId("_DestTex"), target);
+    commands.SetComputeTextureParam(PropertyToId("_SourceTex"), Texture2D::GetWhite());
+    commands.DispatchCompute(shader.Get(), shader->FindKernel("Fill"), 3, 1, 1);
+    commands.Blit(target, {});
+    EXPECT_EQ(Run(), "rrrrrr..");
+}
+
+TEST_F(CommandBufferTest, WarmRecordingAllocatesNothingAndReplayRepeatsNoState) {
+    PropertyBlock block;
+    block.SetMatrix(PropertyToId("_Other"), {});
+    const auto record = [&] {
+        commands.Clear();
+        for (int i = 0; i < 100; ++i) {
+            commands.SetGlobalMatrix(BuiltinIds::Get().matrixVP, {});
+            commands.SetGlobalColor(tint, Color::White());
+            commands.DrawMesh(stripe.Get(), {}, effects.Get(), 0, kTintPass, &block);
+        }
+    };
+    record();
+    Graphics::ExecuteCommandBuffer(commands);
+    const GraphicsCounters before = Graphics::GetCounters();
+    EXPECT_EQ(CountAllocations(record), 0);
+    Graphics::ExecuteCommandBuffer(commands);
+    EXPECT_EQ(Graphics::GetCounters().draws - before.draws, 100);
+    EXPECT_EQ(Graphics::GetCounters().stateChanges, before.stateChanges);
+}
+
+TEST_F(CommandBufferTest, TheBackBufferFollowsTheWindowIntoAnOpaqueScreenshot) {
+    const int64_t textures = Graphics::GetCounters().textures;
+    Window::SetSize({16, 32});
+    commands.ClearRenderTarget(true, true, {0, 0, 1, 0});
+    DrawColumn(7, kRed);
+    EXPECT_EQ(Run(), "bbbbbbbbbbbbbbrr");
+    EXPECT_EQ(Graphics::GetCounters().textures, textures);
+
+    const TempFolder folder;
+    ASSERT_TRUE(Graphics::SaveScreenshot(folder / "shot.png"));
+    const Image shot = DecodeImage(ReadFile(folder / "shot.png").value()).value();
+    EXPECT_EQ(shot.height, 32);
+    EXPECT_EQ(shot.GetPixel(0, 31), kBlue);
+}
+
+}  // namespace
+}  // namespace skiff::host

@@ -1,0 +1,119 @@
+#include "support/graphics.h"
+#include "support/log_capture.h"
+
+namespace skiff::host {
+namespace {
+
+using namespace test;
+using enum VertexAttribute;
+
+const Vector2 kCorners[] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+const uint16_t kIndices[] = {0, 1, 2, 2, 1, 3};
+constexpr VertexAttributeDescriptor kPositions[] = {{Position, VertexFormat::Float32, 2}};
+
+class MeshTest : public testing::Test {
+protected:
+    MeshTest() {
+        mesh->SetVertexBufferParams(4, kPositions);
+        mesh->SetVertexBufferData(BytesOf(kCorners));
+        mesh->SetIndexBufferParams(6, IndexFormat::UInt16);
+        mesh->SetIndexBufferData(BytesOf(kIndices));
+        mesh->SetSubMesh(0, {0, 6});
+    }
+
+    int CountDrawn(Color32 color = kWhite, int subMesh = 0) {
+        Graphics::Clear(true, true, Color::Black());
+        Graphics::DrawMesh(*mesh, {}, *material, subMesh);
+        return CountPixels(Graphics::ReadPixels(), color);
+    }
+
+    HeadlessGraphics graphics{{8, 8}};
+    Ref<Material> material = MakeUnlitMaterial();
+    Ref<Mesh> mesh = MakeRef<Mesh>();
+};
+
+TEST_F(MeshTest, EveryAttributeFormatReadsTheSameOnTheDeviceAndInTheCopy) {
+    using enum VertexFormat;
+    const std::pair<VertexFormat, Bytes> ones[] = {
+        {Float32, {0, 0, 0x80, 0x3F}}, {Float16, {0, 0x3C}},   {UNorm8, {255}}, {SNorm8, {127}},  {UNorm16, {255, 255}},
+        {SNorm16, {255, 127}},         {UInt8, {1}},           {SInt8, {1}},    {UInt16, {1, 0}}, {SInt16, {1, 0}},
+        {UInt32, {1, 0, 0, 0}},        {SInt32, {1, 0, 0, 0}},
+    };
+    for (const auto& [format, one] : ones) {
+        const VertexAttributeDescriptor layout[] = {
+            kPositions[0], {Normal, UNorm8, 4, 2}, {VertexAttribute::Color, format, 4, 2}};
+        ASSERT_TRUE(mesh->SetVertexBufferParams(4, layout) && mesh->SetVertexBufferData(BytesOf(kCorners)));
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            const std::size_t green =
+                vertex * mesh->GetVertexStride(2) + mesh->GetVertexAttributeOffset(VertexAttribute::Color) + one.size();
+            ASSERT_TRUE(mesh->SetVertexBufferData(one, green, 2));
+        }
+        EXPECT_EQ(CountDrawn(kGreen), 64) << EnumName(format);
+        EXPECT_EQ(mesh->GetAttributeValues(VertexAttribute::Color)[3], Vector4(0, 1, 0, 0)) << EnumName(format);
+    }
+}
+
+TEST_F(MeshTest, SubMeshesDrawTheirRangeFromTheirBaseVertex) {
+    const Vector2 leftHalf[] = {{-1, -1}, {-1, 1}, {0, -1}, {0, 1}};
+    const uint32_t indices[] = {0, 0, 0, 0, 1, 2, 2, 1, 3};
+    mesh->SetVertexBufferParams(8, kPositions);
+    mesh->SetVertexBufferData(BytesOf(leftHalf), sizeof kCorners);
+    EXPECT_EQ(CountDrawn(), 64) << "growing keeps the vertices and the indices";
+
+    mesh->SetIndexBufferParams(9, IndexFormat::UInt32);
+    mesh->SetIndexBufferData(BytesOf(indices));
+    mesh->SetSubMeshCount(2);
+    ASSERT_TRUE(mesh->SetSubMesh(0, {3, 6}) &&
+                mesh->SetSubMesh(1, {.indexStart = 3, .indexCount = 6, .baseVertex = 4}));
+    EXPECT_EQ(mesh->GetSubMesh(1).bounds, Bounds::FromMinMax({-1, -1, 0}, {0, 1, 0}));
+    EXPECT_EQ(mesh->GetTriangles().back(), 7);
+
+    mesh->UploadMeshData(true);
+    EXPECT_TRUE(mesh->GetVertexData().empty());
+    EXPECT_EQ(CountDrawn(kWhite, 1), 32);
+    EXPECT_EQ(CountDrawn(kWhite, 0), 64);
+}
+
+TEST_F(MeshTest, APartialWriteSendsOnlyItsBytesAndKeepsTheCopyInPlace) {
+    const uint8_t* copy = mesh->GetVertexData().data();
+    const int64_t before = Graphics::GetCounters().vertexBytes;
+    const Vector2 narrower[] = {{0, -1}, {0, 1}};
+    ASSERT_TRUE(mesh->SetVertexBufferData(BytesOf(narrower), 2 * sizeof(Vector2)));
+    EXPECT_EQ(Graphics::GetCounters().vertexBytes - before, 16);
+    EXPECT_EQ(mesh->GetVertexData().data(), copy);
+    EXPECT_EQ(CountDrawn(), 32);
+}
+
+TEST_F(MeshTest, NothingOutOfRangeIsTakenOrDrawn) {
+    LogCapture log;
+    const VertexAttributeDescriptor twice[] = {kPositions[0], kPositions[0]};
+    EXPECT_FALSE(mesh->SetVertexBufferParams(4, twice));
+    EXPECT_FALSE(mesh->SetVertexBufferParams(-1, kPositions));
+    EXPECT_FALSE(mesh->SetVertexBufferParams(kIntMax, kPositions));
+    EXPECT_FALSE(mesh->SetVertexBufferData(BytesOf(kCorners), 1));
+    EXPECT_FALSE(mesh->SetVertexBufferData(BytesOf(kCorners), 0, 3));
+    EXPECT_FALSE(mesh->SetIndexBufferData(BytesOf(kIndices), 2));
+    EXPECT_FALSE(mesh->SetSubMesh(0, {3, 6}, MeshUpdateFlags::SkipAll));
+    EXPECT_FALSE(mesh->SetSubMesh(0, {.indexCount = 6, .baseVertex = 1}));
+    EXPECT_EQ(CountDrawn(), 64);
+
+    mesh->SetVertexBufferParams(3, kPositions);
+    EXPECT_EQ(CountDrawn() + CountDrawn(), 0);
+    EXPECT_EQ(log.Count("is not drawn"), 1);
+    // The index that is too high now lies beyond the sub-mesh.
+    mesh->SetSubMesh(0, {0, 3}, MeshUpdateFlags::SkipAll);
+    EXPECT_GT(CountDrawn(), 24);
+}
+
+TEST_F(MeshTest, DestroyingFreesTheGlObjects) {
+    CountDrawn();
+    const GraphicsCounters before = Graphics::GetCounters();
+    mesh->Destroy();
+    material = nullptr;
+    EXPECT_EQ(Graphics::GetCounters().buffers, before.buffers - 2);
+    EXPECT_EQ(Graphics::GetCounters().vertexArrays, before.vertexArrays - 1);
+    EXPECT_EQ(Graphics::GetCounters().programs, before.programs - 1);
+}
+
+}  // namespace
+}  // namespace skiff::host

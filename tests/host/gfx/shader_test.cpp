@@ -1,0 +1,192 @@
+#include "host/base/format.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+
+namespace skiff::host {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+constexpr std::string_view kFlatVertex = "@vertex\nvoid main() { gl_Position = vec4(aPosition.xyz, 1.0); }\n";
+
+/// A shader whose one pass covers the screen with `color`.
+Ref<Material> Painting(std::string_view declarations, std::string_view color) {
+    return MakeMaterial(Format("@shader Test\n{0}\n@pass Only\n{1}@fragment\nvoid main() {{ fragColor = {2}; }}",
+                               declarations, kFlatVertex, color));
+}
+
+class ShaderTest : public testing::Test {
+protected:
+    Color32 Paint(Material& material, const PropertyBlock* block = nullptr) {
+        Graphics::DrawMesh(*quad, {}, material, 0, -1, block);
+        return ReadPixel(4, 4);
+    }
+
+    HeadlessGraphics graphics{{8, 8}};
+    Ref<Mesh> quad = MakeQuad();
+    ShaderGlobals& globals = ShaderGlobals::Get();
+};
+
+TEST(ShaderFile, FaultsNameTheirFileAndLine) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"@shader A\n@colour red", "a.shader:2: unknown directive @colour"},
+        {"@shader A\n\n@blend One Many", "a.shader:3: \"Many\""},
+        {"@shader A\n@property _C color 1 1", "a.shader:2: the default of _C"},
+        {"@shader A\n@property _T texture plaid", "no built-in texture \"plaid\""},
+        {"@shader A\n@stencil ref 1 comp", "\"comp\" is not a stencil setting"},
+        {"@shader A\n@queue 9000", "not a queue"},
+        {"@shader A\n@pass P\n@vertex\nvoid main() {}", "pass P needs @vertex and @fragment"},
+        {"@pass P", "no @shader"},
+        {"@shader A\n#include \"bad.glsl\"", "bad.glsl:2: @cull has the wrong number"},
+        {"@shader A\n#include \"none.glsl\"", "a.shader:2: there is no include file none.glsl"},
+        {"@shader A\n#include \"loop.glsl\"", "loop.glsl includes itself"},
+    };
+    const IncludeReader includes = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "none.glsl") return std::nullopt;
+        return name == "bad.glsl" ? "\n@cull" : "#include \"loop.glsl\"";
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_THAT([&] { ParseShader(ExpandIncludes(text, "a.shader", includes), "a.shader"); },
+                    ThrowsMessage<GraphicsError>(HasSubstr(std::string(message))));
+    }
+}
+
+TEST_F(ShaderTest, OneThatDoesNotCompileNamesTheIncludeOnceAndDrawsMagenta) {
+    const std::string text =
+        Format("@shader Broken\n@pass P\n{0}@fragment\n#include \"lib.glsl\"\nvoid main() {{}}", kFlatVertex);
+    const auto library = [](std::string_view) { return "#ifdef NEVER\n\nfloat a;\n#endif\nfloat b = nonsense;"; };
+    const Ref<Material> material = MakeMaterial(ExpandIncludes(text, "broken.shader", library));
+    LogCapture log;
+    EXPECT_FALSE(material->SetPass(0));
+    EXPECT_THAT(Paint(*material), IsColor(kMagenta));
+    EXPECT_EQ(log.Count("lib.glsl:5("), 1);
+
+    const Ref<Material> orphan = MakeUnlitMaterial(kGreen.ToColor());
+    orphan->GetShader()->Destroy();
+    Graphics::Clear(true, true, Color::Black());
+    EXPECT_THAT(Paint(*orphan), IsColor(kMagenta));
+}
+
+TEST_F(ShaderTest, ValuesComeFromTheBlockThenTheMaterialThenTheGlobals) {
+    const PropertyId tint = PropertyToId("_Tint");
+    const Ref<Material> material = Painting("uniform vec4 _Tint;", "_Tint");
+    EXPECT_THAT(Paint(*material), IsColor(kBlack));
+    globals.SetColor(tint, kRed.ToColor());
+    EXPECT_THAT(Paint(*material), IsColor(kRed));
+    const Ref<Material> clone = material->Clone();
+    material->SetColor(tint, kGreen.ToColor());
+    EXPECT_THAT(Paint(*material), IsColor(kGreen));
+    PropertyBlock block;
+    block.SetColor(tint, kBlue.ToColor());
+    EXPECT_THAT(Paint(*material, &block), IsColor(kBlue));
+    EXPECT_THAT(Paint(*clone), IsColor(kRed));
+}
+
+TEST_F(ShaderTest, EveryKindOfUniformArrives) {
+    const Ref<Material> material =
+        Painting("@property _F float 0.25\nuniform float _F; uniform int _I; uniform vec3 _V[2]; uniform mat4 _M;",
+                 "vec4(_F * float(_I), _V[1].z, _M[3].y, 1.0)");
+    const Vector4 rows[] = {{}, {0, 0, 1, 0}};
+    material->SetInt(PropertyToId("_I"), 2);
+    material->SetVectorArray(PropertyToId("_V"), rows);
+    material->SetMatrix(PropertyToId("_M"), Matrix4x4::Translate({0, 0.25f, 0}));
+    EXPECT_THAT(Paint(*material), IsColor({128, 255, 64}));
+}
+
+TEST_F(ShaderTest, VariantsCompileOnFirstUseForMaterialAndGlobalKeywords) {
+    const Ref<Material> material = Painting(R"(
+        @keywords RED GREEN
+        #ifndef RED
+        #define RED 0
+        #endif
+        #ifndef GREEN
+        #define GREEN 0
+        #endif)",
+                                            "vec4(RED, GREEN, 0, 1)");
+    const int64_t before = Graphics::GetCounters().programsCompiled;
+    material->SetShaderKeywords(std::vector<std::string>{"RED", "UNDECLARED"});
+    EXPECT_THAT(material->GetShaderKeywords(), testing::ElementsAre("RED"));
+    EXPECT_TRUE(material->SetPass(0));
+    EXPECT_EQ(Graphics::GetCounters().programsCompiled - before, 1);
+    EXPECT_THAT(Paint(*material), IsColor(kRed));
+
+    globals.EnableKeyword("GREEN");
+    globals.EnableKeyword("UNDECLARED");
+    EXPECT_THAT(Paint(*material), IsColor({255, 255, 0}));
+    globals.DisableKeyword("GREEN");
+    EXPECT_THAT(Paint(*material), IsColor(kRed));
+    EXPECT_EQ(Graphics::GetCounters().programsCompiled - before, 2);
+}
+
+TEST_F(ShaderTest, AnotherShaderKeepsValuesAndSharedKeywords) {
+    const Ref<Material> material = Painting("@keywords A B\n@property _Kept float 1", "vec4(0)");
+    const Ref<Material> other =
+        Painting("@keywords B\n@queue Transparent\n@property _Kept float 2\n@property _New float 3", "vec4(0)");
+    material->SetShaderKeywords(std::vector<std::string>{"A", "B"});
+    material->SetShader(other->GetShader());
+    EXPECT_THAT(material->GetShaderKeywords(), testing::ElementsAre("B"));
+    EXPECT_EQ(material->GetFloat(PropertyToId("_Kept")), 1);
+    EXPECT_EQ(material->GetFloat(PropertyToId("_New")), 3);
+    EXPECT_EQ(material->GetRenderQueue(), RenderQueue::kTransparent);
+
+    material->SetFloat(PropertyToId("_Own"), 4);
+    other->CopyMatchingPropertiesFrom(*material);
+    EXPECT_EQ(other->GetFloat(PropertyToId("_Kept")), 1);
+    EXPECT_FALSE(other->HasFloat(PropertyToId("_Own")));
+}
+
+TEST_F(ShaderTest, BuffersAreBoundWholeOrByRange) {
+    const int alignment = Graphics::GetCaps().constantBufferOffsetAlignment;
+    const Vector4 red[] = {kRed.ToColor().ToVector4()}, green[] = {kGreen.ToColor().ToVector4()};
+    const auto buffer = MakeRef<GpuBuffer>(1024, 16, GpuBufferKind::Constant);
+    ASSERT_TRUE(buffer->SetData(BytesOf(red)) && buffer->SetData(BytesOf(green), alignment));
+    EXPECT_FALSE(buffer->SetData(BytesOf(red), buffer->GetByteSize() - 8));
+
+    const PropertyId id = PropertyToId("Rows");
+    for (const char* block : {"layout(std140) uniform Rows { vec4 rows[1024]; };",
+                              "@version 310\nlayout(std430, binding = 2) readonly buffer Rows { vec4 rows[]; };"}) {
+        const Ref<Material> material = Painting(block, "rows[0]");
+        globals.SetBuffer(id, buffer.Get());
+        EXPECT_THAT(Paint(*material), IsColor(kRed));
+        globals.SetConstantBuffer(id, buffer.Get(), alignment, 16);
+        EXPECT_THAT(Paint(*material), IsColor(kGreen));
+        globals.SetConstantBuffer(id, buffer.Get(), buffer->GetByteSize(), 16);
+        EXPECT_THAT(Paint(*material), IsColor(kBlack));
+    }
+}
+
+TEST_F(ShaderTest, BlendingAndCullingFollowProperties) {
+    const Ref<Material> material =
+        MakeUnlitMaterial({1, 0, 0, 0.5f}, "@blend [_SrcBlend] [_DstBlend]\n@cull [_CullMode]");
+    material->SetInt(PropertyToId("_SrcBlend"), ToUnderlying(BlendFactor::SrcAlpha));
+    material->SetInt(PropertyToId("_DstBlend"), ToUnderlying(BlendFactor::OneMinusSrcAlpha));
+    const std::pair<float, Color32> cases[] = {
+        {0, {128, 0, 128}}, {1, kBlue}, {2, {128, 0, 128}}, {1e20f, {128, 0, 128}}};
+    for (const auto& [cullMode, expected] : cases) {
+        Graphics::Clear(true, true, kBlue.ToColor());
+        material->SetFloat(PropertyToId("_CullMode"), cullMode);
+        EXPECT_THAT(Paint(*material), IsColor(expected)) << cullMode;
+    }
+}
+
+TEST_F(ShaderTest, TheBackBufferHasDepthAndStencilWhichClearingResets) {
+    const Ref<Material> mask =
+        MakeUnlitMaterial(Color::White(), "@stencil ref 3 pass replace writemask 1\n@colormask 0\n@zwrite off");
+    const Ref<Material> masked = MakeUnlitMaterial(kGreen.ToColor(), "@stencil ref 1 comp equal");
+    Graphics::DrawMesh(*MakeQuad({-1, -1, 1, 2}), {}, *mask);
+    Graphics::DrawMesh(*quad, {}, *masked);
+    Graphics::DrawMesh(*quad, Matrix4x4::Translate({0, 0, 0.5f}), *MakeUnlitMaterial(kRed.ToColor()));
+    EXPECT_THAT(ReadPixel(1, 4), IsColor(kGreen));
+    EXPECT_THAT(ReadPixel(6, 4), IsColor(kRed));
+
+    // The last draw leaves all three write masks narrowed.
+    Graphics::DrawMesh(*quad, {}, *mask);
+    Graphics::Clear(true, true, kBlue.ToColor());
+    Graphics::DrawMesh(*quad, {}, *masked);
+    EXPECT_EQ(CountPixels(Graphics::ReadPixels(), kBlue), 64);
+}
+
+}  // namespace
+}  // namespace skiff::host
