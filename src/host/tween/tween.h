@@ -87,6 +87,8 @@ protected:
         double loop = 0;
         /// From 0 to 1, already reversed for the way back of a yoyo.
         float progress = 0;
+        bool isOnWayBack = false;
+        bool withCallbacks = true;
     };
 
     /// Runs before the first `Show`.
@@ -94,7 +96,7 @@ protected:
     virtual void Show(Moment moment) = 0;
     /// Lets go of what the tween holds, before it is used again.
     virtual void Reset();
-    virtual void KillChildren() {}
+    virtual void KillChildren(bool /*withCallbacks*/) {}
 
     float ApplyEase(float progress) const;
     LoopType GetLoopType() const { return state.loopType; }
@@ -128,7 +130,9 @@ private:
     Tween* Replace(Event<>& slot, Callback callback);
     void Advance();
     void Seek(double position, bool withCallbacks = true);
-    Moment MomentAt(double position) const;
+    /// False if the tween did not survive its start.
+    bool BeginOnce(bool withCallbacks);
+    Moment MomentAt(double position, bool isAtEnd) const;
     double GetTotalDuration() const;
     /// False if the tween is dead, or dies now of a failed condition.
     bool Survives();
@@ -178,16 +182,16 @@ private:
 };
 
 /// Plays other tweens on one timeline, linearly unless it is given an ease. They die with it.
-/// Only a tween that has not begun and is in no sequence can be added, and only before this one begins; others are
-/// ignored. Give it its delay and loops first. An endless one plays once.
+/// Only a tween that has not begun and is in no sequence can be added, and only before this one begins or is itself
+/// added to one; others are ignored. Give it its delay and loops first. An endless one plays once.
 class Sequence final : public Tween {
 public:
-    Sequence* Append(Tween& tween) { return Insert(GetDuration(), tween); }
+    Sequence* Append(Tween& tween);
     /// Starts together with the tween added last.
-    Sequence* Join(Tween& tween) { return Insert(lastStart, tween); }
+    Sequence* Join(Tween& tween);
     Sequence* Insert(float at, Tween& tween);
     Sequence* AppendInterval(float seconds);
-    Sequence* AppendCallback(Callback callback) { return InsertCallback(GetDuration(), std::move(callback)); }
+    Sequence* AppendCallback(Callback callback);
     /// Called each time that the sequence passes this time going forward.
     Sequence* InsertCallback(float at, Callback callback);
 
@@ -201,17 +205,20 @@ private:
 
     void Show(Moment moment) override;
     void Reset() override;
-    void KillChildren() override;
+    void KillChildren(bool withCallbacks) override;
 
+    /// A sequence inside another is closed too, so that no sequence can come to contain itself.
+    bool IsOpen() const { return IsInUse() && !state.hasBegun && !state.isNested; }
+    Sequence* InsertAt(double at, Tween& tween);
     void Add(Entry entry, double length);
-    bool Contains(const Tween& tween) const;
-    void RunForward(double time);
+    void RunTo(float progress, bool withCallbacks);
+    void RunForward(double time, bool withCallbacks);
     void RunBack(double time, bool withCallbacks);
 
     /// In order of their start.
     std::vector<Entry> entries;
-    float lastStart = 0;
-    double shownLoop = 0;
+    double lastStart = 0;
+    Moment shown;
     double shownTime = 0;
 };
 
