@@ -1,5 +1,6 @@
 #include "core/util_app.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,9 @@
 #include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/routine.h"
+#include "loading/host_load.h"
+#include "loading/load_utility.h"
+#include "loading/shared_buffers.h"
 
 namespace skiff {
 namespace {
@@ -135,6 +139,20 @@ Ref<host::Texture2D> UtilApp::Base64StringToTexture(std::string_view base64Str, 
 } catch (const std::exception& exception) {
     Log::Error("[Base64StringToTexture] Fail {0}", exception.what());
     return nullptr;
+}
+
+Ref<host::Texture2D> UtilApp::LoadHeadRawImage(std::string_view url, const std::function<void()>& loadFun) {
+    IWebGLLoad& hostCache = WebGLLoadUtility::GetWebGlLoadInterface();
+    int size = 0;
+    if (!hostCache.IsExistLzmaDecompressInWxCache(url, size) || size <= 0) return nullptr;
+
+    const auto buffer = WebGLSharedBuffers::Allocate(size, "LoadHeadRawImage");
+    const int copied = std::clamp(hostCache.TryLoadBytesInWxCache(url, buffer->GetBytes()), 0, size);
+    const auto texture = MakeRef<host::Texture2D>(1, 1, host::TextureFormat::RGB24);
+    const bool isDecoded = texture->LoadImage(buffer->GetBytes().first(static_cast<size_t>(copied)));
+    WebGLSharedBuffers::Release(buffer, WebGLSharedBuffers::DestroyType::Immediate);
+    if (isDecoded && loadFun) loadFun();
+    return texture;
 }
 
 std::string UtilApp::SHA256WithRSA(std::string_view, std::string_view) {

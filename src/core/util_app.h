@@ -45,6 +45,9 @@ public:
     /// Decodes a PNG or JPEG, with or without a "data:" prefix. Null only for a text that is not Base64: when the image
     /// does not decode, the texture stays `width` by `height`.
     static Ref<host::Texture2D> Base64StringToTexture(std::string_view base64Str, int width, int height);
+    /// An avatar from the file cache of a web host; null when it is not there. `loadFun` is called if the image
+    /// decodes, and the texture is 1 by 1 if it does not.
+    static Ref<host::Texture2D> LoadHeadRawImage(std::string_view url, const std::function<void()>& loadFun);
 
     /// This platform cannot sign: it logs that and gives the empty text.
     static std::string SHA256WithRSA(std::string_view contentForSign, std::string_view privateKey);

@@ -44,6 +44,7 @@ void BindUtilApp(lua::State& state) {
         .Function("CacheData", [](Text key, lua::Value value) { UtilApp::CacheData(key, std::move(value)); })
         .Function<&GetCachedValue>("GetCacheData")
         .Function<&UtilApp::Base64StringToTexture>("Base64StringToTexture")
+        .Function<&UtilApp::LoadHeadRawImage>("LoadHeadRawImage")
         .Function<&UtilApp::SHA256WithRSA>("SHA256WithRSA");
 }
 

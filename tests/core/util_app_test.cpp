@@ -11,6 +11,9 @@
 #include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "loading/host_load.h"
+#include "loading/load_utility.h"
+#include "loading/shared_buffers.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/log_capture.h"
@@ -105,6 +108,31 @@ TEST(UtilApp, Base64GivesATextureUnlessTheTextIsNotBase64) {
     EXPECT_EQ(UtilApp::Base64StringToTexture("data:image/png;base64," + png, 8, 8)->GetWidth(), 3);
     EXPECT_EQ(UtilApp::Base64StringToTexture("AAAA", 8, 8)->GetWidth(), 8);
     EXPECT_FALSE(UtilApp::Base64StringToTexture("not Base64!", 8, 8));
+}
+
+TEST(UtilApp, AnAvatarComesOnlyFromTheHostCache) {
+    struct Cache final : IWebGLLoad {
+        bool IsExistLzmaDecompressInWxCache(std::string_view, int& fileSize) override {
+            fileSize = static_cast<int>(file.size());
+            return true;
+        }
+        int TryLoadBytesInWxCache(std::string_view, std::span<uint8_t> buffer) override {
+            std::ranges::copy(file, buffer.begin());
+            return static_cast<int>(file.size());
+        }
+        Bytes file;
+    } cache;
+    WebGLSharedBuffers::Initialize();
+    WebGLLoadUtility::SetWebGlLoadInterface(&cache);
+
+    int calls = 0;
+    const auto load = [&] { return UtilApp::LoadHeadRawImage("url", [&] { ++calls; }); };
+    EXPECT_FALSE(load());
+    cache.file = {1, 2, 3};
+    EXPECT_EQ(load()->GetWidth(), 1);
+    cache.file = host::EncodePng(host::Image(3, 2));
+    EXPECT_EQ(load()->GetWidth(), 3);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(AppRequests, AreReachableFromLua) {
