@@ -187,7 +187,7 @@ int InvokeEventRow(lua_State* L, const Overload& overload) {
 int GetEventProxy(lua_State* L, const Overload& overload) {
     const auto* access = static_cast<const EventAccess*>(overload.context);
     EventAt(L, 1, overload.selfType, *access);
-    Push(L, EventProxy{Reference(L, 1), overload.selfType, access});
+    Push(L, EventProxy{overload.selfType ? Reference(L, 1) : Reference(), overload.selfType, access});
     return 1;
 }
 

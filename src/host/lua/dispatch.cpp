@@ -51,7 +51,7 @@ bool Accepts(lua_State* L, const Member::Form& form, Fit fit) {
     return true;
 }
 
-const Member::Form& ChooseForm(lua_State* L, const Member& member) {
+[[gnu::noinline]] const Member::Form& ChooseForm(lua_State* L, const Member& member) {
     for (const Fit fit : {Fit::Exact, Fit::Converting}) {
         for (const Member::Form& form : member.forms) {
             if (Accepts(L, form, fit)) return form;
@@ -62,7 +62,7 @@ const Member::Form& ChooseForm(lua_State* L, const Member& member) {
                 member.fullName);
 }
 
-void FillDefaults(lua_State* L, const Member::Form& form) {
+[[gnu::noinline]] void FillDefaults(lua_State* L, const Member::Form& form) {
     int index = FirstDefaulted(form);
     for (int gap = lua_gettop(L) + 1; gap < index; ++gap) {
         // Reading will complain of the argument that is missing.
@@ -78,6 +78,7 @@ void FillDefaults(lua_State* L, const Member::Form& form) {
     }
 }
 
+// What few calls need is kept out of line, so that the plain call stays short.
 int CallMember(lua_State* L) {
     const auto& member = *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
@@ -107,26 +108,18 @@ const Member* PushProperty(lua_State* L, int table) {
     return static_cast<const Member*>(lua_touserdata(L, -1));
 }
 
-// The upvalues are the class's properties and its table.
-int IndexInstance(lua_State* L) {
-    if (const Member* property = PushProperty(L, lua_upvalueindex(1))) {
-        lua_settop(L, 1);
-        return CallAccessor(L, *property, property->getter);
-    }
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(2));
-    return 1;
+// (object, property)
+int GetProperty(lua_State* L) {
+    const auto& property = *static_cast<const Member*>(lua_touserdata(L, 2));
+    return CallAccessor(L, property, property.getter);
 }
 
-int AssignInstance(lua_State* L) {
-    const Member* property = PushProperty(L, lua_upvalueindex(1));
-    if (!property) {
-        const TypeInfo* type = ClassOfObject(L, 1);
-        return luaL_error(L, "%s has no property '%s'", type ? type->Name().c_str() : "?", lua_tostring(L, 2));
-    }
-    lua_settop(L, 3);
-    lua_replace(L, 2);
-    return CallAccessor(L, *property, property->setter);
+// (object, value, key, property)
+int SetProperty(lua_State* L) {
+    const auto* property = static_cast<const Member*>(lua_touserdata(L, 4));
+    if (property) return CallAccessor(L, *property, property->setter);
+    const TypeInfo* type = ClassOfObject(L, 1);
+    return luaL_error(L, "%s has no property '%s'", type ? type->Name().c_str() : "?", lua_tostring(L, 3));
 }
 
 // The upvalues are the object and the overload.
@@ -186,12 +179,14 @@ void CloseOverSelf(lua_State* L, Overload overload, const TypeInfo& selfType) {
 }
 
 void SetInstanceMetamethods(lua_State* L, const ClassTables& tables) {
-    for (const auto& [name, function] : {luaL_Reg{"__index", IndexInstance}, luaL_Reg{"__newindex", AssignInstance}}) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.properties);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tables.table);
-        lua_pushcclosure(L, function, 2);
-        lua_setfield(L, -2, name);
-    }
+    PushPreludeFunction(L, "NewAccessors");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.table);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.properties);
+    lua_pushcfunction(L, GetProperty);
+    lua_pushcfunction(L, SetProperty);
+    lua_call(L, 4, 2);
+    lua_setfield(L, -3, "__newindex");
+    lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, ObjectToString);
     lua_setfield(L, -2, "__tostring");
     lua_pushboolean(L, false);

@@ -41,6 +41,10 @@ bool IsLive(const Box& box) {
     return !(counted && counted->IsDestroyed()) && !(held.pooled && held.pooled->GetGeneration() != held.generation);
 }
 
+[[noreturn, gnu::noinline]] void RefuseObject(lua_State* L, int index, const TypeInfo& type) {
+    throw ArgumentError(L, index, type.Name());
+}
+
 void Release(lua_State* L, ObjectBox& box) {
     Ref<RefCounted> counted = std::move(box.counted);
     std::shared_ptr<void> owner = std::move(box.owner);
@@ -138,9 +142,9 @@ void* TryObject(lua_State* L, int index, const TypeInfo& type) {
     return box && IsLive(*box) ? CastTo({box->type, box->object}, type) : nullptr;
 }
 
-void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
+[[gnu::flatten]] void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
     void* object = TryObject(L, index, type);
-    if (!object) throw ArgumentError(L, index, type.Name());
+    if (!object) RefuseObject(L, index, type);
     return object;
 }
 

@@ -18,6 +18,16 @@ local function ReportError(message)
     report(tostring(message), traceback("", 2))
 end
 
+-- The `__index` and `__newindex` of a class's instances. Written in Lua, their lookups are compiled away.
+function runtime.NewAccessors(class, properties, GetProperty, SetProperty)
+    local function index(object, key)
+        local property = properties[key]
+        if property then return GetProperty(object, property) end
+        return class[key]
+    end
+    return index, function(object, key, value) return SetProperty(object, value, key, properties[key]) end
+end
+
 -- 64-bit integers
 
 local Int64, UInt64, istype = ffi.typeof "int64_t", ffi.typeof "uint64_t", ffi.istype

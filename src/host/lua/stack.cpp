@@ -71,9 +71,8 @@ bool ReadBool(lua_State* L, int index) {
 }
 
 double ReadNumber(lua_State* L, int index) {
-    int isNumber = 0;
-    const double value = lua_tonumberx(L, index, &isNumber);
-    if (!isNumber) throw ArgumentError(L, index, "number");
+    const double value = lua_tonumber(L, index);
+    if (value == 0 && !lua_isnumber(L, index)) throw ArgumentError(L, index, "number");
     return value;
 }
 
