@@ -21,6 +21,9 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindLoop);
 
     // host: input, tween, font
+    BIND(BindInput);
+    BIND(BindTweens);
+    BIND(BindFonts);
 
     // host: gfx, render, bundle, http
     BIND(BindHostGraphics);

@@ -1,5 +1,6 @@
 #include "host/bundle/asset_type.h"
 #include "host/bundle/text_asset.h"
+#include "host/font/font.h"
 #include "host/gfx/material.h"
 
 namespace skiff::host {
@@ -7,10 +8,7 @@ namespace {
 
 /// The types that a load by name alone can give.
 constexpr const AssetType* kAssetTypes[] = {
-    &TextAsset::kAssetType,
-    &Shader::kAssetType,
-    &Material::kAssetType,
-    &Texture2D::kAssetType,
+    &TextAsset::kAssetType, &Shader::kAssetType, &Material::kAssetType, &Texture2D::kAssetType, &Font::kAssetType,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/base/bytes.h"
 #include "host/base/enum_names.h"
 #include "host/base/event.h"
+#include "host/bundle/asset_type.h"
 #include "host/math/rect.h"
 #include "host/scene/object.h"
 
@@ -31,6 +32,9 @@ struct GlyphInfo {
 /// own as they are needed. A static one is a table of pictures of one size and style, on a texture that it is given.
 class Font final : public Object {
 public:
+    /// "font". The stored bytes are the file that the constructor takes.
+    static const AssetType kAssetType;
+
     /// From a TrueType or OpenType file (the first face of a collection), or the bytes of a `BitmapFont`.
     /// Throws std::runtime_error for anything else.
     Font(std::string_view name, ByteSpan file);
@@ -60,8 +64,12 @@ private:
     friend class TextGenerator;
 
     void FreeResources() override;
-    /// Tells listeners of rebuilds that they have not heard of. False if there were none, or they must wait.
-    static bool AnnounceRebuilds(Font& font);
+    /// Empties a full atlas and gives true, unless listeners are refilling it just now.
+    bool MakeRoom();
+    /// Whether `AnnounceRebuild` would call the listeners at once.
+    bool MustAnnounce() const;
+    /// Tells the listeners if the atlas has changed since they last heard; while they are being called, afterwards.
+    void AnnounceRebuild();
 
     std::unique_ptr<GlyphSource> glyphs;
     Ref<Material> material;

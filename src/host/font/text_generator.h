@@ -9,6 +9,8 @@
 
 namespace skiff::host {
 
+class TextLayout;
+
 struct TextVertex {
     Vector3 position;
     Color32 color;
@@ -67,11 +69,10 @@ public:
     int GetUsedFontSize() const { return usedFontSize; }
 
 private:
-    friend class TextLayout;
-
-    bool IsCurrent(std::string_view bytes, bool isUtf16, const TextSettings& settings) const;
-    bool Generate(std::u16string_view text, const TextSettings& settings);
-    void Remember(std::string_view bytes, bool isUtf16, const TextSettings& settings);
+    /// `bytes` is UTF-8, or the memory of a UTF-16 text.
+    bool PopulateBytes(std::string_view bytes, bool isUtf16, const TextSettings& settings, bool mayMakeRoom = true);
+    void Emit(const TextLayout& layout, const TextSettings& settings);
+    static Vector2 Measure(std::string_view text, const TextSettings& settings, bool wraps);
 
     std::vector<TextVertex> vertices;
     std::vector<TextLine> lines;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include "host/font/bitmap_font.h"
+#include "host/font/font.h"
+#include "host/math/vector.h"
+
+namespace skiff::host {
+
+/// A glyph's picture at the size it was drawn. Empty bounds mean that it has no ink.
+struct GlyphPicture {
+    Rect bounds;
+    /// Multiplied by `GlyphSource::GetUvScale`, this is its uv, however the atlas grows meanwhile.
+    Rect place;
+};
+
+struct LineMetrics {
+    int ascent = 0;
+    int descent = 0;
+};
+
+/// What layout needs of a font. Only `GetPicture` touches the atlas. Sizes are pixels, from 1 to the largest font size.
+class GlyphSource {
+public:
+    /// Larger glyphs are drawn at this size and stretched.
+    static constexpr int kLargestPicture = 128;
+    /// When there is too much to draw, pictures shrink by halves down to this size.
+    static constexpr int kCoarsestPicture = 8;
+
+    virtual ~GlyphSource() = default;
+
+    virtual int GetOwnSize() const = 0;
+    virtual bool Has(char32_t code) = 0;
+    virtual int GetAdvance(char32_t code, int size, FontStyle style) = 0;
+    virtual LineMetrics GetLineMetrics(int size) const = 0;
+    /// Null when the atlas has no room. The picture is good until the atlas is emptied.
+    virtual const GlyphPicture* GetPicture(char32_t code, int size, FontStyle style) = 0;
+
+    virtual Vector2 GetUvScale() const { return Vector2::One(); }
+    virtual Texture* GetAtlas() const { return nullptr; }
+    virtual void EmptyAtlas() {}
+
+    /// Counts the times that uv given out before became wrong.
+    uint32_t version = 0;
+    /// No picture is asked for above this size, so that the texts in use fit the atlas together.
+    int pictureLimit = kLargestPicture;
+    /// The atlas ran out of room while the texts in use were being put back into it.
+    bool isCrowded = false;
+};
+
+// Both throw std::runtime_error for a file that they cannot use.
+std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file);
+std::unique_ptr<GlyphSource> OpenBitmapGlyphs(ByteSpan file);
+
+inline Rect ScaleRect(const Rect& rect, Vector2 scale) {
+    return {rect.GetMin() * scale, rect.GetSize() * scale};
+}
+
+}  // namespace skiff::host

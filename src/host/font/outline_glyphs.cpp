@@ -1,0 +1,152 @@
+#include <ft2build.h>
+#include FT_ADVANCES_H
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <array>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "host/font/glyph_atlas.h"
+#include "host/font/glyph_source.h"
+
+namespace skiff::host {
+namespace {
+
+constexpr int kDefaultSize = 16;
+constexpr int kSubpixels = 64;
+/// Bold strokes are thicker by the size over this.
+constexpr int kBoldDivisor = 24;
+/// A shear of about twelve degrees, in 16.16.
+constexpr FT_Matrix kItalicShear = {0x10000, 0x3600, 0, 0x10000};
+/// No sound glyph, advance or line is this many times the font's size.
+constexpr int kMostEms = 4;
+
+constexpr char32_t kCodeCount = 0x110000;
+constexpr char32_t kPageSize = 256;
+
+FT_Library GetLibrary() {
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType cannot start");
+    return library;
+}
+
+/// Unhinted, so advances scale evenly and a text can be measured at any size without drawing a glyph.
+class OutlineGlyphs final : public GlyphSource {
+public:
+    explicit OutlineGlyphs(ByteSpan bytes) : file(bytes.begin(), bytes.end()), pages(kCodeCount / kPageSize) {
+        FT_Face opened = nullptr;
+        if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0) {
+            face.reset(opened);
+        }
+        if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) throw std::runtime_error("not a usable font");
+    }
+
+    int GetOwnSize() const override { return kDefaultSize; }
+    bool Has(char32_t code) override { return Look(code).index != 0; }
+
+    int GetAdvance(char32_t code, int size, FontStyle style) override {
+        const int boldness = HasAny(style, FontStyle::Bold) ? (size + kBoldDivisor / 2) / kBoldDivisor : 0;
+        return ToPixels(Look(code).advance, size) + boldness;
+    }
+
+    LineMetrics GetLineMetrics(int size) const override {
+        return {ToPixels(ToEms(face->ascender), size), ToPixels(ToEms(-face->descender), size)};
+    }
+
+    const GlyphPicture* GetPicture(char32_t code, int size, FontStyle style) override {
+        const uint32_t index = Look(code).index;
+        const uint64_t key = uint64_t{index} << 24 | size << 8 | ToUnderlying(style);
+        if (const auto found = pictures.find(key); found != pictures.end()) return &found->second;
+
+        GlyphPicture picture;
+        if (Draw(index, size, style) && !Store(picture)) return nullptr;
+        return &pictures.emplace(key, picture).first->second;
+    }
+
+    Vector2 GetUvScale() const override { return Vector2::One() / static_cast<float>(atlas.GetSize()); }
+    Texture* GetAtlas() const override { return atlas.GetTexture(); }
+
+    void EmptyAtlas() override {
+        atlas.Clear();
+        pictures.clear();
+        ++version;
+    }
+
+private:
+    struct Character {
+        uint32_t index = 0;
+        /// In ems; negative until the character is first looked up.
+        float advance = -1;
+    };
+    using Page = std::array<Character, kPageSize>;
+
+    struct CloseFace {
+        void operator()(FT_Face face) const { FT_Done_Face(face); }
+    };
+
+    static int ToPixels(float ems, int size) { return static_cast<int>(ems * static_cast<float>(size) + 0.5f); }
+    float ToEms(FT_Long units) const {
+        return Clamp<float>(static_cast<float>(units) / face->units_per_EM, 0, kMostEms);
+    }
+
+    const Character& Look(char32_t code) {
+        if (code >= kCodeCount) code = kCodeCount - 1;
+        std::unique_ptr<Page>& page = pages[code / kPageSize];
+        if (!page) page = std::make_unique<Page>();
+        Character& character = (*page)[code % kPageSize];
+        if (character.advance < 0) {
+            FT_Fixed units = 0;
+            character.index = FT_Get_Char_Index(face.get(), code);
+            FT_Get_Advance(face.get(), character.index, FT_LOAD_NO_SCALE, &units);
+            character.advance = ToEms(units);
+        }
+        return character;
+    }
+
+    /// Leaves the picture in the face's glyph slot. False for a glyph without ink, or a damaged one.
+    bool Draw(uint32_t index, int size, FontStyle style) {
+        if (size != drawnSize && FT_Set_Pixel_Sizes(face.get(), 0, size) != 0) return false;
+        drawnSize = size;
+        if (FT_Load_Glyph(face.get(), index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+
+        FT_Outline& outline = face->glyph->outline;
+        if (HasAny(style, FontStyle::Bold)) FT_Outline_EmboldenXY(&outline, size * kSubpixels / kBoldDivisor, 0);
+        if (HasAny(style, FontStyle::Italic)) FT_Outline_Transform(&outline, &kItalicShear);
+        FT_BBox box;
+        FT_Outline_Get_CBox(&outline, &box);
+        if (std::max(box.xMax - box.xMin, box.yMax - box.yMin) > size * kSubpixels * kMostEms) return false;
+
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 && bitmap.width > 0 && bitmap.rows > 0;
+    }
+
+    bool Store(GlyphPicture& picture) {
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const Vector2Int size = {static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows)};
+        const int atlasSize = atlas.GetSize();
+        const std::optional<Vector2Int> place = atlas.Add(bitmap.buffer, size.x, size.y, bitmap.pitch);
+        if (atlas.GetSize() != atlasSize) ++version;
+        if (!place) return false;
+
+        const Vector2Int corner = {face->glyph->bitmap_left, face->glyph->bitmap_top - size.y};
+        picture = {{corner.ToVector2(), size.ToVector2()}, {place->ToVector2(), size.ToVector2()}};
+        return true;
+    }
+
+    Bytes file;
+    std::unique_ptr<FT_FaceRec, CloseFace> face;
+    int drawnSize = 0;
+    std::vector<std::unique_ptr<Page>> pages;
+    GlyphAtlas atlas;
+    std::unordered_map<uint64_t, GlyphPicture> pictures;
+};
+
+}  // namespace
+
+std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file) {
+    return std::make_unique<OutlineGlyphs>(file);
+}
+
+}  // namespace skiff::host

@@ -1,0 +1,202 @@
+#include "host/font/text_generator.h"
+
+#include <algorithm>
+
+#include "host/base/unicode.h"
+#include "host/font/text_layout.h"
+
+namespace skiff::host {
+namespace {
+
+constexpr int kQuadVertices = 4;
+constexpr int kAnchorsPerRow = 3;
+constexpr float kLargestPivot = 1e4f;
+
+/// Shared by all generators, which is safe because no listener runs while it is in use.
+struct Scratch {
+    TextLayout layout;
+    std::u16string text;
+};
+
+Scratch& GetScratch() {
+    static Scratch& scratch = *new Scratch;
+    return scratch;
+}
+
+TextLayout& BeginLayout(std::string_view bytes, bool isUtf16, const TextSettings& settings, GlyphSource& glyphs) {
+    Scratch& scratch = GetScratch();
+    if (isUtf16) {
+        scratch.text.resize(bytes.size() / sizeof(char16_t));
+        bytes.copy(reinterpret_cast<char*>(scratch.text.data()), bytes.size());
+    } else {
+        AssignUtf16(scratch.text, bytes);
+    }
+    scratch.layout.SetText(scratch.text, settings, glyphs);
+    return scratch.layout;
+}
+
+bool Wraps(const TextSettings& settings) {
+    return settings.horizontalOverflow == HorizontalOverflow::Wrap;
+}
+
+/// Gives the size that it used.
+int Arrange(TextLayout& layout, const TextSettings& settings) {
+    int size = settings.fontSize;
+    if (settings.bestFit && settings.font->IsDynamic()) {
+        size = layout.ArrangeToFit(settings.minSize, settings.maxSize, Wraps(settings));
+    } else {
+        layout.Arrange(size, Wraps(settings));
+    }
+    if (settings.verticalOverflow == VerticalOverflow::Truncate && !settings.generateOutOfBounds) layout.Truncate();
+    return size;
+}
+
+/// The share of the free room that goes to the left of the text, and above it.
+Vector2 AlignmentOf(TextAnchor anchor) {
+    const int index = anchor <= TextAnchor::LowerRight ? ToUnderlying(anchor) : 0;
+    return Vector2Int{index % kAnchorsPerRow, index / kAnchorsPerRow}.ToVector2() / 2;
+}
+
+/// From the pen; empty for a unit without a picture.
+Rect InkOf(const TextUnit& unit) {
+    if (!unit.picture) return {};
+    if (unit.size == unit.pictureSize) return unit.picture->bounds;
+    const float stretch = static_cast<float>(unit.size) / unit.pictureSize;
+    return ScaleRect(unit.picture->bounds, {stretch, stretch});
+}
+
+/// What a line is aligned by, from the top-left corner of its place.
+Rect ShapeOf(const TextLayout& layout, const TextLayout::Line& line, bool byInk) {
+    Vector2 low = {kInfinity, kInfinity};
+    Vector2 high = -low;
+    Vector2 pen = {0, static_cast<float>(-line.metrics.ascent)};
+    for (int i = line.start; byInk && i < line.end; ++i) {
+        const TextUnit& unit = layout.GetUnits()[i];
+        if (const Rect ink = InkOf(unit); ink.width > 0) {
+            low = Min(low, pen + ink.GetMin());
+            high = Max(high, pen + ink.GetMax());
+        }
+        pen.x += static_cast<float>(unit.advance);
+    }
+    if (low.x < high.x) return {low, high - low};
+    return Rect::MinMax(0, static_cast<float>(-line.GetHeight()), static_cast<float>(line.width), 0);
+}
+
+/// The y of the first line's top.
+float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, bool byInk) {
+    const TextLayout::Line& last = layout.GetLines().back();
+    const float above = -ShapeOf(layout, layout.GetLines().front(), byInk).GetYMax();
+    const float below = ShapeOf(layout, last, byInk).GetYMin() + static_cast<float>(last.GetHeight());
+    const float height = layout.Measure().y - above - below;
+    return Round(box.GetYMax() - (box.height - height) * alignment + above);
+}
+
+void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* quad) {
+    const Rect ink = InkOf(unit);
+    const Vector2 low = pen + ink.GetMin();
+    const Vector2 high = pen + ink.GetMax();
+    const Rect uv = unit.picture ? ScaleRect(unit.picture->place, uvScale) : Rect();
+    quad[0] = {{low.x, high.y, 0}, unit.color, {uv.GetXMin(), uv.GetYMax()}};
+    quad[1] = {{high.x, high.y, 0}, unit.color, uv.GetMax()};
+    quad[2] = {{high.x, low.y, 0}, unit.color, {uv.GetXMax(), uv.GetYMin()}};
+    quad[3] = {{low.x, low.y, 0}, unit.color, uv.GetMin()};
+}
+
+}  // namespace
+
+bool TextGenerator::Populate(std::string_view text, const TextSettings& settings) {
+    return PopulateBytes(text, false, settings);
+}
+
+bool TextGenerator::Populate(std::u16string_view text, const TextSettings& settings) {
+    return PopulateBytes({reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)}, true, settings);
+}
+
+void TextGenerator::Invalidate() {
+    lastSettings.font = nullptr;
+}
+
+bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const TextSettings& settings,
+                                  bool mayMakeRoom) {
+    if (!settings.font) {
+        *this = {};
+        return false;
+    }
+    Font& font = *settings.font;
+    if (font.glyphs->version == lastAtlasVersion && isUtf16 == wasUtf16 && bytes == lastBytes &&
+        settings == lastSettings) {
+        return true;
+    }
+
+    TextLayout& layout = BeginLayout(bytes, isUtf16, settings, *font.glyphs);
+    const int size = Arrange(layout, settings);
+    if (!layout.FindPictures() && mayMakeRoom && font.MakeRoom()) layout.FindPictures();
+
+    if (font.MustAnnounce()) {
+        // The listeners reuse the layout, and may change what the arguments point to.
+        const std::string keptBytes(bytes);
+        const TextSettings keptSettings = settings;
+        font.AnnounceRebuild();
+        return PopulateBytes(keptBytes, isUtf16, keptSettings, false);
+    }
+    // Within a notice this only books another one.
+    font.AnnounceRebuild();
+
+    Emit(layout, settings);
+    usedFontSize = size;
+    lastBytes = bytes;
+    wasUtf16 = isUtf16;
+    lastSettings = settings;
+    lastAtlasVersion = font.glyphs->version;
+    return true;
+}
+
+void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings) {
+    const std::span<const TextUnit> units = layout.GetUnits();
+    visibleCount = layout.GetLines().back().end;
+    vertices.resize(std::ranges::count_if(units.first(visibleCount), &TextUnit::HasQuad) * kQuadVertices);
+    characters.resize(units.size() + 1);
+    lines.clear();
+
+    const Vector2 pivot = {Tame(settings.pivot.x, kLargestPivot), Tame(settings.pivot.y, kLargestPivot)};
+    const Vector2 boxSize = settings.updateBounds ? layout.Measure() : layout.GetBox();
+    extents = {-pivot * boxSize, boxSize};
+    const Vector2 alignment = AlignmentOf(settings.anchor);
+    const Vector2 uvScale = layout.GetGlyphs().GetUvScale();
+
+    // Lines start on whole pixels, where glyphs are sharp.
+    float top = PlaceBlock(layout, extents, alignment.y, settings.alignByGeometry);
+    Vector2 cursor;
+    int quad = 0;
+    for (const TextLayout::Line& line : layout.GetLines()) {
+        const Rect shape = ShapeOf(layout, line, settings.alignByGeometry);
+        cursor = {Round(extents.x + (extents.width - shape.width) * alignment.x - shape.x), top};
+        const float baseline = top - static_cast<float>(line.metrics.ascent);
+        for (int i = line.start; i < line.end; ++i) {
+            const TextUnit& unit = units[i];
+            characters[i] = {cursor, static_cast<float>(unit.advance), unit.HasQuad() ? quad : -1};
+            if (unit.HasQuad()) WriteQuad(unit, {cursor.x, baseline}, uvScale, &vertices[quad++ * kQuadVertices]);
+            cursor.x += static_cast<float>(unit.advance);
+        }
+        lines.push_back({line.start, line.pitch, top, static_cast<float>(line.pitch - line.GetHeight())});
+        top -= static_cast<float>(line.pitch);
+    }
+    std::fill(characters.begin() + visibleCount, characters.end(), TextCharacter{cursor});
+}
+
+float TextGenerator::GetPreferredWidth(std::string_view text, const TextSettings& settings) {
+    return Measure(text, settings, false).x;
+}
+
+float TextGenerator::GetPreferredHeight(std::string_view text, const TextSettings& settings) {
+    return Measure(text, settings, Wraps(settings)).y;
+}
+
+Vector2 TextGenerator::Measure(std::string_view text, const TextSettings& settings, bool wraps) {
+    if (!settings.font) return {};
+    TextLayout& layout = BeginLayout(text, false, settings, *settings.font->glyphs);
+    layout.Arrange(settings.fontSize, wraps);
+    return layout.Measure();
+}
+
+}  // namespace skiff::host

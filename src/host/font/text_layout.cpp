@@ -1,0 +1,202 @@
+#include "host/font/text_layout.h"
+
+#include <algorithm>
+
+#include "host/font/glyph_atlas.h"
+
+namespace skiff::host {
+namespace {
+
+constexpr int kSpacesPerTab = 4;
+constexpr float kLargestFactor = 1000;
+constexpr float kLargestExtent = 1e7f;
+/// Lets a text fit a box that was made from its preferred size through a scale and back.
+constexpr double kFitTolerance = 0.01;
+/// The share of the atlas that one text may take at full sharpness.
+constexpr int64_t kTexelsPerText = GlyphAtlas::kLargestSize * GlyphAtlas::kLargestSize / 4;
+
+/// Ideographs, kana, hangul and their punctuation, which need no space to wrap at.
+bool IsWide(char32_t code) {
+    return code >= 0x2E80 && (code <= 0xD7AF || (code >= 0xF900 && code <= 0xFFEF) || code >= 0x1F000);
+}
+
+bool IsClosingMark(char32_t code) {
+    return std::u32string_view(U"!),.:;?]}’”…、。〉》」』】！），．：；？").find(code) != std::u32string_view::npos;
+}
+
+bool IsOpeningMark(char32_t code) {
+    return std::u32string_view(U"([{‘“〈《「『【（").find(code) != std::u32string_view::npos;
+}
+
+bool MayBreakBetween(const TextUnit& before, const TextUnit& after) {
+    if (before.kind != UnitKind::Glyph) return true;
+    return (IsWide(before.code) || IsWide(after.code)) && !IsClosingMark(after.code) && !IsOpeningMark(before.code);
+}
+
+bool TakesRoom(const TextUnit& unit) {
+    return unit.kind != UnitKind::Markup && unit.kind != UnitKind::Blank;
+}
+
+/// The last place up to `overflow` at which a line from `start` may end, or else `overflow` itself.
+int FindBreak(std::span<const TextUnit> units, int start, int overflow) {
+    int after = overflow;
+    for (int before = overflow - 1; before >= start; --before) {
+        if (!TakesRoom(units[before])) continue;
+        if (units[after].kind == UnitKind::Glyph && MayBreakBetween(units[before], units[after])) return after;
+        after = before;
+    }
+    return overflow;
+}
+
+int64_t TexelsOf(int pictureSize) {
+    return int64_t{pictureSize} * pictureSize;
+}
+
+}  // namespace
+
+void TextLayout::SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& source) {
+    glyphs = &source;
+    isDynamic = settings.font->IsDynamic();
+    scale = settings.scaleFactor > 0 ? Tame(settings.scaleFactor, kLargestFactor) : 1;
+    lineSpacing = Tame(settings.lineSpacing, kLargestFactor, 1);
+    box = Vector2(Tame(settings.extents.x, kLargestExtent), Tame(settings.extents.y, kLargestExtent)) * scale;
+    StyleText(text, settings, units);
+}
+
+int TextLayout::ToPixelSize(int fontSize) const {
+    if (!isDynamic) return glyphs->GetOwnSize();
+    const float size = static_cast<float>(fontSize > 0 ? fontSize : glyphs->GetOwnSize()) * scale;
+    return RoundToInt(Clamp<float>(size, 1, TextSettings::kMaxFontSize));
+}
+
+void TextLayout::Arrange(int fontSize, bool wraps) {
+    const int baseSize = ToPixelSize(fontSize);
+    for (TextUnit& unit : units) {
+        unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
+        if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space) {
+            unit.advance = glyphs->GetAdvance(unit.code, unit.size, unit.style);
+        } else if (unit.kind == UnitKind::Tab) {
+            unit.advance = glyphs->GetAdvance(U' ', unit.size, unit.style) * kSpacesPerTab;
+        }
+    }
+
+    lines.clear();
+    for (int start = 0;;) {
+        Line& line = lines.emplace_back();
+        line.start = start;
+        FindEnd(line, wraps ? box.x + kFitTolerance : kInfinity);
+        line.metrics = MeasureLine(line, baseSize);
+        line.pitch = RoundToInt(static_cast<float>(line.GetHeight()) * lineSpacing);
+        const bool endsInFeed = line.end > start && units[line.end - 1].kind == UnitKind::LineFeed;
+        if (line.end == std::ssize(units) && !endsInFeed) return;
+        start = line.end;
+    }
+}
+
+void TextLayout::FindEnd(Line& line, double maxWidth) const {
+    const int count = static_cast<int>(units.size());
+    for (line.end = line.start; line.end < count; ++line.end) {
+        const TextUnit& unit = units[line.end];
+        if (unit.kind == UnitKind::LineFeed) {
+            ++line.end;
+            return;
+        }
+        // Spaces hang over the edge, and a line keeps its first glyph however wide that is.
+        const bool overflows = static_cast<double>(line.width + unit.advance) > maxWidth;
+        if (overflows && unit.kind == UnitKind::Glyph && unit.advance > 0 && line.width > 0) {
+            const int overflow = std::exchange(line.end, FindBreak(units, line.start, line.end));
+            for (int i = overflow - 1; i >= line.start && (i >= line.end || units[i].kind != UnitKind::Glyph); --i) {
+                line.width -= units[i].advance;
+            }
+            return;
+        }
+        line.width += unit.advance;
+    }
+}
+
+LineMetrics TextLayout::MeasureLine(const Line& line, int baseSize) const {
+    int largest = 0;
+    int feedSize = baseSize;
+    for (int i = line.start; i < line.end; ++i) {
+        if (units[i].kind == UnitKind::LineFeed) {
+            feedSize = units[i].size;
+        } else if (TakesRoom(units[i])) {
+            largest = std::max<int>(largest, units[i].size);
+        }
+    }
+    return glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
+}
+
+int TextLayout::ArrangeToFit(int minSize, int maxSize, bool wraps) {
+    int low = Clamp(minSize, 1, TextSettings::kMaxFontSize);
+    int high = Clamp(maxSize, low, TextSettings::kMaxFontSize);
+    // Most texts fit at the largest size, so that is tried first.
+    for (int size = high;; size = (low + high + 1) / 2) {
+        Arrange(size, wraps);
+        if (low == high) return size;
+        const Vector2 excess = Measure() - box;
+        if (excess.x > kFitTolerance || excess.y > kFitTolerance) {
+            high = size - 1;
+        } else if (size == high) {
+            return size;
+        } else {
+            low = size;
+        }
+    }
+}
+
+void TextLayout::Truncate() {
+    double top = lines[0].pitch;
+    std::size_t kept = 1;
+    while (kept < lines.size() && top + lines[kept].GetHeight() <= box.y + kFitTolerance) top += lines[kept++].pitch;
+    lines.resize(kept);
+}
+
+Vector2 TextLayout::Measure() const {
+    int64_t width = 0;
+    int64_t height = lines.back().GetHeight() - lines.back().pitch;
+    for (const Line& line : lines) {
+        width = std::max(width, line.width);
+        height += line.pitch;
+    }
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+bool TextLayout::FindPictures() {
+    const std::span<TextUnit> shown(units.data(), lines.back().end);
+    const int limit = isDynamic ? ChoosePictureLimit(shown) : glyphs->GetOwnSize();
+    bool hasRoom = true;
+    for (TextUnit& unit : shown) {
+        if (unit.kind != UnitKind::Glyph) continue;
+        unit.pictureSize = static_cast<uint16_t>(std::min<int>(unit.size, limit));
+        unit.picture = glyphs->GetPicture(unit.code, unit.pictureSize, unit.style);
+        hasRoom &= unit.picture != nullptr;
+    }
+    return hasRoom;
+}
+
+/// A text with very many different glyphs gets coarser pictures, so that it cannot push the others out of the atlas.
+int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
+    constexpr int kSizeBits = 16;
+    int limit = glyphs->pictureLimit;
+    int64_t texels = 0;
+    for (const TextUnit& unit : shown) texels += TexelsOf(std::min<int>(unit.size, limit));
+    if (texels <= kTexelsPerText) return limit;
+
+    for (; limit > GlyphSource::kCoarsestPicture; limit /= 2) {
+        distinctGlyphs.clear();
+        for (const TextUnit& unit : shown) {
+            if (unit.kind != UnitKind::Glyph) continue;
+            const uint64_t glyph = uint64_t{unit.code} << 2 | ToUnderlying(unit.style);
+            distinctGlyphs.push_back(glyph << kSizeBits | std::min<int>(unit.size, limit));
+        }
+        std::ranges::sort(distinctGlyphs);
+        distinctGlyphs.erase(std::ranges::unique(distinctGlyphs).begin(), distinctGlyphs.end());
+        texels = 0;
+        for (const uint64_t glyph : distinctGlyphs) texels += TexelsOf(static_cast<uint16_t>(glyph));
+        if (texels <= kTexelsPerText) break;
+    }
+    return limit;
+}
+
+}  // namespace skiff::host

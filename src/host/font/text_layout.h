@@ -1,0 +1,68 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "host/font/glyph_source.h"
+#include "host/font/styled_text.h"
+
+namespace skiff::host {
+
+/// The work between a text and its quads: sizes, lines, then pictures. It calls nobody back, and is used again and
+/// again for its memory. All lengths are pixels.
+class TextLayout {
+public:
+    struct Line {
+        int start = 0;
+        int end = 0;
+        /// Without the spaces at which it was wrapped.
+        int64_t width = 0;
+        LineMetrics metrics;
+        /// Down to the top of the next line.
+        int pitch = 0;
+
+        int GetHeight() const { return metrics.ascent + metrics.descent; }
+    };
+
+    /// `glyphs` is the source of the settings' font, and must outlast the calls that follow.
+    void SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& glyphs);
+    /// Breaks the text into lines at a size in the settings' terms.
+    void Arrange(int fontSize, bool wraps);
+    /// The same at the largest size in the range that fits the box, or else the smallest. Gives the size.
+    int ArrangeToFit(int minSize, int maxSize, bool wraps);
+    /// Drops the lines below the box, but never the first.
+    void Truncate();
+    /// Finds a picture for each glyph of the lines. False if the atlas had no room for some, which stay without.
+    bool FindPictures();
+
+    std::span<const TextUnit> GetUnits() const { return units; }
+    std::span<const Line> GetLines() const { return lines; }
+    const GlyphSource& GetGlyphs() const { return *glyphs; }
+    /// The settings' extents, scaled.
+    Vector2 GetBox() const { return box; }
+    Vector2 Measure() const;
+
+private:
+    int ToPixelSize(int fontSize) const;
+    /// Sets where the line that begins at `line.start` ends, and its width.
+    void FindEnd(Line& line, double maxWidth) const;
+    LineMetrics MeasureLine(const Line& line, int baseSize) const;
+    int ChoosePictureLimit(std::span<const TextUnit> shown);
+
+    GlyphSource* glyphs = nullptr;
+    bool isDynamic = false;
+    float scale = 1;
+    float lineSpacing = 1;
+    Vector2 box;
+    std::vector<TextUnit> units;
+    std::vector<Line> lines;
+    std::vector<uint64_t> distinctGlyphs;
+};
+
+/// For numbers from content and scripts: clamped to ±`limit`, and `fallback` for what is not a number.
+inline float Tame(float value, float limit, float fallback = 0) {
+    return std::isnan(value) ? fallback : Clamp(value, -limit, limit);
+}
+
+}  // namespace skiff::host

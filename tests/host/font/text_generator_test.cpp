@@ -1,0 +1,344 @@
+#include "host/font/text_generator.h"
+
+#include <random>
+
+#include "host/base/files.h"
+#include "host/base/text.h"
+#include "host/base/unicode.h"
+#include "host/font/bitmap_font.h"
+#include "support/allocations.h"
+#include "support/graphics.h"
+
+namespace skiff::host {
+namespace {
+
+using testing::ElementsAre;
+
+/// Fixed metrics: every listed character is 10 wide, on lines of 12.
+BitmapFont MakeGridFont() {
+    BitmapFont font = {10, 12, 9, {}};
+    for (const char32_t code : std::u32string_view(U" abcdefghijklmnopqrstuvwxyz<>/=#0123456789汉字，")) {
+        font.characters.push_back({code, 10, {1, 0, 8, 7}, {0.25f, 0.5f, 0.25f, 0.25f}});
+    }
+    return font;
+}
+
+TextSettings SettingsFor(ByteSpan file, Vector2 extents) {
+    TextSettings settings;
+    settings.font = MakeRef<Font>("font", file);
+    settings.color = Color::White();
+    settings.lineSpacing = 1;
+    settings.richText = true;
+    settings.extents = extents;
+    settings.pivot = {0, 1};
+    return settings;
+}
+
+std::u16string Ideographs(int first, int count) {
+    std::u16string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char16_t>(0x4E00 + first + i);
+    return text;
+}
+
+struct GridTextTest : testing::Test {
+    /// The lines, with "|" between them.
+    std::string Lines(std::string_view text) {
+        generator.Populate(text, settings);
+        std::u16string shown = ToUtf16(text).substr(0, generator.GetVisibleCharacterCount());
+        for (std::size_t i = generator.GetLines().size() - 1; i > 0; --i)
+            shown.insert(generator.GetLines()[i].start, u"|");
+        return ToUtf8(shown);
+    }
+    /// The characters that have a quad.
+    std::string Drawn(std::string_view text) {
+        generator.Populate(text, settings);
+        std::u16string drawn;
+        for (std::size_t i = 0; const char16_t unit : ToUtf16(text)) {
+            const int quad = generator.GetCharacters()[i++].quad;
+            if (quad < 0) continue;
+            EXPECT_EQ(quad, std::ssize(drawn));
+            drawn += unit;
+        }
+        EXPECT_EQ(generator.GetVertices().size(), drawn.size() * 4);
+        return ToUtf8(drawn);
+    }
+
+    TextSettings settings = SettingsFor(MakeGridFont().Write(), {50, 1000});
+    TextGenerator generator;
+};
+
+TEST_F(GridTextTest, LinesWrapWhereAReaderExpects) {
+    for (const std::string_view lines :
+         {"", "abcde", "ab |cde |fg", "abcde   |f", "a |bcdef|gh", "a\n|\n|b\n|", "abcd汉|字", "汉字汉字|汉，字",
+          "汉字|abcd", "a |b\u00A0cde", "ab |<b>cde</b>"}) {
+        std::string text(lines);
+        std::erase(text, '|');
+        EXPECT_EQ(ReplaceAll(Lines(text), "<b>|", "|<b>"), lines);
+    }
+    settings.extents.x = 0;
+    EXPECT_EQ(Lines("ab"), "a|b");
+    settings.horizontalOverflow = HorizontalOverflow::Overflow;
+    EXPECT_EQ(Lines("abc defg"), "abc defg");
+}
+
+TEST_F(GridTextTest, OnlyTabsFeedsAndMatchedTagsHaveNoQuad) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\tb\n c\u00A0?😀", "ab c\u00A0?😀"},
+        {"<b>a<i>b</b>c</i><material=2>d</material>", "abcd"},
+        {"<size=x>a</size><color=>b</color>", "ab"},
+        {"<b><b>a</b></i>", "<b>a</i>"},
+        {"<u>a</u><size>b</size><<b>c</b", "<u>a</u><size>b</size><<b>c</b"},
+    };
+    for (const auto& [text, drawn] : cases) EXPECT_EQ(Drawn(text), drawn);
+    settings.richText = false;
+    EXPECT_EQ(Drawn("<b>a</b>"), "<b>a</b>");
+}
+
+TEST_F(GridTextTest, ColourTagsNestAndKeepTheTextsAlpha) {
+    settings.color.a = 0.2f;
+    generator.Populate("<color=red>a<color=\"#00ff00\">b</color>c</color>d", settings);
+    const auto vertices = generator.GetVertices();
+    EXPECT_THAT((std::vector{vertices[0].color, vertices[4].color, vertices[8].color, vertices[12].color}),
+                ElementsAre(Color32(255, 0, 0, 51), Color32(0, 255, 0, 51), Color32(255, 0, 0, 51),
+                            Color32(255, 255, 255, 51)));
+}
+
+TEST_F(GridTextTest, AnchorsPlaceQuadsAndCaretsAroundThePivot) {
+    settings.extents = {100, 60};
+    settings.pivot = {0.5f, 0.5f};
+    const std::tuple<TextAnchor, bool, Vector2> cases[] = {
+        {TextAnchor::UpperLeft, false, {-50, 30}},  {TextAnchor::MiddleCenter, false, {-10, 6}},
+        {TextAnchor::LowerRight, false, {30, -18}}, {TextAnchor::UpperLeft, true, {-51, 32}},
+        {TextAnchor::LowerRight, true, {31, -21}},
+    };
+    for (const auto& [anchor, byGeometry, corner] : cases) {
+        settings.anchor = anchor;
+        settings.alignByGeometry = byGeometry;
+        generator.Populate("ab", settings);
+        EXPECT_EQ(generator.GetCharacters()[0].cursor, corner);
+        EXPECT_EQ(generator.GetCharacters()[2].cursor, corner + Vector2(20, 0));
+        const auto quad = generator.GetVertices();
+        EXPECT_EQ(quad[0].position.XY(), corner + Vector2(1, -2));
+        EXPECT_EQ(quad[1].position.XY(), corner + Vector2(9, -2));
+        EXPECT_EQ(quad[2].position.XY(), corner + Vector2(9, -9));
+        EXPECT_EQ(quad[0].uv, Vector2(0.25f, 0.75f));
+        EXPECT_EQ(quad[2].uv, Vector2(0.5f, 0.5f));
+    }
+}
+
+TEST_F(GridTextTest, TruncationAndMeasuringCountTheLeading) {
+    settings.lineSpacing = 1.5f;
+    settings.extents.y = 30;
+    EXPECT_EQ(Lines("a\nb\nc"), "a\n|b\n");
+    EXPECT_EQ(TextGenerator::GetPreferredWidth("abcd efgh\ni", settings), 90);
+    EXPECT_EQ(TextGenerator::GetPreferredHeight("abcd efgh\ni", settings), 18 + 18 + 12);
+    EXPECT_THAT(generator.GetLines()[1], testing::FieldsAre(2, 18, -18, 6));
+    EXPECT_EQ(generator.GetCharacters().size(), 6u);
+
+    settings.extents.y = 1;
+    EXPECT_EQ(Lines("a\nb"), "a\n");
+    settings.generateOutOfBounds = true;
+    EXPECT_EQ(Lines("a\nb"), "a\n|b");
+    settings.font->Destroy();
+    EXPECT_FALSE(generator.Populate("a", settings));
+    EXPECT_TRUE(generator.GetLines().empty());
+}
+
+TEST(FontTest, DamagedFilesAreRefused) {
+    BitmapFont absurd = MakeGridFont();
+    absurd.characters[0].bounds.x = NAN;
+    const Bytes whole = MakeGridFont().Write();
+    for (const ByteSpan file :
+         {ByteSpan(), AsBytes("not a font"), ByteSpan(whole).first(10), ByteSpan(whole).first(70)}) {
+        EXPECT_THROW(MakeRef<Font>("bad", file), std::runtime_error);
+    }
+    EXPECT_THROW(BitmapFont::Read(absurd.Write()), std::runtime_error);
+}
+
+struct DynamicTextTest : testing::Test {
+    struct Label {
+        std::u16string text;
+        TextGenerator generator;
+    };
+
+    DynamicTextTest() {
+        settings.fontSize = 20;
+        settings.verticalOverflow = VerticalOverflow::Overflow;
+        Font::OnTextureRebuilt().Add([this](Font&) {
+            EXPECT_FALSE(std::exchange(isRebuilding, true));
+            ++rebuilds;
+            for (Label& label : labels) label.generator.Populate(label.text, settings);
+            isRebuilding = false;
+        });
+    }
+
+    TextGenerator& Show(std::u16string text) {
+        Label& label = labels.emplace_back(Label{std::move(text), {}});
+        label.generator.Populate(label.text, settings);
+        return label.generator;
+    }
+    /// The atlas texels under a quad.
+    Bytes InkOf(const TextGenerator& generator, int quad) {
+        auto& atlas = static_cast<Texture2D&>(*settings.font->GetTexture());
+        const int size = atlas.GetWidth();
+        const Vector2 low = generator.GetVertices()[quad * 4 + 3].uv * static_cast<float>(size);
+        const Vector2 high = generator.GetVertices()[quad * 4 + 1].uv * static_cast<float>(size);
+        Bytes ink;
+        for (int y = RoundToInt(low.y); y < RoundToInt(high.y); ++y) {
+            for (int x = RoundToInt(low.x); x < RoundToInt(high.x); ++x)
+                ink.push_back(atlas.GetRawTextureData()[y * size + x]);
+        }
+        return ink;
+    }
+
+    TextSettings settings = SettingsFor(ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value(), {400, 100});
+    std::deque<Label> labels;
+    int rebuilds = 0;
+    bool isRebuilding = false;
+};
+
+TEST_F(DynamicTextTest, BestFitTakesTheLargestSizeThatFits) {
+    settings.bestFit = true;
+    settings.minSize = 10;
+    settings.maxSize = 40;
+    settings.extents = {100, 30};
+    for (const auto& [count, size] : {std::pair(1, 26), {5, 20}, {7, 14}, {16, 12}, {500, 10}}) {
+        EXPECT_EQ(Show(Ideographs(0, count)).GetUsedFontSize(), size) << count;
+    }
+}
+
+TEST_F(DynamicTextTest, LabelsKeepTheirGlyphsThroughGrowthAndRebuilds) {
+    const TextGenerator& first = Show(u"A汉");
+    const Bytes ink = InkOf(first, 1);
+    ASSERT_GT(std::ranges::max(ink), 200);
+
+    Show(Ideographs(0, 600));
+    EXPECT_GT(settings.font->GetTexture()->GetWidth(), 256);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(InkOf(first, 1), ink);
+
+    std::swap(labels[0].text, labels[1].text);
+    settings.font->RebuildAtlas();
+    EXPECT_EQ(InkOf(labels[1].generator, 1), ink);
+
+    // Passing texts fill the largest atlas over and over.
+    TextGenerator passing;
+    for (int round = 0; round < 20; ++round) {
+        passing.Populate(u"<size=128>" + Ideographs(round * 50, 50) + u"</size>汉", settings);
+        ASSERT_EQ(InkOf(passing, 50), ink);
+        ASSERT_EQ(InkOf(labels[1].generator, 1), ink);
+    }
+    EXPECT_EQ(settings.font->GetTexture()->GetWidth(), 2048);
+}
+
+TEST_F(DynamicTextTest, TextsThatCannotAllFitGetCoarserGlyphsAndNoneGoesBlank) {
+    const TextGenerator& ordinary = Show(u"汉");
+    const Bytes ink = InkOf(ordinary, 0);
+    for (int i = 0; i < 12; ++i) Show(u"<size=1000000>" + Ideographs(i * 50, 50) + u"</size>");
+    Show(Ideographs(0, 20000));
+    EXPECT_EQ(InkOf(ordinary, 0), ink);
+    for (std::size_t i = 1; i < labels.size(); ++i) EXPECT_FALSE(InkOf(labels[i].generator, 49).empty()) << i;
+    EXPECT_EQ(labels[1].generator.GetCharacters()[14].width, TextSettings::kMaxFontSize);
+    EXPECT_LT(rebuilds, 10);
+}
+
+TEST_F(DynamicTextTest, AnyBytesAndSettingsGiveASoundLayout) {
+    const std::string_view pieces[] = {
+        "<",  ">", "<b>", "</b>", "<size=999999999999>", "<size=-3>", "</size>", "<color=#f>", "</color>",
+        "\n", " ", "\t",  "\xff", "\xed\xa0\x80",        "\xf0\x9f",  "😀",       "汉",         "w"};
+    const float numbers[] = {0, -5, 0.3f, 100, 1e30f, kInfinity, NAN};
+    std::mt19937 random(1);
+    const auto number = [&] { return numbers[random() % std::size(numbers)]; };
+    TextGenerator generator;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = round == 0 ? 100'000 : round % 40; i > 0; --i) text += pieces[random() % std::size(pieces)];
+        settings.extents = {number(), number()};
+        settings.pivot = {number(), number()};
+        settings.lineSpacing = number();
+        settings.scaleFactor = number();
+        settings.fontSize = settings.minSize = ToInt32(number());
+        settings.maxSize = static_cast<int>(random());
+        settings.bestFit = random() % 2;
+        settings.alignByGeometry = random() % 2;
+        settings.anchor = static_cast<TextAnchor>(random() % 12);
+        settings.verticalOverflow = static_cast<VerticalOverflow>(random() % 2);
+
+        ASSERT_TRUE(generator.Populate(text, settings));
+        ASSERT_EQ(std::ssize(generator.GetCharacters()), Utf16Length(text) + 1);
+        ASSERT_TRUE(std::ranges::all_of(generator.GetVertices(), [](const TextVertex& vertex) {
+            return std::isfinite(vertex.position.x + vertex.position.y);
+        }));
+    }
+}
+
+TEST_F(DynamicTextTest, AWarmLayoutAllocatesNothing) {
+    TextGenerator generator;
+    const auto layOut = [&] {
+        for (const char* text : {"<color=#ff000080>金币</color> and <size=30>1234</size>\nmore words", "5678"}) {
+            generator.Populate(text, settings);
+            generator.Invalidate();
+            TextGenerator::GetPreferredHeight(text, settings);
+        }
+    };
+    layOut();
+    EXPECT_EQ(test::CountAllocations(layOut), 0);
+}
+
+TEST_F(DynamicTextTest, GlyphsReachTheScreen) {
+    const test::HeadlessGraphics graphics({400, 160});
+    settings.anchor = TextAnchor::MiddleCenter;
+    settings.extents = {400, 160};
+    settings.pivot = {};
+    Show(
+        u"Skiff <b>bold</b> <i>italic</i> <size=36>大字</size>，中英文 mixed text wraps at spaces, 也在汉字之间换行。"
+        u"<size=12>Small print: jumpy glyphs</size>");
+    Show(Ideographs(0, 300));
+
+    const Ref<Material> material = test::MakeMaterial(R"(
+        @shader Test/Glyphs
+        @property _MainTex texture white
+        VARYING vec2 uv;
+        @vertex
+        void main() {
+            uv = aTexCoord0.xy;
+            gl_Position = vec4(aPosition.xy / vec2(200.0, 80.0) - 1.0, 0.0, 1.0);
+        }
+        @fragment
+        uniform sampler2D _MainTex;
+        void main() { fragColor = vec4(1.0, 1.0, 1.0, texture(_MainTex, uv).a); }
+        @pass Forward
+        @blend SrcAlpha OneMinusSrcAlpha
+    )");
+    material->SetMainTexture(settings.font->GetTexture());
+
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uvs;
+    std::vector<int> indices;
+    for (const TextVertex& vertex : labels[0].generator.GetVertices()) {
+        if (const int first = static_cast<int>(positions.size()); first % 4 == 0) {
+            for (const int corner : {0, 1, 2, 2, 3, 0}) indices.push_back(first + corner);
+        }
+        positions.push_back(vertex.position);
+        uvs.push_back(vertex.uv);
+    }
+    const Ref<Mesh> mesh = MakeRef<Mesh>();
+    mesh->SetVertices(positions);
+    mesh->SetUVs(0, uvs);
+    mesh->SetIndices(indices);
+    Graphics::DrawMesh(*mesh, {}, *material);
+    test::SavePicture("font_glyphs");
+
+    // The first glyph stands on whole pixels, so the screen shows exactly its texels.
+    const Image screen = Graphics::ReadPixels();
+    const int left = RoundToInt(positions[3].x), bottom = RoundToInt(positions[3].y);
+    const int width = RoundToInt(positions[1].x) - left;
+    for (int i = 0; const uint8_t texel : InkOf(labels[0].generator, 0)) {
+        ASSERT_NEAR(screen.GetPixel(left + i % width, bottom + i / width).r, texel, 2) << i;
+        ++i;
+    }
+    EXPECT_GT(test::CountPixels(screen, test::kWhite), 500);
+}
+
+}  // namespace
+}  // namespace skiff::host
