@@ -20,6 +20,7 @@
 #include "loading/steal_load.h"
 #include "loading/string_pool.h"
 #include "loading/update_url.h"
+#include "render/objects/mesh_lod_datas.h"
 
 namespace skiff {
 namespace {
@@ -67,6 +68,7 @@ constexpr SectionReader kReaders[] = {
     {Id::LanguageDatas, WebGLLanguages::ReadDataInBuffer, kOneCount},
     {Id::StealDownload2, ReadSettingList<WebGLStealDownload, 2>, kTwoCounts},
     {Id::StealLoad2, ReadSettingList<WebGLStealLoad, 2>, kTwoCounts},
+    {Id::RMeshLodDatas, RMeshLodDatas::ReadDataInBuffer, kOneCount},
 };
 
 /// Leaves nothing of an earlier asset version in the tables that this file does not fill.

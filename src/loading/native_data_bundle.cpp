@@ -4,7 +4,8 @@
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "loading/native_data_bundles.h"
-#include "render/objects/object.h"
+#include "render/objects/mesh_lod_datas.h"
+#include "render/objects/mesh_record.h"
 
 namespace skiff {
 namespace {
@@ -27,8 +28,17 @@ struct RecordReader {
     Ref<RObject> (*read)(const RecordSource& source);
 };
 
+Ref<RObject> LoadMesh(const RecordSource& source) {
+    const RGUIMeshs::Result result =
+        RGUIMeshs::CreateMesh(source.buffer, source.offset, source.abName, source.assetName, false, source.memoryTag);
+    if (result.mesh) RMeshLodDatas::SetMesh(result.meshIndex, result.mesh.Get());
+    return result.mesh;
+}
+
 /// The kinds of object that are read from native data.
-const std::initializer_list<RecordReader> kRecordReaders = {};
+constexpr RecordReader kRecordReaders[] = {
+    {RObjectType::Mesh, AssetType::Mesh, "LoadMesh", LoadMesh},
+};
 
 Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,
                         std::string_view assetName, MemoryTag memoryTag) {

@@ -3,6 +3,8 @@
 #include "pack/gfx/host_assets.h"
 #include "pack/loading/stages.h"
 #include "pack/lua/scripts.h"
+#include "pack/render/materials.h"
+#include "pack/render/meshes.h"
 
 namespace skiff::pack {
 namespace {
@@ -15,6 +17,8 @@ constexpr Stage kStages[] = {
 
     // Shaders, textures, meshes, materials and fonts.
     PackHostGraphics,
+    PackMeshes,
+    PackMaterials,
 
     // Templates and UI data.
 

@@ -1,0 +1,76 @@
+#include "render/objects/mesh.h"
+
+#include "host/base/numeric.h"
+#include "loading/memory.h"
+#include "render/objects/mesh_lod_datas.h"
+#include "render/objects/registry.h"
+
+namespace skiff {
+namespace {
+
+HostRegistry<host::Mesh, RMesh> meshDic("[RMeshs] OnCreateRMesh  BigBug!!! 重复创建 : {0}");
+
+}  // namespace
+
+RMesh::RMesh() : RObject(RObjectType::Mesh), mesh(MakeRef<host::Mesh>()) {
+    meshDic.Add(mesh.Get(), *this);
+    account.Open(RMemoryTracker::GroupType::Mesh);
+}
+
+RMesh::RMesh(int meshIndex, int level) : RMesh() {
+    if (meshIndex < 0) return;
+    lodLevel = level;
+    meshIndex0 = meshIndex - level;
+}
+
+void RMesh::SetBounds(const Bounds& bounds) {
+    m_bounds = bounds;
+    mesh->SetBounds(bounds);
+}
+
+bool RMesh::SetSubMesh(int index, const host::SubMeshDescriptor& descriptor, host::MeshUpdateFlags flags) {
+    if (!mesh->SetSubMesh(index, descriptor, flags)) return false;
+    if (index == 0) index0Count = descriptor.indexCount;
+    return true;
+}
+
+host::MeshUpdateFlags RMesh::GetTrustedUpdateFlags() {
+    return SystemInfos::s_isInsideNetWork ? host::MeshUpdateFlags::Default : host::MeshUpdateFlags::SkipAll;
+}
+
+void RMesh::Clear() {
+    mesh->Clear();
+    isParticleMesh = isParticleCanDraw = false;
+}
+
+void RMesh::UploadMeshData(bool markNoLongerReadable, MemoryTag tag) {
+    mesh->UploadMeshData(markNoLongerReadable);
+    CountUpload(WebGLMemory::CalcAssetMemSize(mesh.Get()), !markNoLongerReadable, tag);
+}
+
+RMesh& RMesh::GetTempLodMesh(int wantedLevel) {
+    if (meshIndex0 < 0 || wantedLevel < 0 || wantedLevel >= MaxMeshLod) return *this;
+    int level = wantedLevel;
+    while (level > 0 && !RMeshLodDatas::IsExistMesh(WrapAdd(meshIndex0, level))) --level;
+    if (level == lodLevel) return *this;
+    RMesh* other = RMeshLodDatas::GetMesh(meshIndex0 + level);
+    return other ? *other : *this;
+}
+
+void RMesh::OnDestroy() {
+    meshDic.Remove(mesh.GetEvenIfDestroyed(), *this);
+    LetGoOf(mesh.Get());
+    mesh = nullptr;
+    if (meshIndex0 >= 0) RMeshLodDatas::RemoveMesh(meshIndex0 + lodLevel, *this);
+    isParticleMesh = isParticleCanDraw = false;
+}
+
+void RMeshs::Initialize() {
+    meshDic.Start();
+}
+
+void RMeshs::OnGameStop() {
+    meshDic.Stop();
+}
+
+}  // namespace skiff
