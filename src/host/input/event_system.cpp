@@ -167,6 +167,8 @@ void State::DispatchFingers() {
     } else {
         for (const Touch& touch : Input::GetTouches()) {
             if (touch.kind != TouchKind::Mouse) DispatchFinger(touch);
+            // Gestures know the mouse by a finger's id too.
+            if (touch.IsLifted()) std::erase(swipingPointers, touch.fingerId);
         }
     }
 

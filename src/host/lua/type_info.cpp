@@ -11,6 +11,8 @@
 
 #include "host/lua/reference.h"
 
+#include "host/base/text.h"
+
 namespace skiff::lua {
 namespace {
 
@@ -100,10 +102,7 @@ std::string ReadableName(const std::type_info& type) {
 
     constexpr std::string_view kOwnNamespace = "skiff::";
     if (name.starts_with(kOwnNamespace)) name.erase(0, kOwnNamespace.size());
-    for (auto at = name.find("::"); at != std::string::npos; at = name.find("::", at)) {
-        name.replace(at, 2, ".");
-    }
-    return name;
+    return ReplaceAll(name, "::", ".");
 }
 
 }  // namespace detail

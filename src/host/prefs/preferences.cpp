@@ -43,7 +43,7 @@ T FromWord(std::string_view word) {
 }
 
 std::string MakeHeader(std::string_view body) {
-    return std::string(kSignature) + ToWord(lzma_crc32(AsBytes(body).data(), body.size(), 0));
+    return std::string(kSignature).append(ToWord(lzma_crc32(AsBytes(body).data(), body.size(), 0)));
 }
 
 std::optional<std::string_view> TakeField(std::string_view& rest) {
