@@ -28,12 +28,14 @@ void LuaBinder::Bind(lua::State& state) {
     // host: gfx, render, bundle, http
     BIND(BindHostGraphics);
     BIND(BindHostRendering);
+    BIND(BindResources);
     BIND(BindHttp);
 
     // core
     BIND(BindCoreUtilities);
 
     // loading
+    BIND(BindLoading);
 
     // object
 

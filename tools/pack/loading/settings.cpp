@@ -58,13 +58,22 @@ void PackBackgroundLists(Package& package, const Source& source, const std::arra
     source.RejectUnreadFields();
 }
 
+void WriteNames(Package& package, const Source& list, ByteWriter& out, std::vector<std::string> names = {}) {
+    for (const Source& name : list.Items()) names.push_back(name.String());
+    out.Int(std::ssize(names));
+    for (const std::string& name : names) out.Int(package.StringId(name));
+}
+
 void PackResidentResources(Package& package, const Source& resident) {
+    // Materials take their shaders from these for as long as the game runs.
+    std::vector<std::string> shaderBundles;
+    for (const auto& [name, assets] : package.hostBundles)
+        if (name == "shaders" || name.starts_with("shaders_v")) shaderBundles.push_back(name);
+
     ByteWriter out;
-    for (const std::string_view list : {"bundles", "neverUnload", "neverDestroy", "withAttachments"}) {
-        const std::vector<Source> names = resident[list].Items();
-        out.Int(std::ssize(names));
-        for (const Source& name : names) out.Int(package.StringId(name.String()));
-    }
+    WriteNames(package, resident["bundles"], out, shaderBundles);
+    for (const std::string_view list : {"neverUnload", "neverDestroy", "withAttachments"})
+        WriteNames(package, resident[list], out);
     resident.RejectUnreadFields();
     package.AddMiscRecord("baseressetting.asset", out.View());
     package.AddToContainer(kResidentContainer, kMiscBundle);
