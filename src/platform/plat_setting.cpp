@@ -39,6 +39,7 @@ constexpr Field kFields[] = {
     {"isUseRGLDraw", &S::isUseRGLDraw},
     {"replyKey", &S::replyKey},
     {"assetKey", &S::assetKey},
+    {"accessCode", &S::accessCode},
 };
 
 bool Parse(std::string_view text, std::string& value) {

@@ -51,6 +51,8 @@ struct WebGLPlatSetting {
     std::string replyKey;
     /// The key of encrypted packaged files, as decimal bytes joined by ","; empty when they are plain.
     std::string assetKey;
+    /// The four digits that a guarded web build wants entered before it connects; while empty, no entry is right.
+    std::string accessCode;
 };
 
 }  // namespace skiff

@@ -27,6 +27,8 @@ std::string MakeLaunchReply(const LaunchSettings& settings, std::span<const std:
     parameters["update_url2"] = settings.backupUrl;
     parameters["report_url"] = settings.reportUrl;
     parameters["client_ip"] = "127.0.0.1";
+    parameters["game_host"] = "127.0.0.1";
+    parameters["game_port"] = settings.gamePort;
     parameters["agent_id"] = "dev";
     parameters["switch_list"] = {{"update_package", false}, {"newui_audit_version", false}};
 

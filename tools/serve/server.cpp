@@ -8,6 +8,7 @@
 #include "host/base/files.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "serve/game_server.h"
 #include "serve/launch_query.h"
 #include "serve/listener.h"
 
@@ -90,6 +91,7 @@ public:
     }
 
     const serve::Server::Options options;
+    const GameServer game;
     int port = 0;
 
     std::mutex mutex;
@@ -177,7 +179,8 @@ private:
     std::string AnswerQuery() {
         const std::string version(Trim(ReadCdnFile("version.txt").value_or("")));
         const std::lock_guard lock(mutex);
-        return MakeLaunchReply({GetUrl("/cdn"), GetUrl("/backup"), GetUrl("/step-report"), version}, queryPatches);
+        return MakeLaunchReply({GetUrl("/cdn"), GetUrl("/backup"), GetUrl("/step-report"), version, game.GetPort()},
+                               queryPatches);
     }
 
     void Store(std::string_view name, const std::string& content, Response& response) {
@@ -236,6 +239,10 @@ Server::~Server() = default;
 
 int Server::GetPort() const {
     return site->port;
+}
+
+const GameServer& Server::GetGame() const {
+    return site->game;
 }
 
 std::string Server::GetUrl(std::string_view path) const {

@@ -9,6 +9,8 @@
 
 namespace skiff::serve {
 
+class GameServer;
+
 /// A way for the server to misbehave, for tests.
 struct Fault {
     enum class Kind {
@@ -82,6 +84,8 @@ public:
     ~Server();
 
     int GetPort() const;
+    /// On a port of its own, which the launch query gives as `param_list.game_port`.
+    const GameServer& GetGame() const;
     /// `path` starts with "/".
     std::string GetUrl(std::string_view path = {}) const;
     std::string GetQueryUrl() const { return GetUrl("/init-query.php"); }

@@ -58,6 +58,7 @@ void LuaBinder::Bind(lua::State& state) {
     // ui/widgets: controls and effects
 
     // net
+    BIND(BindNet);
 
     // platform
 

@@ -298,6 +298,10 @@ void HttpRequest::Finish(HttpResult outcome, std::string reason) {
     std::erase(GetState().running, this);
 }
 
+std::string Http::GetCaFile() {
+    return GetState().caFile;
+}
+
 void Http::SetCaFile(std::string_view path) {
     GetState().caFile = path;
 }

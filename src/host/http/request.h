@@ -99,6 +99,7 @@ class Http {
 public:
     /// Trusts the certificates of this PEM file instead of the system's, in requests sent from now on.
     static void SetCaFile(std::string_view path);
+    static std::string GetCaFile();
 
     /// Moves every running request on as far as it can go without waiting. The frame loop calls it as a frame begins.
     static void Step();

@@ -2,13 +2,12 @@
 #include <openssl/ssl.h>
 
 #include <csignal>
-#include <cstdlib>
 
 #include "host/base/format.h"
 #include "host/http/request.h"
 #include "serve/listener.h"
+#include "support/certificate.h"
 #include "support/frames.h"
-#include "support/temp_folder.h"
 
 namespace skiff::host {
 namespace {
@@ -16,19 +15,14 @@ namespace {
 /// Answers "ok" over TLS, with a self-signed certificate for one name.
 class TlsPeer {
 public:
-    explicit TlsPeer(std::string_view subjectAltName) {
+    explicit TlsPeer(std::string_view subjectAltName) : certificate(subjectAltName) {
         // A client that refuses the certificate hangs up while we write.
         std::signal(SIGPIPE, SIG_IGN);
-        const std::string command = Format(
-            "openssl req -x509 -newkey ed25519 -nodes -subj /CN=peer -addext subjectAltName={0} -keyout '{1}' -out "
-            "'{2}' 2>/dev/null",
-            subjectAltName, folder / "key.pem", GetCertificate());
-        EXPECT_EQ(std::system(command.c_str()), 0);
         SSL_CTX_use_certificate_file(context.get(), GetCertificate().c_str(), SSL_FILETYPE_PEM);
-        SSL_CTX_use_PrivateKey_file(context.get(), (folder / "key.pem").c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(context.get(), certificate.GetKeyPath().c_str(), SSL_FILETYPE_PEM);
     }
 
-    std::string GetCertificate() const { return folder / "certificate.pem"; }
+    std::string GetCertificate() const { return certificate.GetPath(); }
 
     Ref<HttpRequest> Ask() const {
         const Ref<HttpRequest> request = HttpRequest::Get(Format("https://127.0.0.1:{0}/", listener.GetPort()));
@@ -47,7 +41,7 @@ private:
         SSL_write(tls.get(), answer.data(), static_cast<int>(answer.size()));
     }
 
-    test::TempFolder folder;
+    test::Certificate certificate;
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context{SSL_CTX_new(TLS_server_method()), &SSL_CTX_free};
     serve::Listener listener{0, [this](serve::Connection& connection) { Answer(connection); }};
 };

@@ -1,0 +1,65 @@
+#include <sys/socket.h>
+
+#include "net/fixture.h"
+#include "net/tcp_client.h"
+#include "support/allocations.h"
+
+namespace skiff {
+namespace {
+
+using Tcp = test::NetTest;
+
+TEST_F(Tcp, ConnectsAgainAfterAFailedResolutionAndDeliversAfterTheEnd) {
+    const int port = Serve([](serve::Player& player) {
+        for (int i = 0; i < 30; ++i) player.Send("last words");
+        player.Receive();
+        shutdown(player.GetConnection().GetSocket(), SHUT_WR);
+    });
+    Run("connect(-1)");
+    ASSERT_TRUE(Await("events == 'failed '"));
+    EXPECT_TRUE(log.Has("can not resolve DNS"));
+
+    Run("client:SetStopProcess(true) client:Connect('localhost', {0}, true, onConnect)", port);
+    ASSERT_TRUE(Await("events == 'failed up '"));
+    Run("client:SendMsg('go')");
+    ASSERT_TRUE(Await("events == 'failed up down '"));
+    Run("client:SetStopProcess(false) client:SendMsg('too late')");
+    EXPECT_TRUE(Await("#received == 30 and events == 'failed up down down '"));
+}
+
+TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
+    const int port = Serve([](serve::Player& player) {
+        while (const auto body = player.Receive()) player.Send(*body);
+    });
+    const std::shared_ptr<NetClient> client = NetClient::Create();
+    int echoes = 0;
+    bool isUp = false;
+    std::vector<int> writeWarnings, readWarnings;
+    client->ReceiveEvent.Add([&](ByteSpan) { ++echoes; });
+    client->OnWriteCountWarningEvent = [&](int count) { writeWarnings.push_back(count); };
+    client->OnReadCountWarningEvent = [&](int count) { readWarnings.push_back(count); };
+    client->Connect("127.0.0.1", port, false, [&](bool isSucc) { isUp = isSucc; });
+    ASSERT_TRUE(test::AwaitFrames([&] { return isUp; }));
+    client->StartReceive();
+
+    client->SetStopProcess(true);
+    for (int i = 0; i <= 2500; ++i) client->SendMsg(AsBytes("hello"));
+    ASSERT_TRUE(test::AwaitFrames([&] { return client->GetReadMessageCount() == 2500; }));
+    client->SetStopProcess(false);
+    EXPECT_EQ(writeWarnings.at(0), 100);
+    EXPECT_THAT(readWarnings, testing::ElementsAre(2300));
+    ASSERT_TRUE(test::AwaitFrames([&] { return echoes == 2500; }));
+
+    const auto exchange = [&] {
+        for (int round = 0; round < 200; ++round) {
+            const int expected = echoes + 5;
+            for (int i = 0; i < 5; ++i) client->SendMsg(AsBytes("steady"));
+            test::AwaitFrames([&] { return echoes == expected; });
+        }
+    };
+    exchange();
+    EXPECT_EQ(test::CountAllocations(exchange), 0);
+}
+
+}  // namespace
+}  // namespace skiff

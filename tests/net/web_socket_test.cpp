@@ -1,0 +1,89 @@
+#include "app/game_engine_event.h"
+#include "core/system_infos.h"
+#include "host/base/files.h"
+#include "host/http/request.h"
+#include "net/fixture.h"
+#include "platform/channel_agent.h"
+#include "support/certificate.h"
+#include "support/paths.h"
+
+namespace skiff {
+namespace {
+
+class IndependentServer {
+public:
+    explicit IndependentServer(const test::Certificate* certificate = nullptr) {
+        const std::string tls =
+            certificate ? Format("'{0}' '{1}'", certificate->GetPath(), certificate->GetKeyPath()) : "";
+        const std::string script = test::SourcePath("tests/net/independent_server.py");
+        // Debian's own interpreter is the one that sees Debian's packages.
+        process =
+            popen(Format("/usr/bin/python3 '{0}' {1} >'{2}' 2>/dev/null", script, tls, folder / "port").c_str(), "we");
+        EXPECT_TRUE(
+            test::AwaitFrames([&] { return host::ReadTextFile(folder / "port").value_or("").ends_with('\n'); }));
+    }
+    ~IndependentServer() { pclose(process); }
+
+    int GetPort() const { return std::stoi(host::ReadTextFile(folder / "port").value()); }
+
+private:
+    test::TempFolder folder;
+    FILE* process;
+};
+
+class WebSocketTest : public test::NetTest {
+protected:
+    WebSocketTest() { UseWebSocket(true); }
+
+    void Converse(int port, std::string_view isWss) {
+        log.Clear();
+        Run("connect({0}, 'localhost', {1})", port, isWss);
+        ASSERT_TRUE(Await("#received == 2"));
+        EXPECT_EQ(Eval("#received[1] .. received[2]"), "200000hello");
+        Run("client:SendMsg('bye')");
+        EXPECT_TRUE(Await("events == 'up down '"));
+        EXPECT_TRUE(log.Has("StatusCode: Away, Reason: going away"));
+    }
+
+    void ExpectRefusal(int port) {
+        log.Clear();
+        Run("connect({0}, 'localhost', true)", port);
+        EXPECT_TRUE(Await("events == 'down down '"));
+        EXPECT_TRUE(log.Has("ConnectTask: certificate verify failed"));
+    }
+};
+
+TEST_F(WebSocketTest, TalksToAnIndependentServer) {
+    Converse(IndependentServer().GetPort(), "false");
+    EXPECT_EQ(Eval("BaseNetClient.totalTransportSize"), "200013");
+}
+
+TEST_F(WebSocketTest, NeedsATrustedCertificateForTheRightName) {
+    const test::Certificate genuine("DNS:localhost"), misnamed("DNS:other.invalid");
+    const IndependentServer honest(&genuine), impostor(&misnamed);
+    ExpectRefusal(honest.GetPort());
+    host::Http::SetCaFile(genuine.GetPath());
+    Converse(honest.GetPort(), "true");
+    host::Http::SetCaFile(misnamed.GetPath());
+    ExpectRefusal(impostor.GetPort());
+}
+
+TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
+    const int port = Serve([](serve::Player&) {});
+    SystemInfos::s_Web = true;
+    WebGLChannelAgent::platSetting.Assign("accessCode=2468");
+    Run("create() client.isUseDebugPassWordInWeb = true client:Connect('127.0.0.1', {0}, false, onConnect)", port);
+    EXPECT_EQ(Eval("client.socket"), "nil");
+
+    Run("client:ConnectByAddress('ws://127.0.0.1:{0}/gate?zone=1', onConnect)", port);
+    EXPECT_TRUE(Await("events == 'up '"));
+    WebGLGameEngineEvent::debugPassword = "2468";
+    Run("client:Connect('127.0.0.1', {0}, false, onConnect)", port);
+    EXPECT_TRUE(Await("events == 'up up '"));
+
+    Run("client:ConnectByAddress('ws://127.0.0.1:{0}/\\r\\nInjected: header', onConnect)", port);
+    EXPECT_TRUE(Await("events == 'up up down down '"));
+}
+
+}  // namespace
+}  // namespace skiff
