@@ -20,6 +20,10 @@ constexpr int kMessagesPerWrite = 500;
 constexpr std::size_t kBodySize = 100;
 constexpr int kRuns = 9;
 
+void Run(lua::State& state, std::string_view code) {
+    if (const auto failure = state.DoString(code, "bench")) throw std::runtime_error(failure->message);
+}
+
 /// Answers each message with `kMessages` of its own. Bodies differ, since Lua copies no string that it already has.
 void Flood(serve::Connection& connection) {
     std::vector<std::string> writes(kMessages / kMessagesPerWrite);
@@ -62,16 +66,15 @@ double MeasureFloor(lua_State* L, int port) {
 }
 
 double MeasureClient(lua::State& state, int port) {
-    state.DoString(Format(R"(
+    Run(state, Format(R"(
         client = WebGLSocketNetClient.CreateNetClient()
         WebGLSocketNetClient.ListenMessage(client, handler)
         client:Connect("127.0.0.1", {0}, false, function(isUp) connected = isUp client:StartReceive() end))",
-                          port),
-                   "bench");
+                      port));
     while (state.GetGlobal("connected").IsNil()) SRPScheduler::Instance().Update();
 
     return MedianMilliseconds(kRuns, [&] {
-        state.DoString("count = 0 client:SendMsg('go')", "bench");
+        Run(state, "count = 0 client:SendMsg('go')");
         while (state.GetGlobal("count").AsInt() < kMessages) SRPScheduler::Instance().Update();
     });
 }
@@ -81,7 +84,7 @@ const Row row("net_delivery", [] {
     const serve::Listener server(0, Flood);
     lua::State state;
     BindNet(state);
-    state.DoString("count = 0 function handler(body, length) count = count + 1 end", "bench");
+    Run(state, "count = 0 function handler(body, length) count = count + 1 end");
     const double floor = MeasureFloor(state.Raw(), server.GetPort());
     return Figure{MeasureClient(state, server.GetPort()) * kToNanosecondsEach, floor * kToNanosecondsEach, "ns"};
 });

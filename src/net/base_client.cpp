@@ -47,10 +47,6 @@ void BaseNetClient::ExecuteConnectEvent(bool isSucc) {
     if (const ConnectDelegate callback = connectDelegate) callback(isSucc);
 }
 
-void BaseNetClient::ExecuteDisconnectEvent() {
-    DisconnectEvent.Invoke();
-}
-
 bool BaseNetClient::IsLoginLogOpen() {
     return WebGLLoginLog::isOpenLog;
 }

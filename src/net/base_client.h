@@ -74,7 +74,8 @@ protected:
     bool TryStopForScene(ByteSpan body);
 
     void ExecuteConnectEvent(bool isSucc);
-    void ExecuteDisconnectEvent();
+    void ExecuteDisconnectEvent() { DisconnectEvent.Invoke(); }
+    void ExecuteReceiveEvent(ByteSpan body) { ReceiveEvent.Invoke(body); }
 
     ConnectDelegate connectDelegate;
     std::string address;

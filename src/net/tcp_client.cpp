@@ -315,7 +315,7 @@ bool NetClient::DeliverFirst() {
 
     const std::optional<int> msgId = net::PeekMsgId(body);
     const bool isCapped = msgId && TryCompleteReadMsg(*msgId);
-    ReceiveEvent.Invoke(body);
+    ExecuteReceiveEvent(body);
     if (IsUpdating()) messageBuffer = std::move(buffer);
     return !(isCapped && isUseProcessBudgetLimit);
 }

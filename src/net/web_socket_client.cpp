@@ -147,7 +147,7 @@ void WebSocketNetClient::ProcessReadBuffer(const std::shared_ptr<ReceiveBuffer>&
             Log::Error("[WebSocketNetClient] ProcessReadBuffer, 单条协议数据超过100K, 需要处理！ msgId={0}, size={1}kb",
                        *net::PeekMsgId(body), body.size() / kKilobyte);
         }
-        ReceiveEvent.Invoke(body);
+        ExecuteReceiveEvent(body);
     }
     LogToLoginLog("[WebSocketNetClient] ProcessReadBuffer End!");
 }
