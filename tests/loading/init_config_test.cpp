@@ -1,0 +1,183 @@
+#include "loading/init_config.h"
+
+#include "app/game_engine_event.h"
+#include "core/system_infos.h"
+#include "fixture.h"
+#include "host/base/log.h"
+#include "loading/alias_atlas.h"
+#include "loading/database.h"
+#include "loading/manifest.h"
+#include "loading/shared_buffers.h"
+#include "loading/string_pool.h"
+#include "loading/update_url.h"
+
+namespace skiff::test {
+namespace {
+
+using Manifest = WebGLAssetBundleManifest;
+
+class InitConfig : public LoadingTest {
+protected:
+    static bool Read(ByteSpan payload) {
+        WebGLUpdateUrl::SetIsInitConfigRead(false);
+        return WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "0",
+                                                WebGLNativeData::Copy(pack::WriteContainer(payload)), "");
+    }
+
+    /// The texts get the ids 0, 1, 2 and so on.
+    static pack::SectionTable WithStrings(std::initializer_list<std::string_view> texts) {
+        pack::StringTable strings;
+        for (const std::string_view text : texts) strings.Id(text);
+        pack::SectionTable table;
+        table.Add(0, strings.Write());
+        return table;
+    }
+};
+
+TEST_F(InitConfig, ReadsAFileOfAnotherToolAndEmptiesWhatItLacks) {
+    AddNativeBundle("earlier", "record");
+    Start();
+
+    pack::SectionTable table =
+        WithStrings({"", "big", "digest", "guid", "caf\xC3\xA9", "unbuilt", "other guid", "huge"});
+    pack::ByteWriter manifest;
+    manifest.Int(999);
+    manifest.Int(1).Int(2).Int(2000000).Int(70000).Int(2).ShortString("needs").ShortString("these");
+    manifest.Int(7).Int(2).Int(3 * 1024 * 1024).Int(1).Int(0);
+    table.Add(1, manifest.View());
+    table.Add(77, AsBytes("unknown"));
+    table.Add(3, pack::ByteWriter().Int(2).Int(3).Int(1).Int(4).Int(6).Int(5).Int(4).View());
+    ASSERT_TRUE(Read(table.Write()));
+    EXPECT_TRUE(log.Has("headCount数量不对，4"));
+
+    EXPECT_FALSE(Manifest::IsExists("earlier"));
+    EXPECT_EQ(Manifest::TryGetInfo("big")->md5, "digest");
+    EXPECT_EQ(Manifest::GetABAssetCount("big"), 70000 - 65536);
+    EXPECT_EQ(WebGLSharedBuffers::GetBufferSize(WebGLSharedBuffers::BufferSizeType::AssetBundle), 2000000);
+
+    EXPECT_EQ(StringPool::GetString(4, true), "caf??");
+    EXPECT_EQ(StringPool::GetString(4, false), "caf??");
+    StringPool::Update();
+    EXPECT_EQ(StringPool::GetString(4, false), "caf\xC3\xA9");
+    EXPECT_EQ(StringPool::GetString(7), "huge");
+    EXPECT_EQ(StringPool::GetString(8), "");
+
+    EXPECT_EQ(WebGLDatabase::GuidToPath(3, true)->abName, "big");
+    EXPECT_TRUE(WebGLDatabase::GuidToPath(6));
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (const int guid : {0, 2, 6}) EXPECT_FALSE(WebGLDatabase::GuidToPath(guid, true));
+    EXPECT_EQ(log.Count("GuidToPath 失败"), 2);
+}
+
+TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {
+    AddBundle("listed");
+    content.Pack();
+    Bytes damaged = ReadPublished("lzmas/initcfg_brotli_" + content.GetAssetVersion());
+    std::fill(damaged.begin() + 12, damaged.end(), 0xFF);
+    const std::string cached = CachePathOf("lzmas/initcfg_brotli_" + content.GetAssetVersion());
+    host::WriteFile(cached, damaged);
+
+    Connect();
+    EXPECT_FALSE(LoadInitConfig());
+    EXPECT_FALSE(host::FileExists(cached));
+    EXPECT_EQ(NativeMems::totalCount, 0);
+
+    Restart();
+    EXPECT_TRUE(Manifest::IsExists("listed"));
+}
+
+TEST_F(InitConfig, KeepsItsTablesAcrossARestartUntilTheVersionChanges) {
+    AddBundle("old");
+    Start();
+    const int luaId = StringPool::LuaStringToId("from a script");
+    Restart();
+    EXPECT_FALSE(WebGLUpdateUrl::IsAssetVersionChange());
+    EXPECT_EQ(StringPool::IdToLuaString(luaId), "from a script");
+    EXPECT_EQ(GetText("old"), "old");
+
+    AddBundle("new");
+    content.Pack();
+    Restart();
+    EXPECT_EQ(GetText("new"), "new");
+    EXPECT_EQ(StringPool::IdToLuaString(luaId), "");
+}
+
+TEST_F(InitConfig, NoDamagedWordInItsOwnSectionsCrashesTheReader) {
+    pack::SectionTable table = WithStrings({"", "a", "b"});
+    using Writer = pack::ByteWriter;
+    table.Add(1, Writer().Int(1).Int(1).Int(2).Int(9).Int(1).Int(1).ShortString("b").View());
+    table.Add(2, Writer().Int(1).ShortString("c").ShortString("0").Int(9).Int(1).ShortString("a").View());
+    table.Add(3, Writer().Int(1).Int(1).Int(1).Int(2).View());
+    table.Add(4, Writer().Int(0).Int(1).Int(1).Byte(0).Int(1).View());
+    table.Add(7, Writer().Int(1).Int(1).Int(1).Int(1).Int(2).View());
+    table.Add(8, Writer().Int(0).Int(1).Int(1).Int(2).Int(0).Int(0).View());
+    table.Add(17, Writer().Int(1).Int(1).Int(2).Int(2).Int(9).Short(1).Int(1).Int(0).View());
+    table.Add(19, Writer().Int(1).Int(1).Int(2).Int(9).Int(9).View());
+    table.Add(21, Writer().Int(1).Byte(0).ShortString("a").ShortString("0").Int(9).View());
+    const Bytes payload = table.Write();
+    isUseLanguage = true;
+    Connect();
+    ASSERT_TRUE(Read(payload));
+
+    Log::SetEnabled(false);
+    int refused = 0;
+    for (std::size_t at = 0; at + sizeof(int) <= payload.size(); ++at) {
+        for (const int value : {-1, 0x7FFFFFF0}) {
+            Bytes damaged = payload;
+            std::memcpy(&damaged[at], &value, sizeof value);
+            if (Read(damaged)) {
+                for (int id = 0; id < StringPool::GetCount(); ++id) Manifest::TryGetInfo(StringPool::GetString(id));
+            } else {
+                ++refused;
+                EXPECT_FALSE(Manifest::IsExists("a"));
+            }
+        }
+    }
+    EXPECT_GT(refused, 100);
+}
+
+TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
+    content.Write("game.json", R"({"aliasAtlases": {
+        "Login": {"bundle": "login", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_l"}},
+        "Xinshou0": {"bundle": "newbie", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_n"}},
+        "MainUI": {"bundle": "main", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_m"}},
+        "MainUITask": {"bundle": "task", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_t"}},
+        "ItemIcon": {"bundle": "items", "sprites": {"uis/icons/item_1/gem": "gem_i", "elsewhere/gem": "gem_e"}}}})");
+    SystemInfos::s_DebugMode = true;
+    Start();
+
+    using Game = WebGLGameEngineEvent;
+    struct Case {
+        int loginStep;
+        int roleLevel;
+        std::string_view bundle;
+        AliasAtlasType type;
+        bool areAtlasesLoaded;
+        std::string_view expected;
+    };
+    constexpr std::string_view kMain = WebGLAliasAtlas::atlasABName_MainUI;
+    for (const Case& test :
+         std::initializer_list<Case>{{1, -1, kMain, AliasAtlasType::None, false, "gem_l"},
+                                     {2, -1, kMain, AliasAtlasType::None, false, "gem_m"},
+                                     {3, 10, kMain, AliasAtlasType::None, false, "gem_n"},
+                                     {3, 10, kMain, AliasAtlasType::None, true, "gem_m"},
+                                     {3, 10, kMain, AliasAtlasType::MainUITask, true, "gem_t"},
+                                     {4, 11, kMain, AliasAtlasType::MainUITask, false, "gem_t"},
+                                     {4, 11, "uis/icons/item_1", AliasAtlasType::None, false, "gem_i"},
+                                     {4, 11, "elsewhere", AliasAtlasType::None, false, ""}}) {
+        Game::loginStepAction = static_cast<Game::LoginStepAction>(test.loginStep);
+        Game::roleLevel = test.roleLevel;
+        WebGLAliasAtlas::SetIsAtlasLoadedAction(
+            [isLoaded = test.areAtlasesLoaded](std::string_view) { return isLoaded; });
+        const auto alias = WebGLAliasAtlas::TryGetAliasName(test.bundle, "gem", test.type);
+        EXPECT_EQ(alias ? alias->assetName : "", test.expected) << test.loginStep << " " << test.roleLevel;
+    }
+
+    WebGLAliasAtlas::TryCheckAliasAtlasWarm("items", "gem_i", AliasAtlasType::None);
+    WebGLAliasAtlas::TryCheckAliasAtlasWarm("items", "gem_i", AliasAtlasType::MainUI);
+    EXPECT_EQ(log.Count("[WebGLAliasAtlas]"), 1);
+    EXPECT_TRUE(log.Has("资源漏收集影响DC:  MainUI uis/icons/item_1 gem"));
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,100 @@
+#include "loading/languages.h"
+
+#include "core/mem_stream.h"
+#include "core/player_prefs.h"
+#include "fixture.h"
+#include "host/bundle/resources.h"
+#include "loading/language_loading_setting.h"
+#include "loading/native_data_bundles.h"
+
+namespace skiff::test {
+namespace {
+
+class Languages : public LoadingTest {
+protected:
+    Languages() {
+        isUseLanguage = true;
+        content.Write("game.json", R"({
+            "containers": {"lzmas/set": ["member"]},
+            "brotli": ["native"],
+            "languages": [{"name": "zh"}, {
+                "name": "en",
+                "bundles": {"title": "title_en", "member": "member_en", "native": "native_en"},
+                "assets": {"both/name.txt": "name_en.txt"},
+                "loadingTexts": {"连接服务器失败": "No connection", "重试": ""}}]})");
+        for (const char* name : {"title", "title_en", "member", "member_en", "both"}) AddBundle(name);
+        content.Write("assets/both/name_en.txt", "both_en");
+        content.Generate([](pack::Package& package) {
+            for (const std::string bundle : {"native", "native_en"}) {
+                package.AddNativeAsset(bundle, "first", pack::NativeType::Texture, AsBytes(bundle));
+                package.AddNativeAsset(bundle, "second", pack::NativeType::Texture, {});
+            }
+        });
+        SRPPlayerPrefs::getIntAction = [this](std::string_view key, int fallback) {
+            return key == "UseLanguage" ? stored.value_or(fallback) : fallback;
+        };
+        SRPPlayerPrefs::setIntAction = [this](std::string_view, int value) { stored = value; };
+        content.Pack();
+    }
+
+    bool StartIn(std::optional<int> storedLanguage) {
+        stored = storedLanguage;
+        Restart();
+        WebGLLanguages::SetLangTypeOnGameStart(0);
+        std::optional<bool> result;
+        WebGLLanguages::LoadLanguagePackage([&](bool isSucc) { result = isSucc; });
+        AwaitFrames([&] { return result.has_value(); });
+        return result.value_or(false);
+    }
+
+    std::optional<int> stored;
+};
+
+TEST_F(Languages, TheStoredChoiceChangesWhatIsFetched) {
+    for (const auto& [language, suffix] : {std::pair(1, "_en"), {0, ""}}) {
+        ASSERT_TRUE(StartIn(language));
+        EXPECT_EQ(Server().CountRequests("langpackages/en_"), language);
+        for (const std::string name : {"title", "member", "native", "both"}) EXPECT_EQ(GetText(name), name + suffix);
+        EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, language == 1 ? 9 : 6);
+    }
+}
+
+TEST_F(Languages, AnUnknownLanguageFallsBackAndIsForgotten) {
+    EXPECT_TRUE(StartIn(2));
+    EXPECT_TRUE(WebGLLanguages::IsCnLang());
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
+    Server().AddFault({.match = "langpackages",
+                       .times = 1,
+                       .status = 200,
+                       .body = std::string(ReadPublished("langpackages").size(), '\x7F')});
+    EXPECT_FALSE(StartIn(1));
+    EXPECT_TRUE(StartIn(1));
+}
+
+TEST_F(Languages, EntriesOutsideTheTableAreIgnored) {
+    Connect();
+    pack::ByteWriter table;
+    table.Int(3);
+    for (const int langType : {2, 3, 200}) table.Byte(langType).ShortString("name").ShortString("0").Int(1);
+    MemStream stream(table.View());
+    WebGLLanguages::ReadDataInBuffer(stream, 0);
+    for (const int langType : {-1, 0, 1, 2, 3})
+        EXPECT_EQ(WebGLLanguages::IsVaildLangType(langType), langType == 0 || langType == 2) << langType;
+    EXPECT_EQ(WebGLLanguages::GetLangName(0), "");
+}
+
+TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {
+    host::Resources::SetFolder(content.GetBuiltinFolder());
+    const auto setting = host::Resources::Load<LanguageLoadingSetting>("LanguageLoadingSetting");
+    ASSERT_TRUE(setting);
+    setting->Initialize();
+    EXPECT_EQ(setting->ConvertToLang(1, "连接服务器失败"), "No connection");
+    EXPECT_EQ(setting->ConvertToLang(1, "重试"), "重试");
+    EXPECT_EQ(setting->ConvertToLang(0, "连接服务器失败"), "连接服务器失败");
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+#include "host/base/files.h"
+#include "host/base/format.h"
+
+namespace skiff::test {
+
+/// A real web server for a folder, on loopback. It ends with this object, or with this process.
+class Nginx {
+public:
+    /// Its own files go into `workFolder`. With a certificate and key there ("cert.pem", "key.pem") it speaks HTTPS.
+    Nginx(const std::string& root, const std::string& workFolder) {
+        const bool isSecure = host::FileExists(workFolder + "/cert.pem");
+        const std::string config = workFolder + "/nginx.conf";
+        host::WriteTextFile(config, Format(kConfig, port, root, isSecure ? kSecure : ";"));
+        process = fork();
+        if (process == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            execl("/usr/sbin/nginx", "nginx", "-p", workFolder.c_str(), "-c", config.c_str(), "-e", "stderr", nullptr);
+            _exit(EXIT_FAILURE);
+        }
+        while (!UseSocket(port, connect)) {
+            if (waitpid(process, nullptr, WNOHANG) != 0) throw std::runtime_error("nginx did not start");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+    ~Nginx() {
+        kill(process, SIGKILL);
+        waitpid(process, nullptr, 0);
+    }
+
+    int GetPort() const { return port; }
+
+private:
+    static constexpr std::string_view kSecure = " ssl; ssl_certificate cert.pem; ssl_certificate_key key.pem;";
+    static constexpr std::string_view kConfig = R"(
+        daemon off; master_process off; pid nginx.pid;
+        events {{}}
+        http {{
+            access_log off; sendfile on; tcp_nopush on;
+            client_body_temp_path t; proxy_temp_path t; fastcgi_temp_path t; uwsgi_temp_path t; scgi_temp_path t;
+            server {{ listen 127.0.0.1:{0}{2} root {1}; }}
+        }})";
+
+    /// Binds or connects a socket for a moment, and gives its own port; 0 if that failed.
+    static int UseSocket(int port, int (*use)(int, const sockaddr*, socklen_t)) {
+        sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        socklen_t size = sizeof address;
+        const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+        const bool isDone = use(descriptor, generic, size) == 0 && getsockname(descriptor, generic, &size) == 0;
+        close(descriptor);
+        return isDone ? ntohs(address.sin_port) : 0;
+    }
+
+    const int port = UseSocket(0, bind);
+    pid_t process = 0;
+};
+
+}  // namespace skiff::test
