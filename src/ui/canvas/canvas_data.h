@@ -1,0 +1,107 @@
+#pragma once
+
+#include <vector>
+
+#include "host/base/enum_names.h"
+#include "host/base/ref.h"
+#include "host/math/color.h"
+#include "host/math/matrix.h"
+#include "host/math/rect.h"
+
+namespace skiff {
+
+class RGUICanvasRenderer;
+class RGUIGraphicMesh;
+class RMaterial;
+class RTexture;
+struct RGUICanvasData;
+
+/// `Moving`: it has changed in every frame for long. `Skeleton`: its triangles are not plain quads.
+SKIFF_FLAGS(CanvasRendererFlag, uint8_t, None = 0, Moving = 1, FullScreen = 2, Text = 4, Skeleton = 8);
+/// The pop draw comes after a node's children, and takes its stencil mask away again.
+SKIFF_ENUM(InstructionType, int, PushInstruction, PopInstruction);
+SKIFF_FLAGS(CanvasDirtyFlag, int, NotDirty = 0, BatchDirty = 2, OrderDirty = 4, BatchOrderDirty = 6,
+            EventIndexDirty = 8);
+
+/// All that the batch builder needs to place one mesh, and where it placed it last time.
+struct UIInstruction {
+    /// Whether there is a material, and a mesh that has not gone to another user since.
+    bool IsValid() const;
+    bool Has(CanvasRendererFlag flag) const { return HasAny(rendererFlag, flag); }
+
+    bool usingA8Texture = false;
+    bool rectClipping = false;
+    /// It draws nothing, and marks the place of a nested canvas.
+    bool isCanvasInjectionIndex = false;
+    bool cull = false;
+    CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
+    // What changed since the last build.
+    bool isVertexDirty = false;
+    bool isMaterialDirty = false;
+    uint32_t meshID = 0;
+    float inheritedAlpha = 0;
+    RGUIGraphicMesh* meshData = nullptr;
+    Ref<RMaterial> material;
+    Ref<RTexture> texture;
+    Color color = Color::White();
+
+    int lastBatchId = -1;
+    int lastVertexCount = -1;
+    int lastIndexCount = -1;
+    int lastVertexStart = -1;
+    int lastIndexStart = -1;
+    int lastVertexType = -1;
+
+    Rect clipRect;
+    /// Local to world.
+    Matrix4x4 transform;
+};
+
+/// One entry of a canvas's draw order. Its memory stays valid while a game runs, but a list may hold one that has since
+/// been cleared or attached elsewhere: `canvasData` says whose it is.
+struct RGUIRendererData {
+    bool IsValid() const { return canvasData != nullptr; }
+    /// For a change to an attached record. It asks the canvas for new batches, and replaces both marks.
+    UIInstruction& GetInstruction(bool isVertexDirty, bool isMaterialDirty);
+    void Clear() { *this = {}; }
+
+    RGUICanvasData* canvasData = nullptr;
+    /// Null for the record that stands for a nested canvas.
+    RGUICanvasRenderer* renderer = nullptr;
+    /// Its place among all records of the canvas tree, by which pointer hits are ordered.
+    int absoluteIndex = -1;
+    bool isText = false;
+    UIInstruction instruction;
+};
+
+/// A canvas's records in draw order, and its pending work.
+struct RGUICanvasData {
+    bool IsDirty(CanvasDirtyFlag bits) const { return HasAny(dirtyFlag, bits); }
+    void Attach(RGUIRendererData& record);
+    /// Empties the list, and clears the records that are still its own.
+    void ClearCanvasData();
+    /// Empties the list, and leaves the records alone.
+    void Release();
+    /// Brings the instructions up to date with their renderers. It costs nothing while no transform moves.
+    void UpdateCanvasRenderers();
+
+    std::vector<RGUIRendererData*> rendererDatas;
+    // Sums over the renderers that are not culled.
+    int vertexCount = 0;
+    int indexCount = 0;
+    CanvasDirtyFlag dirtyFlag = CanvasDirtyFlag::NotDirty;
+    /// Some renderer wants to be looked at, whether or not anything has moved.
+    bool hasPendingSync = false;
+
+private:
+    uint32_t lastMoveCount = 0;
+};
+
+inline UIInstruction& RGUIRendererData::GetInstruction(bool isVertexDirty, bool isMaterialDirty) {
+    canvasData->dirtyFlag |= CanvasDirtyFlag::BatchDirty;
+    instruction.isVertexDirty = isVertexDirty;
+    instruction.isMaterialDirty = isMaterialDirty;
+    return instruction;
+}
+
+}  // namespace skiff

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+struct CanvasGroupItem {
+    static constexpr std::string_view kPoolName = "RGUICanvasGroupComDataPool";
+    void Read(RecordReader& in);
+
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+};
+using RGUICanvasGroupComDataPool = ComDataPool<CanvasGroupItem>;
+
+/// Fades a subtree as one, and decides whether it takes pointer hits.
+class RGUICanvasGroup final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::CanvasGroup;
+
+    void NoneReadInPool() override { Apply({}); }
+    void ReadInPool(int index) override { Apply(RGUICanvasGroupComDataPool::GetItem(*this, index)); }
+    void OnEnableInNodeTree() override { SendCanvasGroupChanged(); }
+    void OnDisableInNodeTree() override { SendCanvasGroupChanged(); }
+    void Release() override;
+    bool IsRaycastLocationValid(Vector2 /*screenPoint*/, host::Camera* /*eventCamera*/) override {
+        return blocksRaycasts;
+    }
+
+    float GetAlpha() const { return m_Alpha; }
+    /// Clamped to 0 to 1.
+    void SetAlpha(float value);
+    void BlockRaycasts(bool value) { blocksRaycasts = value; }
+
+    bool interactable = false;
+    bool blocksRaycasts = false;
+    /// The groups above count for nothing below this one.
+    bool ignoreParentGroups = false;
+
+private:
+    void Apply(const CanvasGroupItem& item);
+    void SendCanvasGroupChanged();
+
+    float m_Alpha = 1;
+    /// What the renderers below last heard.
+    float m_AlphaWhenBroatcast = 1;
+};
+
+}  // namespace skiff

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <memory>
+
+#include "object/com.h"
+#include "ui/canvas/canvas_data.h"
+#include "ui/canvas/ui_math.h"
+
+namespace skiff {
+
+class RenderableCanvasBase;
+
+/// The groups of values that a canvas renderer has yet to copy into its instructions.
+// clang-format off
+SKIFF_FLAGS(SyncTypeFlag, int,
+    SyncTypeNone = 0, SyncTransform = 1, SyncBounds = 2, SyncMaterial = 4, SyncClipRect = 8, SyncVertexPtr = 16,
+    SyncColor = 32, SyncInheritedAlpha = 64, SyncCulling = 128, ForceSync = 256);
+// clang-format on
+
+/// One mesh with its texture, and the records that draw it. A canvas renderer has one built in, and may be given a
+/// second from the pool, which is drawn right after the first with the same material.
+class RGUICanvasSubRenderer {
+public:
+    static RGUICanvasSubRenderer* GetFromPool();
+    /// Null is ignored.
+    static void ReleaseToPool(RGUICanvasSubRenderer* renderer);
+
+    void Release();
+    /// Whether that changed it.
+    bool SetTexture(RTexture* texture);
+    void SetMesh(RGUIGraphicMesh* mesh);
+    int GetVertexCount() const;
+    int GetIndexCount() const;
+
+private:
+    friend class RGUICanvasRenderer;
+
+    RGUIRendererData& GetRecord(InstructionType instructionType);
+
+    RGUIGraphicMesh* meshData = nullptr;
+    uint32_t meshID = 0;
+    bool rendererTextureIsA8Format = false;
+    Ref<RTexture> rendererTexture;
+    /// Made for the first mask that needs it, and kept.
+    std::unique_ptr<RGUIRendererData> popRendererData;
+    RGUIRendererData pushRendererData;
+};
+
+/// Connects a node's graphic to the batches of its canvas. Setters only store a value and note what changed; the canvas
+/// collects the changes once a frame. It borrows its meshes.
+class RGUICanvasRenderer final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::CanvasRenderer;
+
+    ~RGUICanvasRenderer() override;
+
+    void NoneReadInPool() override;
+    void ReadInPool(int /*index*/) override { NoneReadInPool(); }
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void Release() override;
+
+    /// For a mesh that does not use its vertex colours.
+    Color GetColor() const { return m_Color; }
+    void SetColor(Color color);
+    RMaterial* GetMaterial() const;
+    void SetMaterial(RMaterial* material);
+    void SetMaterial(RMaterial* material, RTexture* texture);
+    void SetPopMaterial(RMaterial* material);
+    /// Call after changing a value inside the material.
+    void ForctMaterialDirty() { DirtySyncTypeFlag(SyncTypeFlag::SyncMaterial); }
+    RTexture* GetTexture() const;
+    void SetTexture(RTexture* texture);
+    RGUIGraphicMesh* GetMesh() const { return main.meshData; }
+    /// Call again whenever the mesh's content changes.
+    void SetMesh(RGUIGraphicMesh* mesh);
+    const RGUIMinMaxAABB& GetMeshBounds() const { return meshBounds; }
+    /// No mesh, no texture, white; it takes effect even while the node is inactive.
+    void Clear();
+
+    RGUICanvasSubRenderer* GetSubRenderer() const { return subRenderer; }
+    /// Takes it over, and gives the previous one back to the pool. Null leaves none.
+    void SetSubRenderer(RGUICanvasSubRenderer* value);
+    // These two do nothing without a sub-renderer.
+    void SetSubMesh(RGUIGraphicMesh* mesh);
+    void SetSubTexture(RTexture* texture);
+
+    bool GetCull() const { return shouldCull; }
+    void SetCull(bool cull);
+    /// Takes effect even while the node is inactive.
+    void SetCullImmediate(bool cull);
+    /// In world space.
+    void EnableRectClipping(const Rect& rect);
+    void DisableRectClipping();
+    bool GetHasPopInstruction() const { return hasPopInstruction; }
+    void SetHasPopInstruction(bool value);
+
+    CanvasRendererFlag GetFlag() const { return flag; }
+    void SetIsText(bool value);
+    void SetIsSkeleton(bool value) { SetFlag(CanvasRendererFlag::Skeleton, value); }
+    /// Lets the canvas manager skip all that lies below, provided that the node does cover the screen.
+    void SetIsFullScreenRender(bool value);
+    /// The node's vertical world scale when its text was last told of it.
+    float GetLossyScaleY() const { return currentLossyScaleY; }
+    /// Higher is drawn later; -1 while it is in no node canvas.
+    int GetAbsoluteDepth() const { return main.pushRendererData.absoluteIndex; }
+    /// The product of the canvas groups at and above the node.
+    float GetInheritedAlpha() const;
+
+    void DirtySyncTypeFlag(SyncTypeFlag bits);
+    void OnCanvasGroupChanged() { DirtySyncTypeFlag(SyncTypeFlag::SyncInheritedAlpha); }
+    void UpdateTRSHierarchy() { DirtySyncTypeFlag(SyncTypeFlag::SyncTransform | SyncTypeFlag::SyncClipRect); }
+    void SetUseOverrideCanvas(bool use, int canvasOrder);
+
+    // The node tree's notifications.
+    /// True if it is left without a canvas.
+    bool OnParentChanged();
+    static void OnTransformChildrenChanged(RGUINode* changeNode);
+    void UpdateSiblingHierarchy();
+
+    // For the canvases.
+    /// Appends its records of that type, unless it belongs to an override canvas.
+    void AttachToCanvas(RenderableCanvasBase& canvas, InstructionType instructionType);
+    void AttachToOverrideCanvas(RenderableCanvasBase& canvas, InstructionType instructionType);
+    /// Whether the node has moved since the last call.
+    bool CheckTRSChange();
+    void SyncDirtyElements(const RGUICanvasData& parentCanvasData);
+
+private:
+    void SetFlag(CanvasRendererFlag bits, bool isSet) { flag = isSet ? flag | bits : flag & ~bits; }
+    void CountChange(int& counter);
+    void CountMeshChange();
+    void CheckSdfTextLossyScaleChange();
+    void SetParentCanvas(RenderableCanvasBase* newParent);
+    void UpdateOverrideCanvasParent();
+    void UpdatePotentialMeshCounts();
+    void Sync(SyncTypeFlag bits);
+    void SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRenderer& layer, RGUIRendererData& record,
+                    const Ref<RMaterial>& material, float inheritedAlpha) const;
+
+    // What each frame reads comes first.
+    SyncTypeFlag dirtySyncTypes = SyncTypeFlag::SyncTypeNone;
+    int lastCheckTRSFrame = 0;
+    int moveCounter = 0;
+    CanvasRendererFlag flag = CanvasRendererFlag::None;
+    bool shouldCull = false;
+    bool rectClipping = false;
+    bool hasPopInstruction = false;
+    RGUICanvasSubRenderer* subRenderer = nullptr;
+    float currentLossyScaleY = -kInfinity;
+    Rect clipRect;
+    RGUICanvasSubRenderer main;
+
+    Color m_Color = Color::White();
+    Ref<RMaterial> pushMaterial;
+    Ref<RMaterial> popMaterial;
+    RenderableCanvasBase* parentCanvas = nullptr;
+    // What it has added to its canvas's sums.
+    int maximumPotentialVerts = 0;
+    int maximumPotentialIndices = 0;
+    RGUIMinMaxAABB meshBounds;
+    bool useOverrideCanvas = false;
+    int overrideCanvasOrder = 0;
+    int cachedSiblingIndex = -1;
+    int meshChangeCounter = 0;
+    int lastMeshChangeFrame = 0;
+};
+
+}  // namespace skiff

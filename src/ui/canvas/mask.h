@@ -1,0 +1,44 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RMaterial;
+
+struct Masktem {
+    static constexpr std::string_view kPoolName = "RGUIMaskComDataPool";
+    void Read(RecordReader& in) { showMaskGraphic = in.ReadBool(); }
+
+    bool showMaskGraphic = false;
+};
+using RGUIMaskComDataPool = ComDataPool<Masktem>;
+
+/// Clips the nodes below it to the shape of its node's graphic, through the stencil buffer. Each level of nesting has
+/// one bit, so eight levels are the most that work.
+class RGUIMask final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::Mask;
+
+    void ReadInPool(int index) override {
+        showMaskGraphic = RGUIMaskComDataPool::GetItem(*this, index).showMaskGraphic;
+    }
+    void OnEnableInNodeTree() override { SetMasking(true); }
+    void OnDisableInNodeTree() override;
+    void Release() override;
+
+    /// Sets up the draw that takes the mask away again, and gives the variant of `material` that writes it, which the
+    /// caller gives back to `RGUIStencilMaterial`. Null while the mask is off.
+    RMaterial* UpdateMask(RMaterial* material, int stencilDepth);
+
+    /// Without it, the node's graphic only gives the shape.
+    bool showMaskGraphic = false;
+
+private:
+    void SetMasking(bool isOn);
+    void ReleaseUnmaskMaterial();
+
+    Ref<RMaterial> unmaskMaterial;
+};
+
+}  // namespace skiff
