@@ -20,6 +20,8 @@
 #include "loading/steal_load.h"
 #include "loading/string_pool.h"
 #include "loading/update_url.h"
+#include "object/data/datas.h"
+#include "object/engine.h"
 #include "render/objects/mesh_lod_datas.h"
 
 namespace skiff {
@@ -49,6 +51,10 @@ void ReadSettingList(MemStream& stream, int offset, int size) {
     Owner::ReadDataInBuffer(stream, offset, size, settingId);
 }
 
+void ReadUIDataIndex(MemStream& stream, int offset, int size) {
+    if (RGUIEngine::isOpen) RGUIDatas::ReadDataInBuffer(stream, offset, size);
+}
+
 /// Who reads each section. A type that is not here is skipped.
 constexpr SectionReader kReaders[] = {
     {Id::StringPool, StringPool::ReadDataInBuffer, kOneCount},
@@ -62,6 +68,7 @@ constexpr SectionReader kReaders[] = {
     {Id::StealLoad, ReadSettingList<WebGLStealLoad, 0>, kTwoCounts},
     {Id::StealLoad1, ReadSettingList<WebGLStealLoad, 1>, kTwoCounts},
     {Id::UILod, WebGLLzmaBundles::ReadUILodLzmaInfoInBuffer},
+    {Id::RGUIDatas, ReadUIDataIndex},
     {Id::NativeDataBundles, NativeDataBundles::ReadDataInBuffer, kOneCount},
     {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},
     {Id::CdnBr, WebGLCdnBr::ReadDataInBuffer, kOneCount},

@@ -7,6 +7,7 @@
 #include "loading/manifest.h"
 #include "loading/native_data_bundles.h"
 #include "loading/string_pool.h"
+#include "object/data/datas.h"
 
 namespace skiff {
 namespace {
@@ -65,6 +66,8 @@ void WebGLLanguagePackage::Apply() const {
         for (const auto& [assetName, offset] : bundle.asesetBufferPosDic)
             NativeDataBundles::TryChangeAssetBufferOffsetForLang(abName, assetName, offset);
     for (const ManifeInfoItem& item : manifeInfoList) ChangeManifest(item);
+    for (const auto& [id, texts] : rguiDataLangDic)
+        if (RGUIData* data = RGUIDatas::GetRGUIData(id)) data->ChangeStringPoolForLang(texts);
 }
 
 void WebGLLanguagePackage::ChangeManifest(const ManifeInfoItem& item) {

@@ -13,6 +13,7 @@
 #include "loading/manifest.h"
 #include "loading/native_data_load.h"
 #include "loading/preload.h"
+#include "object/data/datas.h"
 
 namespace skiff {
 namespace {
@@ -163,6 +164,7 @@ void UpdateDownloads() {
     for (int level = kLoadPriorityCount - 1;
          level >= 0 && int64_t{run.syncLoadCountOnce} + run.downloadingCount < limit; --level) {
         const auto priority = static_cast<LoadPriority>(level);
+        RGUIDatas::UpdateDownloadInPriority(priority);
         UpdateDownloadInPriority(priority);
     }
 }

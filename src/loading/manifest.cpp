@@ -8,6 +8,7 @@
 #include "loading/shared_buffers.h"
 #include "loading/string_pool.h"
 #include "loading/update_url.h"
+#include "object/data/datas.h"
 
 namespace skiff {
 namespace {
@@ -96,7 +97,7 @@ void WebGLAssetBundleManifest::TryChangeNativeDataManifestForLang(std::string_vi
 }
 
 bool WebGLAssetBundleManifest::IsExists(std::string_view abName) {
-    return FindEither(abName) || state.abLzmaDic.contains(abName);
+    return FindEither(abName) || state.abLzmaDic.contains(abName) || RGUIDatas::IsExistsAb(abName);
 }
 
 bool WebGLAssetBundleManifest::IsNativeData(std::string_view abName) {

@@ -8,6 +8,7 @@
 #include "loading/preload.h"
 #include "loading/steal_download.h"
 #include "loading/string_pool.h"
+#include "object/core.h"
 
 namespace skiff {
 namespace {
@@ -52,7 +53,6 @@ struct Switches {
     bool useStealLoadProfSexXinshou0 = false;
     bool useStealLoadMonsterXinshou0 = false;
     bool useStealLoadUIXinshou0 = false;
-    bool isUseRAnimator = false;
     bool isUseRBatchDraw = false;
 } switches;
 
@@ -75,7 +75,7 @@ std::optional<PreloadType> TryGetType(const LoadAssetItem& entry) {
         case AssetType::Mesh: return PreloadType::Mesh;
         case AssetType::GameObject: return PreloadType::GameObject;
         case AssetType::AnimClip:
-            return switches.isUseRAnimator ? PreloadType::RAnimationClip : PreloadType::AnimationClip;
+            return RGUICore::isUseRAnimator ? PreloadType::RAnimationClip : PreloadType::AnimationClip;
         case AssetType::SpriteAtlas: return PreloadType::SpriteAtlas;
         case AssetType::GPUSkinAnimationClip:
             return switches.isUseRBatchDraw ? std::optional(PreloadType::GPUSkinAnimationClip) : std::nullopt;

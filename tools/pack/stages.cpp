@@ -5,6 +5,7 @@
 #include "pack/lua/scripts.h"
 #include "pack/render/materials.h"
 #include "pack/render/meshes.h"
+#include "pack/ui/ui_data.h"
 
 namespace skiff::pack {
 namespace {
@@ -21,6 +22,7 @@ constexpr Stage kStages[] = {
     PackMaterials,
 
     // Templates and UI data.
+    PackUiData,
 
     // Scripts and settings.
     PackScripts,

@@ -23,6 +23,8 @@ public:
     void EndUse() { generation |= 1; }
 
 private:
+    friend class UntypedStorage;
+
     uint32_t generation = 0;
 };
 

@@ -30,6 +30,17 @@ bool UntypedStorage::Release(Pooled* object) {
     return true;
 }
 
+void UntypedStorage::Renew() {
+    for (Pooled* object : created) object->EndUse();
+    for (Pooled* object : created) {
+        const uint32_t generation = object->generation;
+        void* memory = dynamic_cast<void*>(object);
+        object->~Pooled();
+        construct(memory)->generation = generation;
+    }
+    released.assign(created.rbegin(), created.rend());
+}
+
 Pooled* UntypedStorage::Create() {
     if (created.size() == chunks.size() * kObjectsPerChunk) {
         chunks.push_back(new std::byte[kObjectsPerChunk * objectSize]);

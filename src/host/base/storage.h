@@ -23,6 +23,11 @@ public:
     /// Kills the object's handles. False, and nothing happens, if it was released already.
     bool Release(Pooled* object);
 
+    /// Destroys every object, in use or not, and leaves new ones in their places, all released.
+    void Renew();
+
+    /// In use or not.
+    const std::vector<Pooled*>& GetAll() const { return created; }
     int GetCreatedCount() const { return static_cast<int>(created.size()); }
     int GetFreeCount() const { return static_cast<int>(released.size()); }
     int GetInUseCount() const { return GetCreatedCount() - GetFreeCount(); }

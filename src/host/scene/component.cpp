@@ -64,6 +64,7 @@ void Behaviour::FreeResources() {
     SyncActivity();
     StopAllRoutines();
     if (isAwake) RunGuarded([this] { OnDestroy(); });
+    RunGuarded([this] { OnRemoved(); });
     Component::FreeResources();
 }
 

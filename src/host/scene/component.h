@@ -83,6 +83,8 @@ protected:
     virtual void OnTransformChildrenChanged() {}
     virtual void OnRectTransformDimensionsChange() {}
     virtual void OnCanvasHierarchyChanged() {}
+    /// After `OnDestroy`, and to a behaviour that never woke as well.
+    virtual void OnRemoved() {}
 
     void FreeResources() final;
 

@@ -1,0 +1,251 @@
+#include "object/com_block.h"
+
+#include <climits>
+
+#include "host/base/log.h"
+#include "object/com_kinds.h"
+#include "object/core.h"
+#include "object/data/data.h"
+#include "object/engine.h"
+#include "object/entity.h"
+#include "object/pools.h"
+
+namespace skiff {
+namespace {
+
+/// Enough for nearly every node, so that a pooled block need not grow for its next one.
+constexpr std::size_t kUsualComCount = 8;
+
+bool IsEnabledModifier(const RGUICom* com) {
+    return com->isEnabled && ComFamilies::meshModiferTypes.Contains(com->comType);
+}
+
+/// The host type that a component of this kind needs on its scene object, if any.
+const HostComponentType* GetWrappedType(ComType kind) {
+    return kind == ComType::Transform ? nullptr : RGUICore::GetOrvelComponentType(kind);
+}
+
+/// One of a node's three layout sizes, while the components have their say.
+struct SizeVote {
+    void Offer(float value, int valuePriority) {
+        if (!(value >= 0) || valuePriority < priority) return;
+        size = valuePriority > priority ? value : std::max(size, value);
+        priority = valuePriority;
+    }
+
+    float size = 0;
+    int priority = INT_MIN;
+};
+
+}  // namespace
+
+RGUIComBlock::RGUIComBlock() {
+    blockList.reserve(kUsualComCount);
+}
+
+RGUICom* RGUIComBlock::TakeCom(ComType kind) const {
+    RGUICom* com = RGUIPools::GetCom(kind);
+    if (com) {
+        com->comType = kind;
+        com->node = node;
+    }
+    return com;
+}
+
+void RGUIComBlock::ReadInPool(RGUIData* data, int comblockId) {
+    if (!data) return NoneReadInPool();
+    for (const RGUIData::ComItem& item : data->GetComItems(comblockId)) {
+        if (kinds[ToUnderlying(item.poolType)]) continue;
+        RGUICom* com = TakeCom(item.poolType);
+        if (!com) continue;
+        com->SetIsEnabled(item.isEnabled, false);
+        RunGuarded([&] { com->OnReadInPool(data, item.poolIndex); });
+        InternalOnAddCom(com, item.poolType);
+    }
+}
+
+void RGUIComBlock::NoneReadInPool() {
+    const int groupId = node->entity->componentGroupId;
+    if (groupId == 0) Log::Error("[RGUIEntity] NoneReadInPool BigBug!!!, componentGroupId为0,  {0}", node->GetName());
+    if (groupId < 1) return;
+    for (const ComType kind : RGUICore::GetComTypes(groupId)) GetOrAddCom(kind);
+}
+
+RGUICom* RGUIComBlock::GetOrAddCom(ComType kind) {
+    if (RGUICom* existing = GetCom(kind)) return existing;
+
+    if (RGUICore::IsRequireCanvasRenderer(kind) && !node->canvasRenderer) GetOrAddCom(ComType::CanvasRenderer);
+    if (RGUICore::IsRequireRectTransform(kind) && !node->rectTransform) {
+        Log::Error("[RGUIComBlock] GetOrAddCom BigBug!!！请确保在Add到RectTransform下, {0}", kind);
+    }
+    if (kind == ComType::MeshRenderer) GetOrAddCom(ComType::MeshFilter);
+    if (const HostComponentType* type = GetWrappedType(kind); type && node->GetGameObject()) {
+        type->GetOrAdd(*node->GetGameObject());
+    }
+
+    RGUICom* com = TakeCom(kind);
+    if (!com) return nullptr;
+    RunGuarded([&] {
+        com->NoneReadInPool();
+        com->SetIsEnabled(true, false);
+        if (node->activeState >= ActiveState::Awake) com->OnAwakeInNodeTree();
+        if (node->activeState == ActiveState::Enable) com->OnEnableInNodeTree();
+    });
+    InternalOnAddCom(com, kind);
+    return com;
+}
+
+void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
+    const auto position = static_cast<uint8_t>(blockList.size());
+    if (ComFamilies::layoutGroupTypes.Contains(kind)) firstLayoutGroupTypeIndex = position;
+    if (ComFamilies::selectableTypes.Contains(kind)) firstSelectableTypeIndex = position;
+    if (ComFamilies::rendererTypes.Contains(kind)) firstRendererIndex = position;
+    if (ComFamilies::graphicTypes.Contains(kind)) firstGraphicTypeIndex = position;
+    if (ComFamilies::textTypes.Contains(kind)) firstTextTypeIndex = position;
+    if (ComFamilies::imageTypes.Contains(kind)) firstImageTypeIndex = position;
+    if (ComFamilies::rawImageTypes.Contains(kind)) firstRawImageTypeIndex = position;
+    if (ComFamilies::toggleTypes.Contains(kind)) firstToggleTypeIndex = position;
+    if (ComFamilies::meshModiferTypes.Contains(kind)) hasMeshModifier = true;
+    if (kind == ComType::CanvasGroup) firstCanvasGroupTypeIndex = position;
+
+    node->entity->componentGroupId |= ComponentTypeMask(kind);
+    blockList.push_back(com);
+    kinds[ToUnderlying(kind)] = true;
+}
+
+void RGUIComBlock::Release() {
+    if (RGUIEngine::isDebug && !blockList.empty()) CheckAgainstEntity();
+    CallEach([](RGUICom* com) { RGUIPools::ReleaseCom(com->comType, com); });
+
+    blockList.clear();
+    kinds.reset();
+    node = nullptr;
+    hasMeshModifier = false;
+    firstLayoutGroupTypeIndex = firstSelectableTypeIndex = firstRendererIndex = kNone;
+    firstGraphicTypeIndex = firstTextTypeIndex = firstImageTypeIndex = kNone;
+    firstRawImageTypeIndex = firstToggleTypeIndex = firstCanvasGroupTypeIndex = kNone;
+}
+
+void RGUIComBlock::CheckAgainstEntity() const {
+    for (const ComType kind : RGUICore::GetComTypes(node->entity->componentGroupId)) {
+        if (GetCom(kind)) continue;
+        Log::Error("[RGUIComBlock] Release BigBug!!! Orvel组件没有创建对应的Com {0}, {1}, {2}", node->GetName(), kind,
+                   blockList.size());
+    }
+    for (const RGUICom* com : blockList) {
+        if (!GetWrappedType(com->comType) || com->GetComponent()) continue;
+        Log::Error("[RGUIComBlock] Release BigBug!!! Com没有对应的orvel组件: {0}, {1}", node->GetName(), com->comType);
+    }
+}
+
+void RGUIComBlock::TryGetRendererComs(ComList coms, bool includeInactive) const {
+    if (firstRendererIndex == kNone || !(includeInactive || node->IsActive())) return;
+    for (const ComType kind : ComFamilies::rendererTypes) {
+        if (RGUICom* com = GetCom(kind)) coms.Add(com);
+    }
+}
+
+template <class Call>
+void RGUIComBlock::CallEach(Call call) {
+    for (std::size_t i = 0; i < blockList.size(); ++i) RunGuarded([&] { call(blockList[i]); });
+}
+
+void RGUIComBlock::OnLinkInNodeTree() {
+    CallEach([](RGUICom* com) { com->OnLinkInNodeTree(); });
+}
+
+void RGUIComBlock::OnAwakeInNodeTree() {
+    CallEach([](RGUICom* com) { com->OnAwakeInNodeTree(); });
+}
+
+// If a component switches the node back, the rest have heard of that already, and must not be left with older news.
+void RGUIComBlock::OnEnableInNodeTree() {
+    CallEach([this](RGUICom* com) {
+        if (com->isEnabled && node->activeState == ActiveState::Enable) com->OnEnableInNodeTree();
+    });
+}
+
+void RGUIComBlock::OnDisableInNodeTree() {
+    CallEach([this](RGUICom* com) {
+        if (com->isEnabled && node->activeState != ActiveState::Enable) com->OnDisableInNodeTree();
+    });
+}
+
+void RGUIComBlock::OnDestroyInNodeTree() {
+    CallEach([](RGUICom* com) { com->OnDestroyInNodeTree(); });
+}
+
+void RGUIComBlock::OnRemoveLuaReference() {
+    CallEach([](RGUICom* com) { com->OnRemoveLuaRefrence(); });
+}
+
+void RGUIComBlock::OnCalcLayout() {
+    CallEach([](RGUICom* com) {
+        if (com->isEnabled) com->OnCalcLayout();
+    });
+}
+
+void RGUIComBlock::OnControlLayout() {
+    // The fitter sizes the node before the others place their content in it.
+    RGUICom* fitter = GetCom(ComType::ContentSizeFitter);
+    if (fitter && fitter->IsActiveAndEnabled()) RunGuarded([fitter] { fitter->OnControlLayout(); });
+    CallEach([fitter](RGUICom* com) {
+        if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
+    });
+}
+
+void RGUIComBlock::OnRender() {
+    TryUpdateClipRect();
+    CallEach([](RGUICom* com) { com->OnRender(); });
+}
+
+void RGUIComBlock::TryUpdateClipRect() {
+    const bool isNewHere = node->HasFlag(RGUINodeFlag::Awake | RGUINodeFlag::ParentTransformPathChange) ||
+                           (node->HasFlag(RGUINodeFlag::ActiveStateChange) && node->activeState == ActiveState::Enable);
+    const RGUINode* parent = node->parent;
+    if (!isNewHere || !parent) return;
+    node->SetClipRect(parent->HasFlag(RGUINodeFlag::UseRectMas2DClipRect),
+                      parent->HasFlag(RGUINodeFlag::RectMas2DVaildRect), parent->clipRect);
+}
+
+bool RGUIComBlock::IsRaycastLocationValid(Vector2 screenPoint, host::Camera* eventCamera) const {
+    return std::ranges::all_of(blockList, [&](RGUICom* com) {
+        return !com->isEnabled || com->IsRaycastLocationValid(screenPoint, eventCamera);
+    });
+}
+
+LayoutSize RGUIComBlock::GetBlockLayoutElementSize(int axis) const {
+    SizeVote least, preferred, flexible;
+    for (std::size_t i = 0; i < blockList.size(); ++i) {
+        RGUICom* com = blockList[i];
+        if (!com->isEnabled) continue;
+        const int priority = com->GetLayoutPriority();
+        const LayoutSize size = com->GetLayoutElementSize(axis);
+        least.Offer(size.minSize, priority);
+        preferred.Offer(size.preferredSize, priority);
+        flexible.Offer(size.flexibleSize, priority);
+    }
+    return {least.size, std::max(least.size, preferred.size), flexible.size};
+}
+
+void RGUIComBlock::ModifyMesh(RGUIGraphicMesh& mesh) const {
+    if (!hasMeshModifier) return;
+    for (RGUICom* com : blockList) {
+        if (IsEnabledModifier(com)) com->ModifyMesh(mesh);
+    }
+}
+
+bool RGUIComBlock::TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& meshIdentifier) const {
+    return !hasMeshModifier || std::ranges::all_of(blockList, [&](RGUICom* com) {
+        return !IsEnabledModifier(com) || com->TryGenerateModifyMeshIdentifier(meshIdentifier);
+    });
+}
+
+void RGUIComBlock::TryGenerateModifyMeshCount(int& vertexCount) const {
+    if (!hasMeshModifier) return;
+    for (RGUICom* com : blockList) {
+        if (IsEnabledModifier(com)) com->TryGenerateModifyMeshCount(vertexCount);
+    }
+}
+
+}  // namespace skiff

@@ -1,0 +1,34 @@
+#include "object/data/data_pool.h"
+
+#include "core/logs.h"
+
+namespace skiff {
+
+int RecordReader::ReadStringId() {
+    const int id = ReadInt();
+    return id < 0 ? id : CheckIndex(id, file.GetStringCount(), "stringPool");
+}
+
+void RecordReader::ThrowBadEnum(const EnumInfo& type, int value) {
+    throw ReadError(Format("{0} is not a {1}", value, type.GetTypeName()));
+}
+
+void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) {
+    RecordReader in(stream, file);
+    in.position = offset;
+    Reserve(in.CheckCount(count, sizeof(int32_t)));
+
+    int next = offset;
+    for (int i = 0; i < count; ++i) {
+        in.position = next;
+        const int length = in.ReadCount();
+        next = in.position + length;
+        ReadItem(in);
+    }
+    if (in.position == offset + size) return;
+    WebGLLogs::LogError(WebGLLogType::Error_One,
+                        Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
+                        GetName());
+}
+
+}  // namespace skiff

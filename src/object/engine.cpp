@@ -1,0 +1,133 @@
+#include "object/engine.h"
+
+#include "core/player_prefs.h"
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "host/input/event_system.h"
+#include "host/scene/game_object.h"
+#include "object/batcher.h"
+#include "object/core.h"
+#include "object/create/game_object_pool.h"
+#include "object/data/datas.h"
+#include "object/execute_event.h"
+#include "object/game_objects.h"
+#include "object/node_tree.h"
+#include "object/pools.h"
+#include "object/prefab_pools.h"
+#include "object/runners.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::string_view kDebugPreference = "open_debugrgui";
+
+bool isInitialized = false;
+
+bool IsRunning() {
+    return isInitialized && RGUIEngine::isOpen;
+}
+
+void StartManagers() {
+    RGUICore::Initialize();
+    RGUIDatas::Initialize();
+    RGUINodeTree::Initialize();
+    RGUIGameObjects::Initialize();
+    RGUIPools::Initialize();
+    RGUIPrefabPools::Initialize();
+    RGUIGameObjectPool::Initialize();
+    RGUIRunners::Initialize();
+}
+
+/// The tree goes first, so that the components' last callbacks still find every manager in place.
+void StopManagers() {
+    RGUINodeTree::OnGameStop();
+    RGUIPrefabPools::OnGameStop();
+    RGUIGameObjectPool::OnGameStop();
+    RGUIGameObjects::OnGameStop();
+    RGUIRunners::OnGameStop();
+    RGUINodeTreeBatcher::OnGameStop();
+}
+
+}  // namespace
+
+void RGUIEngine::Initialize(bool isUseRGUI) {
+    isInitialized = true;
+    isOpen = isUseRGUI;
+    if (!isOpen) return;
+    StartManagers();
+
+    RGUINodeTree::donotResetOrvelComponent = true;
+    RGUINodeTree::CreateNodes(host::GameObject::Find("GameRoot"));
+    RGUINodeTree::donotResetOrvelComponent = false;
+    RGUIGameObjectPool::OnCreateGameRootNodes();
+
+    static RGUIExcuteEvent executeEvent;
+    host::EventSystem::SetExecuteEventHook(&executeEvent);
+}
+
+void RGUIEngine::OnGameStop() {
+    isInitialized = false;
+    RGUIDatas::OnGameStop();
+    if (isOpen) StopManagers();
+}
+
+void RGUIEngine::SetRguiSetting() {
+    if (!isOpen) return;
+    if (SystemInfos::s_isInsideNetWork) {
+        isDebug = true;
+    } else {
+        if (SRPPlayerPrefs::GetInt(kDebugPreference) == 1) isDebug = true;
+        if (isDebug) Log::Error("[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能");
+    }
+}
+
+void RGUIEngine::FixedUpdate() {
+    if (IsRunning()) RGUIRunners::FixedUpdate();
+}
+
+void RGUIEngine::OnGameUpdateStart() {
+    if (IsRunning()) RGUINodeTree::UpdateDestroyNodes();
+}
+
+void RGUIEngine::UpdateLoad() {
+    if (!IsRunning()) return;
+}
+
+void RGUIEngine::Update() {
+    if (!IsRunning()) return;
+    RGUINodeTree::Update();
+    RunGuarded(RGUIRunners::Update);
+    // A script may have restarted the game.
+    if (!IsRunning()) return;
+    RGUIPrefabPools::Update();
+    RGUIGameObjectPool::Update();
+    RGUIGameObjects::Update();
+}
+
+void RGUIEngine::OnGameUpdateEnd() {
+    if (IsRunning()) RGUINodeTree::UpdateDestroyNodes();
+}
+
+void RGUIEngine::LateUpdate() {
+    if (IsRunning()) RunGuarded(RGUIRunners::LateUpdate);
+}
+
+void RGUIEngine::OnGameLateUpdateEnd() {
+    if (!IsRunning()) return;
+    RGUINodeTree::UpdateDestroyNodes();
+    RGUINodeTree::OnWillRenderCanvases();
+}
+
+void RGUIEngine::OnCameraRenderBegin(BasePipelineContext& pipelineContext) {
+    if (IsRunning()) RGUIRunners::OnCameraRenderBegin(pipelineContext);
+}
+
+void RGUIEngine::OnCameraRenderEnd(host::Camera* camera) {
+    if (IsRunning()) RGUIRunners::OnCameraRenderEnd(camera);
+}
+
+void RGUIEngine::OnSetIsInFullScreenView([[maybe_unused]] bool isInFullScreenView) {
+    if (!IsRunning()) return;
+}
+
+}  // namespace skiff

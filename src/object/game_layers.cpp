@@ -1,0 +1,52 @@
+#include "object/game_layers.h"
+
+#include "host/base/enum_names.h"
+#include "host/scene/layers.h"
+
+namespace skiff {
+namespace {
+
+SKIFF_ENUM(Layer, int, Walkable, Clickable, Water, Invisible, UIEffect1, UIScene, UI, UI3D, Count);
+
+int LookUp(Layer layer) {
+    static std::array<int, ToUnderlying(Layer::Count)> numbers{};
+    int& number = numbers[ToUnderlying(layer)];
+    if (number <= 0) number = host::Layers::NameToLayer(EnumName(layer));
+    return number;
+}
+
+}  // namespace
+
+int RGameLayers::GetWalkable() {
+    return LookUp(Layer::Walkable);
+}
+
+int RGameLayers::GetClickable() {
+    return LookUp(Layer::Clickable);
+}
+
+int RGameLayers::GetWater() {
+    return LookUp(Layer::Water);
+}
+
+int RGameLayers::GetInvisible() {
+    return LookUp(Layer::Invisible);
+}
+
+int RGameLayers::GetUIEffect1() {
+    return LookUp(Layer::UIEffect1);
+}
+
+int RGameLayers::GetUIScene() {
+    return LookUp(Layer::UIScene);
+}
+
+int RGameLayers::GetUI() {
+    return LookUp(Layer::UI);
+}
+
+int RGameLayers::GetUI3D() {
+    return LookUp(Layer::UI3D);
+}
+
+}  // namespace skiff

@@ -1,0 +1,41 @@
+#include "object/name_table.h"
+
+#include "object/node.h"
+
+namespace skiff {
+
+void NameTableItem::Read(RecordReader& in) {
+    const int count = in.ReadShort();
+    for (int i = 0; i < count; ++i) abNameStrIds.push_back(in.ReadStringId());
+    linkIds = in.ReadArray<int16_t>(count);
+}
+
+void RGUINameTable::ReadInPool(int index) {
+    item = &RGUINameTableComDataPool::GetItem(*this, index);
+}
+
+void RGUINameTable::OnLinkInNodeTree() {
+    for (int i = 0; i < GetCount(); ++i) linkNodes.emplace_back(node->GetLinkEntityNode(item->linkIds[i]));
+}
+
+void RGUINameTable::Release() {
+    item = nullptr;
+    linkNodes.clear();
+}
+
+std::optional<std::string_view> RGUINameTable::GetLinkNodeName(int index) const {
+    if (index < 0 || index >= GetCount()) return std::nullopt;
+    return rguiData->GetString(item->abNameStrIds[index]);
+}
+
+RGUINode* RGUINameTable::GetLinkNode(int index) const {
+    RGUINode* linked = index >= 0 && index < std::ssize(linkNodes) ? linkNodes[index].Get() : nullptr;
+    return linked && !linked->IsDestroy() ? linked : nullptr;
+}
+
+host::GameObject* RGUINameTable::GetLinkNodeGo(int index) const {
+    const RGUINode* linked = GetLinkNode(index);
+    return linked ? linked->GetGameObject() : nullptr;
+}
+
+}  // namespace skiff

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+struct NameTableItem {
+    static constexpr std::string_view kPoolName = "RGUINameTableComDataPool";
+    void Read(RecordReader& in);
+
+    std::vector<int> abNameStrIds;
+    std::vector<int16_t> linkIds;
+};
+using RGUINameTableComDataPool = ComDataPool<NameTableItem>;
+
+/// Named links to nodes of the same instance, so that a script gets its handles without searching.
+class RGUINameTable final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::NameTable;
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void Release() override;
+
+    int GetCount() const { return item ? static_cast<int>(item->linkIds.size()) : 0; }
+    // None for an index out of range, a link that did not resolve, and a node that has been destroyed since.
+    std::optional<std::string_view> GetLinkNodeName(int index) const;
+    RGUINode* GetLinkNode(int index) const;
+    host::GameObject* GetLinkNodeGo(int index) const;
+
+private:
+    const NameTableItem* item = nullptr;
+    std::vector<Handle<RGUINode>> linkNodes;
+};
+
+}  // namespace skiff

@@ -1,0 +1,391 @@
+#include "object/node.h"
+
+#include "host/base/log.h"
+#include "object/batcher.h"
+#include "object/com_block.h"
+#include "object/com_kinds.h"
+#include "object/core.h"
+#include "object/entity.h"
+#include "object/node_tree.h"
+#include "platform/bridge.h"
+
+namespace skiff {
+namespace {
+
+/// Whether a walk upwards may stand on this node.
+bool CanClimb(const RGUINode* node) {
+    return node && node != RGUINode::rootNode && !node->IsInValid();
+}
+
+}  // namespace
+
+void RGUINode::Attach(host::GameObject& object, RGUIEntity& objectEntity) {
+    heldObject = &object;
+    heldEntity = &objectEntity;
+    transform = object.GetTransform();
+    entity = &objectEntity;
+}
+
+void RGUINode::Clear() {
+    flag = RGUINodeFlag::None;
+    activeState = ActiveState::None;
+    nodeId = depth = linkChildrenCount = destroyIndex = 0;
+    parent = firstChild = lastChild = prevBrother = nextBrother = nullptr;
+    canvasNode = logicRootNode = parkedUnder = nullptr;
+    awakeBathcher = destoryBatcher = nullptr;
+    transform = nullptr;
+    rectTransform = nullptr;
+    canvasRenderer = nullptr;
+    comBlock = nullptr;
+    nodeCanvas = nullptr;
+    entity = nullptr;
+    clipRect = kNoClipRect;
+    heldObject = nullptr;
+    heldEntity = nullptr;
+    isInChain = isDestroyDeferred = false;
+}
+
+bool RGUINode::IsOffUILogic() {
+    return HasFlag(RGUINodeFlag::OffUILogic) || RGUINodeTree::TryOffUILogic(this);
+}
+
+host::GameObject* RGUINode::GetGameObject() const {
+    return heldObject.Get();
+}
+
+std::string_view RGUINode::GetName() const {
+    return entity ? std::string_view(heldObject->GetName()) : "None";
+}
+
+std::string RGUINode::GetDebugName() const {
+    if (!entity) return std::string(GetName());
+    return Format("abName={0}, assetName={1}, goName={2}, goId={3}", entity->abName, entity->assetName, GetName(),
+                  heldObject->GetInstanceId());
+}
+
+void RGUINode::MarkLogicRootTransform() {
+    logicRootNode = this;
+    SetFlag(RGUINodeFlag::LogicRootTransfom);
+}
+
+void RGUINode::UnmarkLogicRootTransform() {
+    logicRootNode = nullptr;
+    ClearFlag(RGUINodeFlag::LogicRootTransfom);
+}
+
+void RGUINode::SetGoActive(bool isActive) {
+    if (heldObject) heldObject->SetActive(isActive && !HasFlag(RGUINodeFlag::ForceActiveOff));
+}
+
+void RGUINode::OnRemoveLuaReference() {
+    if (!WebGLBridge::RemoveLuaObject) return;
+    WebGLBridge::RemoveLuaObject(heldObject.GetEvenIfDestroyed());
+    WebGLBridge::RemoveLuaObject(transform);
+    comBlock->OnRemoveLuaReference();
+}
+
+// Links
+
+void RGUINode::LinkBefore(RGUINode* next) {
+    nextBrother = next;
+    prevBrother = next ? next->prevBrother : parent->lastChild;
+    (prevBrother ? prevBrother->nextBrother : parent->firstChild) = this;
+    (next ? next->prevBrother : parent->lastChild) = this;
+    isInChain = true;
+}
+
+void RGUINode::Unlink() {
+    if (!std::exchange(isInChain, false)) return;
+    (prevBrother ? prevBrother->nextBrother : parent->firstChild) = nextBrother;
+    (nextBrother ? nextBrother->prevBrother : parent->lastChild) = prevBrother;
+}
+
+void RGUINode::MoveBefore(RGUINode* next) {
+    if (!isInChain || next == this) return;
+    Unlink();
+    LinkBefore(next);
+}
+
+void RGUINode::AddChildNode(RGUINode* node) {
+    if (node->parent) return Log::Error("[RGUINode] AddChildNode失败: 请先从父节点中移除");
+    node->parent = this;
+    node->LinkBefore(nullptr);
+}
+
+void RGUINode::RemoveChildNodeInDestroy(RGUINode* node) {
+    if (node->parent != this) return Log::Error("[RGUINode] RemoveChildNode失败: 未在对应父节点下");
+    node->Unlink();
+}
+
+void RGUINode::ChangeParentNode(RGUINode* newParent) {
+    if (HasFlag(RGUINodeFlag::WaitDestroyGoRoot) || (newParent == parent && isInChain)) return;
+    Unlink();
+    parent = newParent;
+    LinkBefore(nullptr);
+    UpdateNodeInParentPathChange();
+}
+
+void RGUINode::UpdateNodeInParentPathChange() {
+    depth = parent->depth + 1;
+    if (canvasNode != this && canvasNode != parent->canvasNode) {
+        nodeCanvas = parent->GetCanvas();
+        canvasNode = parent->canvasNode;
+        SetFlag(RGUINodeFlag::CanvasNodeChange);
+    }
+
+    if (logicRootNode == this || logicRootNode == parent->logicRootNode) return;
+    logicRootNode = parent->logicRootNode;
+    parkedUnder = nullptr;
+    if (RGUINodeTree::TryOffUILogic(this)) return;
+    ClearFlag(RGUINodeFlag::OffUILogic | RGUINodeFlag::Dirty);
+    RGUINodeTree::SetDirty(this);
+}
+
+void RGUINode::SetNodeSiblingIndex(int index) {
+    if (!isInChain) return;
+    Unlink();
+    RGUINode* next = index < 0 ? nullptr : parent->firstChild;
+    for (; next && index > 0; --index) next = next->nextBrother;
+    LinkBefore(next);
+}
+
+void RGUINode::SetNodeAsFirstSibling() {
+    if (isInChain) MoveBefore(parent->firstChild);
+}
+
+void RGUINode::SetNodeAsLastSibling() {
+    MoveBefore(nullptr);
+}
+
+// The host's index also counts siblings that have no node or wait to be pooled, so the place is found by neighbour.
+void RGUINode::FollowHostOrder() {
+    for (host::Transform* sibling = transform->GetNextSibling(); sibling; sibling = sibling->GetNextSibling()) {
+        RGUINode* next = RGUINodeTree::GetNodeInGo(sibling->GetGameObject());
+        if (next && next->isInChain && next->parent == parent) return MoveBefore(next);
+    }
+    SetNodeAsLastSibling();
+}
+
+void RGUINode::SetTransformParent(host::Transform* parentTransform, bool worldPositionStays) {
+    transform->SetParent(parentTransform, worldPositionStays);
+}
+
+void RGUINode::SetTransformParent(RGUINode* parentNode, bool worldPositionStays) {
+    transform->SetParent(parentNode ? parentNode->transform : nullptr, worldPositionStays);
+}
+
+int RGUINode::GetTransformChildCount() const {
+    return transform->GetChildCount();
+}
+
+void RGUINode::SetTransformSiblingIndex(int index) {
+    if (transform->GetSiblingIndex() == index) return;
+    transform->SetSiblingIndex(index);
+    FollowHostOrder();
+    RGUINodeTree::OnLayoutChange(this);
+}
+
+void RGUINode::SetTransformAsFirstSibling() {
+    transform->SetAsFirstSibling();
+    SetNodeAsFirstSibling();
+}
+
+void RGUINode::SetTransformAsLastSibling() {
+    transform->SetAsLastSibling();
+    SetNodeAsLastSibling();
+}
+
+// Canvas and clipping
+
+RGUICanvas* RGUINode::GetCanvas() {
+    if (!nodeCanvas && canvasNode && canvasNode != this) nodeCanvas = canvasNode->GetCanvas();
+    return nodeCanvas;
+}
+
+bool RGUINode::IsClippable() const {
+    return true;
+}
+
+void RGUINode::KeepClipRect(bool useClipRect, bool validRect, const Rect& rect) {
+    if (!IsClippable()) return;
+    clipRect = rect;
+    SetFlag(RGUINodeFlag::UseRectMas2DClipRect, useClipRect);
+    SetFlag(RGUINodeFlag::RectMas2DVaildRect, validRect);
+}
+
+void RGUINode::SetClipRect(bool useClipRect, bool validRect, const Rect& rect) {
+    if (!IsClippable()) return;
+    KeepClipRect(useClipRect, validRect, rect);
+    SetFlag(RGUINodeFlag::RectMask2DCull, useClipRect && !validRect);
+    if (canvasRenderer && validRect) ClearFlag(RGUINodeFlag::IgnoreDirty);
+    RGUINodeTree::SetDirty(this);
+}
+
+bool RGUINode::RaycastInParentMask(Vector2 uiPoint, host::Camera*) const {
+    return !HasFlag(RGUINodeFlag::UseRectMas2DClipRect) || clipRect.Contains(uiPoint);
+}
+
+int RGUINode::GetStencilDepth() const {
+    int masks = 0;
+    for (const RGUINode* above = parent; CanClimb(above); above = above->parent) {
+        if (canvasNode && above->rectTransform == canvasNode->rectTransform) break;
+        const RGUICom* mask = above->GetCom(ComType::Mask);
+        if (mask && mask->IsActiveAndEnabled()) ++masks;
+    }
+    return masks;
+}
+
+// Queries
+
+RGUICom* RGUINode::GetCom(ComType kind) const {
+    return comBlock ? comBlock->GetCom(kind) : nullptr;
+}
+
+RGUICom* RGUINode::GetOrAddCom(ComType kind) const {
+    return comBlock ? comBlock->GetOrAddCom(kind) : nullptr;
+}
+
+RGUICom* RGUINode::GetComInParentNodes(ComType kind, bool includeSelf, bool includeInactive) const {
+    for (const RGUINode* above = includeSelf ? this : parent; CanClimb(above); above = above->parent) {
+        RGUICom* com = above->GetCom(kind);
+        if (com && (includeInactive || above->IsActive())) return com;
+    }
+    return nullptr;
+}
+
+void RGUINode::GetComsInParentNodes(ComType kind, ComList coms, bool includeSelf, bool includeInactive) const {
+    for (RGUICom* com = GetComInParentNodes(kind, includeSelf, includeInactive); com;
+         com = com->node->GetComInParentNodes(kind, false, includeInactive)) {
+        coms.Add(com);
+    }
+}
+
+RGUICom* RGUINode::GetComInChildrenNodes(ComType kind, bool includeSelf, bool includeInactive, bool isRecursion) const {
+    RGUICom* own = includeSelf && (includeInactive || IsActive()) ? GetCom(kind) : nullptr;
+    return own ? own : InnerGetComInChildren(kind, includeInactive, isRecursion);
+}
+
+RGUICom* RGUINode::InnerGetComInChildren(ComType kind, bool includeInactive, bool isRecursion) const {
+    for (const RGUINode* child = firstChild; child; child = child->nextBrother) {
+        if (child->IsInValid() || !(includeInactive || child->IsActive())) continue;
+        RGUICom* com = child->GetCom(kind);
+        if (!com && isRecursion) com = child->InnerGetComInChildren(kind, includeInactive, true);
+        if (com) return com;
+    }
+    return nullptr;
+}
+
+void RGUINode::GetComsInChildrenNodes(ComType kind, ComList coms, bool includeSelf, bool isRecursion,
+                                      bool includeInactive) const {
+    if (RGUICom* own = includeSelf ? GetCom(kind) : nullptr) coms.Add(own);
+    InnerGetComsInChildren(kind, coms, isRecursion, includeInactive);
+}
+
+void RGUINode::InnerGetComsInChildren(ComType kind, ComList coms, bool isRecursion, bool includeInactive) const {
+    for (const RGUINode* child = firstChild; child; child = child->nextBrother) {
+        if (child->IsInValid()) continue;
+        RGUICom* com = child->GetCom(kind);
+        if (com && (includeInactive || child->IsActive())) coms.Add(com);
+        if (isRecursion) child->InnerGetComsInChildren(kind, coms, true, includeInactive);
+    }
+}
+
+void RGUINode::GetRenderersInChildrenNodes(ComList coms, bool includeSelf, bool includeInactive) const {
+    if (includeSelf && comBlock) comBlock->TryGetRendererComs(coms, true);
+    InnerGetRendererComsInChildren(coms, includeInactive);
+}
+
+void RGUINode::InnerGetRendererComsInChildren(ComList coms, bool includeInactive) const {
+    for (const RGUINode* child = firstChild; child; child = child->nextBrother) {
+        if (child->IsInValid()) continue;
+        child->comBlock->TryGetRendererComs(coms, includeInactive);
+        child->InnerGetRendererComsInChildren(coms, includeInactive);
+    }
+}
+
+void RGUINode::GetMeshRendererInChildrenNodes(ComList coms, bool includeSelf, bool includeInactive) const {
+    GetComsInChildrenNodes(ComType::MeshRenderer, coms, includeSelf, true, includeInactive);
+}
+
+void RGUINode::GetMeshFilterInChildrenNodes(ComList coms, bool includeSelf, bool includeInactive) const {
+    GetComsInChildrenNodes(ComType::MeshFilter, coms, includeSelf, true, includeInactive);
+}
+
+void RGUINode::GetSkinnedMeshRendererInChildrenNodes(ComList coms, bool includeSelf, bool includeInactive) const {
+    GetComsInChildrenNodes(ComType::SkinnedMeshRenderer, coms, includeSelf, true, includeInactive);
+}
+
+host::Component* RGUINode::GetComponentInParent(ComType kind, bool includeInactive) const {
+    const HostComponentType* type = RGUICore::GetOrvelComponentType(kind);
+    if (!type || !heldObject) return nullptr;
+    for (const host::Transform* above = transform; above; above = above->GetParent()) {
+        const host::GameObject& object = *above->GetGameObject();
+        if (!includeInactive && !object.GetActiveInHierarchy()) continue;
+        if (host::Component* found = type->Find(object)) return found;
+    }
+    return nullptr;
+}
+
+host::Component* RGUINode::GetComponentInChildren(ComType kind, bool includeInactive) const {
+    const HostComponentType* type = RGUICore::GetOrvelComponentType(kind);
+    if (!type) return nullptr;
+    for (const host::GameObject* below = GetGameObject(); below;
+         below = below->GetNextInSubtree(*heldObject, includeInactive)) {
+        if (host::Component* found = type->Find(*below)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<host::Component*> RGUINode::GetComponentsInChildren(ComType kind, bool includeInactive) const {
+    std::vector<host::Component*> components;
+    const HostComponentType* type = RGUICore::GetOrvelComponentType(kind);
+    if (!type) return components;
+    for (const host::GameObject* below = GetGameObject(); below;
+         below = below->GetNextInSubtree(*heldObject, includeInactive)) {
+        if (host::Component* found = type->Find(*below)) components.push_back(found);
+    }
+    return components;
+}
+
+void RGUINode::GetOrderlyNodeList(std::vector<RGUINode*>& nodeList) const {
+    nodeList.clear();
+    for (host::Transform* child = transform->GetFirstChild(); child; child = child->GetNextSibling()) {
+        RGUINode* node = RGUINodeTree::GetNodeInGo(child->GetGameObject());
+        if (node && !node->IsInValid()) nodeList.push_back(node);
+    }
+}
+
+RGUINode* RGUINode::FindChildNodeByPath(std::string_view path) {
+    if (path.empty()) return this;
+    for (RGUINode* current = this;;) {
+        const std::size_t slash = path.find('/');
+        current = current->FindChildNodeByName(path.substr(0, slash), false);
+        if (!current || slash == std::string_view::npos) return current;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+RGUINode* RGUINode::FindChildNodeByName(std::string_view name, bool isRecursion) const {
+    for (RGUINode* child = firstChild; child; child = child->nextBrother) {
+        if (child->IsInValid()) continue;
+        if (child->entity->goName == name) return child;
+        if (RGUINode* found = isRecursion ? child->FindChildNodeByName(name, true) : nullptr) return found;
+    }
+    return nullptr;
+}
+
+RGUINode* RGUINode::GetLinkEntityNode(int linkId) const {
+    if (!awakeBathcher) return nullptr;
+    // A clone of this subtree will not hold such a node, and has to find it in the cache.
+    const bool isOutsideSubtree = linkId < entity->linkId || linkId > entity->linkId + linkChildrenCount;
+    return awakeBathcher->GetLinkEntityNode(linkId, isOutsideSubtree);
+}
+
+std::vector<RGUINode*> RGUINode::GetLinkEntityNodes(std::span<const int16_t> linkIds) const {
+    std::vector<RGUINode*> nodes;
+    nodes.reserve(linkIds.size());
+    for (const int linkId : linkIds) nodes.push_back(GetLinkEntityNode(linkId));
+    return nodes;
+}
+
+}  // namespace skiff

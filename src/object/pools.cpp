@@ -1,0 +1,55 @@
+#include "object/pools.h"
+
+#include "object/com_block.h"
+#include "object/com_kinds.h"
+
+namespace skiff {
+namespace {
+
+struct State {
+    /// Made at a kind's first use.
+    std::array<std::optional<UntypedStorage>, kComTypeCount + 1> comPools;
+    Storage<RGUIComBlock> blockPools;
+};
+
+State state;
+
+}  // namespace
+
+void RGUIPools::Initialize() {
+    for (std::optional<UntypedStorage>& pool : state.comPools) {
+        if (pool) pool->Renew();
+    }
+    state.blockPools.Renew();
+}
+
+RGUICom* RGUIPools::GetCom(ComType comType) {
+    std::optional<UntypedStorage>& pool = state.comPools[ToUnderlying(std::min(comType, ComType::Max))];
+    if (!pool) {
+        const ComKind* row = ComKinds::Find(comType);
+        if (!row) return nullptr;
+        pool.emplace(row->size, row->construct);
+    }
+    return static_cast<RGUICom*>(pool->Acquire());
+}
+
+void RGUIPools::ReleaseCom(ComType comType, RGUICom* com) {
+    com->OnReleaseInPool();
+    state.comPools[ToUnderlying(comType)]->Release(com);
+}
+
+RGUIComBlock* RGUIPools::GetComBlock() {
+    return state.blockPools.Acquire();
+}
+
+void RGUIPools::ReleaseComBlock(RGUIComBlock* block) {
+    block->Release();
+    state.blockPools.Release(block);
+}
+
+int RGUIPools::GetInUseCount(ComType comType) {
+    const std::optional<UntypedStorage>& pool = state.comPools[ToUnderlying(comType)];
+    return pool ? pool->GetInUseCount() : 0;
+}
+
+}  // namespace skiff

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "object/com_type.h"
+
+namespace skiff {
+
+class RGUICom;
+class RGUIComBlock;
+
+/// Owns every component and component block. What was released last is handed out first, and nothing is freed while a
+/// game runs.
+class RGUIPools {
+public:
+    /// Discards what an earlier run left, idle or not.
+    static void Initialize();
+
+    /// A component with its defaults; null for a kind that has no class.
+    static RGUICom* GetCom(ComType comType);
+    static void ReleaseCom(ComType comType, RGUICom* com);
+    static RGUIComBlock* GetComBlock();
+    /// Releases the block's components too.
+    static void ReleaseComBlock(RGUIComBlock* block);
+
+    static int GetInUseCount(ComType comType);
+};
+
+}  // namespace skiff

@@ -1,0 +1,234 @@
+#include "loading/memory.h"
+#include "object/create/game_object_pool.h"
+#include "object/engine.h"
+#include "object/name_table.h"
+#include "object/pools.h"
+#include "object/probe.h"
+#include "object/runners.h"
+
+namespace skiff::test {
+namespace {
+
+using Lifecycle = ProbeTest;
+
+void Destroy(RGUINode* node) {
+    RGUIGameObjects::Destroy(node->GetGameObject());
+}
+
+std::string ChildNames(const RGUINode* node) {
+    std::string names;
+    for (const RGUINode* child = node->firstChild; child; child = child->nextBrother) names += child->entity->goName;
+    return names;
+}
+
+TEST_F(Lifecycle, EachSweepCoversTheInstanceBeforeTheNextBegins) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b")}));
+    EXPECT_EQ(Heard(), "read:a read:b link:a link:b awake:a awake:b enable:a enable:b");
+
+    const Handle<Probe> probe = root->GetCom<Probe>();
+    Destroy(root);
+    EXPECT_EQ(Heard(), "disable:a disable:b");
+    EXPECT_FALSE(world.GetLayer()->IsExistsChildNode());
+    world.Drain();
+    EXPECT_EQ(Heard(), "destroy:a destroy:b release:b release:a");
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 2);
+}
+
+TEST_F(Lifecycle, NodesStoredAsDisabledWakeAtTheirFirstEnable) {
+    RGUINode* root = world.Build(
+        Probed("a", {Probed("b", {Probed("c")}, R"("active": false,)"), Probed("d", {}, R"("active": false,)")}));
+    EXPECT_EQ(Heard("awake enable"), "awake:a enable:a");
+
+    root->FindChildNodeByPath("b")->SetGoActive(true);
+    EXPECT_EQ(Heard(), "awake:b enable:b awake:c enable:c");
+    Destroy(root);
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a destroy:b destroy:c");
+}
+
+TEST_F(Lifecycle, NameTableResolvesLinksInBothDirections) {
+    RGUINode* root = world.Build(R"({"RectTransform": {}, "children": [
+        {"name": "a", "NameTable": {"entries": {"forward": "../b/c", "top": "/"}}},
+        {"name": "b", "children": [{"name": "c", "active": false}]}]})");
+    const RGUINameTable& table = *root->firstChild->GetCom<RGUINameTable>();
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.GetLinkNodeName(0), "forward");
+    EXPECT_EQ(table.GetLinkNode(0), root->FindChildNodeByPath("b/c"));
+    EXPECT_EQ(table.GetLinkNodeGo(1), root->GetGameObject());
+    EXPECT_FALSE(table.GetLinkNodeName(2) || table.GetLinkNodeGo(-1) || root->GetLinkEntityNode(0));
+
+    Destroy(root->lastChild);
+    StepFrames();
+    EXPECT_EQ(table.GetLinkNode(0), nullptr);
+}
+
+TEST_F(Lifecycle, ReleaseIsBudgetedAndDeepestFirst) {
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    world.Restart();
+    std::string chain = Probed("99");
+    for (int depth = 98; depth >= 0; --depth) chain = Probed(std::to_string(depth), {chain});
+    Destroy(world.Build(chain));
+
+    StepFrames();
+    EXPECT_EQ(Heard("release"),
+              "release:99 release:98 release:97 release:96 release:95 release:94 release:93 release:92");
+    StepFrames(11);
+    EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 4);
+    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 12 * 5);
+}
+
+TEST_F(Lifecycle, FateFollowsTheParentUntilTheFlush) {
+    RGUINode* first = world.Build(Probed("a", {Probed("b", {Probed("c")}), Probed("d"), Probed("e"), Probed("f")}));
+    RGUINode* second = world.Build(Probed("x"));
+    RGUINode* living = world.Build(Probed("y", {Probed("z")}));
+    RGUINode *b = first->firstChild, *d = b->nextBrother, *e = d->nextBrother, *f = e->nextBrother;
+    Destroy(first);
+    Destroy(second);
+
+    b->SetTransformParent(world.GetLayer(), false);
+    d->SetTransformParent(f, false);
+    e->SetTransformParent(second, false);
+    living->SetTransformParent(second, false);
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a destroy:f destroy:d destroy:x destroy:e destroy:y destroy:z");
+    EXPECT_EQ(ChildNames(world.GetLayer()), "b");
+    EXPECT_TRUE(b->firstChild->IsActive());
+    EXPECT_EQ(b->firstChild->depth, world.GetLayer()->depth + 2);
+}
+
+TEST_F(Lifecycle, ANodeWhoseDestructionIsPendingJoinsNoChain) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a"), Probed("b"), Probed("c"), Probed("d")}));
+    RGUINode *a = root->firstChild, *b = a->nextBrother, *c = b->nextBrother;
+    Destroy(b);
+    Destroy(c);
+    Destroy(b);
+    b->SetTransformParent(root, false);
+    b->SetTransformAsFirstSibling();
+    c->SetTransformParent(a, false);
+    c->SetTransformSiblingIndex(1);
+    EXPECT_EQ(ChildNames(root) + "|" + ChildNames(a), "ad|");
+
+    // The host's index counts b, which still lies there.
+    root->lastChild->SetTransformSiblingIndex(1);
+    EXPECT_EQ(ChildNames(root), "da");
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:b destroy:c");
+    EXPECT_EQ(root->GetTransformChildCount(), 2);
+}
+
+TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
+    Heard();
+    root->GetGameObject()->Destroy();
+    world.Drain();
+    EXPECT_EQ(Heard(), "disable:a disable:b destroy:a destroy:b release:b release:c release:a");
+    EXPECT_FALSE(world.GetLayer()->IsExistsChildNode());
+    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 0);
+}
+
+TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    Probe* probe = node->GetOrAddCom<Probe>();
+    EXPECT_EQ(node->GetOrAddCom<Probe>(), probe);
+    EXPECT_EQ(node->GetOrAddCom(ComType::WebglInputXiaoMi), nullptr);
+    probe->SetIsEnabled(false);
+    probe->SetIsEnabled(false);
+    node->SetGoActive(false);
+    probe->SetIsEnabled(true);
+    node->SetGoActive(true);
+    EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
+}
+
+TEST_F(Lifecycle, QueriesTreatInactiveNodesEachInTheirWay) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {Probed("c")}), Probed("d")}));
+    RGUINode* c = root->FindChildNodeByName("c", true);
+    const auto names = [](auto query) {
+        std::vector<Probe*> found;
+        query(found);
+        std::string text;
+        for (const Probe* probe : found) text += probe->GetName();
+        return text;
+    };
+    root->firstChild->SetGoActive(false);
+    constexpr ComType kind = Probe::kComType;
+    EXPECT_EQ(names([&](auto& list) { root->GetComsInChildrenNodes(kind, list, true, true, true); }), "abcd");
+    EXPECT_EQ(names([&](auto& list) { root->GetComsInChildrenNodes(kind, list, false, true, false); }), "d");
+    EXPECT_EQ(names([&](auto& list) { c->GetComsInChildrenNodes(kind, list, true, true, false); }), "c");
+    EXPECT_EQ(names([&](auto& list) { c->GetComsInParentNodes(kind, list, true, true); }), "cba");
+    EXPECT_EQ(c->GetComInParentNodes(kind, true, false)->node, root);
+    EXPECT_EQ(c->GetComInChildrenNodes(kind, true, false, true), nullptr);
+    EXPECT_EQ(root->GetComInChildrenNodes(kind, false, false, true)->node, root->lastChild);
+
+    c->GetGameObject()->SetName("renamed");
+    EXPECT_EQ(root->FindChildNodeByPath("b/c"), c);
+    EXPECT_EQ(root->FindChildNodeByPath("b//c"), nullptr);
+}
+
+TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c"), Probed("d")}));
+    std::vector<Probe*> probes;
+    root->GetComsInChildrenNodes(Probe::kComType, probes, true, true, true);
+    for (int i : {0, 1, 2}) RGUIRunners::AddUpdate(probes[i]);
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != "update" || &probe != probes[0]) return;
+        RGUIRunners::RemoveUpdate(probes[0]);
+        RGUIRunners::RemoveUpdate(probes[1]);
+        RGUIRunners::AddUpdate(probes[2]);
+        RGUIRunners::AddUpdate(probes[3]);
+    };
+    StepFrames(2);
+    EXPECT_EQ(Heard("update"), "update:a update:c update:c update:d");
+
+    RGUIRunners::AddLateUpdate(probes[0], 0);
+    RGUIRunners::AddLateUpdate(probes[0], 7);
+    RGUIRunners::AddLateUpdate(probes[1], -1);
+    probes[2]->SetIsEnabled(false);
+    StepFrames();
+    EXPECT_EQ(Heard("update late"), "update:d late:b late:a");
+
+    // Whoever gets these components next has asked for nothing.
+    Destroy(root);
+    world.Drain();
+    world.Build(Probed("e", {Probed("f"), Probed("g"), Probed("h")}));
+    StepFrames();
+    EXPECT_EQ(Heard("update late"), "");
+}
+
+TEST_F(Lifecycle, AStopEndsChildrenFirstAndTheNextRunStartsClean) {
+    host::GameObject* identifier = world.AddTemplate("view.prefab", Probed("a", {Probed("b")}));
+    const Handle<RGUINode> old = RGUIGameObjects::InstantiateNode(identifier, nullptr);
+    const Ref<host::GameObject> survivor = old->GetGameObject();
+    RGUIGameObjects::AsyncInstantiateAndGetRootNode(identifier, world.GetLayer()->transform, LoadPriority::Low);
+    Heard();
+
+    world.Restart();
+    EXPECT_EQ(Heard(), "disable:b disable:a destroy:b destroy:a");
+    EXPECT_FALSE(old);
+    EXPECT_EQ(RGUINodeTree::GetNodeInGo(survivor.Get()), nullptr);
+    EXPECT_EQ(RGUIPools::GetInUseCount(Probe::kComType), 0);
+    survivor->Destroy();
+    EXPECT_TRUE(world.Build(Probed("c"))->IsActive());
+    StepFrames();
+}
+
+TEST_F(Lifecycle, AScriptMayStopTheGameFromAnyHook) {
+    for (const std::string_view trigger :
+         {"link", "awake", "enable", "update", "calc", "render", "disable", "destroy"}) {
+        bool hasStopped = false;
+        reaction = [&](Probe& probe, std::string_view hook) {
+            if (hook == "enable") RGUIRunners::AddUpdate(&probe);
+            if (hook == trigger && !std::exchange(hasStopped, true)) RGUIEngine::OnGameStop();
+        };
+        const Handle<RGUINode> root = world.Build(Probed("a", {Probed("b")}));
+        StepFrames();
+        if (!hasStopped) Destroy(root.Get());
+        StepFrames();
+        EXPECT_TRUE(hasStopped) << trigger;
+        world.Restart();
+    }
+    reaction = nullptr;
+}
+
+}  // namespace
+}  // namespace skiff::test
