@@ -38,6 +38,8 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindLoading);
 
     // object
+    BIND(BindObject);
+    BIND(BindRectTransform);
 
     // render/objects
 

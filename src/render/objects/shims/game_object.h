@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "host/scene/game_object.h"
+#include "render/objects/shims/mesh_renderer.h"
+#include "render/objects/shims/transform.h"
+
+namespace skiff {
+
+struct HostComponentType;
+
+/// A light stand-in for a scene object, for the many nodes of a loaded scene. It either wraps a host object and passes
+/// everything on, or has none and keeps the state itself; its users need not know which. It owns its transform and its
+/// renderer, and a host object that it made.
+class RGameObject {
+public:
+    /// Wraps an object that stays somebody else's.
+    explicit RGameObject(host::GameObject* hostObject);
+    /// Has a host object, with these components, if asked to or if `REngineCore::isReserveHostGo` is set.
+    explicit RGameObject(std::string_view name = "GameObject", bool isUseHostGo = false,
+                         std::span<const HostComponentType> types = {});
+    RGameObject(const RGameObject&) = delete;
+    RGameObject& operator=(const RGameObject&) = delete;
+    ~RGameObject() { Destroy(this); }
+
+    /// Null if the host has no active object at that path.
+    static std::unique_ptr<RGameObject> Find(std::string_view path);
+    /// Ends a shim's life ahead of its destructor. Null, and a second call, are ignored.
+    static void Destroy(RGameObject* shim);
+
+    host::GameObject* GetHostGameObject() const { return go.Get(); }
+    RTransform& GetTransform() { return transform; }
+    RMeshRenderer* GetMeshRenderer() const { return meshRenderer.get(); }
+    RMeshRenderer& GetOrCreateMeshRenderer();
+    RMeshFilter& GetOrCreateMeshFilter() { return GetOrCreateMeshRenderer().GetMeshFilter(); }
+
+    const std::string& GetName() const { return go ? go->GetName() : m_name; }
+    const std::string& GetTag() const { return go ? go->GetTag() : m_tag; }
+    int GetLayer() const { return go ? go->GetLayer() : m_layer; }
+    void SetName(std::string_view value);
+    void SetTag(std::string_view value);
+    void SetLayer(int value);
+
+    // Without a host object these do nothing.
+    void SetActive(bool value);
+    template <class T>
+    T* GetComponent() const {
+        return go ? go->GetComponent<T>() : nullptr;
+    }
+    template <class T>
+    T* GetOrAddComponent() {
+        return go ? go->GetOrAddComponent<T>() : nullptr;
+    }
+
+private:
+    Ref<host::GameObject> go;
+    std::string m_name = "GameObject";
+    std::string m_tag = "Untagged";
+    int m_layer = 0;
+    /// The host object came from outside, and is not the shim's to destroy.
+    bool isUnsafeHostObj = false;
+    bool isDestroyed = false;
+    // The transform looks at both of these while it is made and while it goes.
+    std::unique_ptr<RMeshRenderer> meshRenderer;
+    RTransform transform{*this};
+};
+
+}  // namespace skiff

@@ -1,0 +1,111 @@
+#include "render/objects/shims/transform.h"
+
+#include "render/objects/shims/game_object.h"
+
+namespace skiff {
+
+void RTransformTRS::MarkMatrixDirty() {
+    transform.SetParentPathDirtyRecursion();
+}
+
+bool RTransformTRS::Refresh(Stale value) {
+    return std::exchange(needCalcFlag, needCalcFlag & ~value) & value;
+}
+
+void RTransformTRS::SetLocalPositionAndRotation(Vector3 newPosition, Quaternion newRotation) {
+    SetLocalPosition(newPosition);
+    SetLocalRotation(newRotation);
+}
+
+void RTransformTRS::SetPosition(Vector3 value) {
+    SetLocalPosition(parent ? parent->GetWorldToLocalMatrix().MultiplyPoint3x4(value) : value);
+}
+
+void RTransformTRS::SetParent(RTransformTRS* newParent, bool worldPositionStays) {
+    const Vector3 position = GetPosition();
+    parent = newParent;
+    MarkMatrixDirty();
+    if (worldPositionStays) SetPosition(position);
+}
+
+const Matrix4x4& RTransformTRS::GetLocalToWorldMatrix() {
+    if (Refresh(kLocalToWorld)) {
+        const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
+        localToWorldMatrix = parent ? parent->GetLocalToWorldMatrix() * local : local;
+    }
+    return localToWorldMatrix;
+}
+
+const Matrix4x4& RTransformTRS::GetWorldToLocalMatrix() {
+    if (Refresh(kWorldToLocal)) worldToLocalMatrix = GetLocalToWorldMatrix().InverseAffine();
+    return worldToLocalMatrix;
+}
+
+Quaternion RTransformTRS::GetRotation() {
+    if (Refresh(kRotation)) rotation = GetLocalToWorldMatrix().GetRotation();
+    return rotation;
+}
+
+Vector3 RTransformTRS::GetLossyScale() {
+    if (Refresh(kLossyScale)) lossyScale = GetLocalToWorldMatrix().GetLossyScale();
+    return lossyScale;
+}
+
+RTransform::RTransform(RGameObject& gameObject) : gameObject(gameObject) {
+    if (!gameObject.GetHostGameObject()) return;
+    transform = gameObject.GetHostGameObject()->GetTransform();
+    transformTRS.SetLocalPositionAndRotation(transform->GetLocalPosition(), transform->GetLocalRotation());
+    transformTRS.SetLocalScale(transform->GetLocalScale());
+}
+
+RTransform::~RTransform() {
+    while (firstChild) firstChild->SetParent(nullptr, false);
+    Unlink();
+}
+
+const std::string& RTransform::GetName() const {
+    return gameObject.GetName();
+}
+
+void RTransform::SetName(std::string_view value) {
+    gameObject.SetName(value);
+}
+
+void RTransform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
+    if (transform) return transform->SetLocalPositionAndRotation(position, rotation);
+    transformTRS.SetLocalPositionAndRotation(position, rotation);
+}
+
+void RTransform::SetParent(RTransform* parent, bool worldPositionStays) {
+    if (transform) return transform->SetParent(parent ? parent->GetHostTransform() : nullptr, worldPositionStays);
+    if (parent == m_parent) return;
+    for (const RTransform* above = parent; above; above = above->m_parent) {
+        if (above == this) return;
+    }
+    Unlink();
+    if (parent) LinkUnder(*parent);
+    transformTRS.SetParent(parent ? &parent->transformTRS : nullptr, worldPositionStays);
+}
+
+void RTransform::Unlink() {
+    if (!m_parent) return;
+    (prevBrother ? prevBrother->nextBrother : m_parent->firstChild) = nextBrother;
+    (nextBrother ? nextBrother->prevBrother : m_parent->lastChild) = prevBrother;
+    --m_parent->m_childCount;
+    m_parent = prevBrother = nextBrother = nullptr;
+}
+
+void RTransform::LinkUnder(RTransform& parent) {
+    m_parent = &parent;
+    prevBrother = std::exchange(parent.lastChild, this);
+    (prevBrother ? prevBrother->nextBrother : parent.firstChild) = this;
+    ++parent.m_childCount;
+}
+
+void RTransform::SetParentPathDirtyRecursion() {
+    transformTRS.needCalcFlag = RTransformTRS::kAll;
+    if (RMeshRenderer* renderer = gameObject.GetMeshRenderer()) renderer->MarkBoundsDirty();
+    for (RTransform* child = firstChild; child; child = child->nextBrother) child->SetParentPathDirtyRecursion();
+}
+
+}  // namespace skiff
