@@ -41,7 +41,8 @@ public:
     static void OnCloseLoadingSceneView();
     static void SetIsInFullScreenView(bool value);
 
-    static void OnOtherEvent(std::string_view eventName);
+    /// Only the profilers listen for these.
+    static void OnOtherEvent(std::string_view /*eventName*/) {}
     static void LogStep(std::string_view step);
     static void OnClickNoDeleteBtn(int buttonId) { debugPassword += std::to_string(buttonId); }
     static void OnGameStop();

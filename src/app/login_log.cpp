@@ -5,6 +5,8 @@
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/loop/time.h"
+#include "loading/host_load.h"
+#include "loading/load_utility.h"
 
 namespace skiff {
 namespace {
@@ -103,6 +105,19 @@ std::string WebGLLoginLog::GetLogContent(std::span<const LogItem> items) {
     std::string content;
     for (const LogItem& item : items) content.append(item.log).append("\n");
     return content;
+}
+
+void WebGLLoginLog::Report(ReportCallback callback) {
+    IWebGLLoad& server = WebGLLoadUtility::GetWebGlLoadInterface();
+    server.UploadFile(Format("{0}_login_alllog.txt", server.GetReportTitle()),
+                      GetSummaryLog() + GetLogContent(GetItems()), "application/txt", std::move(callback));
+}
+
+void WebGLLoginLog::GenerateReport(std::string& builder, ReportCallback callback) {
+    Report([&builder, callback = std::move(callback)](bool isSucc, std::string_view info) {
+        builder += "\n【Login】\n待完善\n";
+        if (callback) callback(isSucc, info);
+    });
 }
 
 }  // namespace skiff

@@ -1,5 +1,6 @@
 #include "pack/stages.h"
 
+#include "pack/app/settings.h"
 #include "pack/gfx/host_assets.h"
 #include "pack/loading/stages.h"
 #include "pack/lua/scripts.h"
@@ -26,6 +27,7 @@ constexpr Stage kStages[] = {
 
     // Scripts and settings.
     PackScripts,
+    PackAppSettings,
 
     PackLoadingSettings,
 

@@ -63,8 +63,13 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindNet);
 
     // platform
+    BIND(BindPlatform);
+    BIND(BindAndroid);
+    BIND(BindMiniGame);
 
     // app
+    BIND(BindApp);
+    BIND(BindGameLayers);
 
     // app/lua. The names come last: they fill only what no class has taken.
     BIND(BindLuaCall);

@@ -1,0 +1,45 @@
+#include "app/client.h"
+
+#include "app/game_root.h"
+#include "core/engine.h"
+#include "core/framework_scheduler.h"
+#include "gameplay/game_layers.h"
+#include "host/bundle/resources.h"
+#include "host/bundle/text_asset.h"
+#include "host/http/request.h"
+#include "host/java/java.h"
+#include "host/loop/loop.h"
+#include "host/prefs/device.h"
+#include "host/prefs/folders.h"
+#include "host/render/render_context.h"
+#include "host/scene/scene.h"
+#include "platform/android/sdk_scheduler.h"
+#include "platform/channel_agent.h"
+
+namespace skiff {
+
+void Client::Start(const Options& options) {
+    host::Folders::SetPersistent(options.dataFolder);
+    host::Folders::SetPackaged(options.builtinFolder + "/packaged");
+    host::Resources::SetFolder(options.builtinFolder);
+    if (const auto version = host::Resources::Load<host::TextAsset>(kVersionResource)) {
+        host::Device::Get().applicationVersion = version->GetText();
+    }
+    if (!options.caFile.empty()) host::Http::SetCaFile(options.caFile);
+    if (!options.javaClassPath.empty()) host::java::Start(options.javaClassPath);
+    WebGLChannelAgent::settingOverrides = options.settings;
+    GameLayers::NameHostLayers();
+
+    DIZEredor::OnApplicationLoad();
+    Vantrel::Scheduler::CheckInstance();
+    SdkScheduler::Instance();
+    host::Rendering::Start();
+    host::Scene::Load(GameRoot::BuildFirstScene);
+}
+
+void Client::Quit() {
+    host::java::SilenceListeners();
+    host::Application::NotifyQuit();
+}
+
+}  // namespace skiff

@@ -1,0 +1,89 @@
+#include "app/game_engine_event.h"
+
+#include "app/login_log.h"
+#include "app/lua/native_datas.h"
+#include "core/logs.h"
+#include "host/base/log.h"
+#include "loading/disk_cache.h"
+#include "loading/js_gc.h"
+#include "loading/load_utility.h"
+#include "loading/steal_download.h"
+#include "loading/steal_load.h"
+#include "net/base_client.h"
+#include "object/engine.h"
+
+namespace skiff {
+namespace {
+
+void SetIsUseBudgetLimits(bool isUse) {
+    BaseNetClient::isUseProcessBudgetLimit = isUse;
+}
+
+}  // namespace
+
+void WebGLGameEngineEvent::OnExcute(std::string_view action) {
+    Log::Info("[WebGLGameEngineEvent] OnExcute : {0}", action);
+    const LoginStepAction step = ParseEnum<LoginStepAction>(action).value_or(LoginStepAction::None);
+    if (step != LoginStepAction::None) loginStepAction = step;
+    if (step == LoginStepAction::LoginStep_EnterGameScene) OnEnterGameScene();
+}
+
+void WebGLGameEngineEvent::OnEnterGameScene() {
+    WebGLLogs::OnEnterGameScene();
+    WebGLDiskCache::OnEnterGameScene();
+    WebGLJSGC::OnEnterGameScene();
+    WebGLLoadUtility::CalcBackgroundLoadingPriority();
+    WebGLLoginLog::TryCompleteLoginLog();
+    WebGLLuaNativeDatas::OnEnterGameScene(roleLevel);
+}
+
+void WebGLGameEngineEvent::OnSetNowRole(int level, int prof, int sex) {
+    roleLevel = level;
+    roleProf = prof;
+    roleSex = sex;
+}
+
+void WebGLGameEngineEvent::OnReqRoleLogin(int level, int prof, int sex) {
+    OnSetNowRole(level, prof, sex);
+    Log::Info("[WebGLGameEngineEvent], OnReqRoleLogin: level={0}, prof={1}, sex={2}", level, prof, sex);
+}
+
+void WebGLGameEngineEvent::OnRoleLevelUp(int level) {
+    roleLevel = level;
+    WebGLStealDownload::OnRoleLevelChange();
+    WebGLStealLoad::OnRoleLevelChange();
+    WebGLLoadUtility::CalcBackgroundLoadingPriority();
+    WebGLLuaNativeDatas::OnRoleLevelChange(level);
+}
+
+void WebGLGameEngineEvent::OnOpenLoadingSceneView() {
+    SetIsUseBudgetLimits(false);
+}
+
+void WebGLGameEngineEvent::OnCloseLoadingSceneView() {
+    SetIsUseBudgetLimits(true);
+    WebGLLuaNativeDatas::TryCompactionAllBuffer();
+}
+
+void WebGLGameEngineEvent::SetIsInFullScreenView(bool value) {
+    if (std::exchange(isInFullScreenView, value) == value) return;
+    WebGLLoadUtility::SetIsUseUIHighPriority(value);
+    WebGLLoadUtility::CalcBackgroundLoadingPriority();
+    RGUIEngine::OnSetIsInFullScreenView(value);
+}
+
+void WebGLGameEngineEvent::LogStep(std::string_view step) {
+    if (WebGLLoginLog::isOpenLog) WebGLLoginLog::LogStep(Format("[LuaLogStep] {0}", step));
+}
+
+void WebGLGameEngineEvent::OnGameStop() {
+    OnSetNowRole(-1, -1, -1);
+    isInFullScreenView = false;
+    loginStepAction = LoginStepAction::None;
+    debugPassword.clear();
+    // A restart from behind a loading screen or a full-screen view must not leave the next run in its mode.
+    WebGLLoadUtility::SetIsUseUIHighPriority(false);
+    SetIsUseBudgetLimits(true);
+}
+
+}  // namespace skiff

@@ -1,0 +1,362 @@
+// The orders in which the subsystems start, run each frame and stop. Each relies on those before it.
+
+#include "app/game_root.h"
+
+#include "app/game_engine_event.h"
+#include "app/loader_view.h"
+#include "app/login_log.h"
+#include "app/lua/bundle_loader.h"
+#include "app/lua/confuse.h"
+#include "app/lua/game_script.h"
+#include "app/lua/lua_call.h"
+#include "app/lua/native_datas.h"
+#include "core/engine.h"
+#include "core/framework_scheduler.h"
+#include "core/logs.h"
+#include "core/mem_stream.h"
+#include "core/system_infos.h"
+#include "core/util_app.h"
+#include "host/base/log.h"
+#include "host/bundle/resources.h"
+#include "host/bundle/text_asset.h"
+#include "host/loop/window.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "host/scene/layers.h"
+#include "host/scene/scene.h"
+#include "host/tween/tweens.h"
+#include "loading/bundle_cache.h"
+#include "loading/disk_cache.h"
+#include "loading/encrypt.h"
+#include "loading/js_gc.h"
+#include "loading/languages.h"
+#include "loading/load_utility.h"
+#include "loading/lzma_bundles.h"
+#include "loading/memory.h"
+#include "loading/native_data_bundles.h"
+#include "loading/preload.h"
+#include "loading/shared_buffers.h"
+#include "loading/string_pool.h"
+#include "loading/update_url.h"
+#include "object/core.h"
+#include "object/data/datas.h"
+#include "object/engine.h"
+#include "object/game_objects.h"
+#include "object/prefab_pools.h"
+#include "platform/android/android_class.h"
+#include "platform/android/tools.h"
+#include "platform/bridge_builder.h"
+#include "platform/device.h"
+#include "platform/js_to_engine.h"
+#include "platform/js_utility.h"
+#include "platform/mini_game.h"
+#include "platform/player_prefs.h"
+#include "platform/report.h"
+#include "platform/touch.h"
+#include "render/objects/engine.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/mesh_lod_datas.h"
+
+namespace skiff {
+namespace {
+
+constexpr float kUICameraDepth = 10;
+constexpr std::string_view kBootViewBundle = "uis/resourcesview_prefab";
+
+struct State {
+    GameRoot* instance = nullptr;
+    bool hasEntryScriptSucceeded = false;
+} state;
+
+RGUINode* InstantiateBootView(std::string_view assetName) {
+    host::GameObject* blank = RGUIGameObjects::CreateSimpleGo("None");
+    auto* identifier = blank->AddComponent<RGUIPrefabIdentifier>();
+    identifier->abName = kBootViewBundle;
+    identifier->assetName = assetName;
+    RGUINode* view =
+        RGUIGameObjects::InstantiateNode(blank, host::GameObject::Find("GameRoot/UILayer")->GetTransform());
+    RGUIGameObjects::DestroySimpleGo(blank, true);
+    return view;
+}
+
+}  // namespace
+
+GameRoot::GameRoot() : Behaviour(Ticking::Yes) {}
+
+GameRoot::~GameRoot() = default;
+
+GameRoot* GameRoot::Instance() {
+    return state.instance;
+}
+
+bool GameRoot::HasEntryScriptSucceeded() {
+    return state.hasEntryScriptSucceeded;
+}
+
+void GameRoot::BuildFirstScene() {
+    host::GameObject* root = host::GameObject::Create("GameRoot");
+    for (const char* name : {"UILayer", "SceneObjLayer", "EffectLayer", "LoaderLayer", "EventSystem"}) {
+        host::GameObject::Create(name, root->GetTransform());
+    }
+    host::GameObject::Find("GameRoot/UILayer")->SetLayer(host::Layers::kUI);
+
+    auto* camera = host::GameObject::Create("UICamera", root->GetTransform())->AddComponent<host::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetCullingMask(1 << host::Layers::kUI);
+    camera->SetClearFlags(host::CameraClearFlags::Depth);
+    camera->SetDepth(kUICameraDepth);
+    root->AddComponent<GameRoot>();
+}
+
+void GameRoot::Awake() {
+    WebGLLogs::Initialize();
+    WebGLLoginLog::LogStep("[GameRoot] Awake");
+    host::Window::SetScreenSleepAllowed(false);
+    state.instance = this;
+    GetGameObject()->MakePersistent();
+    DIZEredor::isAutoUpdate = false;
+}
+
+void GameRoot::Start() {
+    WebGLLoginLog::LogStep("[GameRoot] Start");
+    InitScriptVersion();
+    StartSubsystems();
+
+    webGLLoader = MakeRef<WebGLLoader>();
+    webGLLoader->saveFallbackUrlCallback = WebGLChannelAgent::SaveFallbackUrl;
+    webGLLoader->setDataCDNFunc = WebGLDevice::SetDataCDN;
+    luaLoader = std::make_unique<LuaBundleLoader>();
+    script = std::make_unique<GameScript>();
+    luaLoader->SetLuaState(&script->GetState());
+    webGLLoader->SetIsUseDxt(WebGLDevice::IsUseDXT());
+    webGLLoader->SetLuaBundleLoader(luaLoader.get());
+    WebGLTouch::Initialize();
+    StartupWebGLLoad();
+}
+
+void GameRoot::InitScriptVersion() {
+    const auto asset = host::Resources::Load<host::TextAsset>("version");
+    if (!asset || Trim(asset->GetText()).empty()) return;
+    const std::vector<std::string_view> fields = Split(Trim(asset->GetText()), '|');
+    scriptVersion = ParseInt(fields[0]).value_or(scriptVersion);
+    if (fields.size() > 1) scriptVersionTime = fields[1];
+    Log::Error("当前底层版本：{0}, {1}", scriptVersion, scriptVersionTime);
+}
+
+void GameRoot::StartSubsystems() {
+    SystemInfos::s_isGamePlaying = true;
+    SystemInfos::s_isAssetBundle = true;
+    WebGLPlayerPrefs::Initialize();
+    WebGLChannelAgent::Initialize();
+    WebGLDevice::Initialize();
+    const WebGLPlatSetting& setting = WebGLChannelAgent::platSetting;
+
+    if (WebGLMemory::memoryCapacity > MemoryCapacity::Lowest) RGUICore::isUseSdfText = setting.isUseSdfText;
+    RGUICore::isUseRAnimator = setting.isUseRAnimator && setting.isUseRBatchDraw;
+    REngineCore::isReserveHostGo = setting.isUseReserveHostObjects || !setting.isUseRBatch;
+    RGUIEngine::Initialize(true);
+
+    SystemInfos::s_DebugMode = setting.isDebug;
+    SystemInfos::s_Web = WebGLDevice::IsWeb();
+    SystemInfos::s_isIosWeb = WebGLDevice::IsIosWeb();
+    SystemInfos::s_isSimulator = OrNeutral(DeviceTool::IsEmulator);
+
+    WebGLBridgeBuilder::Initialize();
+    WebGLMemory::Initialize();
+    WebGLLanguages::Initialize(setting.isUseLanguage);
+    WebGLSharedBuffers::Initialize();
+    WebGLLzmaBundles::Initialize();
+    WebGLBundleCache::SetBatchBufferType(ToUnderlying(setting.batchBufferType));
+    WebGLBundleCache::Initialize();
+    WebGLPreLoad::Initialize();
+    RGLEngine::Initialize(setting.isUseRGLDraw);
+    NativeDataBundles::Initialize();
+    WebGLLuaNativeDatas::Initialize();
+    WebGLDiskCache::Initialize(WebGLDevice::IsAndroidWx());
+    RGUIWxInputFieldKeyboard::Initialize();
+    RGUIMgcInputFieldKeyboard::Initialize();
+    JsToEngine::Initialize();
+
+    WebGLLoadUtility::SetWebGlLoadInterface(this);
+    WebGLLoadUtility::SetDelDiskCacheFileAction(WebGLDevice::DelFile);
+    WebGLDiskCache::SetDiskCacheModeHook([](WebGLDiskCache::CacheMode mode, auto... pacing) {
+        WebGLChannelAgent::SetDiskCacheMode(ToUnderlying(mode), pacing...);
+    });
+    if (WebGLChannelAgent::IsScriptHost()) {
+        WebGLJSGC::Initialize(WebGLJSUtility::WebJS_StartAutoTriggerGC, WebGLJSUtility::WebJS_GC);
+    }
+    EncryptMgr::SetKeyText(setting.assetKey);
+    EncryptMgr::InitEncryptKey();
+    ReportMgr::Initialize();
+}
+
+void GameRoot::StartupWebGLLoad() {
+    WebGLLoginLog::LogStep("[GameRoot] StartupWebGLLoad");
+    CreateUI();
+
+    const WebGLPlatSetting& setting = WebGLChannelAgent::platSetting;
+    WebGLLoader::LoadParams params{WebGLChannelAgent::GetQueryUrls(), WebGLChannelAgent::GetAuditQueryUrl(),
+                                   setting.overrideUpdateUrl, setting.replyKey};
+    if (!params.overrideUpdateUrl.empty() && !params.overrideUpdateUrl.ends_with('/')) params.overrideUpdateUrl += '/';
+    ReportUrl = setting.reportUrl;
+
+    const bool isOpenProfile = WebGLChannelAgent::IsOpenProfile();
+    WebGLLuaNativeDatas::isOpenProfile = WebGLLuaConfuse::isOpenProfile = SystemInfos::s_isOpenProfile = isOpenProfile;
+    SystemInfos::s_isUseDxt = WebGLDevice::IsUseDXT();
+    if (isOpenProfile) Log::Error("[WebGLLoader] 注意：当前开启了Profile模式, 可能对性能造成影响！");
+
+    webGLLoader->StartLoad(
+        std::move(params),
+        [this](WebGLLoader::LoadStepType step, float progress) { loaderView->OnLoadProgress(step, progress); },
+        [this](const WebGLLoader::LoadResult& result) { OnLoadComplete(result); });
+}
+
+void GameRoot::CreateUI() {
+    if (const auto data = host::Resources::Load<host::TextAsset>(RGUIDatas::rguiResource)) {
+        MemStream stream(data->GetBytes());
+        RGUIDatas::ReadResourceData(stream);
+    }
+    for (const char* name : {"fpscontrol.prefab", "runtimeguiblock.prefab", "profilewindow.prefab",
+                             "wasmsplitwindow.prefab", "windowuser.prefab"}) {
+        InstantiateBootView(name);
+    }
+    loaderView = std::make_unique<RGUIWebGLLoaderView>(InstantiateBootView("loadingview.prefab"));
+    loaderView->SetLangTypeOnGameStart(0);
+}
+
+void GameRoot::OnLoadComplete(const WebGLLoader::LoadResult& result) {
+    const std::string reason = result.failedReason.empty() ? " Lua加载不成功" : result.failedReason;
+    loaderView->OnLoadComplete(result.isSucc, reason);
+    if (result.isSucc) return OnGamePlay();
+    state.hasEntryScriptSucceeded = false;
+    Log::Error("【游戏启动失败】 {0}", reason);
+}
+
+void GameRoot::OnGamePlay() {
+    state.hasEntryScriptSucceeded = script->StartGame();
+}
+
+bool GameRoot::IsLuaStateOpening() const {
+    return GetScript() && script->IsStarted();
+}
+
+void GameRoot::Update() {
+    WebGLLogs::Update();
+    RGUIEngine::OnGameUpdateStart();
+    DIZEredor::ExecuteUpdate();
+    if (IsLuaStateOpening()) script->Update();
+
+    StringPool::Update();
+    WebGLMemory::Update();
+    WebGLUpdateUrl::Update();
+    WebGLJSGC::Update();
+    WebGLLzmaBundles::Update();
+    if (luaLoader) luaLoader->Update();
+
+    const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
+                                                               : LuaCall::updateLoopInNormalPriority;
+    for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
+
+    RGUIEngine::Update();
+    WebGLDiskCache::Update();
+    WebGLLuaNativeDatas::Update();
+    RGUIEngine::OnGameUpdateEnd();
+}
+
+void GameRoot::UpdateLoad() {
+    WebGLPreLoad::Update();
+    WebGLBundleCache::Update();
+    WebGLSharedBuffers::Update();
+    RGUIEngine::UpdateLoad();
+    RMeshLodDatas::Update();
+    if (webGLLoader) webGLLoader->Update();
+}
+
+void GameRoot::LateUpdate() {
+    // The scripts go first, so that what they move late is still laid out and drawn in this frame.
+    if (IsLuaStateOpening()) script->LateUpdate();
+    RGUIEngine::LateUpdate();
+    RGUIEngine::OnGameLateUpdateEnd();
+}
+
+void GameRoot::FixedUpdate() {
+    RGUIEngine::FixedUpdate();
+    if (IsLuaStateOpening()) script->FixedUpdate();
+}
+
+void GameRoot::OnApplicationFocus(bool isFocused) {
+    SystemInfos::s_IsInBackGround = !isFocused;
+    if (IsLuaStateOpening()) script->GameFocus(isFocused);
+}
+
+void GameRoot::OnApplicationPause(bool isPaused) {
+    if (IsLuaStateOpening()) script->GamePause(isPaused);
+}
+
+void GameRoot::OnApplicationQuit() {
+    // Closing the state runs the scripts' finalisers, which flush the files that they left open.
+    luaLoader.reset();
+    script.reset();
+}
+
+void GameRoot::Restart() {
+    if (!restartDone || !webGLLoader) return;
+    const bool wasLuaRunning = IsLuaStateOpening();
+    restartDone = false;
+
+    DIZEredor::UnloadAllAssets();
+    luaLoader.reset();
+    webGLLoader->StopLoad();
+    WebGLTouch::Dispose();
+    if (wasLuaRunning) {
+        script->GameStop();
+        StopEvent.InvokeGuarded();
+    }
+    // Lua may be on the stack, so its state is closed later. The engine's own scheduler is about to be disposed.
+    Vantrel::Scheduler::Delay([self = Ref(this), wasLuaRunning] { self->FinishRestart(wasLuaRunning); });
+
+    host::Tweens::KillAll();
+    StopSubsystems();
+    DIZEredor::DisposeEngine();
+}
+
+void GameRoot::StopSubsystems() {
+    WebGLLanguages::OnGameStop();
+    WebGLUpdateUrl::OnGameStop();
+    WebGLDevice::OnGameStop();
+    RGUIWxInputFieldKeyboard::OnGameStop();
+    RGUIMgcInputFieldKeyboard::OnGameStop();
+    RMeshLodDatas::OnGameStop();
+    WebGLPreLoad::OnGameStop();
+    WebGLLzmaBundles::OnGameStop();
+    WebGLBundleCache::OnGameStop();
+    WebGLMemory::OnGameStop();
+    ReportMgr::OnGameStop();
+    WebGLGameEngineEvent::OnGameStop();
+    WebGLLogs::OnGameStop();
+    WebGLDiskCache::OnGameStop();
+    WebGLBridgeBuilder::OnGameStop();
+    NativeDataBundles::OnGameStop();
+    WebGLLuaNativeDatas::OnGameStop();
+    LuaCall::OnGameStop();
+}
+
+void GameRoot::FinishRestart([[maybe_unused]] bool wasLuaRunning) {
+    script.reset();
+    if (host::GameObject* object = GetGameObject()) object->Destroy();
+    RGUIEngine::OnGameStop();
+    host::Scene::UnloadUnusedAssets();
+    host::Scene::Load(BuildFirstScene);
+    DIZEredor::StartUpEngine();
+}
+
+void GameRoot::OnDestroy() {
+    state.instance = nullptr;
+    WebGLLoadUtility::SetWebGlLoadInterface(nullptr);
+    UtilApp::StopAllRequests();
+    // A script can destroy the root's object without a restart, and the loader's callbacks point here.
+    if (restartDone && webGLLoader) webGLLoader->StopLoad();
+    loaderView.reset();
+}
+
+}  // namespace skiff

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/loader.h"
+#include "host/base/event.h"
+#include "host/base/text.h"
+#include "host/scene/component.h"
+#include "loading/host_load.h"
+
+namespace skiff {
+
+class GameScript;
+class RGUIWebGLLoaderView;
+
+/// The one object that owns a run of the game. It starts, steps and stops every subsystem in a fixed order
+/// (game_root.cpp), runs the start-up load behind the loading view, and then hands over to the scripts.
+///
+/// A native build has no host file cache, so the cache operations of `IWebGLLoad` keep their empty defaults.
+class GameRoot final : public host::Behaviour, public IWebGLLoad {
+public:
+    static inline bool isCollectGraphicMem = false;
+    static inline bool isShowGraphicWindow = false;
+    /// Where files are uploaded to; may be empty.
+    static inline std::string ReportUrl;
+    // From the built-in version text.
+    static inline int scriptVersion = 0;
+    static inline std::string scriptVersionTime;
+
+    /// Raised at a restart while the scripts run, after their own stop function.
+    Event<> StopEvent;
+
+    GameRoot();
+    ~GameRoot() override;
+
+    /// Null before the first scene is loaded, and for a frame during a restart.
+    static GameRoot* Instance();
+    /// Makes the object "GameRoot" with its layers and camera. The run starts with the next frame.
+    static void BuildFirstScene();
+    /// Whether the latest entry script ran without an error; false if none has run.
+    static bool HasEntryScriptSucceeded();
+
+    /// Stops everything now, and starts a new run two frames later. The scripts may call it.
+    void Restart();
+
+    bool IsLuaStateOpening() const;
+    /// Null before the start, and from a restart on.
+    GameScript* GetScript() const { return restartDone ? script.get() : nullptr; }
+    /// Null before the start.
+    WebGLLoader* GetLoader() const { return webGLLoader.Get(); }
+    RGUIWebGLLoaderView* GetLoaderView() const { return loaderView.get(); }
+    void DestoryLoaderView();
+
+    /// The launch query's reply; null until one has been read in this run.
+    static std::shared_ptr<const JsonObject> GetQueryContentTab();
+    static std::string GetUpdateUrl();
+    static void SetIsCollectGraphicMem(bool value) { isCollectGraphicMem = isShowGraphicWindow = value; }
+
+    // The phases of the game. "Pre" queues background work; the other two load the Lua bundles now.
+    void PreDownloadLuaBundles();
+    void DownloadLuaBundles(WebGLLoader::Progress progress, WebGLLoader::Completion complete);
+    void PreDownloadGameLuaBundles();
+    void DownloadGameLuaBundles(WebGLLoader::Progress progress, WebGLLoader::Completion complete);
+    void PreDownloadGameScene(int sceneId, std::string_view bundleName);
+    bool RequieNeedUseFullPath() const;
+
+    // Without a report URL these two log that, and never call back.
+    void UploadFile(std::string_view fileName, std::string_view content, std::string_view mimeType,
+                    ReportCallback callback) override;
+    void DownLoadFile(std::string_view fileName, ReportCallback callback) override;
+    std::string GetReportTitle() override;
+    int GetMainRoleLevel() const;
+    std::string GetDeviceInfo() const;
+    void SaveFile(std::string_view fileName, std::string_view content) const;
+    void WriteTextInWxCache(std::string_view textName, std::string_view content) const;
+
+private:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+    void OnApplicationFocus(bool isFocused) override;
+    void OnApplicationPause(bool isPaused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+    static void InitScriptVersion();
+    void StartSubsystems();
+    void StartupWebGLLoad();
+    void CreateUI();
+    void OnLoadComplete(const WebGLLoader::LoadResult& result);
+    void OnGamePlay();
+    void UpdateLoad();
+    void StopSubsystems();
+    void FinishRestart(bool wasLuaRunning);
+    void AddPreloadSteps(std::initializer_list<WebGLLoader::PreLoadStepType> steps);
+
+    Ref<WebGLLoader> webGLLoader;
+    std::unique_ptr<RGUIWebGLLoaderView> loaderView;
+    std::unique_ptr<LuaBundleLoader> luaLoader;
+    std::unique_ptr<GameScript> script;
+    bool restartDone = true;
+};
+
+}  // namespace skiff

@@ -1,0 +1,104 @@
+#include <CLI/CLI.hpp>
+
+#include "app/client.h"
+#include "app/game_root.h"
+#include "host/base/log.h"
+#include "host/base/process.h"
+#include "host/gfx/graphics.h"
+#include "host/loop/loop.h"
+#include "host/loop/time.h"
+#include "host/loop/window.h"
+#include "host/prefs/folders.h"
+#include "platform/plat_setting.h"
+
+namespace skiff {
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kBadUsage = 2;
+constexpr int kMaxWindowSide = 16384;
+
+struct CommandLine {
+    Client::Options client{.dataFolder = host::Folders::GetDefaultPersistent()};
+    host::WindowOptions window;
+    bool isUncapped = false;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    std::string screenshot;
+};
+
+Vector2Int ParseSize(const std::string& text) {
+    const std::vector<std::string_view> sides = Split(text, 'x');
+    const Vector2Int size{ParseInt(sides.front()).value_or(0), ParseInt(sides.back()).value_or(0)};
+    if (sides.size() != 2 || std::min(size.x, size.y) < 1 || std::max(size.x, size.y) > kMaxWindowSide) {
+        throw CLI::ValidationError("--size", "give it as WxH, such as 1280x720");
+    }
+    return size;
+}
+
+/// The fault, or the empty text.
+std::string CheckSetting(const std::string& assignment) {
+    try {
+        WebGLPlatSetting().Assign(assignment);
+        return {};
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+}
+
+CommandLine ParseOrExit(int argc, char** argv) {
+    CommandLine line;
+    CLI::App app("Fetches a game from its server and plays it.", "skiff");
+    app.add_option("--builtin", line.client.builtinFolder, "The packer's OUT/builtin")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--data", line.client.dataFolder, "Where downloads and preferences are kept")->capture_default_str();
+    app.add_option("--set", line.client.settings, "Overrides a platform setting; may be repeated")
+        ->type_name("FIELD=VALUE")
+        ->allow_extra_args(false)
+        ->check(CheckSetting);
+    app.add_option_function<std::string>(
+           "--size", [&](const std::string& text) { line.window.size = ParseSize(text); },
+           "The window's size; 1280x720 by default")
+        ->type_name("WxH");
+    app.add_flag("--headless", line.window.isHeadless, "Draws without showing a window");
+    app.add_flag("--uncapped", line.isUncapped, "Runs frames as fast as they come");
+    app.add_option("--frames", line.frames, "Quits after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", line.seconds, "Quits after this long")->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", line.screenshot, "Saves the last frame")->type_name("FILE.png");
+    app.add_option("--java-classpath", line.client.javaClassPath, "Loads Java, with the Android classes on this path");
+    app.add_option("--ca-file", line.client.caFile, "The certificates to trust")->check(CLI::ExistingFile);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        host::ExitProcess(app.exit(error) == 0 ? 0 : kBadUsage);
+    }
+    return line;
+}
+
+bool IsOver(const CommandLine& line) {
+    return host::Application::IsQuitRequested() || (line.frames && host::Time::GetFrameCount() >= *line.frames) ||
+           (line.seconds && host::Clock::Now() >= *line.seconds);
+}
+
+int Play(const CommandLine& line) {
+    if (!host::Window::Open(line.window) || !RunGuarded([&] { Client::Start(line.client); })) return kFailure;
+    host::Application::SetUncapped(line.isUncapped);
+    while (!IsOver(line)) {
+        host::Loop::Step();
+        host::Loop::Pace();
+    }
+
+    const bool isPictureLost = !line.screenshot.empty() && !host::Graphics::SaveScreenshot(line.screenshot);
+    if (isPictureLost) Log::Error("Cannot write {0}", line.screenshot);
+    Client::Quit();
+    return host::Application::GetExitStatus().value_or(
+        GameRoot::HasEntryScriptSucceeded() && !isPictureLost ? 0 : kFailure);
+}
+
+}  // namespace
+}  // namespace skiff
+
+int main(int argc, char** argv) {
+    skiff::host::ExitProcess(skiff::Play(skiff::ParseOrExit(argc, argv)));
+}

@@ -1,0 +1,231 @@
+#include "app/game_root.h"
+#include "app/loader_view.h"
+#include "core/string_utility.h"
+#include "core/system_infos.h"
+#include "host/base/files.h"
+#include "host/base/text.h"
+#include "host/loop/loop.h"
+#include "host/scene/game_object.h"
+#include "platform/player_prefs.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using serve::Fault;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+class Boot : public testing::Test {
+protected:
+    const RGUIWebGLLoaderView::Display& Shown() { return game.GetRoot().GetLoaderView()->GetDisplay(); }
+
+    /// The step reports that have arrived, once there are `count`, each as its fields.
+    std::vector<std::vector<std::string>> AwaitReports(int count) {
+        EXPECT_TRUE(game.Await([&] { return server.CountRequests("/step-report") >= count; }));
+        std::vector<std::vector<std::string>> reports;
+        for (const serve::LoggedRequest& request : server.GetRequests("/step-report")) {
+            const std::string line = ReplaceAll(request.body, "%09", "\t");
+            const std::vector<std::string_view> fields = Split(line, '\t');
+            reports.emplace_back(fields.begin(), fields.end());
+        }
+        return reports;
+    }
+
+    std::vector<std::string> AwaitReportCodes(int count) {
+        std::vector<std::string> codes;
+        for (const auto& fields : AwaitReports(count)) codes.push_back(fields.at(10));
+        return codes;
+    }
+
+    Game game;
+    serve::Server& server = game.GetServer();
+};
+
+TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
+    game.Write("builtin/version.txt", "12|noon\n").Write(Game::kEntryScript, R"(
+        frames, heard = 0, {}
+        function GameUpdate() frames = frames + 1 end
+        function GameFocus(has) heard[#heard + 1] = "focus " .. tostring(has) end
+        function GamePause(is) heard[#heard + 1] = "pause " .. tostring(is) end)");
+    game.Boot();
+    StepFrames(5);
+    host::Application::SetFocused(false);
+    host::Application::SetPaused(true);
+
+    EXPECT_EQ(game.Eval("frames"), "5");
+    EXPECT_EQ(game.Eval("table.concat(heard, ', ')"), "focus false, pause true");
+    EXPECT_TRUE(SystemInfos::s_IsInBackGround);
+    EXPECT_EQ(game.Eval("GameRoot.GetBuildScriptVersion()"), "12");
+    EXPECT_EQ(game.Eval("GameRoot.GetAssetVersion()"), game.GetAssetVersion());
+    EXPECT_EQ(game.Eval("require('cjson').decode(GameRoot.GetQueryContent()).param_list.update_url"),
+              server.GetUpdateUrl());
+    EXPECT_EQ(game.Eval("GameRoot.GetQueryContent()"), "");
+    EXPECT_TRUE(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    EXPECT_EQ(Shown().percent, "70%");
+    EXPECT_FALSE(game.log.Has("BigBug"));
+}
+
+TEST_F(Boot, AsksTheQueryServerAndReportsItsSteps) {
+    server.PatchQueryReply(R"({"param_list": {"agent_id": "agent7", "channel_id": null},
+                               "version_info": {"package_info": {"version": "3.1"}}})");
+    game.Boot();
+    const std::string device = game.Eval("DeviceTool.GetDeviceID()");
+    EXPECT_EQ(server.GetRequests("init-query").at(0).target,
+              "/init-query.php?os=android&plat=dev&pkg=&data=&device=" + device);
+
+    EXPECT_THAT(AwaitReportCodes(5), UnorderedElementsAre("9000", "9005", "9007", "9008", "9010"));
+    const auto any = testing::_;
+    EXPECT_THAT(AwaitReports(5), testing::Each(ElementsAre("12", "pz63", "cn", "agent7", "-", "7759204", "-", "-", "-",
+                                                           "-", any, HasSubstr("Linux"), any, device, "3.1",
+                                                           HasSubstr(game.GetAssetVersion()), "android_app")));
+}
+
+TEST_F(Boot, TriesTheQueryUrlsInTurnAndSavedFallbacksFirst) {
+    server.PatchQueryReply(Format(R"({{"param_list": {{"fallback_url": ["{0}"]}}}})", server.GetUrl("/fallback")));
+    game.Set("queryUrl", Format("{0},{1},{2}", server.GetUrl("/dead1"), server.GetUrl("/dead2"), server.GetQueryUrl()));
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/dead1"), 8);
+    EXPECT_EQ(server.CountRequests("/dead2"), 8);
+
+    AwaitReports(5);
+    server.ClearRequests();
+    game.Restart();
+    EXPECT_THAT(server.GetRequests().at(0).target, testing::StartsWith("/fallback?os=android"));
+}
+
+TEST_F(Boot, ShowsWhyItFailedAndRestartsFromTheButton) {
+    struct Case {
+        Fault answer;
+        std::string message;
+    };
+    const auto reply = [](std::string body) { return Fault{.status = 200, .body = std::move(body)}; };
+    const auto versioned = [&](std::string_view more) {
+        return reply(Format(R"({{"param_list": {{"update_url": "x", "switch_list": {{"update_package": true}}}}, )"
+                            R"("version_info": {0}}})",
+                            more));
+    };
+    const Case cases[] = {
+        {{.status = 503}, "连接服务器失败"},
+        {reply("<html>"), "Query解析失败"},
+        {reply("[1]"), "Query解析失败"},
+        {reply(R"({"ret": "ok"})"), R"(更新url获取失败：{"ret": "ok"})"},
+        {reply(R"({"ret": "login block", "msg": {"ip": "1.2.3.4", "device": "d"}})"), "IP已被封禁：1.2.3.4"},
+        {reply(R"({"ret": "login block", "msg": {"ip": "", "device": "d"}})"), "您的设备已被封禁,设备为:d"},
+        {reply(R"({"ret": "login block"})"), "您的设备已被封禁"},
+        {versioned(R"({"assets_info": {"version": "_7"}})"), "version is Invalid: _7"},
+        // 0.9.9.9 counts as 999, and the installed 1.0.0 as 100. A desktop cannot install the package.
+        {versioned(R"({"package_info": {"version": "0.9.9.9", "url": "u", "md5": "m", "size": 1}})"), "执行换包失败"},
+        // Without its URL the package is passed over.
+        {versioned(R"({"package_info": {"version": "9.0.0"}, "assets_info": {"version": "7"}})"),
+         "version is Invalid: 7"},
+    };
+    for (auto [answer, message] : cases) {
+        answer.match = "init-query";
+        server.AddFault(answer);
+        ASSERT_FALSE(game.TryBoot());
+        EXPECT_TRUE(Shown().isMessageBoxShown);
+        EXPECT_EQ(Shown().message, message);
+        EXPECT_EQ(Shown().buttonCaption, "确定");
+        server.ClearFaults();
+        game.GetRoot().GetLoaderView()->OnClickMessageBoxBtn();
+    }
+    game.Boot();
+    EXPECT_FALSE(Shown().isMessageBoxShown);
+}
+
+TEST_F(Boot, AsksAnAuditUrlAloneAndDecodesItsReply) {
+    const std::string key = "0123456789abcdefghijABCDEFGHIJkl";
+    std::string text =
+        Format(R"(%7B"param_list": {{"update_url": "{0}", "switch_list": {{"newui_audit_version": true}}}}}})",
+               ReplaceAll(server.GetUpdateUrl() + "/", "/", "\\/"));
+    for (size_t i = 0; i < text.size(); ++i) text[i] ^= key[i % key.size()];
+    game.Set("replyKey", key)
+        .Set("queryUrl", server.GetQueryUrl() + "," + server.GetUrl("/audit?p={{plat}}&o={{os}}{{speed}}"));
+
+    EXPECT_FALSE(game.TryBoot());
+    EXPECT_EQ(server.CountRequests("/audit?p=dev&o=android"), 8);
+    server.AddFault({.match = "/audit", .status = 200, .body = StringUtil::ToBase64Str("2xx" + text)});
+    game.Restart();
+
+    EXPECT_EQ(server.CountRequests("init-query"), 0);
+    EXPECT_EQ(server.CountRequests("/cdn/version.txt?version="), 1);
+    EXPECT_FALSE(Shown().isProgressShown);
+}
+
+TEST_F(Boot, AnOverrideUrlTakesThePlaceOfTheRepliesUrlsAndVersion) {
+    server.PatchQueryReply(R"({"version_info": {"assets_info": {"version": "stale_1"}}})");
+    game.Set("overrideUpdateUrl", server.GetBackupUrl());
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/cdn/"), 0);
+    EXPECT_EQ(game.Eval("GameRoot.GetAssetVersion()"), game.GetAssetVersion());
+}
+
+TEST_F(Boot, FailsOverToTheSecondUpdateUrl) {
+    server.AddFault({.match = "/cdn/"});
+    game.Boot();
+    EXPECT_EQ(game.Eval("GameRoot.GetUpdateUrl()"), server.GetBackupUrl());
+    EXPECT_THAT(AwaitReportCodes(5), UnorderedElementsAre("9000", "9005", "9007", "9008", "9010"));
+}
+
+TEST_F(Boot, GivesUpWhenBothUpdateUrlsFailOrAreTheSame) {
+    server.AddFault({.match = "initcfg"});
+    EXPECT_FALSE(game.TryBoot());
+    EXPECT_EQ(Shown().message, " Lua加载不成功");
+    EXPECT_THAT(AwaitReportCodes(3), UnorderedElementsAre("9000", "9005", "9006"));
+
+    server.PatchQueryReply(Format(R"({{"param_list": {{"update_url2": "{0}"}}}})", server.GetUpdateUrl()));
+    game.GetRoot().Restart();
+    EXPECT_FALSE(game.TryBoot());
+}
+
+TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
+    game.Write(Game::kEntryScript, "").Pack();
+    const std::string path = game.FindPublished("lzmas/initcfg_brotli_");
+    std::string damaged = *host::ReadTextFile(game.GetCdnFolder() + "/" + path);
+    std::fill(damaged.begin() + 12, damaged.end(), '\xff');
+    server.AddFault({.match = "/cdn/lzmas/initcfg", .status = 200, .body = damaged});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initcfg"), 1);
+    EXPECT_NE(host::ReadTextFile(game.GetDataFolder() + "/" + path), damaged);
+}
+
+TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
+    using Step = WebGLLoader::LoadStepType;
+    WebGLPlayerPrefs::SetInt("JS_START_REQUIRE_QUERY_FLAG_KEY", 1);
+    WebGLPlayerPrefs::SetInt("PRELOAD_ASSET_START_FLAG_KEY", 1);
+    game.Set("platType", "Weixin").Start();
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    const std::tuple<Step, const char*, std::string> waits[] = {
+        {Step::QueryUrl, "PRELOAD_QUERY_DATA_CACHE_KEY",
+         Format(R"({{"param_list": {{"update_url": "{0}"}}}})", server.GetUpdateUrl())},
+        {Step::InitCfgLzma, "PRELOAD_INIT_CFG_END_FLAG_KEY", "1"},
+        {Step::InitResLzma, "PRELOAD_INIT_RES_END_FLAG_KEY", "1"},
+        {Step::LoginLuaLzma, "PRELOAD_LUA_LOGIN_END_FLAG_KEY", "1"},
+    };
+    for (const auto& [step, key, value] : waits) {
+        ASSERT_TRUE(game.Await([&] { return loader.GetState(step) != WebGLLoader::State::None; }));
+        StepSeconds(0.5);
+        EXPECT_EQ(loader.GetState(step), WebGLLoader::State::WaitLoad) << key;
+        WebGLPlayerPrefs::SetString(key, value);
+    }
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("init-query"), 0);
+    game.GetRoot().Restart();
+    EXPECT_FALSE(WebGLPlayerPrefs::HasKey("PRELOAD_ASSET_START_FLAG_KEY"));
+}
+
+TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
+    server.AddFault({.kind = Fault::Kind::Hold, .match = "initres"});
+    game.Start();
+    EXPECT_EQ(Shown().status, "正在请求网络");
+    ASSERT_TRUE(game.Await([&] { return server.GetHeldCount() == 1; }));
+    EXPECT_LT(Shown().bar, 0.4f);
+    StepSeconds(2.1);
+    EXPECT_FLOAT_EQ(Shown().bar, 0.455f);
+    EXPECT_EQ(Shown().status, "正在加载资源，请稍等");
+}
+
+}  // namespace
+}  // namespace skiff::test
