@@ -244,8 +244,11 @@ void RGUINodeTreeBatcher::DestroyNodes() {
     DropCache(treeLinkInfoId);
 
     for (int i = 0; i < std::ssize(waitNodes); ++i) {
-        if (!Holds(i) || !CanDestroy(*waitNodes[i])) continue;
+        if (!Holds(i)) continue;
         RGUINode& node = *waitNodes[i];
+        node.isDestroyDeferred = !CanDestroy(node);
+        if (node.isDestroyDeferred) continue;
+
         // From here on nothing that its components do can rescue the node or switch it on.
         node.SetFlag(Flag::WaitDestroyGoRoot | Flag::ForceActiveOff);
         node.Unlink();
@@ -263,9 +266,7 @@ void RGUINodeTreeBatcher::DestroyNodes() {
         RGUINode& node = *waitNodes[i];
         node.destoryBatcher = nullptr;
         node.ClearFlag(Flag::WaitDestroyGo | Flag::WaitDestroyGoRoot);
-        if (node.IsDestroy()) continue;
-        node.isDestroyDeferred = true;
-        if (!node.isInChain || node.parent->IsDestroy()) stranded.push_back(&node);
+        if (!node.IsDestroy() && (!node.isInChain || node.parent->IsDestroy())) stranded.push_back(&node);
     }
     for (RGUINode* node : stranded) RGUINodeTree::Rehome(*node);
 }

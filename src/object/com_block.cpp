@@ -89,7 +89,10 @@ RGUICom* RGUIComBlock::GetOrAddCom(ComType kind) {
         com->NoneReadInPool();
         com->SetIsEnabled(true, false);
         if (node->activeState >= ActiveState::Awake) com->OnAwakeInNodeTree();
-        if (node->activeState == ActiveState::Enable) com->OnEnableInNodeTree();
+        if (node->activeState != ActiveState::Enable) return;
+        com->OnEnableInNodeTree();
+        // Not being in the block yet, it has missed the news if that switched the node off.
+        if (node->activeState != ActiveState::Enable) com->OnDisableInNodeTree();
     });
     InternalOnAddCom(com, kind);
     return com;

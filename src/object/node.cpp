@@ -106,8 +106,21 @@ void RGUINode::MoveBefore(RGUINode* next) {
     LinkBefore(next);
 }
 
+// A node that waits to be destroyed remembers the parent that it left, which may now be moving in below it.
+void RGUINode::BreakCycleThrough(RGUINode* newParent) const {
+    RGUINode* unchained = nullptr;
+    for (RGUINode* above = newParent; above; above = above->parent) {
+        if (above == this && unchained) {
+            unchained->parent = rootNode;
+            return;
+        }
+        if (!above->isInChain) unchained = above;
+    }
+}
+
 void RGUINode::AddChildNode(RGUINode* node) {
     if (node->parent) return Log::Error("[RGUINode] AddChildNode失败: 请先从父节点中移除");
+    if (HasFlag(RGUINodeFlag::WaitDestroyGo)) node->BreakCycleThrough(this);
     node->parent = this;
     node->LinkBefore(nullptr);
 }
@@ -120,6 +133,7 @@ void RGUINode::RemoveChildNodeInDestroy(RGUINode* node) {
 void RGUINode::ChangeParentNode(RGUINode* newParent) {
     if (HasFlag(RGUINodeFlag::WaitDestroyGoRoot) || (newParent == parent && isInChain)) return;
     Unlink();
+    BreakCycleThrough(newParent);
     parent = newParent;
     LinkBefore(nullptr);
     UpdateNodeInParentPathChange();

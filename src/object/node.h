@@ -238,6 +238,7 @@ private:
     void LinkBefore(RGUINode* next);
     void Unlink();
     void MoveBefore(RGUINode* next);
+    void BreakCycleThrough(RGUINode* newParent) const;
     /// Takes the place among the siblings that the transform has.
     void FollowHostOrder();
     bool IsClippable() const;

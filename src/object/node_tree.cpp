@@ -359,6 +359,8 @@ void RGUINodeTree::OnEntityTransformParentChanged(RGUINode* node) {
     if (!CanHear(node) || state.isInDstroyNodeIntoPoolStateCount > 0) return;
     // A node whose own destruction was asked for goes wherever it is moved.
     if (node->HasFlag(Flag::WaitDestroyGoRoot)) return;
+    // So does one that is carried along by a parent which the running batch has destroyed already.
+    if (node->parent->IsDestroy() && node->isInChain && node->parent->transform == node->transform->GetParent()) return;
 
     RGUINode* newParent = GetParentNodeOf(*node->transform);
     if (newParent == RGUINode::rootNode) ReportBadParent(*node);

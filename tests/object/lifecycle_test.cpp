@@ -75,7 +75,7 @@ TEST_F(Lifecycle, ReleaseIsBudgetedAndDeepestFirst) {
               "release:99 release:98 release:97 release:96 release:95 release:94 release:93 release:92");
     StepFrames(11);
     EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 4);
-    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 12 * 5);
+    EXPECT_EQ(RGUIGameObjectPool::GetWaitBackPoolGoCount(), 12 * (8 - 5));
 }
 
 TEST_F(Lifecycle, FateFollowsTheParentUntilTheFlush) {

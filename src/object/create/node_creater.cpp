@@ -87,8 +87,11 @@ void RGUINodeCreater::OnCreateComplete() {
 bool RGUINodeCreater::TryCancelAsyncCreate(bool isReleaseNode) {
     if (createState != CreateState::Creating && createState != CreateState::CreateEndButNotUse) return false;
 
-    // Without their batch the nodes are no longer spared by a destroy batch.
-    for (RGUINode* node : cacheTempNodes) node->awakeBathcher = nullptr;
+    // Without their batch the nodes are no longer spared by a destroy batch, not even by one that has just passed them.
+    for (RGUINode* node : cacheTempNodes) {
+        node->awakeBathcher = nullptr;
+        if (node->isDestroyDeferred && node->destoryBatcher) node->destoryBatcher->AddDestroyNode(node);
+    }
     if (isReleaseNode || IsRootDestroyed()) ReleaseCreatedNodes();
     for (const Ref<host::GameObject>& object : objects.subspan(cacheTempNodes.size())) DiscardObject(object.Get());
     Clear();

@@ -1,0 +1,100 @@
+#include "loading/fixture.h"
+#include "loading/manifest.h"
+#include "object/data/datas.h"
+#include "object/prefab_pools.h"
+#include "support/game/object_world.h"
+
+namespace skiff::test {
+namespace {
+
+using LoadState = RGUIDatas::LoadState;
+
+class UiData : public LoadingTest {
+protected:
+    UiData() {
+        content.Write("game.json", R"({"uiData": {"rgui_ui": ["uis/main"]}})");
+        content.Write("assets/uis/bag/bag.prefab.json", R"({"children": [{"name": "Slot"}]})");
+        content.Write("assets/uis/main/hud.prefab.json", "{}");
+        Start();
+    }
+
+    static host::GameObject* Ask(std::string_view bundle, std::string_view asset, bool isRetry = false) {
+        return RGUIPrefabPools::TryGetPrefabIdentifier(bundle, asset, LoadPriority::Low, isRetry);
+    }
+
+    /// Polls as the asset pools do. Null if the template failed.
+    static host::GameObject* Await(std::string_view bundle, std::string_view asset) {
+        host::GameObject* identifier = Ask(bundle, asset, true);
+        EXPECT_TRUE(identifier || AwaitFrames([&] {
+                        identifier = Ask(bundle, asset);
+                        return identifier || RGUIPrefabPools::IsLoadAssetFail(bundle, asset, false);
+                    }));
+        return identifier;
+    }
+
+    static LoadState StateOf(int id) { return RGUIDatas::GetLoadState(id); }
+    static constexpr int kBagFile = 1;
+    static constexpr int kResidentFile = 2;
+
+    ObjectWorld world;
+};
+
+TEST_F(UiData, AFileIsDownloadedWhenWantedAndDroppedWhenUnused) {
+    EXPECT_TRUE(WebGLAssetBundleManifest::IsExists("uis/bag"));
+    EXPECT_FALSE(Ask("uis/bag", "bag.prefab") || Ask("uis/main", "hud.prefab"));
+    EXPECT_EQ(StateOf(kBagFile), LoadState::WaitLoad);
+    EXPECT_EQ(StateOf(kResidentFile), LoadState::Loading);
+
+    RGUINode* bag = RGUIGameObjects::InstantiateNode(Await("uis/bag", "bag.prefab"), nullptr);
+    ASSERT_TRUE(bag && Await("uis/main", "hud.prefab"));
+    EXPECT_EQ(Server().GetRequests().size(), 2u);
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCount(), 0);
+
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/bag", "bag.prefab");
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/main", "hud.prefab");
+    Pass(299);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
+    Pass(2);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::None);
+    EXPECT_EQ(StateOf(kResidentFile), LoadState::LoadSucc);
+    EXPECT_TRUE(RGUIGameObjects::InstantiateNode(bag->GetGameObject(), nullptr)->FindChildNodeByPath("Slot"));
+    EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
+}
+
+TEST_F(UiData, WhatCannotComeFailsAndCanBeAskedForAgain) {
+    EXPECT_FALSE(Await("uis/nowhere", "bag.prefab"));
+    EXPECT_EQ(log.Count("找不到对应的RGUIData uis/nowhere"), 1);
+
+    const std::string path = content.GetCdnFolder() + "/" + content.FindPublished("rguis/rgui_uis_bag");
+    const Bytes good = ReadPublished("rguis/rgui_uis_bag");
+    Bytes bad = good;
+    bad[11] = 0x7f;
+    ASSERT_TRUE(host::WriteFile(path, bad));
+    EXPECT_FALSE(Await("uis/bag", "bag.prefab"));
+    EXPECT_EQ(StateOf(kBagFile), LoadState::LoadFail);
+    EXPECT_TRUE(log.Has("rgui_uis_bag is damaged"));
+
+    ASSERT_TRUE(host::WriteFile(path, good));
+    StepFrames(5);
+    EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
+    EXPECT_FALSE(Await("uis/bag", "missing.prefab"));
+}
+
+TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
+    ASSERT_TRUE(Await("uis/bag", "bag.prefab"));
+    Ask("uis/main", "hud.prefab");
+    Stop();
+    world.Restart();
+    Restart();
+    EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
+    EXPECT_EQ(StateOf(kResidentFile), LoadState::None);
+    EXPECT_TRUE(Await("uis/main", "hud.prefab"));
+
+    content.Write("assets/uis/bag/bag.prefab.json", R"({"name": "NewBag"})").Pack();
+    world.Restart();
+    Restart();
+    EXPECT_EQ(RGUIGameObjects::Instantiate(Await("uis/bag", "bag.prefab"), nullptr)->GetName(), "NewBag");
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,181 @@
+#include "object/core.h"
+#include "object/data/datas.h"
+#include "object/name_table.h"
+#include "object/probe.h"
+#include "pack/formats.h"
+#include "pack/package.h"
+#include "pack/ui/value_pools.h"
+
+namespace skiff::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+class DataFile : public ::testing::Test {
+protected:
+    DataFile() {
+        world.AddTemplate("view.prefab", R"({"RectTransform": {}, "NameTable": {"entries": {"leaf": "a/b"}},
+            "children": [{"name": "a", "children": [{"name": "b"}]}, {"name": "c"}]})");
+        good = world.PackTemplates();
+    }
+
+    static Ref<RGUIData> Read(ByteSpan bytes) {
+        MemStream stream(bytes);
+        return RGUIData::ReadDataInBuffer(7, "test", stream);
+    }
+
+    Section Find(SerializeID id) const { return MemStream(good).ReadSectionTable()[ToUnderlying(id)]; }
+
+    template <class T>
+    Bytes Patched(SerializeID section, int offset, T value) const {
+        Bytes bytes = good;
+        std::memcpy(&bytes[Find(section).offset + offset], &value, sizeof(value));
+        return bytes;
+    }
+
+    /// The good file with one section replaced.
+    Bytes With(SerializeID id, ByteSpan content) const {
+        pack::SectionTable table;
+        MemStream stream(good);
+        for (const Section& section : stream.ReadSectionTable()) {
+            table.Add(section.type,
+                      section.type == ToUnderlying(id) ? content : stream.Slice(section.offset, section.size));
+        }
+        return table.Write();
+    }
+
+    LogCapture log;
+    ObjectWorld world;
+    Bytes good;
+};
+
+TEST_F(DataFile, DamageFailsTheLoadWithAMessage) {
+    using enum SerializeID;
+    const auto node = [](int linkId, int field) { return 16 + linkId * 12 + field; };
+    constexpr int kParent = 6, kBlock = 8, kName = 2;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"string count", Patched(StringPool, 0, 1 << 28)},
+        {"string start", Patched(StringPool, 8, 9999)},
+        {"vector count", Patched(VectorPool, 0, -1)},
+        {"record count", Patched(ComDataPool, 5, 1 << 30)},
+        {"record length", Patched(ComDataPool, 13, -4)},
+        {"value index", Patched<uint16_t>(ComDataPool, 17, 500)},
+        {"kind", Patched<uint8_t>(ComBlockPool, 5, 200)},
+        {"record index", Patched(ComBlockPool, 7, 4)},
+        {"node count", Patched<int16_t>(NodeTrees, 14, -1)},
+        {"name", Patched(NodeTrees, node(1, kName), 99)},
+        {"block", Patched(NodeTrees, node(1, kBlock), 4)},
+        {"own parent", Patched<int16_t>(NodeTrees, node(1, kParent), 1)},
+        {"cycle", Patched<int16_t>(NodeTrees, node(1, kParent), 2)},
+        {"second root", Patched<int16_t>(NodeTrees, node(3, kParent), -1)},
+        {"missing pool", With(ComDataPool, pack::ByteWriter().Int(0).View())},
+    };
+    ASSERT_TRUE(Read(good));
+    ASSERT_THAT(log.GetLines(), testing::IsEmpty());
+    for (const auto& [what, bytes] : cases) {
+        log.Clear();
+        EXPECT_FALSE(Read(bytes)) << what;
+        EXPECT_TRUE(log.Has("test is damaged")) << what;
+    }
+}
+
+TEST_F(DataFile, NoTruncationOrFlippedByteDoesHarm) {
+    for (std::size_t size = 0; size < good.size(); ++size) EXPECT_FALSE(Read(ByteSpan(good).first(size))) << size;
+
+    host::GameObject* identifier = world.AddTemplate("view.prefab", "{}");
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (const uint8_t flip : {0x01, 0x80}) {
+            Bytes bytes = good;
+            bytes[at] ^= flip;
+            MemStream stream(bytes);
+            if (!RGUIDatas::ReadResourceData(stream) ||
+                !RGUIDatas::TryGetNodeTreeItem(ObjectWorld::kBundle, "view.prefab"))
+                continue;
+            host::GameObject* view = RGUIGameObjects::Instantiate(identifier, nullptr);
+            StepFrames();
+            RGUIGameObjects::Destroy(view);
+        }
+    }
+    world.Drain();
+}
+
+TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
+    const Section records = Find(SerializeID::ComDataPool);
+    MemStream stream(good);
+    stream.position = records.offset;
+    pack::ByteWriter more;
+    more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(ComType::WebglInputXiaoMi)).Int(3).Blob(AsBytes("anything"));
+    more.Raw(stream.ReadSpan(records.size - 4)).Byte(0);
+    good = With(SerializeID::ComDataPool, more.View());
+    good = With(SerializeID::SRPTrailRendererPool, AsBytes("whatever"));
+
+    const Ref<RGUIData> file = Read(good);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 1);
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("UnSerializeComDataPool"),
+                                                     HasSubstr("WebglInputXiaoMi, SRPTrailRendererPool")));
+
+    EXPECT_TRUE(Read(pack::ByteWriter().Int(0).View()));
+    EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
+}
+
+TEST_F(DataFile, ValuePoolsComeBackAsTheyWerePacked) {
+    pack::UiValuePools pools;
+    const int name = pools.StringId("背包");
+    const int words = pools.TextId("背包");
+    const int font = pools.FontId({.name = "serif", .fontSize = 22, .lineSpacing = 1.5f});
+    const int curve = pools.CurveId(pack::Source::Parse(
+        "c", R"({"keys": [{"time": 0, "value": 0}, {"time": 2, "value": 4}], "postWrap": "Loop"})"));
+    const int gradient = pools.GradientId(pack::Source::Parse(
+        "g", R"({"colors": [{"color": "#ff0000"}], "alphas": [{"alpha": 0}, {"alpha": 1, "time": 1}]})"));
+    EXPECT_EQ(pools.ColorId({1, 0, 0, 1}), 0);
+    pack::SectionTable sections;
+    pools.AddSections(sections);
+
+    const Ref<RGUIData> file = Read(sections.Write());
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(log.Has("反序列化失败"));
+    EXPECT_EQ(file->GetString(file->fontPool[font].fontId), "serif");
+    EXPECT_EQ(file->fontPool[font].lineSpacing, 1.5f);
+    EXPECT_FLOAT_EQ(file->animationCurvePool[curve].Evaluate(3), 2);
+    EXPECT_TRUE(file->gradientPool[gradient].Evaluate(0.5f) == Color(1, 0, 0, 0.5f));
+
+    file->ChangeStringPoolForLang(std::map<int, std::string>{{words, "Bag"}, {name, ""}, {99, "lost"}});
+    EXPECT_EQ(file->GetString(words) + file->GetString(name) + file->GetString(99) + file->GetString(-1), "Bag背包");
+}
+
+TEST_F(DataFile, TheGpuSkinnedVariantServesWhileBatchDrawing) {
+    world.AddTemplate("view_gpuskin.prefab", "{}");
+    const Bytes bytes = world.PackTemplates();
+    EXPECT_EQ(Read(bytes)->TryGetNodeTreeItem(ObjectWorld::kBundle, "view.prefab")->treeId, 0);
+    RGUICore::MarkExcludeComponentTypes(true, false);
+    EXPECT_EQ(Read(bytes)->TryGetNodeTreeItem(ObjectWorld::kBundle, "view.prefab")->treeId, 1);
+}
+
+TEST_F(DataFile, AReplacedFileLastsAsLongAsItsInstances) {
+    RGUINode* view = world.Build(R"({"NameTable": {"entries": {"self": "."}}})");
+    const int arrays = NativeMems::totalCount;
+    world.AddTemplate("other.prefab", "{}");
+    EXPECT_EQ(NativeMems::totalCount, arrays + 1);
+    EXPECT_EQ(view->GetCom<RGUINameTable>()->GetLinkNodeName(0), "self");
+    RGUIGameObjects::Destroy(view->GetGameObject());
+    world.Drain();
+    EXPECT_EQ(NativeMems::totalCount, arrays);
+}
+
+TEST_F(DataFile, ThePackerNamesTheFaultyField) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"children": [{"Imgae": {}}]})", "children[0].Imgae: is neither"},
+        {R"({"RectTransform": {"size": [1, 1]}})", "RectTransform.size: is not a known field"},
+        {R"({"NameTable": {"entries": {"x": "../y"}}})", R"(NameTable.entries.x: "../y" leads to no node)"},
+        {R"({"WebglInputXiaoMi": {}})", "cannot be packed"},
+        {R"({"children": [3]})", "children[0]: must be an object"},
+    };
+    for (const auto& [json, message] : cases) {
+        EXPECT_THAT([&] { world.AddTemplate("bad.prefab", json); }, ThrowsMessage<pack::PackError>(HasSubstr(message)));
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test

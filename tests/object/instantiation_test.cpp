@@ -1,0 +1,240 @@
+#include "loading/memory.h"
+#include "object/create/game_object_pool.h"
+#include "object/game_layers.h"
+#include "object/name_table.h"
+#include "object/pools.h"
+#include "object/prefab_pools.h"
+#include "object/probe.h"
+#include "support/allocations.h"
+
+namespace skiff::test {
+namespace {
+
+using ::testing::ElementsAre;
+using Objects = RGUIGameObjects;
+
+class Instantiation : public ProbeTest {
+protected:
+    int Start(host::GameObject* prefab, RGUINode* parent = nullptr, LoadPriority priority = LoadPriority::Normal) {
+        return Objects::AsyncInstantiate(prefab, (parent ? parent : world.GetLayer())->transform, priority);
+    }
+    RGUINode* Poll(int id) { return Objects::TryGetAsyncInstantiateGameObject(id, isError); }
+
+    static int CountNodes() { return RGUINodeTree::GetTotalNodeCount() - RGUINodeTree::GetPoolNodeCount(); }
+    static int CountObjectsInUse() { return Objects::GetTotalGoCount() - RGUIGameObjectPool::GetInPoolGoCount(); }
+
+    /// The new objects and the nodes of each frame, until the job is done.
+    std::vector<std::pair<int, int>> Watch(int id) {
+        std::vector<std::pair<int, int>> frames;
+        while (!(built = Poll(id)) && !isError) {
+            const int objects = Objects::GetTotalGoCount(), nodes = CountNodes();
+            StepFrames();
+            frames.emplace_back(Objects::GetTotalGoCount() - objects, CountNodes() - nodes);
+        }
+        return frames;
+    }
+
+    bool isError = false;
+    RGUINode* built = nullptr;
+};
+
+TEST_F(Instantiation, ALargeTemplateIsBuiltWithinEachFramesBudget) {
+    using Frame = std::pair<int, int>;
+    host::GameObject* prefab = world.AddTemplate("big.prefab", Flat(120));
+    const int id = Start(prefab);
+    EXPECT_THAT(Watch(id), ElementsAre(Frame(50, 0), Frame(50, 0), Frame(20, 30), Frame(0, 50), Frame(0, 40)));
+    EXPECT_EQ(built->GetTransformChildCount(), 119);
+    EXPECT_TRUE(built->lastChild->IsActive());
+    EXPECT_EQ(built->GetGameObject()->GetLayer(), RGameLayers::GetUI());
+    EXPECT_TRUE(!Poll(id) && isError);
+
+    Objects::Destroy(built->GetGameObject());
+    world.Drain();
+    EXPECT_THAT(Watch(Start(prefab)), ElementsAre(Frame(0, 50), Frame(0, 50), Frame(0, 20)));
+    EXPECT_THAT(Watch(Start(world.AddTemplate("fast.prefab", Flat(120, R"("flags": ["CreateSpeedX3"],)")))),
+                ElementsAre(Frame(120, 30), Frame(0, 90)));
+}
+
+TEST_F(Instantiation, JobsShareTheBudgetByPriority) {
+    host::GameObject* prefab = world.AddTemplate("small.prefab", Flat(20));
+    const int low = Start(prefab, nullptr, LoadPriority::Low);
+    const int high = Start(prefab, nullptr, LoadPriority::High);
+    EXPECT_TRUE(Poll(Start(prefab, nullptr, LoadPriority::Sync)));
+    StepFrames();
+    EXPECT_TRUE(Poll(high));
+    EXPECT_TRUE(!Poll(low) && !isError);
+
+    const int late = Start(prefab, nullptr, LoadPriority::WxSync);
+    EXPECT_FALSE(Poll(late));
+    StepFrames();
+    EXPECT_TRUE(Poll(late));
+}
+
+TEST_F(Instantiation, GivingUpAtAnyPointLeavesNothingBehind) {
+    enum class How { Cancel, DestroyParentThenCancel, DestroyParentThenLeaveNodes, LeaveNodesThenDestroyParent };
+    host::GameObject* prefab = world.AddTemplate("big.prefab", Flat(120));
+    const int nodes = CountNodes(), objects = CountObjectsInUse();
+
+    for (const How how : {How::Cancel, How::DestroyParentThenCancel, How::DestroyParentThenLeaveNodes,
+                          How::LeaveNodesThenDestroyParent}) {
+        for (int frames = 0; frames <= 5; ++frames) {
+            SCOPED_TRACE(Format("way {0} after {1} frames", how, frames));
+            RGUINode* parent = Objects::CreateRectTransformNode("parent", world.GetLayer()->transform);
+            const int id = Start(prefab, parent);
+            StepFrames(frames);
+
+            if (how == How::Cancel || how == How::LeaveNodesThenDestroyParent) {
+                Objects::TryCancelAsyncInstantiateGameObject(id, how == How::Cancel);
+                EXPECT_TRUE(how != How::Cancel || !parent->IsExistsChildNode());
+                Objects::Destroy(parent->GetGameObject());
+            } else {
+                Objects::Destroy(parent->GetGameObject());
+                world.Drain();
+                EXPECT_TRUE(!Poll(id) && isError);
+                Objects::TryCancelAsyncInstantiateGameObject(id, how == How::DestroyParentThenCancel);
+            }
+            world.Drain();
+            EXPECT_EQ(CountNodes(), nodes);
+            EXPECT_EQ(CountObjectsInUse(), objects);
+            EXPECT_EQ(world.GetLayer()->GetTransformChildCount(), 0);
+            EXPECT_EQ(RGUIGameObjectPool::GetRootTransform()->GetChildCount(), RGUIGameObjectPool::GetInPoolGoCount());
+        }
+    }
+}
+
+TEST_F(Instantiation, TheRootCanBeHadBeforeTheRest) {
+    const auto job = Objects::AsyncInstantiateAndGetRootNode(
+        world.AddTemplate("cell.prefab", Probed("a", {Probed("b")})), world.GetLayer()->transform, LoadPriority::Low);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->rootNode->IsInValid() && !job->rootNode->IsExistsChildNode());
+    StepFrames();
+    EXPECT_EQ(Heard(), "");
+    EXPECT_EQ(Poll(job->asyncCreaterId), job->rootNode);
+    EXPECT_EQ(Heard("enable"), "enable:a enable:b");
+}
+
+constexpr std::string_view kListTemplate = R"({{{0} "children": [
+    {{"name": "title"}},
+    {{"name": "list", "children": [
+        {{"name": "cell", "NameTable": {{"entries": {{"icon": "icon", "title": "/title"}}}}, "children": [{{"name": "icon"}}]}}]}},
+    {{"name": "footer"}}]}})";
+
+TEST_F(Instantiation, ACloneLinksToItselfInsideAndToItsSourceOutside) {
+    RGUINode* view = world.Build(Format(kListTemplate, R"("RectTransform": {},)"));
+    world.Build(Format(kListTemplate, R"("RectTransform": {},)"));
+    RGUINode* list = view->FindChildNodeByPath("list");
+    RGUINode* clone = Objects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), clone->firstChild);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), view->firstChild);
+
+    // The clone is no part of the list's template.
+    const int nodes = CountNodes();
+    Objects::InstantiateNode(list->GetGameObject(), view->transform);
+    EXPECT_EQ(CountNodes() - nodes, 3);
+    EXPECT_EQ(list->linkChildrenCount, 2);
+}
+
+TEST_F(Instantiation, WithoutTheCacheAnOutsideLinkLeadsNowhere) {
+    RGUINode* plain = world.Build(Format(kListTemplate, ""));
+    world.Build(Flat(10));
+    RGUINode* clone = Objects::InstantiateNode(plain->FindChildNodeByPath("list/cell")->GetGameObject(), nullptr);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), clone->firstChild);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), nullptr);
+}
+
+TEST_F(Instantiation, AHostCopyKeepsWhatWasAddedAndStillReadsItsRecords) {
+    RGUINode* view = world.Build(Format(kListTemplate, R"("RectTransform": {},)"));
+    Objects::CreateRectTransformNode("added", view->transform);
+    RGUINode* copy = Objects::InstantiateNodeWithoutTreeInfo(view->GetGameObject(), world.GetLayer()->transform);
+    EXPECT_TRUE(copy->FindChildNodeByPath("added")->rectTransform);
+    EXPECT_EQ(copy->FindChildNodeByPath("list/cell")->GetCom<RGUINameTable>()->GetLinkNode(1), copy->firstChild);
+}
+
+TEST_F(Instantiation, APooledObjectKeepsNothingOfItsLastUse) {
+    RGUINode* first =
+        world.Build(R"({"Transform": {"position": [1, 2, 3], "scale": [2, 2, 2]}, "layer": "Water", "active": false})");
+    const host::GameObject* object = first->GetGameObject();
+    EXPECT_EQ(object->GetLayer(), RGameLayers::GetWater());
+    Objects::Destroy(first->GetGameObject());
+    world.Drain();
+
+    RGUINode* second = Objects::CreateTransformNode("second", world.GetLayer()->transform);
+    ASSERT_EQ(second->GetGameObject(), object);
+    EXPECT_TRUE(second->IsActive());
+    EXPECT_EQ(object->GetLayer(), 0);
+    EXPECT_TRUE(second->transform->GetLocalToWorldMatrix() == Matrix4x4::Identity());
+    EXPECT_EQ(second->entity->assetName, "");
+}
+
+TEST_F(Instantiation, ThePoolIsStockedAndTrimmedByMemory) {
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    world.Restart();
+    StepFrames(37);
+    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 18'000);
+
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    host::GameObject* prefab = world.AddTemplate("big.prefab", Flat(1000));
+    RGUINode* holder = Objects::CreateTransformNode("holder", nullptr);
+    for (int i = 0; i < 4; ++i) Objects::InstantiateNode(prefab, holder->transform);
+    Objects::Destroy(holder->GetGameObject());
+    world.Drain();
+    StepFrames(60);
+    EXPECT_THAT(RGUIGameObjectPool::GetInPoolGoCount(), testing::AllOf(testing::Le(3000), testing::Gt(3000 - 21)));
+}
+
+TEST_F(Instantiation, WarmPoolsAllocateNothing) {
+    host::GameObject* prefab =
+        world.AddTemplate("view.prefab", Flat(1000, R"("NameTable": {"entries": {"first": "GameObject"}},)"));
+    const auto openAndClose = [&] {
+        RGUINode* view = Objects::InstantiateNode(prefab, world.GetLayer()->transform);
+        StepFrames();
+        Objects::Destroy(view->GetGameObject());
+        world.Drain();
+    };
+    openAndClose();
+    openAndClose();
+    EXPECT_EQ(CountAllocations(openAndClose), 0);
+}
+
+TEST_F(Instantiation, AHiddenInstanceIsCountedAndKeptForAMinute) {
+    constexpr std::string_view kBundle = ObjectWorld::kBundle;
+    world.AddTemplate("big.prefab", Flat(60));
+    const int nodes = CountNodes();
+    const auto ask = [] {
+        return RGUIPrefabPools::TryGetOrLoadPrefab(ObjectWorld::kBundle, "big.prefab", LoadPriority::Normal, false);
+    };
+    EXPECT_FALSE(ask());
+    StepFrames(2);
+    RGUIPrefabPools::ReleasePrefab(kBundle, "big.prefab");
+    EXPECT_EQ(CountNodes(), nodes);
+
+    host::GameObject* instance = nullptr;
+    ASSERT_TRUE(StepUntil([&] { return instance = ask(); }));
+    EXPECT_FALSE(instance->GetActiveInHierarchy());
+    StepSeconds(61);
+    RGUIPrefabPools::ReleasePrefab(kBundle, "big.prefab");
+    StepSeconds(59);
+    EXPECT_EQ(ask(), instance);
+    RGUIPrefabPools::ReleasePrefab(kBundle, "big.prefab");
+    StepSeconds(61);
+    EXPECT_EQ(CountNodes(), nodes);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 0);
+}
+
+TEST_F(Instantiation, AnIdentifierIsSharedAndThenUsedAgain) {
+    host::GameObject* first = world.AddTemplate("first.prefab", R"({"Transform": {"scale": [3, 3, 3]}})");
+    EXPECT_EQ(RGUIPrefabPools::TryGetPrefabIdentifier(ObjectWorld::kBundle, "first.prefab", LoadPriority::Low, false),
+              first);
+    Objects::Instantiate(first, nullptr);
+    EXPECT_EQ(first->GetTransform()->GetLocalScale().x, 3);
+
+    RGUIPrefabPools::ReleasePrefabIdentifier(ObjectWorld::kBundle, "first.prefab");
+    EXPECT_NE(world.AddTemplate("second.prefab", "{}"), first);
+    RGUIPrefabPools::ReleasePrefabIdentifier(ObjectWorld::kBundle, "first.prefab");
+    EXPECT_EQ(world.AddTemplate("third.prefab", "{}"), first);
+    EXPECT_EQ(Objects::Instantiate(first, nullptr)->GetName(), "third");
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,126 @@
+#include "ui/canvas/rect_transform.h"
+
+#include <gmock/gmock.h>
+
+#include "app/lua/binder.h"
+#include "host/lua/binding.h"
+#include "host/tween/tweens.h"
+#include "object/name_table.h"
+#include "object/node_prefab_list.h"
+#include "support/game/object_world.h"
+#include "support/log_capture.h"
+#include "support/math_matchers.h"
+#include "support/script.h"
+
+namespace skiff::test {
+namespace {
+
+class RectTransform : public ::testing::Test {
+protected:
+    ObjectWorld world;
+    RGUINode* root = world.Build(R"({
+        "RectTransform": {"sizeDelta": [200, 100], "anchoredPosition": [10, 20], "pivot": [0, 0]},
+        "NameTable": {"entries": {"corner": "fill/corner"}}, "NodePrefabList": {},
+        "children": [{"name": "fill", "RectTransform": {"stretch": true, "sizeDelta": [-20, -20]}, "children": [
+            {"name": "corner", "Transform": {"position": [7, 7, 5]},
+             "RectTransform": {"anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [30, 10], "anchoredPosition": [-1, -2]}}]}]})");
+    RGUIRectTransform& panel = *root->rectTransform;
+    RGUIRectTransform& fill = *root->firstChild->rectTransform;
+    RGUIRectTransform& corner = *root->firstChild->firstChild->rectTransform;
+};
+
+TEST_F(RectTransform, AnchorsPlaceChildrenAndFollowAResize) {
+    EXPECT_EQ(fill.GetRect(), Rect(-90, -40, 180, 80));
+    EXPECT_EQ(corner.GetPosition(), Vector3(199, 108, 5));
+
+    StepFrames(2);
+    panel.SetSizeDelta({300, 100});
+    EXPECT_EQ(corner.GetPosition(), Vector3(299, 108, 5));
+    EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(-1, -2));
+    EXPECT_TRUE(fill.node->HasFlag(RGUINodeFlag::RectTransformDimensionsChange));
+    EXPECT_FALSE(corner.node->HasFlag(RGUINodeFlag::Dirty));
+
+    Vector3 corners[4];
+    corner.GetWorldCorners(corners);
+    EXPECT_THAT(corners, testing::ElementsAre(Vector3(284, 103, 5), Vector3(284, 113, 5), Vector3(314, 113, 5),
+                                              Vector3(314, 103, 5)));
+    LogCapture log;
+    corner.GetWorldCorners(std::span(corners).first(3));
+    EXPECT_TRUE(log.Has("Calling GetWorldCorners with an array"));
+}
+
+TEST_F(RectTransform, AMoveByOtherCodeIsTakenInAndCanBeOverridden) {
+    host::Transform& transform = *corner.GetTransform();
+    transform.Translate({4, 0, 0});
+    EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(3, -2));
+    for (const Vector2 wanted : {Vector2(3, -2), Vector2(50, 50)}) {
+        transform.Translate({0, 9, 0});
+        corner.SetAnchoredPosition(wanted);
+        EXPECT_EQ(transform.GetLocalPosition().XY(), Vector2(90, 40) + wanted);
+    }
+
+    // Two observers each learn of one move, though the first clears the host's flag.
+    const int seen = corner.GetChangedFrameCount(INT_MAX);
+    panel.SetAnchoredPosition({0, 0});
+    corner.GetRect();
+    EXPECT_EQ(corner.GetChangedFrameCount(seen), seen + 1);
+}
+
+TEST_F(RectTransform, ALayoutsControlLastsUntilTheParentChanges) {
+    corner.AddDrivenProperty(DrivenProperties::AnchoredPositionX | DrivenProperties::SizeDeltaY);
+    corner.SetAnchoredPosition({10, 20});
+    corner.SetSizeDelta({1, 1});
+    corner.SetPositionAndRotation({}, Quaternion::Euler(0, 0, 90));
+    EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(-1, 20));
+    EXPECT_EQ(corner.GetSizeDelta(), Vector2(1, 10));
+    corner.SetAnchoredPosition({10, 20}, true);
+    EXPECT_EQ(corner.GetLocalPosition(), Vector3(100, 60, 5));
+
+    corner.node->SetTransformParent(root, false);
+    EXPECT_EQ(corner.GetLocalPosition(), Vector3(210, 120, 5));
+    EXPECT_EQ(corner.GetDrivenProperties(), DrivenProperties::None);
+}
+
+TEST_F(RectTransform, EdgesAndSizesAreSetInTheParentsTerms) {
+    fill.SetOffsetMin({5, 6});
+    fill.SetOffsetMax({-7, -8});
+    EXPECT_EQ(fill.CalculateRectInParentSpace(), Rect::MinMax(5, 6, 193, 92));
+    fill.SetSizeWithCurrentAnchors(RGUIRectTransform::Axis::Vertical, 40);
+    EXPECT_EQ(fill.GetRect().GetSize(), Vector2(188, 40));
+    fill.SetInsetAndSizeFromParentEdge(RGUIRectTransform::Edge::Right, 10, 50);
+    EXPECT_EQ(fill.CalculateRectInParentSpace(), Rect(140, 29, 50, 40));
+    EXPECT_THROW(fill.SetSizeWithCurrentAnchors(static_cast<RGUIRectTransform::Axis>(2), 1), std::out_of_range);
+}
+
+TEST_F(RectTransform, ScriptsReachComponentsUntilTheyAreReleased) {
+    lua::State state;
+    LuaBinder::Bind(state);
+    static RGUINode* view;
+    view = root;
+    lua::Library(state, "View").Function("Get", [](int kind) { return view->GetCom(static_cast<ComType>(kind)); });
+    ASSERT_EQ(RunLua(state, R"(
+        rect, names, switch = View.Get(1), View.Get(37), View.Get(84)
+        assert(names:GetCount() == 1 and names:GetLinkNodeName(0) == "corner" and names:GetLinkNodeName(1) == nil)
+        assert(names:GetLinkNodeGo(0).transform.position.x == 199)
+        rect.sizeDelta = Vector2.New(300, 100)
+        rect:Translate(1, 0, 0)
+        rect.localScale = Vector3.New(2, 2, 2)
+        assert(rect.anchoredPosition.x == 11 and rect.rect.width == 300 and rect:GetWorldCorners()[3].x == 611)
+        assert(rect:GetChildRectTransform(0).parentRectTransform == rect)
+        heard = ""
+        switch:RegisterEnableCallback(function() heard = heard .. "+" end, function() heard = heard .. "-" end)
+        switch.enabled = false
+        switch.enabled = true)"),
+              "");
+
+    host::Tweens::DelayedCall(9, {})->SetTarget(root->GetGameObject());
+    EXPECT_EQ(EvalLua(state, "rect:DOKill()"), "1");
+    RGUIGameObjects::Destroy(root->GetGameObject());
+    world.Drain();
+    EXPECT_EQ(EvalLua(state, "heard"), "-+-");
+    world.Build(R"({"RectTransform": {}})");
+    EXPECT_NE(RunLua(state, "rect.pivot = Vector2.New(0, 0)"), "");
+}
+
+}  // namespace
+}  // namespace skiff::test

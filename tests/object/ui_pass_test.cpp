@@ -1,0 +1,182 @@
+#include "host/input/event_system.h"
+#include "object/core.h"
+#include "object/execute_event.h"
+#include "object/probe.h"
+#include "object/signal.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kPassHooks = "calc control render";
+
+/// Stands where a layout would, and asks for whatever sizes it is given.
+struct Sized : RGUICom {
+    LayoutSize GetLayoutElementSize(int) override { return size; }
+    int GetLayoutPriority() const override { return priority; }
+
+    LayoutSize size;
+    int priority = 0;
+};
+
+class UiPass : public ProbeTest {
+protected:
+    UiPass() {
+        ComKinds::Replace(Kind<Sized>(ComType::GridLayoutGroup));
+        ComKinds::Replace(Kind<Sized>(ComType::LayoutElement));
+        a = world.Build(Probed("a", {Probed("b", {Probed("c", {Probed("d")})})}));
+        b = a->firstChild;
+        c = b->firstChild;
+        d = c->firstChild;
+        Pass();
+        Pass();
+    }
+
+    std::string Pass(std::string_view hooks = kPassHooks) {
+        heard.clear();
+        StepFrames();
+        return Heard(hooks);
+    }
+
+    RGUINode *a, *b, *c, *d;
+};
+
+TEST_F(UiPass, AResizeLaysOutTheParentsInTheSamePass) {
+    for (RGUINode* layout : {b, c}) layout->GetOrAddCom(ComType::GridLayoutGroup);
+    d->rectTransform->SetSizeDelta({10, 10});
+    d->rectTransform->SetSizeDelta({20, 20});
+    EXPECT_EQ(Pass(), "calc:d calc:c calc:b control:b control:c control:d render:b render:c render:d");
+    EXPECT_EQ(Pass(), "");
+
+    d->rectTransform->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(Pass(), "");
+    d->SetGoActive(false);
+    EXPECT_EQ(Pass(), "calc:c calc:b control:b control:c render:b render:c render:d");
+}
+
+TEST_F(UiPass, AMarkMadeWhileRenderingWaitsAndAFailureStaysWithItsNode) {
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != "render" || probe.node != a) return;
+        RGUINodeTree::SetDirty(d);
+        throw std::runtime_error("cannot render");
+    };
+    RGUINodeTree::SetDirty(a);
+    RGUINodeTree::SetDirty(b);
+    EXPECT_EQ(Pass("render"), "render:a render:b");
+    EXPECT_TRUE(log.Has("cannot render"));
+    EXPECT_EQ(Pass("render"), "render:d");
+}
+
+TEST_F(UiPass, ASwitchedOffLogicRootParksItsNodes) {
+    host::GameObject* layer = world.GetLayer()->GetGameObject();
+    RGUINodeTree::SetIsOffLoigcInLogicRoot(layer, true);
+    for (RGUINode* node : {b, c, d, b}) RGUINodeTree::SetDirty(node);
+    b->SetGoActive(false);
+    EXPECT_EQ(Pass(), "");
+    EXPECT_TRUE(a->IsOffUILogic());
+
+    d->SetTransformParent(world.GetLayer("EffectLayer"), false);
+    EXPECT_EQ(Pass("render"), "render:d");
+    Pass();
+    RGUINodeTree::SetIsOffLoigcInLogicRoot(layer, false);
+    EXPECT_EQ(Pass(), "calc:a control:a render:a render:b render:c");
+    EXPECT_EQ(Pass(), "");
+}
+
+TEST_F(UiPass, AForcedRebuildLeavesTheNodesQueued) {
+    for (RGUINode* node : {a, b, d}) RGUINodeTree::SetDirty(node);
+    RGUINodeTree::ForceRebuildLayoutImmediate(b->GetGameObject());
+    EXPECT_EQ(Heard(kPassHooks), "calc:d calc:b control:b control:d");
+    EXPECT_EQ(Pass("render"), "render:a render:b render:d");
+}
+
+TEST_F(UiPass, DepthHasNoLimit) {
+    RGUINode* deep = d;
+    for (int i = 0; i < 300; ++i) deep = RGUIGameObjects::CreateRectTransformNode("deep", deep->transform);
+    deep->GetOrAddCom<Probe>();
+    EXPECT_EQ(Pass("render"), "render:deep");
+    RGUIGameObjects::Destroy(a->GetGameObject());
+    world.Drain();
+}
+
+TEST_F(UiPass, ANewChildInheritsTheClipRect) {
+    c->KeepClipRect(true, true, {0, 0, 10, 10});
+    const RGUINode* child = RGUIGameObjects::CreateRectTransformNode("child", c->transform);
+    Pass();
+    EXPECT_TRUE(child->RaycastInParentMask({5, 5}, nullptr));
+    EXPECT_FALSE(child->RaycastInParentMask({15, 5}, nullptr));
+}
+
+TEST_F(UiPass, LayoutSizesGoByPriorityThenBySize) {
+    auto* group = static_cast<Sized*>(d->GetOrAddCom(ComType::GridLayoutGroup));
+    auto* element = static_cast<Sized*>(d->GetOrAddCom(ComType::LayoutElement));
+    group->size = {0, 100, -1};
+    element->priority = 1;
+    const std::pair<LayoutSize, std::array<float, 3>> cases[] = {
+        {{20, -1, -1}, {20, 100, 0}}, {{20, 50, NAN}, {20, 50, 0}}, {{120, -1, 2}, {120, 120, 2}}};
+    for (const auto& [asked, expected] : cases) {
+        element->size = asked;
+        const LayoutSize size = d->comBlock->GetBlockLayoutElementSize(0);
+        EXPECT_EQ((std::array{size.minSize, size.preferredSize, size.flexibleSize}), expected);
+    }
+}
+
+TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {
+    struct Clickable : RGUICom, host::PointerClickHandler {
+        void OnPointerClick(host::PointerEvent&) override {}
+    };
+    ComKinds::Replace(Kind<Clickable>(ComType::Button));
+    RGUICom* button = d->GetOrAddCom(ComType::Button);
+    const auto count = [&](host::UiEventKind kind) {
+        std::vector<host::UiHandler*> handlers;
+        RGUIExcuteEvent().GetEventList(*d->GetGameObject(), kind, handlers);
+        return handlers.size();
+    };
+    EXPECT_EQ(count(host::UiEventKind::PointerClick), 1u);
+    EXPECT_EQ(count(host::UiEventKind::PointerDown), 0u);
+    button->SetIsEnabled(false);
+    EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
+    button->SetIsEnabled(true);
+    a->SetGoActive(false);
+    EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
+}
+
+TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {
+    constexpr ComType kinds[] = {ComType::Image, ComType::RectTransform, ComType::Canvas};
+    EXPECT_EQ(RGUICore::CalcComponentGroupId(kinds), 10);
+    EXPECT_EQ(RGUICore::CalcComponentGroupIdExcludeUI(96 | 30), 97);
+    RGUICore::isUseRAnimator = true;
+    RGUICore::MarkExcludeComponentTypes(true, false);
+    EXPECT_EQ(RGUICore::GetExcludeComponentGroupId(), 48128);
+    RGUICore::MarkExcludeComponentTypes(true, true);
+    EXPECT_EQ(RGUICore::CalcComponentGroupIdExcludeUI(96), 1);
+    EXPECT_EQ(RGUICore::GetComponentTypes(97, true).size(), 1u);
+}
+
+TEST(Signal, ListenersMayLeaveWhileItFires) {
+    RGUISignal signal;
+    std::string calls;
+    const auto note = [&](char name) { return [&calls, name](std::string_view, auto*) { calls += name; }; };
+    RGUISignalHandle* later = nullptr;
+    RGUISignalHandle* own = signal.Add(
+        [&](std::string_view, auto*) {
+            later->Dispose();
+            own->Dispose();
+            // It gets the handle that this one-shot listener had, and must outlive that.
+            signal.Add(note('n'), false);
+        },
+        true);
+    signal.Add(note('a'), false);
+    signal.Add(note('1'), true);
+    later = signal.Add(note('x'), false);
+
+    signal.Invoke("", nullptr);
+    signal.Invoke("", nullptr);
+    signal.Clear();
+    own->Dispose();
+    signal.Invoke("", nullptr);
+    EXPECT_EQ(calls, "a1an");
+}
+
+}  // namespace
+}  // namespace skiff::test
