@@ -6,6 +6,7 @@
 // Part of every sanitizer's runtime; g++ ships no header for it.
 extern "C" [[gnu::weak]] int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                                        void (*onFree)(const volatile void*));
+extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
 
 namespace skiff::test {
 namespace {
@@ -26,6 +27,12 @@ int64_t CountAllocations(const std::function<void()>& work) {
     const int64_t before = allocationCount;
     work();
     return allocationCount - before;
+}
+
+int64_t GetHeapBytes() {
+    if (!__sanitizer_get_current_allocated_bytes)
+        throw std::runtime_error("the heap is only measured under a sanitizer");
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 }
 
 }  // namespace skiff::test

@@ -9,4 +9,7 @@ namespace skiff::test {
 /// allocator, so the checks of that stay on; in a build without one it throws.
 int64_t CountAllocations(const std::function<void()>& work);
 
+/// The bytes in use on the heap, by all threads. It too needs a sanitizer.
+int64_t GetHeapBytes();
+
 }  // namespace skiff::test

@@ -40,7 +40,8 @@ extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1";
 }
 
+// The leak checker misreads the thread-local blocks of libraries loaded late, such as a JVM, and crashes on them.
 extern "C" const char* __asan_default_options() {
-    return "handle_abort=1";
+    return "handle_abort=1:intercept_tls_get_addr=0";
 }
 #endif

@@ -1,0 +1,136 @@
+#include "app/game_root.h"
+#include "app/login_log.h"
+#include "app/misc_bundle_loader.h"
+#include "loading/base_res.h"
+#include "loading/bundle_cache.h"
+#include "pack/package.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using serve::Fault;
+using testing::HasSubstr;
+using Step = WebGLLoader::PreLoadStepType;
+
+class Phases : public testing::Test {
+protected:
+    Phases() {
+        game.Write("lua/xinshou/tutorial.lua", "return 'tutorial'").Write("lua/game/world.lua", "return 'world'");
+        game.Write(Game::kEntryScript, R"(
+            heard, root = "", GameRoot.Instance
+            function Note(name) return function(value) heard = heard .. name .. tostring(value) .. " " end end
+            function GetLuaProfileName() return "title" end)");
+    }
+
+    WebGLLoader::State StateOf(Step step) { return game.GetRoot().GetLoader()->GetState(step); }
+
+    Game game;
+    serve::Server& server = game.GetServer();
+};
+
+TEST_F(Phases, LuaBundlesLoadInSequenceWithTheirProgress) {
+    game.Boot();
+    ASSERT_EQ(game.Run("root:DownloadLuaBundles(Note 'p', Note 'done ')"), "");
+    ASSERT_TRUE(game.AwaitLua("heard:find 'done'"));
+    EXPECT_EQ(game.Eval("heard .. require 'tutorial'"), "p1 done true tutorial");
+
+    ASSERT_EQ(game.Run("heard = '' root:DownloadGameLuaBundles(Note 'p', Note 'done ')"), "");
+    ASSERT_TRUE(game.AwaitLua("heard:find 'done'"));
+    ASSERT_EQ(game.Run("root:DownloadLuaBundles(Note 'q', Note 'again ')"), "");
+    EXPECT_EQ(game.Eval("heard .. require 'world'"), "p0.5 p0.75 p1 done true q1 again true world");
+}
+
+TEST_F(Phases, OverlappingRequestsEachCompleteOnce) {
+    server.AddFault({.kind = Fault::Kind::Hold, .match = "xinshou_ab"});
+    game.Boot();
+    ASSERT_TRUE(game.Await([&] { return server.GetHeldCount() > 0; }));
+    ASSERT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::Loading);
+    ASSERT_EQ(game.Run("root:DownloadGameLuaBundles(nil, Note 'game ') root:DownloadLuaBundles(nil, Note 'tutorial ')"),
+              "");
+    server.ClearFaults();
+
+    ASSERT_TRUE(game.AwaitLua("heard:find 'game'"));
+    EXPECT_EQ(game.Eval("heard"), "tutorial true game true ");
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadSucc);
+}
+
+TEST_F(Phases, ABundleThatFailedIsTriedAgainByTheNextRequest) {
+    server.AddFault({.match = "lua/game_ab", .status = 404});
+    game.Boot();
+    ASSERT_EQ(game.Run("root:DownloadGameLuaBundles(nil, Note '')"), "");
+    ASSERT_TRUE(game.AwaitLua("heard ~= ''"));
+    EXPECT_GT(server.CountRequests("/backup/lua/game_ab"), 0);
+
+    server.ClearFaults();
+    ASSERT_EQ(game.Run("root:DownloadGameLuaBundles(nil, Note '')"), "");
+    ASSERT_TRUE(game.AwaitLua("heard ~= 'false '"));
+    EXPECT_EQ(game.Eval("heard"), "false true ");
+}
+
+TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
+    for (const char* bundle : {"base", "tutorial", "attach"}) game.Write(Format("assets/{0}/a.txt", bundle), bundle);
+    game.Write("game.json",
+               R"({"containers": {"lzmas/game_baseres_brotli": ["base"], "lzmas/game_attachres_brotli": ["attach"],
+                                               "lzmas/game_baseres_xinshou_brotli": ["tutorial"]}})");
+    server.AddFault({.kind = Fault::Kind::Hold, .match = "game_baseres_brotli"});
+    server.AddFault({.match = "game_attachres", .status = 404});
+    game.Boot();
+    ASSERT_EQ(game.Run(R"(
+        WebGLGameEngineEvent.OnRoleInfoAck(999)
+        root:RegisterGameBaseLzmaLoadSuccCallback(Note 'base ')
+        root:PreDownloadLuaBundles())"),
+              "");
+    ASSERT_TRUE(game.Await([&] { return server.GetHeldCount() > 0; }));
+    StepSeconds(1);
+    EXPECT_EQ(StateOf(Step::GameAttachLzma), WebGLLoader::State::WaitLoad);
+
+    server.ReleaseHeld();
+    ASSERT_TRUE(game.AwaitLua("heard ~= ''"));
+    ASSERT_EQ(game.Run("root:RegisterGameBaseLzmaLoadSuccCallback(Note 'late ')"), "");
+    EXPECT_EQ(game.Eval("heard"), "base nil late nil ");
+    EXPECT_GT(server.CountRequests("game_attachres"), 0);
+    EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
+}
+
+TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
+    WebGLLoginLog::Open();
+    game.Boot();
+    WebGLLoginLog::LogReqDownload("big", 0);
+    StepSeconds(2);
+    WebGLLoginLog::LogReqDownload("big", 0);
+    WebGLLoginLog::LogDownloadComplete("big", 3 << 20);
+    EXPECT_NEAR(WebGLLoginLog::GetItems().back().costTime, 2, 0.1);
+    ASSERT_EQ(game.Run(R"(
+        WebGLGameEngineEvent.LogStep("before")
+        WebGLGameEngineEvent.OnExcute("LoginStep_EnterGameScene")
+        WebGLGameEngineEvent.LogStep("after"))"),
+              "");
+
+    std::string section, fetched;
+    WebGLLoginLog::GenerateReport(section, [&](bool isSucc, std::string_view) {
+        EXPECT_TRUE(isSucc);
+        game.GetRoot().DownLoadFile("title_login_alllog.txt", [&](bool, std::string_view text) { fetched = text; });
+    });
+    ASSERT_TRUE(game.Await([&] { return !fetched.empty(); }));
+    EXPECT_EQ(section, "\n【Login】\n待完善\n");
+    EXPECT_EQ(server.CountRequests("/profile/report?game_id=an11_uc_qyn"), 1);
+    EXPECT_THAT(fetched,
+                testing::ContainsRegex(
+                    "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
+    EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
+    EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, MiscRecordsThatAreUnknownOrCutShortArePassedOver) {
+    game.Write("assets/kept/a.txt", "").Write("game.json", R"({"resident": {"bundles": ["kept"]}})");
+    game.Generate([](pack::Package& package) { package.AddMiscRecord("unknown.asset", AsBytes("whatever")); });
+    game.Boot();
+    EXPECT_TRUE(WebGLBundleCache::GetBaseRes()->IsHoldCacheAb("kept"));
+
+    MiscBundleLoader::UnSerializeRecords(pack::ByteWriter().Int(0).Int(100).Int(0).View());
+    EXPECT_TRUE(game.log.Has("misc/bundle is cut short"));
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,118 @@
+#include "app/game_engine_event.h"
+#include "app/game_root.h"
+#include "core/native_mems.h"
+#include "host/http/request.h"
+#include "host/scene/game_object.h"
+#include "host/scene/scene.h"
+#include "loading/load_utility.h"
+#include "support/allocations.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using serve::Fault;
+
+int CountSceneObjects() {
+    int count = 0;
+    for (const auto scene : {host::SceneKind::Loaded, host::SceneKind::Persistent}) {
+        for (const Ref<host::GameObject>& root : host::Scene::GetRoots(scene)) {
+            for (const host::GameObject* each = root.Get(); each; each = each->GetNextInSubtree(*root)) ++count;
+        }
+    }
+    return count;
+}
+
+TEST(Restart, TwentyFromLuaLeaveNothingBehind) {
+    constexpr int kRestarts = 20;
+    constexpr int kWarmUp = 4;
+    constexpr int64_t kHeapNoise = 16 * 1024;
+    Game game;
+    game.Write(Game::kEntryScript, R"(
+        assert(not mark)
+        mark = true
+        function GameStop() print_error("GameStop " .. GameRoot.GetAssetVersion()) end
+        function GameUpdate()
+            if not wanted then return end
+            GameRoot.Instance:Restart()
+            GameRoot.Instance:Restart()
+        end)");
+    game.Boot();
+
+    const auto settle = [&] {
+        StepSeconds(2);
+        EXPECT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
+        game.GetServer().ClearRequests();
+        game.log.Clear();
+    };
+    const auto countResources = [] {
+        const host::GraphicsCounters& gl = host::Graphics::GetCounters();
+        return std::tuple(NativeMems::totalCount, NativeMems::totalSize, CountSceneObjects(), gl.textures, gl.buffers,
+                          gl.vertexArrays, gl.framebuffers, gl.programs);
+    };
+    settle();
+    const host::Image picture = game.Screenshot();
+    decltype(countResources()) resources;
+    int64_t heap = 0;
+
+    for (int i = 0; i < kRestarts; ++i) {
+        int stopEvents = 0;
+        game.GetRoot().StopEvent.Add([&] { ++stopEvents; });
+        ASSERT_EQ(game.Run("wanted = true"), "");
+        StepFrames();
+        game.Boot();
+        EXPECT_EQ(game.log.Count("GameStop " + game.GetAssetVersion()), 1);
+        EXPECT_EQ(stopEvents, 1);
+        EXPECT_FALSE(game.log.Has("BigBug"));
+        settle();
+        if (i != kWarmUp) continue;
+        resources = countResources();
+        heap = GetHeapBytes();
+    }
+    EXPECT_EQ(countResources(), resources);
+    EXPECT_LT(GetHeapBytes(), heap + kHeapNoise);
+    EXPECT_EQ(CountDifferentPixels(game.Screenshot(), picture), 0);
+}
+
+TEST(Restart, AnswersForTheOldRunAreDropped) {
+    Game game;
+    serve::Server& server = game.GetServer();
+    game.Write(Game::kEntryScript, "print_error('entry script')");
+    for (const char* request : {"init-query", "initcfg", "initres", "login_ab"}) {
+        server.AddFault({.kind = Fault::Kind::Hold, .match = request, .times = 1});
+        if (!GameRoot::Instance()) game.Start();
+        ASSERT_TRUE(game.Await([&] { return server.GetHeldCount() == 1; })) << request;
+        game.GetRoot().Restart();
+        server.ReleaseHeld();
+        ASSERT_TRUE(game.Await(
+            [&] { return server.GetHeldCount() == 0 && GameRoot::Instance() && game.GetRoot().GetScript(); }));
+    }
+    game.Boot();
+    StepSeconds(1);
+    EXPECT_EQ(game.log.Count("entry script"), 1);
+}
+
+TEST(Restart, FromTheEntryScriptOrADownloadsCallback) {
+    Game game;
+    game.Write(Game::kEntryScript, R"(
+        run = WebGLPlayerPrefs.GetInt("run", 0) + 1
+        WebGLPlayerPrefs.SetInt("run", run)
+        local root = GameRoot.Instance
+        if run == 1 then
+            WebGLGameEngineEvent.SetIsInFullScreenView(true)
+            WebGLGameEngineEvent.OnSetNowRole(9, 1, 1)
+            root:Restart()
+            root:DownloadGameLuaBundles(nil, function() print_error("too late") end)
+        elseif run == 2 then
+            root:DownloadGameLuaBundles(function() root:Restart() end, function() print_error("too late") end)
+        end)");
+    game.Start();
+    ASSERT_TRUE(
+        game.Await([&] { return GameRoot::Instance() && game.GetRoot().GetScript() && game.Eval("run") == "3"; }));
+    EXPECT_FALSE(game.log.Has("too late"));
+    EXPECT_EQ(WebGLGameEngineEvent::roleLevel, -1);
+    EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
+}
+
+}  // namespace
+}  // namespace skiff::test

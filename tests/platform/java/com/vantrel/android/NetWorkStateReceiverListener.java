@@ -1,0 +1,5 @@
+package com.vantrel.android;
+
+public interface NetWorkStateReceiverListener {
+    void onComplete(int state, String message);
+}

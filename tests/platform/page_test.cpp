@@ -1,0 +1,144 @@
+#include "host/script/page.h"
+
+#include "host/base/text.h"
+#include "host/input/event_system.h"
+#include "host/input/touch.h"
+#include "host/prefs/preferences.h"
+#include "loading/update_url.h"
+#include "platform/bridge.h"
+#include "platform/player_prefs.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using host::TouchPhase;
+using testing::ElementsAre;
+
+/// A browser page on an Android phone, which remembers the last arguments of each operation.
+class WebPage : public testing::Test, public host::Page {
+protected:
+    WebPage() {
+        Set(this);
+        game.Set("platType", "Web").Set("needSDK", "true").Boot();
+    }
+
+    std::optional<std::string> Perform(std::string_view operation, const Arguments& arguments) override {
+        calls[std::string(operation)] = arguments;
+        return operation == "GetPlatformName" ? std::optional<std::string>("androidWeb") : std::nullopt;
+    }
+
+    static void Answer(std::string_view id, std::string_view type, std::string_view res) {
+        const std::string json =
+            Format(R"({{"callbackId": "{0}", "type": "{1}", "res": "{2}"}})", id, type, ReplaceAll(res, "\"", "\\\""));
+        SendMessage("ZQSDKManagerHandler", "GetZQCallbackResult", json);
+    }
+
+    std::map<std::string, Arguments> calls;
+    Game game{{100, 200}};
+};
+
+TEST_F(WebPage, TheSdkLogsInThroughNavigationMessages) {
+    ASSERT_EQ(game.Run(R"(
+        heard = ""
+        WebGLChannelAgent.LoginEvent = function(text) heard = heard .. "login " .. text .. ";" end
+        WebGLChannelAgent.LogoutEvent = function(text) heard = heard .. "logout " .. text .. ";" end
+        WebGLChannelAgent.FromJSCallbackEvent = function(texts) heard = heard .. table.concat(texts, "+") .. ";" end
+        WebGLChannelAgent.Login("{}"))"),
+              "");
+    EXPECT_THAT(calls["JS_ZQ_PostFunMessage"], ElementsAre("call_login", "{}", ""));
+
+    const std::string id = calls["JS_ZQ_SetNavigaCallBack"].at(0);
+    for (const char* message :
+         {R"(["LoginCallBack", "secret"])", R"(["LoginCallBack2", "secret"])", R"(["LoginCallBack"])",
+          R"(["LoginCallBack", "secret)", "[]", R"(["share", "1"])", R"(["logoutCallBack", "bye"])"}) {
+        Answer(id, "complete", message);
+    }
+    SendMessage("ZQSDKManagerHandler", "GetZQCallbackResult", R"({"res": "secret)");
+    EXPECT_EQ(game.Eval("heard"), "login secret;share+1;logout bye;");
+    EXPECT_FALSE(game.log.Has("secret"));
+    EXPECT_EQ(game.log.Count("[WebGLChannelAgent] A navigation message") + game.log.Count("has no payload"), 3);
+    EXPECT_TRUE(game.log.Has("GetZQCallbackResult failed"));
+
+    game.Restart();
+    EXPECT_EQ(game.Eval("WebGLChannelAgent.LoginEvent"), "nil");
+    Answer(id, "complete", R"(["LoginCallBack", "late"])");
+}
+
+TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
+    const std::string prepare = R"(
+        heard, sdk = "", ZQSDK.ZQSDKManagerHandler.Instance
+        function Note(name) return function(res) heard = heard .. name .. res .. ";" end end)";
+    ASSERT_EQ(game.Run(prepare + " sdk:PostFunMessage('f', '', Note 'a')"), "");
+    const std::string first = calls["JS_ZQ_PostFunMessage"].at(2);
+    ASSERT_EQ(game.Run("sdk:PostFunMessage('f', '', Note 'b') sdk:copyToClipboard('x', Note 'c')"), "");
+    const std::string second = calls["JS_ZQ_PostFunMessage"].at(2);
+    for (const char* type : {"complete", "success", "again"}) Answer(first, type, type);
+    for (const char* type : {"delete", "success"}) Answer(second, type, type);
+    EXPECT_EQ(game.Eval("heard"), "acomplete;asuccess;");
+    EXPECT_EQ(game.Eval("sdk:GetSdkConfig().data.abc"), "0000");
+
+    game.Restart();
+    ASSERT_EQ(game.Run(prepare + " sdk:copyToClipboard('x', Note 'd') sdk:copyToClipboard('x', Note 'e')"), "");
+    Answer("JS_ZQ_CopyToClipboard", "success", "!");
+    EXPECT_EQ(game.Eval("heard"), "d!;");
+}
+
+TEST_F(WebPage, TouchMessagesBecomeTouches) {
+    std::vector<std::string> events;
+    for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"}, {&WebGLBridge::On_TouchUp, "up"}}) {
+        event->Add(
+            [&events, name](int id, Vector2 at) { events.push_back(Format("{0} {1} {2},{3}", name, id, at.x, at.y)); });
+    }
+    const host::TouchSource& source = *host::EventSystem::GetTouchSource();
+
+    SendMessage("JsToEngine", "OnTouchStart", "1,100,200,2,300");
+    SendMessage("JsToEngine", "OnTouchStart", "4,1,1,5,x,1");
+    ASSERT_EQ(WebGLBridge::GetWebGLTouchCount(), 1);
+    EXPECT_EQ(WebGLBridge::GetWebGLGetTouchPhase(0), TouchPhase::Began);
+    StepFrames();
+    EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Stationary);
+
+    SendMessage("JsToEngine", "OnTouchMove", "1,110,190,");
+    StepFrames();
+    EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(10, -10));
+    EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(100, 200));
+
+    SendMessage("JsToEngine", "OnTouchEnd", "1,110,190,9,0,0");
+    EXPECT_EQ(source.GetTouchCount(), 1);
+    StepFrames();
+    EXPECT_EQ(source.GetTouchCount(), 0);
+    EXPECT_THAT(events, ElementsAre("start 1 100,200", "up 1 110,190", "up 9 0,0"));
+    EXPECT_TRUE(game.log.Has("Malformed touch message"));
+}
+
+TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {
+    EXPECT_FALSE(WebGLBridge::IsFocusGame());
+    SendMessage("JsToEngine", "OnFocusCanvas", "1");
+    SendMessage("JsToEngine", "OnFocusCanvas", "no");
+    SendMessage("JsToEngine", "OnNothing");
+    EXPECT_TRUE(WebGLBridge::IsFocusGame());
+    EXPECT_EQ(game.log.Count("[Page]"), 2);
+
+    Rect area;
+    int width = 0, height = 0;
+    WebGLBridge::GetScreenSafeArea(area, width, height);
+    EXPECT_EQ(area, Rect(0, 4, 100, 182));
+
+    WebGLUpdateUrl::SetCurUpdateUrl("https://cdn/Web/WebGL/Android/StreamingAssets/Web");
+    ASSERT_EQ(game.Run("WebGLJSUtility.WebJS_OpenConsole()"), "");
+    EXPECT_THAT(calls["WebJS_OpenConsole"], ElementsAre("https://cdn/WebGL/vconsole.min.js"));
+}
+
+TEST_F(WebPage, NothingIsStored) {
+    WebGLPlayerPrefs::totalTimes = WebGLPlayerPrefs::totalSize = 0;
+    WebGLPlayerPrefs::SetInt("key", 5);
+    EXPECT_EQ(WebGLPlayerPrefs::GetString("key", "中😀"), "中😀");
+    EXPECT_FALSE(host::Preferences::HasKey("key"));
+    EXPECT_EQ(WebGLPlayerPrefs::totalTimes, 2);
+    EXPECT_EQ(WebGLPlayerPrefs::totalSize, 4 + 3);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,102 @@
+#include "host/base/files.h"
+#include "host/prefs/preferences.h"
+#include "loading/memory.h"
+#include "pack/error.h"
+#include "platform/bridge.h"
+#include "platform/device.h"
+#include "support/game/game.h"
+#include "support/input.h"
+
+namespace skiff::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
+    using enum WebGLPlatType;
+    using enum MemoryCapacity;
+    using Group = WebGLDevice::PipelineGroup;
+    const std::tuple<WebGLPlatType, std::optional<std::string>, MemoryCapacity, Group, bool> cases[] = {
+        {Android, "Android", Big, Group::APP, false},
+        {Weixin, std::nullopt, Big, Group::AndroidWeb, false},
+        {Weixin, "windows", Big, Group::AndroidWeb, true},
+        {Weixin, "ios", Low, Group::IOSWeb, false},
+        {OPPO, "WxDevTools", Low, Group::AndroidWeb, false},
+        {MGC, "iOS", Lowest, Group::AndroidWeb, false},
+        {JD, "ios", Lowest, Group::IOSWeb, false},
+        {Web, "iosWeb", Lowest, Group::IOSWeb, false},
+        {Web, "pcWeb", Big, Group::PCWeb, true},
+        {Alipay, "Browser", Big, Group::AndroidWeb, true},
+    };
+    for (const auto& [kind, platform, capacity, group, isDxt] : cases) {
+        SCOPED_TRACE(Format("{0} {1}", kind, platform.value_or("")));
+        WebGLChannelAgent::platSetting.platType = kind;
+        WebGLDevice::platform = platform;
+        WebGLDevice::CalcMemoryCapacity();
+        EXPECT_EQ(WebGLMemory::memoryCapacity, capacity);
+        EXPECT_EQ(WebGLDevice::CalcUsePipelineGroupType(), group);
+        EXPECT_EQ(WebGLDevice::IsUseDXT(), isDxt);
+    }
+}
+
+TEST(Platform, ScriptsReachItsServices) {
+    Game game;
+    game.Boot();
+    EXPECT_EQ(game.Run(R"(
+        assert(WebGLChannelAgent.GetPlatType() == WebGLPlatType.Android and WebGLChannelAgent.IsApp())
+        WebGLChannelAgent.LoginEvent = function(text) refusal = text end
+        WebGLChannelAgent.Login("")
+        assert(refusal == '{error: "Interface is invalid at editor mode"}')
+
+        WebGLChannelAgent.SaveFallbackUrl({"http:\\/\\/a", "http://b?{{plat}}"})
+        assert(#WebGLChannelAgent.GetQueryUrls() == 2 and WebGLChannelAgent.GetQueryUrls()[1]:find("^http://a%?os="))
+        assert(WebGLChannelAgent.GetAuditQueryUrl() == "http://b?dev")
+        WebGLChannelAgent.SaveFallbackUrl({})
+        assert(#WebGLChannelAgent.GetQueryUrls() == 1)
+
+        WebGLPlayerPrefs.SetFloat("QualityData.default_pixel_ratio", 1.5)
+        assert(WebGLChannelAgent.GetDefaultPixelRatio() == 1.5)
+        assert(GameLayers.Clickable == 9 and WebGLDevice.GetWxSystem() == "")
+        assert(OPPORewardedVideo.Instance:AdLoadSucc() == false)
+        for _, case in ipairs {{"1.2", "1.10", -1}, {"1.0", "1", 0}, {"2", "1.9.9", 1}} do
+            assert(AlipayDevice.CompareVersion(case[1], case[2]) == case[3])
+        end
+        WebGLDevice.SaveFile("notes/a.txt", "kept")
+        WebGLDevice.SaveFile("../outside.txt", "refused"))"),
+              "");
+    EXPECT_EQ(host::ReadTextFile(game.GetDataFolder() + "/notes/a.txt"), "kept");
+    EXPECT_FALSE(host::FileExists(game.GetDataFolder() + "/../outside.txt"));
+    EXPECT_EQ(game.log.Count("保存文件成功"), 1);
+}
+
+TEST(Platform, WeixinDoesNotSaveOnRequest) {
+    Game game;
+    game.Set("platType", "Weixin").Boot();
+    ASSERT_EQ(game.Run("WebGLPlayerPrefs.SetInt('a', 1) WebGLPlayerPrefs.Save()"), "");
+    EXPECT_FALSE(host::FileExists(host::Preferences::GetFilePath()));
+}
+
+TEST(Platform, GesturesReachTheBridgeOnceAfterARestart) {
+    Game game;
+    game.Boot();
+    game.Restart();
+    std::string events;
+    WebGLBridge::On_TouchStart.Add([&](int, Vector2) { events += "start "; });
+    WebGLBridge::On_SimpleTap.Add([&](int, Vector2) { events += "tap "; });
+    WebGLBridge::On_TouchUp.Add([&](int, Vector2) { events += "up"; });
+    Click({10, 20});
+    EXPECT_EQ(events, "start tap up");
+}
+
+TEST(Platform, ThePackerRefusesSettingsThatDoNotFit) {
+    for (const char* setting :
+         {R"("platType": "Toaster")", R"("needSDK": "yes")", R"("colour": true)", R"("channelId": "a\nb")"}) {
+        Content content;
+        content.Write(Game::kEntryScript, "").Write("game.json", Format(R"({{"settings": {{{0}}}}})", setting));
+        EXPECT_THAT([&] { content.Pack(); }, ThrowsMessage<pack::PackError>(HasSubstr("settings."))) << setting;
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test
