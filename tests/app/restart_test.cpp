@@ -40,8 +40,11 @@ TEST(Restart, TwentyFromLuaLeaveNothingBehind) {
     game.Boot();
 
     const auto settle = [&] {
+        EXPECT_TRUE(game.Await([&] {
+            const auto tutorial = game.GetRoot().GetLoader()->GetState(WebGLLoader::PreLoadStepType::XinshouLuaLzma);
+            return tutorial == WebGLLoader::State::LoadSucc && host::Http::GetRunningCount() == 0;
+        }));
         StepSeconds(2);
-        EXPECT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
         game.GetServer().ClearRequests();
         game.log.Clear();
     };
