@@ -1,7 +1,9 @@
 #include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "app/lua/game_script.h"
+#include "host/gfx/material.h"
 #include "host/lua/binding.h"
+#include "render/objects/materials/shader_warmup.h"
 
 namespace skiff {
 namespace {
@@ -38,6 +40,10 @@ void BindGameRoot(lua::State& state) {
         .Function<&Root::SetIsCollectGraphicMem>("SetIsCollectGraphicMem")
         .Method<&Root::Restart>("Restart")
         .Method<&Root::DestoryLoaderView>("DestoryLoaderView")
+        .Method("WarmShader",
+                [](Root& self, host::Object* collection, host::Material* material) {
+                    self.WarmShader(dynamic_cast<ShaderWarmupSetting*>(collection), material);
+                })
         .Method("PreDownloadLuaBundles", [](Root& self, lua::Value, lua::Value) { self.PreDownloadLuaBundles(); })
         .Method("PreDownloadGameLuaBundles",
                 [](Root& self, lua::Value, lua::Value) { self.PreDownloadGameLuaBundles(); })

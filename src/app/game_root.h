@@ -12,8 +12,13 @@
 
 namespace skiff {
 
+namespace host {
+class Material;
+}
+
 class GameScript;
 class RGUIWebGLLoaderView;
+class ShaderWarmupSetting;
 
 /// The one object that owns a run of the game. It starts, steps and stops every subsystem in a fixed order
 /// (game_root.cpp), runs the start-up load behind the loading view, and then hands over to the scripts.
@@ -52,6 +57,8 @@ public:
     WebGLLoader* GetLoader() const { return webGLLoader.Get(); }
     RGUIWebGLLoaderView* GetLoaderView() const { return loaderView.get(); }
     void DestoryLoaderView();
+    /// Compiles the collection's variants of the material's shader, once for each shader name.
+    void WarmShader(const ShaderWarmupSetting* collection, const host::Material* material);
 
     /// The launch query's reply; null until one has been read in this run.
     static std::shared_ptr<const JsonObject> GetQueryContentTab();
@@ -102,6 +109,7 @@ private:
     std::unique_ptr<RGUIWebGLLoaderView> loaderView;
     std::unique_ptr<LuaBundleLoader> luaLoader;
     std::unique_ptr<GameScript> script;
+    StringSet warmupSet;
     bool restartDone = true;
 };
 

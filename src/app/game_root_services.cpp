@@ -6,11 +6,13 @@
 #include "app/lua/game_script.h"
 #include "core/util_app.h"
 #include "host/base/log.h"
+#include "host/gfx/material.h"
 #include "host/http/form.h"
 #include "host/prefs/device.h"
 #include "loading/steal_load.h"
 #include "loading/update_url.h"
 #include "platform/device.h"
+#include "render/objects/materials/shader_warmup.h"
 
 namespace skiff {
 namespace {
@@ -33,6 +35,22 @@ std::string GameRoot::GetUpdateUrl() {
 
 void GameRoot::DestoryLoaderView() {
     if (loaderView) loaderView->DestorySdkBg();
+}
+
+void GameRoot::WarmShader(const ShaderWarmupSetting* collection, const host::Material* material) {
+    host::Shader* shader = material ? material->GetShader() : nullptr;
+    if (!collection || !shader) return Log::Error("WarmShader Fail,  {0} {1}", !collection, !material);
+    if (!warmupSet.insert(shader->GetName()).second) return;
+    Log::Error("WarmShader Succ {0}", shader->GetName());
+
+    // A GL program does not depend on the vertex layout, so setting a pass is all that it takes.
+    const auto scratch = MakeRef<host::Material>(shader);
+    for (const ShaderWarmupSetting::VariantItem& variant : collection->shaderVariants) {
+        if (variant.shaderName != shader->GetName()) continue;
+        const std::vector<std::string_view> keywords = Split(variant.keywords, ' ');
+        scratch->SetShaderKeywords(std::vector<std::string>(keywords.begin(), keywords.end()));
+        for (int pass = 0; pass < scratch->GetPassCount(); ++pass) scratch->SetPass(pass);
+    }
 }
 
 void GameRoot::AddPreloadSteps(std::initializer_list<WebGLLoader::PreLoadStepType> steps) {

@@ -4,6 +4,7 @@
 #include "loading/base_res.h"
 #include "loading/bundle_cache.h"
 #include "pack/package.h"
+#include "render/objects/materials/shader_warmup.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -120,6 +121,19 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
                     "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
     EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
     EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, AShaderIsWarmedOnce) {
+    game.Boot();
+    const Ref<host::Material> material = MakeUnlitMaterial();
+    const auto collection = MakeRef<ShaderWarmupSetting>();
+    collection->shaderVariants = {{material->GetShader()->GetName()}, {"Another"}};
+    const int64_t compiled = host::Graphics::GetCounters().programsCompiled;
+    for (int i = 0; i < 2; ++i) game.GetRoot().WarmShader(collection.Get(), material.Get());
+    EXPECT_EQ(host::Graphics::GetCounters().programsCompiled, compiled + 1);
+    EXPECT_EQ(game.log.Count("WarmShader Succ"), 1);
+    ASSERT_EQ(game.Run("root:WarmShader(nil, nil)"), "");
+    EXPECT_TRUE(game.log.Has("WarmShader Fail,  True True"));
 }
 
 TEST_F(Phases, MiscRecordsThatAreUnknownOrCutShortArePassedOver) {
