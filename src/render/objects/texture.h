@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "assets/asset_key.h"
 #include "host/base/bytes.h"
 #include "host/gfx/render_texture.h"
 #include "render/objects/object.h"
@@ -79,6 +80,8 @@ public:
     /// on its bytes count with the group's array; its memory tag keeps them.
     void HandOverToGroup(RBatchTextureGroup* group, int index);
 
+    /// Empty unless it was read from a record.
+    AssetKey assetKey;
     bool isUseGroup = false;
     RBatchTextureGroup* textureGroup = nullptr;
     /// The slice of the group's array.

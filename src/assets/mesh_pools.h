@@ -1,0 +1,90 @@
+#pragma once
+
+#include <list>
+
+#include "assets/pools/typed_pools.h"
+
+namespace skiff {
+namespace host {
+class Mesh;
+}
+
+class RMesh;
+
+class MeshPools final : public TypedPools<MeshPools, RAssetPools> {
+public:
+    void Initialize();
+
+    // A result carries one reference.
+    RMesh* TryGetMesh(std::string_view bundleName, std::string_view assetName);
+    RMesh* TryGetOrLoadMesh(std::string_view bundleName, std::string_view assetName, LoadPriority loadPriority,
+                            bool isRetryDownloadAgain, MemoryTag memoryTag);
+    void ReleaseMesh(std::string_view bundleName, std::string_view assetName) {
+        pools.ReleaseAsset(bundleName, assetName);
+    }
+
+    int GetMeshCount() const { return pools.GetAssetCount(); }
+    int64_t GetMeshSize() const { return pools.GetAssetSize(); }
+};
+
+/// Where the scene engine parks the meshes that it loaded and no longer uses. They go only under memory pressure.
+class SceneMeshPools final : public Singleton<SceneMeshPools> {
+public:
+    SKIFF_MEMBER_ENUM(State, int, None, Active, Disable);
+
+    struct MeshItem {
+        AssetKeyView key;
+        State state = State::None;
+        /// Set once it has been parked.
+        Ref<RMesh> mesh;
+        int memSize = 0;
+        float lastReleaseTime = 0;
+        RLinkedListNode<MeshItem*>* waitNode = nullptr;
+    };
+
+    void Initialize();
+    void OnGameStop();
+    void Update();
+
+    /// Notes a mesh that has just been loaded as in use.
+    void OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);
+    /// Takes a parked mesh back into use.
+    RMesh* GetMesh(std::string_view abName, std::string_view assetName);
+    /// A mesh that was never noted stays the caller's. After a stop, any mesh is destroyed.
+    void ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);
+    MeshItem* TryGetMeshItem(std::string_view abName, std::string_view assetName);
+
+private:
+    bool isInitialized = true;
+    AssetMap<MeshItem> meshAbDic;
+    /// Longest parked first.
+    RLinkedList<MeshItem*> waitDestroyList;
+};
+
+/// Keeps meshes that were baked from skinned ones for a minute after their use, and destroys one at a time.
+class BakeMeshPools final : public Singleton<BakeMeshPools> {
+public:
+    void Initialize() { isInitialized = true; }
+    void OnGameStop();
+    void Update();
+
+    /// Takes over a mesh whose `mem` bytes are counted under the tracker's `BakeMesh` tag.
+    void ReleaseMesh(Ref<host::Mesh> mesh, int mem);
+
+    int GetMeshCount() const { return static_cast<int>(waitDestroyList.size()); }
+    int GetMeshSize() const { return totalMeshSize; }
+
+private:
+    struct BakeMeshItem {
+        Ref<host::Mesh> mesh;
+        int mem;
+        float releaseTime;
+    };
+
+    bool isInitialized = true;
+    /// Longest idle first.
+    std::list<BakeMeshItem> waitDestroyList;
+    int totalMeshSize = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "assets/sprites/sprite.h"
+#include "host/math/color.h"
+#include "object/data/data_pool.h"
+#include "render/objects/components/renderer.h"
+
+namespace skiff {
+
+struct SpriteRendererItem {
+    static constexpr std::string_view kPoolName = "RGUISpriteRendererComDataPool";
+    void Read(RecordReader& in);
+
+    uint16_t colorId = 0;
+    bool flipX = false;
+    bool flipY = false;
+    int16_t orderInLayer = 0;
+};
+using RGUISpriteRendererComDataPool = ComDataPool<SpriteRendererItem>;
+
+/// Shows one sprite in the world, as a quad about the node's origin. The node's mesh filter and mesh renderer draw it.
+class RGUISpriteRenderer final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::SpriteRenderer;
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnAwakeInNodeTree() override;
+
+    RGUISprite* GetSprite() const { return rsprite.Get(); }
+    /// Ignored while the renderer has no material. Null takes the texture away and leaves the quad.
+    void SetSprite(RGUISprite* sprite);
+    void SetFlipX(bool value) { SetFlip(flipX, value); }
+    void SetFlipY(bool value) { SetFlip(flipY, value); }
+
+    void SetSharedMaterial(RMaterial* material);
+    void SetForceRenderingOff(bool isForceRendererOff, RGUIRenderer::RenderingReason reason);
+
+private:
+    void SetFlip(bool& flip, bool value);
+    void GenerateQuadMesh();
+
+    RGUIRenderer* renderer = nullptr;
+    Color color{1, 1, 1, 1};
+    bool flipX = false;
+    bool flipY = false;
+    int orderInLayer = 0;
+    Handle<RGUISprite> rsprite;
+    /// Kept from one use of the component to the next.
+    Ref<RMesh> mesh;
+};
+
+}  // namespace skiff
