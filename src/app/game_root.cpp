@@ -55,6 +55,8 @@
 #include "platform/touch.h"
 #include "render/objects/engine.h"
 #include "render/objects/gl/engine.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh_lod_datas.h"
 
 namespace skiff {
@@ -146,11 +148,14 @@ void GameRoot::InitScriptVersion() {
 void GameRoot::StartSubsystems() {
     SystemInfos::s_isGamePlaying = true;
     SystemInfos::s_isAssetBundle = true;
+    REngine::Initialize();
     WebGLPlayerPrefs::Initialize();
     WebGLChannelAgent::Initialize();
     WebGLDevice::Initialize();
     const WebGLPlatSetting& setting = WebGLChannelAgent::platSetting;
 
+    RGUICore::defaultRGUIMaterial =
+        MakeRef<RMaterial>(RResources::LoadShader("Shaders/BootUI", RShaders::bootUIShaderName).Get());
     if (WebGLMemory::memoryCapacity > MemoryCapacity::Lowest) RGUICore::isUseSdfText = setting.isUseSdfText;
     RGUICore::isUseRAnimator = setting.isUseRAnimator && setting.isUseRBatchDraw;
     REngineCore::isReserveHostGo = setting.isUseReserveHostObjects || !setting.isUseRBatch;
@@ -322,6 +327,7 @@ void GameRoot::Restart() {
 
 void GameRoot::StopSubsystems() {
     WebGLLanguages::OnGameStop();
+    MaterialDatas::OnGameStop();
     WebGLUpdateUrl::OnGameStop();
     WebGLDevice::OnGameStop();
     RGUIWxInputFieldKeyboard::OnGameStop();
@@ -341,10 +347,11 @@ void GameRoot::StopSubsystems() {
     LuaCall::OnGameStop();
 }
 
-void GameRoot::FinishRestart([[maybe_unused]] bool wasLuaRunning) {
+void GameRoot::FinishRestart(bool wasLuaRunning) {
     script.reset();
     if (host::GameObject* object = GetGameObject()) object->Destroy();
     RGUIEngine::OnGameStop();
+    if (wasLuaRunning) REngine::OnGameStop();
     host::Scene::UnloadUnusedAssets();
     host::Scene::Load(BuildFirstScene);
     DIZEredor::StartUpEngine();

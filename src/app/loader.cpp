@@ -23,6 +23,8 @@
 #include "platform/channel_agent.h"
 #include "platform/player_prefs.h"
 #include "platform/report.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/shader_warmup.h"
 
 namespace skiff {
 namespace {
@@ -250,6 +252,8 @@ void WebGLLoader::TryLoadAssets() {
         return Log::Error("[WebGLLoader] TryLoadAssets BigBug!!!!, ShaderAB不存在，可能是打包时未激活对应平台。: {0}",
                           shaderAbName);
     }
+    ShaderWarmup::Initialize(*shaders);
+    MaterialDatas::Initialize(*shaders);
     RGUIEngine::SetRguiSetting();
     MiscBundleLoader::UnSerializeMiscBundle();
 }

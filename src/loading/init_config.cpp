@@ -22,6 +22,8 @@
 #include "loading/update_url.h"
 #include "object/data/datas.h"
 #include "object/engine.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/shader_metas.h"
 #include "render/objects/mesh_lod_datas.h"
 
 namespace skiff {
@@ -68,6 +70,8 @@ constexpr SectionReader kReaders[] = {
     {Id::StealLoad, ReadSettingList<WebGLStealLoad, 0>, kTwoCounts},
     {Id::StealLoad1, ReadSettingList<WebGLStealLoad, 1>, kTwoCounts},
     {Id::UILod, WebGLLzmaBundles::ReadUILodLzmaInfoInBuffer},
+    {Id::ShaderMetas, ShaderMetas::ReadDataInBuffer},
+    {Id::MaterialDatas, MaterialDatas::ReadDataInBuffer},
     {Id::RGUIDatas, ReadUIDataIndex},
     {Id::NativeDataBundles, NativeDataBundles::ReadDataInBuffer, kOneCount},
     {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},

@@ -2,8 +2,22 @@
 
 #include <cassert>
 
+#include "host/render/camera.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
+#include "render/objects/components/camera.h"
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/components/mesh_renderer.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/canvas_scaler.h"
+#include "ui/canvas/event_trigger.h"
+#include "ui/canvas/grey.h"
+#include "ui/canvas/mask.h"
+#include "ui/canvas/override_order.h"
+#include "ui/canvas/raycaster.h"
+#include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/transform.h"
 
@@ -20,10 +34,23 @@ constexpr ComKind kKinds[] = {
     Kind<RGUINodePrefabList>(),
 
     // Meshes, materials, lights and cameras
+    Kind<RGUIMeshFilter>().Wrapping<host::MeshFilter>(),
+    Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
+    Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
 
     // Sprites and assets
 
     // Canvases, masks and events
+    Kind<RGUICanvasRenderer>(),
+    Kind<RGUICanvas, RGUICanvasComDataPool>(),
+    Kind<RGUICanvasGroup, RGUICanvasGroupComDataPool>(),
+    Kind<RGUICanvasScaler, RGUICanvasScalerComDataPool>(),
+    Kind<RGUIRectMask2D, RGUIRectMask2DComDataPool>(),
+    Kind<RGUIMask, RGUIMaskComDataPool>(),
+    Kind<RGUIOverrideOrder, RGUIOverrideOrderComDataPool>(),
+    Kind<RGUIGraphicRaycaster>(),
+    Kind<RGUIGrey>(),
+    Kind<RGUIEventTriggerListener>(),
 
     // Texts
 

@@ -15,6 +15,11 @@
 #include "object/pools.h"
 #include "object/prefab_pools.h"
 #include "object/runners.h"
+#include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/graphic_mesh_pool.h"
+#include "ui/canvas/override_canvas.h"
+#include "ui/canvas/override_order.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff {
 namespace {
@@ -36,6 +41,9 @@ void StartManagers() {
     RGUIPrefabPools::Initialize();
     RGUIGameObjectPool::Initialize();
     RGUIRunners::Initialize();
+    RGUIOverrideOrderGroupMgr::Instance().Initialize();
+    RGUIGraphicMeshPool::Initialize();
+    RGUIRenderManager::Initialize();
 }
 
 /// The tree goes first, so that the components' last callbacks still find every manager in place.
@@ -45,7 +53,13 @@ void StopManagers() {
     RGUIGameObjectPool::OnGameStop();
     RGUIGameObjects::OnGameStop();
     RGUIRunners::OnGameStop();
+    RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
+    RGUIOverrideCanvasManager::OnGameStop();
+    RGUIGraphicMeshPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
+    RGUICanvasManager::OnGameStop();
+    RGUIRenderManager::OnGameStop();
+    RGUIBatchBufferPool::OnGameStop();
 }
 
 }  // namespace
@@ -102,6 +116,8 @@ void RGUIEngine::Update() {
     RGUIPrefabPools::Update();
     RGUIGameObjectPool::Update();
     RGUIGameObjects::Update();
+    RGUIGraphicMeshPool::Update();
+    RGUIRenderManager::Update();
 }
 
 void RGUIEngine::OnGameUpdateEnd() {
@@ -115,7 +131,8 @@ void RGUIEngine::LateUpdate() {
 void RGUIEngine::OnGameLateUpdateEnd() {
     if (!IsRunning()) return;
     RGUINodeTree::UpdateDestroyNodes();
-    RGUINodeTree::OnWillRenderCanvases();
+    RGUICanvasManager::WillRenderCanvases();
+    RGUICanvasManager::OnRenderCanvases();
 }
 
 void RGUIEngine::OnCameraRenderBegin(BasePipelineContext& pipelineContext) {
@@ -126,8 +143,8 @@ void RGUIEngine::OnCameraRenderEnd(host::Camera* camera) {
     if (IsRunning()) RGUIRunners::OnCameraRenderEnd(camera);
 }
 
-void RGUIEngine::OnSetIsInFullScreenView([[maybe_unused]] bool isInFullScreenView) {
-    if (!IsRunning()) return;
+void RGUIEngine::OnSetIsInFullScreenView(bool isInFullScreenView) {
+    if (IsRunning()) RGUIOverrideCanvasManager::OnSetIsInFullScreenView(isInFullScreenView);
 }
 
 }  // namespace skiff

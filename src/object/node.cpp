@@ -8,6 +8,9 @@
 #include "object/entity.h"
 #include "object/node_tree.h"
 #include "platform/bridge.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/graphic.h"
+#include "ui/canvas/rect_mask.h"
 
 namespace skiff {
 namespace {
@@ -104,6 +107,7 @@ void RGUINode::MoveBefore(RGUINode* next) {
     if (!isInChain || next == this) return;
     Unlink();
     LinkBefore(next);
+    RGUICanvasRenderer::OnTransformChildrenChanged(parent);
 }
 
 // A node that waits to be destroyed remembers the parent that it left, which may now be moving in below it.
@@ -161,6 +165,7 @@ void RGUINode::SetNodeSiblingIndex(int index) {
     RGUINode* next = index < 0 ? nullptr : parent->firstChild;
     for (; next && index > 0; --index) next = next->nextBrother;
     LinkBefore(next);
+    RGUICanvasRenderer::OnTransformChildrenChanged(parent);
 }
 
 void RGUINode::SetNodeAsFirstSibling() {
@@ -212,12 +217,17 @@ void RGUINode::SetTransformAsLastSibling() {
 // Canvas and clipping
 
 RGUICanvas* RGUINode::GetCanvas() {
-    if (!nodeCanvas && canvasNode && canvasNode != this) nodeCanvas = canvasNode->GetCanvas();
+    if (!nodeCanvas && canvasNode) nodeCanvas = canvasNode == this ? GetCom<RGUICanvas>() : canvasNode->GetCanvas();
     return nodeCanvas;
 }
 
+RGUICanvas* RGUINode::GetSelfCanvas() const {
+    return nodeCanvas && nodeCanvas->node == this ? nodeCanvas : nullptr;
+}
+
 bool RGUINode::IsClippable() const {
-    return true;
+    const RGUIGraphic* graphic = RGUIGraphic::Of(this);
+    return !graphic || !graphic->isEnabled || graphic->maskable;
 }
 
 void RGUINode::KeepClipRect(bool useClipRect, bool validRect, const Rect& rect) {
@@ -231,8 +241,19 @@ void RGUINode::SetClipRect(bool useClipRect, bool validRect, const Rect& rect) {
     if (!IsClippable()) return;
     KeepClipRect(useClipRect, validRect, rect);
     SetFlag(RGUINodeFlag::RectMask2DCull, useClipRect && !validRect);
-    if (canvasRenderer && validRect) ClearFlag(RGUINodeFlag::IgnoreDirty);
+    if (canvasRenderer && validRect) {
+        ClearFlag(RGUINodeFlag::IgnoreDirty);
+        canvasRenderer->EnableRectClipping(rect);
+    } else if (canvasRenderer) {
+        canvasRenderer->DisableRectClipping();
+        if (useClipRect) canvasRenderer->SetCull(true);
+    }
     RGUINodeTree::SetDirty(this);
+}
+
+bool RGUINode::IsOutOfRectClip() {
+    return HasFlag(RGUINodeFlag::UseRectMas2DClipRect) &&
+           !clipRect.Overlaps(RGUIRectMask2D::GeNodetRootCanvasRect(this));
 }
 
 bool RGUINode::RaycastInParentMask(Vector2 uiPoint, host::Camera*) const {

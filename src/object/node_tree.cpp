@@ -10,6 +10,9 @@
 #include "object/depth_queues.h"
 #include "object/engine.h"
 #include "object/entity.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/grey.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff {
@@ -352,7 +355,7 @@ void RGUINodeTree::OnCanvasHierarchyChanged(RGUINode* node) {
 }
 
 void RGUINodeTree::OnTransformChildrenChanged(RGUINode* node) {
-    if (!CanHear(node) || !node->rectTransform) return;
+    if (CanHear(node) && node->rectTransform) RGUICanvasRenderer::OnTransformChildrenChanged(node);
 }
 
 void RGUINodeTree::OnEntityTransformParentChanged(RGUINode* node) {
@@ -375,7 +378,10 @@ void RGUINodeTree::OnEntityTransformParentChanged(RGUINode* node) {
     FollowParentsFate(*node, *newParent);
 
     node->ClearFlag(Flag::LayoutGroupChild);
+    RGUIGrey::TryResume(node);
+    if (node->canvasRenderer) node->canvasRenderer->OnParentChanged();
     if (node->rectTransform) node->rectTransform->OnParentChanged();
+    if (RGUICanvas* canvas = node->GetSelfCanvas()) canvas->OnParentChanged();
     SetDirty(node);
 }
 

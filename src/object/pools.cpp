@@ -1,7 +1,9 @@
 #include "object/pools.h"
 
+#include "core/object_pool.h"
 #include "object/com_block.h"
 #include "object/com_kinds.h"
+#include "ui/canvas/graphic_mesh.h"
 
 namespace skiff {
 namespace {
@@ -10,6 +12,7 @@ struct State {
     /// Made at a kind's first use.
     std::array<std::optional<UntypedStorage>, kComTypeCount + 1> comPools;
     Storage<RGUIComBlock> blockPools;
+    ObjectPool<RGUIGraphicMeshSafe> meshPool{&RGUIGraphicMeshSafe::Clear};
 };
 
 State state;
@@ -45,6 +48,14 @@ RGUIComBlock* RGUIPools::GetComBlock() {
 void RGUIPools::ReleaseComBlock(RGUIComBlock* block) {
     block->Release();
     state.blockPools.Release(block);
+}
+
+RGUIGraphicMeshSafe* RGUIPools::GetMesh() {
+    return state.meshPool.Get();
+}
+
+void RGUIPools::ReleaseMesh(RGUIGraphicMeshSafe* mesh) {
+    state.meshPool.Release(mesh);
 }
 
 int RGUIPools::GetInUseCount(ComType comType) {

@@ -6,6 +6,7 @@ namespace skiff {
 
 class RGUICom;
 class RGUIComBlock;
+class RGUIGraphicMeshSafe;
 
 /// Owns every component and component block. What was released last is handed out first, and nothing is freed while a
 /// game runs.
@@ -20,6 +21,10 @@ public:
     static RGUIComBlock* GetComBlock();
     /// Releases the block's components too.
     static void ReleaseComBlock(RGUIComBlock* block);
+
+    /// An empty mesh that can grow. These last from run to run.
+    static RGUIGraphicMeshSafe* GetMesh();
+    static void ReleaseMesh(RGUIGraphicMeshSafe* mesh);
 
     static int GetInUseCount(ComType comType);
 };

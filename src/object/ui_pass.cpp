@@ -5,6 +5,7 @@
 #include "object/depth_queues.h"
 #include "object/node_tree.h"
 #include "object/runners.h"
+#include "ui/canvas/canvas.h"
 
 namespace skiff {
 namespace {
@@ -192,6 +193,7 @@ bool RGUINodeTree::TryOffUILogic(RGUINode* node) {
 void RGUINodeTree::SetIsOffLoigcInLogicRoot(host::GameObject* object, bool isOffUILogic) {
     RGUINode* root = GetNodeInGo(object);
     if (!root || root->logicRootNode != root) return;
+    if (RGUICanvas* canvas = root->GetCanvas()) canvas->SetForceRenderOff(isOffUILogic);
     if (isOffUILogic) return root->SetFlag(Flag::OffUILogic);
 
     Resume(*root);

@@ -50,6 +50,7 @@ void LuaBinder::Bind(lua::State& state) {
     // assets
 
     // ui/canvas
+    BIND(BindCanvas);
 
     // ui/text
 

@@ -104,6 +104,7 @@ Vector3 Transform::InverseTransformVector(Vector3 vector) const {
 }
 
 void Transform::MarkMoved() {
+    ++moveCount;
     for (Transform* below = this; below;) {
         const bool wasMarked = std::exchange(below->isSubtreeMarked, true);
         below->hasChanged = true;

@@ -84,6 +84,9 @@ public:
         return worldVersion;
     }
 
+    /// Differs from its last value whenever any transform at all has moved, so that a still frame can skip its checks.
+    static uint32_t GetMoveCount() { return moveCount; }
+
     Transform* GetParent() const { return parent; }
     /// Becomes the last child; null makes it a root. Refused, with a log line, if it would make a cycle or the new
     /// parent is being destroyed. The same parent again does nothing.
@@ -125,6 +128,8 @@ private:
     void Unlink();
     void Reattach(Transform* newParent);
     void SetWorldPose(const Matrix4x4& world, Quaternion rotation);
+
+    static inline uint32_t moveCount = 0;
 
     // What a frame reads comes first, in one cache line with the base.
     bool hasChanged = true;

@@ -25,9 +25,19 @@ SKIFF_FLAGS(CanvasDirtyFlag, int, NotDirty = 0, BatchDirty = 2, OrderDirty = 4, 
 
 /// All that the batch builder needs to place one mesh, and where it placed it last time.
 struct UIInstruction {
+    struct Placement {
+        bool operator==(const Placement&) const = default;
+
+        int batchId = -1;
+        int vertexStart = -1;
+        int indexStart = -1;
+        int vertexCount = -1;
+        int indexCount = -1;
+        int vertexType = -1;
+    };
+
     /// Whether there is a material, and a mesh that has not gone to another user since.
     bool IsValid() const;
-    bool Has(CanvasRendererFlag flag) const { return HasAny(rendererFlag, flag); }
 
     bool usingA8Texture = false;
     bool rectClipping = false;
@@ -45,13 +55,7 @@ struct UIInstruction {
     Ref<RTexture> texture;
     Color color = Color::White();
 
-    int lastBatchId = -1;
-    int lastVertexCount = -1;
-    int lastIndexCount = -1;
-    int lastVertexStart = -1;
-    int lastIndexStart = -1;
-    int lastVertexType = -1;
-
+    Placement lastPlacement;
     Rect clipRect;
     /// Local to world.
     Matrix4x4 transform;

@@ -4,6 +4,10 @@
 
 namespace skiff {
 
+namespace host {
+class Tweener;
+}
+
 struct CanvasGroupItem {
     static constexpr std::string_view kPoolName = "RGUICanvasGroupComDataPool";
     void Read(RecordReader& in);
@@ -32,6 +36,8 @@ public:
     float GetAlpha() const { return m_Alpha; }
     /// Clamped to 0 to 1.
     void SetAlpha(float value);
+    /// The tween has the group as its target, and dies with it.
+    host::Tweener* DoAlpha(float initial, float to, float duration);
     void BlockRaycasts(bool value) { blocksRaycasts = value; }
 
     bool interactable = false;

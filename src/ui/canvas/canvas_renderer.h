@@ -116,8 +116,8 @@ public:
     // The node tree's notifications.
     /// True if it is left without a canvas.
     bool OnParentChanged();
+    /// The node has other children, or has them in another order.
     static void OnTransformChildrenChanged(RGUINode* changeNode);
-    void UpdateSiblingHierarchy();
 
     // For the canvases.
     /// Appends its records of that type, unless it belongs to an override canvas.
@@ -129,6 +129,7 @@ public:
 
 private:
     void SetFlag(CanvasRendererFlag bits, bool isSet) { flag = isSet ? flag | bits : flag & ~bits; }
+    void RequestNewOrder();
     void CountChange(int& counter);
     void CountMeshChange();
     void CheckSdfTextLossyScaleChange();
@@ -162,7 +163,6 @@ private:
     RGUIMinMaxAABB meshBounds;
     bool useOverrideCanvas = false;
     int overrideCanvasOrder = 0;
-    int cachedSiblingIndex = -1;
     int meshChangeCounter = 0;
     int lastMeshChangeFrame = 0;
 };

@@ -20,13 +20,9 @@ class RGUIEventTrigger : public RGUICom,
 public:
     using Kind = host::UiEventKind;
 
-    struct TriggerEvent final : RefCounted {
-        Event<host::UiEvent&> listeners;
-    };
     struct Entry final : RefCounted {
         Kind eventID = Kind::PointerClick;
-        /// May be empty.
-        Ref<TriggerEvent> callback = MakeRef<TriggerEvent>();
+        Event<host::UiEvent&> callback;
     };
 
     /// They stay with the component, even across its pooling.

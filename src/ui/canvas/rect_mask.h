@@ -51,7 +51,7 @@ private:
     /// The one axis to clip on, when the node's scroll rect asks for that.
     std::optional<int> GetScrollAxis() const;
 
-    /// This mask, then those above it.
+    /// The masks above this one.
     std::vector<Handle<RGUIRectMask2D>> clippers;
     bool needRecalcClipRects = true;
     bool validRect = false;

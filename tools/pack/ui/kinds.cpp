@@ -6,6 +6,7 @@ namespace {
 // clang-format off
 constexpr std::span<const UiKind> (*kFamilies[])() = {
     TreeKinds,
+    CanvasKinds,
 };
 // clang-format on
 

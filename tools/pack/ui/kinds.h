@@ -23,5 +23,6 @@ const UiKind* FindUiKind(ComType kind);
 
 // One table for each family of kinds, in the file of its records.
 std::span<const UiKind> TreeKinds();
+std::span<const UiKind> CanvasKinds();
 
 }  // namespace skiff::pack

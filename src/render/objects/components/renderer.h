@@ -1,0 +1,133 @@
+#pragma once
+
+#include "host/render/renderer.h"
+#include "object/com.h"
+
+namespace skiff {
+
+class RGUIMeshFilter;
+class RMaterial;
+class RMesh;
+
+class RendererVisibles {
+public:
+    /// Who hides a renderer, as bit numbers.
+    SKIFF_MEMBER_ENUM(RenderingReason, int, None, Culling, Anim, Material, Mesh, MeshParticle, PowerTesting,
+                      GPUSkinAnim, FullScreenCulling, SyncSceneRendererNode, Max);
+};
+
+/// What a renderer component and its mesh filter tell the batch renderer. With host renderers stripped it is the only
+/// copy of these values.
+struct RendererState {
+    host::Transform* transform = nullptr;
+    int layer = 0;
+    int sortingOrder = 0;
+    int sortingLayerID = 0;
+    uint32_t renderingLayerMask = 1;
+    host::ReflectionProbeUsage reflectionProbeUsage = host::ReflectionProbeUsage::Off;
+    host::LightProbeUsage lightProbeUsage = host::LightProbeUsage::Off;
+    host::ShadowCastingMode shadowCastingMode = host::ShadowCastingMode::Off;
+    bool receiveShadows = false;
+    /// It draws a batch of a canvas.
+    bool isUIBatchRenderer = false;
+    /// It passed the last camera's culling.
+    bool isVisibleInMonitor = true;
+    /// It is small enough on screen for the keyword-combined pass, and its material allows that.
+    bool isKeywordCombined = false;
+    Ref<RMesh> mesh;
+    /// Culling uses these in place of the mesh's bounds.
+    bool isUseOverrideLocalBounds = false;
+    Bounds overrideLocalBounds;
+};
+
+/// Base of the components that draw geometry, and the one place for their drawing state. Every change also goes to the
+/// host renderer, if the derived class has bound one.
+class RGUIRenderer : public RGUICom {
+public:
+    using RenderingReason = RendererVisibles::RenderingReason;
+
+    /// Nodes are made without host mesh filters and mesh renderers, because the batch renderer draws for them.
+    static bool IsStripped();
+
+    void Release() override;
+    void NoneReadInPool() override { BindBatchData(); }
+    void ReadInPool(int /*index*/) override { BindBatchData(); }
+    host::Component* GetComponent() const override { return renderer.Get(); }
+
+    /// A key that stays the same while the renderer is in use.
+    int GetInstanceID() const;
+    bool CheckRendererIsNull() const;
+    /// Null when the node has none.
+    RGUIMeshFilter* GetMeshFilter();
+    /// Whether a particle component of the node makes the mesh.
+    virtual bool IsEffectRenderer() const;
+
+    int GetSortingOrder() const { return batchData.sortingOrder; }
+    void SetSortingOrder(int value);
+    void SetSortingLayerID(int value);
+    std::string GetSortingLayerName() const;
+    uint32_t GetRenderingLayerMask() const { return batchData.renderingLayerMask; }
+    void SetRenderingLayerMask(uint32_t value);
+    void SetShadowCastingMode(host::ShadowCastingMode value);
+    void SetReceiveShadows(bool value);
+    void SetLightProbeUsage(host::LightProbeUsage value);
+    void SetReflectionProbeUsage(host::ReflectionProbeUsage value);
+    /// Copies the block; null takes it away.
+    void SetPropertyBlock(const host::PropertyBlock* block);
+
+    /// In world space. Only a host renderer can be given other bounds.
+    Bounds GetBounds() const;
+    void SetBounds(const Bounds& value);
+    bool IsVisible() const;
+
+    // The renderer draws only while no reason stands, so that its owners can hide it without undoing each other.
+    bool GetForceRenderingOff() const;
+    void SetForceRenderingOff(bool isForceRendererOff, RenderingReason reason);
+    int GetForceRenderingOffFlag() const { return forceRendererOffFlag; }
+    void SetForceRenderingOffFlag(int flag);
+
+    /// The material in use, which may be a clone.
+    RMaterial* GetSharedMaterial() const;
+    /// Also gives back the renderer's own clone.
+    void SetSharedMaterial(RMaterial* value);
+    /// The shared material that the one in use was made from; null when it is not from the material database.
+    RMaterial* GetOrignalSharedMaterial() const;
+    /// A private clone, made on first use. Edit it, then call `EnsureUseClonedMaterial` to draw with it.
+    RMaterial* GetMaterial();
+    /// The caller keeps ownership.
+    void SetMaterial(RMaterial* value);
+    void EnsureUseClonedMaterial();
+    void ResumeUseSharedMaterial();
+
+    /// A change of material withdraws the permission.
+    void SetMaterialCanKeywordCombined(bool isAllowed);
+    /// The share of the screen that it covers, as the bounds culling estimates it.
+    void SetRendererScreenSize(float size);
+
+    RendererState batchData;
+    /// Its place in the time-sliced bounds culling, or -1.
+    int boundsCullingSlotIndex = -1;
+
+protected:
+    Ref<host::Renderer> renderer;
+
+private:
+    void BindBatchData();
+    /// Null while renderers are stripped.
+    host::Renderer* GetMirror() const;
+    void UseMaterial(RMaterial* value);
+    void TryCloneMaterial();
+    void TryReleaseClonedMaterial();
+    void UpdateKeywordCombined();
+
+    int forceRendererOffFlag = 0;
+    RGUIMeshFilter* meshFilter = nullptr;
+    float rendererScreenSize = 0;
+    bool isCanKeywordCombined = false;
+    Ref<RMaterial> currentMaterial;
+    Ref<RMaterial> clonedMaterial;
+    /// The clone that this renderer has to give back to the material database.
+    Ref<RMaterial> autoClonedMaterial;
+};
+
+}  // namespace skiff

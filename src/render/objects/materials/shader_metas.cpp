@@ -1,0 +1,194 @@
+#include "render/objects/materials/shader_metas.h"
+
+#include <algorithm>
+
+#include "core/mem_stream.h"
+#include "host/base/log.h"
+#include "host/base/numeric.h"
+#include "loading/string_pool.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+namespace {
+
+using PassItem = ShaderMetas::PassItem;
+using ProgramItem = ShaderMetas::ProgramItem;
+using PropertyItem = ShaderMetas::PropertyItem;
+using ShaderSet = StringMap<std::shared_ptr<ShaderMetaItem>>;
+
+constexpr int kKeywordIndexFactor = 10000;
+
+struct State {
+    ShaderSet shaderDic;
+    int keptSet = 0;
+};
+
+State state;
+
+/// A count, then that many items. Every item of this section starts with an int32.
+template <class Item>
+std::vector<Item> ReadList(MemStream& stream, Item (*readItem)(MemStream&)) {
+    std::vector<Item> items;
+    for (int left = stream.ReadCount(sizeof(int32_t)); left > 0; --left) items.push_back(readItem(stream));
+    return items;
+}
+
+std::string ReadName(MemStream& stream) {
+    return std::string(StringPool::GetString(stream.ReadInt()));
+}
+
+int ReadPropertyId(MemStream& stream) {
+    return RShader::PropertyToID(ReadName(stream));
+}
+
+RTexture2D* GetNamedTexture(std::string_view name) {
+    if (name == "black") return RTextures::GetBatchBlackTexture();
+    if (name == "red" || name == "grey") return RTextures::GetBatchRedTexture();
+    return RTextures::GetBatchWhiteTexture();
+}
+
+PropertyItem ReadProperty(MemStream& stream) {
+    PropertyItem property{.name = ReadName(stream)};
+    property.id = RShader::PropertyToID(property.name);
+    const std::string typeText = ReadName(stream);
+    const std::string defaultText = ReadName(stream);
+    const float number = stream.ReadFloat();
+    const Vector4 vector = stream.ReadFloat4();
+
+    if (typeText == "2D") {
+        property.textureValue = GetNamedTexture(defaultText);
+    } else if (typeText == "Float" || typeText == "Range") {
+        property.type = PropertyItem::PropertyType::Float;
+        property.floatValue = number;
+    } else if (typeText == "Vector") {
+        property.type = PropertyItem::PropertyType::Vector;
+        property.vectorValue = vector;
+    } else if (typeText == "Color") {
+        property.type = PropertyItem::PropertyType::Color;
+        property.colorValue = Color(vector);
+    }
+    return property;
+}
+
+ProgramItem ReadProgram(MemStream& stream) {
+    return {.keywords = ReadList(stream, ReadName), .texturePropertyIds = ReadList(stream, ReadPropertyId)};
+}
+
+PassItem ReadPass(MemStream& stream) {
+    return {.name = ReadName(stream), .programs = ReadList(stream, ReadProgram)};
+}
+
+ShaderMetaItem ReadShader(MemStream& stream) {
+    return {.name = ReadName(stream), .propertys = ReadList(stream, ReadProperty), .passs = ReadList(stream, ReadPass)};
+}
+
+ShaderSet ReadShaderMetas(MemStream& stream) {
+    ShaderSet set;
+    for (ShaderMetaItem& shader : ReadList(stream, ReadShader)) {
+        const auto item = std::make_shared<ShaderMetaItem>(std::move(shader));
+        set.try_emplace(item->name, item);
+    }
+    return set;
+}
+
+void Keep(std::vector<ShaderSet> sets) {
+    if (state.keptSet < std::ssize(sets)) state.shaderDic = std::move(sets[state.keptSet]);
+}
+
+bool IsUsedBy(const PassItem& pass, std::string_view keyword) {
+    return std::ranges::any_of(pass.programs, [&](const ProgramItem& program) {
+        return std::ranges::find(program.keywords, keyword) != program.keywords.end();
+    });
+}
+
+const ProgramItem* FindProgram(const ShaderMetaItem& shader, const PassItem& pass, int keywordIndex, int dynamicFlag) {
+    const std::vector<std::string>* materialKeywords = MaterialDatas::TryGetKeywordsInPool(keywordIndex);
+    if (!materialKeywords) {
+        Log::Error("[ShaderMetas] GetProgramItemInKeyword失败, BigBug!!！keywordIndex无效, {0}, {1}, {2}", shader.name,
+                   pass.name, keywordIndex);
+        return nullptr;
+    }
+
+    std::vector<std::string> keywords = *materialKeywords;
+    for (int bit = 0; bit < std::ssize(ShaderMetas::kDynamicKeywords); ++bit) {
+        if (dynamicFlag & (1 << bit)) keywords.emplace_back(ShaderMetas::kDynamicKeywords[bit]);
+    }
+    std::erase_if(keywords, [&](const std::string& keyword) { return !IsUsedBy(pass, keyword); });
+    std::ranges::sort(keywords);
+    keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());
+
+    const auto found = std::ranges::find(pass.programs, keywords, &ProgramItem::keywords);
+    if (found != pass.programs.end()) return &*found;
+
+    std::string joined;
+    for (const std::string& keyword : keywords) joined += (joined.empty() ? "" : " ") + keyword;
+    Log::Error("[ShaderMetas] GetProgramItemInKeyword失败！找不到对应组合的Keyword, {0}, {1}, {2}", shader.name,
+               pass.name, joined);
+    return nullptr;
+}
+
+}  // namespace
+
+void ShaderMetas::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {
+    stream.position = offset;
+    Keep(ReadList(stream, ReadShaderMetas));
+    if (!RGLEngine::isUseRGLDraw) return;
+
+    std::vector<ShaderSet> glSets = ReadList(stream, ReadShaderMetas);
+    for (std::size_t i = 0; i < glSets.size(); ++i) {
+        Log::Error("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:{0}, Count : {1}", i + 1, glSets[i].size());
+    }
+    Keep(std::move(glSets));
+}
+
+void ShaderMetas::SetKeptSet(int position) {
+    state.keptSet = position;
+}
+
+std::shared_ptr<ShaderMetaItem> ShaderMetas::GetShaderMetaItem(std::string_view shaderName) {
+    const auto found = state.shaderDic.find(shaderName);
+    return found == state.shaderDic.end() ? nullptr : found->second;
+}
+
+void ShaderMetas::TryCreateDrawPasss(std::string_view shaderName, std::span<const std::string_view> passNames,
+                                     std::span<const int> passIndices) {
+    const std::shared_ptr<ShaderMetaItem> item = GetShaderMetaItem(shaderName);
+    if (!item) return;
+    item->drawPasss.assign(kMaxDrawPasses, nullptr);
+    for (std::size_t i = 0; i < passNames.size(); ++i) {
+        if (passIndices[i] < 0 || passIndices[i] >= kMaxDrawPasses) continue;
+        for (PassItem& pass : item->passs) {
+            if (pass.name == passNames[i]) item->drawPasss[passIndices[i]] = &pass;
+        }
+    }
+}
+
+const ProgramItem* ShaderMetas::GetProgramItemInKeyword(ShaderMetaItem* item, int passIndex, int keywordIndex,
+                                                        int dynamicKeywordFlag) {
+    if (!item || passIndex < 0 || passIndex >= std::ssize(item->drawPasss)) return nullptr;
+    PassItem* pass = item->drawPasss[passIndex];
+    if (!pass) return nullptr;
+
+    const int64_t key = WrapAdd(WrapMul(keywordIndex, kKeywordIndexFactor), dynamicKeywordFlag);
+    const auto [entry, isNew] = pass->programDic.try_emplace(key);
+    if (isNew) entry->second = FindProgram(*item, *pass, keywordIndex, dynamicKeywordFlag);
+    return entry->second;
+}
+
+RTexture2D* ShaderMetas::GetDefaultTexture(const ShaderMetaItem* item, int propertyId) {
+    if (item) {
+        const auto found = std::ranges::find(item->propertys, propertyId, &PropertyItem::id);
+        if (found != item->propertys.end()) return found->textureValue.Get();
+    }
+    return RTextures::GetBatchWhiteTexture();
+}
+
+bool ShaderMetas::IsNeedBindTexture(const ShaderMetaItem* item, const ProgramItem* program, int propertyId) {
+    if (!item || !program || program->texturePropertyIds.empty()) return true;
+    return std::ranges::find(program->texturePropertyIds, propertyId) != program->texturePropertyIds.end();
+}
+
+}  // namespace skiff

@@ -1,0 +1,266 @@
+#include "ui/canvas/batching/batch_renderer.h"
+
+#include "host/base/log.h"
+#include "host/scene/game_object.h"
+#include "object/core.h"
+#include "object/engine.h"
+#include "object/game_layers.h"
+#include "object/game_objects.h"
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/components/mesh_renderer.h"
+#include "render/objects/converter.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/gl/uploads.h"
+#include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/property_id.h"
+#include "ui/canvas/render_manager.h"
+
+namespace skiff {
+namespace {
+
+constexpr host::VertexAttributeDescriptor attributeDesc[] = {
+    {host::VertexAttribute::Position, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::Color, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::TexCoord0, host::VertexFormat::Float32, 4}};
+/// Large enough that no camera culls a batch, so the bounds need never be worked out.
+constexpr Bounds kMeshBounds = Bounds::FromCenterSize({}, {2000, 2000, 2000});
+// By how much the mesh's buffers may be too large before they are made anew.
+constexpr int kVertexSlack = 256;
+constexpr int kIndexSlack = 1024;
+
+struct State {
+    Ref<host::GameObject> batchRendererRoot;
+    std::vector<std::unique_ptr<RGUIBatchRenderer>> rendererPool;
+    /// What the last batch to use each slot had there, in this pass.
+    RGUIBatchLook::Textures lastTextures;
+    /// Scratch: a mesh renderer copies what it is given.
+    host::PropertyBlock propertyBlock;
+};
+
+State state;
+
+/// Added to a sample, it makes an alpha-only texture white.
+Vector4 GetTextureSampleAdd(const RGUIBatchLook& look) {
+    return look.usingA8Texture ? Vector4(1, 1, 1, 0) : Vector4();
+}
+
+const host::PropertyBlock& FillPropertyBlock(const RGUIBatchLook& look) {
+    host::PropertyBlock& block = state.propertyBlock;
+    block.Clear();
+    for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) {
+        if (look.textures[slot])
+            block.SetTexture(RGUIPropertyID::UIMainTexs[slot], look.textures[slot]->GetHostTexture());
+    }
+    block.SetVector(RGUIPropertyID::UITextureSampleAdd, GetTextureSampleAdd(look));
+    block.SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
+    return block;
+}
+
+}  // namespace
+
+bool RGUIBatchLook::operator==(const RGUIBatchLook& other) const {
+    return material == other.material && textures == other.textures && usingA8Texture == other.usingA8Texture &&
+           useClip == other.useClip && clipRect.Equals(other.clipRect);
+}
+
+RGUIBatchRenderer::RGUIBatchRenderer(host::Transform* parent) : mesh(MakeRef<RMesh>()) {
+    const RGUINode* node = RGUIGameObjects::CreateMeshRendererNode("r", parent);
+    node->GetGameObject()->SetLayer(RGameLayers::GetUI());
+    meshRenderer = node->GetCom<RGUIMeshRenderer>();
+    meshRenderer->SetReceiveShadows(false);
+    meshRenderer->SetShadowCastingMode(host::ShadowCastingMode::Off);
+    meshRenderer->SetLightProbeUsage(host::LightProbeUsage::Off);
+    meshRenderer->batchData.isUIBatchRenderer = true;
+    meshRenderer->batchData.layer = RGameLayers::GetUI();
+
+    mesh->SetBounds(kMeshBounds);
+    mesh->MarkDynamic();
+    mesh->UploadMeshData(false, MemoryTag::Default);
+    node->GetCom<RGUIMeshFilter>()->SetSharedMesh(mesh.Get());
+}
+
+RGUIBatchRenderer::~RGUIBatchRenderer() {
+    RObject::Destroy(mesh);
+}
+
+RGUIMeshRenderer* RGUIBatchRenderer::GetMeshRenderer() const {
+    return meshRenderer && mesh && !meshRenderer->CheckRendererIsNull() ? meshRenderer.Get() : nullptr;
+}
+
+void RGUIBatchRenderer::SetName(std::string_view name) {
+    if (host::GameObject* object = meshRenderer->GetGameObject()) object->SetName(name);
+}
+
+// Materials
+
+void RGUIBatchRenderer::SetMaterial(const RGUIBatchLook& look) {
+    if (!look.material) return;
+    if (RGUICore::IsBatchDrawing()) return SetMaterialInBatchDraw(look);
+    if (look.material == RGUICore::defaultRGUIMaterial) {
+        meshRenderer->SetSharedMaterial(UseDefaultMaterial(look));
+        meshRenderer->SetPropertyBlock(nullptr);
+    } else {
+        meshRenderer->SetSharedMaterial(look.useClip ? RGUIRenderManager::GetRenderMaterial(*look.material)
+                                                     : look.material.Get());
+        meshRenderer->SetPropertyBlock(&FillPropertyBlock(look));
+        useTextures = {};
+    }
+}
+
+RMaterial* RGUIBatchRenderer::UseDefaultMaterial(const RGUIBatchLook& look) {
+    // The default is replaced once, when the downloaded shaders arrive.
+    if (!rguiMaterial || rguiMaterial->GetShader() != look.material->GetShader()) {
+        RObject::Destroy(std::exchange(rguiMaterial, RGUIRenderManager::GetRguiCloneMaterial()));
+        materialTextures = {};
+    }
+    useTextures = look.textures;
+    for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) SetSlot(slot, useTextures[slot]);
+    rguiMaterial->SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
+    return rguiMaterial.Get();
+}
+
+void RGUIBatchRenderer::SetSlot(int slot, const Ref<RTexture>& texture) {
+    if (!texture || texture == materialTextures[slot]) return;
+    materialTextures[slot] = texture;
+    rguiMaterial->SetTexture(RGUIPropertyID::UIMainTexs[slot], texture.Get());
+}
+
+// A slot that this batch leaves unused takes what the batch before had there, which saves binding a texture.
+void RGUIBatchRenderer::UpdateTextures() {
+    if (!rguiMaterial) return;
+    for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) {
+        if (useTextures[slot]) state.lastTextures[slot] = useTextures[slot];
+        SetSlot(slot, state.lastTextures[slot]);
+    }
+}
+
+void RGUIBatchRenderer::ForgetLastTextures() {
+    state.lastTextures = {};
+}
+
+void RGUIBatchRenderer::SetMaterialInBatchDraw(const RGUIBatchLook& look) {
+    if (!rbatchMaterial || rbatchMaterial->GetShader() != look.material->GetShader()) {
+        RGUIRenderManager::ReleaseRBatchRenderMaterial(rbatchMaterial);
+        rbatchMaterial = RGUIRenderManager::GetRBatchRenderMaterial(*look.material);
+    }
+    for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) {
+        if (look.textures[slot])
+            rbatchMaterial->SetTexture(RGUIPropertyID::UIMainTexs[slot], look.textures[slot].Get());
+    }
+    if (rbatchMaterial->HasVector(RGUIPropertyID::UITextureSampleAdd)) {
+        rbatchMaterial->SetVector(RGUIPropertyID::UITextureSampleAdd, GetTextureSampleAdd(look));
+    }
+    rbatchMaterial->SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
+    meshRenderer->SetSharedMaterial(rbatchMaterial.Get());
+}
+
+// The mesh
+
+void RGUIBatchRenderer::SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
+                                const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag) {
+    const int capacity = vertexBuffer.GetCapacity();
+    const bool isNewLayout = capacity > mesh->GetVertexCount() || capacity + kVertexSlack < mesh->GetVertexCount();
+    if (isNewLayout) mesh->SetVertexBufferParams(capacity, attributeDesc);
+
+    const int indexCount = indexBuffer.count;
+    if (indexCount > lastIndexCount || indexCount + kIndexSlack < lastIndexCount) {
+        mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
+    }
+    const bool isIndexDirty = indexCount != lastIndexCount || HasAny(flag | rendererFlag, CanvasRendererFlag::Skeleton);
+    if (vertexDataStart >= 0)
+        UploadVertices(vertexBuffer, vertexDataStart, !isIndexDirty && !isNewLayout && RGLEngine::IsUseGL());
+    if (isIndexDirty) {
+        mesh->SetIndexBufferData(indexBuffer.GetWritten());
+        mesh->SetSubMesh(0, {.indexCount = indexCount}, RMesh::GetTrustedUpdateFlags());
+    }
+    lastIndexCount = indexCount;
+    rendererFlag = flag;
+}
+
+void RGUIBatchRenderer::UploadVertices(const RGUIBatchVertexBuffer& vertexBuffer, int first, bool isGLUpload) {
+    // What went straight to GL is missing from the host's copy.
+    if (std::exchange(lastIsUseGLUpload, isGLUpload) && !isGLUpload) first = 0;
+    const std::span<const RGUIBatchVertex> vertices = vertexBuffer.GetWritten().subspan(first);
+    if (isGLUpload) {
+        RGLUploads::UploadMeshVertexSubData(*mesh, 0, first * static_cast<int>(sizeof(RGUIBatchVertex)),
+                                            BytesOf(vertices));
+    } else {
+        mesh->SetVertexBufferData(vertices, first);
+    }
+}
+
+// Drawing
+
+void RGUIBatchRenderer::SetCulling(bool value) {
+    if (std::exchange(isCulling, value) != value)
+        meshRenderer->SetForceRenderingOff(value, RendererVisibles::RenderingReason::FullScreenCulling);
+}
+
+void RGUIBatchRenderer::Render() {
+    SetCulling(false);
+    // Also outside debug mode, which may have been switched off since the renderer was put away.
+    meshRenderer->node->SetGoActive(true);
+}
+
+void RGUIBatchRenderer::SetRenderOrder(int renderOrder) {
+    if (std::exchange(lastSortingOrder, renderOrder) != renderOrder) meshRenderer->SetSortingOrder(renderOrder);
+}
+
+void RGUIBatchRenderer::OnRenderUpdate() {
+    const bool coversScreen = (rendererFlag & (CanvasRendererFlag::FullScreen | CanvasRendererFlag::Moving)) ==
+                              CanvasRendererFlag::FullScreen;
+    if (std::exchange(isAddToFullScreenList, coversScreen) != coversScreen) {
+        coversScreen ? RGUICanvasManager::AddFullScreenRenderer(this)
+                     : RGUICanvasManager::RemoveFullScreenRenderer(this);
+    }
+    if (coversScreen) RGUICanvasManager::OnFullRendererRendererDraw();
+    SetCulling(RGUICanvasManager::IsGlobalCulling());
+    UpdateTextures();
+}
+
+void RGUIBatchRenderer::Release() {
+    if (std::exchange(isAddToFullScreenList, false)) RGUICanvasManager::RemoveFullScreenRenderer(this);
+    if (GetMeshRenderer()) {
+        SetCulling(true);
+        meshRenderer->SetSharedMaterial(nullptr);
+        meshRenderer->SetPropertyBlock(nullptr);
+        if (RGUIEngine::isDebug) {
+            if (!meshRenderer->GetGameObject())
+                Log::Error("BigBug: {0}对象已经释放，需要排查！！！", meshRenderer->node->GetName());
+            meshRenderer->node->SetGoActive(false);
+        }
+    }
+    RGUIRenderManager::ReleaseRguiCloneMaterial(std::exchange(rguiMaterial, nullptr));
+    RGUIRenderManager::ReleaseRBatchRenderMaterial(std::exchange(rbatchMaterial, nullptr));
+    materialTextures = useTextures = {};
+}
+
+// The pool
+
+void RGUIBatchRendererPool::Initialize() {
+    state.batchRendererRoot = RGUIGameObjects::CreateRguiEngineRoot("UIRenderRoot")->GetGameObject();
+    state.batchRendererRoot->MakePersistent();
+}
+
+void RGUIBatchRendererPool::OnGameStop() {
+    RGUIGameObjects::DestroyImmediate(state.batchRendererRoot.Get());
+    state = {};
+}
+
+RGUIBatchRendererPool::Lease RGUIBatchRendererPool::Get() {
+    while (!state.rendererPool.empty()) {
+        std::unique_ptr<RGUIBatchRenderer> renderer = std::move(state.rendererPool.back());
+        state.rendererPool.pop_back();
+        if (renderer->GetMeshRenderer()) return Lease(renderer.release());
+    }
+    // A script can destroy any object, this root included.
+    if (!state.batchRendererRoot) Initialize();
+    return Lease(new RGUIBatchRenderer(state.batchRendererRoot->GetTransform()));
+}
+
+void RGUIBatchRendererPool::Releaser::operator()(RGUIBatchRenderer* renderer) const {
+    renderer->Release();
+    state.rendererPool.emplace_back(renderer);
+}
+
+}  // namespace skiff

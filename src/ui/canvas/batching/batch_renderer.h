@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "host/base/handle.h"
+#include "ui/canvas/batching/batch_buffer.h"
+#include "ui/canvas/canvas_data.h"
+
+namespace skiff {
+
+namespace host {
+class Transform;
+}
+
+class RGUIMeshRenderer;
+class RMesh;
+
+/// All that a batch is drawn with, apart from its mesh.
+struct RGUIBatchLook {
+    static constexpr int kSlotCount = 3;
+    using Textures = std::array<Ref<RTexture>, kSlotCount>;
+
+    bool operator==(const RGUIBatchLook& other) const;
+
+    Ref<RMaterial> material;
+    /// Only the default UI material uses more than the first.
+    Textures textures;
+    bool usingA8Texture = false;
+    /// The material's clipping variant is wanted.
+    bool useClip = false;
+    /// The least x and y, then the greatest.
+    Vector4 clipRect;
+};
+
+/// Brings one batch to the screen: a node under "UIRenderRoot" with a mesh renderer, which the pipeline draws like any
+/// other on the UI layer.
+class RGUIBatchRenderer {
+public:
+    explicit RGUIBatchRenderer(host::Transform* parent);
+    ~RGUIBatchRenderer();
+
+    /// As a pass over the canvases begins.
+    static void ForgetLastTextures();
+
+    void SetName(std::string_view name);
+    void SetMaterial(const RGUIBatchLook& look);
+    /// Uploads the vertices from `vertexDataStart` on, or none if that is negative. The indices go only when their
+    /// number changes or a skeleton is about, since those of quads follow from their number.
+    void SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
+                 const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag);
+    /// Shows it, until `Release`.
+    void Render();
+    void SetRenderOrder(int renderOrder);
+    /// Takes part in the full-screen culling. Call it each frame, from the bottom batch up.
+    void OnRenderUpdate();
+    /// Hides it, and gives its materials back.
+    void Release();
+
+    /// Null once its node is gone.
+    RGUIMeshRenderer* GetMeshRenderer() const;
+
+private:
+    RMaterial* UseDefaultMaterial(const RGUIBatchLook& look);
+    void SetMaterialInBatchDraw(const RGUIBatchLook& look);
+    void SetSlot(int slot, const Ref<RTexture>& texture);
+    void UpdateTextures();
+    void SetCulling(bool value);
+    void UploadVertices(const RGUIBatchVertexBuffer& vertexBuffer, int first, bool isGLUpload);
+
+    Handle<RGUIMeshRenderer> meshRenderer;
+    Ref<RMesh> mesh;
+    /// Its own copy of the default UI material, with what that holds and what the batch needs.
+    Ref<RMaterial> rguiMaterial;
+    RGUIBatchLook::Textures materialTextures;
+    RGUIBatchLook::Textures useTextures;
+    /// Its own material while the batch renderer draws.
+    Ref<RMaterial> rbatchMaterial;
+
+    CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
+    int lastIndexCount = 0;
+    int lastSortingOrder = 0;
+    bool isCulling = false;
+    bool isAddToFullScreenList = false;
+    bool lastIsUseGLUpload = false;
+};
+
+/// Keeps the batch renderers that are not in use. Their nodes stay for the whole run.
+class RGUIBatchRendererPool {
+public:
+    struct Releaser {
+        void operator()(RGUIBatchRenderer* renderer) const;
+    };
+    /// A renderer that goes back by itself.
+    using Lease = std::unique_ptr<RGUIBatchRenderer, Releaser>;
+
+    static void Initialize();
+    static void OnGameStop();
+    static Lease Get();
+};
+
+}  // namespace skiff

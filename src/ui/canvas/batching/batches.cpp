@@ -1,0 +1,266 @@
+#include "ui/canvas/batching/batches.h"
+
+#include "core/logs.h"
+#include "object/core.h"
+#include "object/engine.h"
+#include "render/objects/material.h"
+#include "render/objects/texture.h"
+#include "ui/canvas/canvas_renderer.h"
+
+namespace skiff {
+namespace {
+
+using Records = std::span<RGUIRendererData* const>;
+using Slots = std::array<RTexture*, RGUIBatchLook::kSlotCount>;
+
+/// What 16-bit indices can reach.
+constexpr int kMaxMeshVertices = 1 << 16;
+constexpr int kAlphaOnlyVertexType = 10;
+constexpr std::size_t kMaxNameLength = 30;
+
+/// Scratch for one build.
+std::vector<RGUIRendererData*> renderableInstructions;
+
+/// The instructions that one batch takes.
+struct Run {
+    std::size_t instructionCount = 0;
+    int vertexCount = 0;
+    int indexCount = 0;
+    Slots textures{};
+    CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
+};
+
+bool IsDrawable(const UIInstruction& instruction) {
+    if (instruction.isCanvasInjectionIndex) return true;
+    if (instruction.cull || !instruction.IsValid() || instruction.inheritedAlpha <= 0 || instruction.color.a <= 0)
+        return false;
+    const RGUIGraphicMesh& mesh = *instruction.meshData;
+    if (mesh.vertexCount <= kMaxMeshVertices)
+        return !mesh.IsEmpty() && !(mesh.useVertexColor && mesh.isTransparentMesh);
+    WebGLLogs::LogError(WebGLLogType::Error_One,
+                        Format("[RGUIBatchManager] A mesh of {0} vertices is too large to draw", mesh.vertexCount),
+                        "RGUIBatchManager");
+    return false;
+}
+
+bool HasDefaultMaterial(const UIInstruction& instruction) {
+    return instruction.material == RGUICore::defaultRGUIMaterial;
+}
+
+/// Null when it needs no slot: the default material draws white without one.
+RTexture* GetSlotTexture(const UIInstruction& instruction) {
+    const bool isWhite = instruction.texture == RGUICore::defaultWhiteTexture && HasDefaultMaterial(instruction);
+    return isWhite ? nullptr : instruction.texture.Get();
+}
+
+bool BreaksBatch(const UIInstruction& first, const UIInstruction& next, bool enableMoveingOptimize) {
+    const CanvasRendererFlag mustMatch = enableMoveingOptimize
+                                             ? CanvasRendererFlag::FullScreen | CanvasRendererFlag::Moving
+                                             : CanvasRendererFlag::FullScreen;
+    if (next.isCanvasInjectionIndex || (first.rendererFlag & mustMatch) != (next.rendererFlag & mustMatch)) return true;
+    if (first.rectClipping != next.rectClipping) return true;
+    if (first.rectClipping && first.clipRect != next.clipRect &&
+        !RGUIMathEx::Approximately(first.clipRect, next.clipRect))
+        return true;
+    return first.material != next.material || (!HasDefaultMaterial(first) && first.texture.Get() != next.texture.Get());
+}
+
+bool TryTakeSlot(Slots& slots, RTexture* texture) {
+    if (!texture) return true;
+    for (RTexture*& slot : slots) {
+        if (!slot) slot = texture;
+        if (slot == texture) return true;
+    }
+    return false;
+}
+
+Run FindRun(Records records, bool enableMoveingOptimize) {
+    const UIInstruction& first = records.front()->instruction;
+    Run run;
+    for (const RGUIRendererData* record : records) {
+        const UIInstruction& next = record->instruction;
+        if (run.instructionCount > 0) {
+            if (BreaksBatch(first, next, enableMoveingOptimize)) break;
+            if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) break;
+        }
+        if (!TryTakeSlot(run.textures, GetSlotTexture(next))) break;
+        ++run.instructionCount;
+        run.vertexCount += next.meshData->vertexCount;
+        run.indexCount += next.meshData->indexCount;
+        run.rendererFlag |= next.rendererFlag;
+    }
+    return run;
+}
+
+/// A texture that the batch before used too moves to the slot that it had there, and so need not be bound again.
+void AlignSlots(Slots& slots, Slots& lastTextures) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        for (std::size_t j = 0; j < slots.size(); ++j) {
+            if (lastTextures[i] == slots[j]) std::swap(slots[i], slots[j]);
+        }
+    }
+    lastTextures = slots;
+}
+
+void SetLook(RGUIBatchItem& batch, const UIInstruction& first, const Slots& textures) {
+    const Rect clip = first.rectClipping ? first.clipRect : RGUINode::kNoClipRect;
+    RGUIBatchLook look{.material = first.material,
+                       .textures = {textures[0], textures[1], textures[2]},
+                       .usingA8Texture = first.usingA8Texture,
+                       .useClip = first.rectClipping && !HasDefaultMaterial(first),
+                       .clipRect = {clip.x, clip.y, clip.GetXMax(), clip.GetYMax()}};
+    if (look == batch.look) return;
+    batch.look = std::move(look);
+    batch.isBatchMaterialDirty = true;
+}
+
+int GetVertexType(const UIInstruction& instruction, const Slots& slots) {
+    RTexture* texture = GetSlotTexture(instruction);
+    if (!texture) return 0;
+    const auto slot = static_cast<int>(std::ranges::find(slots, texture) - slots.begin());
+    return 1 + slot + (instruction.usingA8Texture ? kAlphaOnlyVertexType : 0);
+}
+
+void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
+    // Copies, so that the compiler need not fear that the output overlaps them.
+    const Vector4 right(instruction.transform.columns[0].XYZ());
+    const Vector4 up(instruction.transform.columns[1].XYZ());
+    const Vector4 forward(instruction.transform.columns[2].XYZ());
+    const Vector4 origin(instruction.transform.GetPosition(), static_cast<float>(vertexType));
+    const Color fade(1, 1, 1, instruction.inheritedAlpha);
+    const Color ownColor = instruction.color * fade;
+    const bool useVertexColor = instruction.meshData->useVertexColor;
+    for (const RGUIVertex vertex : instruction.meshData->GetVertices()) {
+        const Vector4& local = vertex.position;
+        *out++ = {right * local.x + up * local.y + forward * local.z + origin,
+                  useVertexColor ? vertex.color * fade : ownColor, vertex.uv};
+    }
+}
+
+void TransformUIIndices(const UIInstruction& instruction, int indexOffset, uint16_t* out) {
+    for (const int index : instruction.meshData->GetIndices())
+        *out++ = static_cast<uint16_t>(WrapAdd(indexOffset, index));
+}
+
+void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
+    bool isAllDirty = RGUIBatchBufferPool::EnsureCapacity(batch.vertexBuffer, run.vertexCount);
+    isAllDirty |= RGUIBatchBufferPool::EnsureCapacity(batch.indexBuffer, run.indexCount);
+    const bool isResized = batch.vertexBuffer.count != run.vertexCount || batch.indexBuffer.count != run.indexCount;
+    batch.isBatchVertexDirty |= isResized || batch.rendererFlag != run.rendererFlag;
+    batch.vertexBuffer.count = run.vertexCount;
+    batch.indexBuffer.count = run.indexCount;
+    batch.rendererFlag = run.rendererFlag;
+
+    int vertexStart = 0, indexStart = 0;
+    for (RGUIRendererData* record : records) {
+        UIInstruction& instruction = record->instruction;
+        const RGUIGraphicMesh& mesh = *instruction.meshData;
+        const UIInstruction::Placement place{batch.batchId,   vertexStart,
+                                             indexStart,      mesh.vertexCount,
+                                             mesh.indexCount, GetVertexType(instruction, run.textures)};
+        if (isAllDirty || instruction.isVertexDirty || place != instruction.lastPlacement) {
+            TransformUIVertices(instruction, place.vertexType, batch.vertexBuffer.elements.data() + vertexStart);
+            TransformUIIndices(instruction, vertexStart, batch.indexBuffer.elements.data() + indexStart);
+            if (batch.vertexBufferUpdateIndex < 0 || batch.vertexBufferUpdateIndex > vertexStart)
+                batch.vertexBufferUpdateIndex = vertexStart;
+            batch.isBatchVertexDirty = true;
+        }
+        batch.isBatchMaterialDirty |= instruction.isMaterialDirty;
+        instruction.lastPlacement = place;
+        instruction.isVertexDirty = instruction.isMaterialDirty = false;
+        vertexStart += mesh.vertexCount;
+        indexStart += mesh.indexCount;
+    }
+}
+
+std::string GenerateBatchName(Records records) {
+    std::string name;
+    for (const RGUIRendererData* record : records) {
+        if (name.size() > kMaxNameLength) return name + "|...";
+        name.append(name.empty() ? "" : "|").append(record->renderer->node->GetName());
+    }
+    return name;
+}
+
+/// Makes the next batch from the head of `records`, and gives how many of them it took.
+std::size_t PrepareBatch(RGUIBatches& batches, Records records, Slots& lastTextures, bool enableMoveingOptimize) {
+    RGUIBatchItem& batch = batches.GenerateBatch();
+    const UIInstruction& first = records.front()->instruction;
+    if (first.isCanvasInjectionIndex) batch.Release();
+    batch.canvasInjectionIndex = first.isCanvasInjectionIndex;
+    if (batch.canvasInjectionIndex) return 1;
+
+    Run run = FindRun(records, enableMoveingOptimize);
+    if (HasDefaultMaterial(first)) AlignSlots(run.textures, lastTextures);
+    SetLook(batch, first, run.textures);
+    GenerateBatchMesh(batch, records.first(run.instructionCount), run);
+    if (RGUIEngine::isDebug) batch.name = GenerateBatchName(records.first(run.instructionCount));
+    batches.vertexCount += run.vertexCount;
+    batches.indexCount += run.indexCount;
+    return run.instructionCount;
+}
+
+}  // namespace
+
+void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasData& canvasData,
+                                    bool enableMoveingOptimize) {
+    if (canvasData.vertexCount == 0 || canvasData.indexCount == 0) return batchOutput.Release();
+    renderableInstructions.clear();
+    for (RGUIRendererData* record : canvasData.rendererDatas) {
+        if (record->canvasData != &canvasData) continue;
+        if (IsDrawable(record->instruction)) {
+            renderableInstructions.push_back(record);
+        } else {
+            // Others are about to write over its vertices.
+            record->instruction.lastPlacement = {};
+        }
+    }
+
+    batchOutput.OnBatchStart();
+    Slots lastTextures{};
+    for (Records rest = renderableInstructions; !rest.empty();) {
+        rest = rest.subspan(PrepareBatch(batchOutput, rest, lastTextures, enableMoveingOptimize));
+    }
+    batchOutput.OnBatchEnd();
+}
+
+RGUIBatchItem& RGUIBatches::GenerateBatch() {
+    if (batchCount == std::ssize(batches)) batches.emplace_back().batchId = batchIncId++;
+    return batches[batchCount++];
+}
+
+void RGUIBatches::OnBatchEnd() {
+    for (; std::ssize(batches) > batchCount; batches.pop_back()) batches.back().Release();
+}
+
+void RGUIBatches::Release() {
+    OnBatchStart();
+    OnBatchEnd();
+}
+
+void RGUIBatchItem::Release() {
+    renderer.reset();
+    look = {};
+    vertexBufferUpdateIndex = -1;
+    RGUIBatchBufferPool::Release(vertexBuffer);
+    RGUIBatchBufferPool::Release(indexBuffer);
+}
+
+RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder) {
+    if (!renderer || !renderer->GetMeshRenderer()) {
+        renderer = RGUIBatchRendererPool::Get();
+        isBatchMaterialDirty = isBatchVertexDirty = true;
+        vertexBufferUpdateIndex = 0;
+    }
+    if (RGUIEngine::isDebug && !name.empty()) renderer->SetName(std::exchange(name, {}));
+    // A shared material may have been written to through a graphic of another batch, so new vertices renew it too.
+    if (std::exchange(isBatchMaterialDirty, false) || isBatchVertexDirty) renderer->SetMaterial(look);
+    if (std::exchange(isBatchVertexDirty, false)) {
+        renderer->SetMesh(vertexBuffer, std::exchange(vertexBufferUpdateIndex, -1), indexBuffer, rendererFlag);
+        renderer->Render();
+    }
+    renderer->SetRenderOrder(renderOrder);
+    return *renderer;
+}
+
+}  // namespace skiff

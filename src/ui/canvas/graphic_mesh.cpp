@@ -1,0 +1,210 @@
+#include "ui/canvas/graphic_mesh.h"
+
+#include <bit>
+
+#include "core/logs.h"
+#include "object/core.h"
+#include "ui/canvas/graphic_mesh_pool.h"
+
+namespace skiff {
+namespace {
+
+constexpr float kLeastVisibleAlpha = 0.001f;
+constexpr int kLeastGrowth = 30;
+constexpr int kQuadIndices[] = {0, 1, 2, 2, 3, 0};
+
+template <class T>
+void Resize(NativeArray<T>& array, int length, int usedCount) {
+    NativeArray<T> resized = NativeMems::CreateNativeArray<T>(
+        length, Allocator::Persistent, NativeArrayOptions::UninitializedMemory, NativeMems::MemTag::UIMesh);
+    std::copy_n(array.data(), usedCount, resized.data());
+    array = std::move(resized);
+}
+
+/// Both zeros are one value, and so are all NaNs.
+int HashOf(float value) {
+    if (value == 0) return 0;
+    return std::bit_cast<int>(std::isnan(value) ? kInfinity : value);
+}
+
+void LogOverflow(const RGUIGraphicMesh* mesh, int count, int capacity) {
+    const auto hashCode = static_cast<int>(std::bit_cast<uintptr_t>(mesh));
+    WebGLLogs::LogError(WebGLLogType::Error_One, Format("数组越界：{0}/{1}/{2}", hashCode, count, capacity));
+}
+
+}  // namespace
+
+void RGUIGraphicMeshIdentifier::Clear() {
+    ints.clear();
+    floats.clear();
+}
+
+int RGUIGraphicMeshIdentifier::GetHashCode() const {
+    constexpr int kSeed = 17, kFactor = 23;
+    int hash = kSeed;
+    for (const int key : ints) hash = WrapAdd(WrapMul(hash, kFactor), key);
+    for (const float value : floats) hash = WrapAdd(WrapMul(hash, kFactor), HashOf(value));
+    return hash;
+}
+
+bool RGUIGraphicMeshIdentifier::Equals(const RGUIGraphicMeshIdentifier& other) const {
+    return ints == other.ints && std::ranges::equal(floats, other.floats, Approximately);
+}
+
+void RGUIGraphicMesh::TakeSharedStorage(int capacity) {
+    vertexCapacity = capacity;
+    indexCapacity = IndexCapacityFor(capacity);
+    indicesPtrOffset = indexCombineBuffer->Alloc(indexCapacity);
+    verticesPtrOffset = vertexCombineBuffer->Alloc(vertexCapacity);
+}
+
+void RGUIGraphicMesh::Reallocate(int capacity) {
+    vertexCapacity = capacity;
+    indexCapacity = std::max(indexCapacity, IndexCapacityFor(capacity));
+    Resize(vertices, vertexCapacity, vertexCount);
+    Resize(indices, indexCapacity, indexCount);
+}
+
+void RGUIGraphicMesh::GrowFor(int newVertices) {
+    if (vertexCount + newVertices <= vertexCapacity || !vertices.IsCreated()) return;
+    Reallocate(vertexCount + std::max(kLeastGrowth, vertexCount / 2));
+}
+
+void RGUIGraphicMesh::Clear() {
+    RGUIGraphicMeshPool::ReleaseMeshIdentifier(std::exchange(identifier, nullptr));
+    vertexCount = indexCount = refCount = 0;
+    isTransparentMesh = useVertexColor = false;
+    lastReleaseTime = 0;
+    ++meshID;
+}
+
+void RGUIGraphicMesh::ReleaseMesh() {
+    Clear();
+    vertexCapacity = indexCapacity = verticesPtrOffset = indicesPtrOffset = 0;
+    vertices = {};
+    indices = {};
+}
+
+void RGUIGraphicMesh::BeginWrite() {
+    isTransparentMesh = true;
+    useVertexColor = false;
+    vertexCount = indexCount = 0;
+    writtenMin = {kFloatMax, kFloatMax};
+    writtenMax = -writtenMin;
+}
+
+void RGUIGraphicMesh::EndWrite() {
+    bounds = Bounds::FromMinMax(Vector3(writtenMin), Vector3(writtenMax));
+}
+
+bool RGUIGraphicMesh::HasRoom(int newVertices, int newIndices) const {
+    if (vertexCount + newVertices > vertexCapacity) {
+        LogOverflow(this, vertexCount, vertexCapacity);
+        return false;
+    }
+    if (indexCount + newIndices > indexCapacity) {
+        LogOverflow(this, indexCount, indexCapacity);
+        return false;
+    }
+    return true;
+}
+
+void RGUIGraphicMesh::CalcBounds(const Vector4& position) {
+    writtenMin = {std::min(writtenMin.x, position.x), std::min(writtenMin.y, position.y)};
+    writtenMax = {std::max(writtenMax.x, position.x), std::max(writtenMax.y, position.y)};
+}
+
+void RGUIGraphicMesh::Account(const RGUIVertex& vertex) {
+    CalcBounds(vertex.position);
+    if (vertex.color.a > kLeastVisibleAlpha) isTransparentMesh = false;
+}
+
+void RGUIGraphicMesh::AddVertex(const RGUIVertex& vertex) {
+    // It may be one of the mesh's own, which growing moves.
+    const RGUIVertex copy = vertex;
+    GrowFor(1);
+    AddVertex(copy.position, copy.color, copy.uv);
+}
+
+void RGUIGraphicMesh::AddVertex(const Vector4& position, const Color& color, const Vector4& uv) {
+    if (HasRoom(1, 0)) GetVerticesPtr()[vertexCount++] = {position, color, uv};
+}
+
+void RGUIGraphicMesh::WriteUIVertex(const Vector4& position, const Color& color, const Vector4& uv) {
+    Account({position, color, uv});
+    AddVertex(position, color, uv);
+}
+
+void RGUIGraphicMesh::SetVertex(int index, const RGUIVertex& vertex) {
+    if (index < 0 || index >= vertexCapacity) return;
+    Account(vertex);
+    GetVerticesPtr()[index] = vertex;
+}
+
+void RGUIGraphicMesh::AddIndex(int index) {
+    if (HasRoom(0, 1)) GetIndicesPtr()[indexCount++] = index;
+}
+
+void RGUIGraphicMesh::WriteTriangleIndices(int idx0, int idx1, int idx2) {
+    if (!HasRoom(0, 3)) return;
+    std::ranges::copy(std::array{idx0, idx1, idx2}, GetIndicesPtr() + indexCount);
+    indexCount += 3;
+}
+
+void RGUIGraphicMesh::AppendQuad(std::span<const RGUIVertex, 4> quad) {
+    if (!HasRoom(std::ssize(quad), std::ssize(kQuadIndices))) return;
+    int* index = GetIndicesPtr() + indexCount;
+    for (const int corner : kQuadIndices) *index++ = vertexCount + corner;
+    for (const RGUIVertex& vertex : quad) Account(vertex);
+    std::ranges::copy(quad, GetVerticesPtr() + vertexCount);
+    vertexCount += std::ssize(quad);
+    indexCount += std::ssize(kQuadIndices);
+}
+
+void RGUIGraphicMesh::WriteQuad(Vector2 posMin, Vector2 posMax, const Color& color, Vector2 uvMin, Vector2 uvMax) {
+    const RGUIVertex quad[] = {{{posMin.x, posMin.y, 0, 0}, color, {uvMin.x, uvMin.y, 0, 0}},
+                               {{posMin.x, posMax.y, 0, 0}, color, {uvMin.x, uvMax.y, 0, 0}},
+                               {{posMax.x, posMax.y, 0, 0}, color, {uvMax.x, uvMax.y, 0, 0}},
+                               {{posMax.x, posMin.y, 0, 0}, color, {uvMax.x, uvMin.y, 0, 0}}};
+    AppendQuad(quad);
+}
+
+void RGUIGraphicMesh::WriteQuad(std::span<const Vector3, 4> quadPositions, const Color& color,
+                                std::span<const Vector3, 4> quadUVs) {
+    std::array<RGUIVertex, 4> quad;
+    for (std::size_t i = 0; i < quad.size(); ++i) quad[i] = {Vector4(quadPositions[i]), color, Vector4(quadUVs[i])};
+    AppendQuad(quad);
+}
+
+void RGUIGraphicMesh::WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex, 4> verts) {
+    if (vertexCount + std::ssize(verts) <= vertexCapacity) return AppendQuad(verts);
+    const std::array copy{verts[0], verts[1], verts[2], verts[3]};
+    GrowFor(std::ssize(copy));
+    AppendQuad(copy);
+}
+
+void RGUIGraphicMesh::SetVertexBufferData(std::span<const Vector3> poss, std::span<const Color32> colors,
+                                          std::span<const Vector2> uvs, bool isTransparent, bool useColors) {
+    vertexCount = 0;
+    for (std::size_t i = 0; i < std::min({poss.size(), colors.size(), uvs.size()}); ++i) {
+        const Color color = colors[i].ToColor();
+        AddVertex(Vector4(poss[i]), useColors ? RGUICore::ConvertColor(color) : color, Vector4(uvs[i]));
+    }
+    isTransparentMesh = isTransparent;
+    useVertexColor = useColors;
+}
+
+void RGUIGraphicMeshSafe::EnsureCapacity(int capacity) {
+    if (capacity > vertexCapacity || !vertices.IsCreated()) Reallocate(capacity);
+}
+
+void RGUIGraphicMeshSafe::SetTriangles(std::span<const int> triangles) {
+    indexCount = static_cast<int>(triangles.size());
+    if (indexCount > indexCapacity) {
+        indexCapacity = indexCount;
+        Resize(indices, indexCapacity, 0);
+    }
+    std::ranges::copy(triangles, indices.data());
+}
+
+}  // namespace skiff

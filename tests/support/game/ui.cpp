@@ -1,0 +1,130 @@
+#include "support/game/ui.h"
+
+#include "app/game_root.h"
+#include "host/gfx/command_buffer.h"
+#include "host/input/event_system.h"
+#include "host/render/render_context.h"
+#include "host/scene/game_object.h"
+#include "object/game_objects.h"
+#include "object/prefab_pools.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/canvas/render_manager.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kStage =
+    R"({{"name": "Stage", "flags": ["BaseView"], "Canvas": {{}}, "GraphicRaycaster": {{}},
+    "CanvasScaler": {{"referenceResolution": [{0}, {1}]}}}})";
+
+constexpr std::string_view kScriptHelpers = R"(
+    local stage = OrvelEngine.GameObject.Find("GameRoot/UILayer/Stage").transform
+    view = stage:GetChild(stage.childCount - 1).gameObject
+    function Find(path, class)
+        local found = assert(view.transform:Find(path), "no such node").gameObject
+        return class and assert(found:GetComponent(typeof(class)), "no such component") or found
+    end)";
+
+/// A node that changes during a UI pass, as layouts and masks make it, is drawn by the next.
+constexpr int kSettleFrames = 3;
+
+class CameraPipeline final : public host::RenderPipeline {
+    void Render(host::RenderContext& context, std::span<const Ref<host::Camera>> cameras) override {
+        for (const Ref<host::Camera>& camera : cameras) {
+            context.SetupCameraProperties(*camera);
+            clear.Clear();
+            clear.ClearRenderTarget(true, true, Color::Black());
+            context.ExecuteCommandBuffer(clear);
+            culling.Cull(host::CullingParameters::FromCamera(*camera));
+            host::DrawingSettings drawing(*camera, host::SortingCriteria::CommonTransparent);
+            drawing.AddPassTag(host::PropertyToId("Forward"));
+            context.DrawRenderers(culling, drawing, {});
+            context.Submit();
+        }
+    }
+
+    host::CommandBuffer clear;
+    host::CullingResults culling;
+};
+
+struct CameraPipelineAsset final : host::RenderPipelineAsset {
+    Ref<host::RenderPipeline> CreatePipeline() override { return MakeRef<CameraPipeline>(); }
+};
+
+}  // namespace
+
+Ui::Ui(Vector2Int screenSize) : Game(screenSize) {
+    RGUIRenderManager::referenceResolution = screenSize.ToVector2();
+    Define("stage", Format(kStage, screenSize.x, screenSize.y));
+}
+
+Ui& Ui::Define(std::string_view name, std::string_view json) {
+    Write(Format("builtin/{0}/{1}.prefab.json", kResourceUIDataName, name), json);
+    return *this;
+}
+
+void Ui::BuildStage() {
+    Boot();
+    if (!host::Rendering::GetPipelineAsset()) host::Rendering::SetPipelineAsset(MakeRef<CameraPipelineAsset>().Get());
+    stage = Instantiate("stage");
+    RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    RGUICanvas::baseViewCamera->SetBackgroundColor(Color::Black());
+}
+
+RGUINode* Ui::Show(std::string_view json) {
+    return Define("view", json).ShowDefined("view");
+}
+
+RGUINode* Ui::ShowDefined(std::string_view name) {
+    if (!stage) BuildStage();
+    view = Instantiate(name, stage.Get());
+    if (const std::string error = Run(kScriptHelpers); !error.empty()) throw std::runtime_error(error);
+    StepFrames(kSettleFrames);
+    return view.Get();
+}
+
+RGUINode* Ui::Instantiate(std::string_view name, RGUINode* parent) {
+    host::GameObject* prefab = RGUIPrefabPools::TryGetPrefabIdentifier(kResourceUIBundle, Format("{0}.prefab", name),
+                                                                       LoadPriority::LogicSync, true);
+    if (!prefab) throw std::runtime_error(Format("there is no template {0}", name));
+    return RGUIGameObjects::InstantiateNode(
+        prefab, parent ? parent->transform : host::GameObject::Find("GameRoot/UILayer")->GetTransform());
+}
+
+RGUINode* Ui::Find(std::string_view path) const {
+    RGUINode* node = view ? view->FindChildNodeByPath(path) : nullptr;
+    if (!node) throw std::runtime_error(Format("the view has no node \"{0}\"", path));
+    return node;
+}
+
+RGUICom* Ui::GetCom(std::string_view path, ComType kind) const {
+    RGUICom* com = Find(path)->GetCom(kind);
+    if (!com) throw std::runtime_error(Format("\"{0}\" has no {1}", path, kind));
+    return com;
+}
+
+Vector2 Ui::PointOf(std::string_view path, Vector2 fraction) const {
+    const RGUINode* node = Find(path);
+    const Rect rect = node->rectTransform->GetRect();
+    const Vector3 world = node->transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * fraction));
+    return RGUICanvas::baseViewCamera->WorldToScreenPoint(world).XY();
+}
+
+Vector2 Ui::ToScreen(Vector2 stagePoint) const {
+    return RGUICanvas::baseViewCamera->WorldToScreenPoint(stage->transform->TransformPoint(Vector3(stagePoint))).XY();
+}
+
+Color32 Ui::ColorAt(Vector2 screenPoint) const {
+    return ReadPixel(FloorToInt(screenPoint.x), FloorToInt(screenPoint.y));
+}
+
+std::string Ui::HitAt(Vector2 screenPoint) const {
+    const Ref<host::PointerEvent> pointer = MakeRef<host::PointerEvent>();
+    pointer->position = screenPoint;
+    std::vector<host::RaycastHit> hits;
+    host::EventSystem::RaycastAll(*pointer, hits);
+    return hits.empty() ? "" : hits.front().gameObject->GetName();
+}
+
+}  // namespace skiff::test
