@@ -15,6 +15,7 @@
 #include "object/pools.h"
 #include "object/prefab_pools.h"
 #include "object/runners.h"
+#include "render/objects/materials/property_blocks.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/override_canvas.h"
@@ -57,6 +58,7 @@ void StopManagers() {
     RGUIOverrideCanvasManager::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
+    RGUIMaterialPropertyBlocks::OnGameStop();
     RGUICanvasManager::OnGameStop();
     RGUIRenderManager::OnGameStop();
     RGUIBatchBufferPool::OnGameStop();
