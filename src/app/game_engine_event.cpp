@@ -11,9 +11,12 @@
 #include "loading/steal_load.h"
 #include "net/base_client.h"
 #include "object/engine.h"
+#include "render/objects/materials/shader_warmup.h"
 
 namespace skiff {
 namespace {
+
+constexpr float kWarmupDelaySeconds = 0.3f;
 
 void SetIsUseBudgetLimits(bool isUse) {
     BaseNetClient::isUseProcessBudgetLimit = isUse;
@@ -33,6 +36,7 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     WebGLDiskCache::OnEnterGameScene();
     WebGLJSGC::OnEnterGameScene();
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
+    ShaderWarmup::StopWarmup();
     WebGLLoginLog::TryCompleteLoginLog();
     WebGLLuaNativeDatas::OnEnterGameScene(roleLevel);
 }
@@ -46,6 +50,7 @@ void WebGLGameEngineEvent::OnSetNowRole(int level, int prof, int sex) {
 void WebGLGameEngineEvent::OnReqRoleLogin(int level, int prof, int sex) {
     OnSetNowRole(level, prof, sex);
     Log::Info("[WebGLGameEngineEvent], OnReqRoleLogin: level={0}, prof={1}, sex={2}", level, prof, sex);
+    ShaderWarmup::StartWarmup(kWarmupDelaySeconds);
 }
 
 void WebGLGameEngineEvent::OnRoleLevelUp(int level) {

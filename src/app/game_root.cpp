@@ -58,6 +58,7 @@
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh_lod_datas.h"
+#include "ui/canvas/canvas.h"
 
 namespace skiff {
 namespace {
@@ -225,7 +226,11 @@ void GameRoot::CreateUI() {
                              "wasmsplitwindow.prefab", "windowuser.prefab"}) {
         InstantiateBootView(name);
     }
-    loaderView = std::make_unique<RGUIWebGLLoaderView>(InstantiateBootView("loadingview.prefab"));
+    RGUINode* loading = InstantiateBootView("loadingview.prefab");
+    if (RGUICanvas* canvas = loading ? loading->GetCom<RGUICanvas>() : nullptr) {
+        canvas->SetWorldCamera(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>());
+    }
+    loaderView = std::make_unique<RGUIWebGLLoaderView>(loading);
     loaderView->SetLangTypeOnGameStart(0);
 }
 

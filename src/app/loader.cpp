@@ -90,6 +90,7 @@ void WebGLLoader::Update() {
     WebGLStealLoad::Update();
     WebGLLoadUtility::Update();
     WebGLLoadCache::Update();
+    MaterialDatas::Update();
     // A completion may have started the scripts, and they may have restarted the game.
     if (isStopped) return;
     UpdatePreloadStep();
@@ -113,6 +114,7 @@ void WebGLLoader::Dispose() {
     WebGLBundleCache::SetBaseRes(nullptr);
     WebGLLoadUtility::Clear();
     WebGLLoadCache::Clear();
+    ShaderWarmup::Clear();
     WebGLStealDownload::Clear();
     WebGLStealLoad::Clear();
 }

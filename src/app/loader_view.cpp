@@ -11,6 +11,7 @@
 #include "loading/languages.h"
 #include "object/node.h"
 #include "platform/query_reply.h"
+#include "render/objects/gl/boot_draw.h"
 
 namespace skiff {
 namespace {
@@ -27,7 +28,9 @@ constexpr float kAnimationSeconds = 2;
 }  // namespace
 
 RGUIWebGLLoaderView::RGUIWebGLLoaderView(RGUINode* node)
-    : rootNode(node), display{.status = "正在请求网络", .percent = "0%"} {}
+    : rootNode(node), display{.status = "正在请求网络", .percent = "0%"} {
+    REngineBootDraw::SetBootViewRootNode(node);
+}
 
 RGUIWebGLLoaderView::~RGUIWebGLLoaderView() {
     StopAnimation();
