@@ -92,6 +92,8 @@ RGUICanvasRenderer::~RGUICanvasRenderer() {
 
 void RGUICanvasRenderer::NoneReadInPool() {
     node->canvasRenderer = this;
+    // It may be added to a node that a rect mask has clipped already.
+    if (node->HasFlag(RGUINodeFlag::RectMas2DVaildRect)) EnableRectClipping(node->clipRect);
 }
 
 void RGUICanvasRenderer::OnEnableInNodeTree() {
