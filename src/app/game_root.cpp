@@ -104,6 +104,8 @@ void GameRoot::BuildFirstScene() {
     host::GameObject::Find("GameRoot/UILayer")->SetLayer(host::Layers::kUI);
 
     auto* camera = host::GameObject::Create("UICamera", root->GetTransform())->AddComponent<host::Camera>();
+    camera->SetTag("UICamera");
+    camera->SetBackgroundColor(Color::Black());
     camera->SetOrthographic(true);
     camera->SetCullingMask(1 << host::Layers::kUI);
     camera->SetClearFlags(host::CameraClearFlags::Depth);
@@ -161,6 +163,7 @@ void GameRoot::StartSubsystems() {
     RGUICore::isUseRAnimator = setting.isUseRAnimator && setting.isUseRBatchDraw;
     REngineCore::isReserveHostGo = setting.isUseReserveHostObjects || !setting.isUseRBatch;
     RGUIEngine::Initialize(true);
+    Executers::Instance().AddExecuter(this, true);
 
     SystemInfos::s_DebugMode = setting.isDebug;
     SystemInfos::s_Web = WebGLDevice::IsWeb();
@@ -314,6 +317,7 @@ void GameRoot::Restart() {
     const bool wasLuaRunning = IsLuaStateOpening();
     restartDone = false;
 
+    Executers::Instance().RemoveExectuter(this);
     DIZEredor::UnloadAllAssets();
     luaLoader.reset();
     webGLLoader->StopLoad();
@@ -365,6 +369,7 @@ void GameRoot::FinishRestart(bool wasLuaRunning) {
 void GameRoot::OnDestroy() {
     state.instance = nullptr;
     WebGLLoadUtility::SetWebGlLoadInterface(nullptr);
+    Executers::Instance().RemoveExectuter(this);
     UtilApp::StopAllRequests();
     // A script can destroy the root's object without a restart, and the loader's callbacks point here.
     if (restartDone && webGLLoader) webGLLoader->StopLoad();

@@ -9,6 +9,7 @@
 #include "host/base/text.h"
 #include "host/scene/component.h"
 #include "loading/host_load.h"
+#include "render/pipeline/executers.h"
 
 namespace skiff {
 
@@ -24,7 +25,7 @@ class ShaderWarmupSetting;
 /// (game_root.cpp), runs the start-up load behind the loading view, and then hands over to the scripts.
 ///
 /// A native build has no host file cache, so the cache operations of `IWebGLLoad` keep their empty defaults.
-class GameRoot final : public host::Behaviour, public IWebGLLoad {
+class GameRoot final : public host::Behaviour, public IWebGLLoad, public IExecute {
 public:
     static inline bool isCollectGraphicMem = false;
     static inline bool isShowGraphicWindow = false;
@@ -49,6 +50,8 @@ public:
 
     /// Stops everything now, and starts a new run two frames later. The scripts may call it.
     void Restart();
+
+    void Execute(ProcessStep, PipelineContext&) override {}
 
     bool IsLuaStateOpening() const;
     /// Null before the start, and from a restart on.

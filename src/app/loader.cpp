@@ -25,6 +25,7 @@
 #include "platform/report.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_warmup.h"
+#include "render/pipeline/util.h"
 
 namespace skiff {
 namespace {
@@ -257,6 +258,7 @@ void WebGLLoader::TryLoadAssets() {
     ShaderWarmup::Initialize(*shaders);
     MaterialDatas::Initialize(*shaders);
     RGUIEngine::SetRguiSetting();
+    RenderPipelineUtil::SetOcculusionXRMaterial(MaterialDatas::GetMiscSharedMaterial("roleocclusion.mat"));
     MiscBundleLoader::UnSerializeMiscBundle();
 }
 

@@ -7,7 +7,14 @@
 #include "core/jobs.h"
 #include "core/scheduler.h"
 #include "host/base/log.h"
+#include "host/bundle/resources.h"
+#include "host/gfx/graphics.h"
 #include "host/scene/game_object.h"
+#include "render/pipeline/bounds_cullings.h"
+#include "render/pipeline/features.h"
+#include "render/pipeline/pipeline_asset.h"
+#include "render/pipeline/render_textures.h"
+#include "render/pipeline/scene/gpu_instances.h"
 
 namespace skiff {
 namespace {
@@ -19,6 +26,7 @@ using AssetSet = std::vector<Ref<host::Object>>;
 struct State {
     Ref<DIZEredor> impl;
     bool isEngineRunning = false;
+    Ref<QelRenderPipelineAsset> defaultRenderPipleineAsset;
     AssetSet AssetsNeedUnloadWhenGameRestart;
     AssetSet AssetsNeedUnloadWhenSceneChange;
 };
@@ -33,6 +41,10 @@ void Unload(AssetSet& assets) {
 }  // namespace
 
 void DIZEredor::OnApplicationLoad() {
+    if (!host::Rendering::GetPipelineAsset()) {
+        if (const auto asset = host::Resources::Load<QelRenderPipelineAsset>(QelRenderPipelineAsset::kResourceName))
+            host::Rendering::SetPipelineAsset(asset.Get());
+    }
     StartUpEngine();
     if (state.impl) return;
     host::GameObject* object = host::GameObject::Find(kObjectName);
@@ -45,14 +57,40 @@ void DIZEredor::StartUpEngine() {
     if (state.isEngineRunning) return;
     Log::Info("[DIZEredor] StartUp");
     state.isEngineRunning = true;
+    RenderTextures::Initialize();
+    Executers::Instance().Initialize();
+    Features::Instance().Initialize();
     SRPScheduler::Instance().Initialize();
+    WebGLBoundsCullings::Instance().Initialize();
     WebGLJobs::Instance().Initialize();
 }
 
 void DIZEredor::DisposeEngine() {
     state.isEngineRunning = false;
+    // The host disposes of the pipeline when its asset goes, and makes a fresh one when that comes back.
+    if (GetPipelineAsset() && host::Rendering::GetCurrentPipeline()) host::Rendering::SetPipelineAsset(nullptr);
+    ClearColor();
     WebGLJobs::Instance().Dispose();
+    WebGLBoundsCullings::Instance().Dispose();
     SRPScheduler::Instance().Dispose();
+    GPUInstances::Instance().Dispose();
+    Features::Instance().Dispose();
+    Executers::Instance().Dispose();
+    RenderTextures::Dispose();
+    if (state.defaultRenderPipleineAsset) host::Rendering::SetPipelineAsset(state.defaultRenderPipleineAsset.Get());
+}
+
+QelRenderPipelineAsset* DIZEredor::GetPipelineAsset() {
+    return dynamic_cast<QelRenderPipelineAsset*>(host::Rendering::GetPipelineAsset());
+}
+
+void DIZEredor::ClearColor() {
+    host::Graphics::SetRenderTarget(host::RenderTargetId::CameraTarget());
+    host::Graphics::Clear(true, true, Color::Black());
+}
+
+void DIZEredor::Awake() {
+    if (!state.defaultRenderPipleineAsset) state.defaultRenderPipleineAsset = GetPipelineAsset();
 }
 
 bool DIZEredor::IsEngineRunning() {
@@ -73,6 +111,7 @@ void DIZEredor::InternalUpdate() {
     if (!state.isEngineRunning) return;
     SRPTime::Update();
     SRPScheduler::Instance().Update();
+    RenderTextures::Update();
 }
 
 void DIZEredor::AddAsset(Ref<host::Object> asset, bool unloadWhenSceneChange) {

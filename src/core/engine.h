@@ -4,6 +4,8 @@
 
 namespace skiff {
 
+class QelRenderPipelineAsset;
+
 /// The engine component: it brings the engine's services up and down, steps them once a frame, and owns the routines of
 /// SRPScheduler. There is one, on the persistent object "DIZEredor".
 class DIZEredor final : public host::Behaviour {
@@ -13,13 +15,19 @@ public:
 
     DIZEredor() : Behaviour(Ticking::Yes) {}
 
-    /// Starts the engine and makes sure of the component. Call it before the first scene is built.
+    /// Installs the pipeline asset that ships with the client, starts the engine and makes sure of the component. Call
+    /// it before the first scene is built.
     static void OnApplicationLoad();
     /// Does nothing while the engine runs.
     static void StartUpEngine();
     static void DisposeEngine();
     static bool IsEngineRunning();
     static void ExecuteUpdate();
+
+    /// The host's active pipeline asset; null if that is not one of ours.
+    static QelRenderPipelineAsset* GetPipelineAsset();
+    /// Clears the camera target to black, at once.
+    static void ClearColor();
 
     /// Keeps the asset until the next restart, or the next scene change, and then unloads it.
     static void AddAsset(Ref<host::Object> asset, bool unloadWhenSceneChange);
@@ -34,6 +42,7 @@ public:
 
 private:
     static void InternalUpdate();
+    void Awake() override;
     void Update() override;
 };
 

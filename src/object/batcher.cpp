@@ -4,6 +4,7 @@
 #include "host/base/storage.h"
 #include "object/entity.h"
 #include "object/node_tree.h"
+#include "render/pipeline/object_names.h"
 
 namespace skiff {
 namespace {
@@ -258,6 +259,7 @@ void RGUINodeTreeBatcher::DestroyNodes() {
         node.activeState = ActiveState::Destroy;
         node.OnRemoveLuaReference();
         RGUINodeTree::OnDestroyNodeGo(node);
+        if (const host::GameObject* object = node.GetGameObject()) ObjectNames::Instance().RemoveObject(*object);
     }
 
     std::vector<RGUINode*> stranded;

@@ -6,8 +6,11 @@
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
 #include "render/objects/components/camera.h"
+#include "render/objects/components/camera_snapshot.h"
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/mesh_renderer.h"
+#include "render/objects/components/reflection_probe.h"
+#include "render/objects/components/volume.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
@@ -37,6 +40,9 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIMeshFilter>().Wrapping<host::MeshFilter>(),
     Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
+    Kind<RGUIVolume, RGUIVolumeComDataPool>().Wrapping<host::Volume>(),
+    Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>(),
+    Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>(),
 
     // Sprites and assets
 

@@ -6,6 +6,7 @@
 #include "pack/lua/scripts.h"
 #include "pack/render/materials.h"
 #include "pack/render/meshes.h"
+#include "pack/render/pipeline.h"
 #include "pack/ui/ui_data.h"
 
 namespace skiff::pack {
@@ -21,6 +22,7 @@ constexpr Stage kStages[] = {
     PackHostGraphics,
     PackMeshes,
     PackMaterials,
+    PackPipeline,
 
     // Templates and UI data.
     PackUiData,

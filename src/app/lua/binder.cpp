@@ -46,6 +46,7 @@ void LuaBinder::Bind(lua::State& state) {
     // render/batch
 
     // render/pipeline
+    BIND(BindPipeline);
 
     // assets
 

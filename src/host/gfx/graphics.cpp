@@ -168,15 +168,7 @@ void DrawPasses(const Draw& draw, int pass) {
 }
 
 Mesh& GetBlitQuad() {
-    if (!state.blitQuad) {
-        const Vector3 corners[] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
-        const Vector2 uvs[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-        const int indices[] = {0, 1, 2, 2, 1, 3};
-        state.blitQuad = MakeRef<Mesh>();
-        state.blitQuad->SetVertices(corners);
-        state.blitQuad->SetUVs(0, uvs);
-        state.blitQuad->SetIndices(indices);
-    }
+    if (!state.blitQuad) state.blitQuad = Graphics::MakeFullscreenQuad();
     return *state.blitQuad;
 }
 
@@ -325,6 +317,17 @@ void Graphics::DrawMeshNow(Mesh& mesh, const Matrix4x4& matrix, int subMesh) {
     for (int each = 0; each < mesh.GetSubMeshCount(); ++each) {
         if (subMesh < 0 || subMesh == each) DrawMesh(mesh, matrix, *state.immediateMaterial, each, state.immediatePass);
     }
+}
+
+Ref<Mesh> Graphics::MakeFullscreenQuad() {
+    const Vector3 corners[] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+    const Vector2 uvs[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const int indices[] = {0, 1, 2, 2, 1, 3};
+    const Ref<Mesh> quad = MakeRef<Mesh>();
+    quad->SetVertices(corners);
+    quad->SetUVs(0, uvs);
+    quad->SetIndices(indices);
+    return quad;
 }
 
 void Graphics::Blit(const RenderTargetId& source, const RenderTargetId& destination, Material* material, int pass) {

@@ -121,6 +121,8 @@ public:
     static void SetImmediatePass(Material& material, int pass);
     /// Draws with the pass last chosen by `SetImmediatePass` or `Material::SetPass`; sub-mesh -1 draws them all.
     static void DrawMeshNow(Mesh& mesh, const Matrix4x4& matrix, int subMesh = -1);
+    /// A new mesh that covers clip space, with texture coordinates from 0 to 1.
+    static Ref<Mesh> MakeFullscreenQuad();
     /// Draws a quad over all of the destination, with identity matrices and the source as "_MainTex", and leaves the
     /// destination bound. The two may be the same. Without a material it copies.
     static void Blit(const RenderTargetId& source, const RenderTargetId& destination, Material* material = nullptr,

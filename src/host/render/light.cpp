@@ -1,6 +1,7 @@
 #include "host/render/light.h"
 
-#include "host/scene/game_object.h"
+#include "host/gfx/property_block.h"
+#include "host/render/copy_settings.h"
 
 namespace skiff::host {
 namespace {
@@ -22,14 +23,31 @@ void Light::OnDisable() {
 }
 
 void Light::CopyOnto(GameObject& copy) const {
-    Light* light = copy.AddComponent<Light>();
-    static_cast<LightSettings&>(*light) = *this;
-    light->SetEnabled(GetEnabled());
+    CopySettingsOnto<LightSettings>(*this, copy);
 }
 
 SceneLighting& SceneLighting::Get() {
     static SceneLighting lighting;
     return lighting;
+}
+
+Vector4 FogSettings::GetShaderParams() const {
+    // With these, both exponential modes are powers of two.
+    constexpr float kLn2 = 0.6931472f, kSqrtLn2 = 0.83255464f;
+    const float span = endDistance - startDistance;
+    // Without a span there is no linear fog.
+    if (span == 0) return {density / kSqrtLn2, density / kLn2, 0, 1};
+    return {density / kSqrtLn2, density / kLn2, -1 / span, endDistance / span};
+}
+
+void SceneLighting::SetFog(const FogSettings& value) {
+    fog = value;
+    ShaderGlobals& globals = ShaderGlobals::Get();
+    globals.SetVector(PropertyToId("_FogParams"), fog.GetShaderParams());
+    globals.SetColor(PropertyToId("_FogColor"), fog.color);
+    globals.SetKeyword(PropertyToId("FOG_LINEAR"), fog.mode == FogMode::Linear);
+    globals.SetKeyword(PropertyToId("FOG_EXP"), fog.mode == FogMode::Exponential);
+    globals.SetKeyword(PropertyToId("FOG_EXP2"), fog.mode == FogMode::ExponentialSquared);
 }
 
 Light* SceneLighting::GetSun() const {

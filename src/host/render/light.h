@@ -9,6 +9,8 @@
 
 namespace skiff::host {
 
+class Material;
+
 SKIFF_ENUM(LightType, int, Spot, Directional, Point, Area, Disc);
 SKIFF_ENUM(LightShadows, int, None, Hard, Soft);
 SKIFF_ENUM(LightRenderMode, int, Auto, ForcePixel, ForceVertex);
@@ -59,6 +61,19 @@ struct Lightmap {
     Ref<Texture2D> shadowMask;
 };
 
+SKIFF_ENUM(FogMode, int, Off, Linear, Exponential, ExponentialSquared);
+
+struct FogSettings {
+    /// The factors of the squared, the exponential and (in z and w) the linear mode.
+    Vector4 GetShaderParams() const;
+
+    FogMode mode = FogMode::Off;
+    Color color{0.5f, 0.5f, 0.5f};
+    float density = 0.01f;
+    float startDistance = 0;
+    float endDistance = 300;
+};
+
 /// The lighting of the scene as a whole.
 struct SceneLighting {
     static SceneLighting& Get();
@@ -66,12 +81,23 @@ struct SceneLighting {
     /// The chosen sun, or else the brightest enabled directional light.
     Light* GetSun() const;
 
+    const FogSettings& GetFog() const { return fog; }
+    /// Sets the globals "_FogParams" and "_FogColor", and one of the keywords FOG_LINEAR, FOG_EXP and FOG_EXP2.
+    void SetFog(const FogSettings& value);
+
     Ref<Light> sun;
+    /// Drawn on a cube around the camera, which its shader must push to the far plane.
+    Ref<Material> skybox;
+    /// The darkest that a real-time shadow makes a baked surface.
+    Color subtractiveShadowColor{0.42f, 0.478f, 0.627f};
     LightProbe ambientProbe{Vector4(0.2f, 0.2f, 0.2f, 0)};
     Ref<Texture> reflection;
     float reflectionIntensity = 1;
     /// A renderer's lightmap index points into this.
     std::vector<Lightmap> lightmaps;
+
+private:
+    FogSettings fog;
 };
 
 }  // namespace skiff::host

@@ -14,6 +14,7 @@ struct State {
     Ref<RenderPipelineAsset> asset;
     Ref<RenderPipeline> pipeline;
     std::vector<Ref<Camera>> cameras;
+    Ref<Mesh> skyCube;
     Event<Camera&> onBeginCamera;
     Event<Camera&> onEndCamera;
 };
@@ -25,8 +26,21 @@ struct Ids {
     PropertyId projectionParams = PropertyToId("_ProjectionParams");
     PropertyId depthParams = PropertyToId("_ZBufferParams");
     PropertyId orthoParams = PropertyToId("_OrthoParams");
+    PropertyId inverseProjection = PropertyToId("_CameraInvProjection");
 };
 const Ids ids;
+
+/// Its faces look inwards.
+Ref<Mesh> MakeSkyCube() {
+    const Vector3 corners[] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                               {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
+    const int indices[] = {4, 6, 5, 5, 6, 7, 1, 3, 0, 0, 3, 2, 0, 2, 4, 4, 2, 6,
+                           5, 7, 1, 1, 7, 3, 6, 2, 7, 7, 2, 3, 0, 4, 1, 1, 4, 5};
+    const Ref<Mesh> cube = MakeRef<Mesh>();
+    cube->SetVertices(corners);
+    cube->SetIndices(indices);
+    return cube;
+}
 
 /// Cameras of equal depth keep their order.
 void GatherCameras() {
@@ -56,6 +70,14 @@ void RenderContext::SetupCameraProperties(const Camera& camera) {
     globals.SetVector(ids.depthParams, {1 - ratio, ratio, (1 - ratio) / farPlane, ratio / farPlane});
     globals.SetVector(ids.orthoParams,
                       {halfHeight * camera.GetAspect(), halfHeight, 0, camera.GetOrthographic() ? 1.0f : 0.0f});
+    globals.SetMatrix(ids.inverseProjection, camera.GetProjectionMatrix().Inverse());
+}
+
+void RenderContext::DrawSkybox() {
+    Material* material = SceneLighting::Get().skybox.Get();
+    if (!material) return;
+    if (!state.skyCube) state.skyCube = MakeSkyCube();
+    Graphics::DrawMesh(*state.skyCube, Matrix4x4::Identity(), *material, 0, 0);
 }
 
 void RenderContext::ExecuteCommandBuffer(const CommandBuffer& commands) {

@@ -15,13 +15,16 @@ class CommandBuffer;
 class RenderContext {
 public:
     /// Makes the camera's target the camera target and binds it, and sets the view and projection matrices,
-    /// "_WorldSpaceCameraPos", "_ScreenParams", "_ProjectionParams", "_ZBufferParams" and "_OrthoParams".
+    /// "_WorldSpaceCameraPos", "_ScreenParams", "_ProjectionParams", "_ZBufferParams", "_OrthoParams" and
+    /// "_CameraInvProjection", which a blit leaves alone.
     void SetupCameraProperties(const Camera& camera);
     void ExecuteCommandBuffer(const CommandBuffer& commands);
     void DrawRenderers(const CullingResults& culling, const DrawingSettings& drawing,
                        const FilteringSettings& filtering) {
         DrawRendererList(culling.renderers, culling, drawing, filtering);
     }
+    /// Draws the scene's sky box, if it has one, wherever nothing has written depth.
+    void DrawSkybox();
     /// Ends a camera's work: the temporaries that its command buffers took are given back.
     void Submit();
 };

@@ -4,6 +4,7 @@
 
 #include "host/gfx/graphics.h"
 #include "host/render/camera.h"
+#include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
 #include "host/scene/layers.h"
 
@@ -19,6 +20,7 @@ struct Ids {
     KeywordId lightmapOn = PropertyToId("LIGHTMAP_ON");
     PropertyId lightProbe = PropertyToId("_LightProbe");
     PropertyId reflectionProbe = PropertyToId("_ReflectionProbe");
+    PropertyId reflectionIntensity = PropertyToId("_ReflectionProbeIntensity");
     PropertyId lightData = PropertyToId("_LightData");
     PropertyId lightIndices = PropertyToId("_LightIndices");
 };
@@ -146,8 +148,13 @@ void SetPerObjectData(const CulledRenderer& culled, const CullingResults& cullin
         globals.SetVectorArray(ids.lightProbe,
                                renderer.lightProbeUsage != LightProbeUsage::Off ? lighting.ambientProbe : LightProbe{});
     }
-    if (HasAny(wanted, PerObjectData::ReflectionProbes))
-        globals.SetTexture(ids.reflectionProbe, lighting.reflection.Get());
+    if (HasAny(wanted, PerObjectData::ReflectionProbes)) {
+        const ReflectionProbe* probe = renderer.reflectionProbeUsage != ReflectionProbeUsage::Off
+                                           ? ReflectionProbe::FindFor(culled.bounds)
+                                           : nullptr;
+        globals.SetTexture(ids.reflectionProbe, (probe ? probe->customBakedTexture : lighting.reflection).Get());
+        globals.SetFloat(ids.reflectionIntensity, probe ? probe->intensity : lighting.reflectionIntensity);
+    }
     const int lightCount = HasAny(wanted, PerObjectData::LightIndices) ? SetLightIndices(culled, culling) : 0;
     if (HasAny(wanted, PerObjectData::LightData))
         globals.SetVector(ids.lightData, {static_cast<float>(lightCount), renderer.receiveShadows ? 1.0f : 0.0f, 0, 0});

@@ -16,7 +16,7 @@ SKIFF_FLAGS(SortingCriteria, int, None = 0, SortingLayer = 1, RenderQueue = 2, B
 /// The globals that are set for each renderer before it is drawn:
 /// - `Lightmaps`: "_Lightmap", "_ShadowMask", "_Lightmap_ST" and the keyword LIGHTMAP_ON;
 /// - `LightProbe`: `vec4 _LightProbe[9]`, zero for a renderer that uses none;
-/// - `ReflectionProbes`: the cube "_ReflectionProbe";
+/// - `ReflectionProbes`: the cube "_ReflectionProbe" and "_ReflectionProbeIntensity";
 /// - `LightData`: "_LightData", with the number of light indices in x, and in y 1 if it receives shadows;
 /// - `LightIndices`: `vec4 _LightIndices[2]`, the first eight visible lights that reach it.
 SKIFF_FLAGS(PerObjectData, int, None = 0, Lightmaps = 1, LightProbe = 2, ReflectionProbes = 4, LightData = 8,

@@ -3,6 +3,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "object/entity.h"
+#include "render/pipeline/cameras.h"
 #include "ui/canvas/batching/batches.h"
 #include "ui/canvas/batching/record_order.h"
 #include "ui/canvas/canvas_group.h"
@@ -75,8 +76,7 @@ void RGUICanvas::OnLinkInNodeTree() {
         const RGUINode* linked = node->GetLinkEntityNode(cameraLinkId);
         if (linked && linked->GetGameObject()) SetWorldCamera(linked->GetGameObject()->GetComponent<host::Camera>());
     } else if (HasAny(node->entity->createFlag, NodeCreateFlag::BaseView)) {
-        const host::GameObject* uiCamera = baseViewCamera ? nullptr : host::GameObject::Find("GameRoot/UICamera");
-        if (uiCamera) baseViewCamera = uiCamera->GetComponent<host::Camera>();
+        if (!baseViewCamera) baseViewCamera = Cameras::GetUiCamera();
         SetWorldCamera(baseViewCamera.Get());
     }
 }

@@ -30,6 +30,8 @@ public:
     /// Does nothing without `RGUICanvas::baseViewCamera`.
     static void CalculateRootCanvasScale();
     static float GetCanvasScale();
+    /// Truncated, as shaders are given it.
+    static int GetCanvasInvScale() { return ToInt32(1 / canvasScale); }
     static Vector2 GetFrustumPlaneSizeAt(const host::Camera& uiCamera, float distance);
 
     /// A copy with the original's present values and the clipping keyword; the original, if it has no such keyword.

@@ -1,9 +1,8 @@
 #include "support/game/ui.h"
 
 #include "app/game_root.h"
-#include "host/gfx/command_buffer.h"
 #include "host/input/event_system.h"
-#include "host/render/render_context.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/game_objects.h"
 #include "object/prefab_pools.h"
@@ -29,29 +28,6 @@ constexpr std::string_view kScriptHelpers = R"(
 /// A node that changes during a UI pass, as layouts and masks make it, is drawn by the next.
 constexpr int kSettleFrames = 3;
 
-class CameraPipeline final : public host::RenderPipeline {
-    void Render(host::RenderContext& context, std::span<const Ref<host::Camera>> cameras) override {
-        for (const Ref<host::Camera>& camera : cameras) {
-            context.SetupCameraProperties(*camera);
-            clear.Clear();
-            clear.ClearRenderTarget(true, true, Color::Black());
-            context.ExecuteCommandBuffer(clear);
-            culling.Cull(host::CullingParameters::FromCamera(*camera));
-            host::DrawingSettings drawing(*camera, host::SortingCriteria::CommonTransparent);
-            drawing.AddPassTag(host::PropertyToId("Forward"));
-            context.DrawRenderers(culling, drawing, {});
-            context.Submit();
-        }
-    }
-
-    host::CommandBuffer clear;
-    host::CullingResults culling;
-};
-
-struct CameraPipelineAsset final : host::RenderPipelineAsset {
-    Ref<host::RenderPipeline> CreatePipeline() override { return MakeRef<CameraPipeline>(); }
-};
-
 }  // namespace
 
 Ui::Ui(Vector2Int screenSize) : Game(screenSize) {
@@ -66,7 +42,6 @@ Ui& Ui::Define(std::string_view name, std::string_view json) {
 
 void Ui::BuildStage() {
     Boot();
-    if (!host::Rendering::GetPipelineAsset()) host::Rendering::SetPipelineAsset(MakeRef<CameraPipelineAsset>().Get());
     stage = Instantiate("stage");
     RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::SolidColor);
     RGUICanvas::baseViewCamera->SetBackgroundColor(Color::Black());

@@ -2,6 +2,7 @@
 
 #include "host/scene/game_object.h"
 #include "object/node_tree.h"
+#include "render/pipeline/cameras.h"
 
 namespace skiff {
 
@@ -45,6 +46,7 @@ void RGUICamera::Release() {
 }
 
 void RGUICamera::DropRenderTarget() {
+    Cameras::SetCameraRenderTarget(camera.Get(), nullptr);
     if (camera) camera->SetTargetTexture(nullptr);
 }
 

@@ -1,0 +1,64 @@
+#include "host/bundle/field_archive.h"
+
+#include "host/base/format.h"
+#include "host/base/text.h"
+#include "host/bundle/asset_bundle.h"
+
+namespace skiff::host {
+namespace {
+
+class BundleArchive final : public FieldArchive {
+public:
+    BundleArchive(AssetStream& stream, AssetBundle& bundle) : stream(stream), bundle(bundle) {}
+
+    void Field(std::string_view, bool& value) override { value = stream.ReadBool(); }
+    void Field(std::string_view, int& value) override { value = stream.ReadInt(); }
+    void Field(std::string_view, float& value) override { value = stream.ReadFloat(); }
+    void Field(std::string_view, std::string& value) override { value = stream.ReadShortString(); }
+    void Field(std::string_view, Color& value) override { value = stream.Read<Color>(); }
+
+    bool Has(std::string_view) override { return stream.ReadBool(); }
+    void Group(std::string_view, const std::function<void()>& visitFields) override { visitFields(); }
+    void List(std::string_view, const std::function<void()>& visitItem) override {
+        for (int left = stream.ReadCount(); left > 0; --left) visitItem();
+    }
+    void Refuse(std::string_view name, std::string_view reason) override {
+        throw DamagedAsset(Format("{0}: {1}", name, reason));
+    }
+
+private:
+    int EnumField(std::string_view name, const EnumInfo& type, int) override {
+        const int value = stream.ReadInt();
+        if (!type.IsFlags() && type.FindName(value).empty())
+            Refuse(name, Format("{0} is not one of its values", value));
+        return value;
+    }
+
+    Ref<Object> AssetField(std::string_view name, const AssetType& type) override {
+        const std::string_view assetName = stream.ReadShortString();
+        if (assetName.empty()) return nullptr;
+        Ref<Object> asset = bundle.LoadAsset(assetName, &type);
+        if (!asset) Refuse(name, Format("the bundle lacks {0}", assetName));
+        return asset;
+    }
+
+    AssetStream& stream;
+    AssetBundle& bundle;
+};
+
+}  // namespace
+
+std::string_view FieldArchive::TakeName(std::string_view& names) {
+    const std::size_t comma = names.find(',');
+    const std::string_view name = Trim(names.substr(0, comma));
+    names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+    return name;
+}
+
+void ReadFields(AssetStream& stream, AssetBundle& bundle, const std::function<void(FieldArchive&)>& describe) {
+    BundleArchive archive(stream, bundle);
+    describe(archive);
+    if (!stream.ReadRest().empty()) throw DamagedAsset("it has more fields than this client knows");
+}
+
+}  // namespace skiff::host

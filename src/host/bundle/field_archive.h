@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/base/enum_names.h"
+#include "host/bundle/asset_type.h"
+#include "host/math/color.h"
+#include "host/scene/object.h"
+
+/// Lists the stored members of a settings record, once for both the packer and the client. Their order is the format.
+#define SKIFF_FIELDS(...)                                 \
+    void Describe(::skiff::host::FieldArchive& archive) { \
+        SKIFF_VISIT_FIELDS(archive, __VA_ARGS__);         \
+    }                                                     \
+    static_assert(true)
+#define SKIFF_VISIT_FIELDS(archive, ...) (archive).Fields(#__VA_ARGS__, __VA_ARGS__)
+
+namespace skiff::host {
+
+/// Fills in a settings record, field by field. The packer's archive takes the fields from a source file by name and
+/// writes them down; the client's reads them back in the same order. A field that the source leaves out keeps the value
+/// that it has. The empty name is the list item itself.
+class FieldArchive {
+public:
+    template <class... Values>
+    void Fields(std::string_view names, Values&... values) {
+        (Field(TakeName(names), values), ...);
+    }
+
+    virtual void Field(std::string_view name, bool& value) = 0;
+    virtual void Field(std::string_view name, int& value) = 0;
+    virtual void Field(std::string_view name, float& value) = 0;
+    virtual void Field(std::string_view name, std::string& value) = 0;
+    virtual void Field(std::string_view name, Color& value) = 0;
+    template <NamedEnum E>
+    void Field(std::string_view name, E& value) {
+        value = static_cast<E>(EnumField(name, GetEnumInfo<E>(), ToUnderlying(value)));
+    }
+    /// An asset of the same bundle. In the packer it stays empty.
+    template <class T>
+    void Field(std::string_view name, Ref<T>& asset) {
+        asset = RefCast<T>(AssetField(name, T::kAssetType));
+    }
+    template <class T>
+    void Field(std::string_view name, std::vector<T>& items) {
+        List(name, [&] { Field({}, items.emplace_back()); });
+    }
+    template <class T>
+    void Field(std::string_view name, std::optional<T>& value) {
+        if (Has(name)) Field(name, value.emplace());
+    }
+    template <class Record>
+    requires requires(Record& record, FieldArchive& archive) { record.Describe(archive); }
+    void Field(std::string_view name, Record& record) {
+        Group(name, [&] { record.Describe(*this); });
+    }
+
+    /// Whether the source gives the field at all.
+    virtual bool Has(std::string_view name) = 0;
+    virtual void Group(std::string_view name, const std::function<void()>& visitFields) = 0;
+    virtual void List(std::string_view name, const std::function<void()>& visitItem) = 0;
+    /// Fails the source file or the load, by throwing.
+    virtual void Refuse(std::string_view name, std::string_view reason) = 0;
+
+protected:
+    ~FieldArchive() = default;
+
+    virtual int EnumField(std::string_view name, const EnumInfo& type, int fallback) = 0;
+    virtual Ref<Object> AssetField(std::string_view name, const AssetType& type) = 0;
+
+private:
+    static std::string_view TakeName(std::string_view& names);
+};
+
+/// Throws DamagedAsset.
+void ReadFields(AssetStream& stream, AssetBundle& bundle, const std::function<void(FieldArchive&)>& describe);
+
+/// The reader of an asset type that is nothing but its fields.
+template <class T>
+Ref<Object> ReadFields(AssetStream& stream, AssetBundle& bundle) {
+    const Ref<T> asset = MakeRef<T>();
+    ReadFields(stream, bundle, [&](FieldArchive& archive) { asset->Describe(archive); });
+    return asset;
+}
+
+}  // namespace skiff::host

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "host/render/volume.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+struct VolumeItem {
+    static constexpr std::string_view kPoolName = "RGUIVolumeComDataPool";
+    void Read(RecordReader& in);
+
+    bool isGlobal = true;
+    float weight = 1;
+    float priority = 0;
+    int abNameStrId = -1;
+    /// The profile, and the batch renderer's setting of the same name.
+    int assetNameStrId = -1;
+};
+using RGUIVolumeComDataPool = ComDataPool<VolumeItem>;
+
+/// Post-processing for the camera of its node. On the forward path it sets up a host volume, with a profile from a
+/// bundle that must be loaded already.
+class RGUIVolume final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::Volume;
+
+    /// The volume of "GameRoot/UICamera"; null if it has none and is not to get one.
+    static RGUIVolume* FindOnUICamera(bool isAddedIfMissing);
+
+    void NoneReadInPool() override { BindHostVolume({}, true); }
+    void ReadInPool(int index) override;
+    void Release() override;
+    host::Component* GetComponent() const override { return volume.Get(); }
+
+    void SetUseVolume(bool isUseVolume);
+    /// Picks the batch renderer's setting, which takes effect at the next `SetUseVolume`.
+    void SetVolumeAssetName(std::string_view assetName);
+
+private:
+    void BindHostVolume(const VolumeItem& item, bool isHostEnabled);
+
+    Ref<host::Volume> volume;
+    std::string settingName;
+    bool isNeedUpdateSetting = true;
+};
+
+}  // namespace skiff

@@ -1,0 +1,140 @@
+#include "core/system_infos.h"
+#include "host/lua/binding.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "loading/string_pool.h"
+#include "render/objects/components/camera_snapshot.h"
+#include "render/objects/components/reflection_probe.h"
+#include "render/objects/components/volume.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/object_names.h"
+#include "render/pipeline/render_textures.h"
+#include "render/pipeline/scene/background_dome.h"
+#include "render/pipeline/scene/markers.h"
+#include "render/pipeline/util.h"
+
+namespace skiff {
+namespace {
+
+using host::RenderTextureFormat;
+
+/// Scripts deal in the engine's render textures while assets come from bundles, and otherwise in the host's.
+template <class ScriptTexture>
+ScriptTexture* ToScript(const Ref<RRenderTexture>& rt) {
+    if constexpr (std::is_same_v<ScriptTexture, RTexture>) {
+        return rt.Get();
+    } else {
+        return rt ? rt->GetHostRenderTexture() : nullptr;
+    }
+}
+
+RRenderTexture* FromScript(RTexture* texture) {
+    auto* rt = dynamic_cast<RRenderTexture*>(texture);
+    if (texture && !rt) throw lua::Error("a render texture is expected");
+    return rt;
+}
+
+RRenderTexture* FromScript(host::RenderTexture* texture) {
+    return RTextures::GetOrCreateRRenderTexture(texture);
+}
+
+template <class ScriptTexture>
+void BindRenderTextures(lua::State& state) {
+    static constexpr auto take = [](auto... arguments) {
+        return ToScript<ScriptTexture>(RenderTextures::GetTemporary(arguments...));
+    };
+    lua::Library(state, "RenderTextures")
+        .Qualified("DizEredor.RenderTextures")
+        .Function("GetTemporary", [](const host::RenderTextureDescriptor& descriptor) { return take(descriptor); })
+        .Function("GetTemporary", [](int width, int height, int depthBits) { return take(width, height, depthBits); })
+        .Function("GetTemporary",
+                  [](int percent, int depthBits, RenderTextureFormat format) {
+                      return take(static_cast<RtDimensionSize>(percent), depthBits, format);
+                  })
+        .Function("GetTemporary", [](int width, int height, int depthBits,
+                                     bool needAlpha) { return take(width, height, depthBits, needAlpha); })
+        .Function("GetTemporary", [](int width, int height, int depthBits,
+                                     RenderTextureFormat format) { return take(width, height, depthBits, format); })
+        .Function("ReleaseTemporary", [](ScriptTexture* rt) { RenderTextures::ReleaseTemporary(FromScript(rt)); });
+}
+
+/// Takes the place of the host's own property.
+void BindTargetTexture(lua::State& state) {
+    lua::Class<host::Camera, host::Behaviour>(state, "OrvelEngine.Camera")
+        .Property(
+            "targetTexture",
+            [](host::Camera& camera) { return ToScript<RTexture>(FromScript(camera.GetTargetTexture())); },
+            [](host::Camera& camera, RTexture* texture) {
+                RRenderTexture* rt = FromScript(texture);
+                camera.SetTargetTexture(ToScript<host::RenderTexture>(rt));
+            });
+}
+
+void BindSwitches(lua::State& state) {
+    lua::Library(state, "LuaCall")
+        .Function<&RenderPipelineUtil::SetIsForceAllToonEdge>("SetIsForceAllToonEdge")
+        .Function<&RenderPipelineUtil::SetIsForceAllToonEdgeDisable>("SetIsForceAllToonEdgeDisable")
+        .Function<&RenderPipelineUtil::SetIsForceAllToonUIEdgeDisable>("SetIsForceAllToonUIEdgeDisable")
+        .Function<&RenderPipelineUtil::SetPlantsInstanceLod>("SetPlantsInstanceLod")
+        .Function<&RenderPipelineUtil::SetDefPlantsInstanceLod>("SetDefPlantsInstanceLod")
+        .Function<&Cameras::SetMainCameraScale>("SetMainCameraScale")
+        .Function<&Cameras::SetMainCameraIsUseHdr>("SetIsUseHdr")
+        .Function("SetGoName",
+                  [](host::GameObject& object, int nameId) {
+                      ObjectNames::Instance().SetObjectName(object, StringPool::IdToLuaString(nameId));
+                  })
+        .Function("SetUseUIBloom", [](bool value) {
+            if (RGUIVolume* uiVolume = RGUIVolume::FindOnUICamera(false)) uiVolume->SetUseVolume(value);
+        });
+}
+
+void BindNodeComponents(lua::State& state) {
+    using Snapshot = RGUIUICameraSnapshotK7;
+    lua::Class<Snapshot, RGUICom>(state, "RGUIUICameraSnapshotK7")
+        .Method<&Snapshot::SetCloseMainCameraFunc>("SetCloseMainCameraFunc")
+        .Method<&Snapshot::SetUIVolumeEnable>("SetUIVolumeEnable")
+        .Method<&Snapshot::SetSceneVolumeEnable>("SetSceneVolumeEnable")
+        .Method<&Snapshot::SetSceneVolumeAssetName>("SetSceneVolumeAssetName")
+        .Method("SetIsUseOverrideIntermediate", [](Snapshot&, bool) {})
+        .Method("DelSnapShotImg", [](Snapshot&) {});
+
+    lua::Class<RGUIReflectionProbe, RGUICom>(state, "DizEredor.WebGL.RGUIReflectionProbe")
+        .Property<&RGUIReflectionProbe::GetSize, &RGUIReflectionProbe::SetSize>("size");
+}
+
+void BindSceneComponents(lua::State& state) {
+    lua::Class<host::ReflectionProbe, host::Behaviour>(state, "OrvelEngine.ReflectionProbe")
+        .Field<&host::ReflectionProbe::size>("size")
+        .Field<&host::ReflectionProbe::center>("center")
+        .Field<&host::ReflectionProbe::importance>("importance")
+        .Field<&host::ReflectionProbe::intensity>("intensity")
+        .Field<&host::ReflectionProbe::blendDistance>("blendDistance");
+
+    lua::Class<BackgroundDome, host::Behaviour>(state, "BackgroundDome")
+        .Method<&BackgroundDome::ChangeSceneAtmosphere>("ChangeSceneAtmosphere")
+        .Method<&BackgroundDome::RecoverSceneAtmosphere>("RecoverSceneAtmosphere");
+
+    lua::Library(state, "SceneOptimizeMgr")
+        .Function<&SceneOptimizeMgr::SetCullDistanceFactor>("SetCullDistanceFactor")
+        .Function<&SceneOptimizeMgr::SetCullEnable>("SetCullEnable")
+        .Function<&SceneOptimizeMgr::SetCenterPoint>("SetCenterPoint")
+        .Function<&SceneOptimizeMgr::UnloadSceneAsync>("UnloadSceneAsync")
+        .Function<&SceneOptimizeMgr::DestorySceneData>("DestorySceneData")
+        .Function<&SceneOptimizeMgr::StartLoadSceneMesh>("StartLoadSceneMesh");
+}
+
+}  // namespace
+
+void BindPipeline(lua::State& state) {
+    if (SystemInfos::GetIsAssetBundle()) {
+        BindRenderTextures<RTexture>(state);
+        BindTargetTexture(state);
+    } else {
+        BindRenderTextures<host::RenderTexture>(state);
+    }
+    BindSwitches(state);
+    BindNodeComponents(state);
+    BindSceneComponents(state);
+}
+
+}  // namespace skiff

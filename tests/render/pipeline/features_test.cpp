@@ -1,0 +1,299 @@
+#include "host/scene/layers.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/context.h"
+#include "render/pipeline/features/blur.h"
+#include "render/pipeline/features/scene_features.h"
+#include "render/pipeline/features/shadow_project.h"
+#include "render/pipeline/scene/background_dome.h"
+#include "render/pipeline/scene/gpu_instances.h"
+#include "render/pipeline/scene/reflection_utility.h"
+#include "render/pipeline/scene/toon_cloud.h"
+#include "stage.h"
+
+namespace skiff::test {
+namespace {
+
+using host::PropertyToId;
+using testing::ElementsAre;
+using FeaturesTest = Stage;
+
+constexpr std::string_view kInvertShader = R"(
+@shader Invert
+#include "include/fullscreen.glsl"
+@pass Forward
+@fragment
+void main() { fragColor = 1.0 - texture(_MainTex, uv); }
+)";
+
+TEST_F(FeaturesTest, RunInOrderForTheirCamerasAndDeferChangesToTheFramesEnd) {
+    Start();
+    AddUICamera();
+    std::string trace;
+    const auto tracing = [&](char mark) { return [&, mark](PipelineContext&) { trace += mark; }; };
+    Probe late(tracing('L')), ui(tracing('U')), added(tracing('A'));
+    Probe single(tracing('S'), AttributeFlag::SingleInPassEvent), twin(tracing('T'), AttributeFlag::SingleInPassEvent);
+    Probe unlisted(tracing('Q'));
+    auto doomed = std::make_unique<Probe>(tracing('D'));
+    Probe once([&](PipelineContext&) {
+        trace += 'O';
+        Features::Instance().RemoveFeature(&once);
+        added.Register(PassEvent::AfterRenderingPostProcessing);
+        doomed.reset();
+    });
+    late.Register(PassEvent::BeforeRenderingPostProcessing);
+    ui.Register(PassEvent::AfterRenderingTransparents, CameraTagFlag::UICamera);
+    for (Probe* probe : {&once, doomed.get(), &single, &twin, &single})
+        probe->Register(PassEvent::BeforeRenderingOpaques);
+    Features::Instance().AddFeature(&unlisted, CameraTagFlag::MainCamera, PassEvent::BeforeRenderingOpaques);
+    EXPECT_EQ(log.Count("不允许重复添加Feature"), 1);
+
+    StepFrames();
+    EXPECT_EQ(std::exchange(trace, {}), "OSLU");
+    StepFrames();
+    EXPECT_EQ(trace, "SLAU");
+}
+
+TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
+    struct Listener final : IExecute {
+        void Execute(ProcessStep step, PipelineContext& context) override {
+            steps += std::to_string(ToUnderlying(step));
+            if (step == ProcessStep::CamerRender)
+                flags.push_back({context.curCameraAtrributeFlag, context.nextCamerasAttributeFlag});
+        }
+        std::string steps;
+        std::vector<std::pair<AttributeFlag, AttributeFlag>> flags;
+    } listener;
+    Start();
+    AddCamera("Untagged", -1);
+    auto* water = camera->GetGameObject()->AddComponent<WaterToolFeature>();
+    Features::Instance().AddFeature(water, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    Executers::Instance().AddExecuter(&listener, false);
+    StepFrames();
+    host::Rendering::SetPipelineAsset(nullptr);
+
+    constexpr auto kWater = AttributeFlag::DepthMap | AttributeFlag::SingleInPassEvent | AttributeFlag::Intermediate;
+    EXPECT_EQ(listener.steps, "012312345");
+    EXPECT_THAT(listener.flags, ElementsAre(std::pair(AttributeFlag{}, kWater), std::pair(kWater, AttributeFlag{})));
+}
+
+TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {
+    Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true,
+                                  "intensity": 1.5, "samleRadius": 1.2, "sampleCount": 16}]})");
+    LookDown({2, 5, -7});
+    AddBox(Paint("Qel/Lit"), {0, -0.5f, 0}, {30, 1, 30});
+    AddBox(Paint("Qel/Lit"), {0, 1.5f, 1.5f}, {5, 3, 3});
+    const host::Image shaded = Shoot("ssao");
+    static_cast<SSAO&>(*asset->renderFeatures[0]).useSSAO = false;
+    const host::Image plain = Shoot();
+    EXPECT_LT(PixelAt(shaded, {0, 0, -0.15f}).r, PixelAt(plain, {0, 0, -0.15f}).r - 25);
+    EXPECT_THAT(PixelAt(shaded, {0, 0, -3}), IsColor(PixelAt(plain, {0, 0, -3})));
+}
+
+TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
+    content.Write("art/invert.shader", kInvertShader);
+    Start(R"({"renderFeatures": [
+        {"type": "ScriptableRenderObjects", "renderingLayerMask": "Reflection", "overrideOpaqueMaterial":
+            {"shader": "builtin/shaders/unlit.shader", "properties": {"_Color": "#00ff00"}}},
+        {"type": "ScriptableRenderFeature", "renderType": "ProcessIRT", "material": {"shader": "art/invert.shader"}},
+        {"type": "ScriptableRenderObjects", "isRenderToRT": true, "renderTextureName": "_Objects"},
+        {"type": "ScriptableRenderFeature", "renderTextureName": "_Negative", "material": {"shader": "art/invert.shader"}}
+    ]})");
+    AddBox(Unlit(kRed), {-2, 0, 0});
+    AddBox(Unlit(kRed), {2, 0, 0})->renderingLayerMask = ToUnderlying(RenderingLayerMask::Reflection);
+    AddUIBox(kBlue, {-2, 0, 5}, {1, 3, 1})->GetGameObject()->SetLayer(0);
+    std::vector<Color32> seen;
+    Probe reader([&](PipelineContext&) {
+        for (const char* name : {"_Objects", "_Negative"}) {
+            host::Texture* texture = host::ShaderGlobals::Get().GetTexture(PropertyToId(name));
+            seen.push_back(ReadPixel(96, 64, static_cast<host::RenderTexture*>(texture)));
+        }
+    });
+    reader.Register(PassEvent::AfterRenderingTransparents);
+
+    const host::Image image = Shoot();
+    EXPECT_THAT(PixelAt(image, {2, 0, 0}), IsColor(kMagenta));
+    EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor({0, 255, 255})) << "later draws still test against the depth";
+    EXPECT_THAT(PixelAt(image, {-2, 1, 0}), IsColor(kBlue));
+    EXPECT_THAT(seen, ElementsAre(IsColor(kBlack), IsColor(kGreen)));
+}
+
+TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
+    Start();
+    AddUICamera();
+    AddBox(Unlit(kRed), {}, {2, 8, 1});
+    AddUIBox(kGreen, {2, -3, 0}, {1, 1, 1});
+    auto* fog = host::GameObject::Create("Fog")->AddComponent<SrpMatHeightFog>();
+    fog->heightColor = {0, 0, 1};
+    fog->fogRate = fog->depthStart = 0;
+    fog->heightStart = -2;
+    fog->heightEnd = fog->depthEnd = 2;
+    fog->heightRate = 1;
+
+    const host::Image image = Shoot("height_fog");
+    EXPECT_THAT(PixelAt(image, {0, -3, 0}), IsColor(kBlue));
+    EXPECT_THAT(PixelAt(image, {0, 0, 0}), IsColor({128, 0, 128}, 4));
+    EXPECT_THAT(PixelAt(image, {0, 3, 0}), IsColor(kRed));
+    EXPECT_THAT(PixelAt(image, {2, -3, 0}), IsColor(kGreen));
+    fog->SetEnabled(false);
+    EXPECT_THAT(PixelAt(Shoot(), {0, -3, 0}), IsColor(kRed));
+}
+
+TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
+    Start();
+    AddBox(Unlit(kWhite), {}, {2, 2, 1});
+    const auto destination = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});
+    BlurNewK7 blur("MainCamera");
+    blur.SetOverrideDestRt(destination, RtDimensionSize::Percent50);
+    Features::Instance().AddFeature(&blur, CameraTagFlag::MainCamera, PassEvent::AfterRenderingTransparents, false,
+                                    nullptr, true);
+    for (const auto& [iterations, pairs] : {std::pair{-3, 0}, {99, 19}, {3, 5}}) {
+        blur.Releasetextures();
+        blur.SetValueAll(8, iterations);
+        const int64_t before = host::Graphics::GetCounters().draws;
+        StepFrames();
+        // Besides, there are the box, the copy to the destination and the final blit.
+        EXPECT_EQ(host::Graphics::GetCounters().draws - before, 2 * pairs + 3);
+    }
+    EXPECT_EQ(CountBetween(Shoot(), kBlack, kWhite), 0);
+    EXPECT_NEAR(ReadPixel(80, 64, destination.Get()).r, 120, 15);
+    EXPECT_EQ(ReadPixel(80, 64, destination.Get()), ReadPixel(64, 80, destination.Get()));
+    EXPECT_GT(ReadPixel(88, 64, destination.Get()).r, 10);
+}
+
+class ProjectorTest : public Stage {
+protected:
+    /// It looks along z, and its beam is 4 units square at the origin.
+    host::Projector* AddProjector(std::string_view shader, bool isOrthographic) {
+        auto* projector = host::GameObject::Create("Projector")->AddComponent<host::Projector>();
+        projector->GetTransform()->SetPosition({0, 0, -2});
+        projector->orthographic = isOrthographic;
+        projector->orthographicSize = 2;
+        projector->fieldOfView = 90;
+        projector->material = Paint(shader);
+        return projector;
+    }
+};
+
+TEST_F(ProjectorTest, CastsItsPictureUprightWithinTheBeam) {
+    Start();
+    AddBox(Unlit(kWhite), {0, 0, 0.5f}, {8, 8, 1});
+    const auto picture = MakeRef<host::Texture2D>(2, 2);
+    picture->Upload(BytesOf(std::array{kRed, kGreen, kBlue, kBlack}));
+    picture->SetFilterMode(host::FilterMode::Point);
+    Projection projection;
+    Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    for (const bool isOrthographic : {true, false}) {
+        host::Projector* projector = AddProjector("Qel/Projector/Decal", isOrthographic);
+        projector->material->SetMainTexture(picture.Get());
+        projection.SetProjector(projector);
+        const host::Image image = Shoot();
+        EXPECT_THAT(PixelAt(image, {1, -1, 0}), IsColor(kGreen));
+        EXPECT_THAT(PixelAt(image, {-1, 1, 0}), IsColor(kBlue));
+        EXPECT_EQ(CountPixels(image, kRed), 32 * 32);
+    }
+}
+
+TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone) {
+    Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
+    AddUICamera();
+    constexpr auto kReceiving = RenderingLayerMask::Default | RenderingLayerMask::ShadowReceive;
+    AddBox(Unlit(kWhite), {0, 0, 0.5f}, {8, 8, 1})->renderingLayerMask = ToUnderlying(kReceiving);
+    AddBox(Unlit(kRed), {1, 0, -1})->renderingLayerMask = ToUnderlying(RenderingLayerMask::ShadowCaster);
+
+    ZQShadowProject scene, ui;
+    scene.SetProjector(AddProjector("Qel/Projector/Shadow", true), Unlit(kWhite).Get(), RtDimensionSize::Percent50);
+    ui.SetProjector(AddProjector("Qel/Projector/Shadow", true), nullptr, RtDimensionSize::Percent50);
+    ui.SetIsInUI(true);
+    ui.SetIsDraw(false);
+    Features& features = Features::Instance();
+    for (const PassEvent passEvent : {PassEvent::BeforeEarlyDrawPass, PassEvent::AfterRenderingOpaques})
+        features.AddFeature(&scene, CameraTagFlag::MainCamera, passEvent);
+    features.AddFeature(&ui, CameraTagFlag::UICamera, PassEvent::BeforeEarlyDrawPass);
+
+    StepFrames();
+    const host::Image image = Shoot("projector_shadow");
+    EXPECT_THAT(PixelAt(image, {1, 0, 0}), IsColor({128, 128, 128}));
+    EXPECT_EQ(CountPixels(image, kWhite), kSide * kSide - 256);
+}
+
+TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
+    Start();
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    AddBox(Unlit(kGreen), {0, 0, 20}, {4, 4, 1});
+    const Ref<host::Mesh> wall = MakeQuad();
+    wall->SetVertices(std::array<Vector3, 4>{{{-9, -9, 1}, {-9, 9, 1}, {9, -9, 1}, {9, 9, 1}}});
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    dome->ChangeMesh(wall.Get());
+    EXPECT_THAT(Shoot().GetPixel(64, 127), IsColor(kBlack));
+
+    dome->enableToonSky = true;
+    dome->colorTop = {0, 0, 1};
+    dome->colorMid = dome->colorBot = {1, 0, 0};
+    const host::Image image = Shoot("dome");
+    EXPECT_THAT(image.GetPixel(64, 127), IsColor({128, 0, 127}, 3));
+    EXPECT_THAT(image.GetPixel(64, 0), IsColor(kRed));
+    EXPECT_THAT(image.GetPixel(64, 64), IsColor(kGreen));
+    dome->SetEnabled(false);
+    EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
+}
+
+TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
+    Start(R"({"srpFeaturesSetting": {"components": [{"feature": "SrpCurvedSurfaceFeature"},
+                                                    {"feature": "CharacterLightFeature", "active": false}]}})");
+    camera->GetGameObject()->AddComponent<SrpCurvedSurfaceFeature>()->offsetPos = 3;
+    camera->GetGameObject()->AddComponent<CharacterLightFeature>()->intensity = 2;
+    const auto global = [](const char* name) { return host::ShaderGlobals::Get().GetVector(PropertyToId(name)); };
+    StepFrames();
+    EXPECT_EQ(global("_CurvedSurfacePos"), Vector4(0, 0, 3, 10000));
+    EXPECT_EQ(global("_CharParams0"), Vector4());
+
+    asset->srpFeaturesSetting->GetCom<CharacterLightSetting>()->active = true;
+    asset->srpFeaturesSetting->MarkDirty();
+    StepFrames();
+    EXPECT_EQ(global("_CharParams0"), Vector4(2, 0, 0, 0));
+}
+
+TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
+    Start();
+    ToonCloudConfig config{.animTime = 3, .maxCount = 3, .gos = {}};
+    for (int i = 0; i < 5; ++i) config.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
+    auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
+    clouds->toonCloudConfigs = {config};
+    clouds->SetEnabled(false);
+    clouds->SetEnabled(true);
+    const auto startTimes = [&] {
+        std::multiset<int> times;
+        for (const Ref<host::GameObject>& cloud : config.gos) {
+            auto* renderer = cloud->GetComponent<host::MeshRenderer>();
+            if (!renderer->forceRenderingOff)
+                times.insert(RoundToInt(renderer->GetMaterial()->GetVector(PropertyToId("_CloudParams0")).y));
+        }
+        return times;
+    };
+    EXPECT_THAT(startTimes(), ElementsAre(-2, -1, 0));
+    StepSeconds(1.2);
+    EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
+}
+
+TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
+    auto* scene = host::GameObject::Create("Scene")->AddComponent<SRPScene>();
+    scene->SetInstances(std::vector<InstancingDrawItem>(2));
+    scene->SetEnabled(false);
+    EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
+    scene->SetEnabled(true);
+    EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));
+}
+
+TEST(ReflectionUtilityTest, MirrorsTheViewAndClipsWhatIsBehindTheMirror) {
+    auto* camera = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+    camera->GetTransform()->SetPosition({0, 3, -10});
+    Matrix4x4 view, projection;
+    ReflectionUtility::GetMatrixs(*camera, Vector3::Up(), {0, 1, 0}, 0, view, projection);
+    EXPECT_EQ(view.MultiplyPoint3x4({0, 2, 0}), camera->GetWorldToCameraMatrix().MultiplyPoint3x4({}));
+    EXPECT_GT((projection * view).MultiplyPoint({0, 1.1f, 0}).z, -1);
+    EXPECT_LT((projection * view).MultiplyPoint({0, 0.9f, 0}).z, -1);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,302 @@
+#include "core/engine.h"
+#include "core/system_infos.h"
+#include "host/loop/window.h"
+#include "host/render/reflection_probe.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/context.h"
+#include "render/pipeline/render_textures.h"
+#include "render/pipeline/util.h"
+#include "stage.h"
+
+namespace skiff::test {
+namespace {
+
+using host::PropertyToId;
+using testing::ElementsAre;
+using ForwardTest = Stage;
+
+void PutOn(host::Renderer* renderer, RenderingLayerMask layers) {
+    renderer->renderingLayerMask = ToUnderlying(layers);
+}
+
+TEST_F(ForwardTest, DrawsOpaquesThenSkyThenTransparentsThenUI) {
+    Start();
+    AddUICamera();
+    AddBox(Unlit(kRed), {}, {4, 4, 1});
+    const Ref<host::Material> glass = Paint("Qel/Unlit", {0, 0, 1, 0.5f});
+    glass->SetRenderQueue(host::RenderQueue::kTransparent);
+    glass->SetFloat(PropertyToId("_SrcBlend"), ToUnderlying(host::BlendFactor::SrcAlpha));
+    glass->SetFloat(PropertyToId("_DstBlend"), ToUnderlying(host::BlendFactor::OneMinusSrcAlpha));
+    glass->SetFloat(PropertyToId("_ZWrite"), 0);
+    AddBox(glass, {2, 0, -2}, {2, 2, 1});
+    AddUIBox(kWhite, {-1, 0, 5}, {1, 1, 1});
+    const Ref<host::Material> sky = Paint("WeatherSystem/WeatherSky");
+    sky->EnableKeyword("ENABLE_TOON_COLOR");
+    for (const char* name : {"_SkyTopColor", "_SkyMidColor", "_SkyBotColor"})
+        sky->SetColor(PropertyToId(name), {0, 1, 0});
+    host::SceneLighting::Get().skybox = sky;
+    camera->SetOrthographic(false);
+
+    const host::Image image = Shoot("layers");
+    EXPECT_THAT(PixelAt(image, {0, 1.5f, 0}), IsColor(kRed));
+    EXPECT_THAT(PixelAt(image, {1.2f, 0, -2.5f}), IsColor({128, 0, 128}));
+    EXPECT_THAT(PixelAt(image, {2.8f, 0, -2.5f}), IsColor({0, 128, 128}));
+    EXPECT_THAT(image.GetPixel(48, 64), IsColor(kWhite));
+    EXPECT_EQ(CountPixels(image, kBlack), 0);
+}
+
+TEST_F(ForwardTest, ShowsXRayThroughWallsAndToonEdges) {
+    Start();
+    AddBox(Unlit(kWhite), {-2, 0, -3}, {1, 8, 1});
+    const Ref<host::Material> hidden = Unlit(kRed);
+    hidden->SetColor(PropertyToId("_XRayColor"), {0, 0, 1});
+    PutOn(AddBox(hidden, {-2, 0, 0}, {3, 1, 1}), RenderingLayerMask::OcclusionXR);
+    const Ref<host::Material> toon = Unlit(kRed);
+    toon->SetColor(PropertyToId("_EdgeColor"), {0, 1, 0});
+    toon->SetFloat(PropertyToId("_EdgeWidth"), 0.8f);
+    PutOn(AddBox(toon, {2, 2, 0}), RenderingLayerMask::Default | RenderingLayerMask::ToonEdge);
+    AddBox(toon, {2, -2, 0});
+
+    const host::Image image = Shoot("xray_and_edges");
+    EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor(kBlue));
+    EXPECT_THAT(PixelAt(image, {-3, 0, 0}), IsColor(kRed));
+    EXPECT_THAT(PixelAt(image, {-2, 2, 0}), IsColor(kWhite));
+    EXPECT_THAT(PixelAt(image, {2, 2, 0}), IsColor(kRed));
+    EXPECT_THAT(PixelAt(image, {2.6f, 2, 0}), IsColor(kGreen));
+    EXPECT_THAT(PixelAt(image, {2.6f, -2, 0}), IsColor(kBlack));
+
+    RenderPipelineUtil::SetIsForceAllToonEdge(true);
+    EXPECT_EQ(CountPixels(Shoot(), kGreen), 2 * CountPixels(image, kGreen));
+    RenderPipelineUtil::SetIsForceAllToonEdgeDisable(true);
+    EXPECT_EQ(CountPixels(Shoot(), kGreen), 0);
+}
+
+TEST_F(ForwardTest, QualityLevelAdmitsLimitedLayers) {
+    Start(R"({"quality": {"qualityLevel": "Good"}})");
+    AddUICamera();
+    PutOn(AddBox(Unlit(kRed), {-2, 0, 0}), RenderingLayerMask::DefaultLimitInPQ);
+    PutOn(AddBox(Unlit(kGreen), {}), RenderingLayerMask::DefaultLimitInGQ);
+    PutOn(AddUIBox(kBlue, {2, 0, 0}, Vector3::One()), RenderingLayerMask::DefaultLimitInPQ);
+    const host::Image image = Shoot();
+    EXPECT_THAT((std::array{CountPixels(image, kRed), CountPixels(image, kGreen), CountPixels(image, kBlue)}),
+                ElementsAre(0, 256, 256));
+}
+
+TEST_F(ForwardTest, MainCameraScaleCoarsensTheSceneAndNotTheUI) {
+    Start();
+    AddUICamera();
+    AddBox(Unlit(kRed), {-2, 0, 0}, {1, 1, 1});
+    AddUIBox(kGreen, {2, 0, 0}, {1, 1, 1});
+    // A third camera must not bring the intermediate back over the UI.
+    host::Camera* overlay = AddCamera("Untagged", 20);
+    overlay->SetClearFlags(host::CameraClearFlags::Nothing);
+    overlay->SetCullingMask(0);
+    EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
+
+    Cameras::SetMainCameraScale(0.8f);
+    const host::Image image = Shoot("scaled");
+    EXPECT_EQ(Cameras::GetMainCameraSize(), (Vector2Int{102, 102}));
+    EXPECT_EQ(Cameras::GetUiCameraSize(), (Vector2Int{kSide, kSide}));
+    EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor(kRed));
+    EXPECT_EQ(CountPixels(image, kGreen, 0), 256);
+    EXPECT_GT(CountBetween(image, kBlack, kRed), 256 + 30);
+
+    Cameras::SetMainCameraScale(2);
+    EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
+}
+
+TEST_F(ForwardTest, ACameraOfAnotherSizeGoesOnWithThePicture) {
+    Start(R"({"quality": {"mainCameraResolution": "Percent50", "uiCameraResolution": "Percent90"}})");
+    AddUICamera()->SetClearFlags(host::CameraClearFlags::Nothing);
+    AddBox(Unlit(kRed), {}, {2, 2, 1});
+    AddUIBox(kGreen, {0, 0, 5}, {6, 1, 1});
+    const host::Image image = Shoot();
+    EXPECT_THAT(PixelAt(image, {}), IsColor(kRed)) << "depth was carried over too";
+    EXPECT_THAT(PixelAt(image, {2, 0, 0}), IsColor(kGreen));
+}
+
+TEST_F(ForwardTest, ACameraWithATargetTextureKeepsItsPictureToItself) {
+    Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
+    const auto target = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{16, 16});
+    host::Camera* portrait = AddCamera("Untagged", -1);
+    portrait->SetTargetTexture(target.Get());
+    portrait->SetBackgroundColor({0, 0, 1});
+    EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
+    EXPECT_THAT(ReadPixel(8, 8, target.Get()), IsColor(kBlue));
+}
+
+TEST_F(ForwardTest, GivesDepthByPrePassAndByCopy) {
+    Start();
+    AddBox(Unlit(kWhite), {-2, 0, 0.5f}, {2, 2, 1});
+    AddBox(Unlit(kWhite), {2, 0, 20.5f}, {2, 2, 1});
+    for (const auto& [flag, passEvent] :
+         {std::pair{AttributeFlag::ExpensivePreDepthMap, PassEvent::BeforeRenderingOpaques},
+          {AttributeFlag::DepthMap, PassEvent::AfterRenderingOpaques}}) {
+        const auto seen = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});
+        Probe reader(
+            [&](PipelineContext& context) {
+                const Ref<host::RenderTexture> bound(&host::Graphics::GetActiveTarget());
+                CommandScope(context, "Read")
+                    ->Blit(host::ShaderGlobals::Get().GetTexture(PropertyToId("_CameraDepthTexture")), seen);
+                host::Graphics::SetRenderTarget(bound);
+            },
+            flag);
+        reader.Register(passEvent);
+        EXPECT_EQ(CountPixels(Shoot(), kWhite), 2 * 32 * 32);
+        // Orthographic depth is linear from 0.3 to 40.
+        EXPECT_NEAR(ReadPixel(32, 64, seen.Get()).r, 62, 1);
+        EXPECT_NEAR(ReadPixel(96, 64, seen.Get()).r, 191, 1);
+        EXPECT_EQ(ReadPixel(64, 64, seen.Get()).r, 255);
+    }
+
+    asset->depthmap = DepthMapOption::DelayBlit;
+    asset->gpuDrivenFlag = GPUDrivenFlag::GenDepthMap;
+    EXPECT_EQ(CountPixels(Shoot(), kWhite), 2 * 32 * 32);
+    EXPECT_EQ(host::Graphics::GetCounters().dispatches, 1);
+}
+
+TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBundles) {
+    Start();
+    host::SceneLighting::Get().ambientProbe = {};
+    const Ref<host::Material> white = Paint("Qel/Lit");
+    const auto placeOf = [](int i) {
+        return Vector3(static_cast<float>(i % 8) - 3.5f, static_cast<float>(i / 8) - 2, 0);
+    };
+    for (int i = 0; i < 40; ++i) {
+        AddBox(white, placeOf(i), {0.8f, 0.8f, 0.1f});
+        host::Light* light = AddLight(host::LightType::Point, placeOf(i) - Vector3(0, 0, 0.25f));
+        light->range = 0.55f;
+        light->color = {1, 0, 0};
+    }
+    // The main light takes no slot.
+    AddLight(host::LightType::Directional, {})->color = {0, 0, 1};
+
+    const host::Image image = Shoot("lights");
+    for (int i = 0; i < 40; ++i) {
+        const Color32 tile = PixelAt(image, placeOf(i));
+        EXPECT_EQ(tile.r > 100, i < 32) << i;
+        EXPECT_GT(tile.b, 240) << i;
+    }
+
+    SystemInfos::SetIsAssetBundle(true);
+    host::ShaderGlobals::Get().Clear();
+    EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
+}
+
+TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
+    Start(R"({"shadow": {"isSupportShadow": true, "isSupportSoftShadow": true, "shadowDistance": 40}})");
+    LookDown();
+    const Ref<host::Material> white = Paint("Qel/Lit");
+    constexpr RenderingLayerMask kCasting = RenderingLayerMask::Default | RenderingLayerMask::ShadowCaster;
+    PutOn(AddBox(white, {0, -0.5f, 0}, {60, 1, 60}), kCasting);
+    PutOn(AddBox(white, {-2, 2, 0}), kCasting);
+    AddBox(white, {2, 2, 0});
+    host::Light* sun = AddLight(host::LightType::Directional, {}, {90, 0, 0});
+    sun->intensity = 0.3f;
+
+    struct Case {
+        ShadowCascadesOption cascades;
+        host::LightShadows shadows;
+        Vector2Int atlas;
+    };
+    for (const Case& c : {Case{ShadowCascadesOption::FourCascades, host::LightShadows::Soft, {2048, 2048}},
+                          Case{ShadowCascadesOption::TwoCascades, host::LightShadows::Hard, {2048, 1024}},
+                          Case{ShadowCascadesOption::NoCascades, host::LightShadows::Hard, {2048, 2048}}}) {
+        SCOPED_TRACE(EnumName(c.cascades));
+        asset->shadow.shadowCascades = c.cascades;
+        sun->shadows = c.shadows;
+        const host::Image image = Shoot(Format("shadows_{0}", c.cascades));
+        const int lit = PixelAt(image, {0, 0, 0}).r;
+        EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 50);
+        EXPECT_NEAR(PixelAt(image, {2, 0, 0}).r, lit, 6) << "that box is not on the casters' layer";
+
+        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
+        EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
+        if (c.cascades != ShadowCascadesOption::FourCascades) continue;
+        const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
+        for (int i = 0; i < 4; ++i) {
+            const Matrix4x4 toAtlas(rows[4 * i], rows[4 * i + 1], rows[4 * i + 2], rows[4 * i + 3]);
+            const Vector3 center = globals.GetVector(PropertyToId(Format("_CascadeShadowSplitSpheres{0}", i))).XYZ();
+            const Vector3 texel = toAtlas.MultiplyPoint3x4(center) * 2048;
+            EXPECT_NEAR(texel.x, 512 + 1024 * (i % 2), 1);
+            EXPECT_NEAR(texel.y, 512 + 1024 * (i / 2), 1);
+        }
+    }
+
+    sun->shadows = host::LightShadows::None;
+    const host::Image image = Shoot();
+    EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
+}
+
+TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {
+    Start();
+    const Ref<host::Material> mirror = Paint("Qel/Lit");
+    mirror->SetFloat(PropertyToId("_Reflectivity"), 1);
+    AddBox(mirror, {-3, 0, 0});
+    AddBox(mirror, {3, 0, 0});
+    const auto surroundings = MakeRef<host::Cubemap>(1, host::TextureFormat::RGBA32, false);
+    for (int face = 0; face < 6; ++face) surroundings->SetPixelData(BytesOf(std::array{kGreen}), 0, face);
+    auto* probe = host::GameObject::Create("Probe")->AddComponent<host::ReflectionProbe>();
+    static_cast<host::ReflectionProbeSettings&>(*probe) = {
+        host::ReflectionProbeMode::Custom, surroundings, 1, 1, 0, Vector3::One(), {3, 0, 0}};
+    host::SceneLighting::Get().SetFog({.mode = host::FogMode::Linear, .color = {1, 0, 0}, .endDistance = 20});
+    const host::Image image = Shoot();
+    EXPECT_THAT(PixelAt(image, {3, 0, 0}), IsColor({127, 128, 0}));
+    EXPECT_THAT(PixelAt(image, {-3, 0, 0}), IsColor({127, 0, 0}));
+}
+
+TEST_F(ForwardTest, ReusesTemporariesAndLeaksNoneOverManyResizes) {
+    Start(R"({"depthmap": "DelayBlit"})");
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(1);
+    AddBox(Unlit(kWhite), {});
+    const host::GraphicsCounters& counters = host::Graphics::GetCounters();
+    StepFrames(20);
+    const host::GraphicsCounters warm = counters;
+    const int warmCount = RenderTextures::GetTotalRtCount();
+    StepFrames(20);
+    EXPECT_EQ(counters.textures, warm.textures);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount);
+
+    for (int i = 0; i < 40; ++i) {
+        host::Window::SetSize({40 + i, 90 - i});
+        StepFrames();
+    }
+    host::Window::SetSize({kSide, kSide});
+    StepFrames(20);
+    EXPECT_EQ(counters.textures, warm.textures);
+    EXPECT_LE(counters.framebuffers, warm.framebuffers + 2);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount);
+
+    // With nothing to draw into them, all but the bloom's last result leave the account, one in each frame.
+    camera->SetEnabled(false);
+    StepSeconds(0.9);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount);
+    ASSERT_TRUE(StepUntil([&] { return RenderTextures::GetTotalRtCount() < warmCount; }, 12));
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount - 1);
+    StepFrames(warmCount);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 1);
+}
+
+TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
+    Start();
+    AddBox(Unlit(kRed), {});
+    EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
+    DIZEredor::DisposeEngine();
+    EXPECT_EQ(log.Count("[QelRenderPipeline] Dispose"), 1);
+    EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
+    DIZEredor::StartUpEngine();
+    EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
+    EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);
+}
+
+TEST_F(ForwardTest, SurvivesACameraDestroyedDuringTheFrame) {
+    Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
+    AddBox(Unlit(kRed), {});
+    const Ref<host::Camera> doomed = AddUICamera();
+    host::RenderPipeline::OnBeginCamera().Add([&](host::Camera&) { doomed->Destroy(); });
+    EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,164 @@
+#include "host/bundle/asset_bundle.h"
+#include "pack/error.h"
+#include "render/pipeline/post/bloom_pyramid.h"
+#include "render/pipeline/post/posts.h"
+#include "stage.h"
+
+namespace skiff::test {
+namespace {
+
+using PostTest = Stage;
+
+/// Swaps red and blue.
+Ref<host::Texture2D> MakeSwappingTable() {
+    std::vector<Color32> texels;
+    const auto level = [](int step) { return static_cast<uint8_t>(RoundToInt(step * 255 / 31.0)); };
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 1024; ++x) texels.emplace_back(level(x / 32), level(y), level(x % 32));
+    }
+    const auto table = MakeRef<host::Texture2D>(1024, 32);
+    table->Upload(BytesOf(texels));
+    return table;
+}
+
+TEST_F(PostTest, FxaaSoftensASlantedEdgeAndLeavesTheUIAlone) {
+    Start();
+    AddUICamera();
+    AddBox(Unlit(kWhite), {}, {5, 3, 1})->GetTransform()->SetEulerAngles({0, 0, 12});
+    AddUIBox(kBlack, {}, {1, 1, 1})->GetTransform()->SetEulerAngles({0, 0, 30});
+    host::Volume* volume = AddVolume(*camera);
+    const host::Image hard = Shoot();
+    EXPECT_EQ(CountBetween(hard, kBlack, kWhite), 0);
+
+    volume->sharedProfile->Get<FXAA>().isActive.Override(true);
+    const host::Image soft = Shoot("fxaa");
+    EXPECT_GT(CountBetween(soft, kBlack, kWhite), 150);
+    EXPECT_LT(CountDifferentPixels(hard, soft), 600);
+    for (int x = 50; x < 78; ++x) EXPECT_EQ(soft.GetPixel(x, 66), hard.GetPixel(x, 66));
+}
+
+TEST_F(PostTest, BloomSpreadsABrightSpotByTheVolumesWeight) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 1000}})");
+    AddUICamera();
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {-1, 0, 0});
+    AddBox(Unlit({90, 90, 90}), {3, 3, 0});
+    AddUIBox(kBlue, {-2, 0, 0}, {0.5f, 0.5f, 1});
+    host::Volume* volume = AddVolume(*camera);
+    volume->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
+    const auto glowAt = [&](float weight) {
+        volume->weight = weight;
+        return GammaToLinear(PixelAt(Shoot(), {-0.2f, 0, 0}).ToColor().r);
+    };
+
+    const host::Image image = Shoot("bloom");
+    EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor(kBlue));
+    EXPECT_LT(PixelAt(image, {3.8f, 3, 0}).r, PixelAt(image, {-0.2f, 0, 0}).r / 3) << "what is dim does not glow";
+    const float full = glowAt(1);
+    EXPECT_GT(full, 0.05f);
+    EXPECT_NEAR(glowAt(0.5f), full / 2, full / 20);
+    EXPECT_EQ(glowAt(0), 0);
+    volume->SetEnabled(false);
+    EXPECT_EQ(glowAt(1), 0);
+}
+
+TEST_F(PostTest, AThrottledMainCameraKeepsItsOwnBloom) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 10}})");
+    AddBox(Paint("Qel/Unlit", {3, 0, 0}), {-2, 0, 0});
+    AddUIBox(kWhite, {2, 0, 0}, {1, 1, 1});
+    for (host::Camera* blooming : {camera, AddUICamera()})
+        AddVolume(*blooming)->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
+
+    const host::Image first = Shoot();
+    std::set<int64_t> drawsInAFrame;
+    for (int frame = 0; frame < 12; ++frame) {
+        const int64_t before = host::Graphics::GetCounters().draws;
+        StepFrames();
+        drawsInAFrame.insert(host::Graphics::GetCounters().draws - before);
+        EXPECT_EQ(CountDifferentPixels(host::Graphics::ReadPixels(), first), 0) << frame;
+    }
+    EXPECT_EQ(drawsInAFrame.size(), 2u) << "some frames render the main camera's pyramid and some do not";
+}
+
+TEST_F(PostTest, APaintedTableGradesThePictureByItsContribution) {
+    Start();
+    AddBox(Unlit({200, 100, 20}), {});
+    auto& lookup = AddVolume(*camera)->sharedProfile->Get<ColorLookup>();
+    lookup.texture.Override(MakeSwappingTable());
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({20, 100, 200}));
+    lookup.contribution.Override(0.5f);
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({110, 100, 110}));
+}
+
+struct Grade {
+    const char* name;
+    const char* profile;
+    Color32 expected;
+};
+class GradeTest : public Stage, public testing::WithParamInterface<Grade> {};
+
+TEST_P(GradeTest, APackedProfileGradesThroughTheRenderedTable) {
+    content.Write("assets/looks/grade.volume.json", GetParam().profile);
+    Start();
+    AddBox(Unlit({160, 100, 40}), {});
+    const auto bundle = host::AssetBundle::LoadFromFile(content.GetCdnFolder() + "/" + content.FindPublished("looks_"));
+    AddVolume(*camera)->sharedProfile = bundle->Load<PostProfile>("grade.asset");
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(GetParam().expected, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grades, GradeTest,
+    testing::Values(Grade{"FilterAlone", R"({"ColorAdjustments": {"colorFilter": "#ff0000"}})", {160, 100, 40}},
+                    Grade{"Exposure", R"({"ColorAdjustments": {"postExposure": 1}})", {218, 138, 58}},
+                    Grade{"Grey", R"({"ColorAdjustments": {"saturation": -500}})", {114, 114, 114}},
+                    Grade{"Hue", R"({"ColorAdjustments": {"hueShift": 120}})", {40, 160, 100}},
+                    Grade{"Warm", R"({"WhiteBalance": {"temperature": 50}})", {169, 99, 20}},
+                    Grade{"Tonemap", R"({"Tonemapping": {"mode": "Neutral"}})", {151, 100, 42}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PostTest, VolumesBlendByPriorityPlaceAndLayer) {
+    const auto add = [](float intensity, float priority) {
+        auto* volume = host::GameObject::Create("Volume")->AddComponent<host::Volume>();
+        volume->priority = priority;
+        volume->sharedProfile = MakeRef<PostProfile>();
+        volume->sharedProfile->Get<Bloom>().intensity.Override(intensity);
+        return volume;
+    };
+    host::Volume* room = add(10, 1);
+    room->isGlobal = false;
+    room->blendDistance = 2;
+    add(2, 0)->sharedProfile->Get<Bloom>().threshold.Override(0.5f);
+    add(99, 5)->GetGameObject()->SetLayer(3);
+
+    host::VolumeStack stack;
+    for (const auto& [x, intensity] : {std::pair{0.0f, 10.0f}, {1.5f, 8.0f}, {3.0f, 2.0f}}) {
+        stack.Update({x, 0, 0}, 1);
+        EXPECT_FLOAT_EQ(stack.Get<Bloom>().intensity.Get(), intensity);
+        EXPECT_EQ(stack.Get<Bloom>().threshold.Get(), 0.5f);
+    }
+    stack.Update({}, 0);
+    EXPECT_FALSE(stack.Get<Bloom>().IsActive());
+}
+
+TEST(BloomTest, SizesItsPyramidAndItsDirt) {
+    EXPECT_EQ(BloomPyramid::GetLevelCount({1280, 720}, 20), 8);
+    EXPECT_EQ(BloomPyramid::GetLevelCount({200, 100}, 8), 6);
+    EXPECT_EQ(BloomPyramid::GetLevelCount({0, 0}, -1), 1);
+    EXPECT_EQ(BloomPost::GetDirtScaleOffset(1, 1920.0f / 1080), Vector4(1, 0.5625f, 0, 0.21875f));
+}
+
+TEST(PipelinePackTest, NamesWhatIsWrongWithASource) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"game.json", R"({"pipeline": {"shadow": {"isSuportShadow": true}}})", "pipeline.shadow.isSuportShadow"},
+        {"game.json", R"({"pipeline": {"depthmap": "Always"}})", "pipeline.depthmap"},
+        {"game.json", R"({"pipeline": {"renderFeatures": [{"type": "Glow"}]}})", "renderFeatures[0].type"},
+        {"assets/a/b.volume.json", R"({"Bloom": {"dirtTexture": "missing.png"}})", "Bloom.dirtTexture"},
+    };
+    for (const auto& [path, json, field] : cases) {
+        Content content;
+        content.Write(path, json);
+        EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<pack::PackError>(testing::HasSubstr(field)));
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+
+#include "core/system_infos.h"
+#include "host/loop/window.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "render/objects/components/renderer.h"
+#include "render/pipeline/bounds_cullings.h"
+#include "render/pipeline/buffer_action.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/culling_utility.h"
+#include "render/pipeline/object_names.h"
+#include "render/pipeline/render_textures.h"
+#include "render/pipeline/settings/settings.h"
+
+namespace skiff {
+namespace {
+
+class RegistryTest : public testing::Test {
+protected:
+    RegistryTest() {
+        camera->SetTag("MainCamera");
+        context.SetCamera(*camera);
+    }
+
+    Vector2Int MakeCurrentAt(Vector2Int screenSize) {
+        host::Window::SetSize(screenSize);
+        Cameras::SetCurrentCamera(context);
+        return Cameras::GetCameraPixelSize();
+    }
+
+    host::Camera* camera = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+    BasePipelineContext context;
+};
+
+TEST_F(RegistryTest, PercentSizesAreTruncatedFloatProducts) {
+    MakeCurrentAt({1280, 720});
+    EXPECT_EQ(RenderTextures::GetRenderTextureSize(RtDimensionSize::Percent80), (Vector2Int{1023, 575}));
+    EXPECT_EQ(RenderTextures::GetRenderTextureSize(RtDimensionSize::Percent30).x, 383);
+    EXPECT_EQ(RenderTextures::GetRenderTextureSize(RtDimensionSize::Percent50), (Vector2Int{640, 360}));
+}
+
+TEST_F(RegistryTest, FormatsGainAlphaAndFallBackOneStep) {
+    // Without a device there are no float targets.
+    using Host = host::RenderTextureFormat;
+    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB565, true), Host::Default);
+    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::DefaultHDR, true), Host::Default);
+    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB111110Float, false), Host::DefaultHDR);
+}
+
+TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
+    SystemInfos::SetIsMobileDevice(true);
+    MakeCurrentAt({800, 600});
+    EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{800, 600}));
+    SystemInfos::SetDevicePixelRatio(0.5f);
+    EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
+}
+
+TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
+    Ref<RRenderTexture> square = RenderTextures::GetTemporary(64, 64, 16);
+    Cameras::SetCameraRenderTarget(camera, square.Get());
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    EXPECT_EQ(Cameras::GetCameraProjectionMatrix(*camera), Matrix4x4::Perspective(60, 1, 0.3f, 1000));
+    RenderTextures::Release(square);
+    EXPECT_EQ(Cameras::TryGetCameraRenderTarget(camera), nullptr);
+    EXPECT_EQ(Cameras::GetCameraProjectionMatrix(*camera), camera->GetProjectionMatrix());
+}
+
+TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
+    RenderBufferAction depth(RenderBufferType::Depth, RenderBufferActionType::Load_Store, ClearFlag::All);
+    context.camerasAttributeFlag = AttributeFlag::DepthMap;
+    depth.OptimizeAction(context);
+    EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_Store);
+    context.camerasAttributeFlag = AttributeFlag::Intermediate;
+    depth.OptimizeAction(context);
+    EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_NoStore);
+    EXPECT_EQ(depth.GetStoreAction(), host::StoreAction::Store) << "this device takes no hints";
+}
+
+TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
+    struct Observer final : IBoundsCullingObserver {
+        int OnCullingInvoke(bool active, int param) override { return (active ? shown : hidden).push_back(param), 0; }
+        bool IsActive() override { return true; }
+        std::vector<int> shown, hidden;
+    } observer;
+    std::array<RGUIRenderer, 30> renderers;
+    WebGLBoundsCullings& culling = WebGLBoundsCullings::Instance();
+    for (int i = 0; i < std::ssize(renderers); ++i) {
+        // The first is tiny but near, the second tiny and far, and the rest behind the camera.
+        const Bounds bounds =
+            i < 2 ? Bounds{{0, 0, i == 0 ? 4.0f : 6.0f}, Vector3::One() / 100} : Bounds{{0, 0, -9}, {1, 1, 1}};
+        culling.AddCullingBounds({&renderers[i], bounds, 5, 0.1f, &observer, i});
+    }
+    MakeCurrentAt({100, 100});
+    culling.OnCameraRenderBegin(context);
+    EXPECT_EQ(observer.hidden.size(), 16u);
+    EXPECT_EQ(observer.hidden.front(), 1);
+    culling.OnCameraRenderBegin(context);
+    culling.OnCameraRenderBegin(context);
+    EXPECT_EQ(observer.hidden.size(), 29u);
+    EXPECT_TRUE(observer.shown.empty());
+
+    culling.RemoveCullingBounds(&renderers[3]);
+    EXPECT_EQ(renderers[3].boundsCullingSlotIndex, -1);
+    EXPECT_EQ(renderers[29].boundsCullingSlotIndex, 3);
+}
+
+TEST(CullingUtilityTest, ATurnedBoxReachesWithItsLongAxis) {
+    const Vector4 rightOfTwo[] = {{1, 0, 0, -2}};
+    EXPECT_FALSE(CPUCullingUtility::IsAABBVisibleFast(rightOfTwo, {}, {}, {1, 1, 3}));
+    EXPECT_TRUE(CPUCullingUtility::IsAABBVisibleFast(rightOfTwo, Matrix4x4::Rotate(Quaternion::Euler(0, 90, 0)), {},
+                                                     {1, 1, 3}));
+}
+
+TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
+    const auto clamped = [](ShadowCascadesOption cascades, Vector3 splits) {
+        PipelineShadowSetting setting;
+        setting.shadowCascades = cascades;
+        std::tie(setting.csSplit1, setting.csSplit2, setting.csSplit3) = std::tie(splits.x, splits.y, splits.z);
+        setting.Update();
+        return Vector3(setting.csSplit1, setting.csSplit2, setting.csSplit3);
+    };
+    EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {0.005f, 0.05f, 60}), Vector3(0.01f, 0.11f, 50));
+    EXPECT_EQ(clamped(ShadowCascadesOption::TwoCascades, {80, 1, 1}), Vector3(50, 0, 0));
+    EXPECT_EQ(clamped(ShadowCascadesOption::NoCascades, {3, 4, 5}), Vector3(1, 0, 0));
+}
+
+TEST(ObjectNamesTest, RemembersANameUntilItHasFilledUp) {
+    ObjectNames& names = ObjectNames::Instance();
+    host::GameObject* object = host::GameObject::Create("first");
+    names.GetObjectName(*object);
+    names.SetObjectName(*object, "second");
+    object->SetName("third");
+    EXPECT_EQ(names.GetObjectName(*object), "second");
+    for (int i = 0; i < 1023; ++i) names.GetObjectName(*host::GameObject::Create("filler"));
+    EXPECT_EQ(names.GetObjectName(*object), "third");
+}
+
+}  // namespace
+}  // namespace skiff
