@@ -7,6 +7,7 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/property_sheet.h"
 #include "render/objects/registry.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff {
 namespace {
@@ -304,6 +305,7 @@ void RMaterials::InitializeBuiltinMaterials() {
     state.isBuilitinMaterialInitialized = true;
     ReplaceDefaultUIMaterial(MaterialDatas::GetMiscSharedMaterial("rguidefault.mat"));
     RGUICore::defaultMaskMaterial = MaterialDatas::GetMiscSharedMaterial("zquimask.mat");
+    RGUIRenderManager::DestroyAllRbatchMaterialCache();
     bloomPostMaterial = MaterialDatas::GetMiscSharedMaterial("bloompost.mat");
     colorLutPostMaterial = MaterialDatas::GetMiscSharedMaterial("colorlutpost.mat");
     uberPostMaterial = MaterialDatas::GetMiscSharedMaterial("uberpost.mat");

@@ -17,14 +17,6 @@ constexpr std::string_view kStage =
     R"({{"name": "Stage", "flags": ["BaseView"], "Canvas": {{}}, "GraphicRaycaster": {{}},
     "CanvasScaler": {{"referenceResolution": [{0}, {1}]}}}})";
 
-constexpr std::string_view kScriptHelpers = R"(
-    local stage = OrvelEngine.GameObject.Find("GameRoot/UILayer/Stage").transform
-    view = stage:GetChild(stage.childCount - 1).gameObject
-    function Find(path, class)
-        local found = assert(view.transform:Find(path), "no such node").gameObject
-        return class and assert(found:GetComponent(typeof(class)), "no such component") or found
-    end)";
-
 /// A node that changes during a UI pass, as layouts and masks make it, is drawn by the next.
 constexpr int kSettleFrames = 3;
 
@@ -42,6 +34,10 @@ Ui& Ui::Define(std::string_view name, std::string_view json) {
 
 void Ui::BuildStage() {
     Boot();
+    // The loading view stays up until a script closes it.
+    std::vector<RGUICanvas*> bootViews;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::Canvas, bootViews, false, true, false);
+    for (const RGUICanvas* canvas : bootViews) canvas->node->SetGoActive(false);
     stage = Instantiate("stage");
     RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::SolidColor);
     RGUICanvas::baseViewCamera->SetBackgroundColor(Color::Black());
@@ -54,7 +50,7 @@ RGUINode* Ui::Show(std::string_view json) {
 RGUINode* Ui::ShowDefined(std::string_view name) {
     if (!stage) BuildStage();
     view = Instantiate(name, stage.Get());
-    if (const std::string error = Run(kScriptHelpers); !error.empty()) throw std::runtime_error(error);
+    BindScriptHelpers();
     StepFrames(kSettleFrames);
     return view.Get();
 }

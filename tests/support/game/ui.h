@@ -13,12 +13,12 @@ namespace skiff::test {
 ///     ui.Write("assets/uis/icons/…", …);   // whatever the templates need
 ///     ui.Show(R"({"children": [{"name": "Ok", "Image": {"color": "#ff0000"}, "Button": {}}]})");
 ///     EXPECT_THAT(ui.ColorAt("Ok"), IsColor(kRed));
-///     EXPECT_EQ(ui.Run("Find('Ok', RGUIButton):AddClickListener(function() clicked = true end)"), "");
+///     EXPECT_EQ(ui.Run("Find('Ok', 'Button'):AddClickListener(function() clicked = true end)"), "");
 ///     Click(ui.PointOf("Ok"));
 ///     EXPECT_EQ(ui.Eval("clicked"), "true");
 ///
 /// Paths lead from the view, the instance that `Show` made last; the empty path is the view itself. In Lua it is the
-/// global `view`; `Find(path)` gives a scene object, and `Find(path, Class)` one of its components.
+/// global `view`; `Find(path)` gives a scene object, and `Find(path, kind)` one of its components.
 class Ui : public Game {
 public:
     explicit Ui(Vector2Int screenSize = {320, 240});
@@ -54,6 +54,7 @@ public:
 
 private:
     void BuildStage();
+    void BindScriptHelpers();
     RGUICom* GetCom(std::string_view path, ComType kind) const;
 
     Handle<RGUINode> stage;

@@ -1,0 +1,269 @@
+#include <random>
+
+#include "object/engine.h"
+#include "quads.h"
+#include "render/objects/material.h"
+#include "support/allocations.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/render_manager.h"
+
+namespace skiff::test {
+namespace {
+
+using testing::ElementsAre;
+using Batching = CanvasTest;
+
+constexpr std::string_view kEmptyView = R"({"RectTransform": {"stretch": true}})";
+constexpr Color32 kYellow(255, 255, 0);
+
+/// The bytes of vertices and of indices that one frame uploads.
+std::pair<int64_t, int64_t> MeasureUploads() {
+    const host::GraphicsCounters before = host::Graphics::GetCounters();
+    StepFrames();
+    const host::GraphicsCounters& after = host::Graphics::GetCounters();
+    return {after.vertexBytes - before.vertexBytes, after.indexBytes - before.indexBytes};
+}
+
+TEST_F(Batching, ThreeTexturesShareABatchAndAFourthStartsAnother) {
+    ui.Show(kEmptyView);
+    AddSquare({-60, 0}).SetTexture(MakeTexture(kRed));
+    AddSquare({-30, 0}, kYellow);
+    AddSquare({0, 0}).SetTexture(MakeTexture(kGreen));
+    const Ref<RTexture> blue = MakeTexture(kBlue);
+    AddSquare({30, 0}).SetTexture(blue);
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(16));
+
+    AddSquare({60, 0}).SetTexture(MakeTexture(kMagenta));
+    AddSquare({90, 0}).SetTexture(blue);
+    ui.Screenshot("canvas_textures");
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(16, 8));
+    for (float x = -60; const Color32 expected : {kRed, kYellow, kGreen, kBlue, kMagenta, kBlue, kBlack}) {
+        EXPECT_THAT(ColorAt({std::exchange(x, x + 30), 0}), IsColor(expected));
+    }
+    const auto batches = GetStageCanvas().GetBatches().GetItems();
+    EXPECT_EQ(std::ranges::find(batches[0].look.textures, blue) - batches[0].look.textures.begin(),
+              std::ranges::find(batches[1].look.textures, blue) - batches[1].look.textures.begin());
+}
+
+TEST_F(Batching, BatchesEndAtTenThousandVerticesAndAMeshBeyondSixteenBitsIsLeftOut) {
+    ui.Show(kEmptyView);
+    Quads& first = AddSquare({-30, 0}, kRed).SetCount(1500);
+    AddSquare({0, 0}, kGreen).SetCount(1000);
+    AddSquare({30, 0}, kBlue);
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(10000, 4));
+    EXPECT_THAT(ColorAt({0, 0}), IsColor(kGreen));
+    EXPECT_THAT(ColorAt({30, 0}), IsColor(kBlue));
+
+    first.SetCount(3000);
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(12000, 4004));
+
+    first.SetCount(16385);
+    StepFrames();
+    first.SetColor(Color::White());
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(4004));
+    EXPECT_EQ(ui.log.Count("65540 vertices"), 1);
+}
+
+TEST_F(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
+    ui.Show(kEmptyView);
+    std::vector<Quads*> squares;
+    for (float x = -100; x < 100; x += 20) squares.push_back(&AddSquare({x, 0}));
+    StepFrames(3);
+    EXPECT_EQ(MeasureUploads(), std::pair(0L, 0L));
+
+    squares[7]->SetColor(kRed.ToColor());
+    EXPECT_EQ(MeasureUploads(), std::pair(3 * 4 * 48L, 0L));
+    EXPECT_THAT(ColorAt({40, 0}), IsColor(kRed));
+
+    squares[9]->node->SetGoActive(false);
+    EXPECT_EQ(MeasureUploads(), std::pair(0L, 9 * 6 * 2L));
+
+    const auto moveAll = [&] {
+        for (const Quads* square : squares)
+            square->node->rectTransform->SetAnchoredPosition(square->node->rectTransform->GetAnchoredPosition() +
+                                                             Vector2(0, 20));
+        RGUICanvasManager::WillRenderCanvases();
+    };
+    moveAll();
+    EXPECT_EQ(CountAllocations(moveAll), 0);
+    EXPECT_LE(CountAllocations(RGUICanvasManager::OnRenderCanvases), 1) << "the driver takes a block for the upload";
+    EXPECT_EQ(CountAllocations(RGUIEngine::OnGameLateUpdateEnd), 0);
+    StepFrames();
+    EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
+}
+
+TEST_F(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "Faded", "CanvasGroup": {}}, {"name": "Clipped", "RectMask2D": {}},
+        {"name": "Nested", "Canvas": {}}, {"name": "Masked", "Mask": {}}]})");
+    Paint("Masked", {40, 40, 40});
+    const Ref<RTexture> textures[] = {nullptr,
+                                      MakeTexture(kRed),
+                                      MakeTexture(kGreen),
+                                      MakeTexture(kBlue),
+                                      MakeTexture(kYellow),
+                                      MakeTexture(kMagenta)};
+    RGUINode* const parents[] = {ui.Find(),          ui.Find(),         ui.Find("Faded"),
+                                 ui.Find("Clipped"), ui.Find("Nested"), ui.Find("Masked")};
+
+    std::mt19937 random(9);
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    const auto anywhere = [&] { return Vector2Int{below(140) - 70, below(140) - 70}.ToVector2(); };
+    std::vector<Quads*> squares(24);
+    for (Quads*& square : squares) square = &AddSquare(anywhere());
+
+    const std::function<void(Quads*&)> changes[] = {
+        [&](Quads* square) {
+            square->SetColor({1, below(3) / 2.0f, 1, below(3) / 2.0f});
+        },
+        [&](Quads* square) { square->SetTexture(textures[below(6)]); },
+        [&](Quads* square) { square->SetCount(below(4) * below(8)); },
+        [&](Quads* square) { square->node->rectTransform->SetAnchoredPosition(anywhere()); },
+        [&](Quads* square) { square->SetIsForceRenderingOff(below(3) == 0, ForceRenderingOffType::Default); },
+        [&](Quads*) { ui.Get<RGUICanvasGroup>("Faded")->SetAlpha(below(3) / 2.0f); },
+        [&](Quads*) { ui.Find("Clipped")->rectTransform->SetAnchoredPosition(anywhere()); },
+        // These make the canvas start afresh by itself, and so come less often.
+        [&](Quads* square) { square->node->SetGoActive(below(3) > 0); },
+        [&](Quads* square) { square->node->SetTransformParent(parents[below(6)], false); },
+        [&](Quads* square) { square->node->SetTransformSiblingIndex(below(8)); },
+        [&](Quads*& square) {
+            RGUIGameObjects::Destroy(std::exchange(square, &AddSquare(anywhere()))->GetGameObject());
+        }};
+    const auto readBatches = [&] {
+        std::vector<std::vector<uint8_t>> contents;
+        for (const RGUICanvas* canvas : {&GetStageCanvas(), ui.Find("Nested")->GetCanvas()}) {
+            for (const RGUIBatchItem& batch : canvas->GetBatches().GetItems()) {
+                for (const ByteSpan bytes :
+                     {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
+                    contents.emplace_back(bytes.begin(), bytes.end());
+            }
+        }
+        return contents;
+    };
+
+    for (int round = 0; round < 40; ++round) {
+        for (int frame = 0; frame < 6; ++frame) {
+            for (int i = 0; i < 3; ++i) changes[below(frame < 2 ? 11 : 7)](squares[below(24)]);
+            StepFrames();
+        }
+        const host::Image incremental = ui.Screenshot();
+        const auto incrementalBatches = readBatches();
+        for (const bool isOff : {true, false}) {
+            GetStageCanvas().SetForceRenderOff(isOff);
+            StepFrames();
+            ASSERT_EQ(GetBatchSizes().empty(), isOff);
+        }
+        ASSERT_TRUE(readBatches() == incrementalBatches) << round;
+        ASSERT_EQ(CountDifferentPixels(ui.Screenshot(), incremental, 0), 0) << round;
+    }
+}
+
+TEST_F(Batching, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
+    ui.Show(kEmptyView);
+    GetStageCanvas().SetOptimizeBatchSorting(true, true);
+    AddSquare({});
+    Quads& mover = AddSquare({});
+    AddSquare({});
+    StepFrames(3);
+    const auto move = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            mover.GetTransform()->Translate({0.001f, 0, 0});
+            mover.GetCanvasRenderer()->ForctMaterialDirty();
+            RGUIEngine::OnGameLateUpdateEnd();
+        }
+    };
+    move(150);
+    RGUIEngine::OnGameLateUpdateEnd();
+    move(200);
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(12));
+    move(1);
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
+}
+
+TEST_F(Batching, ListItemsAreInterleavedAndTextsGoLast) {
+    ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})").Show(kEmptyView);
+    std::vector<RGUINode*> drawn;
+    for (int i = 0; i < 3; ++i) {
+        drawn.push_back(ui.Instantiate("item", ui.Find()));
+        drawn.push_back(drawn.back()->firstChild);
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) Paint(drawn[i]).SetTexture(MakeTexture(kRed));
+    const auto getDepths = [&] {
+        GetStageCanvas().SetOrderDirty();
+        StepFrames();
+        std::vector<int> depths;
+        for (const RGUINode* node : drawn) depths.push_back(node->canvasRenderer->GetAbsoluteDepth());
+        return depths;
+    };
+
+    ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
+    EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, 4, 2, 5));
+    drawn[3]->GetOrAddCom<RGUICanvas>();
+    EXPECT_THAT(getDepths(), ElementsAre(0, 1, 2, 3, 4, 5));
+
+    for (const int text : {0, 1, 4}) drawn[text]->canvasRenderer->SetIsText(true);
+    GetStageCanvas().SetUseTextOrderOptimize(true);
+    EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
+}
+
+TEST_F(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 40]}})");
+    const auto alphaOnly = MakeRef<RTexture2D>(1, 1, host::TextureFormat::Alpha8, 1, false);
+    alphaOnly->LoadRawTextureDataAndApply(std::array<uint8_t, 1>{128}, false, false, MemoryTag::Default);
+    AddSquare({0, 60}, kGreen).SetTexture(alphaOnly);
+    // In the blue channel, a field that falls from 1 to 0 between x = -50 and x = 50.
+    Quads& glyph = Paint("", kRed).SetTexture(MakeTexture({{{0, 0, 255, 0}, {255, 255, 0, 255}}}));
+    glyph.glyphCode = 2001.5f;
+    StepFrames();
+    EXPECT_THAT(ColorAt({0, 60}), IsColor({0, 128, 0}));
+    EXPECT_THAT(ColorAt({-3, 0}), IsColor(kRed));
+    EXPECT_THAT(ColorAt({3, 0}), IsColor(kBlack));
+
+    glyph.glyphCode = -2001.5f;
+    glyph.SetVertexDirty();
+    StepFrames();
+    EXPECT_THAT(ColorAt({3, 0}), IsColor(kRed));
+}
+
+TEST_F(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
+    ui.Write("shaders/level.shader", R"(@shader Level
+        @keywords UI_CLIP_RECT
+        @property _Level float 0
+        #include "ui.glsl"
+        uniform float _Level;
+        void main() {
+        #ifdef UI_CLIP_RECT
+            fragColor = vec4(_Level, 1.0 - _Level, 0.0, InsideClipRect());
+        #else
+            fragColor = vec4(1.0);
+        #endif
+        }
+        @pass Forward)");
+    ui.Write("materials/level.mat.json", R"({"shader": "Level"})");
+    ui.Show(R"({"RectTransform": {}, "RectMask2D": {}, "children": [{"name": "A"}, {"name": "B"}]})");
+    const auto material = MakeRef<RMaterial>(RShaders::Find("Level").Get());
+    Paint("B");
+    Paint("A").SetMaterial(material.Get());
+    ui.Find("B")->rectTransform->SetSizeDelta({4, 4});
+    StepFrames(2);
+    EXPECT_THAT(ColorAt({20, 20}), IsColor(kGreen));
+    ui.Get<Quads>("A")->SetMaterialFloat("_Level", 1);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 20}), IsColor(kRed));
+
+    const Ref<RMaterial> copy = RGUIRenderManager::GetRenderMaterial(*material);
+    ui.Restart();
+    EXPECT_FALSE(copy);
+    ui.ShowDefined("view");
+    Paint("A", kBlue);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 20}), IsColor(kBlue));
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,250 @@
+#include "host/loop/window.h"
+#include "host/render/camera.h"
+#include "object/node_tree.h"
+#include "quads.h"
+#include "render/objects/components/mesh_renderer.h"
+#include "render/objects/material.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/grey.h"
+#include "ui/canvas/override_order.h"
+#include "ui/canvas/rect_transform_utility.h"
+#include "ui/canvas/render_manager.h"
+
+namespace skiff::test {
+namespace {
+
+using testing::ElementsAre;
+using Canvases = CanvasTest;
+
+int GetRenderOrder(const RGUICanvas& canvas) {
+    return canvas.GetBatches().GetItems().front().renderer->GetMeshRenderer()->GetSortingOrder();
+}
+
+TEST_F(Canvases, RootCanvasesFollowTheScreen) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "CanvasScaler": {"matchWidthOrHeight": 1},
+        "children": [{"RectTransform": {"anchorMin": [1, 1], "anchorMax": [1, 1]}, "name": "Corner"}]})");
+    ui.Show(R"({"RectTransform": {"anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [32, 24]}})");
+    Paint("", kRed);
+    RGUINode* overlay = ui.Instantiate("overlay");
+
+    host::Window::SetSize({160, 120});
+    StepFrames(2);
+    EXPECT_THAT(ui.PointOf("", {1, 1}), IsNear(Vector2(160, 12)));
+    EXPECT_THAT(ui.ColorAt(Vector2(150, 6)), IsColor(kRed));
+
+    RGUIRenderManager::referenceResolution = {720, 1280};
+    for (const float width : {1080.0f, 1440.0f}) {
+        host::Window::SetSize({static_cast<int>(width), 1920});
+        StepFrames();
+        EXPECT_EQ(RGUIRenderManager::scaleFactor, 1.5f);
+        EXPECT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.5f);
+        EXPECT_EQ(overlay->rectTransform->GetSizeDelta(), Vector2(width / 1.5f, 1280));
+        EXPECT_THAT(overlay->firstChild->transform->GetPosition(), IsNear(Vector3(width, 1920, 0)));
+    }
+}
+
+TEST_F(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Below"},
+        {"name": "Nested", "Canvas": {}, "GraphicRaycaster": {}, "RectTransform": {"sizeDelta": [60, 60]}},
+        {"name": "Above", "RectTransform": {"sizeDelta": [20, 20]}}]})");
+    Paint("Below", kRed);
+    Paint("Nested", kGreen);
+    Paint("Above", kBlue);
+    const auto expectTop = [&](Vector2 point, std::string_view name, Color32 color) {
+        StepFrames();
+        EXPECT_EQ(HitAt(point), name);
+        EXPECT_THAT(ColorAt(point), IsColor(color));
+    };
+    expectTop({0, 0}, "Above", kBlue);
+    expectTop({20, 0}, "Nested", kGreen);
+
+    ASSERT_EQ(ui.Run("canvas = Find('Nested', 'Canvas'); canvas.sortingOrder = 9"), "");
+    EXPECT_EQ(ui.Eval("canvas.sortingOrder"), "0");
+    ASSERT_EQ(ui.Run("canvas.overrideSorting = true; canvas.sortingOrder = 9"), "");
+    expectTop({0, 0}, "Nested", kGreen);
+    ASSERT_EQ(ui.Run("canvas.overrideSorting = false"), "");
+    expectTop({0, 0}, "Above", kBlue);
+
+    ui.Find("Nested")->SetTransformAsLastSibling();
+    expectTop({0, 0}, "Nested", kGreen);
+    RGUIGameObjects::Destroy(ui.Find("Nested")->GetGameObject());
+    expectTop({20, 0}, "Below", kRed);
+}
+
+TEST_F(Canvases, GroupsFadeWhatIsBelowThem) {
+    ui.Show(R"({"RectTransform": {}, "CanvasGroup": {"alpha": 0.5}, "children": [
+        {"name": "Inner", "CanvasGroup": {"alpha": 0.5}, "Canvas": {}, "RectTransform": {"anchoredPosition": [-60, 0]}},
+        {"name": "Own", "CanvasGroup": {"ignoreParentGroups": true}, "RectTransform": {"anchoredPosition": [60, 0]}}]})");
+    Paint("Inner", kRed);
+    Paint("Own", kGreen);
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("Inner"), IsColor({64, 0, 0}));
+    EXPECT_THAT(ui.ColorAt("Own"), IsColor(kGreen));
+
+    ASSERT_EQ(ui.Run("group = Find('', 'CanvasGroup'); group:DoAlpha(1, -3, 0.1)"), "");
+    StepSeconds(0.2);
+    EXPECT_EQ(ui.Eval("group.alpha"), "0");
+    EXPECT_TRUE(ui.Find("Inner")->GetCanvas()->GetBatches().GetItems().empty());
+
+    ASSERT_EQ(ui.Run("group.enabled = false"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("Inner"), IsColor({128, 0, 0}));
+}
+
+TEST_F(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
+    constexpr std::string_view kMember = R"("Canvas": {}, "UIOverrideOrder": {"incOrder": 2})";
+    ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{{"name": "A", {0}, "children": [{{"name": "B", {0}}}]}},
+        {{"name": "C", {0}}}, {{"name": "D", "Canvas": {{}}, "UIOverrideOrder": {{"forceOrder": 7}}}}]}})",
+                   kMember));
+    const auto getOrders = [&] {
+        StepFrames(2);
+        std::vector<int> orders;
+        for (const char* path : {"A", "A/B", "C", "D"}) orders.push_back(ui.Find(path)->GetCanvas()->GetSortingOrder());
+        return orders;
+    };
+    GetStageCanvas().SetSortingOrder(100);
+    EXPECT_THAT(getOrders(), ElementsAre(102, 105, 108, 7));
+
+    ASSERT_EQ(ui.Run("RGUIOverrideOrderGroupMgr.Instance:SetGroupCanvasOrderInterval(7)"), "");
+    ui.Find("C")->SetTransformAsFirstSibling();
+    GetStageCanvas().SetSortingOrder(200);
+    EXPECT_THAT(getOrders(), ElementsAre(205, 206, 202, 7));
+}
+
+/// Stands where a model in the UI does: a mesh renderer whose sorting order the canvas manager deals out.
+class Model final : public RGUICom {
+public:
+    int GetLogicSortingOrder() override { return order; }
+    int GetRenderIndex() override { return slot; }
+    void SetRenderIndex(int index) override { slot = index; }
+    int SetRenderOrderOffset(int orderOffset) override {
+        renderer->SetSortingOrder(orderOffset);
+        return 1;
+    }
+    void OnRenderUpdate() override { isCulled = RGUICanvasManager::IsGlobalCulling(); }
+
+    RGUIMeshRenderer* renderer = nullptr;
+    int order = 0;
+    int slot = 0;
+    bool isCulled = false;
+};
+
+TEST_F(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBelow) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Top", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
+    Paint("", kRed);
+    Quads& top = Paint("Top", kBlue);
+
+    RGUIBatchVertexBuffer vertices;
+    RGUIBatchIndexBuffer indices;
+    RGUIBatchBufferPool::EnsureCapacity(vertices, 3);
+    RGUIBatchBufferPool::EnsureCapacity(indices, 3);
+    for (const Vector2 corner : {Vector2(-30, -30), Vector2(0, 40), Vector2(30, -30)}) {
+        indices.elements[indices.count++] = static_cast<uint16_t>(vertices.count);
+        vertices.elements[vertices.count++] = {
+            Vector4(ui.GetStage()->transform->TransformPoint(Vector3(corner))), kGreen.ToColor(), {}};
+    }
+    const RGUIBatchRendererPool::Lease triangle = RGUIBatchRendererPool::Get();
+    triangle->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {}, .clipRect = {-9, -9, 9, 9}});
+    triangle->SetMesh(vertices, 0, indices, {});
+    triangle->Render();
+
+    Model model;
+    model.renderer = triangle->GetMeshRenderer();
+    model.order = 5;
+    RGUICanvasManager::AddModelEffectRenderer(&model);
+    ui.Screenshot("canvas_model_between");
+    EXPECT_THAT(ColorAt({0, 0}), IsColor(kBlue));
+    EXPECT_THAT(ColorAt({0, -20}), IsColor(kGreen));
+    EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
+    EXPECT_EQ(GetRenderOrder(GetStageCanvas()), -29999);
+    EXPECT_EQ(model.renderer->GetSortingOrder(), -29700);
+    EXPECT_EQ(GetRenderOrder(*ui.Find("Top")->GetCanvas()), -29499 + 5);
+
+    top.node->rectTransform->SetSizeDelta({720, 1280});
+    top.GetCanvasRenderer()->SetIsFullScreenRender(true);
+    top.SetColor({0, 0, 1, 0.5f});
+    top.SetTexture(MakeTexture(kWhite));
+    StepFrames(2);
+    EXPECT_THAT(ColorAt({40, 40}), IsColor({0, 0, 128}));
+    EXPECT_TRUE(model.isCulled);
+    top.node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
+    EXPECT_FALSE(model.isCulled);
+    RGUICanvasManager::RemoveModelEffectRenderer(&model);
+}
+
+TEST_F(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Marker"}, {"name": "Cover"}]})");
+    Quads& marker = Paint("Marker", kRed);
+    Paint("Cover", kGreen);
+    for (const bool isLifted : {true, false, true}) {
+        marker.SetUseOverrideCanvas(isLifted, 5);
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(isLifted ? kRed : kGreen));
+        EXPECT_EQ(HitAt({}), isLifted ? "Marker" : "Cover");
+    }
+    for (const bool isFullScreen : {true, false}) {
+        ASSERT_EQ(ui.Run(Format("WebGLGameEngineEvent.SetIsInFullScreenView({0})", isFullScreen ? "true" : "false")),
+                  "");
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(isFullScreen ? kGreen : kRed));
+    }
+    RGUIGameObjects::Destroy(marker.GetGameObject());
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kGreen));
+    EXPECT_EQ(HitAt({}), "Cover");
+}
+
+TEST_F(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
+    constexpr Color32 kGreyOfRed(76, 76, 76);
+    ui.Show(R"({"RectTransform": {}, "UIGrey": {}, "children": [{"name": "A", "children": [{"name": "B"}]}]})");
+    Quads& graphic = Paint("A/B", kRed);
+    graphic.material = RGUICore::defaultMaskMaterial;
+    const auto setGrey = [&](std::string_view value) {
+        EXPECT_EQ(ui.Run(Format("Find('', 'UIGrey'):SetIsGrey({0})", value)), "");
+        StepFrames();
+        return ColorAt({});
+    };
+    EXPECT_THAT(setGrey("false"), IsColor(kRed));
+    EXPECT_THAT(setGrey("true"), IsColor(kGreyOfRed));
+    EXPECT_THAT(setGrey("false"), IsColor(kRed));
+    EXPECT_EQ(graphic.material, RGUICore::defaultMaskMaterial);
+
+    setGrey("true");
+    RGUIGrey::OnStartResumeInGoPool();
+    ui.Find("A")->SetTransformParent(ui.GetStage(), false);
+    RGUIGrey::OnStopResumeInGoPool();
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+}
+
+TEST_F(Canvases, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
+    using Utility = RGUIRectTransformUtility;
+    ui.Show(
+        R"({"RectTransform": {"anchorMin": [0, 0], "anchorMax": [0.2, 1], "pivot": [0, 0.5], "anchoredPosition": [30, 5]},
+        "Canvas": {}})");
+    RGUIRectTransform* rect = ui.Find()->rectTransform;
+    ASSERT_EQ(ui.Run(R"(
+        local utility, rect = OrvelEngine.RectTransformUtility, Find("", "RectTransform")
+        local camera = Find("", "Canvas").worldCamera
+        local point = utility.WorldToScreenPoint(camera, view.transform.position) + Vector2.New(4, 6)
+        local isOnPlane, at = utility.ScreenPointToLocalPointInRectangle(view.transform, point, camera, nil)
+        assert(isOnPlane and math.abs(at.x - 4) + math.abs(at.y - 6) < 0.01, tostring(at))
+        assert(utility.RectangleContainsScreenPoint(rect, point, camera))
+        assert(not utility.RectangleContainsScreenPoint(rect, point, camera, Vector4.New(5, 0, 0, 0)))
+        assert(utility.ScreenPointToRay(camera, point).direction.z == 1))"),
+              "");
+
+    Utility::FlipLayoutOnAxis(rect, 0, false, false);
+    EXPECT_EQ(rect->GetAnchorMin(), Vector2(0.8f, 0));
+    EXPECT_EQ(rect->GetAnchorMax(), Vector2(1, 1));
+    EXPECT_EQ(rect->GetPivot(), Vector2(1, 0.5f));
+    EXPECT_THAT(rect->GetAnchoredPosition(), IsNear(Vector2(-30, 5)));
+    EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace skiff::test

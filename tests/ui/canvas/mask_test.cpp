@@ -1,0 +1,105 @@
+#include "ui/canvas/mask.h"
+#include "quads.h"
+#include "render/objects/material.h"
+#include "ui/canvas/rect_mask.h"
+#include "ui/canvas/stencil_material.h"
+
+namespace skiff::test {
+namespace {
+
+class Masks : public CanvasTest {
+protected:
+    /// Both the picture and the pointer find this at the point.
+    void ExpectAt(Vector2 point, Color32 color, std::string_view hit) {
+        EXPECT_THAT(ColorAt(point), IsColor(color)) << ToText(point);
+        EXPECT_EQ(HitAt(point), hit) << ToText(point);
+    }
+};
+
+TEST_F(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Outer", "Mask": {}, "children": [
+            {"name": "Inner", "Mask": {"showMaskGraphic": false}, "RectTransform": {"anchoredPosition": [50, 50]},
+             "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]},
+            {"name": "After", "RectTransform": {"sizeDelta": [400, 10], "anchoredPosition": [0, -30]}}]},
+        {"name": "Free", "RectTransform": {"sizeDelta": [10, 400], "anchoredPosition": [-30, 0]}}]})");
+    Paint("Outer", kRed);
+    Quads& inner = Paint("Outer/Inner").SetTexture(MakeTexture({{kWhite, kWhite, kWhite, kWhite}}));
+    Paint("Outer/Inner/Content", kGreen);
+    Paint("Outer/After", kBlue);
+    Paint("Free");
+    ui.Screenshot("canvas_stencil_masks");
+    ExpectAt({25, 25}, kGreen, "Content");
+    ExpectAt({-10, 25}, kRed, "Outer");
+    ExpectAt({75, 75}, kBlack, "");
+    ExpectAt({0, -30}, kBlue, "After");
+    ExpectAt({75, -30}, kBlack, "");
+    ExpectAt({-30, 100}, kWhite, "Free");
+
+    inner.SetTexture(MakeTexture({{{}, {}, kWhite, kWhite}}));
+    StepFrames();
+    EXPECT_THAT(ColorAt({10, 25}), IsColor(kRed)) << "transparent pixels are no part of the mask";
+
+    ui.Get<RGUIMask>("Outer")->SetIsEnabled(false);
+    StepFrames();
+    ExpectAt({75, 75}, kGreen, "Content");
+    ExpectAt({75, -30}, kBlue, "After");
+}
+
+TEST_F(Masks, RectMasksClipToTheirPaddedIntersection) {
+    ui.Show(R"({"RectTransform": {}, "RectMask2D": {"padding": [10, 0, 20, 0]}, "children": [
+        {"name": "Back", "RectTransform": {"sizeDelta": [400, 400]}},
+        {"name": "Inner", "RectMask2D": {}, "RectTransform": {"anchoredPosition": [50, 50]},
+         "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    Paint("Back", kRed);
+    Paint("Inner/Content", kGreen);
+    ui.Screenshot("canvas_rect_masks");
+    ExpectAt({-38, 0}, kRed, "Back");
+    ExpectAt({-42, 0}, kBlack, "");
+    ExpectAt({28, 25}, kGreen, "Content");
+    ExpectAt({32, 25}, kBlack, "");
+    ExpectAt({10, -5}, kRed, "Back");
+
+    ui.Find("Inner")->rectTransform->SetAnchoredPosition({200, 0});
+    StepFrames(2);
+    ExpectAt({28, 25}, kRed, "Back");
+    EXPECT_TRUE(ui.Find("Inner/Content")->canvasRenderer->GetCull());
+
+    ui.Find("Inner")->rectTransform->SetAnchoredPosition({0, -60});
+    StepFrames(2);
+    ExpectAt({0, -30}, kGreen, "Content");
+
+    ui.Get<RGUIRectMask2D>()->SetIsEnabled(false);
+    StepFrames(2);
+    ExpectAt({-42, 0}, kBlack, "");
+}
+
+TEST_F(Masks, WithoutACameraThePointerItselfIsClipped) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "GraphicRaycaster": {}, "children": [
+        {"name": "Mask", "RectMask2D": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    ui.Show("{}");
+    Paint(ui.Instantiate("overlay")->FindChildNodeByPath("Mask/Content"));
+    StepFrames(2);
+    EXPECT_EQ(ui.HitAt({200, 120}), "Content");
+    EXPECT_EQ(ui.HitAt({220, 120}), "");
+}
+
+TEST_F(Masks, VariantsAreSharedAndCounted) {
+    ui.Show("{}");
+    RMaterial* base = RGUICore::defaultMaskMaterial.Get();
+    const Ref<RMaterial> variant = RGUIStencilMaterial::Add(base, StencilSettings::Masked(2));
+    EXPECT_EQ(variant->GetInt(RShader::PropertyToID("_StencilReadMask")), 3);
+    EXPECT_EQ(variant, RGUIStencilMaterial::Add(base, StencilSettings::Masked(2)));
+    RGUIStencilMaterial::Remove(variant.Get());
+    EXPECT_TRUE(variant);
+    RGUIStencilMaterial::Remove(variant.Get());
+    EXPECT_FALSE(variant);
+
+    EXPECT_EQ(RGUIStencilMaterial::Add(base, {}), base);
+    EXPECT_EQ(RGUICore::defaultRGUIMaterial,
+              RGUIStencilMaterial::Add(RGUICore::defaultRGUIMaterial.Get(), StencilSettings::Masked(1)));
+    EXPECT_TRUE(ui.log.Has("doesn't have _Stencil property"));
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "host/scene/game_object.h"
+#include "object/com_kinds.h"
+#include "object/game_objects.h"
+#include "render/objects/texture.h"
+#include "support/game/ui.h"
+#include "ui/canvas/batching/batches.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/graphic.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff::test {
+
+/// The plainest graphic: its rect, once or many times over.
+class Quads final : public RGUIGraphic {
+public:
+    static constexpr ComType kComType = ComType::SkeletonGhostRenderer;
+
+    void NoneReadInPool() override {
+        maskable = maskStencilable = raycastTarget = true;
+        count = 1;
+    }
+
+    bool UpdateMesh() override {
+        TryCreateGraphicMesh(count * 4);
+        const Rect rect = GetPixelAdjustedRect();
+        graphicMesh->BeginWrite();
+        for (int i = 0; i < count; ++i)
+            graphicMesh->WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, {}, Vector2::One());
+        for (RGUIVertex& vertex : graphicMesh->GetVertices()) vertex.uv.z = glyphCode;
+        graphicMesh->EndWrite();
+        return count > 0;
+    }
+
+    Quads& SetCount(int value) {
+        count = value;
+        SetVertexDirty();
+        return *this;
+    }
+
+    Quads& SetTexture(const Ref<RTexture>& value) {
+        texture = value;
+        SetMaterialDirty();
+        return *this;
+    }
+
+    float glyphCode = 0;
+
+private:
+    int count = 1;
+};
+
+inline Ref<RTexture> MakeTexture(std::span<const Color32> row) {
+    const auto texture = MakeRef<RTexture2D>(static_cast<int>(row.size()), 1, host::TextureFormat::RGBA32, 1, false);
+    texture->LoadRawTextureDataAndApply(BytesOf(row), false, false, MemoryTag::Default);
+    texture->SetWrapMode(host::TextureWrapMode::Clamp);
+    return texture;
+}
+
+inline Ref<RTexture> MakeTexture(Color32 color) {
+    return MakeTexture({&color, 1});
+}
+
+/// A stage whose nodes are given `Quads` by the test.
+class CanvasTest : public testing::Test {
+protected:
+    explicit CanvasTest(Vector2Int screenSize = {320, 240}) : ui(screenSize) { ComKinds::Replace(Kind<Quads>()); }
+
+    static Quads& Paint(RGUINode* node, Color32 color = kWhite) {
+        node->GetOrAddCom<RGUICanvasRenderer>();
+        Quads& quads = *node->GetOrAddCom<Quads>();
+        quads.SetColor(color.ToColor());
+        return quads;
+    }
+
+    Quads& Paint(std::string_view path, Color32 color = kWhite) { return Paint(ui.Find(path), color); }
+
+    /// A new square of 20 pixels, last among the view's children.
+    Quads& AddSquare(Vector2 position, Color32 color = kWhite) {
+        RGUINode* node = RGUIGameObjects::CreateCanvasRendererNode("Square", ui.Find()->transform);
+        node->rectTransform->SetSizeDelta({20, 20});
+        node->rectTransform->SetAnchoredPosition(position);
+        return Paint(node, color);
+    }
+
+    Color32 ColorAt(Vector2 stagePoint) const { return ui.ColorAt(ui.ToScreen(stagePoint)); }
+    std::string HitAt(Vector2 stagePoint) const { return ui.HitAt(ui.ToScreen(stagePoint)); }
+    RGUICanvas& GetStageCanvas() const { return *ui.GetStage()->GetCanvas(); }
+
+    /// The vertices of each of the stage's own batches.
+    std::vector<int> GetBatchSizes() const {
+        std::vector<int> sizes;
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems())
+            sizes.push_back(batch.vertexBuffer.count);
+        return sizes;
+    }
+
+    Ui ui;
+};
+
+}  // namespace skiff::test
