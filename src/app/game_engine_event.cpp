@@ -2,6 +2,9 @@
 
 #include "app/login_log.h"
 #include "app/lua/native_datas.h"
+#include "assets/game_objects.h"
+#include "assets/pools/host_pools.h"
+#include "assets/sprites/resource_asset_attach.h"
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "loading/disk_cache.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr float kWarmupDelaySeconds = 0.3f;
 
 void SetIsUseBudgetLimits(bool isUse) {
+    GameObjects::isUseBudgetLimit = isUse;
+    WebGLAssetPools::isUseBudgetLimit = isUse;
     BaseNetClient::isUseProcessBudgetLimit = isUse;
 }
 
@@ -39,6 +44,7 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     ShaderWarmup::StopWarmup();
     WebGLLoginLog::TryCompleteLoginLog();
     WebGLLuaNativeDatas::OnEnterGameScene(roleLevel);
+    RGUIResourceAssetAttach::TryReleaseResourceAssets();
 }
 
 void WebGLGameEngineEvent::OnSetNowRole(int level, int prof, int sex) {

@@ -10,6 +10,14 @@
 #include "app/lua/game_script.h"
 #include "app/lua/lua_call.h"
 #include "app/lua/native_datas.h"
+#include "assets/animation_pools.h"
+#include "assets/game_objects.h"
+#include "assets/load_packages.h"
+#include "assets/load_pools.h"
+#include "assets/mesh_pools.h"
+#include "assets/prefab_pools.h"
+#include "assets/sprites/resource_asset_attach.h"
+#include "assets/ui_lods.h"
 #include "core/engine.h"
 #include "core/framework_scheduler.h"
 #include "core/logs.h"
@@ -70,6 +78,45 @@ struct State {
     GameRoot* instance = nullptr;
     bool hasEntryScriptSucceeded = false;
 } state;
+
+void StartAssetPools() {
+    AssetLoadPools::Initialize();
+    RAssetLoadPools::Initialize();
+    AnimationClipPools::Instance().Initialize();
+    RGUIAnimationClipPools::Instance().Initialize();
+    AvatarPools::Instance().Initialize();
+    TexturePools::Instance().Initialize();
+    MeshPools::Instance().Initialize();
+    BakeMeshPools::Instance().Initialize();
+    SceneMeshPools::Instance().Initialize();
+    PrefabPools::Instance().Initialize();
+    GameObjects::Initialize();
+}
+
+void UpdateTypedPools() {
+    AnimationClipPools::Instance().Update();
+    RGUIAnimationClipPools::Instance().Update();
+    AvatarPools::Instance().Update();
+    MeshPools::Instance().Update();
+    BakeMeshPools::Instance().Update();
+    SceneMeshPools::Instance().Update();
+    TexturePools::Instance().Update();
+    PrefabPools::Instance().Update();
+}
+
+void StopAssetPools() {
+    AssetLoadPools::OnGameStop();
+    RAssetLoadPools::OnGameStop();
+    GameObjects::OnGameStop();
+    AnimationClipPools::Instance().OnGameStop();
+    RGUIAnimationClipPools::Instance().OnGameStop();
+    AvatarPools::Instance().OnGameStop();
+    PrefabPools::Instance().OnGameStop();
+    TexturePools::Instance().OnGameStop();
+    MeshPools::Instance().OnGameStop();
+    BakeMeshPools::Instance().OnGameStop();
+    SceneMeshPools::Instance().OnGameStop();
+}
 
 RGUINode* InstantiateBootView(std::string_view assetName) {
     host::GameObject* blank = RGUIGameObjects::CreateSimpleGo("None");
@@ -177,6 +224,7 @@ void GameRoot::StartSubsystems() {
     WebGLLzmaBundles::Initialize();
     WebGLBundleCache::SetBatchBufferType(ToUnderlying(setting.batchBufferType));
     WebGLBundleCache::Initialize();
+    StartAssetPools();
     WebGLPreLoad::Initialize();
     RGLEngine::Initialize(setting.isUseRGLDraw);
     NativeDataBundles::Initialize();
@@ -221,6 +269,10 @@ void GameRoot::StartupWebGLLoad() {
 }
 
 void GameRoot::CreateUI() {
+    if (const auto data = host::Resources::Load<host::TextAsset>(RGUIResourceSpriteDatas::kResourceName)) {
+        MemStream stream(data->GetBytes());
+        RunGuarded([&] { RGUIResourceSpriteDatas::ReadResourceData(stream); });
+    }
     if (const auto data = host::Resources::Load<host::TextAsset>(RGUIDatas::rguiResource)) {
         MemStream stream(data->GetBytes());
         RGUIDatas::ReadResourceData(stream);
@@ -263,6 +315,7 @@ void GameRoot::Update() {
     WebGLMemory::Update();
     WebGLUpdateUrl::Update();
     WebGLJSGC::Update();
+    UILods::Update();
     WebGLLzmaBundles::Update();
     if (luaLoader) luaLoader->Update();
 
@@ -277,10 +330,15 @@ void GameRoot::Update() {
 }
 
 void GameRoot::UpdateLoad() {
+    WebGLAssetPools::ClearInEveryFrame();
     WebGLPreLoad::Update();
+    AssetLoadPools::Update();
+    RAssetLoadPools::Update();
+    GameObjects::Update();
     WebGLBundleCache::Update();
     WebGLSharedBuffers::Update();
     RGUIEngine::UpdateLoad();
+    UpdateTypedPools();
     RMeshLodDatas::Update();
     if (webGLLoader) webGLLoader->Update();
 }
@@ -336,6 +394,8 @@ void GameRoot::Restart() {
 
 void GameRoot::StopSubsystems() {
     WebGLLanguages::OnGameStop();
+    UILods::OnGameStop();
+    LoadPackages::OnGameStop();
     MaterialDatas::OnGameStop();
     WebGLUpdateUrl::OnGameStop();
     WebGLDevice::OnGameStop();
@@ -343,6 +403,7 @@ void GameRoot::StopSubsystems() {
     RGUIMgcInputFieldKeyboard::OnGameStop();
     RMeshLodDatas::OnGameStop();
     WebGLPreLoad::OnGameStop();
+    StopAssetPools();
     WebGLLzmaBundles::OnGameStop();
     WebGLBundleCache::OnGameStop();
     WebGLMemory::OnGameStop();

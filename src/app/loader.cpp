@@ -7,6 +7,7 @@
 #include "app/lua/native_datas.h"
 #include "app/misc_bundle_loader.h"
 #include "app/startup_keys.h"
+#include "assets/pools/host_pools.h"
 #include "core/frame_time.h"
 #include "host/base/log.h"
 #include "loading/base_res.h"
@@ -118,6 +119,7 @@ void WebGLLoader::Dispose() {
     ShaderWarmup::Clear();
     WebGLStealDownload::Clear();
     WebGLStealLoad::Clear();
+    WebGLAssetPools::DestroyGlobalPoolData();
 }
 
 void WebGLLoader::UpdateLoadStep() {

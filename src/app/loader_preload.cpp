@@ -7,6 +7,10 @@
 #include "app/login_log.h"
 #include "app/lua/bundle_loader.h"
 #include "app/lua/native_datas.h"
+#include "assets/load_packages.h"
+#include "assets/load_pools.h"
+#include "assets/sprites/sprite_pools.h"
+#include "assets/ui_lods.h"
 #include "core/frame_time.h"
 #include "host/base/log.h"
 #include "loading/alias_atlas.h"
@@ -49,6 +53,16 @@ void StealDownload(std::string_view bundleName, const WebGLLoader::Action& done)
     if (bundleName.empty()) return done();
     WebGLLoadUtility::StealDownload(
         bundleName, [done](const std::string&, bool) { done(); }, kStealCacheSeconds);
+}
+
+/// Only warms the bundle and the pool.
+void LoadSpriteAtlas(std::string_view abName, std::function<void()> done) {
+    const auto onLoaded = [done = std::move(done)](int id, RObject*) {
+        RAssetLoadPools::Release(id);
+        done();
+    };
+    RAssetLoadPools::LoadAsset(abName, RGUISpriteAtlasPools::imageAtlasName, RObjectType::SpriteAtlas, onLoaded,
+                               LoadPriority::WxSync, false, false);
 }
 
 }  // namespace
@@ -94,6 +108,11 @@ void WebGLLoader::StartPreloadWork(PreLoadStepType step, const Action& done) {
         case Step::Xinshou0Lzma: return LoadLzmaAndLoadAB(Lzma::xinshou0_lzma, done);
         case Step::Xinshou1Lzma: return LoadLzmaAndLoadAB(Lzma::xinshou1_lzma, done);
         case Step::SmallGameLzma: return LoadLzmaAndLoadAB(smallGameLzmaName, done);
+        case Step::GamebasePackage:
+            return LoadPackages::LoadPackage(LoadPackages::gamebasePackageName, done, LoadPriority::WxSync);
+        case Step::XinshouScenePackage:
+            return LoadPackages::LoadPackage(LoadPackages::xinshouScenePackageName, done, LoadPriority::WxSync);
+        case Step::MainUIAliasSpriteAtlas: return LoadSpriteAtlas(WebGLAliasAtlas::aliasAtlasAbName_MainUI, done);
         case Step::LoginCgAB: return LoadLoginCGAB(done);
         case Step::GameSceneAB: return StealDownload(preloadParams.gameSceneBundleName, done);
         case Step::XinshouLuaLzma:
@@ -103,6 +122,7 @@ void WebGLLoader::StartPreloadWork(PreLoadStepType step, const Action& done) {
         case Step::StealXinshou:
             WebGLStealLoad::StartSteal();
             WebGLStealDownload::StartStealXinshou();
+            UILods::StartSteal();
             return done();
         default: return done();
     }

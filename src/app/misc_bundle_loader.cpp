@@ -1,5 +1,7 @@
 #include "app/misc_bundle_loader.h"
 
+#include "assets/load_packages.h"
+#include "assets/ui_lods.h"
 #include "core/mem_stream.h"
 #include "host/base/log.h"
 #include "loading/asset_bundle.h"
@@ -15,6 +17,8 @@ constexpr int kMaxRecords = 100;
 /// Each is given a stream over its payload alone.
 constexpr std::pair<std::string_view, void (*)(MemStream&)> kReaders[] = {
     {"baseressetting.asset", WebGLBaseRes::ReadSetting},
+    {"loadpackagesetting.asset", LoadPackages::ReadSetting},
+    {"uilodssetting.asset", UILods::ReadSetting},
 };
 
 void ReadRecord(std::string_view name, MemStream payload) {

@@ -3,6 +3,8 @@
 #include "app/login_log.h"
 #include "app/lua/confuse.h"
 #include "app/lua/native_datas.h"
+#include "assets/audio_datas.h"
+#include "assets/raw_image_datas.h"
 #include "core/mem_stream.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
@@ -77,6 +79,8 @@ constexpr SectionReader kReaders[] = {
     {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},
     {Id::CdnBr, WebGLCdnBr::ReadDataInBuffer, kOneCount},
     {Id::LanguageDatas, WebGLLanguages::ReadDataInBuffer, kOneCount},
+    {Id::RawImageDatas, RawImageDatas::ReadDataInBuffer, kOneCount},
+    {Id::AudioDatas, AudioDatas::ReadDataInBuffer, kTwoCounts},
     {Id::StealDownload2, ReadSettingList<WebGLStealDownload, 2>, kTwoCounts},
     {Id::StealLoad2, ReadSettingList<WebGLStealLoad, 2>, kTwoCounts},
     {Id::RMeshLodDatas, RMeshLodDatas::ReadDataInBuffer, kOneCount},

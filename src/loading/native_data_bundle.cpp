@@ -1,11 +1,14 @@
 #include "loading/native_data_bundle.h"
 
+#include "assets/sprites/sprite_atlas.h"
+#include "assets/sprites/textures.h"
 #include "core/frame_time.h"
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "loading/native_data_bundles.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/mesh_record.h"
+#include "render/objects/texture.h"
 
 namespace skiff {
 namespace {
@@ -35,9 +38,20 @@ Ref<RObject> LoadMesh(const RecordSource& source) {
     return result.mesh;
 }
 
+Ref<RObject> LoadTexture(const RecordSource& source) {
+    return RGUITextures::CreateTexture(source.buffer, source.offset, source.abName, source.assetName, source.memoryTag);
+}
+
+Ref<RObject> LoadSpriteAtlas(const RecordSource& source) {
+    return RGUISpriteAtlass::CreateAtlas(source.buffer, source.offset, source.abName, source.assetName,
+                                         source.memoryTag);
+}
+
 /// The kinds of object that are read from native data.
 constexpr RecordReader kRecordReaders[] = {
     {RObjectType::Mesh, AssetType::Mesh, "LoadMesh", LoadMesh},
+    {RObjectType::Texture, AssetType::Texture, "LoadTexture", LoadTexture},
+    {RObjectType::SpriteAtlas, AssetType::SpriteAtlas, "LoadSpriteAtlas", LoadSpriteAtlas},
 };
 
 Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,

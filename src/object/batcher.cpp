@@ -1,5 +1,6 @@
 #include "object/batcher.h"
 
+#include "assets/game_objects.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "object/entity.h"
@@ -258,6 +259,7 @@ void RGUINodeTreeBatcher::DestroyNodes() {
         if (node.activeState >= ActiveState::Awake) node.comBlock->OnDestroyInNodeTree();
         node.activeState = ActiveState::Destroy;
         node.OnRemoveLuaReference();
+        GameObjects::OnDestroyRGUIGo(node.heldObject.GetEvenIfDestroyed(), node.nodeId);
         RGUINodeTree::OnDestroyNodeGo(node);
         if (const host::GameObject* object = node.GetGameObject()) ObjectNames::Instance().RemoveObject(*object);
     }

@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+#include "assets/sprites/resource_asset_attach.h"
+#include "assets/sprites/sprite_attach.h"
+#include "assets/sprites/sprite_renderer.h"
 #include "host/render/camera.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
@@ -45,6 +48,9 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>(),
 
     // Sprites and assets
+    Kind<RGUISpriteRenderer, RGUISpriteRendererComDataPool>(),
+    Kind<RGUISpriteAttach, RGUISpriteAttachComDataPool>(),
+    Kind<RGUIResourceAssetAttach, RGUIResourceAssetAttachComDataPool>(),
 
     // Canvases, masks and events
     Kind<RGUICanvasRenderer>(),

@@ -1,5 +1,8 @@
 #include "object/engine.h"
 
+#include "assets/sprites/sprite_atlas.h"
+#include "assets/sprites/sprite_pools.h"
+#include "assets/sprites/textures.h"
 #include "core/player_prefs.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
@@ -44,7 +47,11 @@ void StartManagers() {
     RGUIRunners::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
     RGUIGraphicMeshPool::Initialize();
+    RGUITextures::Initialize();
+    RGUISpritePools::Instance().Initialize();
+    RGUISpriteAtlasPools::Instance().Initialize();
     RGUIRenderManager::Initialize();
+    RGUISpriteAtlass::Initialize();
 }
 
 /// The tree goes first, so that the components' last callbacks still find every manager in place.
@@ -58,10 +65,14 @@ void StopManagers() {
     RGUIOverrideCanvasManager::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
+    RGUITextures::OnGameStop();
+    RGUISpritePools::Instance().OnGameStop();
+    RGUISpriteAtlasPools::Instance().OnGameStop();
     RGUIMaterialPropertyBlocks::OnGameStop();
     RGUICanvasManager::OnGameStop();
     RGUIRenderManager::OnGameStop();
     RGUIBatchBufferPool::OnGameStop();
+    RGUISpriteAtlass::OnGameStop();
 }
 
 }  // namespace
@@ -119,6 +130,7 @@ void RGUIEngine::Update() {
     RGUIGameObjectPool::Update();
     RGUIGameObjects::Update();
     RGUIGraphicMeshPool::Update();
+    RGUISpriteAtlasPools::Instance().Update();
     RGUIRenderManager::Update();
 }
 

@@ -1,5 +1,6 @@
 #include "object/prefab_pools.h"
 
+#include "assets/ui_lods.h"
 #include "core/frame_time.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
@@ -163,8 +164,17 @@ void TryLoadRGuiData(PrefabItem& item, LoadPriority loadPriority, bool isRetry) 
     loadState = data->TryGetNodeTreeItem(item.abName, item.assetName) ? LoadState::LoadSucc : LoadState::LoadFail;
 }
 
-void TryLoadUILod(PrefabItem& item, [[maybe_unused]] LoadPriority loadPriority) {
-    item.uiLodLoadState = LoadState::LoadSucc;
+void TryLoadUILod(PrefabItem& item, LoadPriority loadPriority) {
+    LoadState& loadState = item.uiLodLoadState;
+    if (loadState == LoadState::None) {
+        const bool isNeeded =
+            loadPriority != LoadPriority::LogicSync && UILods::IsNeedLoadPrefabLod(item.abName, item.assetName);
+        loadState = isNeeded ? LoadState::Loading : LoadState::LoadSucc;
+        if (isNeeded) UILods::TryLoadPrefabLod(item.abName, item.assetName, LoadPriority::WxSync);
+    }
+    if (loadState == LoadState::Loading &&
+        (!UILods::isUse || UILods::IsPrefabLodLoadComplete(item.abName, item.assetName)))
+        loadState = LoadState::LoadSucc;
 }
 
 host::GameObject* CreateIdentifierObject() {

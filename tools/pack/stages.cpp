@@ -1,6 +1,7 @@
 #include "pack/stages.h"
 
 #include "pack/app/settings.h"
+#include "pack/assets/stages.h"
 #include "pack/gfx/host_assets.h"
 #include "pack/loading/stages.h"
 #include "pack/lua/scripts.h"
@@ -20,17 +21,20 @@ constexpr Stage kStages[] = {
 
     // Shaders, textures, meshes, materials and fonts.
     PackHostGraphics,
+    PackPictures,
     PackMeshes,
     PackMaterials,
     PackPipeline,
 
     // Templates and UI data.
     PackUiData,
+    PackHostTemplates,
 
     // Scripts and settings.
     PackScripts,
     PackAppSettings,
 
+    PackAssetTables,
     PackLoadingSettings,
 
     // From here on no asset is added.

@@ -49,6 +49,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindPipeline);
 
     // assets
+    BIND(BindAssets);
 
     // ui/canvas
     BIND(BindCanvas);

@@ -1,6 +1,7 @@
 #include "app/game_engine_event.h"
 #include "app/lua/lua_call.h"
 #include "app/lua/native_datas.h"
+#include "assets/ui_lods.h"
 #include "core/frame_time.h"
 #include "core/logs.h"
 #include "core/native_mems.h"
@@ -74,6 +75,7 @@ void BindLoadSwitches(lua::Library& table) {
         .Function<&SetDonotDestroyGoAndAttach>("SetDonotDestroyGoAndAttach")
         .Function<&WebGLLzmaBundles::SetOverrideLzmaName>("SetOverrideLzmaName")
         .Function<&WebGLJSGC::SetGcThreshold>("SetJsGcThreshold")
+        .Function("SetIsUseUILod", [](bool isOff) { UILods::isUse = !isOff; })
         .Function<&SetWXDiskInterval>("SetWXDiskInterval")
         .Function<&SetAppGraphicThreshold>("SetAppGraphicThreshold")
         .Function<&Set<&WebGLLogs::isUseLogLimit>>("SetIsUseLuaLogLimit");

@@ -36,7 +36,7 @@ private:
 /// Reads atlas records, and owns the pool of sprites.
 class RGUISpriteAtlass {
 public:
-    static void Initialize();
+    static void Initialize() {}
     /// Destroys every atlas that is left.
     static void OnGameStop();
 

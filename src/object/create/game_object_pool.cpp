@@ -1,5 +1,6 @@
 #include "object/create/game_object_pool.h"
 
+#include "assets/game_objects.h"
 #include "core/frame_time.h"
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -122,6 +123,9 @@ void CheckTakenObject(const host::GameObject& object, int key) {
     if (GetChildCount(object) > 0) {
         Log::Error("[RGUIGameObjectPool]TryGetGoInPool, BigBug!!!, 子节点数量不为0 ： {0}, {1}", object.GetName(),
                    GetChildCount(object));
+    }
+    if (GameObjects::IsGoUsing(&object)) {
+        Log::Error("[RGUIGameObjectPool]TryGetGoInPool, BigBug!!!, GameObjects还在使用该go: {0}", object.GetName());
     }
     if (const int actual = RGUICore::CalcComponentGroupId(object); actual != key) {
         Log::Error(

@@ -168,6 +168,10 @@ bool RGUIDatas::IsRGUIPrefab(std::string_view, std::string_view) {
     return RGUIEngine::isOpen;
 }
 
+int RGUIDatas::GetRGUIDataId(std::string_view abName) {
+    return FindId(abName);
+}
+
 bool RGUIDatas::IsExistsAb(std::string_view abName) {
     return RGUIEngine::isOpen && FindId(abName) >= 0;
 }

@@ -36,6 +36,8 @@ public:
     /// While the object engine is open every template is a node tree, whatever its name.
     static bool IsRGUIPrefab(std::string_view abName, std::string_view assetName);
     static bool IsExistsAb(std::string_view abName);
+    /// The file that holds a bundle, or -1.
+    static int GetRGUIDataId(std::string_view abName);
     /// Gives a template the benefit of the doubt while its file is not loaded.
     static bool CheckExistPrefabtInDebug(std::string_view abName, std::string_view assetName);
     static void GetRGUIDataIdList(std::vector<int>& ids);

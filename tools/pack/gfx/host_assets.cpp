@@ -5,6 +5,7 @@
 #include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "host/gfx/material.h"
+#include "pack/assets/picture.h"
 
 namespace skiff::pack {
 namespace {
@@ -16,12 +17,15 @@ constexpr std::string_view kScaleOffsetSuffix = "_ST";
 
 Bytes WriteTexture(const Package& package, std::string_view path) {
     const Bytes file = package.content.ReadBytes(path);
-    if (!host::DecodeImage(file)) throw PackError(path, "is not a PNG or JPEG picture");
+    const std::optional<host::Image> image = host::DecodeImage(file);
+    if (!image) throw PackError(path, "is not a PNG or JPEG picture");
     const Source settings = package.content.ReadOptionalJson(std::string(path) + ".json");
     ByteWriter out;
     out.Bool(settings["mipmaps"].Bool(false));
     out.Byte(ToUnderlying(settings["filter"].Enum(host::FilterMode::Bilinear)));
     out.Byte(ToUnderlying(settings["wrap"].Enum(host::TextureWrapMode::Clamp)));
+    // A border goes into a table of its own, but is checked here.
+    ReadBorder(settings, *image);
     settings.RejectUnreadFields();
     return out.Raw(file).Take();
 }

@@ -1,0 +1,80 @@
+#include "assets/load_packages.h"
+
+#include "core/mem_stream.h"
+#include "host/base/ref.h"
+#include "host/base/text.h"
+#include "loading/load_utility.h"
+#include "loading/string_pool.h"
+
+namespace skiff {
+namespace {
+
+struct AssetLoadItem {
+    LoadPackages::AssetType type;
+    std::string name;
+    bool isLoaded = false;
+};
+
+/// It is destroyed with its table, which is how late downloads know to do nothing.
+struct PackageLoadItem final : RefCounted {
+    bool IsLoaded() const { return loadedCoun == loadList.size(); }
+
+    std::vector<AssetLoadItem> loadList;
+    std::vector<std::function<void()>> completes;
+    std::size_t loadedCoun = 0;
+};
+
+StringMap<Ref<PackageLoadItem>> packageLoadDic;
+
+/// An entry counts once, however often it was started.
+void OnLoadAssetComplete(const Ref<PackageLoadItem>& package, std::size_t index) {
+    if (!package || std::exchange(package->loadList[index].isLoaded, true)) return;
+    ++package->loadedCoun;
+    if (!package->IsLoaded()) return;
+    for (const auto& complete : std::exchange(package->completes, {})) {
+        if (package && complete) complete();
+    }
+}
+
+}  // namespace
+
+void LoadPackages::ReadSetting(MemStream& stream) {
+    OnGameStop();
+    for (int packagesLeft = stream.ReadCount(2 * sizeof(int)); packagesLeft > 0; --packagesLeft) {
+        const std::string_view name = StringPool::GetString(stream.ReadInt());
+        const auto package = MakeRef<PackageLoadItem>();
+        for (int left = stream.ReadCount(1 + sizeof(int)); left > 0; --left) {
+            const auto type = static_cast<AssetType>(stream.ReadByte());
+            package->loadList.push_back({type, std::string(StringPool::GetString(stream.ReadInt()))});
+        }
+        packageLoadDic.emplace(name, package);
+    }
+}
+
+void LoadPackages::OnGameStop() {
+    for (const auto& [name, package] : std::exchange(packageLoadDic, {})) package->Destroy();
+}
+
+void LoadPackages::LoadPackage(std::string_view name, std::function<void()> complete, LoadPriority loadPriority) {
+    const auto found = packageLoadDic.find(name);
+    if (found == packageLoadDic.end() || found->second->IsLoaded()) {
+        if (complete) complete();
+        return;
+    }
+
+    const Ref<PackageLoadItem> package = found->second;
+    package->completes.push_back(std::move(complete));
+    for (std::size_t index = 0; package && index < package->loadList.size(); ++index) {
+        const AssetLoadItem& entry = package->loadList[index];
+        if (entry.type == AssetType::NativeDataBundle && !entry.isLoaded) {
+            const auto onDownloaded = [package, index](ILoadItem*, RGUIAssetBundle*, LoadResult) {
+                OnLoadAssetComplete(package, index);
+            };
+            WebGLLoadUtility::DownloadAssetBundle(entry.name, onDownloaded, loadPriority, LoadRequester::LoadPackages);
+        } else {
+            OnLoadAssetComplete(package, index);
+        }
+    }
+}
+
+}  // namespace skiff

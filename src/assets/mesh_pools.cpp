@@ -1,0 +1,125 @@
+#include "assets/mesh_pools.h"
+
+#include "assets/load_pools.h"
+#include "core/frame_time.h"
+#include "core/logs.h"
+#include "loading/memory.h"
+#include "render/objects/mesh.h"
+
+namespace skiff {
+namespace {
+
+constexpr float kSceneMeshGraceTime = 5;
+constexpr int kSceneMeshesDestroyedPerPass = 4;
+constexpr float kBakeMeshLifeTime = 60;
+
+}  // namespace
+
+void MeshPools::Initialize() {
+    RAssetPools::Setting setting(RAssetPools::UnloadMemType::Graphic);
+    setting.loadRequester = LoadRequester::MeshPool;
+    pools.Initialize(RObjectType::Mesh, setting);
+    RAssetLoadPools::AddBuiltinAssetPool(RObjectType::Mesh, pools);
+}
+
+RMesh* MeshPools::TryGetMesh(std::string_view bundleName, std::string_view assetName) {
+    return dynamic_cast<RMesh*>(pools.TryGetAsset(bundleName, assetName));
+}
+
+RMesh* MeshPools::TryGetOrLoadMesh(std::string_view bundleName, std::string_view assetName, LoadPriority loadPriority,
+                                   bool isRetryDownloadAgain, MemoryTag memoryTag) {
+    return dynamic_cast<RMesh*>(
+        pools.TryGetOrLoadAsset(bundleName, assetName, loadPriority, isRetryDownloadAgain, memoryTag));
+}
+
+// Scene meshes
+
+void SceneMeshPools::Initialize() {
+    OnGameStop();
+    isInitialized = true;
+}
+
+void SceneMeshPools::OnGameStop() {
+    isInitialized = false;
+    waitDestroyList.Clear();
+    meshAbDic.clear();
+}
+
+SceneMeshPools::MeshItem* SceneMeshPools::TryGetMeshItem(std::string_view abName, std::string_view assetName) {
+    const auto found = meshAbDic.find(AssetKeyView{abName, assetName});
+    return found != meshAbDic.end() ? &found->second : nullptr;
+}
+
+void SceneMeshPools::OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+    if (!IsAlive(mesh)) return;
+    auto& [key, item] = *meshAbDic.try_emplace(AssetKey(abName, assetName)).first;
+    item.key = key;
+    item.state = State::Active;
+    item.memSize = mesh->GetGraphicMem();
+    Unlink(item.waitNode);
+}
+
+RMesh* SceneMeshPools::GetMesh(std::string_view abName, std::string_view assetName) {
+    MeshItem* item = TryGetMeshItem(abName, assetName);
+    if (!item) return nullptr;
+    if (std::exchange(item->state, State::Active) != State::Disable) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", abName, assetName,
+                                   State::Active));
+    }
+    Unlink(item->waitNode);
+    return item->mesh.Get();
+}
+
+void SceneMeshPools::ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+    if (!isInitialized) return RObject::Destroy(mesh);
+    MeshItem* item = TryGetMeshItem(abName, assetName);
+    if (!item) return;
+    if (std::exchange(item->state, State::Disable) != State::Active) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[SceneMeshPols] ReleaseMesh BigBug!!当前mesh没有被使用 :{0}, {1}, {2}", abName,
+                                   assetName, State::Active));
+    }
+    item->mesh = mesh;
+    item->lastReleaseTime = SRPTime::GetFrameTime();
+    Unlink(item->waitNode);
+    item->waitNode = waitDestroyList.AddLast(item);
+}
+
+void SceneMeshPools::Update() {
+    if (!WebGLMemory::IsMemoryTagWarming(MemoryTag::SceneMesh) && WebGLMemory::GetMemoryState() != MemoryState::Crash)
+        return;
+    for (int left = kSceneMeshesDestroyedPerPass; left > 0 && waitDestroyList.First(); --left) {
+        MeshItem& item = *waitDestroyList.First()->Value;
+        if (SRPTime::GetFrameTime() - item.lastReleaseTime < kSceneMeshGraceTime) return;
+        RObject::Destroy(item.mesh);
+        Unlink(item.waitNode);
+        meshAbDic.erase(meshAbDic.find(item.key));
+    }
+}
+
+// Baked meshes
+
+void BakeMeshPools::OnGameStop() {
+    isInitialized = false;
+    waitDestroyList.clear();
+    totalMeshSize = 0;
+}
+
+void BakeMeshPools::ReleaseMesh(Ref<host::Mesh> mesh, int mem) {
+    if (!isInitialized || !mesh) return;
+    waitDestroyList.push_back({std::move(mesh), mem, SRPTime::GetFrameTime()});
+    totalMeshSize += mem;
+}
+
+void BakeMeshPools::Update() {
+    if (waitDestroyList.empty()) return;
+    const BakeMeshItem& oldest = waitDestroyList.front();
+    if (SRPTime::GetFrameTime() - oldest.releaseTime <= kBakeMeshLifeTime) return;
+    oldest.mesh->Destroy();
+    totalMeshSize -= oldest.mem;
+    RMemoryTracker::DecDebugGraphicMem(RMemoryTracker::DebugGraphicMemTag::BakeMesh, oldest.mem);
+    waitDestroyList.pop_front();
+}
+
+}  // namespace skiff

@@ -1,0 +1,111 @@
+#include "assets/sprites/sprite_renderer.h"
+
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/components/mesh_renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/mesh.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+namespace {
+
+struct MeshVertex {
+    Vector4 position;
+    Color color;
+    Vector4 uv;
+};
+
+constexpr int kVertexCount = 4;
+constexpr std::array<uint32_t, 6> kTriangles{0, 1, 2, 2, 3, 0};
+constexpr host::VertexAttributeDescriptor kAttributes[] = {
+    {host::VertexAttribute::Position, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::Color, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::TexCoord0, host::VertexFormat::Float32, 4},
+};
+
+}  // namespace
+
+void SpriteRendererItem::Read(RecordReader& in) {
+    // The draw mode, the mask interaction and the sort point.
+    constexpr int kUnusedBytes = 3;
+    colorId = in.ReadColorId();
+    flipX = in.ReadBool();
+    flipY = in.ReadBool();
+    in.MoveOffset(kUnusedBytes);
+    orderInLayer = in.ReadShort();
+}
+
+void RGUISpriteRenderer::Release() {
+    renderer = nullptr;
+    rsprite = nullptr;
+    color = {1, 1, 1, 1};
+    flipX = flipY = false;
+    orderInLayer = 0;
+    if (mesh) mesh->Clear();
+}
+
+void RGUISpriteRenderer::ReadInPool(int index) {
+    const SpriteRendererItem& item = RGUISpriteRendererComDataPool::GetItem(*this, index);
+    color = rguiData->colorPool[item.colorId];
+    flipX = item.flipX;
+    flipY = item.flipY;
+    orderInLayer = item.orderInLayer;
+}
+
+void RGUISpriteRenderer::OnLinkInNodeTree() {
+    renderer = GetCom<RGUIMeshRenderer>();
+    if (renderer) renderer->SetSortingOrder(orderInLayer);
+}
+
+void RGUISpriteRenderer::OnAwakeInNodeTree() {
+    if (!mesh) mesh = MakeRef<RMesh>();
+    mesh->MarkDynamic();
+    mesh->SetVertexBufferParams(kVertexCount, kAttributes);
+    mesh->SetVertexBufferData(std::array<MeshVertex, kVertexCount>{});
+    mesh->SetIndexBufferParams(kTriangles.size(), host::IndexFormat::UInt32);
+    mesh->SetIndexBufferData(kTriangles);
+    mesh->SetSubMesh(0, {.indexCount = kTriangles.size()}, RMesh::GetTrustedUpdateFlags());
+    if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(mesh.Get());
+    GenerateQuadMesh();
+}
+
+void RGUISpriteRenderer::SetSprite(RGUISprite* sprite) {
+    if (rsprite == Handle<RGUISprite>(sprite)) return;
+    RMaterial* material = renderer ? renderer->GetMaterial() : nullptr;
+    if (!material) return;
+    rsprite = sprite;
+    material->SetMainTexture(sprite ? sprite->texture.Get() : nullptr);
+    renderer->EnsureUseClonedMaterial();
+    GenerateQuadMesh();
+}
+
+void RGUISpriteRenderer::SetFlip(bool& flip, bool value) {
+    if (std::exchange(flip, value) != value) GenerateQuadMesh();
+}
+
+void RGUISpriteRenderer::SetSharedMaterial(RMaterial* material) {
+    if (renderer) renderer->SetSharedMaterial(material);
+}
+
+void RGUISpriteRenderer::SetForceRenderingOff(bool isForceRendererOff, RGUIRenderer::RenderingReason reason) {
+    if (renderer) renderer->SetForceRenderingOff(isForceRendererOff, reason);
+}
+
+void RGUISpriteRenderer::GenerateQuadMesh() {
+    // A sprite that is set before the node wakes gets its quad then.
+    if (!rsprite || !mesh || mesh->GetVertexCount() == 0) return;
+    const Vector2 half = rsprite->GetSize() / 2 / RGUISprite::kPixelsPerUnit;
+    Vector4 uv = rsprite->GetOuterUV();
+    if (flipX) std::swap(uv.x, uv.z);
+    if (flipY) std::swap(uv.y, uv.w);
+    const std::array<MeshVertex, kVertexCount> vertices{{
+        {{-half.x, -half.y, 0, 0}, color, {uv.x, uv.y, 0, 0}},
+        {{-half.x, half.y, 0, 0}, color, {uv.x, uv.w, 0, 0}},
+        {{half.x, half.y, 0, 0}, color, {uv.z, uv.w, 0, 0}},
+        {{half.x, -half.y, 0, 0}, color, {uv.z, uv.y, 0, 0}},
+    }};
+    mesh->SetVertexBufferData(vertices);
+    mesh->SetBounds(Bounds(Vector3(), Vector3(2 * half.x, 2 * half.y, 0)));
+}
+
+}  // namespace skiff
