@@ -6,6 +6,7 @@
 #include "app/lua/enum_settings.h"
 #include "app/lua/lua_call.h"
 #include "app/lua/lua_log.h"
+#include "app/lua/re_register.h"
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
@@ -46,7 +47,9 @@ GameScript::GameScript()
              .onError = ReportLuaError,
              .wantsExceptionDetail = TakeExceptionDetail,
              .enumKey = EnumSettings::FindKey,
-             .onUnknownEnum = EnumSettings::ReportMissingKey}) {}
+             .onUnknownEnum = EnumSettings::ReportMissingKey}) {
+    LuaReRegister::Register(state);
+}
 
 bool GameScript::StartGame() {
     WebGLLoginLog::LogStep("[GameRoot] StartGame Start");
@@ -55,6 +58,7 @@ bool GameScript::StartGame() {
     state.SetGlobal("AddLuaBundle", state.GetGlobal("package.loaded"));
     lua_register(state.Raw(), "create_cfg_ud", CreateCfgUD);
     LuaBinder::Bind(state);
+    LuaReRegister::Bind(state);
     state.SetGlobal("GAME_ASSETBUNDLE", true);
     state.SetGlobal("ORVEL_ANDROID", true);
     isStarted = true;

@@ -7,6 +7,8 @@
 #include "core/native_mems.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/bundle/resources.h"
+#include "host/gfx/texture.h"
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "loading/base_res.h"
@@ -17,9 +19,17 @@
 #include "loading/memory.h"
 #include "loading/steal_download.h"
 #include "loading/steal_load.h"
+#include "loading/string_pool.h"
+#include "object/core.h"
+#include "object/engine.h"
+#include "object/game_objects.h"
+#include "object/node_tree.h"
 #include "platform/bridge.h"
+#include "render/objects/materials/property_blocks.h"
+#include "render/objects/materials/shader_warmup.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/object.h"
+#include "render/objects/texture.h"
 
 namespace skiff {
 namespace {
@@ -67,6 +77,23 @@ void SetAppGraphicThreshold(int safeMegabytes, int warningMegabytes) {
     WebGLMemory::appGraphicWarmingThresholds = warningMegabytes;
 }
 
+void MarkLogicRootTransform(host::GameObject* go, bool isLogicRoot) {
+    if (RGUINode* node = RGUINodeTree::GetNodeInGo(go))
+        isLogicRoot ? node->MarkLogicRootTransform() : node->UnmarkLogicRootTransform();
+}
+
+host::GameObject* CreateRectTransformGo(std::string_view name) {
+    const RGUINode* node = RGUIEngine::IsOpen() ? RGUIGameObjects::CreateRectTransformNode(name, nullptr) : nullptr;
+    return node ? node->GetGameObject() : host::GameObject::Create(name);
+}
+
+int LoadResourceTexture(lua_State* L) {
+    const auto texture = host::Resources::Load<host::Texture2D>(lua::Read<std::string_view>(L, 1));
+    SystemInfos::s_isAssetBundle ? lua::Push(L, RTextures::GetOrCreateRTexture2D(texture.Get()))
+                                 : lua::Push(L, texture);
+    return 1;
+}
+
 void BindLoadSwitches(lua::Library& table) {
     table.StaticField<&LuaCall::updateLoopInNormalPriority>("updateLoopInNormalPriority")
         .Function<&Set<&LuaCall::updateLoopInHighPriority>>("SetLoadUpdateLoopInHighPriority")
@@ -78,7 +105,24 @@ void BindLoadSwitches(lua::Library& table) {
         .Function("SetIsUseUILod", [](bool isOff) { UILods::isUse = !isOff; })
         .Function<&SetWXDiskInterval>("SetWXDiskInterval")
         .Function<&SetAppGraphicThreshold>("SetAppGraphicThreshold")
+        .Function<&RGUIGameObjects::SettMaxAsyncBudget>("SettMaxAsyncBudget")
         .Function<&Set<&WebGLLogs::isUseLogLimit>>("SetIsUseLuaLogLimit");
+}
+
+void BindRenderingSwitches(lua::Library& table) {
+    table.Function<&Set<&RGUIMaterialPropertyBlocks::isUseSharedProperytBlock>>("SetIsUseSharedPropertyBlock")
+        .Function<&ShaderWarmup::SetWarmupInfo>("SetWarmupInfo")
+        .Function<&ShaderWarmup::RegisterWarmupPercentCallback>("RegisterWarmupPercentCallback")
+        .Function<&ShaderWarmup::GetWarmupCompletePercent>("GetWarmupCompletePercent");
+}
+
+void BindObjectEngineSwitches(lua::Library& table) {
+    table.Function<&Set<&RGUICore::isUseSdfText>>("SetSdfEnable")
+        .Function<&Set<&RGUICore::isUseRAnimator>>("SetIsUseRAnimator")
+        .Function<&Get<&RGUICore::isUseRAnimator>>("GetIsUseRAnimator")
+        .Function<&RGUIEngine::SetIsOpenDebug>("SetIsOpenDebug")
+        .Function<&RGUINodeTree::SetIsOffLoigcInLogicRoot>("SetIsOffLoigcInLogicRoot")
+        .Function<&MarkLogicRootTransform>("MarkLogicRootTransform");
 }
 
 void BindQueries(lua::Library& table) {
@@ -100,6 +144,10 @@ void BindOperations(lua::Library& table) {
         .Function<&C2LuaInvokeFun<host::Object>>("C2LuaInvokeFun_Param_Int_Object")
         .Function<&C2LuaInvokeFun<RObject>>("C2LuaInvokeFun_Param_Int_RObject")
         .Function<&C2LuaInvokeFun<host::GameObject>>("C2LuaInvokeFun_Param_Int_Go")
+        .Function("SetGoName", [](host::GameObject& go, int nameId) { go.SetName(StringPool::IdToLuaString(nameId)); })
+        .Function<&CreateRectTransformGo>("CreateRectTransformGo")
+        .RawFunction("LoadResourceTexture", LoadResourceTexture)
+        .Function("DestroyRObject", [](RTexture* texture) { RObject::Destroy(texture); })
         .Function<&WebGLGameEngineEvent::OnClickNoDeleteBtn>("OnClickNoDeleteBtn")
         .Function<&NativeMems::DebugMemInfo>("DebugNativeMemInfo")
         .Function<&RMemoryTracker::DebugGraphicMemInfo>("DebugGraphicMemInfo")
@@ -129,6 +177,8 @@ std::optional<std::string> LuaCall::C2LuaGetSceneName(int sceneId) {
 void BindLuaCall(lua::State& state) {
     lua::Library table(state, "LuaCall");
     BindLoadSwitches(table);
+    BindRenderingSwitches(table);
+    BindObjectEngineSwitches(table);
     BindQueries(table);
     BindOperations(table);
 

@@ -19,12 +19,13 @@ void ParticleCalc::OnCameraRenderBegin(const BasePipelineContext& context) {
     if (context.cameraTag == CameraTag::PreviewCamera || !context.camera) return;
     const host::Transform& pose = *context.camera->GetTransform();
     const Quaternion rotation = pose.GetRotation();
-    (context.isUIcamera ? ui : scene) = {.isCameraRender = true,
-                                         .cullingMask = context.camera->GetCullingMask(),
-                                         .cameraRotation = Matrix4x4::Rotate(rotation),
-                                         .cameraRotQuaternion = rotation,
-                                         .cameraPos = pose.GetPosition(),
-                                         .cameraUpDir = rotation * Vector3::Up()};
+    auto& view = context.isUIcamera ? ui : scene;
+    view = {.isCameraRender = true,
+            .cullingMask = context.camera->GetCullingMask(),
+            .cameraRotation = Matrix4x4::Rotate(rotation),
+            .cameraRotQuaternion = rotation,
+            .cameraPos = pose.GetPosition(),
+            .cameraUpDir = rotation * Vector3::Up()};
 }
 
 }  // namespace skiff

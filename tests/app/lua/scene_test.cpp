@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+
+#include "host/scene/game_object.h"
+#include "object/engine.h"
+#include "object/node_tree.h"
+#include "support/frames.h"
+#include "support/game/game.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+class LuaScene : public testing::Test {
+protected:
+    LuaScene() {
+        game.Boot();
+        EXPECT_EQ(game.Run(R"(
+            GameObject, Transform, Camera = OrvelEngine.GameObject, OrvelEngine.Transform, OrvelEngine.Camera
+            function Child(parent, name, ...)
+                local go = GameObject.New(name, ...)
+                go.transform:SetParent(parent.transform, false)
+                return go
+            end
+            function Fails(message, f, ...)
+                local succeeded, error = pcall(f, ...)
+                assert(not succeeded and error:find(message, 1, true), error)
+            end
+        )"),
+                  "");
+    }
+
+    test::Game game;
+};
+
+TEST_F(LuaScene, LookupsAreAnsweredByTheNodeTree) {
+    EXPECT_EQ(game.Run(R"(
+        local Rect, Names = typeof(OrvelEngine.RectTransform), typeof(UINameTable)
+        local root = GameObject.New("root", Rect, typeof(Camera))
+        local hidden, shown = Child(root, "hidden"), Child(root, "shown", Rect)
+        local leaf = Child(shown, "leaf")
+        local names = hidden:AddComponent(Names)
+        assert(typeof(names) == typeof(RGUINameTable) and hidden:GetOrAddComponent(Names) == names)
+        hidden:SetActive(false)
+
+        assert(root:GetComponentInChildren(Names) == nil and root:GetComponentInChildren(Names, true) == names)
+        assert(#root:GetComponentsInChildren(Names) == 0 and root:GetComponentsInChildren(Names, true)[1] == names)
+        assert(leaf.transform:GetComponentInParent(Rect) == shown:GetComponent(Rect))
+        assert(#leaf:GetComponentsInParent(Rect) == 2 and leaf:GetComponentInParent(typeof(Camera)).gameObject == root)
+        assert(names:GetComponent(typeof(Transform)) == hidden.transform)
+        assert(root:GetComponent(typeof(OrvelEngine.Component)) == nil and root:AddComponent(typeof(Vector2)) == nil)
+
+        local t = root.transform
+        assert(t:Find("shown/leaf") == leaf.transform and t:Find("leaf") == nil and t:FindByName("root") == nil)
+        assert(t:FindByName("leaf").parent == shown.transform and t.parent == nil)
+        Fails("invalid arguments to method", t.FindByName, t, "a", "b")
+        shown.transform:SetAsFirstSibling()
+        assert(t:GetChild(0) == shown.transform)
+
+        leaf.transform.parent = nil
+        leaf.transform.parent = "nonsense"
+        assert(leaf.transform.parent == shown.transform)
+        leaf.transform.parent = root:GetComponent(Rect)
+        assert(leaf.transform.parent == t)
+
+        t.sizeDelta, t.pivot = Vector2.New(10, 20), Vector2.zero
+        assert(t.rect == OrvelEngine.Rect.New(0, 0, 10, 20))
+        Fails("has no rect transform", function() return leaf.transform.rect end)
+        Fails("invalid arguments to ctor method: ", GameObject.New, "a", 5)
+        Fails("invalid arguments to method: Object.Destroy", GameObject.Destroy, 5)
+    )"),
+              "");
+}
+
+TEST_F(LuaScene, AnObjectWithoutANodeIsLeftToTheHost) {
+    test::LogCapture log;
+    host::GameObject::Create("inner", host::GameObject::Create("plain")->GetTransform());
+    EXPECT_EQ(game.Run(R"(
+        plain = GameObject.Find("plain")
+        plain:SetActive(false)
+        assert(plain.activeSelf and plain.transform:Find("inner") == nil)
+        local camera = plain:AddComponent(typeof(Camera))
+        assert(plain:GetComponent(typeof(OrvelEngine.Behaviour)) == camera)
+        local renderer = plain:AddComponent(typeof(require "OrvelEngine.MeshRenderer"))
+        assert(plain.transform:GetChild(0):GetComponentsInParent(typeof(OrvelEngine.Renderer))[1] == renderer)
+        plain.transform:SetParent(GameObject.New("parent").transform)
+    )"),
+              "");
+    EXPECT_TRUE(log.Has("该Node节点已经销毁: plain"));
+
+    RGUIEngine::isOpen = false;
+    EXPECT_EQ(game.Run(R"(
+        plain:SetActive(false)
+        plain.transform.parent = nil
+        assert(not plain.activeSelf and plain.transform.root == plain.transform)
+        assert(plain.transform:FindByName("none", "inner") == plain.transform:Find("inner"))
+    )"),
+              "");
+}
+
+TEST_F(LuaScene, ADestroyedViewNeverReachesWhatReusesIt) {
+    ASSERT_EQ(game.Run(R"(
+        local view = GameObject.New("view")
+        local part = Child(view, "part", typeof(OrvelEngine.RectTransform))
+        old = {view, part, part.transform, part:GetComponent(typeof(OrvelEngine.RectTransform))}
+        partId = part:GetInstanceID()
+        GameObject.Destroy(view)
+    )"),
+              "");
+    ASSERT_TRUE(test::StepUntil([] { return RGUINodeTree::GetPoolNodeCount() >= 2; }));
+    EXPECT_EQ(game.Run(R"(
+        local isReused = false
+        for i = 1, 4 do
+            isReused = GameObject.New("next", typeof(OrvelEngine.RectTransform)):GetInstanceID() == partId or isReused
+        end
+        assert(isReused, "the pool was expected to hand the object out again")
+        for _, value in ipairs(old) do
+            Fails("attempt to index gameObject on a nil value", function() return value.gameObject end)
+        end
+    )"),
+              "");
+}
+
+TEST_F(LuaScene, ValueTypesAndTheLoopAreBound) {
+    EXPECT_EQ(game.Run(R"(
+        assert(2 * Vector2.New(1, 2) - Vector2.one / 2 == Vector2.New(1.5, 3.5) and Vector3.New(3, 4).magnitude == 5)
+        assert(Quaternion.Euler(0, 90, 0) * Vector3.forward == Vector3.right and Color.New(1, 1, 1) == Color.white)
+        Vector2.zero.x = 1
+        assert(Vector2.zero.x == 0 and Vector2.zero ~= Vector3.zero)
+        OrvelEngine.Time.timeScale = 0.5
+        frame = OrvelEngine.Time.frameCount
+    )"),
+              "");
+    test::StepFrames(3);
+    EXPECT_EQ(game.Run("assert(OrvelEngine.Time.frameCount == frame + 3 and OrvelEngine.Time.timeScale == 0.5)"), "");
+}
+
+}  // namespace
+}  // namespace skiff
