@@ -7,6 +7,7 @@
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/util.h"
 #include "stage.h"
+#include "support/allocations.h"
 
 namespace skiff::test {
 namespace {
@@ -186,12 +187,12 @@ TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBund
 TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     Start(R"({"shadow": {"isSupportShadow": true, "isSupportSoftShadow": true, "shadowDistance": 40}})");
     LookDown();
-    const Ref<host::Material> white = Paint("Qel/Lit");
+    const Ref<host::Material> grey = Paint("Qel/Lit", {0.7f, 0.7f, 0.7f});
     constexpr RenderingLayerMask kCasting = RenderingLayerMask::Default | RenderingLayerMask::ShadowCaster;
-    PutOn(AddBox(white, {0, -0.5f, 0}, {60, 1, 60}), kCasting);
-    PutOn(AddBox(white, {-2, 2, 0}), kCasting);
-    AddBox(white, {2, 2, 0});
-    host::Light* sun = AddLight(host::LightType::Directional, {}, {90, 0, 0});
+    PutOn(AddBox(grey, {0, -0.5f, 0}, {60, 1, 60}), kCasting);
+    PutOn(AddBox(grey, {-2, 2, 0}), kCasting);
+    AddBox(grey, {2, 2, 0});
+    host::Light* sun = AddLight(host::LightType::Directional, {}, {80, 0, 0});
     sun->intensity = 0.3f;
 
     struct Case {
@@ -207,7 +208,7 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         sun->shadows = c.shadows;
         const host::Image image = Shoot(Format("shadows_{0}", c.cascades));
         const int lit = PixelAt(image, {0, 0, 0}).r;
-        EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 50);
+        EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 40);
         EXPECT_NEAR(PixelAt(image, {2, 0, 0}).r, lit, 6) << "that box is not on the casters' layer";
 
         const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
@@ -276,6 +277,27 @@ TEST_F(ForwardTest, ReusesTemporariesAndLeaksNoneOverManyResizes) {
     EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount - 1);
     StepFrames(warmCount);
     EXPECT_EQ(RenderTextures::GetTotalRtCount(), 1);
+}
+
+TEST_F(ForwardTest, EveryBuiltinPassCompilesWithNoKeywordsAndWithAll) {
+    Start();
+    for (const Ref<host::Shader>& shader : shaders) {
+        for (int pass = 0; pass < shader->GetPassCount(); ++pass) {
+            for (const uint64_t keywords : {uint64_t{0}, shader->GetSource().passes[pass].keywordMask})
+                EXPECT_NE(shader->GetProgram(pass, keywords), nullptr) << shader->GetName();
+        }
+    }
+}
+
+TEST_F(ForwardTest, AWarmFrameAllocatesNothing) {
+    // The driver's allocations are not ours.
+    hasDevice = false;
+    Start();
+    AddUICamera();
+    AddBox(Paint("Qel/Lit"), {});
+    AddUIBox(kGreen, {}, Vector3::One());
+    StepFrames(3);
+    EXPECT_EQ(CountAllocations([] { StepFrames(5); }), 0);
 }
 
 TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {

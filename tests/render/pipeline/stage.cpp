@@ -32,6 +32,7 @@ Ref<host::Mesh> MakeCube() {
 }  // namespace
 
 void Stage::Start(std::string_view pipeline) {
+    if (hasDevice) graphics.emplace(Vector2Int{kSide, kSide});
     content.Write("game.json", Format("{{\"pipeline\": {0}}}", pipeline));
     content.Generate([this](pack::Package& package) {
         for (const std::string& path : package.content.List("builtin/shaders", ".shader"))

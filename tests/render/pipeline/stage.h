@@ -45,7 +45,9 @@ protected:
 
     Content content;
     LogCapture log;
-    HeadlessGraphics graphics{{kSide, kSide}};
+    /// Clear it before the start to run frames that draw nothing.
+    bool hasDevice = true;
+    std::optional<HeadlessGraphics> graphics;
     std::vector<Ref<host::Shader>> shaders;
     Ref<QelRenderPipelineAsset> asset;
     host::Camera* camera = nullptr;

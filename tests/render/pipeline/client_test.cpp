@@ -1,0 +1,112 @@
+#include "host/lua/binding.h"
+#include "host/render/camera.h"
+#include "host/render/reflection_probe.h"
+#include "host/render/renderer.h"
+#include "host/scene/game_object.h"
+#include "render/objects/components/camera_snapshot.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "support/game/ui.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/quads.h"
+
+namespace skiff::test {
+namespace {
+
+/// The real client with batch drawing off. The main camera sees a white square in the middle of a black screen.
+class ClientTest : public CanvasTest {
+protected:
+    void Boot() {
+        ui.Write("game.json",
+                 R"({"containers": {"lzmas/initres_brotli": ["looks"]}, "resident": {"bundles": ["looks"]}})");
+        ui.Write("assets/looks/glow.volume.json", R"({"Bloom": {"intensity": 1, "threshold": 0.5}})");
+        ui.Define("rig", R"({"name": "Rig", "active": false, "Transform": {"position": [0, 0, -10]},
+            "Volume": {"enabled": false, "profile": "looks/glow.asset"}, "ReflectionProbe": {"size": [1, 2, 3]},
+            "UICameraSnapshotK7": {"gaussianMaxRadius": 8, "iteration": 2, "size": "Percent50"}})");
+        ui.Show("{}");
+        RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
+
+        rig = ui.Instantiate("rig");
+        auto* camera = rig->GetGameObject()->AddComponent<host::Camera>();
+        camera->SetTag("MainCamera");
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(6);
+        camera->SetBackgroundColor(Color::Black());
+        camera->SetCullingMask(1);
+        rig->transform->SetPositionAndRotation({0, 0, -10}, {});
+        rig->GetGameObject()->SetActive(true);
+
+        host::GameObject* model = host::GameObject::Create("Model");
+        model->AddComponent<host::MeshFilter>()->SetSharedMesh(MakeQuad().Get());
+        model->AddComponent<host::MeshRenderer>()->SetSharedMaterial(
+            MaterialDatas::GetMiscSharedMaterial("unlitopaquemat.mat")->GetHostMaterial());
+        ASSERT_EQ(ui.Run("function Keep(component) snapshot = component end"), "");
+        lua::Callback<void, RGUICom*>{ui.GetLua().GetFunction("Keep")}(rig->GetCom<RGUIUICameraSnapshotK7>());
+    }
+
+    static constexpr int kSquare = 40 * 40;
+    RGUINode* rig = nullptr;
+};
+
+TEST_F(ClientTest, ScriptsSwitchBloomAndScaleTheSceneBeforeAndAfterARestart) {
+    Boot();
+    AddSquare({30, 30}, kBlue);
+    StepFrames(2);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), kSquare);
+    EXPECT_THAT(ReadPixel(184, 120), IsColor(kBlack));
+    EXPECT_EQ(rig->GetGameObject()->GetComponent<host::ReflectionProbe>()->size, Vector3(1, 2, 3));
+
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
+    EXPECT_GT(ui.Screenshot("pipeline_client").GetPixel(184, 120).r, 40);
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); LuaCall.SetMainCameraScale(0.33)"), "");
+    EXPECT_LT(CountPixels(ui.Screenshot(), kWhite), kSquare);
+    EXPECT_THAT(ReadPixel(160, 120), IsColor(kWhite));
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue, 0), 20 * 20);
+
+    ui.Restart();
+    ui.ShowDefined("view");
+    EXPECT_EQ(ui.log.Count("[QelRenderPipeline] Initialize"), 2);
+    EXPECT_FALSE(ui.log.Has("不允许重复添加"));
+}
+
+TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
+    Boot();
+    ASSERT_EQ(ui.Run("closed = 0; snapshot:SetCloseMainCameraFunc(function() closed = closed + 1 end)"), "");
+    auto& snapshot = *rig->GetCom<RGUIUICameraSnapshotK7>();
+    RRenderTexture* texture = snapshot.TakeSnapshot(0);
+    EXPECT_EQ(texture->GetWidth(), 160);
+    StepFrames();
+    EXPECT_EQ(ui.Eval("closed"), "0");
+    host::GameObject::Find("Model")->SetActive(false);
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("closed"), "1");
+    EXPECT_NEAR(ReadPixel(90, 60, texture->GetHostRenderTexture()).r, 110, 30) << "the square's edge, blurred";
+    EXPECT_EQ(snapshot.TakeSnapshot(25)->GetWidth(), 80);
+}
+
+TEST_F(ClientTest, ScriptsTakeTemporariesAndAimCamerasAtThem) {
+    Boot();
+    StepFrames();
+    ASSERT_EQ(ui.Run("camera, format = OrvelEngine.Camera.main, OrvelEngine.RenderTextureFormat.Default"), "");
+    const std::pair<const char*, int> widthByArguments[] = {{"OrvelEngine.RenderTextureDescriptor.New(8, 8)", 8},
+                                                            {"50, 0, format", 160},
+                                                            {"24, 8, 16, true", 24},
+                                                            {"32, 8, 16, format", 32},
+                                                            {"60, 60, 16", 60}};
+    for (const auto& [arguments, width] : widthByArguments) {
+        ASSERT_EQ(ui.Run(Format(R"(RenderTextures.ReleaseTemporary(target)
+                                   target = RenderTextures.GetTemporary({0})
+                                   camera.targetTexture = target)",
+                                arguments)),
+                  "");
+        EXPECT_EQ(host::Camera::GetMain()->GetPixelWidth(), width);
+    }
+    EXPECT_EQ(ui.Eval("camera.targetTexture == target"), "true");
+    EXPECT_THAT(ui.Run("RenderTextures.GetTemporary('big')"),
+                testing::HasSubstr("invalid arguments to method: DizEredor.RenderTextures.GetTemporary"));
+    StepFrames();
+    EXPECT_THAT(ReadPixel(30, 30, host::Camera::GetMain()->GetTargetTexture()), IsColor(kWhite));
+}
+
+}  // namespace
+}  // namespace skiff::test
