@@ -1,11 +1,17 @@
 #include "loading/languages.h"
 
+#include "app/game_root.h"
+#include "app/loader_view.h"
 #include "core/mem_stream.h"
 #include "core/player_prefs.h"
 #include "fixture.h"
 #include "host/bundle/resources.h"
 #include "loading/language_loading_setting.h"
+#include "loading/language_package.h"
 #include "loading/native_data_bundles.h"
+#include "object/data/data.h"
+#include "object/data/datas.h"
+#include "support/game/game.h"
 
 namespace skiff::test {
 namespace {
@@ -94,6 +100,31 @@ TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {
     EXPECT_EQ(setting->ConvertToLang(1, "连接服务器失败"), "No connection");
     EXPECT_EQ(setting->ConvertToLang(1, "重试"), "重试");
     EXPECT_EQ(setting->ConvertToLang(0, "连接服务器失败"), "连接服务器失败");
+}
+
+TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {
+    Game game;
+    game.Write("game.json",
+               R"({"languages": [{"name": "cn"}, {"name": "en", "loadingTexts": {"正在请求网络": "Connecting"}}]})");
+    game.Set("isUseLanguage", "true").Boot();
+    EXPECT_EQ(game.GetServer().CountRequests("langpackages/"), 0);
+
+    SRPPlayerPrefs::SetInt("UseLanguage", 1);
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "init-query"});
+    ASSERT_EQ(game.Run("GameRoot.Instance:Restart()"), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1; }));
+    EXPECT_EQ(game.GetRoot().GetLoaderView()->GetDisplay().status, "Connecting");
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.TryBoot());
+    EXPECT_EQ(game.GetServer().CountRequests("langpackages/en_"), 1);
+
+    // The built-in UI is file 0, and is loaded before any package; file 99 is not.
+    pack::ByteWriter package;
+    package.Int(1).Int(0).Int(0).Int(2);
+    for (const int uiDataId : {99, 0}) package.Int(uiDataId).Int(1).Int(0).ShortString("Translated");
+    MemStream stream(package.View());
+    WebGLLanguagePackage().ReadDataInBuffer(stream);
+    EXPECT_EQ(RGUIDatas::GetRGUIData(0)->GetString(0), "Translated");
 }
 
 }  // namespace

@@ -131,6 +131,31 @@ TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
     EXPECT_FALSE(RefCast<WebGLDownloadHandlerRaw>(Handlers::GetOrCreateHandler(1, true)));
 }
 
+TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
+    content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    content.Generate([](pack::Package& package) {
+        package.AddNativeAsset("textures", "flat", pack::NativeType::Texture, AsBytes("flat"));
+    });
+    AddNativeBundle("damaged", "not a mesh");
+    Start();
+    const auto loadMesh = [&](std::string_view bundle, std::string_view asset) {
+        return Get(bundle).bundle->LoadAsset(asset, RObjectType::Mesh, MemoryTag::Default);
+    };
+    const Ref<RObject> mesh = loadMesh("meshes", "triangle.obj");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(loadMesh("meshes", "triangle.obj"), mesh);
+    EXPECT_FALSE(loadMesh("damaged", "record"));
+    for (int repeat = 0; repeat < 2; ++repeat) EXPECT_FALSE(loadMesh("textures", "flat"));
+    EXPECT_EQ(log.Count("LoadMesh失败！BigBug!!! 文件类型不对，请检查增量打包相关：textures, flat, Texture "), 1);
+
+    Pass(2);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("meshes"));
+    EXPECT_TRUE(mesh);
+    const Ref<RObject> again = loadMesh("meshes", "triangle.obj");
+    Stop();
+    EXPECT_FALSE(again);
+}
+
 TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     AddNativeBundle("single", "record");
     content.Generate([](pack::Package& package) {
