@@ -13,6 +13,7 @@
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/mesh_renderer.h"
 #include "render/objects/components/reflection_probe.h"
+#include "render/objects/components/reflection_probe_attach.h"
 #include "render/objects/components/volume.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
@@ -45,6 +46,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
     Kind<RGUIVolume, RGUIVolumeComDataPool>().Wrapping<host::Volume>(),
     Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>(),
+    Kind<RGUIReflectionProbeAttach, RGUIReflectionProbeAttachComDataPool>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>(),
 
     // Sprites and assets

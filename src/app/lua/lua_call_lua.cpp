@@ -30,6 +30,7 @@
 #include "render/objects/memory_tracker.h"
 #include "render/objects/object.h"
 #include "render/objects/texture.h"
+#include "render/pipeline/object_names.h"
 
 namespace skiff {
 namespace {
@@ -144,7 +145,10 @@ void BindOperations(lua::Library& table) {
         .Function<&C2LuaInvokeFun<host::Object>>("C2LuaInvokeFun_Param_Int_Object")
         .Function<&C2LuaInvokeFun<RObject>>("C2LuaInvokeFun_Param_Int_RObject")
         .Function<&C2LuaInvokeFun<host::GameObject>>("C2LuaInvokeFun_Param_Int_Go")
-        .Function("SetGoName", [](host::GameObject& go, int nameId) { go.SetName(StringPool::IdToLuaString(nameId)); })
+        .Function("SetGoName",
+                  [](host::GameObject& go, int nameId) {
+                      ObjectNames::Instance().SetObjectName(go, StringPool::IdToLuaString(nameId));
+                  })
         .Function<&CreateRectTransformGo>("CreateRectTransformGo")
         .RawFunction("LoadResourceTexture", LoadResourceTexture)
         .Function("DestroyRObject", [](RTexture* texture) { RObject::Destroy(texture); })

@@ -1,13 +1,10 @@
 #include "core/system_infos.h"
 #include "host/lua/binding.h"
-#include "host/render/camera.h"
 #include "host/scene/game_object.h"
-#include "loading/string_pool.h"
 #include "render/objects/components/camera_snapshot.h"
 #include "render/objects/components/reflection_probe.h"
 #include "render/objects/components/volume.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/object_names.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/markers.h"
@@ -21,17 +18,15 @@ using host::RenderTextureFormat;
 /// Scripts deal in the engine's render textures while assets come from bundles, and otherwise in the host's.
 template <class ScriptTexture>
 ScriptTexture* ToScript(const Ref<RRenderTexture>& rt) {
-    if constexpr (std::is_same_v<ScriptTexture, RTexture>) {
+    if constexpr (std::is_same_v<ScriptTexture, RRenderTexture>) {
         return rt.Get();
     } else {
         return rt ? rt->GetHostRenderTexture() : nullptr;
     }
 }
 
-RRenderTexture* FromScript(RTexture* texture) {
-    auto* rt = dynamic_cast<RRenderTexture*>(texture);
-    if (texture && !rt) throw lua::Error("a render texture is expected");
-    return rt;
+RRenderTexture* FromScript(RRenderTexture* texture) {
+    return texture;
 }
 
 RRenderTexture* FromScript(host::RenderTexture* texture) {
@@ -58,18 +53,6 @@ void BindRenderTextures(lua::State& state) {
         .Function("ReleaseTemporary", [](ScriptTexture* rt) { RenderTextures::ReleaseTemporary(FromScript(rt)); });
 }
 
-/// Takes the place of the host's own property.
-void BindTargetTexture(lua::State& state) {
-    lua::Class<host::Camera, host::Behaviour>(state, "OrvelEngine.Camera")
-        .Property(
-            "targetTexture",
-            [](host::Camera& camera) { return ToScript<RTexture>(FromScript(camera.GetTargetTexture())); },
-            [](host::Camera& camera, RTexture* texture) {
-                RRenderTexture* rt = FromScript(texture);
-                camera.SetTargetTexture(ToScript<host::RenderTexture>(rt));
-            });
-}
-
 void BindSwitches(lua::State& state) {
     lua::Library(state, "LuaCall")
         .Function<&RenderPipelineUtil::SetIsForceAllToonEdge>("SetIsForceAllToonEdge")
@@ -79,10 +62,6 @@ void BindSwitches(lua::State& state) {
         .Function<&RenderPipelineUtil::SetDefPlantsInstanceLod>("SetDefPlantsInstanceLod")
         .Function<&Cameras::SetMainCameraScale>("SetMainCameraScale")
         .Function<&Cameras::SetMainCameraIsUseHdr>("SetIsUseHdr")
-        .Function("SetGoName",
-                  [](host::GameObject& object, int nameId) {
-                      ObjectNames::Instance().SetObjectName(object, StringPool::IdToLuaString(nameId));
-                  })
         .Function("SetUseUIBloom", [](bool value) {
             if (RGUIVolume* uiVolume = RGUIVolume::FindOnUICamera(false)) uiVolume->SetUseVolume(value);
         });
@@ -126,9 +105,10 @@ void BindSceneComponents(lua::State& state) {
 }  // namespace
 
 void BindPipeline(lua::State& state) {
+    // It has no members of its own, but must pass wherever a texture is wanted.
+    lua::Class<RRenderTexture, RTexture>(state, "DizEredor.WebGL.RRenderTexture");
     if (SystemInfos::GetIsAssetBundle()) {
-        BindRenderTextures<RTexture>(state);
-        BindTargetTexture(state);
+        BindRenderTextures<RRenderTexture>(state);
     } else {
         BindRenderTextures<host::RenderTexture>(state);
     }

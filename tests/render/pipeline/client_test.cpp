@@ -1,4 +1,3 @@
-#include "host/lua/binding.h"
 #include "host/render/camera.h"
 #include "host/render/reflection_probe.h"
 #include "host/render/renderer.h"
@@ -40,8 +39,8 @@ protected:
         model->AddComponent<host::MeshFilter>()->SetSharedMesh(MakeQuad().Get());
         model->AddComponent<host::MeshRenderer>()->SetSharedMaterial(
             MaterialDatas::GetMiscSharedMaterial("unlitopaquemat.mat")->GetHostMaterial());
-        ASSERT_EQ(ui.Run("function Keep(component) snapshot = component end"), "");
-        lua::Callback<void, RGUICom*>{ui.GetLua().GetFunction("Keep")}(rig->GetCom<RGUIUICameraSnapshotK7>());
+        ASSERT_EQ(ui.Run(R"(snapshot = OrvelEngine.GameObject.Find("Rig"):GetComponent(typeof(UICameraSnapshotK7)))"),
+                  "");
     }
 
     static constexpr int kSquare = 40 * 40;
@@ -106,6 +105,23 @@ TEST_F(ClientTest, ScriptsTakeTemporariesAndAimCamerasAtThem) {
                 testing::HasSubstr("invalid arguments to method: DizEredor.RenderTextures.GetTemporary"));
     StepFrames();
     EXPECT_THAT(ReadPixel(30, 30, host::Camera::GetMain()->GetTargetTexture()), IsColor(kWhite));
+}
+
+TEST_F(ClientTest, ProbesGetTheirPicturesTogether) {
+    for (const std::string bundle : {"near", "far"}) {
+        ui.Write(Format("assets/{0}/sky.png.json", bundle), R"({"cubemap": true})");
+        ASSERT_TRUE(host::SavePng(host::Image(4, 24), Format("{0}/assets/{1}/sky.png", ui.GetSourceFolder(), bundle)));
+    }
+    ui.Show(R"({"children": [{"name": "A", "ReflectionProbe": {}}, {"name": "B", "ReflectionProbe": {}}],
+        "ReflectionProbeAttach": {"probes": [{"node": "A", "texture": "near/sky.png"},
+                                             {"node": "B", "texture": "far/sky.png"}]}})");
+    const auto pictureOf = [&](std::string_view path) {
+        return ui.Find(path)->GetGameObject()->GetComponent<host::ReflectionProbe>()->customBakedTexture.Get();
+    };
+    ASSERT_TRUE(ui.Await([&] { return pictureOf("A") || pictureOf("B"); }));
+    ASSERT_TRUE(pictureOf("A") && pictureOf("B"));
+    EXPECT_NE(pictureOf("A"), pictureOf("B"));
+    EXPECT_EQ(pictureOf("B")->GetDimension(), host::TextureDimension::Cube);
 }
 
 }  // namespace

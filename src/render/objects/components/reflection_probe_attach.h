@@ -1,0 +1,57 @@
+#pragma once
+
+#include "host/render/reflection_probe.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RTexture;
+
+struct ReflectionProbeAttachItem {
+    struct Probe {
+        int reflectionProbeLinkId;
+        /// Of its cube texture.
+        int guidStrId;
+    };
+
+    static constexpr std::string_view kPoolName = "RGUIReflectionProbeAttachComDataPool";
+    void Read(RecordReader& in);
+
+    std::vector<Probe> probes;
+};
+using RGUIReflectionProbeAttachComDataPool = ComDataPool<ReflectionProbeAttachItem>;
+
+/// Loads the pictures of a template's reflection probes, and hands them over together once the last has arrived. It
+/// holds them until it is destroyed.
+class RGUIReflectionProbeAttach final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::ReflectionProbeAttach;
+
+    void ReadInPool(int index) override { probes = RGUIReflectionProbeAttachComDataPool::GetItem(*this, index).probes; }
+    void OnLinkInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void OnUpdate() override;
+    void Release() override;
+
+private:
+    struct LoadItem {
+        std::string abName;
+        std::string assetName;
+        Ref<host::ReflectionProbe> reflectionProbe;
+        /// None until it has been loaded.
+        std::optional<Ref<RTexture>> texture;
+    };
+
+    void TryInitialize();
+
+    std::span<const ReflectionProbeAttachItem::Probe> probes;
+    /// One for each of `probes`.
+    std::vector<Ref<host::ReflectionProbe>> linkedProbes;
+    std::vector<LoadItem> loadProbeList;
+    bool isInitialized = false;
+    bool isApplied = false;
+};
+
+}  // namespace skiff
