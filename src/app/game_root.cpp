@@ -65,6 +65,7 @@
 #include "render/objects/gl/engine.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/material_pools.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "ui/canvas/canvas.h"
 
@@ -86,6 +87,7 @@ void StartAssetPools() {
     RGUIAnimationClipPools::Instance().Initialize();
     AvatarPools::Instance().Initialize();
     TexturePools::Instance().Initialize();
+    MaterialPools::Initialize();
     MeshPools::Instance().Initialize();
     BakeMeshPools::Instance().Initialize();
     SceneMeshPools::Instance().Initialize();
@@ -97,6 +99,7 @@ void UpdateTypedPools() {
     AnimationClipPools::Instance().Update();
     RGUIAnimationClipPools::Instance().Update();
     AvatarPools::Instance().Update();
+    MaterialPools::Update();
     MeshPools::Instance().Update();
     BakeMeshPools::Instance().Update();
     SceneMeshPools::Instance().Update();
@@ -113,6 +116,7 @@ void StopAssetPools() {
     AvatarPools::Instance().OnGameStop();
     PrefabPools::Instance().OnGameStop();
     TexturePools::Instance().OnGameStop();
+    MaterialPools::OnGameStop();
     MeshPools::Instance().OnGameStop();
     BakeMeshPools::Instance().OnGameStop();
     SceneMeshPools::Instance().OnGameStop();

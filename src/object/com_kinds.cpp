@@ -10,6 +10,10 @@
 #include "object/node_prefab_list.h"
 #include "render/objects/components/camera.h"
 #include "render/objects/components/camera_snapshot.h"
+#include "render/objects/components/light.h"
+#include "render/objects/components/line_renderer.h"
+#include "render/objects/components/material_attach.h"
+#include "render/objects/components/mesh_attach.h"
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/mesh_renderer.h"
 #include "render/objects/components/reflection_probe.h"
@@ -44,6 +48,10 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIMeshFilter>().Wrapping<host::MeshFilter>(),
     Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
+    Kind<RGUILight, RGUILightComDataPool>().Wrapping<host::Light>(),
+    Kind<RGUILineRenderer, RGUILineRendererComDataPool>(),
+    Kind<RGUIMeshAttach, RGUIMeshAttachComDataPool>(),
+    Kind<RGUIMaterialAttach, RGUIMaterialAttachComDataPool>(),
     Kind<RGUIVolume, RGUIVolumeComDataPool>().Wrapping<host::Volume>(),
     Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>(),
     Kind<RGUIReflectionProbeAttach, RGUIReflectionProbeAttachComDataPool>(),

@@ -9,6 +9,8 @@
 #include "object/entity.h"
 #include "object/node_tree.h"
 #include "object/prefab_pools.h"
+#include "render/objects/components/material_attach.h"
+#include "render/objects/components/mesh_attach.h"
 
 namespace skiff {
 namespace {
@@ -276,9 +278,11 @@ void RGUIGameObjects::DestroyImmediate(host::GameObject* object) {
     DestroyObject(object, true);
 }
 
-void RGUIGameObjects::UpdateAttachLoadPriority(host::GameObject* object, [[maybe_unused]] LoadPriority attachPriority) {
+void RGUIGameObjects::UpdateAttachLoadPriority(host::GameObject* object, LoadPriority attachPriority) {
     const RGUINode* node = RGUINodeTree::GetNodeInGo(object);
     if (!node) return;
+    if (auto* materials = node->GetCom<RGUIMaterialAttach>()) materials->SetLoadPriority(attachPriority);
+    if (auto* meshes = node->GetCom<RGUIMeshAttach>()) meshes->SetLoadPriority(attachPriority);
 }
 
 // Plain scene objects

@@ -42,6 +42,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindRectTransform);
 
     // render/objects
+    BIND(BindRenderObjects);
 
     // render/batch
 

@@ -105,7 +105,7 @@ void RGUISpriteRenderer::GenerateQuadMesh() {
         {{half.x, -half.y, 0, 0}, color, {uv.z, uv.y, 0, 0}},
     }};
     mesh->SetVertexBufferData(vertices);
-    mesh->SetBounds(Bounds(Vector3(), Vector3(2 * half.x, 2 * half.y, 0)));
+    mesh->SetBounds({.center = {}, .extents = {half.x, half.y, 0}});
 }
 
 }  // namespace skiff

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "loading/load_types.h"
+#include "object/data/data_pool.h"
+#include "render/objects/memory_tracker.h"
+
+namespace skiff {
+
+class RGUIRenderer;
+class RMesh;
+
+/// Which level of detail is loaded. `DynamicEnable` loads nothing until it is told a level.
+SKIFF_ENUM(RGUILodEnableMethod, uint8_t, AutoEnableLevel0, AutoEnableLevel1, DynamicEnable, AutoEnableLevel2);
+
+/// A mesh's guids, as ids of the string pool; below 1 for a level that it lacks.
+struct MeshGuids {
+    int guidStrId = 0;
+    int guidStrIdLod1 = 0;
+    int guidStrIdLod2 = 0;
+
+    bool operator==(const MeshGuids&) const = default;
+};
+
+struct MeshAttachItem {
+    struct Mesh {
+        int16_t rendererLinkID;
+        MeshGuids guids;
+    };
+
+    /// The record counts values, and a mesh has a link id and three guids.
+    static constexpr int kValuesPerMesh = 4;
+    static constexpr std::string_view kPoolName = "RGUIMeshAttachComDataPool";
+    void Read(RecordReader& in);
+
+    RGUILodEnableMethod lodEnableMethod = RGUILodEnableMethod::AutoEnableLevel0;
+    std::vector<Mesh> meshs;
+};
+using RGUIMeshAttachComDataPool = ComDataPool<MeshAttachItem>;
+
+/// Sits on the root of a model, loads the meshes of the renderers below it through the mesh pool while it is enabled,
+/// and gives them back when it is not. The renderers keep the mesh that they were last given.
+class RGUIMeshAttach final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::MeshAttach;
+
+    struct RGUIMeshItem : MeshGuids {
+        int16_t renderLinkID = -1;
+        Handle<RGUIRenderer> renderer;
+    };
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnUpdate() override;
+    void Release() override;
+
+    /// Only for `DynamicEnable`. From level 3 on, the renderers get no mesh at all.
+    void TryDynamicEnable(int lodLevel);
+    int GetUseLodLevel() const { return dynamicUseLodLevel; }
+    /// Loads that are under way only ever rise.
+    void SetLoadPriority(LoadPriority priority);
+    void SetMemoryTag(MemoryTag tag) { memoryTag = tag; }
+    /// Gives a renderer another mesh. A change loads every mesh anew.
+    void ChangeRendererUseMeshData(const RGUIRenderer* renderer, const MeshGuids& guids);
+
+    const RGUIMeshItem* GetMeshItem(const RGUIRenderer* renderer) const;
+    std::span<const RGUIMeshItem> GetMeshs() const { return meshs; }
+    /// Whether every mesh that it needs has arrived.
+    bool IsCanRendering() const;
+
+private:
+    enum class LoadState { None, Loading, Loaded, UnNeedLoad };
+
+    struct RGUIMeshLoadedItem {
+        std::string abName;
+        std::string assetName;
+        LoadState loadState = LoadState::None;
+
+        bool IsDone() const { return loadState == LoadState::Loaded || loadState == LoadState::UnNeedLoad; }
+    };
+
+    int ChooseGuid(const MeshGuids& guids) const;
+    void TryGetMesh(bool isRetryDownloadAgain);
+    void TryReleaseMesh();
+
+    std::vector<RGUIMeshItem> meshs;
+    /// One for each of `meshs`, or none while nothing is asked for.
+    std::vector<RGUIMeshLoadedItem> loadedMeshAssets;
+    RGUILodEnableMethod lodEnableMethod = RGUILodEnableMethod::AutoEnableLevel0;
+    LoadPriority loadPriority = LoadPriority::Normal;
+    MemoryTag memoryTag = MemoryTag::Default;
+    int dynamicUseLodLevel = 0;
+    bool isHadDynamicEnable = false;
+};
+
+}  // namespace skiff

@@ -1,0 +1,308 @@
+#include <random>
+
+#include "app/game_engine_event.h"
+#include "app/game_root.h"
+#include "assets/fixture.h"
+#include "assets/prefab_pools.h"
+#include "host/bundle/text_asset.h"
+#include "host/http/request.h"
+#include "host/scene/game_object.h"
+#include "object/engine.h"
+#include "object/game_objects.h"
+#include "object/prefab_pools.h"
+
+namespace skiff::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class Instances : public AssetsTest {
+protected:
+    /// `Make(priority [, parent])` requests a cell, which `made[id]` holds once it has come. The template is loaded.
+    void Start() {
+        game.Write("assets/views/cell.prefab.json",
+                   R"({"Transform": {"position": [1, 2, 3]}, "children": [{"name": "Icon"}]})");
+        game.Write("assets/views/moveableobejct.prefab.json", "{}");
+        Boot();
+        Run(R"(
+            made = {}
+            local keep = Fun(function(id, go) made[id] = go Note(id, go) end)
+            function Make(priority, parent) return GameObjects.LuaCreateInId(Id"views", Id"cell.prefab", true, keep, priority, parent) end
+            first = GameObjects.Create("views", "cell.prefab", false, Note, Normal)
+        )");
+        ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+        Run("GameObjects.Release(first) Notes()");
+    }
+
+    static const GameObjects::Statistics& Stats() { return GameObjects::GetStatistics(); }
+    static std::vector<int> CountStartsInEachOfThreePasses() {
+        std::vector<int> starts;
+        for (int waiting = Stats().waitLoadCount + Stats().waitCreatCount; starts.size() < 3;) {
+            StepFrames();
+            starts.push_back(std::exchange(waiting, Stats().waitCreatCount) - Stats().waitCreatCount);
+        }
+        return starts;
+    }
+};
+
+TEST_F(Instances, CreationKeepsToItsBudgetUnlessItIsSynchronous) {
+    Start();
+    Run("for i = 1, 30 do Make(Normal) end assert(NoteCount() == 0)");
+    EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(2, 2, 2));
+    WebGLGameEngineEvent::isInFullScreenView = true;
+    EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(1, 1, 1));
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 30"));
+
+    Run("Notes() for i = 1, 30 do local id = Make(Sync) assert(made[id].name:find('cell')) end");
+    EXPECT_EQ(Stats().goCount, 60);
+}
+
+TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
+    Start();
+    UseCapacity(MemoryCapacity::Lowest);
+    Run(R"(
+        local id = Make(Sync)
+        local go = made[id]
+        go.transform.localPosition = Vector3.New(9, 9, 9)
+        GameObjects.Release(id)
+        assert(not go.activeInHierarchy)
+        local parent = OrvelEngine.GameObject.Find("GameRoot/SceneObjLayer").transform
+        id = Make(Sync, parent)
+        assert(made[id] == go and go.activeInHierarchy and go.transform.parent == parent)
+        assert(go.transform.localPosition == Vector3.New(1, 2, 3))
+        for i = 1, 100 do Make(Sync) end
+        for _, each in pairs(made) do GameObjects.ReleaseInObj(each) end
+    )");
+    EXPECT_EQ(std::pair(Stats().goCount, Stats().goCountInPool), std::pair(100, 100));
+    Pass(9);
+    EXPECT_EQ(Stats().goCountInPool, 100);
+    Pass(1, 60);
+    EXPECT_EQ(Stats().goCount, 0);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), 0);
+}
+
+TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest) {
+    Start();
+    Run(R"(
+        local id = Make(Sync)
+        dirty = made[id]
+        GameObjects.Release(id, function(go) cleaned = go end)
+        fresh = Make(Sync)
+        assert(made[fresh] ~= dirty and not cleaned)
+    )");
+    StepFrames();
+    Run(R"(
+        assert(cleaned == dirty)
+        local id = Make(Sync)
+        assert(made[id] == dirty)
+        GameObjects.Release(id, nil, true)
+        assert(dirty.activeInHierarchy)
+        GameObjects.Release(id)
+        Make(Sync)
+        Make(Sync)
+    )");
+    StepFrames(2);
+    EXPECT_EQ(std::pair(Stats().goCount, Stats().goCountInPool), std::pair(3, 0));
+}
+
+TEST_F(Instances, AReleaseAtAnyStageOnceOrTwiceLeavesNothingAndCallsNobody) {
+    Start();
+    for (const bool isAttach : {false, true}) {
+        for (int frames = 0; frames < 6; ++frames) {
+            bool isReleased = false;
+            const int id = GameObjects::InternalCreate(
+                "views", "cell.prefab", false, [&](int, host::GameObject*) { EXPECT_FALSE(isReleased); }, 0,
+                LoadPriority::Normal, nullptr, isAttach, nullptr);
+            StepFrames(frames);
+            isReleased = true;
+            GameObjects::Release(id);
+            GameObjects::Release(id);
+            Run("other = Make(Normal)");
+            ASSERT_TRUE(StepUntil([&] { return game.Eval("made[other] ~= nil") == "true"; }));
+            Run("assert(Notes():find('^' .. other .. ':[^ ]*$')) GameObjects.Release(other)");
+        }
+    }
+    Pass(200, 60);
+    Pass(61, 60);
+    EXPECT_EQ(Stats().goCount + Stats().waitLoadCount + Stats().waitCreatCount, 0);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount() + RGUIPrefabPools::GetTotalPrefabCount(), 0);
+    EXPECT_FALSE(game.log.Has("BigBug"));
+}
+
+TEST_F(Instances, RefusalsFailuresAndLostObjects) {
+    Start();
+    EXPECT_EQ(game.Eval("GameObjects.Create('nowhere', 'cell.prefab', true, Note, Sync) .. "
+                        "Make(LoadPriority.MaxPriorityCount) .. Notes()"),
+              "00");
+    Run("GameObjects.Create('views', 'missing.prefab', true, Note, Normal)");
+    StepFrames(3);
+    EXPECT_EQ(game.Eval("Notes()"), "0:nil");
+
+    RGUINode* parent = RGUIGameObjects::CreateTransformNode("Parent", nullptr);
+    const int lost = GameObjects::Create("views", "cell.prefab", true, {}, LoadPriority::Sync, parent->transform);
+    const auto fail = [](int, host::GameObject*) { ADD_FAILURE() << "its parent was destroyed"; };
+    GameObjects::Create("views", "cell.prefab", true, fail, LoadPriority::Normal, parent->transform);
+    StepFrames();
+    GameObjects::Create("views", "cell.prefab", true, fail, LoadPriority::Normal, parent->transform);
+    RGUIGameObjects::Destroy(parent->GetGameObject());
+    StepFrames(10);
+    EXPECT_FALSE(GameObjects::IsLoadComplete(lost));
+    EXPECT_EQ(Stats().goCount, 0);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), 1) << "only the record of the missing template stays";
+
+    host::GameObject* parked = GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr);
+    ASSERT_TRUE(GameObjects::ReleaseInObj(parked));
+    RGUIGameObjects::Destroy(parked);
+    EXPECT_NE(GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr), parked);
+    EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
+}
+
+TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
+    Start();
+    const auto get = [] {
+        return GameObjects::TryGetOrCreate("views", GameObjects::moveableobjPrefabName, true, nullptr);
+    };
+    host::GameObject* holder = get();
+    RGUINode* model = RGUIGameObjects::CreateTransformNode("Model", holder->GetTransform());
+    GameObjects::ReleaseInObj(holder);
+    StepFrames(3);
+    EXPECT_NE(get(), holder);
+    RGUIGameObjects::Destroy(model->GetGameObject());
+    StepFrames(3);
+    EXPECT_EQ(get(), holder);
+}
+
+TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {
+    game.Write("assets/props/crate.object.json",
+               R"({"position": [0, 1, 0], "children": [{"name": "Lid", "active": false}]})");
+    Boot();
+    GameObjects::OnGameStop();
+    StepFrames();
+    RGUIEngine::isOpen = false;
+    GameObjects::Initialize();
+
+    Ref<host::GameObject> crate;
+    const int id = GameObjects::Create(
+        "props", "crate.prefab", false, [&](int, host::GameObject* go) { crate = go; }, LoadPriority::Normal, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(crate); }));
+    EXPECT_TRUE(crate->GetActiveInHierarchy());
+    EXPECT_EQ(crate->GetTransform()->GetPosition(), Vector3(0, 1, 0));
+    EXPECT_FALSE(crate->GetTransform()->Find("Lid")->GetGameObject()->GetActiveSelf());
+    GameObjects::Release(id);
+    StepFrames();
+    EXPECT_FALSE(crate);
+    EXPECT_EQ(PrefabPools::Instance().pools.GetRefCount("props", "crate.prefab"), 0);
+    RGUIEngine::isOpen = true;
+}
+
+TEST_F(Instances, ARestartFromInsideACompletionEndsThePass) {
+    Start();
+    int calls = 0;
+    for (int count = 0; count < 2; ++count) {
+        GameObjects::Create(
+            "views", "cell.prefab", true, [&](int, host::GameObject*) { ++calls, game.GetRoot().Restart(); },
+            LoadPriority::Normal, nullptr);
+    }
+    ASSERT_TRUE(StepUntil([&] { return calls > 0; }));
+    StepFrames(3);
+    game.Boot();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(game.Eval("GameObjects.Create('views', 'cell.prefab', true, nil, Normal)"), "1");
+}
+
+// Each request records its completions; some callbacks go on to request and release.
+constexpr std::string_view kRandomScript = R"(
+    math.randomseed(8)
+    local random, open, actionsLeft = math.random, {}, 1500
+    local priorities = {"Steal", "Low", "Normal", "UISprite", "High", "RenderSync", "UIRenderSync", "Sync", "WxSync"}
+    local function Pick(list) return list[random(#list)] end
+    all, successes, failures = {}, 0, 0
+
+    local function Request()
+        local request, priority, bundle, asset = {calls = 0}, LoadPriority[Pick(priorities)], random(6), random(4)
+        local function Complete(id, object)
+            request.calls = request.calls + 1
+            if object then successes = successes + 1 else failures = failures + 1 end
+            request.isLate = request.isWithdrawn and request.front == GameObjects
+            if random(3) == 1 then Act() end
+        end
+        local kind, attach, retry = random(4), random(3) == 1, random(2) == 1
+        if kind == 1 then
+            request.front = GameObjects
+            local create = attach and GameObjects.LuaCreateAndAttachInId or GameObjects.LuaCreateInId
+            request.id = create(Id("views" .. bundle), Id(asset .. ".prefab"), retry, Fun(Complete), priority)
+        else
+            local what = ({nil, {RAssetLoadPools, "icons", ".png", Texture}, {AssetLoadPools, "texts", ".txt", TextAsset},
+                           {AssetLoadPools, "views", ".prefab", GameObject}})[kind]
+            request.front = what[1]
+            local isScript = random(2) == 1
+            local load = what[1][(isScript and "Lua" or "") .. (attach and "LoadAssetAttachInId" or "LoadAssetInId")]
+            request.id = load(Id(what[2] .. bundle), Id(asset .. what[3]), what[4], isScript and Fun(Complete) or Complete, priority, retry, random(2) == 1)
+        end
+        all[#all + 1], open[#open + 1] = request, request
+    end
+
+    local function Release()
+        local request = table.remove(open, random(#open))
+        request.isWithdrawn = request.calls == 0
+        if request.front == GameObjects then GameObjects.Release(request.id, nil, random(2) == 1) else request.front.Release(request.id) end
+    end
+
+    function Act()
+        if actionsLeft == 0 then return end
+        actionsLeft = actionsLeft - 1
+        if random(30) > #open then Request() else Release() end
+    end
+    function IsOver() return actionsLeft == 0 end
+    function AreAllAnswered()
+        for _, request in ipairs(all) do if request.calls == 0 and not request.isWithdrawn then return false end end
+        return true
+    end
+    function ReleaseAll() while #open > 0 do Release() end end
+)";
+
+TEST_F(Instances, RandomRequestsAgainstAFailingServerAreAnsweredOnceAndLeaveNoReference) {
+    const auto forEachAsset = [](auto visit) {
+        // The fourth asset of each bundle does not exist.
+        for (int bundle = 1; bundle <= 6; ++bundle) {
+            for (int asset = 1; asset <= 3; ++asset) visit(bundle, asset);
+        }
+    };
+    forEachAsset([&](int bundle, int asset) {
+        WritePicture(Format("icons{0}/{1}.png", bundle, asset), 2, 2);
+        game.Write(Format("assets/texts{0}/{1}.txt", bundle, asset), "text");
+        game.Write(Format("assets/views{0}/{1}.prefab.json", bundle, asset), R"({"children": [{}, {}]})");
+    });
+    Boot();
+    Run(kRandomScript);
+    std::mt19937 random(8);
+    ASSERT_TRUE(AwaitWithTime([&] {
+        if (random() % 30 == 0) game.GetServer().ClearFaults();
+        if (random() % 12 == 0)
+            game.GetServer().AddFault({.kind = random() % 2 ? Fault::Kind::Reply : Fault::Kind::Reset, .times = 20});
+        return game.Eval("Act() or Act() or Act() or IsOver()") != "false";
+    }));
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(AwaitWithTime([&] { return game.Eval("AreAllAnswered()") == "true"; }));
+    Run("ReleaseAll()");
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
+        Pass(301, 60);
+    }
+
+    Run("for _, request in ipairs(all) do assert(request.calls <= 1 and not request.isLate) end assert(successes > 100 "
+        "and failures > 100)");
+    forEachAsset([&](int bundle, int asset) {
+        EXPECT_EQ(AssetLoadPools::GetAssetPoolsInType(&host::TextAsset::kAssetType)
+                      ->GetRefCount(Format("texts{0}", bundle), Format("{0}.txt", asset)),
+                  0);
+    });
+    EXPECT_EQ(textures.GetTextureCount(), 0);
+    EXPECT_EQ(Stats().goCount, 0);
+    EXPECT_LE(RGUIPrefabPools::GetTotalPrefabCount(), 6) << "only the records of the missing templates may stay";
+    EXPECT_FALSE(game.log.Has("BigBug"));
+    EXPECT_FALSE(game.log.Has("小于0"));
+}
+
+}  // namespace
+}  // namespace skiff::test

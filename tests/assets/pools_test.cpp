@@ -1,0 +1,335 @@
+#include "app/game_engine_event.h"
+#include "assets/audio_datas.h"
+#include "assets/fixture.h"
+#include "assets/load_packages.h"
+#include "assets/raw_image_datas.h"
+#include "host/base/memory.h"
+#include "host/bundle/text_asset.h"
+#include "loading/asset_bundle.h"
+#include "loading/base_res.h"
+#include "loading/preload.h"
+#include "loading/string_pool.h"
+#include "render/objects/mesh.h"
+#include "render/objects/texture.h"
+#include "support/allocations.h"
+
+namespace skiff::test {
+namespace {
+
+class Pools : public AssetsTest {
+protected:
+    static std::string Name(int index) { return Format("{0}.png", index); }
+    void WriteIcons(int count, std::string_view bundle = "icons") {
+        for (int index = 0; index < count; ++index) WritePicture(Format("{0}/{1}", bundle, Name(index)), 2, 2);
+    }
+    bool Load(int index, LoadPriority priority, bool isRetry = false) {
+        return textures.TryLoadTexture("icons", Name(index), priority, isRetry, MemoryTag::Default);
+    }
+    int CountLoadsInAFrame() {
+        const int before = textures.GetTextureCount();
+        StepFrames();
+        return textures.GetTextureCount() - before;
+    }
+    static WebGLAssetPools& Texts() { return *AssetLoadPools::GetAssetPoolsInType(&host::TextAsset::kAssetType); }
+};
+
+TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
+    WriteIcons(80);
+    Boot();
+    Cache("icons");
+    for (int index = 0; index < 40; ++index) Load(index, LoadPriority::Normal);
+    EXPECT_EQ(CountLoadsInAFrame(), 5);
+    WebGLGameEngineEvent::isInFullScreenView = true;
+    EXPECT_EQ(CountLoadsInAFrame(), 3);
+    WebGLGameEngineEvent::isInFullScreenView = false;
+
+    for (int index = 40; index < 70; ++index) Load(index, LoadPriority::High);
+    EXPECT_EQ(CountLoadsInAFrame(), 10);
+    EXPECT_TRUE(textures.IsExistsTexture("icons", Name(46))) << "the higher list takes its seven first";
+    EXPECT_FALSE(textures.IsExistsTexture("icons", Name(11)));
+
+    AssetPoolBase::maxTotalPoolsLoadCountInFrame = 0;
+    EXPECT_EQ(CountLoadsInAFrame(), 0);
+    Load(39, LoadPriority::Sync);
+    EXPECT_TRUE(textures.IsExistsTexture("icons", Name(39))) << "raised, and served within the call";
+
+    textures.TryCancleLoadTexture("icons", Name(38));
+    WebGLGameEngineEvent::OnOpenLoadingSceneView();
+    StepFrames();
+    EXPECT_EQ(textures.GetTextureCount(), 69);
+    EXPECT_EQ(AssetPoolBase::totalPoolWaitLoadCount, 0);
+}
+
+TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
+    WriteIcons(2);
+    Boot();
+    Break("icons");
+    Load(0, LoadPriority::Normal);
+    ASSERT_TRUE(AwaitWithTime([&] { return game.log.Has("[RAssetPools] UpdateDownloading 下载失败 icons 3"); }));
+    EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(0)));
+    EXPECT_FALSE(Load(0, LoadPriority::Normal));
+
+    // This time a retrying request overtakes the timed retry.
+    textures.Initialize();
+    Load(0, LoadPriority::Normal);
+    ASSERT_TRUE(AwaitWithTime([&] { return textures.IsLoadTextureFail("icons", Name(0)); }));
+    game.GetServer().ClearFaults();
+    EXPECT_TRUE(Load(0, LoadPriority::Normal, true));
+    ASSERT_TRUE(game.Await([&] { return textures.IsExistsTexture("icons", Name(0)); }));
+    Pass(2);
+    Load(1, LoadPriority::Sync);
+    Pass(2);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+}
+
+TEST_F(Pools, AnUnreadableRecordStaysFailedAndFetchesNothingMore) {
+    game.Generate([](pack::Package& package) {
+        package.AddNativeAsset("icons", Name(0), pack::NativeType::Texture, AsBytes("short"));
+    });
+    Boot();
+    Load(0, LoadPriority::Sync);
+    ASSERT_TRUE(game.Await([&] { return textures.IsLoadTextureFail("icons", Name(0)); }));
+    EXPECT_FALSE(Load(0, LoadPriority::Normal, true));
+    StepFrames(5);
+    EXPECT_EQ(game.log.Count("[RguiTexture] BigBug: icons,0.png"), 1);
+    EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(0)));
+}
+
+TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
+    for (const char* name : {"idle", "used", "resident"}) WriteMesh(Format("meshes/{0}.obj", name));
+    Boot();
+    UseCapacity(MemoryCapacity::Normal);
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    std::ranges::sort(names);
+    for (const std::string& name : names)
+        Run(
+            Format("id = RAssetLoadPools.LoadAsset('meshes', '{0}', Mesh, nil, Sync) if not ('{0}'):find('used') then "
+                   "RAssetLoadPools.Release(id) end",
+                   name));
+    WebGLBaseRes::NotifyAssetChangePolicy("meshes", names[1], AssetUnloadPolicy::NotUnload);
+
+    const int meshCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh);
+    Pass(239);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 3);
+    Pass(1);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 2);
+    EXPECT_FALSE(MeshPools::Instance().pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
+}
+
+TEST_F(Pools, HostAssetsGoOnlyUnderMemoryPressureAndUseLengthensTheirLife) {
+    game.Write("assets/texts/once.txt", "1").Write("assets/texts/often.txt", "2");
+    Boot();
+    UseCapacity(MemoryCapacity::Big);
+    Cache("texts");
+    // One release must be enough for a get.
+    const auto use = [&](std::string_view name) {
+        Run(Format("assert(AssetLoadPools.ReleaseInObj(AssetLoadPools.TryGetAsset('texts', '{0}', TextAsset)))", name));
+    };
+    for (int count = 0; count < 20; ++count) {
+        Pass(5, 1);
+        use("often.txt");
+    }
+    use("once.txt");
+    const Ref<host::Object> once = Texts().DetectionAsset("texts", "once.txt");
+    Pass(200);
+    EXPECT_EQ(Texts().GetAssetCount(), 2);
+
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+    for (int second = 0; second < 60 && once; ++second) Pass(1, 3);
+    EXPECT_FALSE(once);
+    EXPECT_TRUE(Texts().IsExistsAsset("texts", "often.txt"));
+}
+
+TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
+    WriteIcons(1);
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    for (const char* call :
+         {"AssetLoadPools.LoadAsset('nowhere', 'a.txt', TextAsset, Note, Normal, false, false)",
+          "AssetLoadPools.LuaLoadAssetInId(Id'texts', Id'', TextAsset, Fun(Note), Normal)",
+          "AssetLoadPools.LoadAsset('texts', 'a.txt', TextAsset, Note, LoadPriority.MaxPriorityCount)",
+          "RAssetLoadPools.LuaLoadAssetInId(Id'nowhere', Id'0.png', Texture, Fun(Note), Normal)",
+          "RAssetLoadPools.LoadAsset('icons', '0.png', TextAsset, Note, Normal)"}) {
+        EXPECT_EQ(game.Eval(Format("{0} .. ' ' .. Notes()", call)), "0 0:nil") << call;
+    }
+
+    Run("a = AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, Note, Normal)"
+        "b = RAssetLoadPools.LoadAsset('icons', 'b.png', Texture, Note, Normal) assert(a > 0 and b == a + 1)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 2"));
+    const std::string a = game.Eval("a"), b = game.Eval("b");
+    EXPECT_THAT(game.Eval("Notes()"),
+                ::testing::AnyOf(Format("{0}:nil {1}:nil", a, b), Format("{1}:nil {0}:nil", a, b)));
+    EXPECT_EQ(game.Eval("AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, nil, Normal)"), a);
+}
+
+TEST_F(Pools, EveryCallbackOfAnItemComesOnceScriptsFirst) {
+    WriteIcons(3);
+    Boot();
+    Cache("icons");
+    Run(R"(
+        order = ""
+        local function Add(text) return function(id, texture) assert(texture) order = order .. text end end
+        RAssetLoadPools.LoadAsset("icons", "0.png", Texture, Add"e", Normal)
+        RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(function()
+            order = order .. "<"
+            RAssetLoadPools.LuaLoadAssetAttachInId(Id"icons", Id"1.png", Texture, Fun(Add"n"), Sync)
+            order = order .. ">"
+        end), Normal)
+        id = RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(Add"s"), Normal)
+        RAssetLoadPools.Release(RAssetLoadPools.LoadAsset("icons", "2.png", Texture, Add"withdrawn", Normal))
+    )");
+    StepFrames(5);
+    EXPECT_EQ(game.Eval("order"), "<n>se");
+
+    Run("texture = RAssetLoadPools.TryGetAsset('icons', '0.png', Texture) for i = 1, 4 do RAssetLoadPools.Release(id) "
+        "end");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", "0.png"), 1) << "three requests, and two for the get";
+    EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "true");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", "0.png"), 0);
+    EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "false");
+}
+
+TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    Run("id = AssetLoadPools.LoadAssetAttachInId(Id'texts', Id'a.txt', TextAsset, Note, Sync) assert(NoteCount() == 0)"
+        "AssetLoadPools.LoadAsset('texts', 'a.txt', TextAsset, Note, Sync)");
+    StepFrames(3);
+    EXPECT_EQ(game.Eval("NoteCount()"), "2");
+    Run("AssetLoadPools.Release(id) AssetLoadPools.Release(id)");
+    EXPECT_EQ(Texts().GetRefCount("texts", "a.txt"), 0);
+}
+
+TEST_F(Pools, AnObjectDestroyedBehindThePoolsBackIsLoadedAgain) {
+    WriteIcons(1);
+    Boot();
+    Cache("icons");
+    const auto get = [&] {
+        return textures.TryGetOrLoadTexture("icons", Name(0), LoadPriority::Sync, false, MemoryTag::Default);
+    };
+    get()->Destroy();
+    EXPECT_TRUE(IsAlive(get()));
+    EXPECT_EQ(textures.GetTextureCount(), 1);
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 2);
+}
+
+TEST_F(Pools, APreloadHoldsItsAssetForItsTimeAndARestartFreesEverything) {
+    WriteIcons(1);
+    Boot();
+    const int textureCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Texture);
+    bool isDone = false;
+    WebGLPreLoad::LoadAsset(
+        "icons", Name(0), PreloadType::Texture, [&] { isDone = true; }, LoadPriority::Low, 5, false);
+    ASSERT_TRUE(game.Await([&] { return isDone; }));
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 1);
+    Pass(6);
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 0);
+
+    RTexture* texture = textures.TryGetTexture("icons", Name(0));
+    struct Witness : RefCounted {};
+    const auto witness = MakeRef<Witness>();
+    texture->GetHostTexture()->SetDependant(witness.Get());
+    game.Restart();
+    EXPECT_FALSE(witness) << "the texture outlived the restart";
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Texture), textureCount);
+    EXPECT_EQ(game.Eval("RAssetLoadPools.LoadAsset('icons', '0.png', Texture, Note, Normal)"), "1");
+    EXPECT_TRUE(game.AwaitLua("NoteCount() == 1"));
+}
+
+TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
+    Boot();
+    SceneMeshPools& cache = SceneMeshPools::Instance();
+    const auto mesh = MakeRef<RMesh>();
+    const auto baked = MakeRef<host::Mesh>();
+    BakeMeshPools::Instance().ReleaseMesh(baked, 0);
+    cache.OnLoadMesh("scene", "rock", mesh.Get());
+    cache.ReleaseMesh("scene", "rock", mesh.Get());
+    Pass(59);
+    EXPECT_TRUE(baked);
+    ASSERT_EQ(cache.GetMesh("scene", "rock"), mesh.Get());
+
+    cache.ReleaseMesh("scene", "rock", mesh.Get());
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(0, 1, 0, 0, 0, 0);
+    RMemoryTracker::IncGraphicMemTag(MemoryTag::SceneMesh, 2 << 20);
+    Pass(4);
+    EXPECT_TRUE(mesh);
+    EXPECT_FALSE(baked);
+    Pass(1);
+    EXPECT_FALSE(mesh);
+    EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
+}
+
+TEST_F(Pools, APassWithThousandsWaitingAndIdleAllocatesNothing) {
+    constexpr int kIdle = 5000, kWaiting = 1000;
+    game.Generate([](pack::Package& package) {
+        for (int index = 0; index < kIdle; ++index)
+            package.AddNativeAsset("icons", Name(index), pack::NativeType::SpriteAtlas, Bytes(3));
+    });
+    WriteIcons(1, "slow");
+    game.Write("assets/views/cell.prefab.json", "{}");
+    Boot();
+    Cache("icons");
+    RAssetPools& atlases = *RAssetLoadPools::GetAssetPoolsInType(RObjectType::SpriteAtlas);
+    for (int index = 0; index < kIdle; ++index)
+        atlases.TryLoadAsset("icons", Name(index), LoadPriority::Sync, false, MemoryTag::Default);
+    ASSERT_EQ(atlases.GetAssetCount(), kIdle);
+
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold});
+    for (int index = 0; index < kWaiting; ++index) {
+        RAssetLoadPools::LoadAsset("slow", Name(index), RObjectType::Texture, {}, LoadPriority::Normal, false, false);
+        GameObjects::Create("views", "cell.prefab", true, {}, LoadPriority::Normal, nullptr);
+    }
+    StepFrames(3);
+    ASSERT_EQ(GameObjects::GetStatistics().waitLoadCount + AssetPoolBase::totalPoolWaitLoadCount, 2 * kWaiting);
+    EXPECT_EQ(CountAllocations([&] {
+                  AssetLoadPools::Update();
+                  RAssetLoadPools::Update();
+                  GameObjects::Update();
+                  textures.Update();
+                  atlases.Update();
+              }),
+              0);
+    game.GetServer().ClearFaults();
+}
+
+TEST_F(Pools, TheTablesOfTheGameArriveAndAPackageCompletesOnceAllHasReported) {
+    WriteIcons(1, "backdrop");
+    WriteIcons(1, "broken");
+    game.Write("audio/click.ogg", "sound").Write("game.json", R"({
+        "fullScreenImages": ["backdrop"],
+        "packages": {"town": ["backdrop", "broken"]},
+        "audio": {"mixers": {"Effects": 0.5}, "clips": {"audio/click.ogg": {"length": 1.5, "mixer": "Effects"}}}})");
+    Boot();
+    EXPECT_TRUE(RawImageDatas::IsFullScreenRawImage("backdrop"));
+    EXPECT_FALSE(RawImageDatas::IsFullScreenRawImage("broken"));
+    const AudioDatas::AudioCliptem* clip = AudioDatas::TryGetAudioCliptem("audio/click");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(std::tuple(clip->size, clip->length, StringPool::GetString(clip->extStrId)), std::tuple(5, 1.5f, ".ogg"));
+    EXPECT_EQ(AudioDatas::TryGetMixerVolume(clip->mixerGroupStrId), 0.5f);
+    EXPECT_EQ(game.FindPublished("audio/click"), Format("audio/click_{0}.ogg", StringPool::GetString(clip->md5StrId)));
+
+    int completions = 0;
+    const auto load = [&](std::string_view name) {
+        LoadPackages::LoadPackage(
+            name, [&] { ++completions; }, LoadPriority::WxSync);
+    };
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "broken_", .times = 1});
+    Break("broken");
+    load("town");
+    load("town");
+    ASSERT_TRUE(game.Await([] { return WebGLBundleCache::IsExistsBundle("backdrop"); }));
+    EXPECT_EQ(completions, 0) << "an entry that was started twice counts once";
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(AwaitWithTime([&] { return completions == 2; }));
+    load("town");
+    load("unknown");
+    EXPECT_EQ(completions, 4);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,277 @@
+#include "app/game_engine_event.h"
+#include "assets/fixture.h"
+#include "assets/sprites/resource_asset_attach.h"
+#include "assets/sprites/sprite_atlas.h"
+#include "assets/sprites/sprite_pools.h"
+#include "assets/sprites/sprite_renderer.h"
+#include "assets/sprites/textures.h"
+#include "assets/ui_lods.h"
+#include "core/mem_stream.h"
+#include "host/render/camera.h"
+#include "loading/alias_atlas.h"
+#include "object/entity.h"
+#include "pack/assets/picture.h"
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/material.h"
+#include "render/objects/mesh.h"
+#include "render/objects/texture.h"
+
+namespace skiff::test {
+namespace {
+
+class Sprites : public AssetsTest {
+protected:
+    RGUISprite* AwaitSprite(IRGUISpritePools& pools, std::string_view bundle, std::string_view name) {
+        RGUISprite* sprite = nullptr;
+        EXPECT_TRUE(game.Await([&] {
+            return (sprite = pools.TryGetOrLoadSprite(bundle, name, AliasAtlasType::None, LoadPriority::UISprite,
+                                                      false)) != nullptr;
+        }));
+        return sprite;
+    }
+    static int Count(RMemoryTracker::GroupType group) { return RMemoryTracker::GetCounter(group); }
+
+    RGUISpriteAtlasPools& atlases = RGUISpriteAtlasPools::Instance();
+};
+
+TEST_F(Sprites, TextureRecordsCarryTheirSettingsAndDamagedOnesLeaveNothing) {
+    WritePicture("art/tile.png", 8, 4);
+    WritePicture("art/sky.png", 4, 24);
+    game.Write("assets/art/tile.png.json", R"({"mipmaps": true, "wrap": "Repeat", "filter": "Point"})")
+        .Write("assets/art/sky.png.json", R"({"cubemap": true})");
+    Boot();
+    Cache("art");
+    const auto get = [&](std::string_view name) {
+        return textures.TryGetOrLoadTexture("art", name, LoadPriority::Sync, false, MemoryTag::UIRawImage);
+    };
+    const RTexture& tile = *get("tile.png");
+    EXPECT_EQ(std::tuple(tile.GetWidth(), tile.GetHeight(), tile.GetMipmapCount(), tile.GetWrapMode(),
+                         tile.GetFilterMode(), tile.IsReadable()),
+              std::tuple(8, 4, 4, host::TextureWrapMode::Repeat, host::FilterMode::Point, false));
+    EXPECT_TRUE(dynamic_cast<RCubemap*>(get("sky.png")));
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::UIRawImage), 4 * (32 + 8 + 2 + 1));
+    EXPECT_FALSE(RGUISpritePools::Instance().TryGetOrLoadSprite("art", "sky.png", AliasAtlasType::None,
+                                                                LoadPriority::Sync, false));
+    EXPECT_EQ(textures.pools.GetRefCount("art", "sky.png"), 1);
+
+    const int textureCount = Count(RMemoryTracker::GroupType::Texture);
+    const Bytes good = pack::WriteTextureRecord(host::Image(2, 2), {});
+    // The data size both ways, the width's sign, the height, the format and the cubemap bit.
+    for (const auto& [offset, value] : {std::pair(0, 17), {0, 15}, {5, 0x80}, {6, 3}, {8, 99}, {10, 8}}) {
+        Bytes record = good;
+        record[offset] = static_cast<uint8_t>(value);
+        EXPECT_FALSE(RGUITextures::CreateTexture(record, 0, "art", "bad", MemoryTag::Default)) << offset;
+    }
+    EXPECT_EQ(RGUITextures::failCount, 6);
+
+    // A good first page, and a second that is refused or cut short.
+    pack::ByteWriter atlas;
+    atlas.Byte(2).Short(0).Short(0).Short(0).Blob(good);
+    EXPECT_THROW(RGUISpriteAtlass::CreateAtlas(atlas.View(), 0, "art", "bad", MemoryTag::Default), ReadError);
+    atlas.Short(0).Short(0).Blob(ByteSpan(good).first(12));
+    EXPECT_FALSE(RGUISpriteAtlass::CreateAtlas(atlas.View(), 0, "art", "bad", MemoryTag::Default));
+    EXPECT_EQ(Count(RMemoryTracker::GroupType::Texture), textureCount);
+    EXPECT_EQ(Count(RMemoryTracker::GroupType::SpriteAtlas), 0);
+}
+
+TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
+    WritePicture("uis/icons/items_atlas/frame.png", 40, 30);
+    WritePicture("uis/icons/items_atlas/big.png", 60, 60);
+    game.Write("assets/uis/icons/items_atlas/frame.png.json", R"({"border": [5, 6, 7, 8]})")
+        .Write("assets/uis/icons/items_atlas/atlas.json", R"({"maxSize": 64})");
+    Boot();
+    constexpr std::string_view kBundle = "uis/icons/items_atlas";
+    const Handle<RGUISprite> frame = AwaitSprite(atlases, kBundle, "frame");
+    const RGUISprite* big = atlases.TryGetSprite(kBundle, "big");
+    ASSERT_TRUE(frame && big);
+    EXPECT_NE(frame->texture, big->texture) << "they do not fit on one page";
+    EXPECT_EQ(frame->texture->GetMemoryTag(), MemoryTag::UIIconSpriteAtlas);
+    EXPECT_EQ(frame->GetOuterUV(), Vector4(1 / 64.f, 1 / 32.f, 41 / 64.f, 31 / 32.f));
+    EXPECT_EQ(frame->GetInnerUV(), Vector4(6 / 64.f, 7 / 32.f, 34 / 64.f, 23 / 32.f));
+    EXPECT_EQ(frame->GetMinSize(), Vector2(12, 14));
+    EXPECT_FALSE(atlases.TryGetSprite(kBundle, "missing"));
+
+    atlases.ReleaseSprite(kBundle, "big");
+    Pass(400);
+    EXPECT_TRUE(frame);
+    atlases.ReleaseSprite(kBundle, "frame");
+    EXPECT_TRUE(atlases.IsExistsAtlas(kBundle));
+    Pass(400);
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(atlases.IsExistsAtlas(kBundle));
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::SpriteAtlas), RMemoryTracker::MemInfo());
+}
+
+TEST_F(Sprites, TheTutorialsImagesReloadOnceWhenTheRoleOutgrowsTheirAtlas) {
+    struct Image final : IRGUIImageAttach {
+        void ReloadAliasAtlas() override { ++reloads; }
+        int reloads = 0;
+    } staying, leaving;
+    WritePicture("a_atlas/gem.png", 2, 2);
+    Boot();
+    for (Image* image : {&staying, &staying, &leaving})
+        atlases.TryAddXinshou0AliasAtlasImageAttach(image, WebGLAliasAtlas::aliasAtlasAbName_Xinshou0);
+    atlases.TryRemoveXinshou0AliasAtlasImageAttach(&leaving);
+    for (const auto& [level, reloads] : {std::pair(10, 0), {11, 1}, {12, 1}}) {
+        WebGLGameEngineEvent::roleLevel = level;
+        AwaitSprite(atlases, "a_atlas", "gem");
+        atlases.ReleaseSprite("a_atlas", "gem");
+        EXPECT_EQ(std::pair(staying.reloads, leaving.reloads), std::pair(reloads, 0)) << level;
+    }
+}
+
+TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {
+    // Red on the left and green on the right, with a blue top quarter.
+    host::Image flag(200, 100);
+    for (int texel = 0; texel < 200 * 100; ++texel)
+        flag.SetPixel(texel % 200, texel / 200, texel / 200 >= 75 ? kBlue : texel % 200 < 100 ? kRed : kGreen);
+    game.Write("assets/world_atlas/flag.png", AsText(host::EncodePng(flag)));
+    WritePicture("world_atlas/pole.png", 20, 120, kWhite);
+    game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
+    game.Write("assets/props/flag.prefab.json",
+               R"({"SpriteRenderer": {"sprite": "world_atlas/flag.png", "material": "sprite.mat"}})");
+    Boot();
+    host::GameObject::Find("GameRoot/UILayer")->SetActive(false);
+    auto* camera = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+    camera->GetGameObject()->SetTag("MainCamera");
+    camera->GetTransform()->SetLocalPosition({0, 0, -10});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.2f);  // 100 pixels to the unit
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    camera->SetBackgroundColor({0, 0, 0, 1});
+
+    Run("id = GameObjects.Create('props', 'flag.prefab', false, function(_, go) flag = go end, Normal)");
+    ASSERT_TRUE(game.Await([&] { return atlases.IsExistsSprite("world_atlas", "flag"); }));
+    host::Image picture = game.Screenshot("world_sprite");
+    EXPECT_EQ(320 * 240 - CountPixels(picture, kBlack), 200 * 100);
+    EXPECT_THAT(picture.GetPixel(60, 70), IsColor(kRed));
+    EXPECT_THAT(picture.GetPixel(259, 70), IsColor(kGreen));
+    EXPECT_THAT(picture.GetPixel(259, 169), IsColor(kBlue));
+
+    std::vector<RGUISpriteRenderer*> renderers;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::SpriteRenderer, renderers, false, true, false);
+    RGUISpriteRenderer& renderer = *renderers.at(0);
+    EXPECT_EQ(renderer.GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().GetMax(), Vector3(1, 0.5f, 0));
+    RGUISprite* sprite = renderer.GetSprite();
+    renderer.SetSprite(nullptr);
+    renderer.SetFlipX(true);
+    renderer.SetSprite(sprite);
+    EXPECT_THAT(game.Screenshot().GetPixel(60, 70), IsColor(kGreen));
+
+    Run("GameObjects.Release(id)");
+    StepFrames(2);
+    EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 0);
+}
+
+TEST_F(Sprites, AnAttachRequestWaitsForTheMeshAndTheTexturesOfItsTemplate) {
+    WriteMesh("meshes/rock.obj");
+    WritePicture("skins/rock.png", 2, 2);
+    game.Write("materials/rock.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_MainTex": "skins/rock.png"}})");
+    game.Write("assets/props/rock.prefab.json",
+               R"({"MeshRenderer": {}, "MeshAttach": {"meshes": [{"mesh": "meshes/rock.obj"}]},
+                                                    "MaterialAttach": {"materials": [{"material": "rock.mat"}]}})");
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "skins_"});
+    Ref<host::GameObject> rock;
+    GameObjects::InternalCreate(
+        "props", "rock.prefab", false, [&](int, host::GameObject* go) { rock = go; }, 0, LoadPriority::Normal, nullptr,
+        true, nullptr);
+    ASSERT_TRUE(game.Await([] { return MeshPools::Instance().GetMeshCount() == 1; }));
+    StepFrames(10);
+    EXPECT_FALSE(rock);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(rock); }));
+    StepFrames(2);
+    const RGUIEntity& entity = *RGUIEntity::Of(rock.Get());
+    EXPECT_EQ(entity.GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetVertexCount(), 3);
+    EXPECT_EQ(entity.TryGetRendererCom()->GetSharedMaterial()->GetMainTexture()->GetName(), "rock.png");
+
+    GameObjects::ReleaseInObj(rock.Get());
+    for (int round = 0; round < 3; ++round) Pass(301);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount() + textures.GetTextureCount(), 0);
+}
+
+TEST_F(Sprites, BuiltInSpritesAreSharedAndSweptOnceNobodyShowsThem) {
+    game.Write("builtin/bar.png", AsText(host::EncodePng(host::Image(100, 50))))
+        .Write("builtin/bar.png.json", R"({"border": [10, 10, 10, 10]})");
+    Boot();
+    const Handle<RGUISprite> bar = RGUIResourceAssetAttach::GetResourceSprite("bar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->GetInnerUV(), Vector4(0.1f, 0.2f, 0.9f, 0.8f));
+    EXPECT_EQ(RGUIResourceAssetAttach::GetResourceSprite("bar"), bar.Get());
+    EXPECT_FALSE(RGUIResourceAssetAttach::GetResourceSprite("missing"));
+    for (const bool isStillShown : {true, false}) {
+        RGUIResourceAssetAttach::ReleaseResourceAsset("bar");
+        WebGLGameEngineEvent::OnEnterGameScene();
+        EXPECT_EQ(static_cast<bool>(bar), isStillShown);
+    }
+    EXPECT_EQ(RGUIResourceAssetAttach::GetResourceSprite("bar")->GetSize(), Vector2(100, 50));
+}
+
+class LevelOfDetail : public Sprites {
+protected:
+    void SetUp() override {
+        WritePicture("uis/view/bag/images_atlas/slot.png", 32, 16);
+        WritePicture("uis/rawimages/hall/hall.png", 64, 64);
+        for (int index = 0; index < 10; ++index) WritePicture(Format("uis/rawimages/maps/{0}.png", index), 8, 8);
+        game.Write("assets/uis/view/bag_prefab/bag.prefab.json", "{}").Write("game.json", R"({"uiLods": {
+            "packs": {"bag": ["uis/view/bag/images_atlas", "uis/rawimages/hall"], "maps": ["uis/rawimages/maps"]},
+            "templates": {"uis/view/bag_prefab/bag.prefab": ["bag"]}, "background": ["maps"]}})");
+        Boot();
+    }
+    void OpenBag() { Run("GameObjects.Create('uis/view/bag_prefab', 'bag.prefab', false, Note, Normal)"); }
+};
+
+TEST_F(LevelOfDetail, AViewWaitsForItsStandInsButNotForItsFullPictures) {
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_bag"});
+    OpenBag();
+    ASSERT_TRUE(game.Await(UILods::IsUILodSyncLoading));
+    StepFrames(10);
+    EXPECT_EQ(game.Eval("NoteCount()"), "0");
+    game.GetServer().ClearFaults();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/view/bag/"});
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+
+    EXPECT_FALSE(atlases.TryLoadSprite("uis/view/bag/images_atlas", "slot", AliasAtlasType::None,
+                                       LoadPriority::UISprite, false));
+    EXPECT_EQ(UILods::TryGetLodSprite("uis/view/bag/images_atlas", "slot")->GetSize(), Vector2(8, 4));
+    EXPECT_EQ(UILods::TryGetLodTexture("hall.png")->GetWidth(), 16);
+    game.GetServer().ClearFaults();
+    EXPECT_EQ(AwaitSprite(atlases, "uis/view/bag/images_atlas", "slot")->GetSize(), Vector2(32, 16));
+    Run("LuaCall.SetIsUseUILod(true)");
+    EXPECT_FALSE(UILods::TryGetLodTexture("hall.png"));
+}
+
+TEST_F(LevelOfDetail, AFailedPackHoldsNothingUpAndBackgroundOnesLoadFourAssetsAFrame) {
+    Break("lzmas/uis_bag");
+    OpenBag();
+    ASSERT_TRUE(AwaitWithTime([&] { return game.Eval("NoteCount()") == "1"; }));
+    EXPECT_FALSE(UILods::IsUILodSyncLoading());
+
+    UILods::StartSteal();
+    ASSERT_TRUE(game.Await([] { return UILods::GetTotalTextureCount() > 0; }));
+    for (const int count : {4, 8, 10}) {
+        EXPECT_EQ(UILods::GetTotalTextureCount(), count);
+        StepFrames();
+    }
+    Pass(2);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("uis/lods/rawimages/maps"));
+}
+
+TEST(PackingPictures, NamesTheFileAndTheFieldThatIsWrong) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"assets/uis/a_atlas/gem.png.json", R"({"border": [15, 0, 15, 0]})"}, "border"},
+        {{"assets/uis/a_atlas/atlas.json", R"({"maxSize": 16})"}, "gem.png"},
+        {{"assets/uis/a_atlas/gem.big.png", "no picture"}, "gem.big.png"},
+        {{"game.json", R"({"uiLods": {"background": ["none"]}})"}, "no such pack"},
+    };
+    for (const auto& [file, expected] : cases) {
+        Content content;
+        content.Write("assets/uis/a_atlas/gem.png", AsText(host::EncodePng(host::Image(20, 20))))
+            .Write(file.first, file.second);
+        EXPECT_THAT([&] { content.Pack(); }, ::testing::ThrowsMessage<pack::PackError>(::testing::HasSubstr(expected)));
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test
