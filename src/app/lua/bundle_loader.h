@@ -36,6 +36,9 @@ public:
     void OnUseGameLua() {}
     void OnStartRequireExtendedList() {}
     void OnExtendedListCreateSucc() {}
+    void CheckAndCacheLoginLuaFile(std::string_view) {}
+    void CheckAndCacheXinshouLuaFile(std::string_view) {}
+    void CheckAndCacheGameLuaFile(std::string_view) {}
 
 private:
     enum BundleKind { Login, GameCfg, Game, Misc, Xinshou, BundleCount };

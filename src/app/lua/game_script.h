@@ -51,6 +51,11 @@ public:
         Call(Entry::PlayAudio, bundleName, assetName);
     }
 
+    static bool IsLua53() { return false; }
+    /// Whether a bundle holds a file shows only when it is read.
+    static bool IsLuaFileExist(std::string_view) { return true; }
+    static int GetEditorTimeStamp() { return 0; }
+
     void SetLuaDelayGCEnable(bool value) { state.SetDelayedCollection(value); }
 
 private:

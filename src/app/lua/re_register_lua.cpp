@@ -10,6 +10,7 @@
 #include "object/game_objects.h"
 #include "object/node_tree.h"
 #include "render/objects/texture.h"
+#include "render/pipeline/object_names.h"
 
 namespace skiff {
 
@@ -74,6 +75,11 @@ lua::Class<T> WithAllLookups(lua::State& state, std::string_view path) {
         .Defaults(false);
 }
 
+/// Reading needs no cache, since the host keeps the name as text; but what others have cached must follow.
+void Rename(host::Object& object, std::string_view name) {
+    ObjectNames::Instance().SetObjectName(object, name);
+}
+
 void DestroyHostObject(host::Object& object) {
     lua::Forget(&object);
     auto* go = dynamic_cast<GameObject*>(&object);
@@ -96,6 +102,7 @@ int NewGameObject(lua_State* L) {
 
 void BindObjects(lua::State& state) {
     lua::Class<host::Object>(state, "OrvelEngine.Object")
+        .Property<&host::Object::GetName, &Rename>("name")
         .Qualified("Object")
         .Function<&DestroyHostObject>("Destroy")
         .Function("Destroy", [](RObject& object) { RObject::Destroy(&object); });

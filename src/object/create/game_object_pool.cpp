@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/lua/reference.h"
 #include "loading/memory.h"
 #include "object/core.h"
 #include "object/depth_queues.h"
@@ -105,6 +106,11 @@ Ref<host::GameObject> Pop(Group& group) {
     group.stack.pop_back();
     --state.inPoolGoCount;
     if (!state.debugInPoolGoSet.empty()) state.debugInPoolGoSet.erase(object);
+    // A script can come by the object after its node was destroyed, and must not follow it into its next use.
+    if (object) {
+        lua::Forget(object.Get());
+        for (const Ref<host::Component>& component : object->GetComponents()) lua::Forget(component.Get());
+    }
     return object;
 }
 

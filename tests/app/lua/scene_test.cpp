@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "host/lua/stack.h"
+#include "host/lua/state.h"
 #include "host/scene/game_object.h"
 #include "object/engine.h"
 #include "object/node_tree.h"
@@ -103,9 +105,16 @@ TEST_F(LuaScene, ADestroyedViewNeverReachesWhatReusesIt) {
         local part = Child(view, "part", typeof(OrvelEngine.RectTransform))
         old = {view, part, part.transform, part:GetComponent(typeof(OrvelEngine.RectTransform))}
         partId = part:GetInstanceID()
-        GameObject.Destroy(view)
     )"),
               "");
+    host::GameObject* part = host::GameObject::Find("view/part");
+    ASSERT_EQ(game.Run("GameObject.Destroy(old[1])"), "");
+    // Until it is back in the pool, the hierarchy can still hand the object to a script.
+    RGUINodeTree::UpdateDestroyNodes();
+    lua_State* const L = game.GetLua().Raw();
+    lua::Push(L, part);
+    lua_setglobal(L, "late");
+    ASSERT_EQ(game.Run("old[#old + 1] = late; old[#old + 1] = late.transform"), "");
     ASSERT_TRUE(test::StepUntil([] { return RGUINodeTree::GetPoolNodeCount() >= 2; }));
     EXPECT_EQ(game.Run(R"(
         local isReused = false
