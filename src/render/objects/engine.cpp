@@ -4,6 +4,7 @@
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/gfx/shader.h"
+#include "render/objects/gl/boot_draw.h"
 #include "render/objects/gl/engine.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
@@ -16,6 +17,7 @@ void REngine::Initialize() {
     RMaterials::Initialize();
     RTextures::Initialize();
     RMeshs::Initialize();
+    REngineBootDraw::Initialize();
     RMemoryTracker::Initialize();
 }
 
@@ -24,6 +26,7 @@ void REngine::OnGameStop() {
     RMaterials::OnGameStop();
     RTextures::OnGameStop();
     RMeshs::OnGameStop();
+    REngineBootDraw::OnGameStop();
 }
 
 Ref<RShader> RResources::LoadShader(std::string_view path, std::string_view shaderName) {

@@ -33,6 +33,7 @@ RShader* GetFallbackShader() {
 void ReplaceDefaultUIMaterial(RMaterial* replacement) {
     if (!replacement) return;
     if (RMaterial* bootMaterial = RGUICore::defaultRGUIMaterial.Get()) {
+        RGUIRenderManager::DestroyAllRbatchMaterialCache();
         bootMaterial->SetShader(replacement->GetShader());
         bootMaterial->SetRenderQueue(replacement->GetRenderQueue());
     }
@@ -305,7 +306,6 @@ void RMaterials::InitializeBuiltinMaterials() {
     state.isBuilitinMaterialInitialized = true;
     ReplaceDefaultUIMaterial(MaterialDatas::GetMiscSharedMaterial("rguidefault.mat"));
     RGUICore::defaultMaskMaterial = MaterialDatas::GetMiscSharedMaterial("zquimask.mat");
-    RGUIRenderManager::DestroyAllRbatchMaterialCache();
     bloomPostMaterial = MaterialDatas::GetMiscSharedMaterial("bloompost.mat");
     colorLutPostMaterial = MaterialDatas::GetMiscSharedMaterial("colorlutpost.mat");
     uberPostMaterial = MaterialDatas::GetMiscSharedMaterial("uberpost.mat");

@@ -1,5 +1,6 @@
 #include "render/objects/mesh_lod_datas.h"
 
+#include "assets/mesh_pools.h"
 #include "core/frame_time.h"
 #include "core/linked_list.h"
 #include "core/logs.h"
@@ -78,6 +79,13 @@ void ForgetIfDestroyed(MeshItem& item, std::string_view messageIfHeld) {
 int Load(MeshItem& item) {
     const auto path = WebGLDatabase::GuidToPath(item.guidStrId);
     item.loadState = path ? LoadState::Loading : LoadState::NoExist;
+    if (!path) return kLoadCost;
+    item.mesh = MeshPools::Instance().TryGetOrLoadMesh(path->abName, path->assetName, LoadPriority::SceneLow, false,
+                                                       MemoryTag::ActorMesh);
+    if (item.mesh) {
+        item.loadState = LoadState::Loaded;
+        Hold(item);
+    }
     return kLoadCost;
 }
 
@@ -89,6 +97,8 @@ int CheckLoaded(MeshItem& item) {
         return kCheckCost;
     }
     Forget(item);
+    const auto [abName, assetName] = GetPath(item);
+    MeshPools::Instance().ReleaseMesh(abName, assetName);
     return kReleaseCost;
 }
 
@@ -144,6 +154,9 @@ RMesh* RMeshLodDatas::GetMesh(int index) {
     }
     if (item->loadState != LoadState::Loaded) return nullptr;
     if (!item->needCheckRelease) {
+        const auto [abName, assetName] = GetPath(*item);
+        // A mesh that was read past the pool is not the table's to release.
+        if (!MeshPools::Instance().TryGetMesh(abName, assetName)) return item->mesh.Get();
         Hold(*item);
         state.waitCheckList.AddLast(index);
     }

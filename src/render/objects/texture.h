@@ -32,7 +32,8 @@ public:
     host::FilterMode GetFilterMode() const { return texture->GetFilterMode(); }
     void SetFilterMode(host::FilterMode mode) { texture->SetFilterMode(mode); }
 
-    uint32_t GetNativeTexturePtr() const { return texture->GetNativeId(); }
+    /// For those who bind it themselves, so the wrap and filter modes reach GL first.
+    uint32_t GetNativeTexturePtr() const { return texture->PrepareForSampling(); }
     host::Texture* GetHostTexture() const { return texture.Get(); }
     /// Null on the host path.
     RGLTexture* GetRGLTexture() const { return rglTexture.get(); }

@@ -7,6 +7,7 @@
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/mesh_renderer.h"
 #include "render/objects/mesh.h"
+#include "render/pipeline/base_context.h"
 
 namespace skiff {
 namespace {
@@ -67,8 +68,9 @@ void RGUILineRenderer::Release() {
     isVertexDirty = isCameraChange = false;
 }
 
-void RGUILineRenderer::PrepareForCamera(host::Camera& camera) {
-    if (camera.GetCullingMask() & ShiftLeft(1, GetGameObject()->GetLayer())) CheckMaterixChange(camera);
+void RGUILineRenderer::OnCameraRenderBegin(BasePipelineContext& pipelineContext) {
+    host::Camera* camera = pipelineContext.camera.Get();
+    if (camera && (camera->GetCullingMask() & ShiftLeft(1, GetGameObject()->GetLayer()))) CheckMaterixChange(*camera);
     if (std::exchange(isVertexDirty, false)) Build3DLine();
 }
 

@@ -31,11 +31,10 @@ public:
     void OnAwakeInNodeTree() override;
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
+    void OnCameraRenderBegin(BasePipelineContext& pipelineContext) override;
     void OnCameraRenderEnd(host::Camera* camera) override;
     void Release() override;
 
-    /// Brings the mesh up to date for a camera that is about to render.
-    void PrepareForCamera(host::Camera& camera);
     void SetDirty() { isVertexDirty = true; }
 
     int GetPositionCount() const { return static_cast<int>(settings.line.positions.size()); }

@@ -13,6 +13,7 @@
 #include "render/objects/engine.h"
 #include "render/objects/gl/command_buffer.h"
 #include "render/objects/gl/engine.h"
+#include "render/pipeline/cameras.h"
 
 namespace skiff {
 namespace {
@@ -87,7 +88,7 @@ void DrawMesh(RGLCommandBuffer& cmd, const RMesh& mesh, const Matrix4x4& matrix,
 }
 
 template <class Commands>
-void Record(Commands& cmd, const host::Camera& camera) {
+void Record(Commands& cmd, host::Camera& camera) {
     static const int projectionParamsId = RShader::PropertyToID("_ProjectionParams");
     static const int screenParamsId = RShader::PropertyToID("_ScreenParams");
     const Rect screen = camera.GetPixelRect();
@@ -98,7 +99,7 @@ void Record(Commands& cmd, const host::Camera& camera) {
     cmd.SetViewport(screen);
     DrawMesh(cmd, *state.fullscreenMesh, {}, *state.clearMaterial);
 
-    cmd.SetViewProjectionMatrices(camera.GetWorldToCameraMatrix(), camera.GetProjectionMatrix());
+    cmd.SetViewProjectionMatrices(camera.GetWorldToCameraMatrix(), Cameras::GetCameraProjectionMatrix(camera));
     cmd.SetGlobalVector(projectionParamsId, {1, camera.GetNearClipPlane(), farPlane, 1 + 1 / farPlane});
     cmd.SetGlobalVector(screenParamsId, {screen.width, screen.height, 1 + 1 / screen.width, 1 + 1 / screen.height});
     for (RGUIRenderer* renderer : state.renderers) {
@@ -136,7 +137,7 @@ void REngineBootDraw::Render() {
     const RGUINode* root = FindNode("UIRenderRoot/");
     const RGUINode* cameraNode = FindNode("GameRoot/UICamera");
     const RGUICamera* cameraCom = cameraNode ? cameraNode->GetCom<RGUICamera>() : nullptr;
-    const host::Camera* camera = cameraCom ? cameraCom->GetCamera() : nullptr;
+    host::Camera* camera = cameraCom ? cameraCom->GetCamera() : nullptr;
     if (!root || !camera || !TryCreateDrawAssets()) return;
 
     state.usedMaterialCount = 0;

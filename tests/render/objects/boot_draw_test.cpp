@@ -1,0 +1,216 @@
+#include "render/objects/gl/boot_draw.h"
+
+#include <GLES3/gl3.h>
+
+#include "object/core.h"
+#include "render/objects/gl/command_buffer.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/gl/js_cmd.h"
+#include "render/objects/gl/uploads.h"
+#include "render/objects/material.h"
+#include "render/objects/mesh.h"
+#include "ui/canvas/quads.h"
+
+namespace skiff::test {
+namespace {
+
+/// Does for the GL command layer what a web page would, on the host's own context.
+class GlPage final : public RGLJsCmd {
+public:
+    GlPage() {
+        Install(this);
+        RGLEngine::isUseRGLDraw = RGLEngine::isUseRGLEngine = true;
+    }
+    ~GlPage() override { Install(nullptr); }
+
+    std::string RGL_glCreateProgram(std::string_view vs, std::string_view ps) override {
+        const GLuint program = glCreateProgram();
+        for (const auto& [stage, text] : {std::pair(GL_VERTEX_SHADER, vs), std::pair(GL_FRAGMENT_SHADER, ps)}) {
+            const GLuint shader = glCreateShader(stage);
+            const GLchar* source = text.data();
+            const auto length = static_cast<GLint>(text.size());
+            glShaderSource(shader, 1, &source, &length);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+        }
+        glLinkProgram(program);
+
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        std::string reply = Format("{0},{1}", program, count);
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            GLint size;
+            GLenum type;
+            glGetActiveUniform(program, i, sizeof(name), nullptr, &size, &type, name);
+            locations[program].push_back(glGetUniformLocation(program, name));
+            reply += Format(",{0},{1},{2}", name, type, size);
+        }
+        return reply;
+    }
+
+    /// Every recording starts with its viewport.
+    void RGL_glViewport(int x, int y, int width, int height) override {
+        host::Graphics::SetRenderTarget({});
+        host::Graphics::Clear(true, true, kMagenta.ToColor());
+        host::Graphics::ResetState();
+        for (const GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) glDisable(test);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glViewport(x, y, width, height);
+    }
+    void RGL_glScissor(int x, int y, int width, int height) override { glScissor(x, y, width, height); }
+    void RGL_glUseProgram(int programId) override { glUseProgram(current = programId); }
+    void RGL_glUniform1i(int location, int value) override { glUniform1i(locations[current].at(location), value); }
+    void RGL_glUniform4fv(int location, int count, const float* values) override {
+        glUniform4fv(locations[current].at(location), count, values);
+    }
+    void RGL_glActiveTexture(int unit) override { glActiveTexture(unit); }
+    void RGL_glBindTexture(int target, int texture) override { glBindTexture(target, texture); }
+    void RGL_glBindBuffer(int target, int buffer) override { glBindBuffer(target, buffer); }
+    void RGL_glEnableVertexAttribArray(int index) override { glEnableVertexAttribArray(index); }
+    void RGL_glVertexAttribPointer(int index, int size, int type, int normalized, int stride, int offset) override {
+        glVertexAttribPointer(index, size, type, normalized, stride, reinterpret_cast<void*>(intptr_t{offset}));
+    }
+    void RGL_glDrawElements(int mode, int count, int type, int /*offset*/) override {
+        glDrawElements(mode, count, type, nullptr);
+        host::Graphics::ResetState();
+        ++drawCount;
+    }
+    void RGL_glTexSubImage3D(int target, int level, int x, int y, int z, int width, int height, int depth, int format,
+                             int type, const void* data) override {
+        glTexSubImage3D(target, level, x, y, z, width, height, depth, format, type, data);
+        host::Graphics::ResetState();
+    }
+    void RGL_glBufferSubData(int target, int offset, int size, const void* data) override {
+        glBufferSubData(target, offset, size, data);
+        host::Graphics::ResetState();
+    }
+
+    int drawCount = 0;
+
+private:
+    std::map<GLuint, std::vector<GLint>> locations;
+    GLuint current = 0;
+};
+
+/// The client while its launch query goes unanswered, with host renderers stripped.
+class BootDraw : public CanvasTest {
+protected:
+    void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName) {
+        ui.Pack();
+        ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});
+        RGUICore::MarkExcludeComponentTypes(true, true);
+        ui.Start();
+        host::GameObject* view = host::GameObject::Find("LoadingView");
+        ASSERT_TRUE(view);
+        RGUINode* banner = RGUIGameObjects::CreateCanvasRendererNode("Banner", view->GetTransform());
+        banner->rectTransform->SetSizeDelta({800, 400});
+        const Ref<RTexture> texture = MakeTexture(std::array{kRed, kGreen});
+        texture->SetFilterMode(host::FilterMode::Point);
+        Paint(banner).SetTexture(texture);
+        StepFrames(3);
+
+        const host::Image picture = ui.Screenshot(pictureName);
+        EXPECT_TRUE(REngineBootDraw::IsBooting());
+        EXPECT_THAT(picture.GetPixel(150, 120), IsColor(kRed));
+        EXPECT_THAT(picture.GetPixel(170, 120), IsColor(kGreen));
+        EXPECT_EQ(CountPixels(picture, kMagenta), 0);
+        const int materialCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial);
+        StepFrames(3);
+        EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial), materialCount);
+
+        view->SetActive(false);
+        EXPECT_FALSE(REngineBootDraw::IsBooting());
+        view->SetActive(true);
+        EXPECT_FALSE(REngineBootDraw::IsBooting());
+    }
+};
+
+TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
+    ExpectTheLoadingViewUntilItIsHidden("boot_draw");
+}
+
+TEST_F(BootDraw, DrawsTheSameThroughTheGlCommandLayer) {
+    const GlPage page;
+    ExpectTheLoadingViewUntilItIsHidden("boot_draw_gl");
+    EXPECT_GT(page.drawCount, 0);
+}
+
+class GlLayer : public testing::Test {
+protected:
+    /// Draws "_Tint" times the vertex colour.
+    static Ref<RMaterial> MakeGlMaterial() {
+        const auto shader = MakeRef<RShader>("Test/Tint", R"(#version 300 es
+            layout(location = 0) in vec4 position;
+            layout(location = 1) in vec4 color;
+            uniform vec4 glsl_mtx4x4_ObjectToWorld[4], _Tint;
+            out vec4 tint;
+            void main() { tint = _Tint * color; gl_Position = vec4(position.xyz + glsl_mtx4x4_ObjectToWorld[3].xyz, 1); }
+        )",
+                                             R"(#version 300 es
+            in mediump vec4 tint;
+            out mediump vec4 fragColor;
+            void main() { fragColor = tint; }
+        )");
+        return MakeRef<RMaterial>(shader.Get());
+    }
+
+    HeadlessGraphics graphics;
+    GlPage page;
+};
+
+TEST_F(GlLayer, ALongRecordingOfAMeshWithNormalsDrawsItsLastDraw) {
+    struct Vertex {
+        Vector2 position;
+        Vector3 normal;
+        Color32 color = kWhite;
+    };
+    const auto mesh = MakeRef<RMesh>();
+    using enum host::VertexAttribute;
+    mesh->SetVertexBufferParams(
+        3, std::array<host::VertexAttributeDescriptor, 3>{
+               {{Position, host::VertexFormat::Float32, 2}, {Normal}, {Color, host::VertexFormat::UNorm8, 4}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    host::Graphics::ResetState();
+    RGLUploads::UploadMeshVertexSubData(*mesh, 0, 0,
+                                        BytesOf(std::array<Vertex, 3>{{{{-1, -1}}, {{-1, 9}}, {{9, -1}}}}));
+    RGLUploads::UploadMeshIndexSubData(*mesh, 0, BytesOf(std::array<uint16_t, 3>{0, 1, 2}));
+
+    const Ref<RMaterial> material = MakeGlMaterial();
+    const int tint = RShader::PropertyToID("_Tint");
+    RGLCommandBuffer cmd;
+    cmd.SetViewport({100, 50, 64.9f, 64});
+    cmd.SetGlobalColor(tint, kRed.ToColor());
+    for (int i = 0; i < 300; ++i) cmd.DrawMesh(*mesh, {}, *material);
+    material->SetColor(tint, kBlue.ToColor());
+    cmd.DrawMesh(*mesh, Matrix4x4::Translate({1, 0, 0}), *material);
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    EXPECT_THAT(ReadPixel(31, 10), IsColor(kRed));
+    EXPECT_THAT(ReadPixel(32, 10), IsColor(kBlue));
+}
+
+TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {
+    const auto array = MakeRef<RTexture2DArray>(2, 2, 2, host::TextureFormat::RGBA32, 2, true);
+    ASSERT_TRUE(array->GetRGLTexture());
+    array->Apply(false, true);
+    const RGLCore::TextureFormatDesc& format = *RGLCore::GetGLTextureFormatDesc(array->GetGraphicsFormat());
+    const std::array texels{kRed, kRed, kRed, kRed, kGreen};
+    RGLUploads::UploadTexture2dArrayData(*array, 1, format, BytesOf(texels));
+    EXPECT_THROW(RGLUploads::UploadTexture2dArrayData(*array, 0, format, BytesOf(texels).first(19)),
+                 host::GraphicsError);
+
+    const auto copy = MakeRef<host::Texture2D>(1, 1, host::TextureFormat::RGBA32, 1, true);
+    ASSERT_TRUE(host::Texture::Copy(*array->GetHostTexture(), 1, 1, *copy, 0, 0));
+    host::Graphics::Blit(copy.Get(), {});
+    EXPECT_THAT(ReadPixel(5, 5), IsColor(kGreen));
+
+    const RGLCore::TextureFormatDesc* astc =
+        RGLCore::GetGLTextureFormatDesc(host::GetGraphicsFormat(host::TextureFormat::ASTC_6x6, true));
+    EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 0, *astc), 2720);
+    EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 7, *astc), 16);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,73 @@
+#include "render/objects/components/line_mesh.h"
+
+#include <gmock/gmock.h>
+
+#include "support/math_matchers.h"
+
+namespace skiff::test {
+namespace {
+
+/// For a camera at the origin.
+LineMeshBuilder Build(const LineSettings& line) {
+    const Matrix4x4 view = Matrix4x4::View({}, {});
+    LineMeshBuilder builder;
+    builder.Build(line, view, view.Inverse());
+    return builder;
+}
+
+const std::vector<Vector3> kSquare{{0, 0, 50}, {4, 0, 50}, {4, 2, 50}, {0, 2, 50}};
+
+TEST(LineMesh, CornersCapsAndLoopsHaveTheirVertices) {
+    const std::vector<Vector3> two(kSquare.begin(), kSquare.begin() + 2), three(kSquare.begin(), kSquare.begin() + 3);
+    const std::pair<LineSettings, std::size_t> cases[] = {
+        {{.positions = two}, 4},
+        {{.positions = three, .numCornerVertices = 2}, 10},
+        {{.positions = three, .numCornerVertices = 2, .numCapVertices = 1}, 22},
+        {{.positions = kSquare, .loop = true}, 8},
+        {{.positions = kSquare, .loop = true, .numCornerVertices = 2}, 20},
+        {{.positions = two, .loop = true}, 0},
+        {{.positions = {{0, 0, 5}}}, 0},
+        {{.positions = {{0, 0, 5}, {0.005f, 0, 5}}}, 0},
+        {{.positions = {{0, 0, 5}, {kInfinity, 0, 5}}}, 0},
+    };
+    for (const auto& [line, vertexCount] : cases) {
+        const LineMeshBuilder mesh = Build(line);
+        EXPECT_EQ(mesh.GetVertices().size(), vertexCount);
+        EXPECT_EQ(mesh.GetIndices().size(), vertexCount == 0 ? 0 : 3 * (vertexCount - 2));
+    }
+}
+
+TEST(LineMesh, MitresMeetAtTheCornerAndAClosedLineLeavesOutItsLastPoint) {
+    const LineMeshBuilder open = Build({.positions = kSquare, .alignment = LineAlignment::Local});
+    EXPECT_LT(Distance(open.GetVertices()[3].position.XYZ(), Vector3(3.5f, 0.5f, 50)), 1e-2f);
+    EXPECT_LT(Distance(open.GetVertices()[2].position.XYZ(), Vector3(4.5f, -0.5f, 50)), 1e-2f);
+
+    const LineMeshBuilder closed = Build({.positions = kSquare, .loop = true, .widthMultiplier = 0.01f});
+    for (const LineMeshBuilder::Vertex& vertex : closed.GetVertices())
+        EXPECT_GT(Distance(vertex.position.XYZ(), kSquare[3]), 1);
+}
+
+TEST(LineMesh, WidthColourAndTextureFollowTheLine) {
+    const std::pair<LineTextureMode, std::array<float, 4>> modes[] = {
+        {LineTextureMode::Stretch, {0, 0.4f, 0.6f, 1}},
+        {LineTextureMode::Tile, {0, 4, 6, 10}},
+        {LineTextureMode::DistributePerSegment, {0, 1 / 3.0f, 2 / 3.0f, 1}},
+        {LineTextureMode::RepeatPerSegment, {0, 1, 2, 3}},
+    };
+    for (const auto& [mode, expected] : modes) {
+        const LineMeshBuilder mesh = Build({.positions = kSquare, .textureMode = mode});
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(mesh.GetVertices()[2 * i].uv.x, expected[i]) << EnumName(mode);
+    }
+
+    const LineMeshBuilder mesh = Build({.positions = kSquare,
+                                        .widthCurve = AnimationCurve::Linear(0, 1, 1, 3),
+                                        .widthMultiplier = 0.5f,
+                                        .colorGradient = {{{Color(0.5f, 0.3f, 2), 0}}}});
+    const auto vertices = mesh.GetVertices();
+    EXPECT_NEAR(Distance(vertices[0].position, vertices[1].position), 0.5f, 1e-4f);
+    EXPECT_NEAR(Distance(vertices[6].position, vertices[7].position), 1.5f, 1e-4f);
+    EXPECT_EQ(vertices[0].color, Color32(128, 76, 255).ToColor());
+}
+
+}  // namespace
+}  // namespace skiff::test

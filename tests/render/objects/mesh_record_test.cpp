@@ -1,0 +1,189 @@
+#include "render/objects/mesh_record.h"
+
+#include "host/base/format.h"
+#include "pack/error.h"
+#include "pack/render/meshes.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+
+namespace skiff::test {
+namespace {
+
+using Attribute = host::VertexAttribute;
+using Flag = VertexAttributeFlag;
+
+constexpr int kHeaderSize = 52;
+
+struct Sample {
+    Flag flag;
+    Attribute attribute;
+    /// Its first three components are drawn as a colour.
+    Vector4 value;
+};
+
+constexpr Sample kSamples[] = {
+    {Flag::Normal, Attribute::Normal, {0.2f, 0.4f, 0.6f, 0}},
+    {Flag::Tangent, Attribute::Tangent, {0.8f, 0.2f, 0.4f, -1}},
+    {Flag::Color, Attribute::Color, {0.6f, 0.8f, 0.2f, 1}},
+    {Flag::UV0, Attribute::TexCoord0, {0.4f, 1, 0, 0}},
+    {Flag::UV1, Attribute::TexCoord1, {1, 0.2f, 0, 0}},
+    {Flag::Bone, Attribute::BlendWeight, {0.2f, 0.2f, 0.6f, 0}},
+    {Flag::Bone, Attribute::BlendIndices, {1, 1, 0, 7}},
+};
+
+/// The left half of the screen.
+pack::MeshSource MakeSource(int flags) {
+    pack::MeshSource mesh{.indices = {0, 1, 2, 2, 1, 3}};
+    mesh.attributes[Attribute::Position] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}};
+    for (const Sample& sample : kSamples) {
+        if (HasAny(Flag{flags}, sample.flag)) mesh.attributes[sample.attribute].assign(4, sample.value);
+    }
+    if (HasAny(Flag{flags}, Flag::Bone)) mesh.bindposes = {Matrix4x4::Translate({1, 2, 3})};
+    return mesh;
+}
+
+RGUIMeshs::Result Read(ByteSpan bytes, int offset = 0) {
+    return RGUIMeshs::CreateMesh(bytes, offset, "models", "rock", false, MemoryTag::Default);
+}
+
+Bytes Patched(Bytes record, int offset, int32_t value) {
+    std::memcpy(&record[offset], &value, sizeof(value));
+    return record;
+}
+
+TEST(MeshRecord, EveryVertexLayoutDrawsEachOfItsAttributes) {
+    const HeadlessGraphics graphics({8, 8});
+    const Ref<host::Material> material = MakeMaterial(R"(
+        @shader Test/Attributes
+        @ztest always
+        VARYING vec3 shown;
+        @vertex
+        uniform float _Shown;
+        void main() {
+            vec4 all[7] = vec4[](aNormal, aTangent, aColor, aTexCoord0, aTexCoord1, aBlendWeight, vec4(aBlendIndices));
+            shown = all[int(_Shown)].xyz;
+            gl_Position = aPosition;
+        }
+        @fragment
+        void main() { fragColor = vec4(shown, 1.0); }
+        @pass Forward
+    )");
+
+    constexpr int kFormats[] = {1, 2, 8, 10, 4, 16};
+    const struct {
+        int flags;
+        /// By format; 0 where the format cannot hold such vertices.
+        std::array<int, 6> vertexSizes;
+    } layouts[] = {
+        {0, {8, 8, 8, 8}},
+        {1, {12, 12, 12, 12, 20, 24}},
+        {3, {16, 16, 16, 16}},
+        {8, {16, 16, 16, 16}},
+        {9, {20, 16, 20, 16, 32, 36}},
+        {11, {24, 20, 24, 20}},
+        {25, {28, 20, 28, 20}},
+        {27, {32, 24, 32, 24}},
+        {32, {16, 16, 12, 12}},
+        {35, {24, 24, 20, 20}},
+        {33, {20, 20, 16, 16, 36, 40}},
+        {41, {28, 24, 24, 20, 48, 52}},
+        {43, {32, 28, 28, 24}},
+        {57, {36, 28, 32, 24}},
+        {59, {40, 32, 36, 28}},
+        {65, {48, 48, 48, 48, 48, 48}},
+        {67, {52, 52, 52, 52, 52, 52}},
+        {73, {60, 60, 60, 60, 60, 60}},
+        {75, {64, 64, 64, 64, 64, 64}},
+        {89, {76, 76, 76, 76, 76, 76}},
+        {91, {80, 80, 80, 80, 80, 80}},
+        {105, {68, 68, 68, 68, 68, 68}},
+        {121, {84, 84, 84, 84, 84, 84}},
+        {123, {88, 88, 88, 88, 88, 88}},
+    };
+    for (const auto& [flags, vertexSizes] : layouts) {
+        for (int i = 0; i < std::ssize(kFormats); ++i) {
+            SCOPED_TRACE(Format("flags {0}, format {1}", flags, kFormats[i]));
+            const pack::MeshSource source = MakeSource(flags);
+            const pack::MeshSettings settings{VertexFormatType{kFormats[i]}, false, i % 2 == 1};
+            if (vertexSizes[i] == 0) {
+                EXPECT_THROW(pack::WriteMeshRecord(source, settings, 0), pack::PackError);
+                continue;
+            }
+
+            // Records lie at any offset of their bundle.
+            Bytes bundle = pack::WriteMeshRecord(source, settings, 0);
+            bundle.insert(bundle.begin(), 0);
+            const RGUIMeshs::Result result = Read(bundle, 1);
+            ASSERT_TRUE(result.mesh);
+            const int boneBytes = source.bindposes.empty() ? 0 : 68;
+            EXPECT_EQ(result.meshByteSize, 4 * vertexSizes[i] + (settings.wideIndices ? 24 : 12) + boneBytes);
+            EXPECT_THAT(result.mesh->GetHostMesh()->GetBindposes(), testing::ElementsAreArray(source.bindposes));
+
+            for (int shown = 0; shown < std::ssize(kSamples); ++shown) {
+                host::Graphics::Clear(true, true, kMagenta.ToColor());
+                material->SetInt(host::PropertyToId("_Shown"), shown);
+                host::Graphics::DrawMesh(*result.mesh->GetHostMesh(), {}, *material);
+                EXPECT_NE(ReadPixel(3, 4), kMagenta);
+                EXPECT_EQ(ReadPixel(4, 4), kMagenta);
+                if (HasAny(Flag{flags}, kSamples[shown].flag)) {
+                    EXPECT_THAT(ReadPixel(3, 4), IsColor(Color32(Color(kSamples[shown].value)))) << shown;
+                }
+            }
+        }
+    }
+}
+
+TEST(MeshRecord, TheHeaderGivesLevelBoundsAndReadability) {
+    const Bytes record = pack::WriteMeshRecord(MakeSource(1), {.readable = true}, 7);
+    const RGUIMeshs::Result result = Read(record);
+    EXPECT_EQ(result.meshIndex, 7);
+    EXPECT_EQ(result.mesh->GetLodLevel(), 1);
+    EXPECT_EQ(result.mesh->GetIndexCount(0), 6);
+    EXPECT_EQ(result.mesh->GetBounds(), Bounds::FromMinMax({-1, -1, 0}, {0, 1, 0}));
+    EXPECT_EQ(result.mesh->GetVertices().at(3), Vector3(0, 1, 0));
+    EXPECT_FALSE(Read(Patched(record, 44, 2)).mesh->IsReadable());
+}
+
+TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {
+    const HeadlessGraphics graphics;
+    const LogCapture log;
+    const Bytes record = pack::WriteMeshRecord(MakeSource(65), {.wideIndices = true}, 0);
+    for (std::size_t length = 0; length < record.size(); ++length)
+        EXPECT_FALSE(Read(ByteSpan(record).first(length)).mesh);
+
+    constexpr int kFirstIndex = kHeaderSize + 4 * 48;
+    const std::pair<int, int> patches[] = {{4, -1},
+                                           {4, kIntMax},
+                                           {8, -3},
+                                           {8, kIntMax},
+                                           {kFirstIndex, 4},
+                                           {kFirstIndex, -1},
+                                           {kFirstIndex + 24, -1},
+                                           {kFirstIndex + 24, 2},
+                                           {12, 24},
+                                           {12, 24}};
+    for (const auto& [offset, value] : patches) EXPECT_FALSE(Read(Patched(record, offset, value)).mesh) << offset;
+    EXPECT_EQ(log.Count("未指定对应的结构体 models, rock, 24"), 1);
+
+    EXPECT_FALSE(Read(Patched(pack::WriteMeshRecord(MakeSource(25), {}, 0), 48, 4)).mesh);
+    EXPECT_TRUE(
+        log.Has("InternalSetParticleVertexBufferData, 未正确处理对应的类型：MeshVertex_POS_NORMAL_TANGENT_UV0"));
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), 0);
+}
+
+TEST(MeshSource, ObjFacesKeepTheirFrontAndFaultsNameTheirLine) {
+    const pack::MeshSource quad = pack::ReadObjMesh(
+        "v 0 0 0\nv 1 0 0\nv 1 1 0 # top\r\nv 0 1 0\nvn 0 0 1\nusemtl x\nf 1//1 2//1 3//1 -1//-1\n", "a.obj");
+    ASSERT_EQ(quad.GetPositions().size(), 4u);
+    ASSERT_EQ(quad.indices.size(), 6u);
+    const auto corner = [&](int i) { return quad.GetPositions()[quad.indices[i]].XYZ(); };
+    EXPECT_EQ(Cross(corner(1) - corner(0), corner(2) - corner(0)), quad.attributes.at(Attribute::Normal)[0].XYZ());
+
+    for (const char* text : {"v 0 0 0\nf 1 1 2", "v 0 0 0\nv 1 x 1", "v 0 0 0\nf 1 1"}) {
+        EXPECT_THAT([&] { pack::ReadObjMesh(text, "a.obj"); },
+                    testing::ThrowsMessage<pack::PackError>(testing::HasSubstr("a.obj: line 2")));
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,386 @@
+#include "app/game_engine_event.h"
+#include "assets/mesh_pools.h"
+#include "assets/sprites/texture_pools.h"
+#include "host/loop/time.h"
+#include "host/render/light.h"
+#include "object/entity.h"
+#include "object/game_objects.h"
+#include "object/node_tree.h"
+#include "pack/package.h"
+#include "render/objects/components/camera.h"
+#include "render/objects/components/material_attach.h"
+#include "render/objects/components/mesh_attach.h"
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/components/renderer.h"
+#include "render/objects/converter.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/property_blocks.h"
+#include "render/objects/materials/shader_metas.h"
+#include "render/objects/materials/shader_warmup.h"
+#include "render/objects/mesh_lod_datas.h"
+#include "support/game/ui.h"
+#include "ui/canvas/canvas.h"
+
+namespace skiff::test {
+namespace {
+
+using Fault = serve::Fault;
+using Trigger = MaterialAttach::EnableTriggerFlag;
+
+/// Adds its two textures, each black until it is set, to its colour.
+constexpr std::string_view kSumShader = R"(
+    @shader Test/Sum
+    @property _MainTex texture black
+    @property _DetailTex texture black
+    @property _Color color 0 0 0 1
+    @keywords A B C D ENABLE_SKIN_GPU_SIMPLE
+    @vertex
+    void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+    @fragment
+    uniform sampler2D _MainTex, _DetailTex;
+    uniform vec4 _Color;
+    void main() { fragColor = texture(_MainTex, vec2(0.5)) + texture(_DetailTex, vec2(0.5)) + _Color; }
+    @pass Forward
+)";
+
+constexpr Color32 kYellow(255, 255, 0), kGrey(64, 64, 64);
+
+/// The real client with a camera that looks along z at the origin, from 10 away, against grey.
+class Models : public testing::Test {
+protected:
+    Models() {
+        game.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+        game.Write("shaders/sum.shader", kSumShader);
+        WritePicture("assets/skins/red.png", kRed);
+        WritePicture("assets/details/green.png", kGreen);
+        WritePicture("assets/skins/blue.png", kBlue);
+        game.Write("builtin/materials/hero.mat.json", R"({"shader": "Test/Sum", "keywords": ["B", "A"], "properties": {
+            "_MainTex": {"texture": "skins/red.png", "reduced": "skins/blue.png", "scale": [2, 3]}, "_DetailTex": "details/green.png"}})");
+        game.Write("builtin/materials/plain.mat.json",
+                   R"({"shader": "Test/Sum", "queue": 2100, "properties": {"_Color": "#0000ff"}})");
+        // Level 0 is a square that faces -z, and level 1 half of it.
+        game.Write("assets/meshes/hero.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4");
+        game.Write("assets/meshes/hero.lod1.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
+        game.Write("assets/models/eye.prefab.json",
+                   R"({"Transform": {"position": [0, 0, -10]}, "Camera": {"tag": "MainCamera",
+            "clearFlags": "SolidColor", "backgroundColor": "#404040", "cullingMask": 1, "fieldOfView": 50, "depth": -1}})");
+        WriteModel("hero", "AutoEnableLevel0", "[]");
+    }
+
+    void WritePicture(std::string_view path, Color32 color) {
+        host::Image image(1, 1);
+        image.SetPixel(0, 0, color);
+        game.Write(path, AsText(host::EncodePng(image)));
+    }
+
+    void WriteModel(std::string_view name, std::string_view lodMethod, std::string_view triggered) {
+        game.Write(Format("assets/models/{0}.prefab.json", name), Format(R"({{
+            "MeshAttach": {{"lodEnableMethod": "{0}", "meshes": [{{"renderer": "Body", "mesh": "meshes/hero.obj"}}]}},
+            "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "hero.mat"}}], "triggered": {1}}},
+            "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{"sortingOrder": 5}}}}]}})",
+                                                                         lodMethod, triggered));
+    }
+
+    void Boot() {
+        game.Show("{}");
+        RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
+        Spawn("eye");
+    }
+
+    /// From Lua, which keeps it as the global of that name.
+    RGUINode* Spawn(std::string_view name) {
+        EXPECT_EQ(game.Run(Format(R"({0} = nil; GameObjects.Create("models", "{0}.prefab", false,
+            function(id, go) {0} = go; go.name = "{0}" .. id end, LoadPriority.High))",
+                                  name)),
+                  "");
+        EXPECT_TRUE(game.AwaitLua(name));
+        return RGUINodeTree::GetNodeInGo(host::GameObject::Find(game.Eval(Format("{0}.name", name))));
+    }
+
+    static RGUIRenderer& BodyOf(RGUINode* model) {
+        return *model->FindChildNodeByPath("Body")->entity->TryGetRendererCom();
+    }
+    static int CountTextureUsers() { return TexturePools::Instance().pools.GetRefCount("skins", "red.png"); }
+    static int CountMeshUsers(std::string_view name) { return MeshPools::Instance().pools.GetRefCount("meshes", name); }
+    Color32 ColorAt(int x = 160, int y = 120) { return game.Screenshot().GetPixel(x, y); }
+    bool AwaitColor(Color32 color) {
+        return game.Await([&] { return ColorDistance(ReadPixel(160, 120), color) <= 2; });
+    }
+
+    Ui game;
+};
+
+TEST_F(Models, AModelsTexturesAppearTogetherOnItsClonesToo) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "details_"});
+    Spawn("hero");
+    RGUINode* second = Spawn("hero");
+    second->transform->SetPosition({3, 0, 0});
+    BodyOf(second).EnsureUseClonedMaterial();
+    ASSERT_TRUE(BodyOf(second).GetSharedMaterial()->isCloned);
+    ASSERT_TRUE(game.Await([] { return CountTextureUsers() == 1 && CountMeshUsers("hero.obj") == 2; }));
+    EXPECT_THAT(ColorAt(), IsColor(kBlack));
+    EXPECT_THAT(ColorAt(237), IsColor(kBlack));
+
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(AwaitColor(kYellow));
+    EXPECT_THAT(game.Screenshot("model").GetPixel(237, 120), IsColor(kYellow));
+    EXPECT_THAT(ColorAt(198), IsColor(kGrey));
+    EXPECT_EQ(game.Eval("hero:GetComponentInChildren(typeof(OrvelEngine.MeshRenderer)).sortingOrder"), "5");
+
+    const int materialCount = MaterialDatas::GetUsingMaterialCount();
+    RGUIGameObjects::Destroy(second->GetGameObject());
+    StepFrames(5);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), materialCount - 1);
+    EXPECT_EQ(CountTextureUsers(), 1);
+    EXPECT_EQ(CountMeshUsers("hero.obj"), 1);
+}
+
+TEST_F(Models, TriggersHoldTexturesAndReasonsHideRenderersIndependently) {
+    WriteModel("hero", "AutoEnableLevel0", R"(["hero.mat"])");
+    Boot();
+    RGUINode* hero = Spawn("hero");
+    RGUIRenderer& body = BodyOf(hero);
+    RMaterial* material = body.GetSharedMaterial();
+    auto& attach = *hero->GetCom<RGUIMaterialAttach>();
+    ASSERT_TRUE(AwaitColor(kBlack));
+    EXPECT_FALSE(attach.IsMaterialCanRendering(material));
+
+    hero->SetGoActive(false);
+    attach.EnableMaterial(material, Trigger::SRPEffect, true);
+    attach.EnableMaterial(material, Trigger::Actor, true);
+    hero->SetGoActive(true);
+    ASSERT_TRUE(AwaitColor({0, 255, 255}));
+    attach.DisableMaterial(material, Trigger::SRPEffect);
+    EXPECT_TRUE(attach.IsMaterialCanRendering(material));
+    attach.DisableMaterial(material, Trigger::Actor);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("skins", "blue.png"), 0);
+
+    using enum RendererVisibles::RenderingReason;
+    body.SetForceRenderingOff(true, Anim);
+    body.SetForceRenderingOff(true, Mesh);
+    body.SetForceRenderingOff(false, Anim);
+    EXPECT_THAT(ColorAt(), IsColor(kGrey));
+    body.SetForceRenderingOff(false, Mesh);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockColor(&body, RGUIMaterialPropertyBlocks::ShaderID::color,
+                                                      kRed.ToColor());
+    EXPECT_THAT(ColorAt(), IsColor(kWhite));
+    RGUIMaterialPropertyBlocks::ClearPropertyBlock(&body);
+    EXPECT_THAT(ColorAt(), IsColor({0, 255, 255}));
+}
+
+TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
+    Boot();
+    RGUINode* hero = Spawn("hero");
+    RGUIRenderer* body = &BodyOf(hero);
+    RGUIMaterialPropertyBlocks::OnEffectAwake(*hero->GetCom<RGUIMeshAttach>(), {&body, 1},
+                                              [](const RGUIRenderer&) { return true; });
+    const auto writeFrame = [&](std::initializer_list<float> values) {
+        for (const float value : values) RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(body, 1, value, true);
+        StepFrames();
+        return static_cast<host::Renderer*>(body->GetComponent())->GetPropertyBlock().GetFloat(1);
+    };
+    EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.2f);
+    EXPECT_EQ(writeFrame({0.7f}), 0.7f);
+}
+
+TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
+    WriteModel("hero", "DynamicEnable", "[]");
+    Boot();
+    const int materialCount = MaterialDatas::GetUsingMaterialCount();
+    RGUINode* hero = Spawn("hero");
+    auto& meshes = *hero->GetCom<RGUIMeshAttach>();
+    auto& materials = *hero->GetCom<RGUIMaterialAttach>();
+    meshes.TryDynamicEnable(2);
+    ASSERT_TRUE(game.Await([&] { return meshes.IsCanRendering() && CountTextureUsers() == 1; }));
+    EXPECT_EQ(BodyOf(hero).batchData.mesh->GetLodLevel(), 1);
+
+    hero->SetGoActive(false);
+    EXPECT_FALSE(meshes.IsCanRendering());
+    EXPECT_EQ(CountTextureUsers() + CountMeshUsers("hero.lod1.obj"), 0);
+    meshes.TryDynamicEnable(2);
+    materials.AddAttachItem(3, materials.GetClonedMaterials());
+    ASSERT_TRUE(game.Await([] { return CountTextureUsers() == 1 && CountMeshUsers("hero.lod1.obj") == 1; }));
+
+    RGUIGameObjects::Destroy(hero->GetGameObject());
+    StepFrames(10);
+    EXPECT_EQ(CountTextureUsers() + CountMeshUsers("hero.lod1.obj"), 0);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), materialCount);
+}
+
+TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
+    game.Generate([](pack::Package& package) {
+        package.AddNativeAsset("skins", "cut.png", pack::NativeType::Texture, Bytes(11, 0x7f));
+    });
+    game.Write("builtin/materials/hero.mat.json",
+               R"({"shader": "Test/Sum", "properties": {"_MainTex": "skins/red.png", "_DetailTex": "skins/cut.png"}})");
+    Boot();
+    RMaterial* material = BodyOf(Spawn("hero")).GetSharedMaterial();
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetFaild(material) && CountTextureUsers() == 1; }));
+    EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(material));
+    EXPECT_FALSE(material->GetMainTexture());
+
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    MaterialPools::TryGetMatAssets(plain, {}, {});
+    EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+}
+
+TEST_F(Models, ALowerLevelLoadsOnDemandAndGoesBackWhenIdle) {
+    WriteModel("far", "AutoEnableLevel2", "[]");
+    Boot();
+    RGUIRenderer& body = BodyOf(Spawn("far"));
+    ASSERT_TRUE(game.Await([&] { return bool(body.batchData.mesh); }));
+    RMesh& full = *body.batchData.mesh;
+    EXPECT_EQ(full.GetLodLevel(), 0);
+    EXPECT_EQ(&full.GetTempLodMesh(2), &full);
+    ASSERT_TRUE(game.Await([&] { return full.GetTempLodMesh(2).GetLodLevel() == 1; }));
+    EXPECT_EQ(CountMeshUsers("hero.lod1.obj"), 1);
+
+    const auto loose = MakeRef<RMesh>();
+    EXPECT_EQ(&loose->GetTempLodMesh(2), loose.Get());
+    StepSeconds(0.9);
+    EXPECT_EQ(RMeshLodDatas::GetLodMeshCount(), 1);
+    host::Clock::Advance(10);
+    StepFrames(2);
+    EXPECT_EQ(RMeshLodDatas::GetLodMeshCount() + CountMeshUsers("hero.lod1.obj"), 0);
+}
+
+TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
+    Boot();
+    const int mainTex = RShader::PropertyToID("_MainTex");
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    const int plainId = plain->materialId;
+    EXPECT_EQ(plain->GetRenderQueue(), 2100);
+    EXPECT_EQ(MaterialDatas::GetSharedMaterial(plainId), plain);
+    RMaterial* clone = MaterialDatas::GetClonedMaterial(plain);
+    EXPECT_EQ(MaterialDatas::GetClonedMaterial(clone), clone);
+    for (int i = 0; i < 2; ++i) MaterialDatas::ReleaseSharedMaterial(plainId);
+    EXPECT_EQ(MaterialDatas::TryGetMappingSharedMaterial(clone)->sharedMaterial, plain);
+    MaterialDatas::ReleaseClonedMaterial(clone);
+    MaterialDatas::ReleaseSharedMaterial(plainId);
+    EXPECT_TRUE(game.log.Has(Format("释放的材质球不是通过MaterialData创建: {0}", plainId)));
+    for (const int pooled : {1, 2}) {
+        MaterialDatas::Update();
+        EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), pooled);
+    }
+
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    ASSERT_EQ(hero, clone);
+    EXPECT_FALSE(hero->isCloned);
+    EXPECT_EQ(hero->GetColor(RShader::PropertyToID("_Color")), Color::Black());
+    hero->SetMainTexture(RTextures::GetWhiteTexture());
+    RMaterial* keywordClone = MaterialDatas::GetSharedKeywordClonedMaterial(hero->materialId, "C");
+    ASSERT_EQ(keywordClone, plain);
+    EXPECT_EQ(keywordClone->GetMainTexture(), RTextures::GetWhiteTexture());
+    EXPECT_EQ(keywordClone->GetTextureScale(mainTex), Vector2(2, 3));
+    EXPECT_THAT(keywordClone->GetShaderKeywords(), testing::UnorderedElementsAre("A", "B", "C"));
+    EXPECT_EQ(MaterialDatas::GetSharedKeywordClonedMaterial(hero, "C"), keywordClone);
+
+    ShaderMetaItem* meta = hero->GetShader()->GetShaderMetaItem();
+    ShaderMetas::TryCreateDrawPasss("Test/Sum", std::array<std::string_view, 1>{"Forward"}, std::array{0});
+    const int keywordIndex = MaterialDatas::TryGetMappingSharedMaterial(hero)->keywordIndex;
+    const auto* program = ShaderMetas::GetProgramItemInKeyword(meta, 0, keywordIndex, 3);
+    ASSERT_TRUE(program);
+    EXPECT_THAT(program->keywords, testing::ElementsAre("A", "B", "ENABLE_SKIN_GPU_SIMPLE"));
+    EXPECT_FALSE(ShaderMetas::IsNeedBindTexture(meta, program, RShader::PropertyToID("_Color")));
+    EXPECT_EQ(ShaderMetas::GetDefaultTexture(meta, mainTex), RTextures::GetBatchBlackTexture());
+}
+
+TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
+    int number = 0;
+    for (const char* keywords : {R"("A")", R"("B")", R"("C")", R"("D")", R"("A", "C")", R"("A", "D")", R"("B", "C")"}) {
+        game.Write(Format("materials/{0}.mat.json", ++number),
+                   Format(R"({{"shader": "Test/Sum", "keywords": [{0}]}})", keywords));
+    }
+    Boot();
+    ASSERT_EQ(game.Run(R"(steps = 0
+        LuaCall.RegisterWarmupPercentCallback(function(share) steps, progress = steps + 1, share end, function() done = true end))"),
+              "");
+    WebGLGameEngineEvent::OnReqRoleLogin(1, 1, 1);
+    ShaderWarmup::Update();
+    EXPECT_EQ(game.Eval("steps"), "0");
+
+    host::Clock::Advance(0.4);
+    StepFrames();
+    const int64_t before = host::Graphics::GetCounters().programsCompiled;
+    for (int frame = 0; frame < 20 && game.Eval("done") == "nil"; ++frame) {
+        ASSERT_EQ(game.Run("steps = 0"), "");
+        const int64_t compiled = host::Graphics::GetCounters().programsCompiled;
+        ShaderWarmup::Update();
+        EXPECT_LE(host::Graphics::GetCounters().programsCompiled - compiled, 6);
+        EXPECT_EQ(game.Eval("steps == 6 or done"), "true");
+    }
+    EXPECT_GE(host::Graphics::GetCounters().programsCompiled - before, 9);
+    EXPECT_EQ(game.Eval("done and progress"), "1");
+
+    game.Restart();
+    EXPECT_EQ(game.Eval("LuaCall.GetWarmupCompletePercent()"), "1");
+}
+
+TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
+    game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {},
+        "LineRenderer": {"numCornerVertices": 8, "numCapVertices": 8, "widthMultiplier": 1.5},
+        "MaterialAttach": {"materials": [{"material": "plain.mat"}]}})");
+    Boot();
+    Spawn("line");
+    ASSERT_EQ(game.Run(R"(
+        local points = line:GetComponent(typeof(OrvelEngine.LineRenderer))
+        points.positionCount = 3
+        for i, point in ipairs{{0, 3}, {0, -2}, {4, -2}, {9, 9}} do points:SetPosition(i - 1, Vector3.New(point[1], point[2], 0)) end
+    )"),
+              "");
+    EXPECT_EQ(game.log.Count("SetPosition index out of bounds!, line"), 1);
+
+    host::Image picture = game.Screenshot("line");
+    const auto colorAt = [&](Vector3 point) {
+        const Vector3 pixel = host::Camera::GetMain()->WorldToScreenPoint(point);
+        return picture.GetPixel(ToInt32(pixel.x), ToInt32(pixel.y));
+    };
+    // Within the width, the cap and the corner's arc; then beyond each of them.
+    for (const Vector3 point : {Vector3(0.65f, 1, 0), {0, 3.6f, 0}, {-0.25f, -2.25f, 0}})
+        EXPECT_THAT(colorAt(point), IsColor(kBlue));
+    for (const Vector3 point : {Vector3(0.85f, 1, 0), {0.65f, 3.65f, 0}, {-0.6f, -2.6f, 0}})
+        EXPECT_THAT(colorAt(point), IsColor(kGrey));
+
+    ASSERT_EQ(
+        game.Run(R"(eye.transform.position = Vector3.New(-10, 0, 0); eye.transform:LookAt(Vector3.New(0, 0, 0)))"), "");
+    picture = game.Screenshot("line_from_the_side");
+    EXPECT_THAT(colorAt({0, 2, 0.65f}), IsColor(kBlue));
+    EXPECT_THAT(colorAt({0, 2, 0.85f}), IsColor(kGrey));
+}
+
+TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
+    game.Write("assets/models/lamps.prefab.json",
+               R"({"Light": {"type": "Directional", "color": "#ff0000", "shadows": "Soft",
+        "shadowBias": 0.5, "intensity": 2}, "children": [{"name": "Off", "Light": {"enabled": false, "intensity": 3}}]})");
+    Boot();
+    RGUINode* lamps = Spawn("lamps");
+    const auto* sun = lamps->GetGameObject()->GetComponent<host::Light>();
+    EXPECT_EQ(std::tuple(sun->type, sun->color, sun->shadowResolution, sun->shadowBias, sun->intensity),
+              std::tuple(host::LightType::Directional, kRed.ToColor(), host::LightShadowResolution::FromQualitySettings,
+                         0.5f, 2.0f));
+    const auto* off = lamps->FindChildNodeByPath("Off")->GetGameObject()->GetComponent<host::Light>();
+    EXPECT_EQ(std::tuple(off->GetEnabled(), off->shadowStrength, off->intensity), std::tuple(false, 0.0f, 3.0f));
+    EXPECT_EQ(host::Camera::GetMain()->GetFieldOfView(), 50);
+}
+
+TEST_F(Models, AResidentModelKeepsItsAttachedAssetsLoaded) {
+    game.Write("game.json", R"({"resident": {"withAttachments": ["hero.prefab"]}})");
+    Boot();
+    ASSERT_EQ(game.Run(R"(id = GameObjects.CreateAndAttachInId(StringPool.LuaStringToId("models"),
+        StringPool.LuaStringToId("hero.prefab"), false, function(_, go) go.name = "Resident" end, LoadPriority.High))"),
+              "");
+    ASSERT_TRUE(AwaitColor(kYellow));
+    RGUINode* hero = RGUINodeTree::GetNodeInGo(host::GameObject::Find("Resident"));
+    const Ref<RMesh> mesh = BodyOf(hero).batchData.mesh;
+    const Ref<RTexture> texture = BodyOf(hero).GetSharedMaterial()->GetMainTexture();
+    ASSERT_EQ(game.Run("GameObjects.Release(id)"), "");
+    for (int round = 0; round < 3; ++round) {
+        host::Clock::Advance(1000);
+        StepFrames(20);
+    }
+    EXPECT_TRUE(mesh && texture);
+}
+
+}  // namespace
+}  // namespace skiff::test

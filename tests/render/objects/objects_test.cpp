@@ -1,0 +1,161 @@
+#include "loading/memory.h"
+#include "render/objects/compute_buffer.h"
+#include "render/objects/converter.h"
+#include "render/objects/engine.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+
+namespace skiff::test {
+namespace {
+
+using GroupType = RMemoryTracker::GroupType;
+using MemInfo = RMemoryTracker::MemInfo;
+using host::TextureFormat;
+
+class RenderObjects : public testing::Test {
+protected:
+    RenderObjects() {
+        WebGLMemory::Initialize();
+        REngine::Initialize();
+    }
+
+    static Ref<RTexture2D> MakeTexture(int size, bool isUseGroup = false) {
+        const auto texture = MakeRef<RTexture2D>(size, size, TextureFormat::RGBA32, 1, false, isUseGroup);
+        texture->LoadRawTextureDataAndApply(Bytes(size * size * 4), false, true, MemoryTag::ActorTexture);
+        return texture;
+    }
+
+    HeadlessGraphics graphics;
+};
+
+TEST_F(RenderObjects, DestroyingReturnsTheCountsAndFreesTheGlObjects) {
+    const host::GraphicsCounters before = host::Graphics::GetCounters();
+    const Ref<RTexture2D> texture = MakeTexture(8);
+    const auto array = MakeRef<RTexture2DArray>(4, 4, 3, TextureFormat::RGBA32, 1, false);
+    const auto buffer = MakeRef<RComputeBuffer>(1024, 16, host::GpuBufferKind::Constant);
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertices(std::vector<Vector3>(3));
+    mesh->SetTriangles(std::array{0, 1, 2});
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        array->Apply(false, true);
+        mesh->UploadMeshData(false, MemoryTag::ActorMesh);
+    }
+
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), (MemInfo{1, 256, 0}));
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture2DArray), (MemInfo{1, 192, 0}));
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::ComputeBuffer), (MemInfo{1, 16384, 16384}));
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Mesh), (MemInfo{1, 30, 30}));
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::ActorMesh), 30);
+    EXPECT_EQ(WebGLMemory::GetGraphicMem(), 256 + 192 + 16384 + 30);
+    EXPECT_EQ(host::Graphics::GetCounters().textures, before.textures + 2);
+
+    for (RObject* object : std::initializer_list<RObject*>{&*texture, &*array, &*buffer, &*mesh, &*mesh})
+        RObject::Destroy(object);
+    EXPECT_FALSE(texture);
+    for (const GroupType group :
+         {GroupType::Texture, GroupType::Texture2DArray, GroupType::ComputeBuffer, GroupType::Mesh}) {
+        EXPECT_EQ(RMemoryTracker::GetMemInfo(group), MemInfo{}) << EnumName(group);
+    }
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::ActorTexture), 0);
+    EXPECT_EQ(WebGLMemory::GetGraphicMem(), 0);
+    EXPECT_EQ(host::Graphics::GetCounters().textures, before.textures);
+    EXPECT_EQ(host::Graphics::GetCounters().buffers, before.buffers);
+}
+
+TEST_F(RenderObjects, AnObjectFromBeforeARestartLeavesTheNewTalliesAlone) {
+    const Ref<RTexture2D> old = MakeTexture(8);
+    const Ref<RTexture2D> white = RTextures::GetWhiteTexture();
+    EXPECT_NE(white.Get(), RTextures::GetBatchWhiteTexture());
+    REngine::OnGameStop();
+    REngine::Initialize();
+    EXPECT_FALSE(white);
+    EXPECT_GT(RTextures::GetWhiteTexture()->GetInstanceID(), white->GetInstanceID());
+
+    old->Destroy();
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), (MemInfo{1, 64, 64}));
+}
+
+TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
+    const auto hostTexture = MakeRef<host::Texture2D>(2, 2);
+    hostTexture->SetName("atlas");
+    Ref<RTexture2D> wrapper = RTextures::GetOrCreateRTexture2D(hostTexture.Get());
+    EXPECT_EQ(wrapper->GetName(), "atlas");
+    EXPECT_EQ(RTextures::GetOrCreateRTexture2D(hostTexture.Get()), wrapper.Get());
+    wrapper->Destroy();
+    ASSERT_TRUE(hostTexture);
+
+    wrapper = RTextures::GetOrCreateRTexture2D(hostTexture.Get());
+    ASSERT_TRUE(wrapper);
+    hostTexture->Destroy();
+    EXPECT_FALSE(wrapper);
+    EXPECT_EQ(RMemoryTracker::GetCounter(GroupType::Texture), 0);
+}
+
+TEST_F(RenderObjects, AGroupedTextureLeavesItsGroupTallyOnce) {
+    const Ref<RTexture2D> texture = MakeTexture(8, true);
+    texture->HandOverToGroup(nullptr, 3);
+    EXPECT_EQ(texture->GetWidth(), 4);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), (MemInfo{1, 0, 256}));
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::ActorTexture), 256);
+    texture->Destroy();
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
+}
+
+TEST_F(RenderObjects, TemporaryTargetsReuseTheirWrappersOutsideTheBudget) {
+    const Ref<RRenderTexture> first = RRenderTexture::GetTemporary({16, 16});
+    EXPECT_EQ(RTextures::GetOrCreateRRenderTexture(first->GetHostRenderTexture()), first.Get());
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::RenderTexture), (MemInfo{1, 1024, 0}));
+    EXPECT_EQ(WebGLMemory::GetGraphicMem(), 0);
+
+    RRenderTexture::ReleaseTemporary(first.GetEvenIfDestroyed());
+    RRenderTexture::ReleaseTemporary(first.GetEvenIfDestroyed());
+    EXPECT_FALSE(first);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::RenderTexture), MemInfo{});
+    EXPECT_EQ(RRenderTexture::GetTemporary({8, 8}), first);
+    EXPECT_EQ(first->GetWidth(), 8);
+    EXPECT_NE(RRenderTexture::GetTemporary({8, 8}), first);
+}
+
+TEST_F(RenderObjects, OnlyEightBitCubemapsGoToLinearAndTheRecordStaysAsItIs) {
+    const Ref<host::Material> material = MakeMaterial(R"(
+        @shader Test/Cube
+        @vertex
+        void main() { gl_Position = vec4(aPosition.xy, 0.0, 1.0); }
+        @fragment
+        uniform samplerCube _MainTex;
+        void main() { vec4 texel = texture(_MainTex, vec3(1, 0, 0)); fragColor = vec4(texel.rga, 1.0); }
+        @pass Forward
+    )");
+    const auto sample = [&](TextureFormat format, ByteSpan faces) {
+        const auto cubemap = MakeRef<RCubemap>(1, format);
+        cubemap->LoadRawTextureDataAndApply(faces);
+        material->SetMainTexture(cubemap->GetHostTexture());
+        host::Graphics::DrawMesh(*MakeQuad(), {}, *material);
+        return ReadPixel(5, 5);
+    };
+
+    const std::vector<Color32> bytes(6, Color32(128, 255, 0, 128));
+    for (int load = 0; load < 2; ++load)
+        EXPECT_THAT(sample(TextureFormat::RGBA32, BytesOf(bytes)), IsColor({55, 255, 128}, 0));
+    EXPECT_THAT(sample(TextureFormat::RGBAHalf, BytesOf(std::vector<uint16_t>(24, FloatToHalf(0.5f)))),
+                IsColor({128, 128, 128}));
+    EXPECT_THROW(sample(TextureFormat::RGBA32, Bytes(23)), host::GraphicsError);
+}
+
+TEST_F(RenderObjects, AMaterialWithoutAShaderOrASourceIsStillSafeToUse) {
+    const LogCapture log;
+    const auto material = MakeRef<RMaterial>(static_cast<RShader*>(nullptr));
+    EXPECT_TRUE(log.Has("主动切换到ErrorShader, 请检查！！！s"));
+    host::Graphics::DrawMesh(*MakeQuad(), {}, *material->GetHostMaterial());
+    EXPECT_THAT(ReadPixel(5, 5), IsColor(kMagenta));
+
+    material->Destroy();
+    const auto clone = MakeRef<RMaterial>(material.GetEvenIfDestroyed());
+    clone->SetColor(1, Color::Black());
+    EXPECT_EQ(clone->GetColor(1), Color::White());
+    clone->Destroy();
+    EXPECT_EQ(RMemoryTracker::GetCounter(GroupType::Matreial), 0);
+}
+
+}  // namespace
+}  // namespace skiff::test
