@@ -105,17 +105,19 @@ protected:
         host::GameObject* view = host::GameObject::Find("LoadingView");
         ASSERT_TRUE(view);
         RGUINode* banner = RGUIGameObjects::CreateCanvasRendererNode("Banner", view->GetTransform());
-        banner->rectTransform->SetSizeDelta({800, 400});
+        banner->rectTransform->SetSizeDelta({100, 60});
         const Ref<RTexture> texture = MakeTexture(std::array{kRed, kGreen});
         texture->SetFilterMode(host::FilterMode::Point);
         Paint(banner).SetTexture(texture);
         StepFrames(3);
 
+        host::Graphics::SetRenderTarget({});
+        host::Graphics::Clear(true, true, kMagenta.ToColor());
         const host::Image picture = ui.Screenshot(pictureName);
         EXPECT_TRUE(REngineBootDraw::IsBooting());
         EXPECT_THAT(picture.GetPixel(150, 120), IsColor(kRed));
         EXPECT_THAT(picture.GetPixel(170, 120), IsColor(kGreen));
-        EXPECT_EQ(CountPixels(picture, kMagenta), 0);
+        EXPECT_THAT(picture.GetPixel(2, 2), IsColor(kBlack));
         const int materialCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial);
         StepFrames(3);
         EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial), materialCount);
