@@ -322,7 +322,8 @@ TEST_F(Pools, TheTablesOfTheGameArriveAndAPackageCompletesOnceAllHasReported) {
     Break("broken");
     load("town");
     load("town");
-    ASSERT_TRUE(game.Await([] { return WebGLBundleCache::IsExistsBundle("backdrop"); }));
+    ASSERT_TRUE(game.Await(
+        [&] { return WebGLBundleCache::IsExistsBundle("backdrop") && game.GetServer().GetHeldCount() == 1; }));
     EXPECT_EQ(completions, 0) << "an entry that was started twice counts once";
     game.GetServer().ReleaseHeld();
     ASSERT_TRUE(AwaitWithTime([&] { return completions == 2; }));
