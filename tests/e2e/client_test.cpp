@@ -1,4 +1,10 @@
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
 
 #include "host/base/files.h"
 #include "support/game/game.h"
@@ -12,12 +18,23 @@ using testing::HasSubstr;
 /// The client as a program of its own.
 class Program : public testing::Test {
 protected:
-    int Play(std::string_view options) {
+    pid_t Launch(std::string_view options) {
         const std::string command =
-            Format("'{0}' --headless --size 64x48 --builtin '{1}' --data '{2}' --set queryUrl={3} {4} >'{5}' 2>&1",
+            Format("exec '{0}' --headless --size 64x48 --builtin '{1}' --data '{2}' --set queryUrl={3} {4} >'{5}' 2>&1",
                    BuildPath("bin/skiff"), content.GetBuiltinFolder(), content.GetDataFolder(),
                    content.GetServer().GetQueryUrl(), options, folder / "log");
-        const int status = std::system(command.c_str());
+        const pid_t client = fork();
+        if (client < 0) throw std::runtime_error("the client cannot be started");
+        if (client == 0) _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr));
+        return client;
+    }
+
+    int Play(std::string_view options) { return Join(Launch(options)); }
+
+    /// The client's exit status, or -1 if a signal ended it.
+    int Join(pid_t client) {
+        int status = 0;
+        waitpid(client, &status, 0);
         output = host::ReadTextFile(folder / "log").value_or("");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -57,6 +74,55 @@ TEST_F(Program, ItsStatusTellsWhetherTheEntryScriptRan) {
     for (const char* misuse : {"--set platType=Toaster", "--set nothing", "--size 0x5", "--frames -1", "extra"}) {
         EXPECT_EQ(Play(misuse), 2) << misuse;
     }
+}
+
+TEST_F(Program, KilledAtAnyMomentOfAColdStartItStartsTheNextTime) {
+    constexpr int kKills = 12;
+    // Files so large that a kill has a fair chance of finding one half written.
+    constexpr int kTextCount = 4;
+    constexpr int kTextSize = 3'000'000;
+    for (int i = 0; i < kTextCount; ++i) content.Write(Format("assets/text{0}/a.txt", i), std::string(kTextSize, 'a'));
+    content.Write("game.json", R"({"containers": {"lzmas/both": ["text0", "text1"]}})");
+    content.Write("lua/game/last.lua", "return 'game'");
+    content.Write("assets/uis/view.prefab.json", R"({"name": "View"})");
+    Publish(Format("local count, size = {0}, {1}", kTextCount, kTextSize) + R"(
+        local saved = WebGLPlayerPrefs.GetString("saved", "")
+        assert(#saved % 1000 == 0)
+        local pending = count + 2
+        local function Arrived(isWhole)
+            WebGLPlayerPrefs.SetString("saved", ("x"):rep(1000 * pending))
+            pending = pending - 1
+            if pending == 0 or not isWhole then OrvelEngine.Application.Quit(isWhole and 7 or 8) end
+        end
+        for i = 0, count - 1 do
+            AssetLoadPools.LoadAsset("text" .. i, "a.txt", typeof(OrvelEngine.TextAsset),
+                function(_, asset) Arrived(asset and asset.text == ("a"):rep(size)) end, LoadPriority.High)
+        end
+        GameObjects.Create("uis", "view.prefab", false, function(_, go) Arrived(go) end, LoadPriority.High)
+        GameRoot.Instance:DownloadGameLuaBundles(nil, function() Arrived(require "last" == "game") end))");
+    constexpr std::string_view kOptions = "--uncapped --seconds 120";
+    serve::Server& server = content.GetServer();
+    ASSERT_EQ(Play(kOptions), 7) << output;
+    const int requestCount = server.CountRequests();
+
+    // A moment is counted from a request, so that the kills cover the whole start on a machine of any speed.
+    std::mt19937 random(GTEST_FLAG_GET(random_seed));
+    int killedCount = 0;
+    for (int attempt = 0; attempt < kKills; ++attempt) {
+        const int request = 1 + (attempt * requestCount + random() % requestCount) / kKills;
+        const std::chrono::microseconds delay(random() % 30'000);
+        host::RemoveFolder(content.GetDataFolder());
+        server.ClearRequests();
+        const pid_t client = Launch(kOptions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (server.CountRequests() < request && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(delay);
+        kill(client, SIGKILL);
+        killedCount += Join(client) == -1;
+        ASSERT_EQ(Play(kOptions), 7) << "killed " << delay.count() << " us after request " << request << '\n' << output;
+    }
+    EXPECT_GT(killedCount, kKills / 2);
 }
 
 TEST(Sample, Boots) {

@@ -1,5 +1,6 @@
 #include "support/allocations.h"
 
+#include <atomic>
 #include <cstddef>
 #include <stdexcept>
 
@@ -12,18 +13,30 @@ namespace skiff::test {
 namespace {
 
 thread_local int64_t allocationCount = 0;
+std::atomic<size_t> largestAllocation = 0;
 
-bool InstallHooks() {
-    return __sanitizer_install_malloc_and_free_hooks &&
-           __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t) { ++allocationCount; },
-                                                     [](const volatile void*) {});
+void OnMalloc(const volatile void*, size_t size) {
+    ++allocationCount;
+    size_t largest = largestAllocation;
+    while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) {
+    }
+}
+
+void Listen() {
+    static const bool isListening = __sanitizer_install_malloc_and_free_hooks &&
+                                    __sanitizer_install_malloc_and_free_hooks(OnMalloc, [](const volatile void*) {});
+    if (!isListening) throw std::runtime_error("allocations can only be counted under a sanitizer");
 }
 
 }  // namespace
 
+int64_t TakeLargestAllocation() {
+    Listen();
+    return static_cast<int64_t>(largestAllocation.exchange(0));
+}
+
 int64_t CountAllocations(const std::function<void()>& work) {
-    static const bool isListening = InstallHooks();
-    if (!isListening) throw std::runtime_error("allocations can only be counted under a sanitizer");
+    Listen();
     const int64_t before = allocationCount;
     work();
     return allocationCount - before;

@@ -9,6 +9,9 @@ namespace skiff::test {
 /// allocator, so the checks of that stay on; in a build without one it throws.
 int64_t CountAllocations(const std::function<void()>& work);
 
+/// The size of the largest heap block that any thread has taken since the last call. It too needs a sanitizer.
+int64_t TakeLargestAllocation();
+
 /// The bytes in use on the heap, by all threads. It too needs a sanitizer.
 int64_t GetHeapBytes();
 

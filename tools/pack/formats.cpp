@@ -7,7 +7,9 @@
 #include <lzma.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 
 namespace skiff::pack {
 namespace {
@@ -30,8 +32,10 @@ std::string Md5Text(ByteSpan bytes) {
 Bytes CompressBrotli(ByteSpan bytes) {
     std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
     Bytes packed(size);
-    if (!BrotliEncoderCompress(kBrotliQuality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(),
-                               &size, packed.data()))
+    // With the default window the encoder clears tens of megabytes of tables, however small the file.
+    const int window = std::clamp<int>(std::bit_width(bytes.size()), BROTLI_MIN_WINDOW_BITS, BROTLI_DEFAULT_WINDOW);
+    if (!BrotliEncoderCompress(kBrotliQuality, window, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(), &size,
+                               packed.data()))
         throw PackError("", "Brotli compression failed");
     packed.resize(size);
     return packed;

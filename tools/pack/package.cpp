@@ -31,6 +31,7 @@ Package::Package(ContentFolder folder) : content(std::move(folder)), game(conten
 }
 
 void Package::SetSection(Section section, Bytes bytes) {
+    filter(fmt::format("section/{}", static_cast<int>(section)), bytes);
     if (!sections.emplace(section, std::move(bytes)).second)
         throw PackError("", fmt::format("section {} of the init config is written twice", static_cast<int>(section)));
 }
@@ -55,6 +56,7 @@ void Package::AddHostAsset(std::string_view bundle, std::string_view name, std::
                             [&](const HostAsset& other) { return other.name == name && other.type == type; }))
         throw PackError(bundle, name, "the bundle already has an asset of this name");
     AddAssetName(bundle, name);
+    filter(fmt::format("host/{}/{}", bundle, name), bytes);
     bundleAssets.push_back({std::string(name), std::string(type), std::move(bytes)});
 }
 
@@ -66,7 +68,9 @@ void Package::AddNativeAsset(std::string_view bundle, std::string_view name, Nat
     AddAssetName(bundle, name);
     native.type = type;
     native.offsets.emplace_back(name, native.records.Size());
-    native.records.Raw(record);
+    Bytes bytes(record.begin(), record.end());
+    filter(fmt::format("native/{}/{}", bundle, name), bytes);
+    native.records.Raw(bytes);
 }
 
 void Package::AddMiscRecord(std::string_view name, ByteSpan payload) {
@@ -79,6 +83,7 @@ void Package::AddBuiltin(std::string_view name, std::string_view type, Bytes byt
     std::vector<HostAsset>& forms = builtins[key];
     if (std::ranges::find(forms, type, &HostAsset::type) != forms.end())
         throw PackError(fmt::format("builtin/{}", name), "there is already a resource of this name and type");
+    filter(fmt::format("resource/{}", key), bytes);
     forms.push_back({std::string(name), std::string(type), std::move(bytes)});
 }
 
@@ -101,6 +106,7 @@ void Package::AddToContainer(std::string_view container, std::string_view bundle
 }
 
 PublishedFile Package::Publish(std::string_view name, Bytes bytes) {
+    filter(fmt::format("file/{}", name), bytes);
     const PublishedFile file{Md5Text(bytes), static_cast<int>(bytes.size())};
     if (!published.emplace(name, file).second) throw PackError(name, "two files would be published under this name");
     AddFile(fmt::format("cdn/{}_{}.txt", name, file.md5), std::move(bytes));

@@ -4,6 +4,7 @@
 #include "pack/error.h"
 #include "pack/formats.h"
 
+#include <functional>
 #include <set>
 #include <typeindex>
 
@@ -76,6 +77,10 @@ public:
     const ContentFolder content;
     /// "game.json"; missing if the folder has none.
     const Source game;
+
+    /// May change each piece as it comes in, before sizes, digests and compression are made of it. Pieces are named
+    /// "section/<number>", "host/<bundle>/<asset>", "native/<bundle>/<asset>", "resource/<name>" and "file/<name>".
+    std::function<void(std::string_view piece, Bytes& bytes)> filter = [](std::string_view, Bytes&) {};
 
     /// The id of a text in the init config's string pool. Id 0 is the empty text.
     int StringId(std::string_view text) { return strings.Id(text); }

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kChannels = 4;
 constexpr int kMaxSize = 16384;
+/// What the best deflate stream makes of one bit a pixel. A header that claims more is wrong.
+constexpr int64_t kMaxPixelsPerByte = 1032 * 8;
 
 /// Files have their top row first.
 Bytes FlipRows(const uint8_t* pixels, int width, int height) {
@@ -25,9 +27,24 @@ Bytes FlipRows(const uint8_t* pixels, int width, int height) {
     return flipped;
 }
 
+/// The decoder allocates what a chunk says that it holds before it looks whether the file is that long.
+bool AreChunksInside(ByteSpan png) {
+    constexpr std::size_t kSignatureSize = 8;
+    constexpr std::size_t kLengthSize = 4;
+    constexpr std::size_t kHeaderSize = 8;
+    constexpr std::size_t kChecksumSize = 4;
+    for (std::size_t at = kSignatureSize; at + kHeaderSize <= png.size();) {
+        if (AsText(png.subspan(at + kLengthSize)).starts_with("IEND")) return true;
+        std::size_t length = 0;
+        for (const uint8_t byte : png.subspan(at, kLengthSize)) length = length << 8 | byte;
+        at += kHeaderSize + length + kChecksumSize;
+    }
+    return false;
+}
+
 /// The decoder knows more formats, some without a signature; none of them is let near outside data.
 bool IsPngOrJpeg(ByteSpan file) {
-    return AsText(file).starts_with("\x89PNG") || AsText(file).starts_with("\xFF\xD8");
+    return (AsText(file).starts_with("\x89PNG") && AreChunksInside(file)) || AsText(file).starts_with("\xFF\xD8");
 }
 
 }  // namespace
@@ -51,6 +68,7 @@ std::optional<Image> DecodeImage(ByteSpan file) {
     int channels = 0;
     if (!stbi_info_from_memory(file.data(), size, &image.width, &image.height, &channels)) return std::nullopt;
     if (std::max(image.width, image.height) > kMaxSize) return std::nullopt;
+    if (int64_t{image.width} * image.height > size * kMaxPixelsPerByte) return std::nullopt;
 
     const std::unique_ptr<uint8_t, void (*)(void*)> pixels(
         stbi_load_from_memory(file.data(), size, &image.width, &image.height, &channels, kChannels), stbi_image_free);

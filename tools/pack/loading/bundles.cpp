@@ -97,6 +97,7 @@ void WriteDatabase(Package& package) {
 }  // namespace
 
 PublishedFile PublishAs(Package& package, std::string_view name, std::string_view extension, Bytes bytes) {
+    package.filter(fmt::format("file/{}{}", name, extension), bytes);
     PublishedFile file{Md5Text(bytes), static_cast<int>(bytes.size())};
     package.AddFile(fmt::format("cdn/{}_{}{}", name, file.md5, extension), std::move(bytes));
     return file;

@@ -1,0 +1,209 @@
+// Feeds the client damaged content. The sanitizers judge its memory; --gtest_random_seed=N tries other damage.
+
+#include <random>
+
+#include "app/game_root.h"
+#include "assets/prefab_pools.h"
+#include "core/mem_stream.h"
+#include "core/memory_stream_utility.h"
+#include "core/player_prefs.h"
+#include "e2e/varied_content.h"
+#include "host/base/files.h"
+#include "host/http/request.h"
+#include "loading/asset_bundle.h"
+#include "loading/bundle_cache.h"
+#include "loading/container.h"
+#include "loading/init_config.h"
+#include "pack/package.h"
+#include "render/pipeline/post/volume_components.h"
+#include "support/allocations.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+/// A header may honestly announce this much, and nothing else comes near it.
+constexpr int64_t kLargestAllocation = MemoryStreamUtility::kDecompressSizeLimit + (1 << 20);
+/// Some requests go on retrying for as long as their file is damaged.
+constexpr int kMaxLoadFrames = 120;
+constexpr int kShownFrames = 10;
+
+class Vandal {
+public:
+    /// Cuts the bytes short, or changes some among the first `reach` in a way that counts, offsets and floats mind.
+    void Damage(Bytes& bytes, std::size_t reach = SIZE_MAX) {
+        constexpr uint32_t kExtremes[] = {0,          1,          0x7f,       0xff,       0x7fff,
+                                          0x8000,     0xffff,     0x10000,    0x3fffffff, 0x40000000,
+                                          0x7f7fffff, 0x7f800000, 0x7fffffff, 0x80000000, 0xffffffff};
+        constexpr std::size_t kHeaderSize = 48;
+        if (bytes.empty()) return;
+        if (Below(8) == 0) return bytes.resize(Below(bytes.size()));
+        do {
+            const std::size_t at = Below(std::min({bytes.size(), reach, Below(4) == 0 ? kHeaderSize : SIZE_MAX}));
+            const uint32_t extreme = kExtremes[Below(std::size(kExtremes))];
+            switch (Below(4)) {
+                case 0: bytes[at] ^= 1 << Below(8); break;
+                case 1: bytes[at] += Below(2) ? 1 : -1; break;
+                case 2: bytes[at] = Below(256); break;
+                default:
+                    std::memcpy(&bytes[at], &extreme,
+                                std::min<std::size_t>(Below(2) ? 4 : 2, std::min(bytes.size(), reach) - at));
+            }
+        } while (Below(3) == 0);
+    }
+
+    std::size_t Below(std::size_t count) { return random() % count; }
+
+private:
+    std::mt19937 random{static_cast<unsigned>(GTEST_FLAG_GET(random_seed))};
+};
+
+Bytes Unpack(ByteSpan container) {
+    Bytes payload(ReadContainerHeader(container).decompressSize);
+    EXPECT_TRUE(
+        MemoryStreamUtility::DecompressExactly(container.subspan(MemoryStreamUtility::LzmaHeadByteSize), payload));
+    return payload;
+}
+
+void DamageAnywhere(Vandal& vandal, Bytes& bytes) {
+    vandal.Damage(bytes);
+}
+
+void DamagePayload(Vandal& vandal, Bytes& container) {
+    Bytes payload = Unpack(container);
+    vandal.Damage(payload);
+    container = pack::WriteContainer(payload);
+}
+
+/// Bytecode is spared: it is code, which the client trusts once its digest is right.
+void DamageScriptTable(Vandal& vandal, Bytes& bundle) {
+    vandal.Damage(bundle, sizeof(int) + MemStream(bundle).ReadInt());
+}
+
+void LoadWhatScriptsCannot() {
+    for (int copy = 0; copy < kCopyCount; ++copy) {
+        RGUIAssetBundle* bundle = WebGLBundleCache::PeekAssetBundle(Format("host/{0}", copy));
+        if (!bundle) continue;
+        bundle->LoadAsset("plain.prefab", &kPrefabType);
+        bundle->LoadAsset("look.asset", &PostProfile::kAssetType);
+    }
+}
+
+struct Target {
+    std::string_view name;
+    /// How the names of its pieces begin: see `Package::filter`.
+    std::vector<std::string_view> pieces;
+    /// Each piece is damaged in one start of so many. It is high where damage ends the start and hides other damage.
+    int odds = 1;
+    void (*damage)(Vandal&, Bytes&) = DamageAnywhere;
+};
+
+const Target kTargets[] = {
+    {"Tables", {"section/"}, 10},
+    {"SettingsAndLanguages", {"native/misc/", "file/langpackages/"}, 2},
+    {"ShaderBundle", {"host/shaders/"}, 4},
+    {"HostAssets", {"host/host/"}},
+    {"TexturesAndAtlases", {"native/skins/", "native/uis/"}},
+    {"Meshes", {"native/meshes/"}},
+    {"UiData", {"file/rguis/"}},
+    {"ScriptBundles", {"file/lua/game_ab"}, 1, DamageScriptTable},
+    {"ContainerPayloads", {"file/lzmas/"}, 1, DamagePayload},
+    {"Envelopes", {"file/lzmas/", "file/host/", "file/meshes/1", "file/rguis/rgui_views_1"}},
+    {"BuiltinResources", {"resource/"}, 4},
+};
+
+void PrintTo(const Target& target, std::ostream* out) {
+    *out << target.name;
+}
+
+class DamagedContent : public testing::Test {
+protected:
+    DamagedContent() {
+        WriteVariedContent(game);
+        game.Generate([this](pack::Package& package) {
+            if (filter) package.filter = filter;
+        });
+        game.Set("isUseLanguage", "true").Boot();
+        SRPPlayerPrefs::SetInt("UseLanguage", 1);
+        TakeLargestAllocation();
+    }
+
+    /// Publishes the game anew, and has the client start again and ask for all of it. Gives what it did not get.
+    std::string Play() {
+        game.Pack();
+        game.log.Clear();
+        game.GetRoot().Restart();
+        if (!game.TryBoot() || !GameRoot::HasEntryScriptSucceeded()) return "a start";
+        int frames = 0;
+        const int maxFrames = filter ? kMaxLoadFrames : kIntMax;
+        EXPECT_TRUE(game.Await([&] {
+            if (host::Http::GetRunningCount() == 0) ++frames;
+            return game.Eval("pending") == "0" || frames > maxFrames;
+        }));
+        for (int frame = 0; frame < kShownFrames; ++frame) {
+            EXPECT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
+            StepFrames();
+        }
+        LoadWhatScriptsCannot();
+        return game.Eval("table.concat(failed, ' ')");
+    }
+
+    void TearDown() override {
+        filter = nullptr;
+        EXPECT_LT(TakeLargestAllocation(), kLargestAllocation);
+        EXPECT_EQ(Play(), "") << "whole content must work again";
+    }
+
+    Game game{{64, 48}};
+    Vandal vandal;
+    decltype(pack::Package::filter) filter;
+};
+
+class DamagedPieces : public DamagedContent, public testing::WithParamInterface<Target> {};
+
+TEST_P(DamagedPieces, DoNoHarm) {
+    constexpr int kStarts = 16;
+    const Target& target = GetParam();
+    int damagedCount = 0;
+    filter = [&](std::string_view piece, Bytes& bytes) {
+        const auto isPrefix = [&](std::string_view prefix) { return piece.starts_with(prefix); };
+        if (std::ranges::none_of(target.pieces, isPrefix) || vandal.Below(target.odds) != 0) return;
+        target.damage(vandal, bytes);
+        ++damagedCount;
+    };
+    for (int start = 0; start < kStarts; ++start) Play();
+    EXPECT_GE(damagedCount, kStarts / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, DamagedPieces, testing::ValuesIn(kTargets), testing::PrintToStringParamName());
+
+/// A start shows what comes of tables that were accepted, but is too slow to try many. This tries the readers alone.
+TEST_F(DamagedContent, EachSectionOfTheInitConfigIsReadOrRefused) {
+    constexpr int kTriesPerSection = 150;
+    const Bytes payload = Unpack(*host::ReadFile(game.GetCdnFolder() + "/" + game.FindPublished("lzmas/initcfg")));
+    const std::vector<Section> sections = MemStream(payload).ReadSectionTable();
+    game.GetRoot().Restart();
+    StepFrames(3);
+
+    for (const Section& victim : sections) {
+        int refusedCount = 0;
+        for (int attempt = 0; attempt < kTriesPerSection && victim.size > 0; ++attempt) {
+            pack::SectionTable table;
+            for (const Section& section : sections) {
+                Bytes bytes(payload.begin() + section.offset, payload.begin() + section.offset + section.size);
+                if (&section == &victim) vandal.Damage(bytes);
+                table.Add(section.type, bytes);
+            }
+            const Bytes file = pack::WriteContainer(table.Write());
+            NativeArray<uint8_t> download = AllocateBytes(std::ssize(file), NativeMems::MemTag::Unknown);
+            std::ranges::copy(file, download.data());
+            refusedCount +=
+                !WebGLInitCfgLzmaBundle::ReadLzma("lzmas/damaged", "0", WebGLNativeData(std::move(download)), "");
+        }
+        EXPECT_TRUE(victim.size == 0 || refusedCount > 0) << "section " << victim.type << " is never refused";
+        game.log.Clear();
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test

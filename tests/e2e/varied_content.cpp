@@ -1,0 +1,136 @@
+#include "e2e/varied_content.h"
+
+#include "host/base/text.h"
+#include "host/font/bitmap_font.h"
+#include "host/font/font.h"
+#include "pack/package.h"
+#include "pack/ui/kinds.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kSettings = R"({
+    "containers": {"lzmas/a": ["host/0", "meshes/0"], "lzmas/b": ["host/1", "skins/1"], "lzmas/c": ["host/2", "meshes/2"]},
+    "brotli": ["meshes/1", "rguis/rgui_views_1"],
+    "resident": {"bundles": ["host/3"], "neverUnload": ["host/4"], "neverDestroy": ["skins/4"], "withAttachments": ["views/4"]},
+    "preDownload": [{"entries": [{"name": "host/5"}, {"name": "meshes/5", "level": 3}]}],
+    "preLoad": [{"entries": [{"asset": "views/5/view.prefab", "type": "GameObject"}, {"asset": "skins/5/a.png", "type": "Texture"}]}],
+    "aliasAtlases": {"Login": {"bundle": "uis/6_atlas", "sprites": {"uis/5_atlas/a": "a"}}},
+    "languages": [{"name": "cn"}, {"name": "en", "bundles": {"host/7": "host/8", "skins/7": "skins/8"},
+                  "assets": {"uis/9_atlas/a.png": "b.png"}, "strings": {"背包": "Bag"}, "loadingTexts": {"正在请求网络": "Connecting"}}],
+    "fullScreenImages": ["skins/9"],
+    "packages": {"gamebase": ["uis/9_atlas", "meshes/9"]},
+    "audio": {"mixers": {"Effects": 0.5}, "clips": {"audio/click.ogg": {"length": 0.2, "mixer": "Effects"}}},
+    "uiLods": {"packs": {"bag": ["uis/10_atlas"]}, "templates": {"views/10/view.prefab": ["bag"]}, "background": ["bag"]},
+    "lua": {"compress": true, "rename": {"GetBuildVersoin": "a"}}})";
+
+constexpr std::string_view kEntryScript = R"(
+    pending, failed = 0, {}
+    local function Expect(name, use)
+        pending = pending + 1
+        return function(_, asset)
+            pending = pending - 1
+            if not asset then failed[#failed + 1] = name elseif use then use(asset) end
+        end
+    end
+    local function Load(pools, bundle, name, class)
+        pools.LoadAsset(bundle, name, typeof(class), Expect(bundle .. "/" .. name), LoadPriority.High)
+    end
+
+    local O = OrvelEngine
+    local layer = O.GameObject.Find("GameRoot/UILayer").transform
+    for i = 0, $ - 1 do
+        Load(AssetLoadPools, "host/" .. i, "glass.mat", O.Material)
+        Load(AssetLoadPools, "host/" .. i, "grid", O.Font)
+        Load(RAssetLoadPools, "skins/" .. i, "a.png", O.Texture)
+        Load(RAssetLoadPools, "meshes/" .. i, "skinned.mesh", O.Mesh)
+        GameObjects.Create("views/" .. i, "view.prefab", false, Expect("views/" .. i), LoadPriority.High, layer)
+    end
+    local OnScripts = Expect("scripts", function() for i = 1, 8 do loadfile("script" .. i) end end)
+    GameRoot.Instance:DownloadGameLuaBundles(nil, function(isSucc) OnScripts(0, isSucc) end))";
+
+/// The files of one copy, whose number stands in for each "$".
+constexpr std::pair<std::string_view, std::string_view> kCopiedFiles[] = {
+    {"assets/host/$/glass.material.json",
+     R"({"shader": "art/glass.shader", "keywords": ["A"], "properties": {"_Color": "#80c0ff", "_MainTex": "art/glass.png"}})"},
+    {"assets/host/$/plain.object.json", R"({"children": [{"name": "A", "children": [{"active": false}]}]})"},
+    {"assets/host/$/look.volume.json", R"({"Bloom": {"intensity": 1}, "FXAA": {"isActive": true}})"},
+    {"assets/skins/$/a.png.json", R"({"mipmaps": true})"},
+    {"assets/uis/$_atlas/a.png.json", R"({"border": [1, 1, 1, 1]})"},
+    {"assets/meshes/$/a.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4"},
+    {"assets/meshes/$/a.lod1.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3"},
+    {"assets/meshes/$/skinned.mesh.json",
+     R"({"positions": [[0, 0, 0], [0, 1, 0], [1, 0, 0]], "triangles": [0, 1, 2], "uv0": [[0, 0], [0, 1], [1, 0]],
+         "normals": [[0, 0, 1], [0, 0, 1], [0, 0, 1]], "readable": true, "wideIndices": true,
+         "bindposes": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]]})"},
+    {"materials/skin$.mat.json",
+     R"({"shader": "Qel/Unlit", "queue": 3000, "properties": {"_Color": "#ffcc88", "_MainTex": "skins/$/a.png"}})"},
+};
+constexpr std::string_view kCopiedPictures[] = {"assets/skins/$/a.png", "assets/uis/$_atlas/a.png",
+                                                "assets/uis/$_atlas/b.png"};
+
+/// The nodes of the kinds that need fields or company. Every other kind gets a node to itself, with its defaults.
+const std::map<ComType, std::string_view> kNodes = {
+    {ComType::NameTable, R"("NameTable": {"entries": {"camera": "/Camera", "light": "/Light"}})"},
+    {ComType::MeshAttach,
+     R"("MeshAttach": {"meshes": [{"mesh": "meshes/$/a.obj"}]}, "MeshFilter": {}, "MeshRenderer": {},
+        "MaterialAttach": {"materials": [{"material": "skin$.mat"}]})"},
+    {ComType::Camera, R"("Camera": {}, "active": false)"},
+    {ComType::Light, R"("Light": {"shadows": "Hard"})"},
+    {ComType::LineRenderer,
+     R"("LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]], "numCapVertices": 2, "numCornerVertices": 2},
+        "MeshFilter": {}, "MeshRenderer": {})"},
+    {ComType::Volume, R"("Volume": {"profile": "host/$/look.asset"})"},
+    {ComType::SpriteRenderer, R"("SpriteRenderer": {"sprite": "uis/$_atlas/a.png", "material": "skin$.mat"})"},
+};
+
+std::string MakeView() {
+    std::string children;
+    for (int value = 0; value < kComTypeCount; ++value) {
+        const auto kind = static_cast<ComType>(value);
+        if (!pack::FindUiKind(kind)) continue;
+        const auto node = kNodes.find(kind);
+        const std::string members = node != kNodes.end() ? std::string(node->second) : Format(R"("{0}": {{}})", kind);
+        children += Format(R"({0}{{"name": "{1}", {2}}})", children.empty() ? "" : ",", kind, members);
+    }
+    return Format(R"({{"flags": ["BaseView"], "Canvas": {{}}, "children": [{0}]}})", children);
+}
+
+void AddFonts(pack::Package& package) {
+    const host::BitmapFont font = {10, 12, 9, {{U'a', 10, {1, 0, 8, 7}, {0, 0, 1, 1}}}};
+    for (int copy = 0; copy < kCopyCount; ++copy)
+        package.AddHostAsset(Format("host/{0}", copy), "grid", host::Font::kAssetType.name, font.Write());
+}
+
+}  // namespace
+
+void WriteVariedContent(Content& content) {
+    const Bytes picture = host::EncodePng(host::Image(4, 4));
+    const std::string view = MakeView();
+    for (int copy = 0; copy < kCopyCount; ++copy) {
+        const auto write = [&, number = std::to_string(copy)](std::string_view path, std::string_view text) {
+            content.Write(ReplaceAll(path, "$", number),
+                          path.ends_with(".png") ? std::string(text) : ReplaceAll(text, "$", number));
+        };
+        for (const auto& [path, text] : kCopiedFiles) write(path, text);
+        for (const std::string_view path : kCopiedPictures) write(path, AsText(picture));
+        write("assets/views/$/view.prefab.json", view);
+        write("lua/game/script$.lua", "return '" + std::string(100, 'x') + "'");
+    }
+    content.Write("art/glass.png", AsText(picture)).Write("builtin/icon.png", AsText(picture));
+    content.Write("art/glass.shader", R"(
+        @shader Glass
+        @property _MainTex texture white
+        @property _Color color 1 1 1 1
+        @keywords A
+        @pass Forward
+        @vertex
+        void main() { gl_Position = aPosition; }
+        @fragment
+        void main() { fragColor = vec4(1); })");
+    content.Write("audio/click.ogg", "click").Write("game.json", kSettings).Generate(AddFonts);
+    content.Write(Game::kEntryScript, ReplaceAll(kEntryScript, "$", std::to_string(kCopyCount)));
+}
+
+}  // namespace skiff::test
