@@ -31,6 +31,17 @@
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/transform.h"
+#include "ui/widgets/controls/button.h"
+#include "ui/widgets/controls/click_feedback.h"
+#include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/images/circle_image.h"
+#include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/layout/circle_layout_group.h"
+#include "ui/widgets/layout/content_size_fitter.h"
+#include "ui/widgets/layout/direction_layout_group.h"
+#include "ui/widgets/layout/flow_layout_group.h"
+#include "ui/widgets/layout/grid_layout_group.h"
+#include "ui/widgets/layout/layout_element.h"
 
 namespace skiff {
 namespace {
@@ -77,6 +88,23 @@ constexpr ComKind kKinds[] = {
     // Texts
 
     // Images, layouts and base controls
+    Kind<RGUIImage, RGUIImageComDataPool>(),
+    Kind<RGUIRawImage, RGUIRawImageComDataPool>(),
+    Kind<RGUICircleImage, RGUICircleImageComDataPool>(),
+    Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>(),
+    Kind<RGUIImageAttach, RGUIImageAttachComDataPool>(),
+    Kind<RGUILayoutElement, RGUILayoutElementComDataPool>(),
+    Kind<RGUIDirectionLayoutGroup, RGUIDirectionLayoutGroupComDataPool>(),
+    Kind<RGUIGridLayoutGroup, RGUIGridLayoutGroupComDataPool>(),
+    Kind<RGUIFlowLayoutGroup2, RGUIFlowLayoutGroup2ComDataPool>(),
+    Kind<RGUICircleLayoutGroup, RGUICircleLayoutGroupComDataPool>(),
+    Kind<RGUIContentSizeFitter, RGUIContentSizeFitterComDataPool>(),
+    Kind<RGUIButton, RGUIButtonComDataPool>(),
+    Kind<RGUIToggle, RGUIToggleComDataPool>(),
+    Kind<RGUIToggleGroup, RGUIToggleGroupComDataPool>(),
+    Kind<RGUIButtonClickScale, RGUIButtonClickScaleComDataPool>(),
+    Kind<RGUIButtonClickSound, RGUIButtonClickSoundComDataPool>(),
+    Kind<RGUIClickSound, RGUIClickSoundComDataPool>(),
 
     // Lists and scrollers
 

@@ -24,6 +24,7 @@
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/widgets/images/image_attach.h"
 
 namespace skiff {
 namespace {
@@ -61,6 +62,7 @@ void StopManagers() {
     RGUIGameObjectPool::OnGameStop();
     RGUIGameObjects::OnGameStop();
     RGUIRunners::OnGameStop();
+    RGUIImageAttachs::OnGameStop();
     RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
@@ -118,6 +120,7 @@ void RGUIEngine::OnGameUpdateStart() {
 
 void RGUIEngine::UpdateLoad() {
     if (!IsRunning()) return;
+    RGUIImageAttachs::Update();
 }
 
 void RGUIEngine::Update() {

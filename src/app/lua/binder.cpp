@@ -58,6 +58,7 @@ void LuaBinder::Bind(lua::State& state) {
     // ui/text
 
     // ui/widgets: images, layouts and base controls
+    BIND(BindWidgets);
 
     // ui/widgets: lists
 

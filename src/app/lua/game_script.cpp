@@ -11,6 +11,8 @@
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/lua/stack.h"
+#include "object/engine.h"
+#include "ui/widgets/controls/click_feedback.h"
 
 namespace skiff {
 namespace {
@@ -73,6 +75,12 @@ bool GameScript::StartGame() {
     WebGLLoginLog::LogStep("[GameRoot] StartGame complete");
     for (const auto& [name, index] : GetEnumInfo<Entry>().GetEntries()) entries[index] = state.GetFunction(name, true);
     LuaCall::Initialize(state);
+    if (RGUIEngine::isOpen) {
+        // A copy, since the hook outlives this object. It does nothing once the state is closed.
+        RGUIClickSound::OnClick = [playAudio = entries[ToUnderlying(Entry::PlayAudio)]](auto abName, auto assetName) {
+            playAudio.Call(abName, assetName);
+        };
+    }
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "host/bundle/resources.h"
 #include "object/com_block.h"
 #include "render/objects/texture.h"
+#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff {
 namespace {
@@ -99,10 +101,21 @@ void RGUIResourceAssetAttach::OnDisableInNodeTree() {
 }
 
 bool RGUIResourceAssetAttach::Show() {
+    if (auto* image = dynamic_cast<RGUIImage*>(graphic); image && assetType == ResourceAssetType::Sprite) {
+        image->SetSprite(GetResourceSprite(assetName));
+        return true;
+    }
+    if (auto* rawImage = dynamic_cast<RGUIRawImage*>(graphic)) {
+        rawImage->SetTexture(GetResourceRAsset(assetName));
+        return true;
+    }
     return false;
 }
 
-void RGUIResourceAssetAttach::Hide() {}
+void RGUIResourceAssetAttach::Hide() {
+    if (auto* image = dynamic_cast<RGUIImage*>(graphic)) image->ClearSprite();
+    if (auto* rawImage = dynamic_cast<RGUIRawImage*>(graphic)) rawImage->SetTexture(nullptr);
+}
 
 void RGUIResourceSpriteDatas::ReadResourceData(MemStream& stream) {
     stream.MoveOffset(sizeof(int));

@@ -7,6 +7,7 @@
 #include "loading/database.h"
 #include "object/runners.h"
 #include "render/objects/materials/material_datas.h"
+#include "ui/widgets/images/image.h"
 
 namespace skiff {
 
@@ -36,6 +37,7 @@ void RGUISpriteAttach::OnAwakeInNodeTree() {
     RMaterial* material = MaterialDatas::GetSharedMaterial(data.materialId);
     if (!material) return;
     holdsMaterial = true;
+    if (auto* image = GetCom<RGUIImage>()) image->SetMaterial(material);
     if (auto* renderer = GetCom<RGUISpriteRenderer>()) renderer->SetSharedMaterial(material);
 }
 
@@ -85,7 +87,10 @@ void RGUISpriteAttach::TryGetSprite(bool isRetryDownloadAgain) {
 }
 
 void RGUISpriteAttach::Show(RGUISprite* sprite) const {
-    if (auto* renderer = GetCom<RGUISpriteRenderer>()) {
+    if (auto* image = GetCom<RGUIImage>()) {
+        image->SetIsForceRenderingOff(!sprite, ForceRenderingOffType::Attach);
+        image->SetSprite(sprite);
+    } else if (auto* renderer = GetCom<RGUISpriteRenderer>()) {
         renderer->SetForceRenderingOff(!sprite, RGUIRenderer::RenderingReason::Mesh);
         renderer->SetSprite(sprite);
     }

@@ -9,6 +9,7 @@
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/markers.h"
 #include "render/pipeline/util.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff {
 namespace {
@@ -75,6 +76,7 @@ void BindNodeComponents(lua::State& state) {
         .Method<&Snapshot::SetSceneVolumeEnable>("SetSceneVolumeEnable")
         .Method<&Snapshot::SetSceneVolumeAssetName>("SetSceneVolumeAssetName")
         .Method("SetIsUseOverrideIntermediate", [](Snapshot&, bool) {})
+        .Method<&Snapshot::SnapShot>("SnapShot")
         .Method("DelSnapShotImg", [](Snapshot&) {});
 
     lua::Class<RGUIReflectionProbe, RGUICom>(state, "DizEredor.WebGL.RGUIReflectionProbe")

@@ -7,6 +7,7 @@
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_target.h"
 #include "render/pipeline/render_textures.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff {
 
@@ -44,6 +45,11 @@ void RGUIUICameraSnapshotK7::Release() {
     camera = nullptr;
     tryCloseMainCamera = {};
     uiBloom = sceneVolume = nullptr;
+}
+
+void RGUIUICameraSnapshotK7::SnapShot(RGUIRawImage* blurRT, int overrideSize) {
+    RRenderTexture* snapshot = TakeSnapshot(overrideSize);
+    if (blurRT) blurRT->SetTexture(snapshot);
 }
 
 RRenderTexture* RGUIUICameraSnapshotK7::TakeSnapshot(int overrideSize) {

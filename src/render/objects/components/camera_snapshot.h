@@ -8,6 +8,7 @@
 
 namespace skiff {
 
+class RGUIRawImage;
 class RGUIVolume;
 
 struct UICameraSnapshotK7Item {
@@ -37,6 +38,8 @@ public:
     /// Gives the texture that the next frame will fill, which lasts until the next snapshot or the component's end;
     /// null before the component has woken. `overrideSize`, if above 0, is its size in percent of the screen.
     RRenderTexture* TakeSnapshot(int overrideSize);
+    /// The same, shown in `blurRT` unless that is null.
+    void SnapShot(RGUIRawImage* blurRT, int overrideSize);
     /// Called when a snapshot of the main camera or the UI scene camera has been made.
     void SetCloseMainCameraFunc(std::function<void()> action) { tryCloseMainCamera = std::move(action); }
 

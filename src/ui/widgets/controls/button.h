@@ -1,0 +1,37 @@
+#pragma once
+
+#include "host/base/event.h"
+#include "object/data/data_pool.h"
+#include "ui/widgets/controls/selectable.h"
+
+namespace skiff {
+
+struct ButtonItem {
+    static constexpr std::string_view kPoolName = "RGUIButtonComDataPool";
+    void Read(RecordReader& in) { interactable = in.ReadBool(); }
+
+    bool interactable = true;
+};
+using RGUIButtonComDataPool = ComDataPool<ButtonItem>;
+
+/// Tells its listeners of a click with the primary button, or of a submit.
+class RGUIButton final : public RGUISelectable, public host::PointerClickHandler, public host::SubmitHandler {
+public:
+    static constexpr ComType kComType = ComType::Button;
+
+    void ReadInPool(int index) override;
+    void Release() override;
+    void OnPointerClick(host::PointerEvent& event) override;
+    void OnSubmit(host::UiEvent&) override { Press(); }
+
+    void Press();
+
+    // These two replace all listeners.
+    void AddClickListener(std::function<void()> action);
+    void SetClickListener(std::function<void()> action) { AddClickListener(std::move(action)); }
+    void AddListener(std::function<void()> action);
+
+    Event<> onClickEvent;
+};
+
+}  // namespace skiff

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/raw_image.h"
+
+namespace skiff {
+
+/// A disc or a pie around a node's pivot. It starts at the left, and reaches as far as the rect's left edge.
+struct Disc {
+    void Read(RecordReader& in);
+    int GetVertexCount() const { return 4 * std::max(segmentCount + 1, 1); }
+    /// `uvRange` is the left, bottom, right and top of what would fill a rect that is centred on the pivot.
+    void Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const;
+
+    int16_t segmentCount = 0;
+    /// Of a whole turn.
+    int16_t fillPercent = 0;
+};
+
+struct CircleImageItem : RGUIImage::ImageItem {
+    static constexpr std::string_view kPoolName = "RGUICircleImageComDataPool";
+    void Read(RecordReader& in);
+
+    Disc disc;
+};
+using RGUICircleImageComDataPool = ComDataPool<CircleImageItem>;
+
+/// An image cut to a disc. Its type and fill settings do not change its mesh.
+class RGUICircleImage final : public RGUIImage {
+public:
+    static constexpr ComType kComType = ComType::CircleImage;
+
+    void ReadInPool(int index) override;
+    void Release() override;
+    bool UpdateMesh() override;
+
+private:
+    Disc disc;
+};
+
+struct CircleRawImageItem : PictureItem {
+    static constexpr std::string_view kPoolName = "RGUICircleRawImageComDataPool";
+    void Read(RecordReader& in);
+
+    Disc disc;
+};
+using RGUICircleRawImageComDataPool = ComDataPool<CircleRawImageItem>;
+
+/// A raw image cut to a disc.
+class RGUICircleRawImage final : public RGUIRawImage {
+public:
+    static constexpr ComType kComType = ComType::CircleRawImage;
+
+    void ReadInPool(int index) override;
+    void Release() override;
+    bool UpdateMesh() override;
+
+private:
+    Disc disc;
+};
+
+}  // namespace skiff

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+
+#include "assets/sprites/sprite_pools.h"
+#include "object/data/data_pool.h"
+#include "ui/widgets/images/attach_poller.h"
+
+namespace skiff {
+
+class RGUIImage;
+
+struct ImageAttachItem {
+    static constexpr std::string_view kPoolName = "RGUIImageAttachComDataPool";
+    void Read(RecordReader& in);
+
+    int abNameStrId = -1;
+    int assetNameStrId = -1;
+    AliasAtlasType useAliasAtlasType = AliasAtlasType::None;
+};
+using RGUIImageAttachComDataPool = ComDataPool<ImageAttachItem>;
+
+/// Loads an atlas sprite for the image on its node, and holds it while enabled. Until it comes, the image shows a
+/// low-resolution stand-in if there is one, and else nothing. Without an image it only has the atlas loaded.
+class RGUIImageAttach final : public RGUICom, public IRGUIImageAttach {
+public:
+    static constexpr ComType kComType = ComType::ImageAttach;
+    enum class LoadState { None, Loading, LoadedAndNeedRelease, LoadedAndDonotRelease };
+    using Callback = std::function<void()>;
+
+    void ReadInPool(int index) override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void Release() override;
+    void ReloadAliasAtlas() override;
+
+    /// The load starts with the next poll. With a callback it goes on even while the component is disabled.
+    /// An earlier callback is dropped.
+    void LoadSprite(std::string_view bundleName, std::string_view assetName, Callback complete = {});
+    // By ids of the init config's string pool.
+    void LoadSpriteInId(int bundleNameId, int assetNameId, Callback complete = {});
+    void LoadNativeSizeSpriteInId(int bundleNameId, int assetNameId, Callback complete = {});
+    /// From here on, a finished load no longer enables the image.
+    void SetImageEnabled(bool enabled);
+    /// Counts from the next load.
+    void SetUseAliasType(AliasAtlasType type) { useAliasAtlasType = type; }
+    void Clear() {}
+
+    /// One step of the load. True when nothing is left to do.
+    bool UpdateLoadSprite(bool isRetryDownloadAgain);
+    LoadState GetLoadState() const { return loadState; }
+
+    PollTicket pollTicket;
+
+private:
+    struct SpriteName {
+        bool IsComplete() const { return !bundleName.empty() && !assetName.empty(); }
+        bool operator==(const SpriteName&) const = default;
+
+        std::string bundleName;
+        std::string assetName;
+    };
+
+    SpriteName TryUseAliasAtlasName() const;
+    bool UpdateImage(bool isRetryDownloadAgain);
+    bool UpdatePreload(bool isRetryDownloadAgain);
+    void BeginWaiting();
+    void Show(RGUISprite* sprite);
+    void HideWhileMissing();
+    void CallBack();
+    void TryReleaseSprite();
+    /// The same, even if a callback is waiting for the load.
+    void AbandonLoad();
+    void RegisterForAliasReload();
+
+    /// What was asked for.
+    SpriteName original;
+    /// What is loaded: the same, or its copy in an alias atlas.
+    SpriteName name;
+    AliasAtlasType useAliasAtlasType = AliasAtlasType::None;
+    /// On the same node.
+    RGUIImage* image = nullptr;
+    Callback loadComplete;
+    LoadState loadState = LoadState::None;
+    bool isDynamicLoad = false;
+    bool isActive = false;
+    bool isUseNativeSize = false;
+    bool isHadSetImageEnableState = false;
+};
+
+/// Polls, once a frame, the image attachments whose sprite has not come yet.
+class RGUIImageAttachs {
+public:
+    static void AddImageAttach(RGUIImageAttach& attach);
+    static void RemoveImageAttach(RGUIImageAttach& attach);
+    static void Update();
+    static void OnGameStop();
+};
+
+}  // namespace skiff

@@ -1,0 +1,77 @@
+#include "ui/widgets/images/raw_image.h"
+
+#include "core/framework_scheduler.h"
+#include "host/base/log.h"
+#include "host/gfx/texture.h"
+#include "host/http/asset_handlers.h"
+#include "host/http/request.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+namespace {
+
+Vector2 SizeOf(const RTexture& texture) {
+    return {static_cast<float>(texture.GetWidth()), static_cast<float>(texture.GetHeight())};
+}
+
+Routine DownloadInto(Handle<RGUIRawImage> image, std::string url, std::function<void(RTexture*)> complete) {
+    const Ref<host::HttpRequest> request = host::HttpRequest::Get(url);
+    const auto handler = MakeRef<host::TextureDownloadHandler>();
+    request->SetDownloadHandler(handler);
+    request->AllowLocalFiles();
+    request->Send();
+    co_await Wait::Until([&] { return request->IsDone(); });
+
+    if (!request->IsSuccess()) {
+        Log::Error("{0}", request->GetError());
+    } else if (!handler->GetTexture()) {
+        Log::Error("LoadSprite {0} for RawIamge is not a image.", url);
+    } else if (image && !image->node->IsDie()) {
+        image->SetHostTexture(handler->GetTexture().Get());
+        image->SetIsEnabled(true, true);
+        if (complete) complete(image->GetTexture());
+    }
+}
+
+}  // namespace
+
+void RawImageItem::Read(RecordReader& in) {
+    ReadPaint(in);
+    ReadMasking(in);
+    useOverrideCanvas = in.ReadBool();
+    overrideCanvasOrder = in.ReadShort();
+}
+
+RTexture* RGUIRawImage::GetTexture() const {
+    return texture.Get();
+}
+
+void RGUIRawImage::SetTexture(RTexture* value) {
+    if (value == texture.GetEvenIfDestroyed()) return;
+    texture = value;
+    SetVertexDirty();
+    SetMaterialDirty();
+}
+
+void RGUIRawImage::SetHostTexture(host::Texture2D* hostTexture) {
+    SetTexture(RTextures::GetOrCreateRTexture2D(hostTexture));
+}
+
+bool RGUIRawImage::UpdateMesh() {
+    if (!texture) return false;
+    const Rect rect = GetPixelAdjustedRect();
+    BeginMesh(4).WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, {}, SizeOf(*texture) * texture->GetTexelSize());
+    EndMesh();
+    return true;
+}
+
+void RGUIRawImage::SetNativeSize() {
+    if (texture) ResizeTo(SizeOf(*texture));
+}
+
+void RawImageExtensions::LoadUrlImg(RGUIRawImage& image, std::string_view url,
+                                    std::function<void(RTexture*)> complete) {
+    if (!url.empty()) Vantrel::Scheduler::RunCoroutine(DownloadInto(&image, std::string(url), std::move(complete)));
+}
+
+}  // namespace skiff

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/widgets/images/picture_graphic.h"
+
+namespace skiff {
+
+namespace host {
+class Texture2D;
+}
+
+struct RawImageItem : PictureItem {
+    static constexpr std::string_view kPoolName = "RGUIRawImageComDataPool";
+    void Read(RecordReader& in);
+};
+using RGUIRawImageComDataPool = ComDataPool<RawImageItem>;
+
+/// Draws a whole texture over its node's rect; without one, nothing. Whoever set the texture releases it.
+class RGUIRawImage : public RGUIPictureGraphic {
+public:
+    static constexpr ComType kComType = ComType::RawImage;
+
+    void ReadInPool(int index) override { TakeRecord(RGUIRawImageComDataPool::GetItem(*this, index)); }
+    bool UpdateMesh() override;
+    void SetNativeSize() override;
+
+    RTexture* GetTexture() const;
+    void SetTexture(RTexture* value);
+    void SetHostTexture(host::Texture2D* hostTexture);
+};
+
+class RawImageExtensions {
+public:
+    /// Downloads a PNG or JPEG, shows it and enables the image. `complete` may be empty. It is not called after a
+    /// failure, which is logged, or if the image is gone by then.
+    static void LoadUrlImg(RGUIRawImage& image, std::string_view url, std::function<void(RTexture*)> complete);
+};
+
+}  // namespace skiff

@@ -1,0 +1,84 @@
+#include "ui/widgets/layout/circle_layout_group.h"
+
+#include "host/base/numeric.h"
+#include "object/core.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff {
+namespace {
+
+/// Moves pivot and anchors to the middle, and gives the size, which stays.
+Vector2 CenterOnParent(RGUIRectTransform& rect) {
+    const Vector2 size = rect.GetRect().GetSize();
+    rect.SetPivot(RGUICore::vector2OneHalf);
+    rect.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::Anchors | DrivenProperties::Pivot);
+    rect.SetAnchorMin(RGUICore::vector2OneHalf, true);
+    rect.SetAnchorMax(RGUICore::vector2OneHalf, true);
+    rect.SetSizeWithCurrentAnchors(RGUIRectTransform::Axis::Horizontal, size.x);
+    rect.SetSizeWithCurrentAnchors(RGUIRectTransform::Axis::Vertical, size.y);
+    return size;
+}
+
+}  // namespace
+
+void RGUICircleLayoutGroup::Item::Read(RecordReader& in) {
+    mode = in.ReadEnum<LayoutMode>();
+    radius = in.ReadFloat();
+    initAngle = in.ReadFloat();
+    keepRadLen = in.ReadBool();
+    keepRadLenVal = in.ReadFloat();
+    sectorAngle = in.ReadFloat();
+    sectorAlignCenter = in.ReadBool();
+    sectorClockwise = in.ReadBool();
+}
+
+void RGUICircleLayoutGroup::ReadInPool(int index) {
+    settings = RGUICircleLayoutGroupComDataPool::GetItem(*this, index);
+}
+
+void RGUICircleLayoutGroup::Release() {
+    settings = {};
+    RGUILayoutGroup::Release();
+}
+
+void RGUICircleLayoutGroup::CalculateRadial() {
+    if (childNods.empty()) return;
+    if (settings.mode == LayoutMode::Sector) return Sector();
+    SetLayout(settings.initAngle * kDeg2Rad, 2 * kPi / static_cast<float>(childNods.size()));
+}
+
+void RGUICircleLayoutGroup::Sector() {
+    const float count = static_cast<float>(childNods.size());
+    const float sector = settings.sectorAngle * kDeg2Rad;
+    float lead = 0;
+    float step = 0;
+    if (settings.keepRadLen) {
+        if (settings.radius != 0) step = settings.keepRadLenVal / settings.radius;
+        if (settings.sectorAlignCenter) lead = (sector - (count - 1) * step) * 0.5f;
+    } else if (settings.sectorAlignCenter) {
+        lead = step = sector / (count + 1);
+    } else if (count > 1) {
+        step = sector / (count - 1);
+    }
+    const float direction = settings.sectorClockwise ? 1 : -1;
+    SetLayout(settings.initAngle * kDeg2Rad + lead * direction, step * direction);
+}
+
+void RGUICircleLayoutGroup::SetLayout(float initRad, float perRad) {
+    Vector2 min(kFloatMax, kFloatMax);
+    Vector2 max = -min;
+    for (std::size_t i = 0; i < childNods.size(); ++i) {
+        RGUIRectTransform& rect = *childNods[i]->rectTransform;
+        const Vector2 halfSize = CenterOnParent(rect) * rect.GetTransform()->GetLocalScale().XY() * 0.5f;
+        const float angle = static_cast<float>(i) * perRad + initRad;
+        const Vector2 center = Vector2(std::cos(angle), std::sin(angle)) * settings.radius;
+        rect.SetLocalPosition(Vector3(center, rect.GetLocalPosition().z), true);
+        for (const int axis : {0, 1}) {
+            min[axis] = std::min(min[axis], center[axis] - halfSize[axis]);
+            max[axis] = std::max(max[axis], center[axis] + halfSize[axis]);
+        }
+    }
+    for (const int axis : {0, 1}) SetLayoutInputForAxis(settings.radius, std::abs(max[axis] - min[axis]), 0, axis);
+}
+
+}  // namespace skiff

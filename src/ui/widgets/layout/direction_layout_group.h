@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/widgets/layout/layout_group.h"
+
+namespace skiff {
+
+/// The arrays are by axis.
+struct DirectionLayoutGroupItem {
+    static constexpr std::string_view kPoolName = "RGUIDirectionLayoutGroupComDataPool";
+    void Read(RecordReader& in);
+
+    int paddingVecId = 0;
+    float spacing = 0;
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+    bool reverseArrangement = false;
+    /// The group sizes the children, from what they ask for.
+    std::array<bool, 2> childControl{true, true};
+    /// A child takes up room in proportion to its scale.
+    std::array<bool, 2> childScale{};
+    /// Every child is flexible.
+    std::array<bool, 2> childForceExpand{true, true};
+    bool isVertical = false;
+};
+using RGUIDirectionLayoutGroupComDataPool = ComDataPool<DirectionLayoutGroupItem>;
+
+/// Lays its children out in one row or one column.
+class RGUIDirectionLayoutGroup final : public RGUILayoutGroup {
+public:
+    static constexpr ComType kComType = ComType::DirectionLayoutGroup;
+
+    void ReadInPool(int index) override;
+    void Release() override;
+    // The vertical axis goes first in both.
+    void OnCalcLayout() override;
+    void OnControlLayout() override;
+
+    float GetSpacing() const { return settings.spacing; }
+    void SetSpacing(float value) { settings.spacing = value; }
+    void SetIsVertical(bool value) { settings.isVertical = value; }
+    bool GetChildControlWidth() const { return settings.childControl[0]; }
+    bool GetChildControlHeight() const { return settings.childControl[1]; }
+    bool GetChildForceExpandWidth() const { return settings.childForceExpand[0]; }
+    bool GetChildForceExpandHeight() const { return settings.childForceExpand[1]; }
+    void SetChildControlWidth(bool value) { settings.childControl[0] = value; }
+    void SetChildControlHeight(bool value) { settings.childControl[1] = value; }
+    void SetChildForceExpandWidth(bool value) { settings.childForceExpand[0] = value; }
+    void SetChildForceExpandHeight(bool value) { settings.childForceExpand[1] = value; }
+    /// Marks the layout changed, so that what the setters stored takes effect.
+    void UpdateLayoutGroup();
+
+private:
+    bool IsMainAxis(int axis) const { return settings.isVertical == (axis == 1); }
+    LayoutSize GetChildSizes(const RGUINode& child, int axis) const;
+    float GetChildScale(const RGUINode& child, int axis) const;
+    RGUINode& GetChildToPlace(std::size_t turn) const;
+
+    void CalcAlongAxis(int axis);
+    void SetChildrenAlongAxis(int axis);
+    void PlaceAlong(int axis);
+    void PlaceAcross(int axis);
+    void PlaceInSlot(RGUINode& child, int axis, float start, float length) const;
+
+    DirectionLayoutGroupItem settings;
+};
+
+}  // namespace skiff

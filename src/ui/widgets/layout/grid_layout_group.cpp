@@ -1,0 +1,108 @@
+#include "ui/widgets/layout/grid_layout_group.h"
+
+#include "host/base/numeric.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff {
+namespace {
+
+/// Keeps a rect that is just wide enough from losing a cell to rounding.
+constexpr float kFitTolerance = 0.001f;
+
+int DivideUp(int count, int divisor) {
+    return count / divisor + (count % divisor > 0);
+}
+
+}  // namespace
+
+void RGUIGridLayoutGroup::Item::Read(RecordReader& in) {
+    paddingVecId = in.ReadId<int32_t>(in.file.float4Pool);
+    const Vector4 cellSizeAndSpacing = in.file.float4Pool[in.ReadId<int32_t>(in.file.float4Pool)];
+    cellSize = {cellSizeAndSpacing.x, cellSizeAndSpacing.y};
+    spacing = {cellSizeAndSpacing.z, cellSizeAndSpacing.w};
+    startCorner = in.ReadEnum<Corner>();
+    startAxis = in.ReadEnum<Axis>();
+    childAlignment = in.ReadEnum<TextAnchor>();
+    constraint = in.ReadEnum<Constraint>();
+    constraintCount = in.ReadShort();
+}
+
+void RGUIGridLayoutGroup::ReadInPool(int index) {
+    settings = RGUIGridLayoutGroupComDataPool::GetItem(*this, index);
+    *SharePadding() = RectOffset::From(rguiData->float4Pool[settings.paddingVecId]);
+    childAlignment = settings.childAlignment;
+}
+
+void RGUIGridLayoutGroup::Release() {
+    settings = {};
+    RGUILayoutGroup::Release();
+}
+
+int RGUIGridLayoutGroup::CountConstrained(int axis) const {
+    const int fixedAxis = settings.constraint == Constraint::FixedColumnCount ? 0 : 1;
+    const int fixedCount = std::max(1, settings.constraintCount);
+    return axis == fixedAxis ? fixedCount : DivideUp(GetChildCount(), fixedCount);
+}
+
+int RGUIGridLayoutGroup::CountFitting(int axis) const {
+    const float pitch = settings.cellSize[axis] + settings.spacing[axis];
+    if (pitch <= 0) return kIntMax;
+    const float room = GetRectSize()[axis] - GetPadding().GetSum(axis) + settings.spacing[axis] + kFitTolerance;
+    return std::max(1, FloorToInt(room / pitch));
+}
+
+float RGUIGridLayoutGroup::GetSpan(int axis, int cellCount) const {
+    return (settings.cellSize[axis] + settings.spacing[axis]) * static_cast<float>(cellCount) - settings.spacing[axis];
+}
+
+void RGUIGridLayoutGroup::CalcLayoutInputHorizontal() {
+    const bool isFlexible = settings.constraint == Constraint::Flexible;
+    const int minColumns = isFlexible ? 1 : CountConstrained(0);
+    const int preferredColumns = isFlexible ? CeilToInt(std::sqrt(GetChildCount())) : minColumns;
+    const float paddingSum = GetPadding().GetSum(0);
+    SetLayoutInputForAxis(paddingSum + GetSpan(0, minColumns), paddingSum + GetSpan(0, preferredColumns), -1, 0);
+}
+
+void RGUIGridLayoutGroup::CalcLayoutInputVertical() {
+    const int rows =
+        settings.constraint == Constraint::Flexible ? DivideUp(GetChildCount(), CountFitting(0)) : CountConstrained(1);
+    const float height = GetPadding().GetSum(1) + GetSpan(1, rows);
+    SetLayoutInputForAxis(height, height, -1, 1);
+}
+
+void RGUIGridLayoutGroup::SetLayoutHorizontal() {
+    for (const Handle<RGUINode>& child : childNods) {
+        RGUIRectTransform& rect = *child->rectTransform;
+        rect.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::SizeDelta);
+        AnchorToTopLeft(rect);
+        rect.SetSizeDelta(settings.cellSize, true);
+    }
+}
+
+void RGUIGridLayoutGroup::SetLayoutVertical() {
+    const int count = GetChildCount();
+    if (count == 0) return;
+    const auto countCells = [this](int axis) {
+        return settings.constraint == Constraint::Flexible ? CountFitting(axis) : CountConstrained(axis);
+    };
+    const int mainAxis = ToUnderlying(settings.startAxis);
+    const int crossAxis = 1 - mainAxis;
+    const int cellsPerMainAxis = countCells(mainAxis);
+    std::array<int, 2> occupied{};
+    occupied[mainAxis] = std::min(cellsPerMainAxis, count);
+    occupied[crossAxis] = std::min(countCells(crossAxis), DivideUp(count, cellsPerMainAxis));
+    const Vector2 start(GetStartOffset(0, GetSpan(0, occupied[0])), GetStartOffset(1, GetSpan(1, occupied[1])));
+    const Vector2 pitch = settings.cellSize + settings.spacing;
+
+    for (int i = 0; i < count; ++i) {
+        for (const int axis : {0, 1}) {
+            int cell = axis == mainAxis ? i % cellsPerMainAxis : i / cellsPerMainAxis;
+            // A corner's low bit says right, and its high bit lower.
+            if (ToUnderlying(settings.startCorner) >> axis & 1) cell = occupied[axis] - 1 - cell;
+            SetChildAlongAxis(childNods[i].Get(), axis, start[axis] + pitch[axis] * static_cast<float>(cell),
+                              settings.cellSize[axis]);
+        }
+    }
+}
+
+}  // namespace skiff

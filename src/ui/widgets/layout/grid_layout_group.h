@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/widgets/layout/layout_group.h"
+
+namespace skiff {
+
+/// Lays its children out in equal cells, row by row or column by column. What they ask for plays no part.
+class RGUIGridLayoutGroup final : public RGUILayoutGroup {
+public:
+    static constexpr ComType kComType = ComType::GridLayoutGroup;
+    SKIFF_MEMBER_ENUM(Corner, int, UpperLeft, UpperRight, LowerLeft, LowerRight);
+    SKIFF_MEMBER_ENUM(Axis, int, Horizontal, Vertical);
+    SKIFF_MEMBER_ENUM(Constraint, int, Flexible, FixedColumnCount, FixedRowCount);
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIGridLayoutGroupComDataPool";
+        void Read(RecordReader& in);
+
+        int paddingVecId = 0;
+        Vector2 cellSize;
+        Vector2 spacing;
+        Corner startCorner = Corner::UpperLeft;
+        Axis startAxis = Axis::Horizontal;
+        TextAnchor childAlignment = TextAnchor::UpperLeft;
+        Constraint constraint = Constraint::Flexible;
+        int constraintCount = 0;
+    };
+
+    void ReadInPool(int index) override;
+    void Release() override;
+
+    Vector2 GetCellSize() const { return settings.cellSize; }
+    void SetCellSize(Vector2 value) { settings.cellSize = value; }
+    Vector2 GetSpacing() const { return settings.spacing; }
+    void SetSpacing(Vector2 value) { settings.spacing = value; }
+    int GetConstraintCount() const { return settings.constraintCount; }
+    void SetConstraintCount(int value) { settings.constraintCount = std::max(1, value); }
+
+private:
+    void CalcLayoutInputHorizontal() override;
+    void CalcLayoutInputVertical() override;
+    /// Only sizes the cells.
+    void SetLayoutHorizontal() override;
+    void SetLayoutVertical() override;
+
+    int GetChildCount() const { return static_cast<int>(childNods.size()); }
+    /// The columns or rows of a grid whose constraint is fixed.
+    int CountConstrained(int axis) const;
+    /// The columns or rows that the rect has room for; at least 1.
+    int CountFitting(int axis) const;
+    float GetSpan(int axis, int cellCount) const;
+
+    Item settings;
+};
+using RGUIGridLayoutGroupComDataPool = ComDataPool<RGUIGridLayoutGroup::Item>;
+
+}  // namespace skiff
