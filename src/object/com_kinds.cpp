@@ -42,6 +42,10 @@
 #include "ui/widgets/layout/flow_layout_group.h"
 #include "ui/widgets/layout/grid_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/effects/async_create_policy.h"
+#include "ui/widgets/effects/delay_set_disactive.h"
+#include "ui/widgets/effects/float_tween.h"
+#include "ui/widgets/effects/fps_sampler.h"
 
 namespace skiff {
 namespace {
@@ -84,6 +88,12 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIGraphicRaycaster>(),
     Kind<RGUIGrey>(),
     Kind<RGUIEventTriggerListener>(),
+
+    // Small behaviours
+    Kind<RGUIDelaySetDisactive, RGUIDelaySetDisactiveComDataPool>(),
+    Kind<RGUIAsyncCreatePolicy, RGUIAsyncCreatePolicyDataPool>(),
+    Kind<RGUIFPSSampler, RGUIFPSSamplerComDataPool>(),
+    Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>(),
 
     // Texts
 

@@ -63,6 +63,7 @@ void LuaBinder::Bind(lua::State& state) {
     // ui/widgets: lists
 
     // ui/widgets: controls and effects
+    BIND(BindSmallBehaviours);
 
     // net
     BIND(BindNet);

@@ -167,6 +167,7 @@ void BindNameOnlyClasses(lua::State& state) {
                      "UIGrey",
                      "UIOverrideOrder",
                      "FloatTween",
+                     "FPSSampler",
                      "RotateFloatTween",
                      "UIFollowDistance",
                      "UIJoystick",

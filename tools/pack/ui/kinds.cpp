@@ -11,6 +11,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     RenderKinds,
     SpriteKinds,
     PipelineKinds,
+    BehaviourKinds,
 };
 // clang-format on
 

@@ -28,5 +28,6 @@ std::span<const UiKind> WidgetKinds();
 std::span<const UiKind> RenderKinds();
 std::span<const UiKind> SpriteKinds();
 std::span<const UiKind> PipelineKinds();
+std::span<const UiKind> BehaviourKinds();
 
 }  // namespace skiff::pack

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RGUICanvasGroup;
+
+/// Says how a newly made view appears: at once, hidden until other code shows it, or fading in from when it wakes.
+/// It works through the node's canvas group, which it adds if need be.
+class RGUIAsyncCreatePolicy final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::AsyncCreatePolicy;
+    SKIFF_MEMBER_ENUM(CreateSpeedType, int, Normal, SpeedX2, SpeedX3);
+    SKIFF_MEMBER_ENUM(ApperaType, int, Normal, AlphaHide, FadeIn);
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIAsyncCreatePolicyDataPool";
+        void Read(RecordReader& in);
+
+        /// Stored only: the flags of a template's root decide how fast it is made.
+        CreateSpeedType createSpeedType = CreateSpeedType::Normal;
+        ApperaType apperType = ApperaType::Normal;
+        float fadeInTime = 0;
+    };
+
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+    void OnUpdate() override;
+    void OnDestroyInNodeTree() override;
+    void Release() override;
+
+private:
+    Item settings;
+    Handle<RGUICanvasGroup> canvasGroup;
+    float appearTime = 0;
+};
+using RGUIAsyncCreatePolicyDataPool = ComDataPool<RGUIAsyncCreatePolicy::Item>;
+
+}  // namespace skiff

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "host/base/event.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+/// Reports the average frame rate of one period after another. While it is disabled, the period stands still.
+class RGUIFPSSampler final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::FPSSampler;
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIFPSSamplerComDataPool";
+        void Read(RecordReader& in);
+
+        float samplePeriod = 60;
+        /// A longer frame counts as this long, so that one stall does not spoil the average.
+        float thresholdDeltaTime = 0.1f;
+    };
+
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override { StartSample(); }
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnLateUpdate() override;
+    void Release() override;
+
+    float GetSamplePeriod() const { return settings.samplePeriod; }
+    /// Applies from the next sample.
+    void SetSamplePeriod(float seconds) { settings.samplePeriod = seconds; }
+    float GetThresholdDeltaTime() const { return settings.thresholdDeltaTime; }
+    void SetThresholdDeltaTime(float seconds) { settings.thresholdDeltaTime = seconds; }
+
+    /// Given the frames per second.
+    Event<int> FPSEvent;
+
+private:
+    void StartSample();
+
+    Item settings;
+    float sampleTimeLeft = 0;
+    float sampleAccumTime = 0;
+    int sampleFrameCount = 0;
+};
+using RGUIFPSSamplerComDataPool = ComDataPool<RGUIFPSSampler::Item>;
+
+}  // namespace skiff
