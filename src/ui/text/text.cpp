@@ -1,0 +1,1 @@
+#include "ui/text/text.h"
