@@ -46,6 +46,13 @@
 #include "ui/widgets/effects/delay_set_disactive.h"
 #include "ui/widgets/effects/float_tween.h"
 #include "ui/widgets/effects/fps_sampler.h"
+#include "ui/widgets/scroll/cell_view.h"
+#include "ui/widgets/scroll/list_page_scroll.h"
+#include "ui/widgets/scroll/list_simple_delegate.h"
+#include "ui/widgets/scroll/loop_scroll_view.h"
+#include "ui/widgets/scroll/recycling_scroller.h"
+#include "ui/widgets/scroll/scroll_rect.h"
+#include "ui/widgets/scroll/scrollbar.h"
 
 namespace skiff {
 namespace {
@@ -117,6 +124,13 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIClickSound, RGUIClickSoundComDataPool>(),
 
     // Lists and scrollers
+    Kind<RGUIScrollRect, RGUIScrollRectComDataPool>(),
+    Kind<RGUIScrollbar, RGUIScrollbarComDataPool>(),
+    Kind<RGUIRecyclingScroller, RGUIRecyclingScrollerComDataPool>(),
+    Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>(),
+    Kind<RGUIListViewCell>(),
+    Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>(),
+    Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>(),
 
     // Controls, tweens and mesh effects
 };

@@ -61,6 +61,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindWidgets);
 
     // ui/widgets: lists
+    BIND(BindScrolling);
 
     // ui/widgets: controls and effects
     BIND(BindSmallBehaviours);

@@ -4,6 +4,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/widgets/scroll/scroll_rect.h"
 
 namespace skiff {
 namespace {
@@ -92,7 +93,9 @@ Rect RGUIRectMask2D::GetPaddedRect() const {
 }
 
 std::optional<int> RGUIRectMask2D::GetScrollAxis() const {
-    return std::nullopt;
+    const auto* scrollRect = GetCom<RGUIScrollRect>();
+    if (!scrollRect || !scrollRect->IsOptimizeClipRect()) return std::nullopt;
+    return scrollRect->GetHorizontal() ? 0 : 1;
 }
 
 std::optional<Rect> RGUIRectMask2D::FindCullAndClipWorldRect() const {

@@ -8,6 +8,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     TreeKinds,
     CanvasKinds,
     WidgetKinds,
+    ScrollKinds,
     RenderKinds,
     SpriteKinds,
     PipelineKinds,

@@ -25,6 +25,7 @@ const UiKind* FindUiKind(ComType kind);
 std::span<const UiKind> TreeKinds();
 std::span<const UiKind> CanvasKinds();
 std::span<const UiKind> WidgetKinds();
+std::span<const UiKind> ScrollKinds();
 std::span<const UiKind> RenderKinds();
 std::span<const UiKind> SpriteKinds();
 std::span<const UiKind> PipelineKinds();

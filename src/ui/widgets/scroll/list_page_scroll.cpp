@@ -1,0 +1,99 @@
+#include "ui/widgets/scroll/list_page_scroll.h"
+
+#include "core/frame_time.h"
+#include "object/node.h"
+#include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/scroll/recycling_scroller.h"
+#include "ui/widgets/scroll/scroll_rect.h"
+
+namespace skiff {
+
+void RGUIListViewPageScroll::Item::Read(RecordReader& in) {
+    touchDelta = in.ReadFloat();
+    touchSpeed = in.ReadFloat();
+    duration = in.ReadFloat();
+    pageCellNumber = in.ReadByte();
+    toggleLinkIds = in.ReadArray<int16_t>(in.ReadByte());
+}
+
+void RGUIListViewPageScroll::ReadInPool(int index) {
+    settings = RGUIListViewPageScrollComDataPool::GetItem(*this, index);
+}
+
+void RGUIListViewPageScroll::OnLinkInNodeTree() {
+    pageToggles.clear();
+    for (const int16_t linkId : settings.toggleLinkIds) pageToggles.emplace_back(node->GetLinkCom<RGUIToggle>(linkId));
+}
+
+void RGUIListViewPageScroll::OnAwakeInNodeTree() {
+    scroller = GetCom<RGUIRecyclingScroller>();
+    pageCount = static_cast<int>(pageToggles.size());
+    for (int page = 0; page < pageCount; ++page) {
+        if (!pageToggles[page]) continue;
+        pageToggles[page]->onValueChanged.Add(this, [this, page](bool isOn) {
+            if (isOn && page != showingPage) JumpToPage(page);
+        });
+    }
+}
+
+void RGUIListViewPageScroll::Release() {
+    for (const Handle<RGUIToggle>& toggle : pageToggles) {
+        if (toggle) toggle->onValueChanged.RemoveAll(this);
+    }
+    pageToggles.clear();
+    JumpToPageEvent.Clear();
+    settings = {};
+    scroller = nullptr;
+    dragBeginPosition = dragBeginTime = 0;
+    dragBeginPage = pageCount = currentPage = 0;
+}
+
+int RGUIListViewPageScroll::GetCurrentPage() const {
+    const int axis = scroller->GetAxis();
+    const float position = scroller->GetScrollRect()->GetNormalizedPosition(axis);
+    const float share = axis == 0 ? position : 1 - position;
+    if (!(share > 0) || pageCount <= 0) return 0;
+    return share >= 1 ? pageCount - 1 : FloorToInt(share / (1 / static_cast<float>(pageCount)));
+}
+
+void RGUIListViewPageScroll::OnBeginDrag(host::PointerEvent& event) {
+    if (!scroller || !scroller->GetScrollRect()) return;
+    dragBeginPosition = event.position[scroller->GetAxis()];
+    dragBeginTime = SRPTime::GetFrameTime();
+    dragBeginPage = GetCurrentPage();
+}
+
+void RGUIListViewPageScroll::OnEndDrag(host::PointerEvent& event) {
+    if (!scroller || pageCount <= 0) return;
+    const float delta = event.position[scroller->GetAxis()] - dragBeginPosition;
+    const float elapsed = SRPTime::GetFrameTime() - dragBeginTime;
+    const bool isTurned = std::abs(delta) > settings.touchDelta || std::abs(delta) > settings.touchSpeed * elapsed;
+    const int turn = delta > 0 ? -1 : delta < 0 ? 1 : 0;
+    JumpToPage(isTurned ? Clamp(dragBeginPage + turn, 0, pageCount - 1) : dragBeginPage);
+}
+
+void RGUIListViewPageScroll::Jump(int page, bool isTweened) {
+    using enum RGUIRecyclingScroller::TweenType;
+    if (!scroller || page < 0 || page >= pageCount) return;
+    currentPage = page;
+    const int dataIndex = WrapMul(page, settings.pageCellNumber);
+    const auto complete = [self = Handle(this), page] {
+        if (self) self->OnJumpComplete(page);
+    };
+    if (isTweened) {
+        scroller->JumpToDataIndexForce(dataIndex, 0, 0, false, linear, settings.duration, complete);
+    } else {
+        scroller->JumpToDataIndex(dataIndex, 0, 0, false, immediate, 0, complete, false);
+    }
+}
+
+void RGUIListViewPageScroll::OnJumpComplete(int page) {
+    if (page < std::ssize(pageToggles) && pageToggles[page]) {
+        const int outerPage = std::exchange(showingPage, page);
+        pageToggles[page]->SetIsOn(true, true);
+        showingPage = outerPage;
+    }
+    JumpToPageEvent.Invoke();
+}
+
+}  // namespace skiff

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "host/base/event.h"
+#include "host/input/handlers.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RGUIRecyclingScroller;
+class RGUIToggle;
+
+/// Pages the recycling scroller of its node. A drag that ends far or fast enough turns one page, and any other goes
+/// back. Each page may have a toggle, which shows the page and jumps to it.
+class RGUIListViewPageScroll final : public RGUICom, public host::BeginDragHandler, public host::EndDragHandler {
+public:
+    static constexpr ComType kComType = ComType::ListViewPageScroll;
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIListViewPageScrollComDataPool";
+        void Read(RecordReader& in);
+
+        // In pixels, and pixels a second.
+        float touchDelta = 0;
+        float touchSpeed = 0;
+        float duration = 0;
+        int pageCellNumber = 0;
+        std::vector<int16_t> toggleLinkIds;
+    };
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnAwakeInNodeTree() override;
+    void Release() override;
+
+    void OnBeginDrag(host::PointerEvent& event) override;
+    void OnEndDrag(host::PointerEvent& event) override;
+
+    // A page that does not exist is ignored.
+    void JumpToPage(int page) { Jump(page, true); }
+    void JumpToPageImmidate(int page) { Jump(page, false); }
+    /// The page of the last jump, finished or not.
+    int GetNowPage() const { return currentPage; }
+    /// The number of toggles until set.
+    void SetPageCount(int count) { pageCount = count; }
+
+    /// After every finished jump.
+    Event<> JumpToPageEvent;
+
+private:
+    int GetCurrentPage() const;
+    void Jump(int page, bool isTweened);
+    void OnJumpComplete(int page);
+
+    Item settings;
+    Handle<RGUIRecyclingScroller> scroller;
+    std::vector<Handle<RGUIToggle>> pageToggles;
+    /// The page whose toggle is being switched on from here, which must not jump again.
+    int showingPage = -1;
+    float dragBeginPosition = 0;
+    float dragBeginTime = 0;
+    int dragBeginPage = 0;
+    int pageCount = 0;
+    int currentPage = 0;
+};
+using RGUIListViewPageScrollComDataPool = ComDataPool<RGUIListViewPageScroll::Item>;
+
+}  // namespace skiff

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+
+#include "ui/widgets/scroll/cell_template.h"
+#include "ui/widgets/scroll/recycling_scroller.h"
+
+namespace skiff {
+
+class RGUIListViewCell;
+
+/// Answers the recycling scroller of its node from one cell template and a script's callbacks.
+class RGUIListViewSimpleDelegate final : public RGUICom, public IRGUIRecyclingScrollerDelegate {
+public:
+    static constexpr ComType kComType = ComType::ListViewSimpleDelegate;
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIListViewSimpleDelegateComDataPool";
+        void Read(RecordReader& in);
+
+        CellTemplateItem cell;
+        /// The size of a cell for which `cellSizeDel` gives none.
+        float cellWidth = -1;
+        float cellHeight = -1;
+    };
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void Release() override;
+
+    int GetNumberOfCells(RGUIRecyclingScroller& scroller) override;
+    float GetCellViewSize(RGUIRecyclingScroller& scroller, int dataIndex) override;
+    RGUIRecyclingScrollerCellView* GetCellView(RGUIRecyclingScroller& scroller, int dataIndex, int cellIndex) override;
+
+    host::GameObject* GetCellPrefab() const;
+    void SetCellPrefab(host::GameObject* prefab);
+
+    SharedFunction<int()> numberOfCellsDel;
+    SharedFunction<std::optional<int>(int dataIndex)> cellSizeDel;
+    /// Fills a cell, and gives false if it failed.
+    SharedFunction<bool(RGUIListViewCell& cell, int dataIndex, int cellIndex)> cellRefreshDel;
+
+private:
+    void RefreshCell(RGUIListViewCell& cell);
+
+    Item settings;
+    CellTemplate cellTemplate;
+};
+using RGUIListViewSimpleDelegateComDataPool = ComDataPool<RGUIListViewSimpleDelegate::Item>;
+
+}  // namespace skiff

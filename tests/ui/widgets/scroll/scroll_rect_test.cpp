@@ -1,0 +1,123 @@
+#include "ui/widgets/scroll/scroll_rect.h"
+
+#include <gmock/gmock.h>
+
+#include "object/game_objects.h"
+#include "object/node_tree.h"
+#include "support/game/ui.h"
+#include "support/math_matchers.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/scroll/scrollbar.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+class ScrollRect : public testing::Test {
+protected:
+    /// A 200 by 500 view over content of twice its height, which starts at its top with a red button.
+    void Show(std::string_view settings) {
+        ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [200, 500]}},
+            "ScrollRect": {{"content": "View/Content", "viewport": "View", "verticalScrollbar": "Bar", "horizontal": false {0}}},
+            "children": [
+                {{"name": "View", "RectTransform": {{"stretch": true, "pivot": [0, 1]}}, "RectMask2D": {{}}, "children": [
+                    {{"name": "Content", "Image": {{"color": "#0000ff"}},
+                      "RectTransform": {{"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 1000]}},
+                      "children": [{{"name": "Button", "Image": {{"color": "#ff0000"}}, "Button": {{}},
+                                     "RectTransform": {{"anchoredPosition": [0, 400]}}}}]}}]}},
+                {{"name": "Bar", "Image": {{"color": "#404040"}}, "Scrollbar": {{"direction": "BottomToTop", "handle": "Handle"}},
+                  "RectTransform": {{"anchorMin": [1, 0], "anchorMax": [1, 1], "pivot": [1, 0.5], "sizeDelta": [20, 0]}},
+                  "children": [{{"name": "Handle", "Image": {{}}, "RectTransform": {{"sizeDelta": [0, 0]}}}}]}}]}})",
+                       settings));
+        scroll = ui.Get<RGUIScrollRect>();
+        content = scroll->GetContent();
+    }
+
+    float GetScrolled() const { return content->GetAnchoredPosition().y; }
+
+    Ui ui{{400, 640}};
+    RGUIScrollRect* scroll = nullptr;
+    RGUIRectTransform* content = nullptr;
+};
+
+TEST_F(ScrollRect, AnElasticDragFromAButtonStretchesSpringsBackAndDoesNotClick) {
+    Show("");
+    ASSERT_EQ(ui.Run(R"(
+        changes = 0
+        Find('View/Content/Button', 'Button'):AddClickListener(function() clicked = true end)
+        Find('', 'ScrollRect').onValueChanged:AddListener(function(at) changes, position = changes + 1, at end))"),
+              "");
+    const Vector2 press = ui.PointOf("View/Content/Button"), begin = press - Vector2(0, 20),
+                  end = begin - Vector2(-30, 100);
+    PressMouse(press);
+    MoveMouse(begin);
+    MoveMouse(end);
+    EXPECT_THAT(content->GetAnchoredPosition(), IsNear(Vector2(0, -49.5f), 0.1f));
+    EXPECT_EQ(ui.Eval("changes == 1 and position.y > 1"), "true");
+    EXPECT_NEAR(ui.Get<RGUIScrollbar>("Bar")->GetSize(), (500 - 49.5f) / 1000, 1e-3f);
+    ui.Screenshot("scroll_rect_stretched");
+    EXPECT_THAT(ui.ColorAt("View", {0.4f, 0.95f}), IsColor({0, 0, 0}));
+    EXPECT_THAT(ui.ColorAt("View", {0.4f, -0.05f}), IsColor({0, 0, 0}));
+
+    ReleaseMouse(end);
+    StepSeconds(2);
+    EXPECT_NEAR(GetScrolled(), 0, 0.05f);
+    EXPECT_EQ(ui.Eval("clicked"), "nil");
+    Click(ui.PointOf("View/Content/Button"));
+    EXPECT_EQ(ui.Eval("clicked"), "true");
+}
+
+TEST_F(ScrollRect, AFlingGlidesUntilAPressOrTheClampedEdge) {
+    Show(R"(, "movementType": "Clamped")");
+    const Vector2 start = ui.PointOf("View", {0.1f, 0.1f});
+    Drag(start, start + Vector2(0, 100));
+    const float released = GetScrolled();
+    StepFrames(5);
+    EXPECT_GT(GetScrolled(), released + 20);
+    Click(start);
+    const float stopped = GetScrolled();
+    StepFrames(5);
+    EXPECT_EQ(GetScrolled(), stopped);
+
+    scroll->SetVelocity({0, 5000});
+    StepSeconds(0.5);
+    EXPECT_NEAR(GetScrolled(), 500, 0.01f);
+}
+
+TEST_F(ScrollRect, TheScrollbarFollowsAndDrives) {
+    Show(R"(, "verticalScrollbarVisibility": "AutoHideAndExpandViewport")");
+    EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 180);
+    EXPECT_THAT(ui.ColorAt("Bar", {0.5f, 0.55f}), IsColor({255, 255, 255}));
+    EXPECT_THAT(ui.ColorAt("Bar", {0.5f, 0.45f}), IsColor({64, 64, 64}));
+
+    const Vector2 grip = ui.PointOf("Bar/Handle");
+    Drag(grip, grip - Vector2(0, 125));
+    EXPECT_NEAR(GetScrolled(), 250, 1);
+    Click(ui.PointOf("Bar", {0.5f, 0.05f}));
+    EXPECT_NEAR(GetScrolled(), 500, 1);
+    const Ref<host::MoveEvent> up = MakeRef<host::MoveEvent>();
+    up->moveDir = host::MoveDirection::Up;
+    ui.Get<RGUIScrollbar>("Bar")->OnMove(*up);
+    EXPECT_NEAR(GetScrolled(), 450, 1);
+
+    content->SetSizeDelta({0, 300});
+    RGUINodeTree::OnLayoutChange(scroll->node);
+    StepFrames(3);
+    EXPECT_FALSE(ui.Find("Bar")->IsActive());
+    EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 200);
+}
+
+TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
+    Show("");
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect'):DoVerticalPosition(1, 0.25, 0.2, function() done = 1 end)"), "");
+    StepSeconds(0.3);
+    EXPECT_NEAR(GetScrolled(), 375, 0.02f);
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect'):DoVerticalPosition(0, 1, 0.2, function() done = 2 end)"), "");
+    RGUIGameObjects::Destroy(scroll->GetGameObject());
+    StepSeconds(0.3);
+    EXPECT_EQ(ui.Eval("done"), "1");
+}
+
+}  // namespace
+}  // namespace skiff

@@ -1,0 +1,276 @@
+#include <gmock/gmock.h>
+
+#include "host/scene/game_object.h"
+#include "object/game_objects.h"
+#include "object/node_tree.h"
+#include "object/runners.h"
+#include "support/allocations.h"
+#include "support/game/ui.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/scroll/cell_view.h"
+#include "ui/widgets/scroll/recycling_scroller.h"
+#include "ui/widgets/scroll/scroll_rect.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+
+/// A list 300 high of cells 100 high, which a script paints red when even and green when odd.
+class Scroller : public testing::Test {
+protected:
+    void Show(std::string_view settings, int count, std::string_view more = "") {
+        ui.Define("cell", R"({"Image": {}, "children": [{"name": "Inner"}]})");
+        ui.Show(Format(R"({{"children": [
+            {{"name": "List", "RectTransform": {{"sizeDelta": [200, 300]}}, "RectMask2D": {{}}, "ScrollRect": {{"content": "Old"}},
+              "RecyclingScroller": {{{0}}}, "ListViewSimpleDelegate": {{"cellAsset": "{1}/cell.prefab"}} {2},
+              "children": [{{"name": "Old"}}]}},
+            {{"name": "Dots", "ToggleGroup": {{}}, "children": [
+                {{"name": "0", "Toggle": {{"group": "..", "isOn": true}}}}, {{"name": "1", "Toggle": {{"group": ".."}}}},
+                {{"name": "2", "Toggle": {{"group": ".."}}}}]}}]}})",
+                       settings, kResourceUIBundle, more));
+        scroller = ui.Get<RGUIRecyclingScroller>("List");
+        Run(Format("count = {0}", count) + R"(
+            list, cells, Tween = Find('List', 'RecyclingScroller'), Find('List', 'ListViewSimpleDelegate'), RGUIRecyclingScroller.TweenType
+            local even, odd = Color.New(1, 0, 0), Color.New(0, 1, 0)
+            function paint(cell, index)
+                assert(cell.transform:Find('Inner'), 'refreshed before it was built')
+                cell:GetComponent(typeof(OrvelEngine.UI.Image)).color = index % 2 == 0 and even or odd
+            end
+            cells.NumberOfCellsDel = function() return count end
+            cells.CellRefreshDel = function(cell, index) paint(cell, index) end
+            list:ReloadData(0))");
+        StepFrames(3);
+    }
+
+    void Run(std::string_view code) { EXPECT_EQ(ui.Run(code), ""); }
+
+    /// The data indices of the cells that are shown, in their order on the screen.
+    std::vector<int> GetShown() const {
+        std::vector<RGUINode*> children;
+        scroller->GetScrollRect()->GetContentNode()->GetOrderlyNodeList(children);
+        std::vector<int> shown;
+        for (const RGUINode* child : children) {
+            const auto* cell = child->GetCom<RGUIListViewCell>();
+            if (cell && child->IsActive()) shown.push_back(cell->dataIndex);
+        }
+        return shown;
+    }
+
+    Ui ui{{320, 400}};
+    RGUIRecyclingScroller* scroller = nullptr;
+};
+
+constexpr Color32 kEven(255, 0, 0), kOdd(0, 255, 0), kGap(0, 0, 0);
+
+TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
+    Show(R"("spacing": 10, "padding": [0, 0, 5, 5])", 10000);
+    EXPECT_THAT(GetShown(), ElementsAre(0, 1, 2));
+    EXPECT_EQ(ui.Find("List")->GetTransformChildCount(), 1);
+    const auto colorAt = [&](float down) { return ui.ColorAt("List", {0.5f, 1 - down / 300}); };
+    EXPECT_THAT((std::array{colorAt(2), colorAt(8), colorAt(110), colorAt(118)}), ElementsAre(kGap, kEven, kGap, kOdd));
+
+    Run("list:JumpToDataIndex(1, 0.5, 0.5, false)");
+    EXPECT_EQ(scroller->GetScrollPosition(), 15);
+    Run("list:JumpToDataIndex(5001, 0, 0, false)");
+    StepFrames(3);
+    EXPECT_THAT(GetShown(), ElementsAre(5001, 5002, 5003));
+    EXPECT_THAT((std::array{colorAt(3), colorAt(105), colorAt(113)}), ElementsAre(kOdd, kGap, kEven));
+
+    const Vector2 start = ui.PointOf("List", {0.5f, 0.9f});
+    Drag(start, start - Vector2(0, 240));
+    StepSeconds(3);
+    const std::vector<int> shown = GetShown();
+    EXPECT_LT(shown.front(), 4999);
+    EXPECT_EQ(shown.back() - shown.front() + 1, std::ssize(shown));
+    EXPECT_LE(scroller->GetScrollRect()->GetContentNode()->GetTransformChildCount(), 2 + 4);
+    ui.Screenshot("recycling_scroller");
+
+    Run("list:JumpToDataIndex(9999, 0, 0, false, Tween.easeOutBounce, 0.2, function() landed = true end, true)");
+    StepSeconds(0.3);
+    EXPECT_EQ(ui.Eval("landed"), "true");
+    EXPECT_THAT(GetShown(), ElementsAre(9997, 9998, 9999));
+}
+
+TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
+    Show("", 100000);
+    Run("list:ReloadData(0.5)");
+    const auto fling = [&] {
+        scroller->SetLinearVelocity(4000);
+        StepFrames(40);
+    };
+    fling();
+    fling();
+    const int before = scroller->GetStartDataIndex();
+    int64_t allocations = 0;
+    // The rasteriser allocates as it likes, so only the runtime's own steps are counted.
+    scroller->SetLinearVelocity(4000);
+    for (int frame = 0; frame < 40; ++frame) {
+        allocations += CountAllocations([&] {
+            RGUIRunners::Update();
+            RGUIRunners::LateUpdate();
+            RGUINodeTree::OnWillRenderCanvases();
+        });
+        StepFrames();
+    }
+    EXPECT_GT(scroller->GetStartDataIndex(), before + 10);
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(Scroller, ALoopingListHasNoEnds) {
+    Show(R"("loop": true)", 5);
+    for (const float speed : {-3000.0f, 3000.0f}) {
+        int turns = 0, first = GetShown().front();
+        for (int frame = 0; frame < 100; ++frame) {
+            scroller->SetLinearVelocity(speed);
+            StepFrames();
+            const std::vector<int> shown = GetShown();
+            ASSERT_GE(shown.size(), 3u);
+            for (std::size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], (shown[i - 1] + 1) % 5);
+            const int step = (shown.front() - std::exchange(first, shown.front()) + 5) % 5;
+            ASSERT_THAT(step, testing::AnyOf(0, speed > 0 ? 1 : 4));
+            turns += step != 0;
+        }
+        EXPECT_GT(turns, 40);
+    }
+}
+
+TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
+    Show(R"("snapping": true, "snapWatchOffset": 0.1)", 50);
+    scroller->SetLinearVelocity(1000);
+    StepSeconds(3);
+    EXPECT_GT(scroller->GetScrollPosition(), 300);
+    EXPECT_NEAR(std::remainder(scroller->GetScrollPosition(), 100), 0, 0.05f);
+
+    Run("list:Snap() list:Snap()");
+    StepSeconds(0.5);
+    EXPECT_TRUE(scroller->GetScrollRect()->GettInertia());
+
+    scroller->settings.snapJumpToCenter = true;
+    Run("list:JumpToDataIndex(10, 0, 0.1, false) list.snapJumpToCenterScrolled = function(_, index) centre = index "
+        "end");
+    StepFrames(2);
+    Run("list:Snap()");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("centre"), "11");
+    EXPECT_NEAR(scroller->GetScrollPosition(), 1000, 0.05f);
+}
+
+TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOnceBuilt) {
+    Show("", 0);
+    ui.Find("List")->SetGoActive(false);
+    Run(R"(count = 20
+           list.scrollerEndScrolled = function(_, first, last) range = first .. "-" .. last end
+           list:ReloadData(1))");
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("range"), "nil");
+    ui.Find("List")->SetGoActive(true);
+    StepFrames(4);
+    EXPECT_EQ(ui.Eval("range"), "16-19");
+    EXPECT_THAT(ui.ColorAt("List", {0.5f, 0.1f}), IsColor(kOdd));
+    EXPECT_FALSE(ui.log.Has("CellRefreshDel"));
+}
+
+TEST_F(Scroller, SurvivesScriptsThatMisbehave) {
+    Show("", 100);
+    const std::string_view abuses[] = {
+        "cells.CellRefreshDel = function() error('broken') end",
+        "cells.CellRefreshDel = function() list:ReloadData(0.5) list:RefreshActiveCellViews() end",
+        "cells.CellRefreshDel = function(cell) OrvelEngine.Object.Destroy(cell.gameObject) end",
+        "cells.CellRefreshDel = function() cells.CellRefreshDel = nil collectgarbage() end",
+        "cells.CellSizeDel = function(index) return index % 2 == 0 and 0 / 0 or -5 end",
+        "cells.CellSizeDel = function() list:ReloadData(0 / 0) error('no size') end",
+        "count = -3",
+    };
+    for (const std::string_view abuse : abuses) {
+        Run(std::string(abuse) + " list:ReloadData(0.3)");
+        StepFrames(3);
+        Run("count, cells.CellSizeDel, cells.CellRefreshDel = 100, nil, paint");
+        StepFrames();
+        Run("list:ReloadData(0)");
+        StepFrames(3);
+        EXPECT_THAT(GetShown(), ElementsAre(0, 1, 2)) << abuse;
+    }
+    EXPECT_TRUE(ui.log.Has("cellLinkId:-1, name:List"));
+
+    Run(R"(list:JumpToDataIndex(50, 0, 0, false, Tween.linear, 1, function() landed = true end)
+           list:JumpToDataIndex(60, 0, 0, false, Tween.spring, 1, function() landed = true end)
+           cells.CellRefreshDel = function() OrvelEngine.Object.Destroy(view) end)");
+    StepSeconds(1.5);
+    EXPECT_EQ(ui.Eval("IsNull(list) and not landed"), "true");
+}
+
+TEST_F(Scroller, PagesFollowDragsAndToggles) {
+    Show(
+        R"("scrollDirection": "Horizontal")", 6,
+        R"(, "ListViewPageScroll": {"pageCellNumber": 2, "touchSpeed": 5000, "toggles": ["/Dots/0", "/Dots/1", "/Dots/2"]})");
+    Run("jumps = 0 Find('List', 'ListViewPageScroll').JumpToPageEvent:AddListener(function() jumps = jumps + 1 end)");
+    const auto dragBy = [&](float pixels) {
+        Drag(ui.PointOf("List"), ui.PointOf("List") + Vector2(pixels, 0), 8);
+        StepSeconds(0.5);
+        return scroller->GetScrollPosition();
+    };
+    EXPECT_NEAR(dragBy(90), 0, 0.5f);
+    EXPECT_NEAR(dragBy(-90), 200, 0.5f);
+    EXPECT_NEAR(dragBy(-40), 200, 0.5f);
+    EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/1")->GetIsOn());
+
+    ui.Get<RGUIToggle>("Dots/2")->SetIsOn(true, true);
+    StepSeconds(0.5);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.5f);
+    EXPECT_EQ(ui.Eval("jumps"), "4");
+
+    RGUIGameObjects::Destroy(scroller->GetGameObject());
+    StepFrames(5);
+    EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
+}
+
+TEST(ScrollerTweens, EachCurveIsItsOwn) {
+    using enum RGUIRecyclingScroller::TweenType;
+    const std::tuple<RGUIRecyclingScroller::TweenType, float, float> cases[] = {
+        {easeInQuad, 0.5f, 0.25f},          {easeOutQuint, 0.5f, 0.96875f},     {easeInOutSine, 0.25f, 0.146447f},
+        {easeOutExpo, 0.1f, 0.5f},          {easeInCirc, 0.6f, 0.2f},           {easeOutBounce, 0.5f, 0.765625f},
+        {easeInOutBack, 0.25f, -0.099682f}, {easeOutElastic, 0.15f, 1.353553f}, {spring, 0.5f, 1.051016f},
+    };
+    for (const auto& [type, time, expected] : cases) {
+        EXPECT_NEAR(RGUIRecyclingScroller::EvaluateTween(type, time), expected, 1e-4f) << EnumName(type);
+    }
+}
+
+TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
+    Ui ui({320, 640});
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
+        "LoopScrollView": {"cell": "Templates/Cell", "isVertical": true, "isPage": true},
+        "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}},
+                     {"name": "Templates", "active": false, "children": [{"name": "Cell", "Image": {}}]}]})");
+    RGUIScrollRect* scroll = ui.Get<RGUIScrollRect>();
+    const auto takeFilled = [&] {
+        const std::string filled = ui.Eval("table.concat(filled, ' ')");
+        EXPECT_EQ(ui.Run("filled = {}"), "");
+        return filled;
+    };
+    ASSERT_EQ(ui.Run(R"(ring, filled = Find('', 'LoopScrollView'), {}
+        ring:AddFlushListener(function(cell, index) filled[#filled + 1] = index end)
+        ring:FlushAllChild())"),
+              "");
+    EXPECT_EQ(takeFilled(), "-2 -1 0 1 2 3 4 5 6");
+
+    RGUIRectTransform& content = *scroll->GetContent();
+    content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 340));
+    StepFrames();
+    EXPECT_EQ(takeFilled(), "7 8 9");
+
+    ASSERT_EQ(ui.Run("ring:Move(-2, 0.3, function() moved = true end)"), "");
+    StepSeconds(1.5);
+    EXPECT_EQ(ui.Eval("moved"), "true");
+    EXPECT_NEAR(content.GetAnchoredPosition().y, 500, 0.05f);
+
+    ASSERT_EQ(ui.Run("ring:Move(1, 0.3, function() moved = 'again' end) ring.enabled = false"), "");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("moved"), "true");
+}
+
+}  // namespace
+}  // namespace skiff
