@@ -33,23 +33,26 @@
 #include "ui/canvas/transform.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
+#include "ui/widgets/controls/slider.h"
 #include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/effects/async_create_policy.h"
+#include "ui/widgets/effects/delay_set_disactive.h"
+#include "ui/widgets/effects/float_tween.h"
+#include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/input/joystick.h"
 #include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 #include "ui/widgets/layout/flow_layout_group.h"
 #include "ui/widgets/layout/grid_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"
-#include "ui/widgets/effects/async_create_policy.h"
-#include "ui/widgets/effects/delay_set_disactive.h"
-#include "ui/widgets/effects/float_tween.h"
-#include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_page_scroll.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/loop_scroll_view.h"
+#include "ui/widgets/scroll/page_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
@@ -129,10 +132,14 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIRecyclingScroller, RGUIRecyclingScrollerComDataPool>(),
     Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>(),
     Kind<RGUIListViewCell>(),
+    Kind<RGUIPageView, RGUIPageViewComDataPool>(),
+    Kind<RGUIPageViewSimpleDelegate, RGUIPageViewSimpleDelegateComDataPool>(),
     Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>(),
     Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>(),
 
     // Controls, tweens and mesh effects
+    Kind<RGUISlider, RGUISliderComDataPool>(),
+    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
 };
 // clang-format on
 

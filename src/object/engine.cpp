@@ -24,6 +24,7 @@
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 
 namespace skiff {
@@ -46,6 +47,7 @@ void StartManagers() {
     RGUIPrefabPools::Initialize();
     RGUIGameObjectPool::Initialize();
     RGUIRunners::Initialize();
+    RGUITweens::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
     RGUIGraphicMeshPool::Initialize();
     RGUITextures::Initialize();

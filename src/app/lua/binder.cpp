@@ -64,6 +64,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindScrolling);
 
     // ui/widgets: controls and effects
+    BIND(BindControls);
     BIND(BindSmallBehaviours);
 
     // net

@@ -9,6 +9,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     CanvasKinds,
     WidgetKinds,
     ScrollKinds,
+    ControlKinds,
     RenderKinds,
     SpriteKinds,
     PipelineKinds,

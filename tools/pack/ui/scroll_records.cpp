@@ -1,6 +1,7 @@
 #include "pack/assets/atlas.h"
 #include "pack/ui/kinds.h"
 #include "pack/ui/value_pools.h"
+#include "ui/widgets/scroll/page_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
@@ -97,7 +98,25 @@ void WriteLoopScrollView(UiRecord& record) {
     WriteCellLinkAndSize(record);
 }
 
+void WritePageView(UiRecord& record) {
+    record.Float("spacing");
+    record.Float("pageScale", 1);
+    record.Float("scaleRange");
+    record.Float("snapSpeed", 10);
+    record.Floats<2>("pageSize", {100, 100});
+    record.Bool("snapping", true);
+    record.Enum("pageDirection", RGUIPageView::PageDirectionEnum::Horizontal);
+}
+
+void WritePageViewSimpleDelegate(UiRecord& record) {
+    WriteCellAsset(record);
+    record.Bool("highSensitivity", false);
+    record.out.Int(record.LinkId(record.source["cell"]));
+}
+
 constexpr UiKind kKinds[] = {
+    {ComType::PageView, WritePageView},
+    {ComType::PageViewSimpleDelegate, WritePageViewSimpleDelegate},
     {ComType::ScrollRect, WriteScrollRect},
     {ComType::Scrollbar, WriteScrollbar},
     {ComType::RecyclingScroller, WriteRecyclingScroller},

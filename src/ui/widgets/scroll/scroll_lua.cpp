@@ -7,6 +7,7 @@
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/list_view.h"
 #include "ui/widgets/scroll/loop_scroll_view.h"
+#include "ui/widgets/scroll/page_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 
@@ -128,6 +129,14 @@ void BindListViews(lua::State& state) {
         .Method<&RGUIListView::OnBeginDrag>("OnBeginDrag")
         .Method<&RGUIListView::OnEndDrag>("OnEndDrag")
         .Field<&RGUIListView::GetCellSizeDel>("GetCellSizeDel");
+
+    lua::Class<RGUIPageView, RGUIListView>(state, "RGUIPageView")
+        .Property<&RGUIPageView::GetActiveCellsMiddleIndex>("ActiveCellsMiddleIndex");
+    using Supplier = RGUIPageViewSimpleDelegate;
+    lua::Class<Supplier, RGUICom>(state, "RGUIPageViewSimpleDelegate")
+        .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::NumberOfCellsDel>>("NumberOfCellsDel")
+        .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::CellRefreshDel>>("CellRefreshDel")
+        .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::CellRecycleDel>>("CellRecycleDel");
 
     using Pages = RGUIListViewPageScroll;
     lua::Class<Pages, RGUICom>(state, "RGUIListViewPageScroll")

@@ -1,0 +1,127 @@
+#include "ui/widgets/controls/slider.h"
+
+#include "host/render/camera.h"
+#include "object/node_tree.h"
+#include "object/runners.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/canvas/rect_transform_utility.h"
+#include "ui/widgets/images/image.h"
+
+namespace skiff {
+namespace {
+
+using Utility = RGUIRectTransformUtility;
+
+RGUIRectTransform* GetContainer(const Handle<RGUIRectTransform>& part) {
+    return part ? part->GetParentRectTransform() : nullptr;
+}
+
+}  // namespace
+
+void RGUISlider::Item::Read(RecordReader& in) {
+    interactable = in.ReadBool();
+    fillRectLinkId = in.ReadLinkId();
+    handleRectLinkId = in.ReadLinkId();
+    direction = in.ReadEnum<Direction>();
+    minValue = in.ReadFloat();
+    maxValue = in.ReadFloat();
+    wholeNumbers = in.ReadBool();
+    value = in.ReadFloat();
+}
+
+void RGUISlider::ReadInPool(int index) {
+    settings = RGUISliderComDataPool::GetItem(*this, index);
+    interactable = settings.interactable;
+}
+
+void RGUISlider::OnLinkInNodeTree() {
+    m_FillRect = node->GetLinkCom<RGUIRectTransform>(settings.fillRectLinkId);
+    m_HandleRect = node->GetLinkCom<RGUIRectTransform>(settings.handleRectLinkId);
+}
+
+void RGUISlider::OnEnableInNodeTree() {
+    RGUIRunners::AddUpdate(this);
+    SetValue(settings.value, false);
+}
+
+void RGUISlider::OnDisableInNodeTree() {
+    RGUIRunners::RemoveUpdate(this);
+}
+
+void RGUISlider::OnUpdate() {
+    if (std::exchange(valueIsDirty, false)) ExcuteUpdateVirtualsShow();
+}
+
+void RGUISlider::Release() {
+    valueChangedEvent.Clear();
+    settings = {};
+    m_FillRect = m_HandleRect = nullptr;
+    m_Offset = {};
+    valueIsDirty = false;
+    RGUISelectable::Release();
+}
+
+void RGUISlider::SetValue(float input, bool sendCallback) {
+    float value = Clamp(input, settings.minValue, settings.maxValue);
+    if (settings.wholeNumbers) value = Round(value);
+    if (std::isnan(value) || std::exchange(settings.value, value) == value) return;
+    valueIsDirty = true;
+    RGUINodeTree::SetDirty(node);
+    if (sendCallback) valueChangedEvent.Invoke(value);
+}
+
+float RGUISlider::GetNormalizedValue() const {
+    return Approximately(settings.minValue, settings.maxValue)
+               ? 0
+               : InverseLerp(settings.minValue, settings.maxValue, settings.value);
+}
+
+void RGUISlider::ExcuteUpdateVirtualsShow() {
+    const float share = GetNormalizedValue(), position = GetReverseValue() ? 1 - share : share;
+    if (GetContainer(m_FillRect)) {
+        auto* fillImage = m_FillRect->GetCom<RGUIImage>();
+        if (fillImage && fillImage->GetImageType() == RGUIImage::Type::Filled) {
+            fillImage->SetFillAmount(share);
+            Span(*m_FillRect, 0, 1);
+        } else {
+            GetReverseValue() ? Span(*m_FillRect, position, 1) : Span(*m_FillRect, 0, position);
+        }
+    }
+    if (GetContainer(m_HandleRect)) Span(*m_HandleRect, position, position);
+}
+
+/// Anchors a part between two shares of its container's length, and across its whole breadth.
+void RGUISlider::Span(RGUIRectTransform& rect, float from, float to) const {
+    rect.SetAnchorMin(GetAxis() == 0 ? Vector2(from, 0) : Vector2(0, from));
+    rect.SetAnchorMax(GetAxis() == 0 ? Vector2(to, 1) : Vector2(1, to));
+}
+
+void RGUISlider::OnPointerDown(host::PointerEvent& event) {
+    if (!MayDrag(event)) return;
+    m_Offset = {};
+    const Vector2 pressed = event.pressHit.screenPosition;
+    if (!GetContainer(m_HandleRect) ||
+        !Utility::RectangleContainsScreenPoint(m_HandleRect.Get(), pressed, event.GetEnterCamera().Get())) {
+        return UpdateDrag(event);
+    }
+    m_Offset = Utility::ScreenPointToLocalPointInRectangle(m_HandleRect.Get(), pressed, event.GetPressCamera().Get())
+                   .value_or(Vector2());
+}
+
+void RGUISlider::OnDrag(host::PointerEvent& event) {
+    if (MayDrag(event)) UpdateDrag(event);
+}
+
+void RGUISlider::UpdateDrag(const host::PointerEvent& event) {
+    RGUIRectTransform* clickRect = GetContainer(m_HandleRect) ? GetContainer(m_HandleRect) : GetContainer(m_FillRect);
+    const auto local =
+        Utility::ScreenPointToLocalPointInRectangle(clickRect, event.position, event.GetPressCamera().Get());
+    if (!local) return;
+    const Rect rect = clickRect->GetRect();
+    const float length = rect.GetSize()[GetAxis()];
+    if (!(length > 0)) return;
+    const float share = Clamp01((*local - rect.GetMin() - m_Offset)[GetAxis()] / length);
+    SetNormalizedValue(GetReverseValue() ? 1 - share : share);
+}
+
+}  // namespace skiff

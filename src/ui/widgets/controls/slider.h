@@ -1,0 +1,78 @@
+#pragma once
+
+#include "host/base/event.h"
+#include "object/data/data_pool.h"
+#include "ui/widgets/controls/selectable.h"
+
+namespace skiff {
+
+class RGUIRectTransform;
+
+/// A value in a range, shown by a fill and a handle that each move within their parent, and set by pressing or
+/// dragging. A new value shows at the next update or layout pass.
+class RGUISlider final : public RGUISelectable, public host::InitializePotentialDragHandler, public host::DragHandler {
+public:
+    static constexpr ComType kComType = ComType::Slider;
+    SKIFF_MEMBER_ENUM(Direction, int, LeftToRight, RightToLeft, BottomToTop, TopToBottom);
+
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUISliderComDataPool";
+        void Read(RecordReader& in);
+
+        bool interactable = true;
+        int fillRectLinkId = -1;
+        int handleRectLinkId = -1;
+        Direction direction = Direction::LeftToRight;
+        float minValue = 0;
+        float maxValue = 0;
+        bool wholeNumbers = false;
+        float value = 0;
+    };
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnUpdate() override;
+    void OnControlLayout() override { ExcuteUpdateVirtualsShow(); }
+    void Release() override;
+
+    void OnPointerDown(host::PointerEvent& event) override;
+    void OnInitializePotentialDrag(host::PointerEvent& event) override { event.useDragThreshold = false; }
+    void OnDrag(host::PointerEvent& event) override;
+
+    float GetValue() const { return settings.value; }
+    /// Clamps, and rounds if it takes whole numbers. What is not a number is ignored.
+    void SetValue(float input, bool sendCallback);
+    float GetNormalizedValue() const;
+    void SetNormalizedValue(float share) { SetValue(Lerp(settings.minValue, settings.maxValue, share), true); }
+    // A new range takes effect with the next value.
+    float GetMinValue() const { return settings.minValue; }
+    float GetMaxValue() const { return settings.maxValue; }
+    void SetMinValue(float value) { settings.minValue = value; }
+    void SetMaxValue(float value) { settings.maxValue = value; }
+
+    Event<float> valueChangedEvent;
+
+private:
+    int GetAxis() const { return settings.direction >= Direction::BottomToTop ? 1 : 0; }
+    bool GetReverseValue() const {
+        return settings.direction == Direction::RightToLeft || settings.direction == Direction::TopToBottom;
+    }
+    bool MayDrag(const host::PointerEvent& event) const {
+        return TakesInput() && event.button == host::PointerButton::Left;
+    }
+    void UpdateDrag(const host::PointerEvent& event);
+    void ExcuteUpdateVirtualsShow();
+    void Span(RGUIRectTransform& rect, float from, float to) const;
+
+    Item settings;
+    Handle<RGUIRectTransform> m_FillRect;
+    Handle<RGUIRectTransform> m_HandleRect;
+    /// Where the handle was grabbed.
+    Vector2 m_Offset;
+    bool valueIsDirty = false;
+};
+using RGUISliderComDataPool = ComDataPool<RGUISlider::Item>;
+
+}  // namespace skiff

@@ -1,0 +1,64 @@
+#include "host/lua/binding.h"
+#include "host/scene/transform.h"
+#include "ui/widgets/controls/slider.h"
+#include "ui/widgets/effects/tweens.h"
+#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/raw_image.h"
+#include "ui/widgets/input/joystick.h"
+#include "ui/widgets/layout/layout_element.h"
+
+namespace skiff {
+namespace {
+
+/// Adds the tween functions to the classes that they animate.
+void BindTweenFunctions(lua::State& state) {
+    using T = RGUITweens;
+    lua::Class<RGUIImage, RGUIGraphic>(state, "RGUIImage")
+        .Method<&T::DOFillAmount>("DOFillAmount")
+        .Method<&T::DOColor>("DOColor");
+    lua::Class<RGUIRawImage, RGUIGraphic>(state, "RGUIRawImage").Method<&T::DOColor>("DOColor");
+    lua::Class<RGUILayoutElement, RGUICom>(state, "RGUILayoutElement")
+        .Method<&T::DOMinSize>("DOMinSize")
+        .Defaults(false)
+        .Method<&T::DOPreferredSize>("DOPreferredSize")
+        .Defaults(false)
+        .Method<&T::DOFlexibleSize>("DOFlexibleSize")
+        .Defaults(false);
+    lua::Class<host::Transform>(state, "OrvelEngine.Transform")
+        .Method<&TransformExtensions::SetRotation>("SetRotation")
+        .Method<&TransformExtensions::DOAnchorPos>("DOAnchorPos")
+        .Defaults(false)
+        .Method<&TransformExtensions::DOAnchorPosX>("DOAnchorPosX")
+        .Defaults(false)
+        .Method<&TransformExtensions::DOAnchorPosY>("DOAnchorPosY")
+        .Defaults(false);
+}
+
+}  // namespace
+
+void BindControls(lua::State& state) {
+    lua::Class<RGUISlider, RGUISelectable>(state, "RGUISlider")
+        .Property(
+            "value", [](RGUISlider& self) { return self.GetValue(); },
+            [](RGUISlider& self, float value) { self.SetValue(value, true); })
+        .Property<&RGUISlider::GetMinValue, &RGUISlider::SetMinValue>("minValue")
+        .Property<&RGUISlider::GetMaxValue, &RGUISlider::SetMaxValue>("maxValue")
+        .Event<&RGUISlider::valueChangedEvent>("onValueChanged")
+        .Method<&RGUITweens::DOValue>("DOValue")
+        .Defaults(false)
+        .Method<&RGUITweens::DoValueLiner>("DoValueLiner")
+        .Defaults(nullptr, false);
+
+    using Stick = RGUIUIJoystick;
+    lua::Class<Stick, RGUICom>(state, "RGUIUIJoystick")
+        .AddListener<&Stick::OnDragBegin>("AddDragBeginListener")
+        .AddListener<&Stick::OnDragUpdate>("AddDragUpdateListener")
+        .AddListener<&Stick::OnDragEnd>("AddDragEndListener")
+        .AddListener<&Stick::OnIsTouched>("AddIsTouchedListener")
+        .Method<&Stick::IsRaycastHitAny>("IsRaycastHitAny")
+        .Method<&Stick::SetDynamicRange>("SetDynamicRange");
+
+    BindTweenFunctions(state);
+}
+
+}  // namespace skiff

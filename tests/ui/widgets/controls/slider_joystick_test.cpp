@@ -1,0 +1,122 @@
+#include <gmock/gmock.h>
+
+#include "object/game_objects.h"
+#include "support/game/ui.h"
+#include "support/math_matchers.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/slider.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+using host::TouchPhase;
+
+std::string SliderTemplate(std::string_view settings) {
+    return Format(
+        R"({{"RectTransform": {{"sizeDelta": [200, 20]}}, "Image": {{"color": "#404040"}}, "LayoutElement": {{}},
+        "Slider": {{"fill": "Fill", "handle": "Handle", "maxValue": 10 {0}}}, "children": [
+            {{"name": "Fill", "Image": {{"color": "#00ff00"}}, "RectTransform": {{"sizeDelta": [0, 0]}}}},
+            {{"name": "Handle", "Image": {{}}, "RectTransform": {{"sizeDelta": [30, 0]}}}}]}})",
+        settings);
+}
+
+TEST(Slider, PressesAndDragsSetWholeValuesThatShow) {
+    Ui ui;
+    ui.Show(SliderTemplate(R"(, "wholeNumbers": true, "direction": "RightToLeft", "value": 2.5)"));
+    ASSERT_EQ(ui.Run(R"(slider, heard = Find('', 'Slider'), ''
+        slider.onValueChanged:AddListener(function(value) heard = heard .. value .. ' ' end))"),
+              "");
+    EXPECT_EQ(ui.Eval("slider.value"), "2");
+
+    Click(ui.PointOf("", {0.5f, 0.5f}));
+    EXPECT_THAT(ui.ColorAt("", {0.7f, 0.5f}), IsColor({0, 255, 0}));
+    EXPECT_THAT(ui.ColorAt("", {0.3f, 0.5f}), IsColor({64, 64, 64}));
+
+    // Grabbed off its centre, the handle does not jump.
+    const Vector2 grip = ui.PointOf("Handle", {0.95f, 0.5f});
+    Drag(grip, grip - Vector2(40, 0), 2);
+    ASSERT_EQ(ui.Run("slider.value = 7 slider.value = 0 / 0 slider.value = 99"), "");
+    EXPECT_EQ(ui.Eval("heard"), "5 6 7 10 ");
+}
+
+TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
+    Ui ui;
+    ui.Show(SliderTemplate(""));
+    const std::string_view start = R"(
+        Find('', 'Slider'):DoValueLiner(0, 8, 0.4, function() done = true end)
+        Find('', 'LayoutElement'):DOMinSize(Vector2.New(30, 40), 0.4)
+        Find('', 'Image'):DOColor(Color.New(1, 0, 0), 0.4)
+        view.transform:DOAnchorPosY(50, 0.4)
+        Tweening.Tweens.Scale(view.transform, Vector3.New(0.5, 0.5, 1), 0.4))";
+    ASSERT_EQ(ui.Run(start), "");
+    StepFrames(12);
+    EXPECT_NEAR(ui.Get<RGUISlider>()->GetValue(), 4, 0.01f);
+    StepSeconds(0.3);
+    EXPECT_EQ(ui.Eval("done and Find('', 'LayoutElement').minHeight"), "40");
+    EXPECT_EQ(ui.Find()->rectTransform->GetAnchoredPosition(), Vector2(0, 50));
+    EXPECT_THAT(ui.ColorAt("", {0.97f, 0.5f}), IsColor({255, 0, 0}));
+
+    ASSERT_EQ(ui.Run("done = false " + std::string(start)), "");
+    const RGUISlider* pooled = ui.Get<RGUISlider>();
+    RGUIGameObjects::Destroy(ui.Find()->GetGameObject());
+    StepFrames(4);
+    ui.ShowDefined("view");
+    ASSERT_EQ(ui.Get<RGUISlider>(), pooled);
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("tostring(done) .. Find('', 'Slider').value .. view.transform.localScale.x"), "false01");
+    EXPECT_EQ(ui.Find()->rectTransform->GetAnchoredPosition(), Vector2());
+}
+
+class Joystick : public testing::Test {
+protected:
+    void Show(std::string_view settings) {
+        ui.Show(Format(R"({{"RectTransform": {{"stretch": true}},
+            "UIJoystick": {{"visibleRoot": "Root", "thumb": "Root/Thumb", "bg": "Root/Bg", "isRotateBg": true {0}}},
+            "children": [{{"name": "Root", "RectTransform": {{"anchoredPosition": [-200, -200]}},
+                           "children": [{{"name": "Bg"}}, {{"name": "Thumb"}}]}}]}})",
+                       settings));
+        ASSERT_EQ(ui.Run(R"(
+            local stick = Find('', 'UIJoystick')
+            heard = ''
+            stick:AddIsTouchedListener(function(isHeld) heard = heard .. tostring(isHeld) .. ' ' end)
+            stick:AddDragUpdateListener(function(x, y) offset = ('%.0f %.0f'):format(x, y) end)
+            stick:AddDragEndListener(function(x, y) heard = heard .. ('end %.0f %.0f '):format(x, y) end))"),
+                  "");
+    }
+
+    Ui ui{{640, 640}};
+};
+
+TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
+    Show("");
+    const Vector2 center = ui.PointOf("Root"), outside = center + Vector2(200, 0);
+    Click(outside);
+    Finger(1, center, TouchPhase::Began);
+    Finger(1, center + Vector2(300, 400), TouchPhase::Moved);
+    Finger(2, center, TouchPhase::Began);
+    Finger(2, outside, TouchPhase::Moved);
+    Finger(2, outside, TouchPhase::Ended);
+    EXPECT_EQ(ui.Eval("offset"), "60 80");
+    EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center + Vector2(60, 80), 0.5f));
+    EXPECT_NEAR(ui.Find("Root/Bg")->transform->GetLocalEulerAngles().z, 143.13f, 0.2f);
+
+    Finger(1, center + Vector2(300, 400), TouchPhase::Ended);
+    EXPECT_EQ(ui.Eval("heard"), "true false end 60 80 ");
+    EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center, 0.5f));
+}
+
+TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
+    Show(R"(, "mode": "Dynamic", "isAutoFade": true)");
+    const Vector2 home = ui.PointOf("Root"), touch(500, 400);
+    EXPECT_FALSE(ui.Find("Root")->IsActive());
+    PressMouse(touch);
+    EXPECT_TRUE(ui.Find("Root")->IsActive());
+    EXPECT_THAT(ui.PointOf("Root"), IsNear(touch, 1));
+    ReleaseMouse(touch);
+    EXPECT_FALSE(ui.Find("Root")->IsActive());
+    EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f));
+}
+
+}  // namespace
+}  // namespace skiff
