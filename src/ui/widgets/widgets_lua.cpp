@@ -29,11 +29,15 @@ void BindImages(lua::State& state) {
         .Method("LoadUrlImg",
                 [](RGUIRawImage& self, std::optional<std::string_view> url, std::function<void(RTexture*)> complete) {
                     RawImageExtensions::LoadUrlImg(self, url.value_or(""), std::move(complete));
-                });
+                })
+        .Defaults(nullptr);
     lua::Class<RGUIImageAttach, RGUICom>(state, "RGUIImageAttach")
         .Method<&RGUIImageAttach::LoadSprite>("LoadSprite")
+        .Defaults(nullptr)
         .Method<&RGUIImageAttach::LoadSpriteInId>("LoadSpriteInId")
+        .Defaults(nullptr)
         .Method<&RGUIImageAttach::LoadNativeSizeSpriteInId>("LoadNativeSizeSpriteInId")
+        .Defaults(nullptr)
         .Method<&RGUIImageAttach::SetImageEnabled>("SetImageEnabled")
         .Method<&RGUIImageAttach::SetUseAliasType>("SetUseAliasType")
         .Method<&RGUIImageAttach::Clear>("Clear");

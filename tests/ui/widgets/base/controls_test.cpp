@@ -1,0 +1,102 @@
+#include <gmock/gmock.h>
+
+#include "host/scene/transform.h"
+#include "platform/bridge.h"
+#include "support/game/ui.h"
+
+namespace skiff::test {
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+    Controls() {
+        ui.Write(Game::kEntryScript,
+                 "heard = ''; function Hear(what) heard = heard .. what .. ' ' end\n"
+                 "function PlayAudio(bundle, name) Hear(bundle .. '/' .. name) end");
+    }
+
+    void Run(std::string_view code) { ASSERT_EQ(ui.Run(code), ""); }
+    /// What the scripts gave to `Hear` since the last call.
+    std::string Heard() {
+        std::string heard = ui.Eval("heard");
+        Run("heard = ''");
+        return heard;
+    }
+
+    Ui ui;
+};
+
+TEST_F(Controls, AButtonTakesPrimaryClicksWhileInteractableAndSurvivesItsListeners) {
+    const Handle<RGUINode> button = ui.Show(R"({"Image": {}, "Button": {}})");
+    Run(R"(button = Find('', 'Button')
+           button:AddClickListener(function() Hear('replaced') end)
+           button:AddClickListener(function() Hear('click'); error('oops') end))");
+    const Vector2 point = ui.PointOf("");
+    Click(point);
+    Click(point, host::PointerButton::Right);
+    Run("button.interactable = false");
+    Click(point);
+    Run("button:SetInteractable(true)");
+    Click(point);
+    EXPECT_EQ(Heard(), "click click ");
+    EXPECT_EQ(ui.log.Count("oops"), 2);
+
+    Run("button:SetClickListener(function() OrvelEngine.Object.Destroy(Find('')); Hear('last') end)");
+    Click(point);
+    Click(point);
+    EXPECT_EQ(Heard(), "last ");
+    EXPECT_TRUE(StepUntil([&] { return !button; }));
+}
+
+TEST_F(Controls, FeedbackScalesWhilePressedAndPlaysBothSounds) {
+    RGUINode* button = ui.Show(R"({"Image": {"raycastTarget": false}, "Button": {},
+        "ButtonClickScale": {"clickDownScale": 0.5}, "ButtonClickSound": {"audioPath": "tap.mp3"},
+        "ClickSound": {"abName": "audio", "assetName": "tap"}})");
+    std::string played;
+    WebGLBridge::PlayAudioClip = [&](auto path, auto...) {
+        played = path;
+        return decltype(WebGLBridge::PlayAudioClip)::result_type();
+    };
+    PressMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale().x, 0.5f);
+    ReleaseMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale().x, 1);
+    EXPECT_EQ(Heard() + played, "audio/tap tap.mp3");
+
+    // Hidden in the middle of shrinking.
+    PressMouse(ui.PointOf(""));
+    button->SetGoActive(false);
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale().x, 1);
+}
+
+TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 100]}, "ToggleGroup": {}, "GridLayoutGroup": {}, "children": [
+        {"name": "A", "Image": {"color": "#0000ff"}, "Toggle": {"group": "..", "graphic": "Mark"},
+         "children": [{"name": "Mark", "Image": {"color": "#00ff00"}}]},
+        {"name": "B", "Image": {}, "Toggle": {"group": "..", "actives": ["On"], "deactives": ["Off"]},
+         "children": [{"name": "On"}, {"name": "Off"}]}]})");
+    Run(R"(for _, name in ipairs{'A', 'B'} do
+               Find(name, 'Toggle'):AddValueChangedListener(function(isOn) Hear(name .. '=' .. tostring(isOn)) end)
+           end)");
+    EXPECT_THAT(ui.ColorAt("A"), IsColor(kGreen));
+    EXPECT_FALSE(ui.Find("B/On")->IsActive());
+
+    Click(ui.PointOf("B"));
+    EXPECT_EQ(Heard(), "A=false B=true ");
+    EXPECT_THAT(ui.ColorAt("A"), IsColor(kBlue));
+    EXPECT_TRUE(ui.Find("B/On")->IsActive() && !ui.Find("B/Off")->IsActive());
+    Click(ui.PointOf("B"));
+    EXPECT_EQ(Heard(), "B=true ");
+
+    // Off and on again from inside, which must not come back to it.
+    Run(R"(a = Find('A', 'Toggle')
+           a:AddClickListener(function() Hear('A'); Find('B', 'Toggle').isOn = true; a.isOn = true end))");
+    Click(ui.PointOf("A"));
+    EXPECT_EQ(Heard(), "B=false A B=true B=false ");
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,246 @@
+#include <gmock/gmock.h>
+
+#include "assets/sprites/sprite_pools.h"
+#include "assets/ui_lods.h"
+#include "object/com_kinds.h"
+#include "render/objects/texture.h"
+#include "support/game/ui.h"
+#include "support/temp_folder.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/images/circle_image.h"
+#include "ui/widgets/images/image_attach.h"
+
+namespace skiff::test {
+namespace {
+
+using Fault = serve::Fault;
+
+class Images : public ::testing::Test {
+protected:
+    Images() {
+        // Red, in a blue frame of 4.
+        WritePicture("assets/uis/a_atlas/frame.png", 16, [](int x, int y) {
+            return std::min({x, y, 15 - x, 15 - y}) < 4 ? kBlue : kRed;
+        });
+        ui.Write("assets/uis/a_atlas/frame.png.json", R"({"border": [4, 4, 4, 4]})");
+        WritePicture("assets/uis/a_atlas/halves.png", 16, [](int x, int) { return x < 8 ? kRed : kGreen; });
+        WritePicture("assets/uis/a_atlas/white.png", 16, [](int, int) { return kWhite; });
+        WritePicture("assets/uis/b_atlas/green.png", 32, [](int, int) { return kGreen; });
+    }
+
+    void WritePicture(std::string_view path, int size, const std::function<Color32(int, int)>& paint) {
+        host::Image image(size, size);
+        for (int i = 0; i < size * size; ++i) image.SetPixel(i % size, i / size, paint(i % size, i / size));
+        ui.Write(path, AsText(host::EncodePng(image)));
+    }
+    /// The nodes go in a grid of 48 by 48 cells.
+    void ShowCells(const std::vector<std::string>& cells) {
+        std::string children;
+        for (int index = 0; const std::string& cell : cells)
+            children += (index ? ", " : "") + (R"({"name": ")" + std::to_string(index) + "\", ") + cell + "}", ++index;
+        ui.Show(R"({"RectTransform": {"stretch": true}, "GridLayoutGroup": {"cellSize": [48, 48], "spacing": [4, 4]},
+                    "children": [)" +
+                children + "]}");
+    }
+    void AwaitSprite(std::string_view path) {
+        const auto* attach = ui.Get<RGUIImageAttach>(path);
+        ASSERT_TRUE(
+            ui.Await([&] { return attach->GetLoadState() == RGUIImageAttach::LoadState::LoadedAndNeedRelease; }));
+        StepFrames(2);
+    }
+    /// The eight sectors of a node, clockwise from the top: '#' where it is drawn.
+    std::string Octants(std::string_view path) const {
+        std::string octants;
+        for (int octant = 0; octant < 8; ++octant) {
+            const float angle = (22.5f + 45 * static_cast<float>(octant)) * kDeg2Rad;
+            const Color32 color = ui.ColorAt(path, {0.5f + 0.3f * std::sin(angle), 0.5f + 0.3f * std::cos(angle)});
+            octants += ColorDistance(color, kBlack) > 100 ? '#' : '.';
+        }
+        return octants;
+    }
+    static int References(std::string_view bundle) {
+        return RGUISpriteAtlasPools::Instance().pools.GetRefCount(bundle, RGUISpriteAtlasPools::imageAtlasName);
+    }
+
+    Ui ui;
+};
+
+TEST_F(Images, SimpleSlicedTiledAndCircleImagesDrawTheirSprites) {
+    WritePicture("builtin/photo.png", 16, [](int x, int) { return x < 8 ? kRed : kGreen; });
+    ShowCells({R"("Image": {"sprite": "uis/a_atlas/frame.png"})",
+               R"("Image": {"sprite": "uis/a_atlas/frame.png", "type": "Sliced"})",
+               R"("Image": {"sprite": "uis/a_atlas/halves.png", "type": "Tiled"})",
+               R"("Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"})",
+               R"("CircleImage": {"sprite": "uis/a_atlas/halves.png"})",
+               R"("CircleRawImage": {"fillPercent": 50}, "ResourceAssetAttach": {"type": "Texture", "name": "photo"})",
+               R"("RawImage": {}, "ResourceAssetAttach": {"type": "Texture", "name": "photo"})",
+               R"("Image": {}, "ResourceAssetAttach": {"name": "photo"})", R"("RawImage": {})",
+               R"("Image": {}, "ImageAttach": {})", R"("Image": {"color": "#00ff0000"}, "ImageAttach": {})"});
+    AwaitSprite("0");
+    ASSERT_EQ(ui.Run("Find('10', 'Image').color = Color.New(0, 1, 0, 1)"), "");
+    StepFrames();
+    ui.Screenshot("image_types");
+
+    const std::tuple<const char*, Vector2, Color32> probes[] = {
+        {"0", {8, 24}, kBlue},   {"0", {24, 24}, kRed},   {"1", {8, 24}, kRed},    {"1", {2, 24}, kBlue},
+        {"1", {46, 46}, kBlue},  {"2", {20, 24}, kRed},   {"2", {28, 24}, kGreen}, {"2", {36, 24}, kRed},
+        {"3", {22, 22}, kRed},   {"3", {22, 46}, kBlue},  {"4", {10, 24}, kRed},   {"4", {38, 24}, kGreen},
+        {"4", {3, 3}, kBlack},   {"5", {14, 14}, kRed},   {"5", {14, 34}, kBlack}, {"6", {3, 3}, kRed},
+        {"6", {44, 44}, kGreen}, {"7", {44, 44}, kGreen}, {"8", {24, 24}, kBlack}, {"9", {24, 24}, kBlack},
+        {"10", {24, 24}, kGreen}};
+    for (const auto& [path, point, color] : probes)
+        EXPECT_THAT(ui.ColorAt(path, point / 48), IsColor(color)) << path << " at " << ToText(point);
+}
+
+TEST_F(Images, EachFillShowsItsShare) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("Horizontal", "fillAmount": 0.5)", "....####"},
+        {R"("Horizontal", "fillAmount": 0.5, "fillOrigin": 1)", "####...."},
+        {R"("Vertical", "fillAmount": 0.5, "fillOrigin": 2)", "..####.."},
+        {R"("Vertical", "fillAmount": 0.5, "fillOrigin": 1)", "##....##"},
+        {R"("Radial90", "fillAmount": 0.5)", "#....###"},
+        {R"("Radial90", "fillAmount": 0.5, "fillClockwise": false)", ".####..."},
+        {R"("Radial90", "fillAmount": 0.5, "fillOrigin": 1)", "###....#"},
+        {R"("Radial180", "fillAmount": 0.5)", "....####"},
+        {R"("Radial180", "fillAmount": 0.5, "fillOrigin": 1)", "##....##"},
+        {R"("Radial360", "fillAmount": 0.25)", "....##.."},
+        {R"("Radial360", "fillAmount": 0.375, "fillOrigin": 2)", "###....."},
+        {R"("Radial360", "fillAmount": 0.625, "fillOrigin": 2, "fillClockwise": false)", "...#####"},
+        {R"("Radial360", "fillAmount": 0.0005)", "........"},
+        {R"("Radial360", "fillAmount": 7)", "########"},
+    };
+    std::vector<std::string> cells;
+    for (const auto& [fill, octants] : cases)
+        cells.push_back(R"("Image": {"sprite": "uis/a_atlas/white.png", "type": "Filled", "fillMethod": )" +
+                        std::string(fill) + "}");
+    ShowCells(cells);
+    AwaitSprite("0");
+    ui.Screenshot("image_fills");
+    for (int index = 0; const auto& [fill, octants] : cases)
+        EXPECT_EQ(Octants(std::to_string(index++)), octants) << fill;
+
+    // Between the diagonals, a radial edge runs at the angle that the amount says: 30 degrees, then 60, past the top.
+    ASSERT_EQ(ui.Run("clock = Find('10', 'Image'); clock.fillAmount = 1 / 12"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("10", {0.68f, 0.9f}), IsColor(kWhite));
+    EXPECT_THAT(ui.ColorAt("10", {0.78f, 0.9f}), IsColor(kBlack));
+    ASSERT_EQ(ui.Run("clock.fillAmount = 1 / 6"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("10", {0.9f, 0.78f}), IsColor(kWhite));
+    EXPECT_THAT(ui.ColorAt("10", {0.9f, 0.68f}), IsColor(kBlack));
+
+    ASSERT_EQ(ui.Run("clock.fillMethod = RGUIImage.FillMethod.Vertical; clock.fillAmount = 0.5"), "");
+    StepFrames();
+    EXPECT_EQ(Octants("10"), "..####..");
+}
+
+TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
+    ui.Show(R"({"Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    for (const Vector2 size : {Vector2(1e5f, 1e5f), Vector2(1e7f, 10), Vector2(10, 1e7f), Vector2(1e30f, 8)}) {
+        ui.log.Clear();
+        ui.Find()->rectTransform->SetSizeDelta(size);
+        StepFrames();
+        const RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>()->graphicMesh;
+        EXPECT_EQ(ui.log.GetLines().size(), 1u);
+        EXPECT_EQ(ui.log.Count("Too many sprite tiles"), 1);
+        EXPECT_LE(mesh.vertexCount, RGUIImage::kMaxTiledVertices);
+        EXPECT_LT(mesh.vertexCapacity, 2 * RGUIImage::kMaxTiledVertices);
+        EXPECT_TRUE(Approximately(mesh.bounds.GetSize().x, size.x));
+    }
+}
+
+TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
+    ui.Show(R"({"children": [
+        {"name": "A", "Image": {"sprite": "uis/a_atlas/white.png"}},
+        {"name": "B", "Image": {"sprite": "uis/a_atlas/white.png"}},
+        {"name": "Wide", "RectTransform": {"sizeDelta": [200, 40], "pivot": [0, 0]},
+         "Image": {"sprite": "uis/a_atlas/white.png", "preserveAspect": true}}]})");
+    AwaitSprite("A");
+    EXPECT_EQ(ui.Get<RGUIImage>("A")->graphicMesh, ui.Get<RGUIImage>("B")->graphicMesh);
+    EXPECT_EQ(ui.Get<RGUIImage>("Wide")->graphicMesh->bounds.GetMax(), Vector3(40, 40, 0));
+    ASSERT_EQ(ui.Run("Find('A', 'Image'):SetNativeSize()"), "");
+    StepFrames();
+    EXPECT_EQ(ui.Get<RGUIImage>("A")->graphicMesh->bounds.GetSize(), Vector3(16, 16, 0));
+    EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
+}
+
+/// Adds a blue square to the right of the graphic.
+struct BlueNeighbour : RGUICom {
+    static constexpr ComType kComType = ComType::Shadow;
+    void TryGenerateModifyMeshCount(int& vertexCount) override { vertexCount += 4; }
+    void ModifyMesh(RGUIGraphicMesh& mesh) override { mesh.WriteQuad({50, -50}, {150, 50}, kBlue.ToColor(), {}, {}); }
+};
+
+TEST_F(Images, AMeshModifierKeepsItsOwnColourWhenTheImagesChanges) {
+    ComKinds::Replace(Kind<BlueNeighbour>());
+    ui.Show(R"({"Image": {"color": "#ff0000"}})")->GetOrAddCom<BlueNeighbour>();
+    ui.Get<RGUIImage>()->SetVertexDirty();
+    StepFrames();
+    ASSERT_EQ(ui.Run("Find('', 'Image').color = Color.New(0, 1, 0, 1)"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kGreen));
+    EXPECT_THAT(ui.ColorAt("", {1.5f, 0.5f}), IsColor(kBlue));
+}
+
+TEST_F(Images, OnASlowServerTheLowResolutionSpriteShowsFirst) {
+    ui.Write("game.json", R"({"uiLods": {"packs": {"b": ["uis/b_atlas"]}, "background": ["b"]}})");
+    ui.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/b_atlas"});
+    ui.Show(R"({"Image": {"sprite": "uis/b_atlas/green.png"}})");
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kBlack));
+    UILods::StartSteal();
+    const RGUIImage& image = *ui.Get<RGUIImage>();
+    ASSERT_TRUE(ui.Await([&] { return image.IsUsingVaildSprite(); }));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kGreen));
+    EXPECT_EQ(image.GetSprite()->width, 8);
+    ui.GetServer().ClearFaults();
+    AwaitSprite("");
+    EXPECT_EQ(image.GetSprite()->width, 32);
+}
+
+TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {
+    ui.Show(R"({"Image": {}, "ImageAttach": {}})");
+    ASSERT_EQ(ui.Run(R"(attach = Find('', 'ImageAttach'); Find(''):SetActive(false)
+                        attach:LoadSprite('uis/a_atlas', 'white', function() done = true; error('oops') end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("done"));
+    EXPECT_EQ(References("uis/a_atlas"), 1);
+    ASSERT_EQ(ui.Run("attach:LoadSprite('uis/b_atlas', 'green'); Find(''):SetActive(true)"), "");
+    AwaitSprite("");
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kGreen));
+    EXPECT_EQ(References("uis/a_atlas"), 0);
+    ASSERT_EQ(ui.Run("Find(''):SetActive(false)"), "");
+    EXPECT_EQ(References("uis/b_atlas"), 0);
+}
+
+TEST_F(Images, AnAttachWithoutAnImagePreloadsAgainFromItsOwnCallback) {
+    ui.Show(R"({"ImageAttach": {}})");
+    ASSERT_EQ(ui.Run(R"(local attach = Find('', 'ImageAttach')
+                        attach:LoadSprite('uis/a_atlas', 'white', function()
+                            attach:LoadSprite('uis/b_atlas', 'green', function() done = true end)
+                        end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("done"));
+    EXPECT_TRUE(RGUISpriteAtlasPools::Instance().IsExistsSprite("uis/b_atlas", "green"));
+}
+
+TEST_F(Images, ARawImageShowsADownloadedPictureAndLogsAnythingElse) {
+    ui.Show(R"({"RawImage": {"enabled": false}})");
+    host::Image picture(1, 1);
+    picture.SetPixel(0, 0, kBlue);
+    const TempFolder folder;
+    folder.Write("blue.png", AsText(host::EncodePng(picture)));
+    folder.Write("text.png", "no picture");
+    for (const char* file : {"text.png", "blue.png"}) {
+        ASSERT_EQ(ui.Run("Find('', 'RawImage'):LoadUrlImg('file://" + folder / file +
+                         "', function(texture) shown = (shown or 0) + 1 end)"),
+                  "");
+    }
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("shown") == "1" && ui.log.Has("is not a image"); }));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kBlue));
+}
+
+}  // namespace
+}  // namespace skiff::test
