@@ -10,13 +10,23 @@
 namespace skiff {
 namespace {
 
+template <class Graphic>
+void BindColorTweens(lua::State& state, std::string_view name) {
+    lua::Class<Graphic, RGUIGraphic>(state, name)
+        .template Method<&RGUITweens::DOColor>("DOColor")
+        .Method("DOColor", [](Graphic& self, float r, float g, float b, float a, float duration) {
+            return RGUITweens::DOColor(self, {r, g, b, a}, duration);
+        });
+}
+
 /// Adds the tween functions to the classes that they animate.
 void BindTweenFunctions(lua::State& state) {
     using T = RGUITweens;
     lua::Class<RGUIImage, RGUIGraphic>(state, "RGUIImage")
         .Method<&T::DOFillAmount>("DOFillAmount")
-        .Method<&T::DOColor>("DOColor");
-    lua::Class<RGUIRawImage, RGUIGraphic>(state, "RGUIRawImage").Method<&T::DOColor>("DOColor");
+        .Method<&T::DOFade>("DOFade");
+    BindColorTweens<RGUIImage>(state, "RGUIImage");
+    BindColorTweens<RGUIRawImage>(state, "RGUIRawImage");
     lua::Class<RGUILayoutElement, RGUICom>(state, "RGUILayoutElement")
         .Method<&T::DOMinSize>("DOMinSize")
         .Defaults(false)

@@ -1,5 +1,7 @@
 #include "ui/widgets/controls/button.h"
 
+#include "ui/text/text.h"
+
 namespace skiff {
 
 void RGUIButton::ReadInPool(int index) {
@@ -17,6 +19,11 @@ void RGUIButton::OnPointerClick(host::PointerEvent& event) {
 
 void RGUIButton::Press() {
     if (TakesInput()) onClickEvent.InvokeGuarded();
+}
+
+void RGUIButton::SetButtonText(std::string_view text) {
+    if (RGUICom* caption = node->GetComInChildrenNodes(ComType::Text, true, false, true))
+        static_cast<RGUIText*>(caption)->SetText(text);
 }
 
 void RGUIButton::AddClickListener(std::function<void()> action) {

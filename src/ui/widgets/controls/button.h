@@ -25,6 +25,8 @@ public:
     void OnSubmit(host::UiEvent&) override { Press(); }
 
     void Press();
+    /// Writes into the first active text on or below the node, if there is one.
+    void SetButtonText(std::string_view text);
 
     // These two replace all listeners.
     void AddClickListener(std::function<void()> action);

@@ -108,6 +108,10 @@ Tweener* RGUITweens::DOFillAmount(RGUIImage& image, float endValue, float durati
     return TweenProperty(image, &RGUIImage::GetFillAmount, &RGUIImage::SetFillAmount, Clamp01(endValue), duration);
 }
 
+Tweener* RGUITweens::DOFade(RGUIGraphic& graphic, float endValue, float duration) {
+    return DOColor(graphic, Color::Clear().WithAlpha(endValue), duration)->SetAxes(host::TweenAxes::W);
+}
+
 Tweener* RGUITweens::DOColor(RGUIGraphic& graphic, Color endValue, float duration) {
     return TweenProperty(graphic, &RGUIGraphic::GetColor, &RGUIGraphic::SetColor, endValue, duration);
 }

@@ -61,6 +61,8 @@ public:
     static host::Tweener* DOFlexibleSize(RGUILayoutElement& element, Vector2 endValue, float duration, bool snapping);
     static host::Tweener* DOFillAmount(RGUIImage& image, float endValue, float duration);
     static host::Tweener* DOColor(RGUIGraphic& graphic, Color endValue, float duration);
+    /// Of the alpha only.
+    static host::Tweener* DOFade(RGUIGraphic& graphic, float endValue, float duration);
 };
 
 /// What scripts do to the rect transform behind a host transform. The tweens are null where there is none.

@@ -165,6 +165,15 @@ TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
 }
 
+TEST_F(Images, ScriptsTweenTheColourByItsChannelsAndFadeTheAlphaAlone) {
+    ui.Show(R"({"Image": {}})");
+    ASSERT_EQ(ui.Run("Find('', 'Image'):DOColor(0, 1, 0, 1, 0.1)"), "");
+    StepSeconds(0.2);
+    ASSERT_EQ(ui.Run("Find('', 'Image'):DOFade(0.5, 0.1)"), "");
+    StepSeconds(0.2);
+    EXPECT_THAT(ui.ColorAt(""), IsColor({0, 128, 0}));
+}
+
 /// Adds a blue square to the right of the graphic.
 struct BlueNeighbour : RGUICom {
     static constexpr ComType kComType = ComType::Shadow;
