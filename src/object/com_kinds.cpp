@@ -48,6 +48,7 @@
 #include "ui/widgets/layout/flow_layout_group.h"
 #include "ui/widgets/layout/grid_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/screen/adapters.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_page_scroll.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
@@ -138,6 +139,9 @@ constexpr ComKind kKinds[] = {
     Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>(),
 
     // Controls, tweens and mesh effects
+    Kind<RGUISafeAreaAdpater>(),
+    Kind<RGUIResolutionAdapter, RGUIResolutionAdapterComDataPool>(),
+    Kind<RGUIResolutionImageAdapter, RGUIResolutionImageAdapterComDataPool>(),
     Kind<RGUISlider, RGUISliderComDataPool>(),
     Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
 };

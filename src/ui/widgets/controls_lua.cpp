@@ -1,4 +1,5 @@
 #include "host/lua/binding.h"
+#include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/effects/tweens.h"
@@ -6,6 +7,7 @@
 #include "ui/widgets/images/raw_image.h"
 #include "ui/widgets/input/joystick.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/screen/adapters.h"
 
 namespace skiff {
 namespace {
@@ -67,6 +69,8 @@ void BindControls(lua::State& state) {
         .AddListener<&Stick::OnIsTouched>("AddIsTouchedListener")
         .Method<&Stick::IsRaycastHitAny>("IsRaycastHitAny")
         .Method<&Stick::SetDynamicRange>("SetDynamicRange");
+
+    lua::Class<RGUISafeAreaAdpater, RGUICom>(state, "RGUISafeAreaAdpater").Function<&RGUISafeAreaAdpater::Bind>("Bind");
 
     BindTweenFunctions(state);
 }

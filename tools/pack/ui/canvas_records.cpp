@@ -27,6 +27,15 @@ void WriteCanvasScaler(UiRecord& record) {
     record.Bool("isResolutionAdapter", false);
 }
 
+void WriteResolutionAdapter(UiRecord& record) {
+    record.Link("canvasScaler");
+}
+
+void WriteResolutionImageAdapter(UiRecord& record) {
+    record.Link("rawImage");
+    record.Bool("isLimitScale", false);
+}
+
 void WriteRectMask(UiRecord& record) {
     record.out.Int(record.pools.Float4Id(record.source["padding"].Floats<4>({})));
 }
@@ -46,6 +55,9 @@ constexpr UiKind kKinds[] = {
     {ComType::Canvas, WriteCanvas},
     {ComType::CanvasGroup, WriteCanvasGroup},
     {ComType::CanvasScaler, WriteCanvasScaler},
+    {ComType::ResolutionAdapter, WriteResolutionAdapter},
+    {ComType::ResolutionImageAdapter, WriteResolutionImageAdapter},
+    {ComType::SafeAreaAdpater},
     {ComType::RectMask2D, WriteRectMask},
     {ComType::Mask, WriteMask},
     {ComType::UIOverrideOrder, WriteOverrideOrder},

@@ -1,0 +1,57 @@
+#include "host/loop/window.h"
+#include "object/node.h"
+#include "platform/bridge.h"
+#include "support/game/ui.h"
+#include "ui/canvas/canvas_scaler.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff::test {
+namespace {
+
+TEST(ScreenAdapters, APanelKeepsToTheSafeAreaAndItsCanvasShrinks) {
+    Ui ui;
+    ui.Show(R"({"Canvas": {}, "CanvasScaler": {"referenceResolution": [1334, 750]}, "children": [
+        {"name": "Whole", "RectTransform": {"stretch": true}}, {"name": "Inset", "RectTransform": {"stretch": true}}]})");
+    const auto bind = [&](std::string_view name, Rect safeArea, Vector2Int resolution) {
+        WebGLBridge::IsWebGLDeviceInitialized = [] { return true; };
+        WebGLBridge::GetScreenSafeArea = [=](Rect& area, int& width, int& height) {
+            area = safeArea;
+            width = resolution.x;
+            height = resolution.y;
+        };
+        EXPECT_EQ(ui.Run(Format("RGUISafeAreaAdpater.Bind(OrvelEngine.GameObject.Find('{0}'))", name)), "");
+        StepFrames();
+        RGUIRectTransform& rect = *ui.Find(name)->rectTransform;
+        return std::pair(rect.GetOffsetMin(), rect.GetOffsetMax());
+    };
+    EXPECT_EQ(bind("Whole", {0, 0, 320, 240}, {}), std::pair(Vector2(), Vector2()));
+    EXPECT_EQ(bind("Inset", {88, 0, 2492, 1500}, {2668, 1500}), std::pair(Vector2(44, 0), Vector2(-44, 0)));
+    EXPECT_EQ(ui.Find("Inset")->parent->GetCom<RGUICanvasScaler>()->GetReferenceResolution(), Vector2(1378, 750));
+}
+
+TEST(ScreenAdapters, AScalerFollowsTheWindowsShape) {
+    Ui ui;
+    const auto* scaler = ui.Show(R"({"Canvas": {}, "ResolutionAdapter": {},
+        "CanvasScaler": {"referenceResolution": [1334, 750], "matchWidthOrHeight": 0.5}})")
+                             ->GetCom<RGUICanvasScaler>();
+    EXPECT_EQ(scaler->matchWidthOrHeight, 0);
+    host::Window::SetSize({240, 108});
+    StepFrames(2);
+    EXPECT_EQ(scaler->matchWidthOrHeight, 1);
+}
+
+TEST(ScreenAdapters, APictureCoversItsFrame) {
+    constexpr std::string_view kFrame = R"({{"name": "{0}", "RectTransform": {{"stretch": true}},
+        "ResolutionImageAdapter": {{"rawImage": "Picture", "isLimitScale": {2}}},
+        "children": [{{"name": "Picture", "RectTransform": {{"sizeDelta": [{1}, {1}]}}, "RawImage": {{}}}}]}})";
+    Ui ui;
+    ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [200, 150]}}, "children": [{0}, {1}, {2}]}})",
+                   Format(kFrame, "Small", 100, "false"), Format(kFrame, "Large", 400, "false"),
+                   Format(kFrame, "Limited", 400, "true")));
+    EXPECT_EQ(ui.Find("Small/Picture")->transform->GetLocalScale().x, 2);
+    EXPECT_EQ(ui.Find("Large/Picture")->transform->GetLocalScale().x, 1);
+    EXPECT_EQ(ui.Find("Limited/Picture")->transform->GetLocalScale().x, 0.5f);
+}
+
+}  // namespace
+}  // namespace skiff::test
