@@ -1,7 +1,10 @@
 #include "host/base/process.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +17,22 @@ namespace skiff::host {
 bool IsMainThread() {
     static thread_local const bool isMain = gettid() == getpid();
     return isMain;
+}
+
+void UseHugeHeapPages() {
+    // Only addresses, until they are touched.
+    constexpr int kReserveSize = 128 << 20;
+    // Larger blocks get mappings of their own, which go back to the system when they are freed.
+    constexpr int kLargestHeapBlock = 1 << 20;
+    constexpr uintptr_t kHugePageSize = 2 << 20;
+    if (!mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) || !mallopt(M_TOP_PAD, kReserveSize)) return;
+
+    // A block that the heap has no room for makes it grow by the reserve.
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(sbrk(0)) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    void* volatile block = std::malloc(kLargestHeapBlock / 2);
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::free(block);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void ExitProcess(int status) {

@@ -1,0 +1,131 @@
+// The rows `board_*`. Times and memory are those of the real client playing bench/board; allocations are counted with
+// the same client inside this program.
+
+#include <GLES3/gl3.h>
+
+#include <numeric>
+
+#include "allocations.h"
+#include "child.h"
+#include "game.h"
+#include "harness.h"
+#include "host/base/format.h"
+#include "host/loop/loop.h"
+
+namespace skiff::bench {
+namespace {
+
+constexpr int kCells = 1000;
+constexpr int kManyCells = 8000;
+constexpr int kVertexCount = 56'000;
+constexpr int kFloorFrames = 200;
+constexpr int kPlays = 3;
+
+struct Vertex {
+    float position[4];
+    float color[4];
+    float uv[4];
+};
+static_assert(sizeof(Vertex) == 48);
+
+void UseFlatProgram() {
+    constexpr std::pair<GLenum, const char*> kStages[] = {
+        {GL_VERTEX_SHADER, "#version 300 es\nlayout(location = 0) in vec4 p; void main() { gl_Position = p; }"},
+        {GL_FRAGMENT_SHADER, "#version 300 es\nout lowp vec4 color; void main() { color = vec4(1); }"},
+    };
+    const GLuint program = glCreateProgram();
+    for (const auto& [stage, source] : kStages) {
+        const GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
+}
+
+/// F: writes the board's vertices, uploads them and draws once.
+double DrawFloor() {
+    OpenWindow();
+    UseFlatProgram();
+    std::vector<Vertex> vertices(kVertexCount);
+    const auto byteSize = static_cast<GLsizeiptr>(std::span(vertices).size_bytes());
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, byteSize, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+
+    std::vector<double> times;
+    for (int frame = 0; frame < kFloorFrames; ++frame) {
+        const double start = GetProcessorMilliseconds();
+        for (int i = 0; i < kVertexCount; ++i)
+            vertices[i] = {{static_cast<float>(i + frame), 0, 0, 1}, {1, 1, 1, 1}, {}};
+        glBufferSubData(GL_ARRAY_BUFFER, 0, byteSize, vertices.data());
+        glDrawArrays(GL_TRIANGLES, 0, kVertexCount);
+        glFlush();
+        times.push_back(GetProcessorMilliseconds() - start);
+    }
+    if (glGetError() != GL_NO_ERROR) throw std::runtime_error("the floor drew nothing");
+    return Median(std::move(times));
+}
+
+double PlayMedian(const Game& board, const std::string& figure, int cells = kCells) {
+    std::vector<double> samples;
+    for (int play = 0; play < kPlays; ++play)
+        samples.push_back(board.Play(Format("BOARD_CELLS={0}", cells)).at(figure));
+    return Median(std::move(samples));
+}
+
+/// How many blocks the second half of a phase takes from the C++ heap in a frame, on average.
+double CountAllocations(const Game& board, std::string_view phase) {
+    board.StartHere();
+    std::vector<int64_t> counts;
+    while (!host::Application::IsQuitRequested()) {
+        const int64_t before = GetAllocationCount();
+        host::Loop::Step();
+        const int64_t count = GetAllocationCount() - before;
+        if (Game::GetGlobal("phase").AsString() == phase) counts.push_back(count);
+    }
+    const std::span warm = std::span(counts).subspan(counts.size() / 2);
+    return std::reduce(warm.begin(), warm.end(), 0.0) / static_cast<double>(warm.size());
+}
+
+double MeasureFloor() {
+    return RunInChild(DrawFloor).value;
+}
+
+Figure MeasurePhase(const std::string& phase) {
+    const double floor = MeasureFloor();
+    const Game board("board");
+    const double ours = PlayMedian(board, phase + "_ms");
+    const double allocations = RunInChild([&] { return CountAllocations(board, phase); }).value;
+    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+}
+
+Figure MeasureOpen() {
+    const double floor = MeasureFloor();
+    return {PlayMedian(Game("board"), "open_ms"), floor};
+}
+
+Figure MeasureGrowth() {
+    const Game board("board");
+    return {PlayMedian(board, "move_ms", kManyCells), PlayMedian(board, "move_ms")};
+}
+
+Figure MeasureMemory() {
+    const double floor = RunInChild(DrawFloor).peakMiB;
+    const double ours = PlayMedian(Game("board"), "peak_mib");
+    return {ours, floor, "MiB", Format("{0:+.1f} MiB", ours - floor)};
+}
+
+const Row idle("board_idle", [] { return MeasurePhase("idle"); });
+const Row move("board_move", [] { return MeasurePhase("move"); });
+const Row retext("board_retext", [] { return MeasurePhase("retext"); });
+const Row open("board_open", MeasureOpen);
+const Row growth("board_growth", MeasureGrowth);
+const Row memory("board_memory", MeasureMemory);
+
+}  // namespace
+}  // namespace skiff::bench

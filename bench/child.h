@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace skiff::bench {
+
+/// What a process of its own came to. The functions below throw if it fails.
+struct ChildResult {
+    double value;
+    /// The most memory that it had resident.
+    double peakMiB;
+};
+
+ChildResult RunInChild(const std::function<double()>& work);
+/// Runs a shell command line.
+ChildResult RunCommand(const std::string& command);
+
+}  // namespace skiff::bench

@@ -1,0 +1,65 @@
+#include "game.h"
+
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+#include "app/client.h"
+#include "app/game_root.h"
+#include "app/lua/game_script.h"
+#include "child.h"
+#include "harness.h"
+#include "host/base/files.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "host/loop/window.h"
+#include "host/lua/state.h"
+#include "pack/packer.h"
+
+namespace skiff::bench {
+
+Game::Game(std::string_view name) : folder(BuildPath(Format("bench_{0}", name))) {
+    // The packer's memory would otherwise count towards the peak of every process forked from this one.
+    RunInChild(
+        [&] { return pack::Pack({.source = SourcePath(Format("bench/{0}", name)), .output = folder}).fileCount; });
+    server.emplace(serve::Server::Options{.folder = folder});
+}
+
+std::map<std::string, double> Game::Play(std::string_view environment) const {
+    const std::string command = Format(
+        "{0} exec '{1}' --headless --uncapped --seconds 300 --builtin '{2}/builtin' --data '{2}/data' "
+        "--set queryUrl={3} >'{2}/log' 2>&1",
+        environment, BuildPath("bin/skiff"), folder, server->GetQueryUrl());
+    std::map<std::string, double> figures{{"peak_mib", RunCommand(command).peakMiB}};
+    std::istringstream log(host::ReadTextFile(folder + "/log").value_or(""));
+    for (std::string line, name; std::getline(log, line);) {
+        if (double value = 0; std::istringstream(line) >> name >> value) figures[name] = value;
+    }
+    return figures;
+}
+
+void Game::StartHere() const {
+    Log::SetEchoed(false);
+    if (!std::freopen("/dev/null", "w", stdout)) throw std::runtime_error("the script cannot be silenced");
+    OpenWindow();
+    Client::Options options;
+    options.builtinFolder = folder + "/builtin";
+    options.dataFolder = folder + "/data";
+    options.settings = {"queryUrl=" + server->GetQueryUrl()};
+    Client::Start(options);
+}
+
+lua::Value Game::GetGlobal(std::string_view name) {
+    GameScript* script = GameRoot::Instance() ? GameRoot::Instance()->GetScript() : nullptr;
+    return script ? script->GetState().GetGlobal(name) : lua::Value();
+}
+
+void OpenWindow() {
+    if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no GL context");
+}
+
+double GetProcessorMilliseconds() {
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace skiff::bench

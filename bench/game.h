@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/lua/reference.h"
+#include "serve/server.h"
+
+namespace skiff::bench {
+
+/// One of the content folders in bench/, packed and served on loopback for as long as this lives.
+class Game {
+public:
+    explicit Game(std::string_view name);
+
+    /// Plays it in the real client until its script quits, and gives the "name value" lines that were printed, with
+    /// "peak_mib" added. `environment` is put before the command.
+    std::map<std::string, double> Play(std::string_view environment = {}) const;
+
+    /// Starts the client in this process, whose frames the caller then turns. Only once in a process, which prints
+    /// nothing after.
+    void StartHere() const;
+    /// A global of the client that was started here; nil until its scripts run.
+    static lua::Value GetGlobal(std::string_view name);
+
+private:
+    std::string folder;
+    std::optional<serve::Server> server;
+};
+
+/// Opens a headless window of the client's default size, or throws.
+void OpenWindow();
+/// The processor time of this process so far.
+double GetProcessorMilliseconds();
+
+}  // namespace skiff::bench
