@@ -1,10 +1,33 @@
 #include "ui/canvas/canvas_data.h"
 
+#include "host/base/prefetch.h"
 #include "host/scene/transform.h"
+#include "object/node.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
+#include "ui/canvas/rect_transform.h"
 
 namespace skiff {
+namespace {
+
+/// A record leads to its renderer, that to its node, and that to the transforms. Each link is fetched a few records
+/// before the next is read from it, since a large canvas does not fit in the cache.
+[[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records) {
+    constexpr std::size_t kStep = 3;
+    if (records.size() <= 4 * kStep) return;
+    Prefetch(records[4 * kStep]);
+    if (const RGUICanvasRenderer* renderer = records[3 * kStep]->renderer) Prefetch(&renderer->node);
+    if (const RGUICanvasRenderer* renderer = records[2 * kStep]->renderer; renderer && renderer->node) {
+        Prefetch(&renderer->node->transform);
+        Prefetch(&renderer->node->rectTransform);
+    }
+    if (const RGUICanvasRenderer* renderer = records[kStep]->renderer; renderer && renderer->node) {
+        Prefetch(renderer->node->transform);
+        Prefetch(renderer->node->rectTransform);
+    }
+}
+
+}  // namespace
 
 bool UIInstruction::IsValid() const {
     return material && meshData && meshData->meshID == meshID;
@@ -34,7 +57,9 @@ void RGUICanvasData::UpdateCanvasRenderers() {
     const bool hasAnythingMoved = std::exchange(lastMoveCount, moveCount) != moveCount;
     // A renderer that is found to have moved sets the flag again, so the next frame sees it come to rest.
     if (!std::exchange(hasPendingSync, false) && !hasAnythingMoved) return;
-    for (const RGUIRendererData* record : rendererDatas) {
+    for (std::size_t i = 0; i < rendererDatas.size(); ++i) {
+        PrefetchAhead(std::span(rendererDatas).subspan(i));
+        const RGUIRendererData* record = rendererDatas[i];
         if (!record->renderer || record->canvasData != this) continue;
         record->renderer->CheckTRSChange();
         record->renderer->SyncDirtyElements(*this);

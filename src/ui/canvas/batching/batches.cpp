@@ -1,6 +1,9 @@
 #include "ui/canvas/batching/batches.h"
 
+#include <bit>
+
 #include "core/logs.h"
+#include "host/base/prefetch.h"
 #include "object/core.h"
 #include "object/engine.h"
 #include "render/objects/material.h"
@@ -17,6 +20,7 @@ using Slots = std::array<RTexture*, RGUIBatchLook::kSlotCount>;
 constexpr int kMaxMeshVertices = 1 << 16;
 constexpr int kAlphaOnlyVertexType = 10;
 constexpr std::size_t kMaxNameLength = 30;
+constexpr std::size_t kPrefetchDistance = 6;
 
 /// Scratch for one build.
 std::vector<RGUIRendererData*> renderableInstructions;
@@ -121,19 +125,28 @@ int GetVertexType(const UIInstruction& instruction, const Slots& slots) {
     return 1 + slot + (instruction.usingA8Texture ? kAlphaOnlyVertexType : 0);
 }
 
+/// Four floats in one register. Left to itself, the compiler works on vectors and colours a component at a time.
+using Lanes [[gnu::vector_size(16)]] = float;
+
+template <class T>
+Lanes ToLanes(const T& value) {
+    return std::bit_cast<Lanes>(value);
+}
+
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
-    // Copies, so that the compiler need not fear that the output overlaps them.
-    const Vector4 right(instruction.transform.columns[0].XYZ());
-    const Vector4 up(instruction.transform.columns[1].XYZ());
-    const Vector4 forward(instruction.transform.columns[2].XYZ());
-    const Vector4 origin(instruction.transform.GetPosition(), static_cast<float>(vertexType));
-    const Color fade(1, 1, 1, instruction.inheritedAlpha);
-    const Color ownColor = instruction.color * fade;
+    const Lanes right = ToLanes(Vector4(instruction.transform.columns[0].XYZ()));
+    const Lanes up = ToLanes(Vector4(instruction.transform.columns[1].XYZ()));
+    const Lanes forward = ToLanes(Vector4(instruction.transform.columns[2].XYZ()));
+    const Lanes origin = ToLanes(Vector4(instruction.transform.GetPosition(), static_cast<float>(vertexType)));
+    const Lanes fade{1, 1, 1, instruction.inheritedAlpha};
+    const Lanes ownColor = ToLanes(instruction.color) * fade;
     const bool useVertexColor = instruction.meshData->useVertexColor;
-    for (const RGUIVertex vertex : instruction.meshData->GetVertices()) {
+    for (const RGUIVertex& vertex : instruction.meshData->GetVertices()) {
         const Vector4& local = vertex.position;
-        *out++ = {right * local.x + up * local.y + forward * local.z + origin,
-                  useVertexColor ? vertex.color * fade : ownColor, vertex.uv};
+        const Lanes parts[] = {right * local.x + up * local.y + forward * local.z + origin,
+                               useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv)};
+        static_assert(sizeof parts == sizeof *out);
+        std::memcpy(static_cast<void*>(out++), parts, sizeof parts);
     }
 }
 
@@ -152,8 +165,9 @@ void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
     batch.rendererFlag = run.rendererFlag;
 
     int vertexStart = 0, indexStart = 0;
-    for (RGUIRendererData* record : records) {
-        UIInstruction& instruction = record->instruction;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kPrefetchDistance < records.size()) Prefetch(records[i + kPrefetchDistance]);
+        UIInstruction& instruction = records[i]->instruction;
         const RGUIGraphicMesh& mesh = *instruction.meshData;
         const UIInstruction::Placement place{batch.batchId,   vertexStart,
                                              indexStart,      mesh.vertexCount,
