@@ -7,6 +7,10 @@
 @ztest always
 @blend SrcAlpha OneMinusSrcAlpha One OneMinusSrcAlpha
 
+#include "include/inputs.glsl"
+MATERIAL_VECTOR(_ClipRect)
+
+flat VARYING vec4 clipRect;
 VARYING vec4 tint;
 VARYING vec4 uv;
 VARYING vec2 worldPosition;
@@ -15,12 +19,14 @@ flat VARYING int vertexType;
 
 @vertex
 void main() {
+    BeginVertex();
+    clipRect = MATERIAL(_ClipRect);
     tint = aColor;
     uv = aTexCoord0;
     worldPosition = aPosition.xy;
     vertexType = int(aPosition.w + 0.5);
     // The vertices of a batch are in world space already.
-    gl_Position = _MatrixVP * vec4(aPosition.xyz, 1.0);
+    gl_Position = WorldToClip(aPosition.xyz);
 }
 
 @fragment
@@ -28,7 +34,6 @@ uniform sampler2D _MainTex;
 #ifdef UI_THREE_TEXTURES
 uniform sampler2D _MainTex1, _MainTex2;
 #endif
-uniform vec4 _ClipRect;
 
 // A whole triangle takes one branch, so derivatives hold inside them.
 vec4 SampleSlot(vec2 at) {
@@ -58,7 +63,7 @@ vec4 SampleGraphic(vec2 at, float glyphCode) {
 }
 
 float InsideClipRect() {
-    vec2 isInside = step(_ClipRect.xy, worldPosition) * step(worldPosition, _ClipRect.zw);
+    vec2 isInside = step(clipRect.xy, worldPosition) * step(worldPosition, clipRect.zw);
     return isInside.x * isInside.y;
 }
 

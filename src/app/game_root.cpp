@@ -61,6 +61,7 @@
 #include "platform/player_prefs.h"
 #include "platform/report.h"
 #include "platform/touch.h"
+#include "render/batch/engine.h"
 #include "render/objects/engine.h"
 #include "render/objects/gl/engine.h"
 #include "render/objects/material.h"
@@ -226,11 +227,12 @@ void GameRoot::StartSubsystems() {
     WebGLLanguages::Initialize(setting.isUseLanguage);
     WebGLSharedBuffers::Initialize();
     WebGLLzmaBundles::Initialize();
-    WebGLBundleCache::SetBatchBufferType(ToUnderlying(setting.batchBufferType));
     WebGLBundleCache::Initialize();
     StartAssetPools();
     WebGLPreLoad::Initialize();
     RGLEngine::Initialize(setting.isUseRGLDraw);
+    RBatchEngine::Initialize(setting.isUseRBatch, setting.isUseRBatchDraw, setting.batchBufferType,
+                             setting.isUseMeshLod, WebGLDevice::CalcUsePipelineGroupType());
     NativeDataBundles::Initialize();
     WebGLLuaNativeDatas::Initialize();
     WebGLDiskCache::Initialize(WebGLDevice::IsAndroidWx());
@@ -414,6 +416,7 @@ void GameRoot::StopSubsystems() {
     ReportMgr::OnGameStop();
     WebGLGameEngineEvent::OnGameStop();
     WebGLLogs::OnGameStop();
+    RBatchEngine::OnGameStop();
     WebGLDiskCache::OnGameStop();
     WebGLBridgeBuilder::OnGameStop();
     NativeDataBundles::OnGameStop();

@@ -24,6 +24,9 @@
 #include "loading/update_url.h"
 #include "object/data/datas.h"
 #include "object/engine.h"
+#include "render/batch/settings.h"
+#include "render/batch/shaders.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/mesh_lod_datas.h"
@@ -83,6 +86,10 @@ constexpr SectionReader kReaders[] = {
     {Id::AudioDatas, AudioDatas::ReadDataInBuffer, kTwoCounts},
     {Id::StealDownload2, ReadSettingList<WebGLStealDownload, 2>, kTwoCounts},
     {Id::StealLoad2, ReadSettingList<WebGLStealLoad, 2>, kTwoCounts},
+    {Id::RBatchShaders, RBatchShaders::ReadDataInBuffer},
+    {Id::RBatchTextureGroups, RBatchTextureGroups::ReadDataInBuffer, 5 * kOneCount},
+    {Id::RBatchPipelineSettings, RBatchPipelineSettings::ReadDataInBuffer},
+    {Id::RBatchVolumeSettings, RBatchVolumeSettings::ReadDataInBuffer, kTwoCounts},
     {Id::RMeshLodDatas, RMeshLodDatas::ReadDataInBuffer, kOneCount},
 };
 

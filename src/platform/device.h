@@ -8,6 +8,7 @@
 #include "host/lua/reference.h"
 #include "host/math/rect.h"
 #include "platform/channel_agent.h"
+#include "render/batch/types.h"
 
 namespace skiff {
 
@@ -47,7 +48,7 @@ public:
     };
 
     /// The batch renderer's pipeline groups, with its numbers.
-    SKIFF_MEMBER_ENUM(PipelineGroup, int, AndroidWeb, APP, IOSWeb, PCWeb);
+    using PipelineGroup = PipelineGroupType;
 
     /// On the hosts that `Initialize` cannot ask, whatever the scripts write here.
     static inline std::optional<std::string> platform;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/base/enum_names.h"
+#include "render/batch/types.h"
 
 namespace skiff {
 
@@ -13,8 +14,7 @@ SKIFF_ENUM(WebGLPlatType, int, Web, Weixin, Android, IOS, Windows, Editor, HwQui
 
 /// The settings of one build. As a built-in resource they are lines of "field=value".
 struct WebGLPlatSetting {
-    /// The batch renderer's buffer forms, with its numbers.
-    SKIFF_MEMBER_ENUM(BufferType, int, CBuffer, Texture, StructBuffer, RangeCBuffer, NoneBuffer);
+    using BufferType = BatchBufferType;
 
     static constexpr std::string_view kResourceName = "WebGLPlatSetting";
 

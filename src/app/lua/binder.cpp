@@ -45,6 +45,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindRenderObjects);
 
     // render/batch
+    BIND(BindBatch);
 
     // render/pipeline
     BIND(BindPipeline);

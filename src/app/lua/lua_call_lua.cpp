@@ -25,6 +25,7 @@
 #include "object/game_objects.h"
 #include "object/node_tree.h"
 #include "platform/bridge.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "render/objects/memory_tracker.h"
@@ -154,7 +155,11 @@ void BindOperations(lua::Library& table) {
         .Function("DestroyRObject", [](RTexture* texture) { RObject::Destroy(texture); })
         .Function<&WebGLGameEngineEvent::OnClickNoDeleteBtn>("OnClickNoDeleteBtn")
         .Function<&NativeMems::DebugMemInfo>("DebugNativeMemInfo")
-        .Function<&RMemoryTracker::DebugGraphicMemInfo>("DebugGraphicMemInfo")
+        .Function("DebugGraphicMemInfo",
+                  [] {
+                      RMemoryTracker::DebugGraphicMemInfo();
+                      RBatchTextureGroups::DebugInfo();
+                  })
         .Function("OpenShaderPrecisionOptimize", [](std::string_view) {})
         .Function("OpenShaderCompileOptimize", [] {})
         .Function("SetIsOpenDebugWeiXin", [](bool) {});

@@ -9,7 +9,10 @@
 #include "object/engine.h"
 #include "object/game_objects.h"
 #include "object/node_tree.h"
+#include "render/batch/engine.h"
+#include "render/batch/render_target.h"
 #include "render/objects/texture.h"
+#include "render/pipeline/cameras.h"
 #include "render/pipeline/object_names.h"
 
 namespace skiff {
@@ -235,9 +238,9 @@ void BindCameraTarget(lua::State& state) {
         return;
     }
     camera.Property(
-        "targetTexture",
-        [](host::Camera& self) { return RTextures::GetOrCreateRRenderTexture(self.GetTargetTexture()); },
+        "targetTexture", [](host::Camera& self) { return RBatchRenderTarget::GetCameraTarget(self); },
         [](host::Camera& self, RRenderTexture* target) {
+            if (RBatchEngine::IsCanUseRBatchPipeline()) return Cameras::SetCameraRenderTarget(&self, target);
             self.SetTargetTexture(target ? target->GetHostRenderTexture() : nullptr);
         });
 }

@@ -5,6 +5,8 @@
 #include "host/base/log.h"
 #include "loading/asset_bundle.h"
 #include "loading/memory.h"
+#include "render/batch/dynamic_batch.h"
+#include "render/objects/mesh.h"
 
 namespace skiff {
 namespace {
@@ -144,6 +146,7 @@ void RAssetPools::InternalUnloadAsset(AssetItem& item) {
         return Log::Error("[WebGLAssetPools] BigBug!!!, UpdateUnloadAsset, 资源已被其他地方释放或者加载失败？: {0} {1}",
                           item.GetBundleName(), item.assetName);
     }
+    if (auto* mesh = dynamic_cast<RMesh*>(item.asset.Get())) RBatchDynamicBatch::OnUnloadMesh(mesh);
     item.asset->Destroy();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/mem_stream.h"
 #include "host/base/log.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/texture.h"
 
 namespace skiff {
@@ -68,7 +69,7 @@ Ref<RTexture2D> RGUITextures::CreateTexture2D(ByteSpan record, std::string_view 
         graphicsFormat = host::GetGraphicsFormat(header.format, header.IsSRGB());
         isSupported = IsGraphicSupport(graphicsFormat);
         AssetKey assetKey(abName, assetName);
-        const bool isUseGroup = false;
+        const bool isUseGroup = RBatchTextureGroups::IsUseGroup(assetKey, header.format);
 
         // The host makes no storage before the upload, so the texture can have its real size from the start.
         const bool isLinear = !header.IsSRGB();

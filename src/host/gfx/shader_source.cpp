@@ -185,6 +185,15 @@ private:
         section = &ShaderPass::common;
     }
 
+    void CopyPass(std::string_view original, std::string_view name) {
+        const auto found = std::ranges::find(source.passes, original, &ShaderPass::name);
+        if (found == source.passes.end()) Fail(Format("there is no pass {0}", original));
+        ShaderPass& pass = source.passes.emplace_back(ShaderPass(*found));
+        pass.name = name;
+        pass.tag = PropertyToId(name);
+        section = &ShaderPass::common;
+    }
+
     static std::optional<int64_t> FindByName(const EnumInfo& names, std::string_view word) {
         for (const EnumInfo::Entry& entry : names.GetEntries()) {
             if (EqualsIgnoreCase(entry.name, word)) return entry.value;
@@ -266,6 +275,7 @@ const Parser::Directive* Parser::FindDirective(std::string_view name) {
              p.Pass().defines += Format("#define {0} {1}\n", p.Identifier(w[0]), w.size() > 1 ? w[1] : "1");
          }},
         {"@pass", 1, 1, [](Parser& p, Words w) { p.BeginPass(w[0], false); }},
+        {"@copypass", 2, 2, [](Parser& p, Words w) { p.CopyPass(w[0], w[1]); }},
         {"@kernel", 1, 1, [](Parser& p, Words w) { p.BeginPass(w[0], true); }},
         {"@tag", 1, 1, [](Parser& p, Words w) { p.Pass().tag = PropertyToId(w[0]); }},
         {"@common", 0, 0, [](Parser& p, Words) { p.section = &ShaderPass::common; }},

@@ -4,6 +4,7 @@
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "host/gfx/shader.h"
+#include "render/batch/shaders.h"
 #include "render/objects/gl/shader.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/property_sheet.h"
@@ -55,6 +56,16 @@ ShaderMetaItem* RShader::GetShaderMetaItem() const {
         m_shaderMetaItem = ShaderMetas::GetShaderMetaItem(GetName());
     }
     return m_shaderMetaItem.get();
+}
+
+RBatchShaderItem* RShader::GetBatchShaderItem() const {
+    if (!m_batchShaderItem) m_batchShaderItem = RBatchShaders::GetShaderItem(GetName());
+    return m_batchShaderItem.get();
+}
+
+bool RShader::IsCanDynamicBatch() const {
+    const RBatchShaderItem* layout = GetBatchShaderItem();
+    return layout && layout->isCanDynamicBatch;
 }
 
 bool RShader::IsErrorShader() const {

@@ -10,6 +10,7 @@ namespace skiff {
 namespace host {
 class Shader;
 }
+class RBatchShaderItem;
 class RGLShader;
 class RPropertySheet;
 class ShaderMetaItem;
@@ -33,6 +34,9 @@ public:
 
     /// Null while the init config lists no shader of this name.
     ShaderMetaItem* GetShaderMetaItem() const;
+    /// Null while the batch renderer has no layout of this name.
+    RBatchShaderItem* GetBatchShaderItem() const;
+    bool IsCanDynamicBatch() const;
     /// Also true of a shader that has no metadata or no pass, since the batch renderer cannot draw with it either.
     bool IsErrorShader() const;
     bool IsHiddenInternalInternalErrorShader() const { return isHiddenInternalInternalErrorShader; }
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<RGLShader> rglShader;
     std::unique_ptr<RPropertySheet> propertySheet;
     mutable std::shared_ptr<ShaderMetaItem> m_shaderMetaItem;
+    mutable std::shared_ptr<RBatchShaderItem> m_batchShaderItem;
     bool isHiddenInternalInternalErrorShader = false;
     bool isErrorShader = false;
 };

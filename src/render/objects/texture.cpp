@@ -6,6 +6,7 @@
 #include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
 #include "loading/memory.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/gl/formats.h"
 #include "render/objects/gl/texture.h"
 #include "render/objects/registry.h"
@@ -167,6 +168,13 @@ void RTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps, b
     const bool keepsCpuCopy = !makeNoLongerReadable || isUseGroup;
     GetTexture2D()->Upload(data, updateMipmaps, !keepsCpuCopy);
     CountUpload(size, keepsCpuCopy, tag);
+    if (!isUseGroup || textureGroup) return;
+
+    int index = 0;
+    if (RBatchTextureGroup* group = RBatchTextureGroups::GetOrCreateBatchTextureGroup(*this, index)) {
+        RBatchTextureGroups::UploadTextureDataInDefault(*group, index, *this);
+        HandOverToGroup(group, index);
+    }
 }
 
 void RTexture2D::HandOverToGroup(RBatchTextureGroup* group, int index) {
@@ -186,6 +194,7 @@ void RTexture2D::Reinitialize(int width, int height, bool isRecalcMem) {
 }
 
 void RTexture2D::OnDestroy() {
+    RBatchTextureGroups::FreeTexture(*this);
     RTexture::OnDestroy();
     textureGroup = nullptr;
     textureIndex = 0;

@@ -1,6 +1,8 @@
 #include "render/pipeline/bounds_cullings.h"
 
 #include "core/singleton.h"
+#include "render/batch/core.h"
+#include "render/batch/engine.h"
 #include "render/objects/components/renderer.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"
@@ -86,6 +88,8 @@ void WebGLBoundsCullings::CullingInWeb(BasePipelineContext& context) {
             CPUCullingUtility::SizeTestInEvalute(screenSize, cameraPos, fov, center, extents, item.sizeCulling) ||
             SqrMagnitude(center - cameraPos) <= item.cullingNear * item.cullingNear;
         item.isActive = isBigOrNear && CPUCullingUtility::TestPlanesAABB(planes, center, extents);
+        if (item.renderer && RBatchEngine::isUseRBatchDraw && RBatchCore::isUseKeywordBatch)
+            item.renderer->SetRendererScreenSize(screenSize);
         // The observer may change the list, so it is told last.
         budget -= kTestCost + item.TrySyncToObserver();
     }

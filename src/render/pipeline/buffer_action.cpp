@@ -5,6 +5,7 @@
 #include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/render/camera.h"
+#include "render/batch/engine.h"
 #include "render/pipeline/base_context.h"
 
 namespace skiff {
@@ -42,6 +43,7 @@ RenderBufferAction::RenderBufferAction(RenderBufferType bufferType, RenderBuffer
 }
 
 ClearFlag RenderBufferAction::GetCameraClearFlag(const BasePipelineContext& context) {
+    if (context.isMainCamera && RBatchEngine::IsUseRBatchSkybox()) return ClearFlag::None;
     switch (context.camera->GetClearFlags()) {
         case host::CameraClearFlags::Skybox:
         case host::CameraClearFlags::SolidColor: return ClearFlag::All;

@@ -1,5 +1,7 @@
 #include "render/pipeline/context.h"
 
+#include "render/batch/command_buffer.h"
+#include "render/batch/settings.h"
 #include "render/pipeline/buffer_action.h"
 #include "render/pipeline/pipeline_asset.h"
 
@@ -39,28 +41,37 @@ host::Material* PipelineContext::TryGetSharedMaterial(const Ref<host::Shader>& s
     return material.Get();
 }
 
+void PipelineContext::ExecuteCommandBuffer(RBatchCommandBuffer& cmd) {
+    if (cmd.GetHostCmd()) context->ExecuteCommandBuffer(*cmd.GetHostCmd());
+}
+
 bool PipelineContext::GetIsUseHdr() const {
-    return quality.isHDR;
+    const RBatchPipelineSetting* selected = RBatchPipelineSettings::GetUseSetting();
+    return selected ? selected->isHDR : quality.isHDR;
 }
 
 SRPQualityLevel PipelineContext::GetUseQualityLevel() const {
-    return quality.qualityLevel;
+    return RBatchPipelineSettings::GetUseSetting() ? RBatchPipelineSettings::GetQualityLevel() : quality.qualityLevel;
 }
 
 RtDimensionSize PipelineContext::GetUseMainCameraResolution() const {
-    return quality.mainCameraResolution;
+    const RBatchPipelineSetting* selected = RBatchPipelineSettings::GetUseSetting();
+    return selected ? selected->mainCameraResolution : quality.mainCameraResolution;
 }
 
 RtDimensionSize PipelineContext::GetUseUICameraResolution() const {
-    return quality.uiCameraResolution;
+    const RBatchPipelineSetting* selected = RBatchPipelineSettings::GetUseSetting();
+    return selected ? selected->uiCameraResolution : quality.uiCameraResolution;
 }
 
 ColorRtForamt PipelineContext::GetUseHdrColorFormat() const {
-    return quality.hdrColorFormat;
+    const RBatchPipelineSetting* selected = RBatchPipelineSettings::GetUseSetting();
+    return selected ? selected->hdrColorFormat : quality.hdrColorFormat;
 }
 
 ColorRtForamt PipelineContext::GetUseColorFormat() const {
-    return quality.colorFormat;
+    const RBatchPipelineSetting* selected = RBatchPipelineSettings::GetUseSetting();
+    return selected ? selected->colorFormat : quality.colorFormat;
 }
 
 }  // namespace skiff

@@ -29,6 +29,9 @@ public:
     /// One material for each shader, kept until the pipeline is disposed. Null for null.
     host::Material* TryGetSharedMaterial(const Ref<host::Shader>& shader);
 
+    void ExecuteCommandBuffer(RBatchCommandBuffer& cmd) override;
+
+    // While assets come from bundles, the selected quality level answers these in the asset's place.
     bool GetIsUseHdr() const override;
     SRPQualityLevel GetUseQualityLevel() const override;
     RtDimensionSize GetUseMainCameraResolution() const override;

@@ -4,6 +4,8 @@
 #include "host/base/log.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
+#include "render/batch/engine.h"
+#include "render/batch/pipeline.h"
 #include "render/objects/gl/boot_draw.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/pipeline/forward/forward_render.h"
@@ -17,6 +19,7 @@ QelRenderPipeline::~QelRenderPipeline() = default;
 
 void QelRenderPipeline::Render(host::RenderContext& context, CameraList cameras) {
     if (REngineBootDraw::IsBooting()) return REngineBootDraw::Render();
+    if (RBatchEngine::IsCanUseRBatchPipeline()) return RBatchPipeline::Render(cameras);
     if (!TryInitialize()) return DIZEredor::ClearColor();
     RenderForward(context, cameras);
 }

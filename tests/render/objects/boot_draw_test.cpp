@@ -100,7 +100,7 @@ protected:
     void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName) {
         ui.Pack();
         ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});
-        RGUICore::MarkExcludeComponentTypes(true, true);
+        ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
         ui.Start();
         host::GameObject* view = host::GameObject::Find("LoadingView");
         ASSERT_TRUE(view);

@@ -4,13 +4,26 @@
 
 #include "host/base/text.h"
 #include "pack/gfx/host_assets.h"
+#include "pack/render/batch.h"
 #include "pack/render/shader_tables.h"
 #include "render/objects/materials/shader_warmup.h"
 
 namespace skiff::pack {
 namespace {
 
-constexpr std::string_view kShaderBundle = "shaders";
+struct ShaderBundle {
+    std::string_view name;
+    BatchBufferType form;
+    /// The others are fetched by the clients that use them.
+    bool isResident;
+};
+
+constexpr ShaderBundle kShaderBundles[] = {
+    {"shaders", BatchBufferType::CBuffer, true},         {"shaders_v2", BatchBufferType::Texture, true},
+    {"shaders_v3", BatchBufferType::StructBuffer, true}, {"shaders_v4", BatchBufferType::RangeCBuffer, false},
+    {"shaders_v5", BatchBufferType::NoneBuffer, false},
+};
+
 constexpr std::string_view kShaderSuffix = ".shader";
 /// The batch renderer's buffer forms choose among this many sets of metadata.
 constexpr int kMetaSetCount = 3;
@@ -30,22 +43,32 @@ struct MaterialIds {
     StringMap<int> byName;
 };
 
-/// Adds every shader to the bundle, and gives those that materials can use.
-std::vector<host::ShaderSource> PackShaderBundle(Package& package) {
+void AddToBundle(Package& package, std::string_view bundle, const ShaderFile& shader) {
+    AddShader(package, bundle, shader);
+    if (shader.source.passes[0].isKernel) return;
+    const std::string materialName = ToLower(ReplaceAll(shader.source.name, "/", "_")) + ".mat";
+    if (package.HasAsset(bundle, materialName)) throw PackError(shader.path, "another shader has this name");
+    AddHostMaterial(package, bundle, materialName, shader);
+    // The warm-up changes the keywords of its material, so it has one of its own.
+    AddHostMaterial(package, bundle, "w_" + materialName, shader);
+}
+
+/// Adds every shader to the bundle of each buffer form, and gives those that materials can use.
+std::vector<host::ShaderSource> PackShaderBundles(Package& package, std::vector<BatchLayout>& layouts) {
     std::vector<host::ShaderSource> shaders;
     for (const std::string_view folder : {"builtin/shaders", "shaders"}) {
         for (const std::string& path : package.content.List(folder, kShaderSuffix)) {
             if (std::ranges::count(kBootShaders, path, &BootShader::path) > 0) continue;
             ShaderFile shader = ReadShader(package, path);
-            AddShader(package, kShaderBundle, shader);
-            if (shader.source.passes[0].isKernel) continue;
+            const std::optional<BatchLayout> layout = PrepareForBatching(shader);
+            if (layout) layouts.push_back(*layout);
 
-            const std::string materialName = ToLower(ReplaceAll(shader.source.name, "/", "_")) + ".mat";
-            if (package.HasAsset(kShaderBundle, materialName)) throw PackError(path, "another shader has this name");
-            AddHostMaterial(package, kShaderBundle, materialName, shader);
-            // The warm-up changes the keywords of its material, so it has one of its own.
-            AddHostMaterial(package, kShaderBundle, "w_" + materialName, shader);
-            shaders.push_back(std::move(shader.source));
+            const std::string text = shader.text;
+            for (const auto& [bundle, form, isResident] : kShaderBundles) {
+                if (layout) shader.text = GetFormDirectives(*layout, form) + text;
+                AddToBundle(package, bundle, shader);
+            }
+            if (!shader.source.passes[0].isKernel) shaders.push_back(std::move(shader.source));
         }
     }
     return shaders;
@@ -59,14 +82,18 @@ void WriteMetaSets(ByteWriter& out, ByteSpan set) {
 }  // namespace
 
 void PackMaterials(Package& package) {
-    const std::vector<host::ShaderSource> shaders = PackShaderBundle(package);
+    std::vector<BatchLayout> layouts;
+    const std::vector<host::ShaderSource> shaders = PackShaderBundles(package, layouts);
     const std::vector<MaterialSource> materials = ReadMaterials(package, shaders);
     int id = 0;
     for (const MaterialSource& material : materials) package.Shared<MaterialIds>().byName[material.name] = ++id;
     package.SetSection(Section::MaterialDatas, WriteMaterialDatabase(package, shaders, materials));
-    package.AddHostAsset(kShaderBundle, ShaderWarmup::kDefaultAssetName, ShaderWarmupSetting::kAssetTypeName,
-                         WriteWarmupList(shaders, materials));
-    package.AddToContainer(kResidentContainer, kShaderBundle);
+    PackBatchTables(package, layouts, shaders, materials);
+    const Bytes warmupList = WriteWarmupList(shaders, materials);
+    for (const auto& [bundle, form, isResident] : kShaderBundles) {
+        package.AddHostAsset(bundle, ShaderWarmup::kDefaultAssetName, ShaderWarmupSetting::kAssetTypeName, warmupList);
+        if (isResident) package.AddToContainer(kResidentContainer, bundle);
+    }
 
     // The second list is the GL command layer's, whose shaders take their default values from it.
     std::vector<host::ShaderSource> glShaders = shaders;

@@ -4,6 +4,7 @@
 
 #include "host/base/format.h"
 #include "pack/gfx/host_assets.h"
+#include "pack/render/batch.h"
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/post/volume_components.h"
 
@@ -116,12 +117,14 @@ private:
 
 /// Only the first source is checked for misspellings, since it may hide fields of the others.
 template <class Asset>
-void AddFieldAsset(Package& package, std::string_view bundle, std::string_view name,
-                   const std::vector<Source>& sources) {
+Ref<Asset> AddFieldAsset(Package& package, std::string_view bundle, std::string_view name,
+                         const std::vector<Source>& sources) {
     SourceArchive archive(package, bundle, sources);
-    MakeRef<Asset>()->Describe(archive);
+    const Ref<Asset> asset = MakeRef<Asset>();
+    asset->Describe(archive);
     sources.front().RejectUnreadFields();
     package.AddHostAsset(bundle, name, Asset::kAssetType.name, archive.Take());
+    return asset;
 }
 
 }  // namespace
@@ -130,14 +133,19 @@ void PackPipeline(Package& package) {
     // The asset and its shaders are gathered like any bundle, which then ships with the client and not on the CDN.
     constexpr std::string_view kName = QelRenderPipelineAsset::kResourceName;
     const std::string bundle = ToLower(kName);
-    AddFieldAsset<QelRenderPipelineAsset>(package, bundle, kName,
-                                          {package.game["pipeline"], package.content.ReadOptionalJson(kDefaultsFile)});
+    const auto asset = AddFieldAsset<QelRenderPipelineAsset>(
+        package, bundle, kName, {package.game["pipeline"], package.content.ReadOptionalJson(kDefaultsFile)});
     package.builtins.insert(package.hostBundles.extract(bundle));
 
+    PackBatchPipelineSettings(package, *asset);
+
+    std::map<std::string, Ref<PostProfile>> profiles;
     for (const AssetFile& file : package.content.Assets(kVolumeSuffix)) {
         const std::string name = file.name.substr(0, file.name.size() - kVolumeSuffix.size()) + ".asset";
-        AddFieldAsset<PostProfile>(package, file.bundle, name, {package.content.ReadJson(file.path)});
+        profiles.emplace(name,
+                         AddFieldAsset<PostProfile>(package, file.bundle, name, {package.content.ReadJson(file.path)}));
     }
+    PackBatchVolumeSettings(package, profiles);
 }
 
 }  // namespace skiff::pack

@@ -47,8 +47,10 @@ std::set<std::string> GetSampledTextures(const ShaderSource& shader, const Shade
     const std::string code = pass.defines + pass.common + pass.vertex + pass.fragment;
     std::set<std::string> names;
     for (const host::ShaderProperty& property : shader.properties) {
-        if (property.type == ShaderPropertyType::Texture && code.find(property.name) != code.npos)
-            names.insert(property.name);
+        if (property.type != ShaderPropertyType::Texture || code.find(property.name) == code.npos) continue;
+        names.insert(property.name);
+        // A batch pass may sample the array that stands in for it.
+        if (pass.name.starts_with("RBatch_")) names.insert("rbatch" + property.name);
     }
     return names;
 }

@@ -2,7 +2,10 @@
 
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "object/core.h"
 #include "object/runners.h"
+#include "render/batch/passes/ui_blur.h"
+#include "render/batch/render_target.h"
 #include "render/objects/components/volume.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_target.h"
@@ -21,6 +24,7 @@ void RGUIUICameraSnapshotK7::OnAwakeInNodeTree() {
     camera = GetGameObject()->GetComponent<host::Camera>();
     blur = std::make_unique<BlurNewK7>(GetGameObject()->GetTag());
     blur->SetValueAll(item.gaussianMaxRadius, item.iteration);
+    if (RGUICore::IsBatchDrawing()) RBatchUIBlurPass::SetValueAll(item.gaussianMaxRadius, item.iteration);
     sceneVolume = GetCom<RGUIVolume>();
 }
 
@@ -71,6 +75,11 @@ RRenderTexture* RGUIUICameraSnapshotK7::TakeSnapshot(int overrideSize) {
 void RGUIUICameraSnapshotK7::EnableBlurK7(RtDimensionSize size) {
     // Even if the blur is on already, the texture may be a new one, and needs its frame.
     nextStopRender = 0;
+    if (RGUICore::IsBatchDrawing()) {
+        enableBlur = true;
+        RBatchUIBlurPass::SetOverrideDestRt(blurTexture.Get(), size);
+        return RBatchUIBlurPass::SetIsEnabled(true);
+    }
     blur->SetOverrideDestRt(ToTargetId(blurTexture), size);
     if (std::exchange(enableBlur, true)) return;
     const bool isUIScene = Cameras::GetCameraTag(camera.Get()) == CameraTag::UISceneCamera;
@@ -81,6 +90,9 @@ void RGUIUICameraSnapshotK7::EnableBlurK7(RtDimensionSize size) {
 void RGUIUICameraSnapshotK7::TryRemoveBlurK7() {
     if (!std::exchange(enableBlur, false)) return;
     if (RenderTarget* renderTarget = RenderTarget::Instance()) renderTarget->SetOverrideIntermediate(nullptr);
+    RBatchRenderTarget::SetOverrideIntermediate(nullptr);
+    RBatchUIBlurPass::SetIsEnabled(false);
+    RBatchUIBlurPass::SetIsUseOverrideIntermediate(false);
     blur->SetIsUseOverrideIntermediate(false);
     Features::Instance().RemoveFeature(blur.get());
 }

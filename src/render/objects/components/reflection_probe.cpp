@@ -1,6 +1,7 @@
 #include "render/objects/components/reflection_probe.h"
 
 #include "host/scene/game_object.h"
+#include "object/core.h"
 
 namespace skiff {
 
@@ -14,12 +15,13 @@ void ReflectionProbeItem::Read(RecordReader& in) {
 }
 
 void RGUIReflectionProbe::NoneReadInPool() {
-    BindHostProbe({}, true);
+    if (!RGUICore::IsBatchDrawing()) BindHostProbe({}, true);
 }
 
 void RGUIReflectionProbe::ReadInPool(int index) {
     const host::ReflectionProbeSettings& values = RGUIReflectionProbeComDataPool::GetItem(*this, index).settings;
-    BindHostProbe(values, isEnabled);
+    if (!RGUICore::IsBatchDrawing()) return BindHostProbe(values, isEnabled);
+    settings = values;
 }
 
 void RGUIReflectionProbe::BindHostProbe(const host::ReflectionProbeSettings& values, bool isHostEnabled) {

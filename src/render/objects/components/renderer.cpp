@@ -2,6 +2,7 @@
 
 #include "host/scene/game_object.h"
 #include "object/core.h"
+#include "render/batch/renderers.h"
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
@@ -24,11 +25,29 @@ host::Renderer* RGUIRenderer::GetMirror() const {
 }
 
 void RGUIRenderer::BindBatchData() {
+    batchData.renderer = this;
     batchData.transform = GetTransform();
     batchData.layer = GetGameObject()->GetLayer();
 }
 
+void RGUIRenderer::OnAwakeInNodeTree() {
+    RBatchRenderers::OnAwakeInNodeTree(*this);
+}
+
+void RGUIRenderer::OnEnableInNodeTree() {
+    RBatchRenderers::OnEnableInNodeTree(*this);
+}
+
+void RGUIRenderer::OnDisableInNodeTree() {
+    RBatchRenderers::OnDisableInNodeTree(*this);
+}
+
+void RGUIRenderer::OnDestroyInNodeTree() {
+    RBatchRenderers::OnDestroyInNodeTree(*this);
+}
+
 void RGUIRenderer::Release() {
+    RBatchRenderers::OnDestroyInNodeTree(*this);
     SetSharedMaterial(nullptr);
     RGUIMaterialPropertyBlocks::ClearPropertyBlock(this);
     SetPropertyBlock(nullptr);
@@ -39,10 +58,9 @@ void RGUIRenderer::Release() {
 
     renderer = nullptr;
     meshFilter = nullptr;
-    batchData = {};
+    batchData.Clear();
     boundsCullingSlotIndex = -1;
     rendererScreenSize = 0;
-    isCanKeywordCombined = false;
 }
 
 int RGUIRenderer::GetInstanceID() const {
@@ -139,18 +157,15 @@ void RGUIRenderer::SetForceRenderingOffFlag(int flag) {
 }
 
 RMaterial* RGUIRenderer::GetSharedMaterial() const {
-    return currentMaterial.Get();
+    return batchData.batchMaterial.material.Get();
 }
 
 RMaterial* RGUIRenderer::GetOrignalSharedMaterial() const {
-    const auto mapping = MaterialDatas::TryGetMappingSharedMaterial(currentMaterial.Get());
-    return mapping ? mapping->sharedMaterial : nullptr;
+    return batchData.batchMaterial.sharedMaterial.Get();
 }
 
 void RGUIRenderer::UseMaterial(RMaterial* value) {
-    if (currentMaterial == value) return;
-    currentMaterial = value;
-    isCanKeywordCombined = false;
+    batchData.batchMaterial.SetMaterial(value, this, false);
 }
 
 void RGUIRenderer::SetSharedMaterial(RMaterial* value) {
@@ -171,14 +186,14 @@ void RGUIRenderer::SetMaterial(RMaterial* value) {
 }
 
 void RGUIRenderer::EnsureUseClonedMaterial() {
-    if (currentMaterial && currentMaterial->isCloned) return;
+    if (GetSharedMaterial() && GetSharedMaterial()->isCloned) return;
     TryCloneMaterial();
     // A material that cannot be cloned stays in use.
     if (RMaterial* clone = clonedMaterial ? clonedMaterial.Get() : autoClonedMaterial.Get()) SetMaterial(clone);
 }
 
 void RGUIRenderer::ResumeUseSharedMaterial() {
-    if (currentMaterial && currentMaterial->isCloned) SetSharedMaterial(GetOrignalSharedMaterial());
+    if (GetSharedMaterial() && GetSharedMaterial()->isCloned) SetSharedMaterial(GetOrignalSharedMaterial());
 }
 
 void RGUIRenderer::TryCloneMaterial() {
@@ -192,7 +207,7 @@ void RGUIRenderer::TryReleaseClonedMaterial() {
 }
 
 void RGUIRenderer::SetMaterialCanKeywordCombined(bool isAllowed) {
-    isCanKeywordCombined = isAllowed;
+    batchData.batchMaterial.isCanKeywordCombined = isAllowed;
     UpdateKeywordCombined();
 }
 
@@ -202,8 +217,8 @@ void RGUIRenderer::SetRendererScreenSize(float size) {
 }
 
 void RGUIRenderer::UpdateKeywordCombined() {
-    batchData.isKeywordCombined =
-        isCanKeywordCombined && rendererScreenSize > 0 && rendererScreenSize < kKeywordCombinedScreenSize;
+    batchData.isKeywordCombined = batchData.batchMaterial.isCanKeywordCombined && rendererScreenSize > 0 &&
+                                  rendererScreenSize < kKeywordCombinedScreenSize;
 }
 
 }  // namespace skiff

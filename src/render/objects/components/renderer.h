@@ -2,6 +2,7 @@
 
 #include "host/render/renderer.h"
 #include "object/com.h"
+#include "render/batch/renderer_data.h"
 
 namespace skiff {
 
@@ -16,30 +17,6 @@ public:
                       GPUSkinAnim, FullScreenCulling, SyncSceneRendererNode, Max);
 };
 
-/// What a renderer component and its mesh filter tell the batch renderer. With host renderers stripped it is the only
-/// copy of these values.
-struct RendererState {
-    host::Transform* transform = nullptr;
-    int layer = 0;
-    int sortingOrder = 0;
-    int sortingLayerID = 0;
-    uint32_t renderingLayerMask = 1;
-    host::ReflectionProbeUsage reflectionProbeUsage = host::ReflectionProbeUsage::Off;
-    host::LightProbeUsage lightProbeUsage = host::LightProbeUsage::Off;
-    host::ShadowCastingMode shadowCastingMode = host::ShadowCastingMode::Off;
-    bool receiveShadows = false;
-    /// It draws a batch of a canvas.
-    bool isUIBatchRenderer = false;
-    /// It passed the last camera's culling.
-    bool isVisibleInMonitor = true;
-    /// It is small enough on screen for the keyword-combined pass, and its material allows that.
-    bool isKeywordCombined = false;
-    Ref<RMesh> mesh;
-    /// Culling uses these in place of the mesh's bounds.
-    bool isUseOverrideLocalBounds = false;
-    Bounds overrideLocalBounds;
-};
-
 /// Base of the components that draw geometry, and the one place for their drawing state. Every change also goes to the
 /// host renderer, if the derived class has bound one.
 class RGUIRenderer : public RGUICom {
@@ -49,6 +26,10 @@ public:
     /// Nodes are made without host mesh filters and mesh renderers, because the batch renderer draws for them.
     static bool IsStripped();
 
+    void OnAwakeInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
     void Release() override;
     void NoneReadInPool() override { BindBatchData(); }
     void ReadInPool(int /*index*/) override { BindBatchData(); }
@@ -104,7 +85,7 @@ public:
     /// The share of the screen that it covers, as the bounds culling estimates it.
     void SetRendererScreenSize(float size);
 
-    RendererState batchData;
+    RBatchRendererData batchData;
     /// Its place in the time-sliced bounds culling, or -1.
     int boundsCullingSlotIndex = -1;
 
@@ -123,8 +104,6 @@ private:
     int forceRendererOffFlag = 0;
     RGUIMeshFilter* meshFilter = nullptr;
     float rendererScreenSize = 0;
-    bool isCanKeywordCombined = false;
-    Ref<RMaterial> currentMaterial;
     Ref<RMaterial> clonedMaterial;
     /// The clone that this renderer has to give back to the material database.
     Ref<RMaterial> autoClonedMaterial;

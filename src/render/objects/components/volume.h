@@ -2,6 +2,7 @@
 
 #include "host/render/volume.h"
 #include "object/data/data_pool.h"
+#include "render/batch/settings.h"
 
 namespace skiff {
 
@@ -27,7 +28,7 @@ public:
     /// The volume of "GameRoot/UICamera"; null if it has none and is not to get one.
     static RGUIVolume* FindOnUICamera(bool isAddedIfMissing);
 
-    void NoneReadInPool() override { BindHostVolume({}, true); }
+    void NoneReadInPool() override;
     void ReadInPool(int index) override;
     void Release() override;
     host::Component* GetComponent() const override { return volume.Get(); }
@@ -40,7 +41,7 @@ private:
     void BindHostVolume(const VolumeItem& item, bool isHostEnabled);
 
     Ref<host::Volume> volume;
-    std::string settingName;
+    std::optional<RBatchVolumeSettings::VolumeSetting> volumeSettings;
     bool isNeedUpdateSetting = true;
 };
 

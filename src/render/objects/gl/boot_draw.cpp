@@ -1,18 +1,15 @@
 #include "render/objects/gl/boot_draw.h"
 
 #include "core/system_infos.h"
-#include "host/gfx/command_buffer.h"
-#include "host/gfx/graphics.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/node_tree.h"
+#include "render/batch/render_target.h"
 #include "render/objects/components/camera.h"
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/renderer.h"
 #include "render/objects/converter.h"
 #include "render/objects/engine.h"
-#include "render/objects/gl/command_buffer.h"
-#include "render/objects/gl/engine.h"
 #include "render/pipeline/cameras.h"
 
 namespace skiff {
@@ -23,11 +20,9 @@ struct State {
     std::optional<Handle<RGUINode>> bootViewRootNode;
 
     bool isDrawAssetCreated = false;
-    Ref<RMesh> fullscreenMesh;
     Ref<RMaterial> clearMaterial;
     Ref<RShader> bootUIShader;
-    std::unique_ptr<host::CommandBuffer> hostCmd;
-    RGLCommandBuffer rglCmd;
+    std::unique_ptr<RBatchCommandBuffer> cmd;
 
     std::vector<RGUIRenderer*> renderers;
     /// Commands read a material when they run, so each draw of a frame has one of its own.
@@ -47,20 +42,12 @@ RGUINode* FindNode(std::string_view path) {
     return RGUINodeTree::GetNodeInGo(host::GameObject::Find(path));
 }
 
-Ref<RMesh> CreateFullscreenMesh() {
-    const Ref<RMesh> mesh = MakeRef<RMesh>();
-    mesh->SetVertices(std::array<Vector3, 4>{{{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}}});
-    mesh->SetTriangles(std::array{0, 1, 2, 2, 1, 3});
-    return mesh;
-}
-
 bool TryCreateDrawAssets() {
     if (!std::exchange(state.isDrawAssetCreated, true)) {
         state.clearMaterial =
             MakeRef<RMaterial>(RResources::LoadShader("Shaders/BootClear", "REngine/BootClear").Get());
         state.bootUIShader = RResources::LoadShader("Shaders/BootUI", RShaders::bootUIShaderName);
-        state.fullscreenMesh = CreateFullscreenMesh();
-        state.hostCmd = std::make_unique<host::CommandBuffer>("Boot");
+        state.cmd = RBatchCommandBuffer::Create("Boot");
     }
     return state.clearMaterial && state.bootUIShader;
 }
@@ -79,16 +66,7 @@ RMaterial& GetBootUIMaterial(const RMaterial& source) {
     return material;
 }
 
-void DrawMesh(host::CommandBuffer& cmd, const RMesh& mesh, const Matrix4x4& matrix, const RMaterial& material) {
-    cmd.DrawMesh(mesh.GetHostMesh(), matrix, material.GetHostMaterial(), 0, 0);
-}
-
-void DrawMesh(RGLCommandBuffer& cmd, const RMesh& mesh, const Matrix4x4& matrix, const RMaterial& material) {
-    cmd.DrawMesh(mesh, matrix, material);
-}
-
-template <class Commands>
-void Record(Commands& cmd, host::Camera& camera) {
+void Record(RBatchCommandBuffer& cmd, host::Camera& camera) {
     static const int projectionParamsId = RShader::PropertyToID("_ProjectionParams");
     static const int screenParamsId = RShader::PropertyToID("_ScreenParams");
     const Rect screen = camera.GetPixelRect();
@@ -97,7 +75,7 @@ void Record(Commands& cmd, host::Camera& camera) {
     cmd.Clear();
     cmd.SetViewProjectionMatrices({}, {});
     cmd.SetViewport(screen);
-    DrawMesh(cmd, *state.fullscreenMesh, {}, *state.clearMaterial);
+    cmd.DrawMesh(RBatchPipelineUtility::GetFullscreenMesh(), {}, *state.clearMaterial);
 
     cmd.SetViewProjectionMatrices(camera.GetWorldToCameraMatrix(), Cameras::GetCameraProjectionMatrix(camera));
     cmd.SetGlobalVector(projectionParamsId, {1, camera.GetNearClipPlane(), farPlane, 1 + 1 / farPlane});
@@ -107,7 +85,7 @@ void Record(Commands& cmd, host::Camera& camera) {
         const RGUIMeshFilter* filter = renderer->GetMeshFilter();
         const RMesh* mesh = filter ? filter->GetSharedMesh() : nullptr;
         if (renderer->GetForceRenderingOff() || !material || !mesh) continue;
-        DrawMesh(cmd, *mesh, renderer->GetTransform()->GetLocalToWorldMatrix(), GetBootUIMaterial(*material));
+        cmd.DrawMesh(*mesh, renderer->GetTransform()->GetLocalToWorldMatrix(), GetBootUIMaterial(*material));
     }
 }
 
@@ -143,13 +121,8 @@ void REngineBootDraw::Render() {
     state.usedMaterialCount = 0;
     state.renderers.clear();
     root->GetRenderersInChildrenNodes(state.renderers, false, false);
-    if (RGLEngine::isUseRGLDraw) {
-        Record(state.rglCmd, *camera);
-        RGLGraphics::ExecuteCommandBuffer(state.rglCmd);
-    } else {
-        Record(*state.hostCmd, *camera);
-        host::Graphics::ExecuteCommandBuffer(*state.hostCmd);
-    }
+    Record(*state.cmd, *camera);
+    state.cmd->Execute();
 }
 
 }  // namespace skiff

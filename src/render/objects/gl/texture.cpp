@@ -1,6 +1,7 @@
 #include "render/objects/gl/texture.h"
 
 #include "host/base/log.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/texture.h"
 
@@ -25,12 +26,17 @@ void RGLTexture2D::Reinitialize(int newWidth, int newHeight) {
     height = newHeight;
 }
 
-void RGLTexture2D::LoadRawTextureDataAndApply(ByteSpan /*data*/, bool /*updateMipmaps*/, bool makeNoLongerReadable) {
+void RGLTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps, bool makeNoLongerReadable) {
     if (rtexture2D.textureGroup) {
         return Log::Error("[RTexture2D] LoadRawTextureDataAndApply BigBug!!! 重复LoadRawTextureDataAndApply: {0}",
                           rtexture2D.GetName());
     }
     isReadable = !makeNoLongerReadable;
+    int& slice = rtexture2D.textureIndex;
+    RBatchTextureGroup* group = RBatchTextureGroups::GetOrCreateBatchTextureGroup(rtexture2D, slice);
+    rtexture2D.textureGroup = group;
+    if (group && group->glTextureFormatDesc && group->HasSlice(slice))
+        UploadToSlice(*group->texture2DArray, slice, *group->glTextureFormatDesc, data, updateMipmaps);
 }
 
 void RGLTexture2D::UploadToSlice(RTexture2DArray& array, int slice, const RGLCore::TextureFormatDesc& formatDesc,

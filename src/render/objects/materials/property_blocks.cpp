@@ -6,6 +6,7 @@
 #include "host/base/log.h"
 #include "object/core.h"
 #include "object/entity.h"
+#include "render/batch/draw_buffers.h"
 #include "render/objects/components/renderer.h"
 #include "render/objects/converter.h"
 
@@ -100,17 +101,20 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(RGUIRenderer* renderer,
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockColor(RGUIRenderer* renderer, int id, const Color& value,
                                                        bool isShared) {
+    if (renderer && RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockColor(*renderer, id, value);
     SetPropertyBlockVector(renderer, id, value.ToVector4(), isShared);
 }
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockVector(RGUIRenderer* renderer, int id, const Vector4& value,
                                                         bool isShared) {
-    if (!renderer || RGUICore::IsBatchDrawing()) return;
+    if (!renderer) return;
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockVector(*renderer, id, value);
     WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetVector(value); });
 }
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(RGUIRenderer* renderer, int id, float value, bool isShared) {
-    if (!renderer || RGUICore::IsBatchDrawing()) return;
+    if (!renderer) return;
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockFloat(*renderer, id, value);
     WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetNumber(value); });
 }
 
@@ -119,6 +123,7 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockInt(RGUIRenderer* renderer, int
 }
 
 void RGUIMaterialPropertyBlocks::ClearPropertyBlock(RGUIRenderer* renderer) {
+    if (renderer) RBatchDrawBuffers::ClearPropertyBlock(*renderer);
     state.rendererBlockIdDic.erase(renderer);
     if (state.propertyBlockDic.erase(renderer) > 0) renderer->SetPropertyBlock(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "host/gfx/graphics.h"
 #include "host/scene/transform.h"
+#include "render/batch/global_buffers.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/shader_names.h"
 
@@ -58,6 +59,9 @@ void SrpMatHeightFog::Publish(host::CommandBuffer& commands) const {
     commands.SetGlobalColor(ids.fogColor, heightColor);
     commands.SetGlobalVector(ids.fogParam1, hightFogParam1);
     commands.SetGlobalVector(ids.fogParam2, hightFogParam2);
+    RBatchGlobalBuffers::SetFogHightColor(heightColor.ToVector4());
+    RBatchGlobalBuffers::SetFogHightParam1(hightFogParam1);
+    RBatchGlobalBuffers::SetFogHightParam2(hightFogParam2);
 }
 
 void CharacterLightFeature::Execute(PassEvent, PipelineContext& context) {

@@ -1,6 +1,7 @@
 #include "render/pipeline/features/shadow_project.h"
 
 #include "object/game_layers.h"
+#include "render/batch/engine.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/render_target.h"
@@ -63,6 +64,10 @@ void ZQShadowProject::RenderCasterShadow(PipelineContext& context, const host::C
                          .hasPerObjectData = false,
                          .overrideMaterial = overrideMaterial.Get(),
                          .isOfAllQueues = !isInUI};
+    if (RBatchEngine::isUseRBatchDraw) {
+        casters.passTags = {&ShaderTagIds::ShadowProjection, 1};
+        casters.overrideMaterial = nullptr;
+    }
 
     RenderTarget& renderTarget = *RenderTarget::Instance();
     CommandScope {

@@ -2,6 +2,7 @@
 
 #include "core/system_infos.h"
 #include "host/scene/transform.h"
+#include "render/batch/global_buffers.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"
@@ -44,6 +45,9 @@ void SetupMainLightConstants(host::CommandBuffer& commands, const PipelineContex
     const host::Light& light = *visible.light;
     const Vector4 direction = GetDirectionToLight(visible);
     const Vector3 forward = context.camera->GetTransform()->GetForward();
+    RBatchGlobalBuffers::SetLightData({0, 0, 1, 0});
+    RBatchGlobalBuffers::SetMainLightDirection(direction);
+    RBatchGlobalBuffers::SetMainLightColor(visible.finalColor.ToVector4());
     commands.SetGlobalVector(ids.mainLightDirection, direction);
     commands.SetGlobalColor(ids.mainLightColor, visible.finalColor);
     commands.SetGlobalVector(ids.mainLightDirectionForCamera, {forward.x, -forward.y, forward.z, 0});

@@ -1,6 +1,7 @@
 #include "render/pipeline/forward/forward_render.h"
 
 #include "object/engine.h"
+#include "render/batch/engine.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/features.h"
 #include "render/pipeline/forward/hiz.h"
@@ -23,6 +24,7 @@ void ForwardRender::MonitorRenderBegin(host::RenderContext& context, CameraList 
     pipelineContext.AssemblySetting();
     pipelineContext.context = &context;
     pipelineContext.cameras = cameras;
+    RBatchEngine::OnMonitorRender();
     Execute(ProcessStep::MonitorRenderBegin);
 
     pipelineContext.monitorAttributeFlags.clear();
@@ -70,6 +72,7 @@ void ForwardRender::CameraRender(host::Camera& camera) {
     pipelineContext.SetAttributeFlags(flags);
     pipelineContext.isLastCameraOfTarget = flags.size() == 1;
     depthMap.CalcDepthDrawMode(pipelineContext);
+    RBatchEngine::OnCameraRender(pipelineContext);
     Execute(ProcessStep::CamerRender);
     earlyDrawPass.OnCameraRenderExecuteComplete(pipelineContext);
 }

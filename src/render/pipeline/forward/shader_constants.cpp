@@ -3,6 +3,7 @@
 #include "host/gfx/graphics.h"
 #include "host/loop/time.h"
 #include "host/scene/transform.h"
+#include "render/batch/global_buffers.h"
 #include "render/pipeline/context.h"
 #include "ui/canvas/render_manager.h"
 
@@ -30,6 +31,7 @@ bool IsLinear() {
 }
 
 void OnMonitorRender() {
+    RBatchShaderConstants::OnMonitorRender();
     host::ShaderGlobals& globals = host::ShaderGlobals::Get();
     const Vector4 time = ShaderConstants::GetTimeVector(host::Time::GetTime());
     const Color ambient = ShaderConstants::GetGlossyEnvironmentColor();
@@ -41,6 +43,7 @@ void OnMonitorRender() {
 }
 
 void OnCameraRender(const PipelineContext& context) {
+    RBatchShaderConstants::OnCameraRenderBegin(context);
     host::ShaderGlobals& globals = host::ShaderGlobals::Get();
     const host::Transform& pose = *context.camera->GetTransform();
     const Vector2 size = context.camera->GetPixelRect().GetSize();

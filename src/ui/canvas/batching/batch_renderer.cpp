@@ -6,6 +6,7 @@
 #include "object/engine.h"
 #include "object/game_layers.h"
 #include "object/game_objects.h"
+#include "render/batch/shaders.h"
 #include "render/objects/components/mesh_filter.h"
 #include "render/objects/components/mesh_renderer.h"
 #include "render/objects/converter.h"
@@ -143,6 +144,8 @@ void RGUIBatchRenderer::SetMaterialInBatchDraw(const RGUIBatchLook& look) {
         RGUIRenderManager::ReleaseRBatchRenderMaterial(rbatchMaterial);
         rbatchMaterial = RGUIRenderManager::GetRBatchRenderMaterial(*look.material);
     }
+    const bool isDefault = look.material == RGUICore::defaultRGUIMaterial;
+    if (!isDefault) RBatchShaders::SyncMaterialData(*look.material, *rbatchMaterial);
     for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) {
         if (look.textures[slot])
             rbatchMaterial->SetTexture(RGUIPropertyID::UIMainTexs[slot], look.textures[slot].Get());
@@ -152,6 +155,11 @@ void RGUIBatchRenderer::SetMaterialInBatchDraw(const RGUIBatchLook& look) {
     }
     rbatchMaterial->SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
     meshRenderer->SetSharedMaterial(rbatchMaterial.Get());
+
+    RBatchMaterial& batchMaterial = meshRenderer->batchData.batchMaterial;
+    if (!isDefault && batchMaterial.materialBatchTextures && look.textures[0])
+        batchMaterial.SetTexture(RGUIPropertyID::UIMainTex, dynamic_cast<RTexture2D*>(look.textures[0].Get()));
+    bootLook = batchMaterial.GetBatchForwardIndex() < 0 ? std::optional(look) : std::nullopt;
 }
 
 // The mesh
@@ -216,6 +224,8 @@ void RGUIBatchRenderer::OnRenderUpdate() {
     if (coversScreen) RGUICanvasManager::OnFullRendererRendererDraw();
     SetCulling(RGUICanvasManager::IsGlobalCulling());
     UpdateTextures();
+    if (bootLook && bootLook->material && bootLook->material->GetShader() != rbatchMaterial->GetShader())
+        SetMaterialInBatchDraw(RGUIBatchLook(*bootLook));
 }
 
 void RGUIBatchRenderer::Release() {
@@ -232,6 +242,7 @@ void RGUIBatchRenderer::Release() {
     }
     RGUIRenderManager::ReleaseRguiCloneMaterial(std::exchange(rguiMaterial, nullptr));
     RGUIRenderManager::ReleaseRBatchRenderMaterial(std::exchange(rbatchMaterial, nullptr));
+    bootLook.reset();
     materialTextures = useTextures = {};
 }
 

@@ -76,6 +76,8 @@ private:
     RGUIBatchLook::Textures useTextures;
     /// Its own material while the batch renderer draws.
     Ref<RMaterial> rbatchMaterial;
+    /// What that was made from, while it has the boot shader, which the batch pipeline cannot draw with.
+    std::optional<RGUIBatchLook> bootLook;
 
     CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
     int lastIndexCount = 0;

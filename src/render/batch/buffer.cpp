@@ -1,0 +1,197 @@
+#include "render/batch/buffer.h"
+
+#include <algorithm>
+
+#include "core/logs.h"
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "render/batch/command_buffer.h"
+#include "render/objects/compute_buffer.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/gl/uploads.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+namespace {
+
+using enum BatchBufferType;
+
+constexpr int kRowCount = RBatchCore::bufferFloat4Count;
+constexpr int kRowSize = sizeof(Vector4);
+
+struct State {
+    /// Oldest first.
+    std::vector<std::shared_ptr<BufferTextureGroupItem>> groups;
+    // These last for the process.
+    std::vector<Ref<RComputeBuffer>> cbufferPool;
+    std::vector<Ref<RComputeBuffer>> structBufferPool;
+    int64_t lastSerial = 0;
+};
+
+/// Buffers that are statics themselves come back to it as the process ends.
+State& state = *new State;
+
+std::vector<Ref<RComputeBuffer>>& GetPool(BatchBufferType form) {
+    return form == StructBuffer ? state.structBufferPool : state.cbufferPool;
+}
+
+Ref<RComputeBuffer> TakeGpuBuffer(BatchBufferType form) {
+    std::vector<Ref<RComputeBuffer>>& pool = GetPool(form);
+    if (pool.empty()) {
+        return MakeRef<RComputeBuffer>(
+            kRowCount, kRowSize,
+            form == StructBuffer ? host::GpuBufferKind::Structured : host::GpuBufferKind::Constant);
+    }
+    static constexpr Vector4 kZeros[kRowCount] = {};
+    Ref<RComputeBuffer> buffer = std::move(pool.back());
+    pool.pop_back();
+    buffer->SetData(kZeros);
+    return buffer;
+}
+
+host::TextureFormat GetTexelFormat(bool isUseHalf) {
+    return isUseHalf ? host::TextureFormat::RGBAHalf : host::TextureFormat::RGBAFloat;
+}
+
+const RGLCore::TextureFormatDesc* GetGLFormat(bool isUseHalf) {
+    return RGLCore::GetGLTextureFormatDesc(host::GetGraphicsFormat(GetTexelFormat(isUseHalf), false));
+}
+
+void SampleExactly(RTexture& texture) {
+    texture.SetFilterMode(host::FilterMode::Point);
+    texture.SetWrapMode(host::TextureWrapMode::Clamp);
+}
+
+std::shared_ptr<BufferTextureGroupItem> CreateGroup(int bufferProperytID, bool isUseHalf) {
+    const bool isGLTexture = GetGLFormat(isUseHalf) != nullptr;
+    if (isGLTexture) RGLUploads::StopDefaultUpload();
+    const auto array = MakeRef<RTexture2DArray>(kRowCount, 1, BufferTextureGroupItem::textureCount,
+                                                GetTexelFormat(isUseHalf), 1, true);
+    SampleExactly(*array);
+    array->Apply(false, false);
+    if (isGLTexture) RGLUploads::ResumeDefaultUpload();
+    return std::make_shared<BufferTextureGroupItem>(BufferTextureGroupItem{bufferProperytID, isUseHalf, array});
+}
+
+}  // namespace
+
+void RBatchBufferTextureGroups::OnGameStop() {
+    for (const auto& group : std::exchange(state.groups, {})) RObject::Destroy(group->texture2DArray);
+}
+
+std::shared_ptr<BufferTextureGroupItem> RBatchBufferTextureGroups::GetOrCreateBatchTextureGroup(int bufferProperytID,
+                                                                                                bool isUseHalf,
+                                                                                                int& textureIndex) {
+    const auto found = std::ranges::find_if(state.groups, [&](const auto& group) {
+        return group->bufferProperytID == bufferProperytID && group->isUseHalf == isUseHalf &&
+               std::ranges::count(group->isUsingSlots, false) > 0;
+    });
+    const auto group =
+        found != state.groups.end() ? *found : state.groups.emplace_back(CreateGroup(bufferProperytID, isUseHalf));
+    textureIndex = static_cast<int>(std::ranges::find(group->isUsingSlots, false) - group->isUsingSlots.begin());
+    group->isUsingSlots[textureIndex] = true;
+    return group;
+}
+
+RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID)
+    : bufferType(bufferType), bufferProperytID(bufferProperytID), serial(++state.lastSerial) {
+    ++RBatchBuffers::totalBufferCount;
+    if (bufferType == Texture) {
+        CreateTexture();
+    } else if (bufferType == NoneBuffer) {
+        cacheData = MakeBatchRows();
+    } else {
+        cbuffer = TakeGpuBuffer(bufferType);
+    }
+}
+
+RBatchBuffer::~RBatchBuffer() {
+    --RBatchBuffers::totalBufferCount;
+    if (cbuffer) GetPool(bufferType).push_back(cbuffer);
+    if (textureGroup) textureGroup->isUsingSlots[textureIndex] = false;
+    RObject::Destroy(texture);
+}
+
+void RBatchBuffer::CreateTexture() {
+    const int id = bufferProperytID;
+    // Matrices need every bit; colours and slice numbers do not.
+    isUseHalf = id == RBatchCore::materialBufferID || id == RBatchCore::materialDynamicBufferID ||
+                id == RBatchCore::textureIndexBufferID;
+    glTextureFormatDesc = GetGLFormat(isUseHalf);
+    texture = MakeRef<RTexture2D>(kRowCount, 1, GetTexelFormat(isUseHalf), 1, true);
+    SampleExactly(*texture);
+    texture->Apply(false, RGLEngine::IsUseGL() && glTextureFormatDesc);
+    if (id == RBatchCore::materialBufferID || id == RBatchCore::batchBufferID)
+        textureGroup = RBatchBufferTextureGroups::GetOrCreateBatchTextureGroup(id, isUseHalf, textureIndex);
+}
+
+void RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int length) {
+    if (data.size() != kRowCount || offset < 0 || length < 1 || length > kRowCount - offset) {
+        if (SystemInfos::s_isInsideNetWork)
+            Log::Error("[RBatchBuffer] UpdateData BigBug!!!, 参数无效: {0}, {1}, {2}", data.size(), offset, length);
+        return;
+    }
+    ++RBatchBuffers::totalUpdateCount;
+    if (bufferType == Texture) {
+        if (texture) UploadTexture(data, offset, length);
+    } else if (bufferType == NoneBuffer) {
+        std::ranges::copy(data.subspan(offset, length), cacheData.begin() + offset);
+    } else if (bufferType != StructBuffer && RGLEngine::IsUseGL()) {
+        RGLUploads::UploadCBufferData(*cbuffer, offset * kRowSize, BytesOf(data.subspan(offset, length)));
+    } else {
+        cbuffer->SetData(data);
+    }
+}
+
+void RBatchBuffer::ConvertToHalves(std::span<const Vector4> data, int offset, int length) {
+    if (!textureHalfData.IsCreated()) {
+        textureHalfData = MakeBatchRows<HalfRow>();
+        textureFloatData = MakeBatchRows();
+    }
+    for (int row = offset; row < offset + length; ++row) {
+        for (int i = 0; i < 4; ++i) {
+            const float value = data[row][i];
+            if (std::exchange(textureFloatData[row][i], value) != value) textureHalfData[row][i] = FloatToHalf(value);
+        }
+    }
+}
+
+void RBatchBuffer::UploadTexture(std::span<const Vector4> data, int offset, int length) {
+    if (isUseHalf) ConvertToHalves(data, offset, length);
+    const ByteSpan texels = isUseHalf ? BytesOf(textureHalfData.AsSpan()) : BytesOf(data);
+    RTexture2DArray* array = textureGroup ? textureGroup->texture2DArray.Get() : nullptr;
+
+    if (glTextureFormatDesc) {
+        const std::size_t texelSize = texels.size() / kRowCount;
+        const ByteSpan range = texels.subspan(offset * texelSize, length * texelSize);
+        if (!array)
+            return RGLUploads::UploadTexture2DUnCompressedSubData(*texture, *glTextureFormatDesc, range, offset, 0,
+                                                                  length, 1);
+        return RGLUploads::UploadTexture2dArrayUnCompressedSubData(*array, textureIndex, *glTextureFormatDesc, range,
+                                                                   offset, 0, length, 1);
+    }
+    if (array && !RBatchCore::isGraphicCopyInGPU) {
+        return WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            "[RBatchBufferTextureGroups] UploadTextureDataInDefault, BigBug!!！应使用UploadTextureDataInGL方式");
+    }
+    texture->LoadRawTextureData(texels);
+    texture->Apply(false, false);
+    if (array) host::Texture::Copy(*texture->GetHostTexture(), 0, 0, *array->GetHostTexture(), textureIndex, 0);
+}
+
+void RBatchBuffer::BindBuffer(RBatchCommandBuffer& cmd, int rangeOffset, int rangeLength) const {
+    switch (bufferType) {
+        case CBuffer: return cmd.SetGlobalConstantBuffer(*cbuffer, bufferProperytID, 0, kRowCount * kRowSize);
+        case RangeCBuffer:
+            return cmd.SetGlobalConstantBuffer(*cbuffer, bufferProperytID, rangeOffset * kRowSize,
+                                               rangeLength * kRowSize);
+        case StructBuffer: return cmd.SetGlobalBuffer(bufferProperytID, *cbuffer);
+        case Texture:
+            if (textureGroup) return cmd.SetGlobalTexture(bufferProperytID, textureGroup->texture2DArray.Get());
+            return cmd.SetGlobalTexture(bufferProperytID, texture.Get());
+        case NoneBuffer: return;
+    }
+}
+
+}  // namespace skiff

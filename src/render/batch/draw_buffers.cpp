@@ -1,0 +1,342 @@
+#include "render/batch/draw_buffers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/frame_time.h"
+#include "core/logs.h"
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "host/scene/transform.h"
+#include "render/batch/buffer.h"
+#include "render/batch/engine.h"
+#include "render/batch/shaders.h"
+#include "render/batch/textures.h"
+#include "render/objects/components/renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+
+namespace skiff {
+namespace {
+
+using DynamicProperty = RBatchRendererData::DynamicProperty;
+
+constexpr int kMaxBuffers = 512;
+constexpr int kMaxUIBuffers = 128;
+/// An offset of 0 tells the shader that there are no dynamic values.
+constexpr int startDynamicBufferOffset = 16;
+// The rows of materials that are no longer used are dropped, with all the others, when there are this many buffers of
+// them and this many seconds have passed.
+constexpr int cleanupMaterialBufferCountLimit = 8;
+constexpr float cleanupMaterialBufferTimeLimit = 60;
+
+struct BufferItem {
+    std::unique_ptr<RBatchBuffer> buffer;
+    NativeArray<Vector4> data = MakeBatchRows();
+    /// The rows written.
+    int length = 0;
+    /// In the families that upload only what is new, the leading rows that the buffer is known to hold.
+    int uploadedLength = 0;
+    /// A copy of those, for the UI.
+    NativeArray<Vector4> uploadedData;
+};
+
+/// The buffers that are bound under one property, filled one after the other.
+class Family {
+public:
+    /// `bufferId` depends on the run's form, so it is read when a buffer is made.
+    Family(std::string_view operation, const int& bufferId, int capacity, int firstRow = 0)
+        : operation(operation), bufferId(&bufferId), capacity(capacity), firstRow(firstRow) {}
+
+    /// Starts again at the first buffer.
+    void Rewind() { usedCount = 0; }
+    void Dispose() {
+        Rewind();
+        items.clear();
+    }
+
+    /// No rows when the family is full.
+    RBatchRows Append(int stride) {
+        if (usedCount == 0 || items[usedCount - 1].length + stride > RBatchCore::bufferFloat4Count) {
+            if (!TryBeginBuffer()) return {};
+        }
+        int& length = items[usedCount - 1].length;
+        return {usedCount - 1, std::exchange(length, length + stride), stride};
+    }
+
+    std::span<Vector4> At(const RBatchRows& rows) {
+        return items[rows.index].data.AsSpan().subspan(rows.offset, rows.stride);
+    }
+    const RBatchBuffer& GetBuffer(const RBatchRows& rows) const { return *items[rows.index].buffer; }
+    std::span<BufferItem> GetUsed() { return std::span(items).first(usedCount); }
+
+    void UploadAll() {
+        for (BufferItem& item : GetUsed()) item.buffer->UpdateData(item.data, 0, item.length);
+    }
+
+private:
+    bool TryBeginBuffer() {
+        if (usedCount == capacity) {
+            WebGLLogs::LogError(WebGLLogType::Error_One,
+                                Format("[RBatchDrawBuffers] {0}, BigBug!!! Buffer大小超出设计！ {1}, {2}", operation,
+                                       usedCount - 1, capacity));
+            return false;
+        }
+        if (usedCount == std::ssize(items)) items.push_back({.buffer = RBatchBuffers::CreateBuffer(*bufferId)});
+        items[usedCount++].length = firstRow;
+        return true;
+    }
+
+    std::string_view operation;
+    const int* bufferId;
+    int capacity;
+    int firstRow;
+    std::vector<BufferItem> items;
+    int usedCount = 0;
+};
+
+struct SharedMaterialItem {
+    RBatchRows rows;
+    /// Its values of the shader's dynamic properties, once a renderer has needed them.
+    std::vector<Vector4> dynamicData;
+};
+
+struct State {
+    bool isInitialize = false;
+    Family batchBuffers{"TryCreateBatchBuffer", RBatchCore::batchBufferID, kMaxBuffers};
+    Family uiBatchBuffers{"TryCreateUIBatchBuffer", RBatchCore::materialBufferID, kMaxUIBuffers};
+    Family materialBuffers{"TryCreateSharedMaterialBuffer", RBatchCore::materialBufferID, kIntMax};
+    Family materialDynamicBuffers{"TryCreateMaterialDynamicBuffer", RBatchCore::materialDynamicBufferID, kMaxBuffers,
+                                  startDynamicBufferOffset};
+    Family materialTextureIndexBuffers{"TryCreateMaterialTextureIndexBuffer", RBatchCore::textureIndexBufferID,
+                                       kMaxBuffers};
+    /// By material id.
+    std::vector<SharedMaterialItem> sharedMaterials;
+    float lastCleanupMaterialBufferTime = 0;
+    /// The vertices of UI batches are in world space, so they all share one record.
+    RBatchRows identityRecord;
+    const RBatchRendererData* lastBatchRendererData = nullptr;
+};
+State state;
+
+int GetMaterialStride(const RBatchMaterial& material) {
+    return RBatchCore::CaclcCBufferAlignment(RBatchShaders::GetShaderPropertyCount(material.shader.Get()));
+}
+
+RBatchRows AppendMaterial(Family& family, const RMaterial& material, int stride) {
+    const RBatchRows rows = family.Append(stride);
+    if (rows.Exists()) RBatchShaders::GetMaterialData(material, material.GetShader(), family.At(rows));
+    return rows;
+}
+
+/// Null for a material that has no rows.
+SharedMaterialItem* TryCreateSharedMaterialBuffer(const RBatchMaterial& material) {
+    const int id = material.sharedMaterialId;
+    if (id < 1 || id >= std::ssize(state.sharedMaterials) || !material.sharedMaterial) return nullptr;
+    SharedMaterialItem& item = state.sharedMaterials[id];
+    if (item.rows.Exists()) return &item;
+    const int stride = GetMaterialStride(material);
+    if (stride == 0) return nullptr;
+    item.rows = AppendMaterial(state.materialBuffers, *material.sharedMaterial, stride);
+    return &item;
+}
+
+RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, SharedMaterialItem& shared) {
+    if (RBatchCore::HasDynamicUniforms() && data.IsUseSharedDynamicPropertyBuffer(state.lastBatchRendererData))
+        return state.lastBatchRendererData->materialDynamicBuffer;
+    const RBatchMaterial& material = data.batchMaterial;
+    const RBatchShaderItem* layout = material.shader ? material.shader->GetBatchShaderItem() : nullptr;
+    if (!layout || layout->dynamicPropertys.empty()) return {};
+    if (shared.dynamicData.size() != layout->dynamicPropertys.size()) {
+        shared.dynamicData.resize(layout->dynamicPropertys.size());
+        RBatchShaders::GetMaterialDyanmicData(*material.sharedMaterial, material.shader.Get(), shared.dynamicData);
+    }
+
+    const RBatchRows rows =
+        state.materialDynamicBuffers.Append(RBatchCore::CaclcCBufferAlignment(std::ssize(shared.dynamicData)));
+    if (!rows.Exists()) return rows;
+    const std::span<Vector4> values = state.materialDynamicBuffers.At(rows);
+    std::ranges::copy(shared.dynamicData, values.begin());
+    for (const auto& [id, value] : data.dynamicPropertyDic) {
+        if (const int slot = layout->FindDynamicSlot(id); slot >= 0) values[slot] = value;
+    }
+    return rows;
+}
+
+RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
+    RBatchMaterial& material = data.batchMaterial;
+    if (!material.materialBatchTextures) return {};
+    const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
+    if (RBatchCore::HasDynamicUniforms() && !hasChanged &&
+        data.IsUseSharedTextureIndexBuffer(state.lastBatchRendererData))
+        return state.lastBatchRendererData->materialTextureIndexBuffer;
+
+    Family& family = state.materialTextureIndexBuffers;
+    const RBatchRows rows =
+        family.Append(RBatchCore::CaclcCBufferAlignment(material.materialBatchTextures->GetPropertyCount()));
+    if (rows.Exists()) RBatchTextures::CopyIndexToDestBuffer(material, family.At(rows));
+    return rows;
+}
+
+Vector4* WriteRows(const Matrix4x4& matrix, Vector4* row) {
+    const auto& [a, b, c, d] = matrix.columns;
+    *row++ = {a.x, b.x, c.x, d.x};
+    *row++ = {a.y, b.y, c.y, d.y};
+    *row++ = {a.z, b.z, c.z, d.z};
+    *row++ = {a.w, b.w, c.w, d.w};
+    return row;
+}
+
+RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
+    if (data.isUIBatchRenderer && state.identityRecord.Exists()) return state.identityRecord;
+    const RBatchRows rows = state.batchBuffers.Append(RBatchCore::strideFloat4Count);
+    if (!rows.Exists()) return rows;
+    if (data.isUIBatchRenderer) state.identityRecord = rows;
+
+    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
+    Vector4* row = WriteRows(localToWorld, state.batchBuffers.At(rows).data());
+    row = WriteRows(localToWorld.InverseAffine(), row);
+    *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
+    *row++ = data.batchParam1;
+    *row++ = data.batchParam2;
+    *row++ = data.batchParam3;
+    *row = data.batchParam4;
+    return rows;
+}
+
+void TryCleanupMaterailBuffer() {
+    const float now = SRPTime::GetFrameTime();
+    if (std::ssize(state.materialBuffers.GetUsed()) < cleanupMaterialBufferCountLimit ||
+        now - state.lastCleanupMaterialBufferTime < cleanupMaterialBufferTimeLimit) {
+        return;
+    }
+    state.lastCleanupMaterialBufferTime = now;
+    std::ranges::fill(state.sharedMaterials, SharedMaterialItem{});
+    state.materialBuffers.Dispose();
+}
+
+/// Most frames have the same UI rows as the last.
+void UploadIfChanged(BufferItem& item) {
+    if (!item.uploadedData.IsCreated()) item.uploadedData = MakeBatchRows();
+    const std::size_t byteCount = item.length * sizeof(Vector4);
+    if (item.length <= item.uploadedLength && std::memcmp(item.data.data(), item.uploadedData.data(), byteCount) == 0)
+        return;
+    item.buffer->UpdateData(item.data, 0, item.length);
+    std::copy_n(item.data.data(), item.length, item.uploadedData.data());
+    item.uploadedLength = item.length;
+}
+
+void UploadNewRows(BufferItem& item) {
+    const int first = std::exchange(item.uploadedLength, item.length);
+    if (first < item.length) item.buffer->UpdateData(item.data, first, item.length - first);
+}
+
+bool AreDynamicValuesKept() {
+    return state.isInitialize && RBatchEngine::isUseRBatchDraw;
+}
+
+void Store(RGUIRenderer& renderer, int id, const Vector4& value) {
+    if (!AreDynamicValuesKept()) return;
+    std::vector<DynamicProperty>& properties = renderer.batchData.dynamicPropertyDic;
+    const auto found = std::ranges::find(properties, id, &DynamicProperty::id);
+    (found != properties.end() ? *found : properties.emplace_back()) = {id, value};
+}
+
+}  // namespace
+
+void RBatchDrawBuffers::Initialize() {
+    state.isInitialize = true;
+}
+
+void RBatchDrawBuffers::OnGameStop() {
+    state = {};
+}
+
+void RBatchDrawBuffers::StartUpdateBatch() {
+    if (const int materialCount = MaterialDatas::GetMaterialDataCount();
+        std::ssize(state.sharedMaterials) < materialCount)
+        state.sharedMaterials.assign(materialCount, {});
+    TryCleanupMaterailBuffer();
+    for (Family* family : {&state.batchBuffers, &state.uiBatchBuffers, &state.materialDynamicBuffers,
+                           &state.materialTextureIndexBuffers}) {
+        family->Rewind();
+    }
+    state.identityRecord = {};
+    state.lastBatchRendererData = nullptr;
+}
+
+void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
+    const RBatchMaterial& material = data.batchMaterial;
+    data.materialBuffer = data.materialDynamicBuffer = {};
+    if (data.isUIBatchRenderer) {
+        data.materialBuffer = AppendMaterial(state.uiBatchBuffers, *material.material, GetMaterialStride(material));
+    } else if (SharedMaterialItem* shared = TryCreateSharedMaterialBuffer(material)) {
+        data.materialBuffer = shared->rows;
+        if (!data.dynamicPropertyDic.empty())
+            data.materialDynamicBuffer = TryCreateMaterialDynamicBuffer(data, *shared);
+    }
+    data.materialTextureIndexBuffer = TryCreateMaterialTextureIndexBuffer(data);
+    data.batchBuffer = TryCreateBatchBuffer(data);
+    state.lastBatchRendererData = &data;
+}
+
+void RBatchDrawBuffers::StopUpdateBatch() {
+    state.batchBuffers.UploadAll();
+    for (BufferItem& item : state.uiBatchBuffers.GetUsed()) UploadIfChanged(item);
+    for (BufferItem& item : state.materialBuffers.GetUsed()) UploadNewRows(item);
+    if (!RBatchCore::HasDynamicUniforms()) state.materialDynamicBuffers.UploadAll();
+    state.materialTextureIndexBuffers.UploadAll();
+}
+
+const RBatchBuffer& RBatchDrawBuffers::GetBatchBuffer(const RBatchRendererData& data) {
+    return state.batchBuffers.GetBuffer(data.batchBuffer);
+}
+
+const RBatchBuffer& RBatchDrawBuffers::GetMaterialBuffer(const RBatchRendererData& data) {
+    return (data.isUIBatchRenderer ? state.uiBatchBuffers : state.materialBuffers).GetBuffer(data.materialBuffer);
+}
+
+const RBatchBuffer& RBatchDrawBuffers::GetMaterialDynamicBuffer(const RBatchRendererData& data) {
+    return state.materialDynamicBuffers.GetBuffer(data.materialDynamicBuffer);
+}
+
+const RBatchBuffer& RBatchDrawBuffers::GetMaterialTextureIndexBuffer(const RBatchRendererData& data) {
+    return state.materialTextureIndexBuffers.GetBuffer(data.materialTextureIndexBuffer);
+}
+
+std::span<const Vector4> RBatchDrawBuffers::GetDynamicRows(const RBatchRendererData& data) {
+    return state.materialDynamicBuffers.At(data.materialDynamicBuffer);
+}
+
+void RBatchDrawBuffers::SetPropertyBlockVector(RGUIRenderer& renderer, int id, const Vector4& value) {
+    const RMaterial* material = renderer.GetSharedMaterial();
+    const RShader* shader = material ? material->GetShader() : nullptr;
+    if (AreDynamicValuesKept() && SystemInfos::s_isInsideNetWork && shader &&
+        RBatchShaders::GetShaderDynamicPropertySlotIndex(shader, id) < 0) {
+        return Log::Error("[RBatchDrawBuffers] SetPropertyBlockVector, BigBug!!! 使用了未定义的动态属性: {0}, {1}, {2}",
+                          material->GetName(), shader->GetName(), id);
+    }
+    Store(renderer, id, value);
+}
+
+void RBatchDrawBuffers::SetPropertyBlockColor(RGUIRenderer& renderer, int id, const Color& value) {
+    SetPropertyBlockVector(renderer, id, RBatchShaders::ToActiveColorSpace(value));
+}
+
+void RBatchDrawBuffers::SetPropertyBlockFloat(RGUIRenderer& renderer, int id, float value) {
+    SetPropertyBlockVector(renderer, id, {value, 0, 0, 0});
+}
+
+void RBatchDrawBuffers::SetPropertyBlockInt(RGUIRenderer& renderer, int id, int value) {
+    SetPropertyBlockFloat(renderer, id, static_cast<float>(value));
+}
+
+void RBatchDrawBuffers::RemovePropertyBlock(RGUIRenderer& renderer, int id) {
+    std::erase_if(renderer.batchData.dynamicPropertyDic, [&](const DynamicProperty& each) { return each.id == id; });
+}
+
+void RBatchDrawBuffers::ClearPropertyBlock(RGUIRenderer& renderer) {
+    renderer.batchData.dynamicPropertyDic.clear();
+}
+
+}  // namespace skiff

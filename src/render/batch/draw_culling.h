@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+namespace skiff {
+
+class BasePipelineContext;
+class RGUIRenderer;
+struct RBatchRendererData;
+
+/// Keeps the renderers that take part in batch drawing, and makes each camera's draw list from them.
+class RBatchDrawCulling {
+public:
+    /// Further renderers are not drawn.
+    static constexpr int kMaxRenderers = 8192;
+
+    /// The tests, in the order they are made.
+    enum class InvisibleReason {
+        None,
+        Layer,
+        RenderingLayerMask,
+        ForceRenderingOff,
+        AssetsException,
+        RBatchForwardPass,
+        Frustum
+    };
+
+    static void OnGameStop();
+    /// Only one that is active and enabled.
+    static void TryAddCullingRenderer(RGUIRenderer& renderer);
+    static void TryRemoveCullingRenderer(RGUIRenderer& renderer);
+    static int GetCullingCount();
+
+    /// Also marks which renderers are visible in this frame.
+    static void UpdateCulling(BasePipelineContext& context);
+    /// What the current camera draws, in order.
+    static std::vector<RBatchRendererData*>& GetDrawRenderers();
+};
+
+}  // namespace skiff

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "host/base/ref.h"
+#include "render/batch/types.h"
+
+namespace skiff {
+
+class RGUIRenderer;
+class RMaterial;
+class RShader;
+class RTexture2D;
+struct MaterialBatchTextures;
+
+/// The pass names and skinning keywords, and which passes each shader has.
+class RBatchMaterials {
+public:
+    using PassNameId = skiff::PassNameId;
+    /// A shader's pass for each `PassNameId`, or -1.
+    using PassIndexes = std::array<int, ToUnderlying(PassNameId::Max)>;
+
+    enum KeywordID { ENABLE_SKIN_GPU_SIMPLE, ENABLE_SKIN_GPU_ONE_RUNTIME, ENABLE_SKIN_GPU_SIMPLE_LERP };
+
+    static constexpr PassIndexes kNoPasses{-1, -1, -1, -1, -1, -1, -1};
+
+    static void OnGameStop();
+    static const PassIndexes& GetPassNameIndexs(const RMaterial& material);
+    static int GetPassNameIndex(const RMaterial& material, PassNameId passNameId);
+    /// Empty for an id that names none.
+    static std::string_view GetKeywordName(int keywordID);
+};
+
+/// What the batch renderer needs to know of the material that one renderer draws with.
+class RBatchMaterial {
+public:
+    struct OverrideRTextureItem {
+        int nameId = 0;
+        Ref<RTexture2D> texture;
+        int slotIndex = 0;
+    };
+
+    void Clear();
+    /// `renderer` may be null. Batch textures are prepared only while the batch pipeline draws, unless forced.
+    void SetMaterial(RMaterial* value, const RGUIRenderer* renderer, bool isForceUseBatchTexture);
+
+    int GetPassIndex(PassNameId passNameId) const { return passNameIndexs[ToUnderlying(passNameId)]; }
+    int GetBatchForwardIndex() const { return GetPassIndex(PassNameId::RBatch_Forward); }
+
+    void EnableKeyword(int keywordID) { SetKeyword(keywordID, true); }
+    void DisableKeyword(int keywordID) { SetKeyword(keywordID, false); }
+
+    /// On a shared material this changes the material. On any other it overrides a batch texture for this renderer
+    /// alone, until it is set to null.
+    void SetTexture(int nameId, RTexture2D* texture);
+    RTexture2D* GetOverrideRTexture(int nameId) const;
+    /// The override for a slot of the batch textures, or else the shared material's texture.
+    RTexture2D* GetDrawnTexture(int slotIndex) const;
+
+    /// The shared material itself, or a clone.
+    Ref<RMaterial> material;
+    /// Null for a material that is not from the material database.
+    Ref<RMaterial> sharedMaterial;
+    Ref<RShader> shader;
+    int sharedMaterialId = 0;
+    int keywordIndex = 0;
+    /// Bit i is the skinning keyword i.
+    int dynamicKeywordFlag = 0;
+    bool isUseBatchMaterial = false;
+    bool isCanKeywordCombined = false;
+    /// The clone's cull mode was turned round because its renderer is mirrored.
+    bool isCullModeSwapped = false;
+    RBatchMaterials::PassIndexes passNameIndexs = RBatchMaterials::kNoPasses;
+    std::shared_ptr<MaterialBatchTextures> materialBatchTextures;
+    std::vector<OverrideRTextureItem> overrideBatchTextures;
+
+private:
+    void SetKeyword(int keywordID, bool isEnabled);
+    void Report(std::string_view text, const RGUIRenderer* renderer) const;
+};
+
+}  // namespace skiff

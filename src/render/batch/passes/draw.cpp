@@ -1,0 +1,201 @@
+#include "render/batch/passes/draw.h"
+
+#include "core/logs.h"
+#include "core/system_infos.h"
+#include "host/scene/transform.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/command_buffer.h"
+#include "render/batch/core.h"
+#include "render/batch/draw_buffers.h"
+#include "render/batch/draw_culling.h"
+#include "render/batch/dynamic_batch.h"
+#include "render/batch/engine.h"
+#include "render/batch/shaders.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/mesh.h"
+#include "render/objects/texture.h"
+#include "render/pipeline/util.h"
+
+namespace skiff {
+namespace {
+
+using enum PassNameId;
+using DrawFlag = RBatchDrawPass::DrawFlag;
+using DrawRangeType = RBatchDrawPass::DrawRangeType;
+
+constexpr int kLastOpaqueQueue = 2900;
+constexpr RenderingLayerMask defaultRenderingLayerMask =
+    RenderingLayerMask::Default | RenderingLayerMask::DefaultLimitInPQ | RenderingLayerMask::DefaultLimitInGQ |
+    RenderingLayerMask::DefaultLimitInNQ;
+
+struct DrawRange {
+    void Include(int index) {
+        if (begin == end) begin = index;
+        end = index + 1;
+    }
+
+    int begin = 0;
+    int end = 0;
+};
+
+std::array<DrawRange, static_cast<int>(DrawRangeType::Max)> drawRanges;
+
+DrawRange& GetRange(DrawRangeType type) {
+    return drawRanges[static_cast<int>(type)];
+}
+
+/// -1 when the shader has none.
+int GetShaderPass(const RBatchRendererData& data, PassNameId passName) {
+    const PassNameId withEffect = passName == RBatch_Forward    ? RBatch_Forward_PostEffect
+                                  : passName == RBatch_ToonEdge ? RBatch_ToonEdge_PostEffect
+                                                                : passName;
+    const int pass = data.isUsePostEffect ? data.batchMaterial.GetPassIndex(withEffect) : -1;
+    return pass >= 0 ? pass : data.batchMaterial.GetPassIndex(passName);
+}
+
+RMesh& GetMesh(const RBatchRendererData& data, DrawFlag flags) {
+    if (!HasAny(flags, DrawFlag::LOD1 | DrawFlag::LOD2) || !RBatchEngine::isUseMeshLod) return *data.mesh;
+    const int wantedLevel = HasAny(flags, DrawFlag::LOD1) ? 1 : 2;
+    return data.mesh->GetLodLevel() < wantedLevel ? data.mesh->GetTempLodMesh(wantedLevel) : *data.mesh;
+}
+
+void SetDynamicUniforms(RBatchCommandBuffer& cmd, const RBatchRendererData& data) {
+    const RBatchShaderItem& layout = *data.batchMaterial.shader->GetBatchShaderItem();
+    const Vector4* value = RBatchDrawBuffers::GetDynamicRows(data).data();
+    for (const RBatchShaders::PropertyItem& property : layout.dynamicPropertys) {
+        if (const std::optional<int> id = RBatchShaders::TryGetDynamicPropertyID(property.nameId)) {
+            RBatchBindContext::SetGlobalVector4(cmd, *id, *value);
+        } else if (SystemInfos::s_isInsideNetWork) {
+            WebGLLogs::LogError(WebGLLogType::Error_One,
+                                Format("[RBatchDrawPass] DrawRenderers，找不到对应的动态属性: {0}, {1}",
+                                       layout.shaderName, property.nameId));
+        }
+        ++value;
+    }
+}
+
+void BindRows(RBatchCommandBuffer& cmd, const RBatchRendererData& data) {
+    const RBatchRows &record = data.batchBuffer, &material = data.materialBuffer;
+    const RBatchRows &dynamic = data.materialDynamicBuffer, &slices = data.materialTextureIndexBuffer;
+    RBatchBindContext::BindBatchBuffer(cmd, RBatchDrawBuffers::GetBatchBuffer(data), record.offset, record.stride);
+    RBatchBindContext::BindMaterialBuffer(cmd, RBatchDrawBuffers::GetMaterialBuffer(data), material.offset,
+                                          material.stride);
+    if (dynamic.Exists() && RBatchCore::HasDynamicUniforms()) {
+        SetDynamicUniforms(cmd, data);
+    } else if (dynamic.Exists()) {
+        RBatchBindContext::BindMaterialDynamicBuffer(cmd, RBatchDrawBuffers::GetMaterialDynamicBuffer(data),
+                                                     dynamic.offset, dynamic.stride);
+    }
+    if (slices.Exists()) {
+        RBatchBindContext::BindMaterialTextureIndexBuffer(cmd, RBatchDrawBuffers::GetMaterialTextureIndexBuffer(data),
+                                                          slices.offset, slices.stride);
+    }
+    if (RBatchCore::batchBufferType == BatchBufferType::NoneBuffer) {
+        RBatchBindContext::SetGlobalInt(cmd, RBatchCore::isUseMaterialDynamicBufferID, dynamic.Exists() ? 1 : 0);
+    } else {
+        RBatchBindContext::SetBufferOffset(cmd, record.offset, material.offset, dynamic.offset, slices.offset);
+    }
+}
+
+/// Gives the number of renderers that it has dealt with.
+int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, int layers, DrawFlag flags) {
+    const RBatchRendererData& data = *run.front();
+    int pass = GetShaderPass(data, passName);
+    if (pass < 0 || !data.batchBuffer.Exists() || !data.materialBuffer.Exists() || !data.mesh) return 1;
+
+    int instanceCount = RBatchGpuInstance::TryGpuInstance(run, false, layers);
+    int combinedCount = instanceCount > 0 ? 0 : RBatchDynamicBatch::TryDynamicBatch(run, false, layers);
+    if (instanceCount == 0 && combinedCount == 0 && passName == RBatch_Forward)
+        RBatchKeywordBatch::TryUseKeywordBatch(run, layers, instanceCount, combinedCount);
+
+    BindRows(cmd, data);
+    if (data.boneTexture) RBatchBindContext::BindGpuSkinBoneTex(cmd, data.boneTexture.Get());
+    if (combinedCount == 0 && data.updateMeshAction) data.updateMeshAction();
+    RBatchBindContext::BindMaterialBatchTextures(cmd, data.batchMaterial, pass);
+
+    const RMaterial* material = data.batchMaterial.material.Get();
+    if (!data.batchMaterial.shader || data.batchMaterial.shader->IsErrorShader()) {
+        material = MaterialDatas::GetErrorShaderMaterial();
+        if (material) pass = std::max(RBatchMaterials::GetPassNameIndex(*material, RBatch_Forward), 0);
+    }
+    if (!material || !data.mesh) return 1;
+
+    const RMesh& mesh = combinedCount > 0 ? *data.dynamicBatchMesh : GetMesh(data, flags);
+    if (instanceCount > 0) {
+        cmd.DrawMeshInstancedProcedural(mesh, 0, *material, pass, instanceCount);
+    } else {
+        const bool hasRecords = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
+        cmd.DrawMesh(mesh, hasRecords ? Matrix4x4() : data.transform->GetLocalToWorldMatrix(), *material, 0, pass);
+    }
+    return std::max({instanceCount, combinedCount, 1});
+}
+
+}  // namespace
+
+void RBatchDrawPass::StartDraw() {
+    std::vector<RBatchRendererData*>& drawList = RBatchDrawCulling::GetDrawRenderers();
+    drawRanges = {};
+    RBatchDrawBuffers::StartUpdateBatch();
+    int count = 0;
+    for (RBatchRendererData* data : drawList) {
+        // The game's code has run since the culling.
+        if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.material) continue;
+        RBatchDrawBuffers::UpdateBatch(*data);
+        GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
+            .Include(count);
+        drawList[count++] = data;
+    }
+    drawList.resize(count);
+    GetRange(DrawRangeType::All).end = count;
+    RBatchDrawBuffers::StopUpdateBatch();
+}
+
+void RBatchDrawPass::DrawUI(RBatchPipelineContext& context) {
+    DrawRenderers(*RBatchCommandScope(context, "BatchDrawPass (UI)"), DrawRangeType::Transparent, RBatch_Forward,
+                  defaultRenderingLayerMask, DrawFlag::ExteralDrawToonEdge);
+}
+
+void RBatchDrawPass::DrawOpaque(RBatchPipelineContext& context) {
+    DrawRenderers(*RBatchCommandScope(context, "BatchDrawPass (Opaque)"), DrawRangeType::Opaque, RBatch_Forward,
+                  defaultRenderingLayerMask);
+}
+
+void RBatchDrawPass::DrawOcclusionXR(RBatchPipelineContext& context, bool isXRay) {
+    const RBatchCommandScope cmd(context,
+                                 isXRay ? "BatchDrawPass (OcclusionXR Step1)" : "BatchDrawPass (Occlusion Step2)");
+    DrawRenderers(*cmd, DrawRangeType::All, isXRay ? RBatch_OcclusionXRay : RBatch_Forward,
+                  RenderingLayerMask::OcclusionXR);
+}
+
+void RBatchDrawPass::DrawToonEdge(RBatchPipelineContext& context) {
+    if (!RBatchCore::isSupportToonEdge || (context.isMainCamera && RenderPipelineUtil::isForceAllToonEdgeDisable))
+        return;
+    const bool isForced = context.isMainCamera && RenderPipelineUtil::isForceAllToonEdge;
+    DrawRenderers(*RBatchCommandScope(context, "BatchDrawPass (ToonEdge)"), DrawRangeType::All, RBatch_ToonEdge,
+                  isForced ? RenderingLayerMask::ToonEdge : RenderingLayerMask::Default);
+}
+
+void RBatchDrawPass::DrawTransparent(RBatchPipelineContext& context) {
+    DrawRenderers(*RBatchCommandScope(context, "BatchDrawPass (Transparent)"), DrawRangeType::Transparent,
+                  RBatch_Forward, defaultRenderingLayerMask);
+}
+
+void RBatchDrawPass::DrawRenderers(RBatchCommandBuffer& cmd, DrawRangeType rangeType, PassNameId passName,
+                                   RenderingLayerMask layers, DrawFlag flags) {
+    const auto [begin, end] = GetRange(rangeType);
+    const int mask = ToUnderlying(layers);
+    const bool drawsEdges = HasAny(flags, DrawFlag::ExteralDrawToonEdge) && RBatchCore::isSupportToonEdge;
+    for (RBatchRun run = RBatchRun(RBatchDrawCulling::GetDrawRenderers()).subspan(begin, end - begin); !run.empty();) {
+        const RBatchRendererData& data = *run.front();
+        if (!data.IsInLayers(mask)) {
+            run = run.subspan(1);
+            continue;
+        }
+        if (drawsEdges && data.IsInLayers(ToUnderlying(RenderingLayerMask::ToonEdge)))
+            DrawRenderer(cmd, run, RBatch_ToonEdge, mask, flags);
+        run = run.subspan(DrawRenderer(cmd, run, passName, mask, flags));
+    }
+}
+
+}  // namespace skiff

@@ -1,0 +1,161 @@
+#include "render/batch/passes/shadow_project.h"
+
+#include "core/logs.h"
+#include "host/base/log.h"
+#include "host/base/ordered_map.h"
+#include "host/render/camera.h"
+#include "host/scene/transform.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/buffer.h"
+#include "render/batch/global_buffers.h"
+#include "render/batch/passes/draw.h"
+#include "render/batch/render_target.h"
+#include "render/batch/textures.h"
+#include "render/objects/material.h"
+#include "render/objects/mesh.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/culling_utility.h"
+#include "render/pipeline/render_textures.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::string_view kTextureName = "_ProjectionShadowTexture";
+constexpr int kStride = RBatchCore::strideFloat4Count;
+constexpr int kMaxReceivers = RBatchCore::bufferFloat4Count / kStride;
+
+const int shadowMaskID = host::PropertyToId("_ShadowMask");
+const int shadowTextureID = host::PropertyToId(kTextureName);
+
+struct ReceiveDrawItem {
+    int layer = 0;
+    /// None for a receiver that the buffer had no room for.
+    std::optional<int> batchBufferOffset;
+    std::optional<Bounds> bounds;
+};
+
+struct State {
+    const IShadowProjector* projector = nullptr;
+    int shaderPassIndex = -1;
+    RtDimensionSize rtDimensionSize = RtDimensionSize::Full;
+    RBatchMaterial batchMaterial;
+    Ref<RRenderTexture> shadowRt;
+    OrderedMap<const IShadowReceiver*, ReceiveDrawItem> receiveDrawDic;
+    bool isBatchBufferDirty = true;
+    std::unique_ptr<RBatchBuffer> batchBuffer;
+};
+State state;
+
+void CreateShadowTexture(const RBatchPipelineContext& context) {
+    RenderTextures::Descriptor descriptor = RenderTextures::GetColorRtDescriptor(context, state.rtDimensionSize, false);
+    descriptor.colorFormat = host::RenderTextureFormat::R8;
+    state.shadowRt = RenderTextures::GetTemporary(descriptor);
+    state.shadowRt->SetName(kTextureName);
+}
+
+/// A receiver's record holds nothing but its local-to-world matrix.
+void UpdateBuffers() {
+    if (!std::exchange(state.isBatchBufferDirty, false)) return;
+    if (!state.batchBuffer) state.batchBuffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
+    NativeArray<Vector4> rows = MakeBatchRows();
+    int length = 0;
+    for (auto& [node, item] : state.receiveDrawDic) {
+        item.batchBufferOffset.reset();
+        if (length == kMaxReceivers * kStride) continue;
+        std::ranges::copy(node->GetLocalToWorldMatrix().Transpose().columns, rows.begin() + length);
+        item.batchBufferOffset = std::exchange(length, length + kStride);
+    }
+    if (length > 0) state.batchBuffer->UpdateData(rows, 0, length);
+    if (std::ssize(state.receiveDrawDic) > kMaxReceivers) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            Format("[RBatchShaderProjectPass] only the first {0} receivers get shadows", kMaxReceivers));
+    }
+}
+
+bool IsInView(RBatchPipelineContext& context, const IShadowReceiver& node, ReceiveDrawItem& item) {
+    if ((context.camera->GetCullingMask() & ShiftLeft(1, item.layer)) == 0 || !node.IsActive()) return false;
+    if (!item.bounds) item.bounds = node.TryGetBounds();
+    return item.bounds && CPUCullingUtility::TestPlanesAABB(Cameras::GetFrustumPlanes(context), item.bounds->center,
+                                                            item.bounds->extents);
+}
+
+}  // namespace
+
+void RBatchShadowProjectPass::OnGameStop() {
+    RenderTextures::Release(state.shadowRt);
+    state.batchMaterial.Clear();
+    state = {};
+}
+
+void RBatchShadowProjectPass::SetProjector(const IShadowProjector* projector, const RMaterial* shadowReceive,
+                                           RtDimensionSize size) {
+    state.projector = projector;
+    state.rtDimensionSize = size;
+    state.shaderPassIndex =
+        IsAlive(shadowReceive) ? RBatchMaterials::GetPassNameIndex(*shadowReceive, PassNameId::RBatch_Forward) : -1;
+    state.batchMaterial.SetMaterial(projector ? projector->GetMaterial() : nullptr, nullptr, false);
+}
+
+void RBatchShadowProjectPass::AddSceneReceiveNode(const IShadowReceiver& node) {
+    if (state.receiveDrawDic.contains(&node)) {
+        return Log::Error("[RBatchShaderProjectPass] AddSceneReceiveNode, BigBug!!! 重复添加, 可能未正确移除: {0}",
+                          node.GetName());
+    }
+    state.receiveDrawDic[&node].layer = node.GetLayer();
+    state.isBatchBufferDirty = true;
+}
+
+void RBatchShadowProjectPass::RemoveSceneReceiveNode(const IShadowReceiver& node) {
+    // This may make room for one that had none.
+    if (std::ssize(state.receiveDrawDic) > kMaxReceivers) state.isBatchBufferDirty = true;
+    state.receiveDrawDic.erase(&node);
+}
+
+bool RBatchShadowProjectPass::IsCanDraw(const RBatchPipelineContext& context) {
+    return isEnabled && state.projector && context.IsSceneCamera();
+}
+
+void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {
+    if (!IsCanDraw(context)) return;
+    if (!state.shadowRt) CreateShadowTexture(context);
+    const host::Transform& pose = state.projector->GetProjectorTransform();
+    RBatchGlobalBuffers::SeProjectorMatrixVPRow0(
+        CameraUtility::GetGpuPMatrix(state.projector->GetProjectionMatrix(), true) *
+        Matrix4x4::View(pose.GetPosition(), pose.GetRotation()));
+
+    RBatchRenderTarget::PushColorRt(context, state.shadowRt.Get(), RenderBufferAction::ColorOnlyStoreClearColor(),
+                                    RenderBufferAction::DepthMemoryless());
+    {
+        const RBatchCommandScope cmd(context, "ShadowProjectPass (Caster)");
+        // The camera has sent the global rows already, with the last frame's projector in them.
+        RBatchGlobalBuffers::UpdateBuffer(*cmd);
+        RBatchDrawPass::DrawRenderers(*cmd, RBatchDrawPass::DrawRangeType::All, PassNameId::RBatch_ShadowProjection,
+                                      RenderingLayerMask::ShadowCaster, RBatchDrawPass::DrawFlag::LOD2);
+        cmd->SetGlobalTexture(shadowTextureID, state.shadowRt.Get());
+    }
+    RBatchRenderTarget::Pop(context);
+}
+
+void RBatchShadowProjectPass::DrawReceiveShadow(RBatchPipelineContext& context) {
+    RBatchMaterial& material = state.batchMaterial;
+    if (!IsCanDraw(context) || !material.material || state.shaderPassIndex < 0) return;
+    UpdateBuffers();
+    RBatchTextures::UpdateSharedMaterialBatchTextures(material);
+    const RTexture2D* mask =
+        material.materialBatchTextures ? material.materialBatchTextures->GetTexture(shadowMaskID) : nullptr;
+    const bool hasRecords = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
+
+    const RBatchCommandScope cmd(context, "ShadowProjectPass (Receive)");
+    for (auto& [node, item] : state.receiveDrawDic) {
+        const RMesh* mesh = node->GetMesh();
+        if (!item.batchBufferOffset || !IsAlive(mesh) || !IsInView(context, *node, item)) continue;
+        RBatchBindContext::BindBatchBuffer(*cmd, *state.batchBuffer, *item.batchBufferOffset, kStride);
+        RBatchBindContext::BindMaterialBatchTexture(*cmd, material, state.shaderPassIndex, shadowMaskID);
+        RBatchBindContext::SetBufferOffset(*cmd, *item.batchBufferOffset, mask ? mask->textureIndex : 0, 0, 0);
+        cmd->DrawMesh(*mesh, hasRecords ? Matrix4x4() : node->GetLocalToWorldMatrix(), *material.material, 0,
+                      state.shaderPassIndex);
+    }
+}
+
+}  // namespace skiff

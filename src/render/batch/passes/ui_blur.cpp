@@ -1,0 +1,115 @@
+#include "render/batch/passes/ui_blur.h"
+
+#include "host/base/format.h"
+#include "render/batch/render_target.h"
+#include "render/objects/material.h"
+#include "render/pipeline/features/blur.h"
+#include "render/pipeline/render_textures.h"
+
+namespace skiff {
+namespace {
+
+const int offsetsID = host::PropertyToId("_Offsets");
+
+struct Level {
+    /// The globals that its two textures are bound under.
+    int ver, hor;
+    Ref<RRenderTexture> verticalRT, horizontalRT;
+};
+
+struct State {
+    bool isEnabled = false;
+    bool isUseOverrideIntermediate = false;
+    float gaussianMaxRadius = 0;
+    int count = 0;
+    Ref<RRenderTexture> destRt;
+    RtDimensionSize rtSize = RtDimensionSize::Percent30;
+    /// None until it has run.
+    std::optional<std::vector<Level>> m_Pyramid;
+};
+State state;
+
+std::vector<Level> CreatePyramid(Vector2Int size) {
+    const RenderTextures::Descriptor descriptor{size.x, size.y,
+                                                RenderTextures::GetRenderTextureFormat(ColorRtForamt::Default, false)};
+    std::vector<Level> levels;
+    for (int i = 0; i < state.count; ++i) {
+        levels.push_back({host::PropertyToId(Format("UICamera_BlurMipV{0}", i)),
+                          host::PropertyToId(Format("UICamera_BlurMipH{0}", i)),
+                          RenderTextures::GetTemporary(descriptor), RenderTextures::GetTemporary(descriptor)});
+    }
+    return levels;
+}
+
+void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int size) {
+    for (const Level& level : levels) {
+        cmd.SetGlobalTexture(level.ver, level.verticalRT.Get());
+        cmd.SetGlobalTexture(level.hor, level.horizontalRT.Get());
+    }
+    RRenderTexture* source = RBatchRenderTarget::GetActiveColorRT();
+    const auto blitTo = [&](RRenderTexture* destination, const Ref<RMaterial>& material) {
+        cmd.Blit(std::exchange(source, destination), RBatchRenderTarget::WrapperTarget(cmd, destination),
+                 material.Get());
+    };
+    const auto [vertical, horizontal] = BlurNewK7::GetOffsets(state.gaussianMaxRadius, size);
+    const int last = static_cast<int>(levels.size()) - 1;
+    // Down the levels, and up again.
+    for (int step = 0; step <= 2 * last; ++step) {
+        const Level& level = levels[std::min(step, 2 * last - step)];
+        cmd.SetGlobalVector(offsetsID, vertical);
+        blitTo(level.verticalRT.Get(), RMaterials::featureBlurMaterial);
+        cmd.SetGlobalVector(offsetsID, horizontal);
+        blitTo(level.horizontalRT.Get(), RMaterials::featureBlurMaterial);
+    }
+    RBatchPipelineUtility::SetDisplayConversion(cmd);
+    blitTo(state.destRt.Get(), RMaterials::blitMaterial);
+}
+
+}  // namespace
+
+void RBatchUIBlurPass::OnGameStop() {
+    state.isEnabled = state.isUseOverrideIntermediate = false;
+    state.destRt = nullptr;
+    for (Level& level : std::exchange(state.m_Pyramid, std::nullopt).value_or(std::vector<Level>())) {
+        RenderTextures::Release(level.verticalRT);
+        RenderTextures::Release(level.horizontalRT);
+    }
+}
+
+void RBatchUIBlurPass::SetIsEnabled(bool value) {
+    state.isEnabled = value;
+}
+
+void RBatchUIBlurPass::SetValueAll(float radius, int iterations) {
+    state.gaussianMaxRadius = radius;
+    state.count = Clamp(iterations, 0, BlurNewK7::kMaxIterations);
+}
+
+void RBatchUIBlurPass::SetIsUseOverrideIntermediate(bool value) {
+    state.isUseOverrideIntermediate = value;
+}
+
+void RBatchUIBlurPass::SetOverrideDestRt(RRenderTexture* texture, RtDimensionSize size) {
+    state.destRt = texture;
+    state.rtSize = size;
+}
+
+bool RBatchUIBlurPass::IsCanDraw(const RBatchPipelineContext& context) {
+    return state.isEnabled && state.destRt && context.IsSceneCamera();
+}
+
+AttributeFlag RBatchUIBlurPass::GetAttributeFlag(const RBatchPipelineContext& context) {
+    if (!IsCanDraw(context)) return AttributeFlag::None;
+    return state.isUseOverrideIntermediate ? AttributeFlag::Intermediate | AttributeFlag::OverrideIntermediate
+                                           : AttributeFlag::Intermediate;
+}
+
+void RBatchUIBlurPass::Draw(RBatchPipelineContext& context) {
+    if (!IsCanDraw(context)) return;
+    const Vector2Int size = RenderTextures::GetRenderTextureSize(state.rtSize);
+    if (!state.m_Pyramid) state.m_Pyramid = CreatePyramid(size);
+    Record(*RBatchCommandScope(context, "UIBlurPass"), *state.m_Pyramid, size);
+    RBatchRenderTarget::RevertRenderTarget(context);
+}
+
+}  // namespace skiff

@@ -1,0 +1,196 @@
+#include "render/batch/renderer_data.h"
+
+#include <algorithm>
+
+#include "core/logs.h"
+#include "core/system_infos.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "render/batch/core.h"
+#include "render/batch/textures.h"
+#include "render/objects/components/renderer.h"
+#include "render/objects/converter.h"
+
+namespace skiff {
+namespace {
+
+// The weights of the sort keys' parts.
+constexpr int kOrderBias = 1'000'000'000;
+constexpr int kSortingOrderWeight = 10'000;
+constexpr int kMaterialWeight = 1'000'000;
+constexpr int kMeshWeight = 100'000;
+constexpr int kKeywordWeight = 1000;
+constexpr int kSkinModeWeight = 100;
+
+constexpr int kLeastKeywordRun = 4;
+
+bool HasNegative(const Vector3& scale) {
+    return scale.x < 0 || scale.y < 0 || scale.z < 0;
+}
+
+bool IsMirrored(const host::Transform& transform) {
+    // The world scale is slow to work out, and is negative only below a negative local one.
+    for (const host::Transform* each = &transform; each; each = each->GetParent()) {
+        if (HasNegative(each->GetLocalScale())) return HasNegative(transform.GetLossyScale());
+    }
+    return false;
+}
+
+/// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
+bool HaveSameRenderState(const RMaterial& a, const RMaterial& b) {
+    const int ids[] = {RBatchCore::srcBlendID, RBatchCore::dstBlendID, RBatchCore::zwriteID, RBatchCore::zTestID};
+    return a.GetCullMode() == b.GetCullMode() &&
+           std::ranges::all_of(ids, [&](int id) { return a.GetFloat(id) == b.GetFloat(id); });
+}
+
+bool AreBoundTogether(const RTexture2D* a, const RTexture2D* b) {
+    return !a || !b || a == b || (a->textureGroup && a->textureGroup == b->textureGroup);
+}
+
+bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
+    if (!a.materialBatchTextures || !b.materialBatchTextures) return a.sharedMaterialId == b.sharedMaterialId;
+    if (a.overrideBatchTextures.size() != b.overrideBatchTextures.size()) return false;
+    if (a.materialBatchTextures == b.materialBatchTextures && a.overrideBatchTextures.empty()) return true;
+    const int count = a.materialBatchTextures->GetPropertyCount();
+    if (count != b.materialBatchTextures->GetPropertyCount()) return false;
+    for (int slot = 0; slot < count; ++slot) {
+        if (!AreBoundTogether(a.GetDrawnTexture(slot), b.GetDrawnTexture(slot))) return false;
+    }
+    return true;
+}
+
+/// A ranged buffer shows a draw nothing but the rows of its first renderer.
+bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) {
+    return RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer ? a == b : a.index == b.index;
+}
+
+}  // namespace
+
+void RBatchRendererData::Clear() {
+    batchMaterial.Clear();
+    std::vector<DynamicProperty> properties = std::move(dynamicPropertyDic);
+    properties.clear();
+    *this = {.cullingSlotIndex = cullingSlotIndex, .dynamicPropertyDic = std::move(properties)};
+}
+
+bool RBatchRendererData::IsCanDrawInAssets() const {
+    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.material) return false;
+    return !isGPUSkinRenderer || IsSkinReady();
+}
+
+bool RBatchRendererData::IsSkinReady() const {
+    const auto refuse = [&](std::string_view text, const auto&... details) {
+        if (SystemInfos::s_isInsideNetWork)
+            WebGLLogs::LogError(WebGLLogType::Error_One, Format(text, renderer->node->GetDebugName(), details...));
+        return false;
+    };
+    if (!boneTexture) return refuse("[RBatchRendererData] BigBug!!! BoneTexture贴图未准备好, {0}");
+    if (batchParam2.y == 0) {
+        return refuse("[RBatchRendererData] BigBug!!! GpuSkinInfo数据异常, frameLength为0:  {0}, {1}",
+                      renderer->GetForceRenderingOff());
+    }
+    if (batchParam3.z != static_cast<float>(boneTexture->GetWidth()))
+        return refuse("[RBatchRendererData] BigBug!!! 纹理大小不一致:   {0}, {1}, {2}", boneTexture->GetWidth(),
+                      batchParam3.z);
+    return true;
+}
+
+bool RBatchRendererData::IsCanDynamicBatch() const {
+    return batchMaterial.shader && batchMaterial.shader->IsCanDynamicBatch();
+}
+
+bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {
+    const RBatchMaterial &own = batchMaterial, &other = target.batchMaterial;
+    if (!target.IsInLayers(layerMask) || other.sharedMaterialId < 1) return false;
+    if (own.shader != other.shader || !own.shader || own.shader->IsErrorShader()) return false;
+    if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
+        own.dynamicKeywordFlag != other.dynamicKeywordFlag)
+        return false;
+    if (isUsePostEffect != target.isUsePostEffect || gpuSkinAnimMode != target.gpuSkinAnimMode ||
+        boneTexture != target.boneTexture || isUIBatchRenderer || target.isUIBatchRenderer) {
+        return false;
+    }
+    if (batchBuffer.index != target.batchBuffer.index || !AreBoundTogether(materialBuffer, target.materialBuffer) ||
+        !AreBoundTogether(materialDynamicBuffer, target.materialDynamicBuffer) ||
+        !AreBoundTogether(materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
+        return false;
+    }
+    const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
+    if (!mayMixMaterials && materialBuffer.offset != target.materialBuffer.offset) return false;
+    return HaveSameArrays(own, other) &&
+           (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
+}
+
+bool RBatchRendererData::IsUseSharedDynamicPropertyBuffer(const RBatchRendererData* target) const {
+    // The properties that neither sets have their material's values.
+    if (!target || !target->materialDynamicBuffer.Exists() ||
+        target->batchMaterial.sharedMaterialId != batchMaterial.sharedMaterialId) {
+        return false;
+    }
+    return std::ranges::is_permutation(
+        dynamicPropertyDic, target->dynamicPropertyDic,
+        [](const DynamicProperty& a, const DynamicProperty& b) { return a.id == b.id && a.value == b.value; });
+}
+
+bool RBatchRendererData::IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const {
+    return target && target->materialTextureIndexBuffer.Exists() && batchMaterial.materialBatchTextures &&
+           batchMaterial.materialBatchTextures == target->batchMaterial.materialBatchTextures &&
+           batchMaterial.overrideBatchTextures.empty() && target->batchMaterial.overrideBatchTextures.empty();
+}
+
+void RBatchRendererData::CalcBatchSortingOrder() {
+    renderQueue = batchMaterial.material->GetRenderQueue();
+    batchSortingOrder1 = WrapAdd(WrapAdd(renderQueue, WrapMul(sortingOrder, kSortingOrderWeight)), kOrderBias);
+
+    const int byMaterial = WrapMul(batchMaterial.sharedMaterialId, kMaterialWeight);
+    const int byMesh = WrapAdd(WrapMul(gpuSkinAnimMode, kSkinModeWeight), WrapMul(mesh->GetInstanceID(), kMeshWeight)) |
+                       (isUsePostEffect ? 1 : 0);
+    if (RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer) {
+        batchSortingOrder2 = byMesh;
+        batchSortingOrder3 = byMaterial;
+    } else {
+        batchSortingOrder2 = byMaterial;
+        batchSortingOrder3 = WrapAdd(byMesh, WrapMul(batchMaterial.keywordIndex, kKeywordWeight));
+    }
+}
+
+void RBatchRendererData::CalcMaterialCullModeInOddNegative() {
+    using enum host::CullMode;
+    const bool isMirrored = IsMirrored(*transform);
+    if ((!isMirrored && !batchMaterial.isCullModeSwapped) || !batchMaterial.sharedMaterial) return;
+    const host::CullMode mode = batchMaterial.sharedMaterial->GetCullMode();
+    if (mode != Front && mode != Back) return;
+
+    if (isMirrored) renderer->EnsureUseClonedMaterial();
+    if (!batchMaterial.material->isCloned) return;
+    const host::CullMode wanted = !isMirrored ? mode : mode == Front ? Back : Front;
+    if (batchMaterial.material->GetCullMode() != wanted) batchMaterial.material->SetCullMode(wanted);
+    batchMaterial.isCullModeSwapped = isMirrored;
+}
+
+int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask) {
+    if (!RBatchCore::isUseGpuInstance) return 0;
+    const RBatchRendererData& first = *run.front();
+    int count = 1;
+    while (count < std::ssize(run) && run[count]->mesh == first.mesh &&
+           first.IsCanBatch(*run[count], isBatchKeyword, renderingLayerMask)) {
+        ++count;
+    }
+    return count > 1 ? count : 0;
+}
+
+bool RBatchKeywordBatch::TryUseKeywordBatch(RBatchRun run, int renderingLayerMask, int& gpuInstanceCount,
+                                            int& dynamicBatchCount) {
+    gpuInstanceCount = dynamicBatchCount = 0;
+    const RBatchRendererData& first = *run.front();
+    if (!RBatchCore::isUseKeywordBatch || !first.isKeywordCombined) return false;
+    int count = 1;
+    for (const RBatchRendererData* next : run.subspan(1)) {
+        if (!next->IsInLayers(renderingLayerMask)) continue;
+        if (next->batchMaterial.shader != first.batchMaterial.shader || !next->isKeywordCombined) break;
+        if (++count == kLeastKeywordRun) return true;
+    }
+    return false;
+}
+
+}  // namespace skiff

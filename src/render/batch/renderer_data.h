@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "host/render/renderer.h"
+#include "render/batch/material.h"
+
+namespace skiff {
+
+class RMesh;
+class RTexture;
+
+/// Where a renderer's rows lie among the buffers of one family.
+struct RBatchRows {
+    bool Exists() const { return index >= 0; }
+    bool operator==(const RBatchRows&) const = default;
+
+    /// Of the buffer.
+    int index = -1;
+    int offset = 0;
+    int stride = 0;
+};
+
+/// A renderer as the batch renderer sees it. The renderer and its mesh filter write what it is; with host renderers
+/// stripped, this is the only copy. The culling and the draw buffers write where it is in the current camera's work.
+struct RBatchRendererData {
+    struct DynamicProperty {
+        int id;
+        Vector4 value;
+    };
+
+    /// For the renderer's next user. The culling slot stays.
+    void Clear();
+
+    bool IsCanDrawInAssets() const;
+    bool IsCanDynamicBatch() const;
+    /// Whether `target` may be in the draw that this one begins. A mask below 1 lets every layer through.
+    bool IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const;
+    // Whether this one would write the same rows as `target` has.
+    bool IsUseSharedDynamicPropertyBuffer(const RBatchRendererData* target) const;
+    bool IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const;
+
+    bool IsInLayers(int layerMask) const { return layerMask < 1 || (renderingLayerMask & layerMask) != 0; }
+    /// The keys wrap at 32 bits.
+    void CalcBatchSortingOrder();
+    /// A mirrored renderer shows its other faces, so it gets a clone of its material that culls the other way.
+    void CalcMaterialCullModeInOddNegative();
+
+    // What every camera reads comes first.
+    host::Transform* transform = nullptr;
+    Ref<RMesh> mesh;
+    int layer = 0;
+    uint32_t renderingLayerMask = 1;
+    int sortingOrder = 0;
+    /// Its material's, as of the last culling.
+    int renderQueue = 0;
+    /// Its place among the renderers that are culled, or -1.
+    int cullingSlotIndex = -1;
+    /// 0 for none.
+    int gpuSkinAnimMode = 0;
+    /// It draws a batch of a canvas.
+    bool isUIBatchRenderer = false;
+    bool isGPUSkinRenderer = false;
+    /// A camera of the last frame drew it, or would have if its assets had been there.
+    bool isVisibleInMonitor = true;
+    /// It is small enough on screen for the keyword-combined pass, and its material allows that.
+    bool isKeywordCombined = false;
+    bool isUsePostEffect = false;
+    /// Culling uses `overrideLocalBounds` in place of the mesh's.
+    bool isUseOverrideLocalBounds = false;
+    RBatchMaterial batchMaterial;
+
+    /// By sorting order and queue; the other two bring together what can share a draw.
+    int64_t batchSortingOrder1 = 0;
+    int64_t batchSortingOrder2 = 0;
+    int64_t batchSortingOrder3 = 0;
+
+    RBatchRows batchBuffer;
+    /// Among the UI buffers for a UI batch, and otherwise among those of the shared materials.
+    RBatchRows materialBuffer;
+    RBatchRows materialDynamicBuffer;
+    RBatchRows materialTextureIndexBuffer;
+
+    /// The values that it has in place of its material's. There are seldom more than a few.
+    std::vector<DynamicProperty> dynamicPropertyDic;
+    Ref<RTexture> boneTexture;
+    /// The last rows of its record. For skinning, the second has the frame length in y, and the third the bone
+    /// texture's width in z.
+    Vector4 batchParam1, batchParam2, batchParam3, batchParam4;
+
+    RGUIRenderer* renderer = nullptr;
+    Bounds overrideLocalBounds;
+    /// The combined mesh of the last run that it began.
+    Ref<RMesh> dynamicBatchMesh;
+    /// Called just before its own mesh is drawn.
+    std::function<void()> updateMeshAction;
+    int sortingLayerID = 0;
+    host::ReflectionProbeUsage reflectionProbeUsage = host::ReflectionProbeUsage::Off;
+    host::LightProbeUsage lightProbeUsage = host::LightProbeUsage::Off;
+    host::ShadowCastingMode shadowCastingMode = host::ShadowCastingMode::Off;
+    bool receiveShadows = false;
+
+private:
+    bool IsSkinReady() const;
+};
+
+/// Neighbours in a camera's draw order. The first is the one to be drawn next.
+using RBatchRun = std::span<RBatchRendererData* const>;
+
+class RBatchGpuInstance {
+public:
+    /// How many renderers one instanced draw can take; 0 rather than 1.
+    static int TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask);
+};
+
+class RBatchKeywordBatch {
+public:
+    /// Whether enough small renderers of one shader follow each other to be worth the keyword-combined pass. It merges
+    /// none of them, so both counts come back 0.
+    static bool TryUseKeywordBatch(RBatchRun run, int renderingLayerMask, int& gpuInstanceCount,
+                                   int& dynamicBatchCount);
+};
+
+}  // namespace skiff

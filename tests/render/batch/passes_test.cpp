@@ -1,0 +1,121 @@
+#include "core/mem_stream.h"
+#include "pack/byte_writer.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/buffer.h"
+#include "render/batch/command_buffer.h"
+#include "render/batch/core.h"
+#include "render/batch/passes/bloom.h"
+#include "render/batch/passes/ui_blur.h"
+#include "render/batch/stage.h"
+#include "render/batch/texture_groups.h"
+#include "render/batch/textures.h"
+#include "render/pipeline/render_textures.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kBlueImage = R"({"children": [{"name": "Mark", "Image": {"color": "#0000ff"},
+    "RectTransform": {"sizeDelta": [20, 20], "anchoredPosition": [-100, 0]}}]})";
+
+class WideStage : public BatchStage {
+protected:
+    WideStage() : BatchStage({1280, 720}) {}
+};
+
+TEST_F(WideStage, BloomHasEightLevelsRunsEverySecondFrameAndLeavesTheUiSharp) {
+    Boot(kBlueImage, "MainCamera");
+    Add("a", size / 2, 100);
+    RBatchBloomPass::SetSetting(CameraTag::MainCamera, {true, 0.5f, 1, 0.7f, 100, Color::White()});
+    RBatchBloomPass::SetIsEnabled(CameraTag::MainCamera, true);
+    StepFrames(1);
+    // The backdrop, the square, the uber pass and the UI; then the prefilter and three blits for each further level.
+    EXPECT_THAT((std::array{DrawFrame().size(), DrawFrame().size()}), testing::UnorderedElementsAre(4, 4 + 1 + 3 * 7));
+    const host::Image picture = ui.Screenshot("batch_bloom");
+    EXPECT_GT(picture.GetPixel(700, 360).r, 30);
+    EXPECT_EQ(CountPixels(picture, kBlue, 0), 20 * 20);
+}
+
+TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {
+    Boot();
+    Add("a", size / 2, 40);
+    const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(320, 240, 0, host::RenderTextureFormat::Default);
+    RBatchUIBlurPass::SetValueAll(4, 99);
+    RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Percent50);
+    RBatchUIBlurPass::SetIsEnabled(true);
+    // The square, 19 pairs of blurs, the copy and the final blit.
+    EXPECT_EQ(DrawFrame().size(), 1 + 38 + 2u);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 40 * 40);
+    EXPECT_THAT(ReadPixel(184, 120, blurred->GetHostRenderTexture()).r,
+                testing::AllOf(testing::Gt(20), testing::Lt(200)));
+}
+
+TEST_F(BatchStage, EdgesAndXRaysAreDrawnDirectlyToo) {
+    RBatchCore::isUseDirectDraw = RBatchCore::isSupportToonEdge = true;
+    Define("ghost", R"({"shader": "Qel/Unlit", "properties": {"_XRayColor": "#ff0000"}})");
+    Boot("{}", "MainCamera");
+    Add("a", {50, 50}, 40);
+    RGUIRenderer& hidden = Add("ghost", {50, 50});
+    hidden.GetTransform()->SetPosition({50, 50, 20});
+    hidden.SetRenderingLayerMask(ToUnderlying(RenderingLayerMask::OcclusionXR));
+    // The backdrop and the square, the hidden one twice, and the square's edge.
+    EXPECT_EQ(DrawFrame().size(), 5u);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kRed), 10 * 10);
+}
+
+TEST_F(BatchStage, MaterialAndUiRowsAreUploadedOnlyWhenTheyAreNew) {
+    Boot(kBlueImage);
+    Add("a", {50, 50});
+    StepFrames(1);
+    const int firstFrame = RBatchBuffers::totalUpdateCount;
+    StepFrames(1);
+    // The globals and the records of both cameras, and the model's slice.
+    EXPECT_EQ(RBatchBuffers::totalUpdateCount, 5);
+    EXPECT_EQ(firstFrame, 6);
+}
+
+TEST_F(BatchStage, OnlyTexturesThatBatchShadersSampleMayJoinArrays) {
+    host::Image image(8, 8);
+    for (const char* name : {"skin", "poster"})
+        ui.Write(Format("assets/art/{0}.png", name), AsText(host::EncodePng(image)));
+    Define("skin", R"({"shader": "Qel/Lit", "properties": {"_MainTex": "art/skin.png"}})");
+    Boot();
+    EXPECT_TRUE(RBatchTextureGroups::IsUseGroup({"art", "skin.png"}, host::TextureFormat::RGBA32));
+    EXPECT_FALSE(RBatchTextureGroups::IsUseGroup({"art", "poster.png"}, host::TextureFormat::RGBA32));
+
+    const int arrayCount = RBatchTextureGroups::totalBatchTextureCount;
+    const Ref<RTexture2D> first = MakeTexture(kRed), second = MakeTexture(kGreen);
+    RGUIRenderer& model = Add("a", {20, 20});
+    model.EnsureUseClonedMaterial();
+    model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, second.Get());
+    model.batchData.batchMaterial.SetTexture(host::PropertyToId("_Other"), first.Get());
+    EXPECT_THAT(ui.Screenshot().GetPixel(20, 20), IsColor(kGreen));
+    first->Destroy();
+    EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, arrayCount + 1);
+    second->Destroy();
+    EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, arrayCount);
+    EXPECT_THAT(ui.Screenshot().GetPixel(20, 20), IsColor(kWhite));
+}
+
+TEST_F(BatchStage, QualityLevelsComeFromTheGameAndAShortTableGivesTheDefaults) {
+    ui.Write("game.json", R"({"qualityLevels": [{"level": "Low", "bloomFrameRate": 5}]})");
+    Boot();
+    RBatchPipelineSettings::SetQualityLevel(3);
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 5);
+    const Bytes empty = pack::ByteWriter().Int(0).Int(54).Take();
+    MemStream stream(empty);
+    RBatchPipelineSettings::ReadDataInBuffer(stream, 0, 8);
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 30);
+}
+
+TEST(BatchBindContext, SkipsRepeatsAndZeroesWhatItSetWhenTheGameStops) {
+    const int id = host::PropertyToId("_Probe");
+    const auto cmd = RBatchCommandBuffer::Create("Test");
+    for (const float x : {0.f, 1.f, 1.000001f}) RBatchBindContext::SetGlobalVector4(*cmd, id, {x, 0, 0, 0});
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 1);
+    cmd->Execute();
+    RBatchBindContext::OnGameStop();
+    EXPECT_EQ(host::ShaderGlobals::Get().GetVector(id), Vector4());
+}
+
+}  // namespace
+}  // namespace skiff::test

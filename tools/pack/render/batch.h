@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include "host/base/ref.h"
+#include "pack/gfx/host_assets.h"
+#include "pack/render/material_source.h"
+#include "render/batch/shaders.h"
+#include "render/batch/types.h"
+
+namespace skiff {
+class PostProfile;
+class QelRenderPipelineAsset;
+}  // namespace skiff
+
+/// What the batch renderer needs of the content.
+namespace skiff::pack {
+
+/// Where a shader finds its values among the rows.
+struct BatchLayout {
+    std::string shaderName;
+    std::vector<std::pair<std::string, RBatchShaders::PropertyType>> properties;
+    std::vector<std::string> dynamicProperties;
+    std::vector<std::string> textures;
+};
+
+/// Gives a shader that takes its inputs from "include/inputs.glsl" a batch twin of each pass that the batch pipeline
+/// draws. Any other is left alone, and has no layout.
+std::optional<BatchLayout> PrepareForBatching(ShaderFile& shader);
+/// The lines that go before its text in the bundle of one buffer form.
+std::string GetFormDirectives(const BatchLayout& layout, BatchBufferType form);
+
+/// The layouts, and which textures may lie in arrays.
+void PackBatchTables(Package& package, std::span<const BatchLayout> layouts,
+                     std::span<const host::ShaderSource> shaders, std::span<const MaterialSource> materials);
+/// Every kind of device and quality level starts from the pipeline asset's values.
+void PackBatchPipelineSettings(Package& package, const QelRenderPipelineAsset& asset);
+void PackBatchVolumeSettings(Package& package, const std::map<std::string, Ref<PostProfile>>& profiles);
+
+}  // namespace skiff::pack
