@@ -31,8 +31,11 @@
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/transform.h"
+#include "ui/widgets/controls/accordion.h"
+#include "ui/widgets/controls/accordion_element.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
+#include "ui/widgets/controls/dropdown_ex.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/effects/async_create_policy.h"
@@ -99,6 +102,13 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIGraphicRaycaster>(),
     Kind<RGUIGrey>(),
     Kind<RGUIEventTriggerListener>(),
+
+    // Dropdowns and accordions
+    Kind<RGUIDropdown, RGUIDropDownComDataPool>(),
+    Kind<RGUIDropdownEx, RGUIDropDownExComDataPool>(),
+    Kind<RGUIDropdownItem>(),
+    Kind<RGUIAccordion, RGUIAccordionComDataPool>(),
+    Kind<RGUIAccordionElement, RGUIAccordionElementComDataPool>(),
 
     // Small behaviours
     Kind<RGUIDelaySetDisactive, RGUIDelaySetDisactiveComDataPool>(),

@@ -66,6 +66,7 @@ void LuaBinder::Bind(lua::State& state) {
 
     // ui/widgets: controls and effects
     BIND(BindControls);
+    BIND(BindDropdowns);
     BIND(BindSmallBehaviours);
 
     // net

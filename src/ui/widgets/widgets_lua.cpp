@@ -2,6 +2,7 @@
 #include "host/gfx/texture.h"
 #include "host/lua/binding.h"
 #include "render/objects/texture.h"
+#include "ui/widgets/controls/accordion_element.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/images/image.h"
@@ -105,6 +106,7 @@ void BindSelectables(lua::State& state) {
         .Event<&RGUIToggle::onValueChanged>("onValueChanged")
         .AddListener<&RGUIToggle::onValueChanged>("AddValueChangedListener")
         .Method<&RGUIToggle::AddClickListener>("AddClickListener");
+    lua::Class<RGUIAccordionElement, RGUIToggle>(state, "RGUIAccordionElement");
     lua::Class<RGUIToggleGroup, RGUICom>(state, "RGUIToggleGroup")
         .Method<&RGUIToggleGroup::SetIsAutoSelect>("SetIsAutoSelect")
         .Property<&RGUIToggleGroup::IsAllowSwitchOff>("isAllowSwitchOff");

@@ -14,6 +14,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     SpriteKinds,
     PipelineKinds,
     BehaviourKinds,
+    DropdownKinds,
 };
 // clang-format on
 

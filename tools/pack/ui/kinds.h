@@ -31,5 +31,6 @@ std::span<const UiKind> RenderKinds();
 std::span<const UiKind> SpriteKinds();
 std::span<const UiKind> PipelineKinds();
 std::span<const UiKind> BehaviourKinds();
+std::span<const UiKind> DropdownKinds();
 
 }  // namespace skiff::pack

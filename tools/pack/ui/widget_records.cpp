@@ -4,6 +4,7 @@
 #include "pack/render/materials.h"
 #include "pack/ui/kinds.h"
 #include "pack/ui/value_pools.h"
+#include "ui/widgets/controls/accordion.h"
 #include "ui/widgets/images/image.h"
 #include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
@@ -183,6 +184,18 @@ void WriteToggleGroup(UiRecord& record) {
     record.Bool("allowSwitchOff", false);
 }
 
+void WriteAccordion(UiRecord& record) {
+    record.Enum("transition", RGUIAccordion::Transition::Instant);
+    record.Float("duration", 0.3f);
+}
+
+void WriteAccordionElement(UiRecord& record) {
+    WriteToggleHead(record);
+    record.Link("content");
+    WriteFewLinks(record, "actives");
+    WriteFewLinks(record, "deactives");
+}
+
 void WriteButtonClickScale(UiRecord& record) {
     record.Float("clickUpScale", 1);
     record.Float("clickDownScale", 0.9f);
@@ -212,6 +225,8 @@ constexpr UiKind kKinds[] = {
     {ComType::Button, WriteButton},
     {ComType::Toggle, WriteToggle},
     {ComType::ToggleGroup, WriteToggleGroup},
+    {ComType::Accordion, WriteAccordion},
+    {ComType::AccordionElement, WriteAccordionElement},
     {ComType::ButtonClickScale, WriteButtonClickScale},
     {ComType::ButtonClickSound, WriteButtonClickSound},
     {ComType::ClickSound, WriteClickSound},

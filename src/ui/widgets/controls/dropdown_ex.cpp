@@ -1,0 +1,45 @@
+#include "ui/widgets/controls/dropdown_ex.h"
+
+#include "object/node.h"
+
+namespace skiff {
+
+void RGUIDropdownEx::Item::Read(RecordReader& in) {
+    RGUIDropdown::Item::Read(in);
+    activeGameObjectLinkIDs = in.ReadLinkIds();
+    inactiveGameObjectLinkIDs = in.ReadLinkIds();
+}
+
+void RGUIDropdownEx::ReadInPool(int index) {
+    item = &RGUIDropDownExComDataPool::GetItem(*this, index);
+    TakeRecord(*item);
+}
+
+void RGUIDropdownEx::OnLinkInNodeTree() {
+    RGUIDropdown::OnLinkInNodeTree();
+    if (item) switchedNodes.Link(*node, item->activeGameObjectLinkIDs, item->inactiveGameObjectLinkIDs);
+}
+
+void RGUIDropdownEx::Release() {
+    item = nullptr;
+    switchedNodes.Clear();
+    listShowStatus = false;
+    RGUIDropdown::Release();
+}
+
+void RGUIDropdownEx::SetShowStatus(bool status) {
+    if (std::exchange(listShowStatus, status) != status) switchedNodes.Apply(status);
+}
+
+RGUINode* RGUIDropdownEx::CreateDropdownList(host::GameObject* templateObject, host::Transform* parent) {
+    RGUINode* list = RGUIDropdown::CreateDropdownList(templateObject, parent);
+    SetShowStatus(list != nullptr);
+    return list;
+}
+
+void RGUIDropdownEx::DestroyDropdownList(RGUINode* list) {
+    SetShowStatus(false);
+    RGUIDropdown::DestroyDropdownList(list);
+}
+
+}  // namespace skiff

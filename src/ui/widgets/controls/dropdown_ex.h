@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/widgets/controls/dropdown.h"
+#include "ui/widgets/controls/toggle.h"
+
+namespace skiff {
+
+/// A dropdown that switches some nodes on and others off for as long as its list exists: an arrow that flips, say.
+/// Until it is first opened, they stay as the template has them.
+class RGUIDropdownEx final : public RGUIDropdown {
+public:
+    static constexpr ComType kComType = ComType::DropDownEx;
+
+    struct Item : RGUIDropdown::Item {
+        static constexpr std::string_view kPoolName = "RGUIDropDownExComDataPool";
+        void Read(RecordReader& in);
+
+        std::vector<int16_t> activeGameObjectLinkIDs;
+        std::vector<int16_t> inactiveGameObjectLinkIDs;
+    };
+
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void Release() override;
+
+    void SetShowStatus(bool status);
+
+private:
+    RGUINode* CreateDropdownList(host::GameObject* templateObject, host::Transform* parent) override;
+    void DestroyDropdownList(RGUINode* list) override;
+
+    const Item* item = nullptr;
+    SwitchedNodes switchedNodes;
+    bool listShowStatus = false;
+};
+using RGUIDropDownExComDataPool = ComDataPool<RGUIDropdownEx::Item>;
+
+}  // namespace skiff
