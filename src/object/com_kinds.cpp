@@ -44,7 +44,9 @@
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/input/click_effect.h"
 #include "ui/widgets/input/joystick.h"
+#include "ui/widgets/input/pass_click.h"
 #include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
@@ -102,6 +104,8 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIGraphicRaycaster>(),
     Kind<RGUIGrey>(),
     Kind<RGUIEventTriggerListener>(),
+    Kind<RGUIPassPointerClickEvent>(),
+    Kind<RGUIUIMouseClick>(),
 
     // Dropdowns and accordions
     Kind<RGUIDropdown, RGUIDropDownComDataPool>(),

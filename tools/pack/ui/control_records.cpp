@@ -32,6 +32,8 @@ void WriteJoystick(UiRecord& record) {
 }
 
 constexpr UiKind kKinds[] = {
+    {ComType::PassPointerClickEvent},
+    {ComType::UIMouseClick},
     {ComType::Slider, WriteSlider},
     {ComType::UIJoystick, WriteJoystick},
 };

@@ -1,0 +1,63 @@
+#include <gmock/gmock.h>
+
+#include "support/game/ui.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+TEST(PassClick, ReachesTheButtonBelowAsSubmitAndClickButNotThroughASecondOverlay) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Ok", "Image": {}, "Button": {}},
+        {"name": "Lower", "Image": {}, "PassPointerClickEvent": {}},
+        {"name": "Upper", "Image": {}, "PassPointerClickEvent": {}}]})");
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Ok', 'Button'):AddClickListener(function() clicks = clicks + 1 end)"), "");
+    const auto clickAndCount = [&] {
+        Click(ui.PointOf("Ok"));
+        return ui.Eval("clicks");
+    };
+
+    EXPECT_EQ(clickAndCount(), "0");
+    ui.Find("Upper")->SetGoActive(false);
+    StepFrames(2);
+    EXPECT_EQ(clickAndCount(), "2");
+    EXPECT_EQ(clickAndCount(), "4");
+}
+
+TEST(ClickEffect, TemplatesTakeTurnsAtThePointerOneAtATime) {
+    const Color32 colors[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const std::string_view names[] = {"#ff0000", "#00ff00", "#0000ff"};
+    Ui ui;
+    for (int i = 0; i < 3; ++i) {
+        ui.Write(Format("assets/misc/clickeffect/clickeffect{0}.prefab.json", i + 1),
+                 Format(R"({{"RectTransform": {{"sizeDelta": [10, 10]}},
+                     "Image": {{"color": "{0}", "raycastTarget": false}}}})",
+                        names[i]));
+    }
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 100]}, "Image": {"color": "#000000"}, "children": [
+        {"name": "Effects", "RectTransform": {"anchoredPosition": [40, 30]}, "UIMouseClick": {}}]})");
+    const auto pointOf = [&](int press) { return ui.ToScreen({-80.0f + 30 * press, -20}); };
+    const auto awaitEffect = [&](int press) {
+        ASSERT_TRUE(ui.Await([&] { return testing::Value(ui.ColorAt(pointOf(press)), IsColor(colors[press % 3])); }));
+        EXPECT_EQ(ui.Find("Effects")->GetTransformChildCount(), 1);
+    };
+
+    // The second press comes while the first effect is still loading.
+    Click(pointOf(0));
+    for (int press = 1; press < 5; ++press) {
+        Click(pointOf(press));
+        awaitEffect(press);
+    }
+
+    Click(ui.ToScreen({140, 100}));
+    StepFrames(5);
+    awaitEffect(4);
+
+    Finger(0, pointOf(5), host::TouchPhase::Began);
+    awaitEffect(5);
+}
+
+}  // namespace
+}  // namespace skiff
