@@ -67,6 +67,31 @@ TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
     EXPECT_FALSE(game.log.Has("BigBug"));
 }
 
+TEST_F(Boot, AScriptFromSeveralPartsHasItsLibraries) {
+    game.Write("game.json", R"({"lua": {"partSize": 256}})").Write(Game::kEntryScript, R"(
+        local packed = struct.pack("<I2s", bit.lshift(1, 9), require("cjson").encode({7}))
+        local number, text = struct.unpack("<I2s", packed)
+        result = number .. " " .. require("mime.core").b64(text))");
+    game.Boot();
+    EXPECT_GE(server.CountRequests("lua/login_ab_"), 2);
+    EXPECT_EQ(game.Eval("result"), "512 Wzdd");
+}
+
+TEST_F(Boot, ADesktopBrowserFetchesTheContainersWithItsOwnTextures) {
+    game.Set("platType", "Web").Boot();
+    EXPECT_EQ(server.CountRequests("initcfg_brotli_dxt_"), 1);
+    EXPECT_EQ(server.CountRequests("initres_brotli_dxt_"), 1);
+    EXPECT_FALSE(game.log.Has("BigBug"));
+}
+
+TEST_F(Boot, WhatShipsWithTheClientIsNotDownloaded) {
+    game.Write(Game::kEntryScript, "").Pack();
+    const std::string part = game.FindPublished("lua/login_ab");
+    game.Write("packaged/AssetBundle/" + part, *host::ReadTextFile(game.GetCdnFolder() + "/" + part)).Pack();
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("login_ab"), 0);
+}
+
 TEST_F(Boot, AsksTheQueryServerAndReportsItsSteps) {
     server.PatchQueryReply(R"({"param_list": {"agent_id": "agent7", "channel_id": null},
                                "version_info": {"package_info": {"version": "3.1"}}})");

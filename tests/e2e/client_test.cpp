@@ -8,6 +8,7 @@
 
 #include "host/base/files.h"
 #include "support/game/game.h"
+#include "support/nginx.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -60,6 +61,20 @@ TEST_F(Program, KeepsPreferencesAndDownloadsFromRunToRun) {
     EXPECT_EQ(Play(""), 12) << output;
     EXPECT_EQ(content.GetServer().CountRequests("lzmas/") + content.GetServer().CountRequests("login_ab"), 0);
     EXPECT_EQ(Play("--set platType=Web"), 11) << output;
+}
+
+TEST_F(Program, LoadsOverHttpsOnlyFromAServerThatItTrusts) {
+    Publish("OrvelEngine.Application.Quit(7)");
+    const TempFolder work;
+    Nginx::MakeCertificate(work.GetPath());
+    const Nginx nginx(content.GetCdnFolder(), work.GetPath());
+    content.GetServer().PatchQueryReply(
+        Format(R"({{"param_list": {{"update_url": "https://localhost:{0}", "update_url2": null}}}})", nginx.GetPort()));
+
+    EXPECT_EQ(Play("--uncapped --seconds 3"), 1);
+    EXPECT_THAT(output, testing::Not(HasSubstr("LoadInitCfg Success")));
+    EXPECT_EQ(Play("--ca-file " + work / "cert.pem"), 7) << output;
+    EXPECT_EQ(content.GetServer().CountRequests("/cdn") + content.GetServer().CountRequests("/backup"), 0);
 }
 
 TEST_F(Program, ItsStatusTellsWhetherTheEntryScriptRan) {

@@ -213,10 +213,7 @@ TEST_F(DownloadQueue, LoadsFromNginxOverHttpsAndRefusesACertificateForAnotherNam
     AddBundle("secure");
     content.Pack();
     const TempFolder work;
-    const std::string makeCertificate =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
-        "-addext subjectAltName=DNS:localhost -keyout key.pem -out cert.pem 2>/dev/null";
-    ASSERT_EQ(std::system(Format("cd '{0}' && {1}", work.GetPath(), makeCertificate).c_str()), 0);
+    Nginx::MakeCertificate(work.GetPath());
     const Nginx nginx(content.GetCdnFolder(), work.GetPath());
     host::Http::SetCaFile(work / "cert.pem");
 

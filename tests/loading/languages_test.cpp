@@ -127,5 +127,40 @@ TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {
     EXPECT_EQ(RGUIDatas::GetRGUIData(0)->GetString(0), "Translated");
 }
 
+TEST(LanguagesInTheClient, ARestartSwapsTheTexturesOfAModelInBothDirections) {
+    Game game;
+    const auto writePicture = [&](std::string_view path, Color32 color) {
+        host::Image image(1, 1);
+        image.SetPixel(0, 0, color);
+        game.Write(path, AsText(host::EncodePng(image)));
+    };
+    // The stand-in's records lie at other offsets.
+    game.Write("assets/signs_en/a.png", AsText(host::EncodePng(host::Image(4, 4))));
+    writePicture("assets/signs/a.png", kBlack);
+    writePicture("assets/signs/shop.png", kRed);
+    writePicture("assets/signs_en/shop.png", kGreen);
+    game.Write("game.json", R"({"languages": [{"name": "cn"}, {"name": "en", "bundles": {"signs": "signs_en"}}]})")
+        .Write("materials/sign.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_MainTex": "signs/shop.png"}})")
+        .Write("assets/meshes/sign.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4")
+        .Write("assets/props/shop.prefab.json", R"({
+            "MeshAttach": {"meshes": [{"renderer": "Sign", "mesh": "meshes/sign.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "Sign", "material": "sign.mat"}]},
+            "children": [{"name": "Sign", "MeshFilter": {}, "MeshRenderer": {}},
+                         {"name": "Eye", "Transform": {"position": [0, 0, -5]}, "Camera": {"tag": "MainCamera"}}]})")
+        .Write(Game::kEntryScript, R"(
+            OrvelEngine.GameObject.Find("GameRoot/UILayer"):SetActive(false)
+            GameObjects.CreateAndAttachInId(StringPool.LuaStringToId "props", StringPool.LuaStringToId "shop.prefab",
+                                            false, function(_, go) shop = go end, LoadPriority.High))");
+    game.Set("isUseLanguage", "true").Boot();
+
+    for (const auto& [language, color] : {std::pair(0, kRed), {1, kGreen}, {0, kRed}}) {
+        SRPPlayerPrefs::SetInt("UseLanguage", language);
+        game.Restart();
+        ASSERT_TRUE(game.AwaitLua("shop"));
+        StepFrames(3);
+        EXPECT_THAT(game.Screenshot(Format("language_{0}", language)).GetPixel(160, 120), IsColor(color)) << language;
+    }
+}
+
 }  // namespace
 }  // namespace skiff::test

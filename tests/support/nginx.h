@@ -42,6 +42,15 @@ public:
         waitpid(process, nullptr, 0);
     }
 
+    /// Writes a key and a self-signed certificate for "localhost" into a work folder.
+    static void MakeCertificate(const std::string& workFolder) {
+        const std::string command = Format(
+            "cd '{0}' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+            "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout key.pem -out cert.pem 2>/dev/null",
+            workFolder);
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl made no certificate");
+    }
+
     int GetPort() const { return port; }
 
 private:

@@ -6,6 +6,7 @@
 #include "app/lua/game_script.h"
 #include "app/lua/native_datas.h"
 #include "core/engine.h"
+#include "core/md5.h"
 #include "core/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
@@ -156,6 +157,20 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
     EXPECT_LT(Datas::GetTotalNativeMemSize(), plainSize - 2500);
     EXPECT_EQ(Eval("require 'big'"), "big");
+}
+
+TEST_F(LuaBundles, ALanguageReplacesAPartByName) {
+    content.Write("lua/login/title.lua", Module("Start the game")).Pack();
+    const std::string path = content.FindPublished("lua/login_ab");
+    const std::string translated = *host::ReadTextFile(content.GetCdnFolder() + "/" + path);
+    content.Write("lua/login/title.lua", Module("开始"));
+    Start();
+    ASSERT_TRUE(host::WriteTextFile(content.GetCdnFolder() + "/" + path, translated));
+
+    Datas::TryChangeLuaManifestForLang(path.substr(0, path.rfind('_')), MD52::GetMD5(translated),
+                                       static_cast<int>(translated.size()));
+    ASSERT_TRUE(Load("lua/login_ab"));
+    EXPECT_EQ(Eval("require 'title'"), "Start the game");
 }
 
 TEST_F(LuaBundles, ALoadFromBeforeARestartIsNeverAnswered) {
