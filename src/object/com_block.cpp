@@ -16,8 +16,13 @@ namespace {
 /// Enough for nearly every node, so that a pooled block need not grow for its next one.
 constexpr std::size_t kUsualComCount = 8;
 
+/// The flip is outside the family, whose members make an image keep its colours in its vertices.
+bool ModifiesMesh(ComType kind) {
+    return ComFamilies::meshModiferTypes.Contains(kind) || kind == ComType::UIFlippable;
+}
+
 bool IsEnabledModifier(const RGUICom* com) {
-    return com->isEnabled && ComFamilies::meshModiferTypes.Contains(com->comType);
+    return com->isEnabled && ModifiesMesh(com->comType);
 }
 
 /// The host type that a component of this kind needs on its scene object, if any.
@@ -108,7 +113,7 @@ void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
     if (ComFamilies::imageTypes.Contains(kind)) firstImageTypeIndex = position;
     if (ComFamilies::rawImageTypes.Contains(kind)) firstRawImageTypeIndex = position;
     if (ComFamilies::toggleTypes.Contains(kind)) firstToggleTypeIndex = position;
-    if (ComFamilies::meshModiferTypes.Contains(kind)) hasMeshModifier = true;
+    if (ModifiesMesh(kind)) hasMeshModifier = true;
     if (kind == ComType::CanvasGroup) firstCanvasGroupTypeIndex = position;
 
     node->entity->componentGroupId |= ComponentTypeMask(kind);

@@ -42,8 +42,14 @@
 #include "ui/widgets/effects/delay_set_disactive.h"
 #include "ui/widgets/effects/float_tween.h"
 #include "ui/widgets/effects/fps_sampler.h"
+#include "ui/widgets/effects/gradient.h"
+#include "ui/widgets/effects/rotators.h"
+#include "ui/widgets/effects/shadow.h"
+#include "ui/widgets/effects/tweener.h"
+#include "ui/widgets/effects/ui_block.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/raw_image_attach.h"
 #include "ui/widgets/input/click_effect.h"
 #include "ui/widgets/input/joystick.h"
 #include "ui/widgets/input/pass_click.h"
@@ -53,6 +59,7 @@
 #include "ui/widgets/layout/flow_layout_group.h"
 #include "ui/widgets/layout/grid_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/layout/radial_layout_group.h"
 #include "ui/widgets/screen/adapters.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_page_scroll.h"
@@ -120,6 +127,17 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIFPSSampler, RGUIFPSSamplerComDataPool>(),
     Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>(),
 
+    // Mesh effects, entrances and blockers
+    Kind<RGUIShadow, RGUIShadowComDataPool>(),
+    Kind<RGUIOutline, RGUIOutlineComDataPool>(),
+    Kind<RGUIUIGradient, RGUIUIGradientComDataPool>(),
+    Kind<RGUIUIFlippable, RGUIUIFlippableComDataPool>(),
+    Kind<RGUITweener, RGUITweenerComDataPool>(),
+    Kind<RGUIRotateThis, RGUIRotateThisComDataPool>(),
+    Kind<RGUISelfRotate, RGUISelfRotateComDataPool>(),
+    Kind<RGUIRotateFloatTween>(),
+    Kind<RGUIUIBlock>(),
+
     // Texts
 
     // Images, layouts and base controls
@@ -128,11 +146,13 @@ constexpr ComKind kKinds[] = {
     Kind<RGUICircleImage, RGUICircleImageComDataPool>(),
     Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>(),
     Kind<RGUIImageAttach, RGUIImageAttachComDataPool>(),
+    Kind<RGUIRawImageAttach, RGUIRawImageAttachComDataPool>(),
     Kind<RGUILayoutElement, RGUILayoutElementComDataPool>(),
     Kind<RGUIDirectionLayoutGroup, RGUIDirectionLayoutGroupComDataPool>(),
     Kind<RGUIGridLayoutGroup, RGUIGridLayoutGroupComDataPool>(),
     Kind<RGUIFlowLayoutGroup2, RGUIFlowLayoutGroup2ComDataPool>(),
     Kind<RGUICircleLayoutGroup, RGUICircleLayoutGroupComDataPool>(),
+    Kind<RGUIRadialLayoutGroup, RGUIRadialLayoutGroupComDataPool>(),
     Kind<RGUIContentSizeFitter, RGUIContentSizeFitterComDataPool>(),
     Kind<RGUIButton, RGUIButtonComDataPool>(),
     Kind<RGUIToggle, RGUIToggleComDataPool>(),

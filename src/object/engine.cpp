@@ -26,6 +26,7 @@
 #include "ui/canvas/render_manager.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/raw_image_attach.h"
 
 namespace skiff {
 namespace {
@@ -65,6 +66,7 @@ void StopManagers() {
     RGUIGameObjects::OnGameStop();
     RGUIRunners::OnGameStop();
     RGUIImageAttachs::OnGameStop();
+    RGUIRawImageAttachs::OnGameStop();
     RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
@@ -123,6 +125,7 @@ void RGUIEngine::OnGameUpdateStart() {
 void RGUIEngine::UpdateLoad() {
     if (!IsRunning()) return;
     RGUIImageAttachs::Update();
+    RGUIRawImageAttachs::Update();
 }
 
 void RGUIEngine::Update() {

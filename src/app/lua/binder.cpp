@@ -68,6 +68,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindControls);
     BIND(BindDropdowns);
     BIND(BindSmallBehaviours);
+    BIND(BindEffects);
 
     // net
     BIND(BindNet);

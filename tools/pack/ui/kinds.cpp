@@ -10,6 +10,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     WidgetKinds,
     ScrollKinds,
     ControlKinds,
+    EffectKinds,
     RenderKinds,
     SpriteKinds,
     PipelineKinds,

@@ -27,6 +27,7 @@ std::span<const UiKind> CanvasKinds();
 std::span<const UiKind> WidgetKinds();
 std::span<const UiKind> ScrollKinds();
 std::span<const UiKind> ControlKinds();
+std::span<const UiKind> EffectKinds();
 std::span<const UiKind> RenderKinds();
 std::span<const UiKind> SpriteKinds();
 std::span<const UiKind> PipelineKinds();

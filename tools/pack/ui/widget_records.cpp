@@ -213,8 +213,8 @@ void WriteClickSound(UiRecord& record) {
 constexpr UiKind kKinds[] = {
     {ComType::Image, WriteImage, ComType::ImageAttach, "sprite"},
     {ComType::CircleImage, WriteCircleImage, ComType::ImageAttach, "sprite"},
-    {ComType::RawImage, WriteRawImage},
-    {ComType::CircleRawImage, WriteCircleRawImage},
+    {ComType::RawImage, WriteRawImage, ComType::RawImageAttach, "texture"},
+    {ComType::CircleRawImage, WriteCircleRawImage, ComType::RawImageAttach, "texture"},
     {ComType::ImageAttach, WriteImageAttach},
     {ComType::LayoutElement, WriteLayoutElement},
     {ComType::DirectionLayoutGroup, WriteDirectionLayoutGroup},

@@ -5,6 +5,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
 #include "ui/widgets/controls/slider.h"
+#include "ui/widgets/effects/shadow.h"
 #include "ui/widgets/images/image.h"
 #include "ui/widgets/layout/layout_element.h"
 
@@ -114,6 +115,14 @@ Tweener* RGUITweens::DOFade(RGUIGraphic& graphic, float endValue, float duration
 
 Tweener* RGUITweens::DOColor(RGUIGraphic& graphic, Color endValue, float duration) {
     return TweenProperty(graphic, &RGUIGraphic::GetColor, &RGUIGraphic::SetColor, endValue, duration);
+}
+
+Tweener* RGUITweens::DoEffectDistance(RGUIShadow& shadow, Vector2 from, Vector2 to, float duration, Action complete) {
+    return TweenValue(shadow, &RGUIShadow::SetEffectDistance, from, to, duration, std::move(complete));
+}
+
+Tweener* RGUITweens::DoEffectColor(RGUIShadow& shadow, Color from, Color to, float duration, Action complete) {
+    return TweenValue(shadow, &RGUIShadow::SetEffectColor, from, to, duration, std::move(complete));
 }
 
 void TransformExtensions::SetRotation(host::Transform& root, float x, float y, float z, float w) {

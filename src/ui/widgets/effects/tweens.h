@@ -10,6 +10,7 @@ namespace skiff {
 class RGUIGraphic;
 class RGUIImage;
 class RGUILayoutElement;
+class RGUIShadow;
 class RGUISlider;
 class RGUIText;
 
@@ -63,6 +64,10 @@ public:
     static host::Tweener* DOColor(RGUIGraphic& graphic, Color endValue, float duration);
     /// Of the alpha only.
     static host::Tweener* DOFade(RGUIGraphic& graphic, float endValue, float duration);
+
+    static host::Tweener* DoEffectDistance(RGUIShadow& shadow, Vector2 from, Vector2 to, float duration,
+                                           Action complete);
+    static host::Tweener* DoEffectColor(RGUIShadow& shadow, Color from, Color to, float duration, Action complete);
 };
 
 /// What scripts do to the rect transform behind a host transform. The tweens are null where there is none.

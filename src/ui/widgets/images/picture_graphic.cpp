@@ -63,11 +63,10 @@ RGUIGraphicMesh& RGUIPictureGraphic::BeginMesh(int vertCount, RGUIGraphicMeshIde
 
 void RGUIPictureGraphic::EndMesh() {
     graphicMesh->EndWrite();
-    if (!HasMeshModifier()) return;
     node->comBlock->ModifyMesh(*graphicMesh);
     graphicMesh->EndWrite();
     // A shadow has a colour of its own, which the renderer's must not replace.
-    graphicMesh->SetUseVertexColor(true);
+    graphicMesh->SetUseVertexColor(HasMeshModifier());
 }
 
 void RGUIPictureGraphic::ResizeTo(Vector2 size) {

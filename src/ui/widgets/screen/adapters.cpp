@@ -161,14 +161,17 @@ void RGUIResolutionImageAdapter::Release() {
 
 void RGUIResolutionImageAdapter::AdaptResolution() {
     if (!rawimage || !rawimage->node->rectTransform || !node->rectTransform) return;
-    if (rawimage->GetTexture()) rawimage->SetNativeSize();
-    const Vector2 frame = node->rectTransform->GetRect().GetSize();
-    const Vector2 picture = rawimage->node->rectTransform->GetRect().GetSize();
+    ScaleToCover(*rawimage, node->rectTransform->GetRect().GetSize(), settings.isLimitScale);
+}
+
+void RGUIResolutionImageAdapter::ScaleToCover(RGUIRawImage& image, Vector2 frame, bool isLimitScale) {
+    image.SetNativeSize();
+    const Vector2 picture = image.GetPixelAdjustedRect().GetSize();
     if (frame.x == 0 || frame.y == 0 || picture.x == 0 || picture.y == 0) return;
 
     const float cover = std::max(frame.x / picture.x, frame.y / picture.y);
-    const float scale = settings.isLimitScale ? cover : std::max(cover, 1.0f);
-    host::Transform& transform = *rawimage->node->transform;
+    const float scale = isLimitScale ? cover : std::max(cover, 1.0f);
+    host::Transform& transform = *image.node->transform;
     if (transform.GetLocalScale().XY() != Vector2(scale, scale)) transform.SetLocalScale(Vector3::One() * scale);
 }
 

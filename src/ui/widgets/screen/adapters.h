@@ -76,6 +76,8 @@ public:
     void Release() override;
 
     void AdaptResolution();
+    /// Gives the image its texture's size, then the scale at which it covers a frame of this size.
+    static void ScaleToCover(RGUIRawImage& image, Vector2 frame, bool isLimitScale);
 
 private:
     Item settings;

@@ -1,0 +1,89 @@
+#include "ui/widgets/effects/rotators.h"
+
+#include "host/loop/time.h"
+#include "host/scene/transform.h"
+#include "host/tween/tweens.h"
+#include "object/runners.h"
+
+namespace skiff {
+namespace {
+
+/// Degrees, one for each frame.
+constexpr float kRockAngles[] = {0,     6.2f,   11.2f,  13.8f, 15,     13.8f,  11.2f, 6.2f, 0,
+                                 -6.2f, -11.2f, -13.8f, -15,   -13.8f, -11.2f, -6.2f, 0};
+constexpr int kRockFrames = std::size(kRockAngles);
+constexpr int kRestStart = 2 * kRockFrames;
+constexpr int kRestEnd = 4 * kRockFrames;
+
+struct State {
+    int rotateFloatValue = 0;
+    int rotateBehaviourCount = 0;
+    Handle<host::Tween> calcVal;
+} state;
+
+Vector3 ReadSpeeds(RecordReader& in) {
+    return {in.ReadFloat(), in.ReadFloat(), in.ReadFloat()};
+}
+
+}  // namespace
+
+void RGUISpinner::OnEnableInNodeTree() {
+    RGUIRunners::AddUpdate(this);
+}
+
+void RGUISpinner::OnDisableInNodeTree() {
+    RGUIRunners::RemoveUpdate(this);
+}
+
+void RGUISpinner::OnUpdate() {
+    GetTransform()->Rotate(GetDegreesPerSecond() * host::Time::GetDeltaTime());
+}
+
+void RGUISelfRotate::Item::Read(RecordReader& in) {
+    speed = ReadSpeeds(in);
+}
+
+void RGUISelfRotate::ReadInPool(int index) {
+    settings = RGUISelfRotateComDataPool::GetItem(*this, index);
+}
+
+void RGUIRotateThis::Item::Read(RecordReader& in) {
+    rotationSpeed = ReadSpeeds(in);
+    rotateSpeedRadio = in.ReadFloat();
+}
+
+void RGUIRotateThis::ReadInPool(int index) {
+    settings = RGUIRotateThisComDataPool::GetItem(*this, index);
+}
+
+void RGUIRotateFloatTween::OnAwakeInNodeTree() {
+    originalRotate = GetTransform()->GetLocalEulerAngles();
+}
+
+void RGUIRotateFloatTween::OnEnableInNodeTree() {
+    RGUIRunners::AddUpdate(this);
+    if (!std::exchange(isRocking, true)) ++state.rotateBehaviourCount;
+    if (state.calcVal) return;
+    state.calcVal = host::Tweens::FromTo<float>([](float) { ++state.rotateFloatValue; }, 0, 1, 1)
+                        ->SetLoops(host::Tween::kEndless, host::LoopType::Yoyo);
+}
+
+void RGUIRotateFloatTween::OnDisableInNodeTree() {
+    RGUIRunners::RemoveUpdate(this);
+    if (!std::exchange(isRocking, false) || --state.rotateBehaviourCount > 0) return;
+    if (const Handle<host::Tween> tween = std::exchange(state.calcVal, nullptr)) tween->Kill();
+}
+
+void RGUIRotateFloatTween::OnUpdate() {
+    int& frame = state.rotateFloatValue;
+    if (frame > kRestEnd) frame = 0;
+    if (frame >= kRestStart) return;
+    GetTransform()->SetLocalEulerAngles(originalRotate + Vector3(0, 0, kRockAngles[frame % kRockFrames]));
+}
+
+void RGUIRotateFloatTween::Release() {
+    OnDisableInNodeTree();
+    originalRotate = {};
+}
+
+}  // namespace skiff

@@ -1,0 +1,86 @@
+#include "ui/widgets/effects/tweener.h"
+
+#include "object/runners.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/effects/tweens.h"
+
+namespace skiff {
+
+void RGUITweenerItem::Read(RecordReader& in) {
+    targetRectID = in.ReadInt();
+    moveType = static_cast<MoveTypeEnum>(in.ReadByte());
+    distance = in.ReadShort();
+    ease = static_cast<host::Ease>(in.ReadByte());
+    isAlpha = in.ReadBool();
+    alphaEase = static_cast<host::Ease>(in.ReadByte());
+    moveTime = in.ReadFloat();
+}
+
+Vector2 RGUITweenerItem::GetStart(Vector2 end) const {
+    const auto offset = static_cast<float>(distance);
+    switch (moveType) {
+        case MoveTypeEnum::LeftToRight: return {end.x - offset, end.y};
+        case MoveTypeEnum::RightToLeft: return {end.x + offset, end.y};
+        case MoveTypeEnum::TopToDown: return {end.x, end.y + offset};
+        case MoveTypeEnum::DownToTop: return {end.x, end.y - offset};
+    }
+    return {};
+}
+
+void RGUITweenerData::Read(RecordReader& in) {
+    tweenItems.resize(in.ReadByte());
+    for (RGUITweenerItem& item : tweenItems) item.Read(in);
+}
+
+void RGUITweener::OnLinkInNodeTree() {
+    targetNodes.clear();
+    for (const RGUITweenerItem& item : itemList) targetNodes.emplace_back(node->GetLinkEntityNode(item.targetRectID));
+}
+
+void RGUITweener::OnEnableInNodeTree() {
+    RGUIRunners::AddUpdate(this);
+}
+
+void RGUITweener::OnDisableInNodeTree() {
+    RGUIRunners::RemoveUpdate(this);
+}
+
+void RGUITweener::OnUpdate() {
+    RGUIRunners::RemoveUpdate(this);
+    Play();
+}
+
+void RGUITweener::Release() {
+    itemList = {};
+    targetNodes.clear();
+    tweenerList.clear();
+}
+
+void RGUITweener::Play() {
+    KillTweens(true);
+    for (std::size_t i = 0; i < targetNodes.size(); ++i) {
+        RGUINode* target = targetNodes[i].Get();
+        if (target && !target->IsDie() && target->rectTransform) StartTween(itemList[i], *target);
+    }
+}
+
+void RGUITweener::StartTween(const RGUITweenerItem& item, RGUINode& target) {
+    const auto run = [&]<class Com, class Value>(Com& com, auto set, Value from, Value to, host::Ease ease) {
+        std::invoke(set, com, from);
+        tweenerList.emplace_back(RGUITweens::TweenValue(com, set, from, to, item.moveTime, {})->SetEase(ease));
+    };
+    if (item.isAlpha)
+        run(*target.GetOrAddCom<RGUICanvasGroup>(), &RGUICanvasGroup::SetAlpha, 0.0f, 1.0f, item.alphaEase);
+    const auto move = [](RGUIRectTransform& rect, Vector2 position) { rect.SetAnchoredPosition(position); };
+    const Vector2 end = target.rectTransform->GetAnchoredPosition();
+    run(*target.rectTransform, move, item.GetStart(end), end, item.ease);
+}
+
+void RGUITweener::KillTweens(bool complete) {
+    for (const Handle<host::Tween>& tween : std::exchange(tweenerList, {})) {
+        if (tween) tween->Kill(complete);
+    }
+}
+
+}  // namespace skiff

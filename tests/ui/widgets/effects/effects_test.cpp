@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+
+#include "assets/sprites/texture_pools.h"
+#include "object/game_objects.h"
+#include "support/game/ui.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff::test {
+namespace {
+
+void WritePicture(Ui& ui, std::string_view path, Color32 color) {
+    host::Image image(8, 8);
+    for (int i = 0; i < 64; ++i) image.SetPixel(i % 8, i / 8, color);
+    ui.Write(path, AsText(host::EncodePng(image)));
+}
+
+TEST(MeshEffects, ShadowsAndOutlinesLieBehindAndFollowScripts) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "S", "RectTransform": {"sizeDelta": [40, 40], "anchoredPosition": [-80, 0]},
+         "Image": {"color": "#ff0000"}, "Shadow": {"effectColor": "#0000ff", "effectDistance": [10, -10]}},
+        {"name": "O", "RectTransform": {"sizeDelta": [40, 40], "anchoredPosition": [80, 0]},
+         "Image": {"color": "#ff0000"}, "Outline": {"effectColor": "#00ff00", "effectDistance": [10, 10]}}]})");
+    ui.Screenshot("shadow_outline");
+    EXPECT_THAT(ui.ColorAt("S"), IsColor(kRed));
+    EXPECT_THAT(ui.ColorAt("S", {1.1f, -0.1f}), IsColor(kBlue));
+    EXPECT_THAT(ui.ColorAt("S", {-0.1f, 1.1f}), IsColor(kBlack));
+    EXPECT_THAT(ui.ColorAt("O"), IsColor(kRed));
+    for (const Vector2 corner : {Vector2(-0.1f, -0.1f), {-0.1f, 1.1f}, {1.1f, 1.1f}, {1.1f, -0.1f}})
+        EXPECT_THAT(ui.ColorAt("O", corner), IsColor(kGreen));
+
+    ASSERT_EQ(ui.Run(R"(local shadow = Find('S', 'Shadow')
+        shadow:DoEffectDistance(shadow.effectDistance, Vector2.New(-10, 10), 0.1)
+        shadow:DoEffectColor(shadow.effectColor, Color.New(0, 1, 0, 1), 0.1, function() done = true end)
+        Find('O', 'Outline').effectColor = Color.New(0, 0, 1, 1))"),
+              "");
+    StepSeconds(0.2);
+    EXPECT_EQ(ui.Eval("done"), "true");
+    EXPECT_THAT(ui.ColorAt("S", {-0.1f, 1.1f}), IsColor(kGreen));
+    EXPECT_THAT(ui.ColorAt("O", {-0.1f, 1.1f}), IsColor(kBlue));
+
+    ui.Find("O")->GetCom(ComType::Outline)->SetIsEnabled(false);
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("O", {-0.1f, 1.1f}), IsColor(kBlack));
+}
+
+TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"stretch": true}, "GridLayoutGroup": {"cellSize": [100, 100]}, "children": [
+        {"name": "V", "Image": {}, "UIGradient": {"color1": "#ff0000", "color2": "#0000ff"}},
+        {"name": "Mul", "Image": {"color": "#00ffff"}, "UIGradient": {"color1": "#ff0000", "color2": "#ffff00",
+         "gradientDirection": "Horizontal", "gradientMode": "GlobalTextArea", "colorMode": "Multiply"}},
+        {"name": "Flip", "Image": {}, "UIGradient": {"color1": "#ff0000", "color2": "#0000ff"},
+         "UIFlippable": {"vertical": true}},
+        {"name": "Empty", "Image": {"type": "Filled", "fillAmount": 0},
+         "UIGradient": {"gradientMode": "GlobalTextArea"}}]})");
+    ui.Screenshot("gradients");
+    const auto isRedder = [&](std::string_view path, float height) {
+        const Color32 color = ui.ColorAt(path, {0.5f, height});
+        return color.r > color.b + 100;
+    };
+    EXPECT_TRUE(isRedder("V", 0.95f) && !isRedder("V", 0.05f));
+    EXPECT_TRUE(isRedder("Flip", 0.05f) && !isRedder("Flip", 0.95f));
+    EXPECT_THAT(ui.ColorAt("Mul", {0.995f, 0.5f}), IsColor(kGreen));
+
+    ASSERT_EQ(ui.Run("Find('V', 'UIGradient').Color2 = Color.New(1, 0, 0, 1)"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("V"), IsColor(kRed));
+}
+
+TEST(Tweener, EachInstanceSlidesItsOwnTargetsHomeEvenWhenInterrupted) {
+    Ui ui;
+    ui.Define("entrance", R"({"UITweener": {"items": [
+            {"target": "A", "distance": 100, "ease": "Linear", "isAlpha": true, "moveTime": 0.5}, {"distance": 1}]},
+        "children": [{"name": "A", "Image": {}, "RectTransform": {"anchoredPosition": [10, 20]}}]})");
+    ui.Show("{}");
+    RGUINode* first = ui.Instantiate("entrance", ui.GetStage());
+    RGUINode* second = ui.Instantiate("entrance", ui.GetStage());
+    StepFrames(2);
+    for (RGUINode* view : {first, second}) {
+        EXPECT_NEAR(view->firstChild->rectTransform->GetAnchoredPosition().x, -85, 6);
+        EXPECT_LT(view->firstChild->GetCom<RGUICanvasGroup>()->GetAlpha(), 0.3f);
+    }
+    RGUIGameObjects::Destroy(second->GetGameObject());
+    first->SetGoActive(false);
+    first->SetGoActive(true);
+    StepSeconds(0.7);
+    EXPECT_EQ(first->firstChild->rectTransform->GetAnchoredPosition(), Vector2(10, 20));
+    EXPECT_EQ(first->firstChild->GetCom<RGUICanvasGroup>()->GetAlpha(), 1);
+}
+
+TEST(Rotators, SpinByTimeAndRockInStep) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Self", "SelfRotate": {"speed": [0, 0, 60]}},
+        {"name": "This", "RotateThis": {"speed": [0, 0, 60], "speedFactor": 2}},
+        {"name": "A", "RotateFloatTween": {}}, {"name": "B", "RotateFloatTween": {}}]})");
+    const auto angle = [&](std::string_view path) { return ui.Find(path)->transform->GetLocalEulerAngles().z; };
+    const float self = angle("Self"), doubled = angle("This");
+    ui.Find("B")->SetGoActive(false);
+    StepFrames(30);
+    EXPECT_NEAR(angle("Self") - self, 30, 0.1f);
+    EXPECT_NEAR(angle("This") - doubled, 60, 0.1f);
+
+    ui.Find("B")->SetGoActive(true);
+    StepFrames(69);
+    int peaks = 0;
+    for (int frame = 0; frame < 69; ++frame) {
+        StepFrames();
+        EXPECT_EQ(angle("A"), angle("B"));
+        peaks += std::abs(angle("A") - 15) < 0.01f;
+    }
+    EXPECT_EQ(peaks, 2);
+}
+
+TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100, "startAngle": 90}, "children": [
+        {"name": "A", "RectTransform": {"anchorMin": [0, 0], "anchorMax": [0, 0]}},
+        {"name": "B", "RectTransform": {}, "active": false}, {"name": "C", "RectTransform": {}},
+        {"name": "D", "RectTransform": {}}]})");
+    for (const auto& [name, place] : {std::pair("A", Vector2(0, 100)), {"C", {0, -100}}, {"D", {100, 0}}}) {
+        const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
+        EXPECT_NEAR(position.x, place.x, 0.01f) << name;
+        EXPECT_NEAR(position.y, place.y, 0.01f) << name;
+    }
+}
+
+TEST(UIBlock, TakesHitsUnseenWhetherAuthoredOrAddedForAButton) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Below", "Image": {"color": "#ff0000", "raycastTarget": true}},
+        {"name": "Block", "RectTransform": {}, "UIBlock": {}},
+        {"name": "Bare", "RectTransform": {"anchoredPosition": [110, 0]}, "Button": {}, "ButtonClickScale": {}}]})");
+    EXPECT_THAT(ui.ColorAt("Below"), IsColor(kRed));
+    EXPECT_EQ(ui.HitAt(ui.PointOf("Below")), "Block");
+    EXPECT_EQ(ui.HitAt(ui.PointOf("Bare")), "Bare");
+}
+
+TEST(RawImageAttach, ShowsTexturesCoversItsParentAndGivesThemBack) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    WritePicture(ui, "assets/uis/blue/blue.png", kBlue);
+    ui.Show(R"({"RectTransform": {"sizeDelta": [80, 40]}, "children": [
+        {"name": "P", "RawImage": {"texture": "uis/red/red.png", "isResolutionImageAdapter": true}}]})");
+    const auto references = [](std::string_view bundle, std::string_view asset) {
+        return TexturePools::Instance().pools.GetRefCount(bundle, asset);
+    };
+    ASSERT_TRUE(ui.Await([&] { return ui.Find("P")->transform->GetLocalScale().x == 10; }));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("", {0.95f, 0.5f}), IsColor(kRed));
+
+    ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), ''
+        attach:SetRenderingCallback(function(key) heard = heard .. key end, 'shown ')
+        attach:LoadTexture('uis/blue', 'blue.png', function() heard = heard .. 'done' end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 'shown done'"));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kBlue));
+    EXPECT_EQ(references("uis/red", "red.png"), 0);
+    EXPECT_EQ(references("uis/blue", "blue.png"), 1);
+    ui.Find("P")->SetGoActive(false);
+    EXPECT_EQ(references("uis/blue", "blue.png"), 0);
+}
+
+}  // namespace
+}  // namespace skiff::test
