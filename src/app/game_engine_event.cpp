@@ -15,6 +15,7 @@
 #include "net/base_client.h"
 #include "object/engine.h"
 #include "render/objects/materials/shader_warmup.h"
+#include "ui/text/fonts/fonts.h"
 
 namespace skiff {
 namespace {
@@ -44,6 +45,7 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     ShaderWarmup::StopWarmup();
     WebGLLoginLog::TryCompleteLoginLog();
     WebGLLuaNativeDatas::OnEnterGameScene(roleLevel);
+    RGUIFonts::OnEnterGameScene();
     RGUIResourceAssetAttach::TryReleaseResourceAssets();
 }
 

@@ -20,6 +20,7 @@
 #include "loading/steal_download.h"
 #include "loading/steal_load.h"
 #include "loading/update_url.h"
+#include "ui/text/fonts/fonts.h"
 
 namespace skiff {
 namespace {
@@ -114,6 +115,7 @@ void WebGLLoader::StartPreloadWork(PreLoadStepType step, const Action& done) {
             return LoadPackages::LoadPackage(LoadPackages::xinshouScenePackageName, done, LoadPriority::WxSync);
         case Step::MainUIAliasSpriteAtlas: return LoadSpriteAtlas(WebGLAliasAtlas::aliasAtlasAbName_MainUI, done);
         case Step::LoginCgAB: return LoadLoginCGAB(done);
+        case Step::FontDefaultTTF: return StealDownload(RGUIFonts::GetUseDefaultTTFAbName(), done);
         case Step::GameSceneAB: return StealDownload(preloadParams.gameSceneBundleName, done);
         case Step::XinshouLuaLzma:
         case Step::GameLuaLzma:

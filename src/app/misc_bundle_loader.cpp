@@ -8,6 +8,7 @@
 #include "loading/base_res.h"
 #include "loading/bundle_cache.h"
 #include "loading/string_pool.h"
+#include "ui/text/emoji/emoji_texts.h"
 
 namespace skiff {
 namespace {
@@ -17,6 +18,7 @@ constexpr int kMaxRecords = 100;
 /// Each is given a stream over its payload alone.
 constexpr std::pair<std::string_view, void (*)(MemStream&)> kReaders[] = {
     {"baseressetting.asset", WebGLBaseRes::ReadSetting},
+    {RGUIEmojiTexts::kTableRecord, RGUIEmojiTexts::ReadSetting},
     {"loadpackagesetting.asset", LoadPackages::ReadSetting},
     {"uilodssetting.asset", UILods::ReadSetting},
 };

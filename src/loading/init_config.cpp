@@ -30,6 +30,7 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/mesh_lod_datas.h"
+#include "ui/text/fonts/fonts.h"
 
 namespace skiff {
 namespace {
@@ -77,6 +78,7 @@ constexpr SectionReader kReaders[] = {
     {Id::UILod, WebGLLzmaBundles::ReadUILodLzmaInfoInBuffer},
     {Id::ShaderMetas, ShaderMetas::ReadDataInBuffer},
     {Id::MaterialDatas, MaterialDatas::ReadDataInBuffer},
+    {Id::SdfFont, RGUIFonts::ReadDataInBuffer},
     {Id::RGUIDatas, ReadUIDataIndex},
     {Id::NativeDataBundles, NativeDataBundles::ReadDataInBuffer, kOneCount},
     {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},

@@ -33,6 +33,10 @@
 #include "ui/canvas/transform.h"
 #include "ui/widgets/controls/accordion.h"
 #include "ui/widgets/controls/accordion_element.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/fonts/font_attach.h"
+#include "ui/text/text_mesh.h"
+#include "ui/text/text_modifiers.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
 #include "ui/widgets/controls/dropdown_ex.h"
@@ -139,6 +143,14 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIUIBlock>(),
 
     // Texts
+    Kind<RGUIText, RGUITextComDataPool>(),
+    Kind<RGUIEmojiText, RGUIEmojiTextComDataPool>(),
+    Kind<RGUITextMesh, RGUITextMeshComDataPool>(),
+    Kind<RGUIFontAttach, RGUIFontAttachComDataPool>(),
+    Kind<RGUITextExpand, RGUITextExpandComDataPool>(),
+    Kind<RGUITextSpacing, RGUITextSpacingComDataPool>(),
+    Kind<RGUILetterSpacing, RGUILetterSpacingComDataPool>(),
+    Kind<RGUIVerticalText, RGUIVerticalTextComDataPool>(),
 
     // Images, layouts and base controls
     Kind<RGUIImage, RGUIImageComDataPool>(),

@@ -24,6 +24,10 @@
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/font_update_tracker.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/text_generators.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
@@ -42,6 +46,7 @@ bool IsRunning() {
 void StartManagers() {
     RGUICore::Initialize();
     RGUIDatas::Initialize();
+    RGUIFontUpdateTracker::Initialize();
     RGUINodeTree::Initialize();
     RGUIGameObjects::Initialize();
     RGUIPools::Initialize();
@@ -50,16 +55,19 @@ void StartManagers() {
     RGUIRunners::Initialize();
     RGUITweens::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
+    RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
     RGUITextures::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
     RGUIRenderManager::Initialize();
+    RGUIFonts::Initialize();
     RGUISpriteAtlass::Initialize();
 }
 
 /// The tree goes first, so that the components' last callbacks still find every manager in place.
 void StopManagers() {
+    RGUIFontUpdateTracker::OnGameStop();
     RGUINodeTree::OnGameStop();
     RGUIPrefabPools::OnGameStop();
     RGUIGameObjectPool::OnGameStop();
@@ -68,7 +76,9 @@ void StopManagers() {
     RGUIImageAttachs::OnGameStop();
     RGUIRawImageAttachs::OnGameStop();
     RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
+    RGUIEmojiTexts::OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
+    RGUITextGenerators::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
     RGUITextures::OnGameStop();
@@ -77,6 +87,7 @@ void StopManagers() {
     RGUIMaterialPropertyBlocks::OnGameStop();
     RGUICanvasManager::OnGameStop();
     RGUIRenderManager::OnGameStop();
+    RGUIFonts::OnGameStop();
     RGUIBatchBufferPool::OnGameStop();
     RGUISpriteAtlass::OnGameStop();
 }
@@ -112,6 +123,7 @@ void RGUIEngine::SetRguiSetting() {
         if (SRPPlayerPrefs::GetInt(kDebugPreference) == 1) isDebug = true;
         if (isDebug) Log::Error("[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能");
     }
+    RGUIFonts::StartDownload();
 }
 
 void RGUIEngine::FixedUpdate() {
@@ -137,9 +149,11 @@ void RGUIEngine::Update() {
     RGUIPrefabPools::Update();
     RGUIGameObjectPool::Update();
     RGUIGameObjects::Update();
+    RGUITextGenerators::Update();
     RGUIGraphicMeshPool::Update();
     RGUISpriteAtlasPools::Instance().Update();
     RGUIRenderManager::Update();
+    RGUIFonts::Update();
 }
 
 void RGUIEngine::OnGameUpdateEnd() {

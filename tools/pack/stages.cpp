@@ -8,6 +8,7 @@
 #include "pack/render/materials.h"
 #include "pack/render/meshes.h"
 #include "pack/render/pipeline.h"
+#include "pack/text/fonts.h"
 #include "pack/ui/ui_data.h"
 
 namespace skiff::pack {
@@ -19,16 +20,17 @@ using Stage = void (*)(Package&);
 constexpr Stage kStages[] = {
     PackTextAssets,
 
-    // Shaders, textures, meshes, materials and fonts.
+    // Shaders, textures, meshes and materials.
     PackHostGraphics,
     PackPictures,
     PackMeshes,
     PackMaterials,
     PackPipeline,
 
-    // Templates and UI data.
+    // Templates, UI data and the fonts that they name.
     PackUiData,
     PackHostTemplates,
+    PackFonts,
 
     // Scripts and settings.
     PackScripts,

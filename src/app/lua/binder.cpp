@@ -57,6 +57,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindCanvas);
 
     // ui/text
+    BIND(BindText);
 
     // ui/widgets: images, layouts and base controls
     BIND(BindWidgets);

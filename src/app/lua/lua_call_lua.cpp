@@ -32,6 +32,7 @@
 #include "render/objects/object.h"
 #include "render/objects/texture.h"
 #include "render/pipeline/object_names.h"
+#include "ui/text/text.h"
 
 namespace skiff {
 namespace {
@@ -87,6 +88,11 @@ void MarkLogicRootTransform(host::GameObject* go, bool isLogicRoot) {
 host::GameObject* CreateRectTransformGo(std::string_view name) {
     const RGUINode* node = RGUIEngine::IsOpen() ? RGUIGameObjects::CreateRectTransformNode(name, nullptr) : nullptr;
     return node ? node->GetGameObject() : host::GameObject::Create(name);
+}
+
+void ShowWindowsDebugInfo(std::string_view text) {
+    RGUINode* node = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/WindowUser/Root/Text"));
+    if (RGUIText* label = node ? node->GetCom<RGUIText>() : nullptr) label->SetText(text);
 }
 
 int LoadResourceTexture(lua_State* L) {
@@ -150,6 +156,8 @@ void BindOperations(lua::Library& table) {
                   [](host::GameObject& go, int nameId) {
                       ObjectNames::Instance().SetObjectName(go, StringPool::IdToLuaString(nameId));
                   })
+        .Function("SetTextStr", [](RGUIText& text, int strId) { text.SetText(StringPool::IdToLuaString(strId)); })
+        .Function<&ShowWindowsDebugInfo>("ShowWindowsDebugInfo")
         .Function<&CreateRectTransformGo>("CreateRectTransformGo")
         .RawFunction("LoadResourceTexture", LoadResourceTexture)
         .Function("DestroyRObject", [](RTexture* texture) { RObject::Destroy(texture); })

@@ -4,6 +4,8 @@
 #include "host/bundle/resources.h"
 #include "object/com_block.h"
 #include "render/objects/texture.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/text.h"
 #include "ui/widgets/images/image.h"
 #include "ui/widgets/images/raw_image.h"
 
@@ -101,6 +103,11 @@ void RGUIResourceAssetAttach::OnDisableInNodeTree() {
 }
 
 bool RGUIResourceAssetAttach::Show() {
+    if (auto* text = dynamic_cast<RGUIText*>(graphic)) {
+        host::Font* defaultFont = RGUIFonts::GetDefaultFont(0);
+        text->SetFont(defaultFont ? defaultFont : dynamic_cast<host::Font*>(GetResourceAsset(assetName)));
+        return !defaultFont;
+    }
     if (auto* image = dynamic_cast<RGUIImage*>(graphic); image && assetType == ResourceAssetType::Sprite) {
         image->SetSprite(GetResourceSprite(assetName));
         return true;

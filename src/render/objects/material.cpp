@@ -8,6 +8,7 @@
 #include "render/objects/property_sheet.h"
 #include "render/objects/registry.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff {
 namespace {
@@ -306,6 +307,9 @@ void RMaterials::InitializeBuiltinMaterials() {
     state.isBuilitinMaterialInitialized = true;
     ReplaceDefaultUIMaterial(MaterialDatas::GetMiscSharedMaterial("rguidefault.mat"));
     RGUICore::defaultMaskMaterial = MaterialDatas::GetMiscSharedMaterial("zquimask.mat");
+    for (RGUISdfFont* font : {RGUISdfFont::currentSdfFont, RGUISdfFont::currentSdfRareFont}) {
+        if (font) font->emojiMaterial = MaterialDatas::GetMiscSharedMaterial("rguiemojidistancefield.mat");
+    }
     bloomPostMaterial = MaterialDatas::GetMiscSharedMaterial("bloompost.mat");
     colorLutPostMaterial = MaterialDatas::GetMiscSharedMaterial("colorlutpost.mat");
     uberPostMaterial = MaterialDatas::GetMiscSharedMaterial("uberpost.mat");

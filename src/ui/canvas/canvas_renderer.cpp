@@ -9,6 +9,7 @@
 #include "ui/canvas/graphic.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/text.h"
 
 namespace skiff {
 namespace {
@@ -282,7 +283,7 @@ void RGUICanvasRenderer::CheckSdfTextLossyScaleChange() {
     const Vector4& up = node->transform->GetLocalToWorldMatrix().columns[1];
     const float scaleY = up.x == 0 && up.z == 0 && up.y > 0 ? up.y : node->transform->GetLossyScale().y;
     if (std::exchange(currentLossyScaleY, scaleY) == scaleY) return;
-    if (RGUIGraphic* text = RGUIGraphic::Of(node)) text->SetVertexDirty();
+    if (RGUIText* text = node->comBlock->TryGetTextCom(); text && text->GetUseSdfText()) text->SetVertexDirty();
 }
 
 void RGUICanvasRenderer::SyncDirtyElements(const RGUICanvasData& parentCanvasData) {

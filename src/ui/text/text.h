@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/native_string.h"
 #include "host/font/text_generator.h"
@@ -31,6 +32,15 @@ struct TextItem {
     bool disableRGUISdfText = false;
 };
 using RGUITextComDataPool = ComDataPool<TextItem>;
+
+constexpr int kQuadVertexCount = 4;
+
+/// What a quad of a text's layout stands for.
+struct QuadSource {
+    /// In UTF-16 units of the render text.
+    int character = 0;
+    int line = 0;
+};
 
 /// A label. It draws with distance-field glyphs when those fonts are loaded and have every character, and otherwise
 /// with the host's text generator. Labels that look the same share one layout and one mesh.
@@ -92,9 +102,11 @@ public:
     float GetPreferredHeight();
     /// The generator's pixels in one of the node's units. Only a static font makes it differ from 1.
     float GetPixelsPerUnit() const;
-    /// Holds the layout of the last mesh. Other texts may share it, so populate it only with this text's render text
-    /// and settings, and do not keep it.
+    /// Populated with the render text and the generation settings. Other texts may share it, so populate it with
+    /// nothing else, and do not keep it.
     host::TextGenerator& GetTextGenerator();
+    /// One for each glyph quad of the last layout, on either path.
+    std::vector<QuadSource> GetQuadSources();
 
     bool GetUseSdfText() const { return sdfText != nullptr; }
     void SetEnableSdf(bool value, bool checkSdfText);
@@ -116,11 +128,11 @@ public:
 
 protected:
     void ReadTextItem(const TextItem& item);
-    void OnTextChanged();
     /// Lays the text out in this size from now on.
     void SetExtents(Vector2 extents);
 
     // What an emoji text does differently.
+    virtual void OnFontChanged() {}
     virtual Vector2 GetMeshExtents() const;
     /// Texts with the same key and settings may share a generator.
     virtual const RString& GetGeneratorKey() const { return text; }
@@ -141,11 +153,10 @@ private:
     void TakeFontTexture();
     bool MayUseSdf() const;
     void ClearTextGenerator();
-    void PopulateGenerator();
+    RGUITextGenerator& TakeTextGenerator();
     bool UpdateRGUIMesh();
     bool UpdateSdfTextMesh();
-    bool TryUseSharedMesh(int verticesId, std::span<const RGUIVertex> vertices, int vertexCount);
-    void UpdateMeshData(std::span<const RGUIVertex> vertices);
+    void UpdateMeshData(std::span<const RGUIVertex> vertices, int verticesId);
     void MoveRareGlyphsToMesh2();
     void RemoveMesh2();
 

@@ -9,6 +9,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/text/fonts/fonts.h"
 
 namespace skiff::test {
 namespace {
@@ -51,6 +52,7 @@ RGUINode* Ui::ShowDefined(std::string_view name) {
     if (!stage) BuildStage();
     view = Instantiate(name, stage.Get());
     BindScriptHelpers();
+    Await([] { return !RGUIFonts::IsLoading(); });
     StepFrames(kSettleFrames);
     return view.Get();
 }

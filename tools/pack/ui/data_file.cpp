@@ -67,7 +67,7 @@ void CompleteComponents(Node& node, bool isParentRect) {
         (isParentRect && !node.Has(ComType::Transform))) {
         node.Require(ComType::RectTransform);
     }
-    if (node.Has(ComType::SpriteRenderer)) node.Require(ComType::MeshRenderer);
+    if (node.Has(ComType::SpriteRenderer) || node.Has(ComType::TextMesh)) node.Require(ComType::MeshRenderer);
     if (node.Has(ComType::MeshRenderer)) node.Require(ComType::MeshFilter);
     node.Require(ComType::Transform);
     std::ranges::stable_sort(node.components, {}, [](const Component& component) {

@@ -7,6 +7,7 @@ namespace {
 constexpr std::span<const UiKind> (*kFamilies[])() = {
     TreeKinds,
     CanvasKinds,
+    TextKinds,
     WidgetKinds,
     ScrollKinds,
     ControlKinds,

@@ -24,6 +24,7 @@ const UiKind* FindUiKind(ComType kind);
 // One table for each family of kinds, in the file of its records.
 std::span<const UiKind> TreeKinds();
 std::span<const UiKind> CanvasKinds();
+std::span<const UiKind> TextKinds();
 std::span<const UiKind> WidgetKinds();
 std::span<const UiKind> ScrollKinds();
 std::span<const UiKind> ControlKinds();

@@ -1,6 +1,7 @@
 #include "assets/sprites/resource_asset_attach.h"
 #include "pack/assets/atlas.h"
 #include "pack/render/materials.h"
+#include "pack/text/fonts.h"
 #include "pack/ui/kinds.h"
 #include "pack/ui/value_pools.h"
 
@@ -23,7 +24,8 @@ void WriteSpriteAttach(UiRecord& record) {
 }
 
 void WriteResourceAssetAttach(UiRecord& record) {
-    record.Enum("type", ResourceAssetType::Sprite);
+    if (record.Enum("type", ResourceAssetType::Sprite) == ResourceAssetType::Font)
+        UseFont(record.package, FontNames::kMinFont);
     record.StringId("name");
 }
 

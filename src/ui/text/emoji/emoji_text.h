@@ -1,0 +1,127 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "host/input/handlers.h"
+#include "ui/text/emoji/emoji_markup.h"
+#include "ui/text/text.h"
+
+namespace skiff {
+
+/// Where an underline's upper edge is on the tallest glyph that it runs along.
+SKIFF_ENUM(EmojiLineMode, uint8_t, Top, Middle, Under);
+
+struct EmojiTextStyle {
+    EmojiLineMode lineMode = EmojiLineMode::Under;
+    /// Leaves out the spare unit of the automatic height.
+    bool notChangeHeight = false;
+    // The bounds of the automatic width.
+    float workingRowWidth = 200;
+    float minRowWidth = 20;
+    /// An underline's thickness, in heights of the font's underscore.
+    float lineScale = 0.5f;
+    float lineOffset = 0;
+    float iconScale = 1;
+    float bigIconScale = 1;
+    float longIconScale = 1;
+    // In a text that shows an emoji, these lift all quads, and the underlines.
+    float textOffect = 0;
+    float textOffectLine = 0;
+    /// Lowers emoji.
+    float emojiPaddingY = 0;
+    /// Grows the rectangles in which links take clicks.
+    Vector2 buttonScale{1, 1};
+    /// Added to the automatic size.
+    Vector2 padding;
+};
+
+struct RGUIEmojiTextItem {
+    static constexpr std::string_view kPoolName = "RGUIEmojiTextComDataPool";
+    void Read(RecordReader& in);
+
+    EmojiTextStyle style;
+    TextItem textItem;
+};
+using RGUIEmojiTextComDataPool = ComDataPool<RGUIEmojiTextItem>;
+
+/// A chat line: a text with emoji, links, underlines and flashing words (see `RGUIEmojiTextUtil`), which sizes its own
+/// rect. It takes pointer hits on its links only, and only on a canvas with a camera.
+class RGUIEmojiText final : public RGUIText, public host::PointerClickHandler {
+public:
+    static constexpr ComType kComType = ComType::EmojiText;
+    /// Is given the place of the press on the screen.
+    using ClickListener = std::function<void(float x, float y)>;
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void OnControlLayout() override;
+    LayoutSize GetLayoutElementSize(int axis) override;
+    bool IsRaycastLocationValid(Vector2 screenPoint, host::Camera* eventCamera) override;
+    void OnPointerClick(host::PointerEvent& event) override;
+    bool UpdateMesh() override;
+    RMaterial* GetMaterial() override;
+
+    /// An empty text is applied even if it was empty before.
+    void SetUnsafeText(RString value) override;
+    const std::string& GetRenderText() const override { return markup.renderText; }
+    bool HasEmoji() const { return markup.hasEmoji; }
+    /// Drops the text and the listeners.
+    void Clear();
+    void ForceSetAllDirty();
+    void ForceCalculateRect() { CalculateRect(); }
+
+    /// Replaces the listener of that link.
+    void AddClickListener(ClickListener action, int index) { callBackDir[index] = std::move(action); }
+    /// The index of the link there.
+    std::optional<int> IsClickButton(Vector2 screenPoint) const;
+
+    // These two take effect with the next text.
+    void SetIconScale(float value);
+    void SetWorkingRowWidth(float value) { style.workingRowWidth = value; }
+    Vector2 GetPadding() const { return style.padding; }
+    void SetPadding(Vector2 value);
+
+private:
+    /// Neighbouring quads on one line, in one link or underline.
+    struct Run {
+        int spanIndex = 0;
+        int firstQuad = 0;
+        /// From the first quad to the last, and as high as the tallest.
+        Rect rect;
+    };
+
+    void OnFontChanged() override;
+    Vector2 GetMeshExtents() const override { return GetPixelAdjustedRect().GetSize(); }
+    const RString& GetGeneratorKey() const override { return generatorKey; }
+    int OnLaidOut(std::span<const RGUIVertex> vertices) override;
+    bool AddToMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) const override;
+    void WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices) override;
+
+    void ParseText();
+    Vector2 PrepareToMeasure();
+    void CalculateRect();
+    const CharInfo& GetInfoOfQuad(std::size_t quad) const { return markup.characters[quadSources[quad].character]; }
+    std::vector<Run> FindRuns(std::span<const RGUIVertex> vertices, std::optional<int> CharInfo::*span) const;
+    void BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, const EmojiInfo& info) const;
+    void CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color color) const;
+
+    EmojiTextStyle style;
+    EmojiMarkup markup;
+    /// Both texts: other scales change the render text, and other emoji leave it the same.
+    RString generatorKey;
+    std::map<int, ClickListener> callBackDir;
+
+    // Of the last layout. All are empty for a text without markup.
+    std::vector<QuadSource> quadSources;
+    std::vector<Run> buttonRects;
+    std::vector<Run> underLines;
+    /// Whether an emoji is among the quads.
+    bool isTextOffect = false;
+    /// In pixels; 0 if the font has none.
+    float underscoreHeight = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,102 @@
+#include "ui/text/emoji/emoji_texts.h"
+
+#include <set>
+
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "loading/asset_bundle.h"
+#include "loading/load_utility.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/fonts/fonts.h"
+
+namespace skiff {
+namespace {
+
+enum class LoadState { None, Loading, Loaded };
+
+/// Each material property, and its texture.
+constexpr std::pair<std::string_view, std::string_view> kTextures[] = {
+    {"_EmojiTex", RGUIEmojiTexts::kPictures},
+    {"_EmojiDataTex", RGUIEmojiTexts::kFrameCounts},
+};
+
+struct State {
+    LoadState loadState = LoadState::None;
+    Ref<RMaterial> emojiMat;
+    std::vector<Ref<RTexture>> textures;
+    std::set<RGUIEmojiText*> allEmojiTextSet;
+} state;
+
+void OnAtlasArrived(ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
+    if (state.loadState != LoadState::Loading) return;
+    state.loadState = bundle ? LoadState::Loaded : LoadState::None;
+    if (!bundle) return Log::Error("[EmojiTexts] TryLoadEmoj 失败: {0}", RGUIEmojiTexts::kAtlasBundle);
+
+    for (const auto& [property, asset] : kTextures) {
+        state.textures.push_back(RefCast<RTexture>(bundle->LoadAsset(asset, RObjectType::Texture, MemoryTag::Default)));
+        state.emojiMat->SetTexture(RShader::PropertyToID(property), state.textures.back().Get());
+    }
+    RGUIFonts::SyncSdfEmojiMaterialProperties(*state.emojiMat);
+    for (RGUIEmojiText* text : state.allEmojiTextSet) {
+        text->ForceSetAllDirty();
+        RGUICanvasRenderer* renderer = text->GetCanvasRenderer();
+        if (!renderer || !renderer->GetMaterial()) continue;
+        // A text under a stencil mask draws with a copy, made when there were no textures yet.
+        if (text->HasMaskMaterial()) RGUIEmojiTexts::CopyEmojiProperties(*state.emojiMat, *renderer->GetMaterial());
+        renderer->ForctMaterialDirty();
+    }
+}
+
+}  // namespace
+
+void RGUIEmojiTexts::OnGameStop() {
+    for (Ref<RTexture>& texture : state.textures) RObject::Destroy(texture);
+    state = {};
+}
+
+void RGUIEmojiTexts::ReadSetting(MemStream& stream) {
+    const ByteSpan bytes = stream.ReadSpan(stream.ReadInt());
+    LoadAndBuildEmojiSetting({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+void RGUIEmojiTexts::LoadAndBuildEmojiSetting(std::string_view emojiTxt) {
+    state.emojiMat = MaterialDatas::GetMiscSharedMaterial("uiemoji.mat");
+    RGUIEmojiTextUtil::BuildEmojiLookUp(emojiTxt);
+}
+
+RMaterial* RGUIEmojiTexts::TryGetEmojiMat() {
+    return state.emojiMat.Get();
+}
+
+bool RGUIEmojiTexts::HasTexture() {
+    return state.loadState == LoadState::Loaded;
+}
+
+void RGUIEmojiTexts::TryLoadEmojiTexture() {
+    if (!SystemInfos::s_isAssetBundle || state.loadState != LoadState::None || !state.emojiMat) return;
+    state.loadState = LoadState::Loading;
+    WebGLLoadUtility::DownloadAssetBundle(kAtlasBundle, OnAtlasArrived, LoadPriority::UISprite, LoadRequester::Unknown);
+}
+
+void RGUIEmojiTexts::CopyEmojiProperties(const RMaterial& from, RMaterial& to) {
+    for (const auto& [property, asset] : kTextures) {
+        const int id = RShader::PropertyToID(property);
+        to.SetTexture(id, from.GetTexture(id));
+    }
+    if (const int id = RShader::PropertyToID("_EmojiSize"); from.HasInt(id)) to.SetInt(id, from.GetInt(id));
+    if (const int id = RShader::PropertyToID("_FrameSpeed"); from.HasFloat(id)) to.SetFloat(id, from.GetFloat(id));
+}
+
+void RGUIEmojiTexts::AddEmojiText(RGUIEmojiText* text) {
+    state.allEmojiTextSet.insert(text);
+}
+
+void RGUIEmojiTexts::RemoveEmojiText(RGUIEmojiText* text) {
+    state.allEmojiTextSet.erase(text);
+}
+
+}  // namespace skiff

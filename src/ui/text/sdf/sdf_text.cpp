@@ -1,0 +1,336 @@
+#include "ui/text/sdf/sdf_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/base/unicode.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/text/alignment.h"
+#include "ui/text/glyph_marks.h"
+
+namespace skiff {
+namespace {
+
+constexpr char16_t kEndOfText = 3;
+constexpr char16_t kNoBreakSpace = 0x00A0;
+constexpr char16_t kSoftHyphen = 0x00AD;
+constexpr char16_t kFigureSpace = 0x2007;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+constexpr char16_t kNarrowNoBreakSpace = 0x202F;
+constexpr char16_t kIdeographicSpace = 0x3000;
+
+constexpr float kHundredth = 0.01f;
+/// Lets a text fit a rect of exactly its size.
+constexpr float kSlack = 0.0001f;
+/// Texels around a glyph's ink, for its soft edge.
+constexpr float kGlyphPadding = 1.25f;
+// A vertex carries its glyph's scale plus this much for each channel. The scale must neither vanish nor run over.
+constexpr float kChannelStep = 1000;
+constexpr float kLeastVertexScale = 0.001f;
+// Best fit halves its range, in steps of a twentieth.
+constexpr float kSizeSteps = 20;
+constexpr float kLeastSizeRange = 0.051f;
+constexpr int kMaxFitPasses = 100;
+
+bool IsLineBreak(char16_t code) {
+    return code == u'\n' || code == u'\v' || code == 0x2028 || code == 0x2029;
+}
+
+bool IsWhiteSpace(char16_t code) {
+    return code == u' ' || (code >= u'\t' && code <= u'\r') || code == 0x0085 || code == kNoBreakSpace ||
+           code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || IsLineBreak(code) || code == kNarrowNoBreakSpace ||
+           code == 0x205F || code == kIdeographicSpace;
+}
+
+/// A line would rather end elsewhere, but does end at one of these before it splits a word.
+bool IsSoftBreak(char16_t code) {
+    return code == kFigureSpace || code == kNarrowNoBreakSpace;
+}
+
+bool IsSolidSpace(char16_t code) {
+    return code == kNoBreakSpace || code == kIdeographicSpace;
+}
+
+bool IsBreaking(char16_t code) {
+    return (IsWhiteSpace(code) && !IsSolidSpace(code) && !IsSoftBreak(code)) || code == kSoftHyphen ||
+           code == kZeroWidthSpace;
+}
+
+bool IsVisible(char16_t code) {
+    return IsSolidSpace(code) || (!IsWhiteSpace(code) && code != kSoftHyphen && code != kZeroWidthSpace);
+}
+
+/// Whether it has to fit on its line; other spaces may hang over the edge.
+bool TakesRoom(char16_t code) {
+    return IsVisible(code) || code == u'\t';
+}
+
+const RGUISdfFont::FaceInfo& GetFace() {
+    return RGUISdfFont::currentSdfFont->faceInfo;
+}
+
+float GetScale(float fontSize) {
+    return GetFace().scale * fontSize / static_cast<float>(GetFace().pointSize);
+}
+
+float GetScale(const SdfTagStyle& look, float fontSize) {
+    return GetScale(look.size.value_or(fontSize));
+}
+
+bool IsBold(const SdfTagStyle& look) {
+    return HasAny(look.style, host::FontStyle::Bold);
+}
+
+float GetNextTabStop(float x, float scale) {
+    const float tab = GetFace().tabWidth * RGUISdfFont::tabSize * scale;
+    return tab > 0 ? (std::floor(x / tab) + 1) * tab : x;
+}
+
+float GetOwnSize(const host::TextSettings& settings) {
+    return static_cast<float>(Clamp(settings.fontSize, settings.minSize, settings.maxSize));
+}
+
+float GetMeasuringSize(const host::TextSettings& settings) {
+    return settings.bestFit ? static_cast<float>(settings.maxSize) : GetOwnSize(settings);
+}
+
+bool Wraps(const host::TextSettings& settings) {
+    return settings.horizontalOverflow == host::HorizontalOverflow::Wrap;
+}
+
+float SnapSize(float size) {
+    return std::floor(size * kSizeSteps + 0.5f) / kSizeSteps;
+}
+
+/// To the next hundredth, so that the text fits a rect of the size that it asks for.
+float RoundUp(float size) {
+    return std::trunc(size * 100 + 1) / 100;
+}
+
+float GetWorldScale(RGUINode& node) {
+    const RGUICanvas* canvas = node.GetCanvas();
+    const float scale = std::abs(node.canvasRenderer->GetLossyScaleY());
+    if (!canvas || !std::isfinite(scale)) return 1;
+    return canvas->GetRenderMode() == RenderMode::ScreenSpaceOverlay ? scale / canvas->GetScaleFactor() : scale;
+}
+
+}  // namespace
+
+void RGUISdfText::SetText(std::string_view text, const host::TextSettings& settings, TextFontType fontType) {
+    textFontType = fontType;
+    characters.clear();
+    SetLayoutDirty();
+
+    static std::u16string units;
+    AssignUtf16(units, text);
+    SdfTagReader tags;
+    for (int index = 0; index < std::ssize(units) && units[index] != 0 && units[index] != kEndOfText; ++index) {
+        const char16_t code = units[index];
+        if (code == u'\r') continue;
+        if (code == u'<' && settings.richText) {
+            if (const int length = tags.ValidateHtmlTag(std::u16string_view(units).substr(index))) {
+                index += length - 1;
+                continue;
+            }
+        }
+        const RGUISdfFont* font = RGUISdfFont::currentSdfFont;
+        if (!font->GetCharacterGlyph(code)) font = RGUISdfFont::currentSdfRareFont;
+        Character& character =
+            characters.emplace_back(Character{code, index, font->GetCharacterGlyph(code), font, tags.GetStyle()});
+        character.look.style |= settings.fontStyle;
+    }
+}
+
+void RGUISdfText::Release() {
+    characters.clear();
+    quadSources.clear();
+    textFontType = TextFontType::None;
+    SetLayoutDirty();
+}
+
+// Lines
+
+RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how) {
+    Line line{.start = start, .end = static_cast<int>(characters.size())};
+    // Where the line could end: after a space, or failing that after a soft break. 0 for nowhere.
+    int wordBreak = 0;
+    int softBreak = 0;
+    float x = 0;
+    for (int index = start; index < line.end; ++index) {
+        Character& character = characters[index];
+        const char16_t code = character.code;
+        const float scale = GetScale(character.look, how.fontSize);
+        const float advance = character.glyph->metrics.horizontalAdvance * scale;
+        const bool overflows = std::abs(x) + advance > how.widthLimit;
+        character.x = x;
+
+        if (overflows && TakesRoom(code)) {
+            line.isTooNarrow = !how.wraps || !wordBreak;
+            if (how.wraps && index > start) {
+                line.end = wordBreak ? wordBreak : softBreak ? softBreak : index;
+                line.endsInHyphen = line.end == wordBreak && characters[wordBreak - 1].code == kSoftHyphen;
+                break;
+            }
+        }
+        if (IsLineBreak(code)) line.end = index + 1;
+        // A soft hyphen is of no use where its hyphen would not fit.
+        if (IsBreaking(code) && !(code == kSoftHyphen && overflows)) wordBreak = index + 1;
+        if (IsSoftBreak(code)) softBreak = index + 1;
+
+        const float spacing = IsBold(character.look) ? RGUISdfFont::boldSpacing * kHundredth * how.fontSize : 0;
+        x = code == u'\t' ? GetNextTabStop(x, scale) : x + (code == kSoftHyphen ? 0 : advance) + spacing;
+    }
+    MeasureLine(line, how);
+    return line;
+}
+
+void RGUISdfText::MeasureLine(Line& line, const Arrangement& how) const {
+    for (int index = line.start; index < line.end; ++index) {
+        const Character& character = characters[index];
+        const float scale = GetScale(character.look, how.fontSize);
+        if (index == line.start || !IsWhiteSpace(character.code)) {
+            line.ascender = std::max(line.ascender, GetFace().ascentLine * scale);
+            line.descender = std::min(line.descender, GetFace().descentLine * scale);
+        }
+        if (TakesRoom(character.code) || (line.endsInHyphen && index == line.end - 1))
+            line.width = character.x + character.glyph->metrics.horizontalAdvance * scale;
+    }
+}
+
+void RGUISdfText::Arrange(const Arrangement& how) {
+    const RGUISdfFont::FaceInfo& face = GetFace();
+    const float lineGap = GetScale(how.fontSize) * (face.lineHeight - (face.ascentLine - face.descentLine));
+    lines.clear();
+    for (int start = 0; start < std::ssize(characters); start = lines.back().end) {
+        Line line = BreakLine(start, how);
+        if (!lines.empty()) {
+            // Line spacing stretches the step to where the line begins; taller characters then push it further down.
+            const Line& above = lines.back();
+            const float startAscender = IsLineBreak(characters[start - 1].code)
+                                            ? above.ascender
+                                            : face.ascentLine * GetScale(characters[start].look, how.fontSize);
+            line.offset = above.offset + how.lineSpacing * (lineGap + startAscender - above.descender) +
+                          (line.ascender - startAscender);
+        }
+        lines.push_back(line);
+    }
+}
+
+void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit) {
+    const auto minSize = static_cast<float>(settings.minSize);
+    const auto maxSize = static_cast<float>(settings.maxSize);
+    float low = minSize;
+    float high = maxSize;
+    float& size = how.fontSize;
+    for (int pass = 0;; ++pass) {
+        Arrange(how);
+        if (!settings.bestFit || pass == kMaxFitPasses) return;
+        const bool isTooLarge =
+            GetHeightDownTo(lines.back()) > heightLimit || std::ranges::any_of(lines, &Line::isTooNarrow);
+        if (isTooLarge && size > minSize) {
+            high = size;
+            size = std::max(SnapSize(size - std::max((size - low) / 2, 1 / kSizeSteps)), minSize);
+        } else if (!isTooLarge && high - low > kLeastSizeRange && size < maxSize) {
+            low = size;
+            size = std::min(SnapSize(size + std::max((high - size) / 2, 1 / kSizeSteps)), maxSize);
+        } else {
+            return;
+        }
+    }
+}
+
+// Sizes
+
+float RGUISdfText::GetPreferredWidth(const host::TextSettings& settings) {
+    if (characters.empty()) return 0;
+    if (!preferredWidth) {
+        Arrange({GetMeasuringSize(settings), kInfinity, false, settings.lineSpacing});
+        preferredWidth = RoundUp(std::ranges::max(lines, {}, &Line::width).width);
+    }
+    return *preferredWidth;
+}
+
+float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings) {
+    if (characters.empty()) return 0;
+    if (std::exchange(measuredAtWidth, settings.extents.x) != settings.extents.x || !preferredHeight) {
+        const bool wraps = Wraps(settings) && measuredAtWidth != 0;
+        Arrangement how{GetMeasuringSize(settings), wraps ? measuredAtWidth + kSlack : kInfinity, wraps,
+                        settings.lineSpacing};
+        ArrangeToFit(how, settings, kInfinity);
+        preferredHeight = RoundUp(GetHeightDownTo(lines.back()));
+    }
+    return *preferredHeight;
+}
+
+// Vertices
+
+void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node, std::vector<RGUIVertex>& verts) {
+    verts.clear();
+    quadSources.clear();
+    if (characters.empty()) return;
+
+    const Rect rect = node.rectTransform->GetRect();
+    const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
+    Arrangement how{GetOwnSize(settings), limit.x, Wraps(settings), settings.lineSpacing};
+    ArrangeToFit(how, settings, limit.y);
+    if (how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate) {
+        const auto isTooLow = [&](const Line& line) { return GetHeightDownTo(line) > limit.y; };
+        lines.erase(std::find_if(lines.begin() + 1, lines.end(), isTooLow), lines.end());
+    }
+
+    const Vector2 alignment = GetAlignmentFactors(settings.anchor);
+    const float top = rect.GetYMax() - (rect.height - GetHeightDownTo(lines.back())) * alignment.y;
+    const float worldScale = GetWorldScale(node);
+    const Color32 color(settings.color);
+    for (int lineIndex = 0; lineIndex < std::ssize(lines); ++lineIndex) {
+        const Line& line = lines[lineIndex];
+        const Vector2 origin{rect.x + (limit.x - line.width) * alignment.x, top - lines.front().ascender - line.offset};
+        for (int index = line.start; index < line.end; ++index) {
+            const Character& character = characters[index];
+            if (!IsVisible(character.code) && !(line.endsInHyphen && index == line.end - 1)) continue;
+            AppendQuad(character, origin + Vector2(character.x, 0), how.fontSize, color, worldScale, verts);
+            quadSources.push_back({character.index, lineIndex});
+        }
+    }
+}
+
+void RGUISdfText::AppendQuad(const Character& character, Vector2 pen, float fontSize, Color32 textColor,
+                             float worldScale, std::vector<RGUIVertex>& verts) const {
+    const RGUISdfFont& mainFont = *RGUISdfFont::currentSdfFont;
+    const RGUIGlyph::Metrics& metrics = character.glyph->metrics;
+    const float scale = GetScale(character.look, fontSize);
+    const bool isBold = IsBold(character.look);
+    const float stylePadding = isBold ? mainFont.gradientScale / 4 * RGUISdfFont::boldStyle * mainFont.scaleRatioA : 0;
+    const float padding = std::min(kGlyphPadding, mainFont.gradientScale - stylePadding) + stylePadding;
+
+    const float baseline = pen.y + scale * GetFace().baseline * GetFace().scale;
+    const float left = pen.x + scale * (metrics.horizontalBearingX - padding);
+    const float right = left + scale * (metrics.width + 2 * padding);
+    const float top = baseline + scale * (metrics.horizontalBearingY + padding);
+    const float bottom = top - scale * (metrics.height + 2 * padding);
+    const bool isItalic = HasAny(character.look.style, host::FontStyle::Italic);
+    const float lean = isItalic ? RGUISdfFont::italicStyle * kHundredth * (top - bottom) / 2 : 0;
+
+    const RGUIGlyph::AtlasRect& place = character.glyph->glyphRect;
+    const Vector2 atlasSize = Vector2Int{character.font->m_AtlasWidth, character.font->m_AtlasHeight}.ToVector2();
+    const Vector2 corner = Vector2Int{place.x, place.y}.ToVector2();
+    const Vector2 margin{padding, padding};
+    const Vector2 uvMin = (corner - margin) / atlasSize;
+    const Vector2 uvMax = (corner + Vector2Int{place.width, place.height}.ToVector2() + margin) / atlasSize;
+
+    const float vertexScale = (Clamp(std::abs(scale * worldScale), kLeastVertexScale, kChannelStep - 1) +
+                               kChannelStep * static_cast<float>(character.glyph->channelIndex)) *
+                              (isBold ? -1.0f : 1.0f);
+    const float mark = textFontType == TextFontType::All && character.font != &mainFont ? GlyphMark::kRare : 0;
+    Color32 bytes = character.look.color.value_or(textColor);
+    bytes.a = std::min(bytes.a, textColor.a);
+    const Color color = RGUICore::ConvertColor(bytes.ToColor());
+
+    verts.insert(verts.end(), {{{left + lean, top, 0, 0}, color, {uvMin.x, uvMax.y, vertexScale, mark}},
+                               {{right + lean, top, 0, 0}, color, {uvMax.x, uvMax.y, vertexScale, mark}},
+                               {{right - lean, bottom, 0, 0}, color, {uvMax.x, uvMin.y, vertexScale, mark}},
+                               {{left - lean, bottom, 0, 0}, color, {uvMin.x, uvMin.y, vertexScale, mark}}});
+}
+
+}  // namespace skiff

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ui/text/sdf/sdf_font.h"
+#include "ui/text/sdf/sdf_tags.h"
+#include "ui/text/text.h"
+
+namespace skiff {
+
+/// Lays one text out with the current distance-field fonts. The main font's face serves every character.
+///
+/// Sizes are clamped to the bounds of best fit even when that is off. Lines wrap after a space, and anywhere within a
+/// line's first word. As with the generator, truncation spares the first line.
+class RGUISdfText {
+public:
+    /// `RGUISdfFont::CanUseSdfText` must have accepted the text, and given the font type.
+    void SetText(std::string_view text, const host::TextSettings& settings, TextFontType fontType);
+    void Release();
+    /// Drops the remembered sizes.
+    void SetLayoutDirty() { preferredWidth = preferredHeight = std::nullopt; }
+
+    /// Replaces `verts` by a quad for each visible character, placed in the node's rect.
+    void UpdateMesh(const host::TextSettings& settings, RGUINode& node, std::vector<RGUIVertex>& verts);
+    /// Of the last `UpdateMesh`.
+    const std::vector<QuadSource>& GetQuadSources() const { return quadSources; }
+    TextFontType GetTextFontType() const { return textFontType; }
+
+    float GetPreferredWidth(const host::TextSettings& settings);
+    /// When wrapped at the width of the settings' extents.
+    float GetPreferredHeight(const host::TextSettings& settings);
+
+private:
+    struct Character {
+        char16_t code = 0;
+        /// In the text, tags included.
+        int index = 0;
+        const RGUIGlyph* glyph = nullptr;
+        const RGUISdfFont* font = nullptr;
+        SdfTagStyle look;
+        /// From the start of its line, as of the last arrangement.
+        float x = 0;
+    };
+    struct Line {
+        int start = 0;
+        int end = 0;
+        float ascender = 0;
+        float descender = 0;
+        /// How far its baseline is below the first one.
+        float offset = 0;
+        /// To the end of its last visible character.
+        float width = 0;
+        /// It wrapped at a soft hyphen, which is then drawn.
+        bool endsInHyphen = false;
+        /// A word did not fit on it.
+        bool isTooNarrow = false;
+    };
+    struct Arrangement {
+        float fontSize = 0;
+        float widthLimit = 0;
+        bool wraps = false;
+        float lineSpacing = 0;
+    };
+
+    Line BreakLine(int start, const Arrangement& how);
+    void MeasureLine(Line& line, const Arrangement& how) const;
+    void Arrange(const Arrangement& how);
+    /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
+    void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
+    float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }
+    void AppendQuad(const Character& character, Vector2 pen, float fontSize, Color32 textColor, float worldScale,
+                    std::vector<RGUIVertex>& verts) const;
+
+    std::vector<Character> characters;
+    std::vector<Line> lines;
+    std::vector<QuadSource> quadSources;
+    TextFontType textFontType = TextFontType::None;
+    std::optional<float> preferredWidth;
+    std::optional<float> preferredHeight;
+    /// The width that `preferredHeight` holds for.
+    float measuredAtWidth = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,168 @@
+#include "ui/text/text_generators.h"
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+#include "core/frame_time.h"
+#include "core/object_pool.h"
+#include "host/base/log.h"
+#include "loading/memory.h"
+#include "object/core.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::size_t kMaxVariantsOfText = 6;
+/// The vertices of longer texts are not kept.
+constexpr std::size_t kLongestKeptText = 127;
+/// By memory capacity.
+constexpr float kIdleSeconds[] = {30, 60, 120, 130};
+// The work of one frame, in visits.
+constexpr int kUpdateBudget = 20;
+constexpr int kReleaseCost = 4;
+
+struct State {
+    ObjectPool<RGUITextGenerator> generatorPool;
+    std::unordered_map<RString, std::vector<RGUITextGenerator*>> generatorGroupDic;
+    /// Every shared generator, and the one that `Update` looks at next.
+    std::list<RGUITextGenerator*> waitReleaseList;
+    std::list<RGUITextGenerator*>::iterator releaseIter = waitReleaseList.end();
+    float releaseTime = kIdleSeconds[ToUnderlying(MemoryCapacity::Low)];
+    std::vector<RGUIVertex> globalVertices;
+    int incVerticesId = 0;
+} state;
+
+void CopyVertexs(std::span<const host::TextVertex> from, float unitsPerPixel, std::vector<RGUIVertex>& to) {
+    to.resize(from.size());
+    // Colours come in long runs.
+    Color32 lastColor;
+    Color converted;
+    RGUIVertex* out = to.data();
+    for (const host::TextVertex& vertex : from) {
+        if (vertex.color != lastColor) {
+            lastColor = vertex.color;
+            converted = RGUICore::ConvertColor(lastColor.ToColor());
+        }
+        *out++ = {Vector4(vertex.position * unitsPerPixel), converted, Vector4(vertex.uv)};
+    }
+}
+
+}  // namespace
+
+RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPerPixel) {
+    // There is one more character than the text has, for its end.
+    if (!isShared || GetCharacters().size() > kLongestKeptText + 1) {
+        CopyVertexs(GetVertices(), unitsPerPixel, state.globalVertices);
+        return {state.globalVertices};
+    }
+    if (verticesId == 0) {
+        CopyVertexs(GetVertices(), unitsPerPixel, meshVertices);
+        verticesId = ++state.incVerticesId;
+    }
+    return {meshVertices, verticesId};
+}
+
+float RGUITextGenerator::GetPreferredWidth(std::string_view text, const host::TextSettings& settings) {
+    if (!isShared || preferredWidth < 0) preferredWidth = TextGenerator::GetPreferredWidth(text, settings);
+    return preferredWidth;
+}
+
+float RGUITextGenerator::GetPreferredHeight(std::string_view text, const host::TextSettings& settings) {
+    if (!isShared || preferredHeight < 0) preferredHeight = TextGenerator::GetPreferredHeight(text, settings);
+    return preferredHeight;
+}
+
+void RGUITextGenerator::Forget() {
+    Invalidate();
+    verticesId = 0;
+    preferredWidth = preferredHeight = kNotMeasured;
+}
+
+void RGUITextGenerators::Initialize() {
+    state.releaseTime = kIdleSeconds[ToUnderlying(WebGLMemory::memoryCapacity)];
+}
+
+RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const host::TextSettings& settings,
+                                                    bool isUseCached) {
+    if (!isUseCached) return InternalCreateTextGenerator();
+    std::vector<RGUITextGenerator*>& group = state.generatorGroupDic[text];
+    for (RGUITextGenerator* generator : group) {
+        if (generator->keySettings != settings) continue;
+        ++generator->refCount;
+        return generator;
+    }
+    RGUITextGenerator* generator = InternalCreateTextGenerator();
+    if (group.size() < kMaxVariantsOfText) {
+        generator->isShared = true;
+        generator->key = text;
+        generator->keySettings = settings;
+        group.push_back(generator);
+        state.waitReleaseList.push_back(generator);
+    }
+    return generator;
+}
+
+void RGUITextGenerators::ReleaseGenerator(RGUITextGenerator* generator) {
+    if (!generator) return;
+    const int users = --generator->refCount;
+    if (users < 0) return Log::Error("[RGUITextGenerator] ReleaseGenerator BigBug!!!, 引用计数小于0, {0}", users);
+    if (users > 0) return;
+    if (!generator->isShared) return InternalReleaseTextGenerator(*generator);
+    generator->lastReleaseTime = SRPTime::GetFrameTime();
+}
+
+void RGUITextGenerators::OnRebuildForFont() {
+    for (RGUITextGenerator* generator : state.waitReleaseList) generator->Forget();
+}
+
+void RGUITextGenerators::Update() {
+    std::list<RGUITextGenerator*>& list = state.waitReleaseList;
+    if (state.releaseIter == list.end()) state.releaseIter = list.begin();
+    const float now = SRPTime::GetFrameTime();
+    for (int budget = kUpdateBudget; budget >= 0 && state.releaseIter != list.end();) {
+        RGUITextGenerator& generator = **state.releaseIter;
+        if (generator.refCount == 0 && now - generator.lastReleaseTime >= state.releaseTime) {
+            state.releaseIter = list.erase(state.releaseIter);
+            Unshare(generator);
+            budget -= kReleaseCost;
+        } else {
+            ++state.releaseIter;
+            --budget;
+        }
+    }
+}
+
+void RGUITextGenerators::OnGameStop() {
+    for (RGUITextGenerator* generator : state.waitReleaseList) Unshare(*generator);
+    state.waitReleaseList.clear();
+    state.releaseIter = state.waitReleaseList.end();
+    state.generatorPool.Clear();
+    totalGeneratorCount = usingGeneratorCount;
+}
+
+RGUITextGenerator* RGUITextGenerators::InternalCreateTextGenerator() {
+    totalGeneratorCount = std::max(totalGeneratorCount, ++usingGeneratorCount);
+    RGUITextGenerator* generator = state.generatorPool.Get();
+    generator->refCount = 1;
+    return generator;
+}
+
+void RGUITextGenerators::InternalReleaseTextGenerator(RGUITextGenerator& generator) {
+    --usingGeneratorCount;
+    generator.Forget();
+    state.generatorPool.Release(&generator);
+}
+
+/// One that is still in use goes back to the pool with its last user.
+void RGUITextGenerators::Unshare(RGUITextGenerator& generator) {
+    const auto group = state.generatorGroupDic.find(generator.key);
+    std::erase(group->second, &generator);
+    if (group->second.empty()) state.generatorGroupDic.erase(group);
+    generator.isShared = false;
+    generator.key.Release();
+    generator.keySettings = {};
+    if (generator.refCount <= 0) InternalReleaseTextGenerator(generator);
+}
+
+}  // namespace skiff

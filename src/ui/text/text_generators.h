@@ -1,0 +1,71 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "core/native_string.h"
+#include "host/font/text_generator.h"
+#include "ui/canvas/graphic_mesh.h"
+
+namespace skiff {
+
+/// A pooled generator. A shared one serves all texts of one content and one set of settings, and remembers what it has
+/// worked out for them.
+class RGUITextGenerator final : public host::TextGenerator {
+public:
+    struct MeshVertices {
+        std::span<const RGUIVertex> vertices;
+        /// Equal ids mean equal vertices. With 0, they lie in a scratch list that the next call overwrites.
+        int verticesId = 0;
+    };
+
+    /// The layout, in the form that meshes take.
+    MeshVertices GetMeshVertices(float unitsPerPixel);
+    float GetPreferredWidth(std::string_view text, const host::TextSettings& settings);
+    float GetPreferredHeight(std::string_view text, const host::TextSettings& settings);
+
+private:
+    friend class RGUITextGenerators;
+
+    static constexpr float kNotMeasured = -1;
+
+    void Forget();
+
+    int refCount = 0;
+    bool isShared = false;
+    // Of a shared one.
+    RString key;
+    host::TextSettings keySettings;
+    float lastReleaseTime = 0;
+    std::vector<RGUIVertex> meshVertices;
+    int verticesId = 0;
+    float preferredWidth = kNotMeasured;
+    float preferredHeight = kNotMeasured;
+};
+
+/// Hands out the generators of texts, and keeps a shared one for a while after its last user.
+class RGUITextGenerators {
+public:
+    static inline int totalGeneratorCount = 0;
+    /// Those in use, and shared ones that linger.
+    static inline int usingGeneratorCount = 0;
+
+    static void Initialize();
+    /// Recycles a few of the shared generators that have been idle for long.
+    static void Update();
+    static void OnGameStop();
+
+    /// Never null. It is private without `isUseCached`, and when the text is cached with too many other settings.
+    static RGUITextGenerator* GetGenerator(const RString& text, const host::TextSettings& settings, bool isUseCached);
+    /// Null is ignored.
+    static void ReleaseGenerator(RGUITextGenerator* generator);
+    /// Drops what the shared generators remember, as its uv are no longer right.
+    static void OnRebuildForFont();
+
+private:
+    static RGUITextGenerator* InternalCreateTextGenerator();
+    static void InternalReleaseTextGenerator(RGUITextGenerator& generator);
+    static void Unshare(RGUITextGenerator& generator);
+};
+
+}  // namespace skiff

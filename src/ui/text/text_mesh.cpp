@@ -1,0 +1,155 @@
+#include "ui/text/text_mesh.h"
+
+#include "loading/languages.h"
+#include "object/core.h"
+#include "render/objects/components/mesh_filter.h"
+#include "render/objects/components/mesh_renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/mesh.h"
+#include "ui/canvas/graphic_mesh.h"
+#include "ui/text/alignment.h"
+#include "ui/text/fonts/font_update_tracker.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/text.h"
+
+namespace skiff {
+namespace {
+
+constexpr float kUnitsPerPixel = 0.1f;
+constexpr Vector2 kExtents{1000, 1000};
+constexpr host::TextAnchor kLineAnchors[] = {host::TextAnchor::MiddleLeft, host::TextAnchor::MiddleCenter,
+                                             host::TextAnchor::MiddleRight};
+/// That of `RGUIVertex`.
+constexpr host::VertexAttributeDescriptor kVertexLayout[] = {
+    {host::VertexAttribute::Position, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::Color, host::VertexFormat::Float32, 4},
+    {host::VertexAttribute::TexCoord0, host::VertexFormat::Float32, 4},
+};
+
+Vector2 FindAnchorPoint(std::span<const host::TextVertex> vertices, host::TextAnchor anchor) {
+    Vector2 low{kInfinity, kInfinity};
+    Vector2 high = -low;
+    for (const host::TextVertex& vertex : vertices) {
+        const Vector2 point{vertex.position.x, vertex.position.y};
+        low = Min(low, point);
+        high = Max(high, point);
+    }
+    const Vector2 share = GetAlignmentFactors(anchor);
+    return {Lerp(low.x, high.x, share.x), Lerp(high.y, low.y, share.y)};
+}
+
+}  // namespace
+
+void TextMeshItem::Read(RecordReader& in) {
+    textStrId = in.ReadStringId();
+    in.MoveOffset(2 * sizeof(float));  // A depth offset and a character size, which nothing uses.
+    lineSpacing = in.ReadFloat();
+    in.MoveOffset(sizeof(float));  // Nor the tab size.
+    anchor = in.ReadEnum<host::TextAnchor>();
+    alignment = in.ReadByte();
+    fontSize = in.ReadShort();
+    fontStyle = static_cast<host::FontStyle>(in.ReadByte());
+    richText = in.ReadBool();
+    fontNameId = in.ReadStringId();
+}
+
+void RGUITextMesh::ReadInPool(int index) {
+    const TextMeshItem& item = RGUITextMeshComDataPool::GetItem(*this, index);
+    text = rguiData->GetString(item.textStrId);
+    fontAssetName = rguiData->GetString(item.fontNameId);
+    Apply(item);
+}
+
+void RGUITextMesh::Apply(const TextMeshItem& item) {
+    anchor = item.anchor;
+    if (item.alignment < std::size(kLineAnchors)) settings.anchor = kLineAnchors[item.alignment];
+    settings.lineSpacing = item.lineSpacing;
+    settings.fontSize = item.fontSize;
+    settings.fontStyle = item.fontStyle;
+    settings.richText = item.richText;
+    settings.scaleFactor = 1;
+    settings.extents = kExtents;
+    settings.pivot = RGUICore::vector2OneHalf;
+    settings.color = Color::White();
+}
+
+void RGUITextMesh::OnAwakeInNodeTree() {
+    mesh = MakeRef<RMesh>();
+    mesh->MarkDynamic();
+    if (!fontAssetName.empty())
+        SetFont(RGUIFonts::GetOrLoadFont(this, fontAssetName, WebGLLanguages::GetUseLangType()));
+    UpdateMesh();
+}
+
+void RGUITextMesh::OnDestroyInNodeTree() {
+    if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(nullptr);
+    RObject::Destroy(mesh);
+    mesh = nullptr;
+}
+
+void RGUITextMesh::Release() {
+    RGUIFontUpdateTracker::UntrackFontRebuild(settings.font.GetEvenIfDestroyed(), this);
+    text.clear();
+    fontAssetName.clear();
+    settings = {};
+    textGenerator.Invalidate();
+}
+
+void RGUITextMesh::SetText(std::string_view value) {
+    text = value;
+    UpdateMesh();
+}
+
+void RGUITextMesh::SetFont(host::Font* font) {
+    if (!font || font == settings.font.Get()) return;
+    RGUIFontUpdateTracker::UntrackFontRebuild(settings.font.GetEvenIfDestroyed(), this);
+    settings.font = font;
+    if (font == RGUICore::defaultFont.Get()) {
+        if (auto* renderer = GetCom<RGUIMeshRenderer>()) {
+            RMaterial* material = MaterialDatas::GetMiscSharedMaterial("rguitextmesh.mat");
+            if (!material) return;
+            material->SetMainTexture(RGUIFonts::GetFontTexture(*font));
+            renderer->SetSharedMaterial(material);
+        }
+        RGUIFontUpdateTracker::TrackFontRebuild(font, this);
+    }
+    UpdateMesh();
+}
+
+bool RGUITextMesh::OnRebuildFont() {
+    const auto* renderer = GetCom<RGUIMeshRenderer>();
+    RMaterial* material = renderer ? renderer->GetSharedMaterial() : nullptr;
+    if (!settings.font || settings.font != RGUICore::defaultFont || !material) return false;
+    material->SetMainTexture(RGUIFonts::GetFontTexture(*settings.font));
+    UpdateMesh();
+    return true;
+}
+
+void RGUITextMesh::UpdateMesh() {
+    if (!mesh || !textGenerator.Populate(text, settings)) return;
+    const std::span<const host::TextVertex> vertices = textGenerator.GetVertices();
+    mesh->Clear(false);
+    if (!vertices.empty()) {
+        const Vector3 origin(FindAnchorPoint(vertices, anchor));
+        RGUIGraphicMeshSafe quads(static_cast<int>(vertices.size()));
+        quads.BeginWrite();
+        for (std::size_t first = 0; first < vertices.size(); first += kQuadVertexCount) {
+            host::TextVertex quad[kQuadVertexCount];
+            std::ranges::copy(vertices.subspan(first, kQuadVertexCount), quad);
+            for (host::TextVertex& vertex : quad) vertex.position = (vertex.position - origin) * kUnitsPerPixel;
+            quads.WriteUIVertexQuadPosColorUV0(quad);
+        }
+        quads.EndWrite();
+
+        mesh->SetVertexBufferParams(quads.vertexCount, kVertexLayout);
+        mesh->SetVertexBufferData(quads.GetVertices());
+        mesh->SetIndexBufferParams(quads.indexCount, host::IndexFormat::UInt32);
+        mesh->SetIndexBufferData(quads.GetIndices());
+        mesh->SetSubMesh(0, {.indexCount = quads.indexCount});
+        mesh->SetBounds(quads.bounds);
+    }
+    if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(mesh.Get());
+}
+
+}  // namespace skiff

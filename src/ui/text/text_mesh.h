@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "host/font/text_generator.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RMaterial;
+class RMesh;
+
+struct TextMeshItem {
+    static constexpr std::string_view kPoolName = "RGUITextMeshComDataPool";
+    void Read(RecordReader& in);
+
+    int textStrId = -1;
+    float lineSpacing = 1;
+    host::TextAnchor anchor = host::TextAnchor::UpperLeft;
+    /// Of the lines within the block: left, centre or right.
+    uint8_t alignment = 0;
+    int16_t fontSize = 0;
+    host::FontStyle fontStyle = host::FontStyle::Normal;
+    bool richText = true;
+    int fontNameId = -1;
+};
+using RGUITextMeshComDataPool = ComDataPool<TextMeshItem>;
+
+/// A label in the scene, which its node's mesh renderer draws at ten pixels to the unit. With the default font it sets
+/// that renderer's material too; any other font needs a material of its own.
+class RGUITextMesh final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::TextMesh;
+
+    void NoneReadInPool() override { Apply({}); }
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void Release() override;
+
+    void SetText(std::string_view value);
+    /// Null is ignored.
+    void SetFont(host::Font* font);
+    const std::string& GetFontName() const { return fontAssetName; }
+    /// Whether it was laid out again.
+    bool OnRebuildFont();
+
+private:
+    void Apply(const TextMeshItem& item);
+    void UpdateMesh();
+
+    std::string text;
+    std::string fontAssetName;
+    host::TextSettings settings;
+    /// The point of the glyphs' bounds that lies at the node's origin.
+    host::TextAnchor anchor = host::TextAnchor::UpperLeft;
+    host::TextGenerator textGenerator;
+    /// From awake to destroy.
+    Ref<RMesh> mesh;
+};
+
+}  // namespace skiff

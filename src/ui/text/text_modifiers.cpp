@@ -1,0 +1,175 @@
+#include "ui/text/text_modifiers.h"
+
+#include <algorithm>
+
+#include "host/base/log.h"
+#include "host/base/unicode.h"
+#include "object/com_block.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/text/alignment.h"
+#include "ui/text/text.h"
+
+namespace skiff {
+namespace {
+
+int CountQuads(const RGUIGraphicMesh& mesh) {
+    return mesh.vertexCount / kQuadVertexCount;
+}
+
+void MoveQuad(RGUIGraphicMesh& mesh, int quad, Vector2 by) {
+    if (quad >= CountQuads(mesh)) return;
+    for (int index = quad * kQuadVertexCount; index < (quad + 1) * kQuadVertexCount; ++index) {
+        RGUIVertex vertex = mesh.GetVertex(index);
+        vertex.position += Vector4(by);
+        mesh.SetVertex(index, vertex);
+    }
+}
+
+Vector2 GetQuadCenter(RGUIGraphicMesh& mesh, int quad) {
+    const int first = quad * kQuadVertexCount;
+    const Vector4 sum = mesh.GetVertex(first).position + mesh.GetVertex(first + 2).position;
+    return {sum.x / 2, sum.y / 2};
+}
+
+}  // namespace
+
+void TextExpandItem::Read(RecordReader& in) {
+    fitWidth = in.ReadFloat();
+    skips = in.ReadArray<int>(in.ReadInt());
+}
+
+void TextExpandItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
+    identifier.AddFloat(fitWidth);
+    identifier.AddInt(static_cast<int>(skips.size()));
+    for (const int skip : skips) identifier.AddInt(skip);
+}
+
+void TextSpacingItem::Read(RecordReader& in) {
+    textSpacing = in.ReadFloat();
+    alignMode = static_cast<TextAlignMode>(in.ReadByte());
+}
+
+void TextSpacingItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
+    identifier.AddFloat(textSpacing);
+    identifier.AddInt(ToUnderlying(alignMode));
+}
+
+void LetterSpacingItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
+    identifier.AddFloat(spacing);
+}
+
+void VerticalTextItem::Read(RecordReader& in) {
+    spacing = in.ReadFloat();
+    orientation = in.ReadEnum<PosType>();
+}
+
+void VerticalTextItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
+    identifier.AddFloat(spacing);
+    identifier.AddInt(ToUnderlying(orientation));
+}
+
+RGUIText* TextModifierBase::GetText() const {
+    return node->comBlock->TryGetTextCom();
+}
+
+void TextModifierBase::AddKindTo(RGUIGraphicMeshIdentifier& identifier) const {
+    identifier.AddInt(ToUnderlying(comType));
+    // Columns go by it, and two stretched rects of one size can differ in it.
+    if (node->rectTransform) identifier.AddVec2(node->rectTransform->GetSizeDelta());
+}
+
+void TextModifierBase::RenewText() const {
+    RGUIText* text = GetText();
+    if (!text || node->IsDie()) return;
+    text->TryCreateSdfText();
+    text->SetVertexDirty();
+}
+
+void RGUITextExpand::ModifyMesh(RGUIGraphicMesh& mesh) {
+    RGUIText* text = GetText();
+    if (!text || text->IsRichText()) return;
+    const std::vector<QuadSource> sources = text->GetQuadSources();
+    const std::u16string units = ToUtf16(text->GetRenderText());
+    const float width = item.fitWidth > 0 ? item.fitWidth : text->GetPixelAdjustedRect().width;
+    const float room = width - text->GetLayoutElementSize(0).preferredSize;
+    const auto gapCount = std::ssize(units) - std::ssize(item.skips) - 1;
+    if (room < 0 || gapCount <= 0) return;
+
+    const float gap = room / static_cast<float>(gapCount);
+    const float alignment = GetAlignmentFactors(text->GetAlignment()).x;
+    std::vector<float> shifts(units.size());
+    for (std::size_t start = 0; start < units.size();) {
+        const int length = static_cast<int>(std::min(units.find(u'\n', start), units.size()) - start);
+        float shift = -alignment * gap * static_cast<float>(length - 1);
+        for (int i = 0; i < length; ++i) {
+            shifts[start + i] = shift;
+            const auto isThisGap = [&](int skip) { return (skip >= 0 ? skip : skip + (length - 1)) == i; };
+            if (std::ranges::none_of(item.skips, isThisGap)) shift += gap;
+        }
+        start += length + 1;
+    }
+    for (int quad = 0; quad < std::ssize(sources); ++quad) MoveQuad(mesh, quad, {shifts[sources[quad].character], 0});
+}
+
+void RGUITextSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
+    if (item.alignMode < TextAlignMode::Left || item.alignMode > TextAlignMode::Right) return;
+    const int count = CountQuads(mesh);
+    const float alignment = static_cast<float>(ToUnderlying(item.alignMode) - ToUnderlying(TextAlignMode::Left)) / 2;
+    const float restingQuad = alignment * static_cast<float>(count - 1);
+    for (int quad = 0; quad < count; ++quad)
+        MoveQuad(mesh, quad, {item.textSpacing * (static_cast<float>(quad) - restingQuad), 0});
+}
+
+void RGUILetterSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
+    if (mesh.IsEmpty()) return;
+    RGUIText* text = GetText();
+    if (!text) return Log::Warning("LetterSpacing: Missing Text component");
+    const std::vector<QuadSource> sources = text->GetQuadSources();
+    const std::u16string units = ToUtf16(text->GetRenderText());
+    const float gap = static_cast<float>(text->GetFontSize()) * item.spacing;
+    const float alignment = GetAlignmentFactors(text->GetAlignment()).x;
+
+    for (int first = 0, end = 0; first < std::ssize(sources); first = end) {
+        while (end < std::ssize(sources) && sources[end].line == sources[first].line) ++end;
+        // The space at which a line wrapped takes no part in its alignment.
+        const int gapCount = end - first - (units[sources[end - 1].character] == u' ' ? 2 : 1);
+        const float restingLetter = alignment * static_cast<float>(gapCount);
+        for (int quad = first; quad < end; ++quad)
+            MoveQuad(mesh, quad, {gap * (static_cast<float>(quad - first) - restingLetter), 0});
+    }
+}
+
+void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
+    RGUIText* text = GetText();
+    if (!text) return;
+    const auto fontSize = static_cast<float>(text->GetFontSize());
+    const Vector2 size = node->rectTransform->GetSizeDelta();
+    const float pitch = item.spacing * fontSize;
+    const int perColumn = ToInt32(size.y / pitch);
+    if (perColumn < 1) return;
+
+    const auto halfGlyph = static_cast<float>(text->GetFontSize() / 2);
+    const Vector2 corner = size / 2 - Vector2(halfGlyph, halfGlyph);
+    const float direction = item.orientation == PosType::righTotLeft ? -1 : 1;
+    const std::u16string units = ToUtf16(text->GetRenderText());
+    const std::span<const host::TextCharacter> characters = text->GetTextGenerator().GetCharacters();
+
+    int column = 0;
+    int row = 0;
+    for (std::size_t index = 0; index < units.size() && index < characters.size(); ++index) {
+        const int quad = characters[index].quad;
+        const bool isLineFeed = units[index] == u'\n';
+        if (!isLineFeed && (quad < 0 || quad >= CountQuads(mesh))) continue;
+        // A full column ends only once something follows, so a line feed after it adds no empty one.
+        if (isLineFeed || row == perColumn) {
+            ++column;
+            row = 0;
+        }
+        if (isLineFeed) continue;
+        const Vector2 place{direction * (text->GetLineSpacing() * fontSize * static_cast<float>(column) - corner.x),
+                            corner.y - pitch * static_cast<float>(row++)};
+        MoveQuad(mesh, quad, place - GetQuadCenter(mesh, quad));
+    }
+}
+
+}  // namespace skiff

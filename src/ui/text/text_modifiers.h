@@ -1,0 +1,112 @@
+#pragma once
+
+#include <vector>
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RGUIText;
+
+SKIFF_ENUM(TextAlignMode, uint8_t, Left = 1, Mid = 2, Right = 3);
+SKIFF_ENUM(PosType, uint8_t, leftToRight, righTotLeft);
+
+struct TextExpandItem {
+    static constexpr std::string_view kPoolName = "RGUITextExpandComDataPool";
+    void Read(RecordReader& in);
+    void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
+
+    /// The rect's width when it is not positive.
+    float fitWidth = -1;
+    /// Positions in a line after which no gap is added. -1 is the gap before its last character.
+    std::vector<int> skips;
+};
+using RGUITextExpandComDataPool = ComDataPool<TextExpandItem>;
+
+struct TextSpacingItem {
+    static constexpr std::string_view kPoolName = "RGUITextSpacingComDataPool";
+    void Read(RecordReader& in);
+    void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
+
+    float textSpacing = -1;
+    TextAlignMode alignMode = TextAlignMode::Mid;
+};
+using RGUITextSpacingComDataPool = ComDataPool<TextSpacingItem>;
+
+struct LetterSpacingItem {
+    static constexpr std::string_view kPoolName = "RGUILetterSpacingDatas";
+    void Read(RecordReader& in) { spacing = in.ReadFloat(); }
+    void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
+
+    /// In font sizes.
+    float spacing = 0;
+};
+using RGUILetterSpacingComDataPool = ComDataPool<LetterSpacingItem>;
+
+struct VerticalTextItem {
+    static constexpr std::string_view kPoolName = "RGUIVerticalTextComDataPool";
+    void Read(RecordReader& in);
+    void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
+
+    /// From one character down to the next, in font sizes.
+    float spacing = 1;
+    PosType orientation = PosType::leftToRight;
+};
+using RGUIVerticalTextComDataPool = ComDataPool<VerticalTextItem>;
+
+/// Moves the glyph quads of its node's text, and adds none.
+class TextModifierBase : public RGUICom {
+public:
+    void OnEnableInNodeTree() override { RenewText(); }
+    void OnDisableInNodeTree() override { RenewText(); }
+
+protected:
+    RGUIText* GetText() const;
+    void AddKindTo(RGUIGraphicMeshIdentifier& identifier) const;
+
+private:
+    void RenewText() const;
+};
+
+template <class Item, ComType Kind>
+class TextModifier : public TextModifierBase {
+public:
+    static constexpr ComType kComType = Kind;
+
+    void ReadInPool(int index) override { item = ComDataPool<Item>::GetItem(*this, index); }
+    void Release() override { item = {}; }
+    bool TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) override {
+        AddKindTo(identifier);
+        item.AddTo(identifier);
+        return true;
+    }
+
+protected:
+    Item item;
+};
+
+/// Spreads the characters of a plain text so that it fills a width.
+class RGUITextExpand final : public TextModifier<TextExpandItem, ComType::UITextExpand> {
+public:
+    void ModifyMesh(RGUIGraphicMesh& mesh) override;
+};
+
+/// Adds a fixed gap between quads, taking the whole mesh as one row.
+class RGUITextSpacing final : public TextModifier<TextSpacingItem, ComType::UITextSpacing> {
+public:
+    void ModifyMesh(RGUIGraphicMesh& mesh) override;
+};
+
+/// Adds a gap between letters, line by line, and keeps the text's alignment.
+class RGUILetterSpacing final : public TextModifier<LetterSpacingItem, ComType::LetterSpacing> {
+public:
+    void ModifyMesh(RGUIGraphicMesh& mesh) override;
+};
+
+/// Sets the characters in columns as high as the rect. A line feed starts a new column.
+class RGUIVerticalText final : public TextModifier<VerticalTextItem, ComType::VerticalText> {
+public:
+    void ModifyMesh(RGUIGraphicMesh& mesh) override;
+};
+
+}  // namespace skiff
