@@ -5,6 +5,9 @@
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/labels.h"
+#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff::test {
 namespace {
@@ -47,15 +50,18 @@ TEST(MeshEffects, ShadowsAndOutlinesLieBehindAndFollowScripts) {
 
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     Ui ui;
+    WritePicture(ui, "assets/uis/a_atlas/white.png", kWhite);
     ui.Show(R"({"RectTransform": {"stretch": true}, "GridLayoutGroup": {"cellSize": [100, 100]}, "children": [
         {"name": "V", "Image": {}, "UIGradient": {"color1": "#ff0000", "color2": "#0000ff"}},
         {"name": "Mul", "Image": {"color": "#00ffff"}, "UIGradient": {"color1": "#ff0000", "color2": "#ffff00",
          "gradientDirection": "Horizontal", "gradientMode": "GlobalTextArea", "colorMode": "Multiply"}},
         {"name": "Flip", "Image": {}, "UIGradient": {"color1": "#ff0000", "color2": "#0000ff"},
          "UIFlippable": {"vertical": true}},
-        {"name": "Empty", "Image": {"type": "Filled", "fillAmount": 0},
+        {"name": "Empty", "Image": {"sprite": "uis/a_atlas/white.png", "type": "Filled", "fillAmount": 0},
          "UIGradient": {"gradientMode": "GlobalTextArea"}}]})");
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIImage>("Empty")->IsUsingVaildSprite(); }));
     ui.Screenshot("gradients");
+    EXPECT_THAT(ui.ColorAt("Empty"), IsColor(kBlack));
     const auto isRedder = [&](std::string_view path, float height) {
         const Color32 color = ui.ColorAt(path, {0.5f, height});
         return color.r > color.b + 100;
@@ -67,6 +73,19 @@ TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     ASSERT_EQ(ui.Run("Find('V', 'UIGradient').Color2 = Color.New(1, 0, 0, 1)"), "");
     StepFrames();
     EXPECT_THAT(ui.ColorAt("V"), IsColor(kRed));
+}
+
+TEST(MeshEffects, StackOnAText) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "Text": {"text": "HH", "fontSize": 120},
+        "UIGradient": {"gradientMode": "Local", "color1": "#ff0000", "color2": "#ffff00"},
+        "Outline": {"effectColor": "#0000ff", "effectDistance": [3, 3]},
+        "Shadow": {"effectColor": "#00ff00", "effectDistance": [8, -8]}})");
+    const host::Image picture = ui.Screenshot("text_effects");
+    for (const Color32 color : {kRed, kGreen, kBlue, Color32{255, 255, 0}}) EXPECT_GT(CountNear(picture, color), 10);
+    const RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find())->graphicMesh;
+    EXPECT_EQ(mesh.vertexCount, 8 * 5 * 2);
+    EXPECT_EQ(mesh.indexCount, 12 * 5 * 2);
 }
 
 TEST(Tweener, EachInstanceSlidesItsOwnTargetsHomeEvenWhenInterrupted) {
@@ -161,6 +180,20 @@ TEST(RawImageAttach, ShowsTexturesCoversItsParentAndGivesThemBack) {
     EXPECT_EQ(references("uis/blue", "blue.png"), 1);
     ui.Find("P")->SetGoActive(false);
     EXPECT_EQ(references("uis/blue", "blue.png"), 0);
+}
+
+TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    ui.Show(R"({"children": [{"name": "P", "active": false, "RawImage": {}, "RawImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run("Find('P', 'RawImageAttach'):LoadTexture('uis/red', 'red.png', function() done = true end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done"));
+    EXPECT_NE(ui.Get<RGUIRawImage>("P")->GetTexture(), nullptr);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
+    ui.Find("P")->SetGoActive(true);
+    StepFrames(2);
+    EXPECT_THAT(ui.ColorAt("P"), IsColor(kRed));
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
 }
 
 }  // namespace
