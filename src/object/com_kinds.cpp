@@ -31,12 +31,12 @@
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/transform.h"
-#include "ui/widgets/controls/accordion.h"
-#include "ui/widgets/controls/accordion_element.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/fonts/font_attach.h"
 #include "ui/text/text_mesh.h"
 #include "ui/text/text_modifiers.h"
+#include "ui/widgets/controls/accordion.h"
+#include "ui/widgets/controls/accordion_element.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
 #include "ui/widgets/controls/dropdown_ex.h"
@@ -55,8 +55,11 @@
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
 #include "ui/widgets/input/click_effect.h"
+#include "ui/widgets/input/input_field.h"
 #include "ui/widgets/input/joystick.h"
+#include "ui/widgets/input/limit_char.h"
 #include "ui/widgets/input/pass_click.h"
+#include "ui/widgets/input/web_input.h"
 #include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
@@ -189,6 +192,11 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIResolutionAdapter, RGUIResolutionAdapterComDataPool>(),
     Kind<RGUIResolutionImageAdapter, RGUIResolutionImageAdapterComDataPool>(),
     Kind<RGUISlider, RGUISliderComDataPool>(),
+    Kind<RGUIInputField, RGUIInputFieldComDataPool>(),
+    Kind<RGUITextInputLimitChar, RGUITextInputLimitCharComDataPool>(),
+    Kind<RGUIWXInputField>(),
+    Kind<RGUIWebGLInput>(),
+    Kind<RGUIWebGLInputMobile>(),
     Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
 };
 // clang-format on

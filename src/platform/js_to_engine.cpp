@@ -1,5 +1,8 @@
 #include "platform/js_to_engine.h"
 
+#include "object/engine.h"
+#include "ui/widgets/input/web_input.h"
+
 #include <stdexcept>
 
 #include "host/base/text.h"
@@ -49,6 +52,7 @@ void JsToEngine::Initialize() {
 
 void JsToEngine::OnFocusCanvas(int isFocus) {
     isFocusGame = isFocus != 0;
+    if (RGUIEngine::IsOpen()) RGUIWebGLInput::FlushCptureAllKeyboardInput();
 }
 
 bool JsToEngine::ReceiveMessage(std::string_view message, std::string_view argument) {

@@ -5,6 +5,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image.h"
 #include "ui/widgets/images/raw_image.h"
+#include "ui/widgets/input/input_field.h"
 #include "ui/widgets/input/joystick.h"
 #include "ui/widgets/layout/layout_element.h"
 #include "ui/widgets/screen/adapters.h"
@@ -60,6 +61,16 @@ void BindControls(lua::State& state) {
         .Defaults(false)
         .Method<&RGUITweens::DoValueLiner>("DoValueLiner")
         .Defaults(nullptr, false);
+
+    using Field = RGUIInputField;
+    lua::Class<Field, RGUISelectable>(state, "RGUIInputField")
+        .Property(
+            "text", [](Field& self) { return self.GetText(); },
+            [](Field& self, std::optional<std::string_view> value) { self.SetText(value.value_or("")); })
+        .Property<&Field::IsFocused>("isFocused")
+        .Property<&Field::GetCharacterLimit, &Field::SetCharacterLimit>("characterLimit")
+        .Event<&Field::onEndEdit>("onEndEdit")
+        .Event<&Field::onValueChanged>("onValueChanged");
 
     using Stick = RGUIUIJoystick;
     lua::Class<Stick, RGUICom>(state, "RGUIUIJoystick")

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+class RGUIInputField;
+
+/// Trims its node's input field by width when editing ends: 6 units hold 6 Chinese characters, or 9 Latin letters.
+class RGUITextInputLimitChar final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::TextInputLimitChar;
+
+    struct TextInputLimitCharItem {
+        static constexpr std::string_view kPoolName = "RGUITextInputLimitCharComDataPool";
+        void Read(RecordReader& in) { maxCharacters = in.ReadByte(); }
+
+        int maxCharacters = 6;
+    };
+
+    void Release() override { settings = {}; }
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+
+    void TrimContent();
+
+private:
+    void OnEditEnd(std::string_view) { TrimContent(); }
+
+    TextInputLimitCharItem settings;
+};
+using RGUITextInputLimitCharComDataPool = ComDataPool<RGUITextInputLimitChar::TextInputLimitCharItem>;
+
+}  // namespace skiff
