@@ -1,5 +1,6 @@
 #include "pack/ui/kinds.h"
 #include "ui/widgets/controls/slider.h"
+#include "ui/widgets/input/input_field.h"
 #include "ui/widgets/input/joystick.h"
 
 namespace skiff::pack {
@@ -31,9 +32,26 @@ void WriteJoystick(UiRecord& record) {
     record.Float("downBorder");
 }
 
+void WriteInputField(UiRecord& record) {
+    record.Link("text");
+    record.TextId("value");
+    record.Short("characterLimit");
+    record.Link("placeholder");
+    record.Enum("contentType", RGUIInputField::ContentType::Standard);
+    record.Enum("lineType", RGUIInputField::LineType::SingleLine);
+}
+
+void WriteLimitChar(UiRecord& record) {
+    record.Byte("maxCharacters", 6);
+}
+
 constexpr UiKind kKinds[] = {
     {ComType::PassPointerClickEvent},
     {ComType::UIMouseClick},
+    {ComType::InputField, WriteInputField},
+    {ComType::TextInputLimitChar, WriteLimitChar},
+    {ComType::WXInputField},
+    {ComType::WebGLInput},
     {ComType::Slider, WriteSlider},
     {ComType::UIJoystick, WriteJoystick},
 };

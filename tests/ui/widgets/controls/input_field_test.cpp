@@ -1,0 +1,274 @@
+#include "ui/widgets/input/input_field.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "host/base/unicode.h"
+#include "platform/bridge.h"
+#include "support/game/ui.h"
+#include "ui/text/text.h"
+#include "ui/widgets/input/web_input.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+using Key = host::KeyCode;
+constexpr auto kCtrl = host::KeyModifiers::Control;
+constexpr auto kShift = host::KeyModifiers::Shift;
+
+std::string Field(std::string_view settings, std::string_view components = "") {
+    return Format(
+        R"({{"RectTransform": {{"sizeDelta": [200, 70]}}, "Image": {{"color": "#000000"}} {1},
+        "InputField": {{"text": "Text", "placeholder": "Hint" {0}}}, "children": [
+            {{"name": "Text", "Text": {{"fontSize": 20, "color": "#ffffff", "alignment": "UpperLeft"}},
+              "RectTransform": {{"sizeDelta": [190, 64]}}}},
+            {{"name": "Hint", "Text": {{"text": "Name"}}, "RectTransform": {{"sizeDelta": [190, 64]}}}}]}})",
+        settings, components);
+}
+
+RGUIInputField& ShowFocused(Ui& ui, const std::string& json) {
+    ui.Show(json);
+    EXPECT_EQ(ui.Run(R"(field, ended, changes = Find('', 'InputField'), '', 0
+        field.onEndEdit:AddListener(function(text) ended = ended .. text .. ';' end)
+        field.onValueChanged:AddListener(function() changes = changes + 1 end))"),
+              "");
+    Click(ui.PointOf(""));
+    return *ui.Get<RGUIInputField>("");
+}
+
+TEST(InputRules, KeepWhatTheContentTypeAllows) {
+    using enum CharacterValidation;
+    const std::tuple<CharacterValidation, std::u16string_view, std::string_view> cases[] = {
+        {Integer, u"12a3-.", "123"},
+        {Integer, u"--5", "-5"},
+        {Decimal, u"1.2,3.", "1.23"},
+        {Alphanumeric, u"a_B é7", "aB7"},
+        {Name, u" éLAN  o'Neil's 2", "Élan O'Neils "},
+        {EmailAddress, u"a..b+c@@d e.f", "a.b+c@de.f"},
+    };
+    for (const auto& [rule, offered, expected] : cases) {
+        std::u16string text;
+        for (char16_t ch : offered) {
+            const int end = static_cast<int>(text.size());
+            if (const char16_t accepted = ValidateCharacter(rule, text, end, ch, end, end)) text += accepted;
+        }
+        EXPECT_EQ(ToUtf8(text), expected);
+    }
+}
+
+TEST(InputField, TypesSelectsPastesAndCancels) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old", "characterLimit": 12)"));
+    EXPECT_EQ(ui.Eval("field.isFocused"), "true");
+    EXPECT_EQ(field.GetSelectedString(), u"old");
+    EXPECT_GT(ui.ColorAt("Text", {0.005f, 0.98f}).b, 150) << "the highlight";
+
+    Type("red boat");
+    PressKey(Key::Left, kCtrl | kShift);
+    PressKey(Key::X, kCtrl);
+    PressKey(Key::Home);
+    EXPECT_GT(ui.ColorAt("Text", {0.002f, 0.9f}).r, 200) << "the caret";
+    StepSeconds(0.7);
+    EXPECT_LT(ui.ColorAt("Text", {0.002f, 0.9f}).r, 50) << "it blinks";
+    PressKey(Key::V, kCtrl);
+    PressKey(Key::Delete);
+    EXPECT_EQ(ui.Eval("field.text"), "boated ");
+
+    Compose("ni");
+    EXPECT_EQ(field.GetTextComponent()->GetText(), "boatnied ");
+    Type("1234567");
+    EXPECT_EQ(ui.Eval("field.text"), "boat12345ed ");
+    Click(ui.PointOf("Text", {0.01f, 0.9f}));
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+
+    PressKey(Key::Escape);
+    EXPECT_EQ(ui.Eval("ended .. tostring(field.isFocused)"), "old;false");
+    EXPECT_FALSE(field.GetPlaceholder()->IsEnabled());
+    ASSERT_EQ(ui.Run("changes = 0 field.text = 'old' field.text = '\\n\\0'"), "");
+    EXPECT_EQ(ui.Eval("changes"), "1");
+    EXPECT_TRUE(field.GetPlaceholder()->IsEnabled());
+}
+
+TEST(InputField, ShowsThePartAroundTheCaret) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(""));
+    const RGUIText& label = *field.GetTextComponent();
+    Type("First comes a sentence too long for it, then the end");
+    EXPECT_THAT(label.GetText(), testing::AllOf(testing::EndsWith("the end"), testing::SizeIs(testing::Lt(30))));
+    PressKey(Key::Home);
+    EXPECT_THAT(label.GetText(), testing::StartsWith("First"));
+
+    PressMouse(ui.PointOf("Text", {0.01f, 0.9f}));
+    MoveMouse(ui.PointOf("Text", {1.2f, 0.9f}));
+    EXPECT_TRUE(StepUntil([&] { return field.GetSelectedString() == field.GetUtf16Text(); }));
+    EXPECT_THAT(label.GetText(), testing::EndsWith("the end"));
+    ReleaseMouse(ui.PointOf("Text", {1.2f, 0.9f}));
+}
+
+TEST(InputField, MovesAndScrollsByLines) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "lineType": "MultiLineNewline", "value": "111\n222\n333")"));
+    PressKey(Key::End);
+    PressKey(Key::Return);
+    Type("44");
+    EXPECT_THAT(field.GetTextComponent()->GetText(),
+                testing::AllOf(testing::EndsWith("333\n44"), Not(testing::HasSubstr("1"))));
+    for (int i = 0; i < 3; ++i) PressKey(Key::Up);
+    EXPECT_THAT(field.GetTextComponent()->GetText(), testing::StartsWith("111\n222"));
+    PressKey(Key::Down, kShift);
+    EXPECT_EQ(field.GetSelectedString(), u"1\n22");
+}
+
+TEST(InputField, NeverSplitsACharacterAndTrimsByWidth) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field("", R"(, "TextInputLimitChar": {"maxCharacters": 6})"));
+    field.SetText("a😀😀😀😀😀😀");
+    EXPECT_EQ(field.GetText(), "a😀😀😀😀😀");
+    PressKey(Key::End);
+    PressKey(Key::Backspace);
+    PressKey(Key::Left);
+    PressKey(Key::Delete);
+    EXPECT_EQ(field.GetText(), "a😀😀😀");
+    PressKey(Key::Return);
+    EXPECT_EQ(field.GetText(), "a😀😀");
+
+    Click(ui.PointOf(""));
+    Type("abcdefghij");
+    PressKey(Key::Return);
+    EXPECT_EQ(field.GetText(), "abcdefghi");
+}
+
+TEST(InputField, RandomEditsKeepTheSelectionInsideTheText) {
+    constexpr Key kKeys[] = {Key::Left, Key::Right, Key::Up, Key::Down,      Key::Home,  Key::End,
+                             Key::A,    Key::X,     Key::V,  Key::Backspace, Key::Delete};
+    constexpr std::string_view kPieces[] = {"", "a b", "😀", "\n", "轻舟", "<b>x</b>", "a long run of words, to wrap"};
+    Ui ui;
+    const std::string lineTypes[] = {"SingleLine", "MultiLineNewline"};
+    for (const std::string& type : lineTypes) ui.Define(type, Field(Format(R"(, "lineType": "{0}")", type)));
+    std::mt19937 random(1);
+    for (const std::string& type : lineTypes) {
+        auto& field = *ui.ShowDefined(type)->GetCom<RGUIInputField>();
+        Click(ui.PointOf(""));
+        ASSERT_TRUE(field.IsFocused());
+        for (int step = 0; step < 1500; ++step) {
+            const std::string piece(kPieces[random() % std::size(kPieces)]);
+            switch (random() % 8) {
+                case 0: field.SetText(field.GetText().substr(0, random() % 90) + piece); break;
+                case 1: field.Append(ToUtf16(piece)); break;
+                default: field.KeyPressed({kKeys[random() % std::size(kKeys)], 0, host::KeyModifiers(random() % 4)});
+            }
+            field.UpdateLabel();
+            if (step % 50 == 0) Compose(piece);
+            if (step % 50 == 10) Compose("");
+            const int caret = field.GetCaretPosition();
+            ASSERT_EQ(ToCharacterBoundary(field.GetUtf16Text(), caret), caret) << step;
+            ASSERT_EQ(ToUtf16(ToUtf8(field.GetSelectedString())), field.GetSelectedString()) << step;
+        }
+    }
+}
+
+TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "contentType": "Pin", "value": "12")", R"(, "WebGLInput": {})"));
+    EXPECT_EQ(field.GetTextComponent()->GetText(), "**");
+    host::Clipboard::SetText("before");
+    PressKey(Key::C, kCtrl);
+    EXPECT_EQ(host::Clipboard::GetText(), "");
+
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static struct {
+        bool isPassword = false;
+        std::string text;
+        int caret = 4;
+        Page::TextListener change;
+        std::function<void(int)> blur;
+        std::function<void(int)> touchEnd;
+    } page;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool isPassword, bool, bool) {
+        page.isPassword = isPassword;
+        return 7;
+    };
+    Page::WebGLInputOnValueChange = [](int, auto listener) { page.change = listener; };
+    Page::WebGLInputOnBlur = [](int, auto listener) { page.blur = listener; };
+    Page::WebGLInputText = [](int, std::string_view text) { page.text = text; };
+    Page::WebGLInputSelectionStart = Page::WebGLInputSelectionEnd = [](int) { return page.caret; };
+    Page::WebGLInputSetSelectionRange = [](int, int start, int) { page.caret = start; };
+    RGUIWebGLInputMobilePlugin::WebGLInputMobileRegister = [](auto onTouchEnd) {
+        page.touchEnd = onTouchEnd;
+        return 3;
+    };
+    field.GetOrAddCom<RGUIWebGLInputMobile>();
+    Click(ui.PointOf(""));
+    page.touchEnd(4);
+    EXPECT_FALSE(page.isPassword) << "no such touch";
+    page.touchEnd(3);
+    EXPECT_TRUE(page.isPassword);
+
+    page.change(8, "stranger");
+    page.change(7, "123x");
+    EXPECT_EQ(page.text, "123");
+    EXPECT_EQ(page.caret, 3);
+
+    WebGLBridge::OnWindowBlur();
+    page.blur(7);
+    StepFrames(2);
+    EXPECT_TRUE(field.IsFocused());
+    page.blur(7);
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("ended"), "123;");
+}
+
+/// A phone's keyboard, with a text box of its own.
+struct PhoneKeyboard final : host::ScreenKeyboard {
+    struct Box final : host::KeyboardInput {
+        host::KeyboardStatus GetStatus() const override { return status; }
+        std::u16string GetText() const override { return text; }
+        void SetText(std::u16string_view value) override { text = value; }
+        bool GetActive() const override { return isActive; }
+        void SetActive(bool value) override { isActive = value; }
+        bool CanGetSelection() const override { return true; }
+        bool CanSetSelection() const override { return false; }
+        Selection GetSelection() const override { return {90, 9}; }
+        void SetSelection(Selection) override {}
+
+        host::KeyboardStatus status = host::KeyboardStatus::Visible;
+        std::u16string text;
+        bool isActive = true;
+    };
+
+    PhoneKeyboard() { Install(this); }
+    ~PhoneKeyboard() override { Install(nullptr); }
+    std::shared_ptr<host::KeyboardInput> Open(const host::KeyboardRequest& request) override {
+        box = std::make_shared<Box>();
+        box->text = request.text;
+        return box;
+    }
+    bool IsInPlaceEditingAllowed() const override { return false; }
+    void SetHideInput(bool) override {}
+
+    std::shared_ptr<Box> box;
+};
+
+TEST(InputField, MirrorsAnOnScreenKeyboard) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "lineType": "MultiLineSubmit", "characterLimit": 4)"));
+    keyboard.box->text = u"abcdef";
+    StepFrames(1);
+    EXPECT_EQ(keyboard.box->text, u"abcd");
+    EXPECT_EQ(field.GetCaretPosition(), 4);
+    keyboard.box->text = u"ab\rc";
+    StepFrames(1);
+    EXPECT_FALSE(keyboard.box->isActive);
+
+    Click(ui.PointOf(""));
+    keyboard.box->text = u"no";
+    keyboard.box->status = host::KeyboardStatus::Canceled;
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
+}
+
+}  // namespace
+}  // namespace skiff
