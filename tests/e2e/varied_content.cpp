@@ -23,6 +23,7 @@ constexpr std::string_view kSettings = R"({
     "packages": {"gamebase": ["uis/9_atlas", "meshes/9"]},
     "audio": {"mixers": {"Effects": 0.5}, "clips": {"audio/click.ogg": {"length": 0.2, "mixer": "Effects"}}},
     "uiLods": {"packs": {"bag": ["uis/10_atlas"]}, "templates": {"views/10/view.prefab": ["bag"]}, "background": ["bag"]},
+    "settings": {"isUseRBatch": true, "isUseRBatchDraw": true},
     "lua": {"compress": true, "rename": {"GetBuildVersoin": "a"}}})";
 
 constexpr std::string_view kEntryScript = R"(
@@ -71,6 +72,7 @@ constexpr std::string_view kCopiedPictures[] = {"assets/skins/$/a.png", "assets/
                                                 "assets/uis/$_atlas/b.png"};
 
 /// The nodes of the kinds that need fields or company. Every other kind gets a node to itself, with its defaults.
+/// "@" stands for `kChildren`.
 const std::map<ComType, std::string_view> kNodes = {
     {ComType::NameTable, R"("NameTable": {"entries": {"camera": "/Camera", "light": "/Light"}})"},
     {ComType::MeshAttach,
@@ -83,7 +85,22 @@ const std::map<ComType, std::string_view> kNodes = {
         "MeshFilter": {}, "MeshRenderer": {})"},
     {ComType::Volume, R"("Volume": {"profile": "host/$/look.asset"})"},
     {ComType::SpriteRenderer, R"("SpriteRenderer": {"sprite": "uis/$_atlas/a.png", "material": "skin$.mat"})"},
+    {ComType::Image, R"("Image": {"sprite": "uis/$_atlas/a.png", "type": "Sliced"}, "Mask": {}, "children": [
+        {"Image": {"sprite": "uis/$_atlas/b.png", "type": "Tiled"}, "RectTransform": {"sizeDelta": [20, 20]}},
+        {"Image": {"sprite": "uis/$_atlas/b.png", "type": "Filled", "fillAmount": 0.6}}])"},
+    {ComType::CircleImage, R"("CircleImage": {"sprite": "uis/$_atlas/a.png"})"},
+    {ComType::Text, R"("Text": {"text": "背包"})"},
+    {ComType::GridLayoutGroup, R"("GridLayoutGroup": {"constraint": "FixedColumnCount"}, "children": [@])"},
+    {ComType::DirectionLayoutGroup, R"("DirectionLayoutGroup": {}, "ContentSizeFitter": {}, "children": [@])"},
+    {ComType::FlowLayoutGroup2, R"("FlowLayoutGroup2": {"rowPadding": [1, 2]}, "children": [@])"},
+    {ComType::CircleLayoutGroup, R"("CircleLayoutGroup": {"radius": 9}, "children": [@])"},
+    {ComType::Toggle, R"("Toggle": {"isOn": true, "graphic": "A", "group": "/ToggleGroup"}, "children": [@])"},
+    {ComType::Slider, R"("Slider": {"fill": "A", "handle": "B", "value": 0.5}, "children": [@])"},
+    {ComType::Scrollbar, R"("Scrollbar": {"handle": "A"}, "children": [@])"},
+    {ComType::ScrollRect,
+     R"("ScrollRect": {"content": "A", "verticalScrollbar": "/Scrollbar"}, "RectMask2D": {}, "children": [@])"},
 };
+constexpr std::string_view kChildren = R"({"name": "A", "Image": {}}, {"name": "B", "Image": {}, "LayoutElement": {}})";
 
 std::string MakeView() {
     std::string children;
@@ -91,7 +108,8 @@ std::string MakeView() {
         const auto kind = static_cast<ComType>(value);
         if (!pack::FindUiKind(kind)) continue;
         const auto node = kNodes.find(kind);
-        const std::string members = node != kNodes.end() ? std::string(node->second) : Format(R"("{0}": {{}})", kind);
+        const std::string members =
+            node != kNodes.end() ? ReplaceAll(node->second, "@", kChildren) : Format(R"("{0}": {{}})", kind);
         children += Format(R"({0}{{"name": "{1}", {2}}})", children.empty() ? "" : ",", kind, members);
     }
     return Format(R"({{"flags": ["BaseView"], "Canvas": {{}}, "children": [{0}]}})", children);
