@@ -9,14 +9,13 @@
 
 uniform sampler2D _EmojiTex, _EmojiDataTex;
 uniform float _FrameSpeed;
-uniform vec4 _Time;
 
 vec4 SampleEmoji(vec2 at) {
     ivec2 grid = textureSize(_EmojiDataTex, 0);
     vec2 inCells = at * vec2(grid);
     ivec2 cell = clamp(ivec2(inCells), ivec2(0), grid - 1);
     float frameCount = max(round(texelFetch(_EmojiDataTex, cell, 0).r * 255.0), 1.0);
-    int index = cell.y * grid.x + cell.x + int(mod(floor(_Time.y * _FrameSpeed) + 0.5, frameCount));
+    int index = cell.y * grid.x + cell.x + int(mod(floor(TIME * _FrameSpeed) + 0.5, frameCount));
     return textureLod(_EmojiTex, (vec2(index % grid.x, index / grid.x) + fract(inCells)) / vec2(grid), 0.0);
 }
 
@@ -26,7 +25,7 @@ vec4 TextColor() {
     if (uv == vec4(0.0)) return tint;
     bool isFlash = uv.w < -0.5;
     vec4 color = SampleGraphic(uv.xy, isFlash && uv.w > -1.5 ? 0.0 : uv.z) * tint;
-    if (isFlash) color.a *= 0.6 + 0.4 * cos(_Time.y * radians(360.0));
+    if (isFlash) color.a *= 0.6 + 0.4 * cos(TIME * radians(360.0));
     return color;
 }
 

@@ -30,6 +30,9 @@ constexpr Stage kStages[] = {
     // Templates, UI data and the fonts that they name.
     PackUiData,
     PackHostTemplates,
+    PackEmoji,
+    PackArtFonts,
+    PackSdfFonts,
     PackFonts,
 
     // Scripts and settings.

@@ -1,4 +1,9 @@
+#include "app/game_engine_event.h"
 #include "labels.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff::test {
 namespace {
@@ -27,6 +32,79 @@ TEST(Text, RichLabelsShareAMeshSurviveAnAtlasRebuildAndFollowScripts) {
     ui.ShowDefined("view");
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
 }
+
+/// A row of squares.
+std::string MakeStrip(std::initializer_list<Color32> colors) {
+    constexpr int kSide = 16;
+    host::Image image(kSide * static_cast<int>(colors.size()), kSide);
+    for (int i = 0; i < image.width * kSide; ++i)
+        image.SetPixel(i / kSide, i % kSide, colors.begin()[i / kSide / kSide]);
+    const Bytes png = host::EncodePng(image);
+    return {png.begin(), png.end()};
+}
+
+TEST(Text, ArtFontsColumnsAndSpacing) {
+    Ui ui;
+    ui.Write("fonts/1.png", MakeStrip({kGreen}));
+    ui.Write("fonts/digits.font.json", R"({"size": 16, "characters": {"1": "fonts/1.png"}})");
+    ui.Show(R"({"children": [
+        {"name": "Art", "RectTransform": {"sizeDelta": [300, 200]}, "Text": {"text": "11", "font": "digits", "fontSize": 32}},
+        {"name": "Column", "RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+         "Text": {"text": "一二三四五<b>六</b>七", "fontSize": 20}},
+        {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
+         "Text": {"text": "<color=red>国</color>国", "fontSize": 20, "alignment": "LowerLeft"}},
+        {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
+         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}}]})");
+    EXPECT_NEAR(CountNear(ui.Screenshot("text_modifiers"), kGreen), 2 * 32 * 32, 200);
+    const auto step = [&](std::string_view name, int quad) {
+        return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>(name), 0);
+    };
+    EXPECT_EQ(step("Column", 4), Vector2(0, -80));
+    EXPECT_EQ(step("Column", 5), Vector2(20, 0));
+    EXPECT_EQ(step("Wide", 1), Vector2(30, 0));
+    EXPECT_EQ(step("Filled", 3), Vector2(90, 0));
+}
+
+class ChatLine : public testing::TestWithParam<bool> {};
+
+TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
+    const bool isSdf = GetParam();
+    Ui ui;
+    ui.Write("emoji/wave.png", MakeStrip({kRed, kGreen}));
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好世界", "rareCharacters": "龙"}})");
+    ui.Set("isUseSdfText", isSdf ? "true" : "false");
+    WebGLGameEngineEvent::roleLevel = 11;
+    ui.Show(R"({"EmojiText": {"fontSize": 24, "workingRowWidth": 150, "iconScale": 1.5, "text":
+        "[wave]<flash>龙好</flash><button><7><line>你好世界你好</line></button> <b>ok</b> <i>go</i>"}})");
+    RGUIEmojiText* text = ui.Get<RGUIEmojiText>();
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    if (isSdf) {
+        RGUIFonts::OnEnterGameScene();
+        StepSeconds(5.5f);
+        EXPECT_FALSE(RGUIFonts::IsLoading() || RGUISdfFont::IsSdfFontValid());
+        ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    }
+    StepFrames(2);
+    EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer() != nullptr, isSdf);
+    const bool wasRed = CountNear(ui.Screenshot(isSdf ? "chat_sdf" : "chat_bitmap"), kRed) > 500;
+    StepSeconds(0.19f);
+    EXPECT_GT(CountNear(ui.Screenshot(), wasRed ? kGreen : kRed), 500);
+
+    EXPECT_EQ(ui.Run("clicks = 0 Find('', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 7)"), "");
+    EXPECT_GT(CenterOfQuad(text, 3).y, CenterOfQuad(text, 8).y + 20);
+    for (const int quad : {1, 3, 8}) Click(ui.ToScreen(CenterOfQuad(text, quad)));
+    EXPECT_EQ(ui.Eval("clicks"), "2");
+
+    for (const std::string& hostile :
+         {std::string("\xff<size=1000000>x</size><button><99999999999>[[<"),
+          std::string("<b a=1 b=1 c=1 d=1 e=1 f=1 g=1 h=1 i=1 >x<color=\"#><size=>"), std::string(20'000, '<')}) {
+        text->SetText(hostile);
+        StepFrames(1);
+        EXPECT_NE(text->graphicMesh, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ChatLine, testing::Bool());
 
 }  // namespace
 }  // namespace skiff::test

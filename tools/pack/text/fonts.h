@@ -9,7 +9,10 @@ namespace skiff::pack {
 /// Fonts are large, so only those that something names are packed. `origin` is blamed if there is no such font.
 void UseFont(Package& package, std::string_view fontName, const Source& origin = {});
 
-/// Comes after the templates, which say what is used.
+void PackEmoji(Package& package);
+void PackArtFonts(Package& package);
+void PackSdfFonts(Package& package);
+/// The TrueType fonts. It comes after the art fonts, and after the templates, which say what is used.
 void PackFonts(Package& package);
 
 /// One for each language of the game, the source language first.
