@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "host/base/prefetch.h"
 #include "host/render/camera.h"
 #include "host/scene/transform.h"
+#include "object/node.h"
 #include "render/objects/components/renderer.h"
 #include "render/objects/mesh.h"
 #include "render/pipeline/cameras.h"
@@ -61,6 +63,20 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     return isInView ? InvisibleReason::None : InvisibleReason::Frustum;
 }
 
+/// The walk waits on memory more than it computes. A renderer must have arrived before its node can be asked for.
+[[gnu::always_inline]] inline void PrefetchAhead(int slot) {
+    constexpr int kStep = 4;
+    if (slot + 2 * kStep >= std::ssize(state.cullingRenderers)) return;
+    const RGUIRenderer* far = state.cullingRenderers[slot + 2 * kStep];
+    Prefetch(&far->node);
+    Prefetch(&far->batchData.transform);
+    Prefetch(&far->batchData.batchMaterial);
+    Prefetch(&far->batchData.batchSortingOrder3);
+    const RGUIRenderer* near = state.cullingRenderers[slot + kStep];
+    if (near->node) Prefetch(&near->node->activeState);
+    Prefetch(near->batchData.transform);
+}
+
 void AddToDrawList(RBatchRendererData& data) {
     data.CalcBatchSortingOrder();
     if (!data.isUIBatchRenderer) data.CalcMaterialCullModeInOddNegative();
@@ -111,6 +127,7 @@ void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
     const bool isFirstCamera = context.cameraRenderIndex == 0;
     state.sortKeys.clear();
     for (int slot = 0; slot < GetCullingCount();) {
+        PrefetchAhead(slot);
         RGUIRenderer& renderer = *state.cullingRenderers[slot];
         if (!renderer.IsActiveAndEnabled()) {
             TryRemoveCullingRenderer(renderer);

@@ -4,6 +4,7 @@
 
 #include "core/logs.h"
 #include "core/system_infos.h"
+#include "host/base/prefetch.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "render/batch/core.h"
@@ -13,6 +14,8 @@
 
 namespace skiff {
 namespace {
+
+constexpr int kPrefetchDistance = 4;
 
 // The weights of the sort keys' parts.
 constexpr int kOrderBias = 1'000'000'000;
@@ -174,7 +177,7 @@ int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int re
     int count = 1;
     while (count < std::ssize(run) && run[count]->mesh == first.mesh &&
            first.IsCanBatch(*run[count], isBatchKeyword, renderingLayerMask)) {
-        ++count;
+        if (++count + kPrefetchDistance < std::ssize(run)) Prefetch(run[count + kPrefetchDistance]);
     }
     return count > 1 ? count : 0;
 }

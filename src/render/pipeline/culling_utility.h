@@ -21,12 +21,14 @@ public:
     static bool IsAABBVisibleFast(std::span<const Vector4> planes, const Matrix4x4& localToWorld, Vector3 center,
                                   Vector3 extents) {
         const Vector3 worldCenter = localToWorld.MultiplyPoint3x4(center);
-        const Vector3 x = localToWorld.columns[0].XYZ() * extents.x, y = localToWorld.columns[1].XYZ() * extents.y,
-                      z = localToWorld.columns[2].XYZ() * extents.z;
         for (const Vector4& plane : planes) {
             const Vector3 normal = plane.XYZ();
-            const float reach = std::abs(Dot(normal, x)) + std::abs(Dot(normal, y)) + std::abs(Dot(normal, z));
-            if (Dot(normal, worldCenter) + plane.w < -reach) return false;
+            const float distance = Dot(normal, worldCenter) + plane.w;
+            if (distance >= 0) continue;
+            const auto reach = [&](int axis, float extent) {
+                return std::abs(Dot(normal, localToWorld.columns[axis].XYZ() * extent));
+            };
+            if (distance < -(reach(0, extents.x) + reach(1, extents.y) + reach(2, extents.z))) return false;
         }
         return true;
     }

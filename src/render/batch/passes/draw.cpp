@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "core/system_infos.h"
+#include "host/base/prefetch.h"
 #include "host/scene/transform.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/command_buffer.h"
@@ -20,6 +21,7 @@
 namespace skiff {
 namespace {
 
+constexpr std::size_t kPrefetchStep = 4;
 using enum PassNameId;
 using DrawFlag = RBatchDrawPass::DrawFlag;
 using DrawRangeType = RBatchDrawPass::DrawRangeType;
@@ -138,7 +140,12 @@ void RBatchDrawPass::StartDraw() {
     drawRanges = {};
     RBatchDrawBuffers::StartUpdateBatch();
     int count = 0;
-    for (RBatchRendererData* data : drawList) {
+    for (std::size_t i = 0; i < drawList.size(); ++i) {
+        if (i + 2 * kPrefetchStep < drawList.size()) {
+            Prefetch(drawList[i + 2 * kPrefetchStep]);
+            Prefetch(drawList[i + kPrefetchStep]->transform);
+        }
+        RBatchRendererData* data = drawList[i];
         // The game's code has run since the culling.
         if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.material) continue;
         RBatchDrawBuffers::UpdateBatch(*data);
