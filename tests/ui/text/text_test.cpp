@@ -1,7 +1,9 @@
 #include "app/game_engine_event.h"
+#include "host/scene/transform.h"
 #include "labels.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
 
@@ -31,6 +33,60 @@ TEST(Text, RichLabelsShareAMeshSurviveAnAtlasRebuildAndFollowScripts) {
     ui.Restart();
     ui.ShowDefined("view");
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
+}
+
+TEST(Text, ASceneLabelDrawsAndFollowsItsFontAndScripts) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "layer": "UI",
+                             "TextMesh": {"text": "<color=#00ff00>国王</color>", "fontSize": 40}}]})");
+    ui.Find("Label")->transform->SetLocalScale({10, 10, 10});
+    const host::Image before = ui.Screenshot("text_mesh");
+    EXPECT_GT(CountNear(before, kGreen), 300);
+    RGUICore::defaultFont->RebuildAtlas();
+    EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
+    EXPECT_EQ(ui.Run("Find('Label', 'TextMesh').text = ''"), "");
+    EXPECT_EQ(CountNear(ui.Screenshot(), kGreen), 0);
+}
+
+TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 70]}, "Text": {"alignment": "MiddleCenter", "bestFit": true,
+               "maxSize": 90, "text": "你好 <color=#ff0000>fits</color> in two lines of words"}})");
+    RGUIText* text = ui.Get<RGUIText>();
+    const Bounds bitmap = text->graphicMesh->bounds;
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    EXPECT_GT(CountNear(ui.Screenshot("text_best_fit"), kRed), 50);
+    EXPECT_EQ(text->GetQuadSources().back().line, 1);
+    EXPECT_LT(Distance(text->graphicMesh->bounds.GetSize(), bitmap.GetSize()), 15);
+
+    // The fields lack this character.
+    text->SetText("你们");
+    EXPECT_FALSE(text->GetUseSdfText());
+}
+
+TEST(Fonts, AnotherLanguageHasBundlesOfItsOwn) {
+    const FontNames names{"en"};
+    EXPECT_EQ(names.GetAbName("fzbwksk.ttf", FontType::Regular), "ttfs/fzbwksk_en");
+    EXPECT_EQ(names.GetAbName("fzbwksk.ttf", FontType::SdfTextRare), "uis/sdffont/sdf_fzbwksk_rare_en_en");
+    EXPECT_EQ(names.GetSdfFontAssetName("fzbwksk.ttf", FontType::SdfText), "sdf_fzbwksk_en_tex.png");
+}
+
+TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 100]}, "Text": {"fontSize": 20}})");
+    RGUIEmojiTextUtil::BuildEmojiLookUp(
+        "header\n0\tlong\t3\t0\t0\t1\t1\t4\n0\tnone\t0\t0\t0\t1\t1\t4\n0\tbig\t1\t0\t0\t1\t1\t2");
+    const EmojiTextSetting setting{.bigEmojiScale = 1.5f, .layout = ui.Get<RGUIText>()->GetGenerationSettings()};
+    const std::pair<const char*, const char*> cases[] = {
+        {"国国国[long]", "国国国\n波波波"},  {"[none]", "波"},
+        {"[big]", "<size=30>波</size>"},     {"[!big][other]a b", "[big][other]a\u00A0b"},
+        {"<button><12>x</button><[", "x<["}, {"<button><a>x", "<a>x"},
+    };
+    for (const auto& [content, expected] : cases)
+        EXPECT_EQ(RGUIEmojiTextUtil::ParseText(content, setting).renderText, expected) << content;
 }
 
 /// A row of squares.
@@ -65,14 +121,15 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(step("Filled", 3), Vector2(90, 0));
 }
 
-class ChatLine : public testing::TestWithParam<bool> {};
+class ChatLine : public testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
-    const bool isSdf = GetParam();
+    const auto [isSdf, isBatched] = GetParam();
     Ui ui;
     ui.Write("emoji/wave.png", MakeStrip({kRed, kGreen}));
     ui.Write("game.json", R"({"sdfFont": {"characters": "你好世界", "rareCharacters": "龙"}})");
     ui.Set("isUseSdfText", isSdf ? "true" : "false");
+    if (isBatched) ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
     WebGLGameEngineEvent::roleLevel = 11;
     ui.Show(R"({"EmojiText": {"fontSize": 24, "workingRowWidth": 150, "iconScale": 1.5, "text":
         "[wave]<flash>龙好</flash><button><7><line>你好世界你好</line></button> <b>ok</b> <i>go</i>"}})");
@@ -104,7 +161,7 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, ChatLine, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AllPaths, ChatLine, testing::Combine(testing::Bool(), testing::Bool()));
 
 }  // namespace
 }  // namespace skiff::test
