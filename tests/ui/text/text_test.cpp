@@ -1,4 +1,5 @@
 #include "app/game_engine_event.h"
+#include "core/player_prefs.h"
 #include "host/scene/transform.h"
 #include "labels.h"
 #include "ui/text/emoji/emoji_text.h"
@@ -68,10 +69,37 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
 }
 
 TEST(Fonts, AnotherLanguageHasBundlesOfItsOwn) {
+    Ui ui;
+    ui.Write("game.json", R"({"languages": [{"name": "cn"}, {"name": "en"}]})");
+    ui.Define("view", R"({"Text": {"font": "fzbwksk_min.ttf"}})").Set("isUseLanguage", "true");
+    ui.ShowDefined("view");
+    SRPPlayerPrefs::SetInt("UseLanguage", 1);
+    ui.Restart();
+    ui.ShowDefined("view");
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/fzbwksk_en"), 1);
+    EXPECT_NE(ui.Get<RGUIText>()->GetFont(), nullptr);
+    EXPECT_EQ(ui.Get<RGUIText>()->GetFont(), RGUIFonts::GetDefaultFont(1));
+
     const FontNames names{"en"};
-    EXPECT_EQ(names.GetAbName("fzbwksk.ttf", FontType::Regular), "ttfs/fzbwksk_en");
     EXPECT_EQ(names.GetAbName("fzbwksk.ttf", FontType::SdfTextRare), "uis/sdffont/sdf_fzbwksk_rare_en_en");
     EXPECT_EQ(names.GetSdfFontAssetName("fzbwksk.ttf", FontType::SdfText), "sdf_fzbwksk_en_tex.png");
+}
+
+TEST(Fonts, OneDownloadServesAllWhoWait) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "A", "Text": {}}, {"name": "B", "Text": {}}]})");
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/fzbwksk"), 1);
+    ASSERT_TRUE(RGUICore::defaultFont);
+    for (const char* name : {"A", "B"}) EXPECT_EQ(ui.Get<RGUIText>(name)->GetFont(), RGUICore::defaultFont.Get());
+}
+
+TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
+    Ui ui;
+    ui.Define("title", R"({"Text": {"font": "title_ttf.ttf"}})").Show("{}");
+    const auto ask = [] { return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "title_ttf.ttf", 0); };
+    EXPECT_EQ(ask(), nullptr);
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    EXPECT_NE(ask(), nullptr);
 }
 
 TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
