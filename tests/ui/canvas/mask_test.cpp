@@ -16,7 +16,12 @@ protected:
     }
 };
 
-TEST_F(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
+class StencilMasks : public Masks, public testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(BatchDrawing, StencilMasks, testing::Values("false", "true"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(StencilMasks, NestedOnesClipThePictureAndTheClicks) {
+    ui.Set("isUseRBatch", GetParam()).Set("isUseRBatchDraw", GetParam());
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Outer", "Mask": {}, "children": [
             {"name": "Inner", "Mask": {"showMaskGraphic": false}, "RectTransform": {"anchoredPosition": [50, 50]},
@@ -28,7 +33,7 @@ TEST_F(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
     Paint("Outer/Inner/Content", kGreen);
     Paint("Outer/After", kBlue);
     Paint("Free");
-    ui.Screenshot("canvas_stencil_masks");
+    ui.Screenshot(Format("canvas_stencil_masks_{0}", GetParam()));
     ExpectAt({25, 25}, kGreen, "Content");
     ExpectAt({-10, 25}, kRed, "Outer");
     ExpectAt({75, 75}, kBlack, "");
