@@ -3,15 +3,30 @@
 #include <numeric>
 
 #include "app/game_root.h"
+#include "core/streaming_assets.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/bundle/resources.h"
+#include "host/font/font.h"
+#include "host/gfx/texture.h"
+#include "host/prefs/folders.h"
+#include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
+#include "loading/encrypt.h"
 #include "loading/language_loading_setting.h"
 #include "loading/languages.h"
+#include "loading/load_utility.h"
+#include "object/name_table.h"
 #include "object/node.h"
+#include "platform/channel_agent.h"
 #include "platform/query_reply.h"
 #include "render/objects/gl/boot_draw.h"
+#include "render/objects/texture.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/text.h"
+#include "ui/widgets/controls/button.h"
+#include "ui/widgets/controls/slider.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff {
 namespace {
@@ -25,11 +40,66 @@ static_assert(std::accumulate(kBudgets.begin(), kBudgets.end(), 0) == kWholeBudg
 constexpr float kTotalCostPercent = 0.7f;
 constexpr float kAnimationSeconds = 2;
 
+constexpr std::string_view kFileList = "file_list.txt";
+constexpr std::string_view kSdkPicture = "AgentAssets/loading_bg.png";
+
+/// The widgets can outlive the view, so their callbacks must not hold on to it.
+RGUIWebGLLoaderView* GetCurrentView() {
+    const GameRoot* root = GameRoot::Instance();
+    return root ? root->GetLoaderView() : nullptr;
+}
+
+void SetText(const Handle<RGUIText>& text, std::string_view value) {
+    if (text) text->SetText(value);
+}
+
+template <class Com>
+void SetShown(const Handle<Com>& com, bool isShown) {
+    if (com) com->node->SetGoActive(isShown);
+}
+
+std::vector<RGUIText*> GetTexts(const Handle<RGUINode>& root) {
+    std::vector<RGUIText*> texts;
+    if (root) root->GetComsInChildrenNodes(ComType::Text, texts, true, true, true);
+    return texts;
+}
+
+/// The URL of the loading picture that the channel has packaged; empty if there is none.
+std::string FindSdkPicture() {
+    const auto packaged = [](std::string_view name) {
+        return EncryptMgr::GetAliasResPath(Format("{0}/{1}", host::Folders::GetPackaged(), name));
+    };
+    const bool isEncrypted = EncryptMgr::IsEncryptAsset();
+    const std::string list =
+        isEncrypted ? EncryptMgr::ReadEncryptFile(packaged(kFileList)) : StreamingAssets::ReadAllText(kFileList);
+    if (list.find(kSdkPicture) == std::string::npos) return "";
+    const std::string path =
+        isEncrypted ? EncryptMgr::DecryptAgentAssets(packaged(kSdkPicture)) : packaged(kSdkPicture);
+    return path.empty() ? "" : "file://" + path;
+}
+
+/// Null unless the host keeps a copy of the picture, and it can be decoded.
+Ref<RTexture2D> LoadFromHostCache(std::string_view url) {
+    IWebGLLoad& host = WebGLLoadUtility::GetWebGlLoadInterface();
+    int size = 0;
+    if (!host.IsExistLzmaDecompressInWxCache(url, size) || size <= 0) return nullptr;
+    Bytes file(size);
+    host.TryLoadBytesInWxCache(url, file);
+    const auto texture = MakeRef<RTexture2D>(1, 1, host::TextureFormat::RGBA32, 1, false);
+    if (texture->LoadImage(file, true)) return texture;
+    texture->Destroy();
+    return nullptr;
+}
+
 }  // namespace
 
-RGUIWebGLLoaderView::RGUIWebGLLoaderView(RGUINode* node)
-    : rootNode(node), display{.status = "正在请求网络", .percent = "0%"} {
+RGUIWebGLLoaderView::RGUIWebGLLoaderView(RGUINode* node) : rootNode(node) {
     REngineBootDraw::SetBootViewRootNode(node);
+    FindWidgets();
+    SetText(progressTxt, "正在请求网络");
+    SetText(progressTxt2, "0%");
+    if (slider) slider->SetValue(0, true);
+    FlushBg();
 }
 
 RGUIWebGLLoaderView::~RGUIWebGLLoaderView() {
@@ -41,6 +111,8 @@ void RGUIWebGLLoaderView::OnLoadProgress(WebGLLoader::LoadStepType loadStepType,
     const auto index = static_cast<size_t>(loadStepType);
     if (index >= costs.size())
         return Log::Error("[WebGLLoaderView] OnLoadProgress 没有配置对应的加载步类型 {0}", loadStepType);
+
+    if (loadStepType == WebGLLoader::LoadStepType::LanguagePackage && progress >= 1) TryLoadLangFont();
 
     costs[index] = RoundToInt(static_cast<float>(kBudgets[index]) * progress);
     const int sum = std::accumulate(costs.begin(), costs.end(), 0);
@@ -66,34 +138,109 @@ void RGUIWebGLLoaderView::SetLangTypeOnGameStart(int langType) {
     languageLoadingSetting = host::Resources::Load<LanguageLoadingSetting>("LanguageLoadingSetting");
     if (!languageLoadingSetting) return;
     languageLoadingSetting->Initialize();
-    display.status = ToLang(display.status);
+    const Ref<host::Object> font = languageLoadingSetting->TryGetDefaultFont(useLangType);
+    for (RGUIText* text : GetTexts(rootNode)) {
+        text->SetFont(dynamic_cast<host::Font*>(font.Get()));
+        text->SetText(ToLang(text->GetText()));
+    }
+}
+
+void RGUIWebGLLoaderView::DestorySdkBg() {
+    if (!sdkBg) return;
+    if (urlBg) urlBg->SetTexture(nullptr);
+    // A downloaded picture is only wrapped, and would outlast its wrapper.
+    const Ref<host::Texture> picture = sdkBg->GetHostTexture();
+    RObject::Destroy(std::exchange(sdkBg, {}));
+    if (picture) picture->Destroy();
 }
 
 void RGUIWebGLLoaderView::OnClickMessageBoxBtn() {
     if (clickCallback) clickCallback();
-    display.isMessageBoxShown = false;
+    if (messageBox) messageBox->SetGoActive(false);
+}
+
+RGUIWebGLLoaderView::Display RGUIWebGLLoaderView::GetDisplay() const {
+    const auto read = [](const Handle<RGUIText>& text) { return text ? text->GetText() : ""; };
+    return {.status = read(progressTxt),
+            .percent = read(progressTxt2),
+            .bar = slider ? slider->GetValue() : 0,
+            .isProgressShown = slider && slider->GetGameObject()->GetActiveSelf(),
+            .isMessageBoxShown = messageBox && messageBox->GetGameObject()->GetActiveSelf(),
+            .message = read(boxContentTxt),
+            .buttonCaption = read(btnNameTxt)};
+}
+
+void RGUIWebGLLoaderView::FindWidgets() {
+    const RGUINameTable* names = rootNode ? rootNode->GetCom<RGUINameTable>() : nullptr;
+    for (int i = 0; names && i < names->GetCount(); ++i) {
+        RGUINode* node = names->GetLinkNode(i);
+        if (!node) continue;
+        const auto name = names->GetLinkNodeName(i);
+        if (name == "MessageBox") messageBox = node;
+        if (name == "Background") bg = node->GetCom<RGUIRawImage>();
+        if (name == "BackgroundURL") urlBg = node->GetCom<RGUIRawImage>();
+        if (name == "ProgressTxt") progressTxt = node->GetCom<RGUIText>();
+        if (name == "progressTxt2") progressTxt2 = node->GetCom<RGUIText>();
+        if (name == "Slider") slider = node->GetCom<RGUISlider>();
+        if (name == "box_content") boxContentTxt = node->GetCom<RGUIText>();
+        if (name == "btn_name") btnNameTxt = node->GetCom<RGUIText>();
+        if (auto* button = node->GetCom<RGUIButton>(); button && name == "box_btn") {
+            button->AddClickListener([] {
+                if (RGUIWebGLLoaderView* view = GetCurrentView()) view->OnClickMessageBoxBtn();
+            });
+        }
+    }
+}
+
+void RGUIWebGLLoaderView::FlushBg() {
+    SetShown(bg, true);
+    SetShown(urlBg, false);
+    const std::string url = urlBg && WebGLChannelAgent::NeedSDK() ? FindSdkPicture() : "";
+    if (url.empty()) return;
+    if (const Ref<RTexture2D> cached = LoadFromHostCache(url)) return ShowSdkBg(cached.Get());
+    RawImageExtensions::LoadUrlImg(*urlBg.Get(), url, [](RTexture* texture) {
+        if (RGUIWebGLLoaderView* view = GetCurrentView()) view->ShowSdkBg(texture);
+    });
+}
+
+void RGUIWebGLLoaderView::ShowSdkBg(RTexture* texture) {
+    sdkBg = texture;
+    if (urlBg) urlBg->SetTexture(texture);
+    SetShown(urlBg, true);
+    SetShown(bg, false);
+}
+
+void RGUIWebGLLoaderView::TryLoadLangFont() {
+    if (!WebGLLanguages::IsUseLang() || WebGLLanguages::IsCnLang() || std::exchange(isLangFontLoaded, true)) return;
+    for (RGUIText* text : GetTexts(rootNode)) {
+        if (!text->GetFont()) continue;
+        const std::string name = ToLower(text->GetFont()->GetName()) + ".ttf";
+        text->SetFont(RGUIFonts::GetOrLoadFont(text, name, WebGLLanguages::GetUseLangType()));
+    }
 }
 
 void RGUIWebGLLoaderView::ShowPercent(float percent) {
     lastProgress = percent;
-    display.status = ToLang("正在加载资源，请稍等");
-    display.percent = Format("{0}%", std::round(percent));
-    display.bar = percent / kWholeBudget;
+    SetText(progressTxt, ToLang("正在加载资源，请稍等"));
+    SetText(progressTxt2, Format("{0}%", std::round(percent)));
+    if (slider) slider->SetValue(percent / kWholeBudget, true);
 }
 
 void RGUIWebGLLoaderView::ShowMessageBox(std::string_view reason) {
     clickCallback = [] {
         if (GameRoot* root = GameRoot::Instance()) root->Restart();
     };
-    display.message = ToLang(reason);
-    display.buttonCaption = ToLang("确定");
-    display.isMessageBoxShown = true;
+    SetText(boxContentTxt, ToLang(reason));
+    SetText(btnNameTxt, ToLang("确定"));
+    if (messageBox) messageBox->SetGoActive(true);
 }
 
 void RGUIWebGLLoaderView::FlushPanel() {
     const auto reply = GameRoot::GetQueryContentTab();
     if (reply && !isIOSAudit) isIOSAudit = SwitchOf(*reply, "newui_audit_version");
-    display.isProgressShown = isIOSAudit != true;
+    if (!isIOSAudit) return;
+    SetShown(slider, !*isIOSAudit);
+    SetShown(progressTxt, !*isIOSAudit);
 }
 
 void RGUIWebGLLoaderView::StopAnimation() {

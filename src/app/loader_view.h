@@ -14,6 +14,10 @@ class Tween;
 
 class LanguageLoadingSetting;
 class RGUINode;
+class RGUIRawImage;
+class RGUISlider;
+class RGUIText;
+class RTexture;
 
 /// What the root tells a loading screen.
 class IWebGLLoaderView {
@@ -30,7 +34,7 @@ public:
 /// restart. The rest of the bar, and hiding the screen, are left to the game's scripts.
 class RGUIWebGLLoaderView final : public IWebGLLoaderView {
 public:
-    /// What the screen says, in the player's language.
+    /// What the widgets say, in the player's language.
     struct Display {
         std::string status;
         std::string percent;
@@ -50,12 +54,16 @@ public:
     void OnLoadProgress(WebGLLoader::LoadStepType loadStepType, float progress) override;
     void OnLoadComplete(bool isSucc, std::string_view reason) override;
     void SetLangTypeOnGameStart(int langType) override;
-    void DestorySdkBg() override {}
+    void DestorySdkBg() override;
 
     void OnClickMessageBoxBtn();
-    const Display& GetDisplay() const { return display; }
+    Display GetDisplay() const;
 
 private:
+    void FindWidgets();
+    void FlushBg();
+    void ShowSdkBg(RTexture* texture);
+    void TryLoadLangFont();
     void ShowPercent(float percent);
     void ShowMessageBox(std::string_view reason);
     void FlushPanel();
@@ -63,13 +71,20 @@ private:
     std::string ToLang(std::string_view cn) const;
 
     Handle<RGUINode> rootNode;
-    Display display;
+    // A template may lack any of these, and a script may destroy them.
+    Handle<RGUIText> progressTxt, progressTxt2, btnNameTxt, boxContentTxt;
+    Handle<RGUISlider> slider;
+    Handle<RGUINode> messageBox;
+    Handle<RGUIRawImage> bg, urlBg;
+    /// The channel's own loading picture, which `urlBg` shows in place of `bg`.
+    Ref<RTexture> sdkBg;
     std::function<void()> clickCallback;
     /// How much of its share each step has reached.
     std::array<int, ToUnderlying(WebGLLoader::LoadStepType::Max)> costs{};
     float lastProgress = 0;
     Handle<host::Tween> sliderTweener;
     std::optional<bool> isIOSAudit;
+    bool isLangFontLoaded = false;
     int useLangType = 0;
     Ref<LanguageLoadingSetting> languageLoadingSetting;
 };

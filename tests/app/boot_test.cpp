@@ -19,7 +19,7 @@ using testing::UnorderedElementsAre;
 
 class Boot : public testing::Test {
 protected:
-    const RGUIWebGLLoaderView::Display& Shown() { return game.GetRoot().GetLoaderView()->GetDisplay(); }
+    RGUIWebGLLoaderView::Display Shown() { return game.GetRoot().GetLoaderView()->GetDisplay(); }
 
     /// The step reports that have arrived, once there are `count`, each as its fields.
     std::vector<std::vector<std::string>> AwaitReports(int count) {

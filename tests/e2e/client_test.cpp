@@ -140,10 +140,5 @@ TEST_F(Program, KilledAtAnyMomentOfAColdStartItStartsTheNextTime) {
     EXPECT_GT(killedCount, kKills / 2);
 }
 
-TEST(Sample, Boots) {
-    Game game;
-    game.Copy(SourcePath("sample")).Boot();
-}
-
 }  // namespace
 }  // namespace skiff::test

@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(REngineBootDraw::IsBooting());
         EXPECT_THAT(picture.GetPixel(150, 120), IsColor(kRed));
         EXPECT_THAT(picture.GetPixel(170, 120), IsColor(kGreen));
-        EXPECT_THAT(picture.GetPixel(2, 2), IsColor(kBlack));
+        EXPECT_THAT(picture.GetPixel(2, 2), IsColor(Color32(17, 35, 61), 6)) << "the view's own background";
         const int materialCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial);
         StepFrames(3);
         EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial), materialCount);

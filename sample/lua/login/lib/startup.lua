@@ -1,12 +1,55 @@
--- The entry script. It runs once the login bundle has arrived; the client then looks up the functions below.
+-- The entry script, and the way from screen to screen. Only the login bundle is here at first: the lobby's scripts,
+-- templates and pictures are downloaded once the player has logged in.
+local Language = require "lib/language"
+local Loading = require "views/loading"
+local Login = require "views/login"
+local Server = require "lib/server"
 
 print(string.format("Skiff sample, assets %s from %s", GameRoot.GetAssetVersion(), GameRoot.GetUpdateUrl()))
 WebGLChannelAgent.SetTargetFramerate(60)
-WebGLGameEngineEvent.OnExcute("LoginStep_OpenLoginView")
+
+local Lobby
+
+local function ShowLogin(complaint)
+    Server.Disconnect()
+    if Lobby then Lobby.Leave() end
+    Login:Open(function(isOpen)
+        if not isOpen then return GameRoot.Instance:Restart() end
+        Loading.Hide()
+        Login:ShowComplaint(complaint)
+    end)
+    if Login.root then Login:ShowComplaint(complaint) end
+end
+
+local function OnDownloadFailed()
+    ShowLogin(Language.Pick("下载失败，请重试", "The download failed. Try again."))
+end
+
+function Server.onWelcome()
+    Login:Close()
+    Loading.Show(Language.Pick("正在驶入港口", "Sailing into harbour"))
+    GameRoot.Instance:DownloadGameLuaBundles(Loading.SetProgress, function(isLoaded)
+        if Login.id then return end -- The connection was lost meanwhile.
+        if not isLoaded then return OnDownloadFailed() end
+        Lobby = require "views/lobby"
+        Lobby.Enter(function(isOpen)
+            if isOpen then Loading.Hide() else OnDownloadFailed() end
+        end)
+    end)
+end
+
+function Server.onLost()
+    ShowLogin(Language.Pick("无法连接游戏服务器", "The game server does not answer."))
+end
 
 function GameUpdate()
 end
 
 function GameStop()
+    Server.Disconnect()
     WebGLPlayerPrefs.Save()
 end
+
+Loading.SetProgress(0.9)
+ShowLogin()
+WebGLGameEngineEvent.OnExcute("LoginStep_OpenLoginView")

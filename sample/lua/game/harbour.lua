@@ -1,0 +1,54 @@
+-- The scene behind the lobby: a skiff that turns on the swell, and goes where the joystick steers it.
+local Options = require "options"
+local View = require "lib/view"
+
+local Harbour = View.Define("scenes/harbour", "harbour.prefab", "GameRoot/SceneObjLayer")
+
+local SPEED = 2.5
+local IDLE_DEGREES_PER_SECOND = 14
+local STEERING_RATE = 5
+local LEFT, RIGHT, NEAR, FAR = -4.5, 4.5, -1.5, 12
+
+local function Clamp(value, least, most)
+    return math.max(least, math.min(most, value))
+end
+
+function Harbour:OnOpen()
+    self.skiff = self.objects.skiff.transform
+    self.x, self.z, self.heading, self.time = -0.3, 0.5, 115, 0
+    self:Steer(0, 0)
+    Options.onChanged = function() self:ApplyOptions() end
+    self:ApplyOptions()
+end
+
+function Harbour:OnClose()
+    Options.onChanged = nil
+end
+
+function Harbour:ApplyOptions()
+    self.isTurning = Options.Get("turning") == 1
+    self:Get("camera", UICameraSnapshotK7):SetSceneVolumeEnable(Options.Get("bloom") == 1)
+    LuaCall.SetMainCameraScale(Options.Get("sceneScale") / 100)
+end
+
+-- To the right and away from the camera, each from -1 to 1.
+function Harbour:Steer(x, z)
+    self.steerX, self.steerZ = x, z
+end
+
+function Harbour:OnUpdate(seconds)
+    if self.steerX ~= 0 or self.steerZ ~= 0 then
+        self.x = Clamp(self.x + self.steerX * SPEED * seconds, LEFT, RIGHT)
+        self.z = Clamp(self.z + self.steerZ * SPEED * seconds, NEAR, FAR)
+        local offCourse = (math.deg(math.atan2(self.steerX, self.steerZ)) - self.heading + 180) % 360 - 180
+        self.heading = self.heading + offCourse * math.min(1, STEERING_RATE * seconds)
+    elseif self.isTurning then
+        self.heading = self.heading + IDLE_DEGREES_PER_SECOND * seconds
+    end
+    self.time = self.time + seconds
+    local swell = math.sin(self.time * 1.3)
+    self.skiff.localPosition = Vector3.New(self.x, 0.03 * swell, self.z)
+    self.skiff.localEulerAngles = Vector3.New(1.5 * swell, self.heading, 3 * math.sin(self.time * 0.9))
+end
+
+return Harbour

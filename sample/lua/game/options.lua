@@ -1,0 +1,15 @@
+-- The player's choices, which are kept from run to run. All are whole numbers; a switch is 0 or 1.
+local DEFAULTS = {bloom = 1, turning = 1, sceneScale = 100}
+
+local Options = {}
+
+function Options.Get(name)
+    return WebGLPlayerPrefs.GetInt(name, DEFAULTS[name])
+end
+
+function Options.Set(name, value)
+    WebGLPlayerPrefs.SetInt(name, value)
+    if Options.onChanged then Options.onChanged() end
+end
+
+return Options

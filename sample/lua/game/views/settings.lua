@@ -1,0 +1,30 @@
+local Language = require "lib/language"
+local Options = require "options"
+local View = require "lib/view"
+local UI = OrvelEngine.UI
+
+local Settings = View.Define("uis/view/settings", "settings.prefab")
+
+function Settings:OnOpen()
+    for _, name in ipairs({"bloom", "turning"}) do
+        local toggle = self:Get(name, UI.Toggle)
+        toggle.isOn = Options.Get(name) == 1
+        toggle:AddValueChangedListener(function(isOn) Options.Set(name, isOn and 1 or 0) end)
+    end
+
+    local slider, percent = self:Get("sceneScale", UI.Slider), self:Get("percent", UI.Text)
+    slider.value = Options.Get("sceneScale")
+    percent.text = slider.value .. "%"
+    slider.onValueChanged:AddListener(function(value)
+        percent.text = value .. "%"
+        Options.Set("sceneScale", value)
+    end)
+
+    local language = self:Get("language", UI.Dropdown)
+    language.value = Language.current
+    language.onValueChanged:AddListener(Language.SwitchTo)
+
+    self:OnClick("restart", function() GameRoot.Instance:Restart() end)
+end
+
+return Settings

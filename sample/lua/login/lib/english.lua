@@ -1,0 +1,22 @@
+-- The words of the templates, which are written in Chinese.
+return {
+    ["轻舟"] = "Skiff",
+    ["今夜，从月湾启航"] = "Tonight we sail from Moon Bay",
+    ["船长"] = "Captain",
+    ["输入你的名字"] = "Your name",
+    ["连接方式"] = "Connection",
+    ["启航"] = "Set sail",
+    ["公告"] = "News",
+    ["背包"] = "Bag",
+    ["设置"] = "Settings",
+    ["港口频道"] = "Harbour chat",
+    ["说点什么…"] = "Say something",
+    ["港口公告"] = "Harbour news",
+    ["我的背包"] = "Your bag",
+    ["游戏设置"] = "Game settings",
+    ["泛光效果"] = "Bloom",
+    ["自动旋转"] = "Turn when idle",
+    ["场景分辨率"] = "Scene resolution",
+    ["语言"] = "Language",
+    ["重新启动"] = "Restart",
+}

@@ -1,0 +1,65 @@
+-- The connection to the game server. A message is a 16-bit id, two unused bytes and a text.
+local cjson = require "cjson"
+
+local LOGIN, WELCOME, SAY, CHAT = 1, 2, 3, 4
+local HEADER = "<HH"
+
+-- Its hooks are `onWelcome()`, `onChat(speaker, line)` and `onLost()`.
+local Server = {}
+
+local client
+
+local function Send(id, text)
+    if client then client:SendMsg(struct.pack(HEADER, id, 0) .. text) end
+end
+
+local function Receive(body)
+    if #body < struct.size(HEADER) then return end
+    local id, _, start = struct.unpack(HEADER, body)
+    local text = body:sub(start)
+    if id == WELCOME then
+        Server.playerCount = tonumber(text) or 1
+        Server.onWelcome()
+    elseif id == CHAT and Server.onChat then
+        local speaker, line = text:match("^([^\n]*)\n(.*)$")
+        if speaker then Server.onChat(speaker, line) end
+    end
+end
+
+function Server.Disconnect()
+    local old = client
+    if not old then return end
+    client = nil
+    old:Disconnect()
+    old:Clear()
+end
+
+function Server.LogIn(playerName, useWebSocket)
+    Server.Disconnect()
+    Server.playerName, Server.transport = playerName, useWebSocket and "WebSocket" or "TCP"
+    WebGLSocketNetClient.UseApplicationWebSocket = useWebSocket
+    local connection = WebGLSocketNetClient.CreateNetClient()
+    client = connection
+
+    -- One failure may be reported more than once.
+    local function OnLost()
+        if client ~= connection then return end
+        Server.Disconnect()
+        Server.onLost()
+    end
+    WebGLSocketNetClient.ListenMessage(connection, Receive)
+    WebGLSocketNetClient.ListenDisconnect(connection, OnLost)
+
+    local address = cjson.decode(GameRoot.GetQueryContent()).param_list
+    connection:Connect(address.game_host, tonumber(address.game_port), false, function(isUp)
+        if not isUp then return OnLost() end
+        connection:StartReceive()
+        Send(LOGIN, playerName)
+    end)
+end
+
+function Server.Say(line)
+    Send(SAY, line)
+end
+
+return Server

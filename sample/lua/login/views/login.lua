@@ -1,0 +1,33 @@
+local Language = require "lib/language"
+local Server = require "lib/server"
+local View = require "lib/view"
+local UI = OrvelEngine.UI
+
+local Login = View.Define("uis/view/login", "login.prefab")
+
+local WEB_SOCKET_OPTION = 1
+
+function Login:OnOpen()
+    self:Get("name", UI.InputField).text = WebGLPlayerPrefs.GetString("name", "")
+    self:Get("transport", UI.Dropdown).value = WebGLPlayerPrefs.GetInt("transport", 0)
+    self:Get("version", UI.Text).text = Language.Pick("资源版本 ", "Assets ") .. GameRoot.GetAssetVersion():sub(1, 8)
+    self:OnClick("start", function() self:Submit() end)
+    self:Get("languageName", UI.Text).text = Language.Pick("English", "中文")
+    self:OnClick("language", function() Language.SwitchTo(Language.Pick(Language.ENGLISH, Language.CHINESE)) end)
+end
+
+function Login:Submit()
+    local name = self:Get("name", UI.InputField).text:match("^%s*(.-)%s*$")
+    if name == "" then return self:ShowComplaint(Language.Pick("请先输入名字", "Enter a name first.")) end
+    local transport = self:Get("transport", UI.Dropdown).value
+    WebGLPlayerPrefs.SetString("name", name)
+    WebGLPlayerPrefs.SetInt("transport", transport)
+    self:ShowComplaint()
+    Server.LogIn(name, transport == WEB_SOCKET_OPTION)
+end
+
+function Login:ShowComplaint(text)
+    self:Get("complaint", UI.Text).text = text or ""
+end
+
+return Login

@@ -1,0 +1,386 @@
+// The sample game, played as a player would: by input events, against the real server.
+
+#include "app/game_root.h"
+#include "host/base/files.h"
+#include "host/http/request.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "object/com_block.h"
+#include "object/core.h"
+#include "object/node.h"
+#include "object/node_tree.h"
+#include "serve/game_server.h"
+#include "support/allocations.h"
+#include "support/game/game.h"
+#include "support/input.h"
+#include "support/paths.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/text/text.h"
+
+namespace skiff::test {
+namespace {
+
+using serve::Fault;
+using serve::GameServer;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// Of the sample's palette.
+constexpr Color32 kGold(0xff, 0xc8, 0x61), kTeal(0x4f, 0xd1, 0xc5), kRose(0xf2, 0x70, 0x8a);
+
+class Sample : public testing::Test {
+protected:
+    explicit Sample(Vector2Int screenSize = {640, 360}) : game(screenSize) { game.Copy(SourcePath("sample")); }
+
+    void TearDown() override {
+        for (const char* fault : {"stack traceback", "BigBug", "Exception"}) EXPECT_FALSE(game.log.Has(fault)) << fault;
+    }
+
+    /// A path begins with the name of a view.
+    static host::GameObject* TryFind(std::string_view path) {
+        host::GameObject* object = host::GameObject::Find(Format("GameRoot/UILayer/{0}", path));
+        return object && object->GetActiveInHierarchy() ? object : nullptr;
+    }
+
+    static RGUINode& Find(std::string_view path) {
+        RGUINode* node = RGUINodeTree::GetNodeInGo(TryFind(path));
+        if (!node) throw std::runtime_error(Format("{0} is not shown", path));
+        return *node;
+    }
+
+    static Vector2 PointOf(const RGUINode& node, Vector2 fraction = {0.5f, 0.5f}) {
+        const Rect rect = node.rectTransform->GetRect();
+        const Vector3 world = node.transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * fraction));
+        return RGUICanvas::baseViewCamera->WorldToScreenPoint(world).XY();
+    }
+
+    static void Press(std::string_view path) { Click(PointOf(Find(path))); }
+
+    static std::vector<RGUIText*> LabelsIn(std::string_view path, ComType kind = ComType::Text) {
+        std::vector<RGUIText*> labels;
+        Find(path).GetComsInChildrenNodes(kind, labels, true, true, false);
+        return labels;
+    }
+
+    static std::vector<std::string> TextsIn(std::string_view path, ComType kind = ComType::Text) {
+        std::vector<std::string> texts;
+        for (const RGUIText* label : LabelsIn(path, kind)) texts.push_back(label->GetText());
+        return texts;
+    }
+
+    /// How many pixels of the node's rectangle have the colour, in the last frame.
+    static int CountIn(const RGUINode& node, Color32 color) {
+        constexpr int kTolerance = 24;
+        const host::Image picture = host::Graphics::ReadPixels();
+        const Vector2 least = PointOf(node, {0, 0}), most = PointOf(node, {1, 1});
+        int count = 0;
+        for (int y = CeilToInt(least.y); y < FloorToInt(most.y); ++y) {
+            for (int x = CeilToInt(least.x); x < FloorToInt(most.x); ++x)
+                count += ColorDistance(picture.GetPixel(x, y), color) <= kTolerance;
+        }
+        return count;
+    }
+
+    static void Choose(std::string_view dropdown, std::string_view option) {
+        Press(dropdown);
+        StepFrames(2);
+        const std::vector<RGUIText*> labels = LabelsIn(dropdown);
+        const auto item = std::ranges::find(labels, option, &RGUIText::GetText);
+        if (item == labels.end()) throw std::runtime_error(Format("{0} has no option {1}", dropdown, option));
+        Click(PointOf(*(*item)->node));
+    }
+
+    /// Waits until nothing has been downloading for a few frames.
+    void Settle() {
+        constexpr int kQuietFrames = 12;
+        int quiet = 0;
+        EXPECT_TRUE(game.Await([&] {
+            quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
+            return quiet > kQuietFrames;
+        }));
+    }
+
+    void AwaitView(std::string_view name) {
+        if (!game.Await([&] { return TryFind(name) && !TryFind("LoadingView"); }))
+            throw std::runtime_error(Format("{0} does not open", name));
+        Settle();
+    }
+
+    void EnterName(std::string_view name) {
+        Press("Login/Card/Name");
+        StepFrames();
+        Type(name);
+    }
+
+    void SetSail() {
+        Press("Login/Card/Start");
+        AwaitView("Chat");
+    }
+
+    void OpenPanel(std::string_view name) {
+        Press(Format("Lobby/Tabs/{0}", name));
+        AwaitView(name);
+    }
+
+    /// The messages that the game server has had, each as "transport id text".
+    std::vector<std::string> GetReceived() {
+        std::vector<std::string> lines;
+        for (const GameServer::Message& message : game.GetServer().GetGame().GetReceived())
+            lines.push_back(Format("{0} {1} {2}", message.isOverWebSocket ? "ws" : "tcp", message.id, message.text));
+        return lines;
+    }
+
+    /// The files asked of the CDN since the last call.
+    std::vector<std::string> TakeDownloads() {
+        std::vector<std::string> targets;
+        for (const serve::LoggedRequest& request : game.GetServer().GetRequests("/cdn/"))
+            targets.push_back(request.target);
+        game.GetServer().ClearRequests();
+        return targets;
+    }
+
+    Game game;
+};
+
+/// The parameter tells whether to use batch drawing.
+class Tour : public Sample, public testing::WithParamInterface<bool> {
+protected:
+    Tour() {
+        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, GetParam() ? "true" : "false");
+    }
+
+    host::Image Look(std::string_view screen) {
+        return game.Screenshot(Format("sample_{0}_{1}", GetParam() ? "batch" : "forward", screen));
+    }
+
+    void FailToStartAndTryAgain() {
+        game.Pack();
+        game.GetServer().AddFault({.match = "init-query"});
+        ASSERT_FALSE(game.TryBoot());
+        Look("failure");
+        EXPECT_THAT(TextsIn("LoadingView/MessageBox"), ElementsAre("连接服务器失败", "确定"));
+        EXPECT_GT(CountIn(Find("LoadingView/MessageBox/Box/Button"), kGold), 1000);
+        game.GetServer().ClearFaults();
+        Press("LoadingView/MessageBox/Box/Button");
+        AwaitView("Login");
+        EXPECT_EQ(RGUICore::IsBatchDrawing(), GetParam());
+    }
+
+    void LogIn() {
+        Press("Login/Card/Start");
+        EXPECT_THAT(TextsIn("Login/Card/Complaint"), ElementsAre("请先输入名字"));
+        EnterName("小舟 Ada");
+        Look("login");
+        EXPECT_THAT(TakeDownloads(), testing::Not(Contains(HasSubstr("lobby"))));
+        SetSail();
+        EXPECT_THAT(TakeDownloads(), Contains(HasSubstr("lobby")));
+        EXPECT_THAT(TextsIn("Lobby/Player"), ElementsAre("小舟 Ada", "1 人在线 · TCP"));
+    }
+
+    void TurnAPage() {
+        Look("lobby");
+        EXPECT_GT(CountIn(Find("News/Panel/Dot1"), kGold), 0);
+        const RGUINode& pages = Find("News/Panel/Pages");
+        Drag(PointOf(pages, {0.9f, 0.5f}), PointOf(pages, {0.2f, 0.5f}));
+        StepSeconds(0.6f);
+        EXPECT_GT(CountIn(Find("News/Panel/Dot2"), kGold), 0);
+        EXPECT_THAT(TextsIn("News/Panel/Pages"), Contains("夏季帆船赛"));
+    }
+
+    void ChatAndFollowALink() {
+        Press("Chat/Panel/Input");
+        StepFrames();
+        Type("#bag <b>满了");
+        Press("Chat/Panel/Heart");
+        Press("Chat/Panel/Send");
+        ASSERT_TRUE(game.Await([] { return LabelsIn("Chat/Panel/Log", ComType::EmojiText).size() == 3; }));
+        Settle();
+        Look("chat");
+        const RGUIText& line = *LabelsIn("Chat/Panel/Log", ComType::EmojiText).back();
+        EXPECT_THAT(line.GetText(), HasSubstr("‹b›满了[heart]"));
+        EXPECT_GT(CountIn(*line.node, kRose), 10);
+
+        // The link comes just after the speaker's name.
+        Click(PointOf(*line.node, {0.27f, 0.5f}));
+        AwaitView("Bag");
+        EXPECT_FALSE(TryFind("News"));
+    }
+
+    void ScrollTheBag() {
+        constexpr size_t kTextsInAScreenful = 3 * 10;
+        Look("bag");
+        const RGUINode& list = Find("Bag/Panel/List");
+        EXPECT_THAT(TextsIn("Bag/Panel/List"), Contains(testing::EndsWith("#1")));
+        EXPECT_GT(CountIn(list, kRose), 10) << "the tonic's icon";
+        Drag(PointOf(list, {0.5f, 0.1f}), PointOf(list, {0.5f, 0.9f}));
+        EXPECT_THAT(TextsIn("Bag/Panel/List"), testing::Not(Contains(testing::EndsWith("#1"))));
+
+        Drag(PointOf(Find("Bag/Panel/Scrollbar/Track/Handle")), PointOf(Find("Bag/Panel/Scrollbar"), {0.5f, -0.05f}));
+        Settle();
+        Look("bag_end");
+        EXPECT_THAT(TextsIn("Bag/Panel/List"), Contains(testing::EndsWith("#10000")));
+        EXPECT_LE(TextsIn("Bag/Panel/List").size(), kTextsInAScreenful);
+    }
+
+    void Steer() {
+        const host::Transform& skiff = *host::GameObject::Find("Skiff")->GetTransform();
+        const Vector3 start = skiff.GetPosition();
+        const Vector2 stick = PointOf(Find("Lobby/Stick"));
+        PressMouse(stick);
+        MoveMouse(stick - Vector2(40, 0));
+        StepSeconds(0.3f);
+        ReleaseMouse(stick - Vector2(40, 0));
+        const float stop = skiff.GetPosition().x;
+        EXPECT_LT(stop, start.x - 0.5f);
+        StepFrames(5);
+        EXPECT_EQ(skiff.GetPosition().x, stop);
+    }
+
+    void ChangeSettings() {
+        constexpr int kBesideMoonX = 226, kBesideMoonY = 288;
+        OpenPanel("Settings");
+        const Color32 glow = Look("settings").GetPixel(kBesideMoonX, kBesideMoonY);
+        EXPECT_GT(CountIn(Find("Settings/Panel/Bloom"), kTeal), 100);
+        Press("Settings/Panel/Bloom");
+        EXPECT_LT(Look("no_bloom").GetPixel(kBesideMoonX, kBesideMoonY).r, glow.r - 15);
+        EXPECT_EQ(CountIn(Find("Settings/Panel/Bloom"), kTeal), 0);
+        const RGUINode& slider = Find("Settings/Panel/Scale/Slider");
+        Drag(PointOf(slider, {0.8f, 0.5f}), PointOf(slider, {0, 0.5f}));
+        EXPECT_THAT(TextsIn("Settings/Panel/Scale/Percent"), ElementsAre("50%"));
+    }
+
+    void RestartFromTheCache() {
+        TakeDownloads();
+        Press("Settings/Panel/Restart");
+        AwaitView("Login");
+        Choose("Login/Card/Transport", "WebSocket");
+        Settle();
+        SetSail();
+        EXPECT_THAT(TextsIn("Lobby/Player"), ElementsAre("小舟 Ada", "1 人在线 · WebSocket"));
+        OpenPanel("Settings");
+        EXPECT_TRUE(TryFind("Settings/Panel/Bloom/Off"));
+        EXPECT_THAT(TakeDownloads(), IsEmpty());
+    }
+
+    void SwitchToEnglish() {
+        Choose("Settings/Panel/Language/Choice", "English");
+        AwaitView("Login");
+        Look("login_english");
+        EXPECT_THAT(TextsIn("Login/Card/Start"), ElementsAre("Set sail"));
+    }
+};
+
+TEST_P(Tour, FromAColdCacheThroughEveryScreenAndARestart) {
+    FailToStartAndTryAgain();
+    LogIn();
+    TurnAPage();
+    ChatAndFollowALink();
+    ScrollTheBag();
+    Steer();
+    ChangeSettings();
+    RestartFromTheCache();
+    SwitchToEnglish();
+    EXPECT_THAT(GetReceived(), ElementsAre("tcp 1 小舟 Ada", "tcp 3 #bag <b>满了[heart]", "ws 1 小舟 Ada"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipelines, Tour, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batch" : "Forward"; });
+
+TEST_F(Sample, ANewAssetVersionFetchesOnlyWhatChanged) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    TakeDownloads();
+
+    const auto edit = [&](std::string_view path, std::string_view from, std::string_view to) {
+        game.Write(path, ReplaceAll(host::ReadTextFile(SourcePath(Format("sample/{0}", path))).value(), from, to));
+    };
+    edit("assets/uis/view/login/login.prefab.json", "#ffc861", "#f2708a");
+    edit("lua/game/views/news.lua", "灯塔重新点亮", "灯塔今夜熄灭");
+    game.Pack();
+    game.Restart();
+    AwaitView("Login");
+    EXPECT_GT(CountIn(Find("Login/Card/Start"), kRose), 1000);
+    SetSail();
+    EXPECT_THAT(TextsIn("News"), Contains("灯塔今夜熄灭"));
+    EXPECT_THAT(TakeDownloads(), testing::UnorderedElementsAre(HasSubstr("initcfg"), HasSubstr("initres"),
+                                                               HasSubstr("view_login"), HasSubstr("game_ab")));
+}
+
+TEST_F(Sample, SaysSoWhenTheGameServerDoesNotAnswer) {
+    game.Pack();
+    game.GetServer().PatchQueryReply(R"({"param_list": {"game_port": 1}})");
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    Press("Login/Card/Start");
+    EXPECT_TRUE(game.Await([] { return TextsIn("Login/Card/Complaint").at(0) == "无法连接游戏服务器"; }));
+}
+
+class SmallSample : public Sample {
+protected:
+    SmallSample() : Sample({64, 36}) {}
+};
+
+TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
+    constexpr int kWarmUpRounds = 20;
+    constexpr int kRounds = 200;
+    // Destroyed nodes go back to their pools a few in each frame.
+    constexpr int kReleaseFrames = 80;
+    constexpr int64_t kHeapNoise = 64 * 1024;
+    game.Boot();
+    AwaitView("Login");
+    ASSERT_EQ(game.Run(R"(require("lib/server").LogIn("Ada", false))"), "");
+    AwaitView("Chat");
+    ASSERT_EQ(game.Run(R"(
+        local Lobby = require "views/lobby"
+        local others = {require "views/login", require "views/bag", require "views/settings"}
+        function OpenAll()
+            Lobby.Enter()
+            for _, view in ipairs(others) do view:Open() end
+        end
+        function AreAllOpen()
+            for _, view in ipairs({require "views/chat", require "views/news", unpack(others)}) do
+                if not view.root then return false end
+            end
+            return true
+        end
+        function CloseAll()
+            Lobby.Leave()
+            others[1]:Close()
+        end)"),
+              "");
+
+    const auto cycle = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            EXPECT_EQ(game.Run("CloseAll()"), "");
+            StepFrames(kReleaseFrames);
+            EXPECT_EQ(game.Run("OpenAll()"), "");
+            ASSERT_TRUE(game.AwaitLua("AreAllOpen()"));
+            StepFrames(2);
+        }
+        Settle();
+        EXPECT_EQ(game.Run("jit.flush() collectgarbage() collectgarbage()"), "");
+        StepFrames(2);
+    };
+    const auto countGlObjects = [] {
+        const host::GraphicsCounters& gl = host::Graphics::GetCounters();
+        return std::tuple(gl.textures, gl.buffers, gl.vertexArrays, gl.framebuffers, gl.programs);
+    };
+    const auto luaBytes = [&] { return std::stod(game.Eval("collectgarbage('count') * 1024")); };
+    cycle(kWarmUpRounds);
+    const auto glObjects = countGlObjects();
+    const int64_t heap = GetHeapBytes();
+    const double luaHeap = luaBytes();
+    cycle(kRounds);
+    EXPECT_EQ(countGlObjects(), glObjects);
+    EXPECT_LT(GetHeapBytes(), heap + kHeapNoise);
+    EXPECT_LT(luaBytes(), luaHeap + kHeapNoise);
+}
+
+}  // namespace
+}  // namespace skiff::test
