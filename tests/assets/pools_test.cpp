@@ -221,6 +221,8 @@ TEST_F(Pools, AnObjectDestroyedBehindThePoolsBackIsLoadedAgain) {
 TEST_F(Pools, APreloadHoldsItsAssetForItsTimeAndARestartFreesEverything) {
     WriteIcons(1);
     Boot();
+    // The loading view's built-in textures outlive a restart, and are counted only in the first run.
+    game.Restart();
     const int textureCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Texture);
     bool isDone = false;
     WebGLPreLoad::LoadAsset(
