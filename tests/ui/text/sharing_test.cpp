@@ -1,0 +1,75 @@
+// Texts share layouts, meshes and fonts. None of that may show.
+#include "assets/sprites/resource_asset_attach.h"
+#include "labels.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/font_names.h"
+#include "ui/text/fonts/fonts.h"
+
+namespace skiff::test {
+namespace {
+
+TEST(TextSharing, EqualMarkupKeepsItsOwnScaleAndItsOwnLinks) {
+    Ui ui;
+    const Bytes png = host::EncodePng(host::Image(16, 16));
+    ui.Write("emoji/dot.png", std::string(png.begin(), png.end()));
+    const auto line = [](std::string_view name, int y, int iconScale) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [300, 60], "anchoredPosition": [0, {1}]}},
+            "EmojiText": {{"fontSize": 20, "iconScale": {2}, "text": "[dot]<line>国</line><button><7>王</button>"}}}})",
+                      name, y, iconScale);
+    };
+    ui.Show(
+        Format(R"({{"children": [{0}, {1}, {2}]}})", line("First", 70, 1), line("Twin", 0, 1), line("Big", -70, 2)));
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    const Vector2 link = CenterOfQuad(ui.Get<RGUIEmojiText>("Twin"), 2);
+    EXPECT_NEAR(CenterOfQuad(ui.Get<RGUIEmojiText>("Big"), 2).x, link.x + 10, 2) << "the line is centred";
+
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Twin', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 7)"),
+              "");
+    Click(ui.ToScreen(link - Vector2(20, 0)));
+    EXPECT_EQ(ui.Eval("clicks"), "0");
+    Click(ui.ToScreen(link));
+    EXPECT_EQ(ui.Eval("clicks"), "1");
+}
+
+TEST(TextSharing, DistanceFieldTextsMeasureAgainKeepWideCharactersAndLeaveSpacedTextsAlone) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Narrow", "RectTransform": {"sizeDelta": [5, 200]}, "Text": {"text": "你好", "fontSize": 20}},
+        {"name": "Spaced", "LetterSpacing": {"spacing": 0.5}, "Text": {"text": "你好", "fontSize": 20}},
+        {"name": "Column", "VerticalText": {}, "Text": {"text": "你好", "fontSize": 20}}]})");
+    RGUIText* narrow = ui.Get<RGUIText>("Narrow");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return narrow->GetUseSdfText(); }));
+    StepFrames(2);
+    EXPECT_FALSE(ui.Get<RGUIText>("Spaced")->GetUseSdfText());
+    EXPECT_FALSE(ui.Get<RGUIText>("Column")->GetUseSdfText());
+    ASSERT_EQ(narrow->graphicMesh->vertexCount, 8);
+    EXPECT_GT(CenterOfQuad(narrow, 0).y, CenterOfQuad(narrow, 1).y + 15);
+
+    const float width = narrow->GetPreferredWidth();
+    narrow->SetFontSize(40);
+    EXPECT_NEAR(narrow->GetPreferredWidth(), 2 * width, 2);
+}
+
+TEST(TextSharing, ATextOnTheDefaultFontGivesBackNoReferenceThatItNeverTook) {
+    Ui ui;
+    const std::string name(FontNames::kMinFontResource);
+    ui.Define("attached", Format(R"({{"Text": {{}}, "ResourceAssetAttach": {{"name": "{0}"}}}})", name));
+    ui.Show(R"({"Text": {}})");
+    ASSERT_NE(RGUIFonts::GetDefaultFont(0), nullptr);
+    const Ref<host::Object> held(RGUIResourceAssetAttach::GetResourceAsset(name));
+    ASSERT_TRUE(held);
+
+    ui.ShowDefined("attached")->SetGoActive(false);
+    StepFrames(2);
+    RGUIResourceAssetAttach::TryReleaseResourceAssets();
+    StepFrames(2);
+    EXPECT_EQ(RGUIResourceAssetAttach::GetResourceAsset(name), held.Get());
+}
+
+}  // namespace
+}  // namespace skiff::test
