@@ -1,6 +1,8 @@
 // The row `list_fling`: whole frames of the client playing bench/list, with a long list and with a short one.
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "child.h"
 #include "game.h"
@@ -53,9 +55,16 @@ double MeasureFrame(const char* rowCount) {
     return Median(std::move(samples));
 }
 
+/// The two lists take turns, and each keeps its best round, so that a burst of load on a shared machine weighs on
+/// both alike rather than on whichever ran during it.
 Figure Measure() {
-    return {RunInChild([] { return MeasureFrame("100000"); }).value,
-            RunInChild([] { return MeasureFrame("100"); }).value};
+    constexpr int kRounds = 3;
+    Figure figure{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (int round = 0; round < kRounds; ++round) {
+        figure.ours = std::min(figure.ours, RunInChild([] { return MeasureFrame("100000"); }).value);
+        figure.floor = std::min(figure.floor, RunInChild([] { return MeasureFrame("100"); }).value);
+    }
+    return figure;
 }
 
 const Row row("list_fling", Measure);
