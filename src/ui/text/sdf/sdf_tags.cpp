@@ -87,8 +87,10 @@ std::optional<Color32> ReadColor(std::string_view written, std::string_view valu
     if (const std::size_t count = written.size() - 1;
         first == '#' && (count == 3 || count == 4 || count == 6 || count == 8))
         return HexCharsToColor(written.substr(1));
+    // Only by its '#' is a quoted colour told from a quoted name: "lightblue" has as many letters as eight digits.
     if (const std::size_t count = written.size() - 3;
-        (first == '"' && count == 6) || ((first == '"' || first == '\'') && count == 8))
+        written.size() > 1 && written[1] == '#' &&
+        ((first == '"' && count == 6) || ((first == '"' || first == '\'') && count == 8)))
         return HexCharsToColor(written.substr(2, count));
     for (const auto& [name, color] : kColorNames) {
         if (first != '\'' && value == name) return color;
