@@ -27,4 +27,14 @@ inline Vector2 CenterOfQuad(RGUIText* text, int quad) {
     return {sum.x / 2, sum.y / 2};
 }
 
+/// A row of squares, as a PNG file.
+inline std::string MakeStrip(std::initializer_list<Color32> colors) {
+    constexpr int kSide = 16;
+    host::Image image(kSide * static_cast<int>(colors.size()), kSide);
+    for (int i = 0; i < image.width * kSide; ++i)
+        image.SetPixel(i / kSide, i % kSide, colors.begin()[i / kSide / kSide]);
+    const Bytes png = host::EncodePng(image);
+    return {png.begin(), png.end()};
+}
+
 }  // namespace skiff::test

@@ -117,16 +117,6 @@ TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
         EXPECT_EQ(RGUIEmojiTextUtil::ParseText(content, setting).renderText, expected) << content;
 }
 
-/// A row of squares.
-std::string MakeStrip(std::initializer_list<Color32> colors) {
-    constexpr int kSide = 16;
-    host::Image image(kSide * static_cast<int>(colors.size()), kSide);
-    for (int i = 0; i < image.width * kSide; ++i)
-        image.SetPixel(i / kSide, i % kSide, colors.begin()[i / kSide / kSide]);
-    const Bytes png = host::EncodePng(image);
-    return {png.begin(), png.end()};
-}
-
 TEST(Text, ArtFontsColumnsAndSpacing) {
     Ui ui;
     ui.Write("fonts/1.png", MakeStrip({kGreen}));

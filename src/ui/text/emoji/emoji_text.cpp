@@ -82,6 +82,7 @@ void RGUIEmojiText::Release() {
     generatorKey.Release();
     callBackDir.clear();
     buttonRects.clear();
+    isUseMeshPool = true;
 }
 
 // Text
@@ -138,6 +139,7 @@ RMaterial* RGUIEmojiText::GetMaterial() {
 
 void RGUIEmojiText::SetPadding(Vector2 value) {
     if (value == style.padding) return;
+    isUseMeshPool = false;
     style.padding = value;
     CalculateRect();
     SetLayoutDirty();
@@ -216,6 +218,7 @@ std::vector<RGUIEmojiText::Run> RGUIEmojiText::FindRuns(std::span<const RGUIVert
 }
 
 bool RGUIEmojiText::AddToMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) const {
+    if (!isUseMeshPool) return false;
     identifier.AddInt(RGUIEmojiTexts::HasTexture());
     identifier.AddInt(ToUnderlying(style.lineMode));
     for (const float value :

@@ -122,6 +122,8 @@ private:
     bool isTextOffect = false;
     /// In pixels; 0 if the font has none.
     float underscoreHeight = 0;
+    /// A text whose padding a script changes is sized apart from its twins, so it stops sharing their meshes.
+    bool isUseMeshPool = true;
 };
 
 }  // namespace skiff

@@ -1,0 +1,111 @@
+#include "labels.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/emoji/emoji_texts.h"
+
+namespace skiff::test {
+namespace {
+
+float GetQuadTop(RGUIText* text, int quad) {
+    float top = -kInfinity;
+    for (int corner = 0; corner < 4; ++corner)
+        top = std::max(top, text->graphicMesh->GetVertex(quad * 4 + corner).position.y);
+    return top;
+}
+
+float GetQuadBottom(RGUIText* text, int quad) {
+    float bottom = kInfinity;
+    for (int corner = 0; corner < 4; ++corner)
+        bottom = std::min(bottom, text->graphicMesh->GetVertex(quad * 4 + corner).position.y);
+    return bottom;
+}
+
+TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    const auto text = [](std::string_view name, Vector2 at, std::string_view fields) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"anchoredPosition": [{1}, {2}]}},
+                           "EmojiText": {{"fontSize": 20, {3}}}}})",
+                      name, at.x, at.y, fields);
+    };
+    // The link is at the stage's origin, where clicks are easy to aim.
+    ui.Show(Format(
+        R"({{"children": [{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}]}})",
+        text("Top", {-100, 90}, R"("lineMode": "Top", "text": "<line>国<color=red>王</color></line>")"),
+        text("Middle", {0, 90}, R"("lineMode": "Middle", "text": "<line>国<color=red>王</color></line>")"),
+        text("Under", {100, 90}, R"("lineMode": "Under", "text": "<line>国<color=red>王</color></line>")"),
+        text("Link", {0, 0}, R"("buttonScale": [2, 1], "padding": [60, 0], "alignment": "UpperCenter",
+                                              "text": "<button><1>国国</button>")"),
+        text("Shifted", {-100, -50}, R"("textOffect": 5, "emojiPaddingY": 3, "text": "[dot]国")"),
+        text("Plain", {0, -50}, R"("text": "[dot]国")"), text("Lifted", {100, -50}, R"("textOffect": 5, "text": "国")"),
+        text("Level", {100, -80}, R"("text": "国")"),
+        text("Narrow", {-100, -100}, R"("minRowWidth": 50, "padding": [4, 6], "notChangeHeight": true,
+                                                   "text": "a")"),
+        text("Long", {50, -100}, R"("workingRowWidth": 80, "padding": [4, 6], "text": "国国国国国国国国")")));
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    ui.Screenshot("emoji_lines");
+
+    // The underline follows the glyphs, and its upper edge is where the mode says, as thick in each.
+    const auto underline = [&](std::string_view name) {
+        RGUIEmojiText* line = ui.Get<RGUIEmojiText>(name);
+        EXPECT_EQ(line->graphicMesh->vertexCount, 12) << name;
+        const float top = std::max(GetQuadTop(line, 0), GetQuadTop(line, 1));
+        const float height = top - std::min(GetQuadBottom(line, 0), GetQuadBottom(line, 1));
+        return std::pair((top - GetQuadTop(line, 2)) / height, GetQuadTop(line, 2) - GetQuadBottom(line, 2));
+    };
+    const auto [topDepth, thickness] = underline("Top");
+    EXPECT_NEAR(topDepth, 0, 0.001f);
+    EXPECT_GT(thickness, 0);
+    for (const auto& [name, depth] : {std::pair("Middle", 0.5f), std::pair("Under", 1.0f)}) {
+        EXPECT_NEAR(underline(name).first, depth, 0.001f) << name;
+        EXPECT_EQ(underline(name).second, thickness) << name;
+    }
+    EXPECT_GT(CountNear(ui.Screenshot(), kRed), 100);
+
+    // Within its node, a link takes clicks as far out as its scale says: here half its width to each side.
+    RGUIEmojiText* link = ui.Get<RGUIEmojiText>("Link");
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Link', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 1)"),
+              "");
+    const float left = link->graphicMesh->GetVertex(0).position.x;
+    const float right = link->graphicMesh->GetVertex(6).position.x;
+    const float middle = CenterOfQuad(link, 0).y;
+    for (const float reach : {0.4f, 0.6f}) {
+        Click(ui.ToScreen({right + reach * (right - left), middle}));
+        Click(ui.ToScreen({left - reach * (right - left), middle}));
+    }
+    EXPECT_EQ(ui.Eval("clicks"), "2");
+
+    // An emoji in the text lifts every quad; the emoji itself is lowered by its own padding.
+    const auto rise = [&](std::string_view name, std::string_view twin, int quad) {
+        return CenterOfQuad(ui.Get<RGUIEmojiText>(name), quad).y - CenterOfQuad(ui.Get<RGUIEmojiText>(twin), quad).y;
+    };
+    EXPECT_NEAR(rise("Shifted", "Plain", 1), 5, 0.001f);
+    EXPECT_NEAR(rise("Shifted", "Plain", 0), 5 - 3, 0.001f);
+    EXPECT_EQ(rise("Lifted", "Level", 0), 0);
+
+    // The automatic size keeps between its bounds, with the padding and a spare unit around it.
+    RGUIEmojiText* narrow = ui.Get<RGUIEmojiText>("Narrow");
+    RGUIEmojiText* wide = ui.Get<RGUIEmojiText>("Long");
+    EXPECT_EQ(narrow->node->rectTransform->GetSizeDelta(), Vector2(50 + 4 + 1, narrow->GetPreferredHeight() + 6));
+    EXPECT_EQ(wide->node->rectTransform->GetSizeDelta(), Vector2(80 + 4 + 1, wide->GetPreferredHeight() + 6 + 1));
+    EXPECT_GT(CenterOfQuad(wide, 0).y, CenterOfQuad(wide, 7).y + 15) << "it wraps at the largest width";
+}
+
+TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
+    Ui ui;
+    const char* kLine = R"({{"name": "{0}", "EmojiText": {{"fontSize": 20, "text": "<line>国</line>"}}}})";
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}]}})", Format(kLine, "A"), Format(kLine, "B"), Format(kLine, "C")));
+    RGUIEmojiText* changed = ui.Get<RGUIEmojiText>("A");
+    EXPECT_EQ(changed->graphicMesh, ui.Get<RGUIEmojiText>("B")->graphicMesh);
+    ASSERT_EQ(ui.Run("text = Find('A', 'EmojiText') text.Padding = Vector2.New(10, 0)"), "");
+    StepFrames(2);
+    ASSERT_EQ(ui.Run("text.Padding = Vector2.New(0, 0)"), "");
+    StepFrames(2);
+    EXPECT_NE(changed->graphicMesh, ui.Get<RGUIEmojiText>("B")->graphicMesh);
+    EXPECT_EQ(ui.Get<RGUIEmojiText>("C")->graphicMesh, ui.Get<RGUIEmojiText>("B")->graphicMesh);
+    EXPECT_EQ(changed->graphicMesh->vertexCount, 8);
+}
+
+}  // namespace
+}  // namespace skiff::test
