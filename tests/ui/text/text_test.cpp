@@ -93,6 +93,31 @@ TEST(Fonts, OneDownloadServesAllWhoWait) {
     for (const char* name : {"A", "B"}) EXPECT_EQ(ui.Get<RGUIText>(name)->GetFont(), RGUICore::defaultFont.Get());
 }
 
+/// Whether each text of the loading view, and of the view, draws with the default font. Status is the loading view's
+/// first text, and so the first to ask for the built-in minimum font.
+std::map<std::string, bool> WhoHasTheDefaultFont() {
+    std::vector<RGUIText*> texts;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::Text, texts, false, true, true);
+    std::map<std::string, bool> answer;
+    for (const RGUIText* text : texts)
+        answer[std::string(text->node->GetName())] = text->GetFont() == RGUICore::defaultFont;
+    return answer;
+}
+
+TEST(Fonts, OnlyTheFirstTextOnTheMinimumFontMovesToTheDefaultFont) {
+    Ui ui;
+    ui.Define("view", R"({"children": [{"name": "Later", "Text": {"font": "fzbwksk_min.ttf", "text": "国"}},
+                                       {"name": "Other", "Text": {"text": "国"}}]})");
+    const std::map<std::string, bool> expected = {{"Status", true},   {"Percent", false}, {"Message", false},
+                                                  {"Caption", false}, {"Later", false},   {"Other", true}};
+    for (int run = 0; run < 2; ++run) {
+        ui.ShowDefined("view");
+        ASSERT_TRUE(RGUICore::defaultFont);
+        EXPECT_EQ(WhoHasTheDefaultFont(), expected) << "run " << run;
+        ui.Restart();
+    }
+}
+
 TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
     Ui ui;
     ui.Define("title", R"({"Text": {"font": "title_ttf.ttf"}})").Show("{}");
