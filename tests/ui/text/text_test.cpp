@@ -118,6 +118,15 @@ TEST(Fonts, OnlyTheFirstTextOnTheMinimumFontMovesToTheDefaultFont) {
     }
 }
 
+TEST(Fonts, TheFirstTextOnTheMinimumFontWaitsForTheDefaultFontItself) {
+    Ui ui;
+    ui.Define("title", R"({"Text": {"font": "title_ttf.ttf", "text": "国"}})").Define("plain", R"({"Text": {}})");
+    ui.ShowDefined("title");
+    EXPECT_FALSE(WhoHasTheDefaultFont()["Status"]);
+    ui.ShowDefined("plain");
+    EXPECT_TRUE(WhoHasTheDefaultFont()["Status"]);
+}
+
 TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
     Ui ui;
     ui.Define("title", R"({"Text": {"font": "title_ttf.ttf"}})").Show("{}");

@@ -174,7 +174,8 @@ void OnDownloadComplete(AssetBundleItem& item) {
     };
     item.texts.Serve(giveFont);
     item.textMeshes.Serve(giveFont);
-    if (isRegular && item.langType == 0)
+    // Another font of the source language may come first; the text on the minimum font then goes on waiting.
+    if (isRegular && item.langType == 0 && RGUIFonts::GetDefaultFont(0))
         state.useMinFontTextSet.Serve([](RGUIText& text, auto&) { text.SetFont(RGUIFonts::GetDefaultFont(0)); });
     if (isRegular) ReleaseBundle(item);
 }
