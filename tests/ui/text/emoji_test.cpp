@@ -1,3 +1,4 @@
+#include "host/base/unicode.h"
 #include "labels.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
@@ -18,6 +19,40 @@ float GetQuadBottom(RGUIText* text, int quad) {
     for (int corner = 0; corner < 4; ++corner)
         bottom = std::min(bottom, text->graphicMesh->GetVertex(quad * 4 + corner).position.y);
     return bottom;
+}
+
+/// The render text, each character followed by the spans that it is in, as "x{e b7 l0 f}".
+std::string DescribeMarkup(std::string_view content) {
+    const EmojiMarkup markup = RGUIEmojiTextUtil::ParseText(content, {});
+    const std::u16string units = ToUtf16(markup.renderText);
+    std::string described;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        described += ToUtf8(std::u16string_view(units).substr(index, 1));
+        if (markup.characters.empty()) continue;
+        const CharInfo& info = markup.characters[index];
+        std::string marks;
+        if (info.emoji) marks += " e";
+        if (info.buttonIndex) marks += Format(" b{0}", *info.buttonIndex);
+        if (info.lineIndex) marks += Format(" l{0}", *info.lineIndex);
+        if (info.isFlash) marks += " f";
+        if (!marks.empty()) described += "{" + marks.substr(1) + "}";
+    }
+    return described;
+}
+
+TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n0\tdot\t1\t0\t0\t1\t1\t1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"<button><12>ab</button>c", "a{b12}b{b12}c"},
+        {"<button>x</button>", "x{b-1}"},
+        {"<line>a</line><line>b</line>", "a{l0}b{l1}"},
+        {"<flash>f</flash>g", "f{f}g"},
+        {"<line>a[dot]b</line>", "a{l0}波{e}b{l0}"},
+        {"<button><3><line><flash>x</flash></line></button>", "x{b3 l0 f}"},
+        {"</line>a<line>b", "ab"},
+        {"<color=red>x</color> [other]", "<color=red>x</color>\u00A0[other]"},
+    };
+    for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
 
 TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
