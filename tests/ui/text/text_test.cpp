@@ -162,7 +162,13 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
         {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
          "Text": {"text": "<color=red>国</color>国", "fontSize": 20, "alignment": "LowerLeft"}},
         {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
-         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}}]})");
+         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}},
+        {"name": "Mid", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 90]},
+         "UITextSpacing": {"textSpacing": 2}, "Text": {"text": "国国国", "fontSize": 20}},
+        {"name": "Left", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 60]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国国", "fontSize": 20}},
+        {"name": "Right", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 30]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Right"}, "Text": {"text": "国国国", "fontSize": 20}}]})");
     EXPECT_NEAR(CountNear(ui.Screenshot("text_modifiers"), kGreen), 2 * 32 * 32, 200);
     const auto step = [&](std::string_view name, int quad) {
         return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>(name), 0);
@@ -171,6 +177,14 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(step("Column", 5), Vector2(20, 0));
     EXPECT_EQ(step("Wide", 1), Vector2(30, 0));
     EXPECT_EQ(step("Filled", 3), Vector2(90, 0));
+
+    // Spacing leaves the first glyph, the middle one or the last where it was.
+    for (const char* name : {"Mid", "Left", "Right"}) EXPECT_EQ(step(name, 2), Vector2(44, 0)) << name;
+    const auto offset = [&](std::string_view name, int quad) {
+        return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>("Left"), 0);
+    };
+    EXPECT_EQ(offset("Mid", 1), Vector2(20, 0));
+    EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
 }
 
 class ChatLine : public testing::TestWithParam<std::tuple<bool, bool>> {};
