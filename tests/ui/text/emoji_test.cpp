@@ -3,6 +3,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/fonts.h"
 
 namespace skiff::test {
 namespace {
@@ -140,6 +141,51 @@ TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
     EXPECT_NE(changed->graphicMesh, ui.Get<RGUIEmojiText>("B")->graphicMesh);
     EXPECT_EQ(ui.Get<RGUIEmojiText>("C")->graphicMesh, ui.Get<RGUIEmojiText>("B")->graphicMesh);
     EXPECT_EQ(changed->graphicMesh->vertexCount, 8);
+}
+
+/// How many pixels near the colour lie left or right of the stage's middle band of that width, and how many inside.
+std::pair<int, int> CountAroundBand(const host::Image& picture, Color32 color, int width) {
+    std::pair<int, int> counts;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Color32 pixel = picture.GetPixel(x, y);
+            if (std::max({std::abs(pixel.r - color.r), std::abs(pixel.g - color.g), std::abs(pixel.b - color.b)}) >= 60)
+                continue;
+            ++(std::abs(2 * x + 1 - picture.width) > width ? counts.first : counts.second);
+        }
+    }
+    return counts;
+}
+
+class MaskedTexts : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, MaskedTexts, testing::Bool());
+
+TEST_P(MaskedTexts, ShowGlyphsAndEmojiOnlyInsideTheMask) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Write("game.json", R"({"sdfFont": {"characters": "国"}})");
+    ui.Set("isUseSdfText", GetParam() ? "true" : "false");
+    ui.Show(R"({"children": [
+        {"name": "Window", "RectTransform": {"sizeDelta": [60, 200]}, "Image": {}, "Mask": {"showMaskGraphic": false},
+         "children": [
+            {"name": "Label", "RectTransform": {"sizeDelta": [300, 30], "anchoredPosition": [0, 40]},
+             "Text": {"text": "<color=red>国国国国国国国国国国国国国国</color>", "fontSize": 20, "alignment": "MiddleCenter"}},
+            {"name": "Chat", "RectTransform": {"anchoredPosition": [0, -40]},
+             "EmojiText": {"fontSize": 20, "workingRowWidth": 300, "text": "[dot][dot][dot][dot][dot][dot][dot][dot]"}}]}]})");
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    if (GetParam()) {
+        RGUIFonts::OnEnterGameScene();
+        ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Window/Label")->GetUseSdfText(); }));
+        EXPECT_TRUE(ui.Get<RGUIEmojiText>("Window/Chat")->GetUseSdfText());
+    }
+    StepFrames(2);
+    const host::Image picture = ui.Screenshot(GetParam() ? "text_masked_sdf" : "text_masked_bitmap");
+    const auto [redOutside, redInside] = CountAroundBand(picture, kRed, 60);
+    EXPECT_EQ(redOutside, 0);
+    EXPECT_GT(redInside, 100);
+    const auto [greenOutside, greenInside] = CountAroundBand(picture, kGreen, 60);
+    EXPECT_EQ(greenOutside, 0);
+    EXPECT_GT(greenInside, 500);
 }
 
 }  // namespace
