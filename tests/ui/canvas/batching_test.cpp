@@ -12,7 +12,8 @@ namespace skiff::test {
 namespace {
 
 using testing::ElementsAre;
-using Batching = CanvasTest;
+using Batching = PipelineTest;
+using BatchOrder = CanvasTest;
 
 constexpr std::string_view kEmptyView = R"({"RectTransform": {"stretch": true}})";
 constexpr Color32 kYellow(255, 255, 0);
@@ -25,7 +26,7 @@ std::pair<int64_t, int64_t> MeasureUploads() {
     return {after.vertexBytes - before.vertexBytes, after.indexBytes - before.indexBytes};
 }
 
-TEST_F(Batching, ThreeTexturesShareABatchAndAFourthStartsAnother) {
+TEST_P(Batching, ThreeTexturesShareABatchAndAFourthStartsAnother) {
     ui.Show(kEmptyView);
     AddSquare({-60, 0}).SetTexture(MakeTexture(kRed));
     AddSquare({-30, 0}, kYellow);
@@ -37,7 +38,7 @@ TEST_F(Batching, ThreeTexturesShareABatchAndAFourthStartsAnother) {
 
     AddSquare({60, 0}).SetTexture(MakeTexture(kMagenta));
     AddSquare({90, 0}).SetTexture(blue);
-    ui.Screenshot("canvas_textures");
+    ui.Screenshot(PictureName("canvas_textures"));
     EXPECT_THAT(GetBatchSizes(), ElementsAre(16, 8));
     for (float x = -60; const Color32 expected : {kRed, kYellow, kGreen, kBlue, kMagenta, kBlue, kBlack}) {
         EXPECT_THAT(ColorAt({std::exchange(x, x + 30), 0}), IsColor(expected));
@@ -47,12 +48,12 @@ TEST_F(Batching, ThreeTexturesShareABatchAndAFourthStartsAnother) {
               std::ranges::find(batches[1].look.textures, blue) - batches[1].look.textures.begin());
 }
 
-TEST_F(Batching, BatchesEndAtTenThousandVerticesAndAMeshBeyondSixteenBitsIsLeftOut) {
+TEST_P(Batching, BatchesEndAtTenThousandVerticesAndAMeshBeyondSixteenBitsIsLeftOut) {
     ui.Show(kEmptyView);
     Quads& first = AddSquare({-30, 0}, kRed).SetCount(1500);
     AddSquare({0, 0}, kGreen).SetCount(1000);
     AddSquare({30, 0}, kBlue);
-    StepFrames();
+    ui.Screenshot(PictureName("canvas_vertex_limit"));
     EXPECT_THAT(GetBatchSizes(), ElementsAre(10000, 4));
     EXPECT_THAT(ColorAt({0, 0}), IsColor(kGreen));
     EXPECT_THAT(ColorAt({30, 0}), IsColor(kBlue));
@@ -69,7 +70,7 @@ TEST_F(Batching, BatchesEndAtTenThousandVerticesAndAMeshBeyondSixteenBitsIsLeftO
     EXPECT_EQ(ui.log.Count("65540 vertices"), 1);
 }
 
-TEST_F(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
+TEST_P(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
     ui.Show(kEmptyView);
     std::vector<Quads*> squares;
     for (float x = -100; x < 100; x += 20) squares.push_back(&AddSquare({x, 0}));
@@ -93,11 +94,13 @@ TEST_F(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
     EXPECT_EQ(CountAllocations(moveAll), 0);
     EXPECT_LE(CountAllocations(RGUICanvasManager::OnRenderCanvases), 1) << "the driver takes a block for the upload";
     EXPECT_EQ(CountAllocations(RGUIEngine::OnGameLateUpdateEnd), 0);
-    StepFrames();
+    ui.Screenshot(PictureName("canvas_partial_uploads"));
     EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
+    EXPECT_THAT(ColorAt({80, 40}), IsColor(kBlack)) << "hidden";
+    EXPECT_THAT(ColorAt({60, 40}), IsColor(kWhite));
 }
 
-TEST_F(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
+TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Faded", "CanvasGroup": {}}, {"name": "Clipped", "RectMask2D": {}},
         {"name": "Nested", "Canvas": {}}, {"name": "Masked", "Mask": {}}]})");
@@ -151,7 +154,7 @@ TEST_F(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
             for (int i = 0; i < 3; ++i) changes[below(frame < 2 ? 11 : 7)](squares[below(24)]);
             StepFrames();
         }
-        const host::Image incremental = ui.Screenshot();
+        const host::Image incremental = ui.Screenshot(round == 0 ? PictureName("canvas_random_changes") : "");
         const auto incrementalBatches = readBatches();
         for (const bool isOff : {true, false}) {
             GetStageCanvas().SetForceRenderOff(isOff);
@@ -163,7 +166,7 @@ TEST_F(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
     }
 }
 
-TEST_F(Batching, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
+TEST_F(BatchOrder, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     ui.Show(kEmptyView);
     GetStageCanvas().SetOptimizeBatchSorting(true, true);
     AddSquare({});
@@ -185,7 +188,7 @@ TEST_F(Batching, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
 }
 
-TEST_F(Batching, ListItemsAreInterleavedAndTextsGoLast) {
+TEST_F(BatchOrder, ListItemsAreInterleavedAndTextsGoLast) {
     ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})").Show(kEmptyView);
     std::vector<RGUINode*> drawn;
     for (int i = 0; i < 3; ++i) {
@@ -211,7 +214,7 @@ TEST_F(Batching, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
 }
 
-TEST_F(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
+TEST_P(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
     ui.Show(R"({"RectTransform": {"sizeDelta": [200, 40]}})");
     const auto alphaOnly = MakeRef<RTexture2D>(1, 1, host::TextureFormat::Alpha8, 1, false);
     alphaOnly->LoadRawTextureDataAndApply(std::array<uint8_t, 1>{128}, false, false, MemoryTag::Default);
@@ -230,28 +233,32 @@ TEST_F(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
     EXPECT_THAT(ColorAt({3, 0}), IsColor(kRed));
 }
 
-TEST_F(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
+TEST_P(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
+    // Forward frames draw a clipped graphic with a copy of its material that has the keyword on. Batch frames copy no
+    // keywords, and their twin of the pass, which defines BATCH, must clip by itself.
     ui.Write("shaders/level.shader", R"(@shader Level
         @keywords UI_CLIP_RECT
         @property _Level float 0
         #include "ui.glsl"
-        uniform float _Level;
+        MATERIAL_FLOAT(_Level)
         void main() {
-        #ifdef UI_CLIP_RECT
-            fragColor = vec4(_Level, 1.0 - _Level, 0.0, InsideClipRect());
+        #if defined(UI_CLIP_RECT) || defined(BATCH)
+            fragColor = vec4(MATERIAL(_Level), 1.0 - MATERIAL(_Level), 0.0, InsideClipRect());
         #else
             fragColor = vec4(1.0);
         #endif
         }
         @pass Forward)");
     ui.Write("materials/level.mat.json", R"({"shader": "Level"})");
-    ui.Show(R"({"RectTransform": {}, "RectMask2D": {}, "children": [{"name": "A"}, {"name": "B"}]})");
+    ui.Show(R"({"RectTransform": {}, "RectMask2D": {}, "children": [
+        {"name": "A", "RectTransform": {"sizeDelta": [300, 300]}}, {"name": "B"}]})");
     const auto material = MakeRef<RMaterial>(RShaders::Find("Level").Get());
     Paint("B");
     Paint("A").SetMaterial(material.Get());
     ui.Find("B")->rectTransform->SetSizeDelta({4, 4});
-    StepFrames(2);
+    ui.Screenshot(PictureName("canvas_clipped_material"));
     EXPECT_THAT(ColorAt({20, 20}), IsColor(kGreen));
+    EXPECT_THAT(ColorAt({60, 20}), IsColor(kBlack)) << "outside the mask";
     ui.Get<Quads>("A")->SetMaterialFloat("_Level", 1);
     StepFrames();
     EXPECT_THAT(ColorAt({20, 20}), IsColor(kRed));
@@ -264,6 +271,8 @@ TEST_F(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
     StepFrames();
     EXPECT_THAT(ColorAt({20, 20}), IsColor(kBlue));
 }
+
+SKIFF_IN_BOTH_PIPELINES(Batching);
 
 }  // namespace
 }  // namespace skiff::test

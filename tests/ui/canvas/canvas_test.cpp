@@ -6,6 +6,7 @@
 #include "render/objects/material.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/canvas_scaler.h"
 #include "ui/canvas/grey.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/rect_transform_utility.h"
@@ -15,13 +16,14 @@ namespace skiff::test {
 namespace {
 
 using testing::ElementsAre;
-using Canvases = CanvasTest;
+using Canvases = PipelineTest;
+using CanvasMath = CanvasTest;
 
 int GetRenderOrder(const RGUICanvas& canvas) {
     return canvas.GetBatches().GetItems().front().renderer->GetMeshRenderer()->GetSortingOrder();
 }
 
-TEST_F(Canvases, RootCanvasesFollowTheScreen) {
+TEST_P(Canvases, RootCanvasesFollowTheScreen) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "CanvasScaler": {"matchWidthOrHeight": 1},
         "children": [{"RectTransform": {"anchorMin": [1, 1], "anchorMax": [1, 1]}, "name": "Corner"}]})");
     ui.Show(R"({"RectTransform": {"anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [32, 24]}})");
@@ -34,6 +36,10 @@ TEST_F(Canvases, RootCanvasesFollowTheScreen) {
     EXPECT_THAT(ui.ColorAt(Vector2(150, 6)), IsColor(kRed));
 
     RGUIRenderManager::referenceResolution = {720, 1280};
+    // The stage's own scaler must agree with the UI camera's scale, or the stage no longer fills the screen.
+    auto& stageScaler = *ui.GetStage()->GetCom<RGUICanvasScaler>();
+    stageScaler.SetReferenceResolution(RGUIRenderManager::referenceResolution);
+    stageScaler.SetMatchWidthOrHeight(1);
     for (const float width : {1080.0f, 1440.0f}) {
         host::Window::SetSize({static_cast<int>(width), 1920});
         StepFrames();
@@ -41,10 +47,14 @@ TEST_F(Canvases, RootCanvasesFollowTheScreen) {
         EXPECT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.5f);
         EXPECT_EQ(overlay->rectTransform->GetSizeDelta(), Vector2(width / 1.5f, 1280));
         EXPECT_THAT(overlay->firstChild->transform->GetPosition(), IsNear(Vector3(width, 1920, 0)));
+        const host::Image picture = ui.Screenshot(width == 1080 ? PictureName("canvas_scaled") : "");
+        EXPECT_THAT(ui.PointOf("", {1, 0}), IsNear(Vector2(width, 0)));
+        EXPECT_THAT(picture.GetPixel(static_cast<int>(width) - 5, 5), IsColor(kRed));
+        EXPECT_THAT(ui.ColorAt(ui.PointOf("", {-0.1f, 0.5f})), IsColor(kBlack));
     }
 }
 
-TEST_F(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
+TEST_P(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
     ui.Show(R"({"RectTransform": {}, "children": [{"name": "Below"},
         {"name": "Nested", "Canvas": {}, "GraphicRaycaster": {}, "RectTransform": {"sizeDelta": [60, 60]}},
         {"name": "Above", "RectTransform": {"sizeDelta": [20, 20]}}]})");
@@ -72,7 +82,7 @@ TEST_F(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
     expectTop({20, 0}, "Below", kRed);
 }
 
-TEST_F(Canvases, GroupsFadeWhatIsBelowThem) {
+TEST_P(Canvases, GroupsFadeWhatIsBelowThem) {
     ui.Show(R"({"RectTransform": {}, "CanvasGroup": {"alpha": 0.5}, "children": [
         {"name": "Inner", "CanvasGroup": {"alpha": 0.5}, "Canvas": {}, "RectTransform": {"anchoredPosition": [-60, 0]}},
         {"name": "Own", "CanvasGroup": {"ignoreParentGroups": true}, "RectTransform": {"anchoredPosition": [60, 0]}}]})");
@@ -92,24 +102,36 @@ TEST_F(Canvases, GroupsFadeWhatIsBelowThem) {
     EXPECT_THAT(ui.ColorAt("Inner"), IsColor({128, 0, 0}));
 }
 
-TEST_F(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
+TEST_P(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
     constexpr std::string_view kMember = R"("Canvas": {}, "UIOverrideOrder": {"incOrder": 2})";
     ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{{"name": "A", {0}, "children": [{{"name": "B", {0}}}]}},
         {{"name": "C", {0}}}, {{"name": "D", "Canvas": {{}}, "UIOverrideOrder": {{"forceOrder": 7}}}}]}})",
                    kMember));
+    // Nested squares, the largest at the bottom of the hierarchy: the pixels tell which is drawn last.
+    const std::pair<const char*, Color32> members[] = {{"A", kRed}, {"A/B", kGreen}, {"C", kBlue}, {"D", kWhite}};
+    for (int size = 80; const auto& [path, color] : members) {
+        Paint(path, color).node->rectTransform->SetSizeDelta(Vector2Int(size, size).ToVector2());
+        size = size == 40 ? 100 : size - 20;
+    }
     const auto getOrders = [&] {
         StepFrames(2);
         std::vector<int> orders;
-        for (const char* path : {"A", "A/B", "C", "D"}) orders.push_back(ui.Find(path)->GetCanvas()->GetSortingOrder());
+        for (const auto& [path, color] : members) orders.push_back(ui.Find(path)->GetCanvas()->GetSortingOrder());
         return orders;
     };
     GetStageCanvas().SetSortingOrder(100);
     EXPECT_THAT(getOrders(), ElementsAre(102, 105, 108, 7));
+    ui.Screenshot(PictureName("canvas_override_orders"));
+    for (const auto& [x, color] : {std::pair(0, kBlue), {25, kGreen}, {35, kRed}, {45, kWhite}})
+        EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;
 
     ASSERT_EQ(ui.Run("RGUIOverrideOrderGroupMgr.Instance:SetGroupCanvasOrderInterval(7)"), "");
     ui.Find("C")->SetTransformAsFirstSibling();
     GetStageCanvas().SetSortingOrder(200);
     EXPECT_THAT(getOrders(), ElementsAre(205, 206, 202, 7));
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kGreen));
+    EXPECT_THAT(ColorAt({35, 0}), IsColor(kRed));
 }
 
 /// Stands where a model in the UI does: a mesh renderer whose sorting order the canvas manager deals out.
@@ -130,7 +152,7 @@ public:
     bool isCulled = false;
 };
 
-TEST_F(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBelow) {
+TEST_P(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBelow) {
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Top", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
     Paint("", kRed);
@@ -154,7 +176,7 @@ TEST_F(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBel
     model.renderer = triangle->GetMeshRenderer();
     model.order = 5;
     RGUICanvasManager::AddModelEffectRenderer(&model);
-    ui.Screenshot("canvas_model_between");
+    ui.Screenshot(PictureName("canvas_model_between"));
     EXPECT_THAT(ColorAt({0, 0}), IsColor(kBlue));
     EXPECT_THAT(ColorAt({0, -20}), IsColor(kGreen));
     EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
@@ -176,7 +198,7 @@ TEST_F(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBel
     RGUICanvasManager::RemoveModelEffectRenderer(&model);
 }
 
-TEST_F(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
+TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
     ui.Show(R"({"RectTransform": {}, "children": [{"name": "Marker"}, {"name": "Cover"}]})");
     Quads& marker = Paint("Marker", kRed);
     Paint("Cover", kGreen);
@@ -198,7 +220,7 @@ TEST_F(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
     EXPECT_EQ(HitAt({}), "Cover");
 }
 
-TEST_F(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
+TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     constexpr Color32 kGreyOfRed(76, 76, 76);
     ui.Show(R"({"RectTransform": {}, "UIGrey": {}, "children": [{"name": "A", "children": [{"name": "B"}]}]})");
     Quads& graphic = Paint("A/B", kRed);
@@ -221,7 +243,7 @@ TEST_F(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
 }
 
-TEST_F(Canvases, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
+TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     using Utility = RGUIRectTransformUtility;
     ui.Show(
         R"({"RectTransform": {"anchorMin": [0, 0], "anchorMax": [0.2, 1], "pivot": [0, 0.5], "anchoredPosition": [30, 5]},
@@ -245,6 +267,8 @@ TEST_F(Canvases, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_THAT(rect->GetAnchoredPosition(), IsNear(Vector2(-30, 5)));
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
 }
+
+SKIFF_IN_BOTH_PIPELINES(Canvases);
 
 }  // namespace
 }  // namespace skiff::test

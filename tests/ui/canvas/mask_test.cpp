@@ -7,7 +7,9 @@
 namespace skiff::test {
 namespace {
 
-class Masks : public CanvasTest {
+using MaskMaterials = CanvasTest;
+
+class Masks : public PipelineTest {
 protected:
     /// Both the picture and the pointer find this at the point.
     void ExpectAt(Vector2 point, Color32 color, std::string_view hit) {
@@ -16,12 +18,7 @@ protected:
     }
 };
 
-class StencilMasks : public Masks, public testing::WithParamInterface<const char*> {};
-INSTANTIATE_TEST_SUITE_P(BatchDrawing, StencilMasks, testing::Values("false", "true"),
-                         [](const auto& info) { return std::string(info.param); });
-
-TEST_P(StencilMasks, NestedOnesClipThePictureAndTheClicks) {
-    ui.Set("isUseRBatch", GetParam()).Set("isUseRBatchDraw", GetParam());
+TEST_P(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Outer", "Mask": {}, "children": [
             {"name": "Inner", "Mask": {"showMaskGraphic": false}, "RectTransform": {"anchoredPosition": [50, 50]},
@@ -33,7 +30,7 @@ TEST_P(StencilMasks, NestedOnesClipThePictureAndTheClicks) {
     Paint("Outer/Inner/Content", kGreen);
     Paint("Outer/After", kBlue);
     Paint("Free");
-    ui.Screenshot(Format("canvas_stencil_masks_{0}", GetParam()));
+    ui.Screenshot(PictureName("canvas_stencil_masks"));
     ExpectAt({25, 25}, kGreen, "Content");
     ExpectAt({-10, 25}, kRed, "Outer");
     ExpectAt({75, 75}, kBlack, "");
@@ -51,14 +48,14 @@ TEST_P(StencilMasks, NestedOnesClipThePictureAndTheClicks) {
     ExpectAt({75, -30}, kBlue, "After");
 }
 
-TEST_F(Masks, RectMasksClipToTheirPaddedIntersection) {
+TEST_P(Masks, RectMasksClipToTheirPaddedIntersection) {
     ui.Show(R"({"RectTransform": {}, "RectMask2D": {"padding": [10, 0, 20, 0]}, "children": [
         {"name": "Back", "RectTransform": {"sizeDelta": [400, 400]}},
         {"name": "Inner", "RectMask2D": {}, "RectTransform": {"anchoredPosition": [50, 50]},
          "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
     Paint("Back", kRed);
     Paint("Inner/Content", kGreen);
-    ui.Screenshot("canvas_rect_masks");
+    ui.Screenshot(PictureName("canvas_rect_masks"));
     ExpectAt({-38, 0}, kRed, "Back");
     ExpectAt({-42, 0}, kBlack, "");
     ExpectAt({28, 25}, kGreen, "Content");
@@ -79,7 +76,7 @@ TEST_F(Masks, RectMasksClipToTheirPaddedIntersection) {
     ExpectAt({-42, 0}, kBlack, "");
 }
 
-TEST_F(Masks, WithoutACameraThePointerItselfIsClipped) {
+TEST_F(MaskMaterials, WithoutACameraThePointerItselfIsClipped) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "GraphicRaycaster": {}, "children": [
         {"name": "Mask", "RectMask2D": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
     ui.Show("{}");
@@ -89,7 +86,7 @@ TEST_F(Masks, WithoutACameraThePointerItselfIsClipped) {
     EXPECT_EQ(ui.HitAt({220, 120}), "");
 }
 
-TEST_F(Masks, VariantsAreSharedAndCounted) {
+TEST_F(MaskMaterials, VariantsAreSharedAndCounted) {
     ui.Show("{}");
     RMaterial* base = RGUICore::defaultMaskMaterial.Get();
     const Ref<RMaterial> variant = RGUIStencilMaterial::Add(base, StencilSettings::Masked(2));
@@ -105,6 +102,8 @@ TEST_F(Masks, VariantsAreSharedAndCounted) {
               RGUIStencilMaterial::Add(RGUICore::defaultRGUIMaterial.Get(), StencilSettings::Masked(1)));
     EXPECT_TRUE(ui.log.Has("doesn't have _Stencil property"));
 }
+
+SKIFF_IN_BOTH_PIPELINES(Masks);
 
 }  // namespace
 }  // namespace skiff::test

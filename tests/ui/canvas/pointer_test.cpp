@@ -5,7 +5,7 @@
 namespace skiff::test {
 namespace {
 
-class Pointers : public CanvasTest {
+class Pointers : public PipelineTest {
 protected:
     void SetUp() override {
         ui.Show(R"({"RectTransform": {}, "children": [{"name": "Below", "EventTriggerListener": {}},
@@ -30,8 +30,10 @@ protected:
     }
 };
 
-TEST_F(Pointers, AClickReachesTheTopmostGraphicThatTakesIt) {
+TEST_P(Pointers, AClickReachesTheTopmostGraphicThatTakesIt) {
     ASSERT_EQ(ui.Run("above:AddPointerDownListener(Hear('down')); above:AddPointerUpListener(Hear('up'))"), "");
+    ui.Screenshot(PictureName("canvas_clicks"));
+    EXPECT_THAT(ui.ColorAt({150, 120}), IsColor(kGreen));
     Click({150, 120});
     EXPECT_EQ(TakeHeard(), "down up first 150");
 
@@ -61,7 +63,7 @@ TEST_F(Pointers, AClickReachesTheTopmostGraphicThatTakesIt) {
     EXPECT_EQ(HitAt({}), "Above");
 }
 
-TEST_F(Pointers, DragsAndScrollsReachHandlersAndEntriesUntilTheListenerIsReleased) {
+TEST_P(Pointers, DragsAndScrollsReachHandlersAndEntriesUntilTheListenerIsReleased) {
     ASSERT_EQ(ui.Run(R"(
         above:AddBeginDragListener(Hear("begin"))
         above:AddDragListener(function(event) lastDrag = event; heard[#heard + 1] = "drag" end)
@@ -87,6 +89,8 @@ TEST_F(Pointers, DragsAndScrollsReachHandlersAndEntriesUntilTheListenerIsRelease
     EXPECT_TRUE(listener->PointerClickEvent.IsEmpty());
     EXPECT_EQ(HitAt({}), "Below");
 }
+
+SKIFF_IN_BOTH_PIPELINES(Pointers);
 
 }  // namespace
 }  // namespace skiff::test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/game_root.h"
 #include "host/scene/game_object.h"
 #include "object/com_kinds.h"
 #include "object/game_objects.h"
+#include "render/batch/engine.h"
 #include "render/objects/texture.h"
 #include "support/game/ui.h"
 #include "ui/canvas/batching/batches.h"
@@ -98,5 +100,34 @@ protected:
 
     Ui ui;
 };
+
+/// A `CanvasTest` that runs twice: in forward frames, and in the batch renderer's own frames. Instantiate it with
+/// `SKIFF_IN_BOTH_PIPELINES`.
+class PipelineTest : public CanvasTest, public testing::WithParamInterface<bool> {
+protected:
+    explicit PipelineTest(Vector2Int screenSize = {320, 240}) : CanvasTest(screenSize) {
+        ui.Set("isUseRBatch", IsBatch() ? "true" : "false").Set("isUseRBatchDraw", IsBatch() ? "true" : "false");
+    }
+
+    /// A test that ran in the wrong frames would prove nothing.
+    void TearDown() override {
+        if (GameRoot::Instance()) {
+            EXPECT_EQ(RBatchEngine::IsCanUseRBatchPipeline(), IsBatch());
+        }
+    }
+
+    static bool IsBatch() { return GetParam(); }
+    /// A picture's name, with the pipeline's.
+    static std::string PictureName(std::string_view name) {
+        return Format("{0}_{1}", name, GetPipelineName(IsBatch()));
+    }
+
+public:
+    static std::string_view GetPipelineName(bool isBatch) { return isBatch ? "batch" : "forward"; }
+};
+
+#define SKIFF_IN_BOTH_PIPELINES(Suite)                       \
+    INSTANTIATE_TEST_SUITE_P(Frames, Suite, testing::Bool(), \
+                             [](const auto& info) { return std::string(PipelineTest::GetPipelineName(info.param)); })
 
 }  // namespace skiff::test
