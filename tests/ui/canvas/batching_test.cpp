@@ -1,7 +1,11 @@
+#include <GLES3/gl3.h>
+
 #include <random>
 
 #include "object/engine.h"
 #include "quads.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/gl/js_cmd.h"
 #include "render/objects/material.h"
 #include "support/allocations.h"
 #include "ui/canvas/canvas_group.h"
@@ -98,6 +102,58 @@ TEST_P(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
     EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
     EXPECT_THAT(ColorAt({80, 40}), IsColor(kBlack)) << "hidden";
     EXPECT_THAT(ColorAt({60, 40}), IsColor(kWhite));
+}
+
+/// Does what a web page does with the vertex uploads that go past the host: writes them into the GL buffer.
+class BufferPage final : public RGLJsCmd {
+public:
+    BufferPage() {
+        Install(this);
+        RGLEngine::isUseRGLEngine = true;
+    }
+    ~BufferPage() override {
+        RGLEngine::isUseRGLEngine = false;
+        Install(nullptr);
+    }
+
+    void RGL_glBindBuffer(int target, int buffer) override { glBindBuffer(target, buffer); }
+    void RGL_glBufferSubData(int target, int offset, int size, const void* data) override {
+        glBufferSubData(target, offset, size, data);
+        host::Graphics::ResetState();
+        if (target == GL_ARRAY_BUFFER) vertexBytes += size;
+    }
+
+    int64_t vertexBytes = 0;
+};
+
+TEST_P(Batching, VerticesThatGoStraightToGLAreSentAgainWhenTheHostUploadsNext) {
+    ui.Show(kEmptyView);
+    std::vector<Quads*> squares;
+    for (float x = -100; x < 100; x += 20) squares.push_back(&AddSquare({x, 0}));
+    StepFrames(3);
+    BufferPage page;
+    const auto expectUploads = [&](int pageSquares, int hostSquares) {
+        constexpr int64_t kSquareBytes = 4 * sizeof(RGUIBatchVertex);
+        page.vertexBytes = 0;
+        EXPECT_EQ(MeasureUploads().first, hostSquares * kSquareBytes) << "through the host";
+        EXPECT_EQ(page.vertexBytes, pageSquares * kSquareBytes) << "straight to GL";
+    };
+
+    squares[7]->SetColor(kRed.ToColor());
+    expectUploads(3, 0);
+    squares[9]->node->SetGoActive(false);
+    expectUploads(0, 0);
+    // More indices go through the host, whose copy of the vertices lacks the red square: all are sent.
+    squares[8]->SetCount(2);
+    expectUploads(0, 10);
+    squares[1]->SetColor(kGreen.ToColor());
+    expectUploads(9, 0);
+    // A batch that outgrows its buffer gets a new one, through the host.
+    squares[0]->SetCount(40);
+    expectUploads(0, 49);
+    ui.Screenshot(PictureName("canvas_gl_uploads"));
+    for (const auto& [x, color] : {std::pair(-100, kWhite), {-80, kGreen}, {40, kRed}, {60, kWhite}, {80, kBlack}})
+        EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;
 }
 
 TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
