@@ -135,7 +135,7 @@ TEST_P(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
 }
 
 /// Stands where a model in the UI does: a mesh renderer whose sorting order the canvas manager deals out.
-class Model final : public RGUICom {
+class Model : public RGUICom {
 public:
     int GetLogicSortingOrder() override { return order; }
     int GetRenderIndex() override { return slot; }
@@ -152,26 +152,33 @@ public:
     bool isCulled = false;
 };
 
+/// A triangle with corners in stage units, drawn by a batch renderer of its own, as a model would draw its mesh.
+RGUIBatchRendererPool::Lease MakeTriangle(const RGUINode& stage, const std::array<Vector2, 3>& corners, Color32 color) {
+    RGUIBatchVertexBuffer vertices;
+    RGUIBatchIndexBuffer indices;
+    RGUIBatchBufferPool::EnsureCapacity(vertices, 3);
+    RGUIBatchBufferPool::EnsureCapacity(indices, 3);
+    for (const Vector2 corner : corners) {
+        indices.elements[indices.count++] = static_cast<uint16_t>(vertices.count);
+        vertices.elements[vertices.count++] = {
+            Vector4(stage.transform->TransformPoint(Vector3(corner))), color.ToColor(), {}};
+    }
+    RGUIBatchRendererPool::Lease triangle = RGUIBatchRendererPool::Get();
+    triangle->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {}, .clipRect = {-9, -9, 9, 9}});
+    triangle->SetMesh(vertices, 0, indices, {});
+    triangle->Render();
+    RGUIBatchBufferPool::Release(vertices);
+    RGUIBatchBufferPool::Release(indices);
+    return triangle;
+}
+
 TEST_P(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBelow) {
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Top", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
     Paint("", kRed);
     Quads& top = Paint("Top", kBlue);
 
-    RGUIBatchVertexBuffer vertices;
-    RGUIBatchIndexBuffer indices;
-    RGUIBatchBufferPool::EnsureCapacity(vertices, 3);
-    RGUIBatchBufferPool::EnsureCapacity(indices, 3);
-    for (const Vector2 corner : {Vector2(-30, -30), Vector2(0, 40), Vector2(30, -30)}) {
-        indices.elements[indices.count++] = static_cast<uint16_t>(vertices.count);
-        vertices.elements[vertices.count++] = {
-            Vector4(ui.GetStage()->transform->TransformPoint(Vector3(corner))), kGreen.ToColor(), {}};
-    }
-    const RGUIBatchRendererPool::Lease triangle = RGUIBatchRendererPool::Get();
-    triangle->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {}, .clipRect = {-9, -9, 9, 9}});
-    triangle->SetMesh(vertices, 0, indices, {});
-    triangle->Render();
-
+    const auto triangle = MakeTriangle(*ui.GetStage(), {{{-30, -30}, {0, 40}, {30, -30}}}, kGreen);
     Model model;
     model.renderer = triangle->GetMeshRenderer();
     model.order = 5;
@@ -196,6 +203,67 @@ TEST_P(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBel
     EXPECT_THAT(ColorAt({40, 40}), IsColor(kRed));
     EXPECT_FALSE(model.isCulled);
     RGUICanvasManager::RemoveModelEffectRenderer(&model);
+}
+
+/// Stands where an effect in the UI does: the view's group deals out its order, which effects of one name under one
+/// canvas share, and the canvas manager draws its mesh there.
+class Effect final : public Model, public IRGUIOverrideOrder {
+public:
+    Effect(RGUINode& place, RGUIBatchRendererPool::Lease mesh) : triangle(std::move(mesh)) {
+        node = &place;
+        renderer = triangle->GetMeshRenderer();
+        RGUIOverrideOrderGroupMgr::Instance().AddToGroup(this);
+        RGUICanvasManager::AddModelEffectRenderer(this);
+    }
+    ~Effect() {
+        RGUICanvasManager::RemoveModelEffectRenderer(this);
+        RGUIOverrideOrderGroupMgr::Instance().RemoveFromGroup(this);
+    }
+
+    host::GameObject* GetTarget() const override { return node->GetGameObject(); }
+    RGUINode* GetRGUINode() const override { return node; }
+    RGUICanvasScaler* GetCanvasScalerInParent() const override {
+        return static_cast<RGUICanvasScaler*>(node->GetComInParentNodes(ComType::CanvasScaler, true, true));
+    }
+    int SetOverrideOrder(int value, int /*orderInterval*/, int /*maxOrder*/) override {
+        if (std::exchange(order, value) != value) RGUICanvasManager::SortModelEffectRenderer();
+        return 1;
+    }
+    const RGUICanvas* GetSharedOrderCanvas() const override { return node->GetCanvas(); }
+
+private:
+    RGUIBatchRendererPool::Lease triangle;
+};
+
+TEST_P(Canvases, EffectsOfOneNameUnderOneCanvasShareTheirOrder) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Back", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}, "RectTransform": {"sizeDelta": [100, 100]}},
+        {"name": "Front", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
+    Paint("Back", kRed);
+    Paint("Front", kBlue);
+    GetStageCanvas().SetSortingOrder(100);
+    // Two triangles that meet in the middle, drawn between the two canvases.
+    std::vector<std::unique_ptr<Effect>> effects;
+    for (const float side : {-1.0f, 1.0f}) {
+        RGUINode* place = RGUIGameObjects::CreateCanvasRendererNode("Spark", ui.Find()->transform);
+        place->SetTransformSiblingIndex(static_cast<int>(effects.size()) + 1);
+        effects.push_back(std::make_unique<Effect>(
+            *place, MakeTriangle(*ui.GetStage(), {{{45 * side, -45}, {45 * side, 45}, {-10 * side, 0}}}, kGreen)));
+    }
+    const auto getOrders = [&] {
+        StepFrames(2);
+        return std::vector{ui.Find("Back")->GetCanvas()->GetSortingOrder(), effects[0]->order, effects[1]->order,
+                           ui.Find("Front")->GetCanvas()->GetSortingOrder()};
+    };
+    EXPECT_THAT(getOrders(), ElementsAre(101, 103, 103, 105));
+    ui.Screenshot(PictureName("canvas_shared_effect_order"));
+    for (const auto& [x, y, color] : {std::tuple(0, 0, kBlue), {-35, 0, kGreen}, {35, 0, kGreen}, {0, 40, kRed}})
+        EXPECT_THAT(ColorAt(Vector2Int(x, y).ToVector2()), IsColor(color)) << x << ", " << y;
+
+    effects[1]->GetTarget()->SetName("Flash");
+    RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(effects[1].get());
+    EXPECT_THAT(getOrders(), ElementsAre(101, 103, 105, 107));
+    EXPECT_THAT(ColorAt({}), IsColor(kBlue));
 }
 
 TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
