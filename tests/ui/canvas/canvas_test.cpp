@@ -266,6 +266,35 @@ TEST_P(Canvases, EffectsOfOneNameUnderOneCanvasShareTheirOrder) {
     EXPECT_THAT(ColorAt({}), IsColor(kBlue));
 }
 
+TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen) {
+    ui.Define("board", R"({"Canvas": {"renderMode": "WorldSpace", "sortingOrder": 50}, "GraphicRaycaster": {},
+        "RectTransform": {"sizeDelta": [100, 60]}, "children": [{"name": "Face", "RectTransform": {"stretch": true}}]})");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [40, 40], "anchoredPosition": [20, 0]}})");
+    Paint("", kRed);
+    RGUINode* board = ui.Instantiate("board");
+    RGUICanvas& canvas = *board->GetCanvas();
+    canvas.SetWorldCamera(RGUICanvas::baseViewCamera.Get());
+    // Right of the stage's middle, overlapping the view, and turned about its vertical axis.
+    const host::Transform& stage = *ui.GetStage()->transform;
+    board->transform->SetLocalScale(stage.GetLocalScale());
+    board->transform->SetPositionAndRotation(stage.TransformPoint(Vector3(60, 0, 0)),
+                                             stage.GetRotation() * Quaternion::Euler(0, 60, 0));
+    RGUINode* face = board->firstChild;
+    Paint(face, kGreen);
+    ui.Screenshot(PictureName("canvas_world_space"));
+
+    EXPECT_EQ(canvas.GetRenderMode(), RenderMode::WorldSpace);
+    EXPECT_EQ(board->rectTransform->GetSizeDelta(), Vector2(100, 60));
+    EXPECT_EQ(board->rectTransform->GetDrivenProperties(), DrivenProperties::None);
+    EXPECT_THAT(ColorAt({38, 0}), IsColor(kRed)) << "the stage is drawn after it, whatever its order";
+    // Turned by 60 degrees, its 100 units look half as wide.
+    for (const auto& [x, color, hit] : {std::tuple(50, kGreen, "Face"), {75, kGreen, "Face"}, {90, kBlack, ""}}) {
+        const Vector2 point = ui.ToScreen(Vector2Int(x, 0).ToVector2());
+        EXPECT_THAT(ui.ColorAt(point), IsColor(color)) << x;
+        EXPECT_EQ(ui.HitAt(point), hit) << x;
+    }
+}
+
 TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
     ui.Show(R"({"RectTransform": {}, "children": [{"name": "Marker"}, {"name": "Cover"}]})");
     Quads& marker = Paint("Marker", kRed);
