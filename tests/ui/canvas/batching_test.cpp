@@ -4,6 +4,7 @@
 
 #include "object/engine.h"
 #include "quads.h"
+#include "render/objects/components/mesh_renderer.h"
 #include "render/objects/gl/engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/material.h"
@@ -268,6 +269,47 @@ TEST_F(BatchOrder, ListItemsAreInterleavedAndTextsGoLast) {
     for (const int text : {0, 1, 4}) drawn[text]->canvasRenderer->SetIsText(true);
     GetStageCanvas().SetUseTextOrderOptimize(true);
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
+}
+
+TEST_F(BatchOrder, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHidden) {
+    ui.Show(kEmptyView);
+    ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");
+    std::vector<Quads*> squares;
+    for (float x = -80; const char* name : {"Sun", "Moon", "Star", "Comet", "Nebula", "Quasar", "Nova", "Pulsar"}) {
+        squares.push_back(&AddSquare({std::exchange(x, x + 25), 0}));
+        squares.back()->GetGameObject()->SetName(name);
+    }
+    // A material of its own starts a second batch.
+    squares.back()->SetMaterial(RGUICore::defaultMaskMaterial.Get());
+    ui.Screenshot("canvas_debug_names");
+    const auto getNames = [&] {
+        std::vector<std::string> names;
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems())
+            names.emplace_back(batch.renderer->GetMeshRenderer()->GetGameObject()->GetName());
+        return names;
+    };
+    EXPECT_THAT(getNames(), ElementsAre("Sun|Moon|Star|Comet|Nebula|Quasar|...", "Pulsar"));
+
+    squares[1]->SetColor(kRed.ToColor());
+    squares[4]->node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(getNames(), ElementsAre("Sun|Moon|Star|Comet|Quasar|Nova", "Pulsar"));
+    EXPECT_THAT(ColorAt({-55, 0}), IsColor(kRed));
+
+    const host::GameObject* last =
+        GetStageCanvas().GetBatches().GetItems()[1].renderer->GetMeshRenderer()->GetGameObject();
+    squares.back()->node->SetGoActive(false);
+    StepFrames();
+    EXPECT_FALSE(last->GetActiveSelf());
+    // Renderers taken again from the pool show themselves.
+    squares[4]->node->SetGoActive(true);
+    squares[4]->SetMaterial(RGUICore::defaultMaskMaterial.Get());
+    StepFrames();
+    EXPECT_THAT(getNames(), ElementsAre("Sun|Moon|Star|Comet", "Nebula", "Quasar|Nova"));
+    for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems())
+        EXPECT_TRUE(batch.renderer->GetMeshRenderer()->GetGameObject()->GetActiveSelf());
+    EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
+    EXPECT_THAT(ColorAt({45, 0}), IsColor(kWhite));
 }
 
 TEST_P(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
