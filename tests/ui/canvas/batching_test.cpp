@@ -18,7 +18,7 @@ namespace {
 
 using testing::ElementsAre;
 using Batching = PipelineTest;
-using BatchOrder = CanvasTest;
+using BatchBuilding = CanvasTest;
 
 constexpr std::string_view kEmptyView = R"({"RectTransform": {"stretch": true}})";
 constexpr Color32 kYellow(255, 255, 0);
@@ -223,7 +223,7 @@ TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
     }
 }
 
-TEST_F(BatchOrder, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
+TEST_F(BatchBuilding, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     ui.Show(kEmptyView);
     GetStageCanvas().SetOptimizeBatchSorting(true, true);
     AddSquare({});
@@ -245,7 +245,7 @@ TEST_F(BatchOrder, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
 }
 
-TEST_F(BatchOrder, ListItemsAreInterleavedAndTextsGoLast) {
+TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})").Show(kEmptyView);
     std::vector<RGUINode*> drawn;
     for (int i = 0; i < 3; ++i) {
@@ -271,7 +271,7 @@ TEST_F(BatchOrder, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
 }
 
-TEST_F(BatchOrder, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHidden) {
+TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHidden) {
     ui.Show(kEmptyView);
     ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");
     std::vector<Quads*> squares;
