@@ -281,12 +281,21 @@ TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen)
                                              stage.GetRotation() * Quaternion::Euler(0, 60, 0));
     RGUINode* face = board->firstChild;
     Paint(face, kGreen);
+    // A model of the lowest order comes after the world-space canvas, and still before the stage.
+    const auto triangle = MakeTriangle(*ui.GetStage(), {{{25, -18}, {47, -5}, {70, -18}}}, kBlue);
+    Model model;
+    model.renderer = triangle->GetMeshRenderer();
+    model.order = -10;
+    RGUICanvasManager::AddModelEffectRenderer(&model);
     ui.Screenshot(PictureName("canvas_world_space"));
+    RGUICanvasManager::RemoveModelEffectRenderer(&model);
 
     EXPECT_EQ(canvas.GetRenderMode(), RenderMode::WorldSpace);
     EXPECT_EQ(board->rectTransform->GetSizeDelta(), Vector2(100, 60));
     EXPECT_EQ(board->rectTransform->GetDrivenProperties(), DrivenProperties::None);
-    EXPECT_THAT(ColorAt({38, 0}), IsColor(kRed)) << "the stage is drawn after it, whatever its order";
+    // The stage is drawn over both, whatever the canvas's order.
+    for (const auto& [x, color] : {std::pair(38, kRed), {55, kBlue}, {75, kGreen}})
+        EXPECT_THAT(ColorAt({static_cast<float>(x), -15}), IsColor(color)) << x;
     // Turned by 60 degrees, its 100 units look half as wide.
     for (const auto& [x, color, hit] : {std::tuple(50, kGreen, "Face"), {75, kGreen, "Face"}, {90, kBlack, ""}}) {
         const Vector2 point = ui.ToScreen(Vector2Int(x, 0).ToVector2());
