@@ -269,7 +269,8 @@ void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
     const RBatchMaterial& material = data.batchMaterial;
     data.materialBuffer = data.materialDynamicBuffer = {};
     if (data.isUIBatchRenderer) {
-        data.materialBuffer = AppendMaterial(state.uiBatchBuffers, *material.material, GetMaterialStride(material));
+        if (material.material)
+            data.materialBuffer = AppendMaterial(state.uiBatchBuffers, *material.material, GetMaterialStride(material));
     } else if (SharedMaterialItem* shared = TryCreateSharedMaterialBuffer(material)) {
         data.materialBuffer = shared->rows;
         if (!data.dynamicPropertyDic.empty())

@@ -28,14 +28,16 @@ namespace {
 struct State {
     bool isInitialized = false;
     RBatchPipelineContext pipelineContext;
+    const ISceneAttributes* scenes = nullptr;
 };
 State state;
 
 /// What the passes need for the context's camera.
 AttributeFlag CalcAttributeFlag(const RBatchPipelineContext& context) {
     const bool isScaled = context.isMainCamera && Cameras::GetMainCameraScale() != 1;
-    const AttributeFlag flags =
-        AttributeFlag::None | RBatchUIBlurPass::GetAttributeFlag(context) | RBatchBloomPass::GetAttributeFlag(context);
+    const AttributeFlag sceneFlags = state.scenes ? state.scenes->GetAttributeFlag(context) : AttributeFlag{};
+    const AttributeFlag flags = AttributeFlag::None | RBatchUIBlurPass::GetAttributeFlag(context) |
+                                RBatchBloomPass::GetAttributeFlag(context) | sceneFlags;
     return isScaled || Cameras::GetCameraIsUseHdr(context) ? flags | AttributeFlag::Intermediate : flags;
 }
 
@@ -137,12 +139,17 @@ void RBatchPipeline::Initialize() {
 
 void RBatchPipeline::OnGameStop() {
     state.isInitialized = false;
+    state.scenes = nullptr;
     RBatchCommandBuffers::ClearCommandBuffer();
     RBatchUIBlurPass::OnGameStop();
     RBatchShadowProjectPass::OnGameStop();
     RBatchBloomPass::OnGameStop();
     RDepthMapPass::OnGameStop();
     RBatchRenderTarget::OnGameStop();
+}
+
+void RBatchPipeline::SetSceneAttributes(const ISceneAttributes* scenes) {
+    state.scenes = scenes;
 }
 
 void RBatchPipeline::Render(CameraList cameras) {

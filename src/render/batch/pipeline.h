@@ -1,8 +1,18 @@
 #pragma once
 
-#include "render/pipeline/base_context.h"
+#include "render/batch/context.h"
 
 namespace skiff {
+
+/// What the scenes on show ask of the cameras that see them, such as a copy of the depth. The scene engine answers
+/// while it runs.
+class ISceneAttributes {
+public:
+    virtual AttributeFlag GetAttributeFlag(const RBatchPipelineContext& context) const = 0;
+
+protected:
+    ~ISceneAttributes() = default;
+};
 
 /// Draws whole frames in the forward renderer's place. For each camera it culls, lays out the renderers' rows, records
 /// a fixed list of passes into one command buffer and executes that. It knows no features and no executers.
@@ -12,6 +22,8 @@ public:
     static void OnGameStop();
     /// Draws nothing between a stop and the next start.
     static void Render(CameraList cameras);
+    /// Null while no scene engine runs; a stop takes it away. It must be taken away before it goes.
+    static void SetSceneAttributes(const ISceneAttributes* scenes);
 };
 
 }  // namespace skiff

@@ -1,7 +1,11 @@
+#include "host/loop/time.h"
 #include "render/batch/core.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
+#include "render/batch/renderer_data.h"
 #include "render/batch/stage.h"
+#include "render/pipeline/bounds_cullings.h"
+#include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
 namespace {
@@ -91,6 +95,31 @@ TEST_P(BatchForms, ProjectorShadowsFallOnTheFirst78Receivers) {
     RBatchShadowProjectPass::OnGameStop();
 }
 
+TEST_P(BatchForms, UiRowsFollowClipsAsTheBatchesGrowAndShrink) {
+    ui.Set("batchBufferType", GetParam());
+    const auto clipped = [](std::string_view name, int side, int x, std::string_view color) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [{1}, {1}], "anchoredPosition": [{2}, 0]}},
+            "RectMask2D": {{}}, "children": [{{"RectTransform": {{"sizeDelta": [60, 60]}}, "Image": {{"color": "{3}"}}}}]}})",
+                      name, side, x, color);
+    };
+    // The batch of the first clip comes before the other's, whose rows move as it comes and goes.
+    Boot(Format(R"({{"children": [{0}, {1}]}})", clipped("First", 30, 60, "#0000ff"),
+                clipped("Second", 20, -60, "#ff00ff")));
+    RGUINode& first = *ui.Find("First");
+    RGUINode& second = *ui.Find("Second");
+    const struct {
+        bool isFirstShown;
+        int secondSide;
+    } steps[] = {{false, 20}, {true, 10}, {false, 16}, {true, 20}, {true, 24}};
+    for (const auto& [isFirstShown, secondSide] : steps) {
+        first.GetGameObject()->SetActive(isFirstShown);
+        second.rectTransform->SetSizeDelta({static_cast<float>(secondSide), static_cast<float>(secondSide)});
+        const host::Image picture = ui.Screenshot();
+        EXPECT_EQ(CountPixels(picture, kMagenta), secondSide * secondSide) << isFirstShown << secondSide;
+        EXPECT_EQ(CountPixels(picture, kBlue), isFirstShown ? 30 * 30 : 0) << isFirstShown << secondSide;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, BatchForms,
                          testing::Values("CBuffer", "Texture", "StructBuffer", "RangeCBuffer", "NoneBuffer"),
                          [](const auto& info) { return info.param; });
@@ -151,6 +180,143 @@ TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
         EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 200) << width;
         EXPECT_THAT(ReadPixel(60, 20), IsColor(kBlue));
     }
+}
+
+TEST_F(BatchStage, SmallRenderersOfOneShaderMakeKeywordRunsOfFour) {
+    RBatchCore::isUseKeywordBatch = true;
+    Define("cut", R"({"shader": "Qel/Unlit", "keywords": ["_ALPHA_TEST"], "properties": {"_Color": "#ff0000"}})");
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Define("pink", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#ff00ff"}})");
+    Boot("{}", "MainCamera");
+    // Each has a material of its own.
+    std::vector<RGUIRenderer*> small;
+    for (const char* material : {"a", "cut", "green", "pink", "sky"}) {
+        small.push_back(&Add(material, PlaceOf(std::ssize(small))));
+        small.back()->SetMaterialCanKeywordCombined(true);
+    }
+    RGUIRenderer& big = Add("a", {200, 150}, 100);
+    big.SetMaterialCanKeywordCombined(true);
+    // Their sizes on the screen are measured as the scenes would have them.
+    for (RGUIRenderer* each : {small[0], small[1], small[2], small[3], small[4], &big})
+        WebGLBoundsCullings::Instance().AddCullingBounds({each, each->GetBounds()});
+
+    // The backdrop with the last of them and the first with the big one. The rows of green and pink lie side by side,
+    // so they share a draw too, but none takes the one with a keyword of its own: the keyword pass is asked for it.
+    EXPECT_THAT(DrawFrame(), testing::UnorderedElementsAre(2, 2, 2, 0));
+    const host::Image picture = ui.Screenshot();
+    const Color32 expected[] = {kWhite, kRed, kGreen, kMagenta};
+    for (int i = 0; i < 4; ++i) EXPECT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(expected[i])) << i;
+    EXPECT_TRUE(small[0]->batchData.isKeywordCombined);
+    EXPECT_FALSE(big.batchData.isKeywordCombined) << "it fills too much of the screen";
+
+    small[1]->SetRenderingLayerMask(2);
+    const auto isRun = [](std::initializer_list<RGUIRenderer*> renderers) {
+        std::vector<RBatchRendererData*> run;
+        for (RGUIRenderer* each : renderers) run.push_back(&each->batchData);
+        int instanceCount = -1, combinedCount = -1;
+        const bool isFound = RBatchKeywordBatch::TryUseKeywordBatch(run, 1, instanceCount, combinedCount);
+        EXPECT_EQ(instanceCount + combinedCount, 0);
+        return isFound;
+    };
+    const auto [a, cut, green, pink, sky] = std::tuple(small[0], small[1], small[2], small[3], small[4]);
+    EXPECT_FALSE(isRun({a, green, pink})) << "three";
+    EXPECT_TRUE(isRun({a, green, pink, a}));
+    EXPECT_FALSE(isRun({a, cut, green, pink})) << "one outside the mask is passed over";
+    EXPECT_TRUE(isRun({a, cut, green, pink, a}));
+    EXPECT_FALSE(isRun({a, green, &big, pink, a})) << "a large one ends the run";
+    EXPECT_FALSE(isRun({a, green, sky, pink, a})) << "so does another shader";
+    RBatchCore::isUseKeywordBatch = false;
+    EXPECT_FALSE(isRun({a, green, pink, a}));
+}
+
+/// Each of its materials takes 128 rows, so that a few of them fill many buffers.
+std::string MakeWideShader() {
+    std::string text = "@shader Test/Wide\n@property _Color color 1 1 1 1\n";
+    for (int i = 1; i < 128; ++i) text += Format("@property _Unread{0} vector 0 0 0 0\n", i);
+    return text + R"(#include "include/inputs.glsl"
+        MATERIAL_VECTOR(_Color)
+        @pass Forward
+        @vertex
+        void main() {
+            BeginVertex();
+            gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz));
+        }
+        @fragment
+        void main() { fragColor = MATERIAL(_Color); })";
+}
+
+TEST_F(BatchStage, MaterialRowsAreWrittenAgainAfterAMinuteOnceEightBuffersHoldThem) {
+    ui.Write("shaders/wide.shader", MakeWideShader());
+    constexpr int kPerBuffer = RBatchCore::bufferFloat4Count / 128;
+    for (int i = 0; i < 8 * kPerBuffer; ++i) Define(Format("wide{0}", i), R"({"shader": "Test/Wide"})");
+    Boot();
+    const auto colorOfFirst = [&] { return PixelAt(ui.Screenshot(), PlaceOf(0)); };
+    // A change to a shared material shows only once its rows are written again.
+    const auto paintFirst = [&](Color32 color) { Material("wide0")->SetColor(kColorId, color.ToColor()); };
+    for (int i = 0; i < 7 * kPerBuffer; ++i) Add(Format("wide{0}", i), PlaceOf(i));
+    EXPECT_THAT(colorOfFirst(), IsColor(kWhite));
+    paintFirst(kRed);
+    host::Clock::Advance(61);
+    EXPECT_THAT(colorOfFirst(), IsColor(kWhite)) << "seven buffers are kept";
+
+    for (int i = 7 * kPerBuffer; i < 8 * kPerBuffer; ++i) Add(Format("wide{0}", i), PlaceOf(i));
+    StepFrames(1);
+    EXPECT_THAT(colorOfFirst(), IsColor(kRed)) << "eight are dropped";
+    paintFirst(kGreen);
+    host::Clock::Advance(58);
+    EXPECT_THAT(colorOfFirst(), IsColor(kRed)) << "before a minute has passed";
+    host::Clock::Advance(2);
+    EXPECT_THAT(colorOfFirst(), IsColor(kGreen));
+    const host::Image picture = ui.Screenshot();
+    for (int i = 1; i < 8 * kPerBuffer; ++i) ASSERT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(kWhite)) << i;
+}
+
+/// Its corners lie behind the middle, and its normals lean outward, so that its edge shows around it.
+Ref<RMesh> MakeDome() {
+    using enum host::VertexAttribute;
+    const host::VertexAttributeDescriptor layout[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
+    std::vector<float> vertices;
+    for (const Vector2 uv : {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)}) {
+        const Vector3 normal = Normalized(Vector3(uv.x - 0.5f, uv.y - 0.5f, 0.5f));
+        vertices.insert(vertices.end(), {uv.x - 0.5f, uv.y - 0.5f, 0, 1, normal.x, normal.y, normal.z, uv.x, uv.y});
+    }
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(4, layout);
+    mesh->SetVertexBufferData(vertices);
+    mesh->SetIndexBufferParams(6, host::IndexFormat::UInt16);
+    mesh->SetIndexBufferData(std::array<uint16_t, 6>{0, 1, 2, 2, 1, 3});
+    mesh->SetSubMesh(0, {.indexCount = 6});
+    mesh->SetBounds({{}, {0.5f, 0.5f, 0}});
+    return mesh;
+}
+
+TEST_F(BatchStage, ToonEdgesOutlineRenderersWhereTheyAreSupported) {
+    Define("outlined", R"({"shader": "Qel/Unlit", "properties": {"_CullMode": 0, "_EdgeColor": "#ff0000",
+        "_EdgeWidth": 6}})");
+    for (const bool isSupported : {false, true}) {
+        if (isSupported) ui.Restart();
+        RBatchCore::isSupportToonEdge = isSupported;
+        isSupported ? (ui.ShowDefined("view"), AddCamera("UISceneCamera")) : Boot();
+        camera->SetBackgroundColor(kBlue.ToColor());
+        const Ref<RMesh> dome = MakeDome();
+        Add("outlined", {100, 120}, 40, dome.Get());
+        // Drawn at the best quality, but given no edge.
+        Add("outlined", {200, 120}, 40, dome.Get()).SetRenderingLayerMask(32);
+        const std::size_t drawCount = DrawFrame().size();
+        const host::Image picture = ui.Screenshot(isSupported ? "batch_toon_edges" : "");
+        EXPECT_EQ(drawCount, isSupported ? 2u : 1u) << "both squares at once, then the first one's edge";
+        EXPECT_EQ(CountPixels(picture, kWhite), 2 * 40 * 40);
+        // The edge reaches about 6 × 0.58 pixels beyond each side of the first square.
+        const int edgePixels = CountPixels(picture, kRed, 40);
+        if (isSupported) {
+            EXPECT_THAT(edgePixels, testing::AllOf(testing::Gt(4 * 40 * 2), testing::Lt(4 * 48 * 4))) << isSupported;
+            EXPECT_THAT(picture.GetPixel(100, 120 + 22), IsColor(kRed, 40));
+            EXPECT_THAT(picture.GetPixel(200, 120 + 22), IsColor(kBlue));
+        } else {
+            EXPECT_EQ(edgePixels, 0);
+        }
+    }
+    RBatchCore::isSupportToonEdge = false;
 }
 
 }  // namespace

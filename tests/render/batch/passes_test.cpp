@@ -36,17 +36,31 @@ TEST_F(WideStage, BloomHasEightLevelsRunsEverySecondFrameAndLeavesTheUiSharp) {
 }
 
 TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {
-    Boot();
-    Add("a", size / 2, 40);
-    const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(320, 240, 0, host::RenderTextureFormat::Default);
-    RBatchUIBlurPass::SetValueAll(4, 99);
-    RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Percent50);
-    RBatchUIBlurPass::SetIsEnabled(true);
-    // The square, 19 pairs of blurs, the copy and the final blit.
-    EXPECT_EQ(DrawFrame().size(), 1 + 38 + 2u);
-    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 40 * 40);
-    EXPECT_THAT(ReadPixel(184, 120, blurred->GetHostRenderTexture()).r,
-                testing::AllOf(testing::Gt(20), testing::Lt(200)));
+    // Ten levels at most, none at least, with the copy and the final blit.
+    for (const auto& [iterations, blitCount] : {std::pair{99, 10 + 9}, {-3, 0}}) {
+        if (iterations < 0) {
+            ui.Restart();
+            ui.ShowDefined("view");
+            AddCamera("UISceneCamera");
+        } else {
+            Boot();
+        }
+        Add("a", size / 2, 40);
+        const Ref<RRenderTexture> blurred =
+            RenderTextures::GetTemporary(320, 240, 0, host::RenderTextureFormat::Default);
+        RBatchUIBlurPass::SetValueAll(4, iterations);
+        RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Percent50);
+        RBatchUIBlurPass::SetIsEnabled(true);
+        EXPECT_EQ(DrawFrame().size(), 1 + 2 * blitCount + 2u) << iterations;
+        EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 40 * 40);
+        const int edge = ReadPixel(184, 120, blurred->GetHostRenderTexture()).r;
+        if (blitCount > 0) {
+            EXPECT_THAT(edge, testing::AllOf(testing::Gt(20), testing::Lt(200)));
+        } else {
+            EXPECT_EQ(edge, 0) << "the copy is sharp";
+        }
+        EXPECT_THAT(ReadPixel(160, 120, blurred->GetHostRenderTexture()), IsColor(kWhite, 60)) << iterations;
+    }
 }
 
 TEST_F(BatchStage, EdgesAndXRaysAreDrawnDirectlyToo) {

@@ -42,9 +42,12 @@ protected:
         AddCamera(cameraTag);
     }
 
-    void AddCamera(std::string_view tag) {
+    /// On `eye` if it is given, which may have a camera already.
+    void AddCamera(std::string_view tag, host::GameObject* eye = nullptr) {
         RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
-        camera = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+        if (!eye) eye = host::GameObject::Create("Eye");
+        camera = eye->GetComponent<host::Camera>();
+        if (!camera) camera = eye->AddComponent<host::Camera>();
         camera->SetTag(tag);
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(size.y / 2);

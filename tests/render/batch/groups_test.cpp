@@ -1,0 +1,189 @@
+#include <GLES3/gl3.h>
+
+#include "assets/sprites/texture_pools.h"
+#include "core/mem_stream.h"
+#include "loading/bundle_cache.h"
+#include "loading/load_utility.h"
+#include "pack/byte_writer.h"
+#include "pack/package.h"
+#include "render/batch/core.h"
+#include "render/batch/stage.h"
+#include "render/batch/texture_groups.h"
+#include "render/objects/gl/engine.h"
+#include "render/objects/gl/js_cmd.h"
+#include "render/objects/gl/uploads.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr Color32 kYellow(255, 255, 0), kCyan(0, 255, 255);
+
+class GroupStage : public BatchStage {
+protected:
+    /// An 8×8 picture in the bundle "art", and a material to show it.
+    void WritePicture(std::string_view name, Color32 color) {
+        host::Image image(8, 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) image.SetPixel(x, y, color);
+        }
+        ui.Write(Format("assets/art/{0}.png", name), AsText(host::EncodePng(image)));
+        // Arrays hold only textures that a batch shader samples.
+        Define(name, Format(R"({{"shader": "Qel/Unlit", "properties": {{"_MainTex": "art/{0}.png"}}}})", name));
+    }
+
+    /// Loads the pictures as a game would, and gives each to its material.
+    void LoadPictures(std::span<const char* const> names) {
+        WebGLLoadUtility::DownloadAssetBundle("art", {}, LoadPriority::Sync, LoadRequester::Scene);
+        ASSERT_TRUE(ui.Await([&] { return WebGLBundleCache::IsExistsBundle("art"); }));
+        WebGLBundleCache::IncAssetBundleRef("art");
+        for (const char* name : names) {
+            RTexture* texture = nullptr;
+            ASSERT_TRUE(ui.Await([&] {
+                texture = TexturePools::Instance().TryGetOrLoadTexture("art", Format("{0}.png", name),
+                                                                       LoadPriority::Sync, false, MemoryTag::Default);
+                return texture != nullptr;
+            }));
+            Material(name)->SetMainTexture(texture);
+        }
+    }
+
+    static RTexture2D& TextureOf(std::string_view material) {
+        return static_cast<RTexture2D&>(*Material(material)->GetMainTexture());
+    }
+};
+
+TEST_F(GroupStage, TheGamesGroupsPutTexturesIntoOneArrayInTheirOrder) {
+    const std::pair<const char*, Color32> pictures[] = {{"red", kRed}, {"green", kGreen}, {"blue", kBlue}};
+    for (const auto& [name, color] : pictures) WritePicture(name, color);
+    ui.Write("game.json", R"({"textureGroups": {"trio": ["art/blue.png", "art/red.png", "art/green.png"]}})");
+    Boot();
+    const char* const names[] = {"red", "green", "blue"};
+    LoadPictures(names);
+    for (int i = 0; i < 3; ++i) Add(pictures[i].first, {20.f + 20 * i, 20});
+
+    const host::Image picture = ui.Screenshot("batch_texture_groups");
+    for (int i = 0; i < 3; ++i) EXPECT_THAT(picture.GetPixel(20 + 20 * i, 20), IsColor(pictures[i].second)) << i;
+    const RBatchTextureGroup* group = TextureOf("blue").textureGroup;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->key, "trio");
+    EXPECT_EQ(group->sliceCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TextureOf(pictures[i].first).textureGroup, group);
+        EXPECT_EQ(TextureOf(pictures[i].first).textureIndex, (i + 1) % 3) << i;
+    }
+    RBatchTextureGroups::DebugInfo();
+    EXPECT_TRUE(ui.log.Has("key=trio,  count=1, totalSlot=3, totalUsingSlot=3, mem="));
+}
+
+TEST_F(GroupStage, AFixedSliceOutsideTheArrayTakesNoSlotAndIsNotCopied) {
+    const char* names[] = {"low", "high", "first", "later"};
+    for (const char* name : names) WritePicture(name, kWhite);
+    std::map<std::string, int> guids;
+    int keyId = 0;
+    ui.Generate([&](pack::Package& package) {
+        for (const char* name : names) guids[name] = package.Guid("art", Format("{0}.png", name));
+        keyId = package.StringId("quad");
+    });
+    Boot();
+    // All four share a key, which gives the array four slices. Two have slices that it does not have.
+    pack::ByteWriter section;
+    section.Int(4);
+    for (const char* name : names) section.Int(guids[name]).Int(keyId);
+    section.Int(3).Int(guids["low"]).Int(-1).Int(guids["high"]).Int(4).Int(guids["first"]).Int(0);
+    const Bytes bytes = section.Int(0).Int(0).Int(0).Take();
+    MemStream stream(bytes);
+    RBatchTextureGroups::ReadDataInBuffer(stream, 0, std::ssize(bytes));
+    EXPECT_TRUE(ui.log.Has("超出限定的大小: quad, art high.png, 4, 4"));
+
+    const auto load = [](const char* name, Color32 color) {
+        const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);
+        texture->assetKey = AssetKey("art", Format("{0}.png", name));
+        texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, color)), false, true, MemoryTag::Default);
+        return texture;
+    };
+    const int usedBefore = RBatchTextureGroups::totalUsingMemSize;
+    const Ref<RTexture2D> low = load("low", kRed), high = load("high", kGreen);
+    EXPECT_EQ(ui.log.Count("超出范围"), 2);
+    EXPECT_EQ(RBatchTextureGroups::totalUsingMemSize, usedBefore) << "no slot is taken";
+    ASSERT_NE(low->textureGroup, nullptr);
+    EXPECT_EQ(low->textureGroup->sliceCount, 4);
+    EXPECT_EQ(low->textureGroup->freeSlots.size(), 4u);
+
+    const Ref<RTexture2D> first = load("first", kYellow);
+    const int sliceSize = RBatchTextureGroups::totalUsingMemSize - usedBefore;
+    EXPECT_GT(sliceSize, 0);
+    RObject::Destroy(low);
+    RObject::Destroy(high);
+    EXPECT_EQ(RBatchTextureGroups::totalUsingMemSize, usedBefore + sliceSize) << "no slot is given back";
+    EXPECT_EQ(first->textureGroup->freeSlots.size(), 3u);
+    const Ref<RTexture2D> later = load("later", kCyan);
+    EXPECT_EQ(later->textureIndex, 1);
+    EXPECT_EQ(later->textureGroup, first->textureGroup);
+
+    for (const auto& [texture, place] : {std::pair{first.Get(), 20.f}, {later.Get(), 40.f}}) {
+        RGUIRenderer& model = Add("a", {place, 20});
+        model.EnsureUseClonedMaterial();
+        model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, texture);
+    }
+    const host::Image picture = ui.Screenshot();
+    EXPECT_THAT(picture.GetPixel(20, 20), IsColor(kYellow));
+    EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
+}
+
+/// Carries out the GL command layer's uploads on the host's own context, as a web page would, while batch textures and
+/// rows go through that layer.
+class GlUploads final : public RGLJsCmd {
+public:
+    GlUploads() {
+        Install(this);
+        RGLEngine::isUseRGLEngine = true;
+        RBatchCore::isGraphicCopyInGPU = false;
+    }
+    ~GlUploads() override {
+        Install(nullptr);
+        RGLEngine::isUseRGLEngine = false;
+        RBatchCore::isGraphicCopyInGPU = true;
+    }
+
+    void RGL_glBindTexture(int target, int texture) override { glBindTexture(target, texture); }
+    void RGL_glBindBuffer(int target, int buffer) override { glBindBuffer(target, buffer); }
+    void RGL_glTexSubImage2D(int target, int level, int x, int y, int width, int height, int format, int type,
+                             const void* data) override {
+        glTexSubImage2D(target, level, x, y, width, height, format, type, data);
+        host::Graphics::ResetState();
+    }
+    void RGL_glTexSubImage3D(int target, int level, int x, int y, int z, int width, int height, int depth, int format,
+                             int type, const void* data) override {
+        glTexSubImage3D(target, level, x, y, z, width, height, depth, format, type, data);
+        host::Graphics::ResetState();
+    }
+    void RGL_glBufferSubData(int target, int offset, int size, const void* data) override {
+        glBufferSubData(target, offset, size, data);
+        host::Graphics::ResetState();
+    }
+};
+
+class GlLayerForms : public BatchStage, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GlLayerForms, FillArraysAndRowsThroughTheGlLayer) {
+    const GlUploads page;
+    ui.Set("batchBufferType", GetParam());
+    Boot();
+    const int sliceUploads = RGLUploads::uploadTexture3DDataCount;
+    Material("a")->SetMainTexture(MakeTexture(kRed).Get());
+    Material("b")->SetMainTexture(MakeTexture(kBlue).Get());
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, sliceUploads + 2);
+    Add("a", {20, 20}), Add("b", {40, 20});
+    Tint(Add("a", {60, 20}), {128, 0, 0});
+    const host::Image picture = ui.Screenshot(Format("batch_gl_layer_{0}", GetParam()));
+    const Color32 expected[] = {kRed, kBlue, {128, 0, 0}, kBlack};
+    for (int i = 0; i < std::ssize(expected); ++i)
+        EXPECT_THAT(picture.GetPixel(20 + 20 * i, 20), IsColor(expected[i])) << i;
+    EXPECT_FALSE(ui.log.Has("BigBug"));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GlLayerForms, testing::Values("CBuffer", "Texture"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,171 @@
+#include <set>
+
+#include "host/gfx/property_block.h"
+#include "host/gfx/render_texture.h"
+#include "host/render/reflection_probe.h"
+#include "host/render/volume.h"
+#include "render/batch/passes/bloom.h"
+#include "render/batch/pipeline.h"
+#include "render/batch/render_target.h"
+#include "render/batch/stage.h"
+#include "render/objects/components/camera_snapshot.h"
+#include "render/objects/components/reflection_probe.h"
+#include "render/pipeline/render_textures.h"
+#include "support/paths.h"
+
+namespace skiff::test {
+namespace {
+
+const RBatchVolumeSettings::BloomSetting kGlow{true, 0.5f, 1, 0.7f, 100, Color::White()};
+
+void SwitchBloom(CameraTag tag) {
+    RBatchBloomPass::SetSetting(tag, kGlow);
+    RBatchBloomPass::SetIsEnabled(tag, true);
+}
+
+/// Stands in for the scenes, which ask the main camera for more.
+struct Scenes final : ISceneAttributes {
+    Scenes() { RBatchPipeline::SetSceneAttributes(this); }
+    ~Scenes() { RBatchPipeline::SetSceneAttributes(nullptr); }
+
+    AttributeFlag GetAttributeFlag(const RBatchPipelineContext& context) const override {
+        return context.isMainCamera ? mainCameraFlags : AttributeFlag::None;
+    }
+
+    AttributeFlag mainCameraFlags = AttributeFlag::None;
+};
+
+TEST_F(BatchStage, AThrottledMainCameraKeepsItsOwnBloom) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    // It sees nothing, but blooms the main camera's picture again, in every frame.
+    host::Camera& after = *host::GameObject::Create("After")->AddComponent<host::Camera>();
+    after.SetTag("UISceneCamera");
+    after.SetCullingMask(0);
+    after.SetClearFlags(host::CameraClearFlags::Depth);
+    after.SetDepth(camera->GetDepth() + 1);
+    SwitchBloom(CameraTag::MainCamera);
+    SwitchBloom(CameraTag::UISceneCamera);
+
+    StepFrames(1);
+    const host::Image first = ui.Screenshot("batch_bloom_two_cameras");
+    EXPECT_GT(first.GetPixel(160 + 25, 120).r, 30) << "the glow beside the square";
+    std::set<std::size_t> drawCounts;
+    for (int frame = 0; frame < 6; ++frame) {
+        drawCounts.insert(DrawFrame().size());
+        EXPECT_EQ(CountDifferentPixels(host::Graphics::ReadPixels(), first), 0) << frame;
+    }
+    EXPECT_EQ(drawCounts.size(), 2u) << "the main camera makes its pyramid in every second frame only";
+}
+
+TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Boot("{}", "MainCamera");
+    Add("green", {100, 100}, 40);
+    // The UI camera comes last, and shows what is left on the screen as blue.
+    RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    RGUICanvas::baseViewCamera->SetBackgroundColor(kBlue.ToColor());
+    ASSERT_EQ(ui.Run(R"(target = RenderTextures.GetTemporary(320, 240, 16)
+                        OrvelEngine.Camera.main.targetTexture = target)"),
+              "");
+    EXPECT_EQ(ui.Eval("OrvelEngine.Camera.main.targetTexture == target"), "true");
+
+    // Straight to the texture, then through the intermediates and bloom.
+    for (const bool isBlooming : {false, true}) {
+        if (isBlooming) SwitchBloom(CameraTag::MainCamera);
+        EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue), 320 * 240) << isBlooming;
+        RRenderTexture* target = RBatchRenderTarget::GetCameraTarget(*camera);
+        ASSERT_NE(target, nullptr);
+        const host::Image picture = host::Graphics::ReadPixels(target->GetHostRenderTexture());
+        EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kGreen)) << isBlooming;
+        EXPECT_EQ(picture.GetPixel(125, 100).g > 30, isBlooming) << "the glow beside the square";
+        if (isBlooming) {
+            EXPECT_TRUE(host::SavePng(picture, BuildPath("pictures/batch_camera_target.png")));
+        }
+    }
+}
+
+TEST_F(BatchStage, TheDepthMapHoldsTheOpaqueDepthWhereScenesAskForIt) {
+    Boot("{}", "MainCamera");
+    Add("a", {100, 120}, 40);
+    Add("a", {220, 120}, 40).GetTransform()->SetPosition({220, 120, 400});
+    const int depthTextureId = host::PropertyToId("_CameraDepthTexture");
+    Scenes scenes;
+    scenes.mainCameraFlags = AttributeFlag::Intermediate;
+    const std::size_t drawCount = DrawFrame().size();
+    EXPECT_EQ(host::ShaderGlobals::Get().GetTexture(depthTextureId), nullptr);
+
+    scenes.mainCameraFlags |= AttributeFlag::DepthMap;
+    EXPECT_EQ(DrawFrame().size(), drawCount + 1) << "the copy";
+    EXPECT_EQ(CountPixels(host::Graphics::ReadPixels(), kWhite), 2 * 40 * 40) << "the picture is whole";
+    host::Texture* depth = host::ShaderGlobals::Get().GetTexture(depthTextureId);
+    ASSERT_NE(depth, nullptr);
+    const auto seen = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{320, 240});
+    host::Graphics::Blit(depth, seen);
+    // Orthographic depth runs evenly from the near plane to the far one; the backdrop lies on the far one.
+    const auto expected = [&](float z) {
+        const float distance = z - camera->GetTransform()->GetPosition().z;
+        return 255 * (distance - camera->GetNearClipPlane()) / (camera->GetFarClipPlane() - camera->GetNearClipPlane());
+    };
+    EXPECT_NEAR(ReadPixel(100, 120, seen.Get()).r, expected(0), 1.5f);
+    EXPECT_NEAR(ReadPixel(220, 120, seen.Get()).r, expected(400), 1.5f);
+    EXPECT_EQ(ReadPixel(20, 20, seen.Get()).r, 255);
+}
+
+/// A main camera on a node with a volume, a reflection probe and a snapshot, as a game's template has them.
+class BatchRig : public BatchStage {
+protected:
+    void BootRig() {
+        ui.Write("game.json",
+                 R"({"containers": {"lzmas/initres_brotli": ["looks"]}, "resident": {"bundles": ["looks"]}})");
+        ui.Write("assets/looks/glow.volume.json", R"({"Bloom": {"intensity": 1, "threshold": 0.5}})");
+        ui.Define("rig", R"({"name": "Rig", "active": false, "Camera": {"tag": "MainCamera", "cullingMask": 1},
+            "Volume": {"enabled": false, "profile": "looks/glow.asset"}, "ReflectionProbe": {"size": [1, 2, 3]},
+            "UICameraSnapshotK7": {"gaussianMaxRadius": 8, "iteration": 2, "size": "Percent50"}})");
+        ui.Show("{}");
+        rig = ui.Instantiate("rig");
+        AddCamera("MainCamera", rig->GetGameObject());
+        rig->GetGameObject()->SetActive(true);
+        ASSERT_EQ(ui.Run(R"(snapshot = OrvelEngine.GameObject.Find("Rig"):GetComponent(typeof(UICameraSnapshotK7)))"),
+                  "");
+    }
+
+    RGUINode* rig = nullptr;
+};
+
+TEST_F(BatchRig, TheVolumeAndTheProbeUseNoHostObjects) {
+    BootRig();
+    Add("a", size / 2, 40);
+    EXPECT_EQ(rig->GetGameObject()->GetComponent<host::Volume>(), nullptr);
+    EXPECT_EQ(rig->GetGameObject()->GetComponent<host::ReflectionProbe>(), nullptr);
+    EXPECT_EQ(rig->GetCom<RGUIReflectionProbe>()->GetSize(), Vector3(1, 2, 3));
+    EXPECT_THAT(ui.Screenshot().GetPixel(185, 120), IsColor(kBlack));
+
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
+    StepFrames(1);
+    EXPECT_GT(ui.Screenshot("batch_volume").GetPixel(185, 120).r, 30) << "the glow beside the square";
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false)"), "");
+    EXPECT_THAT(ui.Screenshot().GetPixel(185, 120), IsColor(kBlack));
+}
+
+TEST_F(BatchRig, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
+    BootRig();
+    Add("a", size / 2, 40);
+    ASSERT_EQ(ui.Run("closed = 0; snapshot:SetCloseMainCameraFunc(function() closed = closed + 1 end)"), "");
+    RRenderTexture* texture = rig->GetCom<RGUIUICameraSnapshotK7>()->TakeSnapshot(0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 160);
+    StepFrames();
+    EXPECT_EQ(ui.Eval("closed"), "0");
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("closed"), "1");
+    const host::Image blurred = host::Graphics::ReadPixels(texture->GetHostRenderTexture());
+    EXPECT_TRUE(host::SavePng(blurred, BuildPath("pictures/batch_snapshot.png")));
+    EXPECT_GT(blurred.GetPixel(80, 60).r, 200) << "the square's middle";
+    EXPECT_THAT(blurred.GetPixel(90, 60).r, testing::AllOf(testing::Gt(40), testing::Lt(220))) << "its edge";
+    EXPECT_LT(blurred.GetPixel(20, 20).r, 10);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 40 * 40) << "the screen stays sharp";
+}
+
+}  // namespace
+}  // namespace skiff::test
