@@ -271,25 +271,6 @@ TEST_F(BatchStage, MaterialRowsAreWrittenAgainAfterAMinuteOnceEightBuffersHoldTh
     for (int i = 1; i < 8 * kPerBuffer; ++i) ASSERT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(kWhite)) << i;
 }
 
-/// Its corners lie behind the middle, and its normals lean outward, so that its edge shows around it.
-Ref<RMesh> MakeDome() {
-    using enum host::VertexAttribute;
-    const host::VertexAttributeDescriptor layout[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
-    std::vector<float> vertices;
-    for (const Vector2 uv : {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)}) {
-        const Vector3 normal = Normalized(Vector3(uv.x - 0.5f, uv.y - 0.5f, 0.5f));
-        vertices.insert(vertices.end(), {uv.x - 0.5f, uv.y - 0.5f, 0, 1, normal.x, normal.y, normal.z, uv.x, uv.y});
-    }
-    const auto mesh = MakeRef<RMesh>();
-    mesh->SetVertexBufferParams(4, layout);
-    mesh->SetVertexBufferData(vertices);
-    mesh->SetIndexBufferParams(6, host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(std::array<uint16_t, 6>{0, 1, 2, 2, 1, 3});
-    mesh->SetSubMesh(0, {.indexCount = 6});
-    mesh->SetBounds({{}, {0.5f, 0.5f, 0}});
-    return mesh;
-}
-
 TEST_F(BatchStage, ToonEdgesOutlineRenderersWhereTheyAreSupported) {
     Define("outlined", R"({"shader": "Qel/Unlit", "properties": {"_CullMode": 0, "_EdgeColor": "#ff0000",
         "_EdgeWidth": 6}})");
@@ -298,7 +279,10 @@ TEST_F(BatchStage, ToonEdgesOutlineRenderersWhereTheyAreSupported) {
         RBatchCore::isSupportToonEdge = isSupported;
         isSupported ? (ui.ShowDefined("view"), AddCamera("UISceneCamera")) : Boot();
         camera->SetBackgroundColor(kBlue.ToColor());
-        const Ref<RMesh> dome = MakeDome();
+        // It faces away, and its normals lean outward and away, so that its edge shows around it and not over it.
+        const Ref<RMesh> dome =
+            MakeSquare({Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)},
+                       [](Vector2 uv) { return Normalized(Vector3(uv.x - 0.5f, uv.y - 0.5f, 0.5f)); });
         Add("outlined", {100, 120}, 40, dome.Get());
         // Drawn at the best quality, but given no edge.
         Add("outlined", {200, 120}, 40, dome.Get()).SetRenderingLayerMask(32);

@@ -1,5 +1,3 @@
-#include <GLES3/gl3.h>
-
 #include "assets/sprites/texture_pools.h"
 #include "core/mem_stream.h"
 #include "loading/bundle_cache.h"
@@ -9,9 +7,8 @@
 #include "render/batch/core.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
-#include "render/objects/gl/engine.h"
-#include "render/objects/gl/js_cmd.h"
 #include "render/objects/gl/uploads.h"
+#include "support/game/gl_page.h"
 
 namespace skiff::test {
 namespace {
@@ -130,37 +127,11 @@ TEST_F(GroupStage, AFixedSliceOutsideTheArrayTakesNoSlotAndIsNotCopied) {
     EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
 }
 
-/// Carries out the GL command layer's uploads on the host's own context, as a web page would, while batch textures and
-/// rows go through that layer.
-class GlUploads final : public RGLJsCmd {
+/// Batch textures and rows go through the GL command layer.
+class GlUploads final : public GlUploadPage {
 public:
-    GlUploads() {
-        Install(this);
-        RGLEngine::isUseRGLEngine = true;
-        RBatchCore::isGraphicCopyInGPU = false;
-    }
-    ~GlUploads() override {
-        Install(nullptr);
-        RGLEngine::isUseRGLEngine = false;
-        RBatchCore::isGraphicCopyInGPU = true;
-    }
-
-    void RGL_glBindTexture(int target, int texture) override { glBindTexture(target, texture); }
-    void RGL_glBindBuffer(int target, int buffer) override { glBindBuffer(target, buffer); }
-    void RGL_glTexSubImage2D(int target, int level, int x, int y, int width, int height, int format, int type,
-                             const void* data) override {
-        glTexSubImage2D(target, level, x, y, width, height, format, type, data);
-        host::Graphics::ResetState();
-    }
-    void RGL_glTexSubImage3D(int target, int level, int x, int y, int z, int width, int height, int depth, int format,
-                             int type, const void* data) override {
-        glTexSubImage3D(target, level, x, y, z, width, height, depth, format, type, data);
-        host::Graphics::ResetState();
-    }
-    void RGL_glBufferSubData(int target, int offset, int size, const void* data) override {
-        glBufferSubData(target, offset, size, data);
-        host::Graphics::ResetState();
-    }
+    GlUploads() { RBatchCore::isGraphicCopyInGPU = false; }
+    ~GlUploads() override { RBatchCore::isGraphicCopyInGPU = true; }
 };
 
 class GlLayerForms : public BatchStage, public testing::WithParamInterface<const char*> {};

@@ -60,11 +60,19 @@ protected:
 
     /// One unit across, facing the camera, and fit for combining.
     static Ref<RMesh> MakeSquare() {
+        return MakeSquare({Vector2(0, 0), Vector2(0, 1), Vector2(1, 0), Vector2(1, 1)},
+                          [](Vector2) { return Vector3(0, 0, -1); });
+    }
+
+    /// One unit across, with its corners given by their texture coordinates. Their order decides which way it faces.
+    static Ref<RMesh> MakeSquare(const std::array<Vector2, 4>& corners, Vector3 (*normalOf)(Vector2 corner)) {
         using enum host::VertexAttribute;
         const host::VertexAttributeDescriptor layout[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
         std::vector<float> vertices;
-        for (const Vector2 uv : {Vector2(0, 0), Vector2(0, 1), Vector2(1, 0), Vector2(1, 1)})
-            vertices.insert(vertices.end(), {uv.x - 0.5f, uv.y - 0.5f, 0, 1, 0, 0, -1, uv.x, uv.y});
+        for (const Vector2 uv : corners) {
+            const Vector3 normal = normalOf(uv);
+            vertices.insert(vertices.end(), {uv.x - 0.5f, uv.y - 0.5f, 0, 1, normal.x, normal.y, normal.z, uv.x, uv.y});
+        }
         const auto mesh = MakeRef<RMesh>();
         mesh->SetVertexBufferParams(4, layout);
         mesh->SetVertexBufferData(vertices);

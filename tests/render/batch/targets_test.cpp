@@ -116,12 +116,7 @@ TEST_F(BatchStage, TheDepthMapHoldsTheOpaqueDepthWhereScenesAskForIt) {
 class BatchRig : public BatchStage {
 protected:
     void BootRig() {
-        ui.Write("game.json",
-                 R"({"containers": {"lzmas/initres_brotli": ["looks"]}, "resident": {"bundles": ["looks"]}})");
-        ui.Write("assets/looks/glow.volume.json", R"({"Bloom": {"intensity": 1, "threshold": 0.5}})");
-        ui.Define("rig", R"({"name": "Rig", "active": false, "Camera": {"tag": "MainCamera", "cullingMask": 1},
-            "Volume": {"enabled": false, "profile": "looks/glow.asset"}, "ReflectionProbe": {"size": [1, 2, 3]},
-            "UICameraSnapshotK7": {"gaussianMaxRadius": 8, "iteration": 2, "size": "Percent50"}})");
+        ui.DefineCameraRig(R"("Camera": {"tag": "MainCamera", "cullingMask": 1},)");
         ui.Show("{}");
         rig = ui.Instantiate("rig");
         AddCamera("MainCamera", rig->GetGameObject());

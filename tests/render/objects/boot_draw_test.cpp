@@ -9,19 +9,16 @@
 #include "render/objects/gl/uploads.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
+#include "support/game/gl_page.h"
 #include "ui/canvas/quads.h"
 
 namespace skiff::test {
 namespace {
 
-/// Does for the GL command layer what a web page would, on the host's own context.
-class GlPage final : public RGLJsCmd {
+/// Draws through the GL command layer as well, as a web page would.
+class GlPage final : public GlUploadPage {
 public:
-    GlPage() {
-        Install(this);
-        RGLEngine::isUseRGLDraw = RGLEngine::isUseRGLEngine = true;
-    }
-    ~GlPage() override { Install(nullptr); }
+    GlPage() { RGLEngine::isUseRGLDraw = true; }
 
     std::string RGL_glCreateProgram(std::string_view vs, std::string_view ps) override {
         const GLuint program = glCreateProgram();
@@ -66,8 +63,6 @@ public:
         glUniform4fv(locations[current].at(location), count, values);
     }
     void RGL_glActiveTexture(int unit) override { glActiveTexture(unit); }
-    void RGL_glBindTexture(int target, int texture) override { glBindTexture(target, texture); }
-    void RGL_glBindBuffer(int target, int buffer) override { glBindBuffer(target, buffer); }
     void RGL_glEnableVertexAttribArray(int index) override { glEnableVertexAttribArray(index); }
     void RGL_glVertexAttribPointer(int index, int size, int type, int normalized, int stride, int offset) override {
         glVertexAttribPointer(index, size, type, normalized, stride, reinterpret_cast<void*>(intptr_t{offset}));
@@ -76,15 +71,6 @@ public:
         glDrawElements(mode, count, type, nullptr);
         host::Graphics::ResetState();
         ++drawCount;
-    }
-    void RGL_glTexSubImage3D(int target, int level, int x, int y, int z, int width, int height, int depth, int format,
-                             int type, const void* data) override {
-        glTexSubImage3D(target, level, x, y, z, width, height, depth, format, type, data);
-        host::Graphics::ResetState();
-    }
-    void RGL_glBufferSubData(int target, int offset, int size, const void* data) override {
-        glBufferSubData(target, offset, size, data);
-        host::Graphics::ResetState();
     }
 
     int drawCount = 0;

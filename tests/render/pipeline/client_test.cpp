@@ -16,12 +16,7 @@ namespace {
 class ClientTest : public CanvasTest {
 protected:
     void Boot() {
-        ui.Write("game.json",
-                 R"({"containers": {"lzmas/initres_brotli": ["looks"]}, "resident": {"bundles": ["looks"]}})");
-        ui.Write("assets/looks/glow.volume.json", R"({"Bloom": {"intensity": 1, "threshold": 0.5}})");
-        ui.Define("rig", R"({"name": "Rig", "active": false, "Transform": {"position": [0, 0, -10]},
-            "Volume": {"enabled": false, "profile": "looks/glow.asset"}, "ReflectionProbe": {"size": [1, 2, 3]},
-            "UICameraSnapshotK7": {"gaussianMaxRadius": 8, "iteration": 2, "size": "Percent50"}})");
+        ui.DefineCameraRig(R"("Transform": {"position": [0, 0, -10]},)");
         ui.Show("{}");
         RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
 

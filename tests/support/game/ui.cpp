@@ -33,6 +33,15 @@ Ui& Ui::Define(std::string_view name, std::string_view json) {
     return *this;
 }
 
+Ui& Ui::DefineCameraRig(std::string_view fields) {
+    Write("game.json", R"({"containers": {"lzmas/initres_brotli": ["looks"]}, "resident": {"bundles": ["looks"]}})");
+    Write("assets/looks/glow.volume.json", R"({"Bloom": {"intensity": 1, "threshold": 0.5}})");
+    return Define("rig", Format(R"({{"name": "Rig", "active": false, {0}
+        "Volume": {{"enabled": false, "profile": "looks/glow.asset"}}, "ReflectionProbe": {{"size": [1, 2, 3]}},
+        "UICameraSnapshotK7": {{"gaussianMaxRadius": 8, "iteration": 2, "size": "Percent50"}}}})",
+                                fields));
+}
+
 void Ui::BuildStage() {
     Boot();
     // The loading view stays up until a script closes it.

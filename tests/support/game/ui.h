@@ -25,6 +25,10 @@ public:
 
     /// Adds the template "<name>.prefab" of the bundle `kResourceUIBundle`. Only before the game has started.
     Ui& Define(std::string_view name, std::string_view json);
+    /// Defines "rig": an inactive node "Rig" with a switched-off volume whose profile "looks/glow.asset" blooms, a
+    /// reflection probe of size (1, 2, 3) and a camera snapshot; and keeps that profile loaded. `fields` are more of
+    /// the node's, each followed by a comma.
+    Ui& DefineCameraRig(std::string_view fields);
     /// Boots, and shows a template on the stage. It has been laid out and drawn when this returns. Only once.
     RGUINode* Show(std::string_view json);
     /// The same for a defined template, as often as wanted. It boots only if it has to, as after a restart.
