@@ -92,6 +92,8 @@ TEST_P(BatchForms, ProjectorShadowsFallOnTheFirst78Receivers) {
     EXPECT_THAT(ReadPixel(270, 180), IsColor(kBlack));
     EXPECT_THAT(ReadPixel(290, 180), IsColor(kGreen));
     SavePicture("batch_shadow");
+    StepFrames(1);
+    EXPECT_EQ(ui.log.Count("only the first 78 receivers get shadows"), 1);
     RBatchShadowProjectPass::OnGameStop();
 }
 
