@@ -68,7 +68,7 @@ TEST_F(GroupStage, TheGamesGroupsPutTexturesIntoOneArrayInTheirOrder) {
         EXPECT_EQ(TextureOf(pictures[i].first).textureGroup, group);
         EXPECT_EQ(TextureOf(pictures[i].first).textureIndex, (i + 1) % 3) << i;
     }
-    RBatchTextureGroups::DebugInfo();
+    ASSERT_EQ(ui.Run("RBatchTextureGroups.DebugInfo()"), "");
     EXPECT_TRUE(ui.log.Has("key=trio,  count=1, totalSlot=3, totalUsingSlot=3, mem="));
 }
 
