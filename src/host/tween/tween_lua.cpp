@@ -84,6 +84,13 @@ void BindClasses(lua::State& state) {
             return self.SetAxes(*axes);
         });
 
+    // One tweener serves every kind of value, under each of the names that scripts know it by.
+    for (const std::string_view path :
+         {"Tweening.Core.Tweener_float", "Tweening.Core.Tweener_Vector2", "Tweening.Core.Tweener_Vector3",
+          "Tweening.Core.Tweener_Path", "Tweening.Core.Tweener_Quaternion"}) {
+        lua::Class<Tweener, Tween>(state, path);
+    }
+
     lua::Class<Sequence, Tween>(state, "Tweening.Sequence")
         .Method<&Sequence::Append>("Append")
         .Method<&Sequence::Join>("Join")
@@ -133,7 +140,15 @@ void BindTweens(lua::State& state) {
     lua::Enum<host::PathMode>(state, "Tweening.PathMode");
     lua::Enum<host::PathType>(state, "Tweening.PathType");
     lua::Enum<host::RotateMode>(state, "Tweening.RotateMode");
-    lua::Delegates(state, "Tweening", {"Callback", "EaseFunction", "Getter", "Setter"});
+    lua::Delegates(state, "Tweening", {"Callback", "Callback_int", "EaseFunction", "Getter", "Setter"});
+    // One getter and one setter serve every kind of value; these are the names that scripts give them per kind.
+    lua::Delegates(state, "Tweening.Core",
+                   {"Getter_float",      "Setter_float",      "Getter_double",    "Setter_double",  "Getter_int",
+                    "Setter_int",        "Getter_uint",       "Setter_uint",      "Getter_long",    "Setter_long",
+                    "Getter_ulong",      "Setter_ulong",      "Getter_string",    "Setter_string",  "Getter_Vector2",
+                    "Setter_Vector2",    "Getter_Vector3",    "Setter_Vector3",   "Getter_Vector4", "Setter_Vector4",
+                    "Getter_Quaternion", "Setter_Quaternion", "Getter_Color",     "Setter_Color",   "Getter_Rect",
+                    "Setter_Rect",       "Getter_RectOffset", "Setter_RectOffset"});
     host::BindClasses(state);
     host::BindFacade(state);
 }

@@ -7,6 +7,7 @@
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/scene/background_dome.h"
+#include "render/pipeline/scene/effect.h"
 #include "render/pipeline/scene/markers.h"
 #include "render/pipeline/util.h"
 #include "ui/widgets/images/raw_image.h"
@@ -94,6 +95,16 @@ void BindSceneComponents(lua::State& state) {
     lua::Class<BackgroundDome, host::Behaviour>(state, "BackgroundDome")
         .Method<&BackgroundDome::ChangeSceneAtmosphere>("ChangeSceneAtmosphere")
         .Method<&BackgroundDome::RecoverSceneAtmosphere>("RecoverSceneAtmosphere");
+
+    // The effect's host form answers every question with nothing; the node tree's effect does the work.
+    lua::Class<SRPEffect, host::Behaviour>(state, "SRPEffect")
+        .Field<&SRPEffect::cullingNear>("cullingNear")
+        .Field<&SRPEffect::screenSizeCulling>("screenSizeCulling")
+        .Field<&SRPEffect::overdraw>("overdraw")
+        .Field<&SRPEffect::actParticleSystemCount>("actParticleSystemCount")
+        .StaticField<&SRPEffect::totalParticleSystemCount>("totalParticleSystemCount")
+        .StaticField<&SRPEffect::totalActParticleSystemCount>("totalActParticleSystemCount");
+    lua::Class<ShadowProjector, host::Behaviour>(state, "ShadowProjector");
 
     lua::Library(state, "SceneOptimizeMgr")
         .Function<&SceneOptimizeMgr::SetCullDistanceFactor>("SetCullDistanceFactor")

@@ -73,6 +73,7 @@ void BindControls(lua::State& state) {
         .Event<&Field::onValueChanged>("onValueChanged");
 
     using Stick = RGUIUIJoystick;
+    lua::Enum<Stick::JoystickMode>(state, "UIJoystick.JoystickMode");
     lua::Class<Stick, RGUICom>(state, "RGUIUIJoystick")
         .AddListener<&Stick::OnDragBegin>("AddDragBeginListener")
         .AddListener<&Stick::OnDragUpdate>("AddDragUpdateListener")

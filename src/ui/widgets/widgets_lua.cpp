@@ -18,6 +18,8 @@ namespace {
 void BindImages(lua::State& state) {
     lua::Enum<AliasAtlasType>(state, "WebGLAliasAtlas.AliasAtlasType");
     lua::Enum<RGUIImage::Type>(state, "RGUIImage.Type");
+    // Scripts name the image type through the host's image class too.
+    lua::Enum<RGUIImage::Type>(state, "OrvelEngine.UI.Image.Type");
     lua::Enum<RGUIImage::FillMethod>(state, "RGUIImage.FillMethod");
     lua::Class<RGUIImage, RGUIGraphic>(state, "RGUIImage")
         .Property<&RGUIImage::GetSprite, &RGUIImage::SetSprite>("sprite")
@@ -93,7 +95,7 @@ void SetGroup(RGUIToggle& toggle, RGUIToggleGroup* group) {
 }
 
 void BindSelectables(lua::State& state) {
-    lua::Class<RGUISelectable, RGUICom>(state, "RGUISelectable")
+    lua::Class<RGUISelectable, RGUICom>(state, "DizEredor.WebGL.RGUISelectable")
         .Field<&RGUISelectable::interactable>("interactable")
         .Method<&RGUISelectable::SetInteractable>("SetInteractable")
         .Method<&RGUISelectable::Select>("Select");

@@ -1,12 +1,15 @@
-// These walk whatever is registered, so a newly bound class is covered without a line here.
+// These walk whatever is registered, so a newly bound class is covered without a line here; and they hold the register
+// to what scripts are promised, entry for entry (register_entries.h).
 
 #include <gmock/gmock.h>
 
 #include "app/lua/enum_settings.h"
+#include "app/lua/register_entries.h"
 #include "host/base/format.h"
 #include "host/lua/stack.h"
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
+#include "object/core.h"
 #include "object/game_objects.h"
 #include "support/game/game.h"
 
@@ -127,6 +130,217 @@ TEST_F(LuaRegister, EveryKindOfComponentSurvivesBadArguments) {
         if (wrapped) AbuseInstance(wrapped.Get());
     }
     AbuseInstance(RGUIGameObjects::CreateTransformNode("subject", nullptr)->GetGameObject());
+}
+
+namespace promised = test::lua_register;
+
+/// Tells what is wrong with one entry, or gives the empty text. Scripts index as usual, so inherited statics count.
+constexpr std::string_view kChecker = R"(
+    function Resolve(path)
+        local scope = _G
+        for name in path:gmatch "[^.]+" do
+            if type(scope) ~= "table" then return nil end
+            scope = scope[name]
+        end
+        return scope
+    end
+
+    local function IsClass(value)
+        return type(value) == "table" and (pcall(typeof, value))
+    end
+
+    local function MakesCallbacks(constructor)
+        local function f() end
+        local made, callback = pcall(constructor, f)
+        local madeWithSelf, bound = pcall(constructor, f, {})
+        return made and madeWithSelf and type(callback) == "function" and bound ~= nil
+    end
+
+    local checks = {
+        Class = function(value) return IsClass(value) or "not a class" end,
+        Table = function(value) return type(value) == "table" or "not a table" end,
+        Enum = function(value) return IsClass(value) and type(rawget(value, "FromInt")) == "function" or "not an enum" end,
+        Delegate = function(value)
+            return type(value) == "function" and MakesCallbacks(value) or "makes no callback"
+        end,
+        Function = function(value) return type(value) == "function" or "not a function" end,
+        True = function(value) return value == true or "not true" end,
+        Loaded = function(_, path) return type(package.loaded[path]) == "table" or "not loaded" end,
+        Preload = function(_, path)
+            if type(package.preload[path]) ~= "function" then return "no preload entry" end
+            local opened, value = pcall(require, path)
+            if not opened or type(value) ~= "table" then return "require fails: " .. tostring(value) end
+            return require(path) == value or "a second require gives another table"
+        end,
+    }
+
+    function CheckEntry(path, form, isLeftOut)
+        local read, value = pcall(Resolve, path)
+        if form == "Preload" or form == "Loaded" then
+            read, value = true, package.preload[path] or package.loaded[path]
+        end
+        if not read then return "reading it fails: " .. tostring(value) end
+        if isLeftOut then return value == nil and "" or "present, though listed as left out" end
+        if value == nil then return "absent" end
+        local verdict = checks[form](value, path)
+        return verdict == true and "" or verdict
+    end
+
+    function CheckStatic(path, name)
+        local read, value = pcall(function() return Resolve(path)[name] end)
+        return read and value ~= nil
+    end
+)";
+
+std::string_view FormName(promised::Form form) {
+    using enum promised::Form;
+    switch (form) {
+        case Class: return "Class";
+        case Table: return "Table";
+        case Enum: return "Enum";
+        case Delegate: return "Delegate";
+        case Preload: return "Preload";
+        case Loaded: return "Loaded";
+        case Function: return "Function";
+        case True: return "True";
+    }
+    return "";
+}
+
+class LuaPromises : public LuaRegister {
+protected:
+    LuaPromises() { EXPECT_EQ(game.Run(kChecker), ""); }
+
+    std::string Check(std::string_view path, promised::Form form, bool isLeftOut) {
+        return game.Eval(Format("CheckEntry('{0}', '{1}', {2})", path, FormName(form), isLeftOut ? "true" : "false"));
+    }
+
+    /// The class at a path, if there is one.
+    const lua::TypeInfo* ClassAt(std::string_view path) {
+        lua_State* const L = game.GetLua().Raw();
+        if (!game.Run(Format("found = typeof(Resolve('{0}'))", path)).empty()) return nullptr;
+        lua_getglobal(L, "found");
+        const lua::TypeInfo* type = &lua::Read<lua::Type>(L, -1).Info();
+        lua_pop(L, 1);
+        return type;
+    }
+};
+
+std::string Join(const std::vector<std::string>& lines, std::string_view separator) {
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : std::string(separator)) + line;
+    return joined;
+}
+
+/// Whether the member is a row of the class's table or of one of its bases.
+bool IsRowOf(const Member& member, const lua::TypeInfo& type) {
+    for (const lua::TypeInfo* line = &type; line; line = line->base) {
+        if (member.owner == line) return true;
+    }
+    return false;
+}
+
+/// Static rows sit in the table of the path under which they were registered.
+bool IsStaticRowOf(const Member& member, std::string_view path, const lua::TypeInfo* type) {
+    if (member.scope == path) return true;
+    for (const lua::TypeInfo* line = type; line; line = line->base) {
+        if (member.scope == line->Name()) return true;
+    }
+    return false;
+}
+
+TEST_F(LuaPromises, EveryEntryIsThereUnderItsNameAndInItsForm) {
+    std::vector<std::string> wrong;
+    for (const promised::Entry& entry : promised::kEntries) {
+        const std::string verdict = Check(entry.path, entry.form, !entry.leftOut.empty());
+        if (!verdict.empty()) wrong.push_back(Format("{0}: {1}", entry.path, verdict));
+    }
+    for (const std::string_view name : promised::kSystemDelegates) {
+        const std::string path = Format("System.{0}", name);
+        const std::string verdict = Check(path, promised::Form::Delegate, false);
+        if (!verdict.empty()) wrong.push_back(Format("{0}: {1}", path, verdict));
+    }
+    EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
+}
+
+TEST_F(LuaPromises, EveryMemberIsARowOfItsOwnClass) {
+    const std::vector<Member> members = game.GetLua().Members();
+    std::vector<std::string> wrong;
+    for (const promised::Row& row : promised::kMembers) {
+        const lua::TypeInfo* type = ClassAt(row.owner);
+        const bool isStatic = row.kind == Member::Kind::Function || row.kind == Member::Kind::StaticProperty;
+        const bool isThere = std::ranges::any_of(members, [&](const Member& member) {
+            if (member.name != row.name || member.kind != row.kind) return false;
+            return isStatic ? IsStaticRowOf(member, row.owner, type) : type && IsRowOf(member, *type);
+        });
+        const bool isReachable =
+            !isStatic || game.Eval(Format("CheckStatic('{0}', '{1}')", row.owner, row.name)) == "true";
+        const std::string where = Format("{0}.{1}", row.owner, row.name);
+        if (!row.leftOut.empty()) {
+            if (isThere) wrong.push_back(where + ": present, though listed as left out");
+        } else if (!isThere) {
+            const auto elsewhere = std::ranges::find_if(
+                members, [&](const Member& member) { return member.name == row.name && member.kind == row.kind; });
+            wrong.push_back(where + (elsewhere == members.end() ? ": absent" : ": only on " + elsewhere->scope));
+        } else if (!isReachable) {
+            wrong.push_back(where + ": registered, but not reachable");
+        }
+    }
+    EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
+}
+
+TEST_F(LuaPromises, EveryClassThatNamesAComponentFindsIt) {
+    lua_State* const L = game.GetLua().Raw();
+    std::vector<std::string> wrong;
+    const auto check = [&](const promised::Lookup& lookup, bool isSecond) {
+        RGUINode* node = RGUIGameObjects::CreateRectTransformNode("subject", nullptr);
+        RGUICom* com = node->GetOrAddCom(lookup.kind);
+        const std::string where = Format("{0} as {1}", lookup.type, lookup.kind);
+        if (!com) {
+            if (lookup.leftOut.empty()) wrong.push_back(where + ": no such component");
+            return;
+        }
+        lua::Push(L, node->GetGameObject());
+        lua_setglobal(L, "subject");
+        lua::Push(L, com);
+        lua_setglobal(L, "expected");
+        const std::string found = game.Eval(Format(R"(
+            (function()
+                local class = Resolve('{0}')
+                if class == nil then return "absent" end
+                local found = subject:GetComponent(typeof(class))
+                if found ~= expected then return "answered " .. tostring(found) end
+                if {1} and subject:GetComponentInChildren(typeof(class)) ~= expected then return "not in children" end
+                return ""
+            end)())",
+                                                   lookup.type, isSecond ? "false" : "true"));
+        if (!lookup.leftOut.empty()) {
+            if (found.empty()) wrong.push_back(where + ": works, though listed as left out");
+        } else if (!found.empty()) {
+            wrong.push_back(where + ": " + found);
+        }
+    };
+    for (const promised::Lookup& lookup : promised::kLookups) check(lookup, false);
+    for (const promised::Lookup& lookup : promised::kSecondLookups) {
+        if (lookup.kind != ComType::ReflectionProbe || RGUICore::IsBatchDrawing()) check(lookup, true);
+    }
+    EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
+}
+
+TEST_F(LuaPromises, AWrongCallNamesTheMemberInFull) {
+    EXPECT_EQ(game.Run(R"(
+        -- A member of one form says which argument is wrong instead.
+        local calls = {
+            {RenderTextures.GetTemporary, "invalid arguments to method: DizEredor.RenderTextures.GetTemporary"},
+            {OrvelEngine.GameObject.Destroy, "invalid arguments to method: Object.Destroy"},
+            {GameObjects.Create, "to 'DizEredor.WebGL.GameObjects.Create'"},
+        }
+        for _, call in ipairs(calls) do
+            local succeeded, message = pcall(call[1], "nonsense")
+            assert(not succeeded and message:find(call[2], 1, true), message)
+        end
+    )"),
+              "");
 }
 
 TEST(EnumKeys, GoByTheEndOfThePath) {

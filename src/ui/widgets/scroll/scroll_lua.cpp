@@ -121,7 +121,7 @@ void BindScroller(lua::State& state) {
 }
 
 void BindListViews(lua::State& state) {
-    lua::Class<RGUIListView, RGUICom>(state, "RGUIListView")
+    lua::Class<RGUIListView, RGUICom>(state, "DizEredor.WebGL.RGUIListView")
         .Method<&RGUIListView::Reload>("Reload")
         .Defaults(nullptr)
         .Method<&RGUIListView::JumpToIndex>("JumpToIndex")
