@@ -11,6 +11,9 @@
 #include "host/scene/game_object.h"
 #include "object/core.h"
 #include "object/game_objects.h"
+#include "render/pipeline/scene/background_dome.h"
+#include "render/pipeline/scene/effect.h"
+#include "render/pipeline/scene/markers.h"
 #include "support/game/game.h"
 
 namespace skiff {
@@ -129,7 +132,12 @@ TEST_F(LuaRegister, EveryKindOfComponentSurvivesBadArguments) {
         AbuseInstance(com);
         if (wrapped) AbuseInstance(wrapped.Get());
     }
-    AbuseInstance(RGUIGameObjects::CreateTransformNode("subject", nullptr)->GetGameObject());
+    host::GameObject* go = RGUIGameObjects::CreateTransformNode("subject", nullptr)->GetGameObject();
+    AbuseInstance(go);
+    // The host's own components that no kind wraps.
+    AbuseInstance(go->AddComponent<SRPEffect>());
+    AbuseInstance(go->AddComponent<ShadowProjector>());
+    AbuseInstance(go->AddComponent<BackgroundDome>());
 }
 
 namespace promised = test::lua_register;
