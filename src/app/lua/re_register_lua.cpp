@@ -257,7 +257,7 @@ void LuaReRegister::Register(lua::State& state) {
     LuaRGUI::Register();
     lua::Class<LuaBindProfile>(state, "LuaBindProfile")
         .Constructor<>()
-        .Function("AddProfileBeginSample", [](std::string_view) {})
+        .RawFunction("AddProfileBeginSample", [](lua_State*) { return 0; })
         .Function("AddProfileEndSample", [] {});
     // The shell finds nothing; the name table that works is the component which `GetComponent` gives for it.
     lua::Library(state, "UINameTable").Function("Find", [] { return nullptr; });

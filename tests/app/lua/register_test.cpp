@@ -351,6 +351,16 @@ TEST_F(LuaPromises, AWrongCallNamesTheMemberInFull) {
               "");
 }
 
+TEST_F(LuaPromises, ProfileSamplesTakeAnyLabelAndDoNothing) {
+    EXPECT_EQ(game.Run(R"(
+        for _, label in ipairs {"frame", 5, {}} do LuaBindProfile.AddProfileBeginSample(label) end
+        LuaBindProfile.AddProfileBeginSample()
+        LuaBindProfile.AddProfileEndSample()
+        assert(tostring(LuaBindProfile.New()):find("LuaBindProfile", 1, true))
+    )"),
+              "");
+}
+
 TEST(EnumKeys, GoByTheEndOfThePath) {
     EXPECT_EQ(EnumSettings::FindKey("WebGLLoadUtility.LoadPriority"), 280000);
     EXPECT_EQ(EnumSettings::FindKey("RGUIImage.Type"), 350000);
