@@ -27,8 +27,8 @@ constexpr std::string_view kAbuser = R"(
     OrvelEngine.Object.Destroy(deadObject)
     local function Nothing() end
     local function Repeated(value) return {n = 8, value, value, value, value, value, value, value, value} end
-    local badArguments = {{n = 0}, Repeated(nil), Repeated({}), Repeated(true), Repeated(Nothing), Repeated(io.stdout),
-                          Repeated(deadObject), Repeated(Color.white)}
+    BadArguments = {{n = 0}, Repeated(nil), Repeated({}), Repeated(true), Repeated(Nothing), Repeated(io.stdout),
+                    Repeated(deadObject), Repeated(Color.white)}
 
     local function ScopeOf(path)
         local scope = _G
@@ -45,7 +45,7 @@ constexpr std::string_view kAbuser = R"(
 
     function AbuseStatic(path, name, isProperty)
         for _, use in ipairs(Uses(path, name, isProperty)) do
-            for _, list in ipairs(badArguments) do
+            for _, list in ipairs(BadArguments) do
                 if isProperty then pcall(use, ScopeOf(path), list[1]) else pcall(use, unpack(list, 1, list.n)) end
             end
         end
@@ -53,7 +53,7 @@ constexpr std::string_view kAbuser = R"(
 
     function AbuseWithoutObject(path, name, isProperty, dead)
         for _, use in ipairs(Uses(path, name, isProperty)) do
-            for _, list in ipairs(badArguments) do
+            for _, list in ipairs(BadArguments) do
                 assert(not pcall(use, dead, unpack(list, 1, list.n)), "accepted a dead object")
                 assert(isProperty or not pcall(use, io.stdout, unpack(list, 1, list.n)), "accepted a foreign object")
             end
@@ -63,7 +63,7 @@ constexpr std::string_view kAbuser = R"(
 
     function AbuseWithObject(path, name, isProperty, object)
         for _, use in ipairs(Uses(path, name, isProperty)) do
-            for _, list in ipairs(badArguments) do pcall(use, object, unpack(list, 1, list.n)) end
+            for _, list in ipairs(BadArguments) do pcall(use, object, unpack(list, 1, list.n)) end
         end
     end
 )";
@@ -182,6 +182,16 @@ constexpr std::string_view kChecker = R"(
         end,
     }
 
+    -- Whatever the arguments, the process must survive.
+    local function Misuse(f)
+        for _, list in ipairs(BadArguments) do pcall(f, unpack(list, 1, list.n)) end
+    end
+    local callables = {
+        Delegate = function(value) return value end,
+        Function = function(value) return value end,
+        Enum = function(value) return rawget(value, "FromInt") end,
+    }
+
     function CheckEntry(path, form, isLeftOut)
         local read, value = pcall(Resolve, path)
         if form == "Preload" or form == "Loaded" then
@@ -191,7 +201,9 @@ constexpr std::string_view kChecker = R"(
         if isLeftOut then return value == nil and "" or "present, though listed as left out" end
         if value == nil then return "absent" end
         local verdict = checks[form](value, path)
-        return verdict == true and "" or verdict
+        if verdict ~= true then return verdict end
+        if callables[form] then Misuse(callables[form](value)) end
+        return ""
     end
 
     function CheckStatic(path, name)
