@@ -610,55 +610,8 @@ inline constexpr Entry kEntries[] = {
     {"ORVEL_ANDROID", Form::True},
 };
 
-/// The forty-four constructors of the module "System".
-inline constexpr std::string_view kSystemDelegates[] = {
-    "Action",
-    "Predicate_int",
-    "Action_int",
-    "Comparison_int",
-    "Func_int_int",
-    "Action_float",
-    "Action_string",
-    "Action_int_float_float",
-    "Action_string_OrvelEngine_AnimatorStateInfo",
-    "Action_bool_string",
-    "Action_OrvelEngine_Canvas",
-    "Action_string_int_OrvelEngine_Font_bool",
-    "Action_bool",
-    "Action_OrvelEngine_Playables_PlayableDirector",
-    "Action_QingGongState",
-    "Action_double_int",
-    "Action_float_float",
-    "Action_bool_int",
-    "Action_OrvelEngine_Camera_OrvelEngine_Vector3_OrvelEngine_Quaternion",
-    "Action_bool_int_string",
-    "Action_bool_string_string",
-    "Action_int_string",
-    "Action_string_string",
-    "Func_float_bool",
-    "Action_OrvelEngine_GameObject_int",
-    "Predicate_string",
-    "Comparison_string",
-    "Action_OrvelEngine_ReflectionProbe_OrvelEngine_ReflectionProbe_ReflectionProbeEvent",
-    "Action_OrvelEngine_Cubemap",
-    "Action_OrvelEngine_Texture",
-    "Action_int_OrvelEngine_GameObject",
-    "Action_strings",
-    "Action_bool_Orvel_Collections_NativeArray_byte_ReadOnly",
-    "Action_bool_DizEredor_WebGL_WebGLNativeData",
-    "Action_string_bool",
-    "Action_DizEredor_WebGL_WebGLLoadUtility_ILoadItem_DizEredor_WebGL_RGUIAssetBundle_DizEredor_WebGL_"
-    "WebGLLoadUtility_LoadResult",
-    "Action_double",
-    "Action_System_Action_int",
-    "Action_int_OrvelEngine_Object",
-    "Action_int_DizEredor_WebGL_RObject",
-    "Action_OrvelEngine_GameObject",
-    "Func_bool",
-    "Action_OrvelEngine_PhysicsScene_Orvel_Collections_NativeArray_OrvelEngine_ModifiableContactPair",
-    "Action_bool_DizEredor_WebGL_WebGLLoadUtility_ILoadItem",
-    "Func_float_float_float",
-};
+/// The module "System" holds nothing but delegate constructors, one for each kind of callback that scripts make.
+inline constexpr int kSystemDelegateCount = 45;
 
 using Kind = lua::State::MemberInfo::Kind;
 

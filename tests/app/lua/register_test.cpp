@@ -6,6 +6,7 @@
 #include "app/lua/enum_settings.h"
 #include "app/lua/register_entries.h"
 #include "host/base/format.h"
+#include "host/base/text.h"
 #include "host/lua/stack.h"
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
@@ -206,6 +207,14 @@ constexpr std::string_view kChecker = R"(
         return ""
     end
 
+    function Functions(module)
+        local names = {}
+        for name, value in pairs(module) do
+            if type(value) == "function" then names[#names + 1] = name end
+        end
+        return names
+    end
+
     function CheckStatic(path, name)
         local read, value = pcall(function() return Resolve(path)[name] end)
         return read and value ~= nil
@@ -275,11 +284,16 @@ TEST_F(LuaPromises, EveryEntryIsThereUnderItsNameAndInItsForm) {
         const std::string verdict = Check(entry.path, entry.form, !entry.leftOut.empty());
         if (!verdict.empty()) wrong.push_back(Format("{0}: {1}", entry.path, verdict));
     }
-    for (const std::string_view name : promised::kSystemDelegates) {
+    int systemDelegates = 0;
+    const std::string names = game.Eval("table.concat(Functions(System), ' ')");
+    for (const std::string_view name : Split(names, ' ')) {
+        if (name.empty()) continue;
         const std::string path = Format("System.{0}", name);
         const std::string verdict = Check(path, promised::Form::Delegate, false);
         if (!verdict.empty()) wrong.push_back(Format("{0}: {1}", path, verdict));
+        ++systemDelegates;
     }
+    EXPECT_EQ(systemDelegates, promised::kSystemDelegateCount) << names;
     EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
 }
 
