@@ -177,9 +177,13 @@ constexpr std::string_view kChecker = R"(
         Loaded = function(_, path) return type(package.loaded[path]) == "table" or "not loaded" end,
         Preload = function(_, path)
             if type(package.preload[path]) ~= "function" then return "no preload entry" end
+            -- A host class is opened by its first use through its module as well as by require.
+            local isHostClass = path:find "^OrvelEngine%." ~= nil
+            local used = isHostClass and Resolve(path)
             local opened, value = pcall(require, path)
             if not opened or type(value) ~= "table" then return "require fails: " .. tostring(value) end
-            return require(path) == value or "a second require gives another table"
+            if require(path) ~= value then return "a second require gives another table" end
+            return not isHostClass or used == value or "its module does not open it"
         end,
     }
 
