@@ -359,10 +359,31 @@ TEST_F(LuaPromises, EveryClassThatNamesAComponentFindsIt) {
         }
     };
     for (const promised::Lookup& lookup : promised::kLookups) check(lookup, false);
+    // The probe stands in only while the batch renderer draws; a test of its own sees to that.
     for (const promised::Lookup& lookup : promised::kSecondLookups) {
-        if (lookup.kind != ComType::ReflectionProbe || RGUICore::IsBatchDrawing()) check(lookup, true);
+        if (lookup.kind != ComType::ReflectionProbe) check(lookup, true);
     }
     EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
+}
+
+// While the batch renderer draws, the engine's probe answers for the host's, but only when asked for one.
+TEST(LuaPromisesWhileBatchDrawing, TheHostProbeClassFindsTheEngineProbeAndAddsNothing) {
+    test::Game game;
+    game.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+    game.Boot();
+    ASSERT_TRUE(RGUICore::IsBatchDrawing());
+    RGUINode* node = RGUIGameObjects::CreateRectTransformNode("subject", nullptr);
+    lua_State* const L = game.GetLua().Raw();
+    lua::Push(L, node->GetGameObject());
+    lua_setglobal(L, "subject");
+    lua::Push(L, node->GetOrAddCom(ComType::ReflectionProbe));
+    lua_setglobal(L, "expected");
+    EXPECT_EQ(game.Run(R"(
+        local Probe = typeof(OrvelEngine.ReflectionProbe)
+        assert(expected ~= nil and subject:GetComponent(Probe) == expected)
+        assert(subject:GetOrAddComponent(Probe) == nil and OrvelEngine.GameObject.New("bare"):GetComponent(Probe) == nil)
+    )"),
+              "");
 }
 
 TEST_F(LuaPromises, AWrongCallNamesTheMemberInFull) {
