@@ -6,26 +6,16 @@
 
 #include <string_view>
 
+#include "host/base/enum_names.h"
 #include "host/lua/state.h"
 #include "object/com_type.h"
 
 namespace skiff::test::lua_register {
 
-enum class Form {
-    /// A class table, which `typeof` takes.
-    Class,
-    /// A module, a static library or a class: any table.
-    Table,
-    Enum,
-    /// A function that wraps a Lua function in a callback.
-    Delegate,
-    /// A module or class that `require` opens on first use.
-    Preload,
-    /// A module that `require` finds already loaded.
-    Loaded,
-    Function,
-    True,
-};
+/// What an entry is. `Class` is a class table, which `typeof` takes; `Table` any table (a module, a static library or
+/// a class); `Delegate` a function that wraps a Lua function in a callback; `Preload` a module or class that `require`
+/// opens on first use; `Loaded` a module that `require` finds already loaded.
+SKIFF_ENUM(Form, int, Class, Table, Enum, Delegate, Preload, Loaded, Function, True);
 
 struct Entry {
     std::string_view path;

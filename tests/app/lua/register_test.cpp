@@ -225,27 +225,12 @@ constexpr std::string_view kChecker = R"(
     end
 )";
 
-std::string_view FormName(promised::Form form) {
-    using enum promised::Form;
-    switch (form) {
-        case Class: return "Class";
-        case Table: return "Table";
-        case Enum: return "Enum";
-        case Delegate: return "Delegate";
-        case Preload: return "Preload";
-        case Loaded: return "Loaded";
-        case Function: return "Function";
-        case True: return "True";
-    }
-    return "";
-}
-
 class LuaPromises : public LuaRegister {
 protected:
     LuaPromises() { EXPECT_EQ(game.Run(kChecker), ""); }
 
     std::string Check(std::string_view path, promised::Form form, bool isLeftOut) {
-        return game.Eval(Format("CheckEntry('{0}', '{1}', {2})", path, FormName(form), isLeftOut ? "true" : "false"));
+        return game.Eval(Format("CheckEntry('{0}', '{1}', {2})", path, EnumName(form), isLeftOut ? "true" : "false"));
     }
 
     /// The class at a path, if there is one.
