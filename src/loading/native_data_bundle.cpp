@@ -28,6 +28,8 @@ struct RecordReader {
     AssetType assetType;
     /// Names the reader in messages.
     std::string_view operation;
+    /// Null for the records of the animation runtime, which this build does not have: such a bundle is still checked
+    /// for its kind, but its records cannot be read.
     Ref<RObject> (*read)(const RecordSource& source);
 };
 
@@ -52,6 +54,9 @@ constexpr RecordReader kRecordReaders[] = {
     {RObjectType::Mesh, AssetType::Mesh, "LoadMesh", LoadMesh},
     {RObjectType::Texture, AssetType::Texture, "LoadTexture", LoadTexture},
     {RObjectType::SpriteAtlas, AssetType::SpriteAtlas, "LoadSpriteAtlas", LoadSpriteAtlas},
+    {RObjectType::GPUSkinAnimationClip, AssetType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip", nullptr},
+    {RObjectType::AnimationClip, AssetType::RAnimationClip, "LoadRAnimationClip", nullptr},
+    {RObjectType::SkeletonData, AssetType::SkeletonData, "SkeletonData", nullptr},
 };
 
 Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,
@@ -66,7 +71,7 @@ Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string
         return nullptr;
     }
     Ref<RObject> asset;
-    RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
+    if (reader.read) RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
     return asset;
 }
 

@@ -156,6 +156,37 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     EXPECT_FALSE(again);
 }
 
+TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKindButNotRead) {
+    struct Case {
+        RObjectType type;
+        std::string_view operation;
+        std::string_view record;
+    };
+    constexpr Case kCases[] = {{RObjectType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip", "skin"},
+                               {RObjectType::AnimationClip, "LoadRAnimationClip", "clip"},
+                               {RObjectType::SkeletonData, "SkeletonData", "skeleton"}};
+    content.Generate([&](pack::Package& package) {
+        // One record for each case, since a name that failed is not tried again.
+        for (const Case& wanted : kCases)
+            package.AddNativeAsset("textures", wanted.record, pack::NativeType::Texture, AsBytes(wanted.record));
+        package.AddNativeAsset("clips", "walk", pack::NativeType::RAnimationClip, AsBytes("walk"));
+    });
+    Start();
+    const Ref<RGUIAssetBundle> textures = Get("textures").bundle;
+    for (const Case& wanted : kCases) {
+        EXPECT_FALSE(textures->LoadAsset(wanted.record, wanted.type, MemoryTag::Default));
+        EXPECT_EQ(
+            log.Count(Format("[NativeDataBundle] {0}失败！BigBug!!! 文件类型不对，请检查增量打包相关：textures, {1}, "
+                             "Texture ",
+                             wanted.operation, wanted.record)),
+            1)
+            << wanted.operation;
+    }
+    EXPECT_FALSE(Get("clips").bundle->LoadAsset("walk", RObjectType::AnimationClip, MemoryTag::Default));
+    EXPECT_FALSE(log.Has("文件类型不对，请检查增量打包相关：clips"));
+    EXPECT_TRUE(log.Has("[NativeDataBundle]LoadAsset, 加载资源失败:clips, walk, AnimationClip"));
+}
+
 TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     AddNativeBundle("single", "record");
     content.Generate([](pack::Package& package) {
