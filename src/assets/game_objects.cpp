@@ -318,7 +318,7 @@ bool TryGetGoInPool(GoItem& item) {
     if (!parked) return false;
     const bool isValid = IsValidGo(*parked);
     if (isValid) {
-        parked->life.CountUse();
+        parked->life.TryUpLifeLvel();
         static_cast<Instance&>(item) = *parked;
         item.isCountedAsInstance = std::exchange(parked->isCountedAsInstance, false);
     } else {

@@ -2,6 +2,7 @@
 #include "assets/audio_datas.h"
 #include "assets/fixture.h"
 #include "assets/load_packages.h"
+#include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
@@ -142,6 +143,49 @@ TEST_F(Pools, HostAssetsGoOnlyUnderMemoryPressureAndUseLengthensTheirLife) {
     for (int second = 0; second < 60 && once; ++second) Pass(1, 3);
     EXPECT_FALSE(once);
     EXPECT_TRUE(Texts().IsExistsAsset("texts", "often.txt"));
+}
+
+TEST_F(Pools, APoolsOwnerChoosesItsGroupsAndHowUseRaisesLevels) {
+    constexpr int kCount = 12;
+    for (int index = 0; index < kCount; ++index) game.Write(Format("assets/texts/{0}.txt", index), "x");
+    Boot();
+    Cache("texts");
+    WebGLAssetPools::Setting setting;
+    setting.maxTotalLoadCountInFrame = kCount;
+    setting.inLimitCountGroups[ToUnderlying(LoadPriority::Normal)] = LimitCountGroup::Sync;
+    setting.inLimitCountGroupsOnFullUI[ToUnderlying(LoadPriority::Normal)] = LimitCountGroup::Steal;
+    // Two uses in one frame raise a level, where the defaults would count one and raise none.
+    setting.addExpOnUes = 25;
+    setting.addExpLimitTime = 0;
+    setting.lifeTimes = {10, 1000, 1000, 1000};
+    WebGLAssetPools pools;
+    pools.Initialize(&host::TextAsset::kAssetType, setting);
+    const auto pass = [&] {
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    };
+    const auto name = [](int index) { return Format("{0}.txt", index); };
+
+    for (int index = 0; index < kCount; ++index)
+        pools.TryLoadAsset("texts", name(index), LoadPriority::Normal, false, MemoryTag::Default);
+    WebGLGameEngineEvent::isInFullScreenView = true;
+    pass();
+    EXPECT_EQ(pools.GetAssetCount(), 1);
+    WebGLGameEngineEvent::isInFullScreenView = false;
+    pass();
+    ASSERT_EQ(pools.GetAssetCount(), kCount);
+
+    for (int uses = 1; uses <= 2; ++uses) {
+        for (int use = 0; use < uses; ++use) ASSERT_TRUE(pools.TryGetAsset("texts", name(uses)));
+        for (int use = 0; use < uses; ++use) pools.ReleaseAsset("texts", name(uses));
+    }
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+    Pass(11, 1);
+    for (int scan = 0; scan < 5; ++scan) pass();
+    EXPECT_FALSE(pools.DetectionAsset("texts", name(1)));
+    EXPECT_TRUE(pools.DetectionAsset("texts", name(2)));
+    EXPECT_EQ(pools.GetAssetCount(), 1);
 }
 
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {

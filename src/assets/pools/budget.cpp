@@ -7,10 +7,6 @@
 namespace skiff {
 namespace {
 
-constexpr int kAddExpOnUse = 10;
-constexpr float kAddExpLimitTime = 5;
-constexpr int kLifeLevelUpExps[LifeLevel::kCount - 1] = {50, 100, 200};
-
 struct GroupRow {
     LoadPriority upTo;
     LimitCountGroup normal;
@@ -29,20 +25,42 @@ constexpr GroupRow kGroups[] = {
 
 }  // namespace
 
-int GetLimitCountGroup(LoadPriority priority) {
+LimitCountGroups LimitCountGroupTables::GetDefault(bool isOnFullUI) {
+    LimitCountGroups groups;
+    groups.fill(LimitCountGroup::Sync);
+    int priority = 0;
     for (const GroupRow& row : kGroups) {
-        if (priority <= row.upTo)
-            return ToUnderlying(WebGLGameEngineEvent::isInFullScreenView ? row.onFullUI : row.normal);
+        for (; priority <= ToUnderlying(row.upTo); ++priority)
+            groups[priority] = isOnFullUI ? row.onFullUI : row.normal;
     }
-    return ToUnderlying(LimitCountGroup::Sync);
+    return groups;
 }
 
-void LifeLevel::CountUse() {
+int GetLimitCountGroup(LoadPriority priority, const LimitCountGroupTables& tables) {
+    if (!IsValidPriority(priority)) return ToUnderlying(LimitCountGroup::Sync);
+    const LimitCountGroups& groups =
+        WebGLGameEngineEvent::isInFullScreenView ? tables.inLimitCountGroupsOnFullUI : tables.inLimitCountGroups;
+    // A table filled in by hand may hold anything.
+    const int group = ToUnderlying(groups[ToUnderlying(priority)]);
+    return group >= 0 && group < ToUnderlying(LimitCountGroup::Max) ? group : ToUnderlying(LimitCountGroup::Sync);
+}
+
+int GetLimitCountGroup(LoadPriority priority) {
+    static const LimitCountGroupTables defaults;
+    return GetLimitCountGroup(priority, defaults);
+}
+
+void LifeLevel::TryUpLifeLvel() {
+    static const Setting defaults;
+    TryUpLifeLvel(defaults);
+}
+
+void LifeLevel::TryUpLifeLvel(const Setting& setting) {
     const float now = SRPTime::GetFrameTime();
-    if (now - lastAddExpTime < kAddExpLimitTime) return;
+    if (now - lastAddExpTime < setting.addExpLimitTime) return;
     lastAddExpTime = now;
-    lifeExp += kAddExpOnUse;
-    if (lifeLevel < kCount - 1 && lifeExp >= kLifeLevelUpExps[lifeLevel]) ++lifeLevel;
+    lifeExp += setting.addExpOnUes;
+    if (lifeLevel < kCount - 1 && lifeExp >= setting.lifeLevelUpExps[lifeLevel]) ++lifeLevel;
 }
 
 bool IsLifeSpent(float idleTime, int lifeTime) {

@@ -24,7 +24,21 @@ constexpr bool IsBudgeted(LoadPriority priority) {
     return priority <= LoadPriority::UIRenderSync;
 }
 
-/// The index into `GroupCounts` of the group that a priority is in just now.
+/// The group of each priority.
+using LimitCountGroups = std::array<LimitCountGroup, kLoadPriorityCount>;
+
+/// Which group a priority is in, and so which budget its loads or creations take.
+struct LimitCountGroupTables {
+    LimitCountGroups inLimitCountGroups = GetDefault(false);
+    /// While a full-screen view is open.
+    LimitCountGroups inLimitCountGroupsOnFullUI = GetDefault(true);
+
+    static LimitCountGroups GetDefault(bool isOnFullUI);
+};
+
+/// The index into `GroupCounts` of the group that a priority is in just now. An unknown priority is in `Sync`.
+int GetLimitCountGroup(LoadPriority priority, const LimitCountGroupTables& tables);
+/// By the default tables.
 int GetLimitCountGroup(LoadPriority priority);
 
 template <class Visit>
@@ -48,8 +62,20 @@ struct LifeLevel {
     /// Idle seconds for each level.
     using Times = std::array<int, kCount>;
 
-    /// Uses that follow each other closely count as one.
-    void CountUse();
+    /// How uses turn into levels.
+    struct Setting {
+        int addExpOnUes = 10;
+        /// Seconds. Uses that follow each other closer than this count as one.
+        float addExpLimitTime = 5;
+        /// The experience that raises each level to the next. The last one is never reached, as there is no level
+        /// above it.
+        Times lifeLevelUpExps{50, 100, 200, 350};
+    };
+
+    /// Counts one use.
+    void TryUpLifeLvel(const Setting& setting);
+    /// By the default setting.
+    void TryUpLifeLvel();
 
     int lifeLevel = 0;
     int lifeExp = 0;

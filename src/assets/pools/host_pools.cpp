@@ -109,7 +109,7 @@ void WebGLAssetPools::OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) {
 }
 
 void WebGLAssetPools::OnTaken(AssetItem& item) {
-    item.life.CountUse();
+    item.life.TryUpLifeLvel(setting);
 }
 
 void WebGLAssetPools::OnForgotten(AssetItem& item) {

@@ -24,7 +24,7 @@ public:
         ~IAssetPool() = default;
     };
 
-    struct Setting : CommonSetting {
+    struct Setting : CommonSetting, LifeLevel::Setting {
         /// Chooses the life times by the device's memory.
         Setting();
 

@@ -341,7 +341,7 @@ void AssetPoolBase::UpdateLoadAsset(LoadPriority loadPriority) {
     RLinkedList<AssetItem*>& list = waitLoadLists[loadPriority];
     if (!list.LoopBegin()) return;
     const bool isLimited = isUseBudgetLimit && IsBudgeted(loadPriority);
-    int leftInGroup = common.maxLoadCountInFrames[GetLimitCountGroup(loadPriority)];
+    int leftInGroup = common.maxLoadCountInFrames[GetLimitCountGroup(loadPriority, common)];
 
     while (const auto* node = list.LoopNext()) {
         if (isLimited && (leftInGroup <= 0 || curTotalLoadCount >= common.maxTotalLoadCountInFrame ||

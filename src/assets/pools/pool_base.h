@@ -30,7 +30,7 @@ public:
     /// Remembers which item a request is about, so that polling it looks up no names. It starts empty.
     using Ticket = Handle<AssetItem>;
 
-    struct CommonSetting {
+    struct CommonSetting : LimitCountGroupTables {
         /// Loads that one wait list may start in a pass.
         GroupCounts maxLoadCountInFrames{1, 3, 5, 7, 20};
         int maxTotalLoadCountInFrame = 10;
