@@ -1,5 +1,6 @@
 #include "app/game_engine_event.h"
 #include "assets/fixture.h"
+#include "assets/prefab_pools.h"
 #include "assets/sprites/resource_asset_attach.h"
 #include "assets/sprites/sprite_atlas.h"
 #include "assets/sprites/sprite_pools.h"
@@ -256,6 +257,32 @@ TEST_F(LevelOfDetail, AFailedPackHoldsNothingUpAndBackgroundOnesLoadFourAssetsAF
     }
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("uis/lods/rawimages/maps"));
+}
+
+TEST_F(Sprites, AnUrgentRequestForAHostTemplateStopsWaitingForItsStandIns) {
+    WritePicture("uis/rawimages/hall/hall.png", 64, 64);
+    game.Write("assets/props/crate.object.json", "{}").Write("game.json", R"({"uiLods": {
+        "packs": {"crate": ["uis/rawimages/hall"]}, "templates": {"props/crate.prefab": ["crate"]}}})");
+    Boot();
+    Cache("props");
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_crate"});
+    PrefabPools& prefabs = PrefabPools::Instance();
+    const auto request = [&](LoadPriority priority) {
+        host::GameObject* crate = prefabs.TryGetOrLoadPrefab("props", "crate.prefab", priority, false);
+        if (crate) prefabs.ReleasePrefab("props", "crate.prefab");
+        return crate != nullptr;
+    };
+    EXPECT_FALSE(request(LoadPriority::Normal));
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1; }));
+    StepFrames(5);
+    EXPECT_FALSE(request(LoadPriority::High)) << "it waits for its stand-ins";
+    StepFrames(5);
+    EXPECT_FALSE(request(LoadPriority::Normal));
+
+    request(LoadPriority::LogicSync);
+    StepFrames();
+    EXPECT_TRUE(request(LoadPriority::Normal)) << "the pack is still held";
+    game.GetServer().ReleaseHeld();
 }
 
 TEST(PackingPictures, NamesTheFileAndTheFieldThatIsWrong) {

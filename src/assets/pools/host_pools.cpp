@@ -73,7 +73,12 @@ void WebGLAssetPools::OnQueued(AssetItem& item) {
     item.isLoadPrefabLod = setting.isGameObject && item.loadPriority != LoadPriority::LogicSync && !isResident &&
                            UILods::IsNeedLoadPrefabLod(bundleName, item.assetName);
     waitUnloadAssetList.Add(&item, item.unloadNode);
-    if (item.isLoadPrefabLod) UILods::TryLoadPrefabLod(bundleName, item.assetName, item.loadPriority);
+}
+
+void WebGLAssetPools::OnAccepted(AssetItem& item, LoadPriority loadPriority) {
+    // The first request starts the packs that a template needs. A later one that counts (it fetches the bundle again,
+    // or wants the template within the call) finds none left to start, which marks them done: it waits no longer.
+    if (item.isLoadPrefabLod) UILods::TryLoadPrefabLod(item.GetBundleName(), item.assetName, loadPriority);
 }
 
 AssetPoolBase::LoadProgress WebGLAssetPools::Load(AssetItem& item, RGUIAssetBundle& bundle) {

@@ -49,6 +49,7 @@ public:
 
 private:
     void OnQueued(AssetItem& item) override;
+    void OnAccepted(AssetItem& item, LoadPriority loadPriority) override;
     LoadProgress Load(AssetItem& item, RGUIAssetBundle& bundle) override;
     void OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) override;
     void OnTaken(AssetItem& item) override;

@@ -146,7 +146,9 @@ bool AssetPoolBase::Request(Ticket& ticket, AssetKeyView key, LoadPriority loadP
     }
     Raise(item, loadPriority);
 
-    if (!IsServedAtOnce(loadPriority)) return isNew || needsDownload;
+    const bool isAccepted = isNew || needsDownload || IsServedAtOnce(loadPriority);
+    if (isAccepted) OnAccepted(item, loadPriority);
+    if (!IsServedAtOnce(loadPriority)) return isAccepted;
     UpdateDownload(loadPriority);
     UpdateLoadAsset(loadPriority);
     return true;

@@ -106,6 +106,8 @@ protected:
 
     /// The item has just joined a wait list.
     virtual void OnQueued(AssetItem&) {}
+    /// A request has started something for the item, or wants it within the call.
+    virtual void OnAccepted(AssetItem&, LoadPriority) {}
     /// Sets the item's `asset` and `mem` when it is done; no asset means failure.
     virtual LoadProgress Load(AssetItem& item, RGUIAssetBundle& bundle) = 0;
     virtual void OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) = 0;
