@@ -61,23 +61,40 @@ TEST_F(PostTest, BloomSpreadsABrightSpotByTheVolumesWeight) {
     EXPECT_EQ(glowAt(1), 0);
 }
 
-TEST_F(PostTest, AThrottledMainCameraKeepsItsOwnBloom) {
-    Start(R"({"postProcessing": {"bloomFrameRate": 10}})");
+/// What the UI camera's kind of post-processing allows, beside a main camera whose bloom is throttled.
+struct Throttle {
+    const char* name;
+    const char* uiPostProcessing;
+};
+class ThrottleTest : public Stage, public testing::WithParamInterface<Throttle> {};
+
+TEST_P(ThrottleTest, AThrottledMainCameraKeepsItsOwnBloom) {
+    Start(std::string(R"({"postProcessing": {"bloomFrameRate": 10, "uiPostProcessing": ")") +
+          GetParam().uiPostProcessing + R"("}})");
     AddBox(Paint("Qel/Unlit", {3, 0, 0}), {-2, 0, 0});
     AddUIBox(kWhite, {2, 0, 0}, {1, 1, 1});
     for (host::Camera* blooming : {camera, AddUICamera()})
         AddVolume(*blooming)->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
 
+    // Twelve frames at sixty a second are two periods of the throttle.
+    constexpr int kFrames = 12, kRenders = 2;
     const host::Image first = Shoot();
-    std::set<int64_t> drawsInAFrame;
-    for (int frame = 0; frame < 12; ++frame) {
+    std::vector<int64_t> drawsInAFrame;
+    for (int frame = 0; frame < kFrames; ++frame) {
         const int64_t before = host::Graphics::GetCounters().draws;
         StepFrames();
-        drawsInAFrame.insert(host::Graphics::GetCounters().draws - before);
+        drawsInAFrame.push_back(host::Graphics::GetCounters().draws - before);
         EXPECT_EQ(CountDifferentPixels(host::Graphics::ReadPixels(), first), 0) << frame;
     }
-    EXPECT_EQ(drawsInAFrame.size(), 2u) << "some frames render the main camera's pyramid and some do not";
+    const int64_t most = std::ranges::max(drawsInAFrame);
+    EXPECT_LT(std::ranges::min(drawsInAFrame), most);
+    EXPECT_EQ(std::ranges::count(drawsInAFrame, most), kRenders) << "frames that render the main camera's pyramid";
 }
+
+// A UI camera that may not bloom must not restart the main camera's wait.
+INSTANTIATE_TEST_SUITE_P(Throttles, ThrottleTest,
+                         testing::Values(Throttle{"UICameraBlooms", "Bloom"}, Throttle{"UICameraMayNotBloom", "FXAA"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(PostTest, APaintedTableGradesThePictureByItsContribution) {
     Start();
