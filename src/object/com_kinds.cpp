@@ -143,7 +143,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIRotateThis, RGUIRotateThisComDataPool>(),
     Kind<RGUISelfRotate, RGUISelfRotateComDataPool>(),
     Kind<RGUIRotateFloatTween>(),
-    Kind<RGUIUIBlock>(),
+    Kind<RGUIUIBlock, RGUIUIBlockComDataPool>(),
 
     // Texts
     Kind<RGUIText, RGUITextComDataPool>(),

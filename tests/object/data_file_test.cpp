@@ -120,6 +120,39 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
 }
 
+TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
+    // The records of these kinds hold nothing: the pass-through's not even a length, the blocker's only its length.
+    struct Case {
+        ComType kind;
+        int count;
+        Bytes records;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {ComType::PassPointerClickEvent, 3, {}, nullptr},
+        {ComType::PassPointerClickEvent, 3, Bytes(4),
+         "[RGUIPassPointerClickEventComDataPool] ReadBuffer，反序列化失败!"},
+        {ComType::UIBlock, 2, Bytes(8), nullptr},
+        {ComType::UIBlock, 1, Bytes(8), "[RGUIUIBlockComDataPool] ReadBuffer，反序列化失败!"},
+    };
+    const Section section = Find(SerializeID::ComDataPool);
+    for (const Case& test : cases) {
+        MemStream stream(good);
+        stream.position = section.offset;
+        pack::ByteWriter more;
+        more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(test.kind)).Int(test.count).Blob(test.records);
+        more.Raw(stream.ReadSpan(section.size - 4));
+        log.Clear();
+        const Ref<RGUIData> file = Read(With(SerializeID::ComDataPool, more.View()));
+        ASSERT_TRUE(file) << EnumName(test.kind);
+        if (test.complaint) {
+            EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr(test.complaint))) << EnumName(test.kind);
+        } else {
+            EXPECT_THAT(log.GetLines(), testing::IsEmpty()) << EnumName(test.kind);
+        }
+    }
+}
+
 TEST_F(DataFile, ValuePoolsComeBackAsTheyWerePacked) {
     pack::UiValuePools pools;
     const int name = pools.StringId("背包");

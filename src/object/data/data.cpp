@@ -1,5 +1,6 @@
 #include "object/data/data.h"
 
+#include "core/logs.h"
 #include "host/base/log.h"
 #include "object/com_kinds.h"
 #include "object/core.h"
@@ -292,7 +293,17 @@ private:
 void RGUIComDataPools::ReadBuffer(const RGUIData& file, ComType comType, int count, MemStream& stream, int offset,
                                   int size) {
     const ComKind* kind = ComKinds::Find(comType);
-    if (!kind || !kind->createDataPool) return;
+    if (!kind) return;
+    if (!kind->createDataPool) {
+        // Records of such a kind hold no bytes at all, so any in its section mean the file is not what it claims.
+        if (size != 0) {
+            const std::string name = Format("RGUI{0}ComDataPool", EnumName(comType));
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", name, offset, size, count), name);
+        }
+        return;
+    }
     std::unique_ptr<IRGUIComDataPool>& pool = pools[ToUnderlying(comType)];
     pool = kind->createDataPool();
     pool->ReadBuffer(file, count, stream, offset, size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "object/data/data_pool.h"
 #include "ui/canvas/graphic.h"
 
 namespace skiff {
@@ -9,10 +10,17 @@ class RGUIUIBlock final : public RGUIGraphic {
 public:
     static constexpr ComType kComType = ComType::UIBlock;
 
+    /// Empty: each record is only its length.
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUIUIBlockComDataPool";
+        void Read(RecordReader&) {}
+    };
+
     void OnAwakeInNodeTree() override {
         RGUIGraphic::OnAwakeInNodeTree();
         raycastTarget = true;
     }
 };
+using RGUIUIBlockComDataPool = ComDataPool<RGUIUIBlock::Item>;
 
 }  // namespace skiff
