@@ -16,6 +16,7 @@
 #include "platform/bridge.h"
 #include "render/batch/core.h"
 #include "render/batch/engine.h"
+#include "render/objects/components/volume.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/pipeline/util.h"
 #include "support/game/game.h"
@@ -151,6 +152,18 @@ TEST_F(LuaCallTable, ObjectOperationsWorkOnTheNodeTree) {
               "");
     EXPECT_FALSE(logicRoot->HasFlag(RGUINodeFlag::OffUILogic));
     EXPECT_NE(logicRoot->logicRootNode, logicRoot);
+}
+
+TEST_F(LuaCallTable, BloomFollowsTheUICameraVolumeOnceThereIsOne) {
+    ASSERT_EQ(game.Run("LuaCall.SetUseUIBloom(true)"), "");
+    ASSERT_EQ(RGUIVolume::FindOnUICamera(false), nullptr);
+
+    const RGUIVolume* volume = RGUIVolume::FindOnUICamera(true);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_EQ(game.Run("LuaCall.SetUseUIBloom(false)"), "");
+    EXPECT_FALSE(volume->isEnabled);
+    ASSERT_EQ(game.Run("LuaCall.SetUseUIBloom(true)"), "");
+    EXPECT_TRUE(volume->isEnabled);
 }
 
 }  // namespace
