@@ -91,6 +91,31 @@ TEST(Layout, AFlowBreaksRowsAndKeepsTheLastRowsOffset) {
             "0,155 100x20 | 110,135 100x40 | 0,180 100x20 | 110,180 100x20 | 220,180 100x20"}});
 }
 
+TEST(Layout, AWidthFittedFlowWrapsAtItsWorkingWidthAndReportsItsWidestRow) {
+    struct FittedCase {
+        const char* flow;
+        float width;
+        const char* boxes;
+    };
+    // The widest row counts the spacing after each of its children but the very last one.
+    const std::vector<FittedCase> cases{{R"("workingRowWidth": 200, "minRowWidth": 250)", 250,
+                                         "0,0 100x20 | 0,25 100x40 | 0,70 100x20 | 0,95 100x20 | 0,120 100x20"},
+                                        {R"("workingRowWidth": 320, "minRowWidth": 0)", 330,
+                                         "0,0 100x20 | 110,0 100x40 | 220,0 100x20 | 0,45 100x20 | 110,45 100x20"}};
+    Ui ui;
+    for (int index = 0; const FittedCase& each : cases) {
+        ui.Define(Format("fitted{0}", index++),
+                  R"({"RectTransform": {"sizeDelta": [900, 200]}, "FlowLayoutGroup2": {"spacing": [10, 5], )" +
+                      std::string(each.flow) + R"(}, "ContentSizeFitter": {"horizontalFit": "MinSize"}, )" +
+                      Children(kFive) + "}");
+    }
+    for (int index = 0; const FittedCase& each : cases) {
+        const RGUINode* flow = ui.ShowDefined(Format("fitted{0}", index++));
+        EXPECT_EQ(flow->rectTransform->GetRect().width, each.width) << each.flow;
+        EXPECT_EQ(Boxes(*flow), each.boxes) << each.flow;
+    }
+}
+
 TEST(Layout, ACircleSpreadsItsChildren) {
     const std::string sector = R"("mode": "Sector", "sectorAngle": 180, "radius": )";
     Check("CircleLayoutGroup", kThree,
