@@ -217,11 +217,25 @@ TEST_P(DropdownTemplate, ABadOneIsReportedAtEachClickAndNeverOpens) {
     ExpectClosed();
 }
 
-INSTANTIATE_TEST_SUITE_P(, DropdownTemplate,
-                         testing::Values(BadTemplate{R"("value": 0)", R"({"name": "Template", "Toggle": {}})",
-                                                     "must have a child GameObject"},
-                                         BadTemplate{R"("itemText": "Caption")", kTemplate,
-                                                     "The Item Text must be on the item"}));
+INSTANTIATE_TEST_SUITE_P(
+    , DropdownTemplate,
+    testing::Values(BadTemplate{R"("value": 0)", R"({"name": "Template", "Toggle": {}})",
+                                "must have a child GameObject"},
+                    BadTemplate{R"("itemText": "Caption")", kTemplate, "The Item Text must be on the item"},
+                    BadTemplate{R"("itemImage": "Template")", kTemplate, "The Item Image must be on the item"},
+                    BadTemplate{R"("value": 0)", R"({"name": "Template", "RectTransform": {},
+                                                         "children": [{"name": "Plain", "Transform": {}, "children": [
+                                                             {"name": "Item", "Toggle": {}, "RectTransform": {}}]}]})",
+                                "must have a RectTransform on its parent"}));
+
+TEST_F(Dropdown, ATemplateThatAScriptDestroyedIsReportedAsMissing) {
+    Show(90);
+    RGUIGameObjects::Destroy(ui.Find("Drop/Template")->GetGameObject());
+    StepFrames();
+    Click(ui.PointOf("Drop"));
+    EXPECT_EQ(ui.log.Count("The dropdown template is not assigned."), 1);
+    ExpectClosed();
+}
 
 }  // namespace
 }  // namespace skiff
