@@ -86,7 +86,8 @@ void BindScroller(lua::State& state) {
         .Property<&GetSetting<&Item::spacing>, &SetSetting<&Item::spacing>>("spacing")
         .Property<&GetSetting<&Item::pivot>, &SetSetting<&Item::pivot>>("pivot")
         .Property<&GetSetting<&Item::snapTweenType>>("snapTweenType")
-        .Property<&GetSetting<&Item::loop>>("Loop")
+        // The scroller rebuilds its cells at its next update when a script switches looping.
+        .Property<&GetSetting<&Item::loop>, &SetSetting<&Item::loop>>("Loop")
         .Property(
             "padding", [](Scroller& self) { return self.padding; },
             [](Scroller& self, std::shared_ptr<RectOffset> value) {

@@ -119,8 +119,19 @@ TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
     EXPECT_EQ(allocations, 0);
 }
 
-TEST_F(Scroller, ALoopingListHasNoEnds) {
-    Show(R"("loop": true)", 5);
+/// Whether the list loops from its record, or from a script that switches it on after the first load.
+class LoopingScroller : public Scroller, public testing::WithParamInterface<bool> {};
+
+TEST_P(LoopingScroller, HasNoEnds) {
+    if (GetParam()) {
+        Show(R"("loop": true)", 5);
+    } else {
+        Show("", 5);
+        EXPECT_EQ(ui.Eval("tostring(list.Loop)"), "false");
+        Run("list.Loop = true");
+        StepFrames();
+    }
+    EXPECT_EQ(ui.Eval("tostring(list.Loop)"), "true");
     for (const float speed : {-3000.0f, 3000.0f}) {
         int turns = 0, first = GetShown().front();
         for (int frame = 0; frame < 100; ++frame) {
@@ -136,6 +147,8 @@ TEST_F(Scroller, ALoopingListHasNoEnds) {
         EXPECT_GT(turns, 40);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, LoopingScroller, testing::Bool());
 
 TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
     Show(R"("snapping": true, "snapWatchOffset": 0.1)", 50);
