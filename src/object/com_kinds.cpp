@@ -90,7 +90,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUINodePrefabList>(),
 
     // Meshes, materials, lights and cameras
-    Kind<RGUIMeshFilter>().Wrapping<host::MeshFilter>(),
+    Kind<RGUIMeshFilter, RGUIMeshFilterComDataPool>().Wrapping<host::MeshFilter>(),
     Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
     Kind<RGUILight, RGUILightComDataPool>().Wrapping<host::Light>(),

@@ -121,7 +121,8 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
 }
 
 TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
-    // The records of these kinds hold nothing: the pass-through's not even a length, the blocker's only its length.
+    // The records of these kinds hold nothing: the pass-through's not even a length, the blocker's and the mesh
+    // filter's only their length.
     struct Case {
         ComType kind;
         int count;
@@ -134,6 +135,8 @@ TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
          "[RGUIPassPointerClickEventComDataPool] ReadBuffer，反序列化失败!"},
         {ComType::UIBlock, 2, Bytes(8), nullptr},
         {ComType::UIBlock, 1, Bytes(8), "[RGUIUIBlockComDataPool] ReadBuffer，反序列化失败!"},
+        {ComType::MeshFilter, 2, Bytes(8), nullptr},
+        {ComType::MeshFilter, 1, Bytes(8), "[RGUIMeshFilterComDataPool] ReadBuffer，反序列化失败!"},
     };
     const Section section = Find(SerializeID::ComDataPool);
     for (const Case& test : cases) {

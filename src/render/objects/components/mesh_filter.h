@@ -1,6 +1,6 @@
 #pragma once
 
-#include "object/com.h"
+#include "object/data/data_pool.h"
 
 namespace skiff {
 
@@ -10,8 +10,15 @@ class MeshFilter;
 class RGUIRenderer;
 class RMesh;
 
+/// A mesh filter's record holds nothing but its length, so a record with fields is reported as damage.
+struct MeshFilterItem {
+    static constexpr std::string_view kPoolName = "RGUIMeshFilterComDataPool";
+    void Read(RecordReader& /*in*/) {}
+};
+using RGUIMeshFilterComDataPool = ComDataPool<MeshFilterItem>;
+
 /// The mesh that its node's renderer draws. The mesh lies in that renderer's batch data, so without a renderer there is
-/// none. Its record has no fields.
+/// none.
 class RGUIMeshFilter final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::MeshFilter;
