@@ -165,8 +165,10 @@ void RTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps, b
         return;
     }
 
+    host::Texture2D* texture2D = GetTexture2D();
+    if (!texture2D) return;
     const bool keepsCpuCopy = !makeNoLongerReadable || isUseGroup;
-    GetTexture2D()->Upload(data, updateMipmaps, !keepsCpuCopy);
+    texture2D->Upload(data, updateMipmaps, !keepsCpuCopy);
     CountUpload(size, keepsCpuCopy, tag);
     if (!isUseGroup || textureGroup) return;
 
@@ -187,8 +189,11 @@ void RTexture2D::HandOverToGroup(RBatchTextureGroup* group, int index) {
 void RTexture2D::Reinitialize(int width, int height, bool isRecalcMem) {
     if (rglTexture) {
         static_cast<RGLTexture2D&>(*rglTexture).Reinitialize(width, height);
+    } else if (host::Texture2D* texture2D = GetTexture2D()) {
+        texture2D->Reinitialize(width, height);
     } else {
-        GetTexture2D()->Reinitialize(width, height);
+        // Destroyed: there is nothing left to resize or to count.
+        return;
     }
     if (isRecalcMem) CountUpload(CalcSize(*this), IsReadable(), memoryTag);
 }

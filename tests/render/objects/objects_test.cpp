@@ -89,6 +89,13 @@ TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
     hostTexture->Destroy();
     EXPECT_FALSE(wrapper);
     EXPECT_EQ(RMemoryTracker::GetCounter(GroupType::Texture), 0);
+
+    // Uploads and resizes that come late find nothing to fill or to count.
+    const std::array<uint8_t, 16> texels{};
+    wrapper.GetEvenIfDestroyed()->LoadRawTextureDataAndApply(texels, false, false, MemoryTag::Default);
+    wrapper.GetEvenIfDestroyed()->Reinitialize(4, 4, true);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
 }
 
 TEST_F(RenderObjects, AGroupedTextureLeavesItsGroupTallyOnce) {
