@@ -98,6 +98,23 @@ TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
     EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
 }
 
+TEST_F(RenderObjects, TheDebugReportListsEveryTagAndTotalsTheBytesBeforeRounding) {
+    using DebugTag = RMemoryTracker::DebugGraphicMemTag;
+    RMemoryTracker::IncDebugGraphicMem(DebugTag::BakeMesh, 1500);
+    for (int i = 0; i < 2; ++i) RMemoryTracker::IncDebugGraphicMem(DebugTag::ParticleSystemMesh, 1000);
+    RMemoryTracker::IncDebugGraphicMem(DebugTag::BoneTex, 300);
+    RMemoryTracker::DecDebugGraphicMem(DebugTag::BoneTex, 300);
+
+    const LogCapture log;
+    RMemoryTracker::DebugGraphicMemInfo();
+    const std::vector<std::string>& lines = log.GetLines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_THAT(lines[3], testing::EndsWith("[WebGLMemory] [BakeMesh], count=1, size=1kb"));
+    EXPECT_THAT(lines[5], testing::EndsWith("[WebGLMemory] [ParticleSystemMesh], count=2, size=1kb"));
+    EXPECT_THAT(lines[10], testing::EndsWith("[WebGLMemory] [BoneTex], count=0, size=0kb"));
+    EXPECT_THAT(lines[11], testing::EndsWith("[WebGLMemory] 总显存：3kb/0kb"));
+}
+
 TEST_F(RenderObjects, AGroupedTextureLeavesItsGroupTallyOnce) {
     const Ref<RTexture2D> texture = MakeTexture(8, true);
     texture->HandOverToGroup(nullptr, 3);
