@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "assets/prefab_pools.h"
 #include "core/mem_stream.h"
@@ -10,6 +11,7 @@
 #include "e2e/varied_content.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
+#include "host/loop/time.h"
 #include "loading/asset_bundle.h"
 #include "loading/bundle_cache.h"
 #include "loading/container.h"
@@ -18,6 +20,9 @@
 #include "render/pipeline/post/volume_components.h"
 #include "support/allocations.h"
 #include "support/game/game.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff::test {
 namespace {
@@ -27,6 +32,10 @@ constexpr int64_t kLargestAllocation = MemoryStreamUtility::kDecompressSizeLimit
 /// Some requests go on retrying for as long as their file is damaged.
 constexpr int kMaxLoadFrames = 120;
 constexpr int kShownFrames = 10;
+/// The distance fields are asked for this long after the game scene is entered.
+constexpr float kSdfDelaySeconds = 6.5f;
+/// The rare characters' fields are fetched only for a player above level 10.
+constexpr int kRareFontLevel = 11;
 
 class Vandal {
 public:
@@ -98,6 +107,8 @@ struct Target {
     void (*damage)(Vandal&, Bytes&) = DamageAnywhere;
 };
 
+const std::string kSdfSection = Format("section/{0}", ToUnderlying(pack::Section::SdfFont));
+
 const Target kTargets[] = {
     {"Tables", {"section/"}, 10},
     {"SettingsAndLanguages", {"native/misc/", "file/langpackages/"}, 2},
@@ -110,6 +121,9 @@ const Target kTargets[] = {
     {"ContainerPayloads", {"file/lzmas/"}, 1, DamagePayload},
     {"Envelopes", {"file/lzmas/", "file/host/", "file/meshes/1", "file/rguis/rgui_views_1"}},
     {"BuiltinResources", {"resource/"}, 4},
+    {"EmojiAndDistanceFields",
+     {"native/misc/bundle/emoji.txt", "native/uis/emoji_atlas/", "native/uis/sdffont/", kSdfSection},
+     2},
 };
 
 void PrintTo(const Target& target, std::ostream* out) {
@@ -140,12 +154,38 @@ protected:
             if (host::Http::GetRunningCount() == 0) ++frames;
             return game.Eval("pending") == "0" || frames > maxFrames;
         }));
+        LoadDistanceFields(maxFrames);
         for (int frame = 0; frame < kShownFrames; ++frame) {
             EXPECT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
             StepFrames();
         }
         LoadWhatScriptsCannot();
-        return game.Eval("table.concat(failed, ' ')");
+        std::string missing = game.Eval("table.concat(failed, ' ')");
+        const auto expect = [&](bool isThere, std::string_view name) {
+            if (!isThere) missing += Format("{0}{1}", missing.empty() ? "" : " ", name);
+        };
+        expect(RGUIEmojiTexts::HasTexture(), "emoji");
+        expect(RGUISdfFont::IsSdfFontValid(), "distance fields");
+        expect(RGUISdfFont::currentSdfRareFont && RGUISdfFont::currentSdfRareFont->IsValid(), "rare distance fields");
+        return missing;
+    }
+
+    /// As a player who enters the game scene at a high level: the common fields come after a delay, and the rare ones
+    /// once a text needs them.
+    void LoadDistanceFields(int maxFrames) {
+        const int level = std::exchange(WebGLGameEngineEvent::roleLevel, kRareFontLevel);
+        RGUIFonts::OnEnterGameScene();
+        // In the longest frames that the clock allows, which is quicker than frames of the usual length.
+        for (double passed = 0; passed < kSdfDelaySeconds; passed += host::Time::kMaximumDeltaTime) {
+            host::Clock::Advance(host::Time::kMaximumDeltaTime - kFrameSeconds);
+            StepFrames();
+        }
+        int frames = 0;
+        EXPECT_TRUE(game.Await([&] {
+            if (host::Http::GetRunningCount() == 0) ++frames;
+            return !RGUIFonts::IsLoading() || frames > maxFrames;
+        }));
+        WebGLGameEngineEvent::roleLevel = level;
     }
 
     void TearDown() override {

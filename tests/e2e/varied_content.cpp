@@ -23,7 +23,8 @@ constexpr std::string_view kSettings = R"({
     "packages": {"gamebase": ["uis/9_atlas", "meshes/9"]},
     "audio": {"mixers": {"Effects": 0.5}, "clips": {"audio/click.ogg": {"length": 0.2, "mixer": "Effects"}}},
     "uiLods": {"packs": {"bag": ["uis/10_atlas"]}, "templates": {"views/10/view.prefab": ["bag"]}, "background": ["bag"]},
-    "settings": {"isUseRBatch": true, "isUseRBatchDraw": true},
+    "sdfFont": {"characters": "背包", "rareCharacters": "龘"},
+    "settings": {"isUseRBatch": true, "isUseRBatchDraw": true, "isUseSdfText": true},
     "lua": {"compress": true, "rename": {"GetBuildVersoin": "a"}}})";
 
 constexpr std::string_view kEntryScript = R"(
@@ -90,6 +91,8 @@ const std::map<ComType, std::string_view> kNodes = {
         {"Image": {"sprite": "uis/$_atlas/b.png", "type": "Filled", "fillAmount": 0.6}}])"},
     {ComType::CircleImage, R"("CircleImage": {"sprite": "uis/$_atlas/a.png"})"},
     {ComType::Text, R"("Text": {"text": "背包"})"},
+    {ComType::EmojiText,
+     R"("EmojiText": {"text": "[still]背包[long]<button><1><line>龘</line></button><flash>[wave]</flash>"})"},
     {ComType::GridLayoutGroup, R"("GridLayoutGroup": {"constraint": "FixedColumnCount"}, "children": [@])"},
     {ComType::DirectionLayoutGroup, R"("DirectionLayoutGroup": {}, "ContentSizeFitter": {}, "children": [@])"},
     {ComType::FlowLayoutGroup2, R"("FlowLayoutGroup2": {"rowPadding": [1, 2]}, "children": [@])"},
@@ -137,6 +140,10 @@ void WriteVariedContent(Content& content) {
         write("lua/game/script$.lua", "return '" + std::string(100, 'x') + "'");
     }
     content.Write("art/glass.png", AsText(picture)).Write("builtin/icon.png", AsText(picture));
+    // A still emoji, a long one, and one of two frames.
+    content.Write("emoji/still.png", AsText(picture)).Write("emoji/long.png", AsText(picture));
+    content.Write("emoji/long.png.json", R"({"kind": "Long", "cells": 2})");
+    content.Write("emoji/wave.png", AsText(host::EncodePng(host::Image(8, 4))));
     content.Write("art/glass.shader", R"(
         @shader Glass
         @property _MainTex texture white
