@@ -321,6 +321,92 @@ TEST_F(Sample, SaysSoWhenTheGameServerDoesNotAnswer) {
     EXPECT_TRUE(game.Await([] { return TextsIn("Login/Card/Complaint").at(0) == "无法连接游戏服务器"; }));
 }
 
+TEST_F(Sample, ChatSendsOnEnterKeepsTheFieldAndFollowsItsNewestLine) {
+    constexpr int kLineCount = 32;
+    constexpr int kMostLinesKept = 30;
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    Press("Chat/Panel/Input");
+    StepFrames();
+    for (int line = 1; line <= kLineCount; ++line) {
+        Type(Format("line {0}", line));
+        PressKey(host::KeyCode::Return);
+        const std::string sent = Format("tcp 3 line {0}", line);
+        ASSERT_TRUE(game.Await([&] { return std::ranges::count(GetReceived(), sent) == 1; }))
+            << testing::PrintToString(GetReceived());
+    }
+    ASSERT_TRUE(game.Await(
+        [] { return LabelsIn("Chat/Panel/Log", ComType::EmojiText).back()->GetText().ends_with("line 32"); }));
+    Settle();
+    StepFrames(5);
+    game.Screenshot("sample_chat_long");
+
+    const std::vector<RGUIText*> lines = LabelsIn("Chat/Panel/Log", ComType::EmojiText);
+    EXPECT_EQ(lines.size(), kMostLinesKept);
+    EXPECT_THAT(lines.front()->GetText(), testing::EndsWith("line 3"));
+    EXPECT_THAT(TextsIn("Chat/Panel/Input/Text"), ElementsAre(""));
+    const RGUINode& log = Find("Chat/Panel/Log");
+    const Vector2 logBottom = PointOf(log, {0, 0}), logTop = PointOf(log, {1, 1});
+    EXPECT_GE(PointOf(*lines.back()->node, {0, 0}).y, logBottom.y - 1) << "the newest line shows in full";
+    EXPECT_LE(PointOf(*lines.back()->node, {0, 0}).y, logBottom.y + 40);
+    EXPECT_GT(PointOf(*lines.front()->node, {0, 0}).y, logTop.y) << "the oldest lines have gone up out of sight";
+    // The mask clips them at the log's top, below the title.
+    EXPECT_EQ(CountIn(Find("Chat/Panel/Title"), Color32(0xf4, 0xef, 0xe2)), 0);
+}
+
+TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {
+    std::optional<GameServer> harbour(std::in_place);
+    const int port = harbour->GetPort();
+    game.Pack();
+    game.GetServer().PatchQueryReply(Format(R"({{"param_list": {{"game_port": {0}}}}})", port));
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+
+    harbour.reset();
+    ASSERT_TRUE(game.Await([] { return TryFind("Login") && !TryFind("Lobby") && !TryFind("Chat"); }));
+    Settle();
+    game.Screenshot("sample_connection_lost");
+    EXPECT_THAT(TextsIn("Login/Card/Complaint"), ElementsAre("与港口的连接已断开，请重新启航"));
+    EXPECT_THAT(TextsIn("Login/Card/Name"), Contains("Ada"));
+
+    harbour.emplace(port);
+    SetSail();
+    EXPECT_THAT(TextsIn("Lobby/Player"), ElementsAre("Ada", "1 人在线 · TCP"));
+    EXPECT_FALSE(TryFind("Login"));
+}
+
+TEST_F(Sample, APanelThatFailsToDownloadSaysSoAndTriesAgain) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    game.GetServer().AddFault({.match = "view_bag"});
+    Press("Lobby/Tabs/Bag");
+    ASSERT_TRUE(game.Await([] { return TryFind("Lobby/Notice"); }));
+    Settle();
+    game.Screenshot("sample_download_failed");
+    EXPECT_FALSE(TryFind("News"));
+    EXPECT_THAT(TextsIn("Lobby/Notice"), ElementsAre("下载失败", HasSubstr("背包没有下载下来"), "重试"));
+    EXPECT_GT(CountIn(Find("Lobby/Notice/Retry"), kGold), 1000);
+
+    game.GetServer().ClearFaults();
+    Press("Lobby/Notice/Retry");
+    AwaitView("Bag");
+    EXPECT_FALSE(TryFind("Lobby/Notice"));
+    EXPECT_THAT(TextsIn("Bag/Panel/List"), Contains(testing::EndsWith("#1")));
+
+    // Another tab takes the notice away too.
+    game.GetServer().AddFault({.match = "view_settings"});
+    Press("Lobby/Tabs/Settings");
+    ASSERT_TRUE(game.Await([] { return TryFind("Lobby/Notice"); }));
+    OpenPanel("News");
+    EXPECT_FALSE(TryFind("Lobby/Notice"));
+}
+
 class SmallSample : public Sample {
 protected:
     SmallSample() : Sample({64, 36}) {}

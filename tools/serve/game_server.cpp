@@ -14,8 +14,8 @@ std::string MakeBody(GameServer::MessageId id, std::string_view text) {
 
 }  // namespace
 
-GameServer::GameServer()
-    : listener(0, [this](Connection& connection) {
+GameServer::GameServer(int port)
+    : listener(port, [this](Connection& connection) {
           Player player(connection);
           Serve(player);
           const std::lock_guard lock(mutex);

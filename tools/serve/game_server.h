@@ -28,7 +28,8 @@ public:
         bool isOverWebSocket;
     };
 
-    GameServer();
+    /// Port 0 picks a free one. Destruction closes every connection, as a stopped server would.
+    explicit GameServer(int port = 0);
 
     int GetPort() const { return listener.GetPort(); }
     /// The latest messages from the clients, oldest first.

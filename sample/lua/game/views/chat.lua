@@ -34,7 +34,10 @@ function Chat:OnOpen()
     self.input = self:Get("input", UI.InputField)
     self.input.onEndEdit:AddListener(function()
         local Input, KeyCode = OrvelEngine.Input, OrvelEngine.KeyCode
-        if Input.GetKeyDown(KeyCode.Return) or Input.GetKeyDown(KeyCode.KeypadEnter) then self:Send() end
+        if not (Input.GetKeyDown(KeyCode.Return) or Input.GetKeyDown(KeyCode.KeypadEnter)) then return end
+        self:Send()
+        -- Enter ends the edit, but a chat goes on with the next line.
+        Scheduler.Delay(function() self:Refocus() end)
     end)
     self:OnClick("send", function() self:Send() end)
     for _, name in ipairs(EMOJI) do
@@ -54,6 +57,13 @@ end
 function Chat:Send()
     if self.input.text:find("%S") then Server.Say(self.input.text) end
     self.input.text = ""
+end
+
+function Chat:Refocus()
+    if not self.root then return end
+    local EventSystem = OrvelEngine.EventSystems.EventSystem
+    EventSystem.selected = nil
+    EventSystem.selected = self.input.gameObject
 end
 
 function Chat:NewLine()

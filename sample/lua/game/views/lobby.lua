@@ -2,6 +2,7 @@
 local Chat = require "views/chat"
 local Harbour = require "harbour"
 local Language = require "lib/language"
+local Layout = require "lib/layout"
 local Server = require "lib/server"
 local View = require "lib/view"
 local UI = OrvelEngine.UI
@@ -10,7 +11,16 @@ local Lobby = View.Define("uis/view/lobby", "lobby.prefab")
 
 -- Each has a tab of its name.
 local PANELS = {news = require "views/news", bag = require "views/bag", settings = require "views/settings"}
+local PANEL_NAMES = {
+    news = Language.Pick("公告", "news"),
+    bag = Language.Pick("背包", "bag"),
+    settings = Language.Pick("设置", "settings"),
+}
 local STICK_RADIUS = 90
+
+-- In units of the templates. On a portrait screen the tabs go below the player's card, and the panels below the tabs.
+local PANEL_WIDTH, TABS_HEIGHT, CHAT_HEIGHT, STICK_SIDE = 728, 96, 480, 260
+local TABS_TOP = 208
 
 function Lobby.Enter(done)
     Harbour:Open(function(isOpen)
@@ -34,13 +44,25 @@ function Lobby:OnOpen()
 
     for name, panel in pairs(PANELS) do
         self:Get(name, UI.Toggle):AddValueChangedListener(function(isOn)
-            if isOn then panel:Open() else panel:Close() end
+            if isOn then return self:OpenPanel(name) end
+            panel:Close()
+            if self.failedPanel == name then self:ShowFailure(nil) end
+            self:ShowChat()
         end)
     end
-    self:ShowPanel("news")
+    self:OnClick("retry", function() self:OpenPanel(self.failedPanel) end)
 
     function Chat.onLink(name) self:ShowPanel(name) end
-    Chat:Open()
+    Chat:Open(function(isOpen)
+        if isOpen then self:Arrange() end
+    end)
+    self:Arrange()
+    -- A portrait screen has no room for a panel beside the chat, so it starts with the harbour.
+    if not self.isPortrait then self:ShowPanel("news") end
+end
+
+function Lobby:OnUpdate()
+    if Layout.IsPortrait() ~= self.isPortrait then self:Arrange() end
 end
 
 function Lobby:OnClose()
@@ -50,6 +72,77 @@ end
 
 function Lobby:ShowPanel(name)
     self:Get(name, UI.Toggle).isOn = true
+end
+
+-- A panel's scripts are here already, but its template and pictures are downloaded when it is first opened.
+function Lobby:OpenPanel(name)
+    self:ShowFailure(nil)
+    local panel = PANELS[name]
+    panel:Open(function(isOpen)
+        if isOpen then self:ArrangePanel(panel.root) else self:ShowFailure(name) end
+    end)
+    self:ShowChat()
+end
+
+-- In the place of the panel that did not download, until it is tried again or another is chosen.
+function Lobby:ShowFailure(name)
+    self.failedPanel = name
+    self.objects.notice:SetActive(name ~= nil)
+    if not name then return end
+    self:Get("noticeText", UI.Text).text = Language.Pick("%s没有下载下来。请检查网络，然后重试。",
+        "The %s did not download. Check the connection, then try again."):format(PANEL_NAMES[name])
+end
+
+-- The panels, the tabs and the chat are as wide as each other on a portrait screen.
+local function GetPortraitScale()
+    local width = Layout.GetCanvasSize()
+    return math.min(1, (width - 2 * Layout.MARGIN) / PANEL_WIDTH)
+end
+
+function Lobby:Arrange()
+    self.isPortrait = Layout.IsPortrait()
+    local scale = GetPortraitScale()
+    local tabs, stick = self.root.transform:Find("Tabs"), self.objects.stick.transform
+    if self.isPortrait then
+        local width = Layout.GetCanvasSize()
+        Layout.PlaceAt(tabs, Layout.MARGIN, TABS_TOP, scale)
+        Layout.PlaceAt(stick, (width - STICK_SIDE) / 2, Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP, 1, true)
+    else
+        Layout.Restore(tabs)
+        Layout.Restore(stick)
+    end
+    self:ArrangePanel(self.root, "Notice")
+    for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end
+    if Chat.root then
+        local chat = Chat.root.transform:Find("Panel")
+        if self.isPortrait then
+            Layout.PlaceAt(chat, Layout.MARGIN, Layout.MARGIN, scale, true)
+        else
+            Layout.Restore(chat)
+        end
+    end
+    self:ShowChat()
+end
+
+-- Below the tabs, down to the bottom margin at most.
+function Lobby:ArrangePanel(root, name)
+    if not root then return end
+    local panel = root.transform:Find(name or "Panel")
+    if not self.isPortrait then return Layout.Restore(panel) end
+    local scale = GetPortraitScale()
+    local top = TABS_TOP + TABS_HEIGHT * scale + Layout.GAP
+    local _, height = Layout.GetCanvasSize()
+    Layout.PlaceAt(panel, Layout.MARGIN, top, scale, false, height - top - Layout.MARGIN)
+end
+
+-- On a portrait screen a panel covers the chat and the joystick, which show again when its tab is switched off.
+function Lobby:ShowChat()
+    local isCovered = false
+    if self.isPortrait then
+        for name in pairs(PANELS) do isCovered = isCovered or self:Get(name, UI.Toggle).isOn end
+    end
+    self.objects.stick:SetActive(not isCovered)
+    if Chat.root then Chat.root:SetActive(not isCovered) end
 end
 
 return Lobby

@@ -19,4 +19,6 @@ return {
     ["场景分辨率"] = "Scene resolution",
     ["语言"] = "Language",
     ["重新启动"] = "Restart",
+    ["下载失败"] = "Download failed",
+    ["重试"] = "Try again",
 }

@@ -4,10 +4,12 @@ local cjson = require "cjson"
 local LOGIN, WELCOME, SAY, CHAT = 1, 2, 3, 4
 local HEADER = "<HH"
 
--- Its hooks are `onWelcome()`, `onChat(speaker, line)` and `onLost()`.
+-- Its hooks are `onWelcome()`, `onChat(speaker, line)` and `onLost(wasWelcomed)`.
 local Server = {}
 
 local client
+-- The launch reply names the game server. The client gives it out once, so it is read as this module loads.
+local address = cjson.decode(GameRoot.GetQueryContent()).param_list
 
 local function Send(id, text)
     if client then client:SendMsg(struct.pack(HEADER, id, 0) .. text) end
@@ -18,7 +20,7 @@ local function Receive(body)
     local id, _, start = struct.unpack(HEADER, body)
     local text = body:sub(start)
     if id == WELCOME then
-        Server.playerCount = tonumber(text) or 1
+        Server.isWelcomed, Server.playerCount = true, tonumber(text) or 1
         Server.onWelcome()
     elseif id == CHAT and Server.onChat then
         local speaker, line = text:match("^([^\n]*)\n(.*)$")
@@ -29,7 +31,7 @@ end
 function Server.Disconnect()
     local old = client
     if not old then return end
-    client = nil
+    client, Server.isWelcomed = nil, false
     old:Disconnect()
     old:Clear()
 end
@@ -44,13 +46,13 @@ function Server.LogIn(playerName, useWebSocket)
     -- One failure may be reported more than once.
     local function OnLost()
         if client ~= connection then return end
+        local wasWelcomed = Server.isWelcomed
         Server.Disconnect()
-        Server.onLost()
+        Server.onLost(wasWelcomed)
     end
     WebGLSocketNetClient.ListenMessage(connection, Receive)
     WebGLSocketNetClient.ListenDisconnect(connection, OnLost)
 
-    local address = cjson.decode(GameRoot.GetQueryContent()).param_list
     connection:Connect(address.game_host, tonumber(address.game_port), false, function(isUp)
         if not isUp then return OnLost() end
         connection:StartReceive()

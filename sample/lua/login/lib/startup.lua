@@ -38,8 +38,12 @@ function Server.onWelcome()
     end)
 end
 
-function Server.onLost()
-    ShowLogin(Language.Pick("无法连接游戏服务器", "The game server does not answer."))
+function Server.onLost(wasWelcomed)
+    if wasWelcomed then
+        ShowLogin(Language.Pick("与港口的连接已断开，请重新启航", "The connection was lost. Set sail again."))
+    else
+        ShowLogin(Language.Pick("无法连接游戏服务器", "The game server does not answer."))
+    end
 end
 
 function GameUpdate()

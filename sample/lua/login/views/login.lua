@@ -1,4 +1,5 @@
 local Language = require "lib/language"
+local Layout = require "lib/layout"
 local Server = require "lib/server"
 local View = require "lib/view"
 local UI = OrvelEngine.UI
@@ -6,6 +7,7 @@ local UI = OrvelEngine.UI
 local Login = View.Define("uis/view/login", "login.prefab")
 
 local WEB_SOCKET_OPTION = 1
+local CARD_WIDTH = 720
 
 function Login:OnOpen()
     self:Get("name", UI.InputField).text = WebGLPlayerPrefs.GetString("name", "")
@@ -14,6 +16,20 @@ function Login:OnOpen()
     self:OnClick("start", function() self:Submit() end)
     self:Get("languageName", UI.Text).text = Language.Pick("English", "中文")
     self:OnClick("language", function() Language.SwitchTo(Language.Pick(Language.ENGLISH, Language.CHINESE)) end)
+    self:Arrange()
+end
+
+function Login:OnUpdate()
+    if Layout.IsPortrait() ~= self.isPortrait then self:Arrange() end
+end
+
+-- On a portrait screen the card is in the middle, narrowed to leave a margin.
+function Login:Arrange()
+    self.isPortrait = Layout.IsPortrait()
+    local card = self.root.transform:Find("Card")
+    if not self.isPortrait then return Layout.Restore(card) end
+    local width = Layout.GetCanvasSize()
+    Layout.Centre(card, math.min(1, (width - 2 * Layout.GAP) / CARD_WIDTH))
 end
 
 function Login:Submit()
