@@ -407,6 +407,76 @@ TEST_F(Sample, APanelThatFailsToDownloadSaysSoAndTriesAgain) {
     EXPECT_FALSE(TryFind("Lobby/Notice"));
 }
 
+/// The parameter is the screen's size in pixels.
+class Layouts : public Sample, public testing::WithParamInterface<Vector2Int> {
+protected:
+    Layouts() : Sample(GetParam()) {}
+
+    void Look(std::string_view screen) {
+        game.Screenshot(Format("sample_{0}x{1}_{2}", GetParam().x, GetParam().y, screen));
+        ExpectLegible();
+        ExpectApart();
+    }
+
+    /// Every text that shows is wholly on the screen, in letters big enough to read.
+    static void ExpectLegible() {
+        constexpr float kLeastLetterPixels = 12;
+        constexpr float kSlack = 0.5f;
+        const Vector2 screen(GetParam().x, GetParam().y);
+        for (const std::string_view view : {"Login", "Lobby", "Chat", "News", "Bag", "Settings"}) {
+            if (!TryFind(view)) continue;
+            for (const ComType kind : {ComType::Text, ComType::EmojiText}) {
+                for (const RGUIText* label : LabelsIn(view, kind)) {
+                    if (label->GetText().empty()) continue;
+                    const Vector2 least = PointOf(*label->node, {0, 0}), most = PointOf(*label->node, {1, 1});
+                    EXPECT_TRUE(least.x > -kSlack && least.y > -kSlack && most.x < screen.x + kSlack &&
+                                most.y < screen.y + kSlack)
+                        << view << ": " << label->GetText() << " is off the screen";
+                    const float pixelsPerUnit = (most.y - least.y) / label->node->rectTransform->GetRect().height;
+                    EXPECT_GE(label->GetFontSize() * pixelsPerUnit, kLeastLetterPixels)
+                        << view << ": " << label->GetText() << " is too small";
+                }
+            }
+        }
+    }
+
+    /// The parts of the screens that are shown do not cover each other.
+    static void ExpectApart() {
+        std::vector<std::pair<std::string_view, Rect>> shown;
+        for (const std::string_view part : {"Lobby/Player", "Lobby/Tabs", "Lobby/Stick", "Lobby/Notice", "Chat/Panel",
+                                            "News/Panel", "Bag/Panel", "Settings/Panel"}) {
+            if (!TryFind(part)) continue;
+            const Vector2 least = PointOf(Find(part), {0, 0}), most = PointOf(Find(part), {1, 1});
+            const Rect rect(least, most - least);
+            for (const auto& [other, otherRect] : shown)
+                EXPECT_FALSE(rect.Overlaps(otherRect)) << part << " covers " << other;
+            shown.emplace_back(part, rect);
+        }
+    }
+};
+
+TEST_P(Layouts, KeepEveryScreenLegibleAndApart) {
+    game.Boot();
+    AwaitView("Login");
+    Look("login");
+    EnterName("Ada");
+    SetSail();
+    Look("lobby");
+    OpenPanel("Bag");
+    Look("bag");
+    OpenPanel("Settings");
+    Look("settings");
+    // Switching the tab off shows what the panel covered.
+    Press("Lobby/Tabs/Settings");
+    AwaitView("Chat");
+    EXPECT_FALSE(TryFind("Settings"));
+    EXPECT_TRUE(TryFind("Lobby/Stick"));
+    Look("harbour");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Layouts, testing::Values(Vector2Int{1280, 720}, Vector2Int{540, 1170}),
+                         [](const auto& info) { return Format("{0}x{1}", info.param.x, info.param.y); });
+
 class SmallSample : public Sample {
 protected:
     SmallSample() : Sample({64, 36}) {}

@@ -19,8 +19,8 @@ local PANEL_NAMES = {
 local STICK_RADIUS = 90
 
 -- In units of the templates. On a portrait screen the tabs go below the player's card, and the panels below the tabs.
-local PANEL_WIDTH, TABS_HEIGHT, CHAT_HEIGHT, STICK_SIDE = 728, 96, 480, 260
-local TABS_TOP = 208
+local PANEL_WIDTH, CARD_HEIGHT, TABS_HEIGHT, CHAT_HEIGHT, STICK_SIDE = 728, 136, 96, 480, 260
+local TABS_TOP = Layout.MARGIN + CARD_HEIGHT + Layout.GAP
 
 function Lobby.Enter(done)
     Harbour:Open(function(isOpen)
@@ -102,21 +102,24 @@ end
 function Lobby:Arrange()
     self.isPortrait = Layout.IsPortrait()
     local scale = GetPortraitScale()
-    local tabs, stick = self.root.transform:Find("Tabs"), self.objects.stick.transform
+    local find = function(path) return self.root.transform:Find(path) end
+    local player, tabs, stick = find("Player"), find("Tabs"), self.objects.stick.transform
     if self.isPortrait then
         local width = Layout.GetCanvasSize()
-        Layout.PlaceAt(tabs, Layout.MARGIN, TABS_TOP, scale)
-        Layout.PlaceAt(stick, (width - STICK_SIDE) / 2, Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP, 1, true)
+        Layout.PlaceAt(player, {x = Layout.MARGIN, y = Layout.MARGIN, width = PANEL_WIDTH * scale})
+        Layout.PlaceAt(tabs, {x = Layout.MARGIN, y = TABS_TOP, scale = scale})
+        Layout.PlaceAt(stick, {
+            x = (width - STICK_SIDE) / 2, y = Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP, fromBottom = true,
+        })
     else
-        Layout.Restore(tabs)
-        Layout.Restore(stick)
+        for _, part in ipairs({player, tabs, stick}) do Layout.Restore(part) end
     end
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end
     if Chat.root then
         local chat = Chat.root.transform:Find("Panel")
         if self.isPortrait then
-            Layout.PlaceAt(chat, Layout.MARGIN, Layout.MARGIN, scale, true)
+            Layout.PlaceAt(chat, {x = Layout.MARGIN, y = Layout.MARGIN, scale = scale, fromBottom = true})
         else
             Layout.Restore(chat)
         end
@@ -132,7 +135,7 @@ function Lobby:ArrangePanel(root, name)
     local scale = GetPortraitScale()
     local top = TABS_TOP + TABS_HEIGHT * scale + Layout.GAP
     local _, height = Layout.GetCanvasSize()
-    Layout.PlaceAt(panel, Layout.MARGIN, top, scale, false, height - top - Layout.MARGIN)
+    Layout.PlaceAt(panel, {x = Layout.MARGIN, y = top, scale = scale, height = height - top - Layout.MARGIN})
 end
 
 -- On a portrait screen a panel covers the chat and the joystick, which show again when its tab is switched off.

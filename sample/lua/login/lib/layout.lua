@@ -32,15 +32,20 @@ local function Remember(transform)
     return saved
 end
 
--- Puts a node's top left corner (or with `fromBottom`, its bottom left one) at `x, y` from that corner of the canvas,
--- scaled by `scale`. A node that stretches with its parent's height is given `height` units instead.
-function Layout.PlaceAt(transform, x, y, scale, fromBottom, height)
+-- Puts a node's top left corner at `x, y` units from that of the canvas (or with `fromBottom`, its bottom left corner
+-- from that one), scaled by `scale` (1). `width` and `height` are its size on the screen; by default its own, scaled.
+function Layout.PlaceAt(transform, place)
     local saved = Remember(transform)
-    local corner = Vector2.New(0, fromBottom and 0 or 1)
+    local scale = place.scale or 1
+    local corner = Vector2.New(0, place.fromBottom and 0 or 1)
     transform.anchorMin, transform.anchorMax, transform.pivot = corner, corner, corner
-    transform.anchoredPosition = Vector2.New(x, fromBottom and y or -y)
-    local stretches = saved.anchorMin.y ~= saved.anchorMax.y
-    transform.sizeDelta = Vector2.New(saved.sizeDelta.x, stretches and height / scale or saved.sizeDelta.y)
+    transform.anchoredPosition = Vector2.New(place.x, place.fromBottom and place.y or -place.y)
+    -- A side that stretches with the parent keeps the length that it has now.
+    local size = transform.rect
+    local width = saved.anchorMin.x == saved.anchorMax.x and saved.sizeDelta.x or size.width
+    local height = saved.anchorMin.y == saved.anchorMax.y and saved.sizeDelta.y or size.height
+    transform.sizeDelta = Vector2.New(place.width and place.width / scale or width,
+        place.height and place.height / scale or height)
     transform.localScale = Vector3.New(scale, scale, 1)
 end
 
