@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 
 #include "serve/server.h"
 
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (!std::filesystem::is_directory(std::filesystem::path(options.folder) / "cdn")) {
+        std::fprintf(stderr,
+                     "skiff-serve: %s has no cdn folder. Serve what skiff-pack made: skiff-pack SRC OUT, then "
+                     "skiff-serve OUT\n",
+                     options.folder.c_str());
+        return kBadUsage;
+    }
     try {
         const skiff::serve::Server server(options);
         // Scripts read the query URL from this first line.
@@ -37,7 +45,9 @@ int main(int argc, char** argv) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "skiff-serve: %s\n", error.what());
+        // The only thing that fails here is taking the port.
+        std::fprintf(stderr, "skiff-serve: %s%s\n", error.what(),
+                     options.port ? ". Give another --port, or none to have a free one" : "");
         return kFailure;
     }
     return 0;

@@ -280,7 +280,7 @@ TEST(LuaPacking, TheSameSourceGivesTheSameWorkingBytecode) {
 
 TEST(LuaPacking, ABadScriptIsNamed) {
     const std::array<const char*, 3> cases[] = {
-        {"lua/game/x.lua", "\nlocal = 1", "lua/game/x.lua: x.lua:2:"},
+        {"lua/game/x.lua", "\nlocal = 1", "lua/game/x.lua:2: "},
         {"lua/login/sub/A.lua", "", "another script of this name"},
         {"lua/other/x.lua", "", "lua/other/x.lua: a script belongs in"},
     };

@@ -115,7 +115,11 @@ Bytes CompileLua(std::string_view source, std::string_view chunkName, std::strin
     const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
     lua_State* const L = state.get();
     if (luaL_loadbufferx(L, source.data(), source.size(), ("@" + std::string(chunkName)).c_str(), "t") != LUA_OK) {
-        throw PackError(path, lua_tostring(L, -1));
+        // LuaJIT says "<chunk>:<line>: <reason>"; the author wants the file's own path, as a compiler gives it.
+        std::string_view error = lua_tostring(L, -1);
+        if (!error.starts_with(chunkName)) throw PackError(path, error);
+        error.remove_prefix(chunkName.size());
+        throw PackError("", std::string(path).append(error));
     }
     Bytes dump;
     lua_dump(L, AppendTo, &dump);

@@ -1,5 +1,6 @@
 #include "pack/text/fonts.h"
 
+#include "host/base/format.h"
 #include "host/font/font.h"
 
 namespace skiff::pack {
@@ -29,6 +30,11 @@ Bytes ReadFontFile(const Package& package, std::string_view fontName, const Font
     const Source files = package.game["fonts"];
     const std::string path =
         files[language.GetLangFontName(fontName, FontType::Regular)].String(files[fontName].String(kStandInFont));
+    if (path == kStandInFont && !package.content.Exists(path)) {
+        throw PackError(path, Format("is missing, and stands in for {0}: install Debian's fonts-wqy-microhei, or give "
+                                     "game.json \"fonts\": {{\"{0}\": \"<a font file of the game>\"}}",
+                                     fontName));
+    }
     Bytes file = package.content.ReadBytes(path);
     try {
         if (path != kStandInFont) MakeRef<host::Font>(fontName, file);

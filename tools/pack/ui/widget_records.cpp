@@ -1,3 +1,5 @@
+#include "assets/sprites/sprite_pools.h"
+#include "host/base/format.h"
 #include "host/base/numeric.h"
 #include "loading/load_types.h"
 #include "pack/assets/atlas.h"
@@ -72,6 +74,11 @@ void WriteImageAttach(UiRecord& record) {
     const Source sprite = record.source["sprite"];
     const auto [bundle, asset] = sprite ? SplitAssetName(sprite) : Package::AssetName();
     if (sprite && !IsAtlasBundle(bundle)) sprite.Fail("an image's sprite must be in a folder named *_atlas");
+    // The client would show nothing, and say nothing, for a misspelt name.
+    if (sprite && !record.package.HasAsset(bundle, RGUISpriteAtlasPools::imageAtlasName))
+        sprite.Fail(Format("there is no folder assets/{0} of pictures", bundle));
+    if (sprite && !record.package.HasAsset(bundle, asset))
+        sprite.Fail(Format("assets/{0} has no picture {1}", bundle, asset));
     // The sprites of an atlas have no extension.
     record.out.Int(record.pools.StringId(bundle)).Int(record.pools.StringId(asset.substr(0, asset.find('.'))));
     record.Enum("useAliasAtlasType", AliasAtlasType::None);
