@@ -105,6 +105,8 @@ struct Target {
     /// Each piece is damaged in one start of so many. It is high where damage ends the start and hides other damage.
     int odds = 1;
     void (*damage)(Vandal&, Bytes&) = DamageAnywhere;
+    /// Whether the game has distance-field fonts, which are slow to pack.
+    bool hasDistanceFields = false;
 };
 
 const std::string kSdfSection = Format("section/{0}", ToUnderlying(pack::Section::SdfFont));
@@ -123,7 +125,9 @@ const Target kTargets[] = {
     {"BuiltinResources", {"resource/"}, 4},
     {"EmojiAndDistanceFields",
      {"native/misc/bundle/emoji.txt", "native/uis/emoji_atlas/", "native/uis/sdffont/", kSdfSection},
-     2},
+     2,
+     DamageAnywhere,
+     true},
 };
 
 void PrintTo(const Target& target, std::ostream* out) {
@@ -132,8 +136,8 @@ void PrintTo(const Target& target, std::ostream* out) {
 
 class DamagedContent : public testing::Test {
 protected:
-    DamagedContent() {
-        WriteVariedContent(game);
+    explicit DamagedContent(bool hasDistanceFields = false) : hasDistanceFields(hasDistanceFields) {
+        WriteVariedContent(game, hasDistanceFields);
         game.Generate([this](pack::Package& package) {
             if (filter) package.filter = filter;
         });
@@ -154,7 +158,7 @@ protected:
             if (host::Http::GetRunningCount() == 0) ++frames;
             return game.Eval("pending") == "0" || frames > maxFrames;
         }));
-        LoadDistanceFields(maxFrames);
+        if (hasDistanceFields) LoadDistanceFields(maxFrames);
         for (int frame = 0; frame < kShownFrames; ++frame) {
             EXPECT_TRUE(game.Await([] { return host::Http::GetRunningCount() == 0; }));
             StepFrames();
@@ -165,8 +169,11 @@ protected:
             if (!isThere) missing += Format("{0}{1}", missing.empty() ? "" : " ", name);
         };
         expect(RGUIEmojiTexts::HasTexture(), "emoji");
-        expect(RGUISdfFont::IsSdfFontValid(), "distance fields");
-        expect(RGUISdfFont::currentSdfRareFont && RGUISdfFont::currentSdfRareFont->IsValid(), "rare distance fields");
+        if (hasDistanceFields) {
+            expect(RGUISdfFont::IsSdfFontValid(), "distance fields");
+            expect(RGUISdfFont::currentSdfRareFont && RGUISdfFont::currentSdfRareFont->IsValid(),
+                   "rare distance fields");
+        }
         return missing;
     }
 
@@ -194,12 +201,16 @@ protected:
         EXPECT_EQ(Play(), "") << "whole content must work again";
     }
 
+    const bool hasDistanceFields;
     Game game{{64, 48}};
     Vandal vandal;
     decltype(pack::Package::filter) filter;
 };
 
-class DamagedPieces : public DamagedContent, public testing::WithParamInterface<Target> {};
+class DamagedPieces : public DamagedContent, public testing::WithParamInterface<Target> {
+protected:
+    DamagedPieces() : DamagedContent(GetParam().hasDistanceFields) {}
+};
 
 TEST_P(DamagedPieces, DoNoHarm) {
     constexpr int kStarts = 16;

@@ -23,8 +23,7 @@ constexpr std::string_view kSettings = R"({
     "packages": {"gamebase": ["uis/9_atlas", "meshes/9"]},
     "audio": {"mixers": {"Effects": 0.5}, "clips": {"audio/click.ogg": {"length": 0.2, "mixer": "Effects"}}},
     "uiLods": {"packs": {"bag": ["uis/10_atlas"]}, "templates": {"views/10/view.prefab": ["bag"]}, "background": ["bag"]},
-    "sdfFont": {"characters": "背包", "rareCharacters": "龘"},
-    "settings": {"isUseRBatch": true, "isUseRBatchDraw": true, "isUseSdfText": true},
+    "settings": {"isUseRBatch": true, "isUseRBatchDraw": true},
     "lua": {"compress": true, "rename": {"GetBuildVersoin": "a"}}})";
 
 constexpr std::string_view kEntryScript = R"(
@@ -71,6 +70,11 @@ constexpr std::pair<std::string_view, std::string_view> kCopiedFiles[] = {
 };
 constexpr std::string_view kCopiedPictures[] = {"assets/skins/$/a.png", "assets/uis/$_atlas/a.png",
                                                 "assets/uis/$_atlas/b.png"};
+
+/// Baking them at each packing is slow, so only the games that are about them have them.
+constexpr std::pair<std::string_view, std::string_view> kDistanceFields = {
+    R"("settings": {)",
+    R"("sdfFont": {"characters": "背包", "rareCharacters": "龘"}, "settings": {"isUseSdfText": true, )"};
 
 /// The nodes of the kinds that need fields or company. Every other kind gets a node to itself, with its defaults.
 /// "@" stands for `kChildren`.
@@ -126,7 +130,7 @@ void AddFonts(pack::Package& package) {
 
 }  // namespace
 
-void WriteVariedContent(Content& content) {
+void WriteVariedContent(Content& content, bool withDistanceFields) {
     const Bytes picture = host::EncodePng(host::Image(4, 4));
     const std::string view = MakeView();
     for (int copy = 0; copy < kCopyCount; ++copy) {
@@ -154,7 +158,10 @@ void WriteVariedContent(Content& content) {
         void main() { gl_Position = aPosition; }
         @fragment
         void main() { fragColor = vec4(1); })");
-    content.Write("audio/click.ogg", "click").Write("game.json", kSettings).Generate(AddFonts);
+    content.Write("audio/click.ogg", "click")
+        .Write("game.json", withDistanceFields ? ReplaceAll(kSettings, kDistanceFields.first, kDistanceFields.second)
+                                               : std::string(kSettings))
+        .Generate(AddFonts);
     content.Write(Game::kEntryScript, ReplaceAll(kEntryScript, "$", std::to_string(kCopyCount)));
 }
 

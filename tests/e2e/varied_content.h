@@ -11,6 +11,7 @@ inline constexpr int kCopyCount = 16;
 
 /// A game with something in every table, and with assets and components of every kind. Its entry script asks for them
 /// all. The global `pending` counts the requests that are not answered yet, and `failed` lists those that gave nothing.
-void WriteVariedContent(Content& content);
+/// With distance fields, texts use them.
+void WriteVariedContent(Content& content, bool withDistanceFields = false);
 
 }  // namespace skiff::test
