@@ -330,15 +330,18 @@ TEST_F(Sample, ChatSendsOnEnterKeepsTheFieldAndFollowsItsNewestLine) {
     SetSail();
     Press("Chat/Panel/Input");
     StepFrames();
-    for (int line = 1; line <= kLineCount; ++line) {
-        Type(Format("line {0}", line));
+    const auto say = [&](const std::string& line) {
+        Type(line);
         PressKey(host::KeyCode::Return);
-        const std::string sent = Format("tcp 3 line {0}", line);
-        ASSERT_TRUE(game.Await([&] { return std::ranges::count(GetReceived(), sent) == 1; }))
+        ASSERT_TRUE(game.Await([&] { return std::ranges::count(GetReceived(), "tcp 3 " + line) == 1; }))
             << testing::PrintToString(GetReceived());
-    }
+    };
+    for (int line = 1; line < kLineCount; ++line) say(Format("line {0}", line));
+    // The last one is too long for a row of the log.
+    const std::string longLine = "line 32: fair winds all night, and a full moon over the bay[boat]";
+    say(longLine);
     ASSERT_TRUE(game.Await(
-        [] { return LabelsIn("Chat/Panel/Log", ComType::EmojiText).back()->GetText().ends_with("line 32"); }));
+        [] { return LabelsIn("Chat/Panel/Log", ComType::EmojiText).back()->GetText().ends_with("[boat]"); }));
     Settle();
     StepFrames(5);
     game.Screenshot("sample_chat_long");
@@ -351,6 +354,9 @@ TEST_F(Sample, ChatSendsOnEnterKeepsTheFieldAndFollowsItsNewestLine) {
     const Vector2 logBottom = PointOf(log, {0, 0}), logTop = PointOf(log, {1, 1});
     EXPECT_GE(PointOf(*lines.back()->node, {0, 0}).y, logBottom.y - 1) << "the newest line shows in full";
     EXPECT_LE(PointOf(*lines.back()->node, {0, 0}).y, logBottom.y + 40);
+    const RGUIText& newest = *lines.back();
+    EXPECT_GT(newest.node->rectTransform->GetRect().height, 2 * newest.GetFontSize()) << "it wraps";
+    EXPECT_LE(PointOf(*newest.node, {1, 0}).x, PointOf(log, {1, 0}).x + 1);
     EXPECT_GT(PointOf(*lines.front()->node, {0, 0}).y, logTop.y) << "the oldest lines have gone up out of sight";
     // The mask clips them at the log's top, below the title.
     EXPECT_EQ(CountIn(Find("Chat/Panel/Title"), Color32(0xf4, 0xef, 0xe2)), 0);

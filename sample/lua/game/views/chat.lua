@@ -80,7 +80,15 @@ function Chat:AddLine(speaker, line)
     for index, link in ipairs(LINKS) do
         text:AddClickListener(function() self.onLink(link.panel) end, index)
     end
+    self:ShowNewest()
+end
+
+-- A line's height is known once the frame's layout has run, so the log scrolls down again in the next frame.
+function Chat:ShowNewest()
     self:Get("log", UI.ScrollRect).verticalNormalizedPosition = 0
+    Scheduler.Delay(function()
+        if self.root then self:Get("log", UI.ScrollRect).verticalNormalizedPosition = 0 end
+    end)
 end
 
 return Chat
