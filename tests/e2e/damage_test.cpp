@@ -136,7 +136,7 @@ void PrintTo(const Target& target, std::ostream* out) {
 
 class DamagedContent : public testing::Test {
 protected:
-    explicit DamagedContent(bool hasDistanceFields = false) : hasDistanceFields(hasDistanceFields) {
+    explicit DamagedContent(bool hasDistanceFields = true) : hasDistanceFields(hasDistanceFields) {
         WriteVariedContent(game, hasDistanceFields);
         game.Generate([this](pack::Package& package) {
             if (filter) package.filter = filter;
