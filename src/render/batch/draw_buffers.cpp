@@ -32,7 +32,8 @@ constexpr float cleanupMaterialBufferTimeLimit = 60;
 
 struct BufferItem {
     std::unique_ptr<RBatchBuffer> buffer;
-    NativeArray<Vector4> data = MakeBatchRows();
+    /// Empty in a streamed family.
+    NativeArray<Vector4> data;
     /// The rows written.
     int length = 0;
     /// In the families that upload only what is new, the leading rows that the buffer is known to hold.
@@ -44,15 +45,23 @@ struct BufferItem {
 /// The buffers that are bound under one property, filled one after the other.
 class Family {
 public:
+    /// Whether the rows are kept in memory after they are uploaded.
+    enum class Rows { Kept, Streamed };
+
     /// `bufferId` depends on the run's form, so it is read when a buffer is made.
-    Family(std::string_view operation, const int& bufferId, int capacity, int firstRow = 0)
-        : operation(operation), bufferId(&bufferId), capacity(capacity), firstRow(firstRow) {}
+    Family(std::string_view operation, const int& bufferId, int capacity, int firstRow = 0, Rows rows = Rows::Kept)
+        : operation(operation),
+          bufferId(&bufferId),
+          capacity(capacity),
+          firstRow(firstRow),
+          isStreamed(rows == Rows::Streamed) {}
 
     /// Starts again at the first buffer.
     void Rewind() { usedCount = 0; }
     void Dispose() {
         Rewind();
         items.clear();
+        streamData = {};
     }
 
     /// No rows when the family is full.
@@ -64,14 +73,16 @@ public:
         return {usedCount - 1, std::exchange(length, length + stride), stride};
     }
 
+    /// In a streamed family, only the rows of the buffer being filled are there.
     std::span<Vector4> At(const RBatchRows& rows) {
-        return items[rows.index].data.AsSpan().subspan(rows.offset, rows.stride);
+        return GetRows(items[rows.index]).AsSpan().subspan(rows.offset, rows.stride);
     }
     const RBatchBuffer& GetBuffer(const RBatchRows& rows) const { return *items[rows.index].buffer; }
     std::span<BufferItem> GetUsed() { return std::span(items).first(usedCount); }
 
+    /// Those of a streamed family that are not uploaded yet.
     void UploadAll() {
-        for (BufferItem& item : GetUsed()) item.buffer->UpdateData(item.data, 0, item.length);
+        for (BufferItem& item : GetUsed().subspan(isStreamed && usedCount > 0 ? usedCount - 1 : 0)) Upload(item);
     }
 
 private:
@@ -82,15 +93,27 @@ private:
                                        usedCount - 1, capacity));
             return false;
         }
-        if (usedCount == std::ssize(items)) items.push_back({.buffer = RBatchBuffers::CreateBuffer(*bufferId)});
+        if (isStreamed && usedCount > 0) Upload(items[usedCount - 1]);
+        if (usedCount == std::ssize(items)) {
+            items.push_back({.buffer = RBatchBuffers::CreateBuffer(*bufferId),
+                             .data = isStreamed ? NativeArray<Vector4>() : MakeBatchRows()});
+        }
+        if (isStreamed && !streamData.IsCreated()) streamData = MakeBatchRows();
         items[usedCount++].length = firstRow;
         return true;
     }
+
+    NativeArray<Vector4>& GetRows(BufferItem& item) { return isStreamed ? streamData : item.data; }
+    void Upload(BufferItem& item) { item.buffer->UpdateData(GetRows(item), 0, item.length); }
 
     std::string_view operation;
     const int* bufferId;
     int capacity;
     int firstRow;
+    /// Rows that are written once and never read back pass through one block that stays in the cache, and each buffer
+    /// is uploaded when the next one begins.
+    bool isStreamed;
+    NativeArray<Vector4> streamData;
     std::vector<BufferItem> items;
     int usedCount = 0;
 };
@@ -103,7 +126,7 @@ struct SharedMaterialItem {
 
 struct State {
     bool isInitialize = false;
-    Family batchBuffers{"TryCreateBatchBuffer", RBatchCore::batchBufferID, kMaxBuffers};
+    Family batchBuffers{"TryCreateBatchBuffer", RBatchCore::batchBufferID, kMaxBuffers, 0, Family::Rows::Streamed};
     Family uiBatchBuffers{"TryCreateUIBatchBuffer", RBatchCore::materialBufferID, kMaxUIBuffers};
     Family materialBuffers{"TryCreateSharedMaterialBuffer", RBatchCore::materialBufferID, kIntMax};
     Family materialDynamicBuffers{"TryCreateMaterialDynamicBuffer", RBatchCore::materialDynamicBufferID, kMaxBuffers,
