@@ -62,10 +62,54 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
     return true;
 }
 
-/// A ranged buffer shows a draw nothing but the rows of its first renderer.
-bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) {
-    return RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer ? a == b : a.index == b.index;
-}
+/// Asks whether renderers may join the draw that one renderer begins. What depends on the first alone is worked out
+/// once, so that a long run costs a few comparisons for each renderer.
+class RunMatcher {
+public:
+    RunMatcher(const RBatchRendererData& first, bool isBatchKeyword, int layerMask)
+        : first(first),
+          own(first.batchMaterial),
+          isBatchKeyword(isBatchKeyword),
+          layerMask(layerMask),
+          isRanged(RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer),
+          mayBeginDraw(own.shader && !own.shader->IsErrorShader() && !first.isUIBatchRenderer) {}
+
+    bool Matches(const RBatchRendererData& target) const {
+        const RBatchMaterial& other = target.batchMaterial;
+        if (!mayBeginDraw || !target.IsInLayers(layerMask) || other.sharedMaterialId < 1 || own.shader != other.shader)
+            return false;
+        if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
+            own.dynamicKeywordFlag != other.dynamicKeywordFlag)
+            return false;
+        if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
+            first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
+            return false;
+        }
+        if (first.batchBuffer.index != target.batchBuffer.index ||
+            !AreBoundTogether(first.materialBuffer, target.materialBuffer) ||
+            !AreBoundTogether(first.materialDynamicBuffer, target.materialDynamicBuffer) ||
+            !AreBoundTogether(first.materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
+            return false;
+        }
+        const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
+        if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
+        return HaveSameArrays(own, other) &&
+               (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
+    }
+
+private:
+    /// A ranged buffer shows a draw nothing but the rows of its first renderer.
+    bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) const {
+        return isRanged ? a == b : a.index == b.index;
+    }
+
+    const RBatchRendererData& first;
+    const RBatchMaterial& own;
+    bool isBatchKeyword;
+    int layerMask;
+    bool isRanged;
+    bool mayBeginDraw;
+};
 
 }  // namespace
 
@@ -103,25 +147,7 @@ bool RBatchRendererData::IsCanDynamicBatch() const {
 }
 
 bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {
-    const RBatchMaterial &own = batchMaterial, &other = target.batchMaterial;
-    if (!target.IsInLayers(layerMask) || other.sharedMaterialId < 1) return false;
-    if (own.shader != other.shader || !own.shader || own.shader->IsErrorShader()) return false;
-    if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
-        own.dynamicKeywordFlag != other.dynamicKeywordFlag)
-        return false;
-    if (isUsePostEffect != target.isUsePostEffect || gpuSkinAnimMode != target.gpuSkinAnimMode ||
-        boneTexture != target.boneTexture || isUIBatchRenderer || target.isUIBatchRenderer) {
-        return false;
-    }
-    if (batchBuffer.index != target.batchBuffer.index || !AreBoundTogether(materialBuffer, target.materialBuffer) ||
-        !AreBoundTogether(materialDynamicBuffer, target.materialDynamicBuffer) ||
-        !AreBoundTogether(materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
-        return false;
-    }
-    const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
-    if (!mayMixMaterials && materialBuffer.offset != target.materialBuffer.offset) return false;
-    return HaveSameArrays(own, other) &&
-           (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
+    return RunMatcher(*this, isBatchKeyword, layerMask).Matches(target);
 }
 
 bool RBatchRendererData::IsUseSharedDynamicPropertyBuffer(const RBatchRendererData* target) const {
@@ -174,9 +200,9 @@ void RBatchRendererData::CalcMaterialCullModeInOddNegative() {
 int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask) {
     if (!RBatchCore::isUseGpuInstance) return 0;
     const RBatchRendererData& first = *run.front();
+    const RunMatcher matcher(first, isBatchKeyword, renderingLayerMask);
     int count = 1;
-    while (count < std::ssize(run) && run[count]->mesh == first.mesh &&
-           first.IsCanBatch(*run[count], isBatchKeyword, renderingLayerMask)) {
+    while (count < std::ssize(run) && run[count]->mesh == first.mesh && matcher.Matches(*run[count])) {
         if (++count + kPrefetchDistance < std::ssize(run)) Prefetch(run[count + kPrefetchDistance]);
     }
     return count > 1 ? count : 0;
