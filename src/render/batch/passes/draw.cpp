@@ -32,13 +32,16 @@ constexpr RenderingLayerMask defaultRenderingLayerMask =
     RenderingLayerMask::DefaultLimitInNQ;
 
 struct DrawRange {
-    void Include(int index) {
+    void Include(int index, uint32_t layers) {
         if (begin == end) begin = index;
         end = index + 1;
+        renderingLayers |= layers;
     }
 
     int begin = 0;
     int end = 0;
+    /// Those of all its renderers, so that a pass for layers that none of them is in need not look at each.
+    uint32_t renderingLayers = 0;
 };
 
 std::array<DrawRange, static_cast<int>(DrawRangeType::Max)> drawRanges;
@@ -150,11 +153,11 @@ void RBatchDrawPass::StartDraw() {
         if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.material) continue;
         RBatchDrawBuffers::UpdateBatch(*data);
         GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
-            .Include(count);
+            .Include(count, data->renderingLayerMask);
+        GetRange(DrawRangeType::All).Include(count, data->renderingLayerMask);
         drawList[count++] = data;
     }
     drawList.resize(count);
-    GetRange(DrawRangeType::All).end = count;
     RBatchDrawBuffers::StopUpdateBatch();
 }
 
@@ -190,8 +193,9 @@ void RBatchDrawPass::DrawTransparent(RBatchPipelineContext& context) {
 
 void RBatchDrawPass::DrawRenderers(RBatchCommandBuffer& cmd, DrawRangeType rangeType, PassNameId passName,
                                    RenderingLayerMask layers, DrawFlag flags) {
-    const auto [begin, end] = GetRange(rangeType);
+    const auto [begin, end, renderingLayers] = GetRange(rangeType);
     const int mask = ToUnderlying(layers);
+    if (mask >= 1 && (renderingLayers & mask) == 0) return;
     const bool drawsEdges = HasAny(flags, DrawFlag::ExteralDrawToonEdge) && RBatchCore::isSupportToonEdge;
     for (RBatchRun run = RBatchRun(RBatchDrawCulling::GetDrawRenderers()).subspan(begin, end - begin); !run.empty();) {
         const RBatchRendererData& data = *run.front();
