@@ -31,8 +31,17 @@ struct View {
     bool isUIcamera;
 };
 
+/// A renderer of the set, with where its node and its pose lie. Those two are taken when it joins and serve only to ask
+/// for the memory that the walk will read, all at once rather than one pointer after another: the tests themselves go
+/// through the renderer.
+struct CullingItem {
+    RGUIRenderer* renderer;
+    const RGUINode* node;
+    const host::Transform* transform;
+};
+
 struct State {
-    std::vector<RGUIRenderer*> cullingRenderers;
+    std::vector<CullingItem> cullingRenderers;
     std::vector<SortKey> sortKeys;
     std::vector<RBatchRendererData*> drawRenderers;
 };
@@ -46,6 +55,11 @@ int GetRenderingLayers(const BasePipelineContext& context) {
     if (level <= SRPQualityLevel::Good) layers |= DefaultLimitInGQ;
     if (level == SRPQualityLevel::Perfect) layers |= DefaultLimitInPQ;
     return ToUnderlying(layers);
+}
+
+/// The renderer kinds leave this as their base has it, so the walk need not ask through a virtual call.
+bool IsActiveAndEnabled(const RGUIRenderer& renderer) {
+    return renderer.IsEnabled() && renderer.node && renderer.node->IsActive();
 }
 
 InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
@@ -63,18 +77,16 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     return isInView ? InvisibleReason::None : InvisibleReason::Frustum;
 }
 
-/// The walk waits on memory more than it computes. A renderer must have arrived before its node can be asked for.
+/// The walk waits on memory more than it computes, so it asks for a renderer's well ahead: the fields of the renderer
+/// that the tests and the sort keys read, which come first in it, its node's state and its pose.
 [[gnu::always_inline]] inline void PrefetchAhead(int slot) {
-    constexpr int kStep = 4;
-    if (slot + 2 * kStep >= std::ssize(state.cullingRenderers)) return;
-    const RGUIRenderer* far = state.cullingRenderers[slot + 2 * kStep];
-    Prefetch(&far->node);
-    Prefetch(&far->batchData.transform);
-    Prefetch(&far->batchData.batchMaterial);
-    Prefetch(&far->batchData.batchSortingOrder3);
-    const RGUIRenderer* near = state.cullingRenderers[slot + kStep];
-    if (near->node) Prefetch(&near->node->activeState);
-    Prefetch(near->batchData.transform);
+    constexpr int kDistance = 8;
+    if (slot + kDistance >= std::ssize(state.cullingRenderers)) return;
+    const auto& [renderer, node, transform] = state.cullingRenderers[slot + kDistance];
+    const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchBuffer);
+    PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
+    if (node) Prefetch(&node->activeState);
+    Prefetch(transform);
 }
 
 void AddToDrawList(RBatchRendererData& data) {
@@ -89,13 +101,13 @@ void SortDrawList() {
     if (!std::ranges::is_sorted(state.sortKeys)) std::ranges::sort(state.sortKeys);
     state.drawRenderers.clear();
     for (const SortKey& key : state.sortKeys)
-        state.drawRenderers.push_back(&state.cullingRenderers[key.slot]->batchData);
+        state.drawRenderers.push_back(&state.cullingRenderers[key.slot].renderer->batchData);
 }
 
 }  // namespace
 
 void RBatchDrawCulling::OnGameStop() {
-    for (RGUIRenderer* renderer : state.cullingRenderers) renderer->batchData.cullingSlotIndex = -1;
+    for (const CullingItem& item : state.cullingRenderers) item.renderer->batchData.cullingSlotIndex = -1;
     state = {};
 }
 
@@ -104,14 +116,14 @@ void RBatchDrawCulling::TryAddCullingRenderer(RGUIRenderer& renderer) {
         GetCullingCount() == kMaxRenderers)
         return;
     renderer.batchData.cullingSlotIndex = GetCullingCount();
-    state.cullingRenderers.push_back(&renderer);
+    state.cullingRenderers.push_back({&renderer, renderer.node, renderer.batchData.transform});
 }
 
 void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
     const int slot = renderer.batchData.cullingSlotIndex;
     if (slot < 0) return;
     state.cullingRenderers[slot] = state.cullingRenderers.back();
-    state.cullingRenderers[slot]->batchData.cullingSlotIndex = slot;
+    state.cullingRenderers[slot].renderer->batchData.cullingSlotIndex = slot;
     state.cullingRenderers.pop_back();
     renderer.batchData.cullingSlotIndex = -1;
     renderer.batchData.isVisibleInMonitor = false;
@@ -128,8 +140,8 @@ void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
     state.sortKeys.clear();
     for (int slot = 0; slot < GetCullingCount();) {
         PrefetchAhead(slot);
-        RGUIRenderer& renderer = *state.cullingRenderers[slot];
-        if (!renderer.IsActiveAndEnabled()) {
+        RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
+        if (!IsActiveAndEnabled(renderer)) {
             TryRemoveCullingRenderer(renderer);
             continue;
         }

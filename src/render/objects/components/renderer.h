@@ -85,6 +85,11 @@ public:
     /// The share of the screen that it covers, as the bounds culling estimates it.
     void SetRendererScreenSize(float size);
 
+private:
+    /// Bit i stands for reason i. Every camera reads it, so it lies beside the base and the batch data's first fields.
+    int forceRendererOffFlag = 0;
+
+public:
     RBatchRendererData batchData;
     /// Its place in the time-sliced bounds culling, or -1.
     int boundsCullingSlotIndex = -1;
@@ -101,7 +106,6 @@ private:
     void TryReleaseClonedMaterial();
     void UpdateKeywordCombined();
 
-    int forceRendererOffFlag = 0;
     RGUIMeshFilter* meshFilter = nullptr;
     float rendererScreenSize = 0;
     Ref<RMaterial> clonedMaterial;
