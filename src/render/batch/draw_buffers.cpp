@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/base/prefetch.h"
 #include "host/scene/transform.h"
 #include "render/batch/buffer.h"
 #include "render/batch/engine.h"
@@ -64,11 +65,14 @@ public:
         streamData = {};
     }
 
+    /// Whether rows of that many would go to a buffer of their own.
+    bool WillBeginBuffer(int stride) const {
+        return usedCount == 0 || items[usedCount - 1].length + stride > RBatchCore::bufferFloat4Count;
+    }
+
     /// No rows when the family is full.
     RBatchRows Append(int stride) {
-        if (usedCount == 0 || items[usedCount - 1].length + stride > RBatchCore::bufferFloat4Count) {
-            if (!TryBeginBuffer()) return {};
-        }
+        if (WillBeginBuffer(stride) && !TryBeginBuffer()) return {};
         int& length = items[usedCount - 1].length;
         return {usedCount - 1, std::exchange(length, length + stride), stride};
     }
@@ -139,6 +143,9 @@ struct State {
     /// The vertices of UI batches are in world space, so they all share one record.
     RBatchRows identityRecord;
     const RBatchRendererData* lastBatchRendererData = nullptr;
+    /// The records of the buffer being filled, written only when it is complete: in one loop of their own, the matrix
+    /// work of neighbours overlaps.
+    std::vector<std::pair<const RBatchRendererData*, RBatchRows>> pendingRecords;
 };
 State state;
 
@@ -186,15 +193,31 @@ RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, Shared
     return rows;
 }
 
+/// Whether `data` draws the same slices as the renderer before it, which has just brought them up to date.
+bool HasSlicesOfLast(const RBatchRendererData& data) {
+    const RBatchRendererData* last = state.lastBatchRendererData;
+    const RBatchMaterial& material = data.batchMaterial;
+    return last && last->materialTextureIndexBuffer.Exists() && last->batchMaterial.material == material.material &&
+           last->batchMaterial.materialBatchTextures == material.materialBatchTextures &&
+           material.overrideBatchTextures.empty() && last->batchMaterial.overrideBatchTextures.empty();
+}
+
 RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     RBatchMaterial& material = data.batchMaterial;
     if (!material.materialBatchTextures) return {};
+    Family& family = state.materialTextureIndexBuffers;
+    // Each renderer has rows of its own in these forms, and most have the same as their neighbour.
+    if (!RBatchCore::HasDynamicUniforms() && HasSlicesOfLast(data)) {
+        const RBatchRows& lastRows = state.lastBatchRendererData->materialTextureIndexBuffer;
+        const RBatchRows rows = family.Append(lastRows.stride);
+        if (rows.Exists()) std::ranges::copy(family.At(lastRows), family.At(rows).begin());
+        return rows;
+    }
     const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
     if (RBatchCore::HasDynamicUniforms() && !hasChanged &&
         data.IsUseSharedTextureIndexBuffer(state.lastBatchRendererData))
         return state.lastBatchRendererData->materialTextureIndexBuffer;
 
-    Family& family = state.materialTextureIndexBuffers;
     const RBatchRows rows =
         family.Append(RBatchCore::CaclcCBufferAlignment(material.materialBatchTextures->GetPropertyCount()));
     if (rows.Exists()) RBatchTextures::CopyIndexToDestBuffer(material, family.At(rows));
@@ -210,20 +233,35 @@ Vector4* WriteRows(const Matrix4x4& matrix, Vector4* row) {
     return row;
 }
 
-RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
-    if (data.isUIBatchRenderer && state.identityRecord.Exists()) return state.identityRecord;
-    const RBatchRows rows = state.batchBuffers.Append(RBatchCore::strideFloat4Count);
-    if (!rows.Exists()) return rows;
-    if (data.isUIBatchRenderer) state.identityRecord = rows;
-
+void WriteRecord(const RBatchRendererData& data, Vector4* row) {
     const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
-    Vector4* row = WriteRows(localToWorld, state.batchBuffers.At(rows).data());
+    row = WriteRows(localToWorld, row);
     row = WriteRows(localToWorld.InverseAffine(), row);
     *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
     *row++ = data.batchParam1;
     *row++ = data.batchParam2;
     *row++ = data.batchParam3;
     *row = data.batchParam4;
+}
+
+void WritePendingRecords() {
+    constexpr std::size_t kPrefetchDistance = 4;
+    const auto& pending = state.pendingRecords;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (i + kPrefetchDistance < pending.size()) Prefetch(pending[i + kPrefetchDistance].first->transform);
+        const auto& [data, rows] = pending[i];
+        WriteRecord(*data, state.batchBuffers.At(rows).data());
+    }
+    state.pendingRecords.clear();
+}
+
+RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
+    if (data.isUIBatchRenderer && state.identityRecord.Exists()) return state.identityRecord;
+    if (state.batchBuffers.WillBeginBuffer(RBatchCore::strideFloat4Count)) WritePendingRecords();
+    const RBatchRows rows = state.batchBuffers.Append(RBatchCore::strideFloat4Count);
+    if (!rows.Exists()) return rows;
+    if (data.isUIBatchRenderer) state.identityRecord = rows;
+    state.pendingRecords.emplace_back(&data, rows);
     return rows;
 }
 
@@ -269,6 +307,7 @@ void Store(RGUIRenderer& renderer, int id, const Vector4& value) {
 
 void RBatchDrawBuffers::Initialize() {
     state.isInitialize = true;
+    state.pendingRecords.reserve(RBatchCore::bufferFloat4Count / RBatchCore::strideFloat4Count);
 }
 
 void RBatchDrawBuffers::OnGameStop() {
@@ -286,6 +325,7 @@ void RBatchDrawBuffers::StartUpdateBatch() {
     }
     state.identityRecord = {};
     state.lastBatchRendererData = nullptr;
+    state.pendingRecords.clear();
 }
 
 void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
@@ -305,6 +345,7 @@ void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
 }
 
 void RBatchDrawBuffers::StopUpdateBatch() {
+    WritePendingRecords();
     state.batchBuffers.UploadAll();
     for (BufferItem& item : state.uiBatchBuffers.GetUsed()) UploadIfChanged(item);
     for (BufferItem& item : state.materialBuffers.GetUsed()) UploadNewRows(item);
