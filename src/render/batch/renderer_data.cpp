@@ -93,7 +93,10 @@ public:
         }
         const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
         if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
-        return HaveSameArrays(own, other) &&
+        const bool haveSameTextures = own.materialBatchTextures &&
+                                      own.materialBatchTextures == other.materialBatchTextures &&
+                                      own.overrideBatchTextures.empty() && other.overrideBatchTextures.empty();
+        return (haveSameTextures || HaveSameArrays(own, other)) &&
                (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
     }
 
