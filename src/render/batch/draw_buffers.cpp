@@ -1,6 +1,7 @@
 #include "render/batch/draw_buffers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/frame_time.h"
@@ -233,10 +234,28 @@ Vector4* WriteRows(const Matrix4x4& matrix, Vector4* row) {
     return row;
 }
 
+/// The rows of `Matrix4x4::InverseAffine`, worked out where they go: the transposed inverse's rows are the scaled
+/// cross products of the axes, each with its share of the position. Zeros when the matrix has no inverse.
+Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
+    const Vector3 x = matrix.columns[0].XYZ(), y = matrix.columns[1].XYZ(), z = matrix.columns[2].XYZ();
+    const Vector3 yz = Cross(y, z);
+    const float determinant = Dot(x, yz);
+    if (!std::isnormal(determinant)) {
+        std::fill_n(row, 4, Vector4());
+        return row + 4;
+    }
+    const float scale = 1 / determinant;
+    const Vector3 p = matrix.GetPosition();
+    for (const Vector3 axis : {yz * scale, Cross(z, x) * scale, Cross(x, y) * scale})
+        *row++ = Vector4(axis, -Dot(axis, p));
+    *row++ = {0, 0, 0, 1};
+    return row;
+}
+
 void WriteRecord(const RBatchRendererData& data, Vector4* row) {
     const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
     row = WriteRows(localToWorld, row);
-    row = WriteRows(localToWorld.InverseAffine(), row);
+    row = WriteInverseRows(localToWorld, row);
     *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
     *row++ = data.batchParam1;
     *row++ = data.batchParam2;
