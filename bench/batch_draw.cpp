@@ -1,9 +1,11 @@
 #include <GLES3/gl3.h>
 
+#include "allocations.h"
 #include "app/client.h"
 #include "app/game_root.h"
 #include "harness.h"
 #include "host/base/files.h"
+#include "host/base/format.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
 #include "host/loop/window.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr int kRenderers = 8000;
 constexpr int kColumns = 100;
 constexpr int kFrames = 200;
+/// Counted for allocations, after the measured ones.
+constexpr int kWarmFrames = 20;
 constexpr int kStride = RBatchCore::strideFloat4Count;
 constexpr int kPerDraw = RBatchCore::bufferFloat4Count / kStride;
 constexpr int kDraws = (kRenderers + kPerDraw - 1) / kPerDraw;
@@ -110,7 +114,15 @@ Figure Measure() {
     });
     if (host::Graphics::GetCounters().instances - instancesBefore != int64_t{frame} * kRenderers)
         throw std::runtime_error("not every renderer was drawn");
-    return {ours, MeasureFloor(*mesh->GetHostMesh())};
+
+    const int64_t allocationsBefore = GetAllocationCount();
+    for (int i = 0; i < kWarmFrames; ++i) {
+        ++frame;
+        for (int j = 0; j < kRenderers; ++j) models[j]->SetLocalPosition(GetPlace(j, frame));
+        host::Loop::Step();
+    }
+    const double allocations = static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
+    return {ours, MeasureFloor(*mesh->GetHostMesh()), "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
 }
 
 const Row row("batch_draw", Measure);

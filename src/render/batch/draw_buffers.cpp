@@ -267,7 +267,8 @@ void WritePendingRecords() {
     constexpr std::size_t kPrefetchDistance = 4;
     const auto& pending = state.pendingRecords;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (i + kPrefetchDistance < pending.size()) Prefetch(pending[i + kPrefetchDistance].first->transform);
+        if (i + kPrefetchDistance < pending.size())
+            host::Transform::PrefetchPose(pending[i + kPrefetchDistance].first->transform);
         const auto& [data, rows] = pending[i];
         WriteRecord(*data, state.batchBuffers.At(rows).data());
     }

@@ -46,6 +46,8 @@ struct State {
     std::vector<RBatchRendererData*> drawRenderers;
 };
 State state;
+/// Kept through a stop, so that a list of the next run never passes for one of this run.
+uint32_t drawListVersion = 0;
 
 int GetRenderingLayers(const BasePipelineContext& context) {
     using enum RenderingLayerMask;
@@ -86,7 +88,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchBuffer);
     PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
     if (node) Prefetch(&node->activeState);
-    Prefetch(transform);
+    host::Transform::PrefetchPose(transform);
 }
 
 void AddToDrawList(RBatchRendererData& data) {
@@ -98,6 +100,7 @@ void AddToDrawList(RBatchRendererData& data) {
 }
 
 void SortDrawList() {
+    ++drawListVersion;
     if (!std::ranges::is_sorted(state.sortKeys)) std::ranges::sort(state.sortKeys);
     state.drawRenderers.clear();
     for (const SortKey& key : state.sortKeys)
@@ -157,6 +160,10 @@ void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
 
 std::vector<RBatchRendererData*>& RBatchDrawCulling::GetDrawRenderers() {
     return state.drawRenderers;
+}
+
+uint32_t RBatchDrawCulling::GetDrawListVersion() {
+    return drawListVersion;
 }
 
 }  // namespace skiff

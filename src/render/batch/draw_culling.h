@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace skiff {
@@ -35,6 +36,8 @@ public:
     static void UpdateCulling(BasePipelineContext& context);
     /// What the current camera draws, in order.
     static std::vector<RBatchRendererData*>& GetDrawRenderers();
+    /// Changes whenever the draw list is made anew, so that what is learnt of one list is not taken for the next.
+    static uint32_t GetDrawListVersion();
 };
 
 }  // namespace skiff

@@ -62,58 +62,6 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
     return true;
 }
 
-/// Asks whether renderers may join the draw that one renderer begins. What depends on the first alone is worked out
-/// once, so that a long run costs a few comparisons for each renderer.
-class RunMatcher {
-public:
-    RunMatcher(const RBatchRendererData& first, bool isBatchKeyword, int layerMask)
-        : first(first),
-          own(first.batchMaterial),
-          isBatchKeyword(isBatchKeyword),
-          layerMask(layerMask),
-          isRanged(RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer),
-          mayBeginDraw(own.shader && !own.shader->IsErrorShader() && !first.isUIBatchRenderer) {}
-
-    bool Matches(const RBatchRendererData& target) const {
-        const RBatchMaterial& other = target.batchMaterial;
-        if (!mayBeginDraw || !target.IsInLayers(layerMask) || other.sharedMaterialId < 1 || own.shader != other.shader)
-            return false;
-        if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
-            own.dynamicKeywordFlag != other.dynamicKeywordFlag)
-            return false;
-        if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
-            first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
-            return false;
-        }
-        if (first.batchBuffer.index != target.batchBuffer.index ||
-            !AreBoundTogether(first.materialBuffer, target.materialBuffer) ||
-            !AreBoundTogether(first.materialDynamicBuffer, target.materialDynamicBuffer) ||
-            !AreBoundTogether(first.materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
-            return false;
-        }
-        const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
-        if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
-        const bool haveSameTextures = own.materialBatchTextures &&
-                                      own.materialBatchTextures == other.materialBatchTextures &&
-                                      own.overrideBatchTextures.empty() && other.overrideBatchTextures.empty();
-        return (haveSameTextures || HaveSameArrays(own, other)) &&
-               (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
-    }
-
-private:
-    /// A ranged buffer shows a draw nothing but the rows of its first renderer.
-    bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) const {
-        return isRanged ? a == b : a.index == b.index;
-    }
-
-    const RBatchRendererData& first;
-    const RBatchMaterial& own;
-    bool isBatchKeyword;
-    int layerMask;
-    bool isRanged;
-    bool mayBeginDraw;
-};
-
 }  // namespace
 
 void RBatchRendererData::Clear() {
@@ -149,8 +97,42 @@ bool RBatchRendererData::IsCanDynamicBatch() const {
     return batchMaterial.shader && batchMaterial.shader->IsCanDynamicBatch();
 }
 
+RBatchRunMatcher::RBatchRunMatcher(const RBatchRendererData& first, bool isBatchKeyword, int layerMask)
+    : first(first),
+      own(first.batchMaterial),
+      isBatchKeyword(isBatchKeyword),
+      layerMask(layerMask),
+      isRanged(RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer),
+      mayBeginDraw(own.shader && !own.shader->IsErrorShader() && !first.isUIBatchRenderer) {}
+
+bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
+    const RBatchMaterial& other = target.batchMaterial;
+    if (!mayBeginDraw || !target.IsInLayers(layerMask) || other.sharedMaterialId < 1 || own.shader != other.shader)
+        return false;
+    if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
+        own.dynamicKeywordFlag != other.dynamicKeywordFlag)
+        return false;
+    if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
+        first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
+        return false;
+    }
+    if (first.batchBuffer.index != target.batchBuffer.index ||
+        !AreBoundTogether(first.materialBuffer, target.materialBuffer) ||
+        !AreBoundTogether(first.materialDynamicBuffer, target.materialDynamicBuffer) ||
+        !AreBoundTogether(first.materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
+        return false;
+    }
+    const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
+    if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
+    const bool haveSameTextures = own.materialBatchTextures &&
+                                  own.materialBatchTextures == other.materialBatchTextures &&
+                                  own.overrideBatchTextures.empty() && other.overrideBatchTextures.empty();
+    return (haveSameTextures || HaveSameArrays(own, other)) &&
+           (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
+}
+
 bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {
-    return RunMatcher(*this, isBatchKeyword, layerMask).Matches(target);
+    return RBatchRunMatcher(*this, isBatchKeyword, layerMask).Matches(target);
 }
 
 bool RBatchRendererData::IsUseSharedDynamicPropertyBuffer(const RBatchRendererData* target) const {
@@ -203,7 +185,7 @@ void RBatchRendererData::CalcMaterialCullModeInOddNegative() {
 int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask) {
     if (!RBatchCore::isUseGpuInstance) return 0;
     const RBatchRendererData& first = *run.front();
-    const RunMatcher matcher(first, isBatchKeyword, renderingLayerMask);
+    const RBatchRunMatcher matcher(first, isBatchKeyword, renderingLayerMask);
     int count = 1;
     while (count < std::ssize(run) && run[count]->mesh == first.mesh && matcher.Matches(*run[count])) {
         if (++count + kPrefetchDistance < std::ssize(run)) Prefetch(run[count + kPrefetchDistance]);

@@ -106,6 +106,27 @@ private:
     bool IsSkinReady() const;
 };
 
+/// Asks whether renderers may join the draw that one renderer begins, as `IsCanBatch` does. What depends on the first
+/// alone is worked out once, so that a long run costs a few comparisons for each renderer.
+class RBatchRunMatcher {
+public:
+    RBatchRunMatcher(const RBatchRendererData& first, bool isBatchKeyword, int layerMask);
+    bool Matches(const RBatchRendererData& target) const;
+
+private:
+    /// A ranged buffer shows a draw nothing but the rows of its first renderer.
+    bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) const {
+        return isRanged ? a == b : a.index == b.index;
+    }
+
+    const RBatchRendererData& first;
+    const RBatchMaterial& own;
+    bool isBatchKeyword;
+    int layerMask;
+    bool isRanged;
+    bool mayBeginDraw;
+};
+
 /// Neighbours in a camera's draw order. The first is the one to be drawn next.
 using RBatchRun = std::span<RBatchRendererData* const>;
 

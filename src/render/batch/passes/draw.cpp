@@ -1,5 +1,7 @@
 #include "render/batch/passes/draw.h"
 
+#include <optional>
+
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/prefetch.h"
@@ -45,6 +47,53 @@ struct DrawRange {
 };
 
 std::array<DrawRange, static_cast<int>(DrawRangeType::Max)> drawRanges;
+
+/// The instanced runs of the default layers, found while the rows are laid out and the renderers are still in the
+/// cache. For each renderer of the draw list that begins one, how many renderers follow it in a draw from there to the
+/// end of the list, itself included; 0 for the others.
+struct InstanceRuns {
+    /// The draw list they were found for.
+    uint32_t drawListVersion = 0;
+    /// False when a renderer may change its mesh as it is drawn.
+    bool isKnown = false;
+    std::vector<int> lengths;
+    int runStart = -1;
+    std::optional<RBatchRunMatcher> matcher;
+};
+InstanceRuns instanceRuns;
+
+void BeginInstanceRuns(std::size_t count) {
+    instanceRuns.isKnown = RBatchCore::isUseGpuInstance;
+    instanceRuns.lengths.assign(count, 0);
+    instanceRuns.runStart = -1;
+    instanceRuns.matcher.reset();
+}
+
+/// Call in draw order, once the renderer's rows are laid out.
+void TrackInstanceRun(std::span<RBatchRendererData* const> drawList, int index) {
+    const RBatchRendererData& data = *drawList[index];
+    if (data.updateMeshAction) instanceRuns.isKnown = false;
+    const int start = instanceRuns.runStart;
+    if (start >= 0 && drawList[start]->mesh == data.mesh && instanceRuns.matcher->Matches(data)) {
+        ++instanceRuns.lengths[start];
+        return;
+    }
+    instanceRuns.runStart = index;
+    instanceRuns.lengths[index] = 1;
+    instanceRuns.matcher.emplace(data, false, ToUnderlying(defaultRenderingLayerMask));
+}
+
+/// What `RBatchGpuInstance::TryGpuInstance` gives for the run.
+int CountInstances(RBatchRun run, int layers) {
+    const std::vector<RBatchRendererData*>& drawList = RBatchDrawCulling::GetDrawRenderers();
+    const auto index = run.data() - drawList.data();
+    const bool isKnown = instanceRuns.isKnown && layers == ToUnderlying(defaultRenderingLayerMask) &&
+                         instanceRuns.drawListVersion == RBatchDrawCulling::GetDrawListVersion() && index >= 0 &&
+                         index < std::ssize(instanceRuns.lengths) && instanceRuns.lengths[index] > 0;
+    if (!isKnown) return RBatchGpuInstance::TryGpuInstance(run, false, layers);
+    const int count = std::min(instanceRuns.lengths[index], static_cast<int>(run.size()));
+    return count > 1 ? count : 0;
+}
 
 DrawRange& GetRange(DrawRangeType type) {
     return drawRanges[static_cast<int>(type)];
@@ -109,7 +158,7 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
     int pass = GetShaderPass(data, passName);
     if (pass < 0 || !data.batchBuffer.Exists() || !data.materialBuffer.Exists() || !data.mesh) return 1;
 
-    int instanceCount = RBatchGpuInstance::TryGpuInstance(run, false, layers);
+    int instanceCount = CountInstances(run, layers);
     int combinedCount = instanceCount > 0 ? 0 : RBatchDynamicBatch::TryDynamicBatch(run, false, layers);
     if (instanceCount == 0 && combinedCount == 0 && passName == RBatch_Forward)
         RBatchKeywordBatch::TryUseKeywordBatch(run, layers, instanceCount, combinedCount);
@@ -142,11 +191,12 @@ void RBatchDrawPass::StartDraw() {
     std::vector<RBatchRendererData*>& drawList = RBatchDrawCulling::GetDrawRenderers();
     drawRanges = {};
     RBatchDrawBuffers::StartUpdateBatch();
+    BeginInstanceRuns(drawList.size());
     int count = 0;
     for (std::size_t i = 0; i < drawList.size(); ++i) {
         if (i + 2 * kPrefetchStep < drawList.size()) {
             Prefetch(drawList[i + 2 * kPrefetchStep]);
-            Prefetch(drawList[i + kPrefetchStep]->transform);
+            host::Transform::PrefetchPose(drawList[i + kPrefetchStep]->transform);
         }
         RBatchRendererData* data = drawList[i];
         // The game's code has run since the culling.
@@ -155,9 +205,11 @@ void RBatchDrawPass::StartDraw() {
         GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
             .Include(count, data->renderingLayerMask);
         GetRange(DrawRangeType::All).Include(count, data->renderingLayerMask);
-        drawList[count++] = data;
+        drawList[count] = data;
+        TrackInstanceRun(drawList, count++);
     }
     drawList.resize(count);
+    instanceRuns.drawListVersion = RBatchDrawCulling::GetDrawListVersion();
     RBatchDrawBuffers::StopUpdateBatch();
 }
 
