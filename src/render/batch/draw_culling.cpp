@@ -79,16 +79,26 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     return isInView ? InvisibleReason::None : InvisibleReason::Frustum;
 }
 
-/// The walk waits on memory more than it computes, so it asks for a renderer's well ahead: the fields of the renderer
-/// that the tests and the sort keys read, which come first in it, its node's state and its pose.
-[[gnu::always_inline]] inline void PrefetchAhead(int slot) {
-    constexpr int kDistance = 8;
-    if (slot + kDistance >= std::ssize(state.cullingRenderers)) return;
-    const auto& [renderer, node, transform] = state.cullingRenderers[slot + kDistance];
-    const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchBuffer);
-    PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
-    if (node) Prefetch(&node->activeState);
-    host::Transform::PrefetchPose(transform);
+/// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
+/// every renderer is asked, its activity and its layer, then, for one in the camera's layers only, for the other fields
+/// that the tests and the sort keys read, which come first in it, and for its pose.
+[[gnu::always_inline]] inline void PrefetchAhead(int slot, int cullingMask) {
+    constexpr int kFirstDistance = 12;
+    constexpr int kSecondDistance = 6;
+    const int count = std::ssize(state.cullingRenderers);
+    if (slot + kFirstDistance < count) {
+        const auto& [renderer, node, transform] = state.cullingRenderers[slot + kFirstDistance];
+        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.layer + 1) -
+                                    reinterpret_cast<const char*>(renderer));
+        if (node) Prefetch(&node->activeState);
+    }
+    if (slot + kSecondDistance < count) {
+        const auto& [renderer, node, transform] = state.cullingRenderers[slot + kSecondDistance];
+        if ((cullingMask & ShiftLeft(1, renderer->batchData.layer)) == 0) return;
+        const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchBuffer);
+        PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
+        host::Transform::PrefetchPose(transform);
+    }
 }
 
 void AddToDrawList(RBatchRendererData& data) {
@@ -142,7 +152,7 @@ void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
     const bool isFirstCamera = context.cameraRenderIndex == 0;
     state.sortKeys.clear();
     for (int slot = 0; slot < GetCullingCount();) {
-        PrefetchAhead(slot);
+        PrefetchAhead(slot, view.cullingMask);
         RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
         if (!IsActiveAndEnabled(renderer)) {
             TryRemoveCullingRenderer(renderer);
