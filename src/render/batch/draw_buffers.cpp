@@ -234,20 +234,45 @@ Vector4* WriteRows(const Matrix4x4& matrix, Vector4* row) {
     return row;
 }
 
+/// Four floats in one register. Each operation on them rounds lane by lane as the same one on floats does, so what they
+/// give equals what `Matrix4x4::InverseAffine` gives.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneOrder = int __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const Vector4& value) {
+    Lanes lanes;
+    std::memcpy(&lanes, &value, sizeof(lanes));
+    return lanes;
+}
+
+Lanes Cross(Lanes a, Lanes b) {
+    constexpr LaneOrder yzx{1, 2, 0, 3}, zxy{2, 0, 1, 3};
+    return __builtin_shuffle(a, yzx) * __builtin_shuffle(b, zxy) -
+           __builtin_shuffle(a, zxy) * __builtin_shuffle(b, yzx);
+}
+
+/// Of x, y and z, summed in the order that `Dot` sums them.
+float Dot(Lanes a, Lanes b) {
+    const Lanes product = a * b;
+    return product[0] + product[1] + product[2];
+}
+
 /// The rows of `Matrix4x4::InverseAffine`, worked out where they go: the transposed inverse's rows are the scaled
 /// cross products of the axes, each with its share of the position. Zeros when the matrix has no inverse.
 Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
-    const Vector3 x = matrix.columns[0].XYZ(), y = matrix.columns[1].XYZ(), z = matrix.columns[2].XYZ();
-    const Vector3 yz = Cross(y, z);
+    const Lanes x = LoadLanes(matrix.columns[0]), y = LoadLanes(matrix.columns[1]), z = LoadLanes(matrix.columns[2]);
+    const Lanes yz = Cross(y, z);
     const float determinant = Dot(x, yz);
     if (!std::isnormal(determinant)) {
         std::fill_n(row, 4, Vector4());
         return row + 4;
     }
     const float scale = 1 / determinant;
-    const Vector3 p = matrix.GetPosition();
-    for (const Vector3 axis : {yz * scale, Cross(z, x) * scale, Cross(x, y) * scale})
-        *row++ = Vector4(axis, -Dot(axis, p));
+    const Lanes p = LoadLanes(matrix.columns[3]);
+    for (Lanes axis : {yz * scale, Cross(z, x) * scale, Cross(x, y) * scale}) {
+        axis[3] = -Dot(axis, p);
+        *row++ = {axis[0], axis[1], axis[2], axis[3]};
+    }
     *row++ = {0, 0, 0, 1};
     return row;
 }
