@@ -1,0 +1,66 @@
+#include <array>
+
+#include "host/scene/transform.h"
+#include "render/batch/buffer.h"
+#include "render/batch/draw_buffers.h"
+#include "render/batch/stage.h"
+#include "support/frames.h"
+
+namespace skiff::test {
+namespace {
+
+/// In this form a buffer keeps what was uploaded to it, so the records can be read back.
+class BatchRecords : public BatchStage {
+protected:
+    BatchRecords() { ui.Set("batchBufferType", "NoneBuffer"); }
+
+    /// Bit for bit, which the shaders rely on no more than the tests do, but which shows the rows were not worked out
+    /// in some other way.
+    static std::array<float, 4> Bits(const Vector4& row) { return {row.x, row.y, row.z, row.w}; }
+
+    static std::span<const Vector4> RecordOf(const RGUIRenderer& renderer) {
+        const RBatchRendererData& data = renderer.batchData;
+        return RBatchDrawBuffers::GetBatchBuffer(data).GetCacheData().subspan(data.batchBuffer.offset, 13);
+    }
+};
+
+TEST_F(BatchRecords, HoldEachPoseAndItsInverseInEveryBufferOfTheFrame) {
+    Boot();
+    const struct {
+        Vector3 angles, scale;
+    } poses[] = {
+        {{}, {10, 10, 10}},
+        {{30, 45, 60}, {3, 5, 7}},
+        // Mirrored, which also gives the renderer a material of its own.
+        {{0, 0, 90}, {-4, 2, 1}},
+        // Flat, so there is no inverse.
+        {{10, 20, 30}, {5, 0, 5}},
+    };
+    // More than one buffer holds, so the records of the second are written and sent too.
+    constexpr int kRenderers = 100;
+    std::vector<RGUIRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i) {
+        const auto& [angles, scale] = poses[i % std::size(poses)];
+        RGUIRenderer& renderer = Add("a", {static_cast<float>(20 + i % 10 * 25), static_cast<float>(20 + i / 10 * 20)});
+        renderer.GetTransform()->SetRotation(Quaternion::Euler(angles));
+        renderer.GetTransform()->SetLocalScale(scale);
+        renderers.push_back(&renderer);
+    }
+    StepFrames(1);
+
+    ASSERT_GT(renderers.back()->batchData.batchBuffer.index, renderers.front()->batchData.batchBuffer.index);
+    for (const RGUIRenderer* renderer : renderers) {
+        const Matrix4x4& pose = renderer->GetTransform()->GetLocalToWorldMatrix();
+        const Matrix4x4 inverse = pose.InverseAffine();
+        const std::span<const Vector4> record = RecordOf(*renderer);
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(Bits(record[row]), Bits(pose.GetRow(row))) << "row " << row;
+            EXPECT_EQ(Bits(record[4 + row]), Bits(inverse.GetRow(row))) << "row " << 4 + row;
+        }
+        const auto materialOffset = static_cast<float>(renderer->batchData.materialBuffer.offset);
+        EXPECT_EQ(Bits(record[8]), Bits({materialOffset, 0, 0, 0}));
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test
