@@ -289,7 +289,7 @@ void WriteRecord(const RBatchRendererData& data, Vector4* row) {
 }
 
 void WritePendingRecords() {
-    constexpr std::size_t kPrefetchDistance = 4;
+    constexpr std::size_t kPrefetchDistance = 12;
     const auto& pending = state.pendingRecords;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         if (i + kPrefetchDistance < pending.size())
