@@ -87,12 +87,13 @@ public:
 
     /// Differs from its last value whenever any transform at all has moved, so that a still frame can skip its checks.
     static uint32_t GetMoveCount() { return moveCount; }
-    /// Starts bringing into the cache what a frame reads of a transform, its flags and its pose, for a loop over many
-    /// that will reach it a few turns later. The pointer is not followed, so it may be stale.
+    /// Starts bringing into the cache what a frame reads of a transform, its flags, its pose and its parent, which a
+    /// stale pose and the world scale are worked out from, for a loop over many that will reach it a few turns later.
+    /// The pointer is not followed, so it may be stale.
     static void PrefetchPose(const Transform* transform) {
         if (!transform) return;
         const auto* first = reinterpret_cast<const char*>(&transform->hasChanged);
-        PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
+        PrefetchBytes(first, reinterpret_cast<const char*>(&transform->parent + 1) - first);
     }
 
     Transform* GetParent() const { return parent; }
