@@ -62,7 +62,8 @@ private:
 ///     };
 ///     using RGUIButtonComDataPool = ComDataPool<ButtonItem>;
 ///
-/// A kind whose records hold nothing needs no data pool.
+/// A kind without a data pool writes no records: any bytes in its section are reported as damage. A kind whose
+/// records are only their length has a pool of empty items, so that the length is checked.
 template <class Item>
 class ComDataPool final : public ComDataPoolBase {
 public:
