@@ -27,18 +27,25 @@ bool IsShortFormOf(std::string_view name, std::string_view fullName) {
     return EqualsIgnoreCase(name, fileName) || EqualsIgnoreCase(name, WithoutExtension(fileName));
 }
 
+/// The bytes stay counted as long as an asset that shares them lives, also after the bundle.
+std::shared_ptr<const Bytes> KeepCounted(Bytes bytes) {
+    Memory::AddReserved(std::ssize(bytes));
+    return {new Bytes(std::move(bytes)), [](const Bytes* kept) {
+                Memory::AddReserved(-std::ssize(*kept));
+                delete kept;
+            }};
+}
+
 }  // namespace
 
-AssetBundle::AssetBundle(Bytes file) : file(std::move(file)) {
-    Memory::AddReserved(std::ssize(this->file));
+AssetBundle::AssetBundle(Bytes file) : file(KeepCounted(std::move(file))) {
     Scene::OnUnloadUnusedAssets().Add(this, [this] { DropUnusedAssets(); });
 }
 
 void AssetBundle::FreeResources() {
     Scene::OnUnloadUnusedAssets().Remove(this);
-    Memory::AddReserved(-std::ssize(file));
     entries.clear();
-    file = Bytes();
+    file = KeepCounted({});
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromBytes(Bytes file) {
@@ -64,7 +71,7 @@ Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
 }
 
 void AssetBundle::ReadDirectory() {
-    AssetStream head(file);
+    AssetStream head(*file);
     if (AsText(head.ReadBytes(kMagic.size())) != kMagic) throw DamagedAsset("it does not begin as one");
     const auto checksum = head.Read<uint64_t>();
     const ByteSpan bytes = head.ReadBlob();
@@ -74,6 +81,15 @@ void AssetBundle::ReadDirectory() {
     SetName(body.ReadShortString());
     for (int left = body.ReadCount(); left > 0; --left)
         entries.push_back({body.ReadShortString(), body.ReadShortString(), body.ReadBlob()});
+}
+
+std::shared_ptr<const void> AssetBundle::ShareFile(ByteSpan part) const {
+    // Most of the file: a font, say, in a bundle of its own.
+    constexpr std::size_t kLeastShare = 2;
+    const ByteSpan whole = *file;
+    const bool isInside =
+        !part.empty() && part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+    return isInside && part.size() * kLeastShare >= whole.size() ? file : nullptr;
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,10 @@ public:
     /// Lets go of the assets that nobody else holds. False if no asset is left in use.
     bool DropUnusedAssets();
 
+    /// For a reader that would rather keep `part` of the file than copy it: an owner that keeps the file's bytes alive,
+    /// also past the bundle. Null if `part` is too small a share of the file to be worth keeping the rest for.
+    std::shared_ptr<const void> ShareFile(ByteSpan part) const;
+
 private:
     struct Entry {
         std::string_view name;
@@ -79,7 +85,8 @@ private:
     Entry* Find(std::string_view name, const AssetType* type);
     Ref<Object> Read(Entry& entry, const AssetType* type);
 
-    Bytes file;
+    /// Shared with the assets that keep their bytes rather than copy them.
+    std::shared_ptr<const Bytes> file;
     std::vector<Entry> entries;
 };
 

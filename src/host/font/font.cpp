@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/bundle/asset_bundle.h"
 #include "host/font/glyph_source.h"
 #include "host/font/text_settings.h"
 #include "host/gfx/material.h"
@@ -24,11 +25,14 @@ State& GetState() {
 
 }  // namespace
 
-const AssetType Font::kAssetType{
-    "font", [](AssetStream& stream, AssetBundle&) -> Ref<Object> { return MakeRef<Font>("", stream.ReadRest()); }};
+const AssetType Font::kAssetType{"font", [](AssetStream& stream, AssetBundle& bundle) -> Ref<Object> {
+                                     const ByteSpan file = stream.ReadRest();
+                                     return MakeRef<Font>("", file, bundle.ShareFile(file));
+                                 }};
 
-Font::Font(std::string_view name, ByteSpan file) : Object(name), isDynamic(!BitmapFont::IsBitmapFont(file)) {
-    glyphs = isDynamic ? OpenOutlineGlyphs(file) : OpenBitmapGlyphs(file);
+Font::Font(std::string_view name, ByteSpan file, std::shared_ptr<const void> owner)
+    : Object(name), isDynamic(!BitmapFont::IsBitmapFont(file)) {
+    glyphs = isDynamic ? OpenOutlineGlyphs(file, std::move(owner)) : OpenBitmapGlyphs(file);
 }
 
 Font::~Font() = default;

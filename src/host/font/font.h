@@ -36,8 +36,8 @@ public:
     static const AssetType kAssetType;
 
     /// From a TrueType or OpenType file (the first face of a collection), or the bytes of a `BitmapFont`.
-    /// Throws std::runtime_error for anything else.
-    Font(std::string_view name, ByteSpan file);
+    /// Throws std::runtime_error for anything else. An `owner` that keeps the file alive spares a copy of it.
+    Font(std::string_view name, ByteSpan file, std::shared_ptr<const void> owner = nullptr);
     ~Font() override;
 
     bool IsDynamic() const { return isDynamic; }

@@ -34,7 +34,10 @@ FT_Library GetLibrary() {
 /// Unhinted, so advances scale evenly and a text can be measured at any size without drawing a glyph.
 class OutlineGlyphs final : public GlyphSource {
 public:
-    explicit OutlineGlyphs(ByteSpan bytes) : file(bytes.begin(), bytes.end()), pages(kCodeCount / kPageSize) {
+    OutlineGlyphs(ByteSpan bytes, std::shared_ptr<const void> owner)
+        : fileOwner(std::move(owner)), pages(kCodeCount / kPageSize) {
+        if (!fileOwner) fileCopy.assign(bytes.begin(), bytes.end());
+        const ByteSpan file = fileOwner ? bytes : fileCopy;
         FT_Face opened = nullptr;
         if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0) {
             face.reset(opened);
@@ -135,7 +138,9 @@ private:
         return true;
     }
 
-    Bytes file;
+    // The face reads from one of these as long as it lives.
+    std::shared_ptr<const void> fileOwner;
+    Bytes fileCopy;
     std::unique_ptr<FT_FaceRec, CloseFace> face;
     int drawnSize = 0;
     std::vector<std::unique_ptr<Page>> pages;
@@ -145,8 +150,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file) {
-    return std::make_unique<OutlineGlyphs>(file);
+std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file, std::shared_ptr<const void> owner) {
+    return std::make_unique<OutlineGlyphs>(file, std::move(owner));
 }
 
 }  // namespace skiff::host

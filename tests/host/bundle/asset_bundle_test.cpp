@@ -4,11 +4,14 @@
 
 #include "host/base/files.h"
 #include "host/base/log.h"
+#include "host/base/memory.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
+#include "host/font/font.h"
 #include "host/scene/scene.h"
 #include "pack/formats.h"
 #include "support/frames.h"
+#include "support/graphics.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -82,6 +85,28 @@ TEST(AssetBundle, UnloadingKeepsOrDestroysItsAssetsAndEndsPolledLoads) {
         EXPECT_EQ(!served->GetAsset(), isDestroying);
         EXPECT_EQ(!waiting->GetAsset(), isDestroying);
         EXPECT_FALSE(bundle->LoadAsset("hello"));
+    }
+}
+
+TEST(AssetBundle, AFontKeepsTheFileOfItsOwnBundleAndCopiesItsPartOfAnother) {
+    const test::HeadlessGraphics graphics;
+    const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
+    for (const bool isAlone : {true, false}) {
+        std::vector<pack::HostAsset> assets{{"font.ttc", "font", file}};
+        if (!isAlone) assets.push_back({"other.txt", "text", Bytes(file.size() * 2)});
+        Bytes packed = pack::WriteHostBundle("fonts", assets);
+        const auto packedSize = std::ssize(packed);
+        const int64_t reserved = Memory::GetReserved();
+        Ref<AssetBundle> bundle = AssetBundle::LoadFromBytes(std::move(packed));
+        Ref<Font> font = bundle->Load<Font>("font");
+        bundle->Unload(false);
+        bundle = nullptr;
+
+        // Glyphs are drawn from the outlines after the bundle is gone, and a shared file stays counted meanwhile.
+        EXPECT_TRUE(font->RequestGlyph(U'汉', 20)) << isAlone;
+        EXPECT_EQ(Memory::GetReserved() - reserved >= packedSize, isAlone) << isAlone;
+        font = nullptr;
+        EXPECT_EQ(Memory::GetReserved(), reserved) << isAlone;
     }
 }
 
