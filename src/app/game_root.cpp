@@ -25,6 +25,7 @@
 #include "core/system_infos.h"
 #include "core/util_app.h"
 #include "host/base/log.h"
+#include "host/base/process.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/loop/window.h"
@@ -304,6 +305,7 @@ void GameRoot::OnLoadComplete(const WebGLLoader::LoadResult& result) {
 }
 
 void GameRoot::OnGamePlay() {
+    host::UseHugeHeapPages();
     state.hasEntryScriptSucceeded = script->StartGame();
 }
 

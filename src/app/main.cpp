@@ -100,6 +100,6 @@ int Play(const CommandLine& line) {
 }  // namespace skiff
 
 int main(int argc, char** argv) {
-    skiff::host::UseHugeHeapPages();
+    skiff::host::ConfigureHeap();
     skiff::host::ExitProcess(skiff::Play(skiff::ParseOrExit(argc, argv)));
 }

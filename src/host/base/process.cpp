@@ -19,19 +19,26 @@ bool IsMainThread() {
     return isMain;
 }
 
-void UseHugeHeapPages() {
-    // Only addresses, until they are touched.
-    constexpr int kReserveSize = 128 << 20;
-    // Larger blocks get mappings of their own, which go back to the system when they are freed.
-    constexpr int kLargestHeapBlock = 1 << 20;
-    constexpr uintptr_t kHugePageSize = 2 << 20;
-    if (!mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) || !mallopt(M_TOP_PAD, kReserveSize)) return;
+namespace {
 
-    // A block that the heap has no room for makes it grow by the reserve.
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(sbrk(0)) + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    void* volatile block = std::malloc(kLargestHeapBlock / 2);
+// Only addresses, until they are touched.
+constexpr int kReserveSize = 128 << 20;
+// Larger blocks get mappings of their own, which go back to the system when they are freed.
+constexpr int kLargestHeapBlock = 1 << 20;
+constexpr uintptr_t kHugePageSize = 2 << 20;
+
+}  // namespace
+
+void ConfigureHeap() {
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TOP_PAD, kReserveSize);
+}
+
+void UseHugeHeapPages() {
+    // The free top of the heap, which the heap grows into, ends where the heap does.
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-    std::free(block);
+    const uintptr_t top = end - mallinfo2().keepcost;
+    const uintptr_t start = (top + kHugePageSize - 1) & ~(kHugePageSize - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
