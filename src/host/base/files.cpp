@@ -1,6 +1,7 @@
 #include "host/base/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,34 @@ bool FolderExists(const std::string& path) {
 
 std::optional<Bytes> ReadFile(const std::string& path) {
     return ReadWhole<Bytes>(path);
+}
+
+std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return nullptr;
+    struct stat status;
+    void* start = MAP_FAILED;
+    const bool isRegular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    if (isRegular && status.st_size > 0) {
+        start = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, file, 0);
+    }
+    close(file);
+    if (!isRegular || (status.st_size > 0 && start == MAP_FAILED)) return nullptr;
+    if (status.st_size == 0) return std::unique_ptr<MappedFile>(new MappedFile({}));
+    return std::unique_ptr<MappedFile>(
+        new MappedFile({static_cast<const uint8_t*>(start), static_cast<std::size_t>(status.st_size)}));
+}
+
+MappedFile::~MappedFile() {
+    if (!bytes.empty()) munmap(const_cast<uint8_t*>(bytes.data()), bytes.size());
+}
+
+void MappedFile::Evict(ByteSpan part) const {
+    static const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (part.empty()) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(part.data()) & ~(pageSize - 1);
+    madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(part.data()) + part.size() - start,
+            MADV_DONTNEED);
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path) {

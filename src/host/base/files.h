@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,30 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::optional<Bytes> ReadFile(const std::string& path);
+
+/// A file's bytes as the system keeps them, for a large file of which little is read after a first look. A page takes
+/// memory of this process only while it is read, and again after `Evict`. The file must not shrink meanwhile, which it
+/// does not when it is replaced as `WriteFile` does.
+class MappedFile {
+public:
+    /// Null unless the path names a regular file that can be read.
+    static std::unique_ptr<MappedFile> Open(const std::string& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    ByteSpan GetBytes() const { return bytes; }
+    /// Gives up the pages under `part`, which lies in the file, or else the whole file. Reading them brings them back.
+    /// The system may bring in far more than was read, up to a whole huge page of its cache, so a reader that comes
+    /// back now and then copies what it reads and evicts it at once.
+    void Evict(ByteSpan part) const;
+    void Evict() const { Evict(bytes); }
+
+private:
+    explicit MappedFile(ByteSpan bytes) : bytes(bytes) {}
+
+    ByteSpan bytes;
+};
 std::optional<std::string> ReadTextFile(const std::string& path);
 /// Fills `buffer` from the start of the file. False if the file is shorter.
 bool ReadFileInto(const std::string& path, std::span<uint8_t> buffer);

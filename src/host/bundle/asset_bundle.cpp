@@ -27,28 +27,37 @@ bool IsShortFormOf(std::string_view name, std::string_view fullName) {
     return EqualsIgnoreCase(name, fileName) || EqualsIgnoreCase(name, WithoutExtension(fileName));
 }
 
-/// The bytes stay counted as long as an asset that shares them lives, also after the bundle.
-std::shared_ptr<const Bytes> KeepCounted(Bytes bytes) {
-    Memory::AddReserved(std::ssize(bytes));
-    return {new Bytes(std::move(bytes)), [](const Bytes* kept) {
-                Memory::AddReserved(-std::ssize(*kept));
-                delete kept;
-            }};
-}
-
 }  // namespace
 
-AssetBundle::AssetBundle(Bytes file) : file(KeepCounted(std::move(file))) {
+/// The bytes of a bundle, read or mapped. They stay counted as long as an asset that shares them lives, also after the
+/// bundle.
+struct AssetBundle::File {
+    explicit File(Bytes read) : read(std::move(read)), bytes(this->read) { Memory::AddReserved(std::ssize(bytes)); }
+    explicit File(std::unique_ptr<MappedFile> mapped) : mapped(std::move(mapped)), bytes(this->mapped->GetBytes()) {
+        Memory::AddReserved(std::ssize(bytes));
+    }
+    ~File() { Memory::AddReserved(-std::ssize(bytes)); }
+
+    Bytes read;
+    std::unique_ptr<MappedFile> mapped;
+    ByteSpan bytes;
+};
+
+AssetBundle::AssetBundle(std::shared_ptr<const File> file) : file(std::move(file)) {
     Scene::OnUnloadUnusedAssets().Add(this, [this] { DropUnusedAssets(); });
 }
 
 void AssetBundle::FreeResources() {
     Scene::OnUnloadUnusedAssets().Remove(this);
     entries.clear();
-    file = KeepCounted({});
+    file = std::make_shared<const File>(Bytes());
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromBytes(Bytes file) {
+    return Load(std::make_shared<const File>(std::move(file)));
+}
+
+Ref<AssetBundle> AssetBundle::Load(std::shared_ptr<const File> file) {
     const Ref<AssetBundle> bundle(new AssetBundle(std::move(file)));
     try {
         bundle->ReadDirectory();
@@ -64,14 +73,14 @@ Ref<AssetBundle> AssetBundle::LoadFromMemory(ByteSpan file) {
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
-    std::optional<Bytes> file = ReadFile(path);
-    Ref<AssetBundle> bundle = file ? LoadFromBytes(std::move(*file)) : nullptr;
+    std::unique_ptr<MappedFile> file = MappedFile::Open(path);
+    Ref<AssetBundle> bundle = file ? Load(std::make_shared<const File>(std::move(file))) : nullptr;
     if (!bundle) Log::Error("[AssetBundle] Cannot load {0}", path);
     return bundle;
 }
 
 void AssetBundle::ReadDirectory() {
-    AssetStream head(*file);
+    AssetStream head(file->bytes);
     if (AsText(head.ReadBytes(kMagic.size())) != kMagic) throw DamagedAsset("it does not begin as one");
     const auto checksum = head.Read<uint64_t>();
     const ByteSpan bytes = head.ReadBlob();
@@ -81,15 +90,21 @@ void AssetBundle::ReadDirectory() {
     SetName(body.ReadShortString());
     for (int left = body.ReadCount(); left > 0; --left)
         entries.push_back({body.ReadShortString(), body.ReadShortString(), body.ReadBlob()});
+    // The check has read every page. Most assets are read once, and a font only here and there.
+    if (file->mapped) file->mapped->Evict();
 }
 
 std::shared_ptr<const void> AssetBundle::ShareFile(ByteSpan part) const {
     // Most of the file: a font, say, in a bundle of its own.
     constexpr std::size_t kLeastShare = 2;
-    const ByteSpan whole = *file;
+    const ByteSpan whole = file->bytes;
     const bool isInside =
         !part.empty() && part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
     return isInside && part.size() * kLeastShare >= whole.size() ? file : nullptr;
+}
+
+const MappedFile* AssetBundle::GetMapping() const {
+    return file->mapped.get();
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/base/enum_names.h"
+#include "host/base/files.h"
 #include "host/bundle/asset_type.h"
 #include "host/scene/object.h"
 
@@ -69,6 +70,8 @@ public:
     /// For a reader that would rather keep `part` of the file than copy it: an owner that keeps the file's bytes alive,
     /// also past the bundle. Null if `part` is too small a share of the file to be worth keeping the rest for.
     std::shared_ptr<const void> ShareFile(ByteSpan part) const;
+    /// The file's mapping, or null when it was read or given.
+    const MappedFile* GetMapping() const;
 
 private:
     struct Entry {
@@ -79,14 +82,17 @@ private:
         bool isBeingRead = false;
     };
 
-    explicit AssetBundle(Bytes file);
+    struct File;
+
+    explicit AssetBundle(std::shared_ptr<const File> file);
+    static Ref<AssetBundle> Load(std::shared_ptr<const File> file);
     void FreeResources() override;
     void ReadDirectory();
     Entry* Find(std::string_view name, const AssetType* type);
     Ref<Object> Read(Entry& entry, const AssetType* type);
 
     /// Shared with the assets that keep their bytes rather than copy them.
-    std::shared_ptr<const Bytes> file;
+    std::shared_ptr<const File> file;
     std::vector<Entry> entries;
 };
 

@@ -25,14 +25,22 @@ State& GetState() {
 
 }  // namespace
 
-const AssetType Font::kAssetType{"font", [](AssetStream& stream, AssetBundle& bundle) -> Ref<Object> {
-                                     const ByteSpan file = stream.ReadRest();
-                                     return MakeRef<Font>("", file, bundle.ShareFile(file));
-                                 }};
+namespace {
 
-Font::Font(std::string_view name, ByteSpan file, std::shared_ptr<const void> owner)
+Ref<Object> ReadFont(AssetStream& stream, AssetBundle& bundle) {
+    const ByteSpan file = stream.ReadRest();
+    std::shared_ptr<const void> owner = bundle.ShareFile(file);
+    const MappedFile* mapping = owner ? bundle.GetMapping() : nullptr;
+    return MakeRef<Font>("", file, FontFileShare{std::move(owner), mapping});
+}
+
+}  // namespace
+
+const AssetType Font::kAssetType{"font", ReadFont};
+
+Font::Font(std::string_view name, ByteSpan file, FontFileShare share)
     : Object(name), isDynamic(!BitmapFont::IsBitmapFont(file)) {
-    glyphs = isDynamic ? OpenOutlineGlyphs(file, std::move(owner)) : OpenBitmapGlyphs(file);
+    glyphs = isDynamic ? OpenOutlineGlyphs(file, std::move(share)) : OpenBitmapGlyphs(file);
 }
 
 Font::~Font() = default;

@@ -8,6 +8,7 @@
 #include "host/base/bytes.h"
 #include "host/base/enum_names.h"
 #include "host/base/event.h"
+#include "host/base/files.h"
 #include "host/bundle/asset_type.h"
 #include "host/math/rect.h"
 #include "host/scene/object.h"
@@ -30,14 +31,21 @@ struct GlyphInfo {
 
 /// An asset that text is drawn with. A dynamic font draws TrueType glyphs of any size into an alpha-only atlas of its
 /// own as they are needed. A static one is a table of pictures of one size and style, on a texture that it is given.
+/// A font file that is not copied: `owner` keeps it alive, and `mapping`, if the file is mapped, is the mapping that it
+/// lies in.
+struct FontFileShare {
+    std::shared_ptr<const void> owner;
+    const MappedFile* mapping = nullptr;
+};
+
 class Font final : public Object {
 public:
     /// "font". The stored bytes are the file that the constructor takes.
     static const AssetType kAssetType;
 
     /// From a TrueType or OpenType file (the first face of a collection), or the bytes of a `BitmapFont`.
-    /// Throws std::runtime_error for anything else. An `owner` that keeps the file alive spares a copy of it.
-    Font(std::string_view name, ByteSpan file, std::shared_ptr<const void> owner = nullptr);
+    /// Throws std::runtime_error for anything else. A share of the file spares a copy of it.
+    Font(std::string_view name, ByteSpan file, FontFileShare share = {});
     ~Font() override;
 
     bool IsDynamic() const { return isDynamic; }

@@ -49,9 +49,9 @@ public:
     bool isCrowded = false;
 };
 
-// Both throw std::runtime_error for a file that they cannot use. With an `owner` that keeps the file alive, the
-// outlines are read from it where it is; without one, from a copy.
-std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file, std::shared_ptr<const void> owner = nullptr);
+// Both throw std::runtime_error for a file that they cannot use. The outlines are read from a shared file where it is,
+// and else from a copy.
+std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file, FontFileShare share = {});
 std::unique_ptr<GlyphSource> OpenBitmapGlyphs(ByteSpan file);
 
 inline Rect ScaleRect(const Rect& rect, Vector2 scale) {

@@ -34,12 +34,23 @@ FT_Library GetLibrary() {
 /// Unhinted, so advances scale evenly and a text can be measured at any size without drawing a glyph.
 class OutlineGlyphs final : public GlyphSource {
 public:
-    OutlineGlyphs(ByteSpan bytes, std::shared_ptr<const void> owner)
-        : fileOwner(std::move(owner)), pages(kCodeCount / kPageSize) {
-        if (!fileOwner) fileCopy.assign(bytes.begin(), bytes.end());
-        const ByteSpan file = fileOwner ? bytes : fileCopy;
+    OutlineGlyphs(ByteSpan bytes, FontFileShare share)
+        : file(bytes), share(std::move(share)), pages(kCodeCount / kPageSize) {
+        if (!this->share.owner) {
+            fileCopy.assign(bytes.begin(), bytes.end());
+            file = fileCopy;
+        }
         FT_Face opened = nullptr;
-        if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0) {
+        if (this->share.mapping) {
+            // FreeType then copies what it reads, so the mapped pages can go at once.
+            stream.size = file.size();
+            stream.descriptor.pointer = this;
+            stream.read = &ReadMapped;
+            FT_Open_Args from{};
+            from.flags = FT_OPEN_STREAM;
+            from.stream = &stream;
+            if (FT_Open_Face(GetLibrary(), &from, 0, &opened) == 0) face.reset(opened);
+        } else if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0) {
             face.reset(opened);
         }
         if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) throw std::runtime_error("not a usable font");
@@ -87,6 +98,17 @@ private:
     struct CloseFace {
         void operator()(FT_Face face) const { FT_Done_Face(face); }
     };
+
+    /// A read of 0 bytes only asks whether the place exists.
+    static unsigned long ReadMapped(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                                    unsigned long count) {
+        const OutlineGlyphs& glyphs = *static_cast<const OutlineGlyphs*>(stream->descriptor.pointer);
+        if (offset > glyphs.file.size()) return count == 0 ? 1 : 0;
+        const ByteSpan part = glyphs.file.subspan(offset, std::min<std::size_t>(count, glyphs.file.size() - offset));
+        std::ranges::copy(part, buffer);
+        glyphs.share.mapping->Evict(part);
+        return part.size();
+    }
 
     static int ToPixels(float ems, int size) { return static_cast<int>(ems * static_cast<float>(size) + 0.5f); }
     float ToEms(FT_Long units) const {
@@ -138,9 +160,11 @@ private:
         return true;
     }
 
-    // The face reads from one of these as long as it lives.
-    std::shared_ptr<const void> fileOwner;
+    // The face reads from these as long as it lives: the file, in a copy or a share, and what it is read through.
+    ByteSpan file;
+    FontFileShare share;
     Bytes fileCopy;
+    FT_StreamRec stream{};
     std::unique_ptr<FT_FaceRec, CloseFace> face;
     int drawnSize = 0;
     std::vector<std::unique_ptr<Page>> pages;
@@ -150,8 +174,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file, std::shared_ptr<const void> owner) {
-    return std::make_unique<OutlineGlyphs>(file, std::move(owner));
+std::unique_ptr<GlyphSource> OpenOutlineGlyphs(ByteSpan file, FontFileShare share) {
+    return std::make_unique<OutlineGlyphs>(file, std::move(share));
 }
 
 }  // namespace skiff::host

@@ -20,6 +20,23 @@ TEST(Files, AWriteReplacesTheWholeFileOrLeavesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a"), {}), 1);
 }
 
+TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
+    const test::TempFolder folder;
+    ASSERT_TRUE(WriteTextFile(folder / "file", "the first text"));
+    ASSERT_TRUE(WriteTextFile(folder / "empty", ""));
+    const std::unique_ptr<MappedFile> mapped = MappedFile::Open(folder / "file");
+    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(WriteTextFile(folder / "file", "second"));
+    mapped->Evict(mapped->GetBytes().subspan(4, 2));
+    EXPECT_EQ(AsText(mapped->GetBytes()), "the first text");
+    mapped->Evict();
+    EXPECT_EQ(AsText(mapped->GetBytes()), "the first text");
+
+    EXPECT_TRUE(MappedFile::Open(folder / "empty")->GetBytes().empty());
+    EXPECT_FALSE(MappedFile::Open(folder / "missing"));
+    EXPECT_FALSE(MappedFile::Open(folder.GetPath()));
+}
+
 TEST(Files, NoNameLeadsOutOfAFolder) {
     using namespace std::string_view_literals;
     for (const std::string_view folder : {"/data", "/data/"}) {

@@ -89,24 +89,29 @@ TEST(AssetBundle, UnloadingKeepsOrDestroysItsAssetsAndEndsPolledLoads) {
 }
 
 TEST(AssetBundle, AFontKeepsTheFileOfItsOwnBundleAndCopiesItsPartOfAnother) {
+    enum class Source { Alone, WithOthers, Mapped };
     const test::HeadlessGraphics graphics;
+    const test::TempFolder folder;
     const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
-    for (const bool isAlone : {true, false}) {
+    for (const Source source : {Source::Alone, Source::WithOthers, Source::Mapped}) {
         std::vector<pack::HostAsset> assets{{"font.ttc", "font", file}};
-        if (!isAlone) assets.push_back({"other.txt", "text", Bytes(file.size() * 2)});
+        if (source == Source::WithOthers) assets.push_back({"other.txt", "text", Bytes(file.size() * 2)});
         Bytes packed = pack::WriteHostBundle("fonts", assets);
         const auto packedSize = std::ssize(packed);
+        ASSERT_TRUE(WriteFile(folder / "fonts.bundle", packed));
         const int64_t reserved = Memory::GetReserved();
-        Ref<AssetBundle> bundle = AssetBundle::LoadFromBytes(std::move(packed));
+        Ref<AssetBundle> bundle = source == Source::Mapped ? AssetBundle::LoadFromFile(folder / "fonts.bundle")
+                                                           : AssetBundle::LoadFromBytes(std::move(packed));
         Ref<Font> font = bundle->Load<Font>("font");
         bundle->Unload(false);
         bundle = nullptr;
 
         // Glyphs are drawn from the outlines after the bundle is gone, and a shared file stays counted meanwhile.
-        EXPECT_TRUE(font->RequestGlyph(U'汉', 20)) << isAlone;
-        EXPECT_EQ(Memory::GetReserved() - reserved >= packedSize, isAlone) << isAlone;
+        for (const char32_t character : std::u32string_view(U"汉字Ag"))
+            EXPECT_TRUE(font->RequestGlyph(character, 20)) << ToUnderlying(source);
+        EXPECT_EQ(Memory::GetReserved() - reserved >= packedSize, source != Source::WithOthers) << ToUnderlying(source);
         font = nullptr;
-        EXPECT_EQ(Memory::GetReserved(), reserved) << isAlone;
+        EXPECT_EQ(Memory::GetReserved(), reserved) << ToUnderlying(source);
     }
 }
 
