@@ -89,7 +89,7 @@ void AssetBundle::ReadDirectory() {
     AssetStream body(bytes);
     SetName(body.ReadShortString());
     for (int left = body.ReadCount(); left > 0; --left)
-        entries.push_back({body.ReadShortString(), body.ReadShortString(), body.ReadBlob()});
+        entries.push_back({std::string(body.ReadShortString()), std::string(body.ReadShortString()), body.ReadBlob()});
     // The check has read every page. Most assets are read once, and a font only here and there.
     if (file->mapped) file->mapped->Evict();
 }
@@ -137,6 +137,8 @@ Ref<Object> AssetBundle::Read(Entry& entry, const AssetType* type) {
     try {
         AssetStream stream(entry.bytes);
         entry.asset = type->read(stream, *this);
+        // What an asset keeps it has copied or reads through its own share, and most are read once.
+        if (file->mapped) file->mapped->Evict(entry.bytes);
     } catch (const std::exception& error) {
         Log::Error("[AssetBundle] Cannot load {0} from {1}: {2}", entry.name, GetName(), error.what());
     }

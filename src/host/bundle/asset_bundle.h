@@ -75,8 +75,9 @@ public:
 
 private:
     struct Entry {
-        std::string_view name;
-        std::string_view type;
+        // Copies, so that finding an asset leaves a mapped file alone.
+        std::string name;
+        std::string type;
         ByteSpan bytes;
         Ref<Object> asset = nullptr;
         bool isBeingRead = false;
