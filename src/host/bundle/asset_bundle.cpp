@@ -50,7 +50,7 @@ AssetBundle::AssetBundle(std::shared_ptr<const File> file) : file(std::move(file
 void AssetBundle::FreeResources() {
     Scene::OnUnloadUnusedAssets().Remove(this);
     entries.clear();
-    file = std::make_shared<const File>(Bytes());
+    file.reset();
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromBytes(Bytes file) {
@@ -97,14 +97,14 @@ void AssetBundle::ReadDirectory() {
 std::shared_ptr<const void> AssetBundle::ShareFile(ByteSpan part) const {
     // Most of the file: a font, say, in a bundle of its own.
     constexpr std::size_t kLeastShare = 2;
-    const ByteSpan whole = file->bytes;
+    const ByteSpan whole = file ? file->bytes : ByteSpan();
     const bool isInside =
         !part.empty() && part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
     return isInside && part.size() * kLeastShare >= whole.size() ? file : nullptr;
 }
 
 const MappedFile* AssetBundle::GetMapping() const {
-    return file->mapped.get();
+    return file ? file->mapped.get() : nullptr;
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
@@ -138,7 +138,7 @@ Ref<Object> AssetBundle::Read(Entry& entry, const AssetType* type) {
         AssetStream stream(entry.bytes);
         entry.asset = type->read(stream, *this);
         // What an asset keeps it has copied or reads through its own share, and most are read once.
-        if (file->mapped) file->mapped->Evict(entry.bytes);
+        if (file && file->mapped) file->mapped->Evict(entry.bytes);
     } catch (const std::exception& error) {
         Log::Error("[AssetBundle] Cannot load {0} from {1}: {2}", entry.name, GetName(), error.what());
     }
