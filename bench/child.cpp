@@ -1,6 +1,7 @@
 #include "child.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +26,10 @@ ChildResult RunInChild(const std::function<double()>& work) {
 
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || status != 0 || !isRead)
-        throw std::runtime_error("a measured process failed");
+    if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("a measured process was lost");
+    if (WIFSIGNALED(status))
+        throw std::runtime_error(std::string("a measured process ended on ") + strsignal(WTERMSIG(status)));
+    if (status != 0 || !isRead) throw std::runtime_error("a measured process failed; its log says why");
     return {value, static_cast<double>(usage.ru_maxrss) / kKiBPerMiB};
 }
 

@@ -26,8 +26,10 @@ constexpr int kWarmFlings = 4;
 constexpr int kFlings = 25;
 
 RGUIRecyclingScroller& AwaitList() {
+    // The clock counts from the start of the program, which may have measured other rows first.
+    const double deadline = host::Clock::Now() + kPatienceSeconds;
     while (!Game::GetGlobal("isReady").AsBool()) {
-        if (host::Clock::Now() > kPatienceSeconds) throw std::runtime_error("the list does not open");
+        if (host::Clock::Now() > deadline) throw std::runtime_error("the list does not open");
         host::Loop::Step();
     }
     return *RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/View/List"))
