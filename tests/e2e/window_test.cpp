@@ -87,9 +87,9 @@ bool IsNear(Color32 a, Color32 b) {
     return std::abs(a.r - b.r) <= kTolerance && std::abs(a.g - b.g) <= kTolerance && std::abs(a.b - b.b) <= kTolerance;
 }
 
-class Window : public testing::Test {
+class RealWindow : public testing::Test {
 protected:
-    Window() {
+    RealWindow() {
         namespace fs = std::filesystem;
         fs::copy(SourcePath("sample"), content.GetSourceFolder(), fs::copy_options::recursive);
         content.Pack();
@@ -164,7 +164,7 @@ constexpr int kChatX = 200, kChatY = 653;
 /// the loading view has its gold bar. The chat may come a little after the tabs.
 constexpr int kTabX = 960, kTabY = 54, kSendX = 410, kSendY = 636;
 
-TEST_F(Window, TheSampleIsShownAndPlayedThroughTheXServersOwnInput) {
+TEST_F(RealWindow, TheSampleIsShownAndPlayedThroughTheXServersOwnInput) {
     Play();
     AwaitGold("the login screen", kPanelX, kStartY);
     EXPECT_FALSE(IsNear(Look().At(kTabX, kTabY), kGold));
