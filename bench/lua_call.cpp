@@ -1,5 +1,8 @@
 // The rows `lua_call` and `lua_property`, which share their floor.
 
+#include <chrono>
+#include <vector>
+
 #include "harness.h"
 #include "host/lua/binding.h"
 
@@ -38,13 +41,13 @@ void PushByHand(lua_State* L, Body& body) {
     lua_setmetatable(L, -2);
 }
 
+/// Runs the statement in a loop over the global `object`, and gives the time of one run in nanoseconds a call.
 double NanosecondsEach(lua::State& state, const std::string& object, const std::string& statement) {
     const std::string loop =
         "local body = " + object + " for i = 1, " + std::to_string(kCalls) + " do " + statement + " end";
-    const auto run = [&] {
-        if (const auto failure = state.DoString(loop, "bench")) throw std::runtime_error(failure->message);
-    };
-    return MedianMilliseconds(kRuns, run) * 1e6 / kCalls;
+    const auto start = std::chrono::steady_clock::now();
+    if (const auto failure = state.DoString(loop, "bench")) throw std::runtime_error(failure->message);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
 }
 
 Figure Measure(const std::string& statement) {
@@ -55,7 +58,17 @@ Figure Measure(const std::string& statement) {
     lua_setglobal(state.Raw(), "bound");
     PushByHand(state.Raw(), body);
     lua_setglobal(state.Raw(), "byHand");
-    return {NanosecondsEach(state, "bound", statement), NanosecondsEach(state, "byHand", "body:Move(i, 2)"), "ns"};
+    // The two alternate, so that a change in the machine's load falls on both alike.
+    std::vector<double> ours, floors;
+    for (int run = 0; run <= kRuns; ++run) {
+        const double bound = NanosecondsEach(state, "bound", statement);
+        const double byHand = NanosecondsEach(state, "byHand", "body:Move(i, 2)");
+        // The first run of each warms the caches and the compiler.
+        if (run == 0) continue;
+        ours.push_back(bound);
+        floors.push_back(byHand);
+    }
+    return {Median(std::move(ours)), Median(std::move(floors)), "ns"};
 }
 
 const Row call("lua_call", [] { return Measure("body:Move(i, 2)"); });

@@ -7,8 +7,8 @@ namespace skiff::lua::detail {
 const std::string_view kPrelude = R"lua(
 local report = ...
 local ffi = require "ffi"
-local error, ipairs, setmetatable, tonumber, tostring, type, xpcall =
-      error, ipairs, setmetatable, tonumber, tostring, type, xpcall
+local error, ipairs, load, setmetatable, tonumber, tostring, type, xpcall =
+      error, ipairs, load, setmetatable, tonumber, tostring, type, xpcall
 local create, resume, running, status, yield =
       coroutine.create, coroutine.resume, coroutine.running, coroutine.status, coroutine.yield
 local byte, format, match, traceback = string.byte, string.format, string.match, debug.traceback
@@ -19,13 +19,21 @@ local function ReportError(message)
 end
 
 -- The `__index` and `__newindex` of a class's instances. Written in Lua, their lookups are compiled away.
-function runtime.NewAccessors(class, properties, GetProperty, SetProperty)
+local function Accessors(class, properties, GetProperty, SetProperty)
     local function index(object, key)
         local property = properties[key]
         if property then return GetProperty(object, property) end
         return class[key]
     end
     return index, function(object, key, value) return SetProperty(object, value, key, properties[key]) end
+end
+
+-- The compiler takes the closures of one prototype for the same function only while there are few of them; past
+-- that it reads their tables through their upvalues on every call. So each class gets a prototype of its own, and a
+-- method call finds its tables as constants.
+local accessorsCode = string.dump(Accessors)
+function runtime.NewAccessors(...)
+    return load(accessorsCode)(...)
 end
 
 -- 64-bit integers

@@ -70,10 +70,8 @@ bool ReadBool(lua_State* L, int index) {
     return lua_toboolean(L, CheckType(L, index, LUA_TBOOLEAN));
 }
 
-double ReadNumber(lua_State* L, int index) {
-    const double value = lua_tonumber(L, index);
-    if (value == 0 && !lua_isnumber(L, index)) throw ArgumentError(L, index, "number");
-    return value;
+void CheckNumber(lua_State* L, int index) {
+    if (!lua_isnumber(L, index)) throw ArgumentError(L, index, "number");
 }
 
 int ReadInt(lua_State* L, int index) {

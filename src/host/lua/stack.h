@@ -53,7 +53,14 @@ namespace detail {
 
 // Every Read throws ArgumentError for a value that does not fit.
 bool ReadBool(lua_State* L, int index);
-double ReadNumber(lua_State* L, int index);
+/// What is no number reads as zero, so only a zero needs a second look, which is kept out of line.
+void CheckNumber(lua_State* L, int index);
+inline double ReadNumber(lua_State* L, int index) {
+    const double value = lua_tonumber(L, index);
+    if (value == 0) [[unlikely]]
+        CheckNumber(L, index);
+    return value;
+}
 int ReadInt(lua_State* L, int index);
 /// The bits of a number, a 64-bit integer or a decimal string.
 uint64_t ReadInteger64(lua_State* L, int index);
