@@ -52,7 +52,7 @@ void ReadMessage::PushBuffer(ByteSpan body) {
     const auto length = static_cast<uint32_t>(body.size());
     const std::span<uint8_t> room = buffer.Prepare(net::kLengthSize + length);
     std::memcpy(room.data(), &length, net::kLengthSize);
-    std::ranges::copy(body, room.data() + net::kLengthSize);
+    std::copy(body.begin(), body.end(), room.data() + net::kLengthSize);
     buffer.Submit(room.size());
     ++messageCount;
 }
@@ -72,7 +72,7 @@ void ReceiveBuffer::WriteBuffer(ByteSpan data) {
     TryReseet();
     isBroken = isBroken || !EnsureCapacity(data.size());
     if (isBroken) return;
-    std::ranges::copy(data, streamBuffer.data() + writePos);
+    std::copy(data.begin(), data.end(), streamBuffer.data() + writePos);
     writePos += data.size();
 
     ByteSpan uncut(streamBuffer.data() + readPos, writePos - readPos);

@@ -1,5 +1,6 @@
 #include "net/tcp_client.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -309,7 +310,7 @@ bool NetClient::DeliverFirst() {
                    queued.size());
         buffer = CreateSocketBuffer(static_cast<int>(queued.size()));
     }
-    std::ranges::copy(queued, buffer.data());
+    std::copy(queued.begin(), queued.end(), buffer.data());
     const ByteSpan body(buffer.data(), queued.size());
     readMessage.ConsumeBuffer();
 

@@ -203,7 +203,8 @@ bool TryCombineSubData(LuaAbItem& bundle, const Parts& parts, std::span<const We
         NativeArray<uint8_t> joined = AllocateLuaBytes(static_cast<int>(SumOfSizes(parts)), Allocator::Persistent);
         uint8_t* next = joined.data();
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            next = std::ranges::copy(MemStream(datas[i].GetNativeArray()).ReadSpan(parts[i]->size), next).out;
+            const ByteSpan part = MemStream(datas[i].GetNativeArray()).ReadSpan(parts[i]->size);
+            next = std::copy(part.begin(), part.end(), next);
         }
         bundle.body = LuaBundleBody(std::move(joined), bundle.isCompressed);
     } catch (const ReadError& error) {
