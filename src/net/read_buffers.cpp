@@ -48,13 +48,11 @@ void NetBuffer::Consume(std::size_t length) {
     if (readPos >= writePos) readPos = writePos = 0;
 }
 
-void ReadMessage::PushBuffer(ByteSpan body) {
-    const auto length = static_cast<uint32_t>(body.size());
-    const std::span<uint8_t> room = buffer.Prepare(net::kLengthSize + length);
-    std::memcpy(room.data(), &length, net::kLengthSize);
-    std::copy(body.begin(), body.end(), room.data() + net::kLengthSize);
+void ReadMessage::PushFrames(ByteSpan frames, int count) {
+    const std::span<uint8_t> room = buffer.Prepare(frames.size());
+    std::copy(frames.begin(), frames.end(), room.data());
     buffer.Submit(room.size());
-    ++messageCount;
+    messageCount += count;
 }
 
 ByteSpan ReadMessage::PeekBuffer() const {

@@ -36,7 +36,8 @@ class ReadMessage {
 public:
     static constexpr std::size_t ReadLength = 65536;
 
-    void PushBuffer(ByteSpan body);
+    /// Takes `count` whole frames as they came, since a frame is already a length and its body.
+    void PushFrames(ByteSpan frames, int count);
     int GetMessageCount() const { return messageCount; }
     // There must be a message. Its bytes are good until the next change.
     ByteSpan PeekBuffer() const;

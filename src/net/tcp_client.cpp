@@ -217,9 +217,12 @@ void NetClient::OnReceived(uint32_t count) {
     if (!readBuffer.Submit(count))
         Log::Error("[NetClient]ProcessReadBuffer, NetClient receive buffer submit out of range.");
 
-    ByteSpan unread = readBuffer.GetPayload();
-    const bool isSound = net::CutFrames(unread, [this](ByteSpan body) { readMessage.PushBuffer(body); });
-    readBuffer.Consume(readBuffer.GetPayload().size() - unread.size());
+    const ByteSpan received = readBuffer.GetPayload();
+    ByteSpan unread = received;
+    int wholeFrames = 0;
+    const bool isSound = net::CutFrames(unread, [&wholeFrames](ByteSpan) { ++wholeFrames; });
+    readMessage.PushFrames(received.first(received.size() - unread.size()), wholeFrames);
+    readBuffer.Consume(received.size() - unread.size());
 
     if (phase != Phase::Connected) return;
     if (isSound) return StartReceive();

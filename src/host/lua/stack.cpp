@@ -118,24 +118,34 @@ void PushString(lua_State* L, std::string_view text) {
     lua_pushlstring(L, text.empty() ? "" : text.data(), text.size());
 }
 
-std::optional<Failure> CallProtected(lua_State* L, int arguments, int results) {
-    Runtime& runtime = Runtime::Of(L);
+namespace {
+
+/// As CallProtected, with the error handler already on the stack at `handler`, where it stays.
+std::optional<Failure> CallWithHandler(lua_State* L, Runtime& runtime, int handler, int arguments, int results) {
     if (runtime.callDepth >= kMaxCallDepth) {
         lua_pop(L, arguments + 1);
         return Failure{"C stack overflow"};
     }
-    const int handler = lua_gettop(L) - arguments;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.errorHandler);
-    lua_insert(L, handler);
     ++runtime.callDepth;
     const int status = lua_pcall(L, arguments, results, handler);
     --runtime.callDepth;
-    lua_remove(L, handler);
     if (status == LUA_OK) return std::nullopt;
 
     Failure failure{lua_isstring(L, -1) ? std::string(ReadString(L, -1)) : "error object is a " + DescribeValue(L, -1),
                     std::exchange(runtime.traceback, {})};
     lua_pop(L, 1);
+    return failure;
+}
+
+}  // namespace
+
+std::optional<Failure> CallProtected(lua_State* L, int arguments, int results) {
+    Runtime& runtime = Runtime::Of(L);
+    const int handler = lua_gettop(L) - arguments;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.errorHandler);
+    lua_insert(L, handler);
+    std::optional<Failure> failure = CallWithHandler(L, runtime, handler, arguments, results);
+    lua_remove(L, handler);
     return failure;
 }
 
@@ -165,7 +175,9 @@ ListenerKey Stack<ListenerKey>::Read(lua_State* L, int index) {
 ProtectedCall::ProtectedCall(const Function& function)
     : L(function && lua_checkstack(function.Thread(), kRoomForArguments) ? function.Thread() : nullptr) {
     if (!L) return;
+    // The error handler goes below the function at once, which spares moving the arguments for it later.
     top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, detail::Runtime::Of(L).errorHandler);
     function.Push(L);
 }
 
@@ -174,7 +186,9 @@ ProtectedCall::~ProtectedCall() {
 }
 
 bool ProtectedCall::Run() {
-    const std::optional<Failure> failure = detail::CallProtected(L, lua_gettop(L) - top - 1, 1);
+    const int handler = top + 1;
+    const std::optional<Failure> failure =
+        detail::CallWithHandler(L, detail::Runtime::Of(L), handler, lua_gettop(L) - handler - 1, 1);
     if (failure) State::Of(L).Report(*failure);
     return !failure;
 }

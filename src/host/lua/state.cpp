@@ -212,8 +212,24 @@ void State::Report(const Failure& failure) {
 }
 
 Value State::GetGlobal(std::string_view path) const {
-    Value value(Raw(), LUA_GLOBALSINDEX);
-    for (const std::string_view name : Split(path, '.')) value = value.AsTable().Get(name);
+    // Walked on the stack, since a reference to each table on the way would cost an allocation.
+    lua_State* const L = Raw();
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (std::string_view rest = path;;) {
+        const std::size_t dot = rest.find('.');
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, top);
+            return {};
+        }
+        detail::PushString(L, rest.substr(0, dot));
+        lua_rawget(L, -2);
+        lua_replace(L, -2);
+        if (dot == rest.npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    Value value(L, -1);
+    lua_settop(L, top);
     return value;
 }
 

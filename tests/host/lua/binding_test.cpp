@@ -235,6 +235,8 @@ TEST_F(LuaBinding, CallbacksReportTheirErrorsAndOutliveTheState) {
     lua::Library(*state, "").Function("Again", [](Shape& shape) { return shape.hook(0); });
     Run("c.hook = function() return Again(c) end; coroutine.wrap(Again)(c)");
     EXPECT_EQ(reported.back().message, "C stack overflow");
+    // Failed, bad and overflowing calls all leave the stack as they found it.
+    EXPECT_EQ(lua_gettop(state->Raw()), 0);
 
     const lua::Function stored = state->GetFunction("f");
     EXPECT_EQ(stored.Call(4).AsInt(), 8);

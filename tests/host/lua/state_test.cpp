@@ -1,6 +1,7 @@
 #include "host/lua/state.h"
 
 #include <gmock/gmock.h>
+#include <lua.hpp>
 
 #include "support/script.h"
 
@@ -33,6 +34,23 @@ TEST(LuaState, BeatsAndRoutinesGoOnAfterAnError) {
     state.FixedUpdate(0.25f);
     EXPECT_EQ(EvalLua(state, "log"), "go tick u0.5/1 tick u0.5/1 u0.5/1 late fixed0.25 ");
     EXPECT_THAT(errors, testing::ElementsAre(HasSubstr("beat"), HasSubstr("routine")));
+}
+
+TEST(LuaState, GlobalsAreFoundByTheirPathsWithoutMetamethods) {
+    lua::State state;
+    ASSERT_EQ(RunLua(state, R"(
+        a = {b = {c = "deep", [""] = 1}, n = 5}
+        setmetatable(a.b, {__index = function() return "inherited" end})
+    )"),
+              "");
+    EXPECT_EQ(state.GetGlobal("a.b.c").AsString(), "deep");
+    EXPECT_EQ(state.GetGlobal("a.n").AsInt(), 5);
+    EXPECT_EQ(state.GetGlobal("a.b.").AsInt(), 1);
+    EXPECT_EQ(state.GetGlobal("a").AsTable().Get("n").AsInt(), 5);
+    for (const char* absent : {"a.b.d", "a.n.x", "a.none.c", "none", ""}) {
+        EXPECT_TRUE(state.GetGlobal(absent).IsNil()) << absent;
+    }
+    EXPECT_EQ(lua_gettop(state.Raw()), 0);
 }
 
 TEST(LuaState, ExtensionsWork) {
