@@ -1,5 +1,6 @@
 // The userdata behind objects, values, enums and types.
 
+#include <algorithm>
 #include <new>
 
 #include "host/lua/runtime.h"
@@ -45,10 +46,18 @@ bool IsLive(const Box& box) {
     throw ArgumentError(L, index, type.Name());
 }
 
+/// Gives the list room for `count` more, in steps that double it.
+template <class List>
+void MakeRoom(List& list, std::size_t count) {
+    if (list.capacity() - list.size() < count) list.reserve(std::max(2 * list.capacity(), list.size() + count));
+}
+
 void Release(lua_State* L, ObjectBox& box) {
     Ref<RefCounted> counted = std::move(box.counted);
     std::shared_ptr<void> owner = std::move(box.owner);
     Runtime& runtime = Runtime::Of(L);
+    if (counted.GetEvenIfDestroyed()) --runtime.boxesWithRefs;
+    if (owner) --runtime.boxesWithOwners;
     if (!runtime.isCollectionDelayed) return;
     // The collector can run inside any push, where the caller does not expect a destructor.
     if (counted.GetEvenIfDestroyed()) runtime.collectedRefs.push_back(std::move(counted));
@@ -174,13 +183,17 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
         TypedPointer target{view.type, view.object};
         if (view.dynamicType) target = MostDerived(target, view.whole, *view.dynamicType);
         ClassTables& tables = TablesOf(L, runtime, *target.type);
-        if (view.counted) RequireFinalizer(L, tables);
+        if (view.counted) {
+            RequireFinalizer(L, tables);
+            MakeRoom(runtime.collectedRefs, runtime.boxesWithRefs + 1);
+        }
         box = new (PushUserdata(L, tables, sizeof(ObjectBox)))
             ObjectBox{{.type = target.type, .object = target.object, .isObjectBox = true},
                       std::move(counted),
                       nullptr,
                       view.pooled,
                       view.pooled ? view.pooled->GetGeneration() : 0};
+        if (view.counted) ++runtime.boxesWithRefs;
 
         lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
         lua_pushlightuserdata(L, view.whole);
@@ -190,7 +203,9 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
     }
     if (owner && !box->owner) {
         RequireFinalizer(L, TablesOf(L, runtime, *box->type));
+        MakeRoom(runtime.collectedOwners, runtime.boxesWithOwners + 1);
         box->owner = *owner;
+        ++runtime.boxesWithOwners;
     }
 }
 

@@ -66,6 +66,10 @@ struct Runtime {
     bool isCollectionDelayed = true;
     std::vector<Ref<RefCounted>> collectedRefs;
     std::vector<std::shared_ptr<void>> collectedOwners;
+    /// The userdata not yet finalized that hold each kind. The lists above always have room for all of them, so
+    /// that a finalizer, which runs inside whatever allocation of Lua's set the collector off, never allocates.
+    std::size_t boxesWithRefs = 0;
+    std::size_t boxesWithOwners = 0;
 
     std::string traceback;
     int callDepth = 0;

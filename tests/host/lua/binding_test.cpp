@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/allocations.h"
 #include "support/script.h"
 
 namespace skiff {
@@ -243,6 +244,21 @@ TEST_F(LuaBinding, CallbacksReportTheirErrorsAndOutliveTheState) {
     state.reset();
     EXPECT_EQ(circle->hook(3), 0);
     EXPECT_TRUE(!stored && stored.Call(4).IsNil());
+}
+
+TEST_F(LuaBinding, TheCollectorTakesNothingFromTheHeap) {
+    // The collector runs inside any allocation of Lua's, so its finalizers must find room for what they hand over.
+    std::vector<Ref<Circle>> circles(300);
+    for (Ref<Circle>& circle : circles) {
+        circle = MakeRef<Circle>();
+        lua::Push(state->Raw(), circle);
+        lua::Push(state->Raw(), std::make_shared<Point>());
+        lua_pop(state->Raw(), 2);
+    }
+    EXPECT_EQ(test::CountAllocations([&] { lua_gc(state->Raw(), LUA_GCCOLLECT, 0); }), 0);
+    state->Collect();
+    circles.clear();
+    EXPECT_EQ(Shape::living, 0);
 }
 
 TEST_F(LuaBinding, ListenersAreRemovedByIdentity) {
