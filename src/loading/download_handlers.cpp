@@ -61,7 +61,7 @@ bool WebGLDownloadHandlerRaw::ReceiveData(ByteSpan data) {
                    nativeArray.Length());
         return false;
     }
-    std::ranges::copy(data, nativeArray.begin() + downloadedBytes);
+    std::copy(data.begin(), data.end(), nativeArray.begin() + downloadedBytes);
     downloadedBytes += static_cast<int>(data.size());
     return true;
 }

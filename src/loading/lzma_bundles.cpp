@@ -128,7 +128,7 @@ Ref<host::AssetBundle> LoadHostBundle(std::string_view lzmaName, ByteSpan bytes)
         Buffers::SetBufferSize(kSizeType, length);
     }
     const auto buffer = Buffers::Allocate(kSizeType, "LoadABInLzma");
-    std::ranges::copy(bytes, buffer->GetBytes().begin());
+    std::copy(bytes.begin(), bytes.end(), buffer->GetBytes().begin());
     Ref<host::AssetBundle> bundle = host::AssetBundle::LoadFromMemory(buffer->GetBytes().first(length));
     Buffers::Release(buffer, Buffers::DestroyType::DonotDestory);
     return bundle;

@@ -28,7 +28,7 @@ WebGLNativeData& WebGLNativeData::operator=(WebGLNativeData&& other) noexcept {
 
 WebGLNativeData WebGLNativeData::Copy(ByteSpan bytes) {
     NativeArray<uint8_t> array = AllocateBytes(static_cast<int>(bytes.size()), NativeMems::MemTag::NativeData);
-    std::ranges::copy(bytes, array.begin());
+    std::copy(bytes.begin(), bytes.end(), array.begin());
     return WebGLNativeData(std::move(array));
 }
 

@@ -78,7 +78,7 @@ void StringPool::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     }
 
     state.stringBuffer = AllocateBytes(static_cast<int>(blob.size()), NativeMems::MemTag::StringPool);
-    std::ranges::copy(blob, state.stringBuffer.begin());
+    std::copy(blob.begin(), blob.end(), state.stringBuffer.begin());
     state.decodings.assign(count, Decoding::Unknown);
 }
 

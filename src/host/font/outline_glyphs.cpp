@@ -105,7 +105,7 @@ private:
         const OutlineGlyphs& glyphs = *static_cast<const OutlineGlyphs*>(stream->descriptor.pointer);
         if (offset > glyphs.file.size()) return count == 0 ? 1 : 0;
         const ByteSpan part = glyphs.file.subspan(offset, std::min<std::size_t>(count, glyphs.file.size() - offset));
-        std::ranges::copy(part, buffer);
+        std::copy(part.begin(), part.end(), buffer);
         glyphs.share.mapping->Evict(part);
         return part.size();
     }

@@ -106,7 +106,7 @@ private:
         file.stringBuffer = NativeMems::CreateNativeArray<uint8_t>(
             static_cast<int>(block.size()), Allocator::Persistent, NativeArrayOptions::UninitializedMemory,
             NativeMems::MemTag::StringPool);
-        std::ranges::copy(block, file.stringBuffer.begin());
+        std::copy(block.begin(), block.end(), file.stringBuffer.begin());
         file.stringPool.resize(count);
     }
 

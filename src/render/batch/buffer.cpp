@@ -135,7 +135,7 @@ void RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int len
     if (bufferType == Texture) {
         if (texture) UploadTexture(data, offset, length);
     } else if (bufferType == NoneBuffer) {
-        std::ranges::copy(data.subspan(offset, length), cacheData.begin() + offset);
+        std::copy_n(data.begin() + offset, length, cacheData.begin() + offset);
     } else if (bufferType != StructBuffer && RGLEngine::IsUseGL()) {
         RGLUploads::UploadCBufferData(*cbuffer, offset * kRowSize, BytesOf(data.subspan(offset, length)));
     } else {

@@ -187,7 +187,7 @@ RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, Shared
         state.materialDynamicBuffers.Append(RBatchCore::CaclcCBufferAlignment(std::ssize(shared.dynamicData)));
     if (!rows.Exists()) return rows;
     const std::span<Vector4> values = state.materialDynamicBuffers.At(rows);
-    std::ranges::copy(shared.dynamicData, values.begin());
+    std::copy(shared.dynamicData.begin(), shared.dynamicData.end(), values.begin());
     for (const auto& [id, value] : data.dynamicPropertyDic) {
         if (const int slot = layout->FindDynamicSlot(id); slot >= 0) values[slot] = value;
     }

@@ -51,7 +51,7 @@ int RGLCommandBuffer::Arena<T>::Append(std::span<const T> values) {
         std::copy_n(elements.begin(), position, grown.begin());
         elements = std::move(grown);
     }
-    std::ranges::copy(values, elements.begin() + position);
+    std::copy(values.begin(), values.end(), elements.begin() + position);
     return std::exchange(position, end);
 }
 
