@@ -8,6 +8,7 @@
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/java/java.h"
+#include "host/loop/deferred_libraries.h"
 #include "host/loop/loop.h"
 #include "host/prefs/device.h"
 #include "host/prefs/folders.h"
@@ -35,6 +36,8 @@ void Client::Start(const Options& options) {
     SdkScheduler::Instance();
     host::Rendering::Start();
     host::Scene::Load(GameRoot::BuildFirstScene);
+    // The launch query waits a moment after the start anyway: loading curl then keeps it from waiting longer.
+    host::LoadDeferredLibrary(host::DeferredLibrary::Curl);
 }
 
 void Client::Quit() {

@@ -1,0 +1,172 @@
+#include "host/loop/deferred_libraries.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <span>
+
+#if defined(__x86_64__)
+
+// Every function of SDL and curl that the runtime calls. A call of one that is missing here fails to link.
+// clang-format off
+#define SKIFF_SDL_FUNCTIONS(X) \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver)                  \
+    X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_GetProcAddress)           \
+    X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GetClipboardText)                \
+    X(SDL_GetError) X(SDL_GetNumTouchDevices) X(SDL_Init) X(SDL_IsTextInputActive) X(SDL_PollEvent)              \
+    X(SDL_Quit) X(SDL_SetClipboardText) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_SetTextInputRect)        \
+    X(SDL_SetWindowSize) X(SDL_StartTextInput) X(SDL_StopTextInput) X(SDL_WasInit) X(SDL_free)
+
+#define SKIFF_CURL_FUNCTIONS(X) \
+    X(curl_easy_cleanup) X(curl_easy_escape) X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_setopt)          \
+    X(curl_easy_strerror) X(curl_free) X(curl_global_init) X(curl_mime_addpart) X(curl_mime_data)                \
+    X(curl_mime_filename) X(curl_mime_free) X(curl_mime_init) X(curl_mime_name) X(curl_mime_type)                \
+    X(curl_multi_add_handle) X(curl_multi_info_read) X(curl_multi_init) X(curl_multi_perform)                    \
+    X(curl_multi_remove_handle) X(curl_multi_setopt) X(curl_multi_wait) X(curl_slist_append)                     \
+    X(curl_slist_free_all)
+// clang-format on
+
+namespace {
+
+struct Binding {
+    const char* name;
+    void** address;
+};
+
+struct DeferredSet {
+    const char* soname;
+    std::span<const Binding> bindings;
+    std::once_flag once;
+};
+
+[[noreturn]] void Die(const char* soname, const char* reason) {
+    std::fprintf(stderr, "skiff: cannot load %s: %s\n", soname, reason);
+    std::_Exit(127);
+}
+
+void Bind(DeferredSet& set) {
+    std::call_once(set.once, [&set] {
+        void* const library = dlopen(set.soname, RTLD_LAZY | RTLD_LOCAL);
+        if (!library) Die(set.soname, dlerror());
+        // Looked up through the library's handle, so that a name never finds its own stub in the program.
+        for (const Binding& binding : set.bindings) {
+            void* const function = dlsym(library, binding.name);
+            if (!function) Die(set.soname, dlerror());
+            std::atomic_ref(*binding.address).store(function, std::memory_order_release);
+        }
+    });
+}
+
+}  // namespace
+
+// The stubs, in assembly so that they pass any argument list on untouched, variadic ones included. Each public name
+// jumps through its own address, which at first leads to a few instructions that bind the whole library and jump
+// again. The binder keeps every argument register, since it runs in the middle of a call.
+// clang-format off
+#define SKIFF_STUB(set, name)                                  \
+    asm(".text\n"                                              \
+        ".globl " #name "\n"                                   \
+        ".type " #name ", @function\n"                         \
+        #name ":\n"                                            \
+        "    jmp *skiff_bound_" #name "(%rip)\n"               \
+        ".Lbind_" #name ":\n"                                  \
+        "    leaq " #set "(%rip), %r11\n"                      \
+        "    call skiff_bind_deferred\n"                       \
+        "    jmp *skiff_bound_" #name "(%rip)\n"               \
+        ".size " #name ", .-" #name "\n"                       \
+        ".data\n"                                              \
+        ".p2align 3\n"                                         \
+        ".globl skiff_bound_" #name "\n"                       \
+        ".hidden skiff_bound_" #name "\n"                      \
+        "skiff_bound_" #name ":\n"                             \
+        "    .quad .Lbind_" #name "\n"                         \
+        ".text\n");                                            \
+    extern "C" __attribute__((visibility("hidden"))) void* skiff_bound_##name;
+// clang-format on
+
+#define SKIFF_SDL_STUB(name) SKIFF_STUB(skiff_deferred_sdl, name)
+#define SKIFF_CURL_STUB(name) SKIFF_STUB(skiff_deferred_curl, name)
+#define SKIFF_BINDING(name) Binding{#name, &skiff_bound_##name},
+
+SKIFF_SDL_FUNCTIONS(SKIFF_SDL_STUB)
+SKIFF_CURL_FUNCTIONS(SKIFF_CURL_STUB)
+
+// Entered by a call from a stub, with the set in r11 and the stack 16-byte aligned.
+asm(".text\n"
+    ".type skiff_bind_deferred, @function\n"
+    "skiff_bind_deferred:\n"
+    "    pushq %rdi\n"
+    "    pushq %rsi\n"
+    "    pushq %rdx\n"
+    "    pushq %rcx\n"
+    "    pushq %r8\n"
+    "    pushq %r9\n"
+    "    pushq %rax\n"
+    "    subq $136, %rsp\n"
+    "    movdqu %xmm0, 0(%rsp)\n"
+    "    movdqu %xmm1, 16(%rsp)\n"
+    "    movdqu %xmm2, 32(%rsp)\n"
+    "    movdqu %xmm3, 48(%rsp)\n"
+    "    movdqu %xmm4, 64(%rsp)\n"
+    "    movdqu %xmm5, 80(%rsp)\n"
+    "    movdqu %xmm6, 96(%rsp)\n"
+    "    movdqu %xmm7, 112(%rsp)\n"
+    "    movq %r11, %rdi\n"
+    "    call skiff_bind_set\n"
+    "    movdqu 0(%rsp), %xmm0\n"
+    "    movdqu 16(%rsp), %xmm1\n"
+    "    movdqu 32(%rsp), %xmm2\n"
+    "    movdqu 48(%rsp), %xmm3\n"
+    "    movdqu 64(%rsp), %xmm4\n"
+    "    movdqu 80(%rsp), %xmm5\n"
+    "    movdqu 96(%rsp), %xmm6\n"
+    "    movdqu 112(%rsp), %xmm7\n"
+    "    addq $136, %rsp\n"
+    "    popq %rax\n"
+    "    popq %r9\n"
+    "    popq %r8\n"
+    "    popq %rcx\n"
+    "    popq %rdx\n"
+    "    popq %rsi\n"
+    "    popq %rdi\n"
+    "    ret\n"
+    ".size skiff_bind_deferred, .-skiff_bind_deferred\n");
+
+namespace {
+
+constexpr Binding kSdlBindings[] = {SKIFF_SDL_FUNCTIONS(SKIFF_BINDING)};
+constexpr Binding kCurlBindings[] = {SKIFF_CURL_FUNCTIONS(SKIFF_BINDING)};
+
+}  // namespace
+
+// The names of the ABI, which stay while the libraries' versions move on.
+extern "C" {
+constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_sdl{"libSDL2-2.0.so.0", kSdlBindings, {}};
+constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_curl{"libcurl.so.4", kCurlBindings, {}};
+}
+
+extern "C" __attribute__((used, visibility("hidden"))) void skiff_bind_set(DeferredSet* set) {
+    Bind(*set);
+}
+
+namespace skiff::host {
+
+void LoadDeferredLibrary(DeferredLibrary library) {
+    Bind(library == DeferredLibrary::Sdl ? skiff_deferred_sdl : skiff_deferred_curl);
+}
+
+}  // namespace skiff::host
+
+#else
+
+namespace skiff::host {
+
+// Linked as usual, and so loaded already.
+void LoadDeferredLibrary(DeferredLibrary) {}
+
+}  // namespace skiff::host
+
+#endif
