@@ -21,8 +21,8 @@ skiff_library(sdl sdl2)
 skiff_library(stb stb)
 skiff_library(benchmark benchmark)
 
-# The runtime loads SDL and curl itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
-# only their headers. Tests and tools that call them on their own link lib::sdl and lib::curl as usual.
+# The runtime loads SDL, curl and OpenSSL itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
+# only their headers. Tests and tools that call them on their own link lib::sdl, lib::curl and lib::openssl.
 function(skiff_deferred_library name)
     add_library(lib::${name}_deferred INTERFACE IMPORTED GLOBAL)
     # The stubs that load them are written for x86-64; elsewhere they are linked.
@@ -32,12 +32,15 @@ function(skiff_deferred_library name)
     endif()
     get_target_property(includes PkgConfig::PC_${name} INTERFACE_INCLUDE_DIRECTORIES)
     get_target_property(options PkgConfig::PC_${name} INTERFACE_COMPILE_OPTIONS)
-    set_target_properties(lib::${name}_deferred PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}")
+    if(includes)
+        set_target_properties(lib::${name}_deferred PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}")
+    endif()
     if(options)
         set_target_properties(lib::${name}_deferred PROPERTIES INTERFACE_COMPILE_OPTIONS "${options}")
     endif()
 endfunction()
 skiff_deferred_library(curl)
+skiff_deferred_library(openssl)
 skiff_deferred_library(sdl)
 skiff_library(gmock gmock)
 

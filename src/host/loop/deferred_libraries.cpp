@@ -10,7 +10,7 @@
 
 #if defined(__x86_64__)
 
-// Every function of SDL and curl that the runtime calls. A call of one that is missing here fails to link.
+// Every function of SDL, curl and OpenSSL that the runtime calls. A call of one that is missing here fails to link.
 // clang-format off
 #define SKIFF_SDL_FUNCTIONS(X) \
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver)                  \
@@ -27,6 +27,19 @@
     X(curl_multi_add_handle) X(curl_multi_info_read) X(curl_multi_init) X(curl_multi_perform)                    \
     X(curl_multi_remove_handle) X(curl_multi_setopt) X(curl_multi_wait) X(curl_slist_append)                     \
     X(curl_slist_free_all)
+
+// Both of OpenSSL's libraries: the second is found through the first.
+#define SKIFF_OPENSSL_FUNCTIONS(X) \
+    X(BIO_ctrl) X(BIO_ctrl_pending) X(BIO_free) X(BIO_new_bio_pair) X(BIO_read) X(BIO_write) X(CRYPTO_free)      \
+    X(ERR_clear_error) X(ERR_get_error) X(ERR_lib_error_string) X(ERR_reason_error_string) X(EVP_DecodeBlock)    \
+    X(EVP_Digest) X(EVP_EncodeBlock) X(EVP_md5) X(SSL_CTX_ctrl) X(SSL_CTX_free)                                  \
+    X(SSL_CTX_get_default_passwd_cb_userdata) X(SSL_CTX_get_ex_data) X(SSL_CTX_load_verify_locations)            \
+    X(SSL_CTX_new) X(SSL_CTX_set_default_passwd_cb_userdata) X(SSL_CTX_set_default_verify_paths)                 \
+    X(SSL_CTX_set_ex_data) X(SSL_CTX_set_options) X(SSL_accept) X(SSL_connect) X(SSL_ctrl) X(SSL_free)           \
+    X(SSL_get_error) X(SSL_get_ex_data) X(SSL_get_ex_data_X509_STORE_CTX_idx) X(SSL_get_shutdown)                \
+    X(SSL_get_verify_callback) X(SSL_get_verify_mode) X(SSL_new) X(SSL_read) X(SSL_set_bio) X(SSL_set_ex_data)   \
+    X(SSL_set_verify) X(SSL_shutdown) X(SSL_write) X(TLS_client_method) X(TLS_method) X(TLS_server_method) X(X509_STORE_CTX_get_current_cert)       \
+    X(X509_STORE_CTX_get_error_depth) X(X509_STORE_CTX_get_ex_data) X(X509_check_host) X(X509_check_ip_asc)
 // clang-format on
 
 namespace {
@@ -89,10 +102,12 @@ void Bind(DeferredSet& set) {
 
 #define SKIFF_SDL_STUB(name) SKIFF_STUB(skiff_deferred_sdl, name)
 #define SKIFF_CURL_STUB(name) SKIFF_STUB(skiff_deferred_curl, name)
+#define SKIFF_OPENSSL_STUB(name) SKIFF_STUB(skiff_deferred_openssl, name)
 #define SKIFF_BINDING(name) Binding{#name, &skiff_bound_##name},
 
 SKIFF_SDL_FUNCTIONS(SKIFF_SDL_STUB)
 SKIFF_CURL_FUNCTIONS(SKIFF_CURL_STUB)
+SKIFF_OPENSSL_FUNCTIONS(SKIFF_OPENSSL_STUB)
 
 // Entered by a call from a stub, with the set in r11 and the stack 16-byte aligned.
 asm(".text\n"
@@ -139,6 +154,7 @@ namespace {
 
 constexpr Binding kSdlBindings[] = {SKIFF_SDL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kCurlBindings[] = {SKIFF_CURL_FUNCTIONS(SKIFF_BINDING)};
+constexpr Binding kOpenSslBindings[] = {SKIFF_OPENSSL_FUNCTIONS(SKIFF_BINDING)};
 
 }  // namespace
 
@@ -146,6 +162,7 @@ constexpr Binding kCurlBindings[] = {SKIFF_CURL_FUNCTIONS(SKIFF_BINDING)};
 extern "C" {
 constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_sdl{"libSDL2-2.0.so.0", kSdlBindings, {}};
 constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_curl{"libcurl.so.4", kCurlBindings, {}};
+constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_openssl{"libssl.so.3", kOpenSslBindings, {}};
 }
 
 extern "C" __attribute__((used, visibility("hidden"))) void skiff_bind_set(DeferredSet* set) {
@@ -155,7 +172,11 @@ extern "C" __attribute__((used, visibility("hidden"))) void skiff_bind_set(Defer
 namespace skiff::host {
 
 void LoadDeferredLibrary(DeferredLibrary library) {
-    Bind(library == DeferredLibrary::Sdl ? skiff_deferred_sdl : skiff_deferred_curl);
+    switch (library) {
+        case DeferredLibrary::Sdl: return Bind(skiff_deferred_sdl);
+        case DeferredLibrary::Curl: return Bind(skiff_deferred_curl);
+        case DeferredLibrary::OpenSsl: return Bind(skiff_deferred_openssl);
+    }
 }
 
 }  // namespace skiff::host
