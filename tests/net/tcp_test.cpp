@@ -17,6 +17,8 @@ TEST_F(Tcp, ConnectsAgainAfterAFailedResolutionAndDeliversAfterTheEnd) {
     });
     Run("connect(-1)");
     ASSERT_TRUE(Await("events == 'failed '"));
+    // The socket's thread logs, and its lines are delivered as the next frame begins.
+    test::StepFrames();
     EXPECT_TRUE(log.Has("can not resolve DNS"));
 
     Run("client:SetStopProcess(true) client:Connect('localhost', {0}, true, onConnect)", port);

@@ -10,7 +10,8 @@
 
 #if defined(__x86_64__)
 
-// Every function of SDL, curl and OpenSSL that the runtime calls. A call of one that is missing here fails to link.
+// Every function of SDL, curl and OpenSSL that the runtime calls, optimised or not. A call of one that is missing here
+// fails to link.
 // clang-format off
 #define SKIFF_SDL_FUNCTIONS(X) \
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver)                  \
@@ -38,8 +39,9 @@
     X(SSL_CTX_set_ex_data) X(SSL_CTX_set_options) X(SSL_accept) X(SSL_connect) X(SSL_ctrl) X(SSL_free)           \
     X(SSL_get_error) X(SSL_get_ex_data) X(SSL_get_ex_data_X509_STORE_CTX_idx) X(SSL_get_shutdown)                \
     X(SSL_get_verify_callback) X(SSL_get_verify_mode) X(SSL_new) X(SSL_read) X(SSL_set_bio) X(SSL_set_ex_data)   \
-    X(SSL_set_verify) X(SSL_shutdown) X(SSL_write) X(TLS_client_method) X(TLS_method) X(TLS_server_method) X(X509_STORE_CTX_get_current_cert)       \
-    X(X509_STORE_CTX_get_error_depth) X(X509_STORE_CTX_get_ex_data) X(X509_check_host) X(X509_check_ip_asc)
+    X(SSL_set_verify) X(SSL_shutdown) X(SSL_write) X(TLS_client_method) X(TLS_method) X(TLS_server_method)       \
+    X(X509_STORE_CTX_get_current_cert) X(X509_STORE_CTX_get_error_depth) X(X509_STORE_CTX_get_ex_data)           \
+    X(X509_check_host) X(X509_check_ip_asc)
 // clang-format on
 
 namespace {
