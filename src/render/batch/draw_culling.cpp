@@ -25,7 +25,7 @@ struct SortKey {
 };
 
 struct View {
-    const FrustumPlanes& planes;
+    CPUCullingUtility::Planes planes;
     int cullingMask;
     int renderingLayers;
     bool isUIcamera;
@@ -74,8 +74,8 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     if (view.isUIcamera) return InvisibleReason::None;
 
     const Bounds& bounds = data.isUseOverrideLocalBounds ? data.overrideLocalBounds : data.mesh->GetBounds();
-    const bool isInView = CPUCullingUtility::IsAABBVisibleFast(view.planes, data.transform->GetLocalToWorldMatrix(),
-                                                               bounds.center, bounds.extents);
+    const bool isInView =
+        view.planes.IsAABBVisible(data.transform->GetLocalToWorldMatrix(), bounds.center, bounds.extents);
     return isInView ? InvisibleReason::None : InvisibleReason::Frustum;
 }
 
@@ -147,8 +147,8 @@ int RBatchDrawCulling::GetCullingCount() {
 }
 
 void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
-    const View view{Cameras::GetFrustumPlanes(context), context.camera->GetCullingMask(), GetRenderingLayers(context),
-                    context.isUIcamera};
+    const View view{CPUCullingUtility::Planes(Cameras::GetFrustumPlanes(context)), context.camera->GetCullingMask(),
+                    GetRenderingLayers(context), context.isUIcamera};
     const bool isFirstCamera = context.cameraRenderIndex == 0;
     state.sortKeys.clear();
     for (int slot = 0; slot < GetCullingCount();) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "host/math/matrix.h"
@@ -32,6 +34,56 @@ public:
         }
         return true;
     }
+
+    /// Up to eight planes laid out for testing many boxes against them: each register holds one coordinate of four
+    /// planes, so that the distances of a box's centre to all of them come out of a few operations. Each lane rounds
+    /// as the scalar test does, so the answers are the same. The planes are borrowed, not copied.
+    class Planes {
+    public:
+        static constexpr int kMaxPlanes = 8;
+
+        explicit Planes(std::span<const Vector4> planes)
+            : planes(planes.first(std::min<std::size_t>(planes.size(), kMaxPlanes))) {
+            // Unused lanes are planes through the origin with no normal: every point lies on their inner side.
+            for (std::size_t i = 0; i < this->planes.size(); ++i) {
+                const Vector4& plane = this->planes[i];
+                Group& group = groups[i / 4];
+                group.x[i % 4] = plane.x;
+                group.y[i % 4] = plane.y;
+                group.z[i % 4] = plane.z;
+                group.w[i % 4] = plane.w;
+            }
+            groupCount = static_cast<int>((this->planes.size() + 3) / 4);
+        }
+
+        /// As `IsAABBVisibleFast`, over these planes.
+        bool IsAABBVisible(const Matrix4x4& localToWorld, Vector3 center, Vector3 extents) const {
+            const Vector3 worldCenter = localToWorld.MultiplyPoint3x4(center);
+            const Lanes cx = Splat(worldCenter.x), cy = Splat(worldCenter.y), cz = Splat(worldCenter.z);
+            bool isAnyBehind = false;
+            for (int i = 0; i < groupCount; ++i) {
+                const Group& group = groups[i];
+                const Lanes distance = group.x * cx + group.y * cy + group.z * cz + group.w;
+                const auto behind = distance < Splat(0);
+                isAnyBehind |= (behind[0] | behind[1] | behind[2] | behind[3]) != 0;
+            }
+            // A box whose centre is inside every plane is visible; near an edge, its size decides.
+            return !isAnyBehind || IsAABBVisibleFast(planes, localToWorld, center, extents);
+        }
+
+    private:
+        using Lanes = float __attribute__((vector_size(16)));
+
+        struct Group {
+            Lanes x{}, y{}, z{}, w{};
+        };
+
+        static Lanes Splat(float value) { return Lanes{value, value, value, value}; }
+
+        std::span<const Vector4> planes;
+        std::array<Group, kMaxPlanes / 4> groups{};
+        int groupCount = 0;
+    };
 
     /// Roughly the share of the view's height that the box covers. `fov` is in degrees.
     static float CalcEvaluteSize(Vector3 cameraPos, float fov, Vector3 center, Vector3 extents) {
