@@ -225,15 +225,6 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     return rows;
 }
 
-Vector4* WriteRows(const Matrix4x4& matrix, Vector4* row) {
-    const auto& [a, b, c, d] = matrix.columns;
-    *row++ = {a.x, b.x, c.x, d.x};
-    *row++ = {a.y, b.y, c.y, d.y};
-    *row++ = {a.z, b.z, c.z, d.z};
-    *row++ = {a.w, b.w, c.w, d.w};
-    return row;
-}
-
 /// Four floats in one register. Each operation on them rounds lane by lane as the same one on floats does, so what they
 /// give equals what `Matrix4x4::InverseAffine` gives.
 using Lanes = float __attribute__((vector_size(16)));
@@ -243,6 +234,36 @@ Lanes LoadLanes(const Vector4& value) {
     Lanes lanes;
     std::memcpy(&lanes, &value, sizeof(lanes));
     return lanes;
+}
+
+Vector4* StoreLanes(Lanes lanes, Vector4* row) {
+    std::memcpy(static_cast<void*>(row), &lanes, sizeof(lanes));
+    return row + 1;
+}
+
+/// Lanes 0 and 1 of `a` and `b` interleaved, and lanes 2 and 3.
+Lanes InterleaveLow(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, LaneOrder{0, 4, 1, 5});
+}
+Lanes InterleaveHigh(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, LaneOrder{2, 6, 3, 7});
+}
+/// The low halves of `a` and `b`, and the high halves.
+Lanes JoinLow(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, LaneOrder{0, 1, 4, 5});
+}
+Lanes JoinHigh(Lanes a, Lanes b) {
+    return __builtin_shuffle(a, b, LaneOrder{2, 3, 6, 7});
+}
+
+/// The rows of four columns.
+Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
+    const Lanes abLow = InterleaveLow(a, b), cdLow = InterleaveLow(c, d);
+    const Lanes abHigh = InterleaveHigh(a, b), cdHigh = InterleaveHigh(c, d);
+    row = StoreLanes(JoinLow(abLow, cdLow), row);
+    row = StoreLanes(JoinHigh(abLow, cdLow), row);
+    row = StoreLanes(JoinLow(abHigh, cdHigh), row);
+    return StoreLanes(JoinHigh(abHigh, cdHigh), row);
 }
 
 Lanes Cross(Lanes a, Lanes b) {
@@ -258,7 +279,8 @@ float Dot(Lanes a, Lanes b) {
 }
 
 /// The rows of `Matrix4x4::InverseAffine`, worked out where they go: the transposed inverse's rows are the scaled
-/// cross products of the axes, each with its share of the position. Zeros when the matrix has no inverse.
+/// cross products of the axes, each with its share of the position, which the three take side by side, each summing
+/// its products in the order that `Dot` does. Zeros when the matrix has no inverse.
 Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
     const Lanes x = LoadLanes(matrix.columns[0]), y = LoadLanes(matrix.columns[1]), z = LoadLanes(matrix.columns[2]);
     const Lanes yz = Cross(y, z);
@@ -268,18 +290,24 @@ Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
         return row + 4;
     }
     const float scale = 1 / determinant;
+    const Lanes a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
     const Lanes p = LoadLanes(matrix.columns[3]);
-    for (Lanes axis : {yz * scale, Cross(z, x) * scale, Cross(x, y) * scale}) {
-        axis[3] = -Dot(axis, p);
-        *row++ = {axis[0], axis[1], axis[2], axis[3]};
-    }
-    *row++ = {0, 0, 0, 1};
-    return row;
+    const Lanes pa = a * p, pb = b * p, pc = c * p;
+    // Lane i of each of these holds coordinate i of the products of a, b and c.
+    const Lanes abLow = InterleaveLow(pa, pb), abHigh = InterleaveHigh(pa, pb);
+    const Lanes cLow = InterleaveLow(pc, Lanes{}), cHigh = InterleaveHigh(pc, Lanes{});
+    const Lanes shares = -(JoinLow(abLow, cLow) + JoinHigh(abLow, cLow) + JoinLow(abHigh, cHigh));
+    // Each axis keeps x, y and z and takes its share as w.
+    row = StoreLanes(__builtin_shuffle(a, shares, LaneOrder{0, 1, 2, 4}), row);
+    row = StoreLanes(__builtin_shuffle(b, shares, LaneOrder{0, 1, 2, 5}), row);
+    row = StoreLanes(__builtin_shuffle(c, shares, LaneOrder{0, 1, 2, 6}), row);
+    return StoreLanes(Lanes{0, 0, 0, 1}, row);
 }
 
 void WriteRecord(const RBatchRendererData& data, Vector4* row) {
     const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
-    row = WriteRows(localToWorld, row);
+    const auto& [a, b, c, d] = localToWorld.columns;
+    row = WriteTransposed(LoadLanes(a), LoadLanes(b), LoadLanes(c), LoadLanes(d), row);
     row = WriteInverseRows(localToWorld, row);
     *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
     *row++ = data.batchParam1;
@@ -288,7 +316,8 @@ void WriteRecord(const RBatchRendererData& data, Vector4* row) {
     *row = data.batchParam4;
 }
 
-void WritePendingRecords() {
+/// Flattened, or the compiler would drop the transform's prefetch, a call that has no other effect.
+[[gnu::flatten]] void WritePendingRecords() {
     constexpr std::size_t kPrefetchDistance = 12;
     const auto& pending = state.pendingRecords;
     for (std::size_t i = 0; i < pending.size(); ++i) {

@@ -82,7 +82,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
 /// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
 /// every renderer is asked, its activity and its layer, then, for one in the camera's layers only, for the other fields
 /// that the tests and the sort keys read, which come first in it, and for its pose.
-[[gnu::always_inline]] inline void PrefetchAhead(int slot, int cullingMask) {
+[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask) {
     constexpr int kFirstDistance = 12;
     constexpr int kSecondDistance = 6;
     const int count = std::ssize(state.cullingRenderers);
@@ -107,6 +107,26 @@ void AddToDrawList(RBatchRendererData& data) {
     state.sortKeys.push_back({static_cast<int32_t>(data.batchSortingOrder1),
                               static_cast<int32_t>(data.batchSortingOrder2),
                               static_cast<int32_t>(data.batchSortingOrder3), data.cullingSlotIndex});
+}
+
+/// The compiler drops a call whose only effect is a prefetch, as it does the transform's, so everything that this
+/// walk calls is taken into it.
+[[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera) {
+    state.sortKeys.clear();
+    for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
+        PrefetchAhead(slot, view.cullingMask);
+        RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
+        if (!IsActiveAndEnabled(renderer)) {
+            RBatchDrawCulling::TryRemoveCullingRenderer(renderer);
+            continue;
+        }
+        const InvisibleReason reason = Test(renderer, view);
+        if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData);
+        // Loads that wait for a renderer to be seen must go on while it has nothing to show.
+        const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
+        if (isSeen || isFirstCamera) renderer.batchData.isVisibleInMonitor = isSeen;
+        ++slot;
+    }
 }
 
 void SortDrawList() {
@@ -149,22 +169,7 @@ int RBatchDrawCulling::GetCullingCount() {
 void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
     const View view{CPUCullingUtility::Planes(Cameras::GetFrustumPlanes(context)), context.camera->GetCullingMask(),
                     GetRenderingLayers(context), context.isUIcamera};
-    const bool isFirstCamera = context.cameraRenderIndex == 0;
-    state.sortKeys.clear();
-    for (int slot = 0; slot < GetCullingCount();) {
-        PrefetchAhead(slot, view.cullingMask);
-        RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
-        if (!IsActiveAndEnabled(renderer)) {
-            TryRemoveCullingRenderer(renderer);
-            continue;
-        }
-        const InvisibleReason reason = Test(renderer, view);
-        if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData);
-        // Loads that wait for a renderer to be seen must go on while it has nothing to show.
-        const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
-        if (isSeen || isFirstCamera) renderer.batchData.isVisibleInMonitor = isSeen;
-        ++slot;
-    }
+    TestAll(view, context.cameraRenderIndex == 0);
     SortDrawList();
 }
 

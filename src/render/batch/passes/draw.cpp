@@ -185,13 +185,9 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
     return std::max({instanceCount, combinedCount, 1});
 }
 
-}  // namespace
-
-void RBatchDrawPass::StartDraw() {
-    std::vector<RBatchRendererData*>& drawList = RBatchDrawCulling::GetDrawRenderers();
-    drawRanges = {};
-    RBatchDrawBuffers::StartUpdateBatch();
-    BeginInstanceRuns(drawList.size());
+/// Hands each renderer of the draw list to the draw buffers, keeping those that can still be drawn, and gives their
+/// number. Flattened, or the compiler would drop the transform's prefetch, a call that has no other effect.
+[[gnu::flatten]] int LayOutRows(std::vector<RBatchRendererData*>& drawList) {
     int count = 0;
     for (std::size_t i = 0; i < drawList.size(); ++i) {
         if (i + 2 * kPrefetchStep < drawList.size()) {
@@ -208,7 +204,17 @@ void RBatchDrawPass::StartDraw() {
         drawList[count] = data;
         TrackInstanceRun(drawList, count++);
     }
-    drawList.resize(count);
+    return count;
+}
+
+}  // namespace
+
+void RBatchDrawPass::StartDraw() {
+    std::vector<RBatchRendererData*>& drawList = RBatchDrawCulling::GetDrawRenderers();
+    drawRanges = {};
+    RBatchDrawBuffers::StartUpdateBatch();
+    BeginInstanceRuns(drawList.size());
+    drawList.resize(LayOutRows(drawList));
     instanceRuns.drawListVersion = RBatchDrawCulling::GetDrawListVersion();
     RBatchDrawBuffers::StopUpdateBatch();
 }
