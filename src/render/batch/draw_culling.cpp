@@ -95,7 +95,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     if (slot + kSecondDistance < count) {
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kSecondDistance];
         if ((cullingMask & ShiftLeft(1, renderer->batchData.layer)) == 0) return;
-        const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchBuffer);
+        const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchMaterial.materialBatchTextures);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
         host::Transform::PrefetchPose(transform);
     }

@@ -70,12 +70,12 @@ struct RBatchRendererData {
     bool isUsePostEffect = false;
     /// Culling uses `overrideLocalBounds` in place of the mesh's.
     bool isUseOverrideLocalBounds = false;
-    RBatchMaterial batchMaterial;
-
     /// By sorting order and queue; the other two bring together what can share a draw.
     int64_t batchSortingOrder1 = 0;
     int64_t batchSortingOrder2 = 0;
     int64_t batchSortingOrder3 = 0;
+    /// Of its fields, the culling reads those before the batch textures.
+    RBatchMaterial batchMaterial;
 
     RBatchRows batchBuffer;
     /// Among the UI buffers for a UI batch, and otherwise among those of the shared materials.

@@ -191,7 +191,10 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
     int count = 0;
     for (std::size_t i = 0; i < drawList.size(); ++i) {
         if (i + 2 * kPrefetchStep < drawList.size()) {
-            Prefetch(drawList[i + 2 * kPrefetchStep]);
+            // Up to the last field that the rows and the runs read: the memory, not the work, bounds this loop.
+            const RBatchRendererData* ahead = drawList[i + 2 * kPrefetchStep];
+            PrefetchBytes(ahead, reinterpret_cast<const char*>(&ahead->updateMeshAction + 1) -
+                                     reinterpret_cast<const char*>(ahead));
             host::Transform::PrefetchPose(drawList[i + kPrefetchStep]->transform);
         }
         RBatchRendererData* data = drawList[i];
