@@ -112,6 +112,40 @@ TEST(CullingUtilityTest, ATurnedBoxReachesWithItsLongAxis) {
                                                      {1, 1, 3}));
 }
 
+TEST(CullingUtilityTest, PlanesLaidOutTogetherAnswerAsEachPlaneAlone) {
+    // A view along z, then the same with fewer planes, so that lanes of no plane are there too.
+    const Vector4 view[] = {{1, 0, 0, 10}, {-1, 0, 0, 10}, {0, 1, 0, 6}, {0, -1, 0, 6}, {0, 0, 1, -1}, {0, 0, -1, 50}};
+    const Matrix4x4 poses[] = {
+        {},
+        Matrix4x4::TRS({3, -2, 20}, Quaternion::Euler(30, 45, 60), {1, 2, 3}),
+        Matrix4x4::TRS({-9.5f, 0, 1}, Quaternion::Euler(0, 90, 0), {-1, 1, 4}),
+        Matrix4x4::TRS({0, 7, 30}, Quaternion::Euler(10, 0, 0), {5, 0, 5}),
+        Matrix4x4::TRS({0, 0, 1}, {}, {1, 1, 1}),
+    };
+    for (const int planeCount : {6, 5, 4, 1}) {
+        const std::span<const Vector4> planes = std::span(view).first(planeCount);
+        const CPUCullingUtility::Planes together(planes);
+        int seen = 0, tested = 0;
+        for (const Matrix4x4& pose : poses) {
+            for (float x = -14; x <= 14; x += 3.5f) {
+                for (float z = -4; z <= 56; z += 6) {
+                    for (const Vector3 extents : {Vector3(), Vector3(0.5f, 0.5f, 0.5f), Vector3(4, 1, 2)}) {
+                        const Vector3 center(x, x / 2, z);
+                        const bool isSeen = CPUCullingUtility::IsAABBVisibleFast(planes, pose, center, extents);
+                        EXPECT_EQ(together.IsAABBVisible(pose, center, extents), isSeen)
+                            << planeCount << " planes, at " << x << ", " << z;
+                        seen += isSeen ? 1 : 0;
+                        ++tested;
+                    }
+                }
+            }
+        }
+        // Both answers come up, so neither is given by default.
+        EXPECT_GT(seen, 0);
+        EXPECT_LT(seen, tested);
+    }
+}
+
 TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
     const auto clamped = [](ShadowCascadesOption cascades, Vector3 splits) {
         PipelineShadowSetting setting;
