@@ -1,6 +1,7 @@
 #include "render/batch/draw_buffers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -256,14 +257,18 @@ Lanes JoinHigh(Lanes a, Lanes b) {
     return __builtin_shuffle(a, b, LaneOrder{2, 3, 6, 7});
 }
 
+using FourLanes = std::array<Lanes, 4>;
+
 /// The rows of four columns.
-Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
+FourLanes Transpose(Lanes a, Lanes b, Lanes c, Lanes d) {
     const Lanes abLow = InterleaveLow(a, b), cdLow = InterleaveLow(c, d);
     const Lanes abHigh = InterleaveHigh(a, b), cdHigh = InterleaveHigh(c, d);
-    row = StoreLanes(JoinLow(abLow, cdLow), row);
-    row = StoreLanes(JoinHigh(abLow, cdLow), row);
-    row = StoreLanes(JoinLow(abHigh, cdHigh), row);
-    return StoreLanes(JoinHigh(abHigh, cdHigh), row);
+    return {JoinLow(abLow, cdLow), JoinHigh(abLow, cdLow), JoinLow(abHigh, cdHigh), JoinHigh(abHigh, cdHigh)};
+}
+
+Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
+    for (const Lanes& each : Transpose(a, b, c, d)) row = StoreLanes(each, row);
+    return row;
 }
 
 Lanes Cross(Lanes a, Lanes b) {
@@ -304,11 +309,13 @@ Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
     return StoreLanes(Lanes{0, 0, 0, 1}, row);
 }
 
-void WriteRecord(const RBatchRendererData& data, Vector4* row) {
-    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
+Vector4* WritePoseRows(const Matrix4x4& localToWorld, Vector4* row) {
     const auto& [a, b, c, d] = localToWorld.columns;
-    row = WriteTransposed(LoadLanes(a), LoadLanes(b), LoadLanes(c), LoadLanes(d), row);
-    row = WriteInverseRows(localToWorld, row);
+    return WriteTransposed(LoadLanes(a), LoadLanes(b), LoadLanes(c), LoadLanes(d), row);
+}
+
+/// The rows after the pose and its inverse.
+void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
     *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
     *row++ = data.batchParam1;
     *row++ = data.batchParam2;
@@ -316,16 +323,80 @@ void WriteRecord(const RBatchRendererData& data, Vector4* row) {
     *row = data.batchParam4;
 }
 
+void WriteRecord(const RBatchRendererData& data, Vector4* row) {
+    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
+    row = WritePoseRows(localToWorld, row);
+    WriteRecordEnd(data, WriteInverseRows(localToWorld, row));
+}
+
+/// One coordinate of three axes or positions of four matrices, a register each.
+struct FourVectors {
+    Lanes x, y, z;
+};
+
+FourVectors operator*(const FourVectors& a, Lanes b) {
+    return {a.x * b, a.y * b, a.z * b};
+}
+
+/// Lane by lane as `Cross` and `Dot` work out each component.
+FourVectors Cross(const FourVectors& a, const FourVectors& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Lanes Dot(const FourVectors& a, const FourVectors& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+using PendingRecord = std::pair<const RBatchRendererData*, RBatchRows>;
+
+/// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane. Each lane does
+/// what `WriteInverseRows` does, in the same order, so the rows are the same.
+void WriteFourRecords(std::span<const PendingRecord, 4> records) {
+    std::array<const Matrix4x4*, 4> poses;
+    for (std::size_t i = 0; i < 4; ++i) poses[i] = &records[i].first->transform->GetLocalToWorldMatrix();
+    const auto column = [&](int index) {
+        const FourLanes lanes = Transpose(LoadLanes(poses[0]->columns[index]), LoadLanes(poses[1]->columns[index]),
+                                          LoadLanes(poses[2]->columns[index]), LoadLanes(poses[3]->columns[index]));
+        return FourVectors{lanes[0], lanes[1], lanes[2]};
+    };
+    const FourVectors x = column(0), y = column(1), z = column(2), p = column(3);
+    const FourVectors yz = Cross(y, z);
+    const Lanes determinant = Dot(x, yz);
+    const Lanes scale = Lanes{1, 1, 1, 1} / determinant;
+    const FourVectors a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
+    // Row k of each is that row of renderer k's inverse.
+    const FourLanes rowsA = Transpose(a.x, a.y, a.z, -Dot(a, p));
+    const FourLanes rowsB = Transpose(b.x, b.y, b.z, -Dot(b, p));
+    const FourLanes rowsC = Transpose(c.x, c.y, c.z, -Dot(c, p));
+
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& [data, rows] = records[i];
+        Vector4* row = WritePoseRows(*poses[i], state.batchBuffers.At(rows).data());
+        if (std::isnormal(determinant[i])) {
+            row = StoreLanes(rowsA[i], row);
+            row = StoreLanes(rowsB[i], row);
+            row = StoreLanes(rowsC[i], row);
+            row = StoreLanes(Lanes{0, 0, 0, 1}, row);
+        } else {
+            row = std::fill_n(row, 4, Vector4());
+        }
+        WriteRecordEnd(*data, row);
+    }
+}
+
 /// Flattened, or the compiler would drop the transform's prefetch, a call that has no other effect.
 [[gnu::flatten]] void WritePendingRecords() {
     constexpr std::size_t kPrefetchDistance = 12;
-    const auto& pending = state.pendingRecords;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (i + kPrefetchDistance < pending.size())
-            host::Transform::PrefetchPose(pending[i + kPrefetchDistance].first->transform);
-        const auto& [data, rows] = pending[i];
-        WriteRecord(*data, state.batchBuffers.At(rows).data());
+    constexpr std::size_t kGroup = 4;
+    const std::span<const PendingRecord> pending = state.pendingRecords;
+    std::size_t first = 0;
+    for (; first + kGroup <= pending.size(); first += kGroup) {
+        for (std::size_t i = first + kPrefetchDistance;
+             i < std::min(first + kPrefetchDistance + kGroup, pending.size()); ++i) {
+            host::Transform::PrefetchPose(pending[i].first->transform);
+        }
+        WriteFourRecords(pending.subspan(first).first<kGroup>());
     }
+    for (const auto& [data, rows] : pending.subspan(first)) WriteRecord(*data, state.batchBuffers.At(rows).data());
     state.pendingRecords.clear();
 }
 
