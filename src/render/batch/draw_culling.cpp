@@ -101,9 +101,9 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     }
 }
 
-void AddToDrawList(RBatchRendererData& data) {
+void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
     data.CalcBatchSortingOrder();
-    if (!data.isUIBatchRenderer) data.CalcMaterialCullModeInOddNegative();
+    if (!data.isUIBatchRenderer) data.CalcMaterialCullModeInOddNegative(mirrors);
     state.sortKeys.push_back({static_cast<int32_t>(data.batchSortingOrder1),
                               static_cast<int32_t>(data.batchSortingOrder2),
                               static_cast<int32_t>(data.batchSortingOrder3), data.cullingSlotIndex});
@@ -113,6 +113,7 @@ void AddToDrawList(RBatchRendererData& data) {
 /// walk calls is taken into it.
 [[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera) {
     state.sortKeys.clear();
+    RBatchMirrors mirrors;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
         PrefetchAhead(slot, view.cullingMask);
         RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
@@ -121,7 +122,7 @@ void AddToDrawList(RBatchRendererData& data) {
             continue;
         }
         const InvisibleReason reason = Test(renderer, view);
-        if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData);
+        if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData, mirrors);
         // Loads that wait for a renderer to be seen must go on while it has nothing to show.
         const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
         if (isSeen || isFirstCamera) renderer.batchData.isVisibleInMonitor = isSeen;

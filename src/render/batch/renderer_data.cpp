@@ -31,14 +31,6 @@ bool HasNegative(const Vector3& scale) {
     return scale.x < 0 || scale.y < 0 || scale.z < 0;
 }
 
-bool IsMirrored(const host::Transform& transform) {
-    // The world scale is slow to work out, and is negative only below a negative local one.
-    for (const host::Transform* each = &transform; each; each = each->GetParent()) {
-        if (HasNegative(each->GetLocalScale())) return HasNegative(transform.GetLossyScale());
-    }
-    return false;
-}
-
 /// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
 bool HaveSameRenderState(const RMaterial& a, const RMaterial& b) {
     const int ids[] = {RBatchCore::srcBlendID, RBatchCore::dstBlendID, RBatchCore::zwriteID, RBatchCore::zTestID};
@@ -63,6 +55,17 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
 }
 
 }  // namespace
+
+bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
+    if (const host::Transform* above = transform.GetParent(); above != parent) {
+        parent = above;
+        hasNegativeAbove = false;
+        for (const host::Transform* each = above; each && !hasNegativeAbove; each = each->GetParent())
+            hasNegativeAbove = HasNegative(each->GetLocalScale());
+    }
+    // The world scale is slow to work out, and is negative only below a negative local one.
+    return (hasNegativeAbove || HasNegative(transform.GetLocalScale())) && HasNegative(transform.GetLossyScale());
+}
 
 void RBatchRendererData::Clear() {
     batchMaterial.Clear();
@@ -168,9 +171,9 @@ void RBatchRendererData::CalcBatchSortingOrder() {
     }
 }
 
-void RBatchRendererData::CalcMaterialCullModeInOddNegative() {
+void RBatchRendererData::CalcMaterialCullModeInOddNegative(RBatchMirrors& mirrors) {
     using enum host::CullMode;
-    const bool isMirrored = IsMirrored(*transform);
+    const bool isMirrored = mirrors.IsMirrored(*transform);
     if ((!isMirrored && !batchMaterial.isCullModeSwapped) || !batchMaterial.sharedMaterial) return;
     const host::CullMode mode = batchMaterial.sharedMaterial->GetCullMode();
     if (mode != Front && mode != Back) return;

@@ -23,6 +23,18 @@ struct RBatchRows {
     int stride = 0;
 };
 
+/// Tells which transforms are mirrored, remembering the answer for the parent of the last one asked about, since
+/// neighbours in a walk mostly share theirs. For the length of one walk, in which no transform changes.
+class RBatchMirrors {
+public:
+    bool IsMirrored(const host::Transform& transform);
+
+private:
+    const host::Transform* parent = nullptr;
+    /// That parent or one above it has a negative scale.
+    bool hasNegativeAbove = false;
+};
+
 /// A renderer as the batch renderer sees it. The renderer and its mesh filter write what it is; with host renderers
 /// stripped, this is the only copy. The culling and the draw buffers write where it is in the current camera's work.
 struct RBatchRendererData {
@@ -46,7 +58,7 @@ struct RBatchRendererData {
     /// The keys wrap at 32 bits.
     void CalcBatchSortingOrder();
     /// A mirrored renderer shows its other faces, so it gets a clone of its material that culls the other way.
-    void CalcMaterialCullModeInOddNegative();
+    void CalcMaterialCullModeInOddNegative(RBatchMirrors& mirrors);
 
     // What every camera reads comes first.
     host::Transform* transform = nullptr;

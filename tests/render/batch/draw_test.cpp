@@ -177,9 +177,19 @@ TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
     Add("a", {20, 20});
     host::Transform& mirrored = *Add("a", {40, 20}).GetTransform();
     Add("added", {60, 20});
+    // Two more under one parent, which mirrors them both while their own scales stay positive.
+    host::Transform& parent = *RGUIGameObjects::CreateTransformNode("Mirror", camera->GetTransform())->transform;
+    for (const float x : {80.f, 100.f}) {
+        host::Transform& child = *Add("a", {x, 20}).GetTransform();
+        child.SetParent(&parent, false);
+        child.SetLocalPosition({x, 20, 0});
+        child.SetLocalScale({10, 10, 10});
+    }
     for (const float width : {-10.f, 10.f}) {
         mirrored.SetLocalScale({width, 10, 10});
-        EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 200) << width;
+        parent.SetLocalScale({width < 0 ? -1.f : 1.f, 1, 1});
+        parent.SetPosition({width < 0 ? 200.f : 0.f, 0, 0});
+        EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 400) << width;
         EXPECT_THAT(ReadPixel(60, 20), IsColor(kBlue));
     }
 }
