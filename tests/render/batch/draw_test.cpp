@@ -194,6 +194,19 @@ TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
     }
 }
 
+TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {
+    Boot();
+    const Ref<RMesh> other = MakeSquare();
+    RGUIRenderer& first = Add("a", PlaceOf(0));
+    std::vector<RGUIRenderer*> rest;
+    for (int i = 1; i <= 3; ++i) rest.push_back(&Add("a", PlaceOf(i), 10, other.Get()));
+    EXPECT_THAT(DrawFrame(), testing::Contains(3)) << "the three of one mesh are drawn together";
+
+    // Drawn first, as its mesh is the older, it gives the middle one of the three its own mesh.
+    first.batchData.updateMeshAction = [&] { rest[1]->batchData.mesh = square; };
+    EXPECT_THAT(DrawFrame(), testing::Not(testing::Contains(3)));
+}
+
 TEST_F(BatchStage, SmallRenderersOfOneShaderMakeKeywordRunsOfFour) {
     RBatchCore::isUseKeywordBatch = true;
     Define("cut", R"({"shader": "Qel/Unlit", "keywords": ["_ALPHA_TEST"], "properties": {"_Color": "#ff0000"}})");
