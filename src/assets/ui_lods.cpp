@@ -280,12 +280,13 @@ void UILods::OnCollectLoadTexture(const RGUICom& imageAttach, std::string_view b
     if (!IsAlive(texture) || texture->GetWidth() * texture->GetHeight() < kLargeTexturePixels) return;
 
     const RGUIEntity* entity = imageAttach.node ? imageAttach.node->entity : nullptr;
-    if (!entity || entity->abName.empty() || entity->assetName.empty()) return;
+    if (!entity || entity->GetAbName().empty() || entity->GetAssetName().empty()) return;
     const auto isPrefix = [&](const std::string& prefix) { return bundleName.starts_with(prefix); };
     if (std::ranges::any_of(state.excludeCollectRawimagePrefixList, isPrefix) ||
-        state.excludeAbSet.contains(bundleName) || state.excludePrefabAbSet.contains(entity->abName))
+        state.excludeAbSet.contains(bundleName) || state.excludePrefabAbSet.contains(entity->GetAbName()))
         return;
-    Log::Error("[UILod] 动态加载的LodRawimage漏收集:{0} {1} {2}", entity->abName, entity->assetName, bundleName);
+    Log::Error("[UILod] 动态加载的LodRawimage漏收集:{0} {1} {2}", entity->GetAbName(), entity->GetAssetName(),
+               bundleName);
 }
 
 int UILods::GetTotalTextureCount() {

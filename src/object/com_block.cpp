@@ -212,8 +212,9 @@ void RGUIComBlock::TryUpdateClipRect() {
                            (node->HasFlag(RGUINodeFlag::ActiveStateChange) && node->activeState == ActiveState::Enable);
     const RGUINode* parent = node->parent;
     if (!isNewHere || !parent) return;
-    node->SetClipRect(parent->HasFlag(RGUINodeFlag::UseRectMas2DClipRect),
-                      parent->HasFlag(RGUINodeFlag::RectMas2DVaildRect), parent->clipRect);
+    // The components render right after this, so the node is not marked for another pass.
+    node->ApplyClipRect(parent->HasFlag(RGUINodeFlag::UseRectMas2DClipRect),
+                        parent->HasFlag(RGUINodeFlag::RectMas2DVaildRect), parent->clipRect);
 }
 
 bool RGUIComBlock::IsRaycastLocationValid(Vector2 screenPoint, host::Camera* eventCamera) const {

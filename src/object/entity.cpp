@@ -11,15 +11,30 @@ void RGUIEntity::SetSource(const NodeTreeItem& tree, int nodeLinkId) {
     const NodeTreeItem::Node& record = tree.nodes[nodeLinkId];
     rguiData = tree.data;
     treeInfo = &tree;
-    abName = tree.abName;
-    assetName = tree.assetName;
     goName = tree.data->GetString(record.nameStrId);
-    rguiDataId = tree.rguiDataId;
-    treeId = tree.treeId;
-    comblockId = record.comblockId;
-    componentGroupId = tree.data->comBlockPool[comblockId].componentGroupId;
+    componentGroupId = tree.data->comBlockPool[record.comblockId].componentGroupId;
     linkId = nodeLinkId;
     createFlag = record.createFlags;
+}
+
+std::string_view RGUIEntity::GetAbName() const {
+    return treeInfo ? std::string_view(treeInfo->abName) : std::string_view();
+}
+
+std::string_view RGUIEntity::GetAssetName() const {
+    return treeInfo ? std::string_view(treeInfo->assetName) : std::string_view();
+}
+
+int RGUIEntity::GetRguiDataId() const {
+    return treeInfo ? treeInfo->rguiDataId : -1;
+}
+
+int RGUIEntity::GetTreeId() const {
+    return treeInfo ? treeInfo->treeId : -1;
+}
+
+int RGUIEntity::GetComblockId() const {
+    return treeInfo ? treeInfo->nodes[linkId].comblockId : 0;
 }
 
 void RGUIEntity::CopyOnto(host::GameObject& copy) const {
@@ -42,11 +57,10 @@ void RGUIEntity::Release() {
     node = nullptr;
     comBlock = nullptr;
     treeInfo = nullptr;
-    abName = assetName = {};
     rguiData = nullptr;
     goName.clear();
-    rguiDataId = treeId = linkId = -1;
-    componentGroupId = comblockId = treeLinkInfoId = 0;
+    linkId = -1;
+    componentGroupId = treeLinkInfoId = 0;
     createFlag = NodeCreateFlag::None;
 }
 
@@ -55,7 +69,7 @@ void RGUIEntity::CalcComponentId() {
 }
 
 void RGUIEntity::OnReadComBlockData() {
-    comBlock->ReadInPool(rguiData.Get(), comblockId);
+    comBlock->ReadInPool(rguiData.Get(), GetComblockId());
 }
 
 void RGUIEntity::GetComs(std::vector<RGUICom*>& coms) const {

@@ -55,21 +55,25 @@ public:
     void OnCanvasHierarchyChanged() override;
     void OnTransformChildrenChanged() override;
 
+    // Where the object's data comes from, all read from its template: "" and -1 without one.
+    std::string_view GetAbName() const;
+    std::string_view GetAssetName() const;
+    int GetRguiDataId() const;
+    int GetTreeId() const;
+    /// 0 without a template.
+    int GetComblockId() const;
+
     RGUINode* node = nullptr;
     RGUIComBlock* comBlock = nullptr;
 
-    /// The template's file, which the entity keeps alive and the next three point into. Null without a template.
+    /// The template's file, which the entity keeps alive and `treeInfo` points into. Null without a template.
+    /// Every pooled scene object carries an entity, so what can be read from the template is not kept here.
     Ref<RGUIData> rguiData;
     const NodeTreeItem* treeInfo = nullptr;
-    std::string_view abName;
-    std::string_view assetName;
     /// The name that the object was made with. Lookups by name compare this, so renaming does not disturb them.
     std::string goName;
-    int rguiDataId = -1;
-    int treeId = -1;
     /// The host-backed kinds on the object, one bit each; 0 until known.
     int componentGroupId = 0;
-    int comblockId = 0;
     /// The node's position in its template.
     int linkId = -1;
     /// Shared by one instance of a template and the subtrees cloned from it.

@@ -62,8 +62,8 @@ std::string_view RGUINode::GetName() const {
 
 std::string RGUINode::GetDebugName() const {
     if (!entity) return std::string(GetName());
-    return Format("abName={0}, assetName={1}, goName={2}, goId={3}", entity->abName, entity->assetName, GetName(),
-                  heldObject->GetInstanceId());
+    return Format("abName={0}, assetName={1}, goName={2}, goId={3}", entity->GetAbName(), entity->GetAssetName(),
+                  GetName(), heldObject->GetInstanceId());
 }
 
 void RGUINode::MarkLogicRootTransform() {
@@ -239,6 +239,12 @@ void RGUINode::KeepClipRect(bool useClipRect, bool validRect, const Rect& rect) 
 
 void RGUINode::SetClipRect(bool useClipRect, bool validRect, const Rect& rect) {
     if (!IsClippable()) return;
+    ApplyClipRect(useClipRect, validRect, rect);
+    RGUINodeTree::SetDirty(this);
+}
+
+void RGUINode::ApplyClipRect(bool useClipRect, bool validRect, const Rect& rect) {
+    if (!IsClippable()) return;
     KeepClipRect(useClipRect, validRect, rect);
     SetFlag(RGUINodeFlag::RectMask2DCull, useClipRect && !validRect);
     if (canvasRenderer && validRect) {
@@ -248,7 +254,6 @@ void RGUINode::SetClipRect(bool useClipRect, bool validRect, const Rect& rect) {
         canvasRenderer->DisableRectClipping();
         if (useClipRect) canvasRenderer->SetCull(true);
     }
-    RGUINodeTree::SetDirty(this);
 }
 
 bool RGUINode::IsOutOfRectClip() {

@@ -127,6 +127,8 @@ public:
 
     // A graphic that is enabled and not maskable refuses both.
     void SetClipRect(bool useClipRect, bool validRect, const Rect& rect);
+    /// `SetClipRect` for a node that is rendering now, which needs no second visit for it.
+    void ApplyClipRect(bool useClipRect, bool validRect, const Rect& rect);
     /// Only stores it, for the children to inherit.
     void KeepClipRect(bool useClipRect, bool validRect, const Rect& rect);
     bool IsOutOfRectClip();

@@ -155,6 +155,11 @@ TEST_F(Instantiation, APooledObjectKeepsNothingOfItsLastUse) {
         world.Build(R"({"Transform": {"position": [1, 2, 3], "scale": [2, 2, 2]}, "layer": "Water", "active": false})");
     const host::GameObject* object = first->GetGameObject();
     EXPECT_EQ(object->GetLayer(), RGameLayers::GetWater());
+    const RGUIEntity& entity = *first->entity;
+    EXPECT_EQ(entity.GetAbName(), ObjectWorld::kBundle);
+    EXPECT_NE(entity.GetAssetName(), "");
+    EXPECT_GE(entity.GetRguiDataId(), 0);
+    EXPECT_GE(entity.GetTreeId(), 0);
     Objects::Destroy(first->GetGameObject());
     world.Drain();
 
@@ -163,7 +168,12 @@ TEST_F(Instantiation, APooledObjectKeepsNothingOfItsLastUse) {
     EXPECT_TRUE(second->IsActive());
     EXPECT_EQ(object->GetLayer(), 0);
     EXPECT_TRUE(second->transform->GetLocalToWorldMatrix() == Matrix4x4::Identity());
-    EXPECT_EQ(second->entity->assetName, "");
+    EXPECT_EQ(&entity, second->entity);
+    EXPECT_EQ(entity.GetAbName(), "");
+    EXPECT_EQ(entity.GetAssetName(), "");
+    EXPECT_EQ(entity.GetRguiDataId(), -1);
+    EXPECT_EQ(entity.GetTreeId(), -1);
+    EXPECT_EQ(entity.GetComblockId(), 0);
 }
 
 TEST_F(Instantiation, ThePoolIsStockedAndTrimmedByMemory) {

@@ -99,12 +99,15 @@ TEST_F(UiPass, DepthHasNoLimit) {
     world.Drain();
 }
 
-TEST_F(UiPass, ANewChildInheritsTheClipRect) {
+TEST_F(UiPass, ANewChildInheritsTheClipRectInItsOneRender) {
     c->KeepClipRect(true, true, {0, 0, 10, 10});
-    const RGUINode* child = RGUIGameObjects::CreateRectTransformNode("child", c->transform);
-    Pass();
+    RGUINode* child = RGUIGameObjects::CreateRectTransformNode("child", c->transform);
+    child->GetOrAddCom<Probe>();
+    EXPECT_EQ(Pass("render"), "render:child");
     EXPECT_TRUE(child->RaycastInParentMask({5, 5}, nullptr));
     EXPECT_FALSE(child->RaycastInParentMask({15, 5}, nullptr));
+    // Taking the clip rect over is part of that render, and asks for no other.
+    EXPECT_EQ(Pass("render"), "");
 }
 
 TEST_F(UiPass, LayoutSizesGoByPriorityThenBySize) {

@@ -224,7 +224,10 @@ void RGUIGameObjectPool::Initialize() {
     root->GetGameObject()->MakePersistent();
     state.root = root->transform;
     state.limits = kLimits[ToUnderlying(WebGLMemory::memoryCapacity)];
-    state.waitCreateCount = GetGroup(kPlainGroup).defaultCount = state.limits.preCreateCount;
+    Group& plain = GetGroup(kPlainGroup);
+    state.waitCreateCount = plain.defaultCount = state.limits.preCreateCount;
+    // Room for what is made ahead, so that the stack does not grow through every power of two on the way.
+    plain.stack.reserve(state.limits.preCreateCount);
 }
 
 void RGUIGameObjectPool::OnGameStop() {

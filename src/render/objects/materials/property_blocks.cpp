@@ -87,7 +87,7 @@ void WriteToHostBlock(RGUIRenderer& renderer, int id, bool isShared, Write write
 
 int GetGroupKey(const RGUICom& effect) {
     const RGUIEntity& entity = *effect.node->entity;
-    return WrapAdd(entity.treeId, WrapMul(entity.rguiDataId, kTreesPerDataFile));
+    return WrapAdd(entity.GetTreeId(), WrapMul(entity.GetRguiDataId(), kTreesPerDataFile));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::vector<ScrollRectRendererItem> entries;
 std::vector<ScrollRectItem> scrollRectItems;
 
 bool IsSameTree(const RGUIEntity& a, const RGUIEntity& b) {
-    return a.rguiDataId == b.rguiDataId && a.treeId == b.treeId;
+    return a.GetRguiDataId() == b.GetRguiDataId() && a.GetTreeId() == b.GetTreeId();
 }
 
 bool IsSameElement(const RGUINode& a, const RGUINode& b) {
@@ -47,7 +47,8 @@ int GetScrollRectItemDimension(const RGUINode& container) {
     if (count < 2) return 0;
     // A row with a graphic of its own has to be an item, or that graphic would be left out.
     const RGUIEntity* inner = first->firstChild && !drawsItself ? first->firstChild->entity : nullptr;
-    return inner && inner->treeId >= 0 && inner->rguiDataId >= 0 && !IsSameTree(*inner, *first->entity) ? 2 : 1;
+    return inner && inner->GetTreeId() >= 0 && inner->GetRguiDataId() >= 0 && !IsSameTree(*inner, *first->entity) ? 2
+                                                                                                                  : 1;
 }
 
 /// False at a nested canvas that needs its place in the order.

@@ -35,7 +35,7 @@ void RGUIRecyclingScrollerCellView::ResumeLayoutElementData() {
     auto* element = GetOrAddCom<RGUILayoutElement>();
     RGUIData* data = node->entity->rguiData.Get();
     if (!data) return;
-    for (const RGUIData::ComItem& item : data->GetComItems(node->entity->comblockId)) {
+    for (const RGUIData::ComItem& item : data->GetComItems(node->entity->GetComblockId())) {
         if (item.poolType != ComType::LayoutElement || item.poolIndex < 0) continue;
         const Vector2 minSize(element->GetMinWidth(), element->GetMinHeight());
         element->OnReadInPool(data, item.poolIndex);
