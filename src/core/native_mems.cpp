@@ -1,5 +1,7 @@
 #include "core/native_mems.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,27 @@ TagTracking& GetTracking() {
     return *tracking;
 }
 
+// Blocks this large get mappings of their own, which take memory only where they are written and give it back to the
+// system when they are freed. Carved from the heap, whose top is backed by huge pages, the whole of such a block would
+// be resident however little of its capacity is used.
+constexpr std::size_t kLeastMappedBlock = 1 << 20;
+
+bool IsMapped(std::size_t bytes) {
+    return bytes >= kLeastMappedBlock;
+}
+
+void* AllocateBlock(std::size_t bytes) {
+    if (!IsMapped(bytes)) return ::operator new(bytes);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
+
+void FreeBlock(void* block, std::size_t bytes) {
+    if (!IsMapped(bytes)) return ::operator delete(block);
+    munmap(block, bytes);
+}
+
 void AddToTotals(int count, int64_t bytes) {
     NativeMems::totalCount += count;
     NativeMems::totalSize += bytes;
@@ -50,8 +73,9 @@ void* NativeMems::Allocate(int length, size_t elementSize, Allocator allocator, 
     if (length < 0) throw std::length_error(Format("a native array cannot have {0} elements", length));
     const size_t bytes = static_cast<size_t>(length) * elementSize;
     const bool isPersistent = allocator == Allocator::Persistent;
-    void* block = isPersistent ? ::operator new(bytes) : host::Memory::AllocateForFrame(bytes);
-    if (options == NativeArrayOptions::ClearMemory) std::memset(block, 0, bytes);
+    void* block = isPersistent ? AllocateBlock(bytes) : host::Memory::AllocateForFrame(bytes);
+    // A new mapping is zeroed already, and stays untouched until it is written.
+    if (options == NativeArrayOptions::ClearMemory && !(isPersistent && IsMapped(bytes))) std::memset(block, 0, bytes);
     if (!isPersistent) return block;
 
     AddToTotals(1, static_cast<int64_t>(bytes));
@@ -70,7 +94,7 @@ void NativeMems::Free(void* block, size_t bytes, Allocator allocator) {
         tracking.memTagDic.erase(block);
     }
     AddToTotals(-1, -static_cast<int64_t>(bytes));
-    ::operator delete(block);
+    FreeBlock(block, bytes);
 }
 
 void NativeMems::LogOverwrite(MemTag memTag, const std::type_info& type, int length) {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "host/base/memory.h"
 #include "support/log_capture.h"
 
@@ -34,6 +36,39 @@ TEST(NativeMems, CountsPersistentArraysWhileTheyLive) {
     EXPECT_THROW(Create(-1), std::length_error);
     EXPECT_EQ(NativeMems::totalCount, 0);
     EXPECT_EQ(NativeMems::totalSize, 0);
+}
+
+TEST(NativeMems, BlocksOfEverySizeComeClearedAndCounted) {
+    constexpr int kLargeLength = 1 << 18;  // 1 MiB of ints, from where blocks get mappings of their own
+    for (const int length : {10, kLargeLength - 1, kLargeLength, 3 * kLargeLength}) {
+        NativeArray<int> array = Create(length);
+        EXPECT_EQ(array[0], 0) << length;
+        EXPECT_EQ(array[length - 1], 0) << length;
+        EXPECT_EQ(std::ranges::count(array.AsSpan(), 0), length) << length;
+        array[length - 1] = length;
+        EXPECT_EQ(NativeMems::totalSize, int64_t{4} * length);
+        NativeMems::DisposeNativeArray(array);
+        EXPECT_EQ(NativeMems::totalCount, 0);
+    }
+}
+
+/// Resident bytes of this process.
+int64_t GetResidentBytes() {
+    int64_t pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * 4096;
+}
+
+TEST(NativeMems, ALargeBlockTakesMemoryWhereWrittenAndGivesItBack) {
+    constexpr int kLength = 64 << 18;  // 64 MiB of ints
+    const int64_t before = GetResidentBytes();
+    NativeArray<int> array = NativeMems::CreateNativeArray<int>(kLength, Allocator::Persistent,
+                                                                NativeArrayOptions::ClearMemory, MemTag::Unknown);
+    EXPECT_LT(GetResidentBytes() - before, 8 << 20);
+    std::ranges::fill(array.AsSpan(), 1);
+    EXPECT_GT(GetResidentBytes() - before, 48 << 20);
+    NativeMems::DisposeNativeArray(array);
+    EXPECT_LT(GetResidentBytes() - before, 8 << 20);
 }
 
 TEST(NativeMems, ReportsOnlyWhatWasMadeWhileTracking) {
