@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,32 @@ void NativeMems::Free(void* block, size_t bytes, Allocator allocator) {
     }
     AddToTotals(-1, -static_cast<int64_t>(bytes));
     FreeBlock(block, bytes);
+}
+
+void* NativeMems::Reallocate(void* block, size_t oldLength, int length, size_t elementSize) {
+    if (length < 0) throw std::length_error(Format("a native array cannot have {0} elements", length));
+    const size_t oldBytes = oldLength * elementSize;
+    const size_t bytes = static_cast<size_t>(length) * elementSize;
+    void* moved = nullptr;
+    if (IsMapped(oldBytes) && IsMapped(bytes)) {
+        moved = mremap(block, oldBytes, bytes, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+    } else {
+        moved = AllocateBlock(bytes);
+        std::memcpy(moved, block, std::min(oldBytes, bytes));
+        FreeBlock(block, oldBytes);
+    }
+
+    const auto change = static_cast<int64_t>(bytes) - static_cast<int64_t>(oldBytes);
+    AddToTotals(0, change);
+    TagTracking& tracking = GetTracking();
+    if (const MemTag* found = tracking.memTagDic.empty() ? nullptr : tracking.memTagDic.Find(block)) {
+        const MemTag tag = *found;
+        tracking.Add(tag, 0, change);
+        tracking.memTagDic.erase(block);
+        tracking.memTagDic[moved] = tag;
+    }
+    return moved;
 }
 
 void NativeMems::LogOverwrite(MemTag memTag, const std::type_info& type, int length) {

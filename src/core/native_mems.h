@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -61,12 +62,23 @@ public:
         array.length = 0;
     }
 
+    /// Gives a persistent array a new length. The elements that both lengths hold are kept, the others are
+    /// uninitialised, and the block may move, so pointers into it go bad while indexes stay good. A large block moves
+    /// without being copied. Throws std::length_error for a negative length.
+    template <class T>
+    static void ResizeNativeArray(NativeArray<T>& array, int length) {
+        if (array.allocator != Allocator::Persistent) throw std::invalid_argument("only a persistent array resizes");
+        array.elements = static_cast<T*>(Reallocate(array.elements, array.size(), length, sizeof(T)));
+        array.length = length;
+    }
+
     /// Logs the count and size of the tracked arrays of each tag.
     static void DebugMemInfo();
 
 private:
     static void* Allocate(int length, size_t elementSize, Allocator allocator, NativeArrayOptions options,
                           MemTag memTag);
+    static void* Reallocate(void* block, size_t oldLength, int length, size_t elementSize);
     static void Free(void* block, size_t bytes, Allocator allocator);
     static void LogOverwrite(MemTag memTag, const std::type_info& type, int length);
 };
@@ -132,11 +144,7 @@ public:
     /// Returns the offset of a new, uninitialised range of `length` elements.
     int Alloc(int length) {
         const int end = position + length;
-        if (end >= buffer.Length()) {
-            NativeArray<T> grown = CreateBlock(end + deltaCapacity);
-            std::copy(buffer.begin(), buffer.end(), grown.begin());
-            buffer = std::move(grown);
-        }
+        if (end >= buffer.Length()) NativeMems::ResizeNativeArray(buffer, end + deltaCapacity);
         return std::exchange(position, end);
     }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "host/base/format.h"
 #include "host/base/memory.h"
 #include "support/log_capture.h"
 
@@ -87,6 +88,33 @@ TEST(NativeMems, ReportsOnlyWhatWasMadeWhileTracking) {
                                      "[NativeMem] [UIMesh], count=1, size=1kb"));
 }
 
+TEST(NativeMems, AResizedArrayKeepsItsElementsAndItsTag) {
+    test::LogCapture log;
+    NativeMems::isDebug = true;
+    constexpr int kLarge = 1 << 19;  // 2 MiB of ints, in a mapping of its own
+    // Small to small, small to large, large to larger, large to small, and back to nothing.
+    for (const auto& [from, to] : {std::pair{4, 300}, {300, kLarge}, {kLarge, 3 * kLarge}, {3 * kLarge, 50}, {50, 0}}) {
+        NativeArray<int> array = NativeMems::CreateNativeArray<int>(
+            from, Allocator::Persistent, NativeArrayOptions::UninitializedMemory, MemTag::Lzma);
+        for (int i = 0; i < from; ++i) array[i] = i * 7;
+        NativeMems::ResizeNativeArray(array, to);
+        ASSERT_EQ(array.Length(), to);
+        const int kept = std::min(from, to);
+        for (int i = 0; i < kept; ++i) ASSERT_EQ(array[i], i * 7) << from << " to " << to << " at " << i;
+        if (to > from) array[to - 1] = 1;
+        EXPECT_EQ(NativeMems::totalSize, int64_t{4} * to);
+        log.Clear();
+        NativeMems::DebugMemInfo();
+        EXPECT_THAT(log.GetLines(),
+                    testing::ElementsAre(Format("[NativeMem] [Lzma], count=1, size={0}kb", 4 * to / 1024)))
+            << from << " to " << to;
+    }
+    NativeMems::isDebug = false;
+    EXPECT_EQ(NativeMems::totalCount, 0);
+    NativeArray<int> scratch = Create(5, MemTag::Unknown, Allocator::Temp);
+    EXPECT_THROW(NativeMems::ResizeNativeArray(scratch, 10), std::invalid_argument);
+}
+
 TEST(NativeArrayCombineBuffer, KeepsOffsetsAndContentAcrossGrowth) {
     NativeArrayCombineBuffer<int> buffer(36, 0);
     *buffer.GetRealPtr(buffer.Alloc(6) + 5) = 42;
@@ -98,6 +126,15 @@ TEST(NativeArrayCombineBuffer, KeepsOffsetsAndContentAcrossGrowth) {
     EXPECT_EQ(NativeMems::totalCount, 1);
     buffer.Clear();
     EXPECT_EQ(buffer.Alloc(2), 0);
+
+    // Past a megabyte the block has a mapping of its own, and still keeps what was written.
+    const int large = buffer.Alloc(1 << 18);
+    *buffer.GetRealPtr(large + (1 << 18) - 1) = 7;
+    buffer.Alloc(1 << 19);
+    EXPECT_EQ(buffer.GetCapacity(), 2 + (1 << 18) + (1 << 19) + 2);
+    EXPECT_EQ(*buffer.GetRealPtr(5), 42);
+    EXPECT_EQ(*buffer.GetRealPtr(large + (1 << 18) - 1), 7);
+    EXPECT_EQ(NativeMems::totalSize, int64_t{4} * buffer.GetCapacity());
 }
 
 }  // namespace
