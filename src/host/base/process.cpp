@@ -23,7 +23,8 @@ namespace {
 
 // Only addresses, until they are touched.
 constexpr int kReserveSize = 128 << 20;
-// Larger blocks get mappings of their own, which go back to the system when they are freed.
+// Larger blocks that the heap's free top cannot hold get mappings of their own, which go back to the system when they
+// are freed. With the reserve above, most are carved from the top: whoever wants its own mapping asks for one.
 constexpr int kLargestHeapBlock = 1 << 20;
 constexpr uintptr_t kHugePageSize = 2 << 20;
 
