@@ -24,6 +24,8 @@ constexpr int kMostEms = 4;
 
 constexpr char32_t kCodeCount = 0x110000;
 constexpr char32_t kPageSize = 256;
+/// Slots of the table of pictures asked for lately; a power of two.
+constexpr std::size_t kRecentPictures = 256;
 
 FT_Library GetLibrary() {
     static FT_Library library = nullptr;
@@ -54,6 +56,8 @@ public:
             face.reset(opened);
         }
         if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) throw std::runtime_error("not a usable font");
+        ascent = ToEms(face->ascender);
+        descent = ToEms(-face->descender);
     }
 
     int GetOwnSize() const override { return kDefaultSize; }
@@ -64,18 +68,26 @@ public:
         return ToPixels(Look(code).advance, size) + boldness;
     }
 
-    LineMetrics GetLineMetrics(int size) const override {
-        return {ToPixels(ToEms(face->ascender), size), ToPixels(ToEms(-face->descender), size)};
-    }
+    LineMetrics GetLineMetrics(int size) const override { return {ToPixels(ascent, size), ToPixels(descent, size)}; }
 
     const GlyphPicture* GetPicture(char32_t code, int size, FontStyle style) override {
+        // Labels redraw the same few glyphs over and over, so most asks end in this table, before the character
+        // lookup and the map. No key is 0, since no size is.
+        const uint64_t recentKey = uint64_t{code} << 24 | size << 8 | ToUnderlying(style);
+        RecentPicture& slot = recent[(code * kRecentSpread + static_cast<uint32_t>(size)) % kRecentPictures];
+        if (slot.key == recentKey) return slot.picture;
+
         const uint32_t index = Look(code).index;
         const uint64_t key = uint64_t{index} << 24 | size << 8 | ToUnderlying(style);
-        if (const auto found = pictures.find(key); found != pictures.end()) return &found->second;
-
-        GlyphPicture picture;
-        if (Draw(index, size, style) && !Store(picture)) return nullptr;
-        return &pictures.emplace(key, picture).first->second;
+        auto found = pictures.find(key);
+        if (found == pictures.end()) {
+            GlyphPicture picture;
+            if (Draw(index, size, style) && !Store(picture)) return nullptr;
+            found = pictures.emplace(key, picture).first;
+        }
+        // The map's elements stay where they are until it is emptied, which empties this table too.
+        slot = {recentKey, &found->second};
+        return slot.picture;
     }
 
     Vector2 GetUvScale() const override { return Vector2::One() / static_cast<float>(atlas.GetSize()); }
@@ -84,6 +96,7 @@ public:
     void EmptyAtlas() override {
         atlas.Clear();
         pictures.clear();
+        recent.fill({});
         ++version;
     }
 
@@ -94,6 +107,14 @@ private:
         float advance = -1;
     };
     using Page = std::array<Character, kPageSize>;
+
+    struct RecentPicture {
+        /// The character, not its glyph index, with the size and style.
+        uint64_t key = 0;
+        const GlyphPicture* picture = nullptr;
+    };
+    /// Odd, so that neighbouring characters at one size fall in different slots.
+    static constexpr uint32_t kRecentSpread = 37;
 
     struct CloseFace {
         void operator()(FT_Face face) const { FT_Done_Face(face); }
@@ -167,9 +188,13 @@ private:
     FT_StreamRec stream{};
     std::unique_ptr<FT_FaceRec, CloseFace> face;
     int drawnSize = 0;
+    // The face's, in ems.
+    float ascent = 0;
+    float descent = 0;
     std::vector<std::unique_ptr<Page>> pages;
     GlyphAtlas atlas;
     std::unordered_map<uint64_t, GlyphPicture> pictures;
+    std::array<RecentPicture, kRecentPictures> recent{};
 };
 
 }  // namespace

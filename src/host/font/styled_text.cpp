@@ -29,7 +29,15 @@ struct Tag {
 struct Scratch {
     std::vector<Tag> tags;
     std::array<std::vector<std::size_t>, kTagNameCount> open;
+    // The last base colour and its bytes: texts laid out one after another mostly share one.
+    Color baseColor = Color::Clear();
+    Color32 baseColor32 = Color32(Color::Clear());
 };
+
+/// Colours compare by distance, which is too loose for reusing converted bytes.
+bool IsExactly(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 /// The tag that starts at the "<" at `start`, if there is one.
 std::optional<Tag> ReadTag(std::u16string_view text, std::size_t start) {
@@ -137,7 +145,11 @@ void StyleText(std::u16string_view text, const TextSettings& settings, std::vect
 
     units.resize(text.size());
     TextUnit pen;
-    pen.color = Color32(settings.color);
+    if (!IsExactly(settings.color, scratch.baseColor)) {
+        scratch.baseColor = settings.color;
+        scratch.baseColor32 = Color32(settings.color);
+    }
+    pen.color = scratch.baseColor32;
     pen.style = settings.fontStyle & FontStyle::BoldAndItalic;
     std::size_t done = 0;
     for (Tag& tag : scratch.tags) {
