@@ -231,6 +231,25 @@ TEST_F(DynamicTextTest, LabelsKeepTheirGlyphsThroughGrowthAndRebuilds) {
     EXPECT_EQ(settings.font->GetTexture()->GetWidth(), 2048);
 }
 
+TEST_F(DynamicTextTest, GlyphsThatTakeTurnsKeepTheirOwnPictures) {
+    // Each pair differs in a way that a lookup by character, size or style alone would miss.
+    const std::array<std::u16string, 2> pairs[] = {{u"A", u"Ł"},
+                                                   {u"A", u"<size=27>A</size>"},
+                                                   {u"A", u"<b>A</b>"},
+                                                   {u"7", u"<size=30>7</size>"},
+                                                   {u"汉", u"<i>汉</i>"}};
+    for (const auto& pair : pairs) {
+        std::array<Bytes, 2> alone;
+        for (int i = 0; i < 2; ++i) alone[i] = InkOf(Show(pair[i]), 0);
+        ASSERT_NE(alone[0], alone[1]) << ToUtf8(pair[1]);
+        for (int round = 0; round < 4; ++round) {
+            TextGenerator& again = Show(pair[round % 2]);
+            EXPECT_EQ(InkOf(again, 0), alone[round % 2]) << ToUtf8(pair[1]) << round;
+            if (round == 1) settings.font->RebuildAtlas();
+        }
+    }
+}
+
 TEST_F(DynamicTextTest, TextsThatCannotAllFitGetCoarserGlyphsAndNoneGoesBlank) {
     const TextGenerator& ordinary = Show(u"汉");
     const Bytes ink = InkOf(ordinary, 0);
