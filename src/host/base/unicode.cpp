@@ -2,6 +2,7 @@
 
 #include <utf8cpp/utf8.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace skiff {
@@ -49,6 +50,10 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 int Utf16Length(std::string_view text) {
+    // Plain ASCII, most of what scripts pass, has a unit for each byte.
+    if (std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        return static_cast<int>(text.size());
+    }
     static thread_local std::u16string scratch;
     AssignUtf16(scratch, text);
     return static_cast<int>(scratch.size());

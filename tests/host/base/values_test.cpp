@@ -46,6 +46,8 @@ TEST(Unicode, RoundTripsAndRepairs) {
     EXPECT_EQ(ToUtf16("a船😀"), u"a船😀");
     EXPECT_EQ(ToUtf8(u"a船😀"), "a船😀");
     EXPECT_EQ(Utf16Length("a船😀"), 4);
+    EXPECT_EQ(Utf16Length("plain 1234"), 10);
+    EXPECT_EQ(Utf16Length("a\xFFz"), 3);
     EXPECT_EQ(ToUtf16("a\xFFz\xE8\x88"), u"a\uFFFDz\uFFFD");
     EXPECT_EQ(ToUtf8(std::u16string{0xD83D, u'x', 0xDE00}), "\uFFFDx\uFFFD");
 }
