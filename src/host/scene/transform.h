@@ -93,7 +93,7 @@ public:
     static void PrefetchPose(const Transform* transform) {
         if (!transform) return;
         const auto* first = reinterpret_cast<const char*>(&transform->hasChanged);
-        PrefetchBytes(first, reinterpret_cast<const char*>(&transform->parent + 1) - first);
+        PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
     }
 
     Transform* GetParent() const { return parent; }
@@ -140,22 +140,24 @@ private:
 
     static inline uint32_t moveCount = 0;
 
-    // What a frame reads comes first, in one cache line with the base.
+    // What a move reads and writes of each transform below it, the flags and the links that its walk follows, is
+    // packed into 31 bytes after the bases, where it shares one cache line on most heap alignments. The pose follows,
+    // and what only a change of the hierarchy reads comes last.
     bool hasChanged = true;
     mutable bool isWorldStale = true;
     /// This transform and all below it are stale and flagged as changed, so a further move need not visit them.
     mutable bool isSubtreeMarked = false;
     mutable uint32_t worldVersion = 0;
+    Transform* next = nullptr;
+    Transform* parent = nullptr;
+    mutable SiblingList children;
     Vector3 localPosition;
     Vector3 localScale = Vector3::One();
     Quaternion localRotation;
     mutable Matrix4x4 localToWorld;
 
-    Transform* parent = nullptr;
     Transform* previous = nullptr;
-    Transform* next = nullptr;
     SiblingList* siblings = nullptr;
-    mutable SiblingList children;
     int siblingIndex = 0;
 };
 

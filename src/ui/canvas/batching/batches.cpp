@@ -1,6 +1,7 @@
 #include "ui/canvas/batching/batches.h"
 
 #include <bit>
+#include <cstddef>
 
 #include "core/logs.h"
 #include "host/base/prefetch.h"
@@ -21,6 +22,9 @@ constexpr int kMaxMeshVertices = 1 << 16;
 constexpr int kAlphaOnlyVertexType = 10;
 constexpr std::size_t kMaxNameLength = 30;
 constexpr std::size_t kPrefetchDistance = 6;
+/// The filter reads a record's head and its instruction's flags, mesh, material and colour, and little else.
+constexpr std::size_t kFilterPrefetchDistance = 8;
+constexpr std::size_t kFilteredBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, lastPlacement);
 
 /// Scratch for one build.
 std::vector<RGUIRendererData*> renderableInstructions;
@@ -81,8 +85,10 @@ bool TryTakeSlot(Slots& slots, RTexture* texture) {
 Run FindRun(Records records, bool enableMoveingOptimize) {
     const UIInstruction& first = records.front()->instruction;
     Run run;
-    for (const RGUIRendererData* record : records) {
-        const UIInstruction& next = record->instruction;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        // A canvas's records outgrow the cache between the filter and here.
+        if (i + kPrefetchDistance < records.size()) PrefetchBytes(records[i + kPrefetchDistance], kFilteredBytes);
+        const UIInstruction& next = records[i]->instruction;
         if (run.instructionCount > 0) {
             if (BreaksBatch(first, next, enableMoveingOptimize)) break;
             if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) break;
@@ -220,7 +226,11 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
                                     bool enableMoveingOptimize) {
     if (canvasData.vertexCount == 0 || canvasData.indexCount == 0) return batchOutput.Release();
     renderableInstructions.clear();
-    for (RGUIRendererData* record : canvasData.rendererDatas) {
+    const std::span<RGUIRendererData* const> records = canvasData.rendererDatas;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kFilterPrefetchDistance < records.size())
+            PrefetchBytes(records[i + kFilterPrefetchDistance], kFilteredBytes);
+        RGUIRendererData* record = records[i];
         if (record->canvasData != &canvasData) continue;
         if (IsDrawable(record->instruction)) {
             renderableInstructions.push_back(record);
