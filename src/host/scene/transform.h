@@ -89,8 +89,9 @@ public:
     static uint32_t GetMoveCount() { return moveCount; }
     /// Starts bringing into the cache what a frame reads of a transform, its flags, its pose and its parent, which a
     /// stale pose and the world scale are worked out from, for a loop over many that will reach it a few turns later.
-    /// The pointer is not followed, so it may be stale.
-    static void PrefetchPose(const Transform* transform) {
+    /// The pointer is not followed, so it may be stale. Always inlined: a call that only prefetches looks free of
+    /// effects to the compiler, which would drop it.
+    [[gnu::always_inline]] static void PrefetchPose(const Transform* transform) {
         if (!transform) return;
         const auto* first = reinterpret_cast<const char*>(&transform->hasChanged);
         PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
