@@ -11,6 +11,7 @@
 #include "support/allocations.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/property_id.h"
 #include "ui/canvas/render_manager.h"
 
 namespace skiff::test {
@@ -373,4 +374,21 @@ TEST_P(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
 SKIFF_IN_BOTH_PIPELINES(Batching);
 
 }  // namespace
+
+TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) {
+    ui.Show(kEmptyView);
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    RMaterial* copy = GetStageCanvas().GetBatches().GetItems().front().renderer->GetMeshRenderer()->GetSharedMaterial();
+    ASSERT_NE(copy, RGUICore::defaultRGUIMaterial.Get());
+    const Vector4 clip = copy->GetVector(RGUIPropertyID::UIClipRect);
+    // A new look with the same clip leaves the copy's value alone, whoever wrote it.
+    const Vector4 written(1, 2, 3, 4);
+    copy->SetVector(RGUIPropertyID::UIClipRect, written);
+    square.SetColor(kRed.ToColor());
+    StepFrames();
+    EXPECT_EQ(copy->GetVector(RGUIPropertyID::UIClipRect), written);
+    EXPECT_NE(clip, written);
+}
+
 }  // namespace skiff::test

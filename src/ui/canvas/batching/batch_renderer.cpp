@@ -113,10 +113,14 @@ RMaterial* RGUIBatchRenderer::UseDefaultMaterial(const RGUIBatchLook& look) {
     if (!rguiMaterial || rguiMaterial->GetShader() != look.material->GetShader()) {
         RObject::Destroy(std::exchange(rguiMaterial, RGUIRenderManager::GetRguiCloneMaterial()));
         materialTextures = {};
+        lastClipRect.reset();
     }
     useTextures = look.textures;
     for (int slot = 0; slot < RGUIBatchLook::kSlotCount; ++slot) SetSlot(slot, useTextures[slot]);
-    rguiMaterial->SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
+    if (!lastClipRect || *lastClipRect != look.clipRect) {
+        rguiMaterial->SetVector(RGUIPropertyID::UIClipRect, look.clipRect);
+        lastClipRect = look.clipRect;
+    }
     return rguiMaterial.Get();
 }
 

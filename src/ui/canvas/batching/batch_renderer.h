@@ -73,6 +73,8 @@ private:
     /// Its own copy of the default UI material, with what that holds and what the batch needs.
     Ref<RMaterial> rguiMaterial;
     RGUIBatchLook::Textures materialTextures;
+    /// The clip rect last set on that copy, which is set again only when it changes.
+    std::optional<Vector4> lastClipRect;
     RGUIBatchLook::Textures useTextures;
     /// Its own material while the batch renderer draws.
     Ref<RMaterial> rbatchMaterial;
