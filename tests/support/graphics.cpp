@@ -1,5 +1,9 @@
 #include "support/graphics.h"
 
+#include <GLES3/gl3.h>
+
+#include <cstring>
+
 #include "host/base/format.h"
 #include "host/loop/window.h"
 #include "support/paths.h"
@@ -90,6 +94,22 @@ Ref<host::Material> MakeUnlitMaterial(Color color, std::string_view directives) 
     Ref<host::Material> material = MakeMaterial(std::string(kShader).append(directives));
     material->SetColor(host::BuiltinIds::Get().color, color);
     return material;
+}
+
+Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream) {
+    const std::size_t size = mesh.GetVertexCount() * static_cast<std::size_t>(mesh.GetVertexStride(stream));
+    Bytes bytes(size);
+    if (size == 0) return bytes;
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.GetNativeVertexBufferId(stream));
+    if (const void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT)) {
+        std::memcpy(bytes.data(), mapped, size);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        ADD_FAILURE() << "the vertex buffer cannot be read back";
+    }
+    // The context's record of what is bound no longer holds.
+    Graphics::ResetState();
+    return bytes;
 }
 
 }  // namespace skiff::test

@@ -49,6 +49,9 @@ void SavePicture(std::string_view name);
 /// matrices the default one covers the viewport.
 Ref<host::Mesh> MakeQuad(const Rect& rect = {-1, -1, 2, 2});
 
+/// What the device holds in one vertex stream of a mesh, read back from its GL buffer.
+Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream = 0);
+
 /// From the text of a shader file.
 Ref<host::Material> MakeMaterial(std::string_view shaderText);
 

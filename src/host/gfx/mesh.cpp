@@ -119,8 +119,16 @@ bool Mesh::Refuse(std::string_view reason) const {
     return false;
 }
 
+void Mesh::Return(Buffer& buffer, bool keepContents) {
+    if (!buffer.borrowed) return;
+    if (keepContents) buffer.copy.assign(buffer.borrowed, buffer.borrowed + buffer.size);
+    buffer.borrowed = nullptr;
+}
+
 void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents) {
     GlContext& context = GlContext::Get();
+    // Borrowed memory was sized for the stream as it was.
+    Return(buffer, keepContents && size > 0 && !IsBeingDestroyed());
     if (size == 0 || IsBeingDestroyed()) {
         // A vertex array would keep the deleted buffer's memory alive.
         if (buffer.name != 0) context.DeleteVertexArray(vertexArray);
@@ -147,7 +155,11 @@ bool Mesh::Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset) {
         return Refuse(Format("{0} bytes at {1} do not fit a buffer of {2}", bytes.size(), byteOffset, buffer.size));
     }
     if (bytes.empty()) return true;
-    if (isReadable) std::memmove(&buffer.copy[byteOffset], bytes.data(), bytes.size());
+    if (isReadable) {
+        // Borrowed memory may hold these very bytes already.
+        if (uint8_t* target = buffer.GetData() + byteOffset; target != bytes.data())
+            std::memmove(target, bytes.data(), bytes.size());
+    }
     GlContext& context = GlContext::Get();
     (&buffer == &indexBuffer ? context.counters.indexBytes : context.counters.vertexBytes) += std::ssize(bytes);
     if (buffer.name == 0) return true;
@@ -175,6 +187,25 @@ bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescr
 bool Mesh::SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset, int stream) {
     if (stream < 0 || stream >= kMaxStreams) return Refuse(Format("there is no stream {0}", stream));
     return Write(streams[stream], bytes, byteOffset);
+}
+
+bool Mesh::BorrowVertexData(std::span<uint8_t> memory, int stream) {
+    if (stream < 0 || stream >= kMaxStreams) return Refuse(Format("there is no stream {0}", stream));
+    Buffer& buffer = streams[stream];
+    if (!isReadable) return Refuse("it is not readable");
+    if (buffer.size == 0 || memory.size() < buffer.size)
+        return Refuse(Format("{0} bytes cannot hold a stream of {1}", memory.size(), buffer.size));
+    buffer.borrowed = memory.data();
+    buffer.copy = Bytes();
+    return true;
+}
+
+void Mesh::ReturnVertexData(int stream) {
+    if (stream >= 0 && stream < kMaxStreams) Return(streams[stream], true);
+}
+
+bool Mesh::IsBorrowingVertexData(int stream) const {
+    return stream >= 0 && stream < kMaxStreams && streams[stream].borrowed;
 }
 
 bool Mesh::SetIndexBufferParams(int count, IndexFormat format) {
@@ -333,7 +364,10 @@ void Mesh::UploadMeshData(bool markNoLongerReadable) {
     // The last chance to look at each sub-mesh's own indices.
     for (SubMesh& subMesh : subMeshes) IsInRange(subMesh);
     isReadable = false;
-    for (Buffer& stream : streams) stream.copy = Bytes();
+    for (Buffer& stream : streams) {
+        Return(stream, false);
+        stream.copy = Bytes();
+    }
     indexBuffer.copy = Bytes();
 }
 
@@ -352,7 +386,7 @@ int Mesh::GetVertexAttributeOffset(VertexAttribute attribute) const {
 }
 
 ByteSpan Mesh::GetVertexData(int stream) const {
-    return stream >= 0 && stream < kMaxStreams ? ByteSpan(streams[stream].copy) : ByteSpan();
+    return stream >= 0 && stream < kMaxStreams ? streams[stream].GetData() : ByteSpan();
 }
 
 std::vector<Vector4> Mesh::GetAttributeValues(VertexAttribute attribute) const {

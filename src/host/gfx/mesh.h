@@ -66,8 +66,10 @@ SKIFF_FLAGS(MeshUpdateFlags, int, Default = 0, DontValidateIndices = 1, DontRese
             DontNotifyMeshUsers = 4, DontRecalculateBounds = 8, SkipAll = 15);
 
 /// Vertices in up to three streams, indices and sub-meshes. Every write goes to the device at once, and also into a CPU
-/// copy until `UploadMeshData(true)` drops that. A write that does not fit is logged, changes nothing and returns
-/// false. A sub-mesh that reaches past the indices or the vertices is not drawn.
+/// copy until `UploadMeshData(true)` drops that. The copy of a vertex stream may live in memory that the mesh's user
+/// keeps and lends it (`BorrowVertexData`), so that bytes which the user has already laid out are not stored twice. A
+/// write that does not fit is logged, changes nothing and returns false. A sub-mesh that reaches past the indices or
+/// the vertices is not drawn.
 class Mesh final : public Object {
 public:
     static constexpr int kMaxStreams = 3;
@@ -110,6 +112,18 @@ public:
     void UploadMeshData(bool markNoLongerReadable);
     bool IsReadable() const { return isReadable; }
 
+    /// From now on the CPU copy of `stream` is the front of `memory`, which must cover the whole stream and hold what
+    /// the device has (or is about to be given): its bytes become the stream's data as they stand, and the mesh's own
+    /// copy is dropped. Writes to the stream land in that memory, and one whose bytes are already in place sends them
+    /// without copying. The mesh lets go of the memory when the stream is sized anew or dropped, or at
+    /// `ReturnVertexData`, which the owner calls before it frees the memory, writes into it what it will not upload, or
+    /// gives it to another use. Refused, changing nothing, for a mesh that is not readable or a stream that the memory
+    /// does not cover.
+    bool BorrowVertexData(std::span<uint8_t> memory, int stream = 0);
+    /// Takes a copy of its own of what the borrowed memory holds. Nothing for a stream that borrows none.
+    void ReturnVertexData(int stream = 0);
+    bool IsBorrowingVertexData(int stream = 0) const;
+
     int GetVertexCount() const { return vertexCount; }
     IndexFormat GetIndexFormat() const { return indexFormat; }
     std::span<const VertexAttributeDescriptor> GetVertexAttributes() const { return attributes; }
@@ -118,7 +132,8 @@ public:
     /// Within its stream; -1 when the mesh lacks the attribute.
     int GetVertexAttributeOffset(VertexAttribute attribute) const;
 
-    /// The CPU copy, empty when the mesh is not readable. Its address stays until the buffer is resized or dropped.
+    /// The CPU copy, empty when the mesh is not readable. Its address stays until the buffer is resized or dropped, or
+    /// borrowed memory is returned or exchanged.
     ByteSpan GetVertexData(int stream = 0) const;
     ByteSpan GetIndexData() const { return indexBuffer.copy; }
     /// Decoded from the CPU copy, whatever the format.
@@ -143,9 +158,14 @@ public:
 
 private:
     struct Buffer {
+        /// The CPU copy: `borrowed` when the mesh's user lends it memory, else `copy`.
+        uint8_t* GetData() { return borrowed ? borrowed : copy.data(); }
+        ByteSpan GetData() const { return borrowed ? ByteSpan(borrowed, size) : ByteSpan(copy); }
+
         uint32_t name = 0;
         std::size_t size = 0;
         Bytes copy;
+        uint8_t* borrowed = nullptr;
     };
     struct SubMesh {
         SubMeshDescriptor descriptor;
@@ -156,6 +176,7 @@ private:
     void FreeResources() override;
     bool Refuse(std::string_view reason) const;
     void Allocate(Buffer& buffer, std::size_t size, bool keepContents);
+    static void Return(Buffer& buffer, bool keepContents);
     bool Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset);
     bool SetFloatAttribute(VertexAttribute attribute, int dimension, ByteSpan values);
     std::vector<int> ReadIndices(const SubMeshDescriptor& subMesh) const;

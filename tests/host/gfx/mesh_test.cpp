@@ -10,6 +10,8 @@ using enum VertexAttribute;
 const Vector2 kCorners[] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 const uint16_t kIndices[] = {0, 1, 2, 2, 1, 3};
 constexpr VertexAttributeDescriptor kPositions[] = {{Position, VertexFormat::Float32, 2}};
+constexpr VertexAttributeDescriptor kTwoStreams[] = {{Position, VertexFormat::Float32, 2},
+                                                     {Normal, VertexFormat::Float32, 3, 1}};
 
 class MeshTest : public testing::Test {
 protected:
@@ -82,6 +84,64 @@ TEST_F(MeshTest, APartialWriteSendsOnlyItsBytesAndKeepsTheCopyInPlace) {
     EXPECT_EQ(Graphics::GetCounters().vertexBytes - before, 16);
     EXPECT_EQ(mesh->GetVertexData().data(), copy);
     EXPECT_EQ(CountDrawn(), 32);
+}
+
+TEST_F(MeshTest, BorrowedVerticesAreReadInPlaceUntilTheMeshLetsGoOfThem) {
+    const auto read = [&] { return Bytes(mesh->GetVertexData().begin(), mesh->GetVertexData().end()); };
+    const Vector2 narrower[] = {{-1, -1}, {-1, 1}, {0, -1}, {0, 1}};
+    // What the owner lends may be freed as soon as the mesh has let go, and the sanitizer sees any later read.
+    const auto lend = [&](std::span<const Vector2> vertices) {
+        auto memory = std::make_unique<Bytes>(BytesOf(vertices).begin(), BytesOf(vertices).end());
+        EXPECT_TRUE(mesh->BorrowVertexData(*memory));
+        EXPECT_EQ(mesh->GetVertexData().data(), memory->data());
+        return memory;
+    };
+
+    auto memory = lend(kCorners);
+    int64_t before = Graphics::GetCounters().vertexBytes;
+    ASSERT_TRUE(mesh->SetVertexBufferData(mesh->GetVertexData()));
+    EXPECT_EQ(Graphics::GetCounters().vertexBytes - before, 32) << "bytes in place are still sent";
+    ASSERT_TRUE(mesh->SetVertexBufferData(BytesOf(narrower).subspan(16), 16));
+    EXPECT_TRUE(std::ranges::equal(*memory, BytesOf(narrower))) << "writes land in the lent memory";
+    EXPECT_EQ(read(), ReadDeviceVertices(*mesh));
+    EXPECT_EQ(CountDrawn(), 32);
+
+    // Each way of letting go leaves the mesh with a copy of its own, or with none.
+    Bytes lent(BytesOf(narrower).begin(), BytesOf(narrower).end()), grown = lent, zeros(32);
+    grown.resize(64);
+    const std::tuple<std::string_view, std::function<void()>, Bytes> letGo[] = {
+        {"returned", [&] { mesh->ReturnVertexData(); }, lent},
+        {"grown", [&] { mesh->SetVertexBufferParams(8, kPositions); }, grown},
+        {"laid out anew", [&] { mesh->SetVertexBufferParams(4, kTwoStreams); }, zeros},
+        {"cleared", [&] { mesh->Clear(); }, {}},
+        {"no longer readable", [&] { mesh->UploadMeshData(true); }, {}},
+        {"destroyed", [&] { mesh->Destroy(); }, {}},
+    };
+    for (const auto& [name, event, expected] : letGo) {
+        mesh = MakeRef<Mesh>();
+        mesh->SetVertexBufferParams(4, kPositions);
+        mesh->SetVertexBufferData(BytesOf(kCorners));
+        memory = lend(kCorners);
+        mesh->SetVertexBufferData(BytesOf(narrower));
+        event();
+        EXPECT_FALSE(mesh->IsBorrowingVertexData()) << name;
+        memory.reset();
+        EXPECT_EQ(read(), expected) << name;
+        if (mesh->IsReadable() && name != "destroyed") {
+            EXPECT_EQ(read(), ReadDeviceVertices(*mesh)) << name;
+        }
+    }
+
+    LogCapture log;
+    mesh = MakeRef<Mesh>();
+    mesh->SetVertexBufferParams(4, kPositions);
+    Bytes small(31);
+    EXPECT_FALSE(mesh->BorrowVertexData(small)) << "too small";
+    EXPECT_FALSE(mesh->BorrowVertexData(small, 1)) << "an empty stream";
+    mesh->UploadMeshData(true);
+    Bytes enough(32);
+    EXPECT_FALSE(mesh->BorrowVertexData(enough)) << "not readable";
+    EXPECT_EQ(log.GetLines().size(), 3u);
 }
 
 TEST_F(MeshTest, NothingOutOfRangeIsTakenOrDrawn) {

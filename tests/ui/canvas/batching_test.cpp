@@ -1,6 +1,7 @@
 #include <GLES3/gl3.h>
 
 #include <random>
+#include <set>
 
 #include "object/engine.h"
 #include "quads.h"
@@ -8,6 +9,7 @@
 #include "render/objects/gl/engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/material.h"
+#include "render/objects/mesh.h"
 #include "support/allocations.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
@@ -156,6 +158,92 @@ TEST_P(Batching, VerticesThatGoStraightToGLAreSentAgainWhenTheHostUploadsNext) {
     ui.Screenshot(PictureName("canvas_gl_uploads"));
     for (const auto& [x, color] : {std::pair(-100, kWhite), {-80, kGreen}, {40, kRed}, {60, kWhite}, {80, kBlack}})
         EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;
+}
+
+TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchsBuffer) {
+    ui.Show(kEmptyView);
+    // Above the largest size class, buffers have their exact size and are freed when they go: a mesh that still read
+    // one would be caught by the sanitizer.
+    Quads& first = AddSquare({-40, 0}, kRed).SetCount(1500);
+    Quads& second = AddSquare({0, 0}, kGreen).SetCount(1500);
+    Quads& third = AddSquare({40, 0}, kBlue);
+    std::set<const RGUIBatchRenderer*> renderers;
+    const auto expectUploadsKept = [&](std::string_view step) {
+        StepFrames();
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
+            if (!batch.renderer) continue;
+            renderers.insert(batch.renderer.get());
+            const ByteSpan data = batch.renderer->GetMesh()->GetHostMesh()->GetVertexData();
+            const ByteSpan written = BytesOf(batch.vertexBuffer.GetWritten());
+            EXPECT_TRUE(data.size() >= written.size() && std::ranges::equal(data.first(written.size()), written))
+                << step;
+        }
+        // Also those back in the pool, whose batches' buffers may have gone to others.
+        for (const RGUIBatchRenderer* renderer : renderers) {
+            const host::Mesh& mesh = *renderer->GetMesh()->GetHostMesh();
+            EXPECT_TRUE(std::ranges::equal(mesh.GetVertexData(), ReadDeviceVertices(mesh))) << step;
+        }
+    };
+    const auto countBorrowing = [&] {
+        return std::ranges::count_if(GetStageCanvas().GetBatches().GetItems(), [](const RGUIBatchItem& batch) {
+            const ByteSpan data = batch.renderer->GetMesh()->GetHostMesh()->GetVertexData();
+            return static_cast<const void*>(data.data()) == batch.vertexBuffer.elements.data();
+        });
+    };
+    const auto moveAll = [&] {
+        for (const Quads* square : {&first, &second, &third}) {
+            RGUIRectTransform& place = *square->node->rectTransform;
+            place.SetAnchoredPosition(place.GetAnchoredPosition() + Vector2(0, 0.5f));
+        }
+    };
+
+    expectUploadsKept("first draw");
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(6000, 6004));
+    moveAll();
+    expectUploadsKept("moved");
+    EXPECT_EQ(countBorrowing(), 2) << "the meshes read the batches' buffers in place";
+
+    second.SetCount(1600);
+    expectUploadsKept("a buffer exchanged for a larger one");
+    first.SetCount(0);
+    expectUploadsKept("a batch released, its buffer freed");
+    first.SetCount(1000);
+    third.SetCount(200);
+    expectUploadsKept("buffers and renderers reused by other batches");
+    moveAll();
+    expectUploadsKept("moved again");
+    EXPECT_EQ(countBorrowing(), 2);
+
+    // A renderer back from the pool may keep up to 256 more vertices than the buffer of its new batch can stand for.
+    second.SetCount(0);
+    third.SetCount(1);
+    expectUploadsKept("a batch released, its renderer back in the pool");
+    second.SetCount(1750);
+    expectUploadsKept("a renderer's mesh larger than its new batch's buffer");
+    const RGUIBatchItem& slack = GetStageCanvas().GetBatches().GetItems()[1];
+    EXPECT_GT(slack.renderer->GetMesh()->GetVertexCount(), slack.vertexBuffer.GetCapacity());
+    EXPECT_EQ(countBorrowing(), 1);
+    moveAll();
+    expectUploadsKept("moved within the slack");
+
+    for (const bool isOff : {true, false}) {
+        GetStageCanvas().SetForceRenderOff(isOff);
+        expectUploadsKept(isOff ? "forced off" : "back on");
+        moveAll();
+        second.SetCount(isOff ? 300 : 20);
+        expectUploadsKept(isOff ? "changed while off" : "changed when back");
+    }
+
+    // A script may destroy a renderer's node, and the batch then takes another renderer. The pool drops the old one.
+    const RGUIBatchRenderer* lost = GetStageCanvas().GetBatches().GetItems()[0].renderer.get();
+    RGUIGameObjects::DestroyImmediate(lost->GetMeshRenderer()->GetGameObject());
+    renderers.erase(lost);
+    moveAll();
+    expectUploadsKept("a renderer's node destroyed");
+    EXPECT_NE(GetStageCanvas().GetBatches().GetItems()[0].renderer.get(), lost);
+    ui.Screenshot(PictureName("canvas_borrowed_vertices"));
+    EXPECT_THAT(ColorAt({0, 0}), IsColor(kGreen));
+    EXPECT_THAT(ColorAt({40, 0}), IsColor(kBlue));
 }
 
 TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {

@@ -29,7 +29,7 @@ void RGUIBatchBufferPool::OnGameStop() {
 
 template <class T>
 bool RGUIBatchBufferPool::EnsureCapacity(RGUIBatchBuffer<T>& buffer, int count) {
-    if (buffer.elements.IsCreated() && buffer.GetCapacity() >= count) return false;
+    if (buffer.CanHold(count)) return false;
     Release(buffer);
     SizeClasses<T>& pool = std::get<SizeClasses<T>>(pools);
     if (auto* spares = pool.FindSpares(count); spares && !spares->empty()) {

@@ -12,6 +12,7 @@ using RGUIBatchVertex = RGUIVertex;
 template <class T>
 struct RGUIBatchBuffer {
     int GetCapacity() const { return elements.Length(); }
+    bool CanHold(int count) const { return elements.IsCreated() && GetCapacity() >= count; }
     std::span<const T> GetWritten() const { return elements.AsSpan().first(count); }
 
     NativeArray<T> elements;

@@ -88,6 +88,10 @@ RGUIMeshRenderer* RGUIBatchRenderer::GetMeshRenderer() const {
     return meshRenderer && mesh && !meshRenderer->CheckRendererIsNull() ? meshRenderer.Get() : nullptr;
 }
 
+const RMesh* RGUIBatchRenderer::GetMesh() const {
+    return mesh.Get();
+}
+
 void RGUIBatchRenderer::SetName(std::string_view name) {
     if (host::GameObject* object = meshRenderer->GetGameObject()) object->SetName(name);
 }
@@ -189,8 +193,26 @@ void RGUIBatchRenderer::SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int v
     rendererFlag = flag;
 }
 
+void RGUIBatchRenderer::BorrowVertices(RGUIBatchVertexBuffer& vertexBuffer) {
+    host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr;
+    const std::span<uint8_t> memory(reinterpret_cast<uint8_t*>(vertexBuffer.elements.data()),
+                                    vertexBuffer.elements.size() * sizeof(RGUIBatchVertex));
+    const ByteSpan data = own && own->IsReadable() ? own->GetVertexData() : ByteSpan();
+    const std::size_t written = vertexBuffer.GetWritten().size_bytes();
+    // Within its slack the mesh may have more vertices than the buffer can stand for.
+    if (data.size() < std::max<std::size_t>(written, 1) || data.data() == memory.data() || data.size() > memory.size())
+        return;
+    // What the batch has not written, no index reaches; the mesh keeps what the device has there.
+    std::ranges::copy(data.subspan(written), memory.begin() + static_cast<std::ptrdiff_t>(written));
+    own->BorrowVertexData(memory);
+}
+
+void RGUIBatchRenderer::ReturnVertices() {
+    if (host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr) own->ReturnVertexData();
+}
+
 void RGUIBatchRenderer::UploadVertices(const RGUIBatchVertexBuffer& vertexBuffer, int first, bool isGLUpload) {
-    // What went straight to GL is missing from the host's copy.
+    // What went straight to GL is missing from the host's copy, unless that is the batch's buffer.
     if (std::exchange(lastIsUseGLUpload, isGLUpload) && !isGLUpload) first = 0;
     const std::span<const RGUIBatchVertex> vertices = vertexBuffer.GetWritten().subspan(first);
     if (isGLUpload) {
@@ -234,6 +256,7 @@ void RGUIBatchRenderer::OnRenderUpdate() {
 
 void RGUIBatchRenderer::Release() {
     if (std::exchange(isAddToFullScreenList, false)) RGUICanvasManager::RemoveFullScreenRenderer(this);
+    ReturnVertices();
     if (GetMeshRenderer()) {
         SetCulling(true);
         meshRenderer->SetSharedMaterial(nullptr);

@@ -49,16 +49,22 @@ public:
     /// number changes or a skeleton is about, since those of quads follow from their number.
     void SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
                  const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag);
+    /// Lets the mesh read the vertices in place instead of a copy of its own, when the buffer covers the whole mesh.
+    /// The buffer must hold what was last uploaded from it, and stay, until `ReturnVertices` or `Release`.
+    void BorrowVertices(RGUIBatchVertexBuffer& vertexBuffer);
+    /// The mesh takes a copy of what it was lent.
+    void ReturnVertices();
     /// Shows it, until `Release`.
     void Render();
     void SetRenderOrder(int renderOrder);
     /// Takes part in the full-screen culling. Call it each frame, from the bottom batch up.
     void OnRenderUpdate();
-    /// Hides it, and gives its materials back.
+    /// Hides it, and gives its materials back and the vertices that it was lent.
     void Release();
 
     /// Null once its node is gone.
     RGUIMeshRenderer* GetMeshRenderer() const;
+    const RMesh* GetMesh() const;
 
 private:
     RMaterial* UseDefaultMaterial(const RGUIBatchLook& look);

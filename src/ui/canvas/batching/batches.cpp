@@ -162,7 +162,7 @@ void TransformUIIndices(const UIInstruction& instruction, int indexOffset, uint1
 }
 
 void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
-    bool isAllDirty = RGUIBatchBufferPool::EnsureCapacity(batch.vertexBuffer, run.vertexCount);
+    bool isAllDirty = batch.ReserveVertices(run.vertexCount);
     isAllDirty |= RGUIBatchBufferPool::EnsureCapacity(batch.indexBuffer, run.indexCount);
     const bool isResized = batch.vertexBuffer.count != run.vertexCount || batch.indexBuffer.count != run.indexCount;
     batch.isBatchVertexDirty |= isResized || batch.rendererFlag != run.rendererFlag;
@@ -262,7 +262,15 @@ void RGUIBatches::Release() {
     OnBatchEnd();
 }
 
+bool RGUIBatchItem::ReserveVertices(int count) {
+    // A renderer whose node is gone is replaced when the batch is drawn, and so would never upload what is written now.
+    if (renderer && !renderer->GetMeshRenderer()) renderer.reset();
+    if (renderer && !vertexBuffer.CanHold(count)) renderer->ReturnVertices();
+    return RGUIBatchBufferPool::EnsureCapacity(vertexBuffer, count);
+}
+
 void RGUIBatchItem::Release() {
+    // First, since its mesh may be reading the vertex buffer.
     renderer.reset();
     look = {};
     vertexBufferUpdateIndex = -1;
@@ -281,6 +289,7 @@ RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder) {
     if (std::exchange(isBatchMaterialDirty, false) || isBatchVertexDirty) renderer->SetMaterial(look);
     if (std::exchange(isBatchVertexDirty, false)) {
         renderer->SetMesh(vertexBuffer, std::exchange(vertexBufferUpdateIndex, -1), indexBuffer, rendererFlag);
+        renderer->BorrowVertices(vertexBuffer);
         renderer->Render();
     }
     renderer->SetRenderOrder(renderOrder);

@@ -7,10 +7,15 @@
 namespace skiff {
 
 /// A run of instructions that one mesh and one material can draw. It keeps its buffers and its renderer from build to
-/// build, and its marks until it is drawn.
+/// build, and its marks until it is drawn. Its renderer's mesh reads the vertex buffer in place, and takes a copy
+/// before the buffer is exchanged or released, or the renderer goes back to its pool: it never holds vertices that it
+/// was not given.
 struct RGUIBatchItem {
     /// Brings its renderer up to date, and shows it at this sorting order.
     RGUIBatchRenderer& Draw(int renderOrder);
+    /// Readies the vertex buffer for `count` vertices to be written, exchanging it for a larger one with nothing in it
+    /// if it cannot hold them. True if it did.
+    bool ReserveVertices(int count);
     void Release();
 
     /// Never given to another batch.
@@ -20,6 +25,7 @@ struct RGUIBatchItem {
     RGUIBatchLook look;
     /// Those of all its instructions.
     CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
+    /// Declared before the renderer, which lets go of it as it goes.
     RGUIBatchVertexBuffer vertexBuffer;
     RGUIBatchIndexBuffer indexBuffer;
 
