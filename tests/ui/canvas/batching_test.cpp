@@ -213,6 +213,12 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
     moveAll();
     expectUploadsKept("moved again");
     EXPECT_EQ(countBorrowing(), 2);
+    {
+        // Past the host mesh, from the very buffer that the mesh reads.
+        BufferPage page;
+        moveAll();
+        expectUploadsKept("moved straight to GL");
+    }
 
     // A renderer back from the pool may keep up to 256 more vertices than the buffer of its new batch can stand for.
     second.SetCount(0);
