@@ -83,6 +83,8 @@ public:
     std::span<Vector4> At(const RBatchRows& rows) {
         return GetRows(items[rows.index]).AsSpan().subspan(rows.offset, rows.stride);
     }
+    /// All the rows of the buffer that holds these.
+    Vector4* GetBlock(const RBatchRows& rows) { return GetRows(items[rows.index]).data(); }
     const RBatchBuffer& GetBuffer(const RBatchRows& rows) const { return *items[rows.index].buffer; }
     std::span<BufferItem> GetUsed() { return std::span(items).first(usedCount); }
 
@@ -195,6 +197,15 @@ RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, Shared
     return rows;
 }
 
+/// Mostly a single row, which a call to `memmove` would take longer to copy than a move does.
+void CopyRows(std::span<const Vector4> from, std::span<Vector4> to) {
+    if (from.size() == 1) {
+        to[0] = from[0];
+    } else {
+        std::ranges::copy(from, to.begin());
+    }
+}
+
 /// Whether `data` draws the same slices as the renderer before it, which has just brought them up to date.
 bool HasSlicesOfLast(const RBatchRendererData& data) {
     const RBatchRendererData* last = state.lastBatchRendererData;
@@ -212,7 +223,7 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     if (!RBatchCore::HasDynamicUniforms() && HasSlicesOfLast(data)) {
         const RBatchRows& lastRows = state.lastBatchRendererData->materialTextureIndexBuffer;
         const RBatchRows rows = family.Append(lastRows.stride);
-        if (rows.Exists()) std::ranges::copy(family.At(lastRows), family.At(rows).begin());
+        if (rows.Exists()) CopyRows(family.At(lastRows), family.At(rows));
         return rows;
     }
     const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
@@ -349,8 +360,8 @@ Lanes Dot(const FourVectors& a, const FourVectors& b) {
 using PendingRecord = std::pair<const RBatchRendererData*, RBatchRows>;
 
 /// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane. Each lane does
-/// what `WriteInverseRows` does, in the same order, so the rows are the same.
-void WriteFourRecords(std::span<const PendingRecord, 4> records) {
+/// what `WriteInverseRows` does, in the same order, so the rows are the same. `block` holds the rows of their buffer.
+void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block) {
     std::array<const Matrix4x4*, 4> poses;
     for (std::size_t i = 0; i < 4; ++i) poses[i] = &records[i].first->transform->GetLocalToWorldMatrix();
     const auto column = [&](int index) {
@@ -370,7 +381,7 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records) {
 
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& [data, rows] = records[i];
-        Vector4* row = WritePoseRows(*poses[i], state.batchBuffers.At(rows).data());
+        Vector4* row = WritePoseRows(*poses[i], block + rows.offset);
         if (std::isnormal(determinant[i])) {
             row = StoreLanes(rowsA[i], row);
             row = StoreLanes(rowsB[i], row);
@@ -383,20 +394,18 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records) {
     }
 }
 
-/// Flattened, or the compiler would drop the transform's prefetch, a call that has no other effect.
+/// The poses were asked for as the rows were laid out, a buffer's worth of renderers ago at most, so they are still
+/// near.
 [[gnu::flatten]] void WritePendingRecords() {
-    constexpr std::size_t kPrefetchDistance = 12;
     constexpr std::size_t kGroup = 4;
     const std::span<const PendingRecord> pending = state.pendingRecords;
+    if (pending.empty()) return;
+    // They all lie in the buffer being filled.
+    Vector4* const block = state.batchBuffers.GetBlock(pending.front().second);
     std::size_t first = 0;
-    for (; first + kGroup <= pending.size(); first += kGroup) {
-        for (std::size_t i = first + kPrefetchDistance;
-             i < std::min(first + kPrefetchDistance + kGroup, pending.size()); ++i) {
-            host::Transform::PrefetchPose(pending[i].first->transform);
-        }
-        WriteFourRecords(pending.subspan(first).first<kGroup>());
-    }
-    for (const auto& [data, rows] : pending.subspan(first)) WriteRecord(*data, state.batchBuffers.At(rows).data());
+    for (; first + kGroup <= pending.size(); first += kGroup)
+        WriteFourRecords(pending.subspan(first).first<kGroup>(), block);
+    for (const auto& [data, rows] : pending.subspan(first)) WriteRecord(*data, block + rows.offset);
     state.pendingRecords.clear();
 }
 

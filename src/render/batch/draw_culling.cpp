@@ -2,16 +2,83 @@
 
 #include <algorithm>
 
+#include "host/base/numeric.h"
 #include "host/base/prefetch.h"
 #include "host/render/camera.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
+#include "render/batch/core.h"
 #include "render/objects/components/renderer.h"
+#include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/culling_utility.h"
 
 namespace skiff {
+namespace {
+
+// The weights of the sort keys' parts.
+constexpr int kOrderBias = 1'000'000'000;
+constexpr int kSortingOrderWeight = 10'000;
+constexpr int kMaterialWeight = 1'000'000;
+constexpr int kMeshWeight = 100'000;
+constexpr int kKeywordWeight = 1000;
+constexpr int kSkinModeWeight = 100;
+
+bool HasNegative(const Vector3& scale) {
+    return scale.x < 0 || scale.y < 0 || scale.z < 0;
+}
+
+}  // namespace
+
+// What the walk asks of every renderer is defined here, beside it, so that the walk takes it in rather than calling it.
+
+bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
+    if (const host::Transform* above = transform.GetParent(); above != parent) {
+        parent = above;
+        hasNegativeAbove = false;
+        for (const host::Transform* each = above; each && !hasNegativeAbove; each = each->GetParent())
+            hasNegativeAbove = HasNegative(each->GetLocalScale());
+    }
+    // The world scale is slow to work out, and is negative only below a negative local one.
+    return (hasNegativeAbove || HasNegative(transform.GetLocalScale())) && HasNegative(transform.GetLossyScale());
+}
+
+bool RBatchRendererData::IsCanDrawInAssets() const {
+    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.material) return false;
+    return !isGPUSkinRenderer || IsSkinReady();
+}
+
+void RBatchRendererData::CalcBatchSortingOrder() {
+    renderQueue = batchMaterial.material->GetRenderQueue();
+    batchSortingOrder1 = WrapAdd(WrapAdd(renderQueue, WrapMul(sortingOrder, kSortingOrderWeight)), kOrderBias);
+
+    const int byMaterial = WrapMul(batchMaterial.sharedMaterialId, kMaterialWeight);
+    const int byMesh = WrapAdd(WrapMul(gpuSkinAnimMode, kSkinModeWeight), WrapMul(mesh->GetInstanceID(), kMeshWeight)) |
+                       (isUsePostEffect ? 1 : 0);
+    if (RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer) {
+        batchSortingOrder2 = byMesh;
+        batchSortingOrder3 = byMaterial;
+    } else {
+        batchSortingOrder2 = byMaterial;
+        batchSortingOrder3 = WrapAdd(byMesh, WrapMul(batchMaterial.keywordIndex, kKeywordWeight));
+    }
+}
+
+void RBatchRendererData::CalcMaterialCullModeInOddNegative(RBatchMirrors& mirrors) {
+    using enum host::CullMode;
+    const bool isMirrored = mirrors.IsMirrored(*transform);
+    if ((!isMirrored && !batchMaterial.isCullModeSwapped) || !batchMaterial.sharedMaterial) return;
+    const host::CullMode mode = batchMaterial.sharedMaterial->GetCullMode();
+    if (mode != Front && mode != Back) return;
+
+    if (isMirrored) renderer->EnsureUseClonedMaterial();
+    if (!batchMaterial.material->isCloned) return;
+    const host::CullMode wanted = !isMirrored ? mode : mode == Front ? Back : Front;
+    if (batchMaterial.material->GetCullMode() != wanted) batchMaterial.material->SetCullMode(wanted);
+    batchMaterial.isCullModeSwapped = isMirrored;
+}
+
 namespace {
 
 using InvisibleReason = RBatchDrawCulling::InvisibleReason;

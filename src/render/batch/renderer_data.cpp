@@ -17,19 +17,7 @@ namespace {
 
 constexpr int kPrefetchDistance = 4;
 
-// The weights of the sort keys' parts.
-constexpr int kOrderBias = 1'000'000'000;
-constexpr int kSortingOrderWeight = 10'000;
-constexpr int kMaterialWeight = 1'000'000;
-constexpr int kMeshWeight = 100'000;
-constexpr int kKeywordWeight = 1000;
-constexpr int kSkinModeWeight = 100;
-
 constexpr int kLeastKeywordRun = 4;
-
-bool HasNegative(const Vector3& scale) {
-    return scale.x < 0 || scale.y < 0 || scale.z < 0;
-}
 
 /// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
 bool HaveSameRenderState(const RMaterial& a, const RMaterial& b) {
@@ -56,27 +44,11 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
 
 }  // namespace
 
-bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
-    if (const host::Transform* above = transform.GetParent(); above != parent) {
-        parent = above;
-        hasNegativeAbove = false;
-        for (const host::Transform* each = above; each && !hasNegativeAbove; each = each->GetParent())
-            hasNegativeAbove = HasNegative(each->GetLocalScale());
-    }
-    // The world scale is slow to work out, and is negative only below a negative local one.
-    return (hasNegativeAbove || HasNegative(transform.GetLocalScale())) && HasNegative(transform.GetLossyScale());
-}
-
 void RBatchRendererData::Clear() {
     batchMaterial.Clear();
     std::vector<DynamicProperty> properties = std::move(dynamicPropertyDic);
     properties.clear();
     *this = {.cullingSlotIndex = cullingSlotIndex, .dynamicPropertyDic = std::move(properties)};
-}
-
-bool RBatchRendererData::IsCanDrawInAssets() const {
-    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.material) return false;
-    return !isGPUSkinRenderer || IsSkinReady();
 }
 
 bool RBatchRendererData::IsSkinReady() const {
@@ -108,30 +80,12 @@ RBatchRunMatcher::RBatchRunMatcher(const RBatchRendererData& first, bool isBatch
       isRanged(RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer),
       mayBeginDraw(own.shader && !own.shader->IsErrorShader() && !first.isUIBatchRenderer) {}
 
-bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
-    const RBatchMaterial& other = target.batchMaterial;
-    if (!mayBeginDraw || !target.IsInLayers(layerMask) || other.sharedMaterialId < 1 || own.shader != other.shader)
-        return false;
-    if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
-        own.dynamicKeywordFlag != other.dynamicKeywordFlag)
-        return false;
-    if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
-        first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
-        return false;
-    }
-    if (first.batchBuffer.index != target.batchBuffer.index ||
-        !AreBoundTogether(first.materialBuffer, target.materialBuffer) ||
-        !AreBoundTogether(first.materialDynamicBuffer, target.materialDynamicBuffer) ||
-        !AreBoundTogether(first.materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
-        return false;
-    }
-    const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
-    if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
-    const bool haveSameTextures = own.materialBatchTextures &&
-                                  own.materialBatchTextures == other.materialBatchTextures &&
-                                  own.overrideBatchTextures.empty() && other.overrideBatchTextures.empty();
-    return (haveSameTextures || HaveSameArrays(own, other)) &&
-           (own.material == other.material || HaveSameRenderState(*own.material, *other.material));
+bool RBatchRunMatcher::HaveSameArrays(const RBatchMaterial& other) const {
+    return skiff::HaveSameArrays(own, other);
+}
+
+bool RBatchRunMatcher::HaveSameRenderState(const RBatchMaterial& other) const {
+    return skiff::HaveSameRenderState(*own.material, *other.material);
 }
 
 bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {
@@ -153,36 +107,6 @@ bool RBatchRendererData::IsUseSharedTextureIndexBuffer(const RBatchRendererData*
     return target && target->materialTextureIndexBuffer.Exists() && batchMaterial.materialBatchTextures &&
            batchMaterial.materialBatchTextures == target->batchMaterial.materialBatchTextures &&
            batchMaterial.overrideBatchTextures.empty() && target->batchMaterial.overrideBatchTextures.empty();
-}
-
-void RBatchRendererData::CalcBatchSortingOrder() {
-    renderQueue = batchMaterial.material->GetRenderQueue();
-    batchSortingOrder1 = WrapAdd(WrapAdd(renderQueue, WrapMul(sortingOrder, kSortingOrderWeight)), kOrderBias);
-
-    const int byMaterial = WrapMul(batchMaterial.sharedMaterialId, kMaterialWeight);
-    const int byMesh = WrapAdd(WrapMul(gpuSkinAnimMode, kSkinModeWeight), WrapMul(mesh->GetInstanceID(), kMeshWeight)) |
-                       (isUsePostEffect ? 1 : 0);
-    if (RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer) {
-        batchSortingOrder2 = byMesh;
-        batchSortingOrder3 = byMaterial;
-    } else {
-        batchSortingOrder2 = byMaterial;
-        batchSortingOrder3 = WrapAdd(byMesh, WrapMul(batchMaterial.keywordIndex, kKeywordWeight));
-    }
-}
-
-void RBatchRendererData::CalcMaterialCullModeInOddNegative(RBatchMirrors& mirrors) {
-    using enum host::CullMode;
-    const bool isMirrored = mirrors.IsMirrored(*transform);
-    if ((!isMirrored && !batchMaterial.isCullModeSwapped) || !batchMaterial.sharedMaterial) return;
-    const host::CullMode mode = batchMaterial.sharedMaterial->GetCullMode();
-    if (mode != Front && mode != Back) return;
-
-    if (isMirrored) renderer->EnsureUseClonedMaterial();
-    if (!batchMaterial.material->isCloned) return;
-    const host::CullMode wanted = !isMirrored ? mode : mode == Front ? Back : Front;
-    if (batchMaterial.material->GetCullMode() != wanted) batchMaterial.material->SetCullMode(wanted);
-    batchMaterial.isCullModeSwapped = isMirrored;
 }
 
 int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask) {

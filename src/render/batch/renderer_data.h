@@ -46,6 +46,8 @@ struct RBatchRendererData {
     /// For the renderer's next user. The culling slot stays.
     void Clear();
 
+    // This, the sort keys, the cull mode and `RBatchMirrors` are defined beside the culling's walk, which asks them of
+    // every renderer and so takes them in.
     bool IsCanDrawInAssets() const;
     bool IsCanDynamicBatch() const;
     /// Whether `target` may be in the draw that this one begins. A mask below 1 lets every layer through.
@@ -123,9 +125,13 @@ private:
 class RBatchRunMatcher {
 public:
     RBatchRunMatcher(const RBatchRendererData& first, bool isBatchKeyword, int layerMask);
+    /// Inline, as a walk asks it of one renderer after another.
     bool Matches(const RBatchRendererData& target) const;
 
 private:
+    /// The tests that neighbours of one material seldom reach.
+    bool HaveSameArrays(const RBatchMaterial& other) const;
+    bool HaveSameRenderState(const RBatchMaterial& other) const;
     /// A ranged buffer shows a draw nothing but the rows of its first renderer.
     bool AreBoundTogether(const RBatchRows& a, const RBatchRows& b) const {
         return isRanged ? a == b : a.index == b.index;
@@ -138,6 +144,32 @@ private:
     bool isRanged;
     bool mayBeginDraw;
 };
+
+inline bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
+    const RBatchMaterial& other = target.batchMaterial;
+    if (!mayBeginDraw || !target.IsInLayers(layerMask) || other.sharedMaterialId < 1 || own.shader != other.shader)
+        return false;
+    if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
+        own.dynamicKeywordFlag != other.dynamicKeywordFlag)
+        return false;
+    if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
+        first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
+        return false;
+    }
+    if (first.batchBuffer.index != target.batchBuffer.index ||
+        !AreBoundTogether(first.materialBuffer, target.materialBuffer) ||
+        !AreBoundTogether(first.materialDynamicBuffer, target.materialDynamicBuffer) ||
+        !AreBoundTogether(first.materialTextureIndexBuffer, target.materialTextureIndexBuffer)) {
+        return false;
+    }
+    const bool mayMixMaterials = own.isUseBatchMaterial && other.isUseBatchMaterial;
+    if (!mayMixMaterials && first.materialBuffer.offset != target.materialBuffer.offset) return false;
+    const bool haveSameTextures = own.materialBatchTextures &&
+                                  own.materialBatchTextures == other.materialBatchTextures &&
+                                  own.overrideBatchTextures.empty() && other.overrideBatchTextures.empty();
+    return (haveSameTextures || HaveSameArrays(other)) &&
+           (own.material == other.material || HaveSameRenderState(other));
+}
 
 /// Neighbours in a camera's draw order. The first is the one to be drawn next.
 using RBatchRun = std::span<RBatchRendererData* const>;

@@ -58,16 +58,18 @@ public:
 
         /// As `IsAABBVisibleFast`, over these planes.
         bool IsAABBVisible(const Matrix4x4& localToWorld, Vector3 center, Vector3 extents) const {
-            const Vector3 worldCenter = localToWorld.MultiplyPoint3x4(center);
-            const Lanes cx = Splat(worldCenter.x), cy = Splat(worldCenter.y), cz = Splat(worldCenter.z);
-            bool isAnyBehind = false;
+            // `MultiplyPoint3x4`, a column to a register: each lane sums in the same order.
+            const Lanes world = Load(localToWorld.columns[0]) * Splat(center.x) +
+                                Load(localToWorld.columns[1]) * Splat(center.y) +
+                                Load(localToWorld.columns[2]) * Splat(center.z) + Load(localToWorld.columns[3]);
+            const Lanes cx = Broadcast<0>(world), cy = Broadcast<1>(world), cz = Broadcast<2>(world);
+            LaneMask behind{};
             for (int i = 0; i < groupCount; ++i) {
                 const Group& group = groups[i];
-                const Lanes distance = group.x * cx + group.y * cy + group.z * cz + group.w;
-                const auto behind = distance < Splat(0);
-                isAnyBehind |= (behind[0] | behind[1] | behind[2] | behind[3]) != 0;
+                behind |= group.x * cx + group.y * cy + group.z * cz + group.w < Splat(0);
             }
             // A box whose centre is inside every plane is visible; near an edge, its size decides.
+            const bool isAnyBehind = (behind[0] | behind[1] | behind[2] | behind[3]) != 0;
             return !isAnyBehind || IsAABBVisibleFast(planes, localToWorld, center, extents);
         }
 
@@ -78,7 +80,18 @@ public:
             Lanes x{}, y{}, z{}, w{};
         };
 
+        using LaneMask = int __attribute__((vector_size(16)));
+
         static Lanes Splat(float value) { return Lanes{value, value, value, value}; }
+        static Lanes Load(const Vector4& value) {
+            Lanes lanes;
+            std::memcpy(&lanes, &value, sizeof(lanes));
+            return lanes;
+        }
+        template <int kLane>
+        static Lanes Broadcast(Lanes lanes) {
+            return __builtin_shuffle(lanes, LaneMask{kLane, kLane, kLane, kLane});
+        }
 
         std::span<const Vector4> planes;
         std::array<Group, kMaxPlanes / 4> groups{};
