@@ -8,10 +8,14 @@ namespace skiff {
 /// reach them a few turns later. The pointer is not followed, so it may be null or stale.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* object, std::size_t size) {
     constexpr std::size_t kCacheLineSize = 64;
+    // A loop of a known length that the compiler unrolls, so that a constant size leaves only the prefetches.
+    constexpr std::size_t kMaxLines = 16;
     if (!object) return;
     const auto* bytes = static_cast<const char*>(object);
 #pragma GCC unroll 16
-    for (std::size_t offset = 0; offset < size; offset += kCacheLineSize) __builtin_prefetch(bytes + offset);
+    for (std::size_t line = 0; line < kMaxLines; ++line) {
+        if (line * kCacheLineSize < size) __builtin_prefetch(bytes + line * kCacheLineSize);
+    }
     __builtin_prefetch(bytes + size - 1);
 }
 
