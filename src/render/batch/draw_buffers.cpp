@@ -75,8 +75,26 @@ public:
     /// No rows when the family is full.
     RBatchRows Append(int stride) {
         if (WillBeginBuffer(stride) && !TryBeginBuffer()) return {};
+        return AppendToCurrent(stride);
+    }
+    /// Once `WillBeginBuffer` has said no, or the buffer has begun.
+    RBatchRows AppendToCurrent(int stride) {
         int& length = items[usedCount - 1].length;
         return {usedCount - 1, std::exchange(length, length + stride), stride};
+    }
+    /// Rows of their own that hold what `source` holds, which is mostly a single row: a move then, not a call to
+    /// `memmove`.
+    RBatchRows AppendCopy(const RBatchRows& source) {
+        const RBatchRows rows = Append(source.stride);
+        if (!rows.Exists()) return rows;
+        const Vector4* from = GetRows(items[source.index]).data() + source.offset;
+        Vector4* to = GetRows(items[rows.index]).data() + rows.offset;
+        if (rows.stride == 1) {
+            *to = *from;
+        } else {
+            std::copy_n(from, rows.stride, to);
+        }
+        return rows;
     }
 
     /// In a streamed family, only the rows of the buffer being filled are there.
@@ -93,7 +111,7 @@ public:
         for (BufferItem& item : GetUsed().subspan(isStreamed && usedCount > 0 ? usedCount - 1 : 0)) Upload(item);
     }
 
-private:
+    /// False when the family is full.
     bool TryBeginBuffer() {
         if (usedCount == capacity) {
             WebGLLogs::LogError(WebGLLogType::Error_One,
@@ -111,6 +129,7 @@ private:
         return true;
     }
 
+private:
     NativeArray<Vector4>& GetRows(BufferItem& item) { return isStreamed ? streamData : item.data; }
     void Upload(BufferItem& item) { item.buffer->UpdateData(GetRows(item), 0, item.length); }
 
@@ -197,15 +216,6 @@ RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, Shared
     return rows;
 }
 
-/// Mostly a single row, which a call to `memmove` would take longer to copy than a move does.
-void CopyRows(std::span<const Vector4> from, std::span<Vector4> to) {
-    if (from.size() == 1) {
-        to[0] = from[0];
-    } else {
-        std::ranges::copy(from, to.begin());
-    }
-}
-
 /// Whether `data` draws the same slices as the renderer before it, which has just brought them up to date.
 bool HasSlicesOfLast(const RBatchRendererData& data) {
     const RBatchRendererData* last = state.lastBatchRendererData;
@@ -221,10 +231,7 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     Family& family = state.materialTextureIndexBuffers;
     // Each renderer has rows of its own in these forms, and most have the same as their neighbour.
     if (!RBatchCore::HasDynamicUniforms() && HasSlicesOfLast(data)) {
-        const RBatchRows& lastRows = state.lastBatchRendererData->materialTextureIndexBuffer;
-        const RBatchRows rows = family.Append(lastRows.stride);
-        if (rows.Exists()) CopyRows(family.At(lastRows), family.At(rows));
-        return rows;
+        return family.AppendCopy(state.lastBatchRendererData->materialTextureIndexBuffer);
     }
     const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
     if (RBatchCore::HasDynamicUniforms() && !hasChanged &&
@@ -277,9 +284,13 @@ FourLanes Transpose(Lanes a, Lanes b, Lanes c, Lanes d) {
     return {JoinLow(abLow, cdLow), JoinHigh(abLow, cdLow), JoinLow(abHigh, cdHigh), JoinHigh(abHigh, cdHigh)};
 }
 
+/// Each row straight from its register: a loop over them would pass them through the stack.
 Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
-    for (const Lanes& each : Transpose(a, b, c, d)) row = StoreLanes(each, row);
-    return row;
+    const auto [first, second, third, fourth] = Transpose(a, b, c, d);
+    StoreLanes(first, row);
+    StoreLanes(second, row + 1);
+    StoreLanes(third, row + 2);
+    return StoreLanes(fourth, row + 3);
 }
 
 Lanes Cross(Lanes a, Lanes b) {
@@ -411,9 +422,12 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block)
 
 RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
     if (data.isUIBatchRenderer && state.identityRecord.Exists()) return state.identityRecord;
-    if (state.batchBuffers.WillBeginBuffer(RBatchCore::strideFloat4Count)) WritePendingRecords();
-    const RBatchRows rows = state.batchBuffers.Append(RBatchCore::strideFloat4Count);
-    if (!rows.Exists()) return rows;
+    Family& family = state.batchBuffers;
+    if (family.WillBeginBuffer(RBatchCore::strideFloat4Count)) {
+        WritePendingRecords();
+        if (!family.TryBeginBuffer()) return {};
+    }
+    const RBatchRows rows = family.AppendToCurrent(RBatchCore::strideFloat4Count);
     if (data.isUIBatchRenderer) state.identityRecord = rows;
     state.pendingRecords.emplace_back(&data, rows);
     return rows;
