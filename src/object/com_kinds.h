@@ -51,7 +51,7 @@ struct ComKind {
 /// The row of a component class and, if it has records, their data pool.
 template <class Com, class DataPool = void>
 constexpr ComKind Kind(ComType kind = Com::kComType) {
-    static_assert(alignof(Com) <= alignof(std::max_align_t));
+    static_assert(alignof(Com) <= kCacheLineSize);
     ComKind row{kind, sizeof(Com), [](void* memory) -> Pooled* { return static_cast<RGUICom*>(::new (memory) Com()); }};
     if constexpr (!std::is_void_v<DataPool>) {
         row.createDataPool = []() -> std::unique_ptr<IRGUIComDataPool> { return std::make_unique<DataPool>(); };

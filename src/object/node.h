@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/base/prefetch.h"
 #include "host/math/rect.h"
 #include "object/com.h"
 
@@ -71,7 +72,9 @@ private:
 /// RGUINodeTree owns every node and uses it again after its release, so keep a `Handle` (or the `nodeId`) across
 /// frames. Re-parent through the transform, and the node follows. A node whose destruction was asked for is in no
 /// child chain, but keeps its own links: a walk over siblings may destroy the one that it stands on.
-class RGUINode final : public Pooled {
+///
+/// What the walks of a frame read fills its first cache line, which the alignment keeps whole.
+class alignas(kCacheLineSize) RGUINode final : public Pooled {
 public:
     static constexpr Rect kNoClipRect{-1000, -1000, 2000, 2000};
 
@@ -198,7 +201,7 @@ public:
     void OnRemoveLuaReference();
     void Clear();
 
-    // What the walks of a frame read comes first.
+    // What the walks of a frame read comes first, up to `rectTransform`.
     RGUINodeFlag flag = RGUINodeFlag::None;
     ActiveState activeState = ActiveState::None;
     /// 0 for the root.

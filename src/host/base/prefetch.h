@@ -4,11 +4,13 @@
 
 namespace skiff {
 
+/// What the processors that we run on move between memory and their caches at once.
+inline constexpr std::size_t kCacheLineSize = 64;
+
 /// Starts bringing the first `size` bytes of an object into the cache, for a loop over scattered objects that will
 /// reach them a few turns later. The pointer is not followed, so it may be null or stale. Past 1 KiB only the first
 /// KiB and the last byte are asked for: a walk that reaches further into each object gains nothing from it.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* object, std::size_t size) {
-    constexpr std::size_t kCacheLineSize = 64;
     // A loop of a fixed length, which the compiler unrolls, so that a constant size leaves only the prefetches.
     constexpr std::size_t kMaxLines = 16;
     if (!object) return;

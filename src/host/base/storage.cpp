@@ -11,7 +11,7 @@ constexpr std::size_t kObjectsPerChunk = 32;
 
 UntypedStorage::~UntypedStorage() {
     for (Pooled* object : created) object->~Pooled();
-    for (std::byte* chunk : chunks) delete[] chunk;
+    for (std::byte* chunk : chunks) ::operator delete[](chunk, std::align_val_t(kCacheLineSize));
     host::Memory::AddReserved(-static_cast<int64_t>(chunks.size() * kObjectsPerChunk * objectSize));
 }
 
@@ -43,8 +43,9 @@ void UntypedStorage::Renew() {
 
 Pooled* UntypedStorage::Create() {
     if (created.size() == chunks.size() * kObjectsPerChunk) {
-        chunks.push_back(new std::byte[kObjectsPerChunk * objectSize]);
-        host::Memory::AddReserved(static_cast<int64_t>(kObjectsPerChunk * objectSize));
+        const std::size_t bytes = kObjectsPerChunk * objectSize;
+        chunks.push_back(static_cast<std::byte*>(::operator new[](bytes, std::align_val_t(kCacheLineSize))));
+        host::Memory::AddReserved(static_cast<int64_t>(bytes));
     }
     created.push_back(construct(chunks.back() + created.size() % kObjectsPerChunk * objectSize));
     released.reserve(created.capacity());

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "host/base/handle.h"
+#include "host/base/prefetch.h"
 
 namespace skiff {
 
 /// `Storage` for a type that is known only by its size and constructor, so that one table can hold many kinds.
+/// Chunks start on a cache line, so an object whose size is a multiple of one keeps its fields on the lines that its
+/// layout chose: a type that is walked every frame says so with `alignas(kCacheLineSize)`.
 class UntypedStorage {
 public:
     using Constructor = Pooled* (*)(void* memory);
@@ -48,7 +51,7 @@ private:
 template <class T>
 class Storage : public UntypedStorage {
 public:
-    static_assert(alignof(T) <= alignof(std::max_align_t));
+    static_assert(alignof(T) <= kCacheLineSize);
 
     Storage() : UntypedStorage(sizeof(T), [](void* memory) -> Pooled* { return ::new (memory) T(); }) {}
 

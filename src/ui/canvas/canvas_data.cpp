@@ -1,5 +1,7 @@
 #include "ui/canvas/canvas_data.h"
 
+#include <cstddef>
+
 #include "host/base/prefetch.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
@@ -11,19 +13,20 @@ namespace skiff {
 namespace {
 
 /// A record leads to its renderer, that to its node, and that to the transforms. Each link is fetched a few records
-/// before the next is read from it, since a large canvas does not fit in the cache.
+/// before the next is read from it, since a large canvas does not fit in the cache, and of each object only the lines
+/// that a visit reads: a record's head with what a move writes, the first line of a renderer, a node and a rect
+/// transform, and a transform's pose.
 [[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records) {
     constexpr std::size_t kStep = 3;
+    constexpr std::size_t kRecordBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
     if (records.size() <= 4 * kStep) return;
-    Prefetch(records[4 * kStep]);
-    if (const RGUICanvasRenderer* renderer = records[3 * kStep]->renderer) Prefetch(&renderer->node);
-    if (const RGUICanvasRenderer* renderer = records[2 * kStep]->renderer; renderer && renderer->node) {
-        Prefetch(&renderer->node->transform);
-        Prefetch(&renderer->node->rectTransform);
-    }
+    PrefetchBytes(records[4 * kStep], kRecordBytes);
+    if (const RGUICanvasRenderer* renderer = records[3 * kStep]->renderer) PrefetchBytes(renderer, kCacheLineSize);
+    if (const RGUICanvasRenderer* renderer = records[2 * kStep]->renderer; renderer && renderer->node)
+        PrefetchBytes(renderer->node, kCacheLineSize);
     if (const RGUICanvasRenderer* renderer = records[kStep]->renderer; renderer && renderer->node) {
-        Prefetch(renderer->node->transform);
-        Prefetch(renderer->node->rectTransform);
+        host::Transform::PrefetchPose(renderer->node->transform);
+        PrefetchBytes(renderer->node->rectTransform, kCacheLineSize);
     }
 }
 

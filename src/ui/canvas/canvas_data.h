@@ -39,6 +39,8 @@ struct UIInstruction {
     /// Whether there is a material, and a mesh that has not gone to another user since.
     bool IsValid() const;
 
+    // What a renderer writes when its node moves comes first: the flags, the clip rectangle and the matrix. A record
+    // that starts on a cache line keeps them on its first two, together with its head.
     bool usingA8Texture = false;
     bool rectClipping = false;
     /// It draws nothing, and marks the place of a nested canvas.
@@ -48,17 +50,17 @@ struct UIInstruction {
     // What changed since the last build.
     bool isVertexDirty = false;
     bool isMaterialDirty = false;
+    Rect clipRect;
+    /// Local to world.
+    Matrix4x4 transform;
+
     uint32_t meshID = 0;
     float inheritedAlpha = 0;
     RGUIGraphicMesh* meshData = nullptr;
     Ref<RMaterial> material;
     Ref<RTexture> texture;
     Color color = Color::White();
-
     Placement lastPlacement;
-    Rect clipRect;
-    /// Local to world.
-    Matrix4x4 transform;
 };
 
 /// One entry of a canvas's draw order. Its memory stays valid while a game runs, but a list may hold one that has since

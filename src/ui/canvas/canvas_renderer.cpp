@@ -1,5 +1,7 @@
 #include "ui/canvas/canvas_renderer.h"
 
+#include <cstdint>
+
 #include "core/frame_time.h"
 #include "core/object_pool.h"
 #include "object/com_block.h"
@@ -20,6 +22,7 @@ constexpr SyncTypeFlag kEveryValue =
     SyncTransform | SyncMaterial | SyncClipRect | SyncVertexPtr | SyncColor | SyncInheritedAlpha | SyncCulling;
 /// More changes in a row than this make a renderer count as moving.
 constexpr int kMovingThreshold = 200;
+static_assert(kMovingThreshold < UINT8_MAX, "a move count is kept in a byte");
 /// A mesh change continues a run if it comes within this many frames.
 constexpr int kMeshChangeGap = 2;
 
@@ -124,6 +127,7 @@ void RGUICanvasRenderer::Release() {
     if (node) node->canvasRenderer = nullptr;
     main.Release();
     RGUICanvasSubRenderer::ReleaseToPool(std::exchange(subRenderer, nullptr));
+    UpdateHasMoreRecords();
     dirtySyncTypes = SyncTypeNone;
     flag = CanvasRendererFlag::None;
     shouldCull = rectClipping = hasPopInstruction = useOverrideCanvas = false;
@@ -193,6 +197,7 @@ void RGUICanvasRenderer::SetSubMesh(RGUIGraphicMesh* mesh) {
 void RGUICanvasRenderer::SetSubRenderer(RGUICanvasSubRenderer* value) {
     if (value == subRenderer) return;
     RGUICanvasSubRenderer::ReleaseToPool(std::exchange(subRenderer, value));
+    UpdateHasMoreRecords();
     RequestNewOrder();
 }
 
@@ -250,8 +255,9 @@ float RGUICanvasRenderer::GetInheritedAlpha() const {
 
 // Changes
 
-void RGUICanvasRenderer::CountChange(int& counter) {
-    counter = std::min(counter, kMovingThreshold) + 1;
+template <class Counter>
+void RGUICanvasRenderer::CountChange(Counter& counter) {
+    counter = static_cast<Counter>(std::min<int>(counter, kMovingThreshold) + 1);
     SetFlag(CanvasRendererFlag::Moving, counter > kMovingThreshold);
 }
 
@@ -294,10 +300,13 @@ void RGUICanvasRenderer::SyncDirtyElements(const RGUICanvasData& parentCanvasDat
 void RGUICanvasRenderer::Sync(SyncTypeFlag bits) {
     if (HasAny(bits, SyncCulling | SyncVertexPtr)) UpdatePotentialMeshCounts();
     const float alpha = HasAny(bits, SyncInheritedAlpha) ? GetInheritedAlpha() : 1;
-    for (RGUICanvasSubRenderer* layer : {&main, subRenderer}) {
-        if (!layer) break;
-        SyncRecord(bits, *layer, layer->pushRendererData, pushMaterial, alpha);
-        if (layer->popRendererData) SyncRecord(bits, *layer, *layer->popRendererData, popMaterial, alpha);
+    SyncRecord(bits, main, main.pushRendererData, pushMaterial, alpha);
+    if (!hasMoreRecords) return;
+    if (main.popRendererData) SyncRecord(bits, main, *main.popRendererData, popMaterial, alpha);
+    if (subRenderer) {
+        SyncRecord(bits, *subRenderer, subRenderer->pushRendererData, pushMaterial, alpha);
+        if (subRenderer->popRendererData)
+            SyncRecord(bits, *subRenderer, *subRenderer->popRendererData, popMaterial, alpha);
     }
 }
 
@@ -354,6 +363,7 @@ void RGUICanvasRenderer::AttachToOverrideCanvas(RenderableCanvasBase& canvas, In
         record.isText = HasAny(flag, CanvasRendererFlag::Text);
         canvas.GetCanvasData().Attach(record);
     }
+    UpdateHasMoreRecords();
     maximumPotentialVerts = maximumPotentialIndices = 0;
     DirtySyncTypeFlag(kEveryValue);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/base/prefetch.h"
 #include "object/com.h"
 #include "ui/canvas/canvas_data.h"
 #include "ui/canvas/ui_math.h"
@@ -37,18 +38,22 @@ private:
 
     RGUIRendererData& GetRecord(InstructionType instructionType);
 
+    /// First, so that a canvas renderer can give it a cache line of its own.
+    RGUIRendererData pushRendererData;
     RGUIGraphicMesh* meshData = nullptr;
     uint32_t meshID = 0;
     bool rendererTextureIsA8Format = false;
     Ref<RTexture> rendererTexture;
     /// Made for the first mask that needs it, and kept.
     std::unique_ptr<RGUIRendererData> popRendererData;
-    RGUIRendererData pushRendererData;
 };
 
 /// Connects a node's graphic to the batches of its canvas. Setters only store a value and note what changed; the canvas
 /// collects the changes once a frame. It borrows its meshes.
-class RGUICanvasRenderer final : public RGUICom {
+///
+/// A canvas visits every renderer in every frame in which anything moved, so what that visit reads of a renderer that
+/// moved fills the first cache line, and its push record, whose head and moved values come first, starts the second.
+class alignas(kCacheLineSize) RGUICanvasRenderer final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::CanvasRenderer;
 
@@ -130,8 +135,11 @@ public:
 private:
     void SetFlag(CanvasRendererFlag bits, bool isSet) { flag = isSet ? flag | bits : flag & ~bits; }
     void RequestNewOrder();
-    void CountChange(int& counter);
+    /// Counts one more change in a row, and sets `Moving` by the count.
+    template <class Counter>
+    void CountChange(Counter& counter);
     void CountMeshChange();
+    void UpdateHasMoreRecords() { hasMoreRecords = main.popRendererData || subRenderer; }
     void CheckSdfTextLossyScaleChange();
     void SetParentCanvas(RenderableCanvasBase* newParent);
     void UpdateOverrideCanvasParent();
@@ -140,19 +148,23 @@ private:
     void SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRenderer& layer, RGUIRendererData& record,
                     const Ref<RMaterial>& material, float inheritedAlpha) const;
 
-    // What each frame reads comes first.
+    // What a canvas's visit reads and writes when the node has moved: this line, and the head and the first fields of
+    // the push record in `main`.
     SyncTypeFlag dirtySyncTypes = SyncTypeFlag::SyncTypeNone;
     int lastCheckTRSFrame = 0;
-    int moveCounter = 0;
-    CanvasRendererFlag flag = CanvasRendererFlag::None;
-    bool shouldCull = false;
-    bool rectClipping = false;
-    bool hasPopInstruction = false;
-    RGUICanvasSubRenderer* subRenderer = nullptr;
     float currentLossyScaleY = -kInfinity;
     Rect clipRect;
+    /// Never above one more than the threshold of `Moving`.
+    uint8_t moveCounter = 0;
+    CanvasRendererFlag flag = CanvasRendererFlag::None;
+    bool rectClipping = false;
+    /// There is a pop record or a sub-renderer, so that a sync of the push record alone need look no further.
+    bool hasMoreRecords = false;
     RGUICanvasSubRenderer main;
 
+    bool shouldCull = false;
+    bool hasPopInstruction = false;
+    RGUICanvasSubRenderer* subRenderer = nullptr;
     Color m_Color = Color::White();
     Ref<RMaterial> pushMaterial;
     Ref<RMaterial> popMaterial;

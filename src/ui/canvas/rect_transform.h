@@ -40,7 +40,10 @@ SKIFF_FLAGS(DrivenProperties, int32_t,
 /// nothing else may clear the host's changed flag: ask `GetChangedFrameCount` instead.
 ///
 /// For rotation, scale and the rest, use `GetTransform()`. With `ignoreDriven`, a setter overrides a layout's control.
-class RGUIRectTransform final : public RGUICom {
+///
+/// Its first cache line holds what a canvas asks of it every frame, the change count and the rect; the alignment keeps
+/// that line whole, and the anchors, which only a setter reads, on the next.
+class alignas(kCacheLineSize) RGUIRectTransform final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::RectTransform;
     SKIFF_MEMBER_ENUM(Axis, int, Horizontal, Vertical);
