@@ -97,6 +97,18 @@ public:
         PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
     }
 
+    /// Starts bringing in, for a caller that is about to move this transform, what the move walks besides its pose:
+    /// the flags and links of its first and last children, which are all of them in most interfaces. It reads this
+    /// transform's links, so it waits for them if they are not in the cache.
+    [[gnu::always_inline]] void PrefetchMoveWalk() const {
+        PrefetchPose(this);
+        for (const Transform* child : {children.first, children.last}) {
+            if (child)
+                PrefetchBytes(&child->hasChanged, reinterpret_cast<const char*>(&child->children.last) -
+                                                      reinterpret_cast<const char*>(&child->hasChanged));
+        }
+    }
+
     Transform* GetParent() const { return parent; }
     /// Becomes the last child; null makes it a root. Refused, with a log line, if it would make a cycle or the new
     /// parent is being destroyed. The same parent again does nothing.

@@ -35,15 +35,17 @@ void RectTransformItem::Read(RecordReader& in) {
 
 void RGUIRectTransform::NoneReadInPool() {
     node->rectTransform = this;
+    hostTransform = node->transform;
     // Another component's last look may have cleared the flag, and the first look here must not be missed.
-    node->transform->SetHasChanged(true);
+    hostTransform->SetHasChanged(true);
     if (!RGUINodeTree::donotResetOrvelComponent) rectSizeDelta = kDefaultSize;
 }
 
 void RGUIRectTransform::ReadInPool(int index) {
     const RectTransformItem& item = RGUIRectTransformDataPool::GetItem(*this, index);
     node->rectTransform = this;
-    node->transform->SetHasChanged(true);
+    hostTransform = node->transform;
+    hostTransform->SetHasChanged(true);
     rectAnchorMin = rguiData->float2Pool[item.anchorMinId];
     rectAnchorMax = rguiData->float2Pool[item.anchorMaxId];
     rectSizeDelta = rguiData->float2Pool[item.sizeDeltaId];
@@ -53,6 +55,7 @@ void RGUIRectTransform::ReadInPool(int index) {
 }
 
 void RGUIRectTransform::Release() {
+    // `hostTransform` stays, as `node` does, for the node's other components to finish with.
     changeFrameCount = lastCheckTRSFrame = 0;
     cachedRect = {};
     invalidCachedRect = true;
@@ -104,7 +107,7 @@ Vector2 RGUIRectTransform::GetParentSize() const {
 }
 
 RGUIRectTransform* RGUIRectTransform::GetChildRectTransform(int index) const {
-    const host::Transform* child = node->transform->GetChild(index);
+    const host::Transform* child = hostTransform->GetChild(index);
     const RGUINode* childNode = child ? RGUINodeTree::GetNodeInGo(child->GetGameObject()) : nullptr;
     return childNode ? childNode->rectTransform : nullptr;
 }
@@ -121,7 +124,7 @@ void RGUIRectTransform::GetLocalCorners(std::span<Vector3> corners) {
 void RGUIRectTransform::GetWorldCorners(std::span<Vector3> corners) {
     if (!HasRoomForCorners(corners, "GetWorldCorners")) return;
     GetLocalCorners(corners);
-    for (Vector3& corner : corners.first(kCornerCount)) corner = node->transform->TransformPoint(corner);
+    for (Vector3& corner : corners.first(kCornerCount)) corner = hostTransform->TransformPoint(corner);
 }
 
 Vector3 RGUIRectTransform::GetWorldCenter() {
@@ -202,6 +205,11 @@ void RGUIRectTransform::SetPivot(Vector2 value) {
 }
 
 void RGUIRectTransform::SetAnchoredPosition(Vector2 value, bool ignoreDriven) {
+    // Scripts move many nodes in a row, which are seldom in the cache. What the move reads is fetched at once, so that
+    // the fetches overlap instead of each waiting for the one before.
+    Prefetch(this);
+    PrefetchBytes(node, kCacheLineSize);
+    hostTransform->PrefetchMoveWalk();
     // Even an unchanged value is applied: a driven node may not be where its anchors say.
     Store(rectAnchoredPosition, value, Driven::AnchoredPositionX, Driven::AnchoredPositionY, ignoreDriven);
     UpdatePosAndRectRecursive(ignoreDriven, true);
@@ -244,24 +252,24 @@ void RGUIRectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 void RGUIRectTransform::SetLocalPosition(Vector3 value, bool ignoreDriven) {
     if ((!ignoreDriven && IsPositionDriven()) || RGUIMathEx::Approximately(value, GetLocalPosition())) return;
     invalidLocalPosition = false;
-    node->transform->SetLocalPosition(value);
+    hostTransform->SetLocalPosition(value);
     UpdateRectTransform();
 }
 
 void RGUIRectTransform::SetPosition(Vector3 value, bool ignoreDriven) {
     if (!ignoreDriven && IsPositionDriven()) return;
     invalidLocalPosition = false;
-    node->transform->SetPosition(value);
+    hostTransform->SetPosition(value);
     UpdateRectTransform();
 }
 
 void RGUIRectTransform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
-    node->transform->SetLocalRotation(rotation);
+    hostTransform->SetLocalRotation(rotation);
     SetLocalPosition(position);
 }
 
 void RGUIRectTransform::SetPositionAndRotation(Vector3 position, Quaternion rotation) {
-    node->transform->SetRotation(rotation);
+    hostTransform->SetRotation(rotation);
     SetPosition(position);
 }
 

@@ -41,8 +41,8 @@ SKIFF_FLAGS(DrivenProperties, int32_t,
 ///
 /// For rotation, scale and the rest, use `GetTransform()`. With `ignoreDriven`, a setter overrides a layout's control.
 ///
-/// Its first cache line holds what a canvas asks of it every frame, the change count and the rect; the alignment keeps
-/// that line whole, and the anchors, which only a setter reads, on the next.
+/// Its first cache line holds what a canvas asks of it every frame, the change count and the host transform; the
+/// alignment keeps that line whole, and what only a setter reads on the next.
 class alignas(kCacheLineSize) RGUIRectTransform final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::RectTransform;
@@ -91,8 +91,8 @@ public:
     void SetSizeWithCurrentAnchors(Axis axis, float size);
 
     // While a layout controls the position, these leave it where it is.
-    const Vector3& GetLocalPosition() const { return node->transform->GetLocalPosition(); }
-    Vector3 GetPosition() const { return node->transform->GetPosition(); }
+    const Vector3& GetLocalPosition() const { return hostTransform->GetLocalPosition(); }
+    Vector3 GetPosition() const { return hostTransform->GetPosition(); }
     void SetLocalPosition(Vector3 value, bool ignoreDriven = false);
     void SetPosition(Vector3 value, bool ignoreDriven = false);
     void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation);
@@ -116,8 +116,8 @@ public:
 
     /// Counts the moves of the host transform, an ancestor's included. Pass the last answer: a larger one means a move.
     int GetChangedFrameCount(int startFrame) {
-        if (startFrame >= changeFrameCount && node && node->transform->GetHasChanged()) {
-            node->transform->SetHasChanged(false);
+        if (startFrame >= changeFrameCount && hostTransform && hostTransform->GetHasChanged()) {
+            hostTransform->SetHasChanged(false);
             ++changeFrameCount;
         }
         return changeFrameCount;
@@ -154,6 +154,8 @@ private:
 
     int changeFrameCount = 0;
     int lastCheckTRSFrame = 0;
+    /// The node's, kept here from the read on, so that a move reaches it without waiting for the node.
+    host::Transform* hostTransform = nullptr;
     Rect cachedRect;
     bool invalidCachedRect = true;
     /// The host's x and y are not yet ours, so they must not be taken for a move.
