@@ -68,6 +68,17 @@ TEST(Handle, NeverReachesTheNextUserOfItsObject) {
     EXPECT_TRUE(Handle<Item>(item));
 }
 
+TEST(Storage, KeepsAnObjectOfACacheLineTypeOnWholeLines) {
+    struct alignas(kCacheLineSize) Item : Pooled {
+        char bytes[100];
+    };
+    Storage<Item> storage;
+    // More than one chunk.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage.Acquire()) % kCacheLineSize, 0u) << i;
+    }
+}
+
 TEST(Event, ListenersMayChangeAndFireItWhileItFires) {
     Event<int> event;
     std::string heard;

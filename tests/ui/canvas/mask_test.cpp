@@ -1,6 +1,7 @@
 #include "ui/canvas/mask.h"
 #include "quads.h"
 #include "render/objects/material.h"
+#include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/stencil_material.h"
 
@@ -46,6 +47,27 @@ TEST_P(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
     StepFrames();
     ExpectAt({75, 75}, kGreen, "Content");
     ExpectAt({75, -30}, kBlue, "After");
+}
+
+TEST_P(Masks, EveryDrawOfAMovedMaskFollowsIt) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Outer", "Mask": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    Paint("Outer", kRed);
+    Paint("Outer/Content", kGreen);
+    StepFrames();
+    RGUINode* outer = ui.Find("Outer");
+    for (const Vector2 place : {Vector2(30, 40), Vector2(-20, 10)}) {
+        outer->rectTransform->SetAnchoredPosition(place);
+        StepFrames();
+        int draws = 0;
+        for (const RGUIRendererData* record : GetStageCanvas().GetCanvasData().rendererDatas) {
+            if (record->renderer != outer->canvasRenderer || !record->IsValid()) continue;
+            ++draws;
+            EXPECT_EQ(record->instruction.transform, outer->transform->GetLocalToWorldMatrix()) << ToText(place);
+        }
+        EXPECT_EQ(draws, 2) << "the mask's own draw, and the one after its children that takes it away";
+        ExpectAt(place + Vector2(10, 10), kGreen, "Content");
+    }
 }
 
 TEST_P(Masks, RectMasksClipToTheirPaddedIntersection) {
