@@ -125,10 +125,10 @@ void Mesh::Return(Buffer& buffer, bool keepContents) {
     buffer.borrowed = nullptr;
 }
 
-void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents) {
+void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent) {
     GlContext& context = GlContext::Get();
-    // Borrowed memory was sized for the stream as it was.
-    Return(buffer, keepContents && size > 0 && !IsBeingDestroyed());
+    // Borrowed memory was sized for the stream as it was; lent memory holds what the stream is to have.
+    Return(buffer, keepContents && !lent && size > 0 && !IsBeingDestroyed());
     if (size == 0 || IsBeingDestroyed()) {
         // A vertex array would keep the deleted buffer's memory alive.
         if (buffer.name != 0) context.DeleteVertexArray(vertexArray);
@@ -136,17 +136,22 @@ void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents) {
         buffer = {};
         return;
     }
-    if (!keepContents) buffer.copy.clear();
-    if (isReadable) buffer.copy.resize(size);
+    if (lent) {
+        buffer.copy = Bytes();
+        buffer.borrowed = lent;
+    } else {
+        if (!keepContents) buffer.copy.clear();
+        if (isReadable) buffer.copy.resize(size);
+    }
     buffer.size = size;
     if (buffer.name == 0) buffer.name = context.CreateBuffer();
     if (buffer.name == 0) return;
 
     // Vertices that were never written can do no harm, but stray indices could reach past the vertices.
     const Bytes zeros(&buffer == &indexBuffer && !isReadable ? size : 0);
-    const Bytes& contents = isReadable ? buffer.copy : zeros;
+    const uint8_t* contents = isReadable ? buffer.GetData() : zeros.empty() ? nullptr : zeros.data();
     context.EditBuffer(buffer.name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), contents.empty() ? nullptr : contents.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), contents,
                  isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 }
 
@@ -168,18 +173,24 @@ bool Mesh::Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset) {
     return true;
 }
 
-bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout) {
+bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout,
+                                 std::span<uint8_t> memory) {
     if (!IsValidLayout(layout)) return Refuse("the vertex layout is not valid");
     std::array<std::size_t, kMaxStreams> sizes;
     for (int stream = 0; stream < kMaxStreams; ++stream)
         sizes[stream] = static_cast<std::size_t>(count) * StrideOf(layout, stream);
     if (count < 0 || std::ranges::max(sizes) > kMaxBufferSize) return Refuse(Format("cannot hold {0} vertices", count));
+    const bool isLent = memory.data() != nullptr;
+    if (isLent && !isReadable) return Refuse("it is not readable");
+    if (isLent && memory.size() < sizes[0])
+        return Refuse(Format("{0} bytes cannot hold a stream of {1}", memory.size(), sizes[0]));
 
     const bool isSameLayout = std::ranges::equal(layout, attributes);
-    if (isSameLayout && count == vertexCount) return true;
+    if (isSameLayout && count == vertexCount && !isLent) return true;
     if (!isSameLayout) attributes = std::vector(layout.begin(), layout.end());
     vertexCount = count;
-    for (int stream = 0; stream < kMaxStreams; ++stream) Allocate(streams[stream], sizes[stream], isSameLayout);
+    for (int stream = 0; stream < kMaxStreams; ++stream)
+        Allocate(streams[stream], sizes[stream], isSameLayout, stream == 0 && isLent ? memory.data() : nullptr);
     describedBaseVertex = -1;
     return true;
 }

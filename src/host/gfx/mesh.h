@@ -77,7 +77,11 @@ public:
     Mesh() = default;
 
     /// Indices and sub-meshes stay. So do the leading vertices of a readable mesh whose layout is unchanged.
-    bool SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout);
+    /// With `memory`, stream 0 borrows it as it is sized (see `BorrowVertexData`) instead of making a copy of its own:
+    /// the stream's data, and what the device is given, are then the bytes that `memory` holds, even for an unchanged
+    /// count. Refused, changing nothing, for a mesh that is not readable or a stream that the memory does not cover.
+    bool SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout,
+                               std::span<uint8_t> memory = {});
     /// `bytes` need not be aligned; `BytesOf` makes them from typed vertices.
     bool SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset = 0, int stream = 0);
     /// Zeroes the indices and leaves the sub-meshes as they are.
@@ -115,10 +119,10 @@ public:
     /// From now on the CPU copy of `stream` is the front of `memory`, which must cover the whole stream and hold what
     /// the device has (or is about to be given): its bytes become the stream's data as they stand, and the mesh's own
     /// copy is dropped. Writes to the stream land in that memory, and one whose bytes are already in place sends them
-    /// without copying. The mesh lets go of the memory when the stream is sized anew or dropped, or at
-    /// `ReturnVertexData`, which the owner calls before it frees the memory, writes into it what it will not upload, or
-    /// gives it to another use. Refused, changing nothing, for a mesh that is not readable or a stream that the memory
-    /// does not cover.
+    /// without copying. The mesh lets go of the memory when the stream is sized anew (unless it is lent memory then) or
+    /// dropped, or at `ReturnVertexData`, which the owner calls before it frees the memory, writes into it what it will
+    /// not upload, or gives it to another use. Refused, changing nothing, for a mesh that is not readable or a stream
+    /// that the memory does not cover.
     bool BorrowVertexData(std::span<uint8_t> memory, int stream = 0);
     /// Takes a copy of its own of what the borrowed memory holds. Nothing for a stream that borrows none.
     void ReturnVertexData(int stream = 0);
@@ -175,7 +179,8 @@ private:
 
     void FreeResources() override;
     bool Refuse(std::string_view reason) const;
-    void Allocate(Buffer& buffer, std::size_t size, bool keepContents);
+    /// `lent`, unless null, becomes the buffer's CPU copy and what the device is given.
+    void Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent = nullptr);
     static void Return(Buffer& buffer, bool keepContents);
     bool Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset);
     bool SetFloatAttribute(VertexAttribute attribute, int dimension, ByteSpan values);

@@ -144,6 +144,43 @@ TEST_F(MeshTest, BorrowedVerticesAreReadInPlaceUntilTheMeshLetsGoOfThem) {
     EXPECT_EQ(log.GetLines().size(), 3u);
 }
 
+TEST_F(MeshTest, AMeshSizedWithLentMemoryReadsAndSendsWhatItHolds) {
+    const auto read = [&] { return Bytes(mesh->GetVertexData().begin(), mesh->GetVertexData().end()); };
+    const Vector2 leftHalf[] = {{-1, -1}, {-1, 1}, {0, -1}, {0, 1}};
+    // Freed as soon as the mesh has moved on, so that the sanitizer sees any later read.
+    auto first = std::make_unique<Bytes>(BytesOf(leftHalf).begin(), BytesOf(leftHalf).end());
+    first->resize(64, 0);
+    ASSERT_TRUE(mesh->SetVertexBufferParams(8, kPositions, *first));
+    EXPECT_TRUE(mesh->IsBorrowingVertexData());
+    EXPECT_EQ(mesh->GetVertexData().data(), first->data()) << "no copy of its own";
+    EXPECT_EQ(read(), ReadDeviceVertices(*mesh)) << "the device has the lent bytes, not the old vertices";
+    EXPECT_EQ(CountDrawn(), 32);
+
+    // Lent anew at the same count, and then at another, the mesh reads the newest memory only.
+    for (const int count : {8, 4}) {
+        auto next = std::make_unique<Bytes>(BytesOf(kCorners).begin(), BytesOf(kCorners).end());
+        next->resize(sizeof(Vector2) * count, 0);
+        ASSERT_TRUE(mesh->SetVertexBufferParams(count, kPositions, *next)) << count;
+        first = std::move(next);
+        EXPECT_EQ(mesh->GetVertexData().data(), first->data()) << count;
+        EXPECT_EQ(read(), ReadDeviceVertices(*mesh)) << count;
+        EXPECT_EQ(CountDrawn(), 64) << count;
+    }
+
+    LogCapture log;
+    Bytes small(63);
+    EXPECT_FALSE(mesh->SetVertexBufferParams(8, kPositions, small)) << "too small";
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    EXPECT_EQ(mesh->GetVertexData().data(), first->data()) << "a refusal changes nothing";
+    mesh->ReturnVertexData();
+    first.reset();
+    mesh->UploadMeshData(true);
+    Bytes enough(64);
+    EXPECT_FALSE(mesh->SetVertexBufferParams(8, kPositions, enough)) << "not readable";
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    EXPECT_EQ(log.GetLines().size(), 2u);
+}
+
 TEST_F(MeshTest, NothingOutOfRangeIsTakenOrDrawn) {
     LogCapture log;
     const VertexAttributeDescriptor twice[] = {kPositions[0], kPositions[0]};

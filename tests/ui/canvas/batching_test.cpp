@@ -199,6 +199,7 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
 
     expectUploadsKept("first draw");
     EXPECT_THAT(GetBatchSizes(), ElementsAre(6000, 6004));
+    EXPECT_EQ(countBorrowing(), 2) << "the new meshes read the batches' buffers from the start";
     moveAll();
     expectUploadsKept("moved");
     EXPECT_EQ(countBorrowing(), 2) << "the meshes read the batches' buffers in place";

@@ -29,6 +29,12 @@ constexpr Bounds kMeshBounds = Bounds::FromCenterSize({}, {2000, 2000, 2000});
 constexpr int kVertexSlack = 256;
 constexpr int kIndexSlack = 1024;
 
+/// The whole of a batch's vertex buffer, written or not, as a mesh borrows it.
+std::span<uint8_t> MemoryOf(RGUIBatchVertexBuffer& vertexBuffer) {
+    return {reinterpret_cast<uint8_t*>(vertexBuffer.elements.data()),
+            vertexBuffer.elements.size() * sizeof(RGUIBatchVertex)};
+}
+
 struct State {
     Ref<host::GameObject> batchRendererRoot;
     std::vector<std::unique_ptr<RGUIBatchRenderer>> rendererPool;
@@ -172,11 +178,16 @@ void RGUIBatchRenderer::SetMaterialInBatchDraw(const RGUIBatchLook& look) {
 
 // The mesh
 
-void RGUIBatchRenderer::SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
+void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
                                 const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag) {
     const int capacity = vertexBuffer.GetCapacity();
     const bool isNewLayout = capacity > mesh->GetVertexCount() || capacity + kVertexSlack < mesh->GetVertexCount();
-    if (isNewLayout) mesh->SetVertexBufferParams(capacity, attributeDesc);
+    host::Mesh* own = mesh->GetHostMesh();
+    // Sized anew for vertices that are all about to be uploaded, the mesh can read them where they are from the start.
+    if (isNewLayout && vertexDataStart == 0 && own && own->IsReadable())
+        own->SetVertexBufferParams(capacity, attributeDesc, MemoryOf(vertexBuffer));
+    else if (isNewLayout)
+        mesh->SetVertexBufferParams(capacity, attributeDesc);
 
     const int indexCount = indexBuffer.count;
     if (indexCount > lastIndexCount || indexCount + kIndexSlack < lastIndexCount) {
@@ -195,8 +206,7 @@ void RGUIBatchRenderer::SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int v
 
 void RGUIBatchRenderer::BorrowVertices(RGUIBatchVertexBuffer& vertexBuffer) {
     host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr;
-    const std::span<uint8_t> memory(reinterpret_cast<uint8_t*>(vertexBuffer.elements.data()),
-                                    vertexBuffer.elements.size() * sizeof(RGUIBatchVertex));
+    const std::span<uint8_t> memory = MemoryOf(vertexBuffer);
     const ByteSpan data = own && own->IsReadable() ? own->GetVertexData() : ByteSpan();
     const std::size_t written = vertexBuffer.GetWritten().size_bytes();
     // Within its slack the mesh may have more vertices than the buffer can stand for.

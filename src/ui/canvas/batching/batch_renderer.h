@@ -46,9 +46,10 @@ public:
     void SetName(std::string_view name);
     void SetMaterial(const RGUIBatchLook& look);
     /// Uploads the vertices from `vertexDataStart` on, or none if that is negative. The indices go only when their
-    /// number changes or a skeleton is about, since those of quads follow from their number.
-    void SetMesh(const RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
-                 const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag);
+    /// number changes or a skeleton is about, since those of quads follow from their number. A mesh that is sized anew
+    /// for vertices that are all uploaded borrows the buffer at once (see `BorrowVertices`), making no copy of them.
+    void SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart, const RGUIBatchIndexBuffer& indexBuffer,
+                 CanvasRendererFlag flag);
     /// Lets the mesh read the vertices in place instead of a copy of its own, when the buffer covers the whole mesh.
     /// The buffer must hold what was last uploaded from it, and stay, until `ReturnVertices` or `Release`.
     void BorrowVertices(RGUIBatchVertexBuffer& vertexBuffer);
