@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/base/prefetch.h"
 #include "host/lua/reference.h"
 #include "loading/memory.h"
 #include "object/core.h"
@@ -101,9 +102,24 @@ void Push(Group& group, host::GameObject* object) {
     ShowCounts(group);
 }
 
+/// Pooled objects wait long enough to leave the cache, and a burst of instantiation takes them one after another. So
+/// each take starts fetching what the next takes will read first, a step further along for each: the object after the
+/// next two, the component list of the one after next, the components of the next. Inlined, or the compiler would drop
+/// it as a call without effects.
+[[gnu::always_inline]] inline void FetchAhead(const std::vector<GoItem>& stack) {
+    const std::size_t count = stack.size();
+    if (count >= 3) Prefetch(stack[count - 3].go.GetEvenIfDestroyed());
+    if (const host::GameObject* next = count >= 2 ? stack[count - 2].go.GetEvenIfDestroyed() : nullptr)
+        PrefetchBytes(next->GetComponents().data(), next->GetComponents().size_bytes());
+    if (const host::GameObject* next = count >= 1 ? stack[count - 1].go.GetEvenIfDestroyed() : nullptr) {
+        for (const Ref<host::Component>& component : next->GetComponents()) Prefetch(component.GetEvenIfDestroyed());
+    }
+}
+
 Ref<host::GameObject> Pop(Group& group) {
     Ref<host::GameObject> object = std::move(group.stack.back().go);
     group.stack.pop_back();
+    FetchAhead(group.stack);
     --state.inPoolGoCount;
     if (!state.debugInPoolGoSet.empty()) state.debugInPoolGoSet.erase(object);
     // A script can come by the object after its node was destroyed, and must not follow it into its next use.
