@@ -12,12 +12,13 @@
 namespace skiff {
 namespace {
 
-/// A record leads to its renderer, that to its node, and that to the transforms. Each link is fetched a few records
+/// A record leads to its renderer, that to its node, and that to the transforms. Each link is fetched some records
 /// before the next is read from it, since a large canvas does not fit in the cache, and of each object only the lines
 /// that a visit reads: a record's head with what a move writes, the first line of a renderer, a node and a rect
-/// transform, and a transform's pose.
+/// transform, and a transform's pose. A visit takes a few dozen nanoseconds when the canvas moves, so a step of a
+/// dozen records gives each fetch the time that a trip to memory takes. Near its end a canvas is walked as it comes.
 [[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records) {
-    constexpr std::size_t kStep = 3;
+    constexpr std::size_t kStep = 12;
     constexpr std::size_t kRecordBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
     if (records.size() <= 4 * kStep) return;
     PrefetchBytes(records[4 * kStep], kRecordBytes);

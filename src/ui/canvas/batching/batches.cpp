@@ -22,8 +22,9 @@ constexpr int kMaxMeshVertices = 1 << 16;
 constexpr int kAlphaOnlyVertexType = 10;
 constexpr std::size_t kMaxNameLength = 30;
 constexpr std::size_t kPrefetchDistance = 6;
-/// The filter reads a record's head and its instruction's flags, mesh, material and colour, and little else.
-constexpr std::size_t kFilterPrefetchDistance = 8;
+/// The filter reads a record's head and its instruction's flags, mesh, material and colour, and the head of the mesh.
+/// The mesh is fetched half as far ahead as the record that points to it.
+constexpr std::size_t kFilterPrefetchDistance = 24;
 constexpr std::size_t kFilteredBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, lastPlacement);
 
 /// Scratch for one build.
@@ -230,6 +231,8 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i + kFilterPrefetchDistance < records.size())
             PrefetchBytes(records[i + kFilterPrefetchDistance], kFilteredBytes);
+        if (i + kFilterPrefetchDistance / 2 < records.size())
+            PrefetchBytes(records[i + kFilterPrefetchDistance / 2]->instruction.meshData, kCacheLineSize);
         RGUIRendererData* record = records[i];
         if (record->canvasData != &canvasData) continue;
         if (IsDrawable(record->instruction)) {
