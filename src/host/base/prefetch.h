@@ -22,6 +22,12 @@ inline constexpr std::size_t kCacheLineSize = 64;
     __builtin_prefetch(bytes + size - 1);
 }
 
+/// Bytes to fetch later, as `PrefetchBytes` does.
+struct PrefetchRange {
+    const void* at = nullptr;
+    std::size_t size = 0;
+};
+
 /// The same for a whole object.
 template <class T>
 [[gnu::always_inline]] inline void Prefetch(const T* object) {

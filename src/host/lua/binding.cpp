@@ -238,6 +238,9 @@ int IsNull(lua_State* L) {
 }  // namespace
 
 ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type) {
+    Runtime::RecentClass& recent =
+        runtime.recentClasses[reinterpret_cast<uintptr_t>(&type) / alignof(TypeInfo) % runtime.recentClasses.size()];
+    if (recent.type == &type && !recent.tables->lazyBind) return *recent.tables;
     ClassTables& tables = runtime.classes[&type];
     if (tables.table == LUA_NOREF) CreateTables(L, type, tables);
     if (type.base && !tables.isLinkedToBase) {
@@ -247,6 +250,8 @@ ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type) {
         Inherit(L, tables.properties, base.properties);
     }
     if (tables.lazyBind) std::exchange(tables.lazyBind, nullptr)(runtime.state);
+    // The map's entries stay where they are as it grows.
+    recent = {&type, &tables};
     return tables;
 }
 

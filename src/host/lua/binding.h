@@ -258,6 +258,15 @@ public:
         return *this;
     }
 
+    /// Has each new userdata of the class keep what `List` gives it: see `ReadAhead`.
+    template <auto List>
+    Class& ReadsAhead() {
+        typeInfoOf<T>.listReadAhead = [](const void* object, ReadAhead& ahead) {
+            List(*static_cast<const T*>(object), ahead);
+        };
+        return *this;
+    }
+
 private:
     template <auto M>
     using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*M)>;

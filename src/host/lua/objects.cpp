@@ -9,24 +9,46 @@ namespace skiff::lua::detail {
 namespace {
 
 /// Tells our userdata from any other without a look at the metatable, which scripts can replace.
-constexpr uint64_t kBoxMark = 0xB0C5'5C1F'F00D'CA5E;
+constexpr uint32_t kBoxMark = 0xB0C5'5C1F;
 
-/// The start of every userdata of ours. A value, or what keeps an object alive, follows it.
+/// The start of every userdata of ours. A value, or what keeps an object alive, follows it. Scripts make values by the
+/// thousand in a frame, and the collector's work grows with their bytes, so a value's box holds no more than this.
 struct Box {
-    uint64_t mark = kBoxMark;
-    const TypeInfo* type;
-    /// Null once the object is forgotten or the userdata is finalized.
-    void* object;
-    void (*destroyValue)(void*) = nullptr;
+    uint32_t mark = kBoxMark;
     bool isObjectBox = false;
+    /// Set once the userdata is finalized.
+    bool isFinalized = false;
+    /// A value's destructor, when it has one, follows the box.
+    bool hasDestructor = false;
+    /// From the box to a value.
+    uint8_t valueOffset = 0;
+    const TypeInfo* type;
 };
 
+/// What a call reads comes first, and what only a release reads last.
 struct ObjectBox : Box {
+    /// Null once the object is forgotten or the userdata is finalized.
+    void* object;
     Ref<RefCounted> counted;
     std::shared_ptr<void> owner;
     const Pooled* pooled = nullptr;
     uint32_t generation = 0;
+    /// Filled in at the first call that finds the object alive, since a pushed object need not be whole yet.
+    bool isReadAheadDue = false;
+    ReadAhead readAhead;
 };
+
+using Destructor = void (*)(void*);
+
+/// What the box stands for, or null once that is gone.
+void* ObjectOf(const Box& box) {
+    if (box.isObjectBox) return static_cast<const ObjectBox&>(box).object;
+    return box.isFinalized ? nullptr : const_cast<char*>(reinterpret_cast<const char*>(&box) + box.valueOffset);
+}
+
+Destructor& DestructorOf(Box& box) {
+    return *reinterpret_cast<Destructor*>(&box + 1);
+}
 
 Box* BoxAt(lua_State* L, int index) {
     void* memory = lua_touserdata(L, index);
@@ -36,8 +58,9 @@ Box* BoxAt(lua_State* L, int index) {
 }
 
 bool IsLive(const Box& box) {
-    if (!box.object || !box.isObjectBox) return box.object;
+    if (!box.isObjectBox) return !box.isFinalized;
     const auto& held = static_cast<const ObjectBox&>(box);
+    if (!held.object) return false;
     const RefCounted* counted = held.counted.GetEvenIfDestroyed();
     return !(counted && counted->IsDestroyed()) && !(held.pooled && held.pooled->GetGeneration() != held.generation);
 }
@@ -67,9 +90,13 @@ void Release(lua_State* L, ObjectBox& box) {
 int Finalize(lua_State* L) {
     Box* box = BoxAt(L, 1);
     if (!box) return 0;
-    void* object = std::exchange(box->object, nullptr);
-    if (box->isObjectBox) Release(L, static_cast<ObjectBox&>(*box));
-    if (object && box->destroyValue) box->destroyValue(object);
+    if (box->isObjectBox) {
+        auto& held = static_cast<ObjectBox&>(*box);
+        held.object = nullptr;
+        Release(L, held);
+    } else if (!std::exchange(box->isFinalized, true) && box->hasDestructor) {
+        DestructorOf (*box)(reinterpret_cast<char*>(box) + box->valueOffset);
+    }
     return 0;
 }
 
@@ -99,7 +126,7 @@ void PushKnownObject(lua_State* L, const Runtime& runtime, const void* address) 
 
 /// A first member has the address of the object around it, so the address alone does not tell.
 bool StandsFor(const Box& box, const ObjectView& view) {
-    return IsLive(box) && (view.dynamicType || CastTo({box.type, box.object}, *view.type));
+    return IsLive(box) && (view.dynamicType || CastTo({box.type, ObjectOf(box)}, *view.type));
 }
 
 int KeyOfEnum(const Runtime& runtime, const TypeInfo& type, ClassTables& tables) {
@@ -147,8 +174,17 @@ bool IsDeadObject(lua_State* L, int index) {
 }
 
 void* TryObject(lua_State* L, int index, const TypeInfo& type) {
-    const Box* box = BoxAt(L, index);
-    return box && IsLive(*box) ? CastTo({box->type, box->object}, type) : nullptr;
+    Box* box = BoxAt(L, index);
+    if (!box) return nullptr;
+    if (!box->isObjectBox) return IsLive(*box) ? CastTo({box->type, ObjectOf(*box)}, type) : nullptr;
+    auto& held = static_cast<ObjectBox&>(*box);
+    held.readAhead.Fetch();
+    if (!IsLive(held)) return nullptr;
+    if (held.isReadAheadDue) {
+        held.isReadAheadDue = false;
+        held.type->listReadAhead(held.object, held.readAhead);
+    }
+    return CastTo({held.type, held.object}, type);
 }
 
 [[gnu::flatten]] void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
@@ -187,13 +223,11 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
             RequireFinalizer(L, tables);
             MakeRoom(runtime.collectedRefs, runtime.boxesWithRefs + 1);
         }
-        box = new (PushUserdata(L, tables, sizeof(ObjectBox)))
-            ObjectBox{{.type = target.type, .object = target.object, .isObjectBox = true},
-                      std::move(counted),
-                      nullptr,
-                      view.pooled,
-                      view.pooled ? view.pooled->GetGeneration() : 0};
+        box = new (PushUserdata(L, tables, sizeof(ObjectBox))) ObjectBox{
+            {.isObjectBox = true, .type = target.type},    target.object, std::move(counted), nullptr, view.pooled,
+            view.pooled ? view.pooled->GetGeneration() : 0};
         if (view.counted) ++runtime.boxesWithRefs;
+        box->isReadAheadDue = target.type->listReadAhead != nullptr;
 
         lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
         lua_pushlightuserdata(L, view.whole);
@@ -213,23 +247,28 @@ void ForgetAddress(const void* address) {
     for (const Runtime* runtime : OpenRuntimes()) {
         lua_State* const L = runtime->L;
         PushKnownObject(L, *runtime, address);
-        if (auto* box = static_cast<Box*>(lua_touserdata(L, -1))) box->object = nullptr;
+        if (auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1))) box->object = nullptr;
         lua_pop(L, 1);
     }
 }
 
-void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_t alignment) {
+void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_t alignment, void (*destroy)(void*)) {
+    const std::size_t head = sizeof(Box) + (destroy ? sizeof(Destructor) : 0);
     std::size_t room = size + (alignment > alignof(Box) ? alignment : 0);
-    auto* box = static_cast<Box*>(PushUserdata(L, TablesOf(L, Runtime::Of(L), type), sizeof(Box) + room));
-    void* value = box + 1;
-    new (box) Box{.type = &type, .object = std::align(alignment, size, value, room)};
+    Runtime& runtime = Runtime::Of(L);
+    ClassTables& tables = TablesOf(L, runtime, type);
+    if (destroy) RequireFinalizer(L, tables);
+    auto* box = static_cast<Box*>(PushUserdata(L, tables, head + room));
+    void* value = reinterpret_cast<char*>(box) + head;
+    std::align(alignment, size, value, room);
+    new (box) Box{.valueOffset = static_cast<uint8_t>(static_cast<char*>(value) - reinterpret_cast<char*>(box)),
+                  .type = &type};
+    if (destroy) DestructorOf(*box) = destroy;
     return value;
 }
 
-void SetDestructor(lua_State* L, void (*destroy)(void*)) {
-    auto* box = static_cast<Box*>(lua_touserdata(L, -1));
-    box->destroyValue = destroy;
-    RequireFinalizer(L, TablesOf(L, Runtime::Of(L), *box->type));
+void ArmDestructor(lua_State* L) {
+    static_cast<Box*>(lua_touserdata(L, -1))->hasDestructor = true;
 }
 
 int64_t ReadEnum(lua_State* L, int index, const TypeInfo& type) {
@@ -248,7 +287,7 @@ void PushEnum(lua_State* L, const TypeInfo& type, int64_t value, const EnumInfo*
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        new (PushValue(L, type, sizeof value, alignof(int64_t))) int64_t(value);
+        new (PushValue(L, type, sizeof value, alignof(int64_t), nullptr)) int64_t(value);
         PushEnumId(L, type, key, value);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
@@ -270,9 +309,9 @@ int ObjectToString(lua_State* L) {
     if (!box || !IsLive(*box)) {
         lua_pushliteral(L, "null");
     } else if (const EnumInfo* names = TablesOf(L, Runtime::Of(L), *box->type).enumNames) {
-        PushString(L, names->ToText(*static_cast<const int64_t*>(box->object)));
+        PushString(L, names->ToText(*static_cast<const int64_t*>(ObjectOf(*box))));
     } else {
-        lua_pushfstring(L, "%s: %p", box->type->Name().c_str(), box->object);
+        lua_pushfstring(L, "%s: %p", box->type->Name().c_str(), ObjectOf(*box));
     }
     return 1;
 }

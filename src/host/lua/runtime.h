@@ -2,6 +2,7 @@
 
 // The insides of a state, shared by the source files of this folder.
 
+#include <array>
 #include <deque>
 #include <unordered_map>
 
@@ -55,6 +56,12 @@ struct Runtime {
     std::shared_ptr<Link> link;
 
     std::unordered_map<const TypeInfo*, ClassTables> classes;
+    /// The classes last looked up, by where their type lies, so that pushing a value seldom hashes.
+    struct RecentClass {
+        const TypeInfo* type = nullptr;
+        ClassTables* tables = nullptr;
+    };
+    std::array<RecentClass, 64> recentClasses{};
     std::deque<Member> members;
 
     // Registry slots.

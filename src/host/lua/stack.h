@@ -95,10 +95,10 @@ struct ObjectView {
 };
 void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void>* owner = nullptr);
 
-/// Pushes a userdata and gives the room in it for a value, which the caller constructs at once.
-void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_t alignment);
-/// Has the value just pushed destroyed with its userdata.
-void SetDestructor(lua_State* L, void (*destroy)(void*));
+/// Pushes a userdata and gives the room in it for a value, which the caller constructs at once. Unless `destroy` is
+/// null, there is room for it too, and `ArmDestructor` has the value destroyed with the userdata from then on.
+void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_t alignment, void (*destroy)(void*));
+void ArmDestructor(lua_State* L);
 
 template <class T>
 constexpr bool kIsManaged = std::is_base_of_v<RefCounted, T> || std::is_base_of_v<Pooled, T>;
@@ -134,10 +134,13 @@ struct Stack {
         if constexpr (detail::kIsManaged<T> || !std::is_copy_constructible_v<T>) {
             detail::PushObject(L, detail::ViewOf(const_cast<T*>(&value)));
         } else {
-            new (detail::PushValue(L, typeInfoOf<T>, sizeof(T), alignof(T))) T(value);
+            void (*destroy)(void*) = nullptr;
             if constexpr (!std::is_trivially_destructible_v<T>) {
-                detail::SetDestructor(L, [](void* stored) { static_cast<T*>(stored)->~T(); });
+                destroy = [](void* stored) { static_cast<T*>(stored)->~T(); };
             }
+            static_assert(alignof(T) <= 64, "a value's place in its userdata is kept in a byte");
+            new (detail::PushValue(L, typeInfoOf<T>, sizeof(T), alignof(T), destroy)) T(value);
+            if constexpr (!std::is_trivially_destructible_v<T>) detail::ArmDestructor(L);
         }
     }
 };

@@ -1,10 +1,54 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
+#include "host/base/prefetch.h"
+
 namespace skiff::lua {
+
+/// What a call on an object goes on to read, for the object's userdata to keep. A script that walks many objects then
+/// has all of one call's reads start together, at the first look into the userdata, instead of each waiting for the
+/// pointer that leads to it. The addresses are only fetched, never followed, so they may go stale.
+class ReadAhead {
+public:
+    static constexpr std::size_t kCapacity = 5;
+    /// Of any one range, only the first lines are fetched.
+    static constexpr std::size_t kMaxLines = 4;
+
+    /// Past the capacity, and for a null address, it does nothing.
+    void Add(PrefetchRange range) {
+        if (!range.at || range.size == 0) return;
+        const auto* slot = std::ranges::find(ranges, uintptr_t{0});
+        if (slot == ranges.end()) return;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(range.at) / kCacheLineSize;
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(range.at) + range.size - 1) / kCacheLineSize;
+        const uintptr_t moreLines = std::min<uintptr_t>(last - first, kMaxLines - 1);
+        ranges[slot - ranges.begin()] = first * kCacheLineSize | moreLines;
+    }
+    /// The lines of a range are fetched without a branch: one on what the userdata holds would wait for it to
+    /// arrive, and then often turn out mispredicted, since objects differ in how their ranges fall on lines. A line
+    /// asked for twice costs next to nothing. The ranges are counted by a branch, which a class's objects share.
+    [[gnu::always_inline]] void Fetch() const {
+#pragma GCC unroll 5
+        for (const uintptr_t range : ranges) {
+            if (range == 0) return;
+            const auto* line = reinterpret_cast<const char*>(range & ~uintptr_t{kCacheLineSize - 1});
+            const uintptr_t moreLines = range & (kCacheLineSize - 1);
+#pragma GCC unroll 4
+            for (uintptr_t i = 0; i < kMaxLines; ++i)
+                __builtin_prefetch(line + std::min(i, moreLines) * kCacheLineSize);
+        }
+    }
+
+private:
+    /// The first line of each range, which leaves the address's low bits for how many more follow.
+    std::array<uintptr_t, kCapacity> ranges{};
+};
 
 /// What the process knows of one class or enum that crosses into Lua. The tables that scripts see
 /// belong to each state.
@@ -20,6 +64,9 @@ struct TypeInfo {
     void* (*fromBase)(void*) = nullptr;
     const TypeInfo* firstDerived = nullptr;
     const TypeInfo* nextSibling = nullptr;
+    /// Lists what a userdata of the class keeps to read ahead, at the first call that finds its object alive. Null for
+    /// none; derived classes have their own.
+    void (*listReadAhead)(const void* object, ReadAhead& ahead) = nullptr;
 
     /// The path, or before any registration the C++ name with dots for scopes.
     const std::string& Name() const;

@@ -87,8 +87,13 @@ public:
 
     /// Differs from its last value whenever any transform at all has moved, so that a still frame can skip its checks.
     static uint32_t GetMoveCount() { return moveCount; }
-    /// Starts bringing into the cache what a frame reads of a transform, its flags, its pose and its parent, which a
-    /// stale pose and the world scale are worked out from, for a loop over many that will reach it a few turns later.
+    /// What a frame reads of a transform: its flags, its pose and its parent, which a stale pose and the world scale
+    /// are worked out from.
+    PrefetchRange GetPoseBytes() const { return Span(&hasChanged, &localToWorld + 1); }
+    /// What a move of its parent reads and writes of it: its flags and links.
+    PrefetchRange GetMarkBytes() const { return Span(&hasChanged, &children.last + 1); }
+
+    /// Starts bringing the pose into the cache, for a loop over many transforms that will reach it a few turns later.
     /// The pointer is not followed, so it may be stale. Always inlined: a call that only prefetches looks free of
     /// effects to the compiler, which would drop it.
     [[gnu::always_inline]] static void PrefetchPose(const Transform* transform) {
@@ -147,6 +152,9 @@ private:
     void Unmark() const;
     void UpdateWorld() const;
     void Link(SiblingList& list, Transform* before = nullptr);
+    static PrefetchRange Span(const void* first, const void* end) {
+        return {first, static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(first))};
+    }
     void Unlink();
     void Reattach(Transform* newParent);
     void SetWorldPose(const Matrix4x4& world, Quaternion rotation);

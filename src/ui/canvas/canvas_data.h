@@ -50,6 +50,8 @@ struct UIInstruction {
     // What changed since the last build.
     bool isVertexDirty = false;
     bool isMaterialDirty = false;
+    /// The mesh was written or replaced. A mere move leaves the indices as they were.
+    bool isIndexDirty = false;
     Rect clipRect;
     /// Local to world.
     Matrix4x4 transform;

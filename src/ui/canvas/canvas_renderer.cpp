@@ -321,6 +321,7 @@ void RGUICanvasRenderer::SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRender
     if (HasAny(bits, SyncVertexPtr)) {
         instruction.meshData = layer.meshData;
         instruction.meshID = layer.meshID;
+        instruction.isIndexDirty = true;
     }
     if (HasAny(bits, SyncClipRect)) {
         instruction.rectClipping = rectClipping;

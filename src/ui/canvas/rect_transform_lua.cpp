@@ -29,7 +29,20 @@ std::vector<Vector3> Corners(R& self) {
     return corners;
 }
 
+/// A script that moves a node reaches its rect, its node's links, its transform and the flags of the children.
+void ListReadAhead(const R& rect, lua::ReadAhead& ahead) {
+    ahead.Add({&rect, sizeof rect});
+    ahead.Add({rect.node, kCacheLineSize});
+    if (const T* transform = rect.node ? rect.node->transform : nullptr) {
+        ahead.Add(transform->GetPoseBytes());
+        const T* first = transform->GetFirstChild();
+        if (first) ahead.Add(first->GetMarkBytes());
+        if (const T* last = transform->GetLastChild(); last != first) ahead.Add(last->GetMarkBytes());
+    }
+}
+
 void BindLayout(Binding& rect) {
+    rect.ReadsAhead<&ListReadAhead>();
     rect.Property<&R::GetAnchorMin, &Undriven<&R::SetAnchorMin, Vector2>>("anchorMin")
         .Property<&R::GetAnchorMax, &Undriven<&R::SetAnchorMax, Vector2>>("anchorMax")
         .Property<&R::GetSizeDelta, &Undriven<&R::SetSizeDelta, Vector2>>("sizeDelta")

@@ -51,6 +51,19 @@ public:
 
 class UnboundCircle : public Circle {};
 
+/// A value that owns memory, and whose copies are counted.
+struct Label {
+    Label() { ++living; }
+    Label(const Label& other) : text(other.text) { ++living; }
+    ~Label() { --living; }
+    static inline int living = 0;
+    std::string text = std::string(40, 'x');
+};
+
+struct alignas(32) Wide {
+    float lanes[8] = {};
+};
+
 struct Cell : Pooled {
     int number = 0;
 };
@@ -169,6 +182,24 @@ TEST_F(LuaBinding, CollectedObjectsAreReleasedByCollectOrAtClose) {
     state.reset();
     EXPECT_EQ(Shape::living, 0);
     EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST_F(LuaBinding, ValuesAreDestroyedOnceWhenCollectedAndKeepTheirAlignment) {
+    lua::Class<Label>(*state, "Label").Function("New", [] { return Label(); }).Field<&Label::text>("text");
+    lua::Class<Wide>(*state, "Wide").Function("New", [](float first) {
+        Wide wide;
+        wide.lanes[0] = first;
+        return wide;
+    });
+    lua::Class<Point>(*state, "Point").Function("IsAligned", [](const Wide& wide) {
+        return reinterpret_cast<uintptr_t>(&wide) % alignof(Wide) == 0 && wide.lanes[0] == 3;
+    });
+    EXPECT_EQ(Run("kept = Label.New(); for i = 1, 100 do Label.New() end; collectgarbage(); collectgarbage()"), "");
+    EXPECT_EQ(Label::living, 1);
+    EXPECT_EQ(Eval("#kept.text"), "40");
+    EXPECT_EQ(Eval("(function() for i = 1, 20 do assert(Point.IsAligned(Wide.New(3))) end return 1 end)()"), "1");
+    state.reset();
+    EXPECT_EQ(Label::living, 0);
 }
 
 TEST_F(LuaBinding, OverloadsGoByCountAndType) {

@@ -279,6 +279,7 @@ TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
         },
         [&](Quads* square) { square->SetTexture(textures[below(6)]); },
         [&](Quads* square) { square->SetCount(below(4) * below(8)); },
+        [&](Quads* square) { square->SetIsOtherDiagonal(below(2) == 0); },
         [&](Quads* square) { square->node->rectTransform->SetAnchoredPosition(anywhere()); },
         [&](Quads* square) { square->SetIsForceRenderingOff(below(3) == 0, ForceRenderingOffType::Default); },
         [&](Quads*) { ui.Get<RGUICanvasGroup>("Faded")->SetAlpha(below(3) / 2.0f); },
@@ -304,7 +305,7 @@ TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
 
     for (int round = 0; round < 40; ++round) {
         for (int frame = 0; frame < 6; ++frame) {
-            for (int i = 0; i < 3; ++i) changes[below(frame < 2 ? 11 : 7)](squares[below(24)]);
+            for (int i = 0; i < 3; ++i) changes[below(frame < 2 ? 12 : 8)](squares[below(24)]);
             StepFrames();
         }
         const host::Image incremental = ui.Screenshot(round == 0 ? PictureName("canvas_random_changes") : "");

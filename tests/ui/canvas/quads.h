@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "app/game_root.h"
 #include "host/scene/game_object.h"
 #include "object/com_kinds.h"
@@ -31,12 +33,24 @@ public:
         for (int i = 0; i < count; ++i)
             graphicMesh->WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, {}, Vector2::One());
         for (RGUIVertex& vertex : graphicMesh->GetVertices()) vertex.uv.z = glyphCode;
+        // The same triangles' count, split along the other diagonal.
+        const std::span<int> indices = graphicMesh->GetIndices();
+        for (std::size_t first = 0; isOtherDiagonal && first + 6 <= indices.size(); first += 6) {
+            const int corner = indices[first];
+            for (const int i : {0, 1, 2, 3, 4, 5}) indices[first + i] = corner + std::array{0, 1, 3, 1, 2, 3}[i];
+        }
         graphicMesh->EndWrite();
         return count > 0;
     }
 
     Quads& SetCount(int value) {
         count = value;
+        SetVertexDirty();
+        return *this;
+    }
+
+    Quads& SetIsOtherDiagonal(bool value) {
+        isOtherDiagonal = value;
         SetVertexDirty();
         return *this;
     }
@@ -51,6 +65,7 @@ public:
 
 private:
     int count = 1;
+    bool isOtherDiagonal = false;
 };
 
 inline Ref<RTexture> MakeTexture(std::span<const Color32> row) {

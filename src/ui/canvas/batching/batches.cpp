@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/logs.h"
 #include "host/base/prefetch.h"
@@ -140,6 +143,27 @@ Lanes ToLanes(const T& value) {
     return std::bit_cast<Lanes>(value);
 }
 
+/// Past this many bytes of vertices in a build, they are written around the cache: a build that large pushes out of
+/// the cache what it wrote first before it is done, and an ordinary store has to read each line from memory first.
+constexpr std::size_t kStreamedVertexBytes = std::size_t{1} << 20;
+
+/// Whether the build under way writes around the cache.
+bool isStreamingVertices = false;
+
+[[gnu::always_inline]] inline void StoreVertex(RGUIBatchVertex* out, const Lanes (&parts)[3]) {
+    static_assert(sizeof parts == sizeof *out);
+#if defined(__SSE2__)
+    if (isStreamingVertices) {
+        auto* lanes = reinterpret_cast<float*>(out);
+        _mm_stream_ps(lanes, parts[0]);
+        _mm_stream_ps(lanes + 4, parts[1]);
+        _mm_stream_ps(lanes + 8, parts[2]);
+        return;
+    }
+#endif
+    std::memcpy(static_cast<void*>(out), parts, sizeof parts);
+}
+
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
     const Lanes right = ToLanes(Vector4(instruction.transform.columns[0].XYZ()));
     const Lanes up = ToLanes(Vector4(instruction.transform.columns[1].XYZ()));
@@ -152,8 +176,7 @@ void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIB
         const Vector4& local = vertex.position;
         const Lanes parts[] = {right * local.x + up * local.y + forward * local.z + origin,
                                useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv)};
-        static_assert(sizeof parts == sizeof *out);
-        std::memcpy(static_cast<void*>(out++), parts, sizeof parts);
+        StoreVertex(out++, parts);
     }
 }
 
@@ -179,16 +202,18 @@ void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
         const UIInstruction::Placement place{batch.batchId,   vertexStart,
                                              indexStart,      mesh.vertexCount,
                                              mesh.indexCount, GetVertexType(instruction, run.textures)};
-        if (isAllDirty || instruction.isVertexDirty || place != instruction.lastPlacement) {
+        const bool isPlaced = !isAllDirty && place == instruction.lastPlacement;
+        if (!isPlaced || instruction.isVertexDirty) {
             TransformUIVertices(instruction, place.vertexType, batch.vertexBuffer.elements.data() + vertexStart);
-            TransformUIIndices(instruction, vertexStart, batch.indexBuffer.elements.data() + indexStart);
+            if (!isPlaced || instruction.isIndexDirty)
+                TransformUIIndices(instruction, vertexStart, batch.indexBuffer.elements.data() + indexStart);
             if (batch.vertexBufferUpdateIndex < 0 || batch.vertexBufferUpdateIndex > vertexStart)
                 batch.vertexBufferUpdateIndex = vertexStart;
             batch.isBatchVertexDirty = true;
         }
         batch.isBatchMaterialDirty |= instruction.isMaterialDirty;
         instruction.lastPlacement = place;
-        instruction.isVertexDirty = instruction.isMaterialDirty = false;
+        instruction.isVertexDirty = instruction.isMaterialDirty = instruction.isIndexDirty = false;
         vertexStart += mesh.vertexCount;
         indexStart += mesh.indexCount;
     }
@@ -245,9 +270,15 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
 
     batchOutput.OnBatchStart();
     Slots lastTextures{};
+    isStreamingVertices =
+        static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
     for (Records rest = renderableInstructions; !rest.empty();) {
         rest = rest.subspan(PrepareBatch(batchOutput, rest, lastTextures, enableMoveingOptimize));
     }
+#if defined(__SSE2__)
+    // Streamed stores are ordered with no others until this.
+    if (isStreamingVertices) _mm_sfence();
+#endif
     batchOutput.OnBatchEnd();
 }
 
