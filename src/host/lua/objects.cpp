@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "host/base/prefetch.h"
 #include "host/lua/runtime.h"
 
 namespace skiff::lua::detail {
@@ -63,6 +64,25 @@ bool IsLive(const Box& box) {
     if (!held.object) return false;
     const RefCounted* counted = held.counted.GetEvenIfDestroyed();
     return !(counted && counted->IsDestroyed()) && !(held.pooled && held.pooled->GetGeneration() != held.generation);
+}
+
+/// A script that walks many objects mostly takes their userdata in the order in which they were made, which lie at
+/// a fixed distance from each other when nothing else was made in between. When the last three calls found it so,
+/// the next box is fetched, with the userdata's head before it, so that the next call finds it in the cache. A wrong
+/// guess costs a fetch, since nothing is read from there.
+[[gnu::always_inline]] inline void GuessNextBox(const ObjectBox& box) {
+    static const char* last = nullptr;
+    static std::ptrdiff_t stride = 0;
+    const auto* at = reinterpret_cast<const char*>(&box);
+    const std::ptrdiff_t step = at - last;
+    if (step == stride) {
+        const char* next = at + step;
+        __builtin_prefetch(next - kCacheLineSize);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + kCacheLineSize);
+    }
+    stride = step;
+    last = at;
 }
 
 [[noreturn, gnu::noinline]] void RefuseObject(lua_State* L, int index, const TypeInfo& type) {
@@ -179,6 +199,7 @@ void* TryObject(lua_State* L, int index, const TypeInfo& type) {
     if (!box->isObjectBox) return IsLive(*box) ? CastTo({box->type, ObjectOf(*box)}, type) : nullptr;
     auto& held = static_cast<ObjectBox&>(*box);
     held.readAhead.Fetch();
+    GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
     if (held.isReadAheadDue) {
         held.isReadAheadDue = false;

@@ -20,34 +20,41 @@ public:
     /// Of any one range, only the first lines are fetched.
     static constexpr std::size_t kMaxLines = 4;
 
-    /// Past the capacity, and for a null address, it does nothing.
-    void Add(PrefetchRange range) {
-        if (!range.at || range.size == 0) return;
-        const auto* slot = std::ranges::find(ranges, uintptr_t{0});
-        if (slot == ranges.end()) return;
+    /// A range as kept here: its first line, with the address's low bits for how many more follow. Zero for none.
+    using Lines = uintptr_t;
+    static Lines Encode(PrefetchRange range) {
+        if (!range.at || range.size == 0) return 0;
         const uintptr_t first = reinterpret_cast<uintptr_t>(range.at) / kCacheLineSize;
         const uintptr_t last = (reinterpret_cast<uintptr_t>(range.at) + range.size - 1) / kCacheLineSize;
-        const uintptr_t moreLines = std::min<uintptr_t>(last - first, kMaxLines - 1);
-        ranges[slot - ranges.begin()] = first * kCacheLineSize | moreLines;
+        return first * kCacheLineSize | std::min<uintptr_t>(last - first, kMaxLines - 1);
     }
-    /// The lines of a range are fetched without a branch: one on what the userdata holds would wait for it to
-    /// arrive, and then often turn out mispredicted, since objects differ in how their ranges fall on lines. A line
-    /// asked for twice costs next to nothing. The ranges are counted by a branch, which a class's objects share.
+    /// Without a branch: one on what the userdata holds would wait for it to arrive, and then often turn out
+    /// mispredicted, since objects differ in how their ranges fall on lines. A line asked for twice costs next to
+    /// nothing.
+    [[gnu::always_inline]] static void Fetch(Lines lines) {
+        const auto* line = reinterpret_cast<const char*>(lines & ~uintptr_t{kCacheLineSize - 1});
+        const uintptr_t moreLines = lines & (kCacheLineSize - 1);
+#pragma GCC unroll 4
+        for (uintptr_t i = 0; i < kMaxLines; ++i) __builtin_prefetch(line + std::min(i, moreLines) * kCacheLineSize);
+    }
+
+    /// Past the capacity, and for a null address, it does nothing.
+    void Add(PrefetchRange range) {
+        const Lines lines = Encode(range);
+        auto* slot = std::ranges::find(ranges, Lines{0});
+        if (lines != 0 && slot != ranges.end()) *slot = lines;
+    }
+    /// The ranges are counted by a branch, which a class's objects share.
     [[gnu::always_inline]] void Fetch() const {
 #pragma GCC unroll 5
-        for (const uintptr_t range : ranges) {
-            if (range == 0) return;
-            const auto* line = reinterpret_cast<const char*>(range & ~uintptr_t{kCacheLineSize - 1});
-            const uintptr_t moreLines = range & (kCacheLineSize - 1);
-#pragma GCC unroll 4
-            for (uintptr_t i = 0; i < kMaxLines; ++i)
-                __builtin_prefetch(line + std::min(i, moreLines) * kCacheLineSize);
+        for (const Lines lines : ranges) {
+            if (lines == 0) return;
+            Fetch(lines);
         }
     }
 
 private:
-    /// The first line of each range, which leaves the address's low bits for how many more follow.
-    std::array<uintptr_t, kCapacity> ranges{};
+    std::array<Lines, kCapacity> ranges{};
 };
 
 /// What the process knows of one class or enum that crosses into Lua. The tables that scripts see
