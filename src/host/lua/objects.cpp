@@ -115,7 +115,8 @@ int Finalize(lua_State* L) {
         held.object = nullptr;
         Release(L, held);
     } else if (!std::exchange(box->isFinalized, true) && box->hasDestructor) {
-        DestructorOf (*box)(reinterpret_cast<char*>(box) + box->valueOffset);
+        const Destructor destroy = DestructorOf(*box);
+        destroy(reinterpret_cast<char*>(box) + box->valueOffset);
     }
     return 0;
 }
@@ -244,11 +245,15 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
             RequireFinalizer(L, tables);
             MakeRoom(runtime.collectedRefs, runtime.boxesWithRefs + 1);
         }
-        box = new (PushUserdata(L, tables, sizeof(ObjectBox))) ObjectBox{
-            {.isObjectBox = true, .type = target.type},    target.object, std::move(counted), nullptr, view.pooled,
-            view.pooled ? view.pooled->GetGeneration() : 0};
-        if (view.counted) ++runtime.boxesWithRefs;
+        box = new (PushUserdata(L, tables, sizeof(ObjectBox))) ObjectBox{};
+        box->isObjectBox = true;
+        box->type = target.type;
+        box->object = target.object;
+        box->counted = std::move(counted);
+        box->pooled = view.pooled;
+        box->generation = view.pooled ? view.pooled->GetGeneration() : 0;
         box->isReadAheadDue = target.type->listReadAhead != nullptr;
+        if (view.counted) ++runtime.boxesWithRefs;
 
         lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
         lua_pushlightuserdata(L, view.whole);
