@@ -109,9 +109,16 @@ Figure MeasureOpen() {
     return {PlayMedian(Game("board"), "open_ms"), floor};
 }
 
+/// The two sizes are played in turns, so that a busy spell of a shared machine weighs on both alike.
 Figure MeasureGrowth() {
+    constexpr int kPairs = 5;
     const Game board("board");
-    return {PlayMedian(board, "move_ms", kManyCells), PlayMedian(board, "move_ms")};
+    std::vector<double> many, few;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        many.push_back(board.Play(Format("BOARD_CELLS={0}", kManyCells)).at("move_ms"));
+        few.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at("move_ms"));
+    }
+    return {Median(std::move(many)), Median(std::move(few))};
 }
 
 Figure MeasureMemory() {

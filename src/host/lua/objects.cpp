@@ -1,6 +1,8 @@
 // The userdata behind objects, values, enums and types.
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "host/base/prefetch.h"
@@ -34,9 +36,10 @@ struct ObjectBox : Box {
     std::shared_ptr<void> owner;
     const Pooled* pooled = nullptr;
     uint32_t generation = 0;
-    /// Filled in at the first call that finds the object alive, since a pushed object need not be whole yet.
+    /// Its place among the userdata that read ahead, or zero for none.
+    uint32_t aheadSerial = 0;
+    /// The lines are listed at the first call that finds the object alive, since a pushed object need not be whole yet.
     bool isReadAheadDue = false;
-    ReadAhead readAhead;
 };
 
 using Destructor = void (*)(void*);
@@ -84,6 +87,64 @@ bool IsLive(const Box& box) {
     stride = step;
     last = at;
 }
+
+/// What the userdata of classes that read ahead keep to fetch, by their serial numbers, in a ring that a script's
+/// walk reads in order. A call fetches the lines of the call that it expects next, since a call's own reads start too
+/// late to gain much from a fetch at its start. The ring is ours, so it can be read for any serial, unlike a box
+/// that may be gone; the serial on a slot tells whether it still holds that userdata's lines.
+class AheadRing {
+public:
+    static constexpr uint32_t kSlotCount = uint32_t{1} << 15;
+
+    uint32_t TakeSerial() {
+        if (++lastSerial == 0) ++lastSerial;
+        return lastSerial;
+    }
+
+    void Keep(uint32_t serial, const ReadAhead& lines) {
+        if (!slots) slots.reset(static_cast<Slot*>(std::calloc(kSlotCount, sizeof(Slot))));
+        if (slots) slots[serial % kSlotCount] = {serial, lines};
+    }
+
+    /// Fetches for the call on `serial`, unless the call before did, and for the one that the last calls point to.
+    [[gnu::always_inline]] void Fetch(uint32_t serial) {
+        // Calls on one object over and over find its lines where the first left them.
+        if (!slots || serial == previous) return;
+        if (serial != expected) FetchSlot(serial);
+        const uint32_t step = serial - previous;
+        expected = 0;
+        if (step == stride) {
+            expected = serial + step;
+            FetchSlot(expected);
+            __builtin_prefetch(&slots[(expected + step) % kSlotCount]);
+        }
+        stride = step;
+        previous = serial;
+    }
+
+private:
+    struct Slot {
+        uint32_t serial;
+        ReadAhead lines;
+    };
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+
+    [[gnu::always_inline]] void FetchSlot(uint32_t serial) const {
+        const Slot& slot = slots[serial % kSlotCount];
+        if (slot.serial == serial) slot.lines.Fetch();
+    }
+
+    /// Zeroed pages that are touched only as userdata are made.
+    std::unique_ptr<Slot[], Free> slots;
+    uint32_t lastSerial = 0;
+    uint32_t previous = 0;
+    uint32_t stride = 0;
+    uint32_t expected = 0;
+};
+
+thread_local AheadRing aheadRing;
 
 [[noreturn, gnu::noinline]] void RefuseObject(lua_State* L, int index, const TypeInfo& type) {
     throw ArgumentError(L, index, type.Name());
@@ -199,12 +260,14 @@ void* TryObject(lua_State* L, int index, const TypeInfo& type) {
     if (!box) return nullptr;
     if (!box->isObjectBox) return IsLive(*box) ? CastTo({box->type, ObjectOf(*box)}, type) : nullptr;
     auto& held = static_cast<ObjectBox&>(*box);
-    held.readAhead.Fetch();
+    if (held.aheadSerial != 0) aheadRing.Fetch(held.aheadSerial);
     GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
     if (held.isReadAheadDue) {
         held.isReadAheadDue = false;
-        held.type->listReadAhead(held.object, held.readAhead);
+        ReadAhead lines;
+        held.type->listReadAhead(held.object, lines);
+        aheadRing.Keep(held.aheadSerial, lines);
     }
     return CastTo({held.type, held.object}, type);
 }
@@ -252,7 +315,10 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
         box->counted = std::move(counted);
         box->pooled = view.pooled;
         box->generation = view.pooled ? view.pooled->GetGeneration() : 0;
-        box->isReadAheadDue = target.type->listReadAhead != nullptr;
+        if (target.type->listReadAhead) {
+            box->aheadSerial = aheadRing.TakeSerial();
+            box->isReadAheadDue = true;
+        }
         if (view.counted) ++runtime.boxesWithRefs;
 
         lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);

@@ -25,9 +25,11 @@ constexpr int kMaxMeshVertices = 1 << 16;
 constexpr int kAlphaOnlyVertexType = 10;
 constexpr std::size_t kMaxNameLength = 30;
 constexpr std::size_t kPrefetchDistance = 6;
+/// Finding a batch's end reads little of each record, so it runs further ahead.
+constexpr std::size_t kRunPrefetchDistance = 32;
 /// The filter reads a record's head and its instruction's flags, mesh, material and colour, and the head of the mesh.
 /// The mesh is fetched half as far ahead as the record that points to it.
-constexpr std::size_t kFilterPrefetchDistance = 24;
+constexpr std::size_t kFilterPrefetchDistance = 48;
 constexpr std::size_t kFilteredBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, lastPlacement);
 
 /// Scratch for one build.
@@ -91,7 +93,7 @@ Run FindRun(Records records, bool enableMoveingOptimize) {
     Run run;
     for (std::size_t i = 0; i < records.size(); ++i) {
         // A canvas's records outgrow the cache between the filter and here.
-        if (i + kPrefetchDistance < records.size()) PrefetchBytes(records[i + kPrefetchDistance], kFilteredBytes);
+        if (i + kRunPrefetchDistance < records.size()) PrefetchBytes(records[i + kRunPrefetchDistance], kFilteredBytes);
         const UIInstruction& next = records[i]->instruction;
         if (run.instructionCount > 0) {
             if (BreaksBatch(first, next, enableMoveingOptimize)) break;
