@@ -320,6 +320,55 @@ TEST_P(Batching, AfterAnyChangesTheBatchesEqualARebuild) {
     }
 }
 
+TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebuild) {
+    // Many times more graphics than the build looks at in one go, so that batches end in every part of a stretch.
+    ui.Show(kEmptyView);
+    const Ref<RTexture> textures[] = {MakeTexture(kRed), MakeTexture(kGreen), MakeTexture(kBlue), MakeTexture(kYellow)};
+    std::vector<Quads*> squares;
+    for (int i = 0; i < 1200; ++i) {
+        Quads& square = AddSquare({static_cast<float>(i % 40 * 4 - 80), static_cast<float>(i / 40 * 4 - 60)});
+        square.SetTexture(textures[i / 100 % 4]);
+        if (i % 50 == 7) square.SetColor({1, 1, 1, 0});
+        squares.push_back(&square);
+    }
+    StepFrames();
+    // A fourth texture every 300 squares, of which six are hidden.
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(1176, 1176, 1176, 1176));
+
+    const auto readBatches = [&] {
+        std::vector<std::vector<uint8_t>> contents;
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
+            for (const ByteSpan bytes :
+                 {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
+                contents.emplace_back(bytes.begin(), bytes.end());
+        }
+        return contents;
+    };
+    const auto expectSameAsRebuild = [&](std::string_view after) {
+        const auto incremental = readBatches();
+        for (const bool isOff : {true, false}) {
+            GetStageCanvas().SetForceRenderOff(isOff);
+            StepFrames();
+        }
+        EXPECT_TRUE(readBatches() == incremental) << after;
+    };
+    for (Quads* square : squares) {
+        RGUIRectTransform& rect = *square->node->rectTransform;
+        rect.SetAnchoredPosition(rect.GetAnchoredPosition() + Vector2(1, 0));
+    }
+    StepFrames();
+    expectSameAsRebuild("a move of all");
+
+    // Without textures they run into the limit of vertices instead.
+    for (Quads* square : squares) square->SetTexture(nullptr).SetCount(3);
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(9996, 4116));
+    squares[1007]->SetColor(Color::White());
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(9996, 4128));
+    expectSameAsRebuild("a hidden square shown");
+}
+
 TEST_F(BatchBuilding, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     ui.Show(kEmptyView);
     GetStageCanvas().SetOptimizeBatchSorting(true, true);

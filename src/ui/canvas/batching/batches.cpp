@@ -31,6 +31,8 @@ constexpr std::size_t kRunPrefetchDistance = 32;
 /// The mesh is fetched half as far ahead as the record that points to it.
 constexpr std::size_t kFilterPrefetchDistance = 48;
 constexpr std::size_t kFilteredBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, lastPlacement);
+/// How many records are filtered before the batches that they close are made: a batch's records fit in the cache.
+constexpr std::size_t kFilterStretch = 256;
 
 /// Scratch for one build.
 std::vector<RGUIRendererData*> renderableInstructions;
@@ -88,24 +90,24 @@ bool TryTakeSlot(Slots& slots, RTexture* texture) {
     return false;
 }
 
-Run FindRun(Records records, bool enableMoveingOptimize) {
+/// Extends `run` over `records`, from where it ended, and says whether the next record is one that it cannot take.
+bool ExtendRun(Run& run, Records records, bool enableMoveingOptimize) {
     const UIInstruction& first = records.front()->instruction;
-    Run run;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = run.instructionCount; i < records.size(); ++i) {
         // A canvas's records outgrow the cache between the filter and here.
         if (i + kRunPrefetchDistance < records.size()) PrefetchBytes(records[i + kRunPrefetchDistance], kFilteredBytes);
         const UIInstruction& next = records[i]->instruction;
         if (run.instructionCount > 0) {
-            if (BreaksBatch(first, next, enableMoveingOptimize)) break;
-            if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) break;
+            if (BreaksBatch(first, next, enableMoveingOptimize)) return true;
+            if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) return true;
         }
-        if (!TryTakeSlot(run.textures, GetSlotTexture(next))) break;
+        if (!TryTakeSlot(run.textures, GetSlotTexture(next))) return true;
         ++run.instructionCount;
         run.vertexCount += next.meshData->vertexCount;
         run.indexCount += next.meshData->indexCount;
         run.rendererFlag |= next.rendererFlag;
     }
-    return run;
+    return false;
 }
 
 /// A texture that the batch before used too moves to the slot that it had there, and so need not be bound again.
@@ -230,15 +232,14 @@ std::string GenerateBatchName(Records records) {
     return name;
 }
 
-/// Makes the next batch from the head of `records`, and gives how many of them it took.
-std::size_t PrepareBatch(RGUIBatches& batches, Records records, Slots& lastTextures, bool enableMoveingOptimize) {
+/// Makes the next batch from the head of `records`, which `run` describes, and gives how many of them it took.
+std::size_t PrepareBatch(RGUIBatches& batches, Records records, Run& run, Slots& lastTextures) {
     RGUIBatchItem& batch = batches.GenerateBatch();
     const UIInstruction& first = records.front()->instruction;
     if (first.isCanvasInjectionIndex) batch.Release();
     batch.canvasInjectionIndex = first.isCanvasInjectionIndex;
     if (batch.canvasInjectionIndex) return 1;
 
-    Run run = FindRun(records, enableMoveingOptimize);
     if (HasDefaultMaterial(first)) AlignSlots(run.textures, lastTextures);
     SetLook(batch, first, run.textures);
     GenerateBatchMesh(batch, records.first(run.instructionCount), run);
@@ -248,14 +249,9 @@ std::size_t PrepareBatch(RGUIBatches& batches, Records records, Slots& lastTextu
     return run.instructionCount;
 }
 
-}  // namespace
-
-void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasData& canvasData,
-                                    bool enableMoveingOptimize) {
-    if (canvasData.vertexCount == 0 || canvasData.indexCount == 0) return batchOutput.Release();
-    renderableInstructions.clear();
-    const std::span<RGUIRendererData* const> records = canvasData.rendererDatas;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+/// Appends the drawable ones of the first `count` of `records` to the scratch list, fetching ahead past them.
+void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i + kFilterPrefetchDistance < records.size())
             PrefetchBytes(records[i + kFilterPrefetchDistance], kFilteredBytes);
         if (i + kFilterPrefetchDistance / 2 < records.size())
@@ -269,13 +265,38 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
             record->instruction.lastPlacement = {};
         }
     }
+}
 
+}  // namespace
+
+void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasData& canvasData,
+                                    bool enableMoveingOptimize) {
+    if (canvasData.vertexCount == 0 || canvasData.indexCount == 0) return batchOutput.Release();
     batchOutput.OnBatchStart();
     Slots lastTextures{};
     isStreamingVertices =
         static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
-    for (Records rest = renderableInstructions; !rest.empty();) {
-        rest = rest.subspan(PrepareBatch(batchOutput, rest, lastTextures, enableMoveingOptimize));
+
+    // The records are filtered a stretch at a time, and each batch is made as soon as its end is known, so that a large
+    // canvas is read from memory once and its batches are found and written while their records are in the cache.
+    renderableInstructions.clear();
+    Records unfiltered = canvasData.rendererDatas;
+    std::size_t made = 0;
+    Run run;
+    while (true) {
+        // Filtering more may move the list.
+        const Records rest = std::span(renderableInstructions).subspan(made);
+        const bool isClosed = !rest.empty() && (rest.front()->instruction.isCanvasInjectionIndex ||
+                                                ExtendRun(run, rest, enableMoveingOptimize));
+        if (!isClosed && !unfiltered.empty()) {
+            const std::size_t count = std::min(unfiltered.size(), kFilterStretch);
+            FilterRecords(canvasData, unfiltered, count);
+            unfiltered = unfiltered.subspan(count);
+            continue;
+        }
+        if (rest.empty()) break;
+        made += PrepareBatch(batchOutput, rest, run, lastTextures);
+        run = {};
     }
 #if defined(__SSE2__)
     // Streamed stores are ordered with no others until this.
