@@ -1,9 +1,11 @@
 // The userdata behind objects, values, enums and types.
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
 #include <memory>
 #include <new>
+
+#include <sys/mman.h>
 
 #include "host/base/prefetch.h"
 #include "host/lua/runtime.h"
@@ -102,21 +104,28 @@ public:
     }
 
     void Keep(uint32_t serial, const ReadAhead& lines) {
-        if (!slots) slots.reset(static_cast<Slot*>(std::calloc(kSlotCount, sizeof(Slot))));
-        if (slots) slots[serial % kSlotCount] = {serial, lines};
+        if (!slots) {
+            void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED) return;
+            slots.reset(static_cast<Slot*>(pages));
+        }
+        slots[serial % kSlotCount] = {serial, lines};
     }
 
-    /// Fetches for the call on `serial`, unless the call before did, and for the one that the last calls point to.
+    /// Fetches for the call on `serial`, unless one before did, and for the call two on from it along the stride of
+    /// the last calls: a call takes about as long as a trip to memory, so one call's warning may come too late.
     [[gnu::always_inline]] void Fetch(uint32_t serial) {
         // Calls on one object over and over find its lines where the first left them.
         if (!slots || serial == previous) return;
-        if (serial != expected) FetchSlot(serial);
+        if (serial != fetched[0] && serial != fetched[1]) FetchSlot(serial);
         const uint32_t step = serial - previous;
-        expected = 0;
         if (step == stride) {
-            expected = serial + step;
-            FetchSlot(expected);
-            __builtin_prefetch(&slots[(expected + step) % kSlotCount]);
+            if (fetched[1] != serial + step) FetchSlot(serial + step);
+            fetched = {serial + step, serial + 2 * step};
+            FetchSlot(fetched[1]);
+            __builtin_prefetch(&slots[(fetched[1] + step) % kSlotCount]);
+        } else {
+            fetched = {};
         }
         stride = step;
         previous = serial;
@@ -127,8 +136,9 @@ private:
         uint32_t serial;
         ReadAhead lines;
     };
-    struct Free {
-        void operator()(Slot* slots) const { std::free(slots); }
+    static constexpr std::size_t kBytes = kSlotCount * sizeof(Slot);
+    struct Unmap {
+        void operator()(Slot* slots) const { munmap(slots, kBytes); }
     };
 
     [[gnu::always_inline]] void FetchSlot(uint32_t serial) const {
@@ -136,12 +146,13 @@ private:
         if (slot.serial == serial) slot.lines.Fetch();
     }
 
-    /// Zeroed pages that are touched only as userdata are made.
-    std::unique_ptr<Slot[], Free> slots;
+    /// Pages of their own, which stay zeros that take no memory until userdata are made.
+    std::unique_ptr<Slot[], Unmap> slots;
     uint32_t lastSerial = 0;
     uint32_t previous = 0;
     uint32_t stride = 0;
-    uint32_t expected = 0;
+    /// The serials whose lines were fetched ahead, of the next call and the one after.
+    std::array<uint32_t, 2> fetched{};
 };
 
 thread_local AheadRing aheadRing;
