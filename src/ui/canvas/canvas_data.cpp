@@ -21,6 +21,8 @@ namespace {
     constexpr std::size_t kStep = 12;
     constexpr std::size_t kRecordBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
     if (records.size() <= 4 * kStep) return;
+    // The list itself, whose lines the rest of the frame has pushed out by the time that the walk comes back to it.
+    if (records.size() > 8 * kStep) __builtin_prefetch(&records[8 * kStep]);
     PrefetchBytes(records[4 * kStep], kRecordBytes);
     if (const RGUICanvasRenderer* renderer = records[3 * kStep]->renderer) PrefetchBytes(renderer, kCacheLineSize);
     if (const RGUICanvasRenderer* renderer = records[2 * kStep]->renderer; renderer && renderer->node)

@@ -147,6 +147,14 @@ Lanes ToLanes(const T& value) {
     return std::bit_cast<Lanes>(value);
 }
 
+/// A column's x, y and z, with `w` in place of its own: loaded whole and then changed in its register, since a vector
+/// put together in memory a part at a time is read back only once those stores have landed.
+Lanes ToLanes(const Vector4& column, float w) {
+    Lanes lanes = ToLanes(column);
+    lanes[3] = w;
+    return lanes;
+}
+
 /// Past this many bytes of vertices in a build, they are written around the cache: a build that large pushes out of
 /// the cache what it wrote first before it is done, and an ordinary store has to read each line from memory first.
 constexpr std::size_t kStreamedVertexBytes = std::size_t{1} << 20;
@@ -154,33 +162,40 @@ constexpr std::size_t kStreamedVertexBytes = std::size_t{1} << 20;
 /// Whether the build under way writes around the cache.
 bool isStreamingVertices = false;
 
-[[gnu::always_inline]] inline void StoreVertex(RGUIBatchVertex* out, const Lanes (&parts)[3]) {
-    static_assert(sizeof parts == sizeof *out);
+/// Three registers to one vertex. They are stored straight from the registers: a copy through memory would first put
+/// them on the stack.
+[[gnu::always_inline]] inline void StoreVertex(RGUIBatchVertex* out, Lanes position, Lanes color, Lanes uv,
+                                               bool isStreamed) {
+    static_assert(sizeof(Lanes[3]) == sizeof *out);
+    auto* lanes = reinterpret_cast<float*>(out);
 #if defined(__SSE2__)
-    if (isStreamingVertices) {
-        auto* lanes = reinterpret_cast<float*>(out);
-        _mm_stream_ps(lanes, parts[0]);
-        _mm_stream_ps(lanes + 4, parts[1]);
-        _mm_stream_ps(lanes + 8, parts[2]);
+    if (isStreamed) {
+        _mm_stream_ps(lanes, position);
+        _mm_stream_ps(lanes + 4, color);
+        _mm_stream_ps(lanes + 8, uv);
         return;
     }
 #endif
-    std::memcpy(static_cast<void*>(out), parts, sizeof parts);
+    std::memcpy(lanes, &position, sizeof position);
+    std::memcpy(lanes + 4, &color, sizeof color);
+    std::memcpy(lanes + 8, &uv, sizeof uv);
 }
 
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
-    const Lanes right = ToLanes(Vector4(instruction.transform.columns[0].XYZ()));
-    const Lanes up = ToLanes(Vector4(instruction.transform.columns[1].XYZ()));
-    const Lanes forward = ToLanes(Vector4(instruction.transform.columns[2].XYZ()));
-    const Lanes origin = ToLanes(Vector4(instruction.transform.GetPosition(), static_cast<float>(vertexType)));
+    const auto& [rightColumn, upColumn, forwardColumn, originColumn] = instruction.transform.columns;
+    const Lanes right = ToLanes(rightColumn, 0);
+    const Lanes up = ToLanes(upColumn, 0);
+    const Lanes forward = ToLanes(forwardColumn, 0);
+    const Lanes origin = ToLanes(originColumn, static_cast<float>(vertexType));
     const Lanes fade{1, 1, 1, instruction.inheritedAlpha};
     const Lanes ownColor = ToLanes(instruction.color) * fade;
     const bool useVertexColor = instruction.meshData->useVertexColor;
+    // Read once: the stores may be taken to write anywhere.
+    const bool isStreamed = isStreamingVertices;
     for (const RGUIVertex& vertex : instruction.meshData->GetVertices()) {
         const Vector4& local = vertex.position;
-        const Lanes parts[] = {right * local.x + up * local.y + forward * local.z + origin,
-                               useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv)};
-        StoreVertex(out++, parts);
+        StoreVertex(out++, right * local.x + up * local.y + forward * local.z + origin,
+                    useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv), isStreamed);
     }
 }
 
