@@ -267,6 +267,9 @@ std::size_t PrepareBatch(RGUIBatches& batches, Records records, Run& run, Slots&
 /// Appends the drawable ones of the first `count` of `records` to the scratch list, fetching ahead past them.
 void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
+        // The list too, which the rest of the frame has pushed out of the cache.
+        if (i + 2 * kFilterPrefetchDistance < records.size())
+            __builtin_prefetch(&records[i + 2 * kFilterPrefetchDistance]);
         if (i + kFilterPrefetchDistance < records.size())
             PrefetchBytes(records[i + kFilterPrefetchDistance], kFilteredBytes);
         if (i + kFilterPrefetchDistance / 2 < records.size())
