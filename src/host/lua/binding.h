@@ -258,7 +258,7 @@ public:
         return *this;
     }
 
-    /// Has each new userdata of the class keep what `List` gives it: see `ReadAhead`.
+    /// Has what `List` gives kept for each new userdata of the class: see `ReadAhead`.
     template <auto List>
     Class& ReadsAhead() {
         typeInfoOf<T>.listReadAhead = [](const void* object, ReadAhead& ahead) {

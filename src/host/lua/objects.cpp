@@ -91,7 +91,7 @@ bool IsLive(const Box& box) {
 }
 
 /// What the userdata of classes that read ahead keep to fetch, by their serial numbers, in a ring that a script's
-/// walk reads in order. A call fetches the lines of the call that it expects next, since a call's own reads start too
+/// walk reads in order. A call fetches the lines of the calls that it expects next, since a call's own reads start too
 /// late to gain much from a fetch at its start. The ring is ours, so it can be read for any serial, unlike a box
 /// that may be gone; the serial on a slot tells whether it still holds that userdata's lines.
 class AheadRing {

@@ -11,9 +11,9 @@
 
 namespace skiff::lua {
 
-/// What a call on an object goes on to read, for the object's userdata to keep. A script that walks many objects then
-/// has all of one call's reads start together, at the first look into the userdata, instead of each waiting for the
-/// pointer that leads to it. The addresses are only fetched, never followed, so they may go stale.
+/// What a call on an object goes on to read, kept for the object's userdata. A script that walks many objects then has
+/// a call's reads start together, a call or two before it, instead of each waiting for the pointer that leads to it.
+/// The addresses are only fetched, never followed, so they may go stale.
 class ReadAhead {
 public:
     static constexpr std::size_t kCapacity = 5;
@@ -71,8 +71,8 @@ struct TypeInfo {
     void* (*fromBase)(void*) = nullptr;
     const TypeInfo* firstDerived = nullptr;
     const TypeInfo* nextSibling = nullptr;
-    /// Lists what a userdata of the class keeps to read ahead, at the first call that finds its object alive. Null for
-    /// none; derived classes have their own.
+    /// Lists what is kept to read ahead for a userdata of the class, at the first call that finds its object alive.
+    /// Null for none; derived classes have their own.
     void (*listReadAhead)(const void* object, ReadAhead& ahead) = nullptr;
 
     /// The path, or before any registration the C++ name with dots for scopes.

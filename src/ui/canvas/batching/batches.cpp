@@ -94,7 +94,7 @@ bool TryTakeSlot(Slots& slots, RTexture* texture) {
 bool ExtendRun(Run& run, Records records, bool enableMoveingOptimize) {
     const UIInstruction& first = records.front()->instruction;
     for (std::size_t i = run.instructionCount; i < records.size(); ++i) {
-        // A canvas's records outgrow the cache between the filter and here.
+        // The filter read these a stretch ago, and they may have gone on to the outer caches since.
         if (i + kRunPrefetchDistance < records.size()) PrefetchBytes(records[i + kRunPrefetchDistance], kFilteredBytes);
         const UIInstruction& next = records[i]->instruction;
         if (run.instructionCount > 0) {
