@@ -30,6 +30,11 @@ public:
         if (--holders == 0) Delete();
     }
 
+    /// Set when a script is first given the object, and cleared when its references are made dead. A script may have
+    /// let go of the object since, so only a false is sure: that there is nothing of it to forget.
+    bool IsKnownToScripts() const { return isKnownToScripts; }
+    void SetKnownToScripts(bool isKnown) const { isKnownToScripts = isKnown; }
+
     // Shared objects count towards the runtime's reserved memory.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
@@ -52,6 +57,7 @@ private:
 
     int holders = 0;
     Life life = Life::Alive;
+    mutable bool isKnownToScripts = false;
 };
 
 /// A counted pointer that tests false, and equals `nullptr`, once its object is destroyed.

@@ -330,7 +330,10 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
             box->aheadSerial = aheadRing.TakeSerial();
             box->isReadAheadDue = true;
         }
-        if (view.counted) ++runtime.boxesWithRefs;
+        if (view.counted) {
+            view.counted->SetKnownToScripts(true);
+            ++runtime.boxesWithRefs;
+        }
 
         lua_rawgeti(L, LUA_REGISTRYINDEX, runtime.objects);
         lua_pushlightuserdata(L, view.whole);

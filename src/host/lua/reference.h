@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "host/base/ref.h"
+
 struct lua_State;
 
 namespace skiff::lua {
@@ -138,6 +140,11 @@ void ForgetAddress(const void* address);
 /// being destroyed or released, and before one that Lua holds by plain pointer is deleted.
 template <class T>
 void Forget(const T* object) {
+    if constexpr (std::is_base_of_v<RefCounted, T>) {
+        // Pools reuse many objects that no script was ever given, and looking one up costs a miss in a large table.
+        if (!object->IsKnownToScripts()) return;
+        object->SetKnownToScripts(false);
+    }
     if constexpr (std::is_polymorphic_v<T>) {
         detail::ForgetAddress(dynamic_cast<const void*>(object));
     } else {

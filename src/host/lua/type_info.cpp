@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -27,7 +29,20 @@ struct Catalogue {
     std::unordered_map<std::type_index, const TypeInfo*> declared;
     /// For classes that Lua does not know: by their C++ class and the class they were pushed as.
     std::map<std::pair<std::type_index, const TypeInfo*>, Resolution> resolved;
+    /// Moves on with every class declared, which may change what a class resolves to.
+    uint32_t version = 0;
 };
+
+/// What a C++ class and the class it was pushed as resolved to lately. Looking up a `type_index` hashes the class's
+/// name and compares it; for a class seen lately, the address of its `type_info` is enough.
+struct RecentResolution {
+    const std::type_info* dynamicType = nullptr;
+    const TypeInfo* known = nullptr;
+    uint32_t version = 0;
+    Resolution resolution{};
+};
+constexpr std::size_t kRecentResolutions = 16;
+thread_local std::array<RecentResolution, kRecentResolutions> recentResolutions;
 
 Catalogue& TheCatalogue() {
     static Catalogue catalogue;
@@ -45,6 +60,16 @@ detail::TypedPointer Descend(detail::TypedPointer from) {
         }
     }
     return from;
+}
+
+Resolution Resolve(Catalogue& catalogue, detail::TypedPointer known, void* whole, const std::type_info& dynamicType) {
+    if (auto exact = catalogue.declared.find(dynamicType); exact != catalogue.declared.end()) return {exact->second, 0};
+    auto [entry, isNew] = catalogue.resolved.try_emplace({dynamicType, known.type});
+    if (isNew) {
+        const detail::TypedPointer nearest = Descend(known);
+        entry->second = {nearest.type, static_cast<std::byte*>(nearest.object) - static_cast<std::byte*>(whole)};
+    }
+    return entry->second;
 }
 
 }  // namespace
@@ -67,6 +92,7 @@ void Declare(TypeInfo& type, std::string_view path, const Derivation& derivation
     Catalogue& catalogue = TheCatalogue();
     if (!type.path) type.path = &Intern(path);
     if (type.native) catalogue.declared.emplace(*type.native, &type);
+    ++catalogue.version;
     if (type.base || !derivation.base) return;
 
     type.base = derivation.base;
@@ -83,16 +109,12 @@ TypeInfo& NameOnlyType(std::string_view path) {
 
 TypedPointer MostDerived(TypedPointer known, void* whole, const std::type_info& dynamicType) {
     Catalogue& catalogue = TheCatalogue();
-    if (auto exact = catalogue.declared.find(dynamicType); exact != catalogue.declared.end()) {
-        return {exact->second, whole};
-    }
-    auto* const start = static_cast<std::byte*>(whole);
-    auto [entry, isNew] = catalogue.resolved.try_emplace({dynamicType, known.type});
-    if (isNew) {
-        const TypedPointer nearest = Descend(known);
-        entry->second = {nearest.type, static_cast<std::byte*>(nearest.object) - start};
-    }
-    return {entry->second.type, start + entry->second.offset};
+    const auto slot = (reinterpret_cast<uintptr_t>(&dynamicType) ^ reinterpret_cast<uintptr_t>(known.type)) /
+                      alignof(std::max_align_t) % kRecentResolutions;
+    RecentResolution& recent = recentResolutions[slot];
+    if (recent.dynamicType != &dynamicType || recent.known != known.type || recent.version != catalogue.version)
+        recent = {&dynamicType, known.type, catalogue.version, Resolve(catalogue, known, whole, dynamicType)};
+    return {recent.resolution.type, static_cast<std::byte*>(whole) + recent.resolution.offset};
 }
 
 std::string ReadableName(const std::type_info& type) {

@@ -167,6 +167,20 @@ TEST_F(LuaBinding, AReusedObjectIsNotReachedByOldValues) {
     EXPECT_EQ(cell.number, 5);
 }
 
+// A pool gives a shared object a new life by forgetting it, whether or not a script was given it in the last one.
+TEST_F(LuaBinding, AForgottenSharedObjectIsReachedOnlyByValuesOfItsNewLife) {
+    const auto circle = MakeRef<Circle>();
+    lua::Forget(circle.Get());
+    Set<Shape*>("first", &*circle);
+    lua::Forget(circle.Get());
+    Set<Ref<Circle>>("second", circle);
+    lua::Forget(circle.Get());
+    Set<Circle*>("current", &*circle);
+    EXPECT_EQ(Run("current.radius = 5; assert(IsNull(first) and IsNull(second) and not IsNull(current))"), "");
+    EXPECT_NE(Run("second.radius = 6"), "");
+    EXPECT_EQ(circle->radius, 5);
+}
+
 TEST_F(LuaBinding, CollectedObjectsAreReleasedByCollectOrAtClose) {
     Run("Geo.Circle.New(); kept = Geo.Circle.New(); kept.hook = function() return kept end; collectgarbage()");
     EXPECT_EQ(Shape::living, 2);
