@@ -71,10 +71,10 @@ double DrawFloor() {
     return Median(std::move(times));
 }
 
-double PlayMedian(const Game& board, const std::string& figure, int cells = kCells) {
+double PlayMedian(const Game& board, const std::string& figure) {
     std::vector<double> samples;
     for (int play = 0; play < kPlays; ++play)
-        samples.push_back(board.Play(Format("BOARD_CELLS={0}", cells)).at(figure));
+        samples.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at(figure));
     return Median(std::move(samples));
 }
 
@@ -92,21 +92,26 @@ double CountAllocations(const Game& board, std::string_view phase) {
     return std::reduce(warm.begin(), warm.end(), 0.0) / static_cast<double>(warm.size());
 }
 
-double MeasureFloor() {
-    return RunInChild(DrawFloor).value;
+/// The floor and the board take turns, so that a busy spell of a shared machine weighs on both alike.
+Figure PlayBesideFloor(const Game& board, const std::string& figure) {
+    std::vector<double> ours, floors;
+    for (int play = 0; play < kPlays; ++play) {
+        floors.push_back(RunInChild(DrawFloor).value);
+        ours.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at(figure));
+    }
+    return {Median(std::move(ours)), Median(std::move(floors))};
 }
 
 Figure MeasurePhase(const std::string& phase) {
-    const double floor = MeasureFloor();
     const Game board("board");
-    const double ours = PlayMedian(board, phase + "_ms");
+    Figure figure = PlayBesideFloor(board, phase + "_ms");
     const double allocations = RunInChild([&] { return CountAllocations(board, phase); }).value;
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+    figure.remark = Format("{0:.2f} allocations in a warm frame", allocations);
+    return figure;
 }
 
 Figure MeasureOpen() {
-    const double floor = MeasureFloor();
-    return {PlayMedian(Game("board"), "open_ms"), floor};
+    return PlayBesideFloor(Game("board"), "open_ms");
 }
 
 /// The two sizes are played in turns, so that a busy spell of a shared machine weighs on both alike.
