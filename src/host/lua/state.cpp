@@ -6,6 +6,7 @@
 #include "host/base/text.h"
 #include "host/lua/file_source.h"
 #include "host/lua/runtime.h"
+#include "host/lua/small_blocks.h"
 #include "host/lua/struct_module.h"
 
 extern "C" {
@@ -21,6 +22,19 @@ using detail::Runtime;
 
 /// Its address is the registry key of the runtime.
 char runtimeKey;
+
+/// An error outside any protected call, after which Lua ends the process.
+int Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    Log::Error("Lua: an error outside any protected call: {0}", message ? message : "(not a text)");
+    return 0;
+}
+
+lua_State* NewState(detail::SmallBlocks& memory) {
+    lua_State* L = lua_newstate(detail::SmallBlocks::Allocate, &memory);
+    if (L) lua_atpanic(L, Panic);
+    return L;
+}
 
 int KeepTraceback(lua_State* L) {
     lua_settop(L, 1);
@@ -160,7 +174,9 @@ void PushPreludeFunction(lua_State* L, const char* name) {
 
 }  // namespace detail
 
-State::State(Hooks hooks) : runtime(new Runtime{*this, std::move(hooks), luaL_newstate()}) {
+State::State(Hooks hooks)
+    : memory(std::make_unique<detail::SmallBlocks>()),
+      runtime(new Runtime{*this, std::move(hooks), NewState(*memory)}) {
     lua_State* const L = runtime->L;
     if (!L) throw std::bad_alloc();
     runtime->link = std::make_shared<detail::Link>(detail::Link{L});

@@ -13,6 +13,7 @@ namespace skiff::lua {
 
 namespace detail {
 struct Runtime;
+class SmallBlocks;
 }
 
 /// Why a protected call failed.
@@ -91,6 +92,8 @@ public:
     std::vector<MemberInfo> Members() const;
 
 private:
+    /// Outlives the state that it holds.
+    std::unique_ptr<detail::SmallBlocks> memory;
     std::unique_ptr<detail::Runtime> runtime;
 };
 

@@ -1,0 +1,166 @@
+#include "host/lua/small_blocks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace skiff::lua::detail {
+
+/// A page's head, at its start; its slots follow. A set bit is a free slot.
+struct SmallBlocks::Page {
+    static constexpr std::size_t kWordCount = kPageBytes / kGrain / 64;
+
+    uint32_t slotSize = 0;
+    uint32_t slotCount = 0;
+    uint32_t freeCount = 0;
+    /// No word before this one has a free slot.
+    uint32_t firstWord = 0;
+    /// Its place in its size's list.
+    uint32_t index = 0;
+    uint64_t freeSlots[kWordCount]{};
+
+    static constexpr std::size_t kSlotsOffset = (sizeof(uint64_t[kWordCount]) + 32 + kGrain - 1) / kGrain * kGrain;
+
+    static Page* Of(const void* block) {
+        return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & ~(kPageBytes - 1));
+    }
+
+    Page(std::size_t slotBytes, std::size_t at)
+        : slotSize(static_cast<uint32_t>(slotBytes)),
+          slotCount(static_cast<uint32_t>((kPageBytes - kSlotsOffset) / slotBytes)),
+          freeCount(slotCount),
+          index(static_cast<uint32_t>(at)) {
+        for (uint32_t slot = 0; slot < slotCount; slot += 64) {
+            const uint32_t count = std::min<uint32_t>(64, slotCount - slot);
+            freeSlots[slot / 64] = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        }
+    }
+
+    char* Slots() { return reinterpret_cast<char*>(this) + kSlotsOffset; }
+    bool IsEmpty() const { return freeCount == slotCount; }
+
+    void* Take() {
+        uint32_t word = firstWord;
+        while (freeSlots[word] == 0) ++word;
+        firstWord = word;
+        const auto bit = static_cast<uint32_t>(std::countr_zero(freeSlots[word]));
+        freeSlots[word] &= freeSlots[word] - 1;
+        --freeCount;
+        return Slots() + (word * 64 + bit) * std::size_t{slotSize};
+    }
+
+    void Give(void* block) {
+        const auto slot = static_cast<uint32_t>((static_cast<char*>(block) - Slots()) / slotSize);
+        freeSlots[slot / 64] |= uint64_t{1} << (slot % 64);
+        firstWord = std::min(firstWord, slot / 64);
+        ++freeCount;
+    }
+};
+
+namespace {
+
+static_assert(sizeof(SmallBlocks::Page) <= SmallBlocks::Page::kSlotsOffset);
+
+/// A page on a boundary of its size, so that a block finds its page by its address alone.
+void* MapPage() {
+    constexpr std::size_t kBytes = SmallBlocks::kPageBytes;
+    void* mapped = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t page = (start + kBytes - 1) & ~(kBytes - 1);
+    if (page > start) munmap(mapped, page - start);
+    munmap(reinterpret_cast<void*>(page + kBytes), start + kBytes - page);
+    return reinterpret_cast<void*>(page);
+}
+
+void UnmapPage(void* page) {
+    munmap(page, SmallBlocks::kPageBytes);
+}
+
+}  // namespace
+
+SmallBlocks::~SmallBlocks() {
+    for (SizeClass& sizeClass : classes) {
+        for (Page* page : sizeClass.pages) {
+            if (page) UnmapPage(page);
+        }
+    }
+    for (Page* page : spare) UnmapPage(page);
+}
+
+std::size_t SmallBlocks::PageCount() const {
+    std::size_t count = 0;
+    for (const SizeClass& sizeClass : classes) count += std::ranges::count_if(sizeClass.pages, [](Page* p) { return p; });
+    return count;
+}
+
+SmallBlocks::Page* SmallBlocks::NewPage(std::size_t sizeClass, std::size_t index) {
+    void* memory = nullptr;
+    if (!spare.empty()) {
+        memory = spare.back();
+        spare.pop_back();
+    } else if (!(memory = MapPage())) {
+        return nullptr;
+    }
+    auto* page = new (memory) Page((sizeClass + 1) * kGrain, index);
+    std::vector<Page*>& pages = classes[sizeClass].pages;
+    if (index < pages.size()) {
+        pages[index] = page;
+        return page;
+    }
+    try {
+        pages.push_back(page);
+    } catch (const std::bad_alloc&) {
+        UnmapPage(page);
+        return nullptr;
+    }
+    return page;
+}
+
+void* SmallBlocks::Take(std::size_t sizeClass) {
+    SizeClass& owner = classes[sizeClass];
+    std::size_t index = std::min(owner.firstWithRoom, owner.pages.size());
+    while (index < owner.pages.size() && owner.pages[index] && owner.pages[index]->freeCount == 0) ++index;
+    owner.firstWithRoom = index;
+    Page* page = index < owner.pages.size() ? owner.pages[index] : nullptr;
+    if (!page && !(page = NewPage(sizeClass, index))) return nullptr;
+    return page->Take();
+}
+
+void SmallBlocks::Give(void* block, std::size_t sizeClass) {
+    Page* page = Page::Of(block);
+    page->Give(block);
+    SizeClass& owner = classes[sizeClass];
+    // A page that was full is behind the first with room, and one that is now empty leaves a gap there.
+    if (page->freeCount == 1 || page->IsEmpty()) owner.firstWithRoom = std::min<std::size_t>(owner.firstWithRoom, page->index);
+    if (!page->IsEmpty()) return;
+    owner.pages[page->index] = nullptr;
+    while (!owner.pages.empty() && !owner.pages.back()) owner.pages.pop_back();
+    if (spare.size() < kSparePages) spare.push_back(page);
+    else UnmapPage(page);
+}
+
+void* SmallBlocks::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto& blocks = *static_cast<SmallBlocks*>(self);
+    const bool wasSmall = block && oldSize <= kLargest;
+    if (newSize == 0) {
+        if (wasSmall) blocks.Give(block, ClassOf(oldSize));
+        else std::free(block);
+        return nullptr;
+    }
+    if (!block) return newSize <= kLargest ? blocks.Take(ClassOf(newSize)) : std::malloc(newSize);
+    if (!wasSmall && newSize > kLargest) return std::realloc(block, newSize);
+    if (wasSmall && newSize <= kLargest && ClassOf(oldSize) == ClassOf(newSize)) return block;
+    void* moved = newSize <= kLargest ? blocks.Take(ClassOf(newSize)) : std::malloc(newSize);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, std::min(oldSize, newSize));
+    if (wasSmall) blocks.Give(block, ClassOf(oldSize));
+    else std::free(block);
+    return moved;
+}
+
+}  // namespace skiff::lua::detail

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace skiff::lua::detail {
+
+/// The memory of one Lua state. Scripts make small objects by the thousand in a frame, such as vectors, that die soon
+/// after, and the collector walks its objects in the order in which they were made, which is no order in memory when
+/// they come from the C heap. Here blocks of one size are kept together in pages, and each is taken from the lowest
+/// free place of the first page with room, so that what a frame makes lies in a row and the collector's walks read
+/// memory in order. Larger blocks come from the C heap.
+///
+/// The state tells the size of every block that it gives back, so the small ones carry no header. One state uses it
+/// from one thread at a time.
+class SmallBlocks {
+public:
+    static constexpr std::size_t kGrain = 8;
+    static constexpr std::size_t kLargest = 256;
+    static constexpr std::size_t kPageBytes = std::size_t{64} << 10;
+    /// Pages with nothing in them that are kept for the next need rather than given back.
+    static constexpr std::size_t kSparePages = 16;
+
+    SmallBlocks() = default;
+    SmallBlocks(const SmallBlocks&) = delete;
+    SmallBlocks& operator=(const SmallBlocks&) = delete;
+    ~SmallBlocks();
+
+    /// A `lua_Alloc`, whose first argument is a `SmallBlocks`.
+    static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
+
+    /// Pages in use, and those kept spare.
+    std::size_t PageCount() const;
+    std::size_t SparePageCount() const { return spare.size(); }
+
+    struct Page;
+
+private:
+    static constexpr std::size_t kClassCount = kLargest / kGrain;
+
+    struct SizeClass {
+        /// In the order in which they were made; a page that was given back leaves a gap for the next.
+        std::vector<Page*> pages;
+        /// No page before this one has room.
+        std::size_t firstWithRoom = 0;
+    };
+
+    static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
+
+    void* Take(std::size_t sizeClass);
+    void Give(void* block, std::size_t sizeClass);
+    Page* NewPage(std::size_t sizeClass, std::size_t index);
+
+    SizeClass classes[kClassCount];
+    std::vector<Page*> spare;
+};
+
+}  // namespace skiff::lua::detail
