@@ -9,8 +9,8 @@
 namespace skiff::bench {
 namespace {
 
-constexpr int kCalls = 2'000'000;
-constexpr int kRuns = 9;
+constexpr int kCalls = 500'000;
+constexpr int kRuns = 31;
 constexpr const char* kFloorClass = "Floor";
 
 struct Body : Pooled {
