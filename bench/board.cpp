@@ -19,7 +19,7 @@ constexpr int kCells = 1000;
 constexpr int kManyCells = 8000;
 constexpr int kVertexCount = 56'000;
 constexpr int kFloorFrames = 200;
-constexpr int kPlays = 3;
+constexpr int kPlays = 5;
 
 struct Vertex {
     float position[4];
@@ -92,12 +92,13 @@ double CountAllocations(const Game& board, std::string_view phase) {
     return std::reduce(warm.begin(), warm.end(), 0.0) / static_cast<double>(warm.size());
 }
 
-/// The floor and the board take turns, so that a busy spell of a shared machine weighs on both alike.
+/// The floor and the board take turns, the floor before and after each play, so that a busy spell of a shared machine
+/// weighs on both alike: such a spell lasts seconds, and a play takes a few.
 Figure PlayBesideFloor(const Game& board, const std::string& figure) {
-    std::vector<double> ours, floors;
+    std::vector<double> ours, floors{RunInChild(DrawFloor).value};
     for (int play = 0; play < kPlays; ++play) {
-        floors.push_back(RunInChild(DrawFloor).value);
         ours.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at(figure));
+        floors.push_back(RunInChild(DrawFloor).value);
     }
     return {Median(std::move(ours)), Median(std::move(floors))};
 }
