@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -65,31 +66,25 @@ namespace {
 
 static_assert(sizeof(SmallBlocks::Page) <= SmallBlocks::Page::kSlotsOffset);
 
-/// A page on a boundary of its size, so that a block finds its page by its address alone.
-void* MapPage() {
-    constexpr std::size_t kBytes = SmallBlocks::kPageBytes;
-    void* mapped = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+constexpr std::size_t kRunBytes = SmallBlocks::kRunPages * SmallBlocks::kPageBytes;
+
+/// Address space for a run of pages, on a boundary of a page's size, so that a block finds its page by its address
+/// alone. Only the pages that are used take memory.
+void* MapRun() {
+    constexpr std::size_t kAlignment = SmallBlocks::kPageBytes;
+    void* mapped = mmap(nullptr, kRunBytes + kAlignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t page = (start + kBytes - 1) & ~(kBytes - 1);
-    if (page > start) munmap(mapped, page - start);
-    munmap(reinterpret_cast<void*>(page + kBytes), start + kBytes - page);
-    return reinterpret_cast<void*>(page);
-}
-
-void UnmapPage(void* page) {
-    munmap(page, SmallBlocks::kPageBytes);
+    const std::uintptr_t run = (start + kAlignment - 1) & ~(kAlignment - 1);
+    if (run > start) munmap(mapped, run - start);
+    if (run < start + kAlignment) munmap(reinterpret_cast<void*>(run + kRunBytes), start + kAlignment - run);
+    return reinterpret_cast<void*>(run);
 }
 
 }  // namespace
 
 SmallBlocks::~SmallBlocks() {
-    for (SizeClass& sizeClass : classes) {
-        for (Page* page : sizeClass.pages) {
-            if (page) UnmapPage(page);
-        }
-    }
-    for (Page* page : spare) UnmapPage(page);
+    for (void* run : runs) munmap(run, kRunBytes);
 }
 
 std::size_t SmallBlocks::PageCount() const {
@@ -98,14 +93,41 @@ std::size_t SmallBlocks::PageCount() const {
     return count;
 }
 
-SmallBlocks::Page* SmallBlocks::NewPage(std::size_t sizeClass, std::size_t index) {
-    void* memory = nullptr;
-    if (!spare.empty()) {
-        memory = spare.back();
-        spare.pop_back();
-    } else if (!(memory = MapPage())) {
-        return nullptr;
+void* SmallBlocks::NewMemory() {
+    for (std::vector<Page*>* pages : {&spare, &released}) {
+        if (pages->empty()) continue;
+        Page* page = pages->back();
+        pages->pop_back();
+        return page;
     }
+    if (nextFresh == freshEnd) {
+        // Room first, for the run and for every page of it to be given back, since a block is given back in a call
+        // that must not fail.
+        try {
+            runs.reserve(runs.size() + 1);
+            released.reserve((runs.size() + 1) * kRunPages);
+            spare.reserve(kSparePages);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        auto* run = static_cast<char*>(MapRun());
+        if (!run) return nullptr;
+        runs.push_back(run);
+        nextFresh = run;
+        freshEnd = run + kRunBytes;
+    }
+    return std::exchange(nextFresh, nextFresh + kPageBytes);
+}
+
+void SmallBlocks::GiveBackPage(Page* page) {
+    if (spare.size() < kSparePages) return spare.push_back(page);
+    madvise(page, kPageBytes, MADV_DONTNEED);
+    released.push_back(page);
+}
+
+SmallBlocks::Page* SmallBlocks::NewPage(std::size_t sizeClass, std::size_t index) {
+    void* memory = NewMemory();
+    if (!memory) return nullptr;
     auto* page = new (memory) Page((sizeClass + 1) * kGrain, index);
     std::vector<Page*>& pages = classes[sizeClass].pages;
     if (index < pages.size()) {
@@ -115,7 +137,7 @@ SmallBlocks::Page* SmallBlocks::NewPage(std::size_t sizeClass, std::size_t index
     try {
         pages.push_back(page);
     } catch (const std::bad_alloc&) {
-        UnmapPage(page);
+        GiveBackPage(page);
         return nullptr;
     }
     return page;
@@ -140,8 +162,7 @@ void SmallBlocks::Give(void* block, std::size_t sizeClass) {
     if (!page->IsEmpty()) return;
     owner.pages[page->index] = nullptr;
     while (!owner.pages.empty() && !owner.pages.back()) owner.pages.pop_back();
-    if (spare.size() < kSparePages) spare.push_back(page);
-    else UnmapPage(page);
+    GiveBackPage(page);
 }
 
 void* SmallBlocks::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {

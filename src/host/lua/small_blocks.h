@@ -19,8 +19,10 @@ public:
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kLargest = 256;
     static constexpr std::size_t kPageBytes = std::size_t{64} << 10;
-    /// Pages with nothing in them that are kept for the next need rather than given back.
+    /// Pages with nothing in them whose memory is kept for the next need rather than given back to the system.
     static constexpr std::size_t kSparePages = 16;
+    /// Pages are reserved from the system this many at a time.
+    static constexpr std::size_t kRunPages = 16;
 
     SmallBlocks() = default;
     SmallBlocks(const SmallBlocks&) = delete;
@@ -52,8 +54,17 @@ private:
     void Give(void* block, std::size_t sizeClass);
     Page* NewPage(std::size_t sizeClass, std::size_t index);
 
+    void* NewMemory();
+    void GiveBackPage(Page* page);
+
     SizeClass classes[kClassCount];
+    /// Empty pages that still hold their memory, and those that gave it back to the system.
     std::vector<Page*> spare;
+    std::vector<Page*> released;
+    /// The address space reserved, and the part of the last run not used yet.
+    std::vector<void*> runs;
+    char* nextFresh = nullptr;
+    char* freshEnd = nullptr;
 };
 
 }  // namespace skiff::lua::detail

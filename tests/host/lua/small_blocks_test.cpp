@@ -25,8 +25,11 @@ void Delete(Blocks& blocks, void* block, std::size_t size) {
 
 TEST(SmallBlocks, BlocksOfEverySizeHoldTheirBytesAndAllPagesComeBack) {
     Blocks blocks;
-    constexpr int kCount = 3000;
-    for (const std::size_t size : {1, 8, 9, 72, 80, 255, 256, 257, 4096}) {
+    // The last small size holds more pages than are kept spare, and then takes them again from the system.
+    const std::pair<std::size_t, int> cases[] = {{1, 3000},   {8, 3000},   {9, 3000},    {72, 3000},  {80, 3000},
+                                                 {255, 3000}, {256, 3000}, {257, 3000}, {4096, 3000}, {200, 20000},
+                                                 {200, 20000}};
+    for (const auto& [size, kCount] : cases) {
         std::vector<char*> made;
         for (int i = 0; i < kCount; ++i) {
             auto* block = static_cast<char*>(New(blocks, size));
