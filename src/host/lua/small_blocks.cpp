@@ -89,7 +89,8 @@ SmallBlocks::~SmallBlocks() {
 
 std::size_t SmallBlocks::PageCount() const {
     std::size_t count = 0;
-    for (const SizeClass& sizeClass : classes) count += std::ranges::count_if(sizeClass.pages, [](Page* p) { return p; });
+    for (const SizeClass& sizeClass : classes)
+        count += std::ranges::count_if(sizeClass.pages, [](Page* p) { return p; });
     return count;
 }
 
@@ -158,29 +159,37 @@ void SmallBlocks::Give(void* block, std::size_t sizeClass) {
     page->Give(block);
     SizeClass& owner = classes[sizeClass];
     // A page that was full is behind the first with room, and one that is now empty leaves a gap there.
-    if (page->freeCount == 1 || page->IsEmpty()) owner.firstWithRoom = std::min<std::size_t>(owner.firstWithRoom, page->index);
+    if (page->freeCount == 1 || page->IsEmpty())
+        owner.firstWithRoom = std::min<std::size_t>(owner.firstWithRoom, page->index);
     if (!page->IsEmpty()) return;
     owner.pages[page->index] = nullptr;
     while (!owner.pages.empty() && !owner.pages.back()) owner.pages.pop_back();
     GiveBackPage(page);
 }
 
+void* SmallBlocks::New(std::size_t size) {
+    return size <= kLargest ? Take(ClassOf(size)) : std::malloc(size);
+}
+
+void SmallBlocks::Delete(void* block, std::size_t size) {
+    if (size > kLargest) return std::free(block);
+    Give(block, ClassOf(size));
+}
+
 void* SmallBlocks::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& blocks = *static_cast<SmallBlocks*>(self);
-    const bool wasSmall = block && oldSize <= kLargest;
+    if (!block) return newSize == 0 ? nullptr : blocks.New(newSize);
     if (newSize == 0) {
-        if (wasSmall) blocks.Give(block, ClassOf(oldSize));
-        else std::free(block);
+        blocks.Delete(block, oldSize);
         return nullptr;
     }
-    if (!block) return newSize <= kLargest ? blocks.Take(ClassOf(newSize)) : std::malloc(newSize);
-    if (!wasSmall && newSize > kLargest) return std::realloc(block, newSize);
-    if (wasSmall && newSize <= kLargest && ClassOf(oldSize) == ClassOf(newSize)) return block;
-    void* moved = newSize <= kLargest ? blocks.Take(ClassOf(newSize)) : std::malloc(newSize);
+    const bool wasSmall = oldSize <= kLargest, isSmall = newSize <= kLargest;
+    if (!wasSmall && !isSmall) return std::realloc(block, newSize);
+    if (wasSmall && isSmall && ClassOf(oldSize) == ClassOf(newSize)) return block;
+    void* moved = blocks.New(newSize);
     if (!moved) return nullptr;
     std::memcpy(moved, block, std::min(oldSize, newSize));
-    if (wasSmall) blocks.Give(block, ClassOf(oldSize));
-    else std::free(block);
+    blocks.Delete(block, oldSize);
     return moved;
 }
 

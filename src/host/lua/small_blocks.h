@@ -50,6 +50,9 @@ private:
 
     static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
 
+    /// From a page or from the C heap, by size.
+    void* New(std::size_t size);
+    void Delete(void* block, std::size_t size);
     void* Take(std::size_t sizeClass);
     void Give(void* block, std::size_t sizeClass);
     Page* NewPage(std::size_t sizeClass, std::size_t index);

@@ -14,7 +14,7 @@ namespace skiff::lua {
 namespace detail {
 struct Runtime;
 class SmallBlocks;
-}
+}  // namespace detail
 
 /// Why a protected call failed.
 struct Failure {

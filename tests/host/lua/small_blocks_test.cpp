@@ -26,9 +26,9 @@ void Delete(Blocks& blocks, void* block, std::size_t size) {
 TEST(SmallBlocks, BlocksOfEverySizeHoldTheirBytesAndAllPagesComeBack) {
     Blocks blocks;
     // The last small size holds more pages than are kept spare, and then takes them again from the system.
-    const std::pair<std::size_t, int> cases[] = {{1, 3000},   {8, 3000},   {9, 3000},    {72, 3000},  {80, 3000},
-                                                 {255, 3000}, {256, 3000}, {257, 3000}, {4096, 3000}, {200, 20000},
-                                                 {200, 20000}};
+    const std::pair<std::size_t, int> cases[] = {{1, 3000},    {8, 3000},    {9, 3000},   {72, 3000},
+                                                 {80, 3000},   {255, 3000},  {256, 3000}, {257, 3000},
+                                                 {4096, 3000}, {200, 20000}, {200, 20000}};
     for (const auto& [size, kCount] : cases) {
         std::vector<char*> made;
         for (int i = 0; i < kCount; ++i) {
@@ -39,7 +39,8 @@ TEST(SmallBlocks, BlocksOfEverySizeHoldTheirBytesAndAllPagesComeBack) {
             made.push_back(block);
         }
         for (int i = 0; i < kCount; ++i) {
-            for (std::size_t at : {std::size_t{0}, size - 1}) ASSERT_EQ(made[i][at], static_cast<char>(i % 251)) << size;
+            for (std::size_t at : {std::size_t{0}, size - 1})
+                ASSERT_EQ(made[i][at], static_cast<char>(i % 251)) << size;
         }
         // Every other one first, so that pages empty in the middle of the list and not only at its end.
         for (int i = 0; i < kCount; i += 2) Delete(blocks, made[i], size);
