@@ -153,6 +153,9 @@ void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t
     context.EditBuffer(buffer.name);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), contents,
                  isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (contents)
+        (&buffer == &indexBuffer ? context.counters.indexBytes : context.counters.vertexBytes) +=
+            static_cast<int64_t>(size);
 }
 
 bool Mesh::Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset) {

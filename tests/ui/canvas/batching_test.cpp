@@ -152,9 +152,14 @@ TEST_P(Batching, VerticesThatGoStraightToGLAreSentAgainWhenTheHostUploadsNext) {
     expectUploads(0, 10);
     squares[1]->SetColor(kGreen.ToColor());
     expectUploads(9, 0);
-    // A batch that outgrows its buffer gets a new one, through the host.
+    // A batch that outgrows its buffer gets a new one, through the host, which sends all of it as the mesh is sized.
     squares[0]->SetCount(40);
-    expectUploads(0, 49);
+    page.vertexBytes = 0;
+    const int64_t sent = MeasureUploads().first;
+    const RGUIBatchVertexBuffer& grown = GetStageCanvas().GetBatches().GetItems()[0].vertexBuffer;
+    EXPECT_GE(grown.GetCapacity(), 49 * 4);
+    EXPECT_EQ(sent, grown.GetCapacity() * int64_t{sizeof(RGUIBatchVertex)});
+    EXPECT_EQ(page.vertexBytes, 0);
     ui.Screenshot(PictureName("canvas_gl_uploads"));
     for (const auto& [x, color] : {std::pair(-100, kWhite), {-80, kGreen}, {40, kRed}, {60, kWhite}, {80, kBlack}})
         EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;

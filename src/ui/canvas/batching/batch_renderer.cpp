@@ -183,8 +183,10 @@ void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexD
     const int capacity = vertexBuffer.GetCapacity();
     const bool isNewLayout = capacity > mesh->GetVertexCount() || capacity + kVertexSlack < mesh->GetVertexCount();
     host::Mesh* own = mesh->GetHostMesh();
-    // Sized anew for vertices that are all about to be uploaded, the mesh can read them where they are from the start.
-    if (isNewLayout && vertexDataStart == 0 && own && own->IsReadable())
+    // Sized anew for vertices that have all just been written, the mesh can read them where they are from the start,
+    // and sends them to the device as it is sized.
+    const bool isLentAnew = isNewLayout && vertexDataStart == 0 && own && own->IsReadable();
+    if (isLentAnew)
         own->SetVertexBufferParams(capacity, attributeDesc, MemoryOf(vertexBuffer));
     else if (isNewLayout)
         mesh->SetVertexBufferParams(capacity, attributeDesc);
@@ -194,7 +196,9 @@ void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexD
         mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
     }
     const bool isIndexDirty = indexCount != lastIndexCount || HasAny(flag | rendererFlag, CanvasRendererFlag::Skeleton);
-    if (vertexDataStart >= 0)
+    if (isLentAnew)
+        lastIsUseGLUpload = false;
+    else if (vertexDataStart >= 0)
         UploadVertices(vertexBuffer, vertexDataStart, !isIndexDirty && !isNewLayout && RGLEngine::IsUseGL());
     if (isIndexDirty) {
         mesh->SetIndexBufferData(indexBuffer.GetWritten());
