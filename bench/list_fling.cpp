@@ -60,7 +60,7 @@ double MeasureFrame(const char* rowCount) {
 /// The two lists take turns, and each keeps its best round, so that a burst of load on a shared machine weighs on
 /// both alike rather than on whichever ran during it.
 Figure Measure() {
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 6;
     Figure figure{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (int round = 0; round < kRounds; ++round) {
         figure.ours = std::min(figure.ours, RunInChild([] { return MeasureFrame("100000"); }).value);
