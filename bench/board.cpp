@@ -115,14 +115,17 @@ Figure MeasureOpen() {
     return PlayBesideFloor(Game("board"), "open_ms");
 }
 
-/// The two sizes are played in turns, so that a busy spell of a shared machine weighs on both alike.
+/// Both sizes are played in each process, the board growing from the one to the other, so that they meet the same
+/// state of a shared machine: which changes over seconds, and between processes, by as much as twice.
 Figure MeasureGrowth() {
-    constexpr int kPairs = 5;
+    constexpr int kGrowthPlays = 5;
     const Game board("board");
+    const std::string sizes = Format("BOARD_GROWTH={0},{1}", kCells, kManyCells);
     std::vector<double> many, few;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        many.push_back(board.Play(Format("BOARD_CELLS={0}", kManyCells)).at("move_ms"));
-        few.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at("move_ms"));
+    for (int play = 0; play < kGrowthPlays; ++play) {
+        const std::map<std::string, double> figures = board.Play(sizes);
+        few.push_back(figures.at(Format("move_ms_{0}", kCells)));
+        many.push_back(figures.at(Format("move_ms_{0}", kManyCells)));
     }
     return {Median(std::move(many)), Median(std::move(few))};
 }

@@ -2,6 +2,9 @@
 -- whole process, and that of a phase is the median of its frames.
 
 local kCellCount = tonumber(os.getenv("BOARD_CELLS")) or 1000
+-- With a list of sizes, such as "1000,8000", the board grows to each in turn in one process, and only its move is
+-- timed, printed as move_ms_ and the size. The sizes then meet the same state of a shared machine.
+local kGrowth = os.getenv("BOARD_GROWTH")
 local kColumns = 40
 local kPhaseFrames = 200
 local kCallCount = 1000000
@@ -26,13 +29,18 @@ local function Create(name, parent)
     return assert(object, name)
 end
 
-local function Open(template, board)
-    local rows = math.ceil(kCellCount / kColumns)
+local function PlaceHome(i, rows)
+    homeX[i] = (((i - 1) % kColumns + 0.5) / kColumns - 0.5) * kWidth
+    homeY[i] = (0.5 - (math.floor((i - 1) / kColumns) + 0.5) / rows) * kHeight
+end
+
+-- Adds cells up to `count`, on the grid of a board of that size.
+local function Open(template, board, count)
+    local rows = math.ceil(count / kColumns)
     local start = os.clock()
-    for i = 1, kCellCount do
+    for i = #rects + 1, count do
         local cell = LuaRGUI.GameObjectInstantiate(template, board)
-        homeX[i] = (((i - 1) % kColumns + 0.5) / kColumns - 0.5) * kWidth
-        homeY[i] = (0.5 - (math.floor((i - 1) / kColumns) + 0.5) / rows) * kHeight
+        PlaceHome(i, rows)
         rects[i] = cell:GetComponent(typeof(OrvelEngine.RectTransform))
         rects[i].anchoredPosition = Vector2.New(homeX[i], homeY[i])
     end
@@ -55,7 +63,7 @@ end
 
 local function Move(frame)
     local offset = 2 * math.sin(frame / 5)
-    for i = 1, kCellCount do rects[i].anchoredPosition = Vector2.New(homeX[i] + offset, homeY[i]) end
+    for i = 1, #rects do rects[i].anchoredPosition = Vector2.New(homeX[i] + offset, homeY[i]) end
 end
 
 local function Retext(frame)
@@ -81,7 +89,25 @@ local function Play()
     while not icon.sprite do WaitFrames() end
     WaitFrames(kSettleFrames)
 
-    local open = Open(template, board)
+    if kGrowth then
+        for size in kGrowth:gmatch("%d+") do
+            local count = tonumber(size)
+            template:SetActive(true)
+            Open(template, board, count)
+            template:SetActive(false)
+            -- The cells from before move to the grid of the larger board.
+            for i = 1, count do
+                PlaceHome(i, math.ceil(count / kColumns))
+                rects[i].anchoredPosition = Vector2.New(homeX[i], homeY[i])
+            end
+            -- As long as the idle phase that comes before the move in a play of one size.
+            WaitFrames(kPhaseFrames)
+            Report("move_ms_" .. size, TimeFrames("move", Move))
+        end
+        return
+    end
+
+    local open = Open(template, board, kCellCount)
     template:SetActive(false)
     for i = 1, kCellCount do
         labels[i] = rects[i].transform:Find("Label"):GetComponent(typeof(OrvelEngine.UI.Text))
