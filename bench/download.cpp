@@ -5,9 +5,9 @@
 #include "host/loop/loop.h"
 #include "host/prefs/folders.h"
 #include "loading.h"
-#include "loading/bundle_cache.h"
-#include "loading/load_cache.h"
-#include "loading/load_utility.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/load_cache.h"
+#include "loading/download/download_queue.h"
 #include "loading/manifest.h"
 
 namespace skiff::bench {

@@ -2,7 +2,7 @@
 
 #include "harness.h"
 #include "loading.h"
-#include "loading/container.h"
+#include "loading/native_data/container.h"
 
 namespace skiff::bench {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "host/base/files.h"
 #include "host/base/format.h"
+#include "loading/download/update_url.h"
 #include "loading/init_config.h"
-#include "loading/update_url.h"
 #include "pack/package.h"
 #include "pack/packer.h"
 

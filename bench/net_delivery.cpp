@@ -2,7 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "harness.h"
 #include "host/base/format.h"
 #include "host/lua/binding.h"

@@ -1,8 +1,8 @@
 #include "app/client.h"
 
 #include "app/game_root.h"
-#include "core/engine.h"
-#include "core/framework_scheduler.h"
+#include "core/engine_behaviour.h"
+#include "core/scheduling/framework_scheduler.h"
 #include "gameplay/game_layers.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"

@@ -9,8 +9,8 @@
 #include "host/gfx/material.h"
 #include "host/http/form.h"
 #include "host/prefs/device.h"
-#include "loading/steal_load.h"
-#include "loading/update_url.h"
+#include "loading/download/steal_load.h"
+#include "loading/download/update_url.h"
 #include "platform/device.h"
 #include "render/objects/materials/shader_warmup.h"
 

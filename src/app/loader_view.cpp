@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "app/game_root.h"
-#include "core/streaming_assets.h"
+#include "core/streams/streaming_assets.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/bundle/resources.h"
@@ -12,10 +12,10 @@
 #include "host/prefs/folders.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
-#include "loading/encrypt.h"
-#include "loading/language_loading_setting.h"
-#include "loading/languages.h"
-#include "loading/load_utility.h"
+#include "loading/cache/encrypt.h"
+#include "loading/download/download_queue.h"
+#include "loading/languages/language_loading_setting.h"
+#include "loading/languages/languages.h"
 #include "object/name_table.h"
 #include "object/node.h"
 #include "platform/channel_agent.h"

@@ -2,11 +2,11 @@
 
 #include "assets/load_packages.h"
 #include "assets/ui_lods.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/log.h"
-#include "loading/asset_bundle.h"
-#include "loading/base_res.h"
-#include "loading/bundle_cache.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/base_res.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/string_pool.h"
 #include "ui/text/emoji/emoji_texts.h"
 

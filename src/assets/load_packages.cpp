@@ -1,9 +1,9 @@
 #include "assets/load_packages.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/ref.h"
 #include "host/base/text.h"
-#include "loading/load_utility.h"
+#include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
 
 namespace skiff {

@@ -1,7 +1,7 @@
 #include "assets/load_pools.h"
 
+#include "assets/host_prefab_pools.h"
 #include "assets/pools/claim.h"
-#include "assets/prefab_pools.h"
 #include "assets/preload_pools.h"
 #include "core/logs.h"
 #include "host/base/log.h"
@@ -10,7 +10,7 @@
 #include "loading/manifest.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
-#include "object/engine.h"
+#include "object/object_engine.h"
 #include "platform/bridge.h"
 
 namespace skiff {

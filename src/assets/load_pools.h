@@ -66,7 +66,7 @@ public:
     static int GetAssetCount();
 };
 
-/// Host assets and templates. A null type stands for any; `kPrefabType` (assets/prefab_pools.h) for templates.
+/// Host assets and templates. A null type stands for any; `kPrefabType` (assets/host_prefab_pools.h) for templates.
 using AssetLoadPools = LoadFront<host::Object, const host::AssetType*, WebGLAssetPools>;
 /// Engine objects. Its ids come from the same counter, which the stop of `AssetLoadPools` resets.
 using RAssetLoadPools = LoadFront<RObject, RObjectType, RAssetPools>;

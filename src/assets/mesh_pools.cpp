@@ -1,9 +1,9 @@
 #include "assets/mesh_pools.h"
 
 #include "assets/load_pools.h"
-#include "core/frame_time.h"
 #include "core/logs.h"
-#include "loading/memory.h"
+#include "core/scheduling/frame_time.h"
+#include "loading/cache/memory.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {

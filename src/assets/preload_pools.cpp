@@ -1,12 +1,12 @@
 #include "assets/preload_pools.h"
 
 #include "assets/animation_pools.h"
+#include "assets/host_prefab_pools.h"
 #include "assets/load_pools.h"
-#include "assets/prefab_pools.h"
 #include "assets/ui_lods.h"
 #include "host/scene/game_object.h"
 #include "loading/preload.h"
-#include "object/engine.h"
+#include "object/object_engine.h"
 
 namespace skiff {
 namespace {

@@ -1,6 +1,6 @@
 #include "assets/raw_image_datas.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/text.h"
 #include "loading/string_pool.h"
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
 

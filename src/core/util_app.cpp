@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/login_log.h"
 #include "core/string_utility.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
@@ -12,9 +11,10 @@
 #include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/routine.h"
+#include "loading/cache/shared_buffers.h"
+#include "loading/download/download_queue.h"
 #include "loading/host_load.h"
-#include "loading/load_utility.h"
-#include "loading/shared_buffers.h"
+#include "loading/login_log.h"
 
 namespace skiff {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/game_engine_event.h"
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/ordered_map.h"

@@ -3,8 +3,8 @@
 #include "loading/database.h"
 #include "object/node.h"
 #include "object/node_tree.h"
-#include "render/objects/components/material_attach.h"
-#include "render/objects/components/mesh_attach.h"
+#include "render/components/material_attach.h"
+#include "render/components/mesh_attach.h"
 
 namespace skiff {
 

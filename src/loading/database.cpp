@@ -3,11 +3,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/log.h"
+#include "loading/download/update_url.h"
 #include "loading/manifest.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 
 namespace skiff {
 namespace {

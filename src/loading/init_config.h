@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/base/enum_names.h"
-#include "loading/native_data.h"
+#include "loading/native_data/native_data.h"
 
 namespace skiff {
 

@@ -1,7 +1,7 @@
 #include "host/lua/binding.h"
-#include "loading/encrypt.h"
-#include "loading/load_utility.h"
-#include "loading/memory.h"
+#include "loading/cache/encrypt.h"
+#include "loading/cache/memory.h"
+#include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
 
 namespace skiff {

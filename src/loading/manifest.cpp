@@ -1,13 +1,13 @@
 #include "loading/manifest.h"
 
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/text.h"
-#include "loading/lzma_bundles.h"
-#include "loading/shared_buffers.h"
+#include "loading/cache/shared_buffers.h"
+#include "loading/download/update_url.h"
+#include "loading/native_data/lzma_bundles.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 #include "object/data/datas.h"
 
 namespace skiff {

@@ -1,6 +1,6 @@
 #include "loading/preload.h"
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/base/ref.h"
 

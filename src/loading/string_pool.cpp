@@ -2,12 +2,12 @@
 
 #include <map>
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
-#include "loading/memory.h"
-#include "loading/native_data.h"
-#include "loading/update_url.h"
+#include "loading/cache/memory.h"
+#include "loading/download/update_url.h"
+#include "loading/native_data/native_data.h"
 
 namespace skiff {
 namespace {

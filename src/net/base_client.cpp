@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/login_log.h"
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
+#include "loading/login_log.h"
 #include "net/frame.h"
 
 namespace skiff {

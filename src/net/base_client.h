@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/task_queue.h"
+#include "core/scheduling/task_queue.h"
 #include "host/base/bytes.h"
 #include "host/base/event.h"
 #include "host/base/format.h"

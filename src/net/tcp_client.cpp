@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/base/log.h"
 #include "host/socket/tcp_socket.h"
 #include "net/frame.h"

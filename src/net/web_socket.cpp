@@ -1,7 +1,7 @@
 #include "net/web_socket.h"
 
 #include "core/scene_singleton.h"
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/base/format.h"
 #include "net/read_buffers.h"
 

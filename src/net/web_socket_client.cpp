@@ -1,10 +1,10 @@
 #include "net/web_socket_client.h"
 
 #include "app/game_engine_event.h"
-#include "app/login_log.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
+#include "loading/login_log.h"
 #include "net/frame.h"
 #include "net/read_buffers.h"
 #include "net/web_socket.h"

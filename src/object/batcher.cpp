@@ -1,6 +1,6 @@
 #include "object/batcher.h"
 
-#include "assets/game_objects.h"
+#include "assets/instance_pools.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "object/entity.h"

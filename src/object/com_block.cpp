@@ -6,8 +6,8 @@
 #include "object/com_kinds.h"
 #include "object/core.h"
 #include "object/data/data.h"
-#include "object/engine.h"
 #include "object/entity.h"
+#include "object/object_engine.h"
 #include "object/pools.h"
 
 namespace skiff {

@@ -1,6 +1,6 @@
 #include "object/pools.h"
 
-#include "core/object_pool.h"
+#include "core/containers/object_pool.h"
 #include "object/com_block.h"
 #include "object/com_kinds.h"
 #include "ui/canvas/graphic_mesh.h"

@@ -1,8 +1,8 @@
 #include "platform/channel_agent.h"
 
 #include "app/game_root.h"
-#include "core/json.h"
-#include "core/json_util.h"
+#include "core/json/json.h"
+#include "core/json/json_util.h"
 #include "core/string_utility.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"

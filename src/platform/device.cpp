@@ -1,14 +1,14 @@
 #include "platform/device.h"
 
-#include "core/files_utility.h"
+#include "core/streams/files_utility.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "host/prefs/folders.h"
-#include "loading/load_utility.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
+#include "loading/download/download_queue.h"
 #include "platform/android/tools.h"
 #include "platform/js_utility.h"
 

@@ -1,13 +1,13 @@
 #include "platform/js_to_engine.h"
 
-#include "object/engine.h"
+#include "object/object_engine.h"
 #include "ui/widgets/input/web_input.h"
 
 #include <stdexcept>
 
 #include "host/base/text.h"
 #include "host/scene/game_object.h"
-#include "loading/js_gc.h"
+#include "loading/cache/js_gc.h"
 #include "platform/device.h"
 #include "platform/touch.h"
 

@@ -1,4 +1,4 @@
-#include "core/json.h"
+#include "core/json/json.h"
 #include "host/lua/binding.h"
 #include "platform/device.h"
 #include "platform/js_utility.h"

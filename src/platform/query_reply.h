@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "host/base/text.h"
 
 // Reading the launch query's reply, in which any member may be missing.

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "host/base/log.h"
 #include "host/math/random.h"
 #include "host/scene/game_object.h"

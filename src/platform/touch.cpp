@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "host/input/event_system.h"

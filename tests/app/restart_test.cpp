@@ -4,7 +4,7 @@
 #include "host/http/request.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
-#include "loading/load_utility.h"
+#include "loading/download/download_queue.h"
 #include "support/allocations.h"
 #include "support/game/game.h"
 

@@ -2,7 +2,7 @@
 
 #include "host/http/request.h"
 #include "host/loop/time.h"
-#include "loading/load_utility.h"
+#include "loading/download/download_queue.h"
 
 namespace skiff::test {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gmock/gmock.h>
 
-#include "assets/game_objects.h"
+#include "assets/instance_pools.h"
 #include "assets/load_pools.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
-#include "loading/bundle_cache.h"
-#include "loading/memory.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory.h"
 #include "pack/package.h"
 #include "support/game/game.h"
 

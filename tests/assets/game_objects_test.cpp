@@ -3,13 +3,13 @@
 #include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "assets/fixture.h"
-#include "assets/prefab_pools.h"
+#include "assets/host_prefab_pools.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/scene/game_object.h"
-#include "object/engine.h"
-#include "object/game_objects.h"
-#include "object/prefab_pools.h"
+#include "object/node_objects.h"
+#include "object/object_engine.h"
+#include "object/ui_prefab_pools.h"
 
 namespace skiff::test {
 namespace {

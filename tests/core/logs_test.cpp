@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "support/log_capture.h"
 

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include "app/login_log.h"
 #include "app/lua/binder.h"
 #include "core/string_utility.h"
 #include "host/base/files.h"
@@ -11,9 +10,10 @@
 #include "host/gfx/texture.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "loading/cache/shared_buffers.h"
+#include "loading/download/download_queue.h"
 #include "loading/host_load.h"
-#include "loading/load_utility.h"
-#include "loading/shared_buffers.h"
+#include "loading/login_log.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/log_capture.h"

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "core/bounds_utility.h"
-#include "core/files_utility.h"
-#include "core/json_util.h"
-#include "core/md5.h"
-#include "core/streaming_assets.h"
+#include "core/json/json_util.h"
+#include "core/streams/files_utility.h"
+#include "core/streams/md5.h"
+#include "core/streams/streaming_assets.h"
 #include "core/string_utility.h"
 #include "core/system_infos.h"
 #include "host/prefs/folders.h"

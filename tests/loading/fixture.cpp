@@ -1,19 +1,19 @@
 #include "fixture.h"
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/loop/loop.h"
 #include "host/prefs/folders.h"
-#include "loading/base_res.h"
+#include "loading/cache/base_res.h"
+#include "loading/cache/load_cache.h"
+#include "loading/download/steal_download.h"
+#include "loading/download/steal_load.h"
+#include "loading/download/update_url.h"
 #include "loading/init_config.h"
-#include "loading/languages.h"
-#include "loading/load_cache.h"
-#include "loading/lzma_bundles.h"
+#include "loading/languages/languages.h"
+#include "loading/native_data/lzma_bundles.h"
 #include "loading/preload.h"
-#include "loading/steal_download.h"
-#include "loading/steal_load.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 
 namespace skiff::test {
 namespace {

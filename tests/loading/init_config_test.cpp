@@ -5,11 +5,11 @@
 #include "fixture.h"
 #include "host/base/log.h"
 #include "loading/alias_atlas.h"
+#include "loading/cache/shared_buffers.h"
 #include "loading/database.h"
+#include "loading/download/update_url.h"
 #include "loading/manifest.h"
-#include "loading/shared_buffers.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 
 namespace skiff::test {
 namespace {

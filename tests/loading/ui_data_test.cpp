@@ -1,7 +1,7 @@
 #include "loading/fixture.h"
 #include "loading/manifest.h"
 #include "object/data/datas.h"
-#include "object/prefab_pools.h"
+#include "object/ui_prefab_pools.h"
 #include "support/game/object_world.h"
 
 namespace skiff::test {

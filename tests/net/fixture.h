@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "core/engine.h"
+#include "core/engine_behaviour.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "serve/player.h"

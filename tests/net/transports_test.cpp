@@ -2,7 +2,7 @@
 #include <random>
 
 #include "core/native_mems.h"
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/lua/stack.h"
 #include "host/math/random.h"
 #include "net/base_client.h"

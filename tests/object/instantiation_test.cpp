@@ -1,10 +1,10 @@
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "object/create/game_object_pool.h"
 #include "object/game_layers.h"
 #include "object/name_table.h"
 #include "object/pools.h"
-#include "object/prefab_pools.h"
 #include "object/probe.h"
+#include "object/ui_prefab_pools.h"
 #include "support/allocations.h"
 
 namespace skiff::test {

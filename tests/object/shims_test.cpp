@@ -1,7 +1,7 @@
 #include "object/com_kinds.h"
-#include "render/objects/engine.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh.h"
+#include "render/objects/render_engine.h"
 #include "render/objects/shims/game_object.h"
 #include "support/frames.h"
 #include "support/math_matchers.h"

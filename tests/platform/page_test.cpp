@@ -4,7 +4,7 @@
 #include "host/input/event_system.h"
 #include "host/input/touch.h"
 #include "host/prefs/preferences.h"
-#include "loading/update_url.h"
+#include "loading/download/update_url.h"
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
 #include "support/game/game.h"

@@ -1,6 +1,6 @@
 #include "host/base/files.h"
 #include "host/prefs/preferences.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
 #include "platform/device.h"

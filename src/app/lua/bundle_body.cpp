@@ -1,7 +1,7 @@
 #include "app/lua/bundle_body.h"
 
-#include "core/mem_stream.h"
-#include "core/memory_stream_utility.h"
+#include "core/streams/mem_stream.h"
+#include "core/streams/memory_stream_utility.h"
 
 namespace skiff {
 

@@ -1,6 +1,6 @@
 #include "app/lua/confuse.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/text.h"
 
 namespace skiff {

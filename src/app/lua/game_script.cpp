@@ -1,6 +1,5 @@
 #include "app/lua/game_script.h"
 
-#include "app/login_log.h"
 #include "app/lua/binder.h"
 #include "app/lua/confuse.h"
 #include "app/lua/enum_settings.h"
@@ -11,7 +10,8 @@
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/lua/stack.h"
-#include "object/engine.h"
+#include "loading/login_log.h"
+#include "object/object_engine.h"
 #include "ui/widgets/controls/click_feedback.h"
 
 namespace skiff {

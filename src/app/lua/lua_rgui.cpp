@@ -3,11 +3,11 @@
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "object/core.h"
-#include "object/engine.h"
 #include "object/entity.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
-#include "render/objects/components/renderer.h"
+#include "object/object_engine.h"
+#include "render/components/renderer.h"
 
 namespace skiff {
 namespace {

@@ -5,21 +5,21 @@
 #include <memory>
 
 #include "app/lua/bundle_body.h"
-#include "core/frame_time.h"
 #include "core/logs.h"
-#include "core/md5.h"
-#include "core/mem_stream.h"
+#include "core/scheduling/frame_time.h"
+#include "core/streams/md5.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
-#include "loading/cdn_br.h"
-#include "loading/load_cache.h"
-#include "loading/load_utility.h"
-#include "loading/memory.h"
-#include "loading/native_data_load.h"
+#include "loading/cache/load_cache.h"
+#include "loading/cache/memory.h"
+#include "loading/download/cdn_br.h"
+#include "loading/download/download_queue.h"
+#include "loading/download/native_data_load.h"
+#include "loading/download/update_url.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 
 namespace skiff {
 namespace {

@@ -1,8 +1,8 @@
 #include "assets/pools/budget.h"
 
 #include "app/game_engine_event.h"
-#include "core/frame_time.h"
-#include "loading/memory.h"
+#include "core/scheduling/frame_time.h"
+#include "loading/cache/memory.h"
 
 namespace skiff {
 namespace {

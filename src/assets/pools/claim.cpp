@@ -2,7 +2,7 @@
 
 #include "host/scene/game_object.h"
 #include "object/data/datas.h"
-#include "object/prefab_pools.h"
+#include "object/ui_prefab_pools.h"
 
 namespace skiff {
 

@@ -2,13 +2,13 @@
 
 #include "assets/pools/pool_items.h"
 #include "assets/ui_lods.h"
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
-#include "loading/asset_bundle.h"
-#include "loading/base_res.h"
-#include "loading/bundle_cache.h"
-#include "loading/memory.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/base_res.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory.h"
 
 namespace skiff {
 namespace {

@@ -1,10 +1,10 @@
 #include "assets/pools/object_pools.h"
 
 #include "assets/pools/pool_items.h"
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
-#include "loading/asset_bundle.h"
-#include "loading/memory.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/memory.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/objects/mesh.h"
 

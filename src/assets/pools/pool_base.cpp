@@ -1,16 +1,16 @@
 #include "assets/pools/pool_base.h"
 
 #include "assets/pools/pool_items.h"
-#include "core/frame_time.h"
 #include "core/logs.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
-#include "loading/asset_bundle.h"
-#include "loading/base_res.h"
-#include "loading/bundle_cache.h"
-#include "loading/load_utility.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/base_res.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory.h"
+#include "loading/download/download_queue.h"
 #include "loading/manifest.h"
-#include "loading/memory.h"
 
 namespace skiff {
 namespace {

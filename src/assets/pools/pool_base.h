@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "assets/asset_key.h"
 #include "assets/pools/budget.h"
 #include "assets/pools/scan_list.h"
 #include "host/base/handle.h"
 #include "host/base/ref.h"
 #include "host/base/text.h"
+#include "loading/asset_key.h"
 #include "render/objects/memory_tracker.h"
 
 namespace skiff {

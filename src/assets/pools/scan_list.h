@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/linked_list.h"
+#include "core/containers/linked_list.h"
 
 namespace skiff {
 

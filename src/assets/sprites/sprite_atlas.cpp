@@ -4,7 +4,7 @@
 
 #include "assets/sprites/textures.h"
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"

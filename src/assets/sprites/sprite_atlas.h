@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "assets/asset_key.h"
 #include "assets/sprites/sprite.h"
 #include "host/base/bytes.h"
 #include "host/base/text.h"
+#include "loading/asset_key.h"
 #include "render/objects/object.h"
 
 namespace skiff {

@@ -1,7 +1,7 @@
 #include "assets/sprites/sprite_renderer.h"
 
-#include "render/objects/components/mesh_filter.h"
-#include "render/objects/components/mesh_renderer.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"

@@ -3,7 +3,7 @@
 #include "assets/sprites/sprite.h"
 #include "host/math/color.h"
 #include "object/data/data_pool.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 
 namespace skiff {
 

@@ -1,6 +1,6 @@
 #include "assets/sprites/textures.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "render/batch/texture_groups.h"
 #include "render/objects/texture.h"

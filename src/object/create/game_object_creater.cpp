@@ -6,9 +6,9 @@
 #include "object/create/game_object_pool.h"
 #include "object/entity.h"
 #include "object/game_layers.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
-#include "object/prefab_pools.h"
+#include "object/ui_prefab_pools.h"
 
 namespace skiff {
 namespace {

@@ -1,20 +1,20 @@
 #include "object/create/game_object_pool.h"
 
-#include "assets/game_objects.h"
-#include "core/frame_time.h"
+#include "assets/instance_pools.h"
 #include "core/logs.h"
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/prefetch.h"
 #include "host/lua/reference.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "object/core.h"
 #include "object/depth_queues.h"
-#include "object/engine.h"
 #include "object/entity.h"
 #include "object/game_layers.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "object/object_engine.h"
 
 namespace skiff {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mem_stream.h"
 #include "core/native_mems.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/ref.h"
 #include "host/base/text.h"
 #include "host/math/curve.h"

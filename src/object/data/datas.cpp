@@ -2,12 +2,12 @@
 
 #include "core/logs.h"
 #include "host/base/log.h"
-#include "loading/load_utility.h"
-#include "loading/native_data_load.h"
+#include "loading/download/download_queue.h"
+#include "loading/download/native_data_load.h"
+#include "loading/download/update_url.h"
 #include "loading/string_pool.h"
-#include "loading/update_url.h"
 #include "object/depth_queues.h"
-#include "object/engine.h"
+#include "object/object_engine.h"
 
 namespace skiff {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/task_queue.h"
+#include "core/scheduling/task_queue.h"
 #include "host/scene/component.h"
 
 namespace skiff {

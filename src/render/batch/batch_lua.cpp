@@ -1,7 +1,7 @@
 #include "host/base/log.h"
 #include "host/lua/binding.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/core.h"
-#include "render/batch/engine.h"
 #include "render/batch/settings.h"
 #include "render/batch/texture_groups.h"
 

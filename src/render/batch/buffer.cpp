@@ -7,7 +7,7 @@
 #include "host/base/log.h"
 #include "render/batch/command_buffer.h"
 #include "render/objects/compute_buffer.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/texture.h"
 

@@ -1,12 +1,12 @@
 #include "render/batch/command_buffer.h"
 
 #include "host/gfx/graphics.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/core.h"
-#include "render/batch/engine.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
 #include "render/objects/gl/command_buffer.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/pipeline/base_context.h"
 
 namespace skiff {

@@ -3,8 +3,8 @@
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/math/vector.h"
-#include "loading/bundle_cache.h"
-#include "render/batch/engine.h"
+#include "loading/cache/bundle_cache.h"
+#include "render/batch/batch_engine.h"
 #include "render/objects/materials/shader_metas.h"
 
 namespace skiff {

@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/frame_time.h"
 #include "core/logs.h"
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/prefetch.h"
 #include "host/scene/transform.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/buffer.h"
-#include "render/batch/engine.h"
 #include "render/batch/shaders.h"
 #include "render/batch/textures.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 

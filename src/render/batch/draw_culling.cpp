@@ -8,7 +8,7 @@
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "render/batch/core.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "render/pipeline/cameras.h"

@@ -6,12 +6,12 @@
 #include <set>
 #include <unordered_map>
 
-#include "core/frame_time.h"
 #include "core/logs.h"
 #include "core/native_mems.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "render/batch/core.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/mesh.h"
 

@@ -5,10 +5,10 @@
 
 #include "host/base/log.h"
 #include "object/node.h"
-#include "render/batch/engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/shaders.h"
 #include "render/batch/textures.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"

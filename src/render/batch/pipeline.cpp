@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/render/camera.h"
-#include "object/engine.h"
+#include "object/object_engine.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"
 #include "render/batch/draw_culling.h"

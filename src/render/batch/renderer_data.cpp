@@ -9,7 +9,7 @@
 #include "object/node.h"
 #include "render/batch/core.h"
 #include "render/batch/textures.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/converter.h"
 
 namespace skiff {

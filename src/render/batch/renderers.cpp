@@ -5,10 +5,10 @@
 #include "host/base/log.h"
 #include "host/base/ordered_map.h"
 #include "object/node.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/draw_culling.h"
-#include "render/batch/engine.h"
 #include "render/batch/shaders.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/material.h"
 
 namespace skiff {

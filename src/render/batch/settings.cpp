@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/text.h"

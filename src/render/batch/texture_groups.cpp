@@ -6,17 +6,17 @@
 #include <unordered_set>
 
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/ordered_map.h"
 #include "host/base/text.h"
 #include "host/gfx/graphics.h"
+#include "loading/cache/memory.h"
 #include "loading/database.h"
-#include "loading/memory.h"
 #include "loading/string_pool.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/core.h"
-#include "render/batch/engine.h"
 #include "render/objects/gl/uploads.h"
 
 namespace skiff {

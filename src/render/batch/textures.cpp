@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/batch/engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/shaders.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"

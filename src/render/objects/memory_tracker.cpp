@@ -5,7 +5,7 @@
 
 #include "host/base/log.h"
 #include "host/base/numeric.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 
 namespace skiff {
 namespace {

@@ -1,7 +1,7 @@
 #include "render/objects/mesh.h"
 
 #include "host/base/numeric.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/registry.h"
 

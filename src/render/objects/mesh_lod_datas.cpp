@@ -1,12 +1,12 @@
 #include "render/objects/mesh_lod_datas.h"
 
 #include "assets/mesh_pools.h"
-#include "core/frame_time.h"
-#include "core/linked_list.h"
+#include "core/containers/linked_list.h"
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/scheduling/frame_time.h"
+#include "core/streams/mem_stream.h"
+#include "loading/cache/memory.h"
 #include "loading/database.h"
-#include "loading/memory.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {

@@ -1,6 +1,6 @@
 #include "host/lua/binding.h"
-#include "render/objects/components/line_renderer.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/line_renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/texture.h"
 
 namespace skiff {

@@ -5,7 +5,7 @@
 
 #include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "render/batch/texture_groups.h"
 #include "render/objects/gl/formats.h"
 #include "render/objects/gl/texture.h"

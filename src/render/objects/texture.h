@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "assets/asset_key.h"
 #include "host/base/bytes.h"
 #include "host/gfx/render_texture.h"
+#include "loading/asset_key.h"
 #include "render/objects/object.h"
 
 namespace skiff {

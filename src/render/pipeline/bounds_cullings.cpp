@@ -1,9 +1,9 @@
 #include "render/pipeline/bounds_cullings.h"
 
 #include "core/singleton.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/core.h"
-#include "render/batch/engine.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/culling_utility.h"

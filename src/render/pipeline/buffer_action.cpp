@@ -5,7 +5,7 @@
 #include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/render/camera.h"
-#include "render/batch/engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/pipeline/base_context.h"
 
 namespace skiff {

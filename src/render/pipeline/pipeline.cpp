@@ -1,10 +1,10 @@
 #include "render/pipeline/pipeline.h"
 
-#include "core/engine.h"
+#include "core/engine_behaviour.h"
 #include "host/base/log.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
-#include "render/batch/engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/pipeline.h"
 #include "render/objects/gl/boot_draw.h"
 #include "render/objects/materials/property_blocks.h"

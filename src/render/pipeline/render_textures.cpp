@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "render/pipeline/cameras.h"
 
 namespace skiff {

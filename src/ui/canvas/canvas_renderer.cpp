@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/frame_time.h"
-#include "core/object_pool.h"
+#include "core/containers/object_pool.h"
+#include "core/scheduling/frame_time.h"
 #include "object/com_block.h"
 #include "render/objects/material.h"
 #include "render/objects/texture.h"

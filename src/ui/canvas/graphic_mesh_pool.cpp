@@ -4,10 +4,10 @@
 #include <list>
 #include <unordered_map>
 
-#include "core/frame_time.h"
-#include "core/object_pool.h"
+#include "core/containers/object_pool.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 
 namespace skiff {
 namespace {

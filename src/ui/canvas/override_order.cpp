@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "core/frame_time.h"
-#include "core/framework_scheduler.h"
 #include "core/logs.h"
+#include "core/scheduling/frame_time.h"
+#include "core/scheduling/framework_scheduler.h"
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/runners.h"

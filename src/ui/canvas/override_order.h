@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/task_queue.h"
+#include "core/scheduling/task_queue.h"
 #include "host/base/ordered_map.h"
 #include "object/data/data_pool.h"
 

@@ -1,8 +1,8 @@
 #include "ui/text/text.h"
 
 #include "app/game_engine_event.h"
-#include "core/object_pool.h"
-#include "loading/languages.h"
+#include "core/containers/object_pool.h"
+#include "loading/languages/languages.h"
 #include "object/com_block.h"
 #include "object/node_tree.h"
 #include "render/objects/material.h"

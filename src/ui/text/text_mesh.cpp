@@ -1,9 +1,9 @@
 #include "ui/text/text_mesh.h"
 
-#include "loading/languages.h"
+#include "loading/languages/languages.h"
 #include "object/core.h"
-#include "render/objects/components/mesh_filter.h"
-#include "render/objects/components/mesh_renderer.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"

@@ -11,7 +11,7 @@
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
 #include "object/core.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/effect.h"
 #include "render/pipeline/scene/markers.h"

@@ -1,4 +1,4 @@
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "pack/byte_writer.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"

@@ -8,8 +8,8 @@
 #include "render/batch/pipeline.h"
 #include "render/batch/render_target.h"
 #include "render/batch/stage.h"
-#include "render/objects/components/camera_snapshot.h"
-#include "render/objects/components/reflection_probe.h"
+#include "render/components/camera_snapshot.h"
+#include "render/components/reflection_probe.h"
 #include "render/pipeline/render_textures.h"
 #include "support/paths.h"
 

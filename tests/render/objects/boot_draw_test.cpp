@@ -4,7 +4,7 @@
 
 #include "object/core.h"
 #include "render/objects/gl/command_buffer.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/material.h"

@@ -1,4 +1,4 @@
-#include "render/objects/components/line_mesh.h"
+#include "render/components/line_mesh.h"
 
 #include <gmock/gmock.h>
 

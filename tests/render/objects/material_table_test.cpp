@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "pack/formats.h"
 
 namespace skiff::test {

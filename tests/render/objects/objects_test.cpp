@@ -1,7 +1,7 @@
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
-#include "render/objects/engine.h"
+#include "render/objects/render_engine.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 

@@ -2,7 +2,7 @@
 #include "host/render/reflection_probe.h"
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
-#include "render/objects/components/camera_snapshot.h"
+#include "render/components/camera_snapshot.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"

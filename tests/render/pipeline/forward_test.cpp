@@ -1,4 +1,4 @@
-#include "core/engine.h"
+#include "core/engine_behaviour.h"
 #include "core/system_infos.h"
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"

@@ -4,7 +4,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "render/pipeline/buffer_action.h"
 #include "render/pipeline/cameras.h"

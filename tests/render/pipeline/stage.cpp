@@ -1,6 +1,6 @@
 #include "stage.h"
 
-#include "core/engine.h"
+#include "core/engine_behaviour.h"
 #include "gameplay/game_layers.h"
 #include "host/bundle/resources.h"
 #include "host/scene/layers.h"

@@ -3,7 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include "host/gfx/graphics.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 
 namespace skiff::test {
 

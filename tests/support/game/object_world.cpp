@@ -1,13 +1,13 @@
 #include "support/game/object_world.h"
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "gameplay/game_layers.h"
 #include "host/base/format.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "object/create/game_object_pool.h"
 #include "object/data/datas.h"
-#include "object/engine.h"
-#include "object/prefab_pools.h"
+#include "object/object_engine.h"
+#include "object/ui_prefab_pools.h"
 #include "pack/package.h"
 #include "pack/ui/data_file.h"
 

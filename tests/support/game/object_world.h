@@ -7,7 +7,7 @@
 
 #include "host/scene/game_object.h"
 #include "loading/load_types.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "support/frames.h"
 #include "support/temp_folder.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "support/temp_folder.h"

@@ -3,10 +3,10 @@
 #include <random>
 #include <set>
 
-#include "object/engine.h"
+#include "object/object_engine.h"
 #include "quads.h"
-#include "render/objects/components/mesh_renderer.h"
-#include "render/objects/gl/engine.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"

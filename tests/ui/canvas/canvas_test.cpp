@@ -2,7 +2,7 @@
 #include "host/render/camera.h"
 #include "object/node_tree.h"
 #include "quads.h"
-#include "render/objects/components/mesh_renderer.h"
+#include "render/components/mesh_renderer.h"
 #include "render/objects/material.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"

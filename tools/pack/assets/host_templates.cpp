@@ -1,4 +1,4 @@
-#include "assets/prefab_pools.h"
+#include "assets/host_prefab_pools.h"
 #include "pack/assets/stages.h"
 
 namespace skiff::pack {

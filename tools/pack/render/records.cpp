@@ -7,8 +7,8 @@
 #include "pack/render/meshes.h"
 #include "pack/ui/kinds.h"
 #include "pack/ui/value_pools.h"
-#include "render/objects/components/line_mesh.h"
-#include "render/objects/components/mesh_attach.h"
+#include "render/components/line_mesh.h"
+#include "render/components/mesh_attach.h"
 
 namespace skiff::pack {
 namespace {

@@ -5,11 +5,11 @@
 #include "host/scene/game_object.h"
 #include "object/node_tree.h"
 #include "render/batch/render_target.h"
-#include "render/objects/components/camera.h"
-#include "render/objects/components/mesh_filter.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/camera.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/renderer.h"
 #include "render/objects/converter.h"
-#include "render/objects/engine.h"
+#include "render/objects/render_engine.h"
 #include "render/pipeline/cameras.h"
 
 namespace skiff {

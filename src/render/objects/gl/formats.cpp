@@ -4,8 +4,8 @@
 
 #include "host/base/log.h"
 #include "host/base/numeric.h"
-#include "render/objects/gl/engine.h"
 #include "render/objects/gl/enums.h"
+#include "render/objects/gl/gl_engine.h"
 
 namespace skiff {
 namespace {

@@ -4,12 +4,12 @@
 #include <map>
 
 #include "core/logs.h"
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/gfx/material.h"
-#include "loading/asset_bundle.h"
-#include "object/engine.h"
+#include "loading/cache/asset_bundle.h"
+#include "object/object_engine.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/shader_metas.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assets/sprites/texture_pools.h"
-#include "core/linked_list.h"
+#include "core/containers/linked_list.h"
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"

@@ -1,6 +1,6 @@
 #include "render/objects/materials/material_table.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "host/gfx/property_id.h"
 #include "loading/string_pool.h"

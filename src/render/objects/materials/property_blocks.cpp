@@ -7,7 +7,7 @@
 #include "object/core.h"
 #include "object/entity.h"
 #include "render/batch/draw_buffers.h"
-#include "render/objects/components/renderer.h"
+#include "render/components/renderer.h"
 #include "render/objects/converter.h"
 
 namespace skiff {

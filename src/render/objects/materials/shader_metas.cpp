@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/string_pool.h"
-#include "render/objects/gl/engine.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shader.h"
 #include "render/objects/texture.h"

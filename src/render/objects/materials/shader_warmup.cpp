@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <deque>
 
-#include "app/login_log.h"
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/gfx/material.h"
 #include "host/loop/time.h"
-#include "loading/asset_bundle.h"
-#include "loading/update_url.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/download/update_url.h"
+#include "loading/login_log.h"
 #include "object/core.h"
 
 namespace skiff {

@@ -1,8 +1,8 @@
 #include "render/objects/shims/game_object.h"
 
 #include "object/com_kinds.h"
-#include "render/objects/engine.h"
 #include "render/objects/memory_tracker.h"
+#include "render/objects/render_engine.h"
 
 namespace skiff {
 

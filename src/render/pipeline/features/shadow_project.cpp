@@ -1,7 +1,7 @@
 #include "render/pipeline/features/shadow_project.h"
 
 #include "object/game_layers.h"
-#include "render/batch/engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/render_target.h"

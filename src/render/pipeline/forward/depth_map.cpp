@@ -1,7 +1,7 @@
 #include "render/pipeline/forward/depth_map.h"
 
 #include "core/system_infos.h"
-#include "loading/memory.h"
+#include "loading/cache/memory.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"
 #include "render/pipeline/render_textures.h"

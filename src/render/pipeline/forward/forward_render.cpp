@@ -1,7 +1,7 @@
 #include "render/pipeline/forward/forward_render.h"
 
-#include "object/engine.h"
-#include "render/batch/engine.h"
+#include "object/object_engine.h"
+#include "render/batch/batch_engine.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/features.h"
 #include "render/pipeline/forward/hiz.h"

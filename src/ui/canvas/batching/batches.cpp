@@ -9,7 +9,7 @@
 #include "core/logs.h"
 #include "host/base/prefetch.h"
 #include "object/core.h"
-#include "object/engine.h"
+#include "object/object_engine.h"
 #include "render/objects/material.h"
 #include "render/objects/texture.h"
 #include "ui/canvas/canvas_renderer.h"

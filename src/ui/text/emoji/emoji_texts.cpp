@@ -4,8 +4,8 @@
 
 #include "core/system_infos.h"
 #include "host/base/log.h"
-#include "loading/asset_bundle.h"
-#include "loading/load_utility.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/download/download_queue.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shader.h"

@@ -2,13 +2,13 @@
 
 #include <map>
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/bundle/resources.h"
-#include "loading/asset_bundle.h"
-#include "loading/bundle_cache.h"
-#include "loading/languages.h"
-#include "loading/load_utility.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/download/download_queue.h"
+#include "loading/languages/languages.h"
 #include "loading/string_pool.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"

@@ -1,6 +1,6 @@
 #include "ui/text/sdf/sdf_font.h"
 
-#include "core/mem_stream.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/unicode.h"
 
 namespace skiff {

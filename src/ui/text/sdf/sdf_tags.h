@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/text_processing_stack.h"
+#include "core/containers/text_processing_stack.h"
 #include "host/font/font.h"
 #include "host/math/color.h"
 

@@ -4,7 +4,7 @@
 #include "host/base/log.h"
 #include "host/input/event_system.h"
 #include "object/entity.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"

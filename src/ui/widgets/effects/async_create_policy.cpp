@@ -1,6 +1,6 @@
 #include "ui/widgets/effects/async_create_policy.h"
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "object/runners.h"
 #include "ui/canvas/canvas_group.h"
 

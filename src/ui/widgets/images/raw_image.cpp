@@ -1,6 +1,6 @@
 #include "ui/widgets/images/raw_image.h"
 
-#include "core/framework_scheduler.h"
+#include "core/scheduling/framework_scheduler.h"
 #include "host/base/log.h"
 #include "host/gfx/texture.h"
 #include "host/http/asset_handlers.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/input/click_effect.h"
 
-#include "assets/game_objects.h"
+#include "assets/instance_pools.h"
 #include "host/input/event_system.h"
 #include "host/input/input.h"
 #include "object/entity.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/input/input_field.h"
 
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/base/unicode.h"
 #include "host/input/input.h"
 #include "object/com_block.h"

@@ -1,13 +1,13 @@
 #include <cmath>
 
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/input/input.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "host/scene/game_object.h"
 #include "object/core.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "render/objects/texture.h"
 #include "ui/canvas/canvas_renderer.h"

@@ -1,4 +1,4 @@
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/base/unicode.h"
 #include "host/input/event_system.h"
 #include "host/input/input.h"

@@ -1,7 +1,7 @@
 #include "ui/widgets/scroll/cell_view.h"
 
 #include "object/entity.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/runners.h"
 #include "ui/widgets/layout/layout_element.h"
 

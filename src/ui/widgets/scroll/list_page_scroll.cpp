@@ -1,6 +1,6 @@
 #include "ui/widgets/scroll/list_page_scroll.h"
 
-#include "core/frame_time.h"
+#include "core/scheduling/frame_time.h"
 #include "object/node.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/scroll/recycling_scroller.h"

@@ -2,7 +2,7 @@
 
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/scroll/scroll_rect.h"

@@ -2,7 +2,7 @@
 
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/runners.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/direction_layout_group.h"

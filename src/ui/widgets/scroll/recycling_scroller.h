@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/small_list.h"
+#include "core/containers/small_list.h"
 #include "host/base/shared_function.h"
 #include "host/loop/routine.h"
 #include "object/data/data_pool.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/scene/game_object.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"

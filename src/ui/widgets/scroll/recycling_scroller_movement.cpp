@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/scheduler.h"
+#include "core/scheduling/scheduler.h"
 #include "host/loop/time.h"
 #include "host/tween/ease.h"
 #include "ui/canvas/rect_transform.h"

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "assets/sprites/texture_pools.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"

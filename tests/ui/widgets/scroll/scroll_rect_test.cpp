@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"

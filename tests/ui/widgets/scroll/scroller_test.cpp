@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "host/scene/game_object.h"
-#include "object/game_objects.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/runners.h"
 #include "support/allocations.h"

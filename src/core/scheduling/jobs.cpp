@@ -1,0 +1,42 @@
+#include "core/scheduling/jobs.h"
+
+#include <utility>
+
+#include "core/scheduling/scheduler.h"
+
+namespace skiff {
+
+WebGLJobs& WebGLJobs::Instance() {
+    static auto* const instance = new WebGLJobs();
+    return *instance;
+}
+
+void WebGLJobs::Initialize() {
+    if (std::exchange(isInitialized, true)) return;
+    handle = SRPScheduler::Instance().AddFrameListener([this] { Update(); });
+}
+
+void WebGLJobs::Dispose() {
+    if (!std::exchange(isInitialized, false)) return;
+    SRPScheduler::Instance().RemoveFrameListener(std::exchange(handle, {}));
+    Clear();
+}
+
+void WebGLJobs::Clear() {
+    // A running job may be the caller, so the entries stay for Update to unlink.
+    for (WebGLJobHandle& job : jobLinkedList) job = {};
+}
+
+void WebGLJobs::Schedule(std::shared_ptr<IWebGLJobParallelFor> job, int length, int loopCountInFrame) {
+    if (job) jobLinkedList.push_back({std::move(job), 0, length, loopCountInFrame});
+}
+
+void WebGLJobs::Update() {
+    for (WebGLJobHandle& job : jobLinkedList) {
+        const auto work = job.webGLJobParallelFor;
+        for (int i = 0; i < job.loopCountInFrame && job.curIndex < job.length; ++i) work->Execute(job.curIndex++);
+    }
+    jobLinkedList.remove_if([](const WebGLJobHandle& job) { return job.curIndex >= job.length; });
+}
+
+}  // namespace skiff

@@ -1,0 +1,199 @@
+#include "loading/cache/bundle_cache.h"
+
+#include "core/containers/linked_list.h"
+#include "core/scheduling/frame_time.h"
+#include "host/base/log.h"
+#include "host/base/ordered_map.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/base_res.h"
+
+namespace skiff {
+namespace {
+
+constexpr float kAutoReleaseTime = 1;
+constexpr int kHoldsExaminedPerFrame = 10;
+/// By the batch renderer's buffer form.
+constexpr std::string_view kShaderAbNames[] = {"shaders", "shaders_v2", "shaders_v3", "shaders_v4", "shaders_v5"};
+
+struct AssetBundleItem;
+using HoldList = RLinkedList<AssetBundleItem*>;
+
+struct AssetBundleItem {
+    std::string bundleName;
+    Ref<RGUIAssetBundle> assetBundle;
+    int size = 0;
+    bool isNativeData = false;
+    bool isResident = false;
+    /// The users' references, and one more while the cache's own hold lasts.
+    int refCount = 1;
+    /// Null once that hold has ended.
+    HoldList::Node* hold = nullptr;
+    float nextAutoReleaseTime = 0;
+    bool isWaitUseInStealDownload = false;
+};
+
+struct State {
+    bool isInitialized = false;
+    OrderedMap<std::string, AssetBundleItem> abDic;
+    HoldList waitAutoReleaseList;
+    HoldList::Node* autoReleaseBundleIter = nullptr;
+    std::unique_ptr<WebGLBaseRes> baseRes;
+    WebGLBundleCache::Statistics statistics;
+
+    int batchBufferType = 0;
+    /// Between a stop and the next start, the shader bundle waits here.
+    std::optional<AssetBundleItem> lastShaderABItem;
+    /// The name under which it was entered again, until it is replaced.
+    std::string keptShaderAbName;
+} state;
+
+void Count(const AssetBundleItem& item, int sign) {
+    WebGLBundleCache::Statistics& totals = state.statistics;
+    (item.isNativeData ? totals.totalNativeDataBudleMemSize : totals.totalAssetBundleMemSize) += sign * item.size;
+    (item.isNativeData ? totals.totalNativeDataBudleCount : totals.totalAssetBundleCount) += sign;
+    if (item.isResident) totals.totalABSizeInMemPolicy += sign * item.size;
+}
+
+void Unlink(AssetBundleItem& item) {
+    if (!item.hold) return;
+    if (state.autoReleaseBundleIter == item.hold) state.autoReleaseBundleIter = item.hold->Next;
+    state.waitAutoReleaseList.Remove(std::exchange(item.hold, nullptr));
+}
+
+void Unload(AssetBundleItem& item, bool unloadAllLoadedObjects) {
+    Unlink(item);
+    Count(item, -1);
+    const Ref<RGUIAssetBundle> bundle = std::move(item.assetBundle);
+    state.abDic.erase(state.abDic.find(item.bundleName));
+    bundle->Unload(unloadAllLoadedObjects);
+}
+
+void DropReference(AssetBundleItem& item) {
+    if (item.isResident) return;
+    // The asset pools own what was loaded from the bundle, and destroy it in their own time.
+    if (--item.refCount == 0) Unload(item, false);
+}
+
+}  // namespace
+
+void WebGLBundleCache::Initialize() {
+    state.isInitialized = true;
+    if (auto kept = std::exchange(state.lastShaderABItem, std::nullopt)) {
+        state.keptShaderAbName = kept->bundleName;
+        Count(state.abDic.try_emplace(state.keptShaderAbName, std::move(*kept)).first->second, 1);
+    }
+}
+
+void WebGLBundleCache::OnGameStop() {
+    state.isInitialized = false;
+    state.keptShaderAbName.clear();
+    if (const auto shaders = state.abDic.find(GetShaderAbName()); shaders != state.abDic.end()) {
+        Unlink(shaders->second);
+        state.lastShaderABItem = std::move(shaders->second);
+        state.abDic.erase(shaders);
+    }
+    while (!state.abDic.empty()) Unload(state.abDic.begin()->second, true);
+    state.baseRes.reset();
+    state.statistics = {};
+}
+
+void WebGLBundleCache::Update() {
+    if (!state.autoReleaseBundleIter) state.autoReleaseBundleIter = state.waitAutoReleaseList.First();
+    for (int examined = 0; examined < kHoldsExaminedPerFrame && state.autoReleaseBundleIter; ++examined) {
+        AssetBundleItem& item = *state.autoReleaseBundleIter->Value;
+        state.autoReleaseBundleIter = state.autoReleaseBundleIter->Next;
+        if (SRPTime::GetFrameTime() < item.nextAutoReleaseTime) continue;
+        Unlink(item);
+        DropReference(item);
+    }
+}
+
+void WebGLBundleCache::CacheAssetBundle(std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size) {
+    if (!assetBundle) return;
+    if (!state.isInitialized) return assetBundle->Unload(true);
+    const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
+    if (!isNew) return Log::Error("[WebGLBundleCache] BigBug!!! CacheAssetBundle 重复Cache, {0}", bundleName);
+
+    AssetBundleItem& item = entry->second;
+    item.bundleName = bundleName;
+    item.size = size;
+    item.isNativeData = assetBundle->IsNativeDataBundle();
+    item.assetBundle = std::move(assetBundle);
+    item.isResident = IsBundleDontDestory(bundleName);
+    item.hold = state.waitAutoReleaseList.AddLast(&item);
+    item.nextAutoReleaseTime = SRPTime::GetFrameTime() + kAutoReleaseTime;
+    Count(item, 1);
+}
+
+RGUIAssetBundle* WebGLBundleCache::PeekAssetBundle(std::string_view bundleName) {
+    const AssetBundleItem* item = state.abDic.Find(bundleName);
+    return item ? item->assetBundle.Get() : nullptr;
+}
+
+bool WebGLBundleCache::IsExistsBundle(std::string_view bundleName) {
+    return state.abDic.contains(bundleName);
+}
+
+void WebGLBundleCache::IncAssetBundleRef(std::string_view bundleName) {
+    AssetBundleItem* item = state.abDic.Find(bundleName);
+    if (!item) return Log::Error("[WebGLBundleCache] BigBug!!! IncAssetBundleRef, 找不到Bundle! {0}", bundleName);
+    if (std::exchange(item->isWaitUseInStealDownload, false))
+        item->nextAutoReleaseTime = SRPTime::GetFrameTime() + kAutoReleaseTime;
+    ++item->refCount;
+}
+
+void WebGLBundleCache::DecAssetBundleRef(std::string_view bundleName) {
+    if (!state.isInitialized) return;
+    AssetBundleItem* item = state.abDic.Find(bundleName);
+    if (!item) return Log::Error("[WebGLBundleCache] BigBug!!! DecAssetBundleRef, 找不到Bundle! {0}", bundleName);
+    DropReference(*item);
+}
+
+void WebGLBundleCache::ChangeAssetBundleAutoReleaseTime(std::string_view bundleName, float time) {
+    if (AssetBundleItem* item = state.abDic.Find(bundleName))
+        item->nextAutoReleaseTime = SRPTime::GetFrameTime() + time;
+}
+
+void WebGLBundleCache::MarkWaitUseInStealDownload(std::string_view bundleName, float time) {
+    if (AssetBundleItem* item = state.abDic.Find(bundleName)) item->isWaitUseInStealDownload = true;
+    ChangeAssetBundleAutoReleaseTime(bundleName, time);
+}
+
+WebGLBaseRes* WebGLBundleCache::GetBaseRes() {
+    return state.baseRes.get();
+}
+void WebGLBundleCache::SetBaseRes(std::unique_ptr<WebGLBaseRes> baseRes) {
+    state.baseRes = std::move(baseRes);
+}
+
+void WebGLBundleCache::OnBaseResInitialize() {
+    for (auto& [bundleName, item] : state.abDic) {
+        if (item.isResident || !IsBundleDontDestory(bundleName)) continue;
+        item.isResident = true;
+        state.statistics.totalABSizeInMemPolicy += item.size;
+    }
+}
+
+bool WebGLBundleCache::IsBundleDontDestory(std::string_view bundleName) {
+    return state.baseRes && state.baseRes->IsHoldCacheAb(bundleName);
+}
+
+void WebGLBundleCache::SetBatchBufferType(int batchBufferType) {
+    state.batchBufferType = batchBufferType;
+}
+
+std::string_view WebGLBundleCache::GetShaderAbName() {
+    const auto form = static_cast<std::size_t>(state.batchBufferType);
+    return kShaderAbNames[form < std::size(kShaderAbNames) ? form : 0];
+}
+
+void WebGLBundleCache::TryUnloadLastShaderAB() {
+    if (state.keptShaderAbName.empty()) return;
+    if (AssetBundleItem* kept = state.abDic.Find(std::exchange(state.keptShaderAbName, {}))) Unload(*kept, true);
+}
+
+const WebGLBundleCache::Statistics& WebGLBundleCache::GetStatistics() {
+    return state.statistics;
+}
+
+}  // namespace skiff

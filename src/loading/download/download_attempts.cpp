@@ -1,0 +1,283 @@
+#include <random>
+
+#include "core/logs.h"
+#include "core/scheduling/frame_time.h"
+#include "core/streams/memory_stream_utility.h"
+#include "host/base/log.h"
+#include "host/base/text.h"
+#include "host/bundle/bundle_download_handler.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/js_gc.h"
+#include "loading/cache/load_cache.h"
+#include "loading/download/download_item.h"
+#include "loading/download/fetch.h"
+#include "loading/download/native_data_load.h"
+#include "loading/download/update_url.h"
+#include "loading/login_log.h"
+#include "loading/native_data/lzma_bundles.h"
+
+namespace skiff::download {
+namespace {
+
+using host::HttpRequest;
+
+constexpr int kMaxRetryCount = 15;
+constexpr int kFailuresBeforeSwitch = kMaxRetryCount / 2;
+constexpr int kNativeDataRetries = 1;
+constexpr int kNoTimeout = 0;
+constexpr int kMaxDebugNonce = 9999999;
+
+struct State {
+    /// The members that wait for each container under way.
+    StringMap<std::vector<Ref<LoadItem>>> loadingLzmaDic;
+} state;
+
+std::string FileNameOf(const LoadItem& item) {
+    return Format("{0}_{1}{2}", item.IsContainerMember() ? item.lzmaName : item.bundleName, item.md5,
+                  item.GetExtension());
+}
+
+/// After a bad file, a host that cannot be told to drop its copy is given a URL that it has not seen.
+std::string WebUrlOf(const LoadItem& item) {
+    if (!item.skipDiskCache || GetDelDiskCacheFileAction()) return item.GetUrl();
+    const std::string url = Format("{0}?v={1}", item.GetUrl(), SRPTime::GetFrameTime());
+    Log::Error("[WebGLLoadUtility] InternalDownloadAssetBundleInWeb 下载异常，跳过缓存开启强制重新下载 {0}", url);
+    return url;
+}
+
+bool HasWrongSize(const LoadItem& item, const HttpRequest& request) {
+    return item.size > 0 && request.GetDownloadedBytes() != item.size;
+}
+
+bool HasArrived(const LoadItem& item, const HttpRequest& request) {
+    return request.IsSuccess() && request.GetDownloadedBytes() > 0 && !HasWrongSize(item, request);
+}
+
+void OnDownloadFail(LoadItem& item, std::string_view useUrl) {
+    AddToWaitList(item);
+    if (++item.retryCount == kFailuresBeforeSwitch) WebGLUpdateUrl::SwitchUpdateUrl(useUrl, false);
+}
+
+void EndAttempt(LoadItem& item, std::string_view url, Ref<RGUIAssetBundle> bundle, LoadResult loadResult) {
+    WebGLJSGC::OnDownloadComplete(loadResult == LoadResult::Succ, item.size);
+    if (bundle || loadResult == LoadResult::ErrorFile || item.retryCount >= kMaxRetryCount)
+        return OnDownloadComplete(item, std::move(bundle), loadResult);
+
+    OnDownloadFail(item, url);
+    if (loadResult != LoadResult::ExceptionFile) return;
+    item.skipDiskCache = true;
+    if (const auto& deleteFromHostCache = GetDelDiskCacheFileAction()) {
+        Log::Error("[WebGLLoadUtility] InternalDownloadAssetBundleInWeb 下载异常，调用宿主的删除缓存文件 {0}",
+                   FileNameOf(item));
+        deleteFromHostCache(FileNameOf(item));
+    }
+}
+
+/// Here every outcome without a bundle is retried. A download-only item so finds its own file on the next attempt.
+void EndFileSystemAttempt(LoadItem& item, std::string_view url, LoadResult loadResult, Bytes bytes) {
+    Ref<RGUIAssetBundle> bundle;
+    if (loadResult == LoadResult::Succ && item.loadPriority != LoadPriority::StealLow) {
+        bundle = RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(std::move(bytes)));
+        if (!bundle) loadResult = LoadResult::ExceptionFile;
+    }
+    if (bundle || item.retryCount >= kMaxRetryCount)
+        OnDownloadComplete(item, std::move(bundle), loadResult);
+    else
+        OnDownloadFail(item, url);
+}
+
+Routine DownloadInFileSystem(Ref<LoadItem> item) {
+    const std::string url = item->GetUrl();
+    const Ref<host::BufferDownloadHandler> handler = MakeRef<host::BufferDownloadHandler>();
+    const Ref<HttpRequest> request = HttpRequest::Get(url);
+    request->SetDownloadHandler(handler);
+    co_await Fetch(request, item->timeout);
+    ReleaseSlot(*item);
+
+    if (!HasArrived(*item, *request)) {
+        Log::Error(
+            "[WebGLLoadUtility] CoroutineDownloadInFileSystem 下载失败, 可能网络不好， {0} {1} {2}, 尝试次数：{3}, "
+            "错误code:{4}, clientIP:{5}",
+            url, item->size, request->GetDownloadedBytes(), item->retryCount, request->GetResult(), GetIpAddress());
+        co_return EndFileSystemAttempt(*item, url, LoadResult::BadError, {});
+    }
+    const auto onWritten = [item, url](LoadResult result, Bytes bytes) {
+        EndFileSystemAttempt(*item, url, result, std::move(bytes));
+    };
+    WebGLLoadCache::TryWriteCache(item->bundleName, item->md5, item->GetExtension(), false, item->size,
+                                  handler->TakeData(), onWritten, item->loadPriority >= LoadPriority::High);
+}
+
+LoadResult ReportWebFailure(LoadItem& item, const HttpRequest& request, bool wasBundleBuilt) {
+    const int64_t received = request.GetDownloadedBytes();
+    const int64_t receivedBefore = std::exchange(item.lastDownloadedBytes, received);
+    const auto report = [&](LoadResult result, std::string_view pattern, const auto& detail) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format(pattern, request.GetUrl(), item.size, received, request.GetResult(), detail));
+        return result;
+    };
+    // The same good bundle of the wrong size twice: the manifest is wrong, not the network.
+    if (HasWrongSize(item, request) && wasBundleBuilt && received == receivedBefore)
+        return report(LoadResult::ErrorFile,
+                      "[WebGLLoadUtility] CoroutineDownloadInWeb 下载失败, 可能出Bug，文件大小对不上， {0} {1} {2}, "
+                      "错误code:{3}, clientIP: {4}",
+                      GetIpAddress());
+    if (HasWrongSize(item, request) || request.IsSuccess())
+        return report(LoadResult::BadError,
+                      "[WebGLLoadUtility] CoroutineDownloadInWeb 下载失败, 可能网络不好， {0} {1} {2}, 错误code:{3}  "
+                      "超时时间:{4}",
+                      item.timeout);
+    return report(LoadResult::ExceptionFile,
+                  "[WebGLLoadUtility] CoroutineDownloadInWeb 下载失败, 大小一致但引擎无法加载该AB，下次将跳过缓存， "
+                  "{0} {1} {2}, 错误code:{3}, clientIP: {4}",
+                  GetIpAddress());
+}
+
+Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
+    const Ref<host::BundleDownloadHandler> handler = MakeRef<host::BundleDownloadHandler>();
+    const Ref<HttpRequest> request = HttpRequest::Get(url);
+    request->SetDownloadHandler(handler);
+    co_await Fetch(request, item->timeout);
+    WebGLLoginLog::LogDownloadComplete(item->bundleName, item->size);
+    ReleaseSlot(*item);
+
+    if (HasArrived(*item, *request))
+        EndAttempt(*item, url, RGUIAssetBundle::Wrap(handler->GetBundle()), LoadResult::Succ);
+    else
+        EndAttempt(*item, url, nullptr, ReportWebFailure(*item, *request, static_cast<bool>(handler->GetBundle())));
+}
+
+/// Only brings the file into the host's own download cache.
+Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
+    const Ref<HttpRequest> request = HttpRequest::Get(url);
+    request->SetDownloadHandler(nullptr);
+    const int timeout = item->isNativeData ? kNoTimeout : item->timeout;
+    co_await Fetch(request, timeout);
+    ReleaseSlot(*item);
+    // Someone who joined meanwhile at a higher priority wants the bundle itself.
+    if (item->loadPriority != LoadPriority::StealLow) co_return AddToWaitList(*item);
+    OnDownloadComplete(*item, nullptr, request->IsSuccess() ? LoadResult::Succ : LoadResult::ErrorFile);
+}
+
+void DownloadNativeData(const Ref<LoadItem>& item, const std::string& url, bool isTryHostCache) {
+    const auto onLoaded = [item, url](bool, WebGLNativeData data) {
+        ReleaseSlot(*item);
+        const Ref<RGUIAssetBundle> bundle = RGUIAssetBundle::Wrap(item->bundleName, std::move(data));
+        EndAttempt(*item, url, bundle, bundle ? LoadResult::Succ : LoadResult::BadError);
+    };
+    WebGLNativeDataLoad::RequestGetNativeData(url, item->bundleName, item->size, AllocatorType::Persistent, onLoaded,
+                                              kNativeDataRetries, item->timeout, isTryHostCache, item->loadPriority);
+}
+
+void OnContainerLoaded(const LoadItem& starter, const std::string& url, bool isSucc, WebGLNativeData data) {
+    ReleaseSlot(starter);
+    if (isSucc)
+        WebGLLzmaBundles::ReadLzmaAndLoadAB(starter.lzmaName, starter.md5, std::move(data), FileNameOf(starter));
+    else if (WebGLLoadCache::IsUseCache())
+        Log::Error(
+            "[WebGLLoadUtility] InternalDownloadLzmaBundleInFileSystem 下载失败, 可能网络不好， {0} {1} {2} "
+            "timeout:{3}",
+            url, starter.size, data.GetByteSize(), starter.timeout);
+    else
+        Log::Error("[WebGLLoadUtility] InternalDownloadLzmaBundleInWeb 下载失败, 可能网络不好， {0} {1} {2}", url,
+                   starter.size, data.GetByteSize());
+
+    const auto waiting = state.loadingLzmaDic.extract(starter.lzmaName);
+    for (const Ref<LoadItem>& member : waiting.mapped()) {
+        const LoadResult afterReading =
+            WebGLBundleCache::IsExistsBundle(member->bundleName) ? LoadResult::Succ : LoadResult::ExceptionFile;
+        OnDownloadComplete(*member, nullptr, isSucc ? afterReading : LoadResult::BadError);
+    }
+}
+
+void DownloadContainerMember(const Ref<LoadItem>& item) {
+    if (WebGLBundleCache::IsExistsBundle(item->bundleName)) {
+        ReleaseSlot(*item);
+        return OnDownloadComplete(*item, nullptr, LoadResult::Succ);
+    }
+    std::vector<Ref<LoadItem>>& waiting = state.loadingLzmaDic[item->lzmaName];
+    waiting.push_back(item);
+    if (waiting.size() > 1) return ReleaseSlot(*item);
+
+    const std::string url = item->GetUrl();
+    const auto onLoaded = [item, url](bool isSucc, WebGLNativeData data) {
+        OnContainerLoaded(*item, url, isSucc, std::move(data));
+    };
+    WebGLLoadUtility::RequestGetLzma(url, item->size, onLoaded, item->retryCount, item->timeout, true,
+                                     LoadPriority::Normal);
+}
+
+Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int tryCount, int timeout) {
+    const std::optional<std::string> cacheName = GetCacheName(url);
+    Ref<HttpRequest> request;
+    do {
+        request = HttpRequest::Get(url);
+        co_await Fetch(request, timeout);
+    } while (!request->IsSuccess() && tryCount-- > 1);
+
+    const std::string text = request->GetText();
+    if (request->IsSuccess() && cacheName) WebGLLoadCache::TryCacheTextToFile(*cacheName, text);
+    complete(request->IsSuccess(), text);
+}
+
+}  // namespace
+
+std::string LoadItem::GetUrl() const {
+    if (!md5.empty()) return Format("{0}/{1}", WebGLUpdateUrl::GetUpdateUrl(), FileNameOf(*this));
+    std::random_device random;
+    const std::string url = Format("{0}/{1}{2}?v={3}", WebGLUpdateUrl::GetUpdateUrl(), bundleName, GetExtension(),
+                                   std::uniform_int_distribution(1, kMaxDebugNonce)(random));
+    Log::Error("[WebGLLoadUtility] 注意!!!！ 未使用md5，如果不是在技术调试请重视: {0}", url);
+    return url;
+}
+
+void StartAttempt(const Ref<LoadItem>& item) {
+    if (item->IsContainerMember()) return DownloadContainerMember(item);
+    if (WebGLLoadCache::IsUseCache()) {
+        if (item->isNativeData) return DownloadNativeData(item, item->GetUrl(), false);
+        Routines::Start(&state, DownloadInFileSystem(item));
+        return;
+    }
+
+    const std::string url = WebUrlOf(*item);
+    WebGLLoginLog::LogReqDownload(item->bundleName, item->size);
+    if (item->loadPriority == LoadPriority::StealLow)
+        Routines::Start(&state, DownloadOnly(item, url));
+    else if (item->isNativeData)
+        DownloadNativeData(item, url, IsHostCacheSyncLoadAllowed(*item));
+    else
+        Routines::Start(&state, DownloadInWeb(item, url));
+}
+
+void StopAttempts() {
+    Routines::StopAll(&state);
+    state.loadingLzmaDic.clear();
+}
+
+}  // namespace skiff::download
+
+namespace skiff {
+
+void WebGLLoadUtility::RequestGet(std::string_view url, TextCompletion complete, int tryCount, int timeout) {
+    Routines::Start(&download::state, download::GetText(std::string(url), std::move(complete), tryCount, timeout));
+}
+
+void WebGLLoadUtility::RequestGetLzma(std::string_view url, int fileSize, NativeDataCompletion complete, int tryCount,
+                                      int timeout, bool isTryUseSyncLoadFromWxCache, LoadPriority loadPriority) {
+    WebGLLoginLog::LogReqDownload(url, 0);
+    auto onLoaded = [url = std::string(url), complete = std::move(complete)](bool isSucc, WebGLNativeData data) {
+        if (!MemoryStreamUtility::CheckVaildLzmaBytes(data.GetNativeArray())) {
+            const std::string relativePath = WebGLUpdateUrl::GetRelativePath(url);
+            Log::Error("[WebGLLoadUtility] RequestGetLzma 下载异常，调用宿主的删除缓存文件 {0}, {1}", url,
+                       relativePath);
+            DelDiskCacheFile(relativePath);
+            isSucc = false;
+        }
+        WebGLLoginLog::LogDownloadComplete(url, data.GetByteSize());
+        complete(isSucc, std::move(data));
+    };
+    WebGLNativeDataLoad::RequestGetNativeData(url, "lzma", fileSize, AllocatorType::Persistent, std::move(onLoaded),
+                                              tryCount, timeout, isTryUseSyncLoadFromWxCache, loadPriority);
+}
+
+}  // namespace skiff

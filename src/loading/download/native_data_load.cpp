@@ -1,0 +1,179 @@
+#include "loading/download/native_data_load.h"
+
+#include "core/logs.h"
+#include "host/base/files.h"
+#include "host/base/log.h"
+#include "host/base/text.h"
+#include "loading/cache/load_cache.h"
+#include "loading/download/cdn_br.h"
+#include "loading/download/download_handlers.h"
+#include "loading/download/download_queue.h"
+#include "loading/download/fetch.h"
+#include "loading/download/update_url.h"
+#include "loading/host_load.h"
+#include "loading/login_log.h"
+#include "loading/manifest.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::string_view kHostCacheMarker = "/StreamingAssets/";
+constexpr int kRetriesBetweenSwitches = 5;
+
+struct LoadItem final : RefCounted {
+    bool IsSizeKnown() const { return byteSize > 0; }
+
+    std::string reqUrl;
+    /// What is asked of the CDN: `reqUrl`, or its Brotli variant, whose size `byteSize` then is.
+    std::string useUrl;
+    bool isUseCdnBr = false;
+    int byteSize = 0;
+    bool isUseHandlerRaw = false;
+    int tryCount = 0;
+    int timeout = 0;
+    bool isTryUseSyncLoadFromWxCache = false;
+    std::vector<NativeDataCompletion> completes;
+};
+
+struct State {
+    bool isInitialized = false;
+    StringMap<Ref<LoadItem>> loadDic;
+} state;
+
+std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
+    const std::size_t marker = item.useUrl.find(kHostCacheMarker);
+    if (marker == std::string::npos || marker != item.useUrl.rfind(kHostCacheMarker)) return std::nullopt;
+    const std::string path = item.useUrl.substr(marker + kHostCacheMarker.size());
+    IWebGLLoad& host = WebGLLoadUtility::GetWebGlLoadInterface();
+    if (path.empty() || !host.IsExistFileInWxCache(path)) return std::nullopt;
+
+    const int length = item.IsSizeKnown() ? item.byteSize : host.GetWxFileSize(path);
+    if (length < 1) return std::nullopt;
+    NativeArray<uint8_t> bytes = AllocateBytes(length, NativeMems::MemTag::NativeData);
+    if (host.TryLoadBytesInWxCache(path, bytes) != length) return std::nullopt;
+    return WebGLNativeData(std::move(bytes));
+}
+
+/// The path of a packaged or cached copy, or the empty text.
+std::string FindLocalCopy(const LoadItem& item) {
+    const std::optional<std::string> name = GetCacheName(item.useUrl);
+    if (!name || !WebGLLoadCache::IsUseCache()) return "";
+    if (std::string packaged = WebGLLoadCache::GetStreamingAssetPath(*name); !packaged.empty()) return packaged;
+    std::string cached = WebGLLoadCache::TryGetCacheFilePath(*name);
+    const int64_t size = host::GetFileSize(cached).value_or(0);
+    return (item.IsSizeKnown() ? size == item.byteSize : size > 0) ? cached : "";
+}
+
+Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
+    Ref<host::HttpRequest> request =
+        host::HttpRequest::Get(localCopy.empty() ? item.useUrl : WebGLLoadCache::PathToLocalUrl(localCopy));
+    if (!localCopy.empty()) request->AllowLocalFiles();
+    request->SetDownloadHandler(WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
+    return request;
+}
+
+void DeleteCachedCopy(const LoadItem& item) {
+    const std::string relativePath = WebGLUpdateUrl::GetRelativePath(item.useUrl);
+    Log::Error("[WebGLNativeDatLoad]删除缓存：{0}", relativePath);
+    WebGLLoadUtility::DelDiskCacheFile(relativePath);
+}
+
+std::optional<WebGLNativeData> TakeAnswer(const LoadItem& item, const host::HttpRequest& request, bool isLocal) {
+    if (!request.IsSuccess()) return std::nullopt;
+    if (item.IsSizeKnown() && request.GetDownloadedBytes() != item.byteSize) {
+        Log::Error(
+            "[WebGLNativeDatLoad]CoroutineRequestGetWWWNativeData，下载成功，但大小不一致， 重新下载:{0}, {1}, {2}",
+            request.GetUrl(), item.byteSize, request.GetDownloadedBytes());
+        DeleteCachedCopy(item);
+        return std::nullopt;
+    }
+    WebGLNativeData data = WebGLDownloadHandlers::TakeData(*request.GetDownloadHandler());
+    if (const auto name = GetCacheName(item.useUrl); name && !isLocal)
+        WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
+    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
+    return data;
+}
+
+bool Decode(const LoadItem& item, WebGLNativeData& data) {
+    if (!item.isUseCdnBr || WebGLCdnBr::DecompressNativeData(item.reqUrl, data)) return true;
+    DeleteCachedCopy(item);
+    return false;
+}
+
+void Complete(LoadItem& item, bool isSucc, WebGLNativeData data) {
+    state.loadDic.erase(item.reqUrl);
+    for (NativeDataCompletion& complete : item.completes) {
+        // An earlier completion may have stopped the game.
+        if (!state.isInitialized) return;
+        const bool needsCopy = &complete != &item.completes.back() && data.IsVaild();
+        RunGuarded(
+            [&] { complete(isSucc, needsCopy ? WebGLNativeData::Copy(data.GetNativeArray()) : std::move(data)); });
+    }
+}
+
+Routine Load(Ref<LoadItem> item) {
+    // A copy that failed once would fail again, so only the first attempt looks for one.
+    for (bool isFirstAttempt = true;; isFirstAttempt = false) {
+        const std::string updateUrl = WebGLUpdateUrl::GetUpdateUrl();
+        std::optional<WebGLNativeData> data;
+        if (isFirstAttempt && item->isTryUseSyncLoadFromWxCache) data = LoadFromHostCache(*item);
+        if (!data) {
+            const std::string localCopy = isFirstAttempt ? FindLocalCopy(*item) : "";
+            const Ref<host::HttpRequest> request = MakeRequest(*item, localCopy);
+            co_await Fetch(request, item->timeout);
+            data = TakeAnswer(*item, *request, !localCopy.empty());
+        }
+        if (data && Decode(*item, *data)) co_return Complete(*item, true, std::move(*data));
+
+        if (item->tryCount <= 0) break;
+        if (--item->tryCount % kRetriesBetweenSwitches == 0 && item->IsSizeKnown())
+            WebGLUpdateUrl::SwitchUpdateUrl(updateUrl, false);
+    }
+    WebGLLogs::LogError(WebGLLogType::Error_One, Format("[WebGLNativeDatLoad]OnLoadFail，下载NativeData失败:{0}, {1}",
+                                                        item->useUrl, item->byteSize));
+    Complete(*item, false, {});
+}
+
+}  // namespace
+
+void WebGLNativeDataLoad::Initialize() {
+    state.isInitialized = true;
+}
+
+void WebGLNativeDataLoad::Clear() {
+    state.isInitialized = false;
+    Routines::StopAll(&state);
+    state.loadDic.clear();
+}
+
+void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string_view abName, int byteSize,
+                                               AllocatorType allocatorType, NativeDataCompletion complete, int tryCount,
+                                               int timeout, bool isTryUseSyncLoadFromWxCache,
+                                               LoadPriority loadPriority) {
+    if (!state.isInitialized) return;
+    if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
+        running->second->completes.push_back(std::move(complete));
+        return WebGLLoginLog::LogReqDownload(running->second->useUrl, running->second->byteSize);
+    }
+
+    const auto variant = WebGLCdnBr::TryGetCdnBrUrl(url);
+    const Ref<LoadItem> item = MakeRef<LoadItem>();
+    item->reqUrl = url;
+    item->useUrl = variant ? variant->url : url;
+    item->isUseCdnBr = variant.has_value();
+    item->byteSize = variant ? variant->size : byteSize;
+    // A pooled buffer is larger than the file, so it is lent only for bytes that are soon given back.
+    item->isUseHandlerRaw =
+        loadPriority > LoadPriority::Steal && item->IsSizeKnown() &&
+        (allocatorType == AllocatorType::Temp || WebGLAssetBundleManifest::GetABAssetCount(abName) == 1);
+    item->tryCount = tryCount;
+    item->timeout = timeout;
+    item->isTryUseSyncLoadFromWxCache = isTryUseSyncLoadFromWxCache;
+    item->completes.push_back(std::move(complete));
+
+    state.loadDic.emplace(url, item);
+    WebGLLoginLog::LogReqDownload(item->useUrl, item->byteSize);
+    Routines::Start(&state, Load(item));
+}
+
+}  // namespace skiff

@@ -1,0 +1,186 @@
+#include "object/object_engine.h"
+
+#include "assets/sprites/sprite_atlas.h"
+#include "assets/sprites/sprite_pools.h"
+#include "assets/sprites/textures.h"
+#include "core/player_prefs.h"
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "host/input/event_system.h"
+#include "host/scene/game_object.h"
+#include "object/batcher.h"
+#include "object/core.h"
+#include "object/create/game_object_pool.h"
+#include "object/data/datas.h"
+#include "object/execute_event.h"
+#include "object/node_objects.h"
+#include "object/node_tree.h"
+#include "object/pools.h"
+#include "object/runners.h"
+#include "object/ui_prefab_pools.h"
+#include "render/objects/materials/property_blocks.h"
+#include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/graphic_mesh_pool.h"
+#include "ui/canvas/override_canvas.h"
+#include "ui/canvas/override_order.h"
+#include "ui/canvas/render_manager.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/font_update_tracker.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/text_generators.h"
+#include "ui/widgets/effects/tweens.h"
+#include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/raw_image_attach.h"
+
+namespace skiff {
+namespace {
+
+constexpr std::string_view kDebugPreference = "open_debugrgui";
+
+bool isInitialized = false;
+
+bool IsRunning() {
+    return isInitialized && RGUIEngine::isOpen;
+}
+
+void StartManagers() {
+    RGUICore::Initialize();
+    RGUIDatas::Initialize();
+    RGUIFontUpdateTracker::Initialize();
+    RGUINodeTree::Initialize();
+    RGUIGameObjects::Initialize();
+    RGUIPools::Initialize();
+    RGUIPrefabPools::Initialize();
+    RGUIGameObjectPool::Initialize();
+    RGUIRunners::Initialize();
+    RGUITweens::Initialize();
+    RGUIOverrideOrderGroupMgr::Instance().Initialize();
+    RGUITextGenerators::Initialize();
+    RGUIGraphicMeshPool::Initialize();
+    RGUITextures::Initialize();
+    RGUISpritePools::Instance().Initialize();
+    RGUISpriteAtlasPools::Instance().Initialize();
+    RGUIRenderManager::Initialize();
+    RGUIFonts::Initialize();
+    RGUISpriteAtlass::Initialize();
+}
+
+/// The tree goes first, so that the components' last callbacks still find every manager in place.
+void StopManagers() {
+    RGUIFontUpdateTracker::OnGameStop();
+    RGUINodeTree::OnGameStop();
+    RGUIPrefabPools::OnGameStop();
+    RGUIGameObjectPool::OnGameStop();
+    RGUIGameObjects::OnGameStop();
+    RGUIRunners::OnGameStop();
+    RGUIImageAttachs::OnGameStop();
+    RGUIRawImageAttachs::OnGameStop();
+    RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
+    RGUIEmojiTexts::OnGameStop();
+    RGUIOverrideCanvasManager::OnGameStop();
+    RGUITextGenerators::OnGameStop();
+    RGUIGraphicMeshPool::OnGameStop();
+    RGUINodeTreeBatcher::OnGameStop();
+    RGUITextures::OnGameStop();
+    RGUISpritePools::Instance().OnGameStop();
+    RGUISpriteAtlasPools::Instance().OnGameStop();
+    RGUIMaterialPropertyBlocks::OnGameStop();
+    RGUICanvasManager::OnGameStop();
+    RGUIRenderManager::OnGameStop();
+    RGUIFonts::OnGameStop();
+    RGUIBatchBufferPool::OnGameStop();
+    RGUISpriteAtlass::OnGameStop();
+}
+
+}  // namespace
+
+void RGUIEngine::Initialize(bool isUseRGUI) {
+    isInitialized = true;
+    isOpen = isUseRGUI;
+    if (!isOpen) return;
+    StartManagers();
+
+    RGUINodeTree::donotResetOrvelComponent = true;
+    RGUINodeTree::CreateNodes(host::GameObject::Find("GameRoot"));
+    RGUINodeTree::donotResetOrvelComponent = false;
+    RGUIGameObjectPool::OnCreateGameRootNodes();
+
+    static RGUIExcuteEvent executeEvent;
+    host::EventSystem::SetExecuteEventHook(&executeEvent);
+}
+
+void RGUIEngine::OnGameStop() {
+    isInitialized = false;
+    RGUIDatas::OnGameStop();
+    if (isOpen) StopManagers();
+}
+
+void RGUIEngine::SetRguiSetting() {
+    if (!isOpen) return;
+    if (SystemInfos::s_isInsideNetWork) {
+        isDebug = true;
+    } else {
+        if (SRPPlayerPrefs::GetInt(kDebugPreference) == 1) isDebug = true;
+        if (isDebug) Log::Error("[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能");
+    }
+    RGUIFonts::StartDownload();
+}
+
+void RGUIEngine::FixedUpdate() {
+    if (IsRunning()) RGUIRunners::FixedUpdate();
+}
+
+void RGUIEngine::OnGameUpdateStart() {
+    if (IsRunning()) RGUINodeTree::UpdateDestroyNodes();
+}
+
+void RGUIEngine::UpdateLoad() {
+    if (!IsRunning()) return;
+    RGUIImageAttachs::Update();
+    RGUIRawImageAttachs::Update();
+}
+
+void RGUIEngine::Update() {
+    if (!IsRunning()) return;
+    RGUINodeTree::Update();
+    RunGuarded(RGUIRunners::Update);
+    // A script may have restarted the game.
+    if (!IsRunning()) return;
+    RGUIPrefabPools::Update();
+    RGUIGameObjectPool::Update();
+    RGUIGameObjects::Update();
+    RGUITextGenerators::Update();
+    RGUIGraphicMeshPool::Update();
+    RGUISpriteAtlasPools::Instance().Update();
+    RGUIRenderManager::Update();
+    RGUIFonts::Update();
+}
+
+void RGUIEngine::OnGameUpdateEnd() {
+    if (IsRunning()) RGUINodeTree::UpdateDestroyNodes();
+}
+
+void RGUIEngine::LateUpdate() {
+    if (IsRunning()) RunGuarded(RGUIRunners::LateUpdate);
+}
+
+void RGUIEngine::OnGameLateUpdateEnd() {
+    if (!IsRunning()) return;
+    RGUINodeTree::UpdateDestroyNodes();
+    RGUICanvasManager::WillRenderCanvases();
+    RGUICanvasManager::OnRenderCanvases();
+}
+
+void RGUIEngine::OnCameraRenderBegin(BasePipelineContext& pipelineContext) {
+    if (IsRunning()) RGUIRunners::OnCameraRenderBegin(pipelineContext);
+}
+
+void RGUIEngine::OnCameraRenderEnd(host::Camera* camera) {
+    if (IsRunning()) RGUIRunners::OnCameraRenderEnd(camera);
+}
+
+void RGUIEngine::OnSetIsInFullScreenView(bool isInFullScreenView) {
+    if (IsRunning()) RGUIOverrideCanvasManager::OnSetIsInFullScreenView(isInFullScreenView);
+}
+
+}  // namespace skiff

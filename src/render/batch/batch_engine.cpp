@@ -1,0 +1,89 @@
+#include "render/batch/batch_engine.h"
+
+#include "core/system_infos.h"
+#include "host/base/log.h"
+#include "loading/download/steal_load.h"
+#include "object/core.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/buffer.h"
+#include "render/batch/core.h"
+#include "render/batch/draw_buffers.h"
+#include "render/batch/draw_culling.h"
+#include "render/batch/dynamic_batch.h"
+#include "render/batch/global_buffers.h"
+#include "render/batch/pipeline.h"
+#include "render/batch/renderers.h"
+#include "render/batch/settings.h"
+#include "render/batch/shaders.h"
+#include "render/batch/texture_groups.h"
+#include "render/batch/textures.h"
+#include "render/objects/material.h"
+
+namespace skiff {
+namespace {
+
+bool IsServingForwardRenderer() {
+    return RBatchEngine::isOpen && !RBatchEngine::isUseRBatchDraw;
+}
+
+}  // namespace
+
+void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferType bufferType, bool isMeshLodWanted,
+                              PipelineGroupType pipelineGroupType) {
+    isOpen = isUseRBatch;
+    RBatchShaders::Initialize();
+    if (!isOpen) return;
+
+    isUseRBatchDraw = isDrawWanted;
+    isUseRBachSkybox = true;
+    isUseMeshLod = isMeshLodWanted;
+    Log::Error("[RBatchEngine] 注意：当前正在使用RBatch, RBatchDraw:{0}, BufferType:{1},  CBufferOffsetAlignment: {2}",
+               isUseRBatchDraw, bufferType, SystemInfos::GetConstantBufferOffsetAlignment());
+    RBatchCore::Initialize(bufferType);
+    RBatchPipelineSettings::Initialize(pipelineGroupType);
+    RBatchPipeline::Initialize();
+    RBatchTextureGroups::Initialize();
+    RBatchGlobalBuffers::Initialize();
+    RBatchRenderers::Initialize();
+    RBatchDrawBuffers::Initialize();
+    RBatchDynamicBatch::Initialize();
+    WebGLStealLoad::SetIsUseRBatchDraw(isUseRBatchDraw);
+    RGUICore::MarkExcludeComponentTypes(isUseRBatchDraw, RBatchCore::isStripRenderer);
+}
+
+void RBatchEngine::OnGameStop() {
+    sceneForceRendereringOff = false;
+    RBatchMaterials::OnGameStop();
+    RBatchShaders::OnGameStop();
+    RBatchRenderers::OnGameStop();
+    if (!isOpen) return;
+
+    RBatchPipeline::OnGameStop();
+    RBatchBindContext::OnGameStop();
+    RBatchUploadContext::OnGameStop();
+    RBatchTextures::OnGameStop();
+    RBatchTextureGroups::OnGameStop();
+    RBatchGlobalBuffers::Release();
+    RBatchDrawCulling::OnGameStop();
+    RBatchDrawBuffers::OnGameStop();
+    RBatchDynamicBatch::OnGameStop();
+    RBatchBufferTextureGroups::OnGameStop();
+}
+
+bool RBatchEngine::IsCanUseRBatchPipeline() {
+    return SystemInfos::s_isAssetBundle && isUseRBatchDraw && RBatchShaders::IsDataInitialized() &&
+           RMaterials::IsBuilitinMaterialInitialized();
+}
+
+void RBatchEngine::OnMonitorRender() {
+    if (!IsServingForwardRenderer()) return;
+    RBatchBuffers::OnMonitorRender();
+    RBatchBindContext::OnMonitorRender();
+    RBatchGlobalBuffers::OnMonitorRender();
+}
+
+void RBatchEngine::OnCameraRender(BasePipelineContext& context) {
+    if (IsServingForwardRenderer()) RBatchGlobalBuffers::OnCameraRenderBegin(context);
+}
+
+}  // namespace skiff

@@ -1,0 +1,74 @@
+#include "render/components/reflection_probe_attach.h"
+
+#include <algorithm>
+
+#include "assets/sprites/texture_pools.h"
+#include "core/system_infos.h"
+#include "host/scene/game_object.h"
+#include "loading/database.h"
+#include "object/node.h"
+#include "object/runners.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+
+void ReflectionProbeAttachItem::Read(RecordReader& in) {
+    probes.resize(in.ReadByte());
+    for (Probe& probe : probes) probe = {in.ReadInt(), in.ReadInt()};
+}
+
+void RGUIReflectionProbeAttach::OnLinkInNodeTree() {
+    for (const ReflectionProbeAttachItem::Probe& probe : probes) {
+        const RGUINode* linked = node->GetLinkEntityNode(probe.reflectionProbeLinkId);
+        const host::GameObject* object = linked ? linked->GetGameObject() : nullptr;
+        linkedProbes.emplace_back(object ? object->GetComponent<host::ReflectionProbe>() : nullptr);
+    }
+}
+
+void RGUIReflectionProbeAttach::OnEnableInNodeTree() {
+    TryInitialize();
+    RGUIRunners::AddUpdate(this);
+}
+
+void RGUIReflectionProbeAttach::OnDisableInNodeTree() {
+    RGUIRunners::RemoveUpdate(this);
+}
+
+void RGUIReflectionProbeAttach::TryInitialize() {
+    if (std::exchange(isInitialized, true) || !SystemInfos::GetIsAssetBundle()) return;
+    for (std::size_t i = 0; i < linkedProbes.size(); ++i) {
+        if (const auto path = WebGLDatabase::GuidToPath(probes[i].guidStrId))
+            loadProbeList.push_back({std::string(path->abName), std::string(path->assetName), linkedProbes[i], {}});
+    }
+}
+
+void RGUIReflectionProbeAttach::OnUpdate() {
+    if (isApplied) return;
+    for (LoadItem& item : loadProbeList) {
+        if (item.texture) continue;
+        if (RTexture* texture = TexturePools::Instance().TryGetOrLoadTexture(
+                item.abName, item.assetName, LoadPriority::Sync, true, MemoryTag::Default))
+            item.texture = texture;
+    }
+    isApplied = std::ranges::all_of(loadProbeList, [](const LoadItem& item) { return item.texture.has_value(); });
+    if (!isApplied) return;
+    for (const LoadItem& item : loadProbeList) {
+        if (item.reflectionProbe) item.reflectionProbe->customBakedTexture = (*item.texture)->GetHostTexture();
+    }
+}
+
+void RGUIReflectionProbeAttach::OnDestroyInNodeTree() {
+    for (const LoadItem& item : std::exchange(loadProbeList, {})) {
+        if (item.texture) TexturePools::Instance().ReleaseTexture(item.abName, item.assetName);
+    }
+    isInitialized = false;
+}
+
+void RGUIReflectionProbeAttach::Release() {
+    probes = {};
+    linkedProbes.clear();
+    loadProbeList.clear();
+    isInitialized = isApplied = false;
+}
+
+}  // namespace skiff

@@ -1,0 +1,204 @@
+#include <gmock/gmock.h>
+
+#include <list>
+#include <random>
+
+#include "core/containers/linked_list.h"
+#include "core/containers/list.h"
+#include "core/containers/small_list.h"
+#include "core/containers/text_processing_stack.h"
+#include "support/allocations.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+using testing::ElementsAre;
+
+template <class List>
+std::vector<int> Values(const List& list) {
+    std::vector<int> values;
+    for (const int value : list) values.push_back(value);
+    return values;
+}
+
+TEST(RListMemPool, RoundsUpToItsSizeClassesAndDropsOversizedBlocks) {
+    test::LogCapture log;
+    using Pool = RListMemPool<int>;
+    for (const auto& [capacity, length] :
+         {std::pair{-3, 0}, {0, 0}, {1, 4}, {4, 4}, {5, 8}, {9, 16}, {65536, 65536}, {65537, 65537}}) {
+        const std::span<int> block = Pool::Get(capacity);
+        EXPECT_EQ(std::ssize(block), length);
+        Pool::Release(block);
+    }
+    EXPECT_EQ(log.Count("RList超过长度65535，放弃内存池优化，代码设计超出预期，请检查：int, 65537, 17"), 1);
+    EXPECT_EQ(Pool::counters.totalCountUsing, 0);
+    EXPECT_EQ(Pool::counters.totalSizeUsing, 0);
+    EXPECT_EQ(Pool::counters.totalCountInPool, 4);
+    EXPECT_EQ(managedMemTotals.totalSizeInPool, (4 + 8 + 16 + 65536) * 4);
+}
+
+TEST(RList, GrowsByDoublingAndIsBoundedByItsBlock) {
+    RList<int> list;
+    for (int i = 1; i <= 5; ++i) list.Add(i);
+    EXPECT_THAT(Values(list), ElementsAre(1, 2, 3, 4, 5));
+    EXPECT_EQ(list.GetCapacity(), 8);
+
+    for (const int index : {-1, 7, 8}) list.Set(index, 9);
+    EXPECT_THAT((std::array{list[-1], list[7], list[8], list.Count()}), ElementsAre(0, 9, 0, 5));
+    list.Clear(true);
+    EXPECT_THAT((std::array{list[0], list[7]}), ElementsAre(0, 9));
+
+    list.Release();
+    EXPECT_EQ(list.GetCapacity(), 0);
+    list.Add(6);
+    EXPECT_THAT(Values(list), ElementsAre(6));
+}
+
+TEST(RList, KeepsNothingAliveInThePool) {
+    const auto shared = std::make_shared<int>();
+    {
+        RList<std::shared_ptr<int>> list;
+        for (int i = 0; i < 5; ++i) list.Add(shared);
+        list.Set(7, shared);
+    }
+    EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST(RLinkedList, AgreesWithAPlainListOnBothSidesOfTheLookupThreshold) {
+    RLinkedList<int> list;
+    std::list<int> model;
+    std::mt19937 random(1);
+    for (int step = 0; step < 4000; ++step) {
+        if (step % 500 == 0) {
+            list.Clear();
+            model.clear();
+        }
+        const int value = static_cast<int>(random() % (step < 2000 ? 16 : 200));
+        const bool wasHeld = model.remove(value) > 0;
+        ASSERT_EQ(list.ContainsValue(value), wasHeld);
+        if (wasHeld) {
+            list.RemoveValue(value);
+        } else {
+            list.AddLast(value);
+            model.push_back(value);
+        }
+        ASSERT_EQ(Values(list), Values(model));
+        ASSERT_EQ(list.Count(), std::ssize(model));
+    }
+}
+
+TEST(RLinkedList, WalkSurvivesChanges) {
+    RLinkedList<int> list;
+    EXPECT_FALSE(list.LoopBegin());
+    for (const int value : {1, 2, 3}) list.AddLast(value);
+
+    ASSERT_TRUE(list.LoopBegin());
+    list.Remove(list.LoopNext());
+    list.RemoveValue(2);
+    list.AddLast(4);
+    EXPECT_FALSE(list.LoopBegin());
+    EXPECT_EQ(list.LoopNext()->Value, 3);
+    EXPECT_EQ(list.LoopNext()->Value, 4);
+    list.AddLast(5);
+    EXPECT_EQ(list.LoopNext(), nullptr);
+    list.LoopEnd();
+
+    ASSERT_TRUE(list.LoopBegin());
+    list.Clear();
+    EXPECT_EQ(list.LoopNext(), nullptr);
+}
+
+TEST(RLinkedList, RefusesNullsAndNodesItDoesNotHold) {
+    test::LogCapture log;
+    int item = 0;
+    RLinkedList<int*> list, other;
+    EXPECT_EQ(list.AddLast(nullptr), nullptr);
+    auto* node = other.AddLast(&item);
+    list.Remove(node);
+    EXPECT_EQ(other.Count(), 1);
+    other.Remove(node);
+    other.Remove(node);
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_THAT(log.GetLines(), ElementsAre("[RLinkedList] AddLast失败！Value为null",
+                                            "[RLinkedList] Remove失败！该节点未在链表中 : RLinkedList<int*>",
+                                            "[RLinkedList] Remove失败！该节点未在链表中 : "));
+}
+
+TEST(ObjectPool, NeverHandsOneObjectToTwoUsers) {
+    test::LogCapture log;
+    ObjectPool<std::string> pool([](std::string& text) { text += '!'; });
+    std::string* first = pool.Get();
+    std::string* second = pool.Get();
+    for (std::string* text : {first, first, second, first}) pool.Release(text);
+    EXPECT_EQ(log.Count("already released to pool"), 2);
+    EXPECT_EQ(pool.GetNewCount(), 0);
+
+    EXPECT_EQ(pool.Get(), second);
+    pool.Clear();
+    EXPECT_EQ(*second, "!");
+    EXPECT_EQ(*pool.Get(), "");
+    EXPECT_THAT(pool.Get(), testing::Not(testing::AnyOf(first, second)));
+}
+
+TEST(UniqueStack, RefusesWhatItHolds) {
+    test::LogCapture log;
+    int a = 0, b = 0;
+    UniqueStack<int*> stack;
+    for (int* item : {&a, &b, &a, static_cast<int*>(nullptr)}) stack.Push(item);
+    EXPECT_EQ(stack.Pop(), &b);
+    stack.Push(&b);
+    EXPECT_EQ(stack.Count(), 2);
+    EXPECT_EQ(log.Count("重复回池"), 1);
+}
+
+TEST(Pools, HandOutEmptyContainersAndAllocateNothingOnceWarm) {
+    int leftOver = 0;
+    const auto churn = [&] {
+        RList<int>* array = RListPool<int>::Get(0);
+        const auto linked = RLinkedListPool<int>::Borrow();
+        const auto list = ListPool<int>::Borrow();
+        const auto stack = StackPool<int>::Borrow();
+        leftOver += array->Count() + linked->Count() + static_cast<int>(list->size() + stack->size());
+        for (int i = 0; i < 300; ++i) {
+            array->Add(i);
+            linked->AddLast(i);
+            if (i % 3 == 0) linked->RemoveValue(i / 2);
+            list->push_back(i);
+            stack->push(i);
+        }
+        RListPool<int>::Release(array);
+    };
+    EXPECT_GT(test::CountAllocations(churn), 0);
+    EXPECT_EQ(test::CountAllocations(churn), 0);
+    EXPECT_EQ(leftOver, 0);
+}
+
+TEST(RGUISmallList, ShiftsAcrossGrowthAndIgnoresBadIndices) {
+    RGUISmallList<int> list;
+    EXPECT_EQ(list.First() + list.Last() + list[0] + list.RemoveAt(0), 0);
+    for (int i = 1; i <= 64; ++i) list.Add(i);
+    list.AddStart(7);
+    list.Insert(9, 66);
+    EXPECT_THAT((std::array{list.Count, list.First(), list.Last()}), ElementsAre(65, 7, 64));
+
+    EXPECT_EQ(list.Remove(7), 7);
+    EXPECT_EQ(list.Remove(99), 0);
+    EXPECT_THAT((std::array{list.Count, list[6], list[64]}), ElementsAre(64, 7, 0));
+    list.Clear();
+    EXPECT_THAT((std::array{list[0], list.First()}), ElementsAre(1, 0));
+}
+
+TEST(RGUISdfTextProcessingStack, LosesPushesWhenFullAndNeverPopsItsDefault) {
+    RGUISdfTextProcessingStack<int> stack;
+    stack.SetDefault(9);
+    for (const int value : {1, 2, 3, 4}) stack.Add(value);
+    auto saved = stack;
+    EXPECT_THAT((std::array{stack.Remove(), stack.Remove(), stack.Remove(), stack.Remove()}), ElementsAre(2, 1, 9, 9));
+
+    stack.Add(5);
+    EXPECT_THAT((std::array{saved.Remove(), saved.Remove()}), ElementsAre(2, 5));
+}
+
+}  // namespace
+}  // namespace skiff

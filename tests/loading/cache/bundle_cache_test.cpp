@@ -1,0 +1,119 @@
+#include "core/streams/mem_stream.h"
+#include "host/scene/game_object.h"
+#include "loading/cache/base_res.h"
+#include "loading/fixture.h"
+#include "loading/native_data/lzma_bundles.h"
+#include "loading/string_pool.h"
+
+namespace skiff::test {
+namespace {
+
+using Cache = WebGLBundleCache;
+
+class BundleCache : public LoadingTest {
+protected:
+    static void Put(const std::string& name) {
+        Cache::CacheAssetBundle(
+            name, RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(pack::WriteHostBundle(name, {}))), 100);
+    }
+};
+
+TEST_F(BundleCache, UnloadsAfterASecondUnlessReferencedAndLeavesAssetsAlive) {
+    for (const char* name : {"unused", "used"}) AddBundle(name);
+    Start();
+    const Ref<host::TextAsset> text = Get("unused").bundle->LoadAsset<host::TextAsset>("name.txt");
+    const Ref<RGUIAssetBundle> used = Get("used").bundle;
+    Cache::IncAssetBundleRef("used");
+    Pass(0.9);
+    EXPECT_TRUE(Cache::IsExistsBundle("unused"));
+    Pass(0.2);
+    EXPECT_FALSE(Cache::IsExistsBundle("unused"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetText(), "unused");
+
+    EXPECT_FALSE(used->IsInvalid());
+    Cache::DecAssetBundleRef("used");
+    EXPECT_TRUE(used->IsInvalid());
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 0);
+    Cache::DecAssetBundleRef("used");
+    EXPECT_TRUE(log.Has("DecAssetBundleRef, 找不到Bundle! used"));
+}
+
+TEST_F(BundleCache, ExaminesTenHoldsAFrameAndSurvivesLosingTheNextOne) {
+    Connect();
+    for (int i = 0; i < 26; ++i) Put(std::to_string(i));
+    Pass(2);
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleCount, 16);
+    Cache::DecAssetBundleRef("10");
+    StepFrames();
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleCount, 5);
+}
+
+TEST_F(BundleCache, TheFirstUserShortensABackgroundHold) {
+    Connect();
+    Put("ahead");
+    Cache::MarkWaitUseInStealDownload("ahead", 60);
+    Pass(30);
+    Cache::IncAssetBundleRef("ahead");
+    Cache::DecAssetBundleRef("ahead");
+    EXPECT_TRUE(Cache::IsExistsBundle("ahead"));
+    Pass(1.1);
+    EXPECT_FALSE(Cache::IsExistsBundle("ahead"));
+}
+
+TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
+    content.Write("game.json", R"({"resident": {"bundles": ["early", "late"], "neverUnload": ["icons", "hero.png"]}})");
+    for (const char* name : {"early", "late"}) AddBundle(name);
+    Start();
+    const Ref<host::TextAsset> text = Get("early").bundle->LoadAsset<host::TextAsset>("name.txt");
+
+    MemStream misc(Get("misc/bundle").bundle->GetNativeDataBundle()->GetNativeArray());
+    while (StringPool::GetString(misc.ReadInt()) != "baseressetting.asset") misc.MoveOffset(misc.ReadInt());
+    misc.ReadInt();
+    WebGLBaseRes::ReadSetting(misc);
+    Get("late");
+    Pass(10);
+    Cache::DecAssetBundleRef("late");
+    EXPECT_TRUE(Cache::IsExistsBundle("early") && Cache::IsExistsBundle("late"));
+
+    WebGLBaseRes& baseRes = *Cache::GetBaseRes();
+    EXPECT_EQ(baseRes.GetAssetUnloadPolicy("icons", "any.png"), AssetUnloadPolicy::NotUnload);
+    EXPECT_EQ(baseRes.GetAssetUnloadPolicy("any", "hero.png"), AssetUnloadPolicy::NotUnload);
+    EXPECT_EQ(baseRes.GetAssetUnloadPolicy("any", "any.png"), AssetUnloadPolicy::Normal);
+
+    int notices = 0;
+    WebGLBaseRes::SetAssetPolicyChangeAction([&](auto...) { ++notices; });
+    baseRes.SetDonotDestroyGoAndAttach("views", "bag.prefab");
+    baseRes.SetDonotDestroyGoAndAttach("views", "bag.prefab");
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(baseRes.GetGoDestroyPolicy("bag.prefab"), GoDestroyPolicy::Normal);
+    baseRes.OnLoadGameObject("bag.prefab", host::GameObject::Create("bag"));
+    EXPECT_EQ(baseRes.GetGoDestroyPolicy("bag.prefab"), GoDestroyPolicy::NotDestroy);
+
+    Stop();
+    EXPECT_FALSE(text);
+}
+
+TEST_F(BundleCache, TheShaderBundleSurvivesARestartUntilANewVersionBringsAnother) {
+    Start();
+    const auto readResident = [] {
+        const Bytes shaders = pack::WriteHostBundle("shaders", {});
+        const pack::ContainerMember members[] = {{"shaders", shaders}};
+        WebGLLzmaBundles::ReadLzmaAndLoadAB(
+            "lzmas/x", "0", WebGLNativeData::Copy(pack::WriteContainer(pack::WriteContainerMembers(members))), "");
+        return Ref<RGUIAssetBundle>(Cache::PeekAssetBundle("shaders"));
+    };
+    const Ref<RGUIAssetBundle> first = readResident();
+    Restart();
+    EXPECT_EQ(readResident(), first);
+
+    AddBundle("new");
+    content.Pack();
+    Restart();
+    EXPECT_NE(readResident(), first);
+    EXPECT_TRUE(first->IsInvalid());
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleCount, 1);
+}
+
+}  // namespace
+}  // namespace skiff::test

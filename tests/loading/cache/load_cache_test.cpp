@@ -1,0 +1,164 @@
+#include "loading/cache/load_cache.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "loading/cache/encrypt.h"
+#include "loading/fixture.h"
+
+namespace skiff::test {
+namespace {
+
+using DiskCache = LoadingTest;
+
+TEST_F(DiskCache, ServesAWarmStartAndReplacesAFileThatIsOneByteShort) {
+    AddBundle("uis/host");
+    AddNativeBundle("uis/native", "uis/native");
+    Start();
+    const auto getBoth = [&] {
+        for (const char* name : {"uis/host", "uis/native"}) EXPECT_EQ(GetText(name), name);
+        return Server().CountRequests();
+    };
+    EXPECT_EQ(getBoth(), 2);
+    Restart();
+    EXPECT_EQ(getBoth(), 0);
+
+    for (const char* name : {"uis/host", "uis/native"}) {
+        const Bytes whole = ReadPublished(name);
+        host::WriteFile(CachePathOf(name), ByteSpan(whole).first(whole.size() - 1));
+    }
+    Restart();
+    EXPECT_EQ(getBoth(), 2);
+    Restart();
+    EXPECT_EQ(getBoth(), 0);
+}
+
+TEST_F(DiskCache, ADownloadOnlyRequestFindsItsOwnFileOnItsRetry) {
+    AddBundle("later");
+    Start();
+    EXPECT_TRUE(Get("later", LoadPriority::StealLow).bundle);
+    EXPECT_EQ(Server().CountRequests(), 1);
+}
+
+TEST_F(DiskCache, AsksTheDiskAboutAWaitingItemOnlyOnce) {
+    for (const char* name : {"running", "waiting"}) AddBundle(name);
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold});
+    Request("running", LoadPriority::Steal);
+    const auto waiting = Request("waiting", LoadPriority::Steal);
+    StepFrames();
+    host::WriteFile(CachePathOf("waiting"), ReadPublished("waiting"));
+    StepFrames(3);
+    EXPECT_FALSE(waiting->result);
+}
+
+TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
+    AddBundle("host");
+    AddNativeBundle("native", "native");
+    Start();
+    const std::string packaged = content.GetBuiltinFolder() + "/packaged/";
+    for (const std::string_view keyText : {"", "7, 200,33"}) {
+        EncryptStream stream;
+        if (!keyText.empty()) stream.SetEncryptKey(Bytes{7, 200, 33});
+        std::string list;
+        for (const char* name : {"host", "native"}) {
+            const std::string path = "AssetBundle/" + content.FindPublished(name);
+            Bytes bytes = ReadPublished(name);
+            stream.Write(packaged + path, bytes);
+            list += path + "\n";
+        }
+        Bytes listBytes = pack::ToBytes(list);
+        stream.Write(packaged + "file_list.txt", listBytes);
+
+        EncryptMgr::SetKeyText(keyText);
+        EncryptMgr::InitEncryptKey();
+        Restart();
+        for (const char* name : {"host", "native"}) EXPECT_EQ(GetText(name), name) << keyText;
+        EXPECT_EQ(Server().CountRequests(), 0);
+        EXPECT_EQ(host::FolderExists(content.GetDataFolder() + "/AgentAssets"), !keyText.empty());
+    }
+    EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + "../../cdn/version.txt"), "");
+}
+
+TEST_F(DiskCache, SaysOnceThatItCannotWrite) {
+    AddBundle("blocked/host");
+    AddNativeBundle("blocked/native", "native");
+    Start();
+    // Not even the superuser can make a folder where a file is.
+    host::WriteTextFile(content.GetDataFolder() + "/blocked", "");
+    EXPECT_EQ(GetText("blocked/host"), "ErrorFile");
+    EXPECT_EQ(GetText("blocked/native"), "native");
+    EXPECT_EQ(log.Count("写入缓存失败 blocked"), 1);
+
+    host::RemoveFile(content.GetDataFolder() + "/blocked");
+    Restart();
+    EXPECT_EQ(GetText("blocked/host"), "blocked/host");
+}
+
+TEST_F(DiskCache, AKillInTheMiddleOfAWriteLeavesNoHalfFile) {
+    content.Pack();
+    WebGLLoadCache::Initialize();
+    // The size of this file is not known beforehand, so half of it would pass for the whole.
+    const std::string name = "lzmas/initcfg_brotli_" + content.GetAssetVersion();
+    const Bytes file = ReadPublished(name);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit half{file.size() / 2, file.size() / 2};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &half);
+        signal(SIGXFSZ, SIG_DFL);
+        WebGLLoadCache::TryCacheNativeDataToFile(name, file);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Connect();
+    EXPECT_TRUE(LoadInitConfig());
+}
+
+TEST_F(DiskCache, NeverLeavesItsFolder) {
+    AddBundle("inside");
+    Start();
+    const Bytes bundle = ReadPublished("inside");
+    const int size = static_cast<int>(bundle.size());
+    const std::string outside = content.GetDataFolder() + "/../outside_0";
+    host::WriteFile(outside, bundle);
+
+    EXPECT_FALSE(WebGLLoadCache::TryReadCache("../outside", "0", "", false, size));
+    EXPECT_EQ(WebGLLoadCache::TryGetCacheFilePath("lzmas/../../outside_0"), "");
+    WebGLLoadCache::DeleteCacheFilePath("../outside_0");
+    WebGLLoadCache::TryCacheNativeDataToFile("../outside_0", AsBytes("changed"));
+    std::optional<LoadResult> result;
+    WebGLLoadCache::TryWriteCache(
+        "../outside", "0", "", false, 1, Bytes(1), [&](LoadResult written, Bytes) { result = written; }, true);
+    EXPECT_EQ(result, LoadResult::ErrorFile);
+    EXPECT_EQ(host::ReadFile(outside), bundle);
+
+    WebGLLoadCache::TryCacheTextToFile("../text", "text");
+    EXPECT_FALSE(host::FileExists(content.GetDataFolder() + "/../text"));
+}
+
+TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
+    WebGLLoadCache::Initialize();
+    const auto writesPerFrame = [](int count, int size) {
+        std::vector<int> frames;
+        for (int i = 0; i < count; ++i)
+            WebGLLoadCache::TryWriteCache(
+                Format("b{0}", i), std::to_string(size), "", false, size, Bytes(size),
+                [&](LoadResult, Bytes) { ++frames.back(); }, false);
+        for (int frame = 0; frame < 3; ++frame) {
+            frames.push_back(0);
+            WebGLLoadCache::Update();
+        }
+        return frames;
+    };
+    EXPECT_THAT(writesPerFrame(25, 1000), ::testing::ElementsAre(10, 10, 5));
+    EXPECT_THAT(writesPerFrame(5, 1024 * 1024), ::testing::ElementsAre(3, 2, 0));
+}
+
+}  // namespace
+}  // namespace skiff::test

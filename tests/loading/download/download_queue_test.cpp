@@ -1,0 +1,291 @@
+#include "app/game_engine_event.h"
+#include "host/http/request.h"
+#include "loading/download/update_url.h"
+#include "loading/fixture.h"
+#include "support/nginx.h"
+
+namespace skiff::test {
+namespace {
+
+using Queue = WebGLLoadUtility;
+using DownloadQueue = LoadingTest;
+
+TEST_F(DownloadQueue, RunsAtMostTenOfTwoHundredSlowRequests) {
+    constexpr int kCount = 200;
+    for (int i = 0; i < kCount; ++i) AddBundle(Format("slow/b{0}", i));
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold});
+
+    constexpr LoadPriority kPriorities[] = {LoadPriority::Steal, LoadPriority::Low, LoadPriority::Normal,
+                                            LoadPriority::High};
+    std::vector<std::shared_ptr<Download>> downloads;
+    for (int i = 0; i < 2 * kCount; ++i)
+        downloads.push_back(Request(Format("slow/b{0}", i % kCount), kPriorities[i % 4]));
+    ASSERT_TRUE(AwaitFrames([&] { return Server().GetHeldCount() == 10; }));
+    EXPECT_EQ(Queue::GetDownloadingCountInGroup(LimitCountGroup::High), 8);
+    EXPECT_EQ(Queue::GetDownloadingCountInGroup(LimitCountGroup::Middle), 2);
+
+    Server().ClearFaults();
+    ASSERT_TRUE(AwaitFrames([&] {
+        return std::ranges::all_of(downloads, [](const auto& download) { return download->result.has_value(); });
+    }));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(downloads[i]->result, LoadResult::Succ);
+        EXPECT_EQ(downloads[i]->bundle, downloads[i + kCount]->bundle);
+    }
+    EXPECT_EQ(Server().CountRequests(), kCount);
+    EXPECT_EQ(Server().GetPeakConcurrency(), 10);
+    EXPECT_EQ(Queue::GetDownloadingCount(), 0);
+}
+
+TEST_F(DownloadQueue, LimitsEachGroupOfPriorities) {
+    constexpr int kCount = 24;
+    for (int i = 0; i < kCount; ++i) AddBundle(Format("b{0}", i));
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = "/cdn/b"});
+
+    struct Case {
+        LoadPriority priority;
+        int running;
+        bool isFullScreen = false;
+        int roleLevel = 1;
+    };
+    for (const Case& test : std::initializer_list<Case>{{LoadPriority::Steal, 1},
+                                                        {LoadPriority::AttachEffect, 4},
+                                                        {LoadPriority::ActorAnimationClip, 6},
+                                                        {LoadPriority::SceneActorHigh, 8},
+                                                        {LoadPriority::SceneActorHigh, 4, true},
+                                                        {LoadPriority::UISprite, 8, true},
+                                                        {LoadPriority::RenderSync, 10},
+                                                        {LoadPriority::RenderSync, 12, false, 10}}) {
+        Restart();
+        Queue::SetMaxDownloadCount(20);
+        WebGLGameEngineEvent::isInFullScreenView = test.isFullScreen;
+        WebGLGameEngineEvent::roleLevel = test.roleLevel;
+        for (int i = 0; i < kCount; ++i) Request(Format("b{0}", i), test.priority);
+        StepFrames(2);
+        EXPECT_EQ(Queue::GetDownloadingCount(), test.running) << EnumName(test.priority);
+    }
+}
+
+TEST_F(DownloadQueue, StartsALargeFileWhileTheRunningBytesAreBelowTheLimit) {
+    for (const char* name : {"a", "b", "c"}) content.Write(Format("assets/{0}/name.txt", name), std::string(700, 'x'));
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold});
+    Queue::SetMaxDownloadKbSize(1);
+    for (const char* name : {"a", "b", "c"}) Request(name);
+    StepFrames(2);
+    EXPECT_EQ(Queue::GetDownloadingCount(), 2);
+}
+
+TEST_F(DownloadQueue, CancelsOnlyAWaitingItemThatEveryoneHasLeft) {
+    for (const char* name : {"running", "left", "shared", "raised"}) AddBundle(name);
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = "running"});
+    const auto running = Request("running", LoadPriority::Steal, LoadRequester::MeshPool);
+    const auto left = Request("left", LoadPriority::Steal, LoadRequester::MeshPool);
+    const auto shared = Request("shared", LoadPriority::Steal, LoadRequester::MeshPool);
+    Request("shared", LoadPriority::Steal, LoadRequester::Scene);
+    const auto raised = Request("raised", LoadPriority::Steal);
+    StepFrames();
+    for (const char* name : {"running", "left", "shared"}) Queue::CancleDownload(name, LoadRequester::MeshPool);
+    StepFrames();
+    EXPECT_EQ(left->result, LoadResult::Cancel);
+
+    EXPECT_EQ(GetText("raised"), "raised");
+    EXPECT_EQ(raised->result, LoadResult::Succ);
+    EXPECT_FALSE(shared->result);
+
+    Server().ClearFaults();
+    ASSERT_TRUE(AwaitFrames([&] { return running->result && shared->result; }));
+    EXPECT_EQ(running->result, LoadResult::Succ);
+    EXPECT_EQ(shared->result, LoadResult::Succ);
+    EXPECT_EQ(Server().CountRequests("left"), 0);
+    EXPECT_EQ(Request("unknown")->result, LoadResult::NotExists);
+    EXPECT_EQ(Request("shared")->result, LoadResult::Succ);
+}
+
+TEST_F(DownloadQueue, GivesUpOnAShortBundleAfterSixteenAttemptsAndReturnsToThePrimary) {
+    AddBundle("short");
+    Start();
+    Server().AddFault({.kind = Fault::Kind::ShortBody, .match = "short"});
+
+    // So early, the backup counts as having failed a moment ago.
+    EXPECT_EQ(GetText("short"), "BadError");
+    EXPECT_EQ(Server().CountRequests("/cdn/short"), 16);
+
+    Server().ClearRequests();
+    Pass(12);
+    EXPECT_EQ(GetText("short"), "BadError");
+    EXPECT_EQ(Server().CountRequests("/cdn/short"), 7);
+    EXPECT_EQ(Server().CountRequests("/backup/short"), 9);
+    EXPECT_EQ(log.Count("CoroutineDownloadInFileSystem 下载失败"), 32);
+
+    Server().AddFault({.match = "SdkUse", .times = 2});
+    Pass(8);
+    EXPECT_EQ(host::Http::GetRunningCount(), 0);
+    Pass(3);
+    ASSERT_TRUE(AwaitFrames(
+        [&] { return Server().CountRequests("/cdn/game/SdkUse") == 2 && host::Http::GetRunningCount() == 0; }));
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), Server().GetBackupUrl());
+    Pass(11);
+    EXPECT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() == Server().GetUpdateUrl(); }));
+    EXPECT_EQ(Server().CountRequests("SdkUse"), 3);
+}
+
+TEST_F(DownloadQueue, RetriesThroughEveryKindOfBadAnswer) {
+    AddBundle("host");
+    AddNativeBundle("native", "native record");
+    Start();
+    const int arraysBefore = NativeMems::totalCount;
+    for (const char* name : {"host", "native"}) {
+        for (const Fault::Kind kind : {Fault::Kind::Reply, Fault::Kind::Reset, Fault::Kind::CloseInBody,
+                                       Fault::Kind::ShortBody, Fault::Kind::OverlongBody})
+            Server().AddFault({.kind = kind, .match = name, .times = 1});
+        Server().AddFault({.match = name, .times = 1, .status = 404});
+        Server().AddFault({.kind = Fault::Kind::Stall, .match = name, .times = 1});
+
+        const auto download = Request(name);
+        ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests(name) == 7; }));
+        Pass(14);
+        EXPECT_EQ(Server().CountRequests(name), 7);
+        Pass(2);
+        ASSERT_TRUE(AwaitFrames([&] { return download->result.has_value(); }));
+        ASSERT_EQ(download->result, LoadResult::Succ);
+        EXPECT_THAT(ReadName(*download->bundle), ::testing::StartsWith(name));
+    }
+    Stop();
+    EXPECT_EQ(NativeMems::totalCount, arraysBefore);
+}
+
+TEST_F(DownloadQueue, ReportsAFileThatHoldsNoBundle) {
+    AddBundle("junk");
+    Start();
+    Server().AddFault({.match = "junk", .status = 200, .body = std::string(ReadPublished("junk").size(), 'x')});
+    EXPECT_EQ(GetText("junk"), "ExceptionFile");
+    EXPECT_EQ(Server().CountRequests("junk"), 16);
+
+    Server().ClearFaults();
+    EXPECT_EQ(GetText("junk"), "junk");
+}
+
+TEST_F(DownloadQueue, ForgetsRequestsAtAStopEvenFromInsideACallback) {
+    for (const char* name : {"first", "held"}) AddBundle(name);
+    AddNativeBundle("held_native", "record");
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = "held"});
+    Queue::DownloadAssetBundle(
+        "first", [&](auto...) { Stop(); }, LoadPriority::High, LoadRequester::Unknown);
+    const auto dropped = {Request("first"), Request("held"), Request("held_native")};
+    ASSERT_TRUE(AwaitFrames([] { return WebGLUpdateUrl::GetUpdateUrl().empty(); }));
+
+    Server().ClearFaults();
+    Restart();
+    EXPECT_EQ(GetText("held"), "held");
+    EXPECT_EQ(GetText("held_native"), "record");
+    for (const auto& download : dropped) EXPECT_FALSE(download->result);
+    EXPECT_EQ(Queue::GetDownloadingCount(), 0);
+}
+
+TEST_F(DownloadQueue, GetsTextsAndStoresOnlyThoseOfPlainUrls) {
+    Start();
+    const auto get = [&](std::string_view path, int tries) {
+        std::optional<std::string> answer;
+        Queue::RequestGet(
+            Server().GetUpdateUrl().append(path),
+            [&](bool isSucc, const std::string& text) { answer = isSucc ? text : "failed"; }, tries, 15);
+        AwaitFrames([&] { return answer.has_value(); });
+        return answer.value_or("");
+    };
+    EXPECT_EQ(get("/missing", 0), "failed");
+    EXPECT_EQ(get("/missing", 8), "failed");
+    EXPECT_EQ(Server().CountRequests("missing"), 9);
+
+    const auto cachedTexts = [&] { return pack::ContentFolder(content.GetDataFolder(), {}).List("").size(); };
+    const std::size_t before = cachedTexts();
+    EXPECT_EQ(get("/version.txt?version=7", 1), content.GetAssetVersion() + "_skiff");
+    EXPECT_EQ(cachedTexts(), before);
+    get("/version.txt", 1);
+    EXPECT_EQ(host::ReadTextFile(content.GetDataFolder() + "/version.txt"), content.GetAssetVersion() + "_skiff");
+}
+
+TEST_F(DownloadQueue, LoadsFromNginxOverHttpsAndRefusesACertificateForAnotherName) {
+    AddBundle("secure");
+    content.Pack();
+    const TempFolder work;
+    Nginx::MakeCertificate(work.GetPath());
+    const Nginx nginx(content.GetCdnFolder(), work.GetPath());
+    host::Http::SetCaFile(work / "cert.pem");
+
+    updateUrl = Format("https://127.0.0.1:{0}", nginx.GetPort());
+    Connect();
+    EXPECT_FALSE(LoadInitConfig());
+
+    updateUrl = Format("https://localhost:{0}", nginx.GetPort());
+    Restart();
+    EXPECT_EQ(GetText("secure"), "secure");
+    EXPECT_EQ(Server().CountRequests(), 0);
+}
+
+class WebPath : public LoadingTest {
+protected:
+    WebPath() { isUseDiskCache = false; }
+};
+
+TEST_F(WebPath, DownloadsEveryKindAndWritesNothing) {
+    content.Write("game.json", R"({"containers": {"lzmas/set": ["member"]}})");
+    for (const char* name : {"plain", "member", "later"}) AddBundle(name);
+    AddNativeBundle("native", "native");
+    Start();
+    for (const char* name : {"plain", "member", "native"}) EXPECT_EQ(GetText(name), name);
+
+    const Download downloadOnly = Get("later", LoadPriority::StealLow);
+    EXPECT_EQ(downloadOnly.result, LoadResult::Succ);
+    EXPECT_FALSE(downloadOnly.bundle);
+    EXPECT_FALSE(host::FolderExists(content.GetDataFolder()));
+}
+
+TEST_F(WebPath, GivesUpAtOnceWhenAGoodBundleHasTheWrongSizeTwice) {
+    AddBundle("long");
+    Start();
+    Server().AddFault({.kind = Fault::Kind::OverlongBody});
+    EXPECT_EQ(GetText("long"), "ErrorFile");
+    EXPECT_EQ(Server().CountRequests(), 2);
+}
+
+TEST_F(WebPath, GetsPastAHostsBadCopy) {
+    for (const char* name : {"bypassed", "deleted"}) AddBundle(name);
+    Start();
+    for (const char* name : {"bypassed", "deleted"})
+        Server().AddFault(
+            {.match = name, .times = 1, .status = 200, .body = std::string(ReadPublished(name).size(), 'x')});
+
+    EXPECT_EQ(GetText("bypassed"), "bypassed");
+    EXPECT_EQ(Server().CountRequests("?v="), 1);
+
+    std::vector<std::string> deleted;
+    Queue::SetDelDiskCacheFileAction([&](const std::string& name) { deleted.push_back(name); });
+    EXPECT_EQ(GetText("deleted"), "deleted");
+    EXPECT_THAT(deleted, ::testing::ElementsAre(content.FindPublished("deleted")));
+    EXPECT_EQ(Server().CountRequests("?v="), 1);
+}
+
+TEST_F(WebPath, TakesAFewBundlesEachStepFromTheHostsCache) {
+    const std::string names[] = {"a", "b", "c"};
+    for (const std::string& name : names) AddBundle(name);
+    Start();
+    CachingHost cachingHost;
+    for (const std::string& name : names) cachingHost.files[name] = ReadPublished(name + "_");
+    Queue::SetWebGlLoadInterface(&cachingHost);
+    Queue::SetMaxSynLoadCountOnce(2);
+
+    for (const std::string& name : names) Request(name, LoadPriority::WxSync);
+    Queue::FlushWxSyncReqDownload();
+    EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 2);
+    StepFrames();
+    EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 3);
+    EXPECT_EQ(Queue::GetStatistics().totaDownloadCount, 0);
+}
+
+}  // namespace
+}  // namespace skiff::test

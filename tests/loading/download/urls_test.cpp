@@ -1,0 +1,54 @@
+#include "core/scheduling/frame_time.h"
+#include "core/string_utility.h"
+#include "loading/decode_utility.h"
+#include "loading/download/update_url.h"
+#include "loading/fixture.h"
+
+namespace skiff::test {
+namespace {
+
+using Urls = LoadingTest;
+
+TEST_F(Urls, AnAddressThatJustFailedIsNotReturnedToUnlessForced) {
+    std::string cdn;
+    WebGLUpdateUrl::Init("http://a/game/Web1", "http://b", [&](const std::string& address) { cdn = address; });
+    EXPECT_EQ(cdn, "http://a/game/1");
+    struct Step {
+        int seconds;
+        std::string_view failUrl;
+        bool isForced;
+        std::string_view expected;
+    };
+    for (const Step& step : std::initializer_list<Step>{{100, "http://b/file", false, "http://a/game/1"},
+                                                        {0, "http://a/game/Web1/file", false, "http://b"},
+                                                        {5, "http://b/file", false, "http://b"},
+                                                        {6, "http://b/file", false, "http://a/game/1"},
+                                                        {0, "http://a/game/Web1", true, "http://b"}}) {
+        host::Clock::Advance(step.seconds);
+        SRPTime::Update();
+        WebGLUpdateUrl::SwitchUpdateUrl(step.failUrl, step.isForced);
+        EXPECT_EQ(cdn, step.expected);
+    }
+}
+
+TEST_F(Urls, RelativePathsHoldWhenOneAddressBeginsTheOther) {
+    WebGLUpdateUrl::Init("http://host/cdn", "http://host/cdn2", nullptr);
+    EXPECT_EQ(WebGLUpdateUrl::GetRelativePath("http://host/cdn2/a/b"), "a/b");
+    EXPECT_EQ(WebGLUpdateUrl::GetRelativePathIndex("http://host/cdn2//a"), 18);
+    EXPECT_EQ(WebGLUpdateUrl::GetRelativePathIndex("http://other/a"), -1);
+}
+
+TEST_F(Urls, EscapesAreDecodedOnce) {
+    for (const auto& [text, decoded] :
+         {std::pair("%2541%41", "%41A"), {"a%2fb%2Fc", "a/b/c"}, {"%4%zz%-1 %4", "%4%zz%-1 %4"}, {"%e9", "é"}})
+        EXPECT_EQ(DecodeUtility::UrlDecode(text), decoded);
+}
+
+TEST_F(Urls, AnAuditReplyLosesItsFillerAndKey) {
+    for (const auto& [text, decoded] : {std::pair("2..ABC", "aCc"), {"0", ""}, {"9ab", ""}, {"x123", ""}})
+        EXPECT_EQ(DecodeUtility::DecodeBase64(StringUtil::ToBase64Str(text), " \x01"), decoded);
+    EXPECT_TRUE(log.Has("Base64Decode fail:x"));
+}
+
+}  // namespace
+}  // namespace skiff::test

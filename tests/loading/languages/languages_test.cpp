@@ -1,0 +1,166 @@
+#include "loading/languages/languages.h"
+
+#include "app/game_root.h"
+#include "app/loader_view.h"
+#include "core/player_prefs.h"
+#include "core/streams/mem_stream.h"
+#include "host/bundle/resources.h"
+#include "loading/fixture.h"
+#include "loading/languages/language_loading_setting.h"
+#include "loading/languages/language_package.h"
+#include "loading/native_data/native_data_bundles.h"
+#include "object/data/data.h"
+#include "object/data/datas.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+class Languages : public LoadingTest {
+protected:
+    Languages() {
+        isUseLanguage = true;
+        content.Write("game.json", R"({
+            "containers": {"lzmas/set": ["member"]},
+            "brotli": ["native"],
+            "languages": [{"name": "zh"}, {
+                "name": "en",
+                "bundles": {"title": "title_en", "member": "member_en", "native": "native_en"},
+                "assets": {"both/name.txt": "name_en.txt"},
+                "loadingTexts": {"连接服务器失败": "No connection", "重试": ""}}]})");
+        for (const char* name : {"title", "title_en", "member", "member_en", "both"}) AddBundle(name);
+        content.Write("assets/both/name_en.txt", "both_en");
+        content.Generate([](pack::Package& package) {
+            for (const std::string bundle : {"native", "native_en"}) {
+                package.AddNativeAsset(bundle, "first", pack::NativeType::Texture, AsBytes(bundle));
+                package.AddNativeAsset(bundle, "second", pack::NativeType::Texture, {});
+            }
+        });
+        SRPPlayerPrefs::getIntAction = [this](std::string_view key, int fallback) {
+            return key == "UseLanguage" ? stored.value_or(fallback) : fallback;
+        };
+        SRPPlayerPrefs::setIntAction = [this](std::string_view, int value) { stored = value; };
+        content.Pack();
+    }
+
+    bool StartIn(std::optional<int> storedLanguage) {
+        stored = storedLanguage;
+        Restart();
+        WebGLLanguages::SetLangTypeOnGameStart(0);
+        std::optional<bool> result;
+        WebGLLanguages::LoadLanguagePackage([&](bool isSucc) { result = isSucc; });
+        AwaitFrames([&] { return result.has_value(); });
+        return result.value_or(false);
+    }
+
+    std::optional<int> stored;
+};
+
+TEST_F(Languages, TheStoredChoiceChangesWhatIsFetched) {
+    for (const auto& [language, suffix] : {std::pair(1, "_en"), {0, ""}}) {
+        ASSERT_TRUE(StartIn(language));
+        EXPECT_EQ(Server().CountRequests("langpackages/en_"), language);
+        for (const std::string name : {"title", "member", "native", "both"}) EXPECT_EQ(GetText(name), name + suffix);
+        EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, language == 1 ? 9 : 6);
+    }
+}
+
+TEST_F(Languages, AnUnknownLanguageFallsBackAndIsForgotten) {
+    EXPECT_TRUE(StartIn(2));
+    EXPECT_TRUE(WebGLLanguages::IsCnLang());
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
+    Server().AddFault({.match = "langpackages",
+                       .times = 1,
+                       .status = 200,
+                       .body = std::string(ReadPublished("langpackages").size(), '\x7F')});
+    EXPECT_FALSE(StartIn(1));
+    EXPECT_TRUE(StartIn(1));
+}
+
+TEST_F(Languages, EntriesOutsideTheTableAreIgnored) {
+    Connect();
+    pack::ByteWriter table;
+    table.Int(3);
+    for (const int langType : {2, 3, 200}) table.Byte(langType).ShortString("name").ShortString("0").Int(1);
+    MemStream stream(table.View());
+    WebGLLanguages::ReadDataInBuffer(stream, 0);
+    for (const int langType : {-1, 0, 1, 2, 3})
+        EXPECT_EQ(WebGLLanguages::IsVaildLangType(langType), langType == 0 || langType == 2) << langType;
+    EXPECT_EQ(WebGLLanguages::GetLangName(0), "");
+}
+
+TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {
+    host::Resources::SetFolder(content.GetBuiltinFolder());
+    const auto setting = host::Resources::Load<LanguageLoadingSetting>("LanguageLoadingSetting");
+    ASSERT_TRUE(setting);
+    setting->Initialize();
+    EXPECT_EQ(setting->ConvertToLang(1, "连接服务器失败"), "No connection");
+    EXPECT_EQ(setting->ConvertToLang(1, "重试"), "重试");
+    EXPECT_EQ(setting->ConvertToLang(0, "连接服务器失败"), "连接服务器失败");
+}
+
+TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {
+    Game game;
+    game.Write("game.json",
+               R"({"languages": [{"name": "cn"}, {"name": "en", "loadingTexts": {"正在请求网络": "Connecting"}}]})");
+    game.Set("isUseLanguage", "true").Boot();
+    EXPECT_EQ(game.GetServer().CountRequests("langpackages/"), 0);
+
+    SRPPlayerPrefs::SetInt("UseLanguage", 1);
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "init-query"});
+    ASSERT_EQ(game.Run("GameRoot.Instance:Restart()"), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1; }));
+    EXPECT_EQ(game.GetRoot().GetLoaderView()->GetDisplay().status, "Connecting");
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.TryBoot());
+    EXPECT_EQ(game.GetServer().CountRequests("langpackages/en_"), 1);
+
+    // The built-in UI is file 0, and is loaded before any package; file 99 is not.
+    pack::ByteWriter package;
+    package.Int(1).Int(0).Int(0).Int(2);
+    for (const int uiDataId : {99, 0}) package.Int(uiDataId).Int(1).Int(0).ShortString("Translated");
+    MemStream stream(package.View());
+    WebGLLanguagePackage().ReadDataInBuffer(stream);
+    EXPECT_EQ(RGUIDatas::GetRGUIData(0)->GetString(0), "Translated");
+}
+
+TEST(LanguagesInTheClient, ARestartSwapsTheTexturesOfAModelInBothDirections) {
+    Game game;
+    const auto writePicture = [&](std::string_view path, Color32 color) {
+        host::Image image(1, 1);
+        image.SetPixel(0, 0, color);
+        game.Write(path, AsText(host::EncodePng(image)));
+    };
+    // The stand-in's records lie at other offsets.
+    game.Write("assets/signs_en/a.png", AsText(host::EncodePng(host::Image(4, 4))));
+    writePicture("assets/signs/a.png", kBlack);
+    writePicture("assets/signs/shop.png", kRed);
+    writePicture("assets/signs_en/shop.png", kGreen);
+    game.Write("game.json", R"({"languages": [{"name": "cn"}, {"name": "en", "bundles": {"signs": "signs_en"}}]})")
+        .Write("materials/sign.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_MainTex": "signs/shop.png"}})")
+        .Write("assets/meshes/sign.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4")
+        .Write("assets/props/shop.prefab.json", R"({
+            "MeshAttach": {"meshes": [{"renderer": "Sign", "mesh": "meshes/sign.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "Sign", "material": "sign.mat"}]},
+            "children": [{"name": "Sign", "MeshFilter": {}, "MeshRenderer": {}},
+                         {"name": "Eye", "Transform": {"position": [0, 0, -5]}, "Camera": {"tag": "MainCamera"}}]})")
+        .Write(Game::kEntryScript, R"(
+            OrvelEngine.GameObject.Find("GameRoot/UILayer"):SetActive(false)
+            GameObjects.CreateAndAttachInId(StringPool.LuaStringToId "props", StringPool.LuaStringToId "shop.prefab",
+                                            false, function(_, go) shop = go end, LoadPriority.High))");
+    game.Set("isUseLanguage", "true").Boot();
+
+    for (const auto& [language, color] : {std::pair(0, kRed), {1, kGreen}, {0, kRed}}) {
+        SRPPlayerPrefs::SetInt("UseLanguage", language);
+        game.Restart();
+        ASSERT_TRUE(game.AwaitLua("shop"));
+        StepFrames(3);
+        EXPECT_THAT(game.Screenshot(Format("language_{0}", language)).GetPixel(160, 120), IsColor(color)) << language;
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,141 @@
+#include "loading/fixture.h"
+#include "loading/manifest.h"
+#include "loading/native_data/lzma_bundles.h"
+
+namespace skiff::test {
+namespace {
+
+using Lzma = WebGLLzmaBundles;
+
+class Containers : public LoadingTest {
+protected:
+    Containers() {
+        content.Write(
+            "game.json",
+            R"({"containers": {"lzmas/set": ["a", "b", "native"], "lzmas/reserve_set": ["a", "c"], "lzmas/uis_lod": ["c"]}})");
+        for (const char* name : {"a", "b", "c"}) AddBundle(name);
+        AddNativeBundle("native", "native");
+    }
+
+    static Bytes MakePayload(int memberCount, std::string_view prefix) {
+        std::vector<Bytes> files;
+        std::vector<pack::ContainerMember> members;
+        for (int i = 0; i < memberCount; ++i) {
+            const std::string name = Format("{0}{1}", prefix, i);
+            members.push_back({name, files.emplace_back(pack::WriteHostBundle(name, {}))});
+        }
+        return pack::WriteContainerMembers(members);
+    }
+
+    static int CachedCount() { return WebGLBundleCache::GetStatistics().totalAssetBundleCount; }
+};
+
+TEST_F(Containers, ThreeMembersCostOneRequestAndAreHeldForFiveMinutes) {
+    Start();
+    const auto downloads = {Request("a"), Request("b"), Request("native")};
+    StepFrames();
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCount(), 1);
+    EXPECT_EQ(GetText("native"), "native");
+    for (const auto& download : downloads) EXPECT_EQ(download->result, LoadResult::Succ);
+    EXPECT_EQ(Server().CountRequests(), 1);
+
+    Pass(299);
+    EXPECT_EQ(CachedCount(), 2);
+    Pass(2);
+    EXPECT_EQ(CachedCount(), 0);
+    EXPECT_EQ(GetText("a"), "a");
+    EXPECT_EQ(Server().CountRequests("/cdn/a_"), 1);
+}
+
+TEST_F(Containers, OnlyAnOverrideRoutesToAReserve) {
+    Start();
+    const auto routeOf = [](std::string_view name) { return WebGLAssetBundleManifest::TryGetInfo(name)->lzmaName; };
+    EXPECT_EQ(routeOf("c"), "");
+    EXPECT_TRUE(Lzma::IsValid("lzmas/uis_lod"));
+    Lzma::SetOverrideLzmaName("lzmas/set", "lzmas/typo");
+    EXPECT_EQ(routeOf("a"), "lzmas/set");
+
+    Lzma::SetOverrideLzmaName("lzmas/set", "lzmas/reserve_set");
+    EXPECT_EQ(routeOf("a"), "lzmas/reserve_set");
+    EXPECT_EQ(routeOf("b"), "");
+    EXPECT_EQ(Lzma::TryGettOverrideLzmaName("lzmas/set"), "lzmas/reserve_set");
+}
+
+TEST_F(Containers, AFailedOrDamagedOneIsNotRetriedAndNotKept) {
+    Start();
+    Server().AddFault({.times = 1});
+    EXPECT_EQ(GetText("a"), "BadError");
+
+    Bytes damaged = ReadPublished("lzmas/set");
+    std::fill(damaged.begin() + 12, damaged.end(), 0xFF);
+    Server().AddFault({.times = 1, .status = 200, .body = std::string(AsText(damaged))});
+    EXPECT_EQ(GetText("a"), "ExceptionFile");
+    EXPECT_FALSE(host::FileExists(CachePathOf("lzmas/set")));
+
+    EXPECT_EQ(GetText("a"), "a");
+    EXPECT_EQ(Server().CountRequests("lzmas/set"), 3);
+}
+
+TEST_F(Containers, AMemberThatIsNoBundleIsNotCached) {
+    Start();
+    const Bytes good = ReadPublished("b_");
+    const pack::ContainerMember members[] = {{"a", AsBytes("junk")}, {"b", good}};
+    const Bytes file = pack::WriteContainer(pack::WriteContainerMembers(members), false);
+    Lzma::TryChangeLzmaManifestForLang("lzmas/set", "changed", static_cast<int>(file.size()));
+    Server().AddFault({.status = 200, .body = std::string(AsText(file))});
+
+    const auto b = Request("b");
+    EXPECT_EQ(GetText("a"), "ExceptionFile");
+    EXPECT_EQ(b->result, LoadResult::Succ);
+}
+
+TEST_F(Containers, NoTruncationLoadsAnything) {
+    Connect();
+    const Bytes payload = MakePayload(2, "m");
+    const int arraysBefore = NativeMems::totalCount;
+    for (std::size_t size = 0; size < payload.size(); ++size)
+        EXPECT_FALSE(Lzma::ReadLzmaAndLoadAB(
+            "lzmas/x", "0", WebGLNativeData::Copy(pack::WriteContainer(ByteSpan(payload).first(size), false)), ""));
+    EXPECT_EQ(CachedCount(), 0);
+    EXPECT_EQ(NativeMems::totalCount, arraysBefore);
+}
+
+TEST_F(Containers, LoadsThreeMembersAFrameInOrder) {
+    Connect();
+    std::string finished;
+    const auto load = [&](int memberCount, std::string name) {
+        ASSERT_TRUE(Lzma::AsyncReadLzmaAndLoadAB(
+            name, "0", WebGLNativeData::Copy(pack::WriteContainer(MakePayload(memberCount, name))), "",
+            [&, name] { finished += name; }));
+    };
+    load(7, "x");
+    load(3, "y");
+    load(9, "z");
+    for (const auto& [count, names] : {std::pair(3, ""), {6, ""}, {9, "x"}, {12, "xy"}}) {
+        StepFrames();
+        EXPECT_EQ(CachedCount(), count);
+        EXPECT_EQ(finished, names);
+    }
+    Stop();
+    Connect();
+    StepFrames(5);
+    EXPECT_EQ(finished, "xy");
+}
+
+TEST_F(Containers, TheHostsUnpackedCopySparesTheDecode) {
+    Connect();
+    CachingHost cachingHost;
+    WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
+    Bytes file = pack::WriteContainer(MakePayload(2, "m"));
+    const auto read = [&] { return Lzma::ReadLzmaAndLoadAB("lzmas/x", "7", WebGLNativeData::Copy(file), "lzmas/x_7"); };
+    ASSERT_TRUE(read());
+
+    Stop();
+    Connect();
+    std::fill(file.begin() + 12, file.end(), 0xFF);
+    EXPECT_TRUE(read());
+    EXPECT_EQ(CachedCount(), 2);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,212 @@
+#include "core/system_infos.h"
+#include "loading/cache/load_cache.h"
+#include "loading/cache/memory.h"
+#include "loading/download/download_handlers.h"
+#include "loading/download/native_data_load.h"
+#include "loading/download/update_url.h"
+#include "loading/fixture.h"
+#include "loading/native_data/native_data_bundles.h"
+#include "render/objects/object.h"
+
+namespace skiff::test {
+namespace {
+
+using Handlers = WebGLDownloadHandlers;
+
+class NativeData : public LoadingTest {
+protected:
+    NativeData() {
+        content.Generate([this](pack::Package& package) { package.Publish("data/some_file", pack::ToBytes(plain)); });
+    }
+
+    std::string GetUrl() { return Server().GetUpdateUrl() + "/" + content.FindPublished("data/some_file", ".txt"); }
+
+    /// The bytes, or "failed".
+    std::string Load(int retries = 1) {
+        std::optional<std::string> answer;
+        const auto take = [&](bool isSucc, WebGLNativeData data) {
+            answer = isSucc ? AsText(data.GetNativeArray()) : "failed";
+        };
+        WebGLNativeDataLoad::RequestGetNativeData(GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Temp,
+                                                  take, retries, 30, false, LoadPriority::High);
+        AwaitFrames([&] { return answer.has_value(); });
+        return answer.value_or("");
+    }
+
+    const std::string plain = std::string(100000, 'p');
+};
+
+TEST_F(NativeData, ABrotliVariantIsCachedCompressedAndDeliveredPlain) {
+    content.Write("game.json", R"({"brotli": ["data/"]})");
+    Start();
+    const Bytes compressed = ReadPublished("data/", ".br");
+    EXPECT_EQ(Load(), plain);
+    EXPECT_EQ(host::ReadFile(CachePathOf("data/", ".br")), compressed);
+    EXPECT_TRUE(WebGLLoadCache::IsExistFileInCache(content.FindPublished("data/", ".txt")));
+    EXPECT_EQ(Load(), plain);
+    EXPECT_EQ(Server().CountRequests(), 1);
+
+    const Bytes damaged(compressed.size(), 0xFF);
+    host::WriteFile(CachePathOf("data/", ".br"), damaged);
+    EXPECT_EQ(Load(), plain);
+    EXPECT_EQ(Server().CountRequests(".br"), 2);
+
+    host::RemoveFile(CachePathOf("data/", ".br"));
+    Server().AddFault({.status = 200, .body = std::string(AsText(damaged))});
+    EXPECT_EQ(Load(), "failed");
+    EXPECT_FALSE(host::FileExists(CachePathOf("data/", ".br")));
+}
+
+TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
+    Start();
+    std::vector<WebGLNativeData> received;
+    for (int i = 0; i < 3; ++i)
+        WebGLNativeDataLoad::RequestGetNativeData(
+            GetUrl(), "", 0, AllocatorType::Persistent,
+            [&](bool, WebGLNativeData data) { received.push_back(std::move(data)); });
+    ASSERT_TRUE(AwaitFrames([&] { return received.size() == 3; }));
+    for (WebGLNativeData& data : received) {
+        EXPECT_EQ(AsText(data.GetNativeArray()), plain);
+        data.Dispose();
+    }
+    EXPECT_EQ(Server().CountRequests(), 1);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW), RMemoryTracker::MemInfo());
+}
+
+TEST_F(NativeData, SwitchesTheUpdateUrlWhileItRetries) {
+    Start();
+    Pass(12);
+    Server().AddFault({});
+    EXPECT_EQ(Load(16), "failed");
+    EXPECT_EQ(Server().CountRequests("some_file"), 17);
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), Server().GetBackupUrl());
+}
+
+TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
+    Start();
+    CachingHost cachingHost;
+    cachingHost.files["kept.txt"] = pack::ToBytes("kept");
+    WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
+    for (const auto& [size, expected] : {std::pair(0, "kept"), {4, "kept"}, {5, ""}}) {
+        const auto answer = std::make_shared<std::string>();
+        const auto take = [answer](bool, WebGLNativeData data) { *answer = AsText(data.GetNativeArray()); };
+        WebGLNativeDataLoad::RequestGetNativeData(Server().GetUrl("/StreamingAssets/kept.txt"), "", size,
+                                                  AllocatorType::Temp, take, 0, 30, true);
+        EXPECT_EQ(*answer, expected);
+    }
+}
+
+TEST_F(NativeData, AServerCannotPointItAtALocalFile) {
+    content.Pack();
+    updateUrl = "file://" + content.GetCdnFolder();
+    Connect();
+    EXPECT_FALSE(LoadInitConfig());
+}
+
+TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
+    SystemInfos::s_isInsideNetWork = true;
+    Start();
+    const int arraysBefore = NativeMems::totalCount;
+    Server().AddFault({.kind = Fault::Kind::OverlongBody, .times = 1, .byteCount = 200000});
+    EXPECT_EQ(Load(), plain);
+    EXPECT_TRUE(log.Has("[WebGLDownloadHandlerRaw] ReceiveData BigBug!!!"));
+    EXPECT_EQ(Handlers::GetStatistics().reusePoolBufferCount, 1);
+    EXPECT_EQ(Handlers::GetStatistics().totalPoolByteSize, 262144);
+
+    std::vector<Ref<host::DownloadHandler>> large;
+    for (int i = 0; i < 5; ++i) large.push_back(Handlers::GetOrCreateHandler(1536000, true));
+    large.clear();
+    EXPECT_EQ(Handlers::GetStatistics().totalPoolCount, 1 + 4);
+    Pass(15);
+    EXPECT_EQ(Handlers::GetStatistics().totalPoolCount, 1 + 3);
+    EXPECT_FALSE(RefCast<WebGLDownloadHandlerRaw>(Handlers::GetOrCreateHandler(1536001, true)));
+
+    Ref<host::DownloadHandler> late = Handlers::GetOrCreateHandler(1, true);
+    Stop();
+    late = nullptr;
+    EXPECT_EQ(NativeMems::totalCount, arraysBefore);
+
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    Connect();
+    EXPECT_FALSE(RefCast<WebGLDownloadHandlerRaw>(Handlers::GetOrCreateHandler(1, true)));
+}
+
+TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
+    content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    content.Generate([](pack::Package& package) {
+        package.AddNativeAsset("textures", "flat", pack::NativeType::Texture, AsBytes("flat"));
+    });
+    AddNativeBundle("damaged", "not a mesh");
+    Start();
+    const auto loadMesh = [&](std::string_view bundle, std::string_view asset) {
+        return Get(bundle).bundle->LoadAsset(asset, RObjectType::Mesh, MemoryTag::Default);
+    };
+    const Ref<RObject> mesh = loadMesh("meshes", "triangle.obj");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(loadMesh("meshes", "triangle.obj"), mesh);
+    EXPECT_FALSE(loadMesh("damaged", "record"));
+    for (int repeat = 0; repeat < 2; ++repeat) EXPECT_FALSE(loadMesh("textures", "flat"));
+    EXPECT_EQ(log.Count("LoadMesh失败！BigBug!!! 文件类型不对，请检查增量打包相关：textures, flat, Texture "), 1);
+
+    Pass(2);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("meshes"));
+    EXPECT_TRUE(mesh);
+    const Ref<RObject> again = loadMesh("meshes", "triangle.obj");
+    Stop();
+    EXPECT_FALSE(again);
+}
+
+TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKindButNotRead) {
+    struct Case {
+        RObjectType type;
+        std::string_view operation;
+        std::string_view record;
+    };
+    constexpr Case kCases[] = {{RObjectType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip", "skin"},
+                               {RObjectType::AnimationClip, "LoadRAnimationClip", "clip"},
+                               {RObjectType::SkeletonData, "SkeletonData", "skeleton"}};
+    content.Generate([&](pack::Package& package) {
+        // One record for each case, since a name that failed is not tried again.
+        for (const Case& wanted : kCases)
+            package.AddNativeAsset("textures", wanted.record, pack::NativeType::Texture, AsBytes(wanted.record));
+        package.AddNativeAsset("clips", "walk", pack::NativeType::RAnimationClip, AsBytes("walk"));
+    });
+    Start();
+    const Ref<RGUIAssetBundle> textures = Get("textures").bundle;
+    for (const Case& wanted : kCases) {
+        EXPECT_FALSE(textures->LoadAsset(wanted.record, wanted.type, MemoryTag::Default));
+        EXPECT_EQ(
+            log.Count(Format("[NativeDataBundle] {0}失败！BigBug!!! 文件类型不对，请检查增量打包相关：textures, {1}, "
+                             "Texture ",
+                             wanted.operation, wanted.record)),
+            1)
+            << wanted.operation;
+    }
+    EXPECT_FALSE(Get("clips").bundle->LoadAsset("walk", RObjectType::AnimationClip, MemoryTag::Default));
+    EXPECT_FALSE(log.Has("文件类型不对，请检查增量打包相关：clips"));
+    EXPECT_TRUE(log.Has("[NativeDataBundle]LoadAsset, 加载资源失败:clips, walk, AnimationClip"));
+}
+
+TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
+    AddNativeBundle("single", "record");
+    content.Generate([](pack::Package& package) {
+        for (const char* name : {"first", "second"})
+            package.AddNativeAsset("several", name, pack::NativeType::Texture, AsBytes(name));
+    });
+    Start();
+    const auto offsetOf = [](std::string_view bundle, std::string_view asset) {
+        const auto record = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
+        return record ? record->offset : -1;
+    };
+    EXPECT_EQ(offsetOf("single", "record"), 0);
+    EXPECT_EQ(offsetOf("single", "other"), -1);
+    EXPECT_EQ(offsetOf("several", "second"), 5);
+    EXPECT_EQ(offsetOf("unknown", "first"), -1);
+
+    std::vector<std::string> names{"stale"};
+    Get("several").bundle->GetAllAssetNames(names);
+    EXPECT_THAT(names, ::testing::ElementsAre("first", "second"));
+}
+
+}  // namespace
+}  // namespace skiff::test

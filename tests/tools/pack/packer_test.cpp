@@ -1,0 +1,97 @@
+#include <gmock/gmock.h>
+
+#include "core/streams/md5.h"
+#include "host/base/files.h"
+#include "pack/package.h"
+#include "support/game/content.h"
+
+namespace skiff::pack {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::map<std::string, std::string> ReadTree(const std::string& path) {
+    const ContentFolder folder(path, {});
+    std::map<std::string, std::string> files;
+    for (const std::string& file : folder.List("")) files[file] = folder.ReadText(file);
+    return files;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PackError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(Packer, GivesTheSameBytesForTheSameInputAndNamesFilesByTheirDigest) {
+    test::Content first;
+    test::Content second;
+    first.Write("assets/a/x.txt", "x").Write("assets/b/y.txt", "y").Pack();
+    second.Write("assets/b/y.txt", "y").Write("assets/a/x.txt", "x").Pack();
+    const auto tree = ReadTree(first.GetOutputFolder());
+    EXPECT_TRUE(tree == ReadTree(second.GetOutputFolder()));
+
+    const std::string a = first.FindPublished("a_");
+    EXPECT_EQ(a, "a_" + MD52::GetMD5(tree.at("cdn/" + a)));
+
+    const std::string oldB = second.FindPublished("b_");
+    second.Write("assets/b/y.txt", "changed").Pack();
+    EXPECT_NE(second.GetAssetVersion(), first.GetAssetVersion());
+    EXPECT_EQ(second.FindPublished("a_"), a);
+    EXPECT_FALSE(host::FileExists(second.GetCdnFolder() + "/" + oldB));
+}
+
+TEST(Packer, NamesTheFileAndFieldOfAFaultAndLeavesTheOldOutput) {
+    test::Content content;
+    content.Write("assets/a/x.txt", "x").Pack();
+    const auto before = ReadTree(content.GetOutputFolder());
+    content.Generate([](Package& package) {
+        if (const Source reference = package.game["refers"]) package.Guid(reference);
+    });
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\n\"containers\": }", "game.json: parse error at line 2"},
+        {R"({"containers": {"lzmas/set": ["a", "typo"]}})",
+         R"(game.json: containers.lzmas/set[1]: there is no bundle "typo")"},
+        {R"({"containers": {"../set": ["a"]}})", "a name may hold only"},
+        {R"({"preDownload": [{"entries": [{"name": "a", "level": 1.5}]}]})",
+         "game.json: preDownload[0].entries[0].level: must be a whole number"},
+        {R"({"preDownload": [{"entries": [{"level": 1}]}]})", "entries[0].name: is missing; it must be a text"},
+        {R"({"preLoad": [{"entries": [{"asset": "a/x.txt", "type": "Sound"}]}]})",
+         "type: must be one of Unknown, Texture"},
+        {R"({"resident": {"bundels": []}})", "game.json: resident.bundels: is not a known field"},
+        {R"({"refers": "a/y.txt"})", R"(game.json: refers: there is no asset "a/y.txt")"},
+    };
+    for (const auto& [json, message] : cases) {
+        content.Write("game.json", json);
+        EXPECT_THAT(ErrorOf([&] { content.Pack(); }), HasSubstr(message));
+    }
+    EXPECT_TRUE(before == ReadTree(content.GetOutputFolder()));
+}
+
+TEST(Packer, AGamesBuiltinFilesLieOverTheDefaults) {
+    const test::TempFolder folder;
+    folder.Write("defaults/kept.txt", "default");
+    folder.Write("defaults/ui/replaced.txt", "default");
+    folder.Write("game/builtin/ui/replaced.txt", "own");
+    const ContentFolder content(folder / "game", folder / "defaults");
+    std::string found;
+    for (const AssetFile& file : content.Builtins(".txt")) found += file.name + "=" + content.ReadText(file.path) + " ";
+    EXPECT_EQ(found, "kept=default ui/replaced=own ");
+}
+
+TEST(Packer, ReadsColoursAndRefusesValuesThatDoNotFit) {
+    const Source source =
+        Source::Parse("f.json", R"({"hex": "#ff000033", /* opaque */ "list": [0, 0.5, 1], "bad": "#ff00zz"})");
+    EXPECT_EQ(source["hex"].Rgba(), (std::array{1.0f, 0.0f, 0.0f, 0.2f}));
+    EXPECT_EQ(source["list"].Rgba(), (std::array{0.0f, 0.5f, 1.0f, 1.0f}));
+    EXPECT_THAT(ErrorOf([&] { source["bad"].Rgba(); }), HasSubstr("f.json: bad: must be"));
+    EXPECT_THAT(ErrorOf([] { ByteWriter().ShortString(std::string(32768, 'x')); }),
+                HasSubstr("does not fit in 16 bits"));
+}
+
+}  // namespace
+}  // namespace skiff::pack

@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+
+#include "host/loop/time.h"
+#include "host/tween/tweens.h"
+#include "object/node_objects.h"
+#include "support/game/ui.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/rect_transform.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+TEST(DelaySetDisactive, CountsRealTimeFromEachActivation) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Toast", "active": false, "DelaySetDisactive": {"delayTime": 0.5}}]})");
+    RGUINode* toast = ui.Find("Toast");
+    host::Time::SetTimeScale(0);
+    for (int round = 0; round < 2; ++round) {
+        toast->SetGoActive(true);
+        StepSeconds(0.45);
+        EXPECT_TRUE(toast->IsActive());
+        StepSeconds(0.1);
+        EXPECT_FALSE(toast->IsActive());
+    }
+}
+
+TEST(AsyncCreatePolicy, ShowsHidesOrFadesIn) {
+    Ui ui;
+    ui.Define("late", R"({"children": [
+        {"name": "Plain", "AsyncCreatePolicy": {}},
+        {"name": "Hidden", "AsyncCreatePolicy": {"appearType": "AlphaHide"}},
+        {"name": "Fading", "AsyncCreatePolicy": {"appearType": "FadeIn", "fadeInTime": 0}}]})");
+    const RGUINode* stage = ui.Show("{}");
+    RGUINode* late = ui.Instantiate("late", stage->parent);
+    const auto group = [&](std::string_view name) {
+        return late->FindChildNodeByPath(name)->GetCom<RGUICanvasGroup>();
+    };
+    EXPECT_EQ(group("Fading")->GetAlpha(), 0);
+
+    StepFrames(15);
+    EXPECT_NEAR(group("Fading")->GetAlpha(), 0.5f, 0.01f);
+    StepFrames(16);
+    EXPECT_EQ(group("Fading")->GetAlpha(), 1);
+    EXPECT_EQ(group("Hidden")->GetAlpha(), 0);
+    EXPECT_EQ(group("Plain")->GetAlpha(), 1);
+
+    group("Fading")->SetAlpha(0.25f);
+    StepFrames();
+    EXPECT_EQ(group("Fading")->GetAlpha(), 0.25f) << "a finished fade lets go";
+}
+
+TEST(FPSSampler, ReportsEachPeriodAndCapsAStall) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Meter", "active": false, "FPSSampler": {"samplePeriod": 0.99}}]})");
+    ASSERT_EQ(ui.Run(R"(
+        rates = {}
+        local sampler = Find('Meter'):GetComponent(typeof(FPSSampler))
+        sampler.FPSEvent:AddListener(function(fps) rates[#rates + 1] = fps error('careless listener') end)
+        Find('Meter'):SetActive(true)
+        sampler.SamplePeriod = 1.075)"),
+              "");
+    host::Clock::UseManual(1.0 / 30);
+    StepFrames(30);
+    EXPECT_EQ(ui.Eval("table.concat(rates, ' ')"), "30");
+
+    host::Clock::UseManual(1.0 / 60);
+    host::Clock::Advance(2);
+    StepFrames(60);
+    EXPECT_EQ(ui.Eval("table.concat(rates, ' ')"), "30 55");
+}
+
+TEST(FloatTween, AllSwingInStepOnOneTweenThatEndsWithTheLast) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "A", "active": false, "FloatTween": {}, "RectTransform": {"anchoredPosition": [5, 50]}},
+        {"name": "B", "active": false, "FloatTween": {}}]})");
+    RGUINode *a = ui.Find("A"), *b = ui.Find("B");
+    const auto swingOfA = [&] { return a->rectTransform->GetAnchoredPosition().y - 50; };
+    ASSERT_EQ(ui.Run("local b = Find('B', 'FloatTween') b.distance = 20 b.is_hor = true"), "");
+    const int otherTweens = host::Tweens::GetCount();
+
+    a->SetGoActive(true);
+    StepFrames(46);
+    EXPECT_NEAR(swingOfA(), 5, 0.01f);
+    b->SetGoActive(true);
+    StepFrames(45);
+    EXPECT_NEAR(swingOfA(), 0, 0.01f);
+    StepFrames(15);
+    EXPECT_NEAR(swingOfA(), -5, 0.01f);
+    EXPECT_NEAR(b->rectTransform->GetAnchoredPosition().x, -10, 0.02f);
+    EXPECT_EQ(host::Tweens::GetCount(), otherTweens + 1);
+
+    a->SetGoActive(false);
+    EXPECT_EQ(host::Tweens::GetCount(), otherTweens + 1);
+    RGUIGameObjects::Destroy(b->GetGameObject());
+    StepFrames();
+    EXPECT_EQ(host::Tweens::GetCount(), otherTweens);
+
+    a->SetGoActive(true);
+    StepFrames(4);
+    EXPECT_NEAR(swingOfA(), -9, 0.01f);
+}
+
+}  // namespace
+}  // namespace skiff

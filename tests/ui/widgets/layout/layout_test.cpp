@@ -1,0 +1,182 @@
+#include <gmock/gmock.h>
+
+#include "object/node_objects.h"
+#include "support/game/ui.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/layout/direction_layout_group.h"
+
+namespace skiff::test {
+namespace {
+
+/// Children named by their index, which prefer these sizes and may shrink to 10 wide.
+std::string Children(const std::vector<Vector2>& sizes) {
+    std::string list;
+    for (int index = 0; const Vector2 size : sizes) {
+        list += (index ? ", " : "") + (R"({"name": ")" + std::to_string(index)) +
+                R"(", "RectTransform": {"sizeDelta": [20, 10]}, "LayoutElement": {"minWidth": 10, "preferredWidth": )" +
+                std::to_string(size.x) + R"(, "preferredHeight": )" + std::to_string(size.y) + "}}";
+        ++index;
+    }
+    return R"("children": [)" + list + "]";
+}
+
+/// "left,top widthxheight" of each child, from the top left corner of the node.
+std::string Boxes(const RGUINode& node) {
+    const Rect outer = node.rectTransform->GetRect();
+    std::string boxes;
+    for (const RGUINode* child = node.firstChild; child; child = child->nextBrother) {
+        const Rect rect = child->rectTransform->GetRect();
+        const Vector3 at = child->transform->GetLocalPosition();
+        boxes += Format("{0}{1},{2} {3}x{4}", boxes.empty() ? "" : " | ", RoundToInt(at.x + rect.x - outer.x),
+                        RoundToInt(outer.GetYMax() - at.y - rect.GetYMax()), RoundToInt(rect.width),
+                        RoundToInt(rect.height));
+    }
+    return boxes;
+}
+
+struct Case {
+    float width;
+    std::string settings;
+    const char* boxes;
+};
+
+/// Each case is a node of this width and 200 high.
+void Check(const std::string& kind, const std::vector<Vector2>& sizes, const std::vector<Case>& cases) {
+    Ui ui;
+    for (int index = 0; const Case& each : cases) {
+        ui.Define(Format("case{0}", index++), R"({"RectTransform": {"sizeDelta": [)" + std::to_string(each.width) +
+                                                  R"(, 200]}, ")" + kind + R"(": {)" + each.settings + "}, " +
+                                                  Children(sizes) + "}");
+    }
+    for (int index = 0; const Case& each : cases)
+        EXPECT_EQ(Boxes(*ui.ShowDefined(Format("case{0}", index++))), each.boxes) << each.settings;
+}
+
+const std::string kRow = R"("spacing": 10, "padding": [5, 5, 0, 0], "childForceExpandHeight": false)";
+const std::string kTightRow = kRow + R"(, "childForceExpandWidth": false)";
+const std::vector<Vector2> kThree{{50, 20}, {60, 20}, {70, 40}};
+const std::vector<Vector2> kFive{{100, 20}, {100, 40}, {100, 20}, {100, 20}, {100, 20}};
+
+TEST(Layout, ARowAlignsGrowsShrinksAndReverses) {
+    Check("DirectionLayoutGroup", kThree,
+          {{300, kTightRow + R"(, "childAlignment": "MiddleCenter")", "50,90 50x20 | 110,90 60x20 | 180,80 70x40"},
+           {300, kRow, "5,0 80x20 | 95,0 90x20 | 195,0 100x40"},
+           {135, kRow, "5,0 30x20 | 45,0 35x20 | 90,0 40x40"},
+           {20, kRow, "5,0 10x20 | 25,0 10x20 | 45,0 10x40"},
+           {300, kTightRow + R"(, "reverseArrangement": true)", "155,0 50x20 | 85,0 60x20 | 5,0 70x40"},
+           {290, kRow + R"(, "isVertical": true, "childControlWidth": false, "childAlignment": "LowerRight")",
+            "265,100 20x20 | 265,130 20x20 | 265,160 20x40"}});
+}
+
+TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
+    const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10])";
+    Check("GridLayoutGroup", kFive,
+          {{330, cells, "0,0 100x50 | 110,0 100x50 | 220,0 100x50 | 0,60 100x50 | 110,60 100x50"},
+           {330, cells + R"(, "startCorner": "LowerRight")",
+            "220,60 100x50 | 110,60 100x50 | 0,60 100x50 | 220,0 100x50 | 110,0 100x50"},
+           {330, cells + R"(, "startAxis": "Vertical", "constraint": "FixedRowCount", "constraintCount": 2)",
+            "0,0 100x50 | 0,60 100x50 | 110,0 100x50 | 110,60 100x50 | 220,0 100x50"},
+           {330, cells + R"(, "constraint": "FixedColumnCount", "constraintCount": 0, "childAlignment": "UpperCenter")",
+            "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"}});
+}
+
+TEST(Layout, AFlowBreaksRowsAndKeepsTheLastRowsOffset) {
+    const std::string gaps = R"("spacing": [10, 5])";
+    Check("FlowLayoutGroup2", kFive,
+          {{320, gaps + R"(, "rowAlignment": "Lower", "rowPadding": [0, 30])",
+            "0,20 100x20 | 110,0 100x40 | 220,20 100x20 | 30,45 100x20 | 140,45 100x20"},
+           {320, gaps + R"(, "childAlignment": "MiddleCenter")",
+            "0,78 100x20 | 110,68 100x40 | 220,78 100x20 | 60,112 100x20 | 170,112 100x20"},
+           {320, gaps + R"(, "childAlignment": "LowerLeft")",
+            "0,155 100x20 | 110,135 100x40 | 0,180 100x20 | 110,180 100x20 | 220,180 100x20"}});
+}
+
+TEST(Layout, AWidthFittedFlowWrapsAtItsWorkingWidthAndReportsItsWidestRow) {
+    struct FittedCase {
+        const char* flow;
+        float width;
+        const char* boxes;
+    };
+    // The widest row counts the spacing after each of its children but the very last one.
+    const std::vector<FittedCase> cases{{R"("workingRowWidth": 200, "minRowWidth": 250)", 250,
+                                         "0,0 100x20 | 0,25 100x40 | 0,70 100x20 | 0,95 100x20 | 0,120 100x20"},
+                                        {R"("workingRowWidth": 320, "minRowWidth": 0)", 330,
+                                         "0,0 100x20 | 110,0 100x40 | 220,0 100x20 | 0,45 100x20 | 110,45 100x20"}};
+    Ui ui;
+    for (int index = 0; const FittedCase& each : cases) {
+        ui.Define(Format("fitted{0}", index++),
+                  R"({"RectTransform": {"sizeDelta": [900, 200]}, "FlowLayoutGroup2": {"spacing": [10, 5], )" +
+                      std::string(each.flow) + R"(}, "ContentSizeFitter": {"horizontalFit": "MinSize"}, )" +
+                      Children(kFive) + "}");
+    }
+    for (int index = 0; const FittedCase& each : cases) {
+        const RGUINode* flow = ui.ShowDefined(Format("fitted{0}", index++));
+        EXPECT_EQ(flow->rectTransform->GetRect().width, each.width) << each.flow;
+        EXPECT_EQ(Boxes(*flow), each.boxes) << each.flow;
+    }
+}
+
+TEST(Layout, ACircleSpreadsItsChildren) {
+    const std::string sector = R"("mode": "Sector", "sectorAngle": 180, "radius": )";
+    Check("CircleLayoutGroup", kThree,
+          {{200, R"("radius": 100, "initAngle": 90)", "90,-5 20x10 | 3,145 20x10 | 177,145 20x10"},
+           {200, sector + R"(100, "sectorClockwise": false)", "190,95 20x10 | 90,195 20x10 | -10,95 20x10"},
+           {200, sector + R"(100, "sectorAlignCenter": true)", "161,24 20x10 | 90,-5 20x10 | 19,24 20x10"},
+           {200, sector + R"(100, "sectorAlignCenter": true, "keepRadLen": true, "keepRadLenVal": 50)",
+            "138,7 20x10 | 90,-5 20x10 | 42,7 20x10"},
+           {200, sector + R"(0, "keepRadLen": true, "keepRadLenVal": 50)", "90,95 20x10 | 90,95 20x10 | 90,95 20x10"}});
+}
+
+TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {
+    Ui ui;
+    RGUINode* circle =
+        ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 50}, )" + Children(kThree) + "}");
+    RGUINode* moved = ui.Find("0");
+    circle->SetGoActive(false);
+    moved->SetTransformParent(ui.GetStage(), false);
+    moved->rectTransform->SetAnchoredPosition({1, 2});
+    RGUIGameObjects::Destroy(ui.Find("1")->GetGameObject());
+    StepFrames(10);
+    circle->SetGoActive(true);
+    EXPECT_EQ(moved->rectTransform->GetAnchoredPosition(), Vector2(1, 2));
+}
+
+TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
+    Ui ui;
+    RGUINode* column = ui.Show(R"({"RectTransform": {}, "DirectionLayoutGroup": {"isVertical": true, "spacing": 4},
+        "ContentSizeFitter": {"horizontalFit": "PreferredSize", "verticalFit": "PreferredSize"}, "children": [
+            {"name": "Row", "DirectionLayoutGroup": {)" +
+                               kTightRow + "}, " + Children(kThree) + R"(},
+            {"name": "Footer", "LayoutElement": {"minHeight": 6}},
+            {"name": "Badge", "LayoutElement": {"ignoreLayout": true, "minHeight": 500, "enabled": false}}]})");
+    EXPECT_EQ(ui.Eval("Find('Row', 'DirectionLayoutGroup').preferredWidth"), "210");
+    EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(210, 50));
+
+    ASSERT_EQ(ui.Run(R"(row = Find('Row', 'DirectionLayoutGroup')
+                        row.spacing = 20; row.padding = OrvelEngine.RectOffset.New(1, 0, 0, 0); row.padding.top = 2)"),
+              "");
+    StepFrames();
+    EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(210, 50));
+    ASSERT_EQ(ui.Run("Find('Row/0', 'LayoutElement').minWidth = 90; Find('Row/2'):SetActive(false)"), "");
+    StepFrames();
+    EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(171, 32));
+    EXPECT_THAT(Boxes(*ui.Find("Row")), ::testing::StartsWith("1,2 90x20 | 111,2 60x20"));
+}
+
+TEST(Layout, GroupsWithoutARecordAndSizesThatAreNoNumbersDoNoHarm) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {}, )" + Children(kThree) + "}");
+    for (const ComType kind : {ComType::FlowLayoutGroup2, ComType::GridLayoutGroup}) node->GetOrAddCom(kind);
+    for (const char* size : {"0 / 0", "-5", "30"}) {
+        ASSERT_EQ(ui.Run(Format("Find('', 'GridLayoutGroup').cellSize = Vector2.New({0}, 10)\n"
+                                "Find('0', 'LayoutElement').minHeight = {0}",
+                                size)),
+                  "");
+        node->rectTransform->SetSizeDelta(node->rectTransform->GetSizeDelta() + Vector2(1, 0));
+        StepFrames();
+    }
+    EXPECT_EQ(Boxes(*node), "0,0 30x10 | 30,0 30x10 | 60,0 30x10");
+}
+
+}  // namespace
+}  // namespace skiff::test
