@@ -9,6 +9,7 @@
 #include "host/gfx/material.h"
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
 
@@ -112,7 +113,7 @@ void BindAssets(lua::State& state) {
 
     lua::Class<RGUISprite>(state, "DizEredor.WebGL.RGUISprite");
     lua::Class<RGUISpriteAtlas, RObject>(state, "DizEredor.WebGL.RGUISpriteAtlas");
-    lua::Class<RGUISpriteRenderer, RGUICom>(state, "RGUISpriteRenderer")
+    lua::Class<RGUISpriteRenderer, RGUICom>(state, ComKinds::LuaClass<RGUISpriteRenderer>())
         .Property<&RGUISpriteRenderer::GetSprite, &RGUISpriteRenderer::SetSprite>("sprite");
 }
 

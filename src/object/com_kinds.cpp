@@ -80,75 +80,79 @@
 namespace skiff {
 namespace {
 
-// One line for each kind, in any order.
+// One row for each kind, in any order: its class and data pool, the host component it wraps, and the names by which
+// scripts know it (its own class, the host's or framework's classes that find it). The Lua register and the script
+// lookups are built from these rows.
 // clang-format off
 constexpr ComKind kKinds[] = {
     // The tree itself
     Kind<RGUITransform, RGUITransformDataPool>().Wrapping<host::Transform>(),
-    Kind<RGUIRectTransform, RGUIRectTransformDataPool>(),
-    Kind<RGUINameTable, RGUINameTableComDataPool>(),
-    Kind<RGUINodePrefabList>(),
+    Kind<RGUIRectTransform, RGUIRectTransformDataPool>().Lua("DizEredor.WebGL.RGUIRectTransform")
+        .Finds("OrvelEngine.RectTransform"),
+    Kind<RGUINameTable, RGUINameTableComDataPool>().Lua("RGUINameTable").Finds("UINameTable"),
+    Kind<RGUINodePrefabList>().Lua("RGUINodePrefabList").Namesake(),
 
     // Meshes, materials, lights and cameras
     Kind<RGUIMeshFilter, RGUIMeshFilterComDataPool>().Wrapping<host::MeshFilter>(),
     Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
     Kind<RGUILight, RGUILightComDataPool>().Wrapping<host::Light>(),
-    Kind<RGUILineRenderer, RGUILineRendererComDataPool>(),
+    Kind<RGUILineRenderer, RGUILineRendererComDataPool>().Lua("RGUILineRenderer").Finds("OrvelEngine.LineRenderer"),
     Kind<RGUIMeshAttach, RGUIMeshAttachComDataPool>(),
     Kind<RGUIMaterialAttach, RGUIMaterialAttachComDataPool>(),
     Kind<RGUIVolume, RGUIVolumeComDataPool>().Wrapping<host::Volume>(),
-    Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>(),
+    Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>().Lua("DizEredor.WebGL.RGUIReflectionProbe")
+        .AlsoFinds("OrvelEngine.ReflectionProbe", ScriptWhen::BatchDrawing),
     Kind<RGUIReflectionProbeAttach, RGUIReflectionProbeAttachComDataPool>(),
-    Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>(),
+    Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 
     // Sprites and assets
-    Kind<RGUISpriteRenderer, RGUISpriteRendererComDataPool>(),
+    Kind<RGUISpriteRenderer, RGUISpriteRendererComDataPool>().Lua("RGUISpriteRenderer").Finds("OrvelEngine.SpriteRenderer"),
     Kind<RGUISpriteAttach, RGUISpriteAttachComDataPool>(),
     Kind<RGUIResourceAssetAttach, RGUIResourceAssetAttachComDataPool>(),
 
     // Canvases, masks and events
     Kind<RGUICanvasRenderer>(),
-    Kind<RGUICanvas, RGUICanvasComDataPool>(),
-    Kind<RGUICanvasGroup, RGUICanvasGroupComDataPool>(),
-    Kind<RGUICanvasScaler, RGUICanvasScalerComDataPool>(),
-    Kind<RGUIRectMask2D, RGUIRectMask2DComDataPool>(),
-    Kind<RGUIMask, RGUIMaskComDataPool>(),
-    Kind<RGUIOverrideOrder, RGUIOverrideOrderComDataPool>(),
-    Kind<RGUIGraphicRaycaster>(),
-    Kind<RGUIGrey>(),
-    Kind<RGUIEventTriggerListener>(),
+    Kind<RGUICanvas, RGUICanvasComDataPool>().Lua("DizEredor.WebGL.RGUICanvas").Finds("OrvelEngine.Canvas"),
+    Kind<RGUICanvasGroup, RGUICanvasGroupComDataPool>().Lua("DizEredor.WebGL.RGUICanvasGroup").Finds("OrvelEngine.CanvasGroup"),
+    Kind<RGUICanvasScaler, RGUICanvasScalerComDataPool>().Finds("OrvelEngine.UI.CanvasScaler"),
+    Kind<RGUIRectMask2D, RGUIRectMask2DComDataPool>().Finds("OrvelEngine.UI.RectMask2D"),
+    Kind<RGUIMask, RGUIMaskComDataPool>().Finds("OrvelEngine.UI.Mask"),
+    Kind<RGUIOverrideOrder, RGUIOverrideOrderComDataPool>().Lua("RGUIOverrideOrder").Namesake(),
+    Kind<RGUIGraphicRaycaster>().Finds("OrvelEngine.UI.GraphicRaycaster"),
+    Kind<RGUIGrey>().Lua("RGUIGrey").Namesake(),
+    Kind<RGUIEventTriggerListener>().Lua("RGUIEventTriggerListener").Namesake(),
     Kind<RGUIPassPointerClickEvent>(),
     Kind<RGUIUIMouseClick>(),
 
     // Dropdowns and accordions
-    Kind<RGUIDropdown, RGUIDropDownComDataPool>(),
-    Kind<RGUIDropdownEx, RGUIDropDownExComDataPool>(),
+    Kind<RGUIDropdown, RGUIDropDownComDataPool>().Lua("RGUIDropdown").Finds("OrvelEngine.UI.Dropdown"),
+    Kind<RGUIDropdownEx, RGUIDropDownExComDataPool>().Lua("RGUIDropdownEx").Finds("DropdownEx").AlsoFinds("OrvelEngine.UI.Dropdown"),
     Kind<RGUIDropdownItem>(),
     Kind<RGUIAccordion, RGUIAccordionComDataPool>(),
-    Kind<RGUIAccordionElement, RGUIAccordionElementComDataPool>(),
+    Kind<RGUIAccordionElement, RGUIAccordionElementComDataPool>().Lua("RGUIAccordionElement").Namesake().AlsoFinds("OrvelEngine.UI.Toggle"),
 
     // Small behaviours
     Kind<RGUIDelaySetDisactive, RGUIDelaySetDisactiveComDataPool>(),
     Kind<RGUIAsyncCreatePolicy, RGUIAsyncCreatePolicyDataPool>(),
-    Kind<RGUIFPSSampler, RGUIFPSSamplerComDataPool>(),
-    Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>(),
+    Kind<RGUIFPSSampler, RGUIFPSSamplerComDataPool>().Lua("RGUIFPSSampler").Namesake(),
+    Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>().Lua("RGUIFloatTween").Namesake(),
 
     // Mesh effects, entrances and blockers
-    Kind<RGUIShadow, RGUIShadowComDataPool>(),
-    Kind<RGUIOutline, RGUIOutlineComDataPool>(),
-    Kind<RGUIUIGradient, RGUIUIGradientComDataPool>(),
+    Kind<RGUIShadow, RGUIShadowComDataPool>().Lua("RGUIShadow").Finds("OrvelEngine.UI.Shadow"),
+    Kind<RGUIOutline, RGUIOutlineComDataPool>().Lua("RGUIOutline").Finds("OrvelEngine.UI.Outline"),
+    Kind<RGUIUIGradient, RGUIUIGradientComDataPool>().Lua("RGUIUIGradient").Namesake(),
     Kind<RGUIUIFlippable, RGUIUIFlippableComDataPool>(),
     Kind<RGUITweener, RGUITweenerComDataPool>(),
     Kind<RGUIRotateThis, RGUIRotateThisComDataPool>(),
     Kind<RGUISelfRotate, RGUISelfRotateComDataPool>(),
-    Kind<RGUIRotateFloatTween>(),
+    Kind<RGUIRotateFloatTween>().Lua("RGUIRotateFloatTween").Namesake(),
     Kind<RGUIUIBlock, RGUIUIBlockComDataPool>(),
 
     // Texts
-    Kind<RGUIText, RGUITextComDataPool>(),
-    Kind<RGUIEmojiText, RGUIEmojiTextComDataPool>(),
-    Kind<RGUITextMesh, RGUITextMeshComDataPool>(),
+    Kind<RGUIText, RGUITextComDataPool>().Lua("RGUIText").Finds("OrvelEngine.UI.Text"),
+    Kind<RGUIEmojiText, RGUIEmojiTextComDataPool>().Lua("RGUIEmojiText").Finds("EmojiTextSpace.EmojiText").AlsoFinds("OrvelEngine.UI.Text"),
+    Kind<RGUITextMesh, RGUITextMeshComDataPool>().Lua("RGUITextMesh").Finds("OrvelEngine.TextMesh"),
     Kind<RGUIFontAttach, RGUIFontAttachComDataPool>(),
     Kind<RGUITextExpand, RGUITextExpandComDataPool>(),
     Kind<RGUITextSpacing, RGUITextSpacingComDataPool>(),
@@ -156,48 +160,77 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIVerticalText, RGUIVerticalTextComDataPool>(),
 
     // Images, layouts and base controls
-    Kind<RGUIImage, RGUIImageComDataPool>(),
-    Kind<RGUIRawImage, RGUIRawImageComDataPool>(),
-    Kind<RGUICircleImage, RGUICircleImageComDataPool>(),
-    Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>(),
-    Kind<RGUIImageAttach, RGUIImageAttachComDataPool>(),
-    Kind<RGUIRawImageAttach, RGUIRawImageAttachComDataPool>(),
-    Kind<RGUILayoutElement, RGUILayoutElementComDataPool>(),
-    Kind<RGUIDirectionLayoutGroup, RGUIDirectionLayoutGroupComDataPool>(),
-    Kind<RGUIGridLayoutGroup, RGUIGridLayoutGroupComDataPool>(),
+    Kind<RGUIImage, RGUIImageComDataPool>().Lua("RGUIImage").Finds("OrvelEngine.UI.Image"),
+    Kind<RGUIRawImage, RGUIRawImageComDataPool>().Lua("RGUIRawImage").Finds("OrvelEngine.UI.RawImage"),
+    Kind<RGUICircleImage, RGUICircleImageComDataPool>().Finds("Vantrel.CircleImage").AlsoFinds("OrvelEngine.UI.Image"),
+    Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>().AlsoFinds("OrvelEngine.UI.RawImage"),
+    Kind<RGUIImageAttach, RGUIImageAttachComDataPool>().Lua("RGUIImageAttach").Namesake(),
+    Kind<RGUIRawImageAttach, RGUIRawImageAttachComDataPool>().Lua("RGUIRawImageAttach").Namesake(),
+    Kind<RGUILayoutElement, RGUILayoutElementComDataPool>().Lua("RGUILayoutElement").Finds("OrvelEngine.UI.LayoutElement"),
+    Kind<RGUIDirectionLayoutGroup, RGUIDirectionLayoutGroupComDataPool>().Lua("RGUIDirectionLayoutGroup")
+        .Finds("OrvelEngine.UI.VerticalLayoutGroup").Finds("OrvelEngine.UI.HorizontalLayoutGroup"),
+    Kind<RGUIGridLayoutGroup, RGUIGridLayoutGroupComDataPool>().Lua("RGUIGridLayoutGroup").Finds("OrvelEngine.UI.GridLayoutGroup"),
     Kind<RGUIFlowLayoutGroup2, RGUIFlowLayoutGroup2ComDataPool>(),
     Kind<RGUICircleLayoutGroup, RGUICircleLayoutGroupComDataPool>(),
     Kind<RGUIRadialLayoutGroup, RGUIRadialLayoutGroupComDataPool>(),
     Kind<RGUIContentSizeFitter, RGUIContentSizeFitterComDataPool>(),
-    Kind<RGUIButton, RGUIButtonComDataPool>(),
-    Kind<RGUIToggle, RGUIToggleComDataPool>(),
-    Kind<RGUIToggleGroup, RGUIToggleGroupComDataPool>(),
+    Kind<RGUIButton, RGUIButtonComDataPool>().Lua("RGUIButton").Finds("OrvelEngine.UI.Button"),
+    Kind<RGUIToggle, RGUIToggleComDataPool>().Lua("RGUIToggle").Finds("OrvelEngine.UI.Toggle"),
+    Kind<RGUIToggleGroup, RGUIToggleGroupComDataPool>().Lua("RGUIToggleGroup").Finds("OrvelEngine.UI.ToggleGroup"),
     Kind<RGUIButtonClickScale, RGUIButtonClickScaleComDataPool>(),
     Kind<RGUIButtonClickSound, RGUIButtonClickSoundComDataPool>(),
     Kind<RGUIClickSound, RGUIClickSoundComDataPool>(),
 
     // Lists and scrollers
-    Kind<RGUIScrollRect, RGUIScrollRectComDataPool>(),
+    Kind<RGUIScrollRect, RGUIScrollRectComDataPool>().Lua("RGUIScrollRect").Finds("OrvelEngine.UI.ScrollRect"),
     Kind<RGUIScrollbar, RGUIScrollbarComDataPool>(),
-    Kind<RGUIRecyclingScroller, RGUIRecyclingScrollerComDataPool>(),
-    Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>(),
-    Kind<RGUIListViewCell>(),
-    Kind<RGUIPageView, RGUIPageViewComDataPool>(),
-    Kind<RGUIPageViewSimpleDelegate, RGUIPageViewSimpleDelegateComDataPool>(),
-    Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>(),
-    Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>(),
+    Kind<RGUIRecyclingScroller, RGUIRecyclingScrollerComDataPool>().Lua("RGUIRecyclingScroller").Finds("Scrolling.Recycling.Scroller"),
+    Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>().Lua("RGUIListViewSimpleDelegate").Namesake(),
+    Kind<RGUIListViewCell>().Lua("DizEredor.WebGL.RGUIListViewCell"),
+    Kind<RGUIPageView, RGUIPageViewComDataPool>().Lua("RGUIPageView").Namesake(),
+    Kind<RGUIPageViewSimpleDelegate, RGUIPageViewSimpleDelegateComDataPool>().Lua("RGUIPageViewSimpleDelegate").Namesake(),
+    Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>().Lua("RGUIListViewPageScroll").Namesake(),
+    Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>().Lua("RGUILoopScrollView").Namesake(),
 
     // Controls, tweens and mesh effects
-    Kind<RGUISafeAreaAdpater>(),
+    Kind<RGUISafeAreaAdpater>().Lua("RGUISafeAreaAdpater").Namesake(),
     Kind<RGUIResolutionAdapter, RGUIResolutionAdapterComDataPool>(),
     Kind<RGUIResolutionImageAdapter, RGUIResolutionImageAdapterComDataPool>(),
-    Kind<RGUISlider, RGUISliderComDataPool>(),
-    Kind<RGUIInputField, RGUIInputFieldComDataPool>(),
+    Kind<RGUISlider, RGUISliderComDataPool>().Lua("RGUISlider").Finds("OrvelEngine.UI.Slider"),
+    Kind<RGUIInputField, RGUIInputFieldComDataPool>().Lua("RGUIInputField").Finds("OrvelEngine.UI.InputField"),
     Kind<RGUITextInputLimitChar, RGUITextInputLimitCharComDataPool>(),
     Kind<RGUIWXInputField>(),
     Kind<RGUIWebGLInput>(),
     Kind<RGUIWebGLInputMobile>(),
-    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
+    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>().Lua("RGUIUIJoystick").Namesake(),
+
+    // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
+    Later(ComType::Animator).Finds("OrvelEngine.Animator", ScriptWhen::EngineAnimator),
+    Later(ComType::Animation).Finds("OrvelEngine.Animation", ScriptWhen::EngineAnimator),
+    Later(ComType::GameObjectAttach).Finds("Game.GameObjectAttach"),
+    Later(ComType::UIFollowDistance).Namesake(),
+    Later(ComType::UIAttachName).Namesake(),
+    Later(ComType::UIFollowTarget).Namesake(),
+    Later(ComType::AttachTransform).Namesake(),
+    Later(ComType::CameraFollow).Namesake(),
+    Later(ComType::ClickManager).Namesake(),
+    Later(ComType::CameraShake).Namesake(),
+    Later(ComType::ActorAnimController).Namesake(),
+    Later(ComType::ActorRender).Namesake(),
+    Later(ComType::SRPEffect).Namesake(),
+    Later(ComType::AttachObject).Namesake(),
+    Later(ComType::EffectControl).Namesake(),
+    Later(ComType::ChangeSkin).Namesake(),
+    Later(ComType::ActorAttachment).Namesake(),
+    Later(ComType::Projectile).Namesake(),
+    Later(ComType::ProjectileSingle).Namesake(),
+    Later(ComType::UI3DModel).Namesake(),
+    Later(ComType::ShadowProjector).Namesake(),
+    Later(ComType::CGController).Namesake(),
+    Later(ComType::ClickableObject).Namesake(),
+    Later(ComType::Fazhen).Namesake(),
+    Later(ComType::MoveableObject).Namesake(),
+    Later(ComType::UISceneCameraFollow).Namesake(),
 };
 // clang-format on
 
@@ -207,7 +240,8 @@ KindTable& GetTable() {
     static KindTable table = [] {
         KindTable byKind;
         for (const ComKind& row : kKinds) {
-            assert(!byKind[ToUnderlying(row.kind)].construct && "two rows of one kind: is a kComType inherited?");
+            assert(byKind[ToUnderlying(row.kind)].kind == ComType::Max &&
+                   "two rows of one kind: is a kComType inherited?");
             byKind[ToUnderlying(row.kind)] = row;
         }
         return byKind;
@@ -217,13 +251,38 @@ KindTable& GetTable() {
 
 }  // namespace
 
+std::string ComKind::Name() const {
+    return luaClass.empty() ? EnumName(kind) : std::string(luaClass);
+}
+
 const ComKind* ComKinds::Find(ComType kind) {
     const ComKind& row = GetTable()[ToUnderlying(std::min(kind, ComType::Max))];
     return row.construct ? &row : nullptr;
 }
 
+std::vector<const ComKind*> ComKinds::All() {
+    std::vector<const ComKind*> rows;
+    for (const ComKind& row : GetTable()) {
+        if (row.kind != ComType::Max) rows.push_back(&row);
+    }
+    return rows;
+}
+
 void ComKinds::Replace(const ComKind& row) {
-    GetTable()[ToUnderlying(row.kind)] = row;
+    ComKind& old = GetTable()[ToUnderlying(row.kind)];
+    ComKind replaced = row;
+    if (old.kind != ComType::Max) {
+        replaced.luaClass = old.luaClass;
+        replaced.scriptNames = old.scriptNames;
+        replaced.scriptNameCount = old.scriptNameCount;
+    }
+    old = replaced;
+}
+
+std::string_view ComKinds::LuaClassOf(ComType kind) {
+    const std::string_view path = GetTable()[ToUnderlying(std::min(kind, ComType::Max))].luaClass;
+    assert(!path.empty() && "a bound kind names its class on its row");
+    return path;
 }
 
 }  // namespace skiff

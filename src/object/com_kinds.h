@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "host/base/storage.h"
 #include "host/scene/game_object.h"
@@ -30,8 +35,27 @@ struct HostComponentType {
     host::Component* (*GetOrAdd)(host::GameObject& object) = nullptr;
 };
 
+/// When a script name stands for its kind. The names are read when the register is built, for the switches as they are
+/// then.
+SKIFF_ENUM(ScriptWhen, uint8_t, Always, BatchDrawing, EngineAnimator);
+
+/// A class by which scripts ask for a kind (`go:GetComponent(typeof(OrvelEngine.UI.Image))`).
+struct ScriptName {
+    /// Empty for the kind's own name (`EnumName(kind)`), which the framework's shells carry.
+    std::string_view path;
+    /// Asked only when the object has no component of the class's first kind, and never added by it.
+    bool isSecond = false;
+    ScriptWhen when = ScriptWhen::Always;
+};
+
 /// All that the runtime needs to know of one kind of component: a row of the table in com_kinds.cpp.
+///
+/// A row names what its kind has and nothing else; every column has a default. What every kind must answer for
+/// (the profilers' sample names, the inspector's view of it) becomes a column here and a builder below, so that it is
+/// said on the kind's one row and never in a table kept beside it.
 struct ComKind {
+    static constexpr std::size_t kMaxScriptNames = 4;
+
     /// The kind's host component, which its scene objects are made with.
     template <class Host>
     constexpr ComKind Wrapping() const {
@@ -40,12 +64,49 @@ struct ComKind {
         return row;
     }
 
+    /// The path of the kind's class in scripts, which its binding registers (`BindKind`).
+    constexpr ComKind Lua(std::string_view path) const {
+        ComKind row = *this;
+        row.luaClass = path;
+        return row;
+    }
+
+    /// A class of the host or of the framework by which scripts ask for this kind. Each name that is always in force is
+    /// registered as a class of its own, if nothing else has taken it, so that `typeof` finds it; one that holds only
+    /// under a switch names a class that the host registers.
+    constexpr ComKind Finds(std::string_view path, ScriptWhen when = ScriptWhen::Always) const {
+        return WithName({path, false, when});
+    }
+    /// Like `Finds`, for a class whose first kind is another: this one answers where the object has none of that.
+    constexpr ComKind AlsoFinds(std::string_view path, ScriptWhen when = ScriptWhen::Always) const {
+        return WithName({path, true, when});
+    }
+    /// The framework's class of the kind's own name finds it (`ImageAttach` for `ComType::ImageAttach`).
+    constexpr ComKind Namesake() const { return WithName({}); }
+
+    /// The name that logs, samples and views give the kind.
+    std::string Name() const;
+    /// The script names, in the order of the row.
+    std::span<const ScriptName> ScriptNames() const { return {scriptNames.data(), scriptNameCount}; }
+
     ComType kind = ComType::Max;
     std::size_t size = 0;
+    /// Null for a kind that scripts know by name but that has no class yet.
     UntypedStorage::Constructor construct = nullptr;
     /// Null for a kind without records.
     std::unique_ptr<IRGUIComDataPool> (*createDataPool)() = nullptr;
     HostComponentType hostType = {};
+    std::string_view luaClass;
+    std::array<ScriptName, kMaxScriptNames> scriptNames = {};
+    uint8_t scriptNameCount = 0;
+
+private:
+    constexpr ComKind WithName(ScriptName name) const {
+        ComKind row = *this;
+        // A row with more names than this fails to compile, as a constant expression may not index past the end.
+        row.scriptNames.at(row.scriptNameCount++) = name;
+        return row;
+    }
 };
 
 /// The row of a component class and, if it has records, their data pool.
@@ -59,12 +120,32 @@ constexpr ComKind Kind(ComType kind = Com::kComType) {
     return row;
 }
 
+/// The row of a kind that scripts already name, through the framework's shells, but whose class comes later. Scripts
+/// find no component of it; when its class is built, this row becomes its `Kind`.
+constexpr ComKind Later(ComType kind) {
+    ComKind row;
+    row.kind = kind;
+    return row;
+}
+
 class ComKinds {
 public:
     /// Null for a kind that has no class.
     static const ComKind* Find(ComType kind);
+    /// Every row, classless ones too, by kind.
+    static std::vector<const ComKind*> All();
     /// Gives a kind another class, which is how tests watch a node from the inside. Only before the kind's first use.
+    /// The kind keeps its names in scripts.
     static void Replace(const ComKind& row);
+    /// The path under which the kind of `Com` is bound in scripts: `lua::Class<Com, Base>(state,
+    /// ComKinds::LuaClass<Com>())`.
+    template <class Com>
+    static std::string_view LuaClass() {
+        return LuaClassOf(Com::kComType);
+    }
+
+private:
+    static std::string_view LuaClassOf(ComType kind);
 };
 
 }  // namespace skiff

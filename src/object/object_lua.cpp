@@ -1,6 +1,7 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
+#include "object/com_kinds.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
 #include "object/signal.h"
@@ -29,12 +30,12 @@ void BindObject(lua::State& state) {
         .Method<&OnOwnTweens<host::Tweens::PlayForward>>("DOPlayForward")
         .Method<&OnOwnTweens<host::Tweens::PlayBackwards>>("DOPlayBackwards");
 
-    lua::Class<RGUINameTable, RGUICom>(state, "RGUINameTable")
+    lua::Class<RGUINameTable, RGUICom>(state, ComKinds::LuaClass<RGUINameTable>())
         .Method<&RGUINameTable::GetCount>("GetCount")
         .Method<&RGUINameTable::GetLinkNodeName>("GetLinkNodeName")
         .Method<&RGUINameTable::GetLinkNodeGo>("GetLinkNodeGo");
 
-    lua::Class<RGUINodePrefabList, RGUICom>(state, "RGUINodePrefabList")
+    lua::Class<RGUINodePrefabList, RGUICom>(state, ComKinds::LuaClass<RGUINodePrefabList>())
         .Method<&RGUINodePrefabList::RegisterEnableCallback>("RegisterEnableCallback")
         .Method<&RGUINodePrefabList::UnRegisterEnableCallback>("UnRegisterEnableCallback");
 

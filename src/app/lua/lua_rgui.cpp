@@ -1,7 +1,10 @@
 #include "app/lua/lua_rgui.h"
 
+#include <cassert>
+
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "object/com_kinds.h"
 #include "object/core.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
@@ -15,7 +18,6 @@ namespace {
 using host::GameObject;
 using host::Reach;
 using Component = LuaRGUI::Component;
-using enum ComType;
 
 /// What a class stands for. The second kind is tried when there is no component of the first.
 struct Kinds {
@@ -23,93 +25,16 @@ struct Kinds {
     ComType sub = ComType::Max;
 };
 
-constexpr std::pair<std::string_view, Kinds> kClassKinds[] = {
-    {"OrvelEngine.RectTransform", {RectTransform}},
-    {"OrvelEngine.Canvas", {Canvas}},
-    {"OrvelEngine.CanvasGroup", {CanvasGroup}},
-    {"OrvelEngine.SpriteRenderer", {SpriteRenderer}},
-    {"OrvelEngine.TextMesh", {TextMesh}},
-    {"OrvelEngine.LineRenderer", {LineRenderer}},
-    {"OrvelEngine.UI.Image", {Image, CircleImage}},
-    {"OrvelEngine.UI.RawImage", {RawImage, CircleRawImage}},
-    {"OrvelEngine.UI.Text", {Text, EmojiText}},
-    {"OrvelEngine.UI.RectMask2D", {RectMask2D}},
-    {"OrvelEngine.UI.Mask", {Mask}},
-    {"OrvelEngine.UI.GridLayoutGroup", {GridLayoutGroup}},
-    {"OrvelEngine.UI.VerticalLayoutGroup", {DirectionLayoutGroup}},
-    {"OrvelEngine.UI.HorizontalLayoutGroup", {DirectionLayoutGroup}},
-    {"OrvelEngine.UI.LayoutElement", {LayoutElement}},
-    {"OrvelEngine.UI.ScrollRect", {ScrollRect}},
-    {"OrvelEngine.UI.GraphicRaycaster", {GraphicRaycaster}},
-    {"OrvelEngine.UI.Button", {Button}},
-    {"OrvelEngine.UI.ToggleGroup", {ToggleGroup}},
-    {"OrvelEngine.UI.Toggle", {Toggle, AccordionElement}},
-    {"OrvelEngine.UI.Slider", {Slider}},
-    {"OrvelEngine.UI.CanvasScaler", {CanvasScaler}},
-    {"OrvelEngine.UI.InputField", {InputField}},
-    {"OrvelEngine.UI.Shadow", {Shadow}},
-    {"OrvelEngine.UI.Outline", {Outline}},
-    {"OrvelEngine.UI.Dropdown", {DropDown, DropDownEx}},
-    {"DropdownEx", {DropDownEx}},
-    {"UINameTable", {NameTable}},
-    {"Scrolling.Recycling.Scroller", {RecyclingScroller}},
-    {"EmojiTextSpace.EmojiText", {EmojiText}},
-    {"Skeletal.UI.SkeletonGraphic", {SkeletonGraphic}},
-    {"Game.GameObjectAttach", {GameObjectAttach}},
-    {"Vantrel.CircleImage", {CircleImage}},
-};
-
-/// The kinds whose global class has the kind's own name.
-constexpr ComType kNamesakeKinds[] = {ImageAttach,
-                                      RawImageAttach,
-                                      UIGradient,
-                                      ListViewSimpleDelegate,
-                                      PageView,
-                                      ListViewPageScroll,
-                                      PageViewSimpleDelegate,
-                                      UIGrey,
-                                      UIOverrideOrder,
-                                      EventTriggerListener,
-                                      FloatTween,
-                                      RotateFloatTween,
-                                      UIEffect,
-                                      AccordionElement,
-                                      UIFollowDistance,
-                                      UIJoystick,
-                                      SafeAreaAdpater,
-                                      LoopScrollView,
-                                      UIAttachName,
-                                      UIFollowTarget,
-                                      AttachTransform,
-                                      NodePrefabList,
-                                      CameraFollow,
-                                      ClickManager,
-                                      UICameraSnapshotK7,
-                                      CameraShake,
-                                      ActorAnimController,
-                                      ActorRender,
-                                      SRPEffect,
-                                      AttachObject,
-                                      EffectControl,
-                                      ChangeSkin,
-                                      ActorAttachment,
-                                      Projectile,
-                                      ProjectileSingle,
-                                      UI3DModel,
-                                      FPSSampler,
-                                      ShadowProjector,
-                                      CGController,
-                                      ClickableObject,
-                                      Fazhen,
-                                      MoveableObject,
-                                      UISceneCameraFollow,
-                                      RRigidbody2D,
-                                      RPolygonCollider2D,
-                                      RBoxCollider2D,
-                                      RCapsuleCollider2D,
-                                      RCircleCollider2D};
-
 StringMap<Kinds> comTypeDic;
+
+bool IsInForce(ScriptWhen when) {
+    switch (when) {
+        case ScriptWhen::Always: return true;
+        case ScriptWhen::BatchDrawing: return RGUICore::IsBatchDrawing();
+        case ScriptWhen::EngineAnimator: return RGUICore::isUseRAnimator;
+    }
+    return false;
+}
 
 Kinds KindsOf(lua::Type type) {
     const auto found = comTypeDic.find(type.Name());
@@ -174,13 +99,15 @@ host::Transform* TransformOf(const RGUINode* node) {
 
 void LuaRGUI::Register() {
     comTypeDic.clear();
-    for (const auto& [name, kinds] : kClassKinds) comTypeDic.emplace(name, kinds);
-    for (const ComType kind : kNamesakeKinds) comTypeDic[EnumName(kind)] = {kind};
-    if (RGUICore::isUseRAnimator) {
-        comTypeDic["OrvelEngine.Animator"] = {Animator};
-        comTypeDic["OrvelEngine.Animation"] = {Animation};
+    for (const ComKind* row : ComKinds::All()) {
+        for (const ScriptName& name : row->ScriptNames()) {
+            if (!IsInForce(name.when)) continue;
+            Kinds& kinds = comTypeDic[name.path.empty() ? EnumName(row->kind) : std::string(name.path)];
+            ComType& answer = name.isSecond ? kinds.sub : kinds.main;
+            assert(answer == ComType::Max && "two kinds answer one script class in the same place");
+            answer = row->kind;
+        }
     }
-    if (RGUICore::IsBatchDrawing()) comTypeDic["OrvelEngine.ReflectionProbe"] = {.sub = ReflectionProbe};
 }
 
 bool LuaRGUI::IsRGUIEngineOpen() {

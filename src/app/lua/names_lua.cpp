@@ -1,6 +1,8 @@
 // The entries of the register that have no C++ type behind them.
 
+#include "host/base/enum_names.h"
 #include "host/lua/binding.h"
+#include "object/com_kinds.h"
 
 namespace skiff {
 namespace {
@@ -115,91 +117,26 @@ void BindDelegates(lua::State& state) {
 }
 
 void BindNameOnlyClasses(lua::State& state) {
-    // The host's UI classes, by which scripts ask for the runtime's components.
-    NameOnlyClasses(state, "OrvelEngine.",
-                    {"RectTransform", "Canvas", "CanvasGroup", "SpriteRenderer", "TextMesh", "LineRenderer", "Sprite"});
-    NameOnlyClasses(state, "OrvelEngine.UI.",
-                    {"Graphic",
-                     "MaskableGraphic",
-                     "Selectable",
-                     "Button",
-                     "Toggle",
-                     "ToggleGroup",
-                     "Image",
-                     "RawImage",
-                     "Text",
-                     "Outline",
-                     "Shadow",
-                     "BaseMeshEffect",
-                     "ScrollRect",
-                     "InputField",
-                     "Dropdown",
-                     "Slider",
-                     "CanvasScaler",
-                     "GraphicRaycaster",
-                     "RectMask2D",
-                     "Mask",
-                     "LayoutElement",
-                     "LayoutGroup",
-                     "HorizontalOrVerticalLayoutGroup",
-                     "HorizontalLayoutGroup",
-                     "VerticalLayoutGroup",
-                     "GridLayoutGroup"});
-    NameOnlyClasses(state, "OrvelEngine.EventSystems.", {"UIBehaviour", "EventTrigger", "BaseRaycaster"});
-    NameOnlyClasses(state, "Scrolling.Recycling.", {"Scroller", "CellView"});
+    // The classes by which scripts ask for components come from the kinds' rows.
+    for (const ComKind* row : ComKinds::All()) {
+        for (const ScriptName& name : row->ScriptNames()) {
+            if (name.when != ScriptWhen::Always) continue;
+            lua::NameOnlyClass(state, name.path.empty() ? EnumName(row->kind) : std::string(name.path));
+        }
+    }
 
-    // The shells of the framework and of the app, which serve the same purpose.
-    NameOnlyClasses(state, "Vantrel.", {"CircleImage", "ListView", "Singleton_OverrideOrderGroupMgr"});
+    // The host's bases of those classes, and its sprite.
+    NameOnlyClasses(state, "OrvelEngine.", {"Sprite"});
+    NameOnlyClasses(state, "OrvelEngine.UI.",
+                    {"Graphic", "MaskableGraphic", "Selectable", "BaseMeshEffect", "LayoutGroup",
+                     "HorizontalOrVerticalLayoutGroup"});
+    NameOnlyClasses(state, "OrvelEngine.EventSystems.", {"UIBehaviour", "EventTrigger", "BaseRaycaster"});
+    NameOnlyClasses(state, "Scrolling.Recycling.", {"CellView"});
+
+    // The shells of the framework and of the app that stand for no kind.
+    NameOnlyClasses(state, "Vantrel.", {"ListView", "Singleton_OverrideOrderGroupMgr"});
     NameOnlyClasses(state, "",
-                    {"UINameTable",
-                     "AccordionElement",
-                     "EventTriggerListener",
-                     "EffectControl",
-                     "PageView",
-                     "UIGradient",
-                     "EmojiTextSpace.EmojiText",
-                     "Game.GameObjectAttach",
-                     "ImageAttach",
-                     "RawImageAttach",
-                     "ListViewSimpleDelegate",
-                     "ListViewPageScroll",
-                     "PageViewSimpleDelegate",
-                     "UIGrey",
-                     "UIOverrideOrder",
-                     "FloatTween",
-                     "FPSSampler",
-                     "RotateFloatTween",
-                     "UIFollowDistance",
-                     "UIJoystick",
-                     "SafeAreaAdpater",
-                     "LoopScrollView",
-                     "UIAttachName",
-                     "UIFollowTarget",
-                     "AttachTransform",
-                     "NodePrefabList",
-                     "CameraFollow",
-                     "ClickManager",
-                     "DropdownEx",
-                     "UICameraSnapshotK7",
-                     "CameraShake",
-                     "ActorAnimController",
-                     "ActorRender",
-                     "AttachObject",
-                     "ChangeSkin",
-                     "ActorAttachment",
-                     "Projectile",
-                     "ProjectileSingle",
-                     "UI3DModel",
-                     "CGController",
-                     "ClickableObject",
-                     "Fazhen",
-                     "MoveableObject",
-                     "UISceneCameraFollow",
-                     "ImageFont",
-                     "ListViewCell",
-                     "OverrideOrderGroupMgr",
-                     "AttachSkin",
-                     "AttachSkinObject"});
+                    {"ImageFont", "ListViewCell", "OverrideOrderGroupMgr", "AttachSkin", "AttachSkinObject"});
 
     // Names that scripts mention, and that have no members.
     NameOnlyClasses(state, "",

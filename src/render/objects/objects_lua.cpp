@@ -1,4 +1,5 @@
 #include "host/lua/binding.h"
+#include "object/com_kinds.h"
 #include "render/components/line_renderer.h"
 #include "render/components/renderer.h"
 #include "render/objects/texture.h"
@@ -27,7 +28,7 @@ void BindRenderObjects(lua::State& state) {
     lua::Class<RGUIRenderer, RGUICom>(state, "DizEredor.WebGL.RGUIRenderer")
         .Property<&RGUIRenderer::GetSortingOrder, &RGUIRenderer::SetSortingOrder>("sortingOrder");
 
-    lua::Class<RGUILineRenderer, RGUICom>(state, "RGUILineRenderer")
+    lua::Class<RGUILineRenderer, RGUICom>(state, ComKinds::LuaClass<RGUILineRenderer>())
         .Property<&RGUILineRenderer::GetPositionCount, &RGUILineRenderer::SetPositionsCount>("positionCount")
         .Method<&RGUILineRenderer::SetPosition>("SetPosition");
 }

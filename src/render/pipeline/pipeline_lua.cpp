@@ -1,6 +1,7 @@
 #include "core/system_infos.h"
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe.h"
 #include "render/components/volume.h"
@@ -71,7 +72,7 @@ void BindSwitches(lua::State& state) {
 
 void BindNodeComponents(lua::State& state) {
     using Snapshot = RGUIUICameraSnapshotK7;
-    lua::Class<Snapshot, RGUICom>(state, "RGUIUICameraSnapshotK7")
+    lua::Class<Snapshot, RGUICom>(state, ComKinds::LuaClass<Snapshot>())
         .Method<&Snapshot::SetCloseMainCameraFunc>("SetCloseMainCameraFunc")
         .Method<&Snapshot::SetUIVolumeEnable>("SetUIVolumeEnable")
         .Method<&Snapshot::SetSceneVolumeEnable>("SetSceneVolumeEnable")
@@ -80,7 +81,7 @@ void BindNodeComponents(lua::State& state) {
         .Method<&Snapshot::SnapShot>("SnapShot")
         .Method("DelSnapShotImg", [](Snapshot&) {});
 
-    lua::Class<RGUIReflectionProbe, RGUICom>(state, "DizEredor.WebGL.RGUIReflectionProbe")
+    lua::Class<RGUIReflectionProbe, RGUICom>(state, ComKinds::LuaClass<RGUIReflectionProbe>())
         .Property<&RGUIReflectionProbe::GetSize, &RGUIReflectionProbe::SetSize>("size");
 }
 

@@ -1,6 +1,7 @@
 #include "host/lua/binding.h"
 #include "host/render/camera.h"
 #include "host/tween/tween.h"
+#include "object/com_kinds.h"
 #include "object/node_tree.h"
 #include "render/objects/material.h"
 #include "ui/canvas/canvas.h"
@@ -18,7 +19,7 @@ namespace {
 
 void BindCanvases(lua::State& state) {
     lua::Class<RenderableCanvasBase, RGUICom>(state, "RenderableCanvasBase");
-    lua::Class<RGUICanvas, RenderableCanvasBase>(state, "DizEredor.WebGL.RGUICanvas")
+    lua::Class<RGUICanvas, RenderableCanvasBase>(state, ComKinds::LuaClass<RGUICanvas>())
         .Property<&RGUICanvas::GetWorldCamera, &RGUICanvas::SetWorldCamera>("worldCamera")
         .Property<&RGUICanvas::GetOverrideSorting, &RGUICanvas::SetOverrideSorting>("overrideSorting")
         .Property<&RGUICanvas::GetSortingOrder, &RGUICanvas::SetSortingOrder>("sortingOrder")
@@ -26,7 +27,7 @@ void BindCanvases(lua::State& state) {
         .Method<&RGUICanvas::SetOptimizeBatchSorting>("SetOptimizeBatchSorting")
         .Defaults(false)
         .StaticField<&RGUICanvas::enableSortingOptimize>("enableSortingOptimize");
-    lua::Class<RGUICanvasGroup, RGUICom>(state, "DizEredor.WebGL.RGUICanvasGroup")
+    lua::Class<RGUICanvasGroup, RGUICom>(state, ComKinds::LuaClass<RGUICanvasGroup>())
         .Property<&RGUICanvasGroup::GetAlpha, &RGUICanvasGroup::SetAlpha>("alpha")
         .Field<&RGUICanvasGroup::interactable>("interactable")
         .Field<&RGUICanvasGroup::blocksRaycasts>("blocksRaycasts")
@@ -34,7 +35,7 @@ void BindCanvases(lua::State& state) {
     lua::Library(state, "RGUICanvasManager")
         .Function<&RGUICanvasManager::DisableFullScreenRendererOptimize>("DisableFullScreenRendererOptimize");
 
-    lua::Class<RGUIOverrideOrder, RGUICom>(state, "RGUIOverrideOrder");
+    lua::Class<RGUIOverrideOrder, RGUICom>(state, ComKinds::LuaClass<RGUIOverrideOrder>());
     lua::Class<RGUIOverrideOrderGroupMgr>(state, "RGUIOverrideOrderGroupMgr")
         .StaticProperty<&RGUIOverrideOrderGroupMgr::Instance>("Instance")
         .Method<&RGUIOverrideOrderGroupMgr::SetGroupCanvasOrderInterval>("SetGroupCanvasOrderInterval");
@@ -48,7 +49,7 @@ void BindGraphics(lua::State& state) {
         .Method<&RGUIGraphic::SetUseOverrideCanvas>("SetUseOverrideCanvas")
         .Method<&RGUIGraphic::SetNativeSize>("SetNativeSize")
         .Method<&RGUIGraphic::SetMaterialFloat>("SetMaterialFloat");
-    lua::Class<RGUIGrey, RGUICom>(state, "RGUIGrey")
+    lua::Class<RGUIGrey, RGUICom>(state, ComKinds::LuaClass<RGUIGrey>())
         .Method<&RGUIGrey::SetIsGrey>("SetIsGrey")
         .Method<&RGUIGrey::GetIsGrey>("GetIsGrey")
         .Method<&RGUIGrey::Release>("Release");
@@ -68,7 +69,7 @@ void BindEventTriggers(lua::State& state) {
         .Constructor()
         .Field<&Trigger::Entry::eventID>("eventID")
         .Event<&Trigger::Entry::callback>("callback");
-    lua::Class<Listener, Trigger>(state, "RGUIEventTriggerListener")
+    lua::Class<Listener, Trigger>(state, ComKinds::LuaClass<Listener>())
         .AddListener<&Listener::BeginDragEvent>("AddBeginDragListener")
         .AddListener<&Listener::DragEvent>("AddDragListener")
         .AddListener<&Listener::DropEvent>("AddDropListener")

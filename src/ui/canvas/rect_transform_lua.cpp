@@ -1,5 +1,6 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff {
@@ -190,7 +191,7 @@ void BindHierarchy(Binding& rect) {
 void BindRectTransform(lua::State& state) {
     lua::Enum<R::Axis>(state, "OrvelEngine.RectTransform.Axis");
     lua::Enum<R::Edge>(state, "OrvelEngine.RectTransform.Edge");
-    Binding rect(state, "DizEredor.WebGL.RGUIRectTransform");
+    Binding rect(state, ComKinds::LuaClass<R>());
     BindLayout(rect);
     BindPose(rect);
     BindMoves(rect);

@@ -1,4 +1,5 @@
 #include "host/lua/binding.h"
+#include "object/com_kinds.h"
 #include "render/objects/material.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/text_mesh.h"
@@ -25,7 +26,7 @@ std::optional<Value> GetNothing(Com&) {
 }  // namespace
 
 void BindText(lua::State& state) {
-    lua::Class<RGUIText, RGUIGraphic>(state, "RGUIText")
+    lua::Class<RGUIText, RGUIGraphic>(state, ComKinds::LuaClass<RGUIText>())
         .Property<&RGUIText::GetText, &SetScriptText>("text")
         .Property<&RGUIText::GetAlignment, &RGUIText::SetAlignment>("alignment")
         .Property<&RGUIText::GetFontSize, &RGUIText::SetFontSize>("fontSize")
@@ -37,7 +38,7 @@ void BindText(lua::State& state) {
         .Method<&RGUITweens::DoFloatNumberTo>("DoFloatNumberTo")
         .Defaults(nullptr, nullptr);
 
-    lua::Class<RGUIEmojiText, RGUIText>(state, "RGUIEmojiText")
+    lua::Class<RGUIEmojiText, RGUIText>(state, ComKinds::LuaClass<RGUIEmojiText>())
         .Method("SetText", [](RGUIEmojiText& self, std::optional<std::string_view> text) { SetScriptText(self, text); })
         .Method<&RGUIEmojiText::Clear>("Clear")
         .Method<&RGUIEmojiText::ForceCalculateRect>("ForceCalculateRect")
@@ -48,7 +49,7 @@ void BindText(lua::State& state) {
         .Property<&GetNothing<RGUIEmojiText, float>, &RGUIEmojiText::SetWorkingRowWidth>("workingRowWidth")
         .Property<&RGUIEmojiText::GetPadding, &RGUIEmojiText::SetPadding>("Padding");
 
-    lua::Class<RGUITextMesh, RGUICom>(state, "RGUITextMesh")
+    lua::Class<RGUITextMesh, RGUICom>(state, ComKinds::LuaClass<RGUITextMesh>())
         .Property<&GetNothing<RGUITextMesh, std::string>, &RGUITextMesh::SetText>("text");
 }
 

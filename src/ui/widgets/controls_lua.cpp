@@ -1,6 +1,7 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "object/com_kinds.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image.h"
@@ -14,8 +15,8 @@ namespace skiff {
 namespace {
 
 template <class Graphic>
-void BindColorTweens(lua::State& state, std::string_view name) {
-    lua::Class<Graphic, RGUIGraphic>(state, name)
+void BindColorTweens(lua::State& state) {
+    lua::Class<Graphic, RGUIGraphic>(state, ComKinds::LuaClass<Graphic>())
         .template Method<&RGUITweens::DOColor>("DOColor")
         .Method("DOColor", [](Graphic& self, float r, float g, float b, float a, float duration) {
             return RGUITweens::DOColor(self, {r, g, b, a}, duration);
@@ -25,12 +26,12 @@ void BindColorTweens(lua::State& state, std::string_view name) {
 /// Adds the tween functions to the classes that they animate.
 void BindTweenFunctions(lua::State& state) {
     using T = RGUITweens;
-    lua::Class<RGUIImage, RGUIGraphic>(state, "RGUIImage")
+    lua::Class<RGUIImage, RGUIGraphic>(state, ComKinds::LuaClass<RGUIImage>())
         .Method<&T::DOFillAmount>("DOFillAmount")
         .Method<&T::DOFade>("DOFade");
-    BindColorTweens<RGUIImage>(state, "RGUIImage");
-    BindColorTweens<RGUIRawImage>(state, "RGUIRawImage");
-    lua::Class<RGUILayoutElement, RGUICom>(state, "RGUILayoutElement")
+    BindColorTweens<RGUIImage>(state);
+    BindColorTweens<RGUIRawImage>(state);
+    lua::Class<RGUILayoutElement, RGUICom>(state, ComKinds::LuaClass<RGUILayoutElement>())
         .Method<&T::DOMinSize>("DOMinSize")
         .Defaults(false)
         .Method<&T::DOPreferredSize>("DOPreferredSize")
@@ -50,7 +51,7 @@ void BindTweenFunctions(lua::State& state) {
 }  // namespace
 
 void BindControls(lua::State& state) {
-    lua::Class<RGUISlider, RGUISelectable>(state, "RGUISlider")
+    lua::Class<RGUISlider, RGUISelectable>(state, ComKinds::LuaClass<RGUISlider>())
         .Property(
             "value", [](RGUISlider& self) { return self.GetValue(); },
             [](RGUISlider& self, float value) { self.SetValue(value, true); })
@@ -63,7 +64,7 @@ void BindControls(lua::State& state) {
         .Defaults(nullptr, false);
 
     using Field = RGUIInputField;
-    lua::Class<Field, RGUISelectable>(state, "RGUIInputField")
+    lua::Class<Field, RGUISelectable>(state, ComKinds::LuaClass<Field>())
         .Property(
             "text", [](Field& self) { return self.GetText(); },
             [](Field& self, std::optional<std::string_view> value) { self.SetText(value.value_or("")); })
@@ -74,7 +75,7 @@ void BindControls(lua::State& state) {
 
     using Stick = RGUIUIJoystick;
     lua::Enum<Stick::JoystickMode>(state, "UIJoystick.JoystickMode");
-    lua::Class<Stick, RGUICom>(state, "RGUIUIJoystick")
+    lua::Class<Stick, RGUICom>(state, ComKinds::LuaClass<Stick>())
         .AddListener<&Stick::OnDragBegin>("AddDragBeginListener")
         .AddListener<&Stick::OnDragUpdate>("AddDragUpdateListener")
         .AddListener<&Stick::OnDragEnd>("AddDragEndListener")
@@ -82,7 +83,8 @@ void BindControls(lua::State& state) {
         .Method<&Stick::IsRaycastHitAny>("IsRaycastHitAny")
         .Method<&Stick::SetDynamicRange>("SetDynamicRange");
 
-    lua::Class<RGUISafeAreaAdpater, RGUICom>(state, "RGUISafeAreaAdpater").Function<&RGUISafeAreaAdpater::Bind>("Bind");
+    lua::Class<RGUISafeAreaAdpater, RGUICom>(state, ComKinds::LuaClass<RGUISafeAreaAdpater>())
+        .Function<&RGUISafeAreaAdpater::Bind>("Bind");
 
     BindTweenFunctions(state);
 }

@@ -1,6 +1,7 @@
 #include "assets/sprites/sprite.h"
 #include "host/gfx/texture.h"
 #include "host/lua/binding.h"
+#include "object/com_kinds.h"
 #include "render/objects/texture.h"
 #include "ui/widgets/controls/accordion_element.h"
 #include "ui/widgets/controls/button.h"
@@ -21,12 +22,12 @@ void BindImages(lua::State& state) {
     // Scripts name the image type through the host's image class too.
     lua::Enum<RGUIImage::Type>(state, "OrvelEngine.UI.Image.Type");
     lua::Enum<RGUIImage::FillMethod>(state, "RGUIImage.FillMethod");
-    lua::Class<RGUIImage, RGUIGraphic>(state, "RGUIImage")
+    lua::Class<RGUIImage, RGUIGraphic>(state, ComKinds::LuaClass<RGUIImage>())
         .Property<&RGUIImage::GetSprite, &RGUIImage::SetSprite>("sprite")
         .Property<&RGUIImage::GetFillAmount, &RGUIImage::SetFillAmount>("fillAmount")
         .Property<&RGUIImage::GetFillMethod, &RGUIImage::SetFillMethod>("fillMethod")
         .Property<&RGUIImage::GetImageType, &RGUIImage::SetType>("type");
-    lua::Class<RGUIRawImage, RGUIGraphic>(state, "RGUIRawImage")
+    lua::Class<RGUIRawImage, RGUIGraphic>(state, ComKinds::LuaClass<RGUIRawImage>())
         .Property<&RGUIRawImage::GetTexture, &RGUIRawImage::SetTexture>("texture")
         .Method<&RGUIRawImage::SetHostTexture>("SetHostTexture")
         .Method("LoadUrlImg",
@@ -34,7 +35,7 @@ void BindImages(lua::State& state) {
                     RawImageExtensions::LoadUrlImg(self, url.value_or(""), std::move(complete));
                 })
         .Defaults(nullptr);
-    lua::Class<RGUIImageAttach, RGUICom>(state, "RGUIImageAttach")
+    lua::Class<RGUIImageAttach, RGUICom>(state, ComKinds::LuaClass<RGUIImageAttach>())
         .Method<&RGUIImageAttach::LoadSprite>("LoadSprite")
         .Defaults(nullptr)
         .Method<&RGUIImageAttach::LoadSpriteInId>("LoadSpriteInId")
@@ -59,7 +60,7 @@ void BindLayouts(lua::State& state) {
         .Field<&RectOffset::bottom>("bottom");
 
     using Element = RGUILayoutElement;
-    lua::Class<Element, RGUICom>(state, "RGUILayoutElement")
+    lua::Class<Element, RGUICom>(state, ComKinds::LuaClass<Element>())
         .Property<&Element::GetPreferredHeight, &Element::SetPreferredHeight>("preferredHeight")
         .Property<&Element::GetMinWidth, &Element::SetMinWidth>("minWidth")
         .Property<&Element::GetMinHeight, &Element::SetMinHeight>("minHeight");
@@ -72,7 +73,7 @@ void BindLayouts(lua::State& state) {
         .Property<&Group::GetChildAlignment, &Group::SetChildAlignment>("childAlignment");
 
     using Line = RGUIDirectionLayoutGroup;
-    lua::Class<Line, Group>(state, "RGUIDirectionLayoutGroup")
+    lua::Class<Line, Group>(state, ComKinds::LuaClass<Line>())
         .Property<&Line::GetSpacing, &Line::SetSpacing>("spacing")
         .Property<&Line::GetChildControlWidth, &Line::SetChildControlWidth>("childControlWidth")
         .Property<&Line::GetChildControlHeight, &Line::SetChildControlHeight>("childControlHeight")
@@ -80,7 +81,7 @@ void BindLayouts(lua::State& state) {
         .Property<&Line::GetChildForceExpandHeight, &Line::SetChildForceExpandHeight>("childForceExpandHeight");
 
     using Grid = RGUIGridLayoutGroup;
-    lua::Class<Grid, Group>(state, "RGUIGridLayoutGroup")
+    lua::Class<Grid, Group>(state, ComKinds::LuaClass<Grid>())
         .Property<&Grid::GetCellSize, &Grid::SetCellSize>("cellSize")
         .Property<&Grid::GetSpacing, &Grid::SetSpacing>("spacing")
         .Property<&Grid::GetConstraintCount, &Grid::SetConstraintCount>("constraintCount");
@@ -99,17 +100,17 @@ void BindSelectables(lua::State& state) {
         .Field<&RGUISelectable::interactable>("interactable")
         .Method<&RGUISelectable::SetInteractable>("SetInteractable")
         .Method<&RGUISelectable::Select>("Select");
-    lua::Class<RGUIButton, RGUISelectable>(state, "RGUIButton")
+    lua::Class<RGUIButton, RGUISelectable>(state, ComKinds::LuaClass<RGUIButton>())
         .Method<&RGUIButton::AddClickListener>("AddClickListener")
         .Method<&RGUIButton::SetClickListener>("SetClickListener");
-    lua::Class<RGUIToggle, RGUISelectable>(state, "RGUIToggle")
+    lua::Class<RGUIToggle, RGUISelectable>(state, ComKinds::LuaClass<RGUIToggle>())
         .Property<&RGUIToggle::GetIsOn, &SetIsOn>("isOn")
         .Property<&RGUIToggle::GetGroup, &SetGroup>("group")
         .Event<&RGUIToggle::onValueChanged>("onValueChanged")
         .AddListener<&RGUIToggle::onValueChanged>("AddValueChangedListener")
         .Method<&RGUIToggle::AddClickListener>("AddClickListener");
-    lua::Class<RGUIAccordionElement, RGUIToggle>(state, "RGUIAccordionElement");
-    lua::Class<RGUIToggleGroup, RGUICom>(state, "RGUIToggleGroup")
+    lua::Class<RGUIAccordionElement, RGUIToggle>(state, ComKinds::LuaClass<RGUIAccordionElement>());
+    lua::Class<RGUIToggleGroup, RGUICom>(state, ComKinds::LuaClass<RGUIToggleGroup>())
         .Method<&RGUIToggleGroup::SetIsAutoSelect>("SetIsAutoSelect")
         .Property<&RGUIToggleGroup::IsAllowSwitchOff>("isAllowSwitchOff");
 }

@@ -10,6 +10,7 @@
 #include "host/lua/stack.h"
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "object/core.h"
 #include "object/node_objects.h"
 #include "render/pipeline/scene/background_dome.h"
@@ -309,6 +310,36 @@ TEST_F(LuaPromises, EveryMemberIsARowOfItsOwnClass) {
             wrong.push_back(where + ": registered, but not reachable");
         }
     }
+    EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
+}
+
+// A kind's class is bound under the path on its row, and a kind whose class scripts see says so on its row.
+TEST_F(LuaPromises, EveryBoundKindIsBoundUnderThePathOnItsRow) {
+    std::vector<const lua::TypeInfo*> classes;
+    for (const Member& member : game.GetLua().Members()) {
+        if (member.owner && member.owner->native) classes.push_back(member.owner);
+    }
+    std::vector<std::string> wrong;
+    int bound = 0;
+    for (const ComKind* row : ComKinds::All()) {
+        if (!row->construct) continue;
+        RGUINode* node = RGUIGameObjects::CreateRectTransformNode("subject", nullptr);
+        RGUICom* com = node->GetOrAddCom(row->kind);
+        if (!com) continue;
+        const std::type_info& type = typeid(*com);
+        const bool isBound =
+            std::ranges::any_of(classes, [&](const lua::TypeInfo* line) { return *line->native == type; });
+        if (row->luaClass.empty()) {
+            if (isBound) wrong.push_back(Format("{0}: bound, but its row names no class", row->kind));
+            continue;
+        }
+        const lua::TypeInfo* atPath = ClassAt(row->luaClass);
+        if (!atPath || !atPath->native || *atPath->native != type) {
+            wrong.push_back(Format("{0}: nothing of its class at {1}", row->kind, row->luaClass));
+        }
+        ++bound;
+    }
+    EXPECT_GT(bound, 40);
     EXPECT_THAT(wrong, testing::IsEmpty()) << Join(wrong, "\n");
 }
 

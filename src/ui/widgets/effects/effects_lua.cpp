@@ -1,4 +1,5 @@
 #include "host/lua/binding.h"
+#include "object/com_kinds.h"
 #include "object/core.h"
 #include "ui/widgets/effects/gradient.h"
 #include "ui/widgets/effects/rotators.h"
@@ -10,8 +11,8 @@ namespace skiff {
 namespace {
 
 template <class Effect>
-void BindTintedCopies(lua::State& state, std::string_view name) {
-    lua::Class<Effect, RGUICom>(state, name)
+void BindTintedCopies(lua::State& state) {
+    lua::Class<Effect, RGUICom>(state, ComKinds::LuaClass<Effect>())
         .Property(
             "effectColor", [](Effect& self) { return self.GetEffectColor(); },
             [](Effect& self, Color value) { self.SetEffectColor(RGUICore::ConvertColor(value)); })
@@ -23,18 +24,18 @@ void BindTintedCopies(lua::State& state, std::string_view name) {
 }  // namespace
 
 void BindEffects(lua::State& state) {
-    BindTintedCopies<RGUIShadow>(state, "RGUIShadow");
-    BindTintedCopies<RGUIOutline>(state, "RGUIOutline");
-    lua::Class<RGUIShadow, RGUICom>(state, "RGUIShadow")
+    BindTintedCopies<RGUIShadow>(state);
+    BindTintedCopies<RGUIOutline>(state);
+    lua::Class<RGUIShadow, RGUICom>(state, ComKinds::LuaClass<RGUIShadow>())
         .Method<&RGUITweens::DoEffectDistance>("DoEffectDistance")
         .Defaults(nullptr)
         .Method<&RGUITweens::DoEffectColor>("DoEffectColor")
         .Defaults(nullptr);
-    lua::Class<RGUIUIGradient, RGUICom>(state, "RGUIUIGradient")
+    lua::Class<RGUIUIGradient, RGUICom>(state, ComKinds::LuaClass<RGUIUIGradient>())
         .Property<&RGUIUIGradient::GetColor1, &RGUIUIGradient::SetColor1>("Color1")
         .Property<&RGUIUIGradient::GetColor2, &RGUIUIGradient::SetColor2>("Color2");
-    lua::Class<RGUIRotateFloatTween, RGUICom>(state, "RGUIRotateFloatTween");
-    lua::Class<RGUIRawImageAttach, RGUICom>(state, "RGUIRawImageAttach")
+    lua::Class<RGUIRotateFloatTween, RGUICom>(state, ComKinds::LuaClass<RGUIRotateFloatTween>());
+    lua::Class<RGUIRawImageAttach, RGUICom>(state, ComKinds::LuaClass<RGUIRawImageAttach>())
         .Method<&RGUIRawImageAttach::LoadTexture>("LoadTexture")
         .Defaults(nullptr)
         .Method<&RGUIRawImageAttach::LoadTextureInId>("LoadTextureInId")

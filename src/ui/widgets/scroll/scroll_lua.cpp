@@ -1,6 +1,7 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tween.h"
+#include "object/com_kinds.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_page_scroll.h"
@@ -59,7 +60,7 @@ void SetCellRefreshDel(SimpleDelegate& self, lua::Function function) {
 
 void BindScrollRect(lua::State& state) {
     using R = RGUIScrollRect;
-    lua::Class<R, RGUICom>(state, "RGUIScrollRect")
+    lua::Class<R, RGUICom>(state, ComKinds::LuaClass<R>())
         .Property<&R::GetHorizontal, &R::SetHorizontal>("horizontal")
         .Property<&R::GetVertical, &R::SetVertical>("vertical")
         .Field<&R::enableItemSortOptimize>("enableItemSortOptimize")
@@ -81,7 +82,7 @@ void BindScroller(lua::State& state) {
     using Item = Scroller::Item;
     using Hooks = Scroller::Hooks;
     lua::Enum<Scroller::TweenType>(state, "RGUIRecyclingScroller.TweenType");
-    lua::Class<Scroller, RGUICom>(state, "RGUIRecyclingScroller")
+    lua::Class<Scroller, RGUICom>(state, ComKinds::LuaClass<Scroller>())
         .Property<&Scroller::IsActiveAndEnabled>("isActiveAndEnabled")
         .Property<&GetSetting<&Item::spacing>, &SetSetting<&Item::spacing>>("spacing")
         .Property<&GetSetting<&Item::pivot>, &SetSetting<&Item::pivot>>("pivot")
@@ -111,8 +112,8 @@ void BindScroller(lua::State& state) {
         .Method<&Scroller::GetCellViewIndexAtPosition>("GetCellViewIndexAtPosition");
 
     // The class has no members of its own: it is how a script gets at a cell's scene object.
-    lua::Class<RGUIListViewCell, RGUICom>(state, "DizEredor.WebGL.RGUIListViewCell");
-    lua::Class<SimpleDelegate, RGUICom>(state, "RGUIListViewSimpleDelegate")
+    lua::Class<RGUIListViewCell, RGUICom>(state, ComKinds::LuaClass<RGUIListViewCell>());
+    lua::Class<SimpleDelegate, RGUICom>(state, ComKinds::LuaClass<SimpleDelegate>())
         .Property<&SimpleDelegate::GetCellPrefab, &SimpleDelegate::SetCellPrefab>("CellPrefab")
         .Property<&GetNothing<SimpleDelegate>, &SetSlot<SimpleDelegate, &SimpleDelegate::numberOfCellsDel>>(
             "NumberOfCellsDel")
@@ -131,16 +132,16 @@ void BindListViews(lua::State& state) {
         .Method<&RGUIListView::OnEndDrag>("OnEndDrag")
         .Field<&RGUIListView::GetCellSizeDel>("GetCellSizeDel");
 
-    lua::Class<RGUIPageView, RGUIListView>(state, "RGUIPageView")
+    lua::Class<RGUIPageView, RGUIListView>(state, ComKinds::LuaClass<RGUIPageView>())
         .Property<&RGUIPageView::GetActiveCellsMiddleIndex>("ActiveCellsMiddleIndex");
     using Supplier = RGUIPageViewSimpleDelegate;
-    lua::Class<Supplier, RGUICom>(state, "RGUIPageViewSimpleDelegate")
+    lua::Class<Supplier, RGUICom>(state, ComKinds::LuaClass<Supplier>())
         .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::NumberOfCellsDel>>("NumberOfCellsDel")
         .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::CellRefreshDel>>("CellRefreshDel")
         .Property<&GetNothing<Supplier>, &SetSlot<Supplier, &Supplier::CellRecycleDel>>("CellRecycleDel");
 
     using Pages = RGUIListViewPageScroll;
-    lua::Class<Pages, RGUICom>(state, "RGUIListViewPageScroll")
+    lua::Class<Pages, RGUICom>(state, ComKinds::LuaClass<Pages>())
         .Method<&Pages::JumpToPage>("JumpToPage")
         .Method<&Pages::JumpToPageImmidate>("JumpToPageImmidate")
         .Method<&Pages::GetNowPage>("GetNowPage")
@@ -151,7 +152,7 @@ void BindListViews(lua::State& state) {
         .Event<&Pages::JumpToPageEvent>("JumpToPageEvent");
 
     using Loop = RGUILoopScrollView;
-    lua::Class<Loop, RGUICom>(state, "RGUILoopScrollView")
+    lua::Class<Loop, RGUICom>(state, ComKinds::LuaClass<Loop>())
         .Method<&Loop::Move>("Move")
         .Defaults(nullptr)
         .Method<&Loop::Snap>("Snap")
