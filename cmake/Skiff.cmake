@@ -37,9 +37,14 @@ set(SKIFF_COMMON_HEADERS
     <fmt/core.h>)
 skiff_precompiled(skiff_pch ${SKIFF_COMMON_HEADERS})
 
-# skiff_static_library(NAME [public libraries...]): the modules at and below this folder go into it.
+# skiff_static_library(NAME [public libraries...]): the modules at and below this folder go into it. With
+# SKIFF_SHARED_LIBRARIES it is a shared library instead, so that the many test programs do not each carry a copy.
 macro(skiff_static_library name)
-    add_library(${name} STATIC ${PROJECT_BINARY_DIR}/empty.cpp)
+    if(SKIFF_SHARED_LIBRARIES)
+        add_library(${name} SHARED ${PROJECT_BINARY_DIR}/empty.cpp)
+    else()
+        add_library(${name} STATIC ${PROJECT_BINARY_DIR}/empty.cpp)
+    endif()
     target_link_libraries(${name} PUBLIC ${ARGN})
     set(SKIFF_LIBRARY ${name})
 endmacro()
@@ -56,6 +61,10 @@ function(skiff_module)
     target_link_libraries(${name} PRIVATE ${ARGN})
     target_precompile_headers(${name} REUSE_FROM ${SKIFF_PCH})
     target_link_libraries(${SKIFF_LIBRARY} PRIVATE ${ARGN})
+    # Programs that link the library link its libraries too, as they would a static one's.
+    foreach(library ${ARGN})
+        target_link_libraries(${SKIFF_LIBRARY} INTERFACE $<LINK_ONLY:${library}>)
+    endforeach()
     target_sources(${SKIFF_LIBRARY} PRIVATE $<TARGET_OBJECTS:${name}>)
 endfunction()
 set(SKIFF_PCH skiff_pch)

@@ -19,6 +19,11 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-r
 add_compile_options(-ffp-contract=off -fno-math-errno -pthread)
 add_link_options(-pthread)
 
+# Shared libraries need position-independent code, and the precompiled headers that programs reuse the same flag.
+if(SKIFF_SHARED_LIBRARIES)
+    add_compile_options(-fPIC)
+endif()
+
 if(SKIFF_SANITIZERS)
     # The vptr check doubles the size of unoptimised code, and AddressSanitizer sees what it would.
     add_compile_options(-fsanitize=${SKIFF_SANITIZERS} -fno-sanitize=vptr -fno-sanitize-recover=all)
