@@ -76,7 +76,8 @@ function(skiff_program name)
 endfunction()
 
 # skiff_tests([libraries...]): builds tests/a/b into the program test_a_b. Each test runs in a process of
-# its own, so static managers start clean, and carries the program's name as its label.
+# its own, so static managers start clean, and carries the program's name as its label. A folder may set
+# SKIFF_TEST_ENVIRONMENT to what its tests need in their environment.
 function(skiff_tests)
     skiff_scan(sources)
     if(NOT sources)
@@ -88,5 +89,5 @@ function(skiff_tests)
     target_link_libraries(${name} PRIVATE skiff_test_main ${ARGN})
     target_precompile_headers(${name} REUSE_FROM skiff_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${name} TIMEOUT 600)
+        PROPERTIES LABELS ${name} TIMEOUT 600 ENVIRONMENT "${SKIFF_TEST_ENVIRONMENT}")
 endfunction()

@@ -23,9 +23,12 @@ std::string Escape(const char* text) {
 
 // Each test runs in a process of its own, so the first call here is the one that loads curl and binds it.
 TEST(DeferredLibraries, TheFirstCallBindsTheLibraryAndKeepsItsArguments) {
+    // The stub lies with the host layer's own code, in the program or in the library that holds the host layer.
     Dl_info stub{};
+    Dl_info host{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&curl_easy_escape), &stub), 0);
-    EXPECT_EQ(std::filesystem::canonical(stub.dli_fname), std::filesystem::canonical("/proc/self/exe"))
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&LoadDeferredLibrary), &host), 0);
+    EXPECT_EQ(std::filesystem::canonical(stub.dli_fname), std::filesystem::canonical(host.dli_fname))
         << "the program calls curl directly, so nothing here is deferred";
 
     EXPECT_EQ(Escape("a b/\xC3\xBC"), "a%20b%2F%C3%BC");
