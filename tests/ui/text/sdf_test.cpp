@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cwctype>
+
 #include "host/base/format.h"
 #include "host/base/unicode.h"
+#include "core/streams/mem_stream.h"
 #include "labels.h"
+#include "pack/package.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
+#include "ui/text/sdf/sdf_text.h"
 
 namespace skiff::test {
 namespace {
@@ -137,6 +144,259 @@ TEST(SdfLayout, AlignsWrapsCutsAndSpacesLinesInsideTheRect) {
     EXPECT_NEAR(CenterOfQuad(hyphen, 4).y, CenterOfQuad(hyphen, 0).y, 3);
     EXPECT_GT(CenterOfQuad(hyphen, 4).y, CenterOfQuad(hyphen, 5).y + 15);
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Joined")), 4);
+}
+
+/// Top left, top right, bottom right, bottom left: from the rect's upper left corner.
+using Quad = std::array<Vector2, 4>;
+
+std::vector<Quad> GetQuads(RGUIText* text) {
+    const Rect rect = text->node->rectTransform->GetRect();
+    std::vector<Quad> quads(CountQuads(text));
+    for (int index = 0; index < std::ssize(quads) * 4; ++index) {
+        const Vector4 position = text->graphicMesh->GetVertex(index).position;
+        quads[index / 4][index % 4] = {position.x - rect.x, position.y - rect.GetYMax()};
+    }
+    return quads;
+}
+
+// The packed stand-in font at its default point size of 36, as the quads below were worked out from: each glyph's
+// width, height, bearings and advance, and its place in the 225 texel atlas.
+TEST(SdfLayout, PlacesQuadsAsWorkedOutByHandFromTheFontsMetrics) {
+    Ui ui({480, 360});
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Plain", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [-165, 150]},
+         "Text": {"text": "mi", "fontSize": 20}},
+        {"name": "Bold", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [-55, 150]},
+         "Text": {"text": "<b>mi</b>", "fontSize": 20}},
+        {"name": "Italic", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [55, 150]},
+         "Text": {"text": "<i>ap</i>", "fontSize": 20}},
+        {"name": "Tab", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [165, 150]},
+         "Text": {"text": "m\t", "fontSize": 20, "alignment": "UpperRight"}},
+        {"name": "Center", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [-165, 100]},
+         "Text": {"text": "mi", "fontSize": 20, "alignment": "UpperCenter"}},
+        {"name": "Right", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [-55, 100]},
+         "Text": {"text": "mi", "fontSize": 20, "alignment": "UpperRight"}},
+        {"name": "Wrap", "RectTransform": {"sizeDelta": [40, 60], "anchoredPosition": [55, 90]},
+         "Text": {"text": "ii\u00ADmm", "fontSize": 20, "verticalOverflow": "Overflow"}},
+        {"name": "Cut", "RectTransform": {"sizeDelta": [40, 30], "anchoredPosition": [165, 100]},
+         "Text": {"text": "ii\u00ADmm", "fontSize": 20}},
+        {"name": "Grown", "RectTransform": {"sizeDelta": [200, 100], "anchoredPosition": [-130, -20]},
+         "Text": {"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}},
+        {"name": "Shrunk", "RectTransform": {"sizeDelta": [40, 100], "anchoredPosition": [0, -20]},
+         "Text": {"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}},
+        {"name": "Least", "RectTransform": {"sizeDelta": [200, 10], "anchoredPosition": [-130, -120]},
+         "Text": {"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40,
+                  "verticalOverflow": "Overflow"}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Plain")->GetUseSdfText(); }));
+    ui.Screenshot("sdf_quads");
+
+    const RGUISdfFont& font = *RGUISdfFont::currentSdfFont;
+    ASSERT_EQ(font.faceInfo.pointSize, 36);
+    ASSERT_EQ(font.m_AtlasWidth, 225);
+    ASSERT_EQ(font.gradientScale, 4);
+    ASSERT_NEAR(font.faceInfo.ascentLine, 33.7148f, 1e-4f);
+    ASSERT_NEAR(font.faceInfo.descentLine, -8.49023f, 1e-4f);
+    ASSERT_NEAR(font.faceInfo.tabWidth, 9.35938f, 1e-4f);
+    const std::pair<char32_t, std::array<float, 5>> metrics[] = {
+        {U'm', {27, 20, 3, 20, 32.25f}},         {U'i', {5, 27, 2, 27, 9.3125f}},
+        {U'a', {16, 21, 1, 20, 19.109375f}},     {U'p', {17, 29, 3, 20, 21.09375f}},
+        {U'\u00AD', {10, 4, 1, 12, 11.578125f}},
+    };
+    for (const auto& [code, expected] : metrics) {
+        const RGUIGlyph* glyph = font.GetCharacterGlyph(code);
+        ASSERT_NE(glyph, nullptr);
+        const RGUIGlyph::Metrics& m = glyph->metrics;
+        ASSERT_EQ((std::array{m.width, m.height, m.horizontalBearingX, m.horizontalBearingY, m.horizontalAdvance}),
+                  expected)
+            << static_cast<int>(code);
+    }
+
+    // Size 20: a scale of 20 / 36, the first baseline 33.7148 of that below the top, padding 1.25 texels, and 0.75
+    // more at the sides of a bold glyph, which also advances 7 hundredths of the size further.
+    const std::pair<const char*, std::vector<Quad>> cases[] = {
+        {"Plain",
+         {{{{0.9722f, -6.9249f}, {17.3611f, -6.9249f}, {17.3611f, -19.4249f}, {0.9722f, -19.4249f}}},
+          {{{18.3333f, -3.0360f}, {22.5000f, -3.0360f}, {22.5000f, -19.4249f}, {18.3333f, -19.4249f}}}}},
+        {"Bold",
+         {{{{0.5556f, -6.9249f}, {17.7778f, -6.9249f}, {17.7778f, -19.4249f}, {0.5556f, -19.4249f}}},
+          {{{19.3167f, -3.0360f}, {24.3167f, -3.0360f}, {24.3167f, -19.4249f}, {19.3167f, -19.4249f}}}}},
+        // Shear 0.35 of the height over the baseline; the quad then moves back by half of its lean.
+        {"Italic",
+         {{{{1.7083f, -6.9249f}, {11.9861f, -6.9249f}, {7.4167f, -19.9804f}, {-2.8611f, -19.9804f}}},
+          {{{12.6580f, -6.9249f}, {23.4913f, -6.9249f}, {17.3663f, -24.4249f}, {6.5330f, -24.4249f}}}}},
+        // The tab reaches to its stop at 10 spaces, 51.997, and the line is right-aligned by that.
+        {"Tab", {{{{48.9758f, -6.9249f}, {65.3647f, -6.9249f}, {65.3647f, -19.4249f}, {48.9758f, -19.4249f}}}}},
+        {"Center",
+         {{{{39.4271f, -6.9249f}, {55.8160f, -6.9249f}, {55.8160f, -19.4249f}, {39.4271f, -19.4249f}}},
+          {{{56.7882f, -3.0360f}, {60.9549f, -3.0360f}, {60.9549f, -19.4249f}, {56.7882f, -19.4249f}}}}},
+        {"Right",
+         {{{{77.8820f, -6.9249f}, {94.2709f, -6.9249f}, {94.2709f, -19.4249f}, {77.8820f, -19.4249f}}},
+          {{{95.2432f, -3.0360f}, {99.4098f, -3.0360f}, {99.4098f, -19.4249f}, {95.2432f, -19.4249f}}}}},
+        // "iim" fits in 40, "iimm" does not: the line wraps at the soft hyphen, which is drawn. The next line is a
+        // line height of 42.2051 lower.
+        {"Wrap",
+         {{{{0.4167f, -3.0360f}, {4.5833f, -3.0360f}, {4.5833f, -19.4249f}, {0.4167f, -19.4249f}}},
+          {{{5.5903f, -3.0360f}, {9.7569f, -3.0360f}, {9.7569f, -19.4249f}, {5.5903f, -19.4249f}}},
+          {{{10.2083f, -11.3693f}, {17.1528f, -11.3693f}, {17.1528f, -14.9804f}, {10.2083f, -14.9804f}}},
+          {{{0.9722f, -30.3722f}, {17.3611f, -30.3722f}, {17.3611f, -42.8722f}, {0.9722f, -42.8722f}}},
+          {{{18.8889f, -30.3722f}, {35.2778f, -30.3722f}, {35.2778f, -42.8722f}, {18.8889f, -42.8722f}}}}},
+        // Only one line fits: it ends after the last character that fits, and the soft hyphen stays unseen.
+        {"Cut",
+         {{{{0.4167f, -3.0360f}, {4.5833f, -3.0360f}, {4.5833f, -19.4249f}, {0.4167f, -19.4249f}}},
+          {{{5.5903f, -3.0360f}, {9.7569f, -3.0360f}, {9.7569f, -19.4249f}, {5.5903f, -19.4249f}}},
+          {{{11.3194f, -6.9249f}, {27.7083f, -6.9249f}, {27.7083f, -19.4249f}, {11.3194f, -19.4249f}}}}},
+        // Best fit from 30 between 10 and 40, halving in twentieths: room to grow to 40; 17.3, the largest at which
+        // "mimi" is no wider than 40; and 10, as no size is short enough.
+        {"Grown",
+         {{{{1.9444f, -13.8498f}, {34.7222f, -13.8498f}, {34.7222f, -38.8498f}, {1.9444f, -38.8498f}}},
+          {{{36.6667f, -6.0720f}, {45.0000f, -6.0720f}, {45.0000f, -38.8498f}, {36.6667f, -38.8498f}}},
+          {{{48.1250f, -13.8498f}, {80.9028f, -13.8498f}, {80.9028f, -38.8498f}, {48.1250f, -38.8498f}}},
+          {{{82.8472f, -6.0720f}, {91.1806f, -6.0720f}, {91.1806f, -38.8498f}, {82.8472f, -38.8498f}}}}},
+        {"Shrunk",
+         {{{{0.8410f, -5.9900f}, {15.0174f, -5.9900f}, {15.0174f, -16.8025f}, {0.8410f, -16.8025f}}},
+          {{{15.8583f, -2.6261f}, {19.4625f, -2.6261f}, {19.4625f, -16.8025f}, {15.8583f, -16.8025f}}},
+          {{{20.8141f, -5.9900f}, {34.9905f, -5.9900f}, {34.9905f, -16.8025f}, {20.8141f, -16.8025f}}},
+          {{{35.8314f, -2.6261f}, {39.4356f, -2.6261f}, {39.4356f, -16.8025f}, {35.8314f, -16.8025f}}}}},
+        {"Least",
+         {{{{0.4861f, -3.4624f}, {8.6806f, -3.4624f}, {8.6806f, -9.7124f}, {0.4861f, -9.7124f}}},
+          {{{9.1667f, -1.5180f}, {11.2500f, -1.5180f}, {11.2500f, -9.7124f}, {9.1667f, -9.7124f}}},
+          {{{12.0312f, -3.4624f}, {20.2257f, -3.4624f}, {20.2257f, -9.7124f}, {12.0312f, -9.7124f}}},
+          {{{20.7118f, -1.5180f}, {22.7951f, -1.5180f}, {22.7951f, -9.7124f}, {20.7118f, -9.7124f}}}}},
+    };
+    constexpr float kWorkedRounding = 0.001f;
+    for (const auto& [name, expected] : cases) {
+        const std::vector<Quad> quads = GetQuads(ui.Get<RGUIText>(name));
+        ASSERT_EQ(quads.size(), expected.size()) << name;
+        for (int quad = 0; quad < std::ssize(quads); ++quad) {
+            for (int corner = 0; corner < 4; ++corner) {
+                EXPECT_NEAR(quads[quad][corner].x, expected[quad][corner].x, kWorkedRounding)
+                    << name << " quad " << quad << " corner " << corner;
+                EXPECT_NEAR(quads[quad][corner].y, expected[quad][corner].y, kWorkedRounding)
+                    << name << " quad " << quad << " corner " << corner;
+            }
+        }
+    }
+
+    // Texture coordinates reach the padding around the glyph's texels; the bold ones 0.75 texels further. The scale
+    // carries the atlas channel in its thousands ('m', 'i' and 'a' are in channel 1, 'p' in 0), and a bold
+    // glyph's is negative. Its fraction is the glyph's scale on the screen, the same for all of them.
+    const auto uvOf = [&](std::string_view name, int vertex) {
+        return ui.Get<RGUIText>(name)->graphicMesh->GetVertex(vertex).uv;
+    };
+    const float onScreen = uvOf("Italic", 4).z;
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LT(onScreen, 1);
+    constexpr float kAtlas = 225;
+    const std::tuple<const char*, int, Vector4> uvs[] = {
+        {"Plain", 0, {(184 - 1.25f) / kAtlas, (139 + 20 + 1.25f) / kAtlas, 1000 + onScreen, 0}},
+        {"Plain", 2, {(184 + 27 + 1.25f) / kAtlas, (139 - 1.25f) / kAtlas, 1000 + onScreen, 0}},
+        {"Bold", 3, {(184 - 2.0f) / kAtlas, (139 - 2.0f) / kAtlas, -(1000 + onScreen), 0}},
+        {"Bold", 5, {(139 + 5 + 2.0f) / kAtlas, (139 + 27 + 2.0f) / kAtlas, -(1000 + onScreen), 0}},
+        {"Italic", 0, {(49 - 1.25f) / kAtlas, (139 + 21 + 1.25f) / kAtlas, 1000 + onScreen, 0}},
+        {"Italic", 6, {(4 + 17 + 1.25f) / kAtlas, (184 - 1.25f) / kAtlas, onScreen, 0}},
+    };
+    for (const auto& [name, vertex, expected] : uvs) {
+        const Vector4 uv = uvOf(name, vertex);
+        for (int axis = 0; axis < 4; ++axis) EXPECT_NEAR(uv[axis], expected[axis], 1e-4f) << name << " " << vertex;
+    }
+}
+
+TEST(SdfLayout, GivesTheShaderEachGlyphsScaleChannelAndBoldness) {
+    const std::tuple<float, int, bool, float> cases[] = {
+        {1.5f, 2, false, 2001.5f},
+        {1.5f, 2, true, -2001.5f},
+        {-0.5f, 0, false, 0.5f},
+        // Neither a picture's zero, nor a scale that would read as the next channel.
+        {0, 0, true, -0.001f},
+        {1500, 1, false, 1999},
+    };
+    for (const auto& [scale, channel, isBold, expected] : cases)
+        EXPECT_FLOAT_EQ(RGUISdfText::GetVertexScale(scale, channel, isBold), expected) << scale << " " << channel;
+}
+
+TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Paragraph", "RectTransform": {"sizeDelta": [200, 72]},
+         "Text": {"text": "Wind fills the sails as the little boat leaves the harbour for the open sea",
+                  "fontSize": 20, "color": "#ffffff"}},
+        {"name": "Hyphens", "RectTransform": {"sizeDelta": [200, 24], "anchoredPosition": [0, -70]},
+         "Text": {"text": "unbe\u00ADliev\u00ADably long\u00ADwinded", "fontSize": 20}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Paragraph")->GetUseSdfText(); }));
+    ui.Screenshot("sdf_truncated");
+
+    for (const char* name : {"Paragraph", "Hyphens"}) {
+        RGUIText* text = ui.Get<RGUIText>(name);
+        const std::u16string units = ToUtf16(text->GetRenderText());
+        const std::vector<QuadSource> sources = text->GetQuadSources();
+        ASSERT_FALSE(sources.empty()) << name;
+        // It stops inside a word, with no hyphen drawn for it.
+        const int last = sources.back().character;
+        EXPECT_TRUE(std::iswalpha(units[last]) && std::iswalpha(units[last + 1])) << name << ": " << last;
+        const Rect rect = text->node->rectTransform->GetRect();
+        EXPECT_GE(GetInkRect(text).y, rect.y - 1) << name;
+        EXPECT_LE(GetInkRect(text).GetXMax(), rect.GetXMax()) << name;
+    }
+    EXPECT_EQ(ui.Get<RGUIText>("Paragraph")->GetQuadSources().back().line, 2);
+    EXPECT_EQ(ui.Get<RGUIText>("Hyphens")->GetQuadSources().back().line, 0);
+}
+
+/// Zeroes the sizes of the second font of the distance-field section: its atlas size and its point size.
+void DropSizesOfSecondFont(Bytes& section) {
+    constexpr int kNameAndHeader = 4 + 1;
+    constexpr int kAtlasFields = 3 * 4 + 2 * 4;
+    constexpr int kFaceInfo = 4 + 15 * 4;
+    constexpr int kGlyph = 48;
+    MemStream stream(section);
+    ASSERT_EQ(stream.ReadInt(), 2);
+    stream.MoveOffset(kNameAndHeader + kAtlasFields + kFaceInfo);
+    const int second = stream.GetPosition() + 2 + stream.ReadShort() * kGlyph;
+    for (const int field : {0, 4, 20}) std::fill_n(section.begin() + second + kNameAndHeader + field, 4, 0);
+}
+
+TEST(SdfFonts, AFontWithoutSizesFailsOnlyTheTextsThatNeedIt) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你", "rareCharacters": "好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece == Format("section/{0}", ToUnderlying(pack::Section::SdfFont))) DropSizesOfSecondFont(bytes);
+        };
+    });
+    ui.Show(R"({"children": [
+        {"name": "Common", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [0, 40]},
+         "Text": {"text": "你 ok", "fontSize": 20}},
+        {"name": "Rare", "RectTransform": {"sizeDelta": [100, 40], "anchoredPosition": [0, -40]},
+         "Text": {"text": "你好", "fontSize": 20}}]})");
+
+    // Until the main atlas is there, nothing is drawn with it.
+    ASSERT_FALSE(RGUISdfFont::IsSdfFontValid());
+    TextFontType type = TextFontType::All;
+    EXPECT_EQ(RGUISdfFont::CanUseSdfText(FontNames::kDefaultFont, "你 ok", type), -1);
+    EXPECT_EQ(type, TextFontType::Common);
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Common")->GetUseSdfText(); }));
+    EXPECT_EQ(RGUISdfFont::CanUseSdfText(FontNames::kDefaultFont, "你 ok", type), 0);
+    EXPECT_EQ(type, TextFontType::Common);
+    StepSeconds(8);
+    ui.Screenshot("sdf_font_without_size");
+
+    // The rare font was read as it is, and said why its text went to the host fonts.
+    ASSERT_NE(RGUISdfFont::currentSdfRareFont, nullptr);
+    EXPECT_EQ(RGUISdfFont::currentSdfRareFont->faceInfo.pointSize, 0);
+    EXPECT_EQ(RGUISdfFont::CanUseSdfText(FontNames::kDefaultFont, "你好", type), -1);
+    EXPECT_EQ(ui.log.Count("sdf_fzbwksk_rare has no atlas size or point size"), 1);
+    RGUIText* rare = ui.Get<RGUIText>("Rare");
+    EXPECT_FALSE(rare->GetUseSdfText());
+    EXPECT_EQ(CountQuads(rare), 2);
+    EXPECT_TRUE(ui.Get<RGUIText>("Common")->GetUseSdfText());
+    EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Common")), 3);
 }
 
 }  // namespace

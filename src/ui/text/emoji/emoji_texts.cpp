@@ -12,6 +12,7 @@
 #include "render/objects/texture.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff {
 namespace {
@@ -83,12 +84,11 @@ void RGUIEmojiTexts::TryLoadEmojiTexture() {
 }
 
 void RGUIEmojiTexts::CopyEmojiProperties(const RMaterial& from, RMaterial& to) {
-    for (const auto& [property, asset] : kTextures) {
-        const int id = RShader::PropertyToID(property);
-        to.SetTexture(id, from.GetTexture(id));
-    }
-    if (const int id = RShader::PropertyToID("_EmojiSize"); from.HasInt(id)) to.SetInt(id, from.GetInt(id));
-    if (const int id = RShader::PropertyToID("_FrameSpeed"); from.HasFloat(id)) to.SetFloat(id, from.GetFloat(id));
+    using Ids = RGUISdfShaderUtilities;
+    Ids::GetShaderPropertyIDs();
+    for (const int id : {Ids::ID_EmojiTex, Ids::ID_EmojiDataTex}) to.SetTexture(id, from.GetTexture(id));
+    if (from.HasInt(Ids::ID_EmojiSize)) to.SetInt(Ids::ID_EmojiSize, from.GetInt(Ids::ID_EmojiSize));
+    if (from.HasFloat(Ids::ID_FrameSpeed)) to.SetFloat(Ids::ID_FrameSpeed, from.GetFloat(Ids::ID_FrameSpeed));
 }
 
 void RGUIEmojiTexts::AddEmojiText(RGUIEmojiText* text) {

@@ -236,13 +236,17 @@ void OnFontBundleArrived(AssetBundleItem& item, RGUIAssetBundle* bundle) {
 
 void RGUIFonts::Initialize() {
     state.isInitialized = true;
+    RGUISdfShaderUtilities::GetShaderPropertyIDs();
 }
 
 void RGUIFonts::OnGameStop() {
     for (const auto& [key, font] : state.fonts) {
         if (key.second != FontNames::kMinFont) host::Resources::Unload(font.Get());
     }
-    for (auto& [name, font] : state.sdfFontSet) RObject::Destroy(font.fontTexture);
+    for (auto& [name, font] : state.sdfFontSet) {
+        RObject::Destroy(font.fontTexture);
+        font.Release();
+    }
     RObject::Destroy(state.artFontTexture);
     RGUISdfFont::currentSdfFont = RGUISdfFont::currentSdfRareFont = nullptr;
     RGUISdfFont::ttfFontName.clear();
@@ -255,7 +259,7 @@ void RGUIFonts::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {
     stream.SetPosition(offset);
     for (int left = stream.ReadCount(); left > 0; --left) {
         const std::string name(StringPool::GetString(stream.ReadInt(), true));
-        RGUISdfFont font;
+        RGUISdfFont font(name);
         font.ReadDataInBuffer(stream, name.starts_with(FontNames::kSdfPrefix));
         state.sdfFontSet.try_emplace(name + std::string(FontNames::kExtension), std::move(font));
     }

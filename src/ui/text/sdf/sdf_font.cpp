@@ -1,7 +1,11 @@
 #include "ui/text/sdf/sdf_font.h"
 
 #include "core/streams/mem_stream.h"
+#include "host/base/log.h"
 #include "host/base/unicode.h"
+#include "render/objects/material.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
 
 namespace skiff {
 namespace {
@@ -20,8 +24,6 @@ void RGUISdfFont::ReadDataInBuffer(MemStream& stream, bool isRGBAAtlas) {
     gradientScale = stream.ReadFloat();
     scaleRatioA = stream.ReadFloat();
     faceInfo = stream.Read<FaceInfo>();
-    if (m_AtlasWidth <= 0 || m_AtlasHeight <= 0 || faceInfo.pointSize <= 0)
-        throw ReadError("a distance-field font has no size");
 
     for (int left = stream.ReadShort(); left > 0; --left) {
         const char32_t unicode = stream.ReadUInt();
@@ -33,6 +35,21 @@ void RGUISdfFont::ReadDataInBuffer(MemStream& stream, bool isRGBAAtlas) {
     if (const RGUIGlyph* space = GetCharacterGlyph(U' ')) glyphDict.try_emplace(U'\u00A0', *space);
 }
 
+bool RGUISdfFont::HasSize() const {
+    if (m_AtlasWidth > 0 && m_AtlasHeight > 0 && faceInfo.pointSize > 0) return true;
+    if (!std::exchange(isSizeMissingReported, true))
+        Log::Error("[RGUISdfFont] {0} has no atlas size or point size ({1}x{2}, {3}): its texts go to the host fonts",
+                   fontName, m_AtlasWidth, m_AtlasHeight, faceInfo.pointSize);
+    return false;
+}
+
+void RGUISdfFont::Release() {
+    fontTexture = nullptr;
+    glyphDict.clear();
+    RObject::Destroy(emojiMaterial);
+    emojiMaterial = nullptr;
+}
+
 const RGUIGlyph* RGUISdfFont::GetCharacterGlyph(char32_t unicode) const {
     const auto found = glyphDict.find(unicode);
     return found != glyphDict.end() ? &found->second : nullptr;
@@ -40,8 +57,8 @@ const RGUIGlyph* RGUISdfFont::GetCharacterGlyph(char32_t unicode) const {
 
 int RGUISdfFont::CanUseSdfText(std::string_view fontName, std::string_view text, TextFontType& textFontType) {
     textFontType = TextFontType::None;
-    // Even rare characters are laid out by the main font's metrics.
-    if (fontName != ttfFontName || !currentSdfFont) return -1;
+    // Even rare characters are laid out by the main font's metrics, so without it nothing is drawn here.
+    if (fontName != ttfFontName || !currentSdfFont || !currentSdfFont->HasSize()) return -1;
     static std::u16string units;
     AssignUtf16(units, text);
     int position = 0;
@@ -52,12 +69,21 @@ int RGUISdfFont::CanUseSdfText(std::string_view fontName, std::string_view text,
             if (!currentSdfFont->IsValid()) return -1;
         } else if (currentSdfRareFont && currentSdfRareFont->GetCharacterGlyph(unit)) {
             textFontType |= TextFontType::Rare;
+            if (!currentSdfRareFont->HasSize()) return -1;
             if (!currentSdfRareFont->IsValid()) return position;
         } else {
             return -1;
         }
     }
     return 0;
+}
+
+void RGUISdfShaderUtilities::GetShaderPropertyIDs() {
+    if (std::exchange(isInitialized, true)) return;
+    ID_EmojiTex = RShader::PropertyToID("_EmojiTex");
+    ID_EmojiDataTex = RShader::PropertyToID("_EmojiDataTex");
+    ID_EmojiSize = RShader::PropertyToID("_EmojiSize");
+    ID_FrameSpeed = RShader::PropertyToID("_FrameSpeed");
 }
 
 }  // namespace skiff

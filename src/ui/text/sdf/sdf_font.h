@@ -35,6 +35,8 @@ struct RGUIGlyph {
 /// The description of a baked font. Its atlas is a download of its own; `RGUIFonts` owns both.
 class RGUISdfFont {
 public:
+    explicit RGUISdfFont(std::string fontName = {}) : fontName(std::move(fontName)) {}
+
     /// Stored as it is.
     struct FaceInfo {
         int32_t pointSize = 0;
@@ -61,12 +63,18 @@ public:
     /// rare font's atlas.
     static int CanUseSdfText(std::string_view fontName, std::string_view text, TextFontType& textFontType);
 
-    /// Throws ReadError.
+    /// Throws ReadError. A description without sizes is kept as it is; only the texts that need it fail.
     void ReadDataInBuffer(MemStream& stream, bool isRGBAAtlas);
     /// Null if it has none.
     const RGUIGlyph* GetCharacterGlyph(char32_t unicode) const;
     bool IsValid() const { return static_cast<bool>(fontTexture); }
+    /// Whether texts can be laid out and mapped with it: it has a point size and an atlas size. Says once which
+    /// font lacks them.
+    bool HasSize() const;
+    /// Drops the atlas and the glyphs, and destroys the emoji material.
+    void Release();
 
+    std::string fontName;
     int version = 0;
     int m_AtlasWidth = 0;
     int m_AtlasHeight = 0;
@@ -79,6 +87,19 @@ public:
 
 private:
     std::unordered_map<char32_t, RGUIGlyph> glyphDict;
+    mutable bool isSizeMissingReported = false;
+};
+
+/// The ids of the properties that the emoji material of distance-field text shares with the emoji text's own.
+struct RGUISdfShaderUtilities {
+    static inline int ID_EmojiTex = 0;
+    static inline int ID_EmojiDataTex = 0;
+    static inline int ID_EmojiSize = 0;
+    static inline int ID_FrameSpeed = 0;
+    static inline bool isInitialized = false;
+
+    /// Looks them up the first time only.
+    static void GetShaderPropertyIDs();
 };
 
 }  // namespace skiff

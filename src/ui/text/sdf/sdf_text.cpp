@@ -151,8 +151,9 @@ void RGUISdfText::Release() {
 
 // Lines
 
-RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how) {
+RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, LineEnd lineEnd) {
     Line line{.start = start, .end = static_cast<int>(characters.size())};
+    const bool wraps = lineEnd == LineEnd::AtBreak;
     // Where the line could end: after a space, or failing that after a soft break. 0 for nowhere.
     int wordBreak = 0;
     int softBreak = 0;
@@ -166,8 +167,12 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how) {
         character.x = x;
 
         if (overflows && TakesRoom(code)) {
-            line.isTooNarrow = !how.wraps || !wordBreak;
-            if (how.wraps && index > start) {
+            line.isTooNarrow = !wraps || !wordBreak;
+            if (lineEnd == LineEnd::AtLastCharacter && index > start) {
+                line.end = index;
+                break;
+            }
+            if (wraps && index > start) {
                 line.end = wordBreak ? wordBreak : softBreak ? softBreak : index;
                 line.endsInHyphen = line.end == wordBreak && characters[wordBreak - 1].code == kSoftHyphen;
                 break;
@@ -193,28 +198,46 @@ void RGUISdfText::MeasureLine(Line& line, const Arrangement& how) const {
             line.ascender = std::max(line.ascender, GetFace().ascentLine * scale);
             line.descender = std::min(line.descender, GetFace().descentLine * scale);
         }
-        if (TakesRoom(character.code) || (line.endsInHyphen && index == line.end - 1))
+        // A tab reaches to its stop, which places the line when it ends there.
+        if (character.code == u'\t')
+            line.width = GetNextTabStop(character.x, scale);
+        else if (TakesRoom(character.code) || (line.endsInHyphen && index == line.end - 1))
             line.width = character.x + character.glyph->metrics.horizontalAdvance * scale;
     }
 }
 
-void RGUISdfText::Arrange(const Arrangement& how) {
+void RGUISdfText::PlaceBelow(Line& line, const Line& above, const Arrangement& how) const {
     const RGUISdfFont::FaceInfo& face = GetFace();
     const float lineGap = GetScale(how.fontSize) * (face.lineHeight - (face.ascentLine - face.descentLine));
+    // Line spacing stretches the step to where the line begins; taller characters then push it further down.
+    const float startAscender = IsLineBreak(characters[line.start - 1].code)
+                                    ? above.ascender
+                                    : face.ascentLine * GetScale(characters[line.start].look, how.fontSize);
+    line.offset =
+        above.offset + how.lineSpacing * (lineGap + startAscender - above.descender) + (line.ascender - startAscender);
+}
+
+void RGUISdfText::Arrange(const Arrangement& how) {
     lines.clear();
     for (int start = 0; start < std::ssize(characters); start = lines.back().end) {
-        Line line = BreakLine(start, how);
-        if (!lines.empty()) {
-            // Line spacing stretches the step to where the line begins; taller characters then push it further down.
-            const Line& above = lines.back();
-            const float startAscender = IsLineBreak(characters[start - 1].code)
-                                            ? above.ascender
-                                            : face.ascentLine * GetScale(characters[start].look, how.fontSize);
-            line.offset = above.offset + how.lineSpacing * (lineGap + startAscender - above.descender) +
-                          (line.ascender - startAscender);
-        }
+        Line line = BreakLine(start, how, how.wraps ? LineEnd::AtBreak : LineEnd::AtLineFeed);
+        if (!lines.empty()) PlaceBelow(line, lines.back(), how);
         lines.push_back(line);
     }
+}
+
+void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
+    const auto isTooLow = [&](const Line& line) { return GetHeightDownTo(line) > heightLimit; };
+    // The first line stays even when it is too tall, so that a text is never blank for want of room.
+    const auto cut = std::find_if(lines.begin() + 1, lines.end(), isTooLow);
+    if (cut == lines.end()) return;
+    lines.erase(cut, lines.end());
+    // The last line that fits takes what fits of the next one, a word cut short rather than a hyphen.
+    Line& last = lines.back();
+    if (IsLineBreak(characters[last.end - 1].code)) return;
+    Line filled = BreakLine(last.start, how, LineEnd::AtLastCharacter);
+    if (lines.size() > 1) PlaceBelow(filled, lines.end()[-2], how);
+    last = filled;
 }
 
 void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit) {
@@ -274,10 +297,7 @@ void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node,
     const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
     Arrangement how{GetOwnSize(settings), limit.x, Wraps(settings), settings.lineSpacing};
     ArrangeToFit(how, settings, limit.y);
-    if (how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate) {
-        const auto isTooLow = [&](const Line& line) { return GetHeightDownTo(line) > limit.y; };
-        lines.erase(std::find_if(lines.begin() + 1, lines.end(), isTooLow), lines.end());
-    }
+    if (how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate) Truncate(how, limit.y);
 
     const Vector2 alignment = GetAlignmentFactors(settings.anchor);
     const float top = rect.GetYMax() - (rect.height - GetHeightDownTo(lines.back())) * alignment.y;
@@ -301,36 +321,55 @@ void RGUISdfText::AppendQuad(const Character& character, Vector2 pen, float font
     const RGUIGlyph::Metrics& metrics = character.glyph->metrics;
     const float scale = GetScale(character.look, fontSize);
     const bool isBold = IsBold(character.look);
+    // Bold widens the field's edge, so a bold quad takes more of the atlas around its glyph: at its sides, and in its
+    // texture coordinates, which squeeze that margin into the glyph's own height.
     const float stylePadding = isBold ? mainFont.gradientScale / 4 * RGUISdfFont::boldStyle * mainFont.scaleRatioA : 0;
-    const float padding = std::min(kGlyphPadding, mainFont.gradientScale - stylePadding) + stylePadding;
+    const float padding = std::min(kGlyphPadding, mainFont.gradientScale - stylePadding);
+    const float sidePadding = padding + stylePadding;
 
     const float baseline = pen.y + scale * GetFace().baseline * GetFace().scale;
-    const float left = pen.x + scale * (metrics.horizontalBearingX - padding);
-    const float right = left + scale * (metrics.width + 2 * padding);
+    const float left = pen.x + scale * (metrics.horizontalBearingX - sidePadding);
+    const float right = left + scale * (metrics.width + 2 * sidePadding);
     const float top = baseline + scale * (metrics.horizontalBearingY + padding);
-    const float bottom = top - scale * (metrics.height + 2 * padding);
-    const bool isItalic = HasAny(character.look.style, host::FontStyle::Italic);
-    const float lean = isItalic ? RGUISdfFont::italicStyle * kHundredth * (top - bottom) / 2 : 0;
+    const float bottom = baseline + scale * (metrics.horizontalBearingY - metrics.height - padding);
+    // Italic leans each edge by its height over the baseline, measured to the padded field, then moves the whole quad
+    // back by half of the lean.
+    float topLean = 0;
+    float bottomLean = 0;
+    if (HasAny(character.look.style, host::FontStyle::Italic)) {
+        const float shear = RGUISdfFont::italicStyle * kHundredth;
+        const float topShear = shear * scale * (metrics.horizontalBearingY + sidePadding);
+        const float bottomShear = shear * scale * (metrics.horizontalBearingY - metrics.height - sidePadding);
+        const float half = (topShear - bottomShear) / 2;
+        topLean = topShear - half;
+        bottomLean = bottomShear - half;
+    }
 
     const RGUIGlyph::AtlasRect& place = character.glyph->glyphRect;
     const Vector2 atlasSize = Vector2Int{character.font->m_AtlasWidth, character.font->m_AtlasHeight}.ToVector2();
     const Vector2 corner = Vector2Int{place.x, place.y}.ToVector2();
-    const Vector2 margin{padding, padding};
+    const Vector2 margin{sidePadding, sidePadding};
     const Vector2 uvMin = (corner - margin) / atlasSize;
     const Vector2 uvMax = (corner + Vector2Int{place.width, place.height}.ToVector2() + margin) / atlasSize;
 
-    const float vertexScale = (Clamp(std::abs(scale * worldScale), kLeastVertexScale, kChannelStep - 1) +
-                               kChannelStep * static_cast<float>(character.glyph->channelIndex)) *
-                              (isBold ? -1.0f : 1.0f);
+    const float vertexScale = GetVertexScale(scale * worldScale, character.glyph->channelIndex, isBold);
     const float mark = textFontType == TextFontType::All && character.font != &mainFont ? GlyphMark::kRare : 0;
     Color32 bytes = character.look.color.value_or(textColor);
     bytes.a = std::min(bytes.a, textColor.a);
     const Color color = RGUICore::ConvertColor(bytes.ToColor());
 
-    verts.insert(verts.end(), {{{left + lean, top, 0, 0}, color, {uvMin.x, uvMax.y, vertexScale, mark}},
-                               {{right + lean, top, 0, 0}, color, {uvMax.x, uvMax.y, vertexScale, mark}},
-                               {{right - lean, bottom, 0, 0}, color, {uvMax.x, uvMin.y, vertexScale, mark}},
-                               {{left - lean, bottom, 0, 0}, color, {uvMin.x, uvMin.y, vertexScale, mark}}});
+    verts.insert(verts.end(), {{{left + topLean, top, 0, 0}, color, {uvMin.x, uvMax.y, vertexScale, mark}},
+                               {{right + topLean, top, 0, 0}, color, {uvMax.x, uvMax.y, vertexScale, mark}},
+                               {{right + bottomLean, bottom, 0, 0}, color, {uvMax.x, uvMin.y, vertexScale, mark}},
+                               {{left + bottomLean, bottom, 0, 0}, color, {uvMin.x, uvMin.y, vertexScale, mark}}});
+}
+
+float RGUISdfText::GetVertexScale(float scale, int channelIndex, bool isBold) {
+    // The shader reads the channel from the thousands and boldness from the sign, and takes a zero for a picture: so
+    // a glyph's scale must stay clear of zero and below one channel step.
+    const float magnitude =
+        Clamp(std::abs(scale), kLeastVertexScale, kChannelStep - 1) + kChannelStep * static_cast<float>(channelIndex);
+    return isBold ? -magnitude : magnitude;
 }
 
 }  // namespace skiff

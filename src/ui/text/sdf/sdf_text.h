@@ -12,7 +12,8 @@ namespace skiff {
 /// Lays one text out with the current distance-field fonts. The main font's face serves every character.
 ///
 /// Sizes are clamped to the bounds of best fit even when that is off. Lines wrap after a space, and anywhere within a
-/// line's first word. As with the generator, truncation spares the first line.
+/// line's first word. Truncation cuts the last line that fits after its last character that fits; as with the
+/// generator, it spares the first line.
 class RGUISdfText {
 public:
     /// `RGUISdfFont::CanUseSdfText` must have accepted the text, and given the font type.
@@ -26,6 +27,9 @@ public:
     /// Of the last `UpdateMesh`.
     const std::vector<QuadSource>& GetQuadSources() const { return quadSources; }
     TextFontType GetTextFontType() const { return textFontType; }
+
+    /// What a vertex carries for the shader: the glyph's scale on screen, its atlas channel and whether it is bold.
+    static float GetVertexScale(float scale, int channelIndex, bool isBold);
 
     float GetPreferredWidth(const host::TextSettings& settings);
     /// When wrapped at the width of the settings' extents.
@@ -63,9 +67,22 @@ private:
         float lineSpacing = 0;
     };
 
-    Line BreakLine(int start, const Arrangement& how);
+    enum class LineEnd {
+        /// At a line feed only.
+        AtLineFeed,
+        /// After the last space that fits, or within a first word that does not.
+        AtBreak,
+        /// After the last character that fits, mid-word if need be.
+        AtLastCharacter,
+    };
+
+    Line BreakLine(int start, const Arrangement& how, LineEnd lineEnd);
     void MeasureLine(Line& line, const Arrangement& how) const;
+    /// Sets the offset of a line that follows `above`.
+    void PlaceBelow(Line& line, const Line& above, const Arrangement& how) const;
     void Arrange(const Arrangement& how);
+    /// Drops the lines below the height, and fills the last one that stays.
+    void Truncate(const Arrangement& how, float heightLimit);
     /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
     void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
     float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }
