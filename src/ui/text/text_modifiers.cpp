@@ -125,18 +125,94 @@ void RGUILetterSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
     RGUIText* text = GetText();
     if (!text) return Log::Warning("LetterSpacing: Missing Text component");
     const std::vector<QuadSource> sources = text->GetQuadSources();
-    const std::u16string units = ToUtf16(text->GetRenderText());
-    const float gap = static_cast<float>(text->GetFontSize()) * item.spacing;
-    const float alignment = GetAlignmentFactors(text->GetAlignment()).x;
+    const host::TextGenerator& generator = text->GetTextGenerator();
+    std::vector<int> lineStarts;
+    for (const host::TextLine& line : generator.GetLines()) lineStarts.push_back(line.start);
+    const std::vector<float> shifts = GetQuadShifts(
+        ToUtf16(text->GetRenderText()), sources, lineStarts, generator.GetVisibleCharacterCount(), text->IsRichText(),
+        static_cast<float>(text->GetFontSize()) * item.spacing, GetAlignmentFactors(text->GetAlignment()).x);
+    for (int quad = 0; quad < std::ssize(shifts); ++quad) MoveQuad(mesh, quad, {shifts[quad], 0});
+}
 
-    for (int first = 0, end = 0; first < std::ssize(sources); first = end) {
-        while (end < std::ssize(sources) && sources[end].line == sources[first].line) ++end;
-        // The space at which a line wrapped takes no part in its alignment.
-        const int gapCount = end - first - (units[sources[end - 1].character] == u' ' ? 2 : 1);
-        const float restingLetter = alignment * static_cast<float>(gapCount);
-        for (int quad = first; quad < end; ++quad)
-            MoveQuad(mesh, quad, {gap * (static_cast<float>(quad - first) - restingLetter), 0});
+std::vector<RGUILetterSpacing::TagMatch> RGUILetterSpacing::GetRegexMatchedTags(std::u16string_view text,
+                                                                                int& lengthWithoutTags) {
+    constexpr std::u16string_view kWholeTags[] = {u"<b>",     u"</b>",     u"<i>",        u"</i>",
+                                                  u"</size>", u"</color>", u"</material>"};
+    // Each runs to the first '>' on its line.
+    constexpr std::u16string_view kOpenTags[] = {u"<size=", u"<color=", u"<material="};
+    const auto isLineEnd = [](char16_t unit) {
+        return unit == u'\n' || unit == u'\r' || unit == 0x2028 || unit == 0x2029;
+    };
+
+    std::vector<TagMatch> matches;
+    lengthWithoutTags = static_cast<int>(text.size());
+    for (int start = 0; start < std::ssize(text);) {
+        const std::u16string_view rest = text.substr(start);
+        int length = 0;
+        for (const std::u16string_view tag : kWholeTags) {
+            if (rest.starts_with(tag)) length = static_cast<int>(tag.size());
+        }
+        for (const std::u16string_view tag : kOpenTags) {
+            if (length || !rest.starts_with(tag)) continue;
+            const auto end = std::find_if(rest.begin() + std::ssize(tag), rest.end(),
+                                          [&](char16_t unit) { return unit == u'>' || isLineEnd(unit); });
+            if (end != rest.end() && *end == u'>') length = static_cast<int>(end - rest.begin()) + 1;
+        }
+        if (!length) {
+            ++start;
+            continue;
+        }
+        matches.emplace_back(start, length);
+        lengthWithoutTags -= length;
+        start += length;
     }
+    return matches;
+}
+
+std::vector<float> RGUILetterSpacing::GetQuadShifts(std::u16string_view text, std::span<const QuadSource> quads,
+                                                    std::span<const int> lineStarts, int visibleCount, bool isRichText,
+                                                    float gap, float alignment) {
+    // Each line's own offset, which keeps it aligned, and the letter number of each of its characters.
+    std::vector<float> lineOffsets(lineStarts.size());
+    std::vector<int> letters(text.size());
+    for (int line = 0; line < std::ssize(lineStarts); ++line) {
+        const int start = std::clamp(lineStarts[line], 0, static_cast<int>(text.size()));
+        const int end = line + 1 < std::ssize(lineStarts)
+                            ? std::clamp(lineStarts[line + 1], start, static_cast<int>(text.size()))
+                            : static_cast<int>(text.size());
+        const std::u16string_view taken = text.substr(start, end - start);
+        const bool ends = !taken.empty() && (taken.back() == u' ' || taken.back() == u'\n');
+        // A line cut short counts what is left of it, and one space for the cut.
+        const int visible = std::max(visibleCount - start, 0);
+        const std::u16string_view counted = taken.substr(0, std::min<std::size_t>(visible, taken.size()));
+        int count = static_cast<int>(counted.size()) + (std::ssize(counted) < std::ssize(taken) ? 1 : 0);
+        std::vector<TagMatch> tags;
+        if (isRichText) {
+            int withoutTags = 0;
+            tags = GetRegexMatchedTags(counted, withoutTags);
+            count -= static_cast<int>(counted.size()) - withoutTags;
+        }
+        lineOffsets[line] = alignment * gap * (static_cast<float>(ends) - static_cast<float>(count - 1));
+
+        auto tag = tags.begin();
+        for (int position = 0, letter = 0; position < std::ssize(counted); ++position) {
+            if (tag != tags.end() && position == tag->first) {
+                position += tag->second - 1;
+                ++tag;
+                continue;
+            }
+            letters[start + position] = letter++;
+        }
+    }
+
+    std::vector<float> shifts(quads.size());
+    for (int quad = 0; quad < std::ssize(quads); ++quad) {
+        const QuadSource& source = quads[quad];
+        if (source.line < 0 || source.line >= std::ssize(lineOffsets) || source.character >= std::ssize(letters))
+            continue;
+        shifts[quad] = lineOffsets[source.line] + gap * static_cast<float>(letters[source.character]);
+    }
+    return shifts;
 }
 
 void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "object/data/data_pool.h"
+#include "ui/text/text.h"
 
 namespace skiff {
 
@@ -97,10 +101,22 @@ public:
     void ModifyMesh(RGUIGraphicMesh& mesh) override;
 };
 
-/// Adds a gap between letters, line by line, and keeps the text's alignment.
+/// Adds a gap between letters, line by line, and keeps the text's alignment. A line counts every character it holds
+/// but the style tags, a space or line feed at its end included.
 class RGUILetterSpacing final : public TextModifier<LetterSpacingItem, ComType::LetterSpacing> {
 public:
+    /// A tag's start and length.
+    using TagMatch = std::pair<int, int>;
+
     void ModifyMesh(RGUIGraphicMesh& mesh) override;
+
+    /// The style tags in a text, in order, and the text's length without them.
+    static std::vector<TagMatch> GetRegexMatchedTags(std::u16string_view text, int& lengthWithoutTags);
+    /// How far each quad moves: `quads` are the text's, and `lineStarts` where its lines begin. Text after
+    /// `visibleCount` was cut off.
+    static std::vector<float> GetQuadShifts(std::u16string_view text, std::span<const QuadSource> quads,
+                                            std::span<const int> lineStarts, int visibleCount, bool isRichText,
+                                            float gap, float alignment);
 };
 
 /// Sets the characters in columns as high as the rect. A line feed starts a new column.

@@ -1,5 +1,6 @@
 #include "app/game_engine_event.h"
 #include "core/player_prefs.h"
+#include "host/base/unicode.h"
 #include "host/scene/transform.h"
 #include "labels.h"
 #include "ui/text/emoji/emoji_text.h"
@@ -7,6 +8,7 @@
 #include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
+#include "ui/text/text_modifiers.h"
 
 namespace skiff::test {
 namespace {
@@ -185,6 +187,44 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     };
     EXPECT_EQ(offset("Mid", 1), Vector2(20, 0));
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
+}
+
+TEST(LetterSpacing, AlignsEachLineByAllItHoldsAndHowItEnds) {
+    constexpr float kGap = 10;
+    struct Case {
+        std::u16string_view text;
+        std::vector<int> lineStarts;
+        int visibleCount;
+        float alignment;
+        std::vector<QuadSource> quads;
+        std::vector<float> shifts;
+    };
+    const Case cases[] = {
+        {u"ab", {0}, 2, 1, {{0, 0}, {1, 0}}, {-10, 0}},
+        // A space and a line feed at the end both count, and the line ends as if one of them did not.
+        {u"ab \ncd", {0, 4}, 6, 1, {{0, 0}, {1, 0}, {4, 1}, {5, 1}}, {-20, -10, -10, 0}},
+        {u"ab \ncd", {0, 4}, 6, 0.5f, {{0, 0}, {1, 0}, {4, 1}, {5, 1}}, {-10, 0, -5, 5}},
+        {u"ab\ncd", {0, 3}, 5, 1, {{0, 0}, {1, 0}, {3, 1}, {4, 1}}, {-10, 0, -10, 0}},
+        // Wrapped after a space.
+        {u"ab cd", {0, 3}, 5, 1, {{0, 0}, {1, 0}, {3, 1}, {4, 1}}, {-10, 0, -10, 0}},
+        {u"a b", {0}, 3, 1, {{0, 0}, {2, 0}}, {-20, 0}},
+        // Cut short after "ab": one more for the cut.
+        {u"abcd", {0}, 2, 1, {{0, 0}, {1, 0}}, {-20, -10}},
+        // Tags are not letters.
+        {u"<b>ab</b>", {0}, 9, 0, {{3, 0}, {4, 0}}, {0, 10}},
+        {u"<b>ab</b>", {0}, 9, 1, {{3, 0}, {4, 0}}, {-10, 0}},
+        {u"<size=30>a</size><color=#ff0000>b</color>", {0}, 41, 1, {{9, 0}, {32, 0}}, {-10, 0}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(RGUILetterSpacing::GetQuadShifts(test.text, test.quads, test.lineStarts, test.visibleCount, true,
+                                                   kGap, test.alignment),
+                  test.shifts)
+            << ToUtf8(test.text) << " at " << test.alignment;
+    }
+    int length = 0;
+    EXPECT_EQ(RGUILetterSpacing::GetRegexMatchedTags(u"<size=2\n>a<b></i><material=x>", length),
+              (std::vector<RGUILetterSpacing::TagMatch>{{10, 3}, {13, 4}, {17, 12}}));
+    EXPECT_EQ(length, 10);
 }
 
 class ChatLine : public testing::TestWithParam<std::tuple<bool, bool>> {};
