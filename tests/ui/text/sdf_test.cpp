@@ -3,9 +3,9 @@
 #include <array>
 #include <cwctype>
 
+#include "core/streams/mem_stream.h"
 #include "host/base/format.h"
 #include "host/base/unicode.h"
-#include "core/streams/mem_stream.h"
 #include "labels.h"
 #include "pack/package.h"
 #include "ui/canvas/rect_transform.h"
