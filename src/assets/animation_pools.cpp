@@ -1,19 +1,17 @@
 #include "assets/animation_pools.h"
 
 #include "assets/load_pools.h"
+#include "host/animation/avatar.h"
+#include "host/animation/clip.h"
+#include "host/animation/controller.h"
+#include "host/timeline/timeline_asset.h"
 
 namespace skiff {
-namespace {
 
-Ref<host::Object> RefuseAnimation(host::AssetStream&, host::AssetBundle&) {
-    throw host::DamagedAsset("the host cannot read animation assets");
-}
-
-}  // namespace
-
-const host::AssetType kAnimationClipType{"animationclip", RefuseAnimation};
-const host::AssetType kAvatarType{"avatar", RefuseAnimation};
-const host::AssetType kPlayableAssetType{"playable", RefuseAnimation};
+const host::AssetType& kAnimationClipType = host::AnimationClip::kAssetType;
+const host::AssetType& kAvatarType = host::Avatar::kAssetType;
+const host::AssetType& kPlayableAssetType = host::TimelineAsset::kAssetType;
+const host::AssetType& kAnimatorControllerType = host::AnimatorController::kAssetType;
 
 void AnimationClipPools::Initialize() {
     WebGLAssetPools::Setting setting;

@@ -8,10 +8,11 @@
 // The pools of what animates a model or a view. An asset that they give carries one reference.
 namespace skiff {
 
-// The host has no animation system, so a load of one of these types fails.
-extern const host::AssetType kAnimationClipType;
-extern const host::AssetType kAvatarType;
-extern const host::AssetType kPlayableAssetType;
+// The host's animation assets, as the pools and preloads name them.
+extern const host::AssetType& kAnimationClipType;
+extern const host::AssetType& kAvatarType;
+extern const host::AssetType& kPlayableAssetType;
+extern const host::AssetType& kAnimatorControllerType;
 
 class AnimationClipPools final : public TypedPools<AnimationClipPools, WebGLAssetPools> {
 public:

@@ -28,6 +28,8 @@ void LuaBinder::Bind(lua::State& state) {
     // host: gfx, render, bundle, http
     BIND(BindHostGraphics);
     BIND(BindHostRendering);
+    BIND(BindHostAnimation);
+    BIND(BindHostTimeline);
     BIND(BindResources);
     BIND(BindHttp);
 
