@@ -69,6 +69,7 @@
 #include "render/objects/materials/material_pools.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/render_engine.h"
+#include "scene/scene_engine.h"
 #include "ui/canvas/canvas.h"
 
 namespace skiff {
@@ -234,6 +235,7 @@ void GameRoot::StartSubsystems() {
     RGLEngine::Initialize(setting.isUseRGLDraw);
     RBatchEngine::Initialize(setting.isUseRBatch, setting.isUseRBatchDraw, setting.batchBufferType,
                              setting.isUseMeshLod, WebGLDevice::CalcUsePipelineGroupType());
+    RSceneEngine::Initialize();
     NativeDataBundles::Initialize();
     WebGLLuaNativeDatas::Initialize();
     WebGLDiskCache::Initialize(WebGLDevice::IsAndroidWx());
@@ -332,6 +334,7 @@ void GameRoot::Update() {
     for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
 
     RGUIEngine::Update();
+    RSceneEngine::Update();
     WebGLDiskCache::Update();
     WebGLLuaNativeDatas::Update();
     RGUIEngine::OnGameUpdateEnd();
@@ -418,6 +421,7 @@ void GameRoot::StopSubsystems() {
     ReportMgr::OnGameStop();
     WebGLGameEngineEvent::OnGameStop();
     WebGLLogs::OnGameStop();
+    RSceneEngine::OnGameStop();
     RBatchEngine::OnGameStop();
     WebGLDiskCache::OnGameStop();
     WebGLBridgeBuilder::OnGameStop();

@@ -5,9 +5,13 @@
 #include "host/base/text.h"
 #include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
+#include "scene/index/scene_datas.h"
 
 namespace skiff {
 namespace {
+
+/// Where a package names a scene's data file; the index knows the scene by the rest.
+constexpr std::string_view kScenePath = "scenes/map/";
 
 struct AssetLoadItem {
     LoadPackages::AssetType type;
@@ -71,6 +75,12 @@ void LoadPackages::LoadPackage(std::string_view name, std::function<void()> comp
                 OnLoadAssetComplete(package, index);
             };
             WebGLLoadUtility::DownloadAssetBundle(entry.name, onDownloaded, loadPriority, LoadRequester::LoadPackages);
+        } else if (entry.type == AssetType::SceneData && !entry.isLoaded) {
+            std::string_view sceneName = entry.name;
+            if (sceneName.starts_with(kScenePath)) sceneName.remove_prefix(kScenePath.size());
+            RSceneDatas::DownloadSceneData(sceneName, loadPriority, [package, index](bool, const RSceneDataRef&) {
+                OnLoadAssetComplete(package, index);
+            });
         } else {
             OnLoadAssetComplete(package, index);
         }

@@ -30,6 +30,8 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/mesh_lod_datas.h"
+#include "scene/index/logic_datas.h"
+#include "scene/index/scene_datas.h"
 #include "ui/text/fonts/fonts.h"
 
 namespace skiff {
@@ -80,6 +82,8 @@ constexpr SectionReader kReaders[] = {
     {Id::MaterialDatas, MaterialDatas::ReadDataInBuffer},
     {Id::SdfFont, RGUIFonts::ReadDataInBuffer},
     {Id::RGUIDatas, ReadUIDataIndex},
+    {Id::RSceneDatas, RSceneDatas::ReadDataInBuffer, kOneCount},
+    {Id::RSceneLogicDatas, RSceneLogicDatas::ReadDataInBuffer},
     {Id::NativeDataBundles, NativeDataBundles::ReadDataInBuffer, kOneCount},
     {Id::RGUILuaNativeDatas, WebGLLuaNativeDatas::ReadDataInBuffer, kOneCount},
     {Id::CdnBr, WebGLCdnBr::ReadDataInBuffer, kOneCount},

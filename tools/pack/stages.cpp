@@ -8,6 +8,7 @@
 #include "pack/render/materials.h"
 #include "pack/render/meshes.h"
 #include "pack/render/pipeline.h"
+#include "pack/scene/scenes.h"
 #include "pack/text/fonts.h"
 #include "pack/ui/ui_data.h"
 
@@ -34,6 +35,9 @@ constexpr Stage kStages[] = {
     PackArtFonts,
     PackSdfFonts,
     PackFonts,
+
+    // Scene files and their index, after the materials and meshes that they name.
+    PackScenes,
 
     // Scripts and settings.
     PackScripts,

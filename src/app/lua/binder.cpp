@@ -76,6 +76,9 @@ void LuaBinder::Bind(lua::State& state) {
     // net
     BIND(BindNet);
 
+    // scene
+    BIND(BindScenes);
+
     // platform
     BIND(BindPlatform);
     BIND(BindAndroid);

@@ -32,6 +32,7 @@
 #include "render/objects/object.h"
 #include "render/objects/texture.h"
 #include "render/pipeline/object_names.h"
+#include "scene/scene_engine.h"
 #include "ui/text/text.h"
 
 namespace skiff {
@@ -177,6 +178,7 @@ void BindOperations(lua::Library& table) {
 
 void LuaCall::Initialize(lua::State& luaState) {
     scripts.c2LuaGetSceneName = luaState.GetFunction("RsceneEngine_GetSceneName", true);
+    RSceneEngine::SetGetSceneNameAction(C2LuaGetSceneName);
     scripts.c2LuaInvokeFun_Param_Number_Object = luaState.GetFunction("LuaUtil_InvokeFun_Param_Number_Object", true);
     WebGLBridge::C2LuaInvokeFun_Param_Int_Go = C2LuaInvokeFun<host::GameObject>;
     WebGLBridge::C2LuaInvokeFun_Param_Int_Object = C2LuaInvokeFun<host::Object>;

@@ -45,9 +45,29 @@ void SceneLighting::SetFog(const FogSettings& value) {
     ShaderGlobals& globals = ShaderGlobals::Get();
     globals.SetVector(PropertyToId("_FogParams"), fog.GetShaderParams());
     globals.SetColor(PropertyToId("_FogColor"), fog.color);
-    globals.SetKeyword(PropertyToId("FOG_LINEAR"), fog.mode == FogMode::Linear);
-    globals.SetKeyword(PropertyToId("FOG_EXP"), fog.mode == FogMode::Exponential);
-    globals.SetKeyword(PropertyToId("FOG_EXP2"), fog.mode == FogMode::ExponentialSquared);
+    globals.SetKeyword(PropertyToId("FOG_LINEAR"), fog.isEnabled && fog.mode == FogMode::Linear);
+    globals.SetKeyword(PropertyToId("FOG_EXP"), fog.isEnabled && fog.mode == FogMode::Exponential);
+    globals.SetKeyword(PropertyToId("FOG_EXP2"), fog.isEnabled && fog.mode == FogMode::ExponentialSquared);
+}
+
+LightProbe MakeAmbientProbe(const AmbientSettings& settings) {
+    const auto rgb = [&](Color color) { return Vector4(color.r, color.g, color.b, 0) * settings.intensity; };
+    LightProbe probe{};
+    if (settings.mode == AmbientMode::Flat) {
+        probe[0] = rgb(settings.ambientLight);
+        return probe;
+    }
+    // Sky up, equator at the horizon and ground down, along a parabola in y, whose mean over the sphere is this.
+    const Vector4 sky = rgb(settings.skyColor), equator = rgb(settings.equatorColor),
+                  ground = rgb(settings.groundColor);
+    probe[0] = equator + ((sky + ground) * 0.5f - equator) * (1.0f / 3);
+    probe[1] = (sky - ground) * 0.5f;
+    return probe;
+}
+
+void SceneLighting::SetAmbient(const AmbientSettings& value) {
+    ambient = value;
+    if (ambient.mode != AmbientMode::Custom) ambientProbe = MakeAmbientProbe(ambient);
 }
 
 Light* SceneLighting::GetSun() const {

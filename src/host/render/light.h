@@ -67,12 +67,32 @@ struct FogSettings {
     /// The factors of the squared, the exponential and (in z and w) the linear mode.
     Vector4 GetShaderParams() const;
 
+    /// The switch over the mode: while off, no fog keyword is set, whatever the mode.
+    bool isEnabled = true;
     FogMode mode = FogMode::Off;
     Color color{0.5f, 0.5f, 0.5f};
     float density = 0.01f;
     float startDistance = 0;
     float endDistance = 300;
 };
+
+/// Where the ambient light comes from. Skybox is lit as Trilight here; Custom keeps the probe that was set.
+SKIFF_ENUM(AmbientMode, int, Skybox = 0, Trilight = 1, Flat = 3, Custom = 4);
+SKIFF_ENUM(DefaultReflectionMode, int, Skybox, Custom);
+
+struct AmbientSettings {
+    AmbientMode mode = AmbientMode::Skybox;
+    /// The colour of the Flat mode.
+    Color ambientLight{0.2f, 0.2f, 0.2f};
+    Color skyColor{0.2f, 0.2f, 0.2f};
+    Color equatorColor{0.2f, 0.2f, 0.2f};
+    Color groundColor{0.2f, 0.2f, 0.2f};
+    float intensity = 1;
+};
+
+/// The ambient probe of a Flat or Trilight setting, times its intensity: the constant term is the mean over all
+/// directions and the next one how it changes with y, so that straight up gives the sky and straight down the ground.
+LightProbe MakeAmbientProbe(const AmbientSettings& settings);
 
 /// The lighting of the scene as a whole.
 struct SceneLighting {
@@ -93,11 +113,20 @@ struct SceneLighting {
     LightProbe ambientProbe{Vector4(0.2f, 0.2f, 0.2f, 0)};
     Ref<Texture> reflection;
     float reflectionIntensity = 1;
+    DefaultReflectionMode defaultReflectionMode = DefaultReflectionMode::Skybox;
+    int defaultReflectionResolution = 128;
+    int reflectionBounces = 1;
+
+    const AmbientSettings& GetAmbient() const { return ambient; }
+    /// Remakes `ambientProbe` from the colours, unless the mode is Custom.
+    void SetAmbient(const AmbientSettings& value);
+
     /// A renderer's lightmap index points into this.
     std::vector<Lightmap> lightmaps;
 
 private:
     FogSettings fog;
+    AmbientSettings ambient;
 };
 
 }  // namespace skiff::host

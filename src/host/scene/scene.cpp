@@ -31,6 +31,21 @@ void Scene::Load(std::function<void()> build) {
     Reload();
 }
 
+bool Scene::LoadBuiltin(std::string_view name) {
+    struct Builtin {
+        std::string_view name;
+        void (*build)();
+    };
+    static constexpr Builtin kScenes[] = {
+        {"empty", [] { GameObject::Create("Main", nullptr); }},
+    };
+    const auto found = std::ranges::find(kScenes, name, &Builtin::name);
+    if (found == std::end(kScenes)) return false;
+    GetState().build = found->build;
+    Reload();
+    return true;
+}
+
 void Scene::Reload() {
     GetState().isLoadRequested = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "host/base/enum_names.h"
@@ -23,6 +24,9 @@ public:
     static void Load(std::function<void()> build);
     /// The same with the last function given.
     static void Reload();
+    /// Loads a scene that the host build contains, by name, in single mode: as the next frame begins the roots that
+    /// are not persistent go. "empty" has one root, "Main". False for a name that the build lacks.
+    static bool LoadBuiltin(std::string_view name);
     /// Destroys every object, persistent or not, at once.
     static void DestroyAll();
 

@@ -9,6 +9,7 @@
 #include "loading/download/level_list.h"
 #include "loading/manifest.h"
 #include "loading/string_pool.h"
+#include "scene/index/scene_datas.h"
 
 namespace skiff {
 namespace {
@@ -80,8 +81,7 @@ void WebGLStealDownload::Update() {
     switch (entry->type) {
         case ABType::AssetBundle:
         case ABType::NativeDataBundle: WebGLLoadUtility::StealDownload(name, OnDownloaded, GetStealHoldTime()); return;
-        // There is no scene engine to fetch it.
-        case ABType::RScene: return state.list.CompleteEntry();
+        case ABType::RScene: return RSceneDatas::StealDownload(name, OnDownloaded);
     }
     Log::Error("[WebGLStealDownload] 偷偷加载失败，找不到对应的类型: {0}, {1}", name, entry->type);
     state.list.loadState = LoadState::Loaded;

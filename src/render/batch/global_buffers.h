@@ -100,6 +100,10 @@ private:
 /// Fills the global rows that follow from the time, the ambient light and the camera. Both render paths call it.
 class RBatchShaderConstants {
 public:
+    /// The scene engine's culling centre and distance factor, as "_SceneCullingParam"; without a scene engine
+    /// (0, 0, 0, 9999), which culls nothing.
+    static inline Vector4 (*getSceneCullingParam)() = nullptr;
+
     static void OnMonitorRender();
     static void OnCameraRenderBegin(const BasePipelineContext& context);
 };

@@ -28,7 +28,7 @@ namespace {
 struct State {
     bool isInitialized = false;
     RBatchPipelineContext pipelineContext;
-    const ISceneAttributes* scenes = nullptr;
+    ISceneAttributes* scenes = nullptr;
 };
 State state;
 
@@ -79,6 +79,7 @@ void SetCameraRenderTarget(RBatchPipelineContext& context) {
 
 void DrawScene(RBatchPipelineContext& context) {
     RBatchShadowProjectPass::DrawCasterShadow(context);
+    if (state.scenes) state.scenes->OnCameraRenderBegin(context);
     RBatchShadowProjectPass::DrawReceiveShadow(context);
     RBatchDrawPass::DrawOpaque(context);
     if (context.isMainCamera) {
@@ -109,6 +110,7 @@ void OnMonitorRenderBegin(RBatchPipelineContext& context, CameraList cameras) {
     RBatchBuffers::OnMonitorRender();
     RBatchBindContext::OnMonitorRender();
     RBatchGlobalBuffers::OnMonitorRender();
+    if (state.scenes) state.scenes->OnMonitorRenderBegin(context);
     ParticleCalc::Instance().OnMonitorRenderBegin();
 }
 
@@ -148,7 +150,7 @@ void RBatchPipeline::OnGameStop() {
     RBatchRenderTarget::OnGameStop();
 }
 
-void RBatchPipeline::SetSceneAttributes(const ISceneAttributes* scenes) {
+void RBatchPipeline::SetSceneAttributes(ISceneAttributes* scenes) {
     state.scenes = scenes;
 }
 

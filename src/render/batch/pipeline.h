@@ -4,11 +4,15 @@
 
 namespace skiff {
 
-/// What the scenes on show ask of the cameras that see them, such as a copy of the depth. The scene engine answers
-/// while it runs.
+/// What the scenes on show ask of the cameras that see them, such as a copy of the depth, and where they draw. The
+/// scene engine answers while it runs.
 class ISceneAttributes {
 public:
     virtual AttributeFlag GetAttributeFlag(const RBatchPipelineContext& context) const = 0;
+    /// Once a frame, after the global buffers' monitor hook.
+    virtual void OnMonitorRenderBegin(RBatchPipelineContext& /*context*/) {}
+    /// For each camera that draws the scene, between the projected shadows' casters and their receivers.
+    virtual void OnCameraRenderBegin(RBatchPipelineContext& /*context*/) {}
 
 protected:
     ~ISceneAttributes() = default;
@@ -23,7 +27,7 @@ public:
     /// Draws nothing between a stop and the next start.
     static void Render(CameraList cameras);
     /// Null while no scene engine runs; a stop takes it away. It must be taken away before it goes.
-    static void SetSceneAttributes(const ISceneAttributes* scenes);
+    static void SetSceneAttributes(ISceneAttributes* scenes);
 };
 
 }  // namespace skiff

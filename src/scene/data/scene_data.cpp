@@ -1,0 +1,391 @@
+#include "scene/data/scene_data.h"
+
+#include <bitset>
+
+#include "core/streams/mem_stream.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "host/base/numeric.h"
+#include "loading/string_pool.h"
+
+namespace skiff {
+namespace {
+
+using Id = RSceneData::SerializeID;
+
+/// The bytes before a record section's first record: an int16 count and a uint16 record size.
+constexpr int kRecordSectionHead = 4;
+/// An entry of the common data's lightmap and shadow-mask lists: the full and the reduced texture's guid.
+constexpr int kLightmapPairBytes = 8;
+constexpr int kLinkBytes = RecordByteSize<SceneLinkItem>();
+constexpr int kRunBytesFloat = 4;
+
+static_assert(RecordByteSize<SceneTransformItem>() == 17);
+static_assert(RecordByteSize<SceneRendererItem>() == 37);
+static_assert(RecordByteSize<SceneEffectItem>() == 26);
+static_assert(RecordByteSize<SceneCameraItem>() == 59);
+static_assert(RecordByteSize<SceneLightItem>() == 32);
+static_assert(RecordByteSize<SceneReflectionProbeItem>() == 37);
+static_assert(RecordByteSize<SceneRotateThisItem>() == 8);
+static_assert(RecordByteSize<SceneEnvironment>() == 40);
+static_assert(RecordByteSize<SceneHeightFog>() == 35);
+static_assert(RecordByteSize<SceneCharacterLightData>() == 17);
+
+/// Reads a record's fields in their listed order, and checks each pool index against the pools read so far.
+struct FieldReader {
+    MemStream& stream;
+    const RSceneData& data;
+
+    void operator()(uint8_t& value) { value = stream.ReadByte(); }
+    void operator()(int16_t& value) { value = stream.ReadShort(); }
+    void operator()(int32_t& value) { value = stream.ReadInt(); }
+    void operator()(uint32_t& value) { value = stream.ReadUInt(); }
+    void operator()(float& value) { value = stream.ReadFloat(); }
+    void operator()(ByteIndex field) { field.value = stream.ReadByte(); }
+    void operator()(int16_t& value, ScenePool pool) {
+        value = stream.ReadShort();
+        if (pool == ScenePool::Float3) {
+            MemStream::CheckIndex(value, data.float3Pool.size(), "float3Pool");
+        } else {
+            MemStream::CheckIndex(value, data.float4Pool.size(), "float4Pool");
+        }
+    }
+};
+
+template <class Record>
+void ReadFields(MemStream& stream, const RSceneData& data, Record& record) {
+    FieldReader reader{stream, data};
+    record.Fields(reader);
+}
+
+/// The section being read, for the messages of its reader.
+struct SectionPlace {
+    Id type;
+    int offset = 0;
+    int size = 0;
+    int End() const { return offset + size; }
+};
+
+class Reader {
+public:
+    /// What the sections read so far give to the later ones.
+    struct Progress {
+        bool hasCommonData = false;
+        bool hasVectorPool = false;
+    };
+
+    Reader(RSceneData& data, MemStream& stream, const SectionPlace& place, Progress& progress)
+        : data(data), stream(stream), place(place), progress(progress) {}
+
+    void Read() {
+        switch (place.type) {
+            case Id::StringPool: return ReadStringPool();
+            case Id::VectorPool: return ReadVectorPool();
+            case Id::Meshs:
+                return ReadIds(data.meshGuidStrIds, "[RSceneData] UnSerializeMeshs，反序列化失败! {0}, {1}");
+            case Id::Materials:
+                return ReadIds(data.materialIds, "[RSceneData] UnSerializeMaterials，反序列化失败! {0}, {1}");
+            case Id::EnvironmentData:
+                return ReadOne(data.environment, "[RSceneData] UnSerializeEnvironmentData，反序列化失败! {0}, {1}");
+            case Id::CommonData: return ReadCommonData();
+            case Id::Renderers: return ReadRenderers();
+            case Id::Effects:
+                return ReadRecords(data.effects, "[RSceneData] UnSerializeEffects，反序列化失败! {0}, {1}, 个数：{2}");
+            case Id::Cameras:
+                return ReadRecords(data.cameras, "[RSceneData] UnSerializeCameras，反序列化失败! {0}, {1}, 个数：{2}");
+            case Id::Lights:
+                return ReadRecords(data.lights, "[RSceneData] UnSerializeLights，反序列化失败! {0}, {1}, 个数：{2}");
+            case Id::ReflectionProbes:
+                return ReadRecords(data.reflectionProbes,
+                                   "[RSceneData] UnSerializeReflectionProbes，反序列化失败! {0}, {1}, 个数：{2}");
+            case Id::HeightFog:
+                return ReadOne(data.heightFog, "[RSceneData] UnSerializeHeightFog，反序列化失败! {0}, {1}");
+            case Id::Emptys: return ReadEmptys();
+            case Id::Links: return ReadLinks();
+            case Id::CharacterLight:
+                return ReadOne(data.characterLight, "[RSceneData] UnSerializeCharacterLight，反序列化失败! {0}, {1}");
+            case Id::RotateThis: return ReadRotateThiss();
+            case Id::PlantsInstance: return ReadPlants();
+            case Id::Max: return;
+        }
+    }
+
+private:
+    bool IsAtEnd() const { return stream.position == place.End(); }
+
+    template <class... Args>
+    void CheckEnd(std::string_view message, const Args&... args) {
+        if (!IsAtEnd()) Log::Error(message, place.offset, place.size, args...);
+    }
+
+    void ReadStringPool() {
+        const int count = stream.CheckCount(stream.ReadShort(), sizeof(int16_t));
+        data.stringPool.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) data.stringPool.push_back(stream.ReadShortString());
+        CheckEnd("[RSceneData] UnSerializeStringPool，反序列化失败! {0}, {1}, 个数：{2}", count);
+    }
+
+    void ReadVectorPool() {
+        data.float3Pool = stream.ReadArray<Vector3>(stream.ReadShort());
+        data.float4Pool = stream.ReadArray<Vector4>(stream.ReadShort());
+        progress.hasVectorPool = true;
+        CheckEnd("[RSceneData] UnSerializeVectorPool，反序列化失败! {0}, {1}, 个数：{2}, {3}", data.float3Pool.size(),
+                 data.float4Pool.size());
+    }
+
+    void ReadIds(std::vector<int32_t>& ids, std::string_view message) {
+        ids = stream.ReadArray<int32_t>(stream.ReadShort());
+        CheckEnd(message);
+    }
+
+    template <class Record>
+    void ReadOne(Record& record, std::string_view message) {
+        record = {};
+        ReadFields(stream, data, record);
+        CheckEnd(message);
+    }
+
+    void ReadLightmapPairs(std::vector<int32_t>& full, std::vector<int32_t>& reduced) {
+        const int count = stream.CheckCount(stream.ReadByte(), kLightmapPairBytes);
+        full.resize(static_cast<size_t>(count));
+        reduced.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            full[i] = stream.ReadInt();
+            reduced[i] = stream.ReadInt();
+        }
+    }
+
+    void ReadCommonData() {
+        progress.hasCommonData = true;
+        data.sceneName = StringPool::GetString(stream.ReadInt());
+        data.shadowLightRotationId = stream.ReadShort();
+        data.skyboxMeshGuidStrId = stream.ReadInt();
+        data.skyboxTextureGuidStrId = stream.ReadInt();
+        data.skyboxTextureGuidStrIdLod = stream.ReadInt();
+        data.skyboxMainTextureSTId = stream.ReadInt();
+        data.skyboxEnableToonSky = stream.ReadByte();
+        if (data.skyboxEnableToonSky == 1) {
+            data.skyboxColorTopId = stream.ReadInt();
+            data.skyboxColorMidId = stream.ReadInt();
+            data.skyboxColorBotId = stream.ReadInt();
+            data.skyboxSkyPos = stream.ReadFloat();
+        }
+        data.skyboxEnableHightFog = stream.ReadByte();
+        if (data.skyboxEnableHightFog == 1) {
+            data.skyboxHeightFogTop = stream.ReadFloat();
+            data.skyboxHeightFogBottom = stream.ReadFloat();
+        }
+        ReadLightmapPairs(data.lightmapGuidStrIds, data.lightmapGuidStrIdsLod);
+        ReadLightmapPairs(data.shadowMaskGuidStrIds, data.shadowMaskGuidStrIdsLod);
+        CheckEnd("[RSceneData] UnSerializeEnvData，反序列化失败! {0}, {1}, 个数：{2}, {3}",
+                 data.lightmapGuidStrIds.size(), data.shadowMaskGuidStrIds.size());
+    }
+
+    /// The record-size form: record i starts at i times the record size, so a writer may append fields. A record
+    /// size below the fields would read records into one another.
+    template <class Record>
+    int ReadRecordArray(std::vector<Record>& records) {
+        const int start = stream.position;
+        const int count = stream.ReadShort();
+        const int recordSize = stream.ReadUShort();
+        constexpr int fieldBytes = RecordByteSize<Record>();
+        if (count < 0) throw ReadError(Format("a count of {0}", count));
+        if (recordSize < fieldBytes)
+            throw ReadError(Format("records of {0} bytes, fewer than their fields", recordSize));
+        stream.CheckCount(count, recordSize);
+        records.assign(static_cast<size_t>(count), Record{});
+        for (int i = 0; i < count; ++i) {
+            stream.position = start + kRecordSectionHead + i * recordSize;
+            ReadFields(stream, data, records[i]);
+        }
+        return count;
+    }
+
+    template <class Record>
+    void ReadRecords(std::vector<Record>& records, std::string_view message) {
+        const int count = ReadRecordArray(records);
+        CheckEnd(message, count);
+    }
+
+    void ReadRenderers() {
+        if (!progress.hasCommonData) throw ReadError("the renderers come before the common data");
+        const int count = ReadRecordArray(data.renderers);
+        const auto lightmapCount = static_cast<int>(data.lightmapGuidStrIds.size());
+        for (SceneRendererItem& renderer : data.renderers) {
+            if (renderer.lightmapIndex >= lightmapCount) renderer.lightmapIndex = -1;
+        }
+        CheckEnd("[RSceneData] UnSerializeTransforms，反序列化失败! {0}, {1}, 个数：{2}", count);
+    }
+
+    void ReadEmptys() {
+        const int count = stream.CheckCount(stream.ReadShort(), RecordByteSize<SceneTransformItem>());
+        data.emptys.assign(static_cast<size_t>(count), SceneTransformItem{});
+        for (SceneTransformItem& item : data.emptys) ReadFields(stream, data, item);
+        CheckEnd("[RSceneData] UnSerializeEmptys，反序列化失败! {0}, {1}, 个数：{2}", count);
+    }
+
+    void ReadLinks() {
+        const int count = stream.CheckCount(stream.ReadShort(), kLinkBytes);
+        data.links.assign(static_cast<size_t>(count), SceneLinkItem{});
+        for (SceneLinkItem& link : data.links) {
+            ReadFields(stream, data, link);
+            data.needReserveHostGoLinkidSet.insert(link.linkId);
+        }
+        CheckEnd("[RSceneData] UnSerializeLinks，反序列化失败! {0}, {1}, 个数：{2}", count);
+    }
+
+    void ReadRotateThiss() {
+        const int count = ReadRecordArray(data.rotateThiss);
+        for (const SceneRotateThisItem& item : data.rotateThiss) data.needReserveHostGoLinkidSet.insert(item.linkId);
+        CheckEnd("[RSceneData] UnSerializeRotateThiss，反序列化失败! {0}, {1}, {2}", count);
+    }
+
+    void ReadPlants() {
+        if (stream.ReadByte() != 1) return CheckEnd("[RSceneData] UnSerializePlantsInstance，反序列化失败! {0}, {1}");
+        if (!progress.hasVectorPool) throw ReadError("the plants come before the vector pools");
+        auto plants = std::make_unique<RScenePlantsData>();
+        const int resCount = stream.ReadCount(sizeof(RScenePlantsRes));
+        plants->resList.reserve(static_cast<size_t>(resCount));
+        for (int i = 0; i < resCount; ++i) {
+            RScenePlantsRes& res = plants->resList.emplace_back();
+            res.materialId = stream.ReadInt();
+            res.meshGUIDStrId = stream.ReadInt();
+        }
+        const int areaCount = stream.ReadCount(kAreaHeadBytes);
+        plants->plantsAreaDatas.resize(static_cast<size_t>(areaCount));
+        for (RScenePlantsAreaData& area : plants->plantsAreaDatas) ReadPlantsArea(*plants, area);
+        data.rscenePlantsData = std::move(plants);
+        CheckEnd("[RSceneData] UnSerializePlantsRenderer，反序列化失败! {0}, {1}");
+    }
+
+    /// An area's pool index, height range and detail count.
+    static constexpr int kAreaHeadBytes = 16;
+    /// A detail's kind and float count.
+    static constexpr int kDetailHeadBytes = 8;
+
+    void ReadPlantsArea(RScenePlantsData& plants, RScenePlantsAreaData& area) {
+        const int poolIndex = MemStream::CheckIndex(stream.ReadInt(), data.float3Pool.size(), "float3Pool");
+        const Vector3 position = data.float3Pool[poolIndex];
+        area.areaPos = {TruncateToInt(position.x), TruncateToInt(position.y), TruncateToInt(position.z)};
+        area.heightRange.x = stream.ReadFloat();
+        area.heightRange.y = stream.ReadFloat();
+        const int detailCount = stream.ReadCount(kDetailHeadBytes);
+        area.detailDatas.resize(static_cast<size_t>(detailCount));
+        for (RScenePlantsTRSData& detail : area.detailDatas) ReadPlantsDetail(plants, detail);
+    }
+
+    void ReadPlantsDetail(RScenePlantsData& plants, RScenePlantsTRSData& detail) {
+        constexpr int instanceFloats = RScenePlantsTRSData::kInstanceFloatCount;
+        constexpr int blockInstances = RScenePlantsTRSData::kBlockInstanceCount;
+        detail.index = stream.ReadInt();
+        const int floatCount = stream.ReadInt();
+        if (floatCount < 0) throw ReadError(Format("a plant detail of {0} floats", floatCount));
+        const int instanceCount = floatCount / instanceFloats;
+        stream.CheckCount(instanceCount, instanceFloats * kRunBytesFloat);
+        detail.instanceFloats.reserve(static_cast<size_t>(instanceCount) * instanceFloats);
+        const std::span<float> scratch = plants.GetScratch();
+        for (int done = 0; done < instanceCount; done += blockInstances) {
+            const int count = std::min(blockInstances, instanceCount - done);
+            const std::span<float> block = scratch.first(static_cast<size_t>(count) * instanceFloats);
+            stream.ReadBytes(block.data(), static_cast<int64_t>(block.size_bytes()));
+            detail.SetData(block);
+        }
+    }
+
+    static int TruncateToInt(float value) { return ToInt32(value); }
+
+    RSceneData& data;
+    MemStream& stream;
+    const SectionPlace& place;
+    Progress& progress;
+};
+
+}  // namespace
+
+void RScenePlantsTRSData::SetData(std::span<const float> instances) {
+    const auto count = static_cast<int>(instances.size()) / kInstanceFloatCount;
+    if (count <= 0) return;
+    instanceFloats.insert(instanceFloats.end(), instances.begin(), instances.begin() + count * kInstanceFloatCount);
+    blockInstanceCounts.push_back(count);
+    for (int i = 0; i < count; ++i) {
+        const Vector3 position(instances[i * kInstanceFloatCount], instances[i * kInstanceFloatCount + 1],
+                               instances[i * kInstanceFloatCount + 2]);
+        boundsMin = Min(boundsMin, position);
+        boundsMax = Max(boundsMax, position);
+    }
+}
+
+std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {
+    size_t start = 0;
+    for (int i = 0; i < block; ++i) start += static_cast<size_t>(blockInstanceCounts[i]) * kInstanceFloatCount;
+    return std::span(instanceFloats)
+        .subspan(start, static_cast<size_t>(blockInstanceCounts[block]) * kInstanceFloatCount);
+}
+
+void RScenePlantsData::OnSceneRelease() {
+    if (sceneUseCount > 0) --sceneUseCount;
+}
+
+void RScenePlantsData::ReleaseGpuBuffers() {
+    if (sceneUseCount == 0 && releaseGpuBuffersHook) releaseGpuBuffersHook(*this);
+}
+
+bool RSceneData::ReadDataInBuffer(MemStream& stream, std::string_view fileName) {
+    std::string section = "table";
+    try {
+        const int start = stream.position;
+        const int headCount = stream.ReadInt();
+        if (headCount != kHeadCount)
+            Log::Error("[RSceneDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
+        if (headCount < 1) return true;
+        stream.CheckCount(headCount, kHeadEntryBytes);
+        const int base = start + 4 + headCount * kHeadEntryBytes;
+        const ByteSpan bytes = stream.GetBytes();
+
+        struct Entry {
+            int type, offset, size;
+        };
+        std::vector<Entry> entries(static_cast<size_t>(headCount));
+        for (Entry& entry : entries) entry = {stream.ReadInt(), stream.ReadInt(), stream.ReadInt()};
+
+        Reader::Progress progress;
+        std::bitset<kHeadCount> seen;
+        for (const Entry& entry : entries) {
+            if (entry.type < 0 || entry.type >= kHeadCount) continue;
+            const auto type = static_cast<Id>(entry.type);
+            section = Format("{0}", type);
+            if (seen.test(static_cast<size_t>(entry.type))) throw ReadError("listed twice");
+            seen.set(static_cast<size_t>(entry.type));
+            const int64_t offset = int64_t{base} + entry.offset;
+            stream.Slice(offset, entry.size);
+            // The section's own bytes only, so that a damaged count cannot read into the next one.
+            MemStream sectionStream(bytes.first(static_cast<size_t>(offset + entry.size)));
+            sectionStream.position = static_cast<int>(offset);
+            const SectionPlace place{type, static_cast<int>(offset), entry.size};
+            Reader(*this, sectionStream, place, progress).Read();
+        }
+        return true;
+    } catch (const ReadError& error) {
+        Log::Error("[RSceneData] ReadDataInBuffer, 场景数据已损坏: {0}, {1}: {2}", fileName, section, error.what());
+        return false;
+    }
+}
+
+void RSceneData::Release() {
+    if (rscenePlantsData) rscenePlantsData->ReleaseGpuBuffers();
+}
+
+Vector3 RSceneData::GetFloat3(int index) const {
+    return index >= 0 && index < std::ssize(float3Pool) ? float3Pool[static_cast<size_t>(index)] : Vector3{};
+}
+
+Vector4 RSceneData::GetFloat4(int index) const {
+    return index >= 0 && index < std::ssize(float4Pool) ? float4Pool[static_cast<size_t>(index)] : Vector4{};
+}
+
+std::string_view RSceneData::GetSceneString(int index) const {
+    return index >= 0 && index < std::ssize(stringPool) ? std::string_view(stringPool[static_cast<size_t>(index)])
+                                                        : std::string_view();
+}
+
+}  // namespace skiff

@@ -1,0 +1,141 @@
+#include "scene/scene_loads.h"
+
+#include <deque>
+#include <memory>
+
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "scene/index/scene_datas.h"
+#include "scene/index/scene_downloader.h"
+#include "scene/scene_engine.h"
+
+namespace skiff {
+namespace {
+
+using LoadSceneItem = RSceneLoads::LoadSceneItem;
+using LoadState = RSceneLoads::LoadState;
+
+struct State {
+    bool isInitialized = false;
+    /// The head is the load in progress. Items are shared with the callbacks of their stages.
+    std::deque<std::shared_ptr<LoadSceneItem>> loadSingleModeQueue;
+    /// Moves on with each stop, so that stages of an earlier run find another value.
+    int epoch = 0;
+};
+State state;
+
+void StartHead();
+
+/// Takes the item out, if it is still the head, and tells its caller; then the next load starts.
+void Finish(const std::shared_ptr<LoadSceneItem>& item, LoadState end, bool isSucc) {
+    if (state.loadSingleModeQueue.empty()) {
+        Log::Error("[RSceneLoads] BigBug!!!!  loadSingleModeQueue队列为空: {0}", item->sceneName);
+    } else if (state.loadSingleModeQueue.front() == item) {
+        state.loadSingleModeQueue.pop_front();
+    }
+    item->loadState = end;
+    if (RSceneLoads::Completion complete = std::exchange(item->loadComplete, {})) {
+        try {
+            complete(isSucc);
+        } catch (const std::exception& error) {
+            Log::Error("[RSceneLoads] 场景加载回调出错: {0}, {1}", item->sceneName, error.what());
+        }
+    }
+    if (state.isInitialized) StartHead();
+}
+
+void OnEntered(const std::shared_ptr<LoadSceneItem>& item, const RSceneDataRef& data, bool isSucc) {
+    if (!isSucc) {
+        Log::Error("[RSceneLoads] BigBug!!!! 场景初始化失败, {0}, {1}", item->sceneName,
+                   data ? data->sceneName : "null");
+    }
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(
+            Format("[RSceneLoads] 场景初始化完成, 完整的场景加载到此结束！{0}, {1}", item->sceneName, isSucc));
+    }
+    Finish(item, LoadState::LoadSuccAndActiving, isSucc);
+}
+
+void EnterScene(const std::shared_ptr<LoadSceneItem>& item, int epoch) {
+    if (epoch != state.epoch) return;
+    RSceneDataRef data;
+    RSceneDatas::TryGetSceneData(item->sceneName, data);
+    if (RSceneEngine::isLog) RSceneEngine::DebugLog(Format("[RSceneLoads] 开始初始化场景, {0}", item->sceneName));
+    RSceneEngine::EnterScene(item->sceneName, data, item->isUIScene, [item, data, epoch](bool isSucc) {
+        if (epoch == state.epoch) OnEntered(item, data, isSucc);
+    });
+}
+
+void OnDownloaded(const std::shared_ptr<LoadSceneItem>& item, int epoch, bool isSucc) {
+    if (!state.isInitialized || epoch != state.epoch) return;
+    if (!isSucc) {
+        Log::Error("[RSceneLoads] DownloadScene, 场景基础资源下载失败, {0}, {1}", item->sceneName, false);
+        return Finish(item, LoadState::LoadFail, false);
+    }
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(
+            Format("[RSceneLoads] DownloadScene, 场景基础资源下载成功, {0}, {1}", item->sceneName, true));
+    }
+    item->loadState = LoadState::LoadSucc;
+    RSceneEngine::TryCreateEmptyCrateHostScene([item, epoch](bool) { EnterScene(item, epoch); });
+}
+
+void StartHead() {
+    if (state.loadSingleModeQueue.empty()) return;
+    const std::shared_ptr<LoadSceneItem> item = state.loadSingleModeQueue.front();
+    if (item->loadState != LoadState::None) return;
+    if (RSceneEngine::isLog && state.loadSingleModeQueue.size() > 1) {
+        RSceneEngine::DebugLog(Format("[RSceneLoads] 启动加载下一个正在等待的场景：{0},  {1}", item->sceneName,
+                                      state.loadSingleModeQueue.size()));
+    }
+    item->loadState = LoadState::Loading;
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(Format("[RSceneLoads] DownloadScene, 启动下载器下载场景基础资源: {0}", item->sceneName));
+    }
+    RSceneEngine::GetOrCreateSceneDownloader(item->sceneName)
+        .DownloadScene(item->sceneName,
+                       [item, epoch = state.epoch](bool isSucc) { OnDownloaded(item, epoch, isSucc); });
+}
+
+void Queue(std::string_view sceneName, bool isUIScene, RSceneLoads::Completion complete) {
+    auto item = std::make_shared<LoadSceneItem>();
+    item->sceneName = sceneName;
+    item->isUIScene = isUIScene;
+    item->loadComplete = std::move(complete);
+    state.loadSingleModeQueue.push_back(item);
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(Format("[RSceneLoads] LoadScene, 业务层请求下加载资源：{0},  {1}", sceneName,
+                                      state.loadSingleModeQueue.size()));
+    }
+    if (state.loadSingleModeQueue.size() == 1) StartHead();
+}
+
+}  // namespace
+
+void RSceneLoads::Initialize() {
+    state.isInitialized = true;
+}
+
+void RSceneLoads::OnGameStop() {
+    state.isInitialized = false;
+    ++state.epoch;
+    state.loadSingleModeQueue.clear();
+}
+
+void RSceneLoads::LoadScene(std::string_view sceneName, Completion complete) {
+    Queue(sceneName, false, std::move(complete));
+}
+
+void RSceneLoads::LoadUIScene(std::string_view sceneName, Completion complete) {
+    Queue(sceneName, true, std::move(complete));
+}
+
+int RSceneLoads::GetQueueCount() {
+    return static_cast<int>(state.loadSingleModeQueue.size());
+}
+
+std::string RSceneLoads::GetLoadingSceneName() {
+    return state.loadSingleModeQueue.empty() ? std::string() : state.loadSingleModeQueue.front()->sceneName;
+}
+
+}  // namespace skiff

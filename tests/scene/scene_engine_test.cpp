@@ -1,0 +1,294 @@
+#include <gmock/gmock.h>
+
+#include "host/gfx/image.h"
+#include "host/render/light.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory.h"
+#include "render/objects/shims/transform.h"
+#include "render/objects/texture.h"
+#include "scene/index/logic_datas.h"
+#include "scene/index/scene_datas.h"
+#include "scene/index/scene_downloader.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/scene_engine.h"
+#include "scene/scene_loads.h"
+#include "scene/single_scenes.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+constexpr std::string_view kHarbour = R"({
+    "id": 1001,
+    "environment": {"ambientMode": "Trilight", "ambientSkyColor": [0.2, 0.3, 0.5], "ambientEquatorColor": [0.1, 0.1, 0.2],
+                    "ambientGroundColor": [0.05, 0.05, 0.05], "ambientIntensity": 1.2,
+                    "fog": {"mode": "Linear", "color": [0.1, 0.15, 0.3], "start": 25, "end": 110},
+                    "reflection": {"intensity": 0.7, "bounces": 2, "resolution": 64}},
+    "lightmaps": [{"color": "scenes/lm/h0.png", "reduced": "scenes/lm/h0_lod.png",
+                   "shadowMask": "scenes/lm/h0_mask.png", "reducedShadowMask": "scenes/lm/h0_mask_lod.png"},
+                  {"color": "scenes/lm/h1.png", "reduced": "scenes/lm/h1_lod.png",
+                   "shadowMask": "scenes/lm/h1_mask.png", "reducedShadowMask": "scenes/lm/h1_mask_lod.png"}],
+    "renderers": [
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "lightmapIndex": 0},
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "lightmapIndex": 1, "link": "lighthouse"},
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "link": "lighthouse_lamp", "parent": "lighthouse"},
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh"}
+    ],
+    "lights": [{"type": "Directional", "rotation": [90, 0, 0], "color": [0.6, 0.7, 1], "intensity": 0.5}],
+    "emptys": [{"link": "skiff_mooring", "position": [3, 0, 4]}],
+    "rotate": [{"link": "lighthouse_lamp", "speed": [0, 45, 0], "factor": 2}],
+    "walkGrid": "scenes/harbour_walk.png"
+})";
+
+constexpr std::string_view kIsle = R"({
+    "id": 1002,
+    "environment": {"ambientMode": "Flat", "ambientLight": [0.3, 0.3, 0.3],
+                    "fog": {"mode": "Linear", "start": 10, "end": 60}},
+    "lightmaps": [{"color": "scenes/lm/i0.png", "reduced": "scenes/lm/i0_lod.png"}],
+    "renderers": [{"mesh": "scenes/mesh/isle/high/rock.mesh", "lightmapIndex": 0}],
+    "lights": [{"type": "Directional", "rotation": [50, 30, 0], "color": [0.8, 0.9, 1]}]
+})";
+
+constexpr std::string_view kMesh = R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]})";
+
+std::string Png(int width, int height) {
+    host::Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool isLight = (x / 8 + y / 8) % 2 == 0;
+            image.SetPixel(x, y, isLight ? Color32{255, 255, 255, 255} : Color32{40, 40, 40, 255});
+        }
+    }
+    const Bytes png = host::EncodePng(image);
+    return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+class SceneEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game.Write("scenes/harbour_main.scene.json", kHarbour).Write("scenes/isle_main.scene.json", kIsle);
+        game.Write("assets/scenes/mesh/harbour/high/quay.mesh.json", kMesh);
+        game.Write("assets/scenes/mesh/isle/high/rock.mesh.json", kMesh);
+        for (const char* name : {"h0", "h1", "h0_mask", "h1_mask", "i0"}) {
+            game.Write(Format("assets/scenes/lm/{0}.png", name), Png(32, 32));
+            game.Write(Format("assets/scenes/lm/{0}_lod.png", name), Png(8, 8));
+        }
+        host::Image walk(5, 1);
+        for (int x = 0; x < 5; ++x) walk.SetPixel(x, 0, x < 3 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255});
+        const Bytes png = host::EncodePng(walk);
+        game.Write("scenes/harbour_walk.png", {reinterpret_cast<const char*>(png.data()), png.size()});
+    }
+
+    /// Queues a load from Lua and records its answer in `done[name]`.
+    void Load(std::string_view name) {
+        ASSERT_EQ(game.Run(Format("RSceneLoads.LoadScene('{0}', function(ok) done = done or {{}}; "
+                                  "table.insert(done, '{0}=' .. tostring(ok)) end)",
+                                  name)),
+                  "");
+    }
+    std::string Done() { return game.Eval("table.concat(done or {}, ',')"); }
+
+    RSingleScenes& Main() { return RSceneEngine::GetMainScenes(); }
+
+    Game game;
+};
+
+TEST_F(SceneEngine, LoadsOneAfterAnotherThroughTheRingOfTwo) {
+    game.Boot();
+    Load("harbour_main");
+    Load("isle_main");
+    Load("nowhere_main");
+    Load("harbour_main");
+    EXPECT_EQ(RSceneLoads::GetQueueCount(), 4);
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true,isle_main=true,nowhere_main=false,harbour_main=true");
+    EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1) << "harbour in 1, isle in 0, harbour in 1 again";
+    EXPECT_EQ(Main().GetRoot()->GetName(), "Main(harbour_main)");
+    EXPECT_TRUE(RSceneEngine::IsEmptySceneCreated());
+    EXPECT_FALSE(Main().GetScene(0).IsInitialized()) << "the isle went once the harbour had its base assets";
+
+    // The shown scene completes at once, without a switch.
+    Load("harbour_main");
+    EXPECT_EQ(Done(), "harbour_main=true,isle_main=true,nowhere_main=false,harbour_main=true,harbour_main=true");
+    EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1);
+}
+
+TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    const host::SceneLighting& lighting = host::SceneLighting::Get();
+    EXPECT_EQ(lighting.GetFog().mode, host::FogMode::Linear);
+    EXPECT_EQ(lighting.GetFog().startDistance, 25);
+    EXPECT_EQ(lighting.GetFog().endDistance, 110);
+    EXPECT_EQ(lighting.GetAmbient().mode, host::AmbientMode::Trilight);
+    EXPECT_FLOAT_EQ(lighting.ambientProbe[1].z, (0.5f - 0.05f) * 0.5f * 1.2f) << "sky minus ground, halved";
+    EXPECT_EQ(lighting.reflectionIntensity, 0.7f);
+    EXPECT_EQ(lighting.reflectionBounces, 2);
+
+    RScene& harbour = Main().Shown();
+    RSceneLightmap& lightmap = harbour.GetLightmap();
+    EXPECT_EQ(lightmap.GetLoadAssetList().size(), 4u);
+    EXPECT_EQ(lightmap.GetLoadLodAssetList().size(), 4u);
+    ASSERT_TRUE(game.Await(
+        [&] { return !lightmap.IsUseLod() && lightmap.GetLoadState() == RSceneLightmap::LoadState::LoadSucc; }));
+    ASSERT_NE(lightmap.GetLightmapForBatchDraw(1), nullptr);
+    EXPECT_EQ(lightmap.GetLightmapForBatchDraw(1)->GetWidth(), 32);
+    EXPECT_EQ(lightmap.GetShadowMaskForBatchDraw(0)->GetWidth(), 32);
+    EXPECT_EQ(lightmap.GetLightmapForBatchDraw(-1), nullptr);
+    EXPECT_EQ(lightmap.GetLightmapForBatchDraw(2), nullptr);
+    ASSERT_EQ(lighting.lightmaps.size(), 2u);
+    EXPECT_TRUE(lighting.lightmaps[1].shadowMask);
+
+    // The light points straight down.
+    ASSERT_NE(harbour.GetHeroLight(), nullptr);
+    const Vector4 direction = MainLightDirection(harbour.GetHeroLight()->GetTransform()->GetLocalToWorldMatrix());
+    EXPECT_NEAR(direction.y, 1, 1e-5f);
+    EXPECT_NEAR(direction.x, 0, 1e-5f);
+
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(lighting.GetFog().endDistance, 60);
+    EXPECT_EQ(lighting.GetAmbient().mode, host::AmbientMode::Flat);
+    EXPECT_FLOAT_EQ(lighting.ambientProbe[0].x, 0.3f);
+}
+
+TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('isle_main', function(ok) uiDone = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiDone"));
+    const host::SceneLighting& lighting = host::SceneLighting::Get();
+    EXPECT_EQ(lighting.GetFog().endDistance, 110) << "a UI scene starts inactive";
+    RScene& ui = RSceneEngine::GetUIScenes().Shown();
+    EXPECT_FALSE(ui.GetHeroLight()->GetEnabled());
+
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(true)"), "");
+    EXPECT_EQ(lighting.GetFog().endDistance, 60);
+    EXPECT_TRUE(ui.GetHeroLight()->GetEnabled());
+    EXPECT_FALSE(Main().Shown().GetHeroLight()->GetEnabled());
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
+    EXPECT_EQ(lighting.GetFog().endDistance, 110);
+
+    // A UI scene loads again after its release.
+    ASSERT_EQ(game.Run("RSceneEngine.ReleaseUIScene(); uiDone = nil; "
+                       "RSceneLoads.LoadUIScene('isle_main', function(ok) uiDone = ok end)"),
+              "");
+    ASSERT_TRUE(game.AwaitLua("uiDone"));
+    EXPECT_TRUE(RSceneEngine::GetUIScenes().Shown().IsInitialized());
+}
+
+TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneNodeTree& tree = Main().Shown().GetNodeTree();
+    ASSERT_EQ(tree.GetRendererNodes().size(), 4u);
+    EXPECT_EQ(tree.GetRendererNodes()[0]->GetGameObject().GetName(), "renderer_0");
+    EXPECT_EQ(tree.GetRendererNodes()[2]->GetTransform().GetHostTransformParent(), Main().GetRoot()->GetHostTransform())
+        << "every node hangs straight under the root";
+    EXPECT_TRUE(tree.GetRendererNodes()[1]->HasHostObject()) << "a linked renderer";
+
+    EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('nowhere')"), "nil");
+    EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('skiff_mooring').position.z"), "4");
+    ASSERT_EQ(game.Run("lamp = RSceneEngine.GetLinkTransform('lighthouse_lamp')"), "");
+    const float before = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
+    StepSeconds(1);
+    const float after = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
+    EXPECT_NEAR(std::fmod(after - before + 360, 360), 90, 3) << "45 degrees a second, times 2";
+
+    ASSERT_EQ(game.Run("RSceneEngine.SetLinkTransformActive('lighthouse', false)"), "");
+    EXPECT_FALSE(tree.GetRendererNodes()[1]->isNodeActive);
+    EXPECT_FALSE(tree.GetRendererNodes()[2]->isNodeActive) << "the lamp hangs under the lighthouse";
+    EXPECT_TRUE(tree.GetRendererNodes()[0]->isNodeActive);
+
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(lamp)"), "");
+    EXPECT_NE(RSceneEngine::GetFocusTransform(), nullptr);
+    ASSERT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0/0)"), "");
+    EXPECT_EQ(RSceneEngine::TransformWorldToMinimapUV(1, 2, 3), Vector2()) << "no minimap camera";
+
+    for (const char* bad :
+         {"RSceneLoads.LoadScene()", "RSceneLoads.LoadScene('isle_main', 5)", "RSceneLoads.LoadScene('isle_main')"}) {
+        EXPECT_NE(game.Run(bad), "") << bad;
+    }
+}
+
+TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {
+    game.Boot();
+    EXPECT_EQ(RSceneDatas::GetSceneCount(), 2);
+    uint8_t cells[7] = {9, 9, 9, 9, 9, 9, 9};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0, 9, 9));
+    EXPECT_FALSE(RSceneLogicDatas::TryGetBlocks(1002, 5, 1, 3, cells));
+    int id = 0, width = 0, height = 0, valued = 0;
+    RSceneLogicDatas::GetMaxSizeSceneInfo(id, width, height, valued);
+    EXPECT_EQ(std::tuple(id, width, height, valued), std::tuple(1001, 5, 1, 3));
+}
+
+TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
+    game.Boot();
+    // A small device: five downloaders, and host unloads at most every five seconds.
+    RSceneEngine::OnGameStop();
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
+    RSceneEngine::Initialize();
+    WebGLMemory::memoryCapacity = capacity;
+    EXPECT_EQ(RSceneEngine::GetMaxCacheSceneDownloaderCount(), 5);
+    EXPECT_EQ(RSceneEngine::GetUnloadUnusedAssetsTime(), 5);
+
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    // Held here, since the cache lets go of it.
+    const Ref<RSceneDownloader> held(&RSceneEngine::GetOrCreateSceneDownloader("harbour_main"));
+    RSceneDownloader& harbour = *held;
+    EXPECT_EQ(harbour.GetLoadState(), RSceneDownloader::LoadState::LoadSucc);
+    EXPECT_TRUE(harbour.GetAbNameSet().contains("scenes/lm"));
+    EXPECT_TRUE(harbour.GetAbNameSet().contains("scenes/mesh/harbour/high")) << "even without such a bundle";
+    EXPECT_THAT(harbour.GetCachedBundles(), UnorderedElementsAre("scenes/lm", "scenes/mesh/harbour/high"));
+
+    for (int i = 0; i < 4; ++i) RSceneEngine::GetOrCreateSceneDownloader(Format("other{0}_main", i));
+    EXPECT_EQ(RSceneEngine::GetSceneDownloaderCount(), 5);
+    // Asking again for the least recently used finds it, and evicts nothing.
+    EXPECT_EQ(&RSceneEngine::GetOrCreateSceneDownloader("harbour_main"), &harbour);
+    EXPECT_EQ(harbour.GetCachedBundles().size(), 2u);
+    RSceneEngine::GetOrCreateSceneDownloader("one_more_main");
+    EXPECT_EQ(RSceneEngine::GetSceneDownloaderCount(), 5);
+    EXPECT_EQ(&RSceneEngine::GetOrCreateSceneDownloader("harbour_main"), &harbour) << "other0 went instead";
+    for (const char* name : {"one_more_main", "other1_main", "other2_main", "other3_main", "last_main"}) {
+        RSceneEngine::GetOrCreateSceneDownloader(name);
+    }
+    EXPECT_TRUE(harbour.GetCachedBundles().empty()) << "the sixth scene released the harbour's references";
+    EXPECT_EQ(harbour.GetLoadState(), RSceneDownloader::LoadState::LoadSucc) << "its state stays";
+}
+
+TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
+    game.Boot();
+    std::vector<bool> switches;
+    const auto stop = [&](bool isStop) { switches.push_back(isStop); };
+    EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "before the first load of the run";
+
+    ASSERT_EQ(game.Run("function RsceneEngine_GetSceneName(id) return id == 1002 and 'isle_main' or nil end"), "");
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneEngine::SetGetSceneNameAction([&](int id) -> std::optional<std::string> {
+        std::string name = game.Eval(Format("RsceneEngine_GetSceneName({0})", id));
+        return name == "nil" ? std::nullopt : std::optional(std::move(name));
+    });
+    EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 7, stop)) << "a scene without a name";
+    EXPECT_TRUE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop));
+    ASSERT_TRUE(game.Await([&] { return switches.size() == 2; }));
+    EXPECT_THAT(switches, ElementsAre(true, false));
+    EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "downloaded: delivered at once";
+
+    // Now preloaded, the switch completes within its frame.
+    Load("isle_main");
+    EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
+    EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景"));
+}
+
+}  // namespace
+}  // namespace skiff::test

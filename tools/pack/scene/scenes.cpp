@@ -1,0 +1,463 @@
+// A scene source names its objects' poses, assets and links in JSON; the packer pools the vectors, turns asset
+// references into guids and material ids and link names into 16-bit ids, and measures each renderer's culling point
+// from its mesh.
+//
+//     { "id": 1001, "environment": {...}, "lightmaps": [{"color": "b/lm0.png", "reduced": "b/lm0_lod.png"}],
+//       "renderers": [{"mesh": "scenes/mesh/harbour/high/quay.mesh", "material": "harbour/stone.mat",
+//                      "position": [0, 0, 0], "rotation": [0, 90, 0], "link": "quay", "priority": "High"}],
+//       "rotate": [{"link": "lamp", "speed": [0, 45, 0]}], "walkGrid": "scenes/harbour_walk.png" }
+
+#include "pack/scene/scenes.h"
+
+#include <map>
+
+#include "host/gfx/image.h"
+#include "host/math/geometry.h"
+#include "host/math/quaternion.h"
+#include "pack/assets/picture.h"
+#include "pack/render/materials.h"
+#include "pack/render/mesh_source.h"
+#include "pack/scene/scene_file.h"
+
+namespace skiff::pack {
+namespace {
+
+constexpr std::string_view kSceneFolder = "scenes";
+constexpr std::string_view kSceneSuffix = ".scene.json";
+constexpr std::string_view kMainSuffix = "_main";
+/// Where the client fetches a scene's file.
+constexpr std::string_view kScenePath = "scenes/map/";
+
+/// Bits of a renderer's rendering layer mask that the scene engine reads: drawable by the batch draw, and loaded
+/// before or after the others.
+constexpr uint32_t kBatchDrawBit = 1u << 0;
+constexpr uint32_t kHighPriorityBit = 1u << 15;
+constexpr uint32_t kLowPriorityBit = 1u << 16;
+constexpr int kNoLightmap = -1;
+
+/// A walk grid cell whose pixel is at least this bright is walkable.
+constexpr int kWalkableBrightness = 128;
+/// A scene info record of section 15: id, four unused bytes, width, height, valued cells, mask pool.
+constexpr int kSceneInfoBytes = 18;
+constexpr int kLogicHeadCount = 2;
+
+constexpr std::string_view kCullNames[] = {"Cull30",  "Cull50",  "Cull80",  "Cull100", "Cull130", "Cull160",
+                                           "Cull200", "Cull230", "Cull260", "Cull300", "CullNone"};
+constexpr int kCullNone = 10;
+
+/// Vectors pooled by value, in order of first use.
+template <class V>
+class VectorPool {
+public:
+    int16_t Add(const V& value, const Source& origin) {
+        const auto key = std::vector<float>(&value.x, &value.x + sizeof(V) / sizeof(float));
+        const auto [it, isNew] = index.try_emplace(key, static_cast<int>(values.size()));
+        if (isNew) values.push_back(value);
+        if (it->second > INT16_MAX) origin.Fail("more distinct vectors than a scene can hold");
+        return static_cast<int16_t>(it->second);
+    }
+    std::vector<V> values;
+
+private:
+    std::map<std::vector<float>, int> index;
+};
+
+struct WalkGrid {
+    int sceneId = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> cells;
+};
+
+/// Turns one scene source into the client's record form.
+class SceneBuilder {
+public:
+    SceneBuilder(Package& package, const Source& source) : package(package), source(source) {}
+
+    RSceneData Build(SceneFileIds& ids) {
+        CollectLinks();
+        data.stringPool.push_back({});
+        ReadEnvironment(source["environment"]);
+        ReadCommon();
+        for (const Source& item : source["renderers"].Items()) data.renderers.push_back(ReadRenderer(item));
+        for (const Source& item : source["effects"].Items()) data.effects.push_back(ReadEffect(item));
+        for (const Source& item : source["cameras"].Items()) data.cameras.push_back(ReadCamera(item));
+        for (const Source& item : source["lights"].Items()) data.lights.push_back(ReadLight(item));
+        for (const Source& item : source["reflectionProbes"].Items()) data.reflectionProbes.push_back(ReadProbe(item));
+        for (const Source& item : source["emptys"].Items()) data.emptys.push_back(ReadTransform(item));
+        for (const Source& item : source["rotate"].Items()) data.rotateThiss.push_back(ReadRotate(item));
+        ReadHeightFog(source["heightFog"]);
+        ReadCharacterLight(source["characterLight"]);
+        ReadPlants(source["plants"], ids);
+        for (const auto& [name, id] : linkIds) data.links.push_back({package.StringId(name), id});
+        std::ranges::sort(data.links, {}, &SceneLinkItem::linkId);
+        data.float3Pool = std::move(float3s.values);
+        data.float4Pool = std::move(float4s.values);
+        ids.sceneNameStrId = package.StringId(data.sceneName);
+        return std::move(data);
+    }
+
+    RSceneData data;
+
+private:
+    static constexpr std::string_view kObjectKinds[] = {"renderers", "effects",          "cameras",
+                                                        "lights",    "reflectionProbes", "emptys"};
+
+    /// Every object's "link" gets an id in the order met, so that parents may be named before or after.
+    void CollectLinks() {
+        for (const std::string_view kind : kObjectKinds) {
+            for (const Source& item : source[kind].Items()) {
+                if (!item["link"]) continue;
+                const std::string name = item["link"].String();
+                if (linkIds.contains(name)) item["link"].Fail("names a link that another object has");
+                if (std::ssize(linkIds) >= INT16_MAX) item["link"].Fail("one link too many");
+                linkIds.emplace(name, static_cast<int16_t>(linkIds.size()));
+            }
+        }
+    }
+
+    int16_t LinkId(const Source& name) {
+        if (!name) return -1;
+        const auto found = linkIds.find(name.String());
+        if (found == linkIds.end()) name.Fail("names no object's link");
+        return found->second;
+    }
+
+    int16_t Float3(const Source& value, std::array<float, 3> fallback) {
+        const auto v = value.Floats<3>(fallback);
+        return float3s.Add(Vector3(v[0], v[1], v[2]), value);
+    }
+    int16_t Float4(Vector4 value, const Source& origin) { return float4s.Add(value, origin); }
+    int16_t ColorId(const Source& value, std::array<float, 4> fallback) {
+        const auto c = value.Rgba(fallback);
+        return Float4(Vector4(c[0], c[1], c[2], c[3]), value);
+    }
+
+    static Quaternion Rotation(const Source& item) {
+        const auto euler = item["rotation"].Floats<3>({0, 0, 0});
+        return Quaternion::Euler(euler[0], euler[1], euler[2]);
+    }
+
+    SceneTransformItem ReadTransform(const Source& item) {
+        SceneTransformItem transform;
+        if (item["name"]) {
+            transform.nameStrId = static_cast<int16_t>(data.stringPool.size());
+            data.stringPool.push_back(item["name"].String());
+        }
+        transform.tagStrId = package.StringId(item["tag"].String("Untagged"));
+        transform.layer = static_cast<uint8_t>(item["layer"].IntIn(0, 31, 0));
+        transform.positionId = Float3(item["position"], {0, 0, 0});
+        const Quaternion rotation = Rotation(item);
+        transform.rotationId = Float4(Vector4(rotation.x, rotation.y, rotation.z, rotation.w), item["rotation"]);
+        transform.scaleId = Float3(item["scale"], {1, 1, 1});
+        transform.linkId = LinkId(item["link"]);
+        transform.parentLinkId = LinkId(item["parent"]);
+        return transform;
+    }
+
+    /// The middle of the mesh's box, where it stands in the scene.
+    Vector3 MeshWorldCenter(const Source& item) {
+        const std::string reference = item["mesh"].String();
+        const std::string path = "assets/" + reference;
+        std::optional<MeshSource> mesh;
+        if (reference.ends_with(".obj") && package.content.Exists(path)) {
+            mesh = ReadObjMesh(package.content.ReadText(path), path);
+        } else if (package.content.Exists(path + ".json")) {
+            mesh = ReadJsonMesh(package.content.ReadJson(path + ".json"));
+        }
+        Vector3 center;
+        if (mesh && !mesh->GetPositions().empty()) {
+            const Vector4 first = mesh->GetPositions()[0];
+            Bounds bounds{Vector3(first.x, first.y, first.z), {}};
+            for (const Vector4& p : mesh->GetPositions()) bounds.Encapsulate(Vector3(p.x, p.y, p.z));
+            center = bounds.center;
+        }
+        const auto p = item["position"].Floats<3>({0, 0, 0});
+        const auto s = item["scale"].Floats<3>({1, 1, 1});
+        return Vector3(p[0], p[1], p[2]) + Rotation(item) * (center * Vector3(s[0], s[1], s[2]));
+    }
+
+    SceneRendererItem ReadRenderer(const Source& item) {
+        SceneRendererItem renderer;
+        renderer.transform = ReadTransform(item);
+        const Vector3 center = MeshWorldCenter(item);
+        renderer.cullingPosId = float3s.Add(center, item);
+        renderer.cullingDisType = CullingClass(item["cullingDistance"]);
+        renderer.meshGuidStrId = package.Guid(item["mesh"]);
+        renderer.materialId = MaterialId(package, item["material"]);
+        const int lightmapCount = std::ssize(source["lightmaps"].Items());
+        renderer.lightmapIndex =
+            item["lightmapIndex"].IntIn(kNoLightmap, std::max(lightmapCount - 1, kNoLightmap), kNoLightmap);
+        const auto offset = item["lightmapScaleOffset"].Floats<4>({1, 1, 0, 0});
+        renderer.lightmapScaleOffsetId = Float4(Vector4(offset[0], offset[1], offset[2], offset[3]), item);
+        renderer.reflectionProbeUsage = static_cast<uint8_t>(item["reflectionProbeUsage"].IntIn(0, 3, 1));
+        const int priority = item["priority"].Choice({"Normal", "High", "Low"}, 0);
+        renderer.renderingLayerMask =
+            kBatchDrawBit | (priority == 1 ? kHighPriorityBit : 0) | (priority == 2 ? kLowPriorityBit : 0);
+        renderer.useCollider = item["collider"].Bool(false);
+        AddUnique(data.meshGuidStrIds, renderer.meshGuidStrId);
+        AddUnique(data.materialIds, renderer.materialId);
+        return renderer;
+    }
+
+    static uint8_t CullingClass(const Source& name) {
+        return static_cast<uint8_t>(name ? name.Choice(kCullNames) : kCullNone);
+    }
+
+    static void AddUnique(std::vector<int32_t>& ids, int32_t id) {
+        if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+    }
+
+    SceneEffectItem ReadEffect(const Source& item) {
+        SceneEffectItem effect;
+        effect.transform = ReadTransform(item);
+        effect.cullingDisType = CullingClass(item["cullingDistance"]);
+        const auto [bundle, asset] = SplitAssetName(item["prefab"]);
+        effect.abNameStrId = package.StringId(bundle);
+        effect.assetNameStrId = package.StringId(asset);
+        return effect;
+    }
+
+    SceneCameraItem ReadCamera(const Source& item) {
+        SceneCameraItem camera;
+        camera.transform = ReadTransform(item);
+        camera.enabled = item["enabled"].Bool(true);
+        camera.orthographic = item["orthographic"].Bool(false);
+        camera.orthographicSize = item["orthographicSize"].Float(5);
+        camera.clearFlags = static_cast<uint8_t>(item["clearFlags"].IntIn(1, 4, 2));
+        camera.colorId = ColorId(item["backgroundColor"], {0, 0, 0, 1});
+        camera.cullingMask = item["cullingMask"].Int(-1);
+        camera.fieldOfView = item["fieldOfView"].Float(60);
+        camera.nearClipPlane = item["near"].Float(0.3f);
+        camera.farClipPlane = item["far"].Float(1000);
+        camera.depth = item["depth"].Float(0);
+        if (const Source minimap = item["minimap"]) {
+            camera.isMinimapCamera = 1;
+            camera.minimapTextureWidth = minimap["width"].IntIn(1, 8192);
+            camera.minimapTextureHeight = minimap["height"].IntIn(1, 8192);
+            camera.minimapSnapEulerAnglesY = minimap["snapYaw"].Float(0);
+        }
+        return camera;
+    }
+
+    SceneLightItem ReadLight(const Source& item) {
+        SceneLightItem light;
+        light.transform = ReadTransform(item);
+        light.type = static_cast<uint8_t>(item["type"].Choice({"Spot", "Directional", "Point"}, 1));
+        light.colorId = ColorId(item["color"], {1, 1, 1, 1});
+        light.intensity = item["intensity"].Float(1);
+        light.cullingMask = item["cullingMask"].Int(-1);
+        light.renderingLayerMask = item["renderingLayerMask"].Int(1);
+        return light;
+    }
+
+    SceneReflectionProbeItem ReadProbe(const Source& item) {
+        SceneReflectionProbeItem probe;
+        probe.transform = ReadTransform(item);
+        probe.guidStrId = package.Guid(item["cubemap"]);
+        probe.importance = item["importance"].Int(1);
+        probe.intensity = item["intensity"].Float(1);
+        probe.blendDistance = item["blendDistance"].Float(1);
+        probe.sizeId = Float3(item["size"], {10, 10, 10});
+        probe.centerId = Float3(item["center"], {0, 0, 0});
+        return probe;
+    }
+
+    SceneRotateThisItem ReadRotate(const Source& item) {
+        return {LinkId(item["link"]), Float3(item["speed"], {0, 0, 0}), item["factor"].Float(1)};
+    }
+
+    void ReadEnvironment(const Source& env) {
+        SceneEnvironment& e = data.environment;
+        e.subtractiveShadowColorId = ColorId(env["subtractiveShadowColor"], {0.42f, 0.478f, 0.627f, 1});
+        e.ambientLightId = ColorId(env["ambientLight"], {0.2f, 0.2f, 0.2f, 1});
+        e.ambientGroundColorId = ColorId(env["ambientGroundColor"], {0.05f, 0.05f, 0.05f, 1});
+        e.ambientEquatorColorId = ColorId(env["ambientEquatorColor"], {0.1f, 0.1f, 0.1f, 1});
+        e.ambientSkyColorId = ColorId(env["ambientSkyColor"], {0.2f, 0.2f, 0.2f, 1});
+        const int mode = env["ambientMode"].Choice({"Skybox", "Trilight", "Unused", "Flat", "Custom"}, 0);
+        if (mode == 2) env["ambientMode"].Fail("must be Skybox, Trilight, Flat or Custom");
+        e.ambientMode = static_cast<uint8_t>(mode);
+        e.ambientIntensity = env["ambientIntensity"].Float(1);
+        const Source fog = env["fog"];
+        e.isEnableFog = fog.Exists();
+        e.fogMode = static_cast<uint8_t>(fog["mode"].Choice({"Off", "Linear", "Exponential", "ExponentialSquared"}, 1));
+        e.fogColorId = ColorId(fog["color"], {0.5f, 0.5f, 0.5f, 1});
+        e.fogDensity = fog["density"].Float(0.01f);
+        e.fogStartDistance = fog["start"].Float(0);
+        e.fogEndDistance = fog["end"].Float(300);
+        const Source reflection = env["reflection"];
+        e.defaultReflectionMode = static_cast<uint8_t>(reflection["mode"].Choice({"Skybox", "Custom"}, 0));
+        e.defaultReflectionResolution = static_cast<int16_t>(reflection["resolution"].IntIn(16, 2048, 128));
+        e.reflectionIntensity = reflection["intensity"].Float(1);
+        e.reflectionBounces = static_cast<int16_t>(reflection["bounces"].IntIn(1, 5, 1));
+    }
+
+    int GuidOrNone(const Source& reference) { return reference ? package.Guid(reference) : 0; }
+
+    void ReadCommon() {
+        data.sceneName = sceneName;
+        data.shadowLightRotationId = Float3(source["shadowLightRotation"], {50, -30, 0});
+        const Source sky = source["skybox"];
+        data.skyboxMeshGuidStrId = GuidOrNone(sky["mesh"]);
+        data.skyboxTextureGuidStrId = GuidOrNone(sky["texture"]);
+        data.skyboxTextureGuidStrIdLod = GuidOrNone(sky["reducedTexture"]);
+        if (sky) data.skyboxMainTextureSTId = ColorId(sky["textureST"], {1, 1, 0, 0});
+        if (const Source toon = sky["toon"]) {
+            data.skyboxEnableToonSky = 1;
+            data.skyboxColorTopId = ColorId(toon["top"], {0, 0, 0, 1});
+            data.skyboxColorMidId = ColorId(toon["middle"], {0, 0, 0, 1});
+            data.skyboxColorBotId = ColorId(toon["bottom"], {0, 0, 0, 1});
+            data.skyboxSkyPos = toon["skyPos"].Float(0);
+        }
+        if (const Source fog = sky["heightFog"]) {
+            data.skyboxEnableHightFog = 1;
+            data.skyboxHeightFogTop = fog["top"].Float(0);
+            data.skyboxHeightFogBottom = fog["bottom"].Float(0);
+        }
+        const std::vector<Source> lightmaps = source["lightmaps"].Items();
+        if (lightmaps.size() > UINT8_MAX - 1) source["lightmaps"].Fail("more lightmaps than a scene can hold");
+        const bool hasMasks = std::ranges::any_of(lightmaps, [](const Source& l) { return l["shadowMask"].Exists(); });
+        for (const Source& lightmap : lightmaps) {
+            data.lightmapGuidStrIds.push_back(package.Guid(lightmap["color"]));
+            data.lightmapGuidStrIdsLod.push_back(GuidOrNone(lightmap["reduced"]));
+            if (!hasMasks) continue;
+            data.shadowMaskGuidStrIds.push_back(package.Guid(lightmap["shadowMask"]));
+            data.shadowMaskGuidStrIdsLod.push_back(GuidOrNone(lightmap["reducedShadowMask"]));
+        }
+    }
+
+    void ReadHeightFog(const Source& fog) {
+        if (!fog) return;
+        SceneHeightFog& f = data.heightFog;
+        f.isEnable = 1;
+        f.heightColorId = ColorId(fog["color"], {0.5f, 0.5f, 0.5f, 1});
+        f.fogDensity = fog["density"].Float(0.01f);
+        f.fogRate = fog["rate"].Float(1);
+        f.heightStart = fog["heightStart"].Float(0);
+        f.heightEnd = fog["heightEnd"].Float(10);
+        f.heightRate = fog["heightRate"].Float(1);
+        f.depthStart = fog["depthStart"].Float(0);
+        f.depthEnd = fog["depthEnd"].Float(100);
+        f.depthRate = fog["depthRate"].Float(1);
+    }
+
+    void ReadCharacterLight(const Source& light) {
+        if (!light) return;
+        SceneCharacterLightData& c = data.characterLight;
+        c.isEnable = 1;
+        c.intensity = light["intensity"].Float(1);
+        c.amibentColorID = ColorId(light["ambientColor"], {0.3f, 0.3f, 0.3f, 1});
+        c.reflectColorID = ColorId(light["reflectColor"], {1, 1, 1, 1});
+        c.passEvent = static_cast<int16_t>(light["passEvent"].Int(2));
+        c.cameraTag = static_cast<int16_t>(light["cameraTag"].Int(8));
+        c.probeTexGuidStrID = GuidOrNone(light["probeTexture"]);
+    }
+
+    void ReadPlants(const Source& plants, SceneFileIds& ids) {
+        if (!plants) return;
+        auto out = std::make_unique<RScenePlantsData>();
+        for (const Source& kind : plants["kinds"].Items()) {
+            out->resList.push_back({MaterialId(package, kind["material"]), package.Guid(kind["mesh"])});
+        }
+        for (const Source& area : plants["areas"].Items()) {
+            RScenePlantsAreaData& areaData = out->plantsAreaDatas.emplace_back();
+            ids.plantAreaPoolIndices.push_back(Float3(area["position"], {0, 0, 0}));
+            const auto range = area["heightRange"].Floats<2>({0, 0});
+            areaData.heightRange = Vector2(range[0], range[1]);
+            for (const Source& detail : area["details"].Items()) {
+                RScenePlantsTRSData& d = areaData.detailDatas.emplace_back();
+                d.index = detail["kind"].IntIn(0, std::max<int>(std::ssize(out->resList) - 1, 0));
+                for (const Source& instance : detail["instances"].Items()) {
+                    const auto p = instance.Floats<3>();
+                    const float floats[RScenePlantsTRSData::kInstanceFloatCount] = {p[0], p[1], p[2], 0, 0, 0,
+                                                                                    1,    1,    1,    1, 0, 0};
+                    d.instanceFloats.insert(d.instanceFloats.end(), std::begin(floats), std::end(floats));
+                }
+            }
+        }
+        data.rscenePlantsData = std::move(out);
+    }
+
+public:
+    std::string sceneName;
+
+private:
+    Package& package;
+    Source source;
+    std::map<std::string, int16_t> linkIds;
+    VectorPool<Vector3> float3s;
+    VectorPool<Vector4> float4s;
+};
+
+std::optional<WalkGrid> ReadWalkGrid(Package& package, const Source& source, int sceneId) {
+    const Source reference = source["walkGrid"];
+    if (!reference) return std::nullopt;
+    const host::Image image = ReadPicture(package, reference.String());
+    if (image.width > INT16_MAX || image.height > INT16_MAX) reference.Fail("is larger than a walk grid can be");
+    WalkGrid grid{sceneId, image.width, image.height, {}};
+    grid.cells.reserve(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            grid.cells.push_back(image.GetPixel(x, y).r >= kWalkableBrightness ? 1 : 0);
+        }
+    }
+    return grid;
+}
+
+/// Section 15: the table of its two parts, the scene infos and the mask pools, equal masks sharing one pool.
+Bytes WriteLogicSection(const std::vector<WalkGrid>& grids) {
+    std::vector<std::vector<uint8_t>> masks;
+    ByteWriter infos;
+    infos.Short(std::ssize(grids)).UShort(kSceneInfoBytes);
+    for (const WalkGrid& grid : grids) {
+        auto found = std::ranges::find(masks, grid.cells);
+        if (found == masks.end()) found = masks.insert(masks.end(), grid.cells);
+        const auto valued = std::ranges::count_if(grid.cells, [](uint8_t cell) { return cell != 0; });
+        infos.Int(grid.sceneId).Int(0).Short(grid.width).Short(grid.height).Int(valued);
+        infos.Short(found - masks.begin());
+    }
+    ByteWriter pools;
+    pools.Int(std::ssize(masks));
+    for (const std::vector<uint8_t>& mask : masks) {
+        const auto runs = EncodeRuns(mask);
+        pools.Int(std::ssize(runs));
+        for (const auto& [length, value] : runs) pools.Int(length).Byte(value);
+    }
+    ByteWriter out;
+    out.Int(kLogicHeadCount).Int(0).Int(infos.Size()).Int(infos.Size()).Int(pools.Size());
+    out.Raw(infos.View()).Raw(pools.View());
+    return out.Take();
+}
+
+}  // namespace
+
+void PackScenes(Package& package) {
+    ByteWriter index;
+    std::vector<WalkGrid> grids;
+    std::map<int, std::string> sceneIds;
+    const std::vector<std::string> files = package.content.List(kSceneFolder, kSceneSuffix);
+    index.Int(std::ssize(files));
+    for (const std::string& path : files) {
+        const Source source = package.content.ReadJson(path);
+        std::string name = path.substr(path.rfind('/') + 1);
+        name.resize(name.size() - kSceneSuffix.size());
+        if (!name.ends_with(kMainSuffix)) throw PackError(path, "a scene's name must end in \"_main\"");
+
+        SceneBuilder builder(package, source);
+        builder.sceneName = name;
+        SceneFileIds ids;
+        const RSceneData data = builder.Build(ids);
+        const int sceneId = source["id"].IntIn(1, INT32_MAX);
+        if (!sceneIds.emplace(sceneId, name).second) source["id"].Fail("is the id of another scene");
+        if (std::optional<WalkGrid> grid = ReadWalkGrid(package, source, sceneId)) grids.push_back(std::move(*grid));
+        source.RejectUnreadFields();
+
+        const std::string published = std::string(kScenePath) + name;
+        const PublishedFile file = package.Publish(published, WriteSceneFile(data, ids));
+        index.Int(package.StringId(name)).Int(package.StringId(file.md5)).Int(file.size);
+    }
+    package.SetSection(Section::RSceneDatas, index.Take());
+    package.SetSection(Section::RSceneLogicDatas, WriteLogicSection(grids));
+}
+
+}  // namespace skiff::pack
