@@ -21,7 +21,7 @@
 #include "render/pipeline/base_context.h"
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
-#include "scene/nodes/node_tree.h"
+#include "scene/nodes/scene_node_tree.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "scene/scene.h"
+#include "scene/scene_object.h"
 
 namespace skiff {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/nodes/node_tree.h"
+#include "scene/nodes/scene_node_tree.h"
 
 namespace skiff {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scene/nodes/node_tree.h"
+#include "scene/nodes/scene_node_tree.h"
 
 namespace skiff {
 

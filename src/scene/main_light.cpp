@@ -1,11 +1,11 @@
-#include "scene/light.h"
+#include "scene/main_light.h"
 
 #include "host/gfx/graphics.h"
 #include "host/gfx/property_block.h"
 #include "host/render/light.h"
 #include "host/scene/transform.h"
 #include "render/batch/global_buffers.h"
-#include "scene/nodes/node_tree.h"
+#include "scene/nodes/scene_node_tree.h"
 #include "scene/scene_engine.h"
 
 namespace skiff {

@@ -7,9 +7,9 @@
 
 #include "render/pipeline/types.h"
 #include "scene/environment.h"
-#include "scene/light.h"
 #include "scene/lightmap.h"
-#include "scene/nodes/node_tree.h"
+#include "scene/main_light.h"
+#include "scene/nodes/scene_node_tree.h"
 #include "scene/scene_part.h"
 
 namespace skiff {

@@ -1,4 +1,4 @@
-#include "scene/nodes/node_tree.h"
+#include "scene/nodes/scene_node_tree.h"
 
 #include <algorithm>
 

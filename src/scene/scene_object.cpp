@@ -1,4 +1,4 @@
-#include "scene/scene.h"
+#include "scene/scene_object.h"
 
 #include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
