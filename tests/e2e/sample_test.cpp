@@ -9,6 +9,10 @@
 #include "object/core.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "render/objects/shims/transform.h"
+#include "scene/scene_engine.h"
+#include "scene/scene_loads.h"
+#include "scene/single_scenes.h"
 #include "serve/game_server.h"
 #include "support/allocations.h"
 #include "support/game/game.h"
@@ -360,6 +364,31 @@ TEST_F(Sample, ChatSendsOnEnterKeepsTheFieldAndFollowsItsNewestLine) {
     EXPECT_GT(PointOf(*lines.front()->node, {0, 0}).y, logTop.y) << "the oldest lines have gone up out of sight";
     // The mask clips them at the log's top, below the title.
     EXPECT_EQ(CountIn(Find("Chat/Panel/Title"), Color32(0xf4, 0xef, 0xe2)), 0);
+}
+
+TEST_F(Sample, TheLobbyLiesInTheHarbourAndSailsToTheIsleAndBackByTheServersOrder) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    const auto root = [] {
+        const RTransform* root = RSceneEngine::GetMainScenes().GetRoot();
+        return root ? root->GetName() : std::string();
+    };
+    ASSERT_TRUE(game.Await([&] { return root() == "Main(harbour_main)" && RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_NE(RSceneEngine::GetLinkTransform("skiff_mooring", false), nullptr);
+
+    for (const char* scene : {"isle_main", "harbour_main"}) {
+        Press("Chat/Panel/Input");
+        StepFrames();
+        Type("/sail");
+        PressKey(host::KeyCode::Return);
+        ASSERT_TRUE(game.Await([&] { return root() == Format("Main({0})", scene); })) << scene;
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    }
+    EXPECT_THAT(GetReceived(), Contains("tcp 5 1002"));
+    EXPECT_THAT(GetReceived(), Contains("tcp 5 1001"));
+    EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "the order waited for the preload";
 }
 
 TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {

@@ -290,5 +290,30 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景"));
 }
 
+TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {
+    game.Boot();
+    std::optional<std::tuple<int, int, size_t>> firstVisit;
+    for (int run = 0; run < 6; ++run) {
+        Load("harbour_main");
+        if (run % 2 == 1) {
+            game.Restart();
+            EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
+            EXPECT_FALSE(RSceneEngine::IsEmptySceneCreated());
+            continue;
+        }
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        Load("isle_main");
+        Load("harbour_main");
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        EXPECT_EQ(Done(), "harbour_main=true,isle_main=true,harbour_main=true") << run;
+        const RSceneNodeTree::PoolCounts pools = RSceneNodeTree::GetPoolCounts();
+        const std::tuple visit(pools.reserveGoRenderers + pools.renderers, pools.lights,
+                               RSceneEngine::GetOrCreateSceneDownloader("harbour_main").GetCachedBundles().size());
+        if (!firstVisit) firstVisit = visit;
+        EXPECT_EQ(visit, *firstVisit) << "run " << run;
+        game.Restart();
+    }
+}
+
 }  // namespace
 }  // namespace skiff::test

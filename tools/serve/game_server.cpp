@@ -9,7 +9,13 @@ constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kRememberedMessages = 1000;
 
 std::string MakeBody(GameServer::MessageId id, std::string_view text) {
-    return std::string{static_cast<char>(id), 0, 0, 0}.append(text);
+    return std::string{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8), 0, 0}.append(text);
+}
+
+std::string MakeChangeScene(int sceneId) {
+    std::string body = MakeBody(GameServer::kChangeScene, {});
+    for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<char>((sceneId >> shift) & 0xFF));
+    return body;
 }
 
 }  // namespace
@@ -39,6 +45,12 @@ void GameServer::Serve(Player& player) {
             player.Send(MakeBody(kWelcome, std::to_string(lobby.size())));
         } else if (id == kSay && name) {
             for (Player* hearer : lobby) hearer->Send(MakeBody(kChat, *name + '\n' + text));
+        } else if (id == kSail && name) {
+            int sceneId = 0;
+            for (const char digit : text.substr(0, 9)) {
+                if (digit >= '0' && digit <= '9') sceneId = sceneId * 10 + (digit - '0');
+            }
+            player.Send(MakeChangeScene(sceneId));
         }
     }
 }

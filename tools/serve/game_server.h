@@ -18,9 +18,11 @@ class Player;
 ///     2  welcome  server  the number of players in the lobby
 ///     3  say      client  a line, once logged in
 ///     4  chat     server  the speaker's name, a line feed and the line; sent to everyone, the speaker included
+///     5  sail     client  the id of the scene to sail to, as text, once logged in
+///  1100  scene    server  the answer to sail: the scene's id as an int32 at body offset 4, as the game's servers send
 class GameServer {
 public:
-    enum MessageId { kLogin = 1, kWelcome, kSay, kChat };
+    enum MessageId { kLogin = 1, kWelcome, kSay, kChat, kSail, kChangeScene = 1100 };
 
     struct Message {
         int id;

@@ -54,8 +54,13 @@ function Chat:OnClose()
     Server.onChat = nil
 end
 
+-- "/sail" is no line for the others: it sets sail for the other scene, through `Chat.onSail`.
 function Chat:Send()
-    if self.input.text:find("%S") then Server.Say(self.input.text) end
+    if self.input.text == "/sail" and Chat.onSail then
+        Chat.onSail()
+    elseif self.input.text:find("%S") then
+        Server.Say(self.input.text)
+    end
     self.input.text = ""
 end
 

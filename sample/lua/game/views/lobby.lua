@@ -22,15 +22,35 @@ local STICK_RADIUS = 90
 local PANEL_WIDTH, CARD_HEIGHT, TABS_HEIGHT, CHAT_HEIGHT, STICK_SIDE = 728, 136, 96, 480, 260
 local TABS_TOP = Layout.MARGIN + CARD_HEIGHT + Layout.GAP
 
+-- The scene around the harbour, and the one that a sail leads to.
+local HOME_SCENE, AWAY_SCENE = "harbour_main", "isle_main"
+
 function Lobby.Enter(done)
+    Server.onChangeScene = function(name) Lobby.EnterScene(name) end
+    Lobby.EnterScene(HOME_SCENE)
     Harbour:Open(function(isOpen)
         if isOpen then Lobby:Open(done) elseif done then done(false) end
     end)
 end
 
 function Lobby.Leave()
+    Server.onChangeScene = nil
     Lobby:Close()
     Harbour:Close()
+end
+
+-- Loads the scene; the skiff is then what it follows.
+function Lobby.EnterScene(name)
+    RSceneLoads.LoadScene(name, function(isEntered)
+        Lobby.sceneName = isEntered and name or Lobby.sceneName
+        -- The lobby may have been left meanwhile, and the skiff with it.
+        if isEntered and Harbour.root then RSceneEngine.SetFocusTransform(Harbour.skiff) end
+    end)
+end
+
+-- Asks the server to sail to the other scene; its answer changes the scene.
+function Lobby.Sail()
+    Server.Sail(Lobby.sceneName == AWAY_SCENE and HOME_SCENE or AWAY_SCENE)
 end
 
 function Lobby:OnOpen()
@@ -53,6 +73,7 @@ function Lobby:OnOpen()
     self:OnClick("retry", function() self:OpenPanel(self.failedPanel) end)
 
     function Chat.onLink(name) self:ShowPanel(name) end
+    Chat.onSail = Lobby.Sail
     Chat:Open(function(isOpen)
         if isOpen then self:Arrange() end
     end)

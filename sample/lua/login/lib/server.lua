@@ -1,10 +1,18 @@
 -- The connection to the game server. A message is a 16-bit id, two unused bytes and a text.
 local cjson = require "cjson"
 
-local LOGIN, WELCOME, SAY, CHAT = 1, 2, 3, 4
+local LOGIN, WELCOME, SAY, CHAT, SAIL = 1, 2, 3, 4, 5
+-- The server's order to change the scene, with the scene's id as an int32 at body offset 4.
+local CHANGE_SCENE = 1100
 local HEADER = "<HH"
 
--- Its hooks are `onWelcome()`, `onChat(speaker, line)` and `onLost(wasWelcomed)`.
+-- The scenes by the ids that the server knows them by. The scene engine asks through this global.
+local SCENES = {[1001] = "harbour_main", [1002] = "isle_main"}
+function RsceneEngine_GetSceneName(id)
+    return SCENES[id]
+end
+
+-- Its hooks are `onWelcome()`, `onChat(speaker, line)`, `onChangeScene(sceneName)` and `onLost(wasWelcomed)`.
 local Server = {}
 
 local client
@@ -25,6 +33,10 @@ local function Receive(body)
     elseif id == CHAT and Server.onChat then
         local speaker, line = text:match("^([^\n]*)\n(.*)$")
         if speaker then Server.onChat(speaker, line) end
+    elseif id == CHANGE_SCENE and #body >= 8 and Server.onChangeScene then
+        local b1, b2, b3, b4 = body:byte(5, 8)
+        local name = SCENES[b1 + b2 * 256 + b3 * 65536 + b4 * 16777216]
+        if name then Server.onChangeScene(name) end
     end
 end
 
@@ -62,6 +74,13 @@ end
 
 function Server.Say(line)
     Send(SAY, line)
+end
+
+-- The server answers with the order to change to that scene.
+function Server.Sail(sceneName)
+    for id, name in pairs(SCENES) do
+        if name == sceneName then Send(SAIL, tostring(id)) end
+    end
 end
 
 return Server

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Makes the meshes, lightmaps, shadow masks, probe cube and walk grid of the harbour and the isle, beside their scene
+sources. Run it again after changing the sizes here; its output is committed, so packing does not run it. Usage: sample/scenes/make_scenes.py"""
+import json
+import struct
+import zlib
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ASSETS = HERE.parent / "assets"
+
+
+def png(path, width, height, pixel):
+    """Writes an RGBA picture whose pixel (x, y), counted from the bottom left, is pixel(x, y)."""
+    rows = b"".join(
+        b"\0" + b"".join(bytes(pixel(x, height - 1 - y)) for x in range(width)) for y in range(height)
+    )
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(
+        ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def checker(light, dark, cell):
+    return lambda x, y: light if (x // cell + y // cell) % 2 == 0 else dark
+
+
+def box():
+    """A unit cube standing on its base, each face with its own texture coordinates."""
+    faces = [((1, 0, 0), (0, 0, 1), (0, 1, 0)), ((-1, 0, 0), (0, 0, -1), (0, 1, 0)), ((0, 1, 0), (1, 0, 0), (0, 0, 1)),
+             ((0, -1, 0), (1, 0, 0), (0, 0, -1)), ((0, 0, 1), (-1, 0, 0), (0, 1, 0)), ((0, 0, -1), (1, 0, 0), (0, 1, 0))]
+    positions, uvs, triangles = [], [], []
+    for n, u, v in faces:
+        base = len(positions)
+        for su, sv in ((-1, -1), (-1, 1), (1, 1), (1, -1)):
+            positions.append([0.5 * (n[i] + su * u[i] + sv * v[i]) + (0.5 if i == 1 else 0) for i in range(3)])
+            uvs.append([(su + 1) / 2, (sv + 1) / 2])
+        triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return {"positions": positions, "uv0": uvs, "triangles": triangles}
+
+
+def plane():
+    return {"positions": [[-0.5, 0, -0.5], [-0.5, 0, 0.5], [0.5, 0, 0.5], [0.5, 0, -0.5]],
+            "uv0": [[0, 0], [0, 1], [1, 1], [1, 0]], "triangles": [0, 1, 2, 0, 2, 3]}
+
+
+def main():
+    for scene in ("harbour", "isle"):
+        folder = ASSETS / "scenes" / "mesh" / scene / "high"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "box.mesh.json").write_text(json.dumps(box()) + "\n")
+        (folder / "plane.mesh.json").write_text(json.dumps(plane()) + "\n")
+    lightmaps = ASSETS / "scenes" / "lightmaps"
+    warm, dusk, moon = (255, 224, 170, 255), (60, 70, 110, 255), (150, 170, 220, 255)
+    for index in range(2):
+        png(lightmaps / f"harbour_{index}.png", 256, 256, checker(warm if index == 0 else moon, dusk, 32))
+        png(lightmaps / f"harbour_{index}_lod.png", 64, 64, checker(warm if index == 0 else moon, dusk, 8))
+        png(lightmaps / f"harbour_{index}_mask.png", 256, 256, checker((255, 255, 255, 255), (0, 0, 0, 255), 64))
+        png(lightmaps / f"harbour_{index}_mask_lod.png", 64, 64, checker((255, 255, 255, 255), (0, 0, 0, 255), 16))
+    png(lightmaps / "isle_0.png", 256, 256, checker(moon, (30, 40, 70, 255), 32))
+    png(lightmaps / "isle_0_lod.png", 64, 64, checker(moon, (30, 40, 70, 255), 8))
+    # The probe: a column of six faces, sky above and sea below.
+    face = 16
+    png(lightmaps / "harbour_probe.png", face, face * 6,
+        lambda x, y: (20, 30, 60, 255) if y // face == 2 else (10, 40, 70, 255) if y // face == 3 else dusk)
+    (lightmaps / "harbour_probe.png.json").write_text('{"cubemap": true}\n')
+    # The quay's walk grid, 24 by 12 cells: the quay walkable, the houses not.
+    houses = [(3, 6), (8, 6), (13, 6), (18, 6)]
+    png(HERE / "harbour_walk.png", 24, 12,
+        lambda x, y: (0, 0, 0, 255) if any(hx <= x < hx + 3 and hy <= y < hy + 3 for hx, hy in houses)
+        else (255, 255, 255, 255))
+
+
+if __name__ == "__main__":
+    main()

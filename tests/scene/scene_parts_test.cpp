@@ -1,0 +1,80 @@
+#include <gmock/gmock.h>
+
+#include "host/render/light.h"
+#include "scene/index/logic_datas.h"
+#include "scene/main_light.h"
+#include "scene/nodes/scene_node_tree.h"
+#include "support/math_matchers.h"
+
+namespace skiff {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(MinimapConversions, MapTheCameraToTheMiddleAndBackAtAnyYaw) {
+    const Vector3 camera(100, 30, 200);
+    EXPECT_EQ(WorldToMinimapUV({100, 0, 200}, camera, 50, 1, 0), Vector2(0, 0));
+    EXPECT_EQ(WorldToMinimapUV({50, 0, 150}, camera, 50, 1, 0), Vector2(-0.5f, -0.5f));
+    EXPECT_EQ(MinimapUVToWorld({-0.5f, -0.5f}, camera, 50, 1, 0), Vector3(50, 0, 150));
+    for (const float yaw : {0.0f, 45.0f, 200.0f}) {
+        const Vector2 middle = WorldToMinimapUV({100, 0, 200}, camera, 50, 0.5f, yaw);
+        EXPECT_NEAR(middle.x, 0, 1e-6f);
+        EXPECT_NEAR(middle.y, 0, 1e-6f);
+        const Vector3 back =
+            MinimapUVToWorld(WorldToMinimapUV({70, 0, 180}, camera, 50, 0.5f, yaw), camera, 50, 0.5f, yaw);
+        EXPECT_NEAR(back.x, 70, 1e-3f) << yaw;
+        EXPECT_NEAR(back.z, 180, 1e-3f) << yaw;
+    }
+}
+
+TEST(WalkGridRuns, FillTheCellsAndNeverWritePastThem) {
+    const int32_t counts[] = {3, 2};
+    const uint8_t values[] = {1, 0};
+    uint8_t five[5] = {};
+    EXPECT_EQ(DecodeMaskRuns(counts, values, five), 5);
+    EXPECT_THAT(five, ElementsAre(1, 1, 1, 0, 0));
+    uint8_t six[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(DecodeMaskRuns(counts, values, six), 5) << "the size check then fails";
+
+    // Hostile runs: a negative one, and one whose end passes the cells left (or wraps round).
+    for (const auto& [first, second] : {std::pair{-2, 1}, std::pair{2, 4}, std::pair{1, INT32_MAX}}) {
+        uint8_t cells[6] = {7, 7, 7, 7, 7, 7};
+        uint8_t guard[4] = {9, 9, 9, 9};
+        const int32_t hostile[] = {first, second};
+        EXPECT_EQ(DecodeMaskRuns(hostile, values, std::span(cells).first(4)), -1) << first << ", " << second;
+        EXPECT_EQ(cells[4], 7);
+        EXPECT_EQ(cells[5], 7);
+        EXPECT_THAT(guard, ElementsAre(9, 9, 9, 9));
+    }
+}
+
+TEST(MainLight, ShinesAgainstTheLightsForwardAxis) {
+    const Matrix4x4 down = Matrix4x4::Rotate(Quaternion::Euler(90, 0, 0));
+    const Vector4 direction = MainLightDirection(down);
+    EXPECT_NEAR(direction.x, 0, 1e-6f);
+    EXPECT_NEAR(direction.y, 1, 1e-6f);
+    EXPECT_NEAR(direction.z, 0, 1e-6f);
+    EXPECT_EQ(direction.w, 0);
+    EXPECT_EQ(MainLightDirection(Matrix4x4::Scale({0, 0, 0})), Vector4()) << "no axis, no direction";
+}
+
+TEST(AmbientProbe, ComesFromTheFlatOrTrilightColoursTimesTheIntensity) {
+    host::AmbientSettings trilight{host::AmbientMode::Trilight, {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 2};
+    const host::LightProbe probe = host::MakeAmbientProbe(trilight);
+    // The mean over the sphere: a third of the way from the equator to the middle of sky and ground.
+    EXPECT_FLOAT_EQ(probe[0].x, 1.0f / 3);
+    EXPECT_FLOAT_EQ(probe[0].y, 4.0f / 3);
+    // How it changes with y: half of sky less ground.
+    EXPECT_FLOAT_EQ(probe[1].x, 1);
+    EXPECT_FLOAT_EQ(probe[1].z, -1);
+    host::SceneLighting lighting;
+    lighting.SetAmbient({host::AmbientMode::Flat, {0.5f, 0.25f, 0}, {}, {}, {}, 2});
+    EXPECT_FLOAT_EQ(lighting.ambientProbe[0].x, 1);
+    EXPECT_FLOAT_EQ(lighting.ambientProbe[0].y, 0.5f);
+    lighting.ambientProbe[0] = Vector4(3, 3, 3, 0);
+    lighting.SetAmbient({host::AmbientMode::Custom, {}, {}, {}, {}, 1});
+    EXPECT_EQ(lighting.ambientProbe[0].x, 3) << "Custom keeps the probe it has";
+}
+
+}  // namespace
+}  // namespace skiff
