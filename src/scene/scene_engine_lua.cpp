@@ -51,7 +51,7 @@ void BindScenes(lua::State& state) {
         .Function("LoadUIScene", [](std::string_view sceneName, const lua::Function& done) {
             RSceneEngine::LoadUIScene(sceneName, ToCompletion(done));
         });
-    lua::Delegates(state, "RSceneEngine", {"GetSceneNameDelegate"});
+    lua::Delegates(state, "DizEredor.WebGL.RSceneEngine", {"GetSceneNameDelegate"});
 }
 
 }  // namespace skiff
