@@ -31,6 +31,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
+#include "world/physics/raycast_scene.h"
 
 namespace skiff {
 namespace {
@@ -63,6 +64,7 @@ void StartManagers() {
     RGUIRenderManager::Initialize();
     RGUIFonts::Initialize();
     RGUISpriteAtlass::Initialize();
+    RPhysics::Initialize();
 }
 
 /// The tree goes first, so that the components' last callbacks still find every manager in place.
@@ -90,6 +92,7 @@ void StopManagers() {
     RGUIFonts::OnGameStop();
     RGUIBatchBufferPool::OnGameStop();
     RGUISpriteAtlass::OnGameStop();
+    RPhysics::OnGameStop();
 }
 
 }  // namespace
@@ -154,6 +157,7 @@ void RGUIEngine::Update() {
     RGUISpriteAtlasPools::Instance().Update();
     RGUIRenderManager::Update();
     RGUIFonts::Update();
+    RPhysics::Update();
 }
 
 void RGUIEngine::OnGameUpdateEnd() {

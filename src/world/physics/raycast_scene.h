@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "host/math/geometry.h"
+
+namespace skiff {
+
+namespace host {
+class Transform;
+}
+
+class RGUIRCollider;
+
+/// One hit of a ray. `transform` is that of the hit collider's node, null in an empty record; read it at once, for
+/// the node may be destroyed by the next frame.
+struct RRaycastHit {
+    Vector3 point;
+    host::Transform* transform = nullptr;
+    float distance = 0;
+};
+
+/// Base of the raycast scenes: a scene with no colliders, whose rays never hit.
+class RPhysicsSceneBase {
+public:
+    /// The result array of `RaycastAllUnsafe`, which every scene and every call shares.
+    static constexpr int kHitInfoCount = 8;
+    static std::array<RRaycastHit, kHitInfoCount> hitInfos;
+
+    virtual ~RPhysicsSceneBase() = default;
+    virtual void Dispose();
+    virtual void AddCollider(RGUIRCollider& /*collider*/) {}
+    virtual void RemoveCollider(RGUIRCollider& /*collider*/) {}
+    virtual void SyncTransform() {}
+    virtual bool Raycast(Vector3 rayOrigin, Vector3 rayDir, RRaycastHit& hitInfo, float maxDistance, int layerMask);
+    /// Writes every hit, in registration order, into `results` until it is full, and gives how many it wrote.
+    virtual int RaycastAll(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask,
+                           std::span<RRaycastHit> results);
+    /// The hits in `hitInfos`; the entries past the last hit get no transform and an infinite distance, and keep
+    /// their old points.
+    std::span<const RRaycastHit, kHitInfoCount> RaycastAllUnsafe(Vector3 rayOrigin, Vector3 rayDir, float maxDistance,
+                                                                 int layerMask);
+    /// There is no dynamics.
+    void Update(float /*step*/) {}
+
+    int colliderCount = 0;
+    int rigidbodyCount = 0;
+    bool haveListener = true;
+};
+
+/// The scene of the node tree's colliders. Slots 0 to `colliderCount` - 1 hold them in the order that rays walk, each
+/// collider's `physicsIndex` is its slot, and every later slot is empty. The scene does not own the colliders: each
+/// leaves it when it is disabled, before it can be released.
+class RGUIRPhysicsScene final : public RPhysicsSceneBase {
+public:
+    static constexpr int kInitialCapacity = 40;
+    static constexpr int kGrowth = 30;
+
+    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr) {}
+
+    void Dispose() override;
+    /// Registered already: nothing.
+    void AddCollider(RGUIRCollider& collider) override;
+    /// The last registered collider takes the removed one's slot.
+    void RemoveCollider(RGUIRCollider& collider) override;
+    void SyncTransform() override;
+    /// The first collider in slot order that the ray hits, not the nearest.
+    bool Raycast(Vector3 rayOrigin, Vector3 rayDir, RRaycastHit& hitInfo, float maxDistance, int layerMask) override;
+    int RaycastAll(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask,
+                   std::span<RRaycastHit> results) override;
+
+    std::span<RGUIRCollider* const> GetColliders() const { return std::span(colliders).first(colliderCount); }
+    int GetCapacity() const { return static_cast<int>(colliders.size()); }
+
+private:
+    bool IsRegistered(const RGUIRCollider& collider) const;
+
+    std::vector<RGUIRCollider*> colliders;
+};
+
+/// The scene of a run without the object engine.
+class RPhysicsScene final : public RPhysicsSceneBase {};
+
+/// The one raycast scene of a game run, from the object engine's start to its stop.
+class RPhysics {
+public:
+    static void Initialize();
+    static void OnGameStop();
+    static void Update();
+    static void Simulate(float step);
+    static void SyncTransforms();
+
+    static void AddCollider(RGUIRCollider& collider);
+    static void RemoveCollider(RGUIRCollider& collider);
+
+    /// Only the point of the hit; (0, 0, 0) on a miss.
+    static bool Raycast(Vector3 rayOrigin, Vector3 rayDir, Vector3& hitPoint, float maxDistance, int layerMask);
+    static bool Raycast(Vector3 rayOrigin, Vector3 rayDir, RRaycastHit& hitInfo, float maxDistance, int layerMask);
+    static bool Raycast(const Ray& ray, RRaycastHit& hitInfo, float maxDistance, int layerMask);
+    /// One hit at most, into `results[0]`; on a miss `results` is left as it was.
+    static int RaycastNonAlloc(const Ray& ray, std::span<RRaycastHit> results, float maxDistance, int layerMask);
+    /// Every hit in registration order, as many as `results` holds; see `RPhysicsSceneBase::RaycastAll`.
+    static int RaycastAll(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask,
+                          std::span<RRaycastHit> results);
+    /// Sphere casts are not supported: an empty record and false.
+    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RRaycastHit& hitInfo, float maxDistance,
+                           int layerMask);
+    static std::span<const RRaycastHit, RPhysicsSceneBase::kHitInfoCount> RaycastAllUnsafe(Vector3 rayOrigin,
+                                                                                           Vector3 rayDir,
+                                                                                           float maxDistance,
+                                                                                           int layerMask);
+
+    static bool IsInitialized();
+    /// Null before `Initialize` and after `OnGameStop`.
+    static RPhysicsSceneBase* GetScene();
+    // Lua's switches, which outlive a stop.
+    static bool GetAutoSimulation();
+    static void SetAutoSimulation(bool value);
+    static bool GetAutoSyncTransform();
+    static void SetAutoSyncTransform(bool value);
+};
+
+}  // namespace skiff
