@@ -20,6 +20,7 @@ skiff_library(openssl openssl)
 skiff_library(sdl sdl2)
 skiff_library(stb stb)
 skiff_library(benchmark benchmark)
+skiff_library(box2d box2d)
 
 # The runtime loads SDL, curl and OpenSSL itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
 # only their headers. Tests and tools that call them on their own link lib::sdl, lib::curl and lib::openssl.

@@ -16,6 +16,7 @@
 #include "host/scene/scene.h"
 #include "platform/android/sdk_scheduler.h"
 #include "platform/channel_agent.h"
+#include "world/physics/2d/physics2d.h"
 
 namespace skiff {
 
@@ -34,6 +35,7 @@ void Client::Start(const Options& options) {
     DIZEredor::OnApplicationLoad();
     Vantrel::Scheduler::CheckInstance();
     SdkScheduler::Instance();
+    RPhysics2D::StartUp();
     host::Rendering::Start();
     host::Scene::Load(GameRoot::BuildFirstScene);
     // The launch query waits a moment after the start anyway: loading curl then keeps it from waiting longer.

@@ -43,6 +43,7 @@
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/effects/async_create_policy.h"
+#include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/effects/delay_set_disactive.h"
 #include "ui/widgets/effects/float_tween.h"
 #include "ui/widgets/effects/fps_sampler.h"
@@ -76,6 +77,10 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/physics/2d/colliders2d.h"
+#include "world/physics/2d/collision_hooks.h"
+#include "world/physics/2d/rigidbody2d.h"
+#include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
@@ -231,6 +236,20 @@ constexpr ComKind kKinds[] = {
     Later(ComType::Fazhen).Namesake(),
     Later(ComType::MoveableObject).Namesake(),
     Later(ComType::UISceneCameraFollow).Namesake(),
+    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
+
+    // Physics
+    Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),
+    Kind<RGUIRBoxCollider, RGUIRBoxColliderComDataPool>(),
+    Kind<RGUIRMeshCollider>(),
+    Kind<RGUIRCapsuleCollider, RGUIRCapsuleColliderComDataPool>(),
+    Kind<RGUIRRigidbody2D, RGUIRRigidbody2DComDataPool>(),
+    Kind<RGUIRPolygonCollider2D, RGUIRPolygonCollider2DComDataPool>(),
+    Kind<RGUIRBoxCollider2D, RGUIRBoxCollider2DComDataPool>(),
+    Kind<RGUIRCapsuleCollider2D, RGUIRCapsuleCollider2DComDataPool>(),
+    Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>(),
+    Kind<RGUIRCollisionHooks>(),
+    Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>(),
 };
 // clang-format on
 

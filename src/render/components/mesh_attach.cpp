@@ -11,6 +11,7 @@
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"
 #include "render/objects/mesh.h"
+#include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh) {
     if (!renderer || renderer->comType != ComType::MeshRenderer) return;
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
+    if (auto* collider = renderer->GetCom<RGUIRMeshCollider>()) collider->SetSharedMesh(mesh);
 }
 
 }  // namespace

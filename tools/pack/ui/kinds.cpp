@@ -17,6 +17,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     PipelineKinds,
     BehaviourKinds,
     DropdownKinds,
+    PhysicsKinds,
 };
 // clang-format on
 

@@ -34,5 +34,6 @@ std::span<const UiKind> SpriteKinds();
 std::span<const UiKind> PipelineKinds();
 std::span<const UiKind> BehaviourKinds();
 std::span<const UiKind> DropdownKinds();
+std::span<const UiKind> PhysicsKinds();
 
 }  // namespace skiff::pack

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "object/data/data_pool.h"
+#include "ui/canvas/graphic.h"
+
+namespace skiff {
+
+/// The points of one blocker record: an int16 count of floats, two to a point. An odd count leaves its last float to
+/// the record's length.
+struct BlockRPolygonItem {
+    static constexpr std::string_view kPoolName = "RGUIBlockRPolygonComDataPool";
+    void Read(RecordReader& in);
+
+    std::vector<Vector2> points;
+};
+using RGUIBlockRPolygonComDataPool = ComDataPool<BlockRPolygonItem>;
+
+/// Takes the pointer events only inside a polygon, and draws nothing. It hands its points to the node's 2D polygon
+/// collider (added when missing) at awake, and asks it whether a pointer lies inside; without a body nothing does.
+/// The points belong to the data pool, and every blocker read from one record shares them.
+class RGUIBlockRPolygon final : public RGUIGraphic {
+public:
+    static constexpr ComType kComType = ComType::UIBlockRPolygon;
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+    bool IsRaycastLocationValid(Vector2 screenPoint, host::Camera* eventCamera) override;
+
+    std::span<const Vector2> GetPoints() const {
+        return points ? std::span<const Vector2>(*points) : std::span<const Vector2>();
+    }
+
+private:
+    const std::vector<Vector2>* points = nullptr;
+    /// The polygon collider.
+    Handle<RGUICom> polygon;
+};
+
+}  // namespace skiff
