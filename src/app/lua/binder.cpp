@@ -73,6 +73,10 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindSmallBehaviours);
     BIND(BindEffects);
 
+    // world/physics
+    BIND(BindPhysics);
+    BIND(BindPhysics2D);
+
     // net
     BIND(BindNet);
 

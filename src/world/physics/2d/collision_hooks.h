@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include "object/com.h"
@@ -37,6 +38,31 @@ private:
         // The callback may release this component, so it runs from a copy.
         if (Callback copy = callback) copy(GetGameObject(), argument);
     }
+};
+
+/// Hands the host's own collision messages to scripts. The host has no physics of its own, so nothing calls these
+/// slots; they are kept so that scripts that set them run unchanged.
+class CollisionHooks final : public host::Behaviour {
+public:
+    /// The sender, then the host's collision or collider.
+    using Callback = std::function<void(host::GameObject* sender, host::Object* other)>;
+    SKIFF_MEMBER_ENUM(Slot, uint8_t, CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay,
+                      TriggerExit, CollisionEnter2D, CollisionStay2D, CollisionExit2D, TriggerEnter2D, TriggerStay2D,
+                      TriggerExit2D);
+    static constexpr int kSlotCount = 12;
+
+    void Set(Slot slot, Callback callback) { slots[ToUnderlying(slot)] = std::move(callback); }
+    const Callback& Get(Slot slot) const { return slots[ToUnderlying(slot)]; }
+    void Clear() {
+        for (Callback& slot : slots) slot = nullptr;
+    }
+    /// What a host message would do: the slot, when it is set, with this object as the sender.
+    void Raise(Slot slot, host::Object* other) {
+        if (Callback copy = Get(slot)) copy(GetGameObject(), other);
+    }
+
+private:
+    std::array<Callback, kSlotCount> slots;
 };
 
 }  // namespace skiff
