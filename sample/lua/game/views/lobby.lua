@@ -3,6 +3,7 @@ local Chat = require "views/chat"
 local Harbour = require "harbour"
 local Language = require "lib/language"
 local Layout = require "lib/layout"
+local Physics = require "views/physics"
 local Server = require "lib/server"
 local View = require "lib/view"
 local UI = OrvelEngine.UI
@@ -17,6 +18,7 @@ local PANEL_NAMES = {
     settings = Language.Pick("设置", "settings"),
 }
 local STICK_RADIUS = 90
+local BOXES_WIDTH = 200
 
 -- In units of the templates. On a portrait screen the tabs go below the player's card, and the panels below the tabs.
 local PANEL_WIDTH, CARD_HEIGHT, TABS_HEIGHT, CHAT_HEIGHT, STICK_SIDE = 728, 136, 96, 480, 260
@@ -71,6 +73,11 @@ function Lobby:OnOpen()
         end)
     end
     self:OnClick("retry", function() self:OpenPanel(self.failedPanel) end)
+    -- The boxes that fall and jump stand over whatever panel is open, until they are asked for again.
+    self:OnClick("boxes", function()
+        if Physics.id then return Physics:Close() end
+        Physics:Open(function(isOpen) if isOpen then self:ArrangePanel(Physics.root) end end)
+    end)
 
     function Chat.onLink(name) self:ShowPanel(name) end
     Chat.onSail = Lobby.Sail
@@ -88,6 +95,7 @@ end
 
 function Lobby:OnClose()
     Chat:Close()
+    Physics:Close()
     for _, panel in pairs(PANELS) do panel:Close() end
 end
 
@@ -125,6 +133,7 @@ function Lobby:Arrange()
     local scale = GetPortraitScale()
     local find = function(path) return self.root.transform:Find(path) end
     local player, tabs, stick = find("Player"), find("Tabs"), self.objects.stick.transform
+    local boxes = self.objects.boxes.transform
     if self.isPortrait then
         local width = Layout.GetCanvasSize()
         Layout.PlaceAt(player, {x = Layout.MARGIN, y = Layout.MARGIN, width = PANEL_WIDTH * scale})
@@ -132,11 +141,16 @@ function Lobby:Arrange()
         Layout.PlaceAt(stick, {
             x = (width - STICK_SIDE) / 2, y = Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP, fromBottom = true,
         })
+        Layout.PlaceAt(boxes, {
+            x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP,
+            fromBottom = true,
+        })
     else
-        for _, part in ipairs({player, tabs, stick}) do Layout.Restore(part) end
+        for _, part in ipairs({player, tabs, stick, boxes}) do Layout.Restore(part) end
     end
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end
+    self:ArrangePanel(Physics.root)
     if Chat.root then
         local chat = Chat.root.transform:Find("Panel")
         if self.isPortrait then

@@ -9,6 +9,8 @@ return {
     ["公告"] = "News",
     ["背包"] = "Bag",
     ["设置"] = "Settings",
+    ["木箱"] = "Boxes",
+    ["点一下木箱，它会跳起来"] = "Tap a box and it jumps",
     ["港口频道"] = "Harbour chat",
     ["说点什么…"] = "Say something",
     ["港口公告"] = "Harbour news",
