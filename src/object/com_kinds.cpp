@@ -236,18 +236,17 @@ constexpr ComKind kKinds[] = {
     Later(ComType::Fazhen).Namesake(),
     Later(ComType::MoveableObject).Namesake(),
     Later(ComType::UISceneCameraFollow).Namesake(),
-    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
 
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),
     Kind<RGUIRBoxCollider, RGUIRBoxColliderComDataPool>(),
     Kind<RGUIRMeshCollider>(),
     Kind<RGUIRCapsuleCollider, RGUIRCapsuleColliderComDataPool>(),
-    Kind<RGUIRRigidbody2D, RGUIRRigidbody2DComDataPool>(),
-    Kind<RGUIRPolygonCollider2D, RGUIRPolygonCollider2DComDataPool>(),
-    Kind<RGUIRBoxCollider2D, RGUIRBoxCollider2DComDataPool>(),
-    Kind<RGUIRCapsuleCollider2D, RGUIRCapsuleCollider2DComDataPool>(),
-    Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>(),
+    Kind<RGUIRRigidbody2D, RGUIRRigidbody2DComDataPool>().Lua("RGUIRRigidbody2D").Namesake(),
+    Kind<RGUIRPolygonCollider2D, RGUIRPolygonCollider2DComDataPool>().Lua("RGUIRPolygonCollider2D").Namesake(),
+    Kind<RGUIRBoxCollider2D, RGUIRBoxCollider2DComDataPool>().Lua("RGUIRBoxCollider2D").Namesake(),
+    Kind<RGUIRCapsuleCollider2D, RGUIRCapsuleCollider2DComDataPool>().Lua("RGUIRCapsuleCollider2D").Namesake(),
+    Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>().Lua("RGUIRCircleCollider2D").Namesake(),
     Kind<RGUIRCollisionHooks>(),
     Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>(),
 };

@@ -104,8 +104,9 @@ struct ComFamilies {
                                                 ComType::DropDownEx, ComType::Scrollbar};
     static constexpr ComTypeSet rendererTypes{ComType::ParticleSystem, ComType::TrailRenderer,
                                               ComType::SkinnedMeshRenderer, ComType::MeshRenderer};
-    static constexpr ComTypeSet requireCanvasRendererTypes{ComType::Image, ComType::RawImage, ComType::Text,
-                                                           ComType::EmojiText, ComType::UIBlock};
+    static constexpr ComTypeSet requireCanvasRendererTypes{ComType::Image,   ComType::RawImage,
+                                                           ComType::Text,    ComType::EmojiText,
+                                                           ComType::UIBlock, ComType::UIBlockRPolygon};
     static constexpr ComTypeSet requireRectTransformTypes{ComType::Image,     ComType::RawImage, ComType::Text,
                                                           ComType::EmojiText, ComType::Canvas,   ComType::CanvasScaler};
     static constexpr ComTypeSet graphicTypes{

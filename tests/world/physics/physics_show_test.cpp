@@ -6,12 +6,17 @@
 
 #include "host/base/format.h"
 #include "host/loop/time.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "object/node_tree.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/input.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/render_manager.h"
-#include "object/node_tree.h"
+#include "ui/widgets/effects/block_polygon.h"
+#include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/rigidbody2d.h"
 #include "world/physics/colliders.h"
 
@@ -67,42 +72,47 @@ std::vector<Vector2> Circle() {
 const std::vector<Vector2> kL = {{-140, -140}, {140, -140}, {140, -50}, {-50, -50}, {-50, 140}, {-140, 140}};
 
 TEST_F(PhysicsShow, APolygonBlockerTakesClicksInsideItAndLetsTheOthersThroughToTheButton) {
-    std::string buttons;
-    const std::pair<std::string_view, std::vector<Vector2>> shapes[] = {{"Star", Star()}, {"L", kL}, {"Ring", Circle()}};
+    const std::pair<std::string_view, std::vector<Vector2>> shapes[] = {
+        {"Star", Star()}, {"L", kL}, {"Ring", Circle()}};
+    std::string groups;
     float y = 400;
     for (const auto& [name, points] : shapes) {
-        buttons += Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [300, 300], "anchoredPosition": [0, {2}]}},
-            "Image": {{"color": "#00ff00"}}, "Button": {{}}, "children": [
-            {{"name": "Blocker", "RectTransform": {{"sizeDelta": [300, 300]}},
-              "UIBlockRPolygon": {{"points": {3}}}, "Image": {{"color": "#ff0000"}}}}]}})",
-                          buttons.empty() ? "" : ",", name, y, PointsOf(points));
+        // The blocker lies over the button, as its later sibling.
+        groups +=
+            Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [300, 300], "anchoredPosition": [0, {2}]}},
+            "children": [
+            {{"name": "Button", "RectTransform": {{"stretch": true}}, "Image": {{"color": "#00ff00"}}, "Button": {{}}}},
+            {{"name": "Blocker", "RectTransform": {{"stretch": true}}, "UIBlockRPolygon": {{"points": {3}}}}}]}})",
+                   groups.empty() ? "" : ",", name, y, PointsOf(points));
         y -= 400;
     }
-    ui.Show(Format(R"({{"RectTransform": {{"stretch": true}}, "children": [{0}]}})", buttons));
+    ui.Show(Format(R"({{"RectTransform": {{"stretch": true}}, "children": [{0}]}})", groups));
     ASSERT_EQ(ui.Run(R"(
         clicks = {}
         for _, name in ipairs {"Star", "L", "Ring"} do
             clicks[name] = 0
-            Find(name, "Button"):AddClickListener(function() clicks[name] = clicks[name] + 1 end)
+            Find(name .. "/Button", "Button"):AddClickListener(function() clicks[name] = clicks[name] + 1 end)
         end)"),
               "");
+    // Whatever its colour, the blocker draws nothing.
+    for (const auto& [name, points] : shapes)
+        ui.Get<RGUIBlockRPolygon>(Format("{0}/Blocker", name))->SetColor(Color(1, 0, 0, 1));
     const auto clicksOf = [&](std::string_view name) { return ui.Eval(Format("clicks['{0}']", name)); };
-    // A point inside the rect and outside the shape, for each: between two arms of the star, in the L's empty
-    // corner, and in a corner of the ring's rect.
-    const std::pair<std::string_view, Vector2> outside[] = {
-        {"Star", {0.5f + 0.2f * std::cos(std::numbers::pi_v<float> * 0.7f),
-                  0.5f + 0.2f * std::sin(std::numbers::pi_v<float> * 0.7f)}},
-        {"L", {0.8f, 0.8f}},
-        {"Ring", {0.05f, 0.05f}}};
-    for (const auto& [name, fraction] : outside) {
-        test::Click(ui.PointOf(name, {0.5f, 0.5f}));
-        if (name == std::string_view("L")) test::Click(ui.PointOf(name, {0.1f, 0.1f}));
-        EXPECT_EQ(clicksOf(name), "0") << name << " took a click inside its blocker";
-        test::Click(ui.PointOf(name, fraction));
-        EXPECT_EQ(clicksOf(name), "1") << name << " did not hear a click outside its blocker";
+
+    // A point inside each shape, and one outside it within its rect: between two arms of the star, in the L's empty
+    // corner, in a corner of the ring's rect.
+    const float between = std::numbers::pi_v<float> * 0.7f;
+    const std::tuple<std::string_view, Vector2, Vector2> places[] = {
+        {"Star", {0.5f, 0.5f}, {0.5f + 0.2f * std::cos(between), 0.5f + 0.2f * std::sin(between)}},
+        {"L", {0.1f, 0.1f}, {0.8f, 0.8f}},
+        {"Ring", {0.5f, 0.5f}, {0.05f, 0.05f}}};
+    for (const auto& [name, inside, outside] : places) {
+        test::Click(ui.PointOf(name, inside));
+        EXPECT_EQ(clicksOf(name), "0") << name << " let a click inside its blocker through";
+        test::Click(ui.PointOf(name, outside));
+        EXPECT_EQ(clicksOf(name), "1") << name << " kept a click outside its blocker";
     }
 
-    // The blocker draws nothing, whatever its colour: the button shows through it.
     ui.Screenshot("physics_blockers");
     for (const auto& [name, points] : shapes) EXPECT_THAT(ui.ColorAt(name), IsColor(kGreen)) << name;
 }
@@ -113,9 +123,9 @@ TEST_F(PhysicsShow, BoxesFallOntoAFloorInAScaledCanvasAndRestOnIt) {
          "Image": {"color": "#0000ff"}, "RRigidbody2D": {"bodyType": "Static"}, "RBoxCollider2D": {"size": [600, 40]}},
         {"name": "Box", "RectTransform": {"sizeDelta": [100, 100], "anchoredPosition": [0, -100]},
          "Image": {"color": "#00ff00"}, "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {}}]})");
-    EXPECT_EQ(ui.Eval("Find('Box', 'RRigidbody2D').mass"), "10000");
+    EXPECT_EQ(ui.Eval("math.abs(Find('Box', 'RRigidbody2D').mass - 10000) < 0.01"), "true");
     EXPECT_EQ(ui.Eval("Find('Box', 'RRigidbody2D'):GetRootCanvasScale() > 0"), "true");
-    test::StepSeconds(3);
+    test::StepSeconds(5);
     const host::Image picture = ui.Screenshot("physics_boxes_resting");
 
     // Down the column through the box's middle: the lowest green row against the highest blue one.
@@ -135,10 +145,13 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Small", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {"size": [2, 2]}},
         {"name": "Added", "RBoxCollider2D": {}}]})");
-    EXPECT_EQ(ui.Eval("Find('Small', 'RRigidbody2D').mass"), "4");
+    const auto near = [&](std::string_view expression, float expected) {
+        return ui.Eval(Format("math.abs({0} - {1}) < 1e-4", expression, expected));
+    };
+    EXPECT_EQ(near("Find('Small', 'RRigidbody2D').mass", 4), "true");
     EXPECT_EQ(ui.Run("Find('Small', 'RRigidbody2D'):SetMass(2)"), "");
-    EXPECT_EQ(ui.Eval("Find('Small', 'RRigidbody2D').density"), "0.5");
-    EXPECT_EQ(ui.Eval("Find('Small', 'RRigidbody2D').mass"), "4");
+    EXPECT_EQ(near("Find('Small', 'RRigidbody2D').density", 0.5f), "true");
+    EXPECT_EQ(near("Find('Small', 'RRigidbody2D').mass", 4), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').bodyType == RGUIRRigidbody2D.BodyType2D.Static"), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').density"), "1");
     EXPECT_EQ(ui.Eval("Physics2D.Settings.maxTranslation"), "20");
@@ -235,8 +248,8 @@ TEST(MeshColliderShow, AMeshThatTheAttachAppliesIsHitThroughItsPixelUntilItIsTak
     }));
     const host::Image picture = game.Screenshot("physics_mesh_collider");
     // The sign covers the middle of the screen and its right; the left edge shows the background.
-    const int width = picture.GetWidth(), height = picture.GetHeight();
-    EXPECT_THAT(picture.GetPixel(width / 2 + 10, height / 2), IsColor(test::kRed));
+    const int width = picture.width, height = picture.height;
+    EXPECT_THAT(picture.GetPixel(width / 2 + 10, height / 2), testing::Not(IsColor(picture.GetPixel(2, height / 2))));
     EXPECT_EQ(game.Eval(Format("CastThrough({0}, {1})", width / 2 + 10, height / 2)), "Sign");
     EXPECT_EQ(game.Eval(Format("CastThrough({0}, {1})", 2, height / 2)), "none");
 

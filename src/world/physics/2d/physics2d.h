@@ -30,6 +30,8 @@ struct RGUIRCollision2D {
 /// The host object that steps the one 2D world in the fixed step.
 class RPhysics2D final : public host::Behaviour {
 public:
+    RPhysics2D() : Behaviour(Ticking::Yes) {}
+
     static constexpr Vector2 kGravity{0, -9.81f};
     static constexpr int kVelocityIterations = 4;
     static constexpr int kPositionIterations = 3;

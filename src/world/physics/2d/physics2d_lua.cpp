@@ -1,6 +1,7 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "object/com_kinds.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
@@ -37,7 +38,7 @@ void BindRigidbody(lua::State& state) {
         .ReadOnlyField<&RGUIRCollision2D::transform>("transform")
         .ReadOnlyField<&RGUIRCollision2D::gameObject>("gameObject");
     lua::Enum<Body2D::BodyType2D>(state, "RGUIRRigidbody2D.BodyType2D");
-    lua::Class<Body2D, RGUICom>(state, "RGUIRRigidbody2D")
+    lua::Class<Body2D, RGUICom>(state, ComKinds::LuaClass<Body2D>())
         .Method("AddForce", [](Body2D& self, Vector2 force) { WithBody(self).AddForce(force); })
         .Method("AddForceImpulse", [](Body2D& self, Vector2 impulse) { WithBody(self).AddForceImpulse(impulse); })
         .Method("AddTorque", [](Body2D& self, float torque) { WithBody(self).AddTorque(torque); })
@@ -92,15 +93,15 @@ void BindColliders(lua::State& state) {
         .Method<&RGUIRCollider2D::GetRootCanvasPos>("GetRootCanvasPos")
         .Method<&RGUIRCollider2D::Release>("Release")
         .Field<&RGUIRCollider2D::center>("center");
-    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, "RGUIRBoxCollider2D")
+    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRBoxCollider2D>())
         .Field<&RGUIRBoxCollider2D::size>("size");
-    lua::Class<RGUIRCapsuleCollider2D, RGUIRCollider2D>(state, "RGUIRCapsuleCollider2D")
+    lua::Class<RGUIRCapsuleCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRCapsuleCollider2D>())
         .Field<&RGUIRCapsuleCollider2D::direction>("direction")
         .Field<&RGUIRCapsuleCollider2D::width>("width")
         .Field<&RGUIRCapsuleCollider2D::height>("height");
-    lua::Class<RGUIRCircleCollider2D, RGUIRCollider2D>(state, "RGUIRCircleCollider2D")
+    lua::Class<RGUIRCircleCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRCircleCollider2D>())
         .Field<&RGUIRCircleCollider2D::radius>("radius");
-    lua::Class<RGUIRPolygonCollider2D, RGUIRCollider2D>(state, "RGUIRPolygonCollider2D")
+    lua::Class<RGUIRPolygonCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRPolygonCollider2D>())
         .Property("points", [](RGUIRPolygonCollider2D& self) { return self.points; })
         .Method("SetPoints",
                 [](RGUIRPolygonCollider2D& self, const std::vector<Vector2>& points) { self.SetPoints(points); });
@@ -146,10 +147,9 @@ void BindPhysics2D(lua::State& state) {
         .StaticProperty(
             "baumgarte", [] { return host::physics2d::GetTuning().baumgarte; }, &RefuseSetting);
 
-    // The authoring behaviours, and the host's own class: names only.
-    for (const std::string_view name : {"RRigidbody2D", "RCollider2D", "RBoxCollider2D", "RCapsuleCollider2D",
-                                        "RCircleCollider2D", "RPolygonCollider2D", "OrvelEngine.Collider2D"})
-        lua::NameOnlyClass(state, name);
+    // The authoring base, and the host's own class, are only names: the kinds' rows give the others theirs.
+    lua::NameOnlyClass(state, "RCollider2D");
+    lua::NameOnlyClass(state, "OrvelEngine.Collider2D");
 }
 
 }  // namespace skiff
