@@ -104,8 +104,7 @@ void RGUIRCollider2D::DestroyFixtures() {
 }
 
 void RGUIRCollider2D::CheckRootCanvas() {
-    RGUICanvas* canvas = node ? node->GetCanvas() : nullptr;
-    rootCanvas = canvas ? canvas->GetRootCanvas() : nullptr;
+    rootCanvas = PhysicsSpace::FindRootCanvas(*this);
 }
 
 void RGUIRCollider2D::SyncTransform() {
@@ -124,27 +123,19 @@ bool RGUIRCollider2D::OverlapPoint(Vector2 worldPoint) const {
 }
 
 Vector3 RGUIRCollider2D::WorldToPhysicsPos(Vector3 worldPos) const {
-    const RGUICom* canvas = rootCanvas.Get();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->InverseTransformPoint(worldPos) : worldPos;
+    return PhysicsSpace::FromWorld(rootCanvas.Get(), worldPos);
 }
 
 Vector3 RGUIRCollider2D::PhysicsToWorldPos(Vector3 physicsPos) const {
-    const RGUICom* canvas = rootCanvas.Get();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->TransformPoint(physicsPos) : physicsPos;
+    return PhysicsSpace::ToWorld(rootCanvas.Get(), physicsPos);
 }
 
 float RGUIRCollider2D::GetRootCanvasScale() const {
-    const RGUICom* canvas = rootCanvas.Get();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->GetLossyScale().x : 1;
+    return PhysicsSpace::GetScale(rootCanvas.Get());
 }
 
 Vector3 RGUIRCollider2D::GetRootCanvasPos() const {
-    const RGUICom* canvas = rootCanvas.Get();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->GetPosition() : Vector3();
+    return PhysicsSpace::GetOrigin(rootCanvas.Get());
 }
 
 Vector2 RGUIRCollider2D::GetShapeScale() const {

@@ -4,6 +4,9 @@
 
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "ui/canvas/canvas.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/rigidbody2d.h"
 
@@ -25,7 +28,36 @@ RGUIRRigidbody2D* BodyOf(p2d::Fixture& fixture) {
     return reinterpret_cast<RGUIRRigidbody2D*>(p2d::GetUserData(p2d::GetBody(fixture)));
 }
 
+const host::Transform* TransformOf(const RGUICom* rootCanvas) {
+    return rootCanvas ? rootCanvas->GetTransform() : nullptr;
+}
+
 }  // namespace
+
+Vector3 PhysicsSpace::FromWorld(const RGUICom* rootCanvas, Vector3 worldPos) {
+    const host::Transform* transform = TransformOf(rootCanvas);
+    return transform ? transform->InverseTransformPoint(worldPos) : worldPos;
+}
+
+Vector3 PhysicsSpace::ToWorld(const RGUICom* rootCanvas, Vector3 physicsPos) {
+    const host::Transform* transform = TransformOf(rootCanvas);
+    return transform ? transform->TransformPoint(physicsPos) : physicsPos;
+}
+
+float PhysicsSpace::GetScale(const RGUICom* rootCanvas) {
+    const host::Transform* transform = TransformOf(rootCanvas);
+    return transform ? transform->GetLossyScale().x : 1;
+}
+
+Vector3 PhysicsSpace::GetOrigin(const RGUICom* rootCanvas) {
+    const host::Transform* transform = TransformOf(rootCanvas);
+    return transform ? transform->GetPosition() : Vector3();
+}
+
+RGUICom* PhysicsSpace::FindRootCanvas(const RGUICom& com) {
+    RGUICanvas* canvas = com.node ? com.node->GetCanvas() : nullptr;
+    return canvas ? canvas->GetRootCanvas() : nullptr;
+}
 
 void RPhysics2D::StartUp() {
     CreatePhysicsObj();

@@ -5,6 +5,7 @@
 #include "host/base/handle.h"
 #include "host/physics2d/world2d.h"
 #include "host/scene/component.h"
+#include "object/com.h"
 
 namespace skiff {
 
@@ -15,6 +16,19 @@ class Transform;
 
 class RGUIRCollider2D;
 class RGUIRRigidbody2D;
+
+/// The space that bodies and shapes live in: the local space of a root canvas, in its pixels, or world space for a node
+/// outside every canvas (a null canvas).
+struct PhysicsSpace {
+    static Vector3 FromWorld(const RGUICom* rootCanvas, Vector3 worldPos);
+    static Vector3 ToWorld(const RGUICom* rootCanvas, Vector3 physicsPos);
+    /// The x of the canvas's lossy scale, or 1.
+    static float GetScale(const RGUICom* rootCanvas);
+    /// The canvas's world position, or the origin.
+    static Vector3 GetOrigin(const RGUICom* rootCanvas);
+    /// The root canvas above a node's canvas, or null.
+    static RGUICom* FindRootCanvas(const RGUICom& com);
+};
 
 /// What a body is told of a solid contact; it describes the other party. `collider` is the other body's collider,
 /// `otherCollider` the receiving body's own.

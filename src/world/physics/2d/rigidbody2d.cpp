@@ -115,8 +115,7 @@ void RGUIRRigidbody2D::CreateBody() {
 }
 
 void RGUIRRigidbody2D::CheckRootCanvas() {
-    RGUICanvas* canvas = node ? node->GetCanvas() : nullptr;
-    rootCanvas = canvas ? canvas->GetRootCanvas() : nullptr;
+    rootCanvas = PhysicsSpace::FindRootCanvas(*this);
 }
 
 RGUICanvas* RGUIRRigidbody2D::GetRootCanvas() const {
@@ -146,33 +145,24 @@ void RGUIRRigidbody2D::OnUpdate() {
 }
 
 Vector3 RGUIRRigidbody2D::WorldToPhysicsPos(Vector3 worldPos) const {
-    const RGUICanvas* canvas = GetRootCanvas();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->InverseTransformPoint(worldPos) : worldPos;
+    return PhysicsSpace::FromWorld(rootCanvas.Get(), worldPos);
 }
 
 Vector3 RGUIRRigidbody2D::PhysicsToWorldPos(Vector3 physicsPos) const {
-    const RGUICanvas* canvas = GetRootCanvas();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->TransformPoint(physicsPos) : physicsPos;
+    return PhysicsSpace::ToWorld(rootCanvas.Get(), physicsPos);
 }
 
 Vector3 RGUIRRigidbody2D::LocalToCanvasPos(Vector3 localPos) const {
     const host::Transform* transform = GetTransform();
-    const Vector3 world = transform ? transform->TransformPoint(localPos) : localPos;
-    return GetRootCanvas() ? WorldToPhysicsPos(world) : world;
+    return WorldToPhysicsPos(transform ? transform->TransformPoint(localPos) : localPos);
 }
 
 float RGUIRRigidbody2D::GetRootCanvasScale() const {
-    const RGUICanvas* canvas = GetRootCanvas();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->GetLossyScale().x : 1;
+    return PhysicsSpace::GetScale(rootCanvas.Get());
 }
 
 Vector3 RGUIRRigidbody2D::GetRootCanvasPos() const {
-    const RGUICanvas* canvas = GetRootCanvas();
-    const host::Transform* transform = canvas ? canvas->GetTransform() : nullptr;
-    return transform ? transform->GetPosition() : Vector3();
+    return PhysicsSpace::GetOrigin(rootCanvas.Get());
 }
 
 void RGUIRRigidbody2D::AddForce(Vector2 force) {
