@@ -1,6 +1,7 @@
 #include <box2d/box2d.h>
 
 #include "allocations.h"
+#include "child.h"
 #include "game.h"
 #include "harness.h"
 #include "host/base/format.h"
@@ -96,7 +97,11 @@ struct FlatBox {
     return hits;
 }
 
-Figure MeasureRayScene() {
+/// Which figure a child process measures: the client's output goes nowhere once it starts, so each figure comes back
+/// from a process of its own.
+enum class Part { Ours, Floor, Allocations };
+
+double MeasureRayScenePart(Part part) {
     StartPhysicsGame();
     const std::vector<RGUINode*> colliders = ChildrenOf("GameRoot/SceneObjLayer/Rays");
     const Ref<RMesh> mesh = MakeGridMesh();
@@ -117,25 +122,33 @@ Figure MeasureRayScene() {
         return hits;
     };
     if (castAll() != kRaysPerFrame) throw std::runtime_error("a ray misses the last collider");
-    const double ours = MedianMilliseconds(kFrames, castAll);
-    const int64_t allocationsBefore = GetAllocationCount();
-    for (int frame = 0; frame < kWarmFrames; ++frame) castAll();
-    const double allocations = static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
+    if (part == Part::Ours) return MedianMilliseconds(kFrames, castAll);
+    if (part == Part::Allocations) {
+        const int64_t allocationsBefore = GetAllocationCount();
+        for (int frame = 0; frame < kWarmFrames; ++frame) castAll();
+        return static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
+    }
 
     std::vector<FlatBox> boxes;
     for (int i = 0; i < static_cast<int>(colliders.size()); ++i) {
         const host::Transform& transform = *colliders[i]->transform;
         boxes.push_back({transform.GetWorldToLocalMatrix(), {-1, -1, -1}, {1, 1, 1}});
     }
-    const double floor = MedianMilliseconds(kFrames, [&] {
+    return MedianMilliseconds(kFrames, [&] {
         int hits = 0;
         for (int ray = 0; ray < kRaysPerFrame; ++ray) hits += CastFlat(boxes, RayOrigin(ray), down);
         return hits;
     });
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
 }
 
-const Row rayScene("ray_scene", MeasureRayScene);
+/// Runs one part of a measure in a child process.
+Figure MeasureInChildren(double (*measure)(Part), std::string_view remark) {
+    const auto run = [measure](Part part) { return RunInChild([measure, part] { return measure(part); }).value; };
+    const double ours = run(Part::Ours), floor = run(Part::Floor), allocations = run(Part::Allocations);
+    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm {1}", allocations, remark)};
+}
+
+const Row rayScene("ray_scene", [] { return MeasureInChildren(MeasureRayScenePart, "frame"); });
 
 // bvh_build
 
@@ -203,25 +216,24 @@ double MeasureEngineStep(std::span<RGUIRRigidbody2D* const> bodies) {
     return MedianMilliseconds(kStepRuns, [&] { world.Step(kFixedStep, 4, 3); });
 }
 
-Figure MeasureStep() {
+double MeasureStepPart(Part part) {
     StartPhysicsGame();
     std::vector<RGUIRRigidbody2D*> bodies;
     for (RGUINode* node : ChildrenOf("GameRoot/UILayer/Stack")) bodies.push_back(node->GetCom<RGUIRRigidbody2D>());
-    const double floor = MeasureEngineStep(bodies);
+    if (part == Part::Floor) return MeasureEngineStep(bodies);
 
     const auto step = [&] {
         RPhysics2D::Step(kFixedStep);
         for (RGUIRRigidbody2D* body : bodies) body->OnUpdate();
     };
     for (int i = 0; i < kSettleSteps; ++i) step();
-    const double ours = MedianMilliseconds(kStepRuns, step);
+    if (part == Part::Ours) return MedianMilliseconds(kStepRuns, step);
     const int64_t allocationsBefore = GetAllocationCount();
     for (int frame = 0; frame < kWarmFrames; ++frame) step();
-    const double allocations = static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm step", allocations)};
+    return static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
 }
 
-const Row physics2dStep("physics2d_step", MeasureStep);
+const Row physics2dStep("physics2d_step", [] { return MeasureInChildren(MeasureStepPart, "step"); });
 
 }  // namespace
 }  // namespace skiff::bench
