@@ -2,6 +2,7 @@
 
 #include "core/streams/mem_stream.h"
 #include "harness.h"
+#include "host/base/format.h"
 #include "pack/scene/scene_file.h"
 #include "scene/data/scene_data.h"
 
