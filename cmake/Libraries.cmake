@@ -15,6 +15,8 @@ skiff_library(freetype freetype2)
 skiff_library(gles glesv2)
 skiff_library(httplib cpp-httplib)
 skiff_library(luajit luajit)
+skiff_library(openal openal)
+skiff_library(sndfile sndfile)
 skiff_library(lzma liblzma)
 skiff_library(openssl openssl)
 skiff_library(sdl sdl2)
@@ -22,7 +24,7 @@ skiff_library(stb stb)
 skiff_library(benchmark benchmark)
 skiff_library(box2d box2d)
 
-# The runtime loads SDL, curl and OpenSSL itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
+# The runtime loads SDL, curl, OpenSSL, OpenAL and libsndfile itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
 # only their headers. Tests and tools that call them on their own link lib::sdl, lib::curl and lib::openssl.
 function(skiff_deferred_library name)
     add_library(lib::${name}_deferred INTERFACE IMPORTED GLOBAL)
@@ -43,6 +45,8 @@ endfunction()
 skiff_deferred_library(curl)
 skiff_deferred_library(openssl)
 skiff_deferred_library(sdl)
+skiff_deferred_library(openal)
+skiff_deferred_library(sndfile)
 skiff_library(gmock gmock)
 
 # These modules are built against plain Lua, whose symbols LuaJIT provides; their pkg-config files would link both.

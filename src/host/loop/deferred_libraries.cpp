@@ -42,6 +42,18 @@
     X(SSL_set_verify) X(SSL_shutdown) X(SSL_write) X(TLS_client_method) X(TLS_method) X(TLS_server_method)       \
     X(X509_STORE_CTX_get_current_cert) X(X509_STORE_CTX_get_error_depth) X(X509_STORE_CTX_get_ex_data)           \
     X(X509_check_host) X(X509_check_ip_asc)
+
+// OpenAL Soft mixes, libsndfile decodes. Neither is needed before the first sound.
+#define SKIFF_OPENAL_FUNCTIONS(X) \
+    X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alDistanceModel) X(alGenBuffers) X(alGenSources)      \
+    X(alGetError) X(alGetSourcef) X(alGetSourcei) X(alListener3f) X(alListenerf) X(alListenerfv) X(alSource3f)    \
+    X(alSourcePlay) X(alSourceStop) X(alSourceRewind) X(alSourcef) X(alSourcei) X(alcCloseDevice)                 \
+    X(alcCreateContext) X(alcDestroyContext) X(alcGetError) X(alcGetInteger64vSOFT) X(alcGetIntegerv)             \
+    X(alcIsExtensionPresent) X(alcLoopbackOpenDeviceSOFT) X(alcMakeContextCurrent) X(alcOpenDevice)               \
+    X(alcRenderSamplesSOFT)
+
+#define SKIFF_SNDFILE_FUNCTIONS(X) \
+    X(sf_close) X(sf_command) X(sf_error) X(sf_open_virtual) X(sf_readf_short) X(sf_strerror) X(sf_writef_short)
 // clang-format on
 
 namespace {
@@ -105,11 +117,15 @@ void Bind(DeferredSet& set) {
 #define SKIFF_SDL_STUB(name) SKIFF_STUB(skiff_deferred_sdl, name)
 #define SKIFF_CURL_STUB(name) SKIFF_STUB(skiff_deferred_curl, name)
 #define SKIFF_OPENSSL_STUB(name) SKIFF_STUB(skiff_deferred_openssl, name)
+#define SKIFF_OPENAL_STUB(name) SKIFF_STUB(skiff_deferred_openal, name)
+#define SKIFF_SNDFILE_STUB(name) SKIFF_STUB(skiff_deferred_sndfile, name)
 #define SKIFF_BINDING(name) Binding{#name, &skiff_bound_##name},
 
 SKIFF_SDL_FUNCTIONS(SKIFF_SDL_STUB)
 SKIFF_CURL_FUNCTIONS(SKIFF_CURL_STUB)
 SKIFF_OPENSSL_FUNCTIONS(SKIFF_OPENSSL_STUB)
+SKIFF_OPENAL_FUNCTIONS(SKIFF_OPENAL_STUB)
+SKIFF_SNDFILE_FUNCTIONS(SKIFF_SNDFILE_STUB)
 
 // Entered by a call from a stub, with the set in r11 and the stack 16-byte aligned.
 asm(".text\n"
@@ -157,6 +173,8 @@ namespace {
 constexpr Binding kSdlBindings[] = {SKIFF_SDL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kCurlBindings[] = {SKIFF_CURL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kOpenSslBindings[] = {SKIFF_OPENSSL_FUNCTIONS(SKIFF_BINDING)};
+constexpr Binding kOpenAlBindings[] = {SKIFF_OPENAL_FUNCTIONS(SKIFF_BINDING)};
+constexpr Binding kSndfileBindings[] = {SKIFF_SNDFILE_FUNCTIONS(SKIFF_BINDING)};
 
 }  // namespace
 
@@ -165,6 +183,10 @@ extern "C" {
 constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_sdl{"libSDL2-2.0.so.0", kSdlBindings, {}};
 constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_curl{"libcurl.so.4", kCurlBindings, {}};
 constinit __attribute__((visibility("hidden"))) DeferredSet skiff_deferred_openssl{"libssl.so.3", kOpenSslBindings, {}};
+constinit __attribute__((visibility("hidden")))
+DeferredSet skiff_deferred_openal{"libopenal.so.1", kOpenAlBindings, {}};
+constinit __attribute__((visibility("hidden")))
+DeferredSet skiff_deferred_sndfile{"libsndfile.so.1", kSndfileBindings, {}};
 }
 
 extern "C" __attribute__((used, visibility("hidden"))) void skiff_bind_set(DeferredSet* set) {
@@ -178,6 +200,8 @@ void LoadDeferredLibrary(DeferredLibrary library) {
         case DeferredLibrary::Sdl: return Bind(skiff_deferred_sdl);
         case DeferredLibrary::Curl: return Bind(skiff_deferred_curl);
         case DeferredLibrary::OpenSsl: return Bind(skiff_deferred_openssl);
+        case DeferredLibrary::OpenAl: return Bind(skiff_deferred_openal);
+        case DeferredLibrary::Sndfile: return Bind(skiff_deferred_sndfile);
     }
 }
 
