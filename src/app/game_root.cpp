@@ -54,6 +54,8 @@
 #include "object/ui_prefab_pools.h"
 #include "platform/android/android_class.h"
 #include "platform/android/tools.h"
+#include "platform/audio/audio_hosts.h"
+#include "platform/audio/html_audio.h"
 #include "platform/bridge_builder.h"
 #include "platform/device.h"
 #include "platform/js_to_engine.h"
@@ -232,13 +234,16 @@ void GameRoot::StartSubsystems() {
     WebGLBundleCache::Initialize();
     StartAssetPools();
     WebGLPreLoad::Initialize();
+    PlatformAudio::InitializeAdapters();
     RGLEngine::Initialize(setting.isUseRGLDraw);
+    WebGLHTMLAudio::Initialize();
     RBatchEngine::Initialize(setting.isUseRBatch, setting.isUseRBatchDraw, setting.batchBufferType,
                              setting.isUseMeshLod, WebGLDevice::CalcUsePipelineGroupType());
     RSceneEngine::Initialize();
     NativeDataBundles::Initialize();
     WebGLLuaNativeDatas::Initialize();
     WebGLDiskCache::Initialize(WebGLDevice::IsAndroidWx());
+    PlatformAudio::InitializeLateAdapters();
     RGUIWxInputFieldKeyboard::Initialize();
     RGUIMgcInputFieldKeyboard::Initialize();
     JsToEngine::Initialize();
@@ -323,10 +328,12 @@ void GameRoot::Update() {
 
     StringPool::Update();
     WebGLMemory::Update();
+    PlatformAudio::UpdateAdapters();
     WebGLUpdateUrl::Update();
     WebGLJSGC::Update();
     UILods::Update();
     WebGLLzmaBundles::Update();
+    PlatformAudio::UpdateLateAdapters();
     if (luaLoader) luaLoader->Update();
 
     const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
@@ -408,8 +415,10 @@ void GameRoot::StopSubsystems() {
     UILods::OnGameStop();
     LoadPackages::OnGameStop();
     MaterialDatas::OnGameStop();
+    PlatformAudio::StopAdapters();
     WebGLUpdateUrl::OnGameStop();
     WebGLDevice::OnGameStop();
+    PlatformAudio::StopLateAdapters();
     RGUIWxInputFieldKeyboard::OnGameStop();
     RGUIMgcInputFieldKeyboard::OnGameStop();
     RMeshLodDatas::OnGameStop();

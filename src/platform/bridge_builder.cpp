@@ -4,6 +4,7 @@
 #include "host/input/gestures.h"
 #include "host/lua/reference.h"
 #include "host/script/page.h"
+#include "platform/audio/audio_hosts.h"
 #include "platform/bridge.h"
 #include "platform/device.h"
 #include "platform/js_to_engine.h"
@@ -94,6 +95,8 @@ void ClearWebGlInput() {
 }  // namespace
 
 void WebGLBridgeBuilder::Initialize() {
+    Bridge::PlayAudioClip = PlatformAudio::PlayFromBridge;
+    Bridge::StopAudioClip = PlatformAudio::StopFromBridge;
     Bridge::GetTouchCount = host::Gestures::GetTouchCount;
     Bridge::GetWebGLTouchCount = WebGLTouch::GetTouchCount;
     Bridge::GetWebGLGetTouchPhase = WebGLTouch::GetTouchPhase;

@@ -8,6 +8,7 @@
 #include "host/base/text.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/js_gc.h"
+#include "platform/audio/html_audio.h"
 #include "platform/device.h"
 #include "platform/touch.h"
 
@@ -35,6 +36,7 @@ constexpr std::pair<std::string_view, Handler> kMessages[] = {
     {"OnTouchCancel", OnMobileWeb<WebGLTouch::OnWebTouchCancel>},
     {"OnFocusCanvas", WithNumber<JsToEngine::OnFocusCanvas>},
     {"OnRecordGLBufferData", WithNumber<WebGLJSGC::OnRecordGLBufferData>},
+    {"OnHTMLAudioClipPlayEnded", WithNumber<WebGLHTMLAudio::OnHTMLAudioClipPlayEnded>},
 };
 
 Ref<JsToEngine> instance;

@@ -357,7 +357,8 @@ TEST_F(Pools, TheTablesOfTheGameArriveAndAPackageCompletesOnceAllHasReported) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(std::tuple(clip->size, clip->length, StringPool::GetString(clip->extStrId)), std::tuple(5, 1.5f, ".ogg"));
     EXPECT_EQ(AudioDatas::TryGetMixerVolume(clip->mixerGroupStrId), 0.5f);
-    EXPECT_EQ(game.FindPublished("audio/click"), Format("audio/click_{0}.ogg", StringPool::GetString(clip->md5StrId)));
+    EXPECT_EQ(game.FindPublished("Assets/audio/click"),
+              Format("Assets/audio/click_{0}.ogg", StringPool::GetString(clip->md5StrId)));
 
     int completions = 0;
     const auto load = [&](std::string_view name) {

@@ -87,6 +87,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindPlatform);
     BIND(BindAndroid);
     BIND(BindMiniGame);
+    BIND(BindPlatformAudio);
 
     // app
     BIND(BindApp);

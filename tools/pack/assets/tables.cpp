@@ -42,7 +42,8 @@ void WriteClip(ByteWriter& out, Package& package, const Source& clip) {
     out.Float(clip["length"].Float()).Bool(clip["unloadAfterUse"].Bool(false));
     for (const std::string_view field : {"lowQuality", "minQuality", "mixer"})
         out.Int(package.StringId(clip[field].String("")));
-    package.AddFile(Format("cdn/{0}_{1}{2}", path, md5, extension), std::move(bytes));
+    // Where the clip player looks: the update URL without its platform folders, then "Assets".
+    package.AddFile(Format("cdn/Assets/{0}_{1}{2}", path, md5, extension), std::move(bytes));
 }
 
 void PackAudio(Package& package, const Source& audio) {

@@ -1,0 +1,259 @@
+#include <gmock/gmock.h>
+
+#include "assets/audio_datas.h"
+#include "host/audio/audio_clip.h"
+#include "host/base/files.h"
+#include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "loading/string_pool.h"
+#include "platform/audio/web_audio.h"
+#include "platform/bridge.h"
+#include "serve/server.h"
+#include "support/audio.h"
+#include "support/game/game.h"
+
+namespace skiff {
+namespace {
+
+using test::Game;
+using testing::FloatNear;
+
+constexpr double kSecond = 1.0;
+
+/// A booted client whose game has the clips that a test writes, played from Lua and heard through the mix.
+class WebAudio : public testing::Test {
+protected:
+    /// `clips` is the audio table's "clips" member; `files` the files beside it.
+    void BootWith(std::string_view clips, std::initializer_list<std::pair<std::string_view, Bytes>> files) {
+        for (const auto& [path, bytes] : files) game.Write(path, AsText(bytes));
+        game.Write("game.json", Format(R"({{"audio": {{"mixers": {{"Quiet": -0.3}}, "clips": {{{0}}}}}}})", clips));
+        game.Boot();
+    }
+    const AudioClipLoadItem* Load(std::string_view path) { return WebGLWebAudio::GetLoadItem(path); }
+    bool AwaitLoaded(std::string_view path) {
+        return game.Await([&] { return Load(path) && Load(path)->loadState == DownLoadState::DownLoadSucc; });
+    }
+    int Requests(std::string_view match) { return game.GetServer().CountRequests(match); }
+
+    test::MixCapture mix;
+    Game game;
+};
+
+TEST_F(WebAudio, AToneSoundsOnceDownloadedAtTheVolumeOfSoundsAndAShortClipEndsAfterASecond) {
+    BootWith(R"("audio/tone.wav": {"length": 2}, "audio/tune.mp3": {"length": 2}, "audio/blip.wav": {"length": 0.3})",
+             {{"audio/tone.wav", test::MakeWav(440, 2)},
+              {"audio/tune.mp3", test::MakeMp3(440, 2)},
+              {"audio/blip.wav", test::MakeWav(880, 0.3)}});
+    EXPECT_EQ(game.Run("tone = WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "");
+    EXPECT_EQ(game.Eval("tone ~= nil"), "true");
+    ASSERT_TRUE(AwaitLoaded("audio/tone"));
+    mix.Clear();
+    test::StepSeconds(0.3);
+    const float full = mix.Peak(0.1, 0.3);
+    EXPECT_GT(full, 0.2f);
+    EXPECT_THAT(mix.DominantHz(0.1, 0.3), testing::DoubleNear(440, 10));
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0.5, false)"), "");
+    mix.Clear();
+    test::StepSeconds(0.3);
+    EXPECT_THAT(mix.Peak(0.1, 0.3), FloatNear(full / 2, full * 0.05f));
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(tone) WebGLWebAudio.SetVolume(1, false)"), "");
+
+    EXPECT_EQ(game.Run("tune = WebGLWebAudio.PlayAudioClip('audio/tune', false, nil)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/tune"));
+    mix.Clear();
+    test::StepSeconds(0.3);
+    EXPECT_THAT(mix.Peak(0.1, 0.3), FloatNear(full, full * 0.1f)) << "the MP3 sounds as the WAV did";
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(tune)"), "");
+
+    EXPECT_EQ(
+        game.Run("ends = 0 blip = WebGLWebAudio.PlayAudioClip('audio/blip', false, function() ends = ends + 1 end)"),
+        "");
+    ASSERT_TRUE(AwaitLoaded("audio/blip"));
+    const AudioSourceItem& blip = *WebGLWebAudio::GetPlayingList().back();
+    const float began = blip.beginRealPlayTime;
+    ASSERT_GT(began, 0);
+    EXPECT_TRUE(game.Await([&] { return game.Eval("ends") == "1"; }));
+    EXPECT_GT(host::Time::GetRealtimeSinceStartup() - began, 1.0f);
+    EXPECT_LT(host::Time::GetRealtimeSinceStartup() - began, 1.0f + 2 * test::kFrameSeconds);
+    test::StepSeconds(kSecond);
+    EXPECT_EQ(game.Eval("ends"), "1");
+    EXPECT_EQ(game.Eval("blip:IsPlayError()"), "false");
+    EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty());
+}
+
+TEST_F(WebAudio, MusicLoopsPastItsEndAndWaitsWhileMuted) {
+    BootWith(R"("audio/music.wav": {"length": 0.5})", {{"audio/music.wav", test::MakeWav(330, 0.5)}});
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0, true) WebGLWebAudio.PlayBgm('audio/music')"), "");
+    test::StepFrames(2);
+    EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty()) << "no source while music is muted";
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0.5, true)"), "");
+    ASSERT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+    ASSERT_TRUE(AwaitLoaded("audio/music"));
+    mix.Clear();
+    test::StepSeconds(1.6);
+    EXPECT_GT(mix.Peak(1.2, 1.5), 0.05f) << "still sounding three times its length later";
+    EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+    EXPECT_EQ(game.Run("WebGLWebAudio.PlayBgm('audio/music')"), "");
+    EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u) << "a second play replaces the first";
+}
+
+TEST_F(WebAudio, FiveDownloadsAtOnceThenLocalCopiesWhichAreFetchedAgainWhenTheirLengthIsWrong) {
+    std::string clips;
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (int i = 0; i < 6; ++i) {
+        clips += Format(R"({0}"audio/c{1}.wav": {{"length": 0.5}})", i ? "," : "", i);
+        files.emplace_back(Format("audio/c{0}.wav", i), test::MakeWav(300 + 50 * static_cast<float>(i), 0.5));
+    }
+    for (const auto& [path, bytes] : files) game.Write(path, AsText(bytes));
+    game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", clips));
+    game.Boot();
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "/Assets/audio/"});
+    EXPECT_EQ(game.Run("for i = 0, 5 do WebGLWebAudio.PlayAudioClip('audio/c' .. i, false, nil) end"), "");
+    EXPECT_EQ(Requests("/Assets/audio/"), 0);
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 5; }));
+    test::StepFrames(5);
+    EXPECT_EQ(game.GetServer().GetHeldCount(), 5) << "the sixth waits for a slot";
+    EXPECT_EQ(WebGLWebAudio::GetDownloadingCount(), 5);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return Requests("/Assets/audio/") == 6; }));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(AwaitLoaded(Format("audio/c{0}", i)));
+
+    const std::string copy = WebGLWebAudio::GetCacheRootPath() + "/" +
+                             game.FindPublished("Assets/audio/c2").substr(std::string_view("Assets/").size());
+    ASSERT_TRUE(host::FileExists(copy));
+    ASSERT_TRUE(host::WriteFile(copy, AsBytes("short")));
+
+    game.GetServer().ClearRequests();
+    game.Restart();
+    EXPECT_EQ(game.Run("for i = 0, 5 do WebGLWebAudio.PlayAudioClip('audio/c' .. i, false, nil) end"), "");
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(AwaitLoaded(Format("audio/c{0}", i)));
+    EXPECT_EQ(Requests("/Assets/audio/"), 1) << "only the copy of the wrong length is fetched";
+    EXPECT_EQ(Requests("/Assets/audio/c2_"), 1);
+    EXPECT_EQ(host::GetFileSize(copy), std::optional<int64_t>(files[2].second.size())) << "and overwritten";
+}
+
+TEST_F(WebAudio, AClipThatCannotBeHadIsTriedNineTimesAndTheNextPlayStartsAgain) {
+    BootWith(R"("audio/gone.wav": {"length": 0.5})", {{"audio/gone.wav", test::MakeWav(440, 0.5)}});
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "/Assets/audio/gone", .status = 404});
+    EXPECT_EQ(game.Run("ends, errors = 0, {} "
+                       "gone = WebGLWebAudio.PlayAudioClip('audio/gone', false, function() "
+                       "  ends = ends + 1 errors[#errors + 1] = gone:IsPlayError() end)"),
+              "");
+    ASSERT_TRUE(game.Await([&] { return game.Eval("ends") == "1"; }));
+    EXPECT_EQ(Requests("/Assets/audio/gone"), 9);
+    EXPECT_EQ(game.Eval("errors[1]"), "true");
+    test::StepFrames(3);
+    EXPECT_EQ(game.Eval("ends"), "1");
+    EXPECT_EQ(Load("audio/gone"), nullptr) << "the failed item is dropped";
+
+    game.GetServer().ClearFaults();
+    EXPECT_EQ(game.Run("again = WebGLWebAudio.PlayAudioClip('audio/gone', false, nil)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/gone"));
+    EXPECT_EQ(game.Eval("again:IsPlayError()"), "false");
+}
+
+TEST_F(WebAudio, OnlyWavAndMp3RecordsPlay) {
+    BootWith(R"("audio/a.ogg": {"length": 1}, "audio/b.WAV": {"length": 1})",
+             {{"audio/a.ogg", test::MakeWav(440, 0.1)}, {"audio/b.WAV", test::MakeWav(440, 0.1)}});
+    for (const char* path : {"audio/a", "audio/b"}) {
+        EXPECT_EQ(game.Eval(Format("WebGLWebAudio.PlayAudioClip('{0}', false, nil)", path)), "nil");
+        EXPECT_TRUE(game.log.Has(Format("只支持wav和mp3格式，否则ios内存爆炸 {0}", path))) << path;
+    }
+    EXPECT_EQ(game.Eval("WebGLWebAudio.PlayAudioClip('audio/none', false, nil)"), "nil");
+    EXPECT_TRUE(game.log.Has("找不到音频配置 audio/none"));
+    EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty());
+}
+
+TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
+    BootWith(R"("audio/quick.wav": {"length": 0.2, "unloadAfterUse": true}, "audio/slow.wav": {"length": 0.2})",
+             {{"audio/quick.wav", test::MakeWav(440, 0.2)}, {"audio/slow.wav", test::MakeWav(440, 0.2)}});
+    EXPECT_EQ(game.Run("a = WebGLWebAudio.PlayAudioClip('audio/quick', true, nil) "
+                       "b = WebGLWebAudio.PlayAudioClip('audio/quick', true, nil) "
+                       "s = WebGLWebAudio.PlayAudioClip('audio/slow', true, nil)"),
+              "");
+    ASSERT_TRUE(AwaitLoaded("audio/quick") && AwaitLoaded("audio/slow"));
+    EXPECT_EQ(Load("audio/quick")->refCount, 2);
+    EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 2);
+
+    // Releases at 100.4 and at 100 of the frame clock.
+    const auto advanceTo = [](double at) { host::Clock::Advance(at - host::Time::GetRealtimeSinceStartup()); };
+    advanceTo(100.4);
+    test::StepFrames(1);
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(a) WebGLWebAudio.StopAudioClip(b) WebGLWebAudio.StopAudioClip(s)"),
+              "");
+    EXPECT_EQ(Load("audio/quick")->lastReleaseTimeStamp, 100);
+    advanceTo(104.9);
+    test::StepFrames(1);
+    EXPECT_NE(Load("audio/quick"), nullptr);
+    advanceTo(105);
+    test::StepFrames(1);
+    EXPECT_EQ(Load("audio/quick"), nullptr) << "unloaded at the first frame at or after 105";
+    advanceTo(1100);
+    test::StepFrames(1);
+    EXPECT_NE(Load("audio/slow"), nullptr) << "the clips total less than 32 MiB";
+    EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 1);
+}
+
+TEST_F(WebAudio, AStopCallsTheEndCallbackAndTheGamesStopDoesNot) {
+    BootWith(R"("audio/tone.wav": {"length": 2}, "audio/wide.wav": {"length": 0.5})",
+             {{"audio/tone.wav", test::MakeWav(440, 2)}, {"audio/wide.wav", test::MakeWav(440, 0.5, 2)}});
+    EXPECT_EQ(game.Run("ends = 0 t = WebGLWebAudio.PlayAudioClip('audio/tone', true, function() ends = ends + 1 end) "
+                       "WebGLWebAudio.StopAudioClip(t) WebGLWebAudio.StopAudioClip(t) WebGLWebAudio.StopAudioClip(7)"),
+              "");
+    EXPECT_EQ(game.Eval("ends"), "1") << "once, and a second stop of the ended play does nothing";
+
+    // The callback of a stop may play again; it gets a new handle that the old one cannot stop.
+    EXPECT_EQ(game.Run("first = WebGLWebAudio.PlayAudioClip('audio/tone', true, function() "
+                       "  second = WebGLWebAudio.PlayAudioClip('audio/tone', true, nil) end) "
+                       "WebGLWebAudio.StopAudioClip(first) WebGLWebAudio.StopAudioClip(first)"),
+              "");
+    EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+    EXPECT_EQ(game.Eval("second ~= first"), "true");
+
+    EXPECT_EQ(game.Run("w = WebGLWebAudio.PlayAudioClip('audio/wide', false, nil)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/wide"));
+    EXPECT_EQ(game.log.Count("音频请改成单通道资源 audio/wide,  2"), 1);
+    EXPECT_EQ(game.Run("w2 = WebGLWebAudio.PlayAudioClip('audio/wide', false, nil)"), "");
+    test::StepFrames(3);
+    EXPECT_EQ(game.log.Count("音频请改成单通道资源 audio/wide,  2"), 1) << "once per load";
+
+    EXPECT_EQ(game.Run("ends = 0 t = WebGLWebAudio.PlayAudioClip('audio/tone', true, function() ends = ends + 1 end)"),
+              "");
+    game.Restart();
+    EXPECT_EQ(game.Eval("ends"), "nil") << "a new Lua state; nothing was called in the old one either";
+}
+
+TEST_F(WebAudio, FiftyIdleSourcesAreKept) {
+    BootWith(R"("audio/tone.wav": {"length": 2})", {{"audio/tone.wav", test::MakeWav(440, 2)}});
+    EXPECT_EQ(game.Run("all = {} for i = 1, 51 do all[i] = WebGLWebAudio.PlayAudioClip('audio/tone', true, nil) end"),
+              "");
+    EXPECT_EQ(game.Run("for i = 1, 50 do WebGLWebAudio.StopAudioClip(all[i]) end"), "");
+    EXPECT_EQ(WebGLWebAudio::GetPooledSourceCount(), 50);
+    host::GameObject* root = host::GameObject::Find("WebGLAudio");
+    ASSERT_NE(root, nullptr);
+    const int children = root->GetTransform()->GetChildCount();
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(all[51])"), "");
+    EXPECT_EQ(WebGLWebAudio::GetPooledSourceCount(), 50);
+    test::StepFrames(1);
+    EXPECT_EQ(root->GetTransform()->GetChildCount(), children - 1) << "its object is destroyed";
+}
+
+TEST_F(WebAudio, OnMgcASoundOfTheBridgeIsStoppedThroughTheBridge) {
+    game.Set("platType", "MGC");
+    BootWith(R"("audio/tone.wav": {"length": 2})", {{"audio/tone.wav", test::MakeWav(440, 2)}});
+    ASSERT_TRUE(WebGLBridge::PlayAudioClip);
+    int ends = 0;
+    const std::shared_ptr<IAudioHandler> handle = WebGLBridge::PlayAudioClip("audio/tone", true, [&] { ++ends; }, {});
+    ASSERT_NE(dynamic_cast<AudioSourceItem*>(handle.get()), nullptr);
+    ASSERT_TRUE(AwaitLoaded("audio/tone"));
+    WebGLBridge::StopAudioClip(handle.get());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty());
+    mix.Clear();
+    test::StepSeconds(0.2);
+    EXPECT_LT(mix.Peak(), 0.001f);
+}
+
+}  // namespace
+}  // namespace skiff
