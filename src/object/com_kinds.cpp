@@ -8,6 +8,7 @@
 #include "host/render/camera.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
+#include "platform/audio/audio_source_com.h"
 #include "render/components/camera.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/light.h"
@@ -249,6 +250,10 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>().Lua("RGUIRCircleCollider2D").Namesake(),
     Kind<RGUIRCollisionHooks>(),
     Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>(),
+    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
+
+    // Sound
+    Kind<RGUIWebGLWXAudioSource, RGUIWebGLWXAudioSourceComDataPool>(),
 };
 // clang-format on
 

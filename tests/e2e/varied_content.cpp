@@ -108,6 +108,8 @@ const std::map<ComType, std::string_view> kNodes = {
      R"("ScrollRect": {"content": "A", "verticalScrollbar": "/Scrollbar"}, "RectMask2D": {}, "children": [@])"},
     {ComType::RPolygonCollider2D, R"("RPolygonCollider2D": {"points": [[0, 0], [10, 0], [10, 10], [5, 3]]})"},
     {ComType::UIBlockRPolygon, R"("UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]})"},
+    {ComType::WebGLWXAudioSource,
+     R"("WebGLWXAudioSource": {"path": "audio/click", "isLoop": true, "startTime": 2, "endTime": 5})"},
 };
 constexpr std::string_view kChildren = R"({"name": "A", "Image": {}}, {"name": "B", "Image": {}, "LayoutElement": {}})";
 

@@ -1,5 +1,5 @@
 -- The player's choices, which are kept from run to run. All are whole numbers; a switch is 0 or 1.
-local DEFAULTS = {bloom = 1, turning = 1, sceneScale = 100}
+local DEFAULTS = {bloom = 1, turning = 1, sceneScale = 100, music = 60, sound = 100}
 
 local Options = {}
 

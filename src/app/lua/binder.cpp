@@ -32,6 +32,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindHostTimeline);
     BIND(BindResources);
     BIND(BindHttp);
+    BIND(BindHostAudio);
 
     // core
     BIND(BindCoreUtilities);

@@ -18,6 +18,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     BehaviourKinds,
     DropdownKinds,
     PhysicsKinds,
+    AudioKinds,
 };
 // clang-format on
 

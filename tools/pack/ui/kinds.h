@@ -35,5 +35,6 @@ std::span<const UiKind> PipelineKinds();
 std::span<const UiKind> BehaviourKinds();
 std::span<const UiKind> DropdownKinds();
 std::span<const UiKind> PhysicsKinds();
+std::span<const UiKind> AudioKinds();
 
 }  // namespace skiff::pack

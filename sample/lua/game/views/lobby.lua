@@ -3,6 +3,7 @@ local Chat = require "views/chat"
 local Harbour = require "harbour"
 local Language = require "lib/language"
 local Layout = require "lib/layout"
+local Options = require "options"
 local Physics = require "views/physics"
 local Server = require "lib/server"
 local View = require "lib/view"
@@ -56,6 +57,9 @@ function Lobby.Sail()
 end
 
 function Lobby:OnOpen()
+    WebGLWebAudio.SetVolume(Options.Get("sound") / 100, false)
+    WebGLWebAudio.SetVolume(Options.Get("music") / 100, true)
+    WebGLWebAudio.PlayBgm("audio/lobby")
     self:Get("name", UI.Text).text = Server.playerName
     self:Get("status", UI.Text).text =
         Language.Pick("%d 人在线 · %s", "%d online · %s"):format(Server.playerCount, Server.transport)

@@ -20,6 +20,18 @@ function Settings:OnOpen()
         Options.Set("sceneScale", value)
     end)
 
+    -- The two volumes, in percent; the clip player takes them as fractions.
+    for _, kind in ipairs({{name = "music", isBgm = true}, {name = "sound", isBgm = false}}) do
+        local volume, label = self:Get(kind.name, UI.Slider), self:Get(kind.name .. "Percent", UI.Text)
+        volume.value = Options.Get(kind.name)
+        label.text = volume.value .. "%"
+        volume.onValueChanged:AddListener(function(value)
+            label.text = value .. "%"
+            Options.Set(kind.name, value)
+            WebGLWebAudio.SetVolume(value / 100, kind.isBgm)
+        end)
+    end
+
     local language = self:Get("language", UI.Dropdown)
     language.value = Language.current
     language.onValueChanged:AddListener(Language.SwitchTo)

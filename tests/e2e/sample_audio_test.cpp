@@ -1,0 +1,75 @@
+// The sample's sounds, heard through the mix as a player would bring them about.
+#include <gmock/gmock.h>
+
+#include "host/scene/game_object.h"
+#include "object/node.h"
+#include "object/node_tree.h"
+#include "platform/audio/web_audio.h"
+#include "support/audio.h"
+#include "support/game/game.h"
+#include "support/input.h"
+#include "support/paths.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/slider.h"
+
+namespace skiff::test {
+namespace {
+
+RGUINode* TryFind(std::string_view path) {
+    host::GameObject* object = host::GameObject::Find(Format("GameRoot/UILayer/{0}", path));
+    return object && object->GetActiveInHierarchy() ? RGUINodeTree::GetNodeInGo(object) : nullptr;
+}
+
+void Press(std::string_view path) {
+    RGUINode* node = TryFind(path);
+    if (!node) throw std::runtime_error(Format("{0} is not shown", path));
+    const Rect rect = node->rectTransform->GetRect();
+    Click(RGUICanvas::baseViewCamera->WorldToScreenPoint(node->transform->TransformPoint(Vector3(rect.GetCenter()))).XY());
+}
+
+const AudioSourceItem* Playing(std::string_view path) {
+    for (const WebGLWebAudio::Handle& item : WebGLWebAudio::GetPlayingList())
+        if (item->path == path) return item.get();
+    return nullptr;
+}
+
+TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
+    MixCapture mix;
+    Game game({640, 360});
+    game.Copy(SourcePath("sample"));
+    game.Boot();
+    ASSERT_TRUE(game.Await([] { return TryFind("Login") && !TryFind("LoadingView"); }));
+    Press("Login/Card/Start");
+    ASSERT_TRUE(game.Await([] { return TryFind("Chat") != nullptr; }));
+    EXPECT_TRUE(game.Await([] { return WebGLWebAudio::GetLoadItem("audio/click") != nullptr; })) << "the button ticked";
+
+    ASSERT_TRUE(game.Await([] { return Playing("audio/lobby") && Playing("audio/lobby")->beginRealPlayTime > 0; }));
+    mix.Clear();
+    StepSeconds(0.5);
+    EXPECT_GT(mix.Peak(0.1, 0.5), 0.02f) << "the lobby's music";
+
+    Press("Lobby/Tabs/News");
+    ASSERT_TRUE(game.Await([] { return TryFind("News") && !TryFind("LoadingView"); }));
+    EXPECT_FALSE(Playing("audio/chime"));
+    StepSeconds(0.6);
+    EXPECT_TRUE(Playing("audio/chime")) << "half a second after the news opened";
+    StepSeconds(2.6);
+    EXPECT_FALSE(Playing("audio/chime")) << "and stopped at three";
+
+    Press("Lobby/Tabs/Settings");
+    ASSERT_TRUE(game.Await([] { return TryFind("Settings") && !TryFind("LoadingView"); }));
+    StepFrames(10);
+    game.Screenshot("sample_settings_volumes");
+    auto* music = dynamic_cast<RGUISlider*>(TryFind("Settings/Panel/Music/Slider")->comBlock->GetCom(ComType::Slider));
+    ASSERT_NE(music, nullptr);
+    music->SetValue(0);
+    StepFrames(1);
+    EXPECT_EQ(Playing("audio/lobby")->volume, 0);
+    mix.Clear();
+    StepSeconds(0.3);
+    EXPECT_LT(mix.Peak(0.1, 0.3), 0.001f) << "the music slider at 0 silences it";
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+
+#include "host/loop/time.h"
+#include "platform/audio/audio_source_com.h"
+#include "platform/audio/web_audio.h"
+#include "support/audio.h"
+#include "support/game/ui.h"
+
+namespace skiff {
+namespace {
+
+using test::StepFrames;
+
+/// Three nodes of one template, each with its window, over clips of their own.
+class AudioSourceNodes : public testing::Test {
+protected:
+    AudioSourceNodes() {
+        std::string clips;
+        for (const char* name : {"now", "later", "never"}) {
+            ui.Write(Format("audio/{0}.wav", name), AsText(test::MakeWav(440, 8)));
+            clips += Format(R"({0}"audio/{1}.wav": {{"length": 8}})", clips.empty() ? "" : ",", name);
+        }
+        ui.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", clips));
+    }
+    const AudioSourceWindow& Window(std::string_view path) { return ui.Get<RGUIWebGLWXAudioSource>(path)->GetWindow(); }
+    /// The elapsed time since the view was shown, on the frame clock.
+    float Elapsed() const { return host::Time::GetRealtimeSinceStartup() - shownAt; }
+    void StepUntilElapsed(float seconds) {
+        while (Elapsed() < seconds) StepFrames(1);
+    }
+    bool Sounds(std::string_view path) {
+        for (const WebGLWebAudio::Handle& item : WebGLWebAudio::GetPlayingList())
+            if (item->path == path) return true;
+        return false;
+    }
+
+    test::MixCapture mix;
+    test::Ui ui;
+    float shownAt = 0;
+};
+
+TEST_F(AudioSourceNodes, EachSoundsInsideItsWindow) {
+    ui.Show(R"({"children": [
+        {"name": "Now", "WebGLWXAudioSource": {"path": "audio/now", "startTime": 0, "endTime": 5}},
+        {"name": "Later", "WebGLWXAudioSource": {"path": "audio/later", "isLoop": true, "startTime": 2, "endTime": 5}},
+        {"name": "Never", "WebGLWXAudioSource": {"path": "audio/never", "startTime": 2, "endTime": 0}}]})");
+    shownAt = ui.Get<RGUIWebGLWXAudioSource>("Now")->GetWindow().cgEnableTime;
+    EXPECT_TRUE(Window("Now").isPlaying);
+    EXPECT_TRUE(Sounds("audio/now")) << "at once";
+    EXPECT_TRUE(Window("Later").isLoop);
+
+    StepUntilElapsed(1.9f);
+    EXPECT_FALSE(Sounds("audio/later"));
+    EXPECT_GT(mix.Peak(), 0.1f) << "the first has downloaded and sounds";
+    StepUntilElapsed(2);
+    EXPECT_TRUE(Sounds("audio/later")) << "from the first frame at or after 2";
+    EXPECT_TRUE(Window("Later").isPlaying);
+
+    StepUntilElapsed(4.9f);
+    EXPECT_TRUE(Sounds("audio/now") && Sounds("audio/later"));
+    StepUntilElapsed(5);
+    EXPECT_FALSE(Sounds("audio/now"));
+    EXPECT_FALSE(Sounds("audio/later"));
+    EXPECT_FALSE(Window("Later").clipItem);
+    StepUntilElapsed(5.3f);
+    mix.Clear();
+    StepUntilElapsed(6);
+    EXPECT_LT(mix.Peak(), 0.001f) << "silent once stopped";
+    EXPECT_FALSE(Window("Never").isPlaying) << "a delayed start needs an end";
+    EXPECT_FALSE(Sounds("audio/never"));
+}
+
+TEST_F(AudioSourceNodes, DeactivatingStopsAndActivatingStartsAgain) {
+    RGUINode* view = ui.Show(R"({"children": [
+        {"name": "Now", "WebGLWXAudioSource": {"path": "audio/now", "isLoop": true}}]})");
+    EXPECT_TRUE(Sounds("audio/now"));
+    view->SetGoActive(false);
+    StepFrames(1);
+    EXPECT_FALSE(Sounds("audio/now"));
+    EXPECT_FALSE(Window("Now").clipItem);
+    view->SetGoActive(true);
+    StepFrames(1);
+    EXPECT_TRUE(Sounds("audio/now"));
+    EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+}
+
+}  // namespace
+}  // namespace skiff

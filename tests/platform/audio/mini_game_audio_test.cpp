@@ -1,0 +1,115 @@
+#include <gmock/gmock.h>
+
+#include "host/loop/time.h"
+#include "platform/audio/mini_game_audio.h"
+#include "support/game/game.h"
+
+namespace skiff {
+namespace {
+
+using test::StepFrames;
+
+/// The adapters keep books only; a host integration would call `Play` once the host began a clip, as these tests do.
+class MiniGameAdapters : public testing::Test {
+protected:
+    MiniGameAdapters() {
+        game.Write("audio/one.wav", "one").Write("audio/ten.wav", "ten").Write("audio/hush.wav", "hush");
+        game.Write("game.json", R"({"audio": {"mixers": {"Quiet": -0.3}, "clips": {
+            "audio/one.wav": {"length": 1}, "audio/ten.wav": {"length": 10},
+            "audio/hush.wav": {"length": 1, "mixer": "Quiet"}}}})");
+        game.Boot();
+    }
+    static void AdvanceTo(double seconds) {
+        host::Clock::Advance(seconds - host::Time::GetRealtimeSinceStartup());
+        StepFrames(1);
+    }
+    template <class Adapter>
+    static bool InPlay(const typename Adapter::Item& item) {
+        const auto& list = Adapter::GetState().playingList;
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
+    test::Game game;
+};
+
+TEST_F(MiniGameAdapters, AClipThatTheHostNeverEndedTimesOut) {
+    const WebGLWXAudio::Item one = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(WebGLWXAudio::GetState().waitCreateClipQueue.size(), 1u) << "waiting for the host to create it";
+    AdvanceTo(10);
+    one->Play();
+    AdvanceTo(12.9);
+    EXPECT_TRUE(InPlay<WebGLWXAudio>(one));
+    AdvanceTo(13);
+    EXPECT_FALSE(InPlay<WebGLWXAudio>(one));
+    EXPECT_TRUE(one->isPlayEndTimeOut);
+    EXPECT_TRUE(WebGLWXAudio::GetState().playEndTimeOutPathSet.contains("audio/one"));
+
+    EXPECT_EQ(game.Run("WebGLJDAudio.SetTimeoutEndTimeLengthRatio(0.5)"), "");
+    const WebGLJDAudio::Item ten = WebGLJDAudio::PlayAudioClip("audio/ten", false, {});
+    ten->Play();
+    const float began = ten->playTime;
+    AdvanceTo(began + 4.9);
+    EXPECT_TRUE(InPlay<WebGLJDAudio>(ten));
+    AdvanceTo(began + 5);
+    EXPECT_FALSE(InPlay<WebGLJDAudio>(ten));
+
+    const WebGLWXAudio::Item never = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
+    AdvanceTo(began + 100);
+    EXPECT_TRUE(InPlay<WebGLWXAudio>(never)) << "never begun, so never timed out";
+}
+
+TEST_F(MiniGameAdapters, MixerOffsetsAddAndMusicWaitsOutAMute) {
+    WebGLWXAudio::SetVolume(0.2f, false);
+    EXPECT_EQ(WebGLWXAudio::GetMixVolume("audio/hush", false), 0);
+    EXPECT_FLOAT_EQ(WebGLWXAudio::GetMixVolume("audio/one", false), 0.2f);
+    WebGLBiliGameAudio::SetVolume(1.5f, false);
+    EXPECT_EQ(WebGLBiliGameAudio::GetMixVolume("audio/one", false), 1) << "BiliGame clamps";
+    WebGLMgcAudio::SetVolume(1.5f, false);
+    EXPECT_EQ(WebGLMgcAudio::GetMixVolume("audio/one", false), 1.5f) << "MGC does not";
+
+    WebGLWXAudio::SetVolume(0, true);
+    WebGLWXAudio::PlayBgm("audio/ten");
+    EXPECT_TRUE(WebGLWXAudio::GetState().playingList.empty());
+    WebGLWXAudio::SetVolume(0.5f, true);
+    WebGLWXAudio::PlayBgm("audio/ten");
+    ASSERT_EQ(WebGLWXAudio::GetState().playingList.size(), 1u) << "two plays leave one music item";
+    EXPECT_TRUE(WebGLWXAudio::GetState().playingList[0]->isBgm);
+}
+
+TEST_F(MiniGameAdapters, AfterTheStopOnlyMusicPlaysAndTheFirstTeardownWarnsOnce) {
+    WebGLWXAudio::Item item = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
+    ASSERT_TRUE(item);
+    WebGLWXAudio::OnGameStop();
+    EXPECT_EQ(game.log.Count("[WebGLWxAudio] 音频数量异常，小于0，可能微信又出Bug！-1"), 1);
+    EXPECT_EQ(WebGLWXAudio::GetMinWarmingTotalAudioClipCount(), -101) << "set back first, then moved by the teardown";
+    EXPECT_FALSE(WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {}));
+    WebGLWXAudio::PlayBgm("audio/ten");
+    EXPECT_EQ(WebGLWXAudio::GetState().playingList.size(), 1u);
+
+    // The next teardown stays above the moved threshold and says nothing.
+    WebGLWXAudio::Initialize();
+    const WebGLWXAudio::Item a = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
+    a->Destroy();
+    EXPECT_EQ(WebGLWXAudio::GetMinWarmingTotalAudioClipCount(), -101);
+    EXPECT_EQ(game.log.Count("音频数量异常"), 1);
+}
+
+TEST_F(MiniGameAdapters, KwaiTakesItsOwnTablesAndRefusesARepeat) {
+    EXPECT_EQ(game.Run("WebGLKwaiAudio.PlayAudioClip('audio/one', false, nil)"), "");
+    EXPECT_TRUE(game.log.Has("[TryCreateClipItem] Error! 找不到音频配置 audio/one"));
+    WebGLWXAudioSetting setting;
+    setting.audioList = {{.path = "a", .length = 2, .mixerGroup = "M"}, {.path = "b"}, {.path = "a"}, {.path = "c"}};
+    setting.mixerList = {{"M", -0.5f}};
+    EXPECT_THROW(WebGLKwaiAudio::SetAudioSetting(setting), std::exception);
+    EXPECT_TRUE(WebGLKwaiAudio::PlayAudioClip("b", false, {}));
+    EXPECT_FALSE(WebGLKwaiAudio::PlayAudioClip("c", false, {})) << "the filling stopped at the repeat";
+    setting.audioList.pop_back();
+    setting.audioList.pop_back();
+    WebGLKwaiAudio::SetAudioSetting(setting);
+    EXPECT_FLOAT_EQ(WebGLKwaiAudio::GetMixVolume("a", false), 0.5f);
+    EXPECT_FLOAT_EQ(WebGLKwaiAudio::GetAudioLength("a"), 2);
+}
+
+}  // namespace
+}  // namespace skiff
