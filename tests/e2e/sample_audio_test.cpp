@@ -1,9 +1,14 @@
 // The sample's sounds, heard through the mix as a player would bring them about.
 #include <gmock/gmock.h>
 
+#include "host/http/request.h"
+#include "host/loop/time.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "object/com_block.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "platform/audio/audio_source_com.h"
 #include "platform/audio/web_audio.h"
 #include "support/audio.h"
 #include "support/game/game.h"
@@ -25,7 +30,8 @@ void Press(std::string_view path) {
     RGUINode* node = TryFind(path);
     if (!node) throw std::runtime_error(Format("{0} is not shown", path));
     const Rect rect = node->rectTransform->GetRect();
-    Click(RGUICanvas::baseViewCamera->WorldToScreenPoint(node->transform->TransformPoint(Vector3(rect.GetCenter()))).XY());
+    Click(RGUICanvas::baseViewCamera->WorldToScreenPoint(node->transform->TransformPoint(Vector3(rect.GetCenter())))
+              .XY());
 }
 
 const AudioSourceItem* Playing(std::string_view path) {
@@ -34,36 +40,62 @@ const AudioSourceItem* Playing(std::string_view path) {
     return nullptr;
 }
 
+/// Until nothing has been downloading for a few frames, as a player would wait for a view.
+bool Settle(Game& game) {
+    constexpr int kQuietFrames = 12;
+    int quiet = 0;
+    return game.Await([&] {
+        quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
+        return quiet > kQuietFrames;
+    });
+}
+
 TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
     MixCapture mix;
     Game game({640, 360});
     game.Copy(SourcePath("sample"));
     game.Boot();
     ASSERT_TRUE(game.Await([] { return TryFind("Login") && !TryFind("LoadingView"); }));
+    ASSERT_TRUE(Settle(game));
+    Press("Login/Card/Name");
+    StepFrames();
+    Type("Ada");
     Press("Login/Card/Start");
     ASSERT_TRUE(game.Await([] { return TryFind("Chat") != nullptr; }));
     EXPECT_TRUE(game.Await([] { return WebGLWebAudio::GetLoadItem("audio/click") != nullptr; })) << "the button ticked";
+
+    // The news opens with the lobby, and its chime sounds from half a second to three.
+    ASSERT_TRUE(game.Await([] { return TryFind("News/Chime") != nullptr; }));
+    const auto* chime =
+        dynamic_cast<RGUIWebGLWXAudioSource*>(TryFind("News/Chime")->comBlock->GetCom(ComType::WebGLWXAudioSource));
+    ASSERT_NE(chime, nullptr);
+    const float openedAt = chime->GetWindow().cgEnableTime;
+    const auto stepTo = [&](float elapsed) {
+        while (host::Time::GetRealtimeSinceStartup() - openedAt < elapsed) StepFrames();
+    };
+    EXPECT_LT(host::Time::GetRealtimeSinceStartup() - openedAt, 0.45f);
+    stepTo(0.45f);
+    EXPECT_FALSE(Playing("audio/chime"));
+    stepTo(0.5f);
+    EXPECT_TRUE(Playing("audio/chime")) << "half a second after the news opened";
+    stepTo(3.0f);
+    EXPECT_FALSE(Playing("audio/chime")) << "and stopped at three";
 
     ASSERT_TRUE(game.Await([] { return Playing("audio/lobby") && Playing("audio/lobby")->beginRealPlayTime > 0; }));
     mix.Clear();
     StepSeconds(0.5);
     EXPECT_GT(mix.Peak(0.1, 0.5), 0.02f) << "the lobby's music";
-
-    Press("Lobby/Tabs/News");
-    ASSERT_TRUE(game.Await([] { return TryFind("News") && !TryFind("LoadingView"); }));
-    EXPECT_FALSE(Playing("audio/chime"));
-    StepSeconds(0.6);
-    EXPECT_TRUE(Playing("audio/chime")) << "half a second after the news opened";
-    StepSeconds(2.6);
-    EXPECT_FALSE(Playing("audio/chime")) << "and stopped at three";
+    EXPECT_THAT(mix.DominantHz(0.1, 0.5), testing::AllOf(testing::Gt(150), testing::Lt(400)));
 
     Press("Lobby/Tabs/Settings");
     ASSERT_TRUE(game.Await([] { return TryFind("Settings") && !TryFind("LoadingView"); }));
+    ASSERT_TRUE(Settle(game));
     StepFrames(10);
     game.Screenshot("sample_settings_volumes");
-    auto* music = dynamic_cast<RGUISlider*>(TryFind("Settings/Panel/Music/Slider")->comBlock->GetCom(ComType::Slider));
+    auto* music =
+        dynamic_cast<RGUISlider*>(TryFind("Settings/Panel/Volumes/Music/Slider")->comBlock->GetCom(ComType::Slider));
     ASSERT_NE(music, nullptr);
-    music->SetValue(0);
+    music->SetValue(0, true);
     StepFrames(1);
     EXPECT_EQ(Playing("audio/lobby")->volume, 0);
     mix.Clear();
