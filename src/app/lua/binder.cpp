@@ -87,6 +87,7 @@ void LuaBinder::Bind(lua::State& state) {
     // platform
     BIND(BindPlatform);
     BIND(BindAndroid);
+    BIND(BindAudioBridges);
     BIND(BindMiniGame);
     BIND(BindPlatformAudio);
 

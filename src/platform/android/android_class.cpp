@@ -5,7 +5,7 @@ namespace skiff {
 namespace java = host::java;
 
 java::Value AndroidClass::Call(std::string_view method, const java::Arguments& arguments) {
-    return java::IsRunning() ? type.CallStatic(method, arguments) : AnswerAsDesktop(method, arguments);
+    return java::IsRunning() ? type.CallStatic(method, arguments) : AnswerAsDesktop(type.GetName(), method, arguments);
 }
 
 const java::Value& ArgumentAt(std::span<const java::Value> arguments, size_t index) {

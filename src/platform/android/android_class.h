@@ -23,6 +23,9 @@ private:
 
 /// What a desktop has to say to a method of any of those classes; null for a request that it cannot serve.
 host::java::Value AnswerAsDesktop(std::string_view method, const host::java::Arguments& arguments);
+/// The same for a static method of a named class: the audio classes share method names, so they answer class by class.
+host::java::Value AnswerAsDesktop(std::string_view className, std::string_view method,
+                                  const host::java::Arguments& arguments);
 
 /// A listener's argument. Throws `java::Error` when the Java side passed too few.
 const host::java::Value& ArgumentAt(std::span<const host::java::Value> arguments, size_t index);

@@ -9,6 +9,7 @@
 #include "host/prefs/device.h"
 #include "host/prefs/folders.h"
 #include "platform/android/android_class.h"
+#include "platform/android/sdk_scheduler.h"
 #include "platform/channel_agent.h"
 
 namespace skiff {
@@ -92,7 +93,54 @@ constexpr std::pair<std::string_view, void (*)(const Arguments&)> kRequests[] = 
      }},
 };
 
+constexpr const char* kNoVoice = "there is no voice chat on this device";
+constexpr const char* kNoRecorder = "there is no recorder on this device";
+
+/// What a class's listener hears, posted as a Java thread's report would be.
+struct AudioClassState {
+    std::string_view name;
+    std::optional<Listener> listener;
+};
+
+AudioClassState audioClasses[] = {
+    {"com.vantrel.android.AudioGvoice"}, {"com.vantrel.android.AudioPlayer"}, {"com.vantrel.android.AudioRecorder"}};
+
+void Report(const AudioClassState& audio, std::string_view method, Arguments arguments) {
+    if (!audio.listener) return;
+    SdkScheduler::PostTask([listener = *audio.listener, method = std::string(method),
+                            arguments = std::move(arguments)] { listener.Invoke(method, arguments); });
+}
+
+/// Every waiting caller is answered, with a refusal where the desktop has nothing.
+Value AnswerAsAudio(AudioClassState& audio, std::string_view method, const Arguments& arguments) {
+    if (method == "setListener") {
+        audio.listener = arguments.at(0).As<Listener>();
+        return {};
+    }
+    const std::string_view name = audio.name;
+    if (name.ends_with("AudioGvoice")) {
+        if (method == "initGvoice") Report(audio, "onInitCallback", {false, kNoVoice});
+        if (method == "stopRecorder" || method == "startPlay") Report(audio, "onErrorCallback", {"-1", kNoVoice});
+        if (method == "startRecorder2") return false;
+    } else if (name.ends_with("AudioPlayer")) {
+        if (method == "play") Report(audio, "onComplete", {});
+    } else if (method == "start" || method == "startRecorder") {
+        Report(audio, "onComplete", {false, -1, kNoRecorder});
+        return false;
+    } else if (method == "stop") {
+        return "";
+    }
+    return {};
+}
+
 }  // namespace
+
+Value AnswerAsDesktop(std::string_view className, std::string_view method, const Arguments& arguments) {
+    for (AudioClassState& audio : audioClasses) {
+        if (audio.name == className) return AnswerAsAudio(audio, method, arguments);
+    }
+    return AnswerAsDesktop(method, arguments);
+}
 
 Value AnswerAsDesktop(std::string_view method, const Arguments& arguments) {
     for (const auto& [name, answer] : kQuestions) {

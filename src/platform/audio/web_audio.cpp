@@ -399,7 +399,11 @@ bool WebGLWebAudio::FinishDownload(Download& download) {
     } else {
         if (clip) clip->Destroy();
         // A copy that cannot be read is no copy: the next attempt downloads.
-        if (download.loadFromFile) host::RemoveFile(download.localPath);
+        if (download.loadFromFile) {
+            Log::Warning("[WebGLWebAudio] 本地音频读取失败，重新下载 {0}: {1}", download.localPath,
+                         download.request->IsSuccess() ? clip ? clip->GetError() : "" : download.request->GetError());
+            host::RemoveFile(download.localPath);
+        }
         FailAttempt(item);
     }
     download.request->Destroy();

@@ -29,7 +29,6 @@ inline constexpr std::string_view kActors = "actors and their cameras come later
 inline constexpr std::string_view kAnimation = "animation comes later";
 inline constexpr std::string_view kEffects = "particles and effects come later";
 inline constexpr std::string_view kPhysics = "physics comes later";
-inline constexpr std::string_view kAudio = "audio comes later";
 inline constexpr std::string_view kGameplay = "the gameplay framework comes later";
 inline constexpr std::string_view kProfilers = "profilers come later";
 inline constexpr std::string_view kNoHostType = "the host has no such type";
@@ -280,9 +279,9 @@ inline constexpr Entry kEntries[] = {
     {"StringUtil", kTable},
     {"EditorResourceMgr", kTable},
     {"ReportMgr", kTable},
-    {"AudioRecorder", kTable, kAudio},
-    {"AudioGVoice", kTable, kAudio},
-    {"AudioPlayer", kTable, kAudio},
+    {"AudioRecorder", kTable},
+    {"AudioGVoice", kTable},
+    {"AudioPlayer", kTable},
 
     // Enums.
     {"LoadPriority", kEnum},

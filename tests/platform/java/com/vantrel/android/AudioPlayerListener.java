@@ -1,0 +1,5 @@
+package com.vantrel.android;
+
+public interface AudioPlayerListener {
+    void onComplete();
+}

@@ -1,0 +1,5 @@
+package com.vantrel.android;
+
+public interface AudioRecorderListener {
+    void onComplete(boolean status, int error, String msg);
+}
