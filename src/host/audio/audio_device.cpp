@@ -15,6 +15,7 @@
 #include "host/loop/deferred_libraries.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
+#include "host/timeline/director.h"
 
 namespace skiff::host {
 namespace {
@@ -127,6 +128,8 @@ AudioOutput AudioDevice::Open() {
         state.scratch.resize(static_cast<size_t>(std::ceil(kMaxLoopbackStepSeconds * state.frequency)) * 2);
     }
     state.freeSources.reserve(kMaxSources);
+    // Timelines that follow the audio clock follow the mixer's from here on.
+    PlayableDirector::SetAudioClock(&AudioDevice::GetDspTime);
     if (!std::exchange(state.isFrameHooked, true)) Loop::On(FramePhase::End).Add<&AudioDevice::EndFrame>();
     return state.output;
 }
@@ -195,6 +198,7 @@ void AudioDevice::Close() {
     state.output = AudioOutput::Closed;
     state.frequency = 0;
     state.renderedFrames = 0;
+    PlayableDirector::SetAudioClock(nullptr);
 }
 
 uint32_t AudioDevice::TakeSource() {
