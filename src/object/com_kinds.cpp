@@ -250,7 +250,6 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>().Lua("RGUIRCircleCollider2D").Namesake(),
     Kind<RGUIRCollisionHooks>(),
     Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>(),
-    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>(),
 
     // Sound
     Kind<RGUIWebGLWXAudioSource, RGUIWebGLWXAudioSourceComDataPool>(),
