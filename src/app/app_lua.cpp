@@ -80,12 +80,12 @@ void BindGameEngineEvent(lua::State& state) {
     using Hub = WebGLGameEngineEvent;
     lua::Enum<Hub::LoginStepAction>(state, "WebGLGameEngineEvent.LoginStepAction");
     lua::Library(state, "WebGLGameEngineEvent")
-        .StaticField<&Hub::roleLevel>("roleLevel")
-        .StaticField<&Hub::roleProf>("roleProf")
-        .StaticField<&Hub::roleSex>("roleSex")
-        .StaticField<&Hub::isInFullScreenView>("isInFullScreenView")
-        .StaticField<&Hub::loginStepAction>("loginStepAction")
-        .StaticField<&Hub::debugPassword>("debugPassword")
+        .StaticField<&gameEngineState.roleLevel>("roleLevel")
+        .StaticField<&gameEngineState.roleProf>("roleProf")
+        .StaticField<&gameEngineState.roleSex>("roleSex")
+        .StaticField<&gameEngineState.isInFullScreenView>("isInFullScreenView")
+        .StaticField<&gameEngineState.loginStepAction>("loginStepAction")
+        .StaticField<&gameEngineState.debugPassword>("debugPassword")
         .Function<&Hub::OnExcute>("OnExcute")
         .Function<&Hub::OnEnterGameScene>("OnEnterGameScene")
         .Function<&Hub::OnSetNowRole>("OnSetNowRole")

@@ -33,7 +33,7 @@ void SetIsUseBudgetLimits(bool isUse) {
 void WebGLGameEngineEvent::OnExcute(std::string_view action) {
     Log::Info("[WebGLGameEngineEvent] OnExcute : {0}", action);
     const LoginStepAction step = ParseEnum<LoginStepAction>(action).value_or(LoginStepAction::None);
-    if (step != LoginStepAction::None) loginStepAction = step;
+    if (step != LoginStepAction::None) gameEngineState.loginStepAction = step;
     if (step == LoginStepAction::LoginStep_EnterGameScene) OnEnterGameScene();
 }
 
@@ -44,15 +44,15 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
     ShaderWarmup::StopWarmup();
     WebGLLoginLog::TryCompleteLoginLog();
-    WebGLLuaNativeDatas::OnEnterGameScene(roleLevel);
+    WebGLLuaNativeDatas::OnEnterGameScene(gameEngineState.roleLevel);
     RGUIFonts::OnEnterGameScene();
     RGUIResourceAssetAttach::TryReleaseResourceAssets();
 }
 
 void WebGLGameEngineEvent::OnSetNowRole(int level, int prof, int sex) {
-    roleLevel = level;
-    roleProf = prof;
-    roleSex = sex;
+    gameEngineState.roleLevel = level;
+    gameEngineState.roleProf = prof;
+    gameEngineState.roleSex = sex;
 }
 
 void WebGLGameEngineEvent::OnReqRoleLogin(int level, int prof, int sex) {
@@ -62,7 +62,7 @@ void WebGLGameEngineEvent::OnReqRoleLogin(int level, int prof, int sex) {
 }
 
 void WebGLGameEngineEvent::OnRoleLevelUp(int level) {
-    roleLevel = level;
+    gameEngineState.roleLevel = level;
     WebGLStealDownload::OnRoleLevelChange();
     WebGLStealLoad::OnRoleLevelChange();
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
@@ -79,7 +79,7 @@ void WebGLGameEngineEvent::OnCloseLoadingSceneView() {
 }
 
 void WebGLGameEngineEvent::SetIsInFullScreenView(bool value) {
-    if (std::exchange(isInFullScreenView, value) == value) return;
+    if (std::exchange(gameEngineState.isInFullScreenView, value) == value) return;
     WebGLLoadUtility::SetIsUseUIHighPriority(value);
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
     RGUIEngine::OnSetIsInFullScreenView(value);
@@ -90,10 +90,7 @@ void WebGLGameEngineEvent::LogStep(std::string_view step) {
 }
 
 void WebGLGameEngineEvent::OnGameStop() {
-    OnSetNowRole(-1, -1, -1);
-    isInFullScreenView = false;
-    loginStepAction = LoginStepAction::None;
-    debugPassword.clear();
+    gameEngineState = {};
     // A restart from behind a loading screen or a full-screen view must not leave the next run in its mode.
     WebGLLoadUtility::SetIsUseUIHighPriority(false);
     SetIsUseBudgetLimits(true);

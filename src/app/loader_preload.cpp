@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/game_engine_event.h"
 #include "app/loader.h"
 #include "app/lua/bundle_loader.h"
 #include "app/lua/native_datas.h"
@@ -10,6 +9,7 @@
 #include "assets/load_pools.h"
 #include "assets/sprites/sprite_pools.h"
 #include "assets/ui_lods.h"
+#include "core/game_engine_state.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "loading/alias_atlas.h"
@@ -45,9 +45,9 @@ void LogStep(std::string_view pattern, const Args&... args) {
 bool IsNeededAtRoleLevel(Step step) {
     const int tutorialLevel = WebGLAliasAtlas::aliasAtlasName_Xinshou0_Level;
     if (step == Step::GamebaseXinshouLzma || step == Step::GameAttachXinshouLzma) {
-        return WebGLGameEngineEvent::roleLevel <= tutorialLevel;
+        return gameEngineState.roleLevel <= tutorialLevel;
     }
-    return step != Step::MainUIAliasSpriteAtlas || WebGLGameEngineEvent::roleLevel >= tutorialLevel;
+    return step != Step::MainUIAliasSpriteAtlas || gameEngineState.roleLevel >= tutorialLevel;
 }
 
 void StealDownload(std::string_view bundleName, const WebGLLoader::Action& done) {

@@ -1,6 +1,6 @@
 #include "loading/alias_atlas.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
@@ -12,7 +12,7 @@ namespace skiff {
 namespace {
 
 using Atlas = WebGLAliasAtlas;
-using LoginStep = WebGLGameEngineEvent::LoginStepAction;
+using LoginStep = GameEngineState::LoginStepAction;
 
 constexpr int kSpritePairSize = 8;
 
@@ -46,8 +46,8 @@ std::optional<Atlas::Alias> Lookup(std::string_view aliasName) {
 /// Empty if using a sprite of this bundle now is as it should be.
 std::string DescribeMissedGathering(std::string_view abName, AliasAtlasType type) {
     constexpr std::string_view kCostsDrawCalls = "[WebGLAliasAtlas] 资源漏收集影响DC:  {0}";
-    const LoginStep step = WebGLGameEngineEvent::loginStepAction;
-    const bool isNewRole = WebGLGameEngineEvent::roleLevel <= Atlas::aliasAtlasName_Xinshou0_Level;
+    const LoginStep step = gameEngineState.loginStepAction;
+    const bool isNewRole = gameEngineState.roleLevel <= Atlas::aliasAtlasName_Xinshou0_Level;
 
     if (step <= LoginStep::LoginStep_OpenLoginView && abName != Atlas::aliasAtlasAbName_Login)
         return Format(
@@ -102,9 +102,9 @@ std::optional<WebGLAliasAtlas::Alias> WebGLAliasAtlas::TryGetAliasName(std::stri
         return std::nullopt;
     state.key.assign(abName).append("/").append(assetName);
 
-    const LoginStep step = WebGLGameEngineEvent::loginStepAction;
-    const bool isNewbie = step >= LoginStep::LoginStep_CloseLoginView &&
-                          WebGLGameEngineEvent::roleLevel <= aliasAtlasName_Xinshou0_MaxLevel;
+    const LoginStep step = gameEngineState.loginStepAction;
+    const bool isNewbie =
+        step >= LoginStep::LoginStep_CloseLoginView && gameEngineState.roleLevel <= aliasAtlasName_Xinshou0_MaxLevel;
     const bool isTask = useAliasAtlasType == AliasAtlasType::MainUITask;
     const bool isMainUI = useAliasAtlasType == AliasAtlasType::MainUI || abName == atlasABName_MainUI;
 

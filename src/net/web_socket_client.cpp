@@ -1,6 +1,6 @@
 #include "net/web_socket_client.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
@@ -44,7 +44,7 @@ void WebSocketNetClient::ConnectByAddress(std::string_view url, ConnectDelegate 
 bool WebSocketNetClient::IsAccessRefused() const {
     if (!isUseDebugPassWordInWeb || !SystemInfos::s_Web || SystemInfos::s_isInsideNetWork) return false;
     const std::string& accessCode = WebGLChannelAgent::platSetting.accessCode;
-    return accessCode.empty() || WebGLGameEngineEvent::debugPassword != accessCode;
+    return accessCode.empty() || gameEngineState.debugPassword != accessCode;
 }
 
 void WebSocketNetClient::Open() {

@@ -113,7 +113,7 @@ TEST(Restart, FromTheEntryScriptOrADownloadsCallback) {
     ASSERT_TRUE(
         game.Await([&] { return GameRoot::Instance() && game.GetRoot().GetScript() && game.Eval("run") == "3"; }));
     EXPECT_FALSE(game.log.Has("too late"));
-    EXPECT_EQ(WebGLGameEngineEvent::roleLevel, -1);
+    EXPECT_EQ(gameEngineState.roleLevel, -1);
     EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
 }
 

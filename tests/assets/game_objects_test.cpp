@@ -1,9 +1,9 @@
 #include <random>
 
-#include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "assets/fixture.h"
 #include "assets/host_prefab_pools.h"
+#include "core/game_engine_state.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/scene/game_object.h"
@@ -49,7 +49,7 @@ TEST_F(Instances, CreationKeepsToItsBudgetUnlessItIsSynchronous) {
     Start();
     Run("for i = 1, 30 do Make(Normal) end assert(NoteCount() == 0)");
     EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(2, 2, 2));
-    WebGLGameEngineEvent::isInFullScreenView = true;
+    gameEngineState.isInFullScreenView = true;
     EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(1, 1, 1));
     ASSERT_TRUE(game.AwaitLua("NoteCount() == 30"));
 

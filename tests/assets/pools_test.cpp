@@ -40,9 +40,9 @@ TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     Cache("icons");
     for (int index = 0; index < 40; ++index) Load(index, LoadPriority::Normal);
     EXPECT_EQ(CountLoadsInAFrame(), 5);
-    WebGLGameEngineEvent::isInFullScreenView = true;
+    gameEngineState.isInFullScreenView = true;
     EXPECT_EQ(CountLoadsInAFrame(), 3);
-    WebGLGameEngineEvent::isInFullScreenView = false;
+    gameEngineState.isInFullScreenView = false;
 
     for (int index = 40; index < 70; ++index) Load(index, LoadPriority::High);
     EXPECT_EQ(CountLoadsInAFrame(), 10);
@@ -168,10 +168,10 @@ TEST_F(Pools, APoolsOwnerChoosesItsGroupsAndHowUseRaisesLevels) {
 
     for (int index = 0; index < kCount; ++index)
         pools.TryLoadAsset("texts", name(index), LoadPriority::Normal, false, MemoryTag::Default);
-    WebGLGameEngineEvent::isInFullScreenView = true;
+    gameEngineState.isInFullScreenView = true;
     pass();
     EXPECT_EQ(pools.GetAssetCount(), 1);
-    WebGLGameEngineEvent::isInFullScreenView = false;
+    gameEngineState.isInFullScreenView = false;
     pass();
     ASSERT_EQ(pools.GetAssetCount(), kCount);
 

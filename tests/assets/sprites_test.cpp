@@ -114,7 +114,7 @@ TEST_F(Sprites, TheTutorialsImagesReloadOnceWhenTheRoleOutgrowsTheirAtlas) {
         atlases.TryAddXinshou0AliasAtlasImageAttach(image, WebGLAliasAtlas::aliasAtlasAbName_Xinshou0);
     atlases.TryRemoveXinshou0AliasAtlasImageAttach(&leaving);
     for (const auto& [level, reloads] : {std::pair(10, 0), {11, 1}, {12, 1}}) {
-        WebGLGameEngineEvent::roleLevel = level;
+        gameEngineState.roleLevel = level;
         AwaitSprite(atlases, "a_atlas", "gem");
         atlases.ReleaseSprite("a_atlas", "gem");
         EXPECT_EQ(std::pair(staying.reloads, leaving.reloads), std::pair(reloads, 0)) << level;

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "assets/host_prefab_pools.h"
+#include "core/game_engine_state.h"
 #include "core/player_prefs.h"
 #include "core/streams/mem_stream.h"
 #include "core/streams/memory_stream_utility.h"
@@ -180,7 +180,7 @@ protected:
     /// As a player who enters the game scene at a high level: the common fields come after a delay, and the rare ones
     /// once a text needs them.
     void LoadDistanceFields(int maxFrames) {
-        const int level = std::exchange(WebGLGameEngineEvent::roleLevel, kRareFontLevel);
+        const int level = std::exchange(gameEngineState.roleLevel, kRareFontLevel);
         RGUIFonts::OnEnterGameScene();
         // In the longest frames that the clock allows, which is quicker than frames of the usual length.
         for (double passed = 0; passed < kSdfDelaySeconds; passed += host::Time::kMaximumDeltaTime) {
@@ -192,7 +192,7 @@ protected:
             if (host::Http::GetRunningCount() == 0) ++frames;
             return !RGUIFonts::IsLoading() || frames > maxFrames;
         }));
-        WebGLGameEngineEvent::roleLevel = level;
+        gameEngineState.roleLevel = level;
     }
 
     void TearDown() override {

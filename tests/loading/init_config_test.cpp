@@ -1,6 +1,6 @@
 #include "loading/init_config.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "fixture.h"
 #include "host/base/log.h"
@@ -146,7 +146,6 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
     SystemInfos::s_DebugMode = true;
     Start();
 
-    using Game = WebGLGameEngineEvent;
     struct Case {
         int loginStep;
         int roleLevel;
@@ -165,8 +164,8 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
                                      {4, 11, kMain, AliasAtlasType::MainUITask, false, "gem_t"},
                                      {4, 11, "uis/icons/item_1", AliasAtlasType::None, false, "gem_i"},
                                      {4, 11, "elsewhere", AliasAtlasType::None, false, ""}}) {
-        Game::loginStepAction = static_cast<Game::LoginStepAction>(test.loginStep);
-        Game::roleLevel = test.roleLevel;
+        gameEngineState.loginStepAction = static_cast<GameEngineState::LoginStepAction>(test.loginStep);
+        gameEngineState.roleLevel = test.roleLevel;
         WebGLAliasAtlas::SetIsAtlasLoadedAction(
             [isLoaded = test.areAtlasesLoaded](std::string_view) { return isLoaded; });
         const auto alias = WebGLAliasAtlas::TryGetAliasName(test.bundle, "gem", test.type);

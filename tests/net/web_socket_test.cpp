@@ -1,4 +1,4 @@
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
@@ -77,7 +77,7 @@ TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
 
     Run("client:ConnectByAddress('ws://127.0.0.1:{0}/gate?zone=1', onConnect)", port);
     EXPECT_TRUE(Await("events == 'up '"));
-    WebGLGameEngineEvent::debugPassword = "2468";
+    gameEngineState.debugPassword = "2468";
     Run("client:Connect('127.0.0.1', {0}, false, onConnect)", port);
     EXPECT_TRUE(Await("events == 'up up '"));
 

@@ -1,6 +1,6 @@
 #include "assets/pools/budget.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/scheduling/frame_time.h"
 #include "loading/cache/memory.h"
 
@@ -39,7 +39,7 @@ LimitCountGroups LimitCountGroupTables::GetDefault(bool isOnFullUI) {
 int GetLimitCountGroup(LoadPriority priority, const LimitCountGroupTables& tables) {
     if (!IsValidPriority(priority)) return ToUnderlying(LimitCountGroup::Sync);
     const LimitCountGroups& groups =
-        WebGLGameEngineEvent::isInFullScreenView ? tables.inLimitCountGroupsOnFullUI : tables.inLimitCountGroups;
+        gameEngineState.isInFullScreenView ? tables.inLimitCountGroupsOnFullUI : tables.inLimitCountGroups;
     // A table filled in by hand may hold anything.
     const int group = ToUnderlying(groups[ToUnderlying(priority)]);
     return group >= 0 && group < ToUnderlying(LimitCountGroup::Max) ? group : ToUnderlying(LimitCountGroup::Sync);

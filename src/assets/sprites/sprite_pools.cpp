@@ -1,9 +1,9 @@
 #include "assets/sprites/sprite_pools.h"
 
-#include "app/game_engine_event.h"
 #include "assets/load_pools.h"
 #include "assets/sprites/sprite_atlas.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/game_engine_state.h"
 #include "host/base/log.h"
 #include "loading/alias_atlas.h"
 #include "render/objects/texture.h"
@@ -165,7 +165,7 @@ void RGUISpriteAtlasPools::TryRemoveXinshou0AliasAtlasImageAttach(IRGUIImageAtta
 
 void RGUISpriteAtlasPools::TryReloadXinshou0Images() {
     if (xinshuo0AliasAtalsReloadState != Xinshuo0AliasImageAttachReloadState::WaitReload ||
-        WebGLGameEngineEvent::roleLevel <= WebGLAliasAtlas::aliasAtlasName_Xinshou0_MaxLevel)
+        gameEngineState.roleLevel <= WebGLAliasAtlas::aliasAtlasName_Xinshou0_MaxLevel)
         return;
     xinshuo0AliasAtalsReloadState = Xinshuo0AliasImageAttachReloadState::Reload;
     isNeedCheckAliasAtlasWarm = false;

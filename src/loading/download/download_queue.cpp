@@ -1,6 +1,6 @@
 #include "loading/download/download_queue.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
@@ -74,8 +74,7 @@ LimitCountGroup GroupOf(LoadPriority priority) {
     if (priority <= LoadPriority::Steal) return LimitCountGroup::Steal;
     if (priority <= LoadPriority::Low) return LimitCountGroup::Low;
     // The scene and its actors cannot be seen behind a full-screen view.
-    if (priority <= LoadPriority::SceneActorHigh && WebGLGameEngineEvent::isInFullScreenView)
-        return LimitCountGroup::Low;
+    if (priority <= LoadPriority::SceneActorHigh && gameEngineState.isInFullScreenView) return LimitCountGroup::Low;
     if (priority <= LoadPriority::ActorAnimationClip) return LimitCountGroup::Middle;
     return priority <= LoadPriority::High ? LimitCountGroup::High : LimitCountGroup::Sync;
 }
@@ -180,7 +179,7 @@ const std::function<void(const std::string&)>& download::GetDelDiskCacheFileActi
 
 bool download::IsHostCacheSyncLoadAllowed(const LoadItem& item) {
     const bool isViewKeptWaiting = item.loadPriority == LoadPriority::UIRenderSync &&
-                                   WebGLGameEngineEvent::isInFullScreenView &&
+                                   gameEngineState.isInFullScreenView &&
                                    settings.busyQueueDownloadingCount < run.downloadingCount;
     return settings.isUseSyncLoadFromWxCache && (item.loadPriority == LoadPriority::WxSync || isViewKeptWaiting);
 }
@@ -352,7 +351,7 @@ int WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup group) {
 
 int WebGLLoadUtility::GetLimitMaxDownloadCount() {
     const int count = std::max(ToInt32(static_cast<float>(settings.maxDownloadingCount) * run.downloadSpeedRatio), 1);
-    return WebGLGameEngineEvent::roleLevel >= kUnlimitedRoleLevel ? count : std::min(count, kNewRoleDownloadLimit);
+    return gameEngineState.roleLevel >= kUnlimitedRoleLevel ? count : std::min(count, kNewRoleDownloadLimit);
 }
 
 int WebGLLoadUtility::GetLimitMaxDownloadByteSize() {
@@ -400,10 +399,10 @@ bool WebGLLoadUtility::IsUseUIHighPriority() {
 
 void WebGLLoadUtility::CalcBackgroundLoadingPriority() {
     using Priority = host::BackgroundPriority;
-    if (WebGLGameEngineEvent::roleLevel < kEagerLoadingRoleLevel)
+    if (gameEngineState.roleLevel < kEagerLoadingRoleLevel)
         host::AssetRequest::SetPriority(Priority::High);
     else
-        host::AssetRequest::SetPriority(WebGLGameEngineEvent::isInFullScreenView ? Priority::Normal : Priority::Low);
+        host::AssetRequest::SetPriority(gameEngineState.isInFullScreenView ? Priority::Normal : Priority::Low);
 }
 
 void WebGLLoadUtility::SetWebGlLoadInterface(IWebGLLoad* webglLoad) {

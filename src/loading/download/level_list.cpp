@@ -1,6 +1,6 @@
 #include "loading/download/level_list.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "host/base/numeric.h"
 
 namespace skiff {
@@ -10,7 +10,7 @@ int GetStealLevelInReach() {
     constexpr int kShortLookAhead = 1;
     // By memory capacity.
     constexpr int kShortFromLevel[] = {30, 50, kIntMax, kIntMax};
-    const int level = WebGLGameEngineEvent::roleLevel;
+    const int level = gameEngineState.roleLevel;
     return WrapAdd(
         level, level >= kShortFromLevel[static_cast<int>(WebGLMemory::memoryCapacity)] ? kShortLookAhead : kLookAhead);
 }

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "loading/download/download_queue.h"
@@ -59,7 +59,7 @@ void WebGLStealDownload::StartStealXinshou() {
     if (state.list.loadState != LoadState::None || !SystemInfos::s_isAssetBundle) return;
     // A game need not have the first list, but a script that picks another means it to be there.
     if (state.list.GetEntries().empty() && state.list.GetSettingId() != 0) ReportMissingList();
-    if (!state.list.Start(WebGLGameEngineEvent::roleLevel)) return;
+    if (!state.list.Start(gameEngineState.roleLevel)) return;
     for (const LoadAbItem& entry : std::span(state.list.GetEntries()).subspan(state.list.index))
         state.waitDownloadAbNameStrIdSet.insert(entry.nameStrId);
 }

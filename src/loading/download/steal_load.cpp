@@ -1,6 +1,6 @@
 #include "loading/download/steal_load.h"
 
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "loading/download/level_list.h"
@@ -14,7 +14,7 @@ namespace skiff {
 namespace {
 
 using AssetType = WebGLStealLoad::AssetType;
-using Game = WebGLGameEngineEvent;
+const GameEngineState& game = gameEngineState;
 
 constexpr int kEntrySize = 16;
 /// Up to this role level the player is a newbie, who may still change profession and sex.
@@ -92,7 +92,7 @@ void Preload(const LoadAssetItem& entry, std::function<void()> complete, LoadPri
 
 void LoadRoleSet() {
     for (const LoadAssetItem& entry : state.list.GetEntries())
-        if (entry.level <= Game::roleLevel && entry.prof == Game::roleProf && entry.sex == Game::roleSex)
+        if (entry.level <= game.roleLevel && entry.prof == game.roleProf && entry.sex == game.roleSex)
             Preload(entry, nullptr, LoadPriority::High, kRoleSetKeepAlive, true);
 }
 
@@ -106,20 +106,20 @@ void LoadNewbieSet(const NewbieSet& set) {
 }
 
 void StartOnceRoleIsKnown() {
-    if (!state.isWaitingForRole || Game::roleProf < 0 || Game::roleSex < 0) return;
+    if (!state.isWaitingForRole || game.roleProf < 0 || game.roleSex < 0) return;
     state.isWaitingForRole = false;
-    if (Game::roleLevel <= kXinshou0Level) {
+    if (game.roleLevel <= kXinshou0Level) {
         if (switches.useStealLoadProfSexXinshou0) LoadRoleSet();
         if (switches.useStealLoadMonsterXinshou0) LoadNewbieSet(kMonsterSet);
         if (switches.useStealLoadUIXinshou0) LoadNewbieSet(kUISet);
     }
-    if (!SystemInfos::s_isIosWeb) state.list.Start(Game::roleLevel);
+    if (!SystemInfos::s_isIosWeb) state.list.Start(game.roleLevel);
 }
 
 bool IsWanted(const LoadAssetItem& entry) {
     const bool isForAnotherRole =
-        (entry.prof >= 0 && entry.prof != Game::roleProf) || (entry.sex >= 0 && entry.sex != Game::roleSex);
-    if ((isForAnotherRole && Game::roleLevel > kXinshou0Level) || !TryGetType(entry)) return false;
+        (entry.prof >= 0 && entry.prof != game.roleProf) || (entry.sex >= 0 && entry.sex != game.roleSex);
+    if ((isForAnotherRole && game.roleLevel > kXinshou0Level) || !TryGetType(entry)) return false;
     // Templates of UI data files have no manifest entry.
     return entry.assetType == AssetType::GameObject || WebGLAssetBundleManifest::TryGetInfo(entry.GetAbName());
 }

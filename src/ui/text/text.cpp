@@ -1,7 +1,7 @@
 #include "ui/text/text.h"
 
-#include "app/game_engine_event.h"
 #include "core/containers/object_pool.h"
+#include "core/game_engine_state.h"
 #include "loading/languages/languages.h"
 #include "object/com_block.h"
 #include "object/node_tree.h"
@@ -234,7 +234,7 @@ bool RGUIText::MayUseSdf() const {
 void RGUIText::TryCreateSdfText() {
     TextFontType fontType = TextFontType::None;
     const int answer = MayUseSdf() ? RGUISdfFont::CanUseSdfText(fontAssetName, GetRenderText(), fontType) : -1;
-    if (answer > 0 && RGUISdfFont::IsSdfFontValid() && WebGLGameEngineEvent::roleLevel > kLevelBeforeRareFont)
+    if (answer > 0 && RGUISdfFont::IsSdfFontValid() && gameEngineState.roleLevel > kLevelBeforeRareFont)
         RGUIFonts::TryLoadSdfRareFont(this, fontAssetName, WebGLLanguages::GetUseLangType(), true);
 
     if (const bool useSdfText = answer == 0; useSdfText != GetUseSdfText()) {

@@ -1,4 +1,4 @@
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "loading/cache/memory.h"
@@ -10,7 +10,6 @@
 namespace skiff::test {
 namespace {
 
-using Game = WebGLGameEngineEvent;
 using ::testing::ElementsAre;
 
 /// Notes what is asked of it, and answers when told to.
@@ -42,9 +41,9 @@ protected:
     Background() {
         WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
         WebGLPreLoad::SetPools(&pools);
-        Game::roleLevel = 1;
-        Game::roleProf = 2;
-        Game::roleSex = 0;
+        gameEngineState.roleLevel = 1;
+        gameEngineState.roleProf = 2;
+        gameEngineState.roleSex = 0;
         for (const char* name : {"a", "b", "c", "d"}) AddBundle(name);
     }
 
@@ -77,7 +76,7 @@ TEST_F(Background, PreDownloadFollowsTheRoleLevel) {
     EXPECT_EQ(Settle(), "abc");
     EXPECT_EQ(Server().GetPeakConcurrency(), 1);
 
-    Game::roleLevel = 2;
+    gameEngineState.roleLevel = 2;
     WebGLStealDownload::OnRoleLevelChange();
     EXPECT_EQ(Settle(), "abcd");
     EXPECT_EQ(WebGLStealDownload::GetProgress().stealDownloadSize, 4 * std::ssize(ReadPublished("a_")));
@@ -89,7 +88,7 @@ TEST_F(Background, PreDownloadFollowsTheRoleLevel) {
 
 TEST_F(Background, ADeviceWithLittleMemoryTakesTheShortListAndLooksOneLevelAhead) {
     WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
-    Game::roleLevel = 30;
+    gameEngineState.roleLevel = 30;
     content.Write("game.json", R"({"preDownload": [{}, {"entries": [{"name": "a", "level": 30}],
         "lowMemory": [{"name": "b", "level": 29}, {"name": "c", "level": 31}, {"name": "d", "level": 32}]}]})");
     Start();
@@ -116,7 +115,7 @@ TEST_F(Background, PreLoadWaitsForPreDownloadButNotForOneThatHasEnded) {
     LoadForAWhile();
     EXPECT_THAT(pools.asked, ElementsAre());
 
-    Game::roleLevel = 5;
+    gameEngineState.roleLevel = 5;
     WebGLStealDownload::OnRoleLevelChange();
     LoadForAWhile();
     EXPECT_TRUE(log.Has("找不到对应的类型: , 5"));
@@ -133,14 +132,14 @@ TEST_F(Background, PreLoadTakesTheRolesOwnEntriesOneAtATime) {
         {"asset": "views/bag", "type": "GameObject", "level": 8},
         {"asset": "a/far", "type": "Mesh", "level": 9}]}]})");
     Start();
-    Game::roleLevel = 4;
+    gameEngineState.roleLevel = 4;
     WebGLStealLoad::StartSteal();
     for (int frame = 0; frame < 10; ++frame) Pass(0.05);
     EXPECT_THAT(pools.asked, ElementsAre("own"));
     LoadForAWhile();
     EXPECT_THAT(pools.asked, ElementsAre("own", "bag"));
 
-    Game::roleLevel = 5;
+    gameEngineState.roleLevel = 5;
     WebGLStealLoad::OnRoleLevelChange();
     LoadForAWhile();
     EXPECT_THAT(pools.asked, ElementsAre("own", "bag", "far"));
@@ -155,7 +154,7 @@ TEST_F(Background, ANewbiesSetsLoadTogetherOnceTheRoleIsKnown) {
         {"asset": "actors/monster2/later", "type": "GameObject", "level": 2}]}]})");
     Start();
     SystemInfos::s_isIosWeb = true;
-    Game::roleProf = -1;
+    gameEngineState.roleProf = -1;
     WebGLStealLoad::SetIsUseProfSexXinshou0Load(true);
     WebGLStealLoad::SetIsUseMonsterXinshou0Load(true);
     WebGLStealLoad::SetIsUseUIXinshou0Load(true);
@@ -163,7 +162,7 @@ TEST_F(Background, ANewbiesSetsLoadTogetherOnceTheRoleIsKnown) {
     LoadForAWhile();
     EXPECT_THAT(pools.asked, ElementsAre());
 
-    Game::roleProf = 2;
+    gameEngineState.roleProf = 2;
     LoadForAWhile();
     EXPECT_THAT(pools.asked, ElementsAre("own", "near", "view"));
 }

@@ -1,4 +1,4 @@
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "host/http/request.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
@@ -60,8 +60,8 @@ TEST_F(DownloadQueue, LimitsEachGroupOfPriorities) {
                                                         {LoadPriority::RenderSync, 12, false, 10}}) {
         Restart();
         Queue::SetMaxDownloadCount(20);
-        WebGLGameEngineEvent::isInFullScreenView = test.isFullScreen;
-        WebGLGameEngineEvent::roleLevel = test.roleLevel;
+        gameEngineState.isInFullScreenView = test.isFullScreen;
+        gameEngineState.roleLevel = test.roleLevel;
         for (int i = 0; i < kCount; ++i) Request(Format("b{0}", i), test.priority);
         StepFrames(2);
         EXPECT_EQ(Queue::GetDownloadingCount(), test.running) << EnumName(test.priority);

@@ -1,4 +1,4 @@
-#include "app/game_engine_event.h"
+#include "core/game_engine_state.h"
 #include "core/player_prefs.h"
 #include "host/base/unicode.h"
 #include "host/scene/transform.h"
@@ -236,7 +236,7 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
     ui.Write("game.json", R"({"sdfFont": {"characters": "你好世界", "rareCharacters": "龙"}})");
     ui.Set("isUseSdfText", isSdf ? "true" : "false");
     if (isBatched) ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
-    WebGLGameEngineEvent::roleLevel = 11;
+    gameEngineState.roleLevel = 11;
     ui.Show(R"({"EmojiText": {"fontSize": 24, "workingRowWidth": 150, "iconScale": 1.5, "text":
         "[wave]<flash>龙好</flash><button><7><line>你好世界你好</line></button> <b>ok</b> <i>go</i>"}})");
     RGUIEmojiText* text = ui.Get<RGUIEmojiText>();
