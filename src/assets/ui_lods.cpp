@@ -6,6 +6,7 @@
 #include "assets/sprites/sprite_atlas.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
+#include "host/base/liveness.h"
 #include "host/base/log.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
@@ -34,6 +35,8 @@ enum class LoadState { None, Loading, Loaded };
 struct PrefabItem {
     std::vector<std::string> packages;
     LoadState loadState = LoadState::None;
+    /// While loading, the packs whose downloads have not reported yet, of every request for it.
+    std::size_t packsToCome = 0;
 };
 
 /// A bundle whose assets are loaded a few in each frame. It holds a reference in the bundle cache.
@@ -44,8 +47,8 @@ struct LoadABAssetsItem {
 };
 
 struct State {
-    /// Set while it runs. Downloads of an earlier run find theirs expired.
-    std::shared_ptr<void> running;
+    /// Between a start and a stop. Downloads of an earlier run find their token dead.
+    Liveness running;
     int totalTextureCount = 0;
     int64_t totalTextureSize = 0;
     int64_t maxMemSizeLimit = 0;
@@ -152,11 +155,11 @@ void AsyncLoadLzmaAllAssets(std::string_view lzmaName) {
 void RequestPack(const std::string& lzmaName, LoadPriority loadPriority, std::function<void()> onReported) {
     const std::string md5 = WebGLLzmaBundles::GetLzmaMd5(lzmaName);
     const std::string path = Format("{0}_{1}.txt", lzmaName, md5);
-    auto onDownloaded = [=, run = std::weak_ptr(state.running)](bool isSucc, WebGLNativeData data) {
-        if (run.expired()) return;
+    auto onDownloaded = [=, alive = state.running.GetToken()](bool isSucc, WebGLNativeData data) {
+        if (!alive) return;
         if (isSucc && loadPriority == LoadPriority::Steal) {
             WebGLLzmaBundles::AsyncReadLzmaAndLoadAB(lzmaName, md5, std::move(data), path, [=] {
-                if (!run.expired()) AsyncLoadLzmaAllAssets(lzmaName);
+                if (alive) AsyncLoadLzmaAllAssets(lzmaName);
             });
         } else if (isSucc && WebGLLzmaBundles::ReadLzmaAndLoadAB(lzmaName, md5, std::move(data), path)) {
             SyncLoadLzmaAllAssets(lzmaName);
@@ -202,7 +205,7 @@ void UILods::ReadSetting(MemStream& stream) {
 }
 
 void UILods::Initialize(bool isUsed, int lowMemSizeLimit, int normalMemSizeLimit, int bigMemSizeLimit) {
-    if (!state.running) state.running = std::make_shared<bool>();
+    if (!state.running) state.running.Begin();
     isUse = isUsed;
     const int limits[] = {lowMemSizeLimit / 2, lowMemSizeLimit, normalMemSizeLimit, bigMemSizeLimit};
     const auto capacity = static_cast<std::size_t>(WebGLMemory::memoryCapacity);
@@ -244,13 +247,15 @@ void UILods::TryLoadPrefabLod(std::string_view bundleName, std::string_view asse
         if (state.loadedPackage.insert(pack).second) packs.push_back(pack);
     }
     prefab->loadState = packs.empty() ? LoadState::Loaded : LoadState::Loading;
+    prefab->packsToCome += packs.size();
 
     const bool isSync = !IsBudgeted(loadPriority);
-    const auto onReported = [isSync, key = AssetKey(bundleName, assetName),
-                             toCome = std::make_shared<std::size_t>(packs.size())] {
+    const auto onReported = [isSync, key = AssetKey(bundleName, assetName)] {
         state.syncLoadingCount -= isSync;
         const auto item = state.prefabABDic.find(key);
-        if (--*toCome == 0 && item != state.prefabABDic.end()) item->second.loadState = LoadState::Loaded;
+        if (item != state.prefabABDic.end() && item->second.packsToCome > 0 && --item->second.packsToCome == 0) {
+            item->second.loadState = LoadState::Loaded;
+        }
     };
     for (const std::string& pack : packs) {
         state.syncLoadingCount += isSync;

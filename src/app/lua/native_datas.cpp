@@ -13,6 +13,7 @@
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
+#include "host/base/ref.h"
 #include "loading/cache/load_cache.h"
 #include "loading/cache/memory.h"
 #include "loading/download/cdn_br.h"
@@ -40,7 +41,7 @@ enum class LoadState { None, Loading, Success, Failed };
 enum class CacheState { None, Yes, No };
 
 /// One downloadable part of a bundle.
-struct SubAbItem {
+struct SubAbItem final : RefCounted {
     std::string GetFileName() const { return Format("{0}_{1}.txt", name, md5); }
 
     CacheState GetCacheState() {
@@ -59,9 +60,9 @@ struct SubAbItem {
     WebGLNativeData nativeData;
 };
 
-using Parts = std::vector<std::shared_ptr<SubAbItem>>;
+using Parts = std::vector<Ref<SubAbItem>>;
 
-struct LuaAbItem {
+struct LuaAbItem final : RefCounted {
     std::string name;
     Parts subAbItems;
     Parts jitSubAbItems;
@@ -69,11 +70,11 @@ struct LuaAbItem {
     LuaBundleBody body;
 };
 
-using Bundle = std::shared_ptr<LuaAbItem>;
+using Bundle = Ref<LuaAbItem>;
 
 struct StealItem {
     Bundle luaABItem;
-    std::shared_ptr<SubAbItem> part;
+    Ref<SubAbItem> part;
 };
 
 /// What a stop resets.
@@ -134,7 +135,7 @@ std::string ReadPooledName(MemStream& stream) {
 Parts ReadParts(MemStream& stream) {
     Parts parts(stream.ReadByte());
     for (auto& part : parts) {
-        part = std::make_shared<SubAbItem>();
+        part = MakeRef<SubAbItem>();
         part->size = stream.ReadInt();
         part->name = ReadPooledName(stream);
         part->md5 = ReadPooledName(stream);
@@ -174,7 +175,7 @@ void DeleteCachedFile(SubAbItem& part) {
     part.cacheState = CacheState::None;
 }
 
-void DownloadLuaAb(const std::shared_ptr<SubAbItem>& part, NativeDataCompletion completion) {
+void DownloadLuaAb(const Ref<SubAbItem>& part, NativeDataCompletion completion) {
     part->loadState = LoadState::Loading;
     const std::string url = Format("{0}/{1}", WebGLUpdateUrl::GetUpdateUrl(), part->GetFileName());
     auto arrive = [=, completion = std::move(completion), run = state.runNumber](bool isSucc, WebGLNativeData data) {
@@ -217,7 +218,10 @@ bool TryCombineSubData(LuaAbItem& bundle, const Parts& parts, std::span<const We
 }
 
 void LoadSubLuaAbs(const Bundle& bundle, const Parts& parts, WebGLLuaNativeDatas::Completion completion) {
-    struct Load {
+    struct Load final : RefCounted {
+        Load(Bundle bundle, Parts parts, WebGLLuaNativeDatas::Completion completion)
+            : bundle(std::move(bundle)), parts(std::move(parts)), completion(std::move(completion)) {}
+
         Bundle bundle;
         Parts parts;
         WebGLLuaNativeDatas::Completion completion;
@@ -225,7 +229,7 @@ void LoadSubLuaAbs(const Bundle& bundle, const Parts& parts, WebGLLuaNativeDatas
         std::size_t loadedCount = 0;
         bool isSucc = true;
     };
-    const auto load = std::make_shared<Load>(Load{bundle, parts, std::move(completion)});
+    const auto load = MakeRef<Load>(bundle, parts, std::move(completion));
     load->datas.resize(parts.size());
     for (std::size_t i = 0; i < load->parts.size(); ++i) {
         // A part that the background download is fetching shares its transfer with this request.
@@ -375,7 +379,7 @@ void WebGLLuaNativeDatas::ReadDataInBuffer(MemStream& stream, int offset, int) {
     std::vector<Bundle> noMetaList;
     stream.position = offset;
     for (int count = stream.ReadCount(); count > 0; --count) {
-        const auto bundle = std::make_shared<LuaAbItem>();
+        const auto bundle = MakeRef<LuaAbItem>();
         bundle->name = ReadPooledName(stream);
         bundle->subAbItems = ReadParts(stream);
         bundle->jitSubAbItems = ReadParts(stream);

@@ -43,21 +43,22 @@ void AssetPoolBase::Start(const CommonSetting& setting, std::string name) {
     Destroy();
     common = setting;
     typeName = std::move(name);
-    running = std::make_shared<AssetPoolBase*>(this);
-    WebGLBaseRes::SetAssetPolicyChangeAction(
-        [pool = std::weak_ptr(running)](std::string_view abName, std::string_view assetName, AssetUnloadPolicy policy) {
-            AssetItem* item = pool.expired() ? nullptr : (*pool.lock())->Find({abName, assetName});
-            if (!item) return;
-            if (item->loadState == LoadState::LoadSucc) {
-                totalAssetMemPolicyCount +=
-                    (policy != AssetUnloadPolicy::Normal) - (item->unloadPolicy != AssetUnloadPolicy::Normal);
-            }
-            item->unloadPolicy = policy;
-        });
+    running.Begin();
+    WebGLBaseRes::SetAssetPolicyChangeAction([this, alive = running.GetToken()](std::string_view abName,
+                                                                                std::string_view assetName,
+                                                                                AssetUnloadPolicy policy) {
+        AssetItem* item = alive ? Find({abName, assetName}) : nullptr;
+        if (!item) return;
+        if (item->loadState == LoadState::LoadSucc) {
+            totalAssetMemPolicyCount +=
+                (policy != AssetUnloadPolicy::Normal) - (item->unloadPolicy != AssetUnloadPolicy::Normal);
+        }
+        item->unloadPolicy = policy;
+    });
 }
 
 void AssetPoolBase::Destroy() {
-    running.reset();
+    running.End();
     // The shared totals have a reset of their own, which may have come already.
     const std::pair totals(totalPoolWaitDownloadCount, totalPoolWaitLoadCount);
     while (!abDic.empty()) {

@@ -6,6 +6,7 @@
 #include "assets/pools/budget.h"
 #include "assets/pools/scan_list.h"
 #include "host/base/handle.h"
+#include "host/base/liveness.h"
 #include "host/base/ref.h"
 #include "host/base/text.h"
 #include "loading/asset_key.h"
@@ -151,8 +152,8 @@ private:
     std::string_view className;
     std::string typeName;
     CommonSetting common;
-    /// Set while the pool runs. The listener of unload policies, which cannot be removed, watches it.
-    std::shared_ptr<AssetPoolBase*> running;
+    /// Between a start and a stop. The listener of unload policies, which cannot be removed, holds its token.
+    Liveness running;
 
     StringMap<AssetBundleItem*> abDic;
     ByPriority<RLinkedList<AssetBundleItem*>> waitDownloadList;

@@ -27,13 +27,14 @@ void WebGLJobs::Clear() {
     for (WebGLJobHandle& job : jobLinkedList) job = {};
 }
 
-void WebGLJobs::Schedule(std::shared_ptr<IWebGLJobParallelFor> job, int length, int loopCountInFrame) {
+void WebGLJobs::Schedule(Ref<IWebGLJobParallelFor> job, int length, int loopCountInFrame) {
     if (job) jobLinkedList.push_back({std::move(job), 0, length, loopCountInFrame});
 }
 
 void WebGLJobs::Update() {
     for (WebGLJobHandle& job : jobLinkedList) {
-        const auto work = job.webGLJobParallelFor;
+        // Held here, since an index may clear the jobs.
+        const Ref<IWebGLJobParallelFor> work = job.webGLJobParallelFor;
         for (int i = 0; i < job.loopCountInFrame && job.curIndex < job.length; ++i) work->Execute(job.curIndex++);
     }
     jobLinkedList.remove_if([](const WebGLJobHandle& job) { return job.curIndex >= job.length; });

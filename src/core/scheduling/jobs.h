@@ -1,15 +1,15 @@
 #pragma once
 
 #include <list>
-#include <memory>
 
 #include "core/scheduling/task_queue.h"
+#include "host/base/ref.h"
 
 namespace skiff {
 
-class IWebGLJobParallelFor {
+/// A job over a range of indices. Shared, since a job may clear the jobs while one of its indices runs.
+class IWebGLJobParallelFor : public RefCounted {
 public:
-    virtual ~IWebGLJobParallelFor() = default;
     virtual void Execute(int index) = 0;
 };
 
@@ -25,11 +25,11 @@ public:
     void Clear();
 
     /// Runs indices 0 to `length` - 1 in order, at most `loopCountInFrame` of them in a frame.
-    void Schedule(std::shared_ptr<IWebGLJobParallelFor> job, int length, int loopCountInFrame);
+    void Schedule(Ref<IWebGLJobParallelFor> job, int length, int loopCountInFrame);
 
 private:
     struct WebGLJobHandle {
-        std::shared_ptr<IWebGLJobParallelFor> webGLJobParallelFor;
+        Ref<IWebGLJobParallelFor> webGLJobParallelFor;
         int curIndex;
         int length;
         int loopCountInFrame;

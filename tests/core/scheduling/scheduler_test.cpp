@@ -167,10 +167,10 @@ TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
         void Execute(int index) override { trace += std::to_string(index); }
         std::string& trace;
     };
-    const auto job = std::make_shared<Job>(trace);
+    const Ref<Job> job = MakeRef<Job>(trace);
     WebGLJobs::Instance().Schedule(job, 10, 4);
     EXPECT_EQ(Run(3), "0123|4567|89|");
-    EXPECT_EQ(job.use_count(), 1);
+    EXPECT_EQ(job->GetHolderCount(), 1);
 }
 
 TEST_F(Scheduling, FrameworkTimedTasksRunInQueueOrder) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "host/base/event.h"
+#include "host/base/liveness.h"
 #include "host/base/memory.h"
 #include "host/base/ref.h"
 #include "host/base/storage.h"
@@ -49,6 +52,51 @@ TEST(Ref, AnObjectThatOnlyHoldsItselfCanBeDestroyed) {
     }
     link->Destroy();
     EXPECT_EQ(freed, 1);
+}
+
+// A destroyed object is still reached through `->`, as its memory lasts; `Get` gives null.
+TEST(Ref, ReachesADestroyedObjectThroughTheArrowOnly) {
+    int freed = 0;
+    const Ref<Link> link = MakeRef<Link>(freed);
+    link->next = link;
+    link->Destroy();
+    EXPECT_FALSE(link);
+    EXPECT_EQ(link.Get(), nullptr);
+    EXPECT_EQ(link->next, nullptr);
+    EXPECT_TRUE(link->IsDestroyed());
+}
+
+TEST(Liveness, ATokenDiesWithItsRunAndStaysDeadAcrossTheNext) {
+    std::optional<Liveness> running(std::in_place);
+    EXPECT_FALSE(running->GetToken());
+    running->Begin();
+    const Liveness::Token first = running->GetToken();
+    EXPECT_TRUE(first);
+
+    running->Begin();
+    const Liveness::Token second = running->GetToken();
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+
+    // A run taken over by another owner goes on; the one that was there ends.
+    Liveness other;
+    other.Begin();
+    const Liveness::Token ofOther = other.GetToken();
+    other = std::move(*running);
+    EXPECT_FALSE(ofOther);
+    EXPECT_TRUE(second);
+
+    running.reset();
+    EXPECT_TRUE(second);
+    other.End();
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(other);
+
+    // A token outlives its owner.
+    running.emplace().Begin();
+    const Liveness::Token orphan = running->GetToken();
+    running.reset();
+    EXPECT_FALSE(orphan);
 }
 
 TEST(Handle, NeverReachesTheNextUserOfItsObject) {
