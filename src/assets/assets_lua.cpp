@@ -3,13 +3,11 @@
 #include "assets/instance_pools.h"
 #include "assets/load_pools.h"
 #include "assets/sprites/sprite_atlas.h"
-#include "assets/sprites/sprite_renderer.h"
 #include "host/bundle/text_asset.h"
 #include "host/font/font.h"
 #include "host/gfx/material.h"
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
-#include "object/com_kinds.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
 
@@ -110,11 +108,6 @@ void BindAssets(lua::State& state) {
     BindFront<RAssetLoadPools, ToObjectType>(state, "RAssetLoadPools");
     BindGameObjects(state);
     lua::Library(state, "SceneLoads").RawFunction("LoadScene", [](lua_State*) { return 0; });
-
-    lua::Class<RGUISprite>(state, "DizEredor.WebGL.RGUISprite");
-    lua::Class<RGUISpriteAtlas, RObject>(state, "DizEredor.WebGL.RGUISpriteAtlas");
-    lua::Class<RGUISpriteRenderer, RGUICom>(state, ComKinds::LuaClass<RGUISpriteRenderer>())
-        .Property<&RGUISpriteRenderer::GetSprite, &RGUISpriteRenderer::SetSprite>("sprite");
 }
 
 }  // namespace skiff

@@ -28,24 +28,38 @@ check = load_check()
 
 
 class LayoutCheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # One tree of links to the real files; a test plants its fault in copies, which it takes away again.
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.root = Path(cls.scratch.name)
+        shutil.copytree(REPO / "src", cls.root / "src", copy_function=os.symlink)
+        (cls.root / "docs").mkdir()
+        shutil.copy(REPO / "docs/architecture.md", cls.root / "docs")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
     def setUp(self):
-        # A tree of links to the real files, each replaced by a copy of its own when a fault is planted in it.
-        self.scratch = tempfile.TemporaryDirectory()
-        self.root = Path(self.scratch.name)
-        shutil.copytree(REPO / "src", self.root / "src", copy_function=os.symlink)
-        (self.root / "docs").mkdir()
-        shutil.copy(REPO / "docs/architecture.md", self.root / "docs")
+        self.planted = []
 
     def tearDown(self):
-        self.scratch.cleanup()
+        for path, link in reversed(self.planted):
+            path.unlink()
+            if link:
+                path.symlink_to(link)
 
     def plant(self, name, text):
         path = self.root / "src" / name
         path.parent.mkdir(parents=True, exist_ok=True)
+        link = os.readlink(path) if path.is_symlink() else None
         if path.exists():
             text = path.read_text() + text
             path.unlink()
         path.write_text(text)
+        if all(planted != path for planted, _ in self.planted):
+            self.planted.append((path, link))
 
     def faults(self):
         return check(self.root)
@@ -105,6 +119,10 @@ class LayoutCheck(unittest.TestCase):
         self.assertEqual(self.faults(), [])
         self.plant("net/font.h", "#pragma once\n")
         self.assertEqual(self.faults(), ["font: the name is taken in more than one folder (host/font, net)"])
+
+    def test_a_second_binding_file_in_a_folder_fails(self):
+        self.plant("ui/text/more_text_lua.cpp", "\n")
+        self.assertEqual(self.faults(), ["ui/text: binds its classes in more than one file (more_text_lua.cpp, text_lua.cpp)"])
 
     def test_a_folder_in_no_layer_fails(self):
         self.plant("stray/thing.h", "#pragma once\n")

@@ -40,7 +40,7 @@ void LuaBinder::Bind(lua::State& state) {
     // loading
     BIND(BindLoading);
 
-    // object
+    // object, and the rect transform of ui/canvas, which the classes after it take
     BIND(BindObject);
     BIND(BindRectTransform);
 
@@ -53,8 +53,12 @@ void LuaBinder::Bind(lua::State& state) {
     // render/pipeline
     BIND(BindPipeline);
 
+    // render/components
+    BIND(BindRenderComponents);
+
     // assets
     BIND(BindAssets);
+    BIND(BindSprites);
 
     // ui/canvas
     BIND(BindCanvas);
@@ -62,16 +66,13 @@ void LuaBinder::Bind(lua::State& state) {
     // ui/text
     BIND(BindText);
 
-    // ui/widgets: images, layouts and base controls
-    BIND(BindWidgets);
-
-    // ui/widgets: lists
-    BIND(BindScrolling);
-
-    // ui/widgets: controls and effects
+    // ui/widgets, a line for each of its folders
+    BIND(BindImages);
+    BIND(BindLayouts);
     BIND(BindControls);
-    BIND(BindDropdowns);
-    BIND(BindSmallBehaviours);
+    BIND(BindInputWidgets);
+    BIND(BindScreenAdapters);
+    BIND(BindScrolling);
     BIND(BindEffects);
 
     // world/physics

@@ -1,7 +1,4 @@
 #include "host/lua/binding.h"
-#include "object/com_kinds.h"
-#include "render/components/line_renderer.h"
-#include "render/components/renderer.h"
 #include "render/objects/texture.h"
 
 namespace skiff {
@@ -24,13 +21,6 @@ void BindRenderObjects(lua::State& state) {
         .Property<&RTexture::GetWrapMode, &RTexture::SetWrapMode>("wrapMode")
         .Property<&RTexture::GetFilterMode, &RTexture::SetFilterMode>("filterMode")
         .Method<&RTexture::GetHostTexture>("GetHostTexture");
-
-    lua::Class<RGUIRenderer, RGUICom>(state, "DizEredor.WebGL.RGUIRenderer")
-        .Property<&RGUIRenderer::GetSortingOrder, &RGUIRenderer::SetSortingOrder>("sortingOrder");
-
-    lua::Class<RGUILineRenderer, RGUICom>(state, ComKinds::LuaClass<RGUILineRenderer>())
-        .Property<&RGUILineRenderer::GetPositionCount, &RGUILineRenderer::SetPositionsCount>("positionCount")
-        .Method<&RGUILineRenderer::SetPosition>("SetPosition");
 }
 
 }  // namespace skiff

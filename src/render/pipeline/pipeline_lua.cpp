@@ -1,9 +1,8 @@
 #include "core/system_infos.h"
 #include "host/lua/binding.h"
+#include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
 #include "object/com_kinds.h"
-#include "render/components/camera_snapshot.h"
-#include "render/components/reflection_probe.h"
 #include "render/components/volume.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
@@ -11,7 +10,6 @@
 #include "render/pipeline/scene/effect.h"
 #include "render/pipeline/scene/markers.h"
 #include "render/pipeline/util.h"
-#include "ui/widgets/images/raw_image.h"
 
 namespace skiff {
 namespace {
@@ -70,21 +68,6 @@ void BindSwitches(lua::State& state) {
         });
 }
 
-void BindNodeComponents(lua::State& state) {
-    using Snapshot = RGUIUICameraSnapshotK7;
-    lua::Class<Snapshot, RGUICom>(state, ComKinds::LuaClass<Snapshot>())
-        .Method<&Snapshot::SetCloseMainCameraFunc>("SetCloseMainCameraFunc")
-        .Method<&Snapshot::SetUIVolumeEnable>("SetUIVolumeEnable")
-        .Method<&Snapshot::SetSceneVolumeEnable>("SetSceneVolumeEnable")
-        .Method<&Snapshot::SetSceneVolumeAssetName>("SetSceneVolumeAssetName")
-        .Method("SetIsUseOverrideIntermediate", [](Snapshot&, bool) {})
-        .Method<&Snapshot::SnapShot>("SnapShot")
-        .Method("DelSnapShotImg", [](Snapshot&) {});
-
-    lua::Class<RGUIReflectionProbe, RGUICom>(state, ComKinds::LuaClass<RGUIReflectionProbe>())
-        .Property<&RGUIReflectionProbe::GetSize, &RGUIReflectionProbe::SetSize>("size");
-}
-
 void BindSceneComponents(lua::State& state) {
     lua::Class<host::ReflectionProbe, host::Behaviour>(state, "OrvelEngine.ReflectionProbe")
         .Field<&host::ReflectionProbe::size>("size")
@@ -127,7 +110,6 @@ void BindPipeline(lua::State& state) {
         BindRenderTextures<host::RenderTexture>(state);
     }
     BindSwitches(state);
-    BindNodeComponents(state);
     BindSceneComponents(state);
 }
 

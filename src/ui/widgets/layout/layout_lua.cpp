@@ -1,0 +1,57 @@
+#include "host/lua/binding.h"
+#include "object/com_kinds.h"
+#include "ui/widgets/effects/tweens.h"
+#include "ui/widgets/layout/direction_layout_group.h"
+#include "ui/widgets/layout/grid_layout_group.h"
+#include "ui/widgets/layout/layout_element.h"
+
+namespace skiff {
+
+void BindLayouts(lua::State& state) {
+    lua::Class<RectOffset>(state, "OrvelEngine.RectOffset")
+        .Function("New", [] { return std::make_shared<RectOffset>(); })
+        .Function("New",
+                  [](int left, int right, int top, int bottom) {
+                      return std::make_shared<RectOffset>(RectOffset{left, right, top, bottom});
+                  })
+        .Field<&RectOffset::left>("left")
+        .Field<&RectOffset::right>("right")
+        .Field<&RectOffset::top>("top")
+        .Field<&RectOffset::bottom>("bottom");
+
+    using Element = RGUILayoutElement;
+    lua::Class<Element, RGUICom>(state, ComKinds::LuaClass<Element>())
+        .Property<&Element::GetPreferredHeight, &Element::SetPreferredHeight>("preferredHeight")
+        .Property<&Element::GetMinWidth, &Element::SetMinWidth>("minWidth")
+        .Property<&Element::GetMinHeight, &Element::SetMinHeight>("minHeight");
+
+    using Group = RGUILayoutGroup;
+    lua::Class<Group, RGUICom>(state, "RGUILayoutGroup")
+        .Property<&Group::GetPreferredWidth>("preferredWidth")
+        .Property<&Group::GetPreferredHeight>("preferredHeight")
+        .Property<&Group::SharePadding, &Group::SetPadding>("padding")
+        .Property<&Group::GetChildAlignment, &Group::SetChildAlignment>("childAlignment");
+
+    using Line = RGUIDirectionLayoutGroup;
+    lua::Class<Line, Group>(state, ComKinds::LuaClass<Line>())
+        .Property<&Line::GetSpacing, &Line::SetSpacing>("spacing")
+        .Property<&Line::GetChildControlWidth, &Line::SetChildControlWidth>("childControlWidth")
+        .Property<&Line::GetChildControlHeight, &Line::SetChildControlHeight>("childControlHeight")
+        .Property<&Line::GetChildForceExpandWidth, &Line::SetChildForceExpandWidth>("childForceExpandWidth")
+        .Property<&Line::GetChildForceExpandHeight, &Line::SetChildForceExpandHeight>("childForceExpandHeight");
+
+    using Grid = RGUIGridLayoutGroup;
+    lua::Class<Grid, Group>(state, ComKinds::LuaClass<Grid>())
+        .Property<&Grid::GetCellSize, &Grid::SetCellSize>("cellSize")
+        .Property<&Grid::GetSpacing, &Grid::SetSpacing>("spacing")
+        .Property<&Grid::GetConstraintCount, &Grid::SetConstraintCount>("constraintCount");
+    lua::Class<Element, RGUICom>(state, ComKinds::LuaClass<Element>())
+        .Method<&RGUITweens::DOMinSize>("DOMinSize")
+        .Defaults(false)
+        .Method<&RGUITweens::DOPreferredSize>("DOPreferredSize")
+        .Defaults(false)
+        .Method<&RGUITweens::DOFlexibleSize>("DOFlexibleSize")
+        .Defaults(false);
+}
+
+}  // namespace skiff
