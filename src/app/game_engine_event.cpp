@@ -1,5 +1,7 @@
 #include "app/game_engine_event.h"
 
+#include <algorithm>
+
 #include "app/lua/native_datas.h"
 #include "assets/instance_pools.h"
 #include "assets/pools/host_pools.h"
@@ -32,7 +34,10 @@ void SetIsUseBudgetLimits(bool isUse) {
 
 void WebGLGameEngineEvent::OnExcute(std::string_view action) {
     Log::Info("[WebGLGameEngineEvent] OnExcute : {0}", action);
-    const LoginStepAction step = ParseEnum<LoginStepAction>(action).value_or(LoginStepAction::None);
+    // Lua names a step exactly: a text with blanks around a name is no step.
+    const auto& steps = GetEnumInfo<LoginStepAction>().GetEntries();
+    const auto found = std::ranges::find(steps, action, &EnumInfo::Entry::name);
+    const auto step = found != steps.end() ? static_cast<LoginStepAction>(found->value) : LoginStepAction::None;
     if (step != LoginStepAction::None) gameEngineState.loginStepAction = step;
     if (step == LoginStepAction::LoginStep_EnterGameScene) OnEnterGameScene();
 }

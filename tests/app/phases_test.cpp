@@ -1,8 +1,12 @@
+#include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "app/misc_bundle_loader.h"
+#include "assets/instance_pools.h"
+#include "assets/pools/host_pools.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/login_log.h"
+#include "net/base_client.h"
 #include "pack/package.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "support/game/game.h"
@@ -121,6 +125,36 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
                     "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
     EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
     EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, OnlyAStepNamedExactlyMovesTheLoginAndTheLoadingViewSwitchesEveryBudget) {
+    using Hub = WebGLGameEngineEvent;
+    WebGLLoginLog::Open();
+    game.Boot();
+    const auto budgets = [] {
+        return std::array{GameObjects::isUseBudgetLimit, WebGLAssetPools::isUseBudgetLimit,
+                          BaseNetClient::isUseProcessBudgetLimit};
+    };
+    ASSERT_EQ(game.Run(R"(WebGLGameEngineEvent.OnExcute("LoginStep_StartGame")
+        WebGLGameEngineEvent.OnExcute(" LoginStep_EnterGameScene ")
+        WebGLGameEngineEvent.OnExcute("None"))"),
+              "");
+    EXPECT_EQ(gameEngineState.loginStepAction, Hub::LoginStepAction::LoginStep_StartGame);
+    EXPECT_TRUE(WebGLLoginLog::isOpenLog);
+    EXPECT_TRUE(game.log.Has("[WebGLGameEngineEvent] OnExcute :  LoginStep_EnterGameScene "));
+
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnOpenLoadingSceneView()"), "");
+    EXPECT_THAT(budgets(), testing::Each(false));
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnCloseLoadingSceneView()"), "");
+    EXPECT_THAT(budgets(), testing::Each(true));
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnOpenLoadingSceneView()"), "");
+
+    ASSERT_EQ(game.Run(R"(WebGLGameEngineEvent.OnExcute("LoginStep_EnterGameScene"))"), "");
+    EXPECT_EQ(gameEngineState.loginStepAction, Hub::LoginStepAction::LoginStep_EnterGameScene);
+    EXPECT_FALSE(WebGLLoginLog::isOpenLog);
+    game.Restart();
+    EXPECT_EQ(gameEngineState.loginStepAction, Hub::LoginStepAction::None);
+    EXPECT_THAT(budgets(), testing::Each(true)) << "a restart behind the loading view";
 }
 
 TEST_F(Phases, AShaderIsWarmedOnce) {

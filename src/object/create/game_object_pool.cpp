@@ -268,6 +268,8 @@ void RGUIGameObjectPool::OnCreateGameRootNodes() {
 host::GameObject* RGUIGameObjectPool::TryGetGoInPool(int componentGroupId) {
     Group& group = GetGroup(componentGroupId);
     host::GameObject* object = nullptr;
+    // A pooled object that a script or an unloaded scene destroyed is passed over: handed out, it would give the
+    // caller a dead object in place of a new one.
     while (!object && !group.stack.empty()) object = Pop(group).Get();
 
     ++group.usingCount;

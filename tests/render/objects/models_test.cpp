@@ -1,12 +1,16 @@
 #include "app/game_engine_event.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/streams/mem_stream.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
+#include "loading/string_pool.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "pack/byte_writer.h"
 #include "pack/package.h"
+#include "render/batch/core.h"
 #include "render/components/camera.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
@@ -284,6 +288,46 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
     EXPECT_THAT(program->keywords, testing::ElementsAre("A", "B", "ENABLE_SKIN_GPU_SIMPLE"));
     EXPECT_FALSE(ShaderMetas::IsNeedBindTexture(meta, program, RShader::PropertyToID("_Color")));
     EXPECT_EQ(ShaderMetas::GetDefaultTexture(meta, mainTex), RTextures::GetBatchBlackTexture());
+}
+
+TEST_F(Models, AProgramIsFoundByItsKeywordsJoinedAndTheBufferFormChoosesTheSet) {
+    game.Write("builtin/materials/skinned.mat.json",
+               R"({"shader": "Test/Sum", "keywords": ["ENABLE_SKIN_GPU_SIMPLE", "A"]})");
+    Boot();
+    ShaderMetaItem* meta = MaterialDatas::GetMiscSharedMaterial("hero.mat")->GetShader()->GetShaderMetaItem();
+    ShaderMetas::TryCreateDrawPasss("Test/Sum", std::array<std::string_view, 1>{"Forward"}, std::array{0});
+    RMaterial* skinned = MaterialDatas::GetMiscSharedMaterial("skinned.mat");
+    const int keywordIndex = MaterialDatas::TryGetMappingSharedMaterial(skinned)->keywordIndex;
+    const auto* program = ShaderMetas::GetProgramItemInKeyword(meta, 0, keywordIndex, 0);
+    ASSERT_TRUE(program);
+    EXPECT_THAT(program->keywords, testing::ElementsAre("A", "ENABLE_SKIN_GPU_SIMPLE"));
+    EXPECT_FALSE(ShaderMetas::GetProgramItemInKeyword(meta, 0, keywordIndex, 1)) << "the dynamic keyword twice";
+    EXPECT_TRUE(
+        game.log.Has("找不到对应组合的Keyword, Test/Sum, Forward, A ENABLE_SKIN_GPU_SIMPLE ENABLE_SKIN_GPU_SIMPLE"));
+    for (const int passIndex : {-1, 32}) EXPECT_FALSE(ShaderMetas::GetProgramItemInKeyword(meta, passIndex, 0, 0));
+
+    // Three sets of one shader each, named by texts that the pool holds, and no list for the GL layer.
+    const auto idOf = [](std::string_view text) {
+        for (int id = 0; id < StringPool::GetCount(); ++id) {
+            if (StringPool::GetString(id) == text) return id;
+        }
+        throw std::runtime_error(Format("no string {0}", text));
+    };
+    pack::ByteWriter section;
+    section.Int(3);
+    for (const char* name : {"A", "B", "Forward"}) section.Int(1).Int(idOf(name)).Int(0).Int(0);
+    section.Int(0);
+    using enum BatchBufferType;
+    for (const auto& [form, kept] :
+         {std::pair{CBuffer, "A"}, {Texture, "B"}, {StructBuffer, "Forward"}, {RangeCBuffer, "A"}, {NoneBuffer, "A"}}) {
+        SCOPED_TRACE(EnumName(form));
+        RBatchCore::Initialize(form);
+        MemStream stream(section.View());
+        ShaderMetas::ReadDataInBuffer(stream, 0, static_cast<int>(section.View().size()));
+        for (const char* name : {"A", "B", "C"})
+            EXPECT_EQ(bool(ShaderMetas::GetShaderMetaItem(name)), std::string_view(name) == kept);
+    }
+    RBatchCore::Initialize(CBuffer);
 }
 
 TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {

@@ -184,6 +184,32 @@ TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBund
     EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
 }
 
+TEST_F(ForwardTest, TheSunOrElseTheBrightestDirectionalLightLeadsAndTheOthersKeepTheirPose) {
+    Start();
+    AddBox(Unlit(kRed), {});
+    host::Light* dim = AddLight(host::LightType::Directional, {}, {90, 0, 0});
+    host::Light* bright = AddLight(host::LightType::Directional, {}, {0, 90, 0});
+    bright->intensity = 2;
+    AddLight(host::LightType::Directional, {}, {0, 180, 0})->intensity = 2;
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const auto additional = [&] {
+        const int count = static_cast<int>(globals.GetVector(PropertyToId("_AdditionalLightsCount")).x);
+        const std::vector<Vector4>& rows = globals.Find(PropertyToId("_AdditionalLightsPosition"))->rows;
+        return std::vector(rows.begin(), rows.begin() + count);
+    };
+
+    Shoot();
+    EXPECT_THAT(globals.GetVector(PropertyToId("_MainLightDirection")), IsNear(Vector4(-1, 0, 0, 0)))
+        << "the first of the brightest";
+    EXPECT_THAT(additional(), testing::UnorderedElementsAre(IsNear(Vector4(0, 1, 0, 0)), IsNear(Vector4(0, 0, 1, 0))));
+
+    host::SceneLighting::Get().sun = dim;
+    Shoot();
+    EXPECT_THAT(globals.GetVector(PropertyToId("_MainLightDirection")), IsNear(Vector4(0, 1, 0, 0)));
+    EXPECT_EQ(globals.GetFloat(PropertyToId("_MainLightInstensity")), 1);
+    EXPECT_THAT(additional(), testing::UnorderedElementsAre(IsNear(Vector4(-1, 0, 0, 0)), IsNear(Vector4(0, 0, 1, 0))));
+}
+
 TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     Start(R"({"shadow": {"isSupportShadow": true, "isSupportSoftShadow": true, "shadowDistance": 40}})");
     LookDown();

@@ -11,6 +11,7 @@
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "support/allocations.h"
+#include "ui/canvas/batching/batch_buffer.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/property_id.h"
@@ -522,6 +523,48 @@ TEST_P(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
 }
 
 SKIFF_IN_BOTH_PIPELINES(Batching);
+
+TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
+    using Pool = RGUIBatchBufferPool;
+    Pool::OnGameStop();
+    const int64_t memory = Pool::totalMeshMemory;
+    RGUIBatchVertexBuffer first, second, small, huge;
+    for (auto [buffer, count] : {std::pair{&first, 31}, {&second, 70}, {&small, 30}, {&huge, 5001}}) {
+        EXPECT_TRUE(Pool::EnsureCapacity(*buffer, count));
+    }
+    EXPECT_FALSE(Pool::EnsureCapacity(first, 70));
+    EXPECT_THAT((std::array{first.GetCapacity(), second.GetCapacity(), small.GetCapacity(), huge.GetCapacity()}),
+                ElementsAre(70, 70, 30, 5001));
+    constexpr int64_t kMade = (70 + 70 + 30 + 5001) * int64_t{sizeof(RGUIBatchVertex)};
+    EXPECT_EQ(Pool::totalMeshMemory - memory, kMade);
+
+    const RGUIBatchVertex* firstMemory = first.elements.data();
+    const RGUIBatchVertex* secondMemory = second.elements.data();
+    first.count = 5;
+    for (RGUIBatchVertexBuffer* buffer : {&first, &second, &huge}) Pool::Release(*buffer);
+    EXPECT_FALSE(first.elements.IsCreated());
+    EXPECT_TRUE(Pool::EnsureCapacity(small, 40)) << "it gives its 30 back for one of 70";
+    EXPECT_EQ(small.elements.data(), firstMemory);
+    EXPECT_EQ(small.count, 0);
+    RGUIBatchVertexBuffer next, again;
+    Pool::EnsureCapacity(next, 64);
+    EXPECT_EQ(next.elements.data(), secondMemory);
+    Pool::EnsureCapacity(again, 5001);
+    EXPECT_EQ(Pool::totalMeshMemory - memory, kMade + 5001 * int64_t{sizeof(RGUIBatchVertex)})
+        << "a buffer beyond the largest class is not kept";
+    RGUIBatchIndexBuffer indices;
+    Pool::EnsureCapacity(indices, 51);
+    EXPECT_EQ(indices.GetCapacity(), 100);
+
+    Pool::OnGameStop();
+    RGUIBatchVertexBuffer afterStop;
+    const int64_t beforeStop = Pool::totalMeshMemory;
+    Pool::EnsureCapacity(afterStop, 30);
+    EXPECT_EQ(Pool::totalMeshMemory - beforeStop, 30 * int64_t{sizeof(RGUIBatchVertex)}) << "the spare 30 went";
+    for (RGUIBatchVertexBuffer* buffer : {&small, &next, &again, &afterStop}) Pool::Release(*buffer);
+    Pool::Release(indices);
+    Pool::OnGameStop();
+}
 
 }  // namespace
 

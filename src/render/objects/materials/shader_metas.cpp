@@ -98,33 +98,42 @@ void Keep(std::vector<ShaderSet> sets) {
     if (state.keptSet < std::ssize(sets)) state.shaderDic = std::move(sets[state.keptSet]);
 }
 
-bool IsUsedBy(const PassItem& pass, std::string_view keyword) {
-    return std::ranges::any_of(pass.programs, [&](const ProgramItem& program) {
-        return std::ranges::find(program.keywords, keyword) != program.keywords.end();
-    });
+std::string JoinKeywords(std::span<const std::string> keywords) {
+    std::string joined;
+    for (const std::string& keyword : keywords) joined.append(joined.empty() ? "" : " ").append(keyword);
+    return joined;
 }
 
-const ProgramItem* FindProgram(const ShaderMetaItem& shader, const PassItem& pass, int keywordIndex, int dynamicFlag) {
+void BuildKeywordLookups(PassItem& pass) {
+    for (const ProgramItem& program : pass.programs) {
+        pass.vaildKeyworNameSet.insert(program.keywords.begin(), program.keywords.end());
+        pass.keywordNamesProgramDic.try_emplace(JoinKeywords(program.keywords), &program);
+    }
+}
+
+const ProgramItem* FindProgram(const ShaderMetaItem& shader, PassItem& pass, int keywordIndex, int dynamicFlag) {
     const std::vector<std::string>* materialKeywords = MaterialDatas::TryGetKeywordsInPool(keywordIndex);
     if (!materialKeywords) {
         Log::Error("[ShaderMetas] GetProgramItemInKeyword失败, BigBug!!！keywordIndex无效, {0}, {1}, {2}", shader.name,
                    pass.name, keywordIndex);
         return nullptr;
     }
+    if (pass.keywordNamesProgramDic.empty()) BuildKeywordLookups(pass);
 
-    std::vector<std::string> keywords = *materialKeywords;
-    for (int bit = 0; bit < std::ssize(ShaderMetas::kDynamicKeywords); ++bit) {
-        if (dynamicFlag & (1 << bit)) keywords.emplace_back(ShaderMetas::kDynamicKeywords[bit]);
+    // A keyword named twice, by the material or by it and a dynamic bit, stays twice, and so finds no program.
+    std::vector<std::string> keywords;
+    for (const std::string& keyword : *materialKeywords) {
+        if (pass.vaildKeyworNameSet.contains(keyword)) keywords.push_back(keyword);
     }
-    std::erase_if(keywords, [&](const std::string& keyword) { return !IsUsedBy(pass, keyword); });
+    for (int bit = 0; bit < std::ssize(ShaderMetas::kDynamicKeywords); ++bit) {
+        const std::string_view keyword = ShaderMetas::kDynamicKeywords[bit];
+        if ((dynamicFlag & (1 << bit)) && pass.vaildKeyworNameSet.contains(keyword)) keywords.emplace_back(keyword);
+    }
     std::ranges::sort(keywords);
-    keywords.erase(std::unique(keywords.begin(), keywords.end()), keywords.end());
 
-    const auto found = std::ranges::find(pass.programs, keywords, &ProgramItem::keywords);
-    if (found != pass.programs.end()) return &*found;
-
-    std::string joined;
-    for (const std::string& keyword : keywords) joined += (joined.empty() ? "" : " ") + keyword;
+    const std::string joined = JoinKeywords(keywords);
+    const auto found = pass.keywordNamesProgramDic.find(joined);
+    if (found != pass.keywordNamesProgramDic.end()) return found->second;
     Log::Error("[ShaderMetas] GetProgramItemInKeyword失败！找不到对应组合的Keyword, {0}, {1}, {2}", shader.name,
                pass.name, joined);
     return nullptr;
@@ -179,11 +188,12 @@ const ProgramItem* ShaderMetas::GetProgramItemInKeyword(ShaderMetaItem* item, in
 }
 
 RTexture2D* ShaderMetas::GetDefaultTexture(const ShaderMetaItem* item, int propertyId) {
-    if (item) {
-        const auto found = std::ranges::find(item->propertys, propertyId, &PropertyItem::id);
-        if (found != item->propertys.end()) return found->textureValue.Get();
+    if (!item) return RTextures::GetBatchWhiteTexture();
+    if (item->propertyDic.empty()) {
+        for (const PropertyItem& property : item->propertys) item->propertyDic.try_emplace(property.id, &property);
     }
-    return RTextures::GetBatchWhiteTexture();
+    const auto found = item->propertyDic.find(propertyId);
+    return found != item->propertyDic.end() ? found->second->textureValue.Get() : RTextures::GetBatchWhiteTexture();
 }
 
 bool ShaderMetas::IsNeedBindTexture(const ShaderMetaItem* item, const ProgramItem* program, int propertyId) {

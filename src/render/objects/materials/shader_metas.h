@@ -50,6 +50,10 @@ public:
     struct PassItem {
         std::string name;
         std::vector<ProgramItem> programs;
+        // Made at the first lookup: every keyword that a program names, and each program under its keywords joined by
+        // single spaces, the first of those that join alike.
+        StringSet vaildKeyworNameSet;
+        StringMap<const ProgramItem*> keywordNamesProgramDic;
         /// Every lookup so far, the misses too.
         std::unordered_map<int64_t, const ProgramItem*> programDic;
     };
@@ -81,6 +85,8 @@ public:
     std::vector<ShaderMetas::PassItem> passs;
     /// By the host's pass index; empty until `TryCreateDrawPasss`.
     std::vector<ShaderMetas::PassItem*> drawPasss;
+    /// The first property of each host property id; made at the first default texture asked for.
+    mutable std::unordered_map<int, const ShaderMetas::PropertyItem*> propertyDic;
 };
 
 }  // namespace skiff

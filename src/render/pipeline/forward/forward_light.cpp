@@ -81,7 +81,8 @@ void ForwardLight::SetupAdditionalLightConstants(host::CommandBuffer& commands, 
         const host::VisibleLight& light = context.visibleLights[i];
         additionalLightColors[count] = light.finalColor.ToVector4();
         if (light.lightType == host::LightType::Directional) {
-            additionalLightPositions[count] = GetDirectionToLight(light);
+            // Unlike the main light's, this direction is passed as the pose gives it, scale and all.
+            additionalLightPositions[count] = Vector4(-light.localToWorldMatrix.GetColumn(2).XYZ(), 0);
         } else {
             additionalLightPositions[count] = Vector4(light.localToWorldMatrix.GetPosition(), 1);
             additionalLightAttenuations[count].x = light.range;

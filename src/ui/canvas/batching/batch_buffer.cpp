@@ -1,21 +1,53 @@
 #include "ui/canvas/batching/batch_buffer.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace skiff {
 namespace {
 
 constexpr int kClassCount = 13;
 
+/// Spare buffers of one class, handed out in the order they came back. Once it has held its most, it no longer
+/// allocates.
+template <class T>
+class SpareQueue {
+public:
+    bool IsEmpty() const { return first == items.size(); }
+    NativeArray<T> Take() {
+        NativeArray<T> taken = std::move(items[first++]);
+        if (IsEmpty()) Clear();
+        return taken;
+    }
+    void Put(NativeArray<T> spare) {
+        // Rather than grow, move the waiting ones down over the slots already taken.
+        if (first > 0 && items.size() == items.capacity()) {
+            items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+            first = 0;
+        }
+        items.push_back(std::move(spare));
+    }
+    void Clear() {
+        items.clear();
+        first = 0;
+    }
+
+private:
+    std::vector<NativeArray<T>> items;
+    std::size_t first = 0;
+};
+
 template <class T>
 struct SizeClasses {
     /// Null above the largest class.
-    std::vector<NativeArray<T>>* FindSpares(int count) {
+    SpareQueue<T>* FindSpares(int count) {
         const auto index = std::ranges::lower_bound(sizes, count) - sizes.begin();
         return index < kClassCount ? &spares[index] : nullptr;
     }
     int RoundUp(int count) const { return count > sizes.back() ? count : *std::ranges::lower_bound(sizes, count); }
 
     std::array<int, kClassCount> sizes;
-    std::array<std::vector<NativeArray<T>>, kClassCount> spares{};
+    std::array<SpareQueue<T>, kClassCount> spares{};
 };
 
 std::tuple pools{SizeClasses<RGUIBatchVertex>{{30, 70, 130, 220, 380, 600, 900, 1050, 1200, 2000, 3000, 4000, 5000}},
@@ -24,7 +56,8 @@ std::tuple pools{SizeClasses<RGUIBatchVertex>{{30, 70, 130, 220, 380, 600, 900, 
 }  // namespace
 
 void RGUIBatchBufferPool::OnGameStop() {
-    std::apply([](auto&... pool) { ((pool.spares = {}), ...); }, pools);
+    std::apply([](auto&... pool) { (std::ranges::for_each(pool.spares, [](auto& spares) { spares.Clear(); }), ...); },
+               pools);
 }
 
 template <class T>
@@ -32,9 +65,8 @@ bool RGUIBatchBufferPool::EnsureCapacity(RGUIBatchBuffer<T>& buffer, int count) 
     if (buffer.CanHold(count)) return false;
     Release(buffer);
     SizeClasses<T>& pool = std::get<SizeClasses<T>>(pools);
-    if (auto* spares = pool.FindSpares(count); spares && !spares->empty()) {
-        buffer.elements = std::move(spares->back());
-        spares->pop_back();
+    if (auto* spares = pool.FindSpares(count); spares && !spares->IsEmpty()) {
+        buffer.elements = spares->Take();
     } else {
         buffer.elements =
             NativeMems::CreateNativeArray<T>(pool.RoundUp(count), Allocator::Persistent,
@@ -47,7 +79,7 @@ bool RGUIBatchBufferPool::EnsureCapacity(RGUIBatchBuffer<T>& buffer, int count) 
 template <class T>
 void RGUIBatchBufferPool::Release(RGUIBatchBuffer<T>& buffer) {
     auto* spares = std::get<SizeClasses<T>>(pools).FindSpares(buffer.GetCapacity());
-    if (spares && buffer.elements.IsCreated()) spares->push_back(std::move(buffer.elements));
+    if (spares && buffer.elements.IsCreated()) spares->Put(std::move(buffer.elements));
     buffer = {};
 }
 
