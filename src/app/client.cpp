@@ -16,6 +16,7 @@
 #include "host/scene/scene.h"
 #include "platform/android/sdk_scheduler.h"
 #include "platform/channel_agent.h"
+#include "platform/report.h"
 #include "world/physics/2d/physics2d.h"
 
 namespace skiff {
@@ -45,6 +46,12 @@ void Client::Start(const Options& options) {
 void Client::Quit() {
     host::java::SilenceListeners();
     host::Application::NotifyQuit();
+}
+
+void Client::Stop() {
+    if (GameRoot* root = GameRoot::Instance()) root->Stop();
+    Quit();
+    ReportMgr::ForgetQueryTab();
 }
 
 }  // namespace skiff

@@ -27,6 +27,9 @@ public:
     static void Start(const Options& options);
     /// Tells everyone that the process is about to end, which saves the preferences.
     static void Quit();
+    /// Ends the run that `Start` began, so that the process can start another as if it were new: the root's stop
+    /// order, the quit, and what a run keeps for its whole length. Tests play one game after another so.
+    static void Stop();
 };
 
 }  // namespace skiff

@@ -383,6 +383,8 @@ void GameRoot::OnApplicationPause(bool isPaused) {
 }
 
 void GameRoot::OnApplicationQuit() {
+    // Downloads may still complete as the process winds down, and the loader would take them to the Lua file source.
+    if (restartDone && webGLLoader) webGLLoader->StopLoad();
     // Closing the state runs the scripts' finalisers, which flush the files that they left open.
     luaLoader.reset();
     script.reset();
@@ -390,9 +392,28 @@ void GameRoot::OnApplicationQuit() {
 
 void GameRoot::Restart() {
     if (!restartDone || !webGLLoader) return;
+    const bool wasLuaRunning = StopGame();
+    // Lua may be on the stack, so its state is closed later. The engine's own scheduler is about to be disposed.
+    Vantrel::Scheduler::Delay([self = Ref(this), wasLuaRunning] { self->FinishRestart(wasLuaRunning); });
+
+    host::Tweens::KillAll();
+    StopSubsystems();
+    DIZEredor::DisposeEngine();
+}
+
+void GameRoot::Stop() {
+    if (!restartDone || !webGLLoader) return;
+    const Ref<GameRoot> self(this);
+    const bool wasLuaRunning = StopGame();
+    host::Tweens::KillAll();
+    StopSubsystems();
+    DIZEredor::DisposeEngine();
+    CloseGame(wasLuaRunning);
+}
+
+bool GameRoot::StopGame() {
     const bool wasLuaRunning = IsLuaStateOpening();
     restartDone = false;
-
     Executers::Instance().RemoveExectuter(this);
     DIZEredor::UnloadAllAssets();
     luaLoader.reset();
@@ -402,12 +423,7 @@ void GameRoot::Restart() {
         script->GameStop();
         StopEvent.InvokeGuarded();
     }
-    // Lua may be on the stack, so its state is closed later. The engine's own scheduler is about to be disposed.
-    Vantrel::Scheduler::Delay([self = Ref(this), wasLuaRunning] { self->FinishRestart(wasLuaRunning); });
-
-    host::Tweens::KillAll();
-    StopSubsystems();
-    DIZEredor::DisposeEngine();
+    return wasLuaRunning;
 }
 
 void GameRoot::StopSubsystems() {
@@ -439,12 +455,16 @@ void GameRoot::StopSubsystems() {
     LuaCall::OnGameStop();
 }
 
-void GameRoot::FinishRestart(bool wasLuaRunning) {
+void GameRoot::CloseGame(bool wasLuaRunning) {
     script.reset();
     if (host::GameObject* object = GetGameObject()) object->Destroy();
     RGUIEngine::OnGameStop();
     if (wasLuaRunning) REngine::OnGameStop();
     host::Scene::UnloadUnusedAssets();
+}
+
+void GameRoot::FinishRestart(bool wasLuaRunning) {
+    CloseGame(wasLuaRunning);
     host::Scene::Load(BuildFirstScene);
     DIZEredor::StartUpEngine();
 }

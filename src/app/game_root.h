@@ -50,6 +50,8 @@ public:
 
     /// Stops everything now, and starts a new run two frames later. The scripts may call it.
     void Restart();
+    /// The stop order of a restart, run to its end with no new game after it, for a process that plays again.
+    void Stop();
 
     void Execute(ProcessStep, PipelineContext&) override {}
 
@@ -104,7 +106,10 @@ private:
     void OnLoadComplete(const WebGLLoader::LoadResult& result);
     void OnGamePlay();
     void UpdateLoad();
+    /// True if Lua was running.
+    bool StopGame();
     void StopSubsystems();
+    void CloseGame(bool wasLuaRunning);
     void FinishRestart(bool wasLuaRunning);
     void AddPreloadSteps(std::initializer_list<WebGLLoader::PreLoadStepType> steps);
 

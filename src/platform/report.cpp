@@ -43,6 +43,10 @@ const JsonObject* ReportMgr::QueryTab() {
     return queryTab.get();
 }
 
+void ReportMgr::ForgetQueryTab() {
+    queryTab.reset();
+}
+
 std::string ReportMgr::GetReportUrl() {
     const JsonElement* preferred = Find("param_list", "report_url2");
     return UrlOf(preferred ? preferred : Find("param_list", "report_url"));

@@ -18,6 +18,8 @@ public:
 
     /// The first reply that this process read: it is kept across restarts. Null before there is one.
     static const JsonObject* QueryTab();
+    /// For a process that starts another run, as if it were new.
+    static void ForgetQueryTab();
     /// A "report_url2" hides "report_url", even when it is empty.
     static std::string GetReportUrl();
     static std::string GetAgentID();

@@ -44,7 +44,21 @@ std::string Module(std::string_view name, int size = 0) {
 /// The loading layer and the Lua bridge, over the real packer and server.
 class LuaBundles : public testing::Test {
 protected:
+    // What `Start` set up is stopped as a restart would, so that the next test of the process starts clean.
+    ~LuaBundles() override {
+        if (!isStarted) return;
+        host::Loop::On(host::FramePhase::Begin).Remove<&Datas::Update>();
+        Datas::OnGameStop();
+        WebGLLoadUtility::Clear();
+        WebGLLoadCache::Clear();
+        WebGLUpdateUrl::OnGameStop();
+        DIZEredor::DisposeEngine();
+        SystemInfos::s_isAssetBundle = false;
+        host::Clock::UseManual(test::kFrameSeconds);
+    }
+
     void Start() {
+        isStarted = true;
         content.Pack();
         host::Clock::UseManual(0);
         DIZEredor::OnApplicationLoad();
@@ -75,6 +89,7 @@ protected:
     test::LogCapture log;
     LuaBundleLoader loader;
     GameScript script;
+    bool isStarted = false;
 };
 
 TEST_F(LuaBundles, FilesGoByBareNameAndAreServedOnceByEachBundle) {

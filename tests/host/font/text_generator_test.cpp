@@ -164,13 +164,15 @@ struct DynamicTextTest : testing::Test {
     DynamicTextTest() {
         settings.fontSize = 20;
         settings.verticalOverflow = VerticalOverflow::Overflow;
-        Font::OnTextureRebuilt().Add([this](Font&) {
+        Font::OnTextureRebuilt().Add(this, [this](Font&) {
             EXPECT_FALSE(std::exchange(isRebuilding, true));
             ++rebuilds;
             for (Label& label : labels) label.generator.Populate(label.text, settings);
             isRebuilding = false;
         });
     }
+
+    ~DynamicTextTest() override { Font::OnTextureRebuilt().RemoveAll(this); }
 
     TextGenerator& Show(std::u16string text) {
         Label& label = labels.emplace_back(Label{std::move(text), {}});

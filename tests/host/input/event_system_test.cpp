@@ -72,6 +72,12 @@ struct Field : Recorder,
 
 struct Boxes : Raycaster {
     Boxes() { EventSystem::AddRaycaster(*this); }
+    ~Boxes() {
+        EventSystem::RemoveRaycaster(*this);
+        for (auto& [rect, hit] : boxes) {
+            if (hit.gameObject) hit.gameObject->Destroy();
+        }
+    }
 
     GameObject* Add(std::string_view name, Rect rect, GameObject* parent = nullptr) {
         RaycastHit hit;
@@ -200,6 +206,7 @@ TEST_F(EventSystemTest, ATouchSourceReplacesTheFingers) {
     page.touch.reset();
     Loop::Step();
     EXPECT_EQ(Heard(), "a.down a.up");
+    EventSystem::SetTouchSource(nullptr);
 }
 
 TEST_F(EventSystemTest, TheSelectionGetsKeysUnlessItsUpdateUsesThem) {
@@ -244,6 +251,7 @@ TEST_F(EventSystemTest, AHookAloneSaysWhoListensAndExecuteDoesNotBubble) {
     Click(kOnA);
     EXPECT_EQ(Heard(), "b.down b.up b.click");
     EXPECT_FALSE(EventSystem::Execute(a, UiEventKind::PointerClick, *MakeRef<PointerEvent>()));
+    EventSystem::SetExecuteEventHook(nullptr);
 }
 
 TEST_F(EventSystemTest, HitsAreOrderedBySortingOrderThenDepthThenDistance) {

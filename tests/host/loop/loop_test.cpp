@@ -41,9 +41,10 @@ Routine TraceOneFrame(Trace& trace) {
 TEST(Loop, TurnsAFrameInOrderWhateverThrows) {
     Trace trace;
     for (const auto& [name, value] : GetEnumInfo<FramePhase>().GetEntries()) {
-        Loop::On(FramePhase(value)).Add([&trace, name = name] { trace.emplace_back(name); });
+        Loop::On(FramePhase(value)).Add(&trace, [&trace, name = name] { trace.emplace_back(name); });
     }
-    GameObject::Create("ticker")->AddComponent<Ticker>(trace)->StartRoutine(TraceOneFrame(trace));
+    GameObject* ticker = GameObject::Create("ticker");
+    ticker->AddComponent<Ticker>(trace)->StartRoutine(TraceOneFrame(trace));
 
     const test::LogCapture log;
     Clock::UseManual(0.045);
@@ -53,6 +54,12 @@ TEST(Loop, TurnsAFrameInOrderWhateverThrows) {
         trace, ElementsAre("Begin", "start", "fixed 0.02", "Fixed", "fixed 0.02", "Fixed", "Input", "update", "routine",
                            "Animate", "late", "BeforeCanvases", "Render", "routine's end", "End", "paused True"));
     EXPECT_EQ(log.Count("a broken update"), 1);
+
+    for (const auto& entry : GetEnumInfo<FramePhase>().GetEntries())
+        Loop::On(FramePhase(entry.value)).RemoveAll(&trace);
+    ticker->Destroy();
+    Application::SetPaused(false);
+    Clock::UseManual(test::kFrameSeconds);
 }
 
 TEST(Time, ScalesAndCapsTheDeltaButNotRealTime) {
@@ -63,6 +70,7 @@ TEST(Time, ScalesAndCapsTheDeltaButNotRealTime) {
     test::StepFrames();
     EXPECT_FLOAT_EQ(Time::GetDeltaTime(), Time::kMaximumDeltaTime / 2);
     EXPECT_NEAR(Time::GetUnscaledTime() - start, 300 + test::kFrameSeconds, 1e-3);
+    Time::SetTimeScale(1);
 }
 
 Routine Sleep(float seconds, bool shouldThrow) {
@@ -96,6 +104,7 @@ TEST(Routine, WaitsNestsAndEndsOnAnException) {
     EXPECT_THAT(trace, ElementsAre("began", "slept", "flagged"));
     EXPECT_FALSE(Routines::IsRunning(id));
     EXPECT_EQ(log.Count("from the child"), 1);
+    Time::SetTimeScale(1);
 }
 
 Routine CountFrames(std::shared_ptr<int> frames, Ref<GameObject> destroyOnSecond) {

@@ -1,5 +1,6 @@
 #include "host/render/render_context.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "support/frames.h"
 #include "support/graphics.h"
 
@@ -39,6 +40,11 @@ struct TestAsset : RenderPipelineAsset {
 class RenderingTest : public testing::Test {
 protected:
     RenderingTest() { Rendering::SetPipelineAsset(asset.Get()); }
+    // The next test of this process starts with no pipeline and an empty scene, while the GL context is still open.
+    ~RenderingTest() override {
+        Rendering::SetPipelineAsset(nullptr);
+        Scene::DestroyAll();
+    }
 
     static Camera* AddCamera(Color32 background) {
         Camera* added = GameObject::Create("Camera")->AddComponent<Camera>();

@@ -25,7 +25,7 @@ constexpr auto kRequestWait = 2ms;
 }  // namespace
 
 Game::~Game() {
-    Client::Quit();
+    Client::Stop();
     if (!testing::Test::HasFailure() && std::uncaught_exceptions() == 0) return;
     for (const std::string& line : log.GetLines()) std::cerr << line << '\n';
 }
