@@ -394,7 +394,10 @@ void GameRoot::Restart() {
     if (!restartDone || !webGLLoader) return;
     const bool wasLuaRunning = StopGame();
     // Lua may be on the stack, so its state is closed later. The engine's own scheduler is about to be disposed.
-    Vantrel::Scheduler::Delay([self = Ref(this), wasLuaRunning] { self->FinishRestart(wasLuaRunning); });
+    pendingRestart = wasLuaRunning;
+    Vantrel::Scheduler::Delay([self = Ref(this)] {
+        if (self->pendingRestart) self->FinishRestart(*std::exchange(self->pendingRestart, std::nullopt));
+    });
 
     host::Tweens::KillAll();
     StopSubsystems();
@@ -402,8 +405,10 @@ void GameRoot::Restart() {
 }
 
 void GameRoot::Stop() {
-    if (!restartDone || !webGLLoader) return;
     const Ref<GameRoot> self(this);
+    // A restart under way has stopped all but what it closes later, and starts nothing new now.
+    if (pendingRestart) return CloseGame(*std::exchange(pendingRestart, std::nullopt));
+    if (!restartDone || !webGLLoader) return;
     const bool wasLuaRunning = StopGame();
     host::Tweens::KillAll();
     StopSubsystems();

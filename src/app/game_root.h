@@ -119,6 +119,8 @@ private:
     std::unique_ptr<GameScript> script;
     StringSet warmupSet;
     bool restartDone = true;
+    /// While a restart waits to close the old game: whether Lua was running.
+    std::optional<bool> pendingRestart;
 };
 
 }  // namespace skiff

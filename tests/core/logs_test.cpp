@@ -4,10 +4,24 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
+#include "support/frames.h"
 #include "support/log_capture.h"
 
 namespace skiff {
 namespace {
+
+/// Each test starts a run of its own, with the log on and no limit reached.
+class WebGLLogsTest : public testing::Test {
+protected:
+    WebGLLogsTest() { Reset(); }
+    ~WebGLLogsTest() override { Reset(); }
+
+    static void Reset() {
+        Log::SetEnabled(true);
+        WebGLLogs::OnGameStop();
+        host::Clock::UseManual(test::kFrameSeconds);
+    }
+};
 
 void Repeat(int times, const std::function<void()>& action) {
     for (int i = 0; i < times; ++i) action();
@@ -17,7 +31,7 @@ void ReceiveMessages(int count) {
     Repeat(count, [] { WebGLLogs::OnHostErrorMessageReceived(); });
 }
 
-TEST(WebGLLogs, RepeatsAreLimitedPerKey) {
+TEST_F(WebGLLogsTest, RepeatsAreLimitedPerKey) {
     test::LogCapture log;
     Repeat(40, [] {
         WebGLLogs::LogError(WebGLLogType::Error, "always {0}");
@@ -36,7 +50,7 @@ TEST(WebGLLogs, RepeatsAreLimitedPerKey) {
     EXPECT_TRUE(log.Has("shared"));
 }
 
-TEST(WebGLLogs, FiftyFramesRunningSwitchTheLogOff) {
+TEST_F(WebGLLogsTest, FiftyFramesRunningSwitchTheLogOff) {
     test::LogCapture log;
     const auto noisyFrame = [] {
         SRPTime::Update();
@@ -54,7 +68,7 @@ TEST(WebGLLogs, FiftyFramesRunningSwitchTheLogOff) {
     EXPECT_TRUE(Log::IsEnabled());
 }
 
-TEST(WebGLLogs, ThreeHundredMessagesInTheGameSceneSwitchTheLogOff) {
+TEST_F(WebGLLogsTest, ThreeHundredMessagesInTheGameSceneSwitchTheLogOff) {
     ReceiveMessages(1000);
     WebGLLogs::OnEnterGameScene();
     ReceiveMessages(299);
@@ -63,7 +77,7 @@ TEST(WebGLLogs, ThreeHundredMessagesInTheGameSceneSwitchTheLogOff) {
     EXPECT_FALSE(Log::IsEnabled());
 }
 
-TEST(WebGLLogs, ReportsLeaveHalfASecondApart) {
+TEST_F(WebGLLogsTest, ReportsLeaveHalfASecondApart) {
     host::Clock::UseManual(0);
     WebGLLogs::OnEnterGameScene();
     std::string sent;
@@ -79,7 +93,7 @@ TEST(WebGLLogs, ReportsLeaveHalfASecondApart) {
     EXPECT_EQ(sent, "a||b||c|");
 }
 
-TEST(WebGLLogs, LuaErrorsAreLimitedPerTagAndInAll) {
+TEST_F(WebGLLogsTest, LuaErrorsAreLimitedPerTagAndInAll) {
     test::LogCapture log;
     Repeat(600, [] { WebGLLogs::LogLuaError("boom", "boom", true); });
     EXPECT_EQ(log.Count("[Lua报错] boom"), 3);
@@ -96,7 +110,7 @@ TEST(WebGLLogs, LuaErrorsAreLimitedPerTagAndInAll) {
     EXPECT_EQ(log.Count("other"), 200);
 }
 
-TEST(WebGLLogs, DetailedExceptionsAreRationed) {
+TEST_F(WebGLLogsTest, DetailedExceptionsAreRationed) {
     EXPECT_THROW(WebGLLogs::ThrowLuaException(std::make_exception_ptr(std::range_error("")), "m"), std::range_error);
     EXPECT_FALSE(WebGLLogs::IsCanThrowDetailLuaException("m"));
     EXPECT_TRUE(WebGLLogs::IsCanThrowDetailLuaException("n"));

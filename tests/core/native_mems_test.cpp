@@ -1,6 +1,8 @@
 #include "core/native_mems.h"
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -60,14 +62,24 @@ int64_t GetResidentBytes() {
     return resident * 4096;
 }
 
+/// Bytes of a block in memory, whatever else the process holds or gives back meanwhile.
+int64_t GetResidentBytes(std::span<const int> block) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data()) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(block.data() + block.size());
+    std::vector<unsigned char> pages((end - start + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, pages.data()) != 0) return -1;
+    return std::ranges::count_if(pages, [](unsigned char flags) { return flags & 1; }) * static_cast<int64_t>(page);
+}
+
 TEST(NativeMems, ALargeBlockTakesMemoryWhereWrittenAndGivesItBack) {
     constexpr int kLength = 64 << 18;  // 64 MiB of ints
     const int64_t before = GetResidentBytes();
     NativeArray<int> array = NativeMems::CreateNativeArray<int>(kLength, Allocator::Persistent,
                                                                 NativeArrayOptions::ClearMemory, MemTag::Unknown);
-    EXPECT_LT(GetResidentBytes() - before, 8 << 20);
+    EXPECT_LT(GetResidentBytes(array.AsSpan()), 8 << 20);
     std::ranges::fill(array.AsSpan(), 1);
-    EXPECT_GT(GetResidentBytes() - before, 48 << 20);
+    EXPECT_GT(GetResidentBytes(array.AsSpan()), 48 << 20);
     NativeMems::DisposeNativeArray(array);
     EXPECT_LT(GetResidentBytes() - before, 8 << 20);
 }

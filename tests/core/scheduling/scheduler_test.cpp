@@ -27,6 +27,11 @@ protected:
         DIZEredor::OnApplicationLoad();
         test::StepFrames(0);
     }
+    // What is still scheduled points into this test.
+    ~Scheduling() override {
+        Scheduler::Clear();
+        DIZEredor::DisposeEngine();
+    }
 
     Action Note(char mark) {
         return [this, mark] { trace += mark; };
