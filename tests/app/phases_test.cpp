@@ -28,6 +28,9 @@ protected:
             function GetLuaProfileName() return "title" end)");
     }
 
+    // Tests open the login-phase log as the login profiler would, and close it as its game stop does.
+    ~Phases() override { WebGLLoginLog::OnGameStop(); }
+
     WebGLLoader::State StateOf(Step step) { return game.GetRoot().GetLoader()->GetState(step); }
 
     Game game;
