@@ -4,12 +4,6 @@
 
 namespace skiff {
 
-void NameTableItem::Read(RecordReader& in) {
-    const int count = in.ReadShort();
-    for (int i = 0; i < count; ++i) abNameStrIds.push_back(in.ReadStringId());
-    linkIds = in.ReadArray<int16_t>(count);
-}
-
 void RGUINameTable::ReadInPool(int index) {
     item = &RGUINameTableComDataPool::GetItem(*this, index);
 }

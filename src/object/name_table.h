@@ -6,7 +6,10 @@ namespace skiff {
 
 struct NameTableItem {
     static constexpr std::string_view kPoolName = "RGUINameTableComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.NamedLinks("entries", abNameStrIds, linkIds);
+    }
 
     std::vector<int> abNameStrIds;
     std::vector<int16_t> linkIds;

@@ -39,11 +39,6 @@ RTexture2D* LoadTexture(AssetItem& item, std::string_view assetName) {
 
 }  // namespace
 
-void ResourceAssetAttachItem::Read(RecordReader& in) {
-    assetType = in.ReadEnum<ResourceAssetType>();
-    assetNameStrId = in.ReadStringId();
-}
-
 RGUISprite* RGUIResourceAssetAttach::GetResourceSprite(std::string_view assetName) {
     AssetItem& item = Acquire(assetName);
     RTexture2D* texture = LoadTexture(item, assetName);

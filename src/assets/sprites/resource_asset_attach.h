@@ -14,7 +14,12 @@ SKIFF_ENUM(ResourceAssetType, uint8_t, None, Sprite, Texture, Font);
 
 struct ResourceAssetAttachItem {
     static constexpr std::string_view kPoolName = "RGUIResourceAssetAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Enum("type", assetType, ResourceAssetType::Sprite);
+        if (assetType == ResourceAssetType::Font) f.UseMinFont();
+        f.StringId("name", assetNameStrId);
+    }
 
     ResourceAssetType assetType = ResourceAssetType::None;
     int assetNameStrId = -1;

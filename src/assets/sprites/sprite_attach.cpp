@@ -11,14 +11,6 @@
 
 namespace skiff {
 
-void SpriteAttachItem::Read(RecordReader& in) {
-    guidStrId = in.ReadInt();
-    materialId = in.ReadInt();
-    useAtlas = in.ReadBool();
-    abNameStrId = in.ReadStringId();
-    assetNameStrId = in.ReadStringId();
-}
-
 void RGUISpriteAttach::Release() {
     data = {};
     abName.clear();

@@ -9,7 +9,13 @@ class IRGUISpritePools;
 
 struct SpriteAttachItem {
     static constexpr std::string_view kPoolName = "RGUISpriteAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Guid("sprite", guidStrId);
+        f.Material("material", materialId, fields::Width::Int);
+        f.IsAtlas("sprite", useAtlas);
+        f.AssetPath("sprite", abNameStrId, assetNameStrId);
+    }
 
     int guidStrId = 0;
     int materialId = 0;

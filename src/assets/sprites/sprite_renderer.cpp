@@ -25,16 +25,6 @@ constexpr host::VertexAttributeDescriptor kAttributes[] = {
 
 }  // namespace
 
-void SpriteRendererItem::Read(RecordReader& in) {
-    // The draw mode, the mask interaction and the sort point.
-    constexpr int kUnusedBytes = 3;
-    colorId = in.ReadColorId();
-    flipX = in.ReadBool();
-    flipY = in.ReadBool();
-    in.MoveOffset(kUnusedBytes);
-    orderInLayer = in.ReadShort();
-}
-
 void RGUISpriteRenderer::Release() {
     renderer = nullptr;
     rsprite = nullptr;

@@ -9,7 +9,15 @@ namespace skiff {
 
 struct SpriteRendererItem {
     static constexpr std::string_view kPoolName = "RGUISpriteRendererComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.ColorId("color", colorId, fields::kWhite);
+        f.Bool("flipX", flipX, false);
+        f.Bool("flipY", flipY, false);
+        // The draw mode, the mask interaction and the sort point, which nothing uses.
+        f.Unused(3);
+        f.Short("orderInLayer", orderInLayer);
+    }
 
     uint16_t colorId = 0;
     bool flipX = false;

@@ -19,13 +19,15 @@ void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& str
     Reserve(in.CheckCount(count, sizeof(int32_t)));
 
     int next = offset;
+    bool isEachRecordWhole = true;
     for (int i = 0; i < count; ++i) {
         in.position = next;
         const int length = in.ReadCount();
         next = in.position + length;
         ReadItem(in);
+        isEachRecordWhole = isEachRecordWhole && in.position == next;
     }
-    if (in.position == offset + size) return;
+    if (isEachRecordWhole && next == offset + size) return;
     WebGLLogs::LogError(WebGLLogType::Error_One,
                         Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
                         GetName());

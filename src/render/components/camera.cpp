@@ -6,17 +6,6 @@
 
 namespace skiff {
 
-void CameraItem::Read(RecordReader& in) {
-    tagStrId = in.ReadStringId();
-    clearFlags = in.ReadEnum<host::CameraClearFlags>();
-    backgroundColor = in.file.colorPool[in.ReadColorId()];
-    cullingMask = in.ReadInt();
-    fieldOfView = in.ReadFloat();
-    nearClipPlane = in.ReadFloat();
-    farClipPlane = in.ReadFloat();
-    depth = in.ReadFloat();
-}
-
 void RGUICamera::NoneReadInPool() {
     camera = GetGameObject()->GetOrAddComponent<host::Camera>();
     if (!RGUINodeTree::donotResetOrvelComponent) Apply({}, "Untagged", true);

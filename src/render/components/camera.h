@@ -7,7 +7,18 @@ namespace skiff {
 
 struct CameraItem {
     static constexpr std::string_view kPoolName = "RGUICameraComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        const host::Camera::Settings defaults;
+        f.StringId("tag", tagStrId, "Untagged");
+        f.Enum("clearFlags", clearFlags, defaults.clearFlags);
+        f.ColorId("backgroundColor", backgroundColor, fields::kBlack);
+        f.Int("cullingMask", cullingMask, -1);
+        f.Float("fieldOfView", fieldOfView, defaults.fieldOfView);
+        f.Float("nearClipPlane", nearClipPlane, defaults.nearClipPlane);
+        f.Float("farClipPlane", farClipPlane, defaults.farClipPlane);
+        f.Float("depth", depth);
+    }
 
     int tagStrId = -1;
     host::CameraClearFlags clearFlags = host::CameraClearFlags::Skybox;

@@ -14,12 +14,6 @@
 
 namespace skiff {
 
-void UICameraSnapshotK7Item::Read(RecordReader& in) {
-    gaussianMaxRadius = in.ReadFloat();
-    iteration = in.ReadInt();
-    rtSise = in.ReadEnum<RtDimensionSize>();
-}
-
 void RGUIUICameraSnapshotK7::OnAwakeInNodeTree() {
     camera = GetGameObject()->GetComponent<host::Camera>();
     blur = std::make_unique<BlurNewK7>(GetGameObject()->GetTag());

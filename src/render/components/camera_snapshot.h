@@ -13,7 +13,12 @@ class RGUIVolume;
 
 struct UICameraSnapshotK7Item {
     static constexpr std::string_view kPoolName = "RGUIUICameraSnapshotK7ComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("gaussianMaxRadius", gaussianMaxRadius, 1.5f);
+        f.Int("iteration", iteration, 1);
+        f.Enum("size", rtSise, RtDimensionSize::Percent30);
+    }
 
     float gaussianMaxRadius = 1.5f;
     int iteration = 1;

@@ -20,25 +20,6 @@ constexpr host::VertexAttributeDescriptor attributeDesc[] = {
 
 }  // namespace
 
-void LineRendererItem::Read(RecordReader& in) {
-    const RGUIData& file = in.file;
-    line.loop = in.ReadBool();
-    line.widthCurve = file.animationCurvePool[in.ReadId<uint16_t>(file.animationCurvePool)];
-    line.colorGradient = file.gradientPool[in.ReadId<uint16_t>(file.gradientPool)];
-    line.numCornerVertices = in.ReadUShort();
-    line.numCapVertices = in.ReadUShort();
-    line.alignment = in.ReadEnum<LineAlignment>();
-    line.positions.resize(in.ReadByte());
-    for (Vector3& position : line.positions) position = file.float3Pool[in.ReadFloat3Id()];
-    line.textureMode = in.ReadEnum<LineTextureMode>();
-    useWorldSpace = in.ReadBool();
-    sortingLayerID = in.ReadInt();
-    sortingOrder = in.ReadShort();
-    // The material id: it is a material attachment that gives the renderer its material.
-    in.MoveOffset(sizeof(uint16_t));
-    line.widthMultiplier = in.ReadFloat();
-}
-
 void RGUILineRenderer::OnAwakeInNodeTree() {
     if (!mesh) mesh = MakeRef<RMesh>();
     mesh->MarkDynamic();

@@ -9,7 +9,24 @@ class RMesh;
 
 struct LineRendererItem {
     static constexpr std::string_view kPoolName = "RGUILineRendererComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        constexpr int kMaxRoundingVertices = 90;
+        f.Bool("loop", line.loop, false);
+        f.CurveId("widthCurve", line.widthCurve);
+        f.GradientId("colorGradient", line.colorGradient);
+        f.UShort("numCornerVertices", line.numCornerVertices, 0, kMaxRoundingVertices);
+        f.UShort("numCapVertices", line.numCapVertices, 0, kMaxRoundingVertices);
+        f.Enum("alignment", line.alignment, LineAlignment::View);
+        f.Float3Ids("positions", line.positions);
+        f.Enum("textureMode", line.textureMode, LineTextureMode::Stretch);
+        f.Bool("useWorldSpace", useWorldSpace, true);
+        f.Int("sortingLayerID", sortingLayerID);
+        f.Short("sortingOrder", sortingOrder);
+        // The material id: it is a material attachment that gives the renderer its material.
+        f.Unused(sizeof(uint16_t));
+        f.Float("widthMultiplier", line.widthMultiplier, 1);
+    }
 
     LineSettings line{.positions = {{0, 0, 0}, {0, 0, 1}}};
     /// Only stored: the points are always in world space.

@@ -82,12 +82,6 @@ bool RGUIIMaterialAttachItem::IsMaterialCanRendering(const RMaterial* material) 
     return !entry || (entry->state == MatState::Enable && MaterialPools::IsMatAssetLoaded(material));
 }
 
-void MaterialAttachItem::Read(RecordReader& in) {
-    renderers = in.ReadArray<Renderer>(in.ReadByte());
-    materials.resize(in.ReadByte());
-    for (auto& material : materials) material = {.materialId = in.ReadUShort(), .isAutoEnable = in.ReadBool()};
-}
-
 void RGUIMaterialAttach::ReadInPool(int index) {
     const MaterialAttachItem& item = RGUIMaterialAttachComDataPool::GetItem(*this, index);
     for (const MaterialAttachItem::Renderer& renderer : item.renderers) renderers.push_back({renderer});

@@ -63,10 +63,20 @@ struct MaterialAttachItem {
     struct Renderer {
         uint16_t rendererLinkId;
         uint16_t materialId;
+        template <class Fields>
+        void Describe(Fields& f) {
+            // An entry that names no renderer is for the attachment's own node.
+            f.Link("renderer", rendererLinkId, fields::Width::Short, ".");
+            f.Material("material", materialId, fields::Width::Short);
+        }
     };
 
     static constexpr std::string_view kPoolName = "RGUIMaterialAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("materials", renderers);
+        f.MaterialTriggers("materials", "triggered", materials);
+    }
 
     std::vector<Renderer> renderers;
     std::vector<RGUIIMaterialAttachItem::MaterialItem> materials;

@@ -24,12 +24,6 @@ void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh) {
 
 }  // namespace
 
-void MeshAttachItem::Read(RecordReader& in) {
-    lodEnableMethod = in.ReadEnum<RGUILodEnableMethod>();
-    meshs.resize(in.CheckCount(in.ReadShort() / kValuesPerMesh, sizeof(MeshGuids)));
-    for (Mesh& mesh : meshs) mesh = {in.ReadLinkId(), in.Read<MeshGuids>()};
-}
-
 void RGUIMeshAttach::ReadInPool(int index) {
     const MeshAttachItem& item = RGUIMeshAttachComDataPool::GetItem(*this, index);
     lodEnableMethod = item.lodEnableMethod;

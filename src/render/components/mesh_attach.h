@@ -25,12 +25,22 @@ struct MeshAttachItem {
     struct Mesh {
         int16_t rendererLinkID;
         MeshGuids guids;
+        template <class Fields>
+        void Describe(Fields& f) {
+            // An entry that names no renderer is for the attachment's own node.
+            f.Link("renderer", rendererLinkID, fields::Width::Short, ".");
+            f.MeshLevels("mesh", guids);
+        }
     };
 
     /// The record counts values, and a mesh has a link id and three guids.
     static constexpr int kValuesPerMesh = 4;
     static constexpr std::string_view kPoolName = "RGUIMeshAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Enum("lodEnableMethod", lodEnableMethod, RGUILodEnableMethod::AutoEnableLevel0);
+        f.List("meshes", meshs, fields::Width::Short, kValuesPerMesh);
+    }
 
     RGUILodEnableMethod lodEnableMethod = RGUILodEnableMethod::AutoEnableLevel0;
     std::vector<Mesh> meshs;

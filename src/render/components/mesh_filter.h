@@ -13,7 +13,8 @@ class RMesh;
 /// A mesh filter's record holds nothing but its length, so a record with fields is reported as damage.
 struct MeshFilterItem {
     static constexpr std::string_view kPoolName = "RGUIMeshFilterComDataPool";
-    void Read(RecordReader& /*in*/) {}
+    template <class Fields>
+    void Describe(Fields&) {}
 };
 using RGUIMeshFilterComDataPool = ComDataPool<MeshFilterItem>;
 

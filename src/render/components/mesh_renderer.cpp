@@ -4,12 +4,6 @@
 
 namespace skiff {
 
-void MeshRendererItem::Read(RecordReader& in) {
-    reflectionProbeUsage = in.ReadEnum<host::ReflectionProbeUsage>();
-    renderingLayerMask = in.ReadUInt();
-    sortingOrder = in.ReadShort();
-}
-
 void RGUIMeshRenderer::NoneReadInPool() {
     RGUIRenderer::NoneReadInPool();
     Apply({}, true);

@@ -7,7 +7,12 @@ namespace skiff {
 
 struct MeshRendererItem {
     static constexpr std::string_view kPoolName = "RGUIMeshRendererDatas";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Enum("reflectionProbeUsage", reflectionProbeUsage, host::ReflectionProbeUsage::BlendProbes);
+        f.Int("renderingLayerMask", renderingLayerMask, 1);
+        f.Short("sortingOrder", sortingOrder);
+    }
 
     host::ReflectionProbeUsage reflectionProbeUsage = host::ReflectionProbeUsage::BlendProbes;
     uint32_t renderingLayerMask = 1;

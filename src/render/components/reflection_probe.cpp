@@ -5,15 +5,6 @@
 
 namespace skiff {
 
-void ReflectionProbeItem::Read(RecordReader& in) {
-    settings.mode = host::ReflectionProbeMode::Custom;
-    settings.importance = in.ReadInt();
-    settings.intensity = in.ReadFloat();
-    settings.blendDistance = in.ReadFloat();
-    settings.size = in.file.float3Pool[in.ReadFloat3Id()];
-    settings.center = in.file.float3Pool[in.ReadFloat3Id()];
-}
-
 void RGUIReflectionProbe::NoneReadInPool() {
     if (!RGUICore::IsBatchDrawing()) BindHostProbe({}, true);
 }

@@ -7,7 +7,15 @@ namespace skiff {
 
 struct ReflectionProbeItem {
     static constexpr std::string_view kPoolName = "RGUIReflectionProbeComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        settings.mode = host::ReflectionProbeMode::Custom;
+        f.Int("importance", settings.importance, 1);
+        f.Float("intensity", settings.intensity, 1);
+        f.Float("blendDistance", settings.blendDistance, 1);
+        f.Float3Id("size", settings.size, {10, 10, 10});
+        f.Float3Id("center", settings.center);
+    }
 
     host::ReflectionProbeSettings settings;
 };

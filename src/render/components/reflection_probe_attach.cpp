@@ -12,11 +12,6 @@
 
 namespace skiff {
 
-void ReflectionProbeAttachItem::Read(RecordReader& in) {
-    probes.resize(in.ReadByte());
-    for (Probe& probe : probes) probe = {in.ReadInt(), in.ReadInt()};
-}
-
 void RGUIReflectionProbeAttach::OnLinkInNodeTree() {
     for (const ReflectionProbeAttachItem::Probe& probe : probes) {
         const RGUINode* linked = node->GetLinkEntityNode(probe.reflectionProbeLinkId);

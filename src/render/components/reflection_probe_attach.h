@@ -12,10 +12,18 @@ struct ReflectionProbeAttachItem {
         int reflectionProbeLinkId;
         /// Of its cube texture.
         int guidStrId;
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("node", reflectionProbeLinkId, fields::Width::Int);
+            f.Guid("texture", guidStrId, true);
+        }
     };
 
     static constexpr std::string_view kPoolName = "RGUIReflectionProbeAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("probes", probes);
+    }
 
     std::vector<Probe> probes;
 };

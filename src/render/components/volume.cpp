@@ -13,14 +13,6 @@
 
 namespace skiff {
 
-void VolumeItem::Read(RecordReader& in) {
-    isGlobal = in.ReadBool();
-    weight = in.ReadFloat();
-    priority = in.ReadFloat();
-    abNameStrId = in.ReadStringId();
-    assetNameStrId = in.ReadStringId();
-}
-
 RGUIVolume* RGUIVolume::FindOnUICamera(bool isAddedIfMissing) {
     RGUINode* cameraNode = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UICamera"));
     if (!cameraNode) return nullptr;

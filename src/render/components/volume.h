@@ -8,7 +8,13 @@ namespace skiff {
 
 struct VolumeItem {
     static constexpr std::string_view kPoolName = "RGUIVolumeComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("isGlobal", isGlobal, true);
+        f.Float("weight", weight, 1);
+        f.Float("priority", priority);
+        f.AssetPath("profile", abNameStrId, assetNameStrId, fields::AssetCheck::Exists);
+    }
 
     bool isGlobal = true;
     float weight = 1;

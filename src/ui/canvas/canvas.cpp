@@ -40,15 +40,6 @@ void Adopt(RGUINode& node, RGUINode& canvasNode) {
 
 }  // namespace
 
-void CanvasItem::Read(RecordReader& in) {
-    overrideSorting = in.ReadBool();
-    sortingOrder = in.ReadInt();
-    additionalShaderChannels = static_cast<AdditionalCanvasShaderChannels>(in.ReadByte());
-    updateRenderMode = std::min(static_cast<RenderMode>(in.ReadByte()), RenderMode::WorldSpace);
-    cameraLinkId = in.ReadUShort();
-    useTextOrderOptimize = in.ReadBool();
-}
-
 // Life
 
 RGUICanvas::RGUICanvas() : batches(std::make_unique<RGUIBatches>()) {}

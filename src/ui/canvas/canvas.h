@@ -17,7 +17,15 @@ SKIFF_FLAGS(AdditionalCanvasShaderChannels, int, None = 0, TexCoord1 = 1, TexCoo
 struct CanvasItem {
     static constexpr std::string_view kPoolName = "RGUICanvasComDataPool";
     static constexpr uint16_t kNoLink = 0xFFFF;
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("overrideSorting", overrideSorting, false);
+        f.Int("sortingOrder", sortingOrder);
+        f.Enum("additionalShaderChannels", additionalShaderChannels, AdditionalCanvasShaderChannels::None);
+        f.Enum("renderMode", updateRenderMode, RenderMode::ScreenSpaceCamera);
+        f.Link("camera", cameraLinkId);
+        f.Bool("useTextOrderOptimize", useTextOrderOptimize, false);
+    }
 
     bool overrideSorting = false;
     int sortingOrder = 0;

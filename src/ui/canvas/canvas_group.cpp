@@ -14,13 +14,6 @@ void TellRenderers(const RGUINode& node) {
 
 }  // namespace
 
-void CanvasGroupItem::Read(RecordReader& in) {
-    alpha = in.ReadFloat();
-    interactable = in.ReadBool();
-    blocksRaycasts = in.ReadBool();
-    ignoreParentGroups = in.ReadBool();
-}
-
 void RGUICanvasGroup::Apply(const CanvasGroupItem& item) {
     m_Alpha = Clamp01(item.alpha);
     interactable = item.interactable;

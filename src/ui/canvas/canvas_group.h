@@ -10,7 +10,13 @@ class Tweener;
 
 struct CanvasGroupItem {
     static constexpr std::string_view kPoolName = "RGUICanvasGroupComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("alpha", alpha, 1);
+        f.Bool("interactable", interactable, true);
+        f.Bool("blocksRaycasts", blocksRaycasts, true);
+        f.Bool("ignoreParentGroups", ignoreParentGroups, false);
+    }
 
     float alpha = 1;
     bool interactable = true;

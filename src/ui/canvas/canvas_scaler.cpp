@@ -7,12 +7,6 @@
 
 namespace skiff {
 
-void CanvasScalerItem::Read(RecordReader& in) {
-    referenceResolution = in.ReadFloat2();
-    matchWidthOrHeight = in.ReadFloat();
-    isResolutionAdapter = in.ReadBool();
-}
-
 void RGUICanvasScaler::ReadInPool(int index) {
     const CanvasScalerItem& item = RGUICanvasScalerComDataPool::GetItem(*this, index);
     referenceResolution = item.referenceResolution;

@@ -8,7 +8,12 @@ class RGUICanvas;
 
 struct CanvasScalerItem {
     static constexpr std::string_view kPoolName = "RGUICanvasScalerComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("referenceResolution", referenceResolution, {720, 1280});
+        f.Float("matchWidthOrHeight", matchWidthOrHeight);
+        f.Bool("isResolutionAdapter", isResolutionAdapter, false);
+    }
 
     Vector2 referenceResolution;
     float matchWidthOrHeight = 0;

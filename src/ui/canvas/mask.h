@@ -8,7 +8,10 @@ class RMaterial;
 
 struct Masktem {
     static constexpr std::string_view kPoolName = "RGUIMaskComDataPool";
-    void Read(RecordReader& in) { showMaskGraphic = in.ReadBool(); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("showMaskGraphic", showMaskGraphic, true);
+    }
 
     bool showMaskGraphic = false;
 };

@@ -132,13 +132,6 @@ void RGUIOverrideOrderGroupMgr::RefreshOrder(const RGUIOverrideOrderGroupItem& g
     }
 }
 
-void RGUIOverrideOrderItem::Read(RecordReader& in) {
-    incOrder = in.ReadInt();
-    orderOffset = in.ReadInt();
-    forceOrder = in.ReadInt();
-    isSupportClip = in.ReadBool();
-}
-
 void RGUIOverrideOrder::JoinGroup() {
     LeaveGroup();
     groupCanvas = RGUIOverrideOrderGroupMgr::Instance().AddToGroup(this);

@@ -73,7 +73,13 @@ private:
 
 struct RGUIOverrideOrderItem {
     static constexpr std::string_view kPoolName = "RGUIOverrideOrderComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("incOrder", incOrder, 1);
+        f.Int("orderOffset", orderOffset);
+        f.Int("forceOrder", forceOrder);
+        f.Bool("isSupportClip", isSupportClip, false);
+    }
 
     /// How many orders it keeps for itself. Its canvas gets the last of them.
     int incOrder = 0;

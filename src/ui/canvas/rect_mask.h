@@ -11,7 +11,10 @@ namespace skiff {
 
 struct RectMask2DItem {
     static constexpr std::string_view kPoolName = "RGUIRectMask2DComDataPool";
-    void Read(RecordReader& in) { paddingingVecId = in.ReadId<int32_t>(in.file.float4Pool); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float4Id("padding", paddingingVecId, {}, fields::Width::Int);
+    }
 
     int paddingingVecId = 0;
 };

@@ -25,14 +25,6 @@ bool HasRoomForCorners(std::span<Vector3> corners, std::string_view caller) {
 
 }  // namespace
 
-void RectTransformItem::Read(RecordReader& in) {
-    anchoredPosition = in.ReadFloat3();
-    anchorMinId = in.ReadFloat2Id();
-    anchorMaxId = in.ReadFloat2Id();
-    sizeDeltaId = in.ReadFloat2Id();
-    pivotId = in.ReadFloat2Id();
-}
-
 void RGUIRectTransform::NoneReadInPool() {
     node->rectTransform = this;
     hostTransform = node->transform;

@@ -10,7 +10,21 @@ namespace skiff {
 
 struct RectTransformItem {
     static constexpr std::string_view kPoolName = "RGUIRectTransformDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        constexpr fields::Float2 kCenter{0.5f, 0.5f};
+        bool isStretched = false;
+        f.PackOption("stretch", isStretched, false);
+        Vector2 position;
+        f.Floats("anchoredPosition", position);
+        // A z that the runtime does not apply: depth is the Transform's.
+        f.Unused(sizeof(float));
+        anchoredPosition = {position.x, position.y, 0};
+        f.Float2Id("anchorMin", anchorMinId, isStretched ? fields::Float2{0, 0} : kCenter);
+        f.Float2Id("anchorMax", anchorMaxId, isStretched ? fields::Float2{1, 1} : kCenter);
+        f.Float2Id("sizeDelta", sizeDeltaId, isStretched ? fields::Float2{0, 0} : fields::Float2{100, 100});
+        f.Float2Id("pivot", pivotId, kCenter);
+    }
 
     /// The z is not applied.
     Vector3 anchoredPosition;

@@ -5,12 +5,6 @@
 
 namespace skiff {
 
-void TransformItem::Read(RecordReader& in) {
-    positionId = in.ReadFloat3Id();
-    rotationId = in.ReadFloat4Id();
-    scaleId = in.ReadFloat3Id();
-}
-
 void RGUITransform::NoneReadInPool() {
     if (RGUINodeTree::donotResetOrvelComponent) return;
     node->transform->SetLocalPositionAndRotation(Vector3::Zero(), Quaternion::Identity());

@@ -6,7 +6,12 @@ namespace skiff {
 
 struct TransformItem {
     static constexpr std::string_view kPoolName = "RGUITransformDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float3Id("position", positionId);
+        f.RotationId("eulerAngles", rotationId);
+        f.Float3Id("scale", scaleId, {1, 1, 1});
+    }
 
     uint16_t positionId = 0;
     uint16_t rotationId = 0;

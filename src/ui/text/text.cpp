@@ -43,23 +43,6 @@ void WriteAllQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices) 
 
 }  // namespace
 
-void TextItem::ReadCommon(RecordReader& in) {
-    textStrId = in.ReadStringId();
-    fontDataIndex = in.ReadId<int16_t>(in.file.fontPool);
-    colorId = in.ReadColorId();
-    materialId = in.ReadInt();
-    maskable = in.ReadBool();
-    maskStencilable = in.ReadBool();
-    raycastTarget = in.ReadBool();
-}
-
-void TextItem::Read(RecordReader& in) {
-    ReadCommon(in);
-    useOverrideCanvas = in.ReadBool();
-    if (useOverrideCanvas) overrideCanvasOrder = in.ReadShort();
-    disableRGUISdfText = in.ReadByte() != 0;
-}
-
 // Life
 
 void RGUIText::ReadInPool(int index) {

@@ -16,9 +16,24 @@ class RGUITextGenerator;
 
 struct TextItem {
     static constexpr std::string_view kPoolName = "RGUITextComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        DescribeCommon(f);
+        f.Bool("useOverrideCanvas", useOverrideCanvas, false);
+        if (useOverrideCanvas) f.Short("overrideCanvasOrder", overrideCanvasOrder);
+        f.Bool("disableRGUISdfText", disableRGUISdfText, false);
+    }
     /// The fields that an emoji text's record has too.
-    void ReadCommon(RecordReader& in);
+    template <class Fields>
+    void DescribeCommon(Fields& f) {
+        f.TextId("text", textStrId);
+        f.FontId(fontDataIndex);
+        f.ColorId("color", colorId, fields::kWhite);
+        f.Material("material", materialId, fields::Width::Int);
+        f.Bool("maskable", maskable, true);
+        f.Bool("maskStencilable", maskStencilable, true);
+        f.Bool("raycastTarget", raycastTarget, true);
+    }
 
     int textStrId = 0;
     int16_t fontDataIndex = 0;

@@ -41,19 +41,6 @@ Vector2 FindAnchorPoint(std::span<const host::TextVertex> vertices, host::TextAn
 
 }  // namespace
 
-void TextMeshItem::Read(RecordReader& in) {
-    textStrId = in.ReadStringId();
-    in.MoveOffset(2 * sizeof(float));  // A depth offset and a character size, which nothing uses.
-    lineSpacing = in.ReadFloat();
-    in.MoveOffset(sizeof(float));  // Nor the tab size.
-    anchor = in.ReadEnum<host::TextAnchor>();
-    alignment = in.ReadByte();
-    fontSize = in.ReadShort();
-    fontStyle = static_cast<host::FontStyle>(in.ReadByte());
-    richText = in.ReadBool();
-    fontNameId = in.ReadStringId();
-}
-
 void RGUITextMesh::ReadInPool(int index) {
     const TextMeshItem& item = RGUITextMeshComDataPool::GetItem(*this, index);
     text = rguiData->GetString(item.textStrId);

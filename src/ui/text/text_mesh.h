@@ -12,7 +12,23 @@ class RMesh;
 
 struct TextMeshItem {
     static constexpr std::string_view kPoolName = "RGUITextMeshComDataPool";
-    void Read(RecordReader& in);
+    /// What the packer writes for a text mesh that gives no size: the text records' default.
+    static constexpr int kPackedFontSize = 14;
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.TextId("text", textStrId);
+        // A depth offset and a character size, which nothing uses.
+        f.Unused(2 * sizeof(float));
+        f.Float("lineSpacing", lineSpacing, 1);
+        // Nor the tab size.
+        f.Unused(sizeof(float));
+        f.Enum("anchor", anchor, host::TextAnchor::MiddleCenter);
+        f.Choice("alignment", alignment, {"Left", "Center", "Right"});
+        f.Short("fontSize", fontSize, kPackedFontSize);
+        f.Enum("fontStyle", fontStyle, host::FontStyle::Normal);
+        f.Bool("richText", richText, true);
+        f.FontName("font", fontNameId);
+    }
 
     int textStrId = -1;
     float lineSpacing = 1;

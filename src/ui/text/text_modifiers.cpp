@@ -33,20 +33,10 @@ Vector2 GetQuadCenter(RGUIGraphicMesh& mesh, int quad) {
 
 }  // namespace
 
-void TextExpandItem::Read(RecordReader& in) {
-    fitWidth = in.ReadFloat();
-    skips = in.ReadArray<int>(in.ReadInt());
-}
-
 void TextExpandItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
     identifier.AddFloat(fitWidth);
     identifier.AddInt(static_cast<int>(skips.size()));
     for (const int skip : skips) identifier.AddInt(skip);
-}
-
-void TextSpacingItem::Read(RecordReader& in) {
-    textSpacing = in.ReadFloat();
-    alignMode = static_cast<TextAlignMode>(in.ReadByte());
 }
 
 void TextSpacingItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
@@ -56,11 +46,6 @@ void TextSpacingItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
 
 void LetterSpacingItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {
     identifier.AddFloat(spacing);
-}
-
-void VerticalTextItem::Read(RecordReader& in) {
-    spacing = in.ReadFloat();
-    orientation = in.ReadEnum<PosType>();
 }
 
 void VerticalTextItem::AddTo(RGUIGraphicMeshIdentifier& identifier) const {

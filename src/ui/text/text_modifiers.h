@@ -17,7 +17,11 @@ SKIFF_ENUM(PosType, uint8_t, leftToRight, righTotLeft);
 
 struct TextExpandItem {
     static constexpr std::string_view kPoolName = "RGUITextExpandComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("fitWidth", fitWidth, -1);
+        f.Array("skips", skips, fields::Width::Int);
+    }
     void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
 
     /// The rect's width when it is not positive.
@@ -29,7 +33,11 @@ using RGUITextExpandComDataPool = ComDataPool<TextExpandItem>;
 
 struct TextSpacingItem {
     static constexpr std::string_view kPoolName = "RGUITextSpacingComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("textSpacing", textSpacing);
+        f.Enum("alignMode", alignMode, TextAlignMode::Mid);
+    }
     void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
 
     float textSpacing = -1;
@@ -39,7 +47,10 @@ using RGUITextSpacingComDataPool = ComDataPool<TextSpacingItem>;
 
 struct LetterSpacingItem {
     static constexpr std::string_view kPoolName = "RGUILetterSpacingDatas";
-    void Read(RecordReader& in) { spacing = in.ReadFloat(); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("spacing", spacing);
+    }
     void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
 
     /// In font sizes.
@@ -49,7 +60,11 @@ using RGUILetterSpacingComDataPool = ComDataPool<LetterSpacingItem>;
 
 struct VerticalTextItem {
     static constexpr std::string_view kPoolName = "RGUIVerticalTextComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("spacing", spacing, 1);
+        f.Enum("orientation", orientation, PosType::leftToRight);
+    }
     void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
 
     /// From one character down to the next, in font sizes.

@@ -1,66 +1,27 @@
 #include "pack/ui/kinds.h"
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_scaler.h"
+#include "ui/canvas/mask.h"
+#include "ui/canvas/override_order.h"
+#include "ui/canvas/rect_mask.h"
+#include "ui/widgets/screen/adapters.h"
 
 namespace skiff::pack {
 namespace {
 
-void WriteCanvas(UiRecord& record) {
-    record.Bool("overrideSorting", false);
-    record.Int("sortingOrder");
-    record.Enum("additionalShaderChannels", AdditionalCanvasShaderChannels::None);
-    record.Enum("renderMode", RenderMode::ScreenSpaceCamera);
-    record.Link("camera");
-    record.Bool("useTextOrderOptimize", false);
-}
-
-void WriteCanvasGroup(UiRecord& record) {
-    record.Float("alpha", 1);
-    record.Bool("interactable", true);
-    record.Bool("blocksRaycasts", true);
-    record.Bool("ignoreParentGroups", false);
-}
-
-void WriteCanvasScaler(UiRecord& record) {
-    record.Floats<2>("referenceResolution", {720, 1280});
-    record.Float("matchWidthOrHeight");
-    record.Bool("isResolutionAdapter", false);
-}
-
-void WriteResolutionAdapter(UiRecord& record) {
-    record.Link("canvasScaler");
-}
-
-void WriteResolutionImageAdapter(UiRecord& record) {
-    record.Link("rawImage");
-    record.Bool("isLimitScale", false);
-}
-
-void WriteRectMask(UiRecord& record) {
-    record.out.Int(record.pools.Float4Id(record.source["padding"].Floats<4>({})));
-}
-
-void WriteMask(UiRecord& record) {
-    record.Bool("showMaskGraphic", true);
-}
-
-void WriteOverrideOrder(UiRecord& record) {
-    record.Int("incOrder", 1);
-    record.Int("orderOffset");
-    record.Int("forceOrder");
-    record.Bool("isSupportClip", false);
-}
-
 constexpr UiKind kKinds[] = {
-    {ComType::Canvas, WriteCanvas},
-    {ComType::CanvasGroup, WriteCanvasGroup},
-    {ComType::CanvasScaler, WriteCanvasScaler},
-    {ComType::ResolutionAdapter, WriteResolutionAdapter},
-    {ComType::ResolutionImageAdapter, WriteResolutionImageAdapter},
+    {ComType::Canvas, WriteFields<CanvasItem>},
+    {ComType::CanvasGroup, WriteFields<CanvasGroupItem>},
+    {ComType::CanvasScaler, WriteFields<CanvasScalerItem>},
+    {ComType::ResolutionAdapter, WriteFields<RGUIResolutionAdapter::Item>},
+    {ComType::ResolutionImageAdapter, WriteFields<RGUIResolutionImageAdapter::Item>},
     {ComType::SafeAreaAdpater},
-    {ComType::RectMask2D, WriteRectMask},
-    {ComType::Mask, WriteMask},
-    {ComType::UIOverrideOrder, WriteOverrideOrder},
+    {ComType::RectMask2D, WriteFields<RectMask2DItem>},
+    {ComType::Mask, WriteFields<Masktem>},
+    {ComType::UIOverrideOrder, WriteFields<RGUIOverrideOrderItem>},
     {ComType::GraphicRaycaster},
     {ComType::UIGrey},
     {ComType::EventTriggerListener},

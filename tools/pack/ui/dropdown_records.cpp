@@ -1,32 +1,15 @@
 #include "pack/ui/kinds.h"
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
+#include "ui/widgets/controls/dropdown.h"
+#include "ui/widgets/controls/dropdown_ex.h"
 
 namespace skiff::pack {
 namespace {
 
-void WriteDropdown(UiRecord& record) {
-    record.Bool("interactable", true);
-    record.Link("template");
-    record.Link("captionText");
-    record.Link("captionImage");
-    record.Link("itemText");
-    record.Link("itemImage");
-    record.Int("value");
-    record.Float("alphaFadeSpeed", 0.15f);
-    const std::vector<Source> options = record.source["options"].Items();
-    record.out.Short(std::ssize(options));
-    for (const Source& option : options) record.out.Int(record.pools.TextId(option.String()));
-}
-
-void WriteDropdownEx(UiRecord& record) {
-    WriteDropdown(record);
-    record.Links("activeWhileOpen");
-    record.Links("activeWhileClosed");
-}
-
 constexpr UiKind kKinds[] = {
-    {ComType::DropDown, WriteDropdown},
-    {ComType::DropDownEx, WriteDropdownEx},
+    {ComType::DropDown, WriteFields<RGUIDropdown::Item>},
+    {ComType::DropDownEx, WriteFields<RGUIDropdownEx::Item>},
 };
 
 }  // namespace

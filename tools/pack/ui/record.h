@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "object/data/record_fields.h"
 #include "pack/byte_writer.h"
 #include "pack/source.h"
 
@@ -14,21 +15,17 @@ namespace skiff::pack {
 class Package;
 class UiValuePools;
 
-using Float2 = std::array<float, 2>;
-using Float3 = std::array<float, 3>;
-using Float4 = std::array<float, 4>;
+using fields::Float2;
+using fields::Float3;
+using fields::Float4;
+using fields::kBlack;
+using fields::kWhite;
 
-inline constexpr Float4 kWhite{1, 1, 1, 1};
-inline constexpr Float4 kBlack{0, 0, 0, 1};
-
-/// Writes one component's record from its JSON object. Each call names a field and its default, appends the field to
-/// the record and gives its value back, so a record's function reads as the table of its fields:
+/// Writes one component's record from its JSON object: the fields that `UiRecordFields` takes from an item's field
+/// list (see `pack/ui/record_fields.h`) land here. Each call names a field and its default, appends the field to the
+/// record and gives its value back.
 ///
-///     record.ColorId("color", kWhite);
-///     if (record.Bool("useOverrideCanvas", false)) record.Short("overrideCanvasOrder", 0);
-///
-/// A field in the JSON that no call asked for fails the packing. What these calls cannot express is read from
-/// `source` and written to `out` by hand.
+/// A field in the JSON that no call asked for fails the packing.
 class UiRecord {
 public:
     /// Gives the link id of the node that a path names.
@@ -36,6 +33,9 @@ public:
 
     UiRecord(Source source, ByteWriter& out, UiValuePools& pools, Package& package, LinkResolver resolveLink)
         : source(std::move(source)), out(out), pools(pools), package(package), resolveLink(std::move(resolveLink)) {}
+
+    /// A record for an object inside this one's, written to the same place.
+    UiRecord Nested(Source part) const { return UiRecord(std::move(part), out, pools, package, resolveLink); }
 
     bool Bool(std::string_view field, bool fallback);
     int Byte(std::string_view field, int fallback = 0);

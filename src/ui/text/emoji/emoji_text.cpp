@@ -33,27 +33,6 @@ void MarkFlash(RGUIVertex& vertex, bool isSdf) {
 }  // namespace
 
 // The record also has four values for automatic padding, which nothing uses.
-void RGUIEmojiTextItem::Read(RecordReader& in) {
-    style.lineMode = in.ReadEnum<EmojiLineMode>();
-    in.MoveOffset(2 * sizeof(uint8_t));
-    style.notChangeHeight = in.ReadBool();
-    style.workingRowWidth = in.ReadFloat();
-    style.minRowWidth = in.ReadFloat();
-    style.lineScale = in.ReadFloat();
-    style.lineOffset = in.ReadFloat();
-    style.iconScale = in.ReadFloat();
-    style.bigIconScale = in.ReadFloat();
-    in.MoveOffset(sizeof(float));
-    style.longIconScale = in.ReadFloat();
-    style.textOffect = in.ReadFloat();
-    style.textOffectLine = in.ReadFloat();
-    style.emojiPaddingY = in.ReadFloat();
-    in.MoveOffset(sizeof(float));
-    style.buttonScale = in.file.float2Pool[in.ReadFloat2Id()];
-    style.padding = in.file.float2Pool[in.ReadFloat2Id()];
-    textItem.ReadCommon(in);
-}
-
 // Life
 
 void RGUIEmojiText::ReadInPool(int index) {

@@ -38,7 +38,29 @@ struct EmojiTextStyle {
 
 struct RGUIEmojiTextItem {
     static constexpr std::string_view kPoolName = "RGUIEmojiTextComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        const EmojiTextStyle defaults;
+        f.Enum("lineMode", style.lineMode, defaults.lineMode);
+        // The zeros stand for the values of automatic padding, which nothing uses.
+        f.Unused(2 * sizeof(uint8_t));
+        f.Bool("notChangeHeight", style.notChangeHeight, false);
+        f.Float("workingRowWidth", style.workingRowWidth, defaults.workingRowWidth);
+        f.Float("minRowWidth", style.minRowWidth, defaults.minRowWidth);
+        f.Float("lineScale", style.lineScale, 1);
+        f.Float("lineOffset", style.lineOffset);
+        f.Float("iconScale", style.iconScale, 1);
+        f.Float("bigIconScale", style.bigIconScale, 1);
+        f.Unused(sizeof(float));
+        f.Float("longIconScale", style.longIconScale, 1);
+        f.Float("textOffect", style.textOffect);
+        f.Float("textOffectLine", style.textOffectLine);
+        f.Float("emojiPaddingY", style.emojiPaddingY);
+        f.Unused(sizeof(float));
+        f.Float2Id("buttonScale", style.buttonScale, {1, 1});
+        f.Float2Id("padding", style.padding);
+        textItem.DescribeCommon(f);
+    }
 
     EmojiTextStyle style;
     TextItem textItem;

@@ -8,7 +8,10 @@ SKIFF_ENUM(RGUIFontType, uint8_t, DefaultTTF, ArtFont, BuildinMinTTF, MainSceneD
 
 struct FontAttachItem {
     static constexpr std::string_view kPoolName = "RGUIFontAttachComDataPool";
-    void Read(RecordReader& in) { fontType = in.ReadEnum<RGUIFontType>(); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Enum("fontType", fontType, RGUIFontType::DefaultTTF);
+    }
 
     RGUIFontType fontType = RGUIFontType::DefaultTTF;
 };

@@ -12,9 +12,10 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIAccordionComDataPool";
-        void Read(RecordReader& in) {
-            transitionType = in.ReadEnum<Transition>();
-            transitionDuration = in.ReadFloat();
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("transition", transitionType, Transition::Instant);
+            f.Float("duration", transitionDuration, 0.3f);
         }
 
         Transition transitionType = Transition::Instant;

@@ -28,13 +28,6 @@ float MeasureHeight(const RGUINode& node) {
 
 }  // namespace
 
-void RGUIAccordionElement::Item::Read(RecordReader& in) {
-    ReadHead(in);
-    contentLinkID = in.ReadLinkId();
-    activesLinkIds = in.ReadArray<int16_t>(in.ReadByte());
-    deactivesLinkIds = in.ReadArray<int16_t>(in.ReadByte());
-}
-
 void RGUIAccordionElement::ReadInPool(int index) {
     const Item& item = RGUIAccordionElementComDataPool::GetItem(*this, index);
     TakeRecord(item);

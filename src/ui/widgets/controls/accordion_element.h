@@ -19,7 +19,13 @@ public:
     /// Holds only those of the toggle's fields that have nothing to do with an animator.
     struct Item : ToggleItem {
         static constexpr std::string_view kPoolName = "RGUIAccordionElementComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            DescribeHead(f);
+            f.Link("content", contentLinkID);
+            f.Links("actives", activesLinkIds, fields::Width::Byte);
+            f.Links("deactives", deactivesLinkIds, fields::Width::Byte);
+        }
 
         int contentLinkID = -1;
     };

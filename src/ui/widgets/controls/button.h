@@ -8,7 +8,10 @@ namespace skiff {
 
 struct ButtonItem {
     static constexpr std::string_view kPoolName = "RGUIButtonComDataPool";
-    void Read(RecordReader& in) { interactable = in.ReadBool(); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("interactable", interactable, true);
+    }
 
     bool interactable = true;
 };

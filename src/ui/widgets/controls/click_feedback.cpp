@@ -15,11 +15,6 @@ constexpr float kScaleSeconds = 0.05f;
 
 }  // namespace
 
-void ButtonClickScaleItem::Read(RecordReader& in) {
-    clickUpScale = in.ReadFloat();
-    clickDownScale = in.ReadFloat();
-}
-
 void RGUIButtonClickScale::OnAwakeInNodeTree() {
     if (RGUIGraphic* graphic = RGUIGraphic::Of(node)) {
         graphic->SetRaycastTarget(true);
@@ -50,11 +45,6 @@ void RGUIButtonClickSound::ReadInPool(int index) {
 void RGUIButtonClickSound::OnPointerClick(host::PointerEvent&) {
     if (SystemInfos::s_isAssetBundle && !audioPath.empty() && WebGLBridge::PlayAudioClip)
         WebGLBridge::PlayAudioClip(audioPath, false, {}, {});
-}
-
-void ClickSoundItem::Read(RecordReader& in) {
-    abNameStrId = in.ReadStringId();
-    assetNameStrId = in.ReadStringId();
 }
 
 void RGUIClickSound::ReadInPool(int index) {

@@ -11,7 +11,11 @@ namespace skiff {
 
 struct ButtonClickScaleItem {
     static constexpr std::string_view kPoolName = "RGUIButtonClickScaleComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("clickUpScale", clickUpScale, 1);
+        f.Float("clickDownScale", clickDownScale, 0.9f);
+    }
 
     float clickUpScale = 0;
     float clickDownScale = 0;
@@ -38,7 +42,10 @@ private:
 
 struct ButtonClickSoundItem {
     static constexpr std::string_view kPoolName = "RGUIButtonClickSoundComDataPool";
-    void Read(RecordReader& in) { audioPathStrID = in.ReadStringId(); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.StringId("audioPath", audioPathStrID);
+    }
 
     int audioPathStrID = -1;
 };
@@ -59,7 +66,11 @@ private:
 
 struct ClickSoundItem {
     static constexpr std::string_view kPoolName = "RGUIClickSoundComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.StringId("abName", abNameStrId);
+        f.StringId("assetName", assetNameStrId);
+    }
 
     int abNameStrId = -1;
     int assetNameStrId = -1;

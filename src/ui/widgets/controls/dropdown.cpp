@@ -73,18 +73,6 @@ void RGUIDropdownItem::OnCancel(host::UiEvent&) {
     }
 }
 
-void RGUIDropdown::Item::Read(RecordReader& in) {
-    interactable = in.ReadBool();
-    templateLinkID = in.ReadLinkId();
-    captionTextLinkID = in.ReadLinkId();
-    captionImageLinkID = in.ReadLinkId();
-    itemTextLinkID = in.ReadLinkId();
-    itemImageLinkID = in.ReadLinkId();
-    value = in.ReadInt();
-    alphaFadeSpeed = in.ReadFloat();
-    optionStringIds = in.ReadArray<int>(in.ReadShort());
-}
-
 void RGUIDropdown::ReadInPool(int index) {
     TakeRecord(RGUIDropDownComDataPool::GetItem(*this, index));
 }

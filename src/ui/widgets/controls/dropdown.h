@@ -43,7 +43,18 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIDropDownComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Bool("interactable", interactable, true);
+            f.Link("template", templateLinkID);
+            f.Link("captionText", captionTextLinkID);
+            f.Link("captionImage", captionImageLinkID);
+            f.Link("itemText", itemTextLinkID);
+            f.Link("itemImage", itemImageLinkID);
+            f.Int("value", value);
+            f.Float("alphaFadeSpeed", alphaFadeSpeed, 0.15f);
+            f.TextIds("options", optionStringIds);
+        }
 
         bool interactable = true;
         int templateLinkID = -1;

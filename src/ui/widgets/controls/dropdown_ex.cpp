@@ -4,12 +4,6 @@
 
 namespace skiff {
 
-void RGUIDropdownEx::Item::Read(RecordReader& in) {
-    RGUIDropdown::Item::Read(in);
-    activeGameObjectLinkIDs = in.ReadLinkIds();
-    inactiveGameObjectLinkIDs = in.ReadLinkIds();
-}
-
 void RGUIDropdownEx::ReadInPool(int index) {
     item = &RGUIDropDownExComDataPool::GetItem(*this, index);
     TakeRecord(*item);

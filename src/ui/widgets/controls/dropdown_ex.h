@@ -13,7 +13,12 @@ public:
 
     struct Item : RGUIDropdown::Item {
         static constexpr std::string_view kPoolName = "RGUIDropDownExComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            RGUIDropdown::Item::Describe(f);
+            f.Links("activeWhileOpen", activeGameObjectLinkIDs);
+            f.Links("activeWhileClosed", inactiveGameObjectLinkIDs);
+        }
 
         std::vector<int16_t> activeGameObjectLinkIDs;
         std::vector<int16_t> inactiveGameObjectLinkIDs;

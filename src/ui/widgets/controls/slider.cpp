@@ -18,17 +18,6 @@ RGUIRectTransform* GetContainer(const Handle<RGUIRectTransform>& part) {
 
 }  // namespace
 
-void RGUISlider::Item::Read(RecordReader& in) {
-    interactable = in.ReadBool();
-    fillRectLinkId = in.ReadLinkId();
-    handleRectLinkId = in.ReadLinkId();
-    direction = in.ReadEnum<Direction>();
-    minValue = in.ReadFloat();
-    maxValue = in.ReadFloat();
-    wholeNumbers = in.ReadBool();
-    value = in.ReadFloat();
-}
-
 void RGUISlider::ReadInPool(int index) {
     settings = RGUISliderComDataPool::GetItem(*this, index);
     interactable = settings.interactable;

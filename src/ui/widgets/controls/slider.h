@@ -17,7 +17,17 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUISliderComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Bool("interactable", interactable, true);
+            f.Link("fill", fillRectLinkId);
+            f.Link("handle", handleRectLinkId);
+            f.Enum("direction", direction, Direction::LeftToRight);
+            f.Float("minValue", minValue, 0);
+            f.Float("maxValue", maxValue, 1);
+            f.Bool("wholeNumbers", wholeNumbers, false);
+            f.Float("value", value, 0);
+        }
 
         bool interactable = true;
         int fillRectLinkId = -1;

@@ -32,23 +32,6 @@ void SwitchedNodes::Clear() {
 
 // Toggle
 
-void ToggleItem::ReadHead(RecordReader& in) {
-    interactable = in.ReadBool();
-    isOn = in.ReadBool();
-    graphicLinkId = in.ReadLinkId();
-    groupLinkId = in.ReadLinkId();
-}
-
-void ToggleItem::Read(RecordReader& in) {
-    ReadHead(in);
-    isToggleActiveEnabled = in.ReadBool();
-    activesLinkIds = in.ReadArray<int16_t>(in.ReadByte());
-    isToggleAnimatorEnabled = in.ReadBool();
-    deactivesLinkIds = in.ReadArray<int16_t>(in.ReadByte());
-    animatorLinkId = in.ReadLinkId();
-    animStateNameId = in.ReadStringId();
-}
-
 void RGUIToggle::ReadInPool(int index) {
     TakeRecord(RGUIToggleComDataPool::GetItem(*this, index));
 }
@@ -135,11 +118,6 @@ void RGUIToggle::AddClickListener(std::function<void(bool)> action) {
 }
 
 // Group
-
-void ToggleGroupItem::Read(RecordReader& in) {
-    needDefaultSelectNotify = in.ReadBool();
-    allowSwitchOff = in.ReadBool();
-}
 
 void RGUIToggleGroup::ReadInPool(int index) {
     settings = RGUIToggleGroupComDataPool::GetItem(*this, index);

@@ -27,9 +27,24 @@ private:
 
 struct ToggleItem {
     static constexpr std::string_view kPoolName = "RGUIToggleComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        DescribeHead(f);
+        f.Bool("isToggleActiveEnabled", isToggleActiveEnabled, true);
+        f.Links("actives", activesLinkIds, fields::Width::Byte);
+        f.Bool("isToggleAnimatorEnabled", isToggleAnimatorEnabled, true);
+        f.Links("deactives", deactivesLinkIds, fields::Width::Byte);
+        f.Link("animator", animatorLinkId);
+        f.StringId("animStateName", animStateNameId);
+    }
     /// The fields that every kind of toggle starts with.
-    void ReadHead(RecordReader& in);
+    template <class Fields>
+    void DescribeHead(Fields& f) {
+        f.Bool("interactable", interactable, true);
+        f.Bool("isOn", isOn, false);
+        f.Link("graphic", graphicLinkId);
+        f.Link("group", groupLinkId);
+    }
 
     bool interactable = true;
     bool isOn = false;
@@ -90,7 +105,11 @@ private:
 
 struct ToggleGroupItem {
     static constexpr std::string_view kPoolName = "RGUIToggleGroupDatas";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("needDefaultSelectNotify", needDefaultSelectNotify, false);
+        f.Bool("allowSwitchOff", allowSwitchOff, false);
+    }
 
     /// Whether listeners hear of the toggle that the group switches on by itself.
     bool needDefaultSelectNotify = false;

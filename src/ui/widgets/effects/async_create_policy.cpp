@@ -5,19 +5,6 @@
 #include "ui/canvas/canvas_group.h"
 
 namespace skiff {
-namespace {
-
-constexpr float kDefaultFadeInTime = 0.5f;
-
-}  // namespace
-
-void RGUIAsyncCreatePolicy::Item::Read(RecordReader& in) {
-    createSpeedType = in.ReadEnum<CreateSpeedType>();
-    apperType = in.ReadEnum<ApperaType>();
-    fadeInTime = in.ReadFloat();
-    if (!(fadeInTime > 0)) fadeInTime = kDefaultFadeInTime;
-}
-
 void RGUIAsyncCreatePolicy::ReadInPool(int index) {
     settings = RGUIAsyncCreatePolicyDataPool::GetItem(*this, index);
 }

@@ -16,7 +16,15 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIAsyncCreatePolicyDataPool";
-        void Read(RecordReader& in);
+        /// For a fade that the record gives no positive time.
+        static constexpr float kDefaultFadeInTime = 0.5f;
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("createSpeedType", createSpeedType, CreateSpeedType::Normal);
+            f.Enum("appearType", apperType, ApperaType::Normal);
+            f.Float("fadeInTime", fadeInTime, kDefaultFadeInTime);
+            if (!(fadeInTime > 0)) fadeInTime = kDefaultFadeInTime;
+        }
 
         /// Stored only: the flags of a template's root decide how fast it is made.
         CreateSpeedType createSpeedType = CreateSpeedType::Normal;

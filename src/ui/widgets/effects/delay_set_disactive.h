@@ -11,7 +11,10 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIDelaySetDisactiveComDataPool";
-        void Read(RecordReader& in) { delayTime = in.ReadFloat(); }
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("delayTime", delayTime, 5);
+        }
 
         float delayTime = 5;
     };

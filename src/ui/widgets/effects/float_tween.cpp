@@ -25,11 +25,6 @@ void StartSwing() {
 
 }  // namespace
 
-void RGUIFloatTween::Item::Read(RecordReader& in) {
-    distance = in.ReadFloat();
-    is_hor = in.ReadBool();
-}
-
 void RGUIFloatTween::ReadInPool(int index) {
     settings = RGUIFloatTweenComDataPool::GetItem(*this, index);
 }

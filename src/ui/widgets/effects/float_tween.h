@@ -12,7 +12,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIFloatTweenComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("distance", distance, 10);
+            f.Bool("horizontal", is_hor, false);
+        }
 
         /// To either side.
         float distance = 10;

@@ -6,11 +6,6 @@
 
 namespace skiff {
 
-void RGUIFPSSampler::Item::Read(RecordReader& in) {
-    samplePeriod = in.ReadFloat();
-    thresholdDeltaTime = in.ReadFloat();
-}
-
 void RGUIFPSSampler::ReadInPool(int index) {
     settings = RGUIFPSSamplerComDataPool::GetItem(*this, index);
 }

@@ -12,7 +12,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIFPSSamplerComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("samplePeriod", samplePeriod, 60);
+            f.Float("thresholdDeltaTime", thresholdDeltaTime, 0.1f);
+        }
 
         float samplePeriod = 60;
         /// A longer frame counts as this long, so that one stall does not spoil the average.

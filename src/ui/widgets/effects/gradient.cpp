@@ -10,11 +10,6 @@ namespace {
 
 using ColorMode = RGUIUIGradient::ColorModeEnum;
 
-Color ReadColor(RecordReader& in) {
-    const Vector4 value = in.file.float4Pool[in.ReadId<int32_t>(in.file.float4Pool)];
-    return {value.x, value.y, value.z, value.w};
-}
-
 Color CalculateColor(Color initial, Color gradient, ColorMode mode) {
     if (mode == ColorMode::Additive) return initial + gradient;
     return mode == ColorMode::Multiply ? initial * gradient : gradient;
@@ -33,14 +28,6 @@ Rect ExtentOf(std::span<const RGUIVertex> vertices) {
 }
 
 }  // namespace
-
-void RGUIUIGradient::Item::Read(RecordReader& in) {
-    gradientMode = in.ReadEnum<GradientModeEnum>();
-    gradientDirection = in.ReadEnum<GradientDirectionEnum>();
-    colorMode = in.ReadEnum<ColorModeEnum>();
-    vertex1 = ReadColor(in);
-    vertex2 = ReadColor(in);
-}
 
 void RGUIUIGradient::ReadInPool(int index) {
     RGUIMeshEffect::ReadInPool(index);
@@ -97,11 +84,6 @@ void RGUIUIGradient::Paint(RGUIGraphicMesh& mesh, int index, Color gradient) con
     const Color color = CalculateColor(vertex.color, gradient, settings.colorMode);
     vertex.color = color.WithAlpha(vertex.color.a * color.a);
     mesh.SetVertex(index, vertex);
-}
-
-void RGUIUIFlippable::Item::Read(RecordReader& in) {
-    horizontal = in.ReadBool();
-    veritical = in.ReadBool();
 }
 
 void RGUIUIFlippable::ReadInPool(int index) {

@@ -16,7 +16,14 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIUIGradientDatas";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("gradientMode", gradientMode, GradientModeEnum::GlobalFullRect);
+            f.Enum("gradientDirection", gradientDirection, GradientDirectionEnum::Vertical);
+            f.Enum("colorMode", colorMode, ColorModeEnum::Override);
+            f.RgbaId("color1", vertex1, fields::kWhite);
+            f.RgbaId("color2", vertex2, fields::kBlack);
+        }
 
         GradientModeEnum gradientMode = GradientModeEnum::GlobalFullRect;
         GradientDirectionEnum gradientDirection = GradientDirectionEnum::Vertical;
@@ -52,7 +59,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIUIFlippableComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Bool("horizontal", horizontal, false);
+            f.Bool("vertical", veritical, false);
+        }
 
         bool horizontal = false;
         bool veritical = false;

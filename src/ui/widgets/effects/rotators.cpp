@@ -21,10 +21,6 @@ struct State {
     Handle<host::Tween> calcVal;
 } state;
 
-Vector3 ReadSpeeds(RecordReader& in) {
-    return {in.ReadFloat(), in.ReadFloat(), in.ReadFloat()};
-}
-
 }  // namespace
 
 void RGUISpinner::OnEnableInNodeTree() {
@@ -39,17 +35,8 @@ void RGUISpinner::OnUpdate() {
     GetTransform()->Rotate(GetDegreesPerSecond() * host::Time::GetDeltaTime());
 }
 
-void RGUISelfRotate::Item::Read(RecordReader& in) {
-    speed = ReadSpeeds(in);
-}
-
 void RGUISelfRotate::ReadInPool(int index) {
     settings = RGUISelfRotateComDataPool::GetItem(*this, index);
-}
-
-void RGUIRotateThis::Item::Read(RecordReader& in) {
-    rotationSpeed = ReadSpeeds(in);
-    rotateSpeedRadio = in.ReadFloat();
 }
 
 void RGUIRotateThis::ReadInPool(int index) {

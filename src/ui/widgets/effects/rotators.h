@@ -21,7 +21,10 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUISelfRotateComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Floats("speed", speed);
+        }
 
         Vector3 speed;
     };
@@ -43,7 +46,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIRotateThisComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Floats("speed", rotationSpeed, {90, 0, 0});
+            f.Float("speedFactor", rotateSpeedRadio, 1);
+        }
 
         Vector3 rotationSpeed{90, 0, 0};
         float rotateSpeedRadio = 1;

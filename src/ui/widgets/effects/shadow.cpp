@@ -7,13 +7,6 @@
 
 namespace skiff {
 
-void ShadowItem::Read(RecordReader& in) {
-    colorId = in.ReadColorId();
-    effectDistance.x = in.ReadFloat();
-    effectDistance.y = in.ReadFloat();
-    useGraphicAlpha = in.ReadBool();
-}
-
 void RGUITintedCopies::TakeRecord(const ShadowItem& item, int index) {
     RGUIMeshEffect::ReadInPool(index);
     effectColor = RGUICore::ConvertColor(rguiData->colorPool[item.colorId]);

@@ -9,7 +9,12 @@ namespace skiff {
 
 struct ShadowItem {
     static constexpr std::string_view kPoolName = "RGUIShadowComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.ColorId("effectColor", colorId, fields::kBlack);
+        f.Floats("effectDistance", effectDistance, {1, -1});
+        f.Bool("useGraphicAlpha", useGraphicAlpha, true);
+    }
 
     uint16_t colorId = 0;
     Vector2 effectDistance;

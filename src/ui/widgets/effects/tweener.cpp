@@ -7,16 +7,6 @@
 
 namespace skiff {
 
-void RGUITweenerItem::Read(RecordReader& in) {
-    targetRectID = in.ReadInt();
-    moveType = static_cast<MoveTypeEnum>(in.ReadByte());
-    distance = in.ReadShort();
-    ease = static_cast<host::Ease>(in.ReadByte());
-    isAlpha = in.ReadBool();
-    alphaEase = static_cast<host::Ease>(in.ReadByte());
-    moveTime = in.ReadFloat();
-}
-
 Vector2 RGUITweenerItem::GetStart(Vector2 end) const {
     const auto offset = static_cast<float>(distance);
     switch (moveType) {
@@ -26,11 +16,6 @@ Vector2 RGUITweenerItem::GetStart(Vector2 end) const {
         case MoveTypeEnum::DownToTop: return {end.x, end.y - offset};
     }
     return {};
-}
-
-void RGUITweenerData::Read(RecordReader& in) {
-    tweenItems.resize(in.ReadByte());
-    for (RGUITweenerItem& item : tweenItems) item.Read(in);
 }
 
 void RGUITweener::OnLinkInNodeTree() {

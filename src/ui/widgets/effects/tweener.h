@@ -9,7 +9,16 @@ namespace skiff {
 struct RGUITweenerItem {
     SKIFF_MEMBER_ENUM(MoveTypeEnum, int, LeftToRight, RightToLeft, TopToDown, DownToTop);
 
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Link("target", targetRectID, fields::Width::Int);
+        f.Enum("moveType", moveType, MoveTypeEnum::LeftToRight);
+        f.Short("distance", distance);
+        f.Enum("ease", ease, host::Ease::Unset);
+        f.Bool("isAlpha", isAlpha, false);
+        f.Enum("alphaEase", alphaEase, host::Ease::Unset);
+        f.Float("moveTime", moveTime, 0.3f);
+    }
     /// Where a target that stands at `end` comes from: the origin for a move type without a name.
     Vector2 GetStart(Vector2 end) const;
 
@@ -25,7 +34,10 @@ struct RGUITweenerItem {
 
 struct RGUITweenerData {
     static constexpr std::string_view kPoolName = "RGUITweenerComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("items", tweenItems);
+    }
 
     std::vector<RGUITweenerItem> tweenItems;
 };

@@ -13,7 +13,8 @@ public:
     /// Empty: each record is only its length.
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIUIBlockComDataPool";
-        void Read(RecordReader&) {}
+        template <class Fields>
+        void Describe(Fields&) {}
     };
 
     void OnAwakeInNodeTree() override {

@@ -6,11 +6,6 @@
 
 namespace skiff {
 
-void Disc::Read(RecordReader& in) {
-    segmentCount = in.ReadShort();
-    fillPercent = in.ReadShort();
-}
-
 void Disc::Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const {
     if (rect.width == 0 || rect.height == 0) return;
     const Vector2 uvCenter((uvRange.x + uvRange.z) * 0.5f, (uvRange.y + uvRange.w) * 0.5f);
@@ -32,12 +27,6 @@ void Disc::Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color
     }
 }
 
-void CircleImageItem::Read(RecordReader& in) {
-    ReadHead(in);
-    disc.Read(in);
-    if (useOverrideCanvas) overrideCanvasOrder = in.ReadShort();
-}
-
 void RGUICircleImage::ReadInPool(int index) {
     const CircleImageItem& item = RGUICircleImageComDataPool::GetItem(*this, index);
     TakeRecord(item);
@@ -54,12 +43,6 @@ bool RGUICircleImage::UpdateMesh() {
     disc.Write(BeginMesh(disc.GetVertexCount()), GetPixelAdjustedRect(), uvRange, graphicColor);
     EndMesh();
     return true;
-}
-
-void CircleRawImageItem::Read(RecordReader& in) {
-    ReadPaint(in);
-    ReadMasking(in);
-    disc.Read(in);
 }
 
 void RGUICircleRawImage::ReadInPool(int index) {

@@ -7,7 +7,11 @@ namespace skiff {
 
 /// A disc or a pie around a node's pivot. It starts at the left, and reaches as far as the rect's left edge.
 struct Disc {
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Short("segmentCount", segmentCount, 36);
+        f.Short("fillPercent", fillPercent, 100);
+    }
     int GetVertexCount() const { return 4 * std::max(segmentCount + 1, 1); }
     /// `uvRange` is the left, bottom, right and top of what would fill a rect that is centred on the pivot.
     void Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const;
@@ -19,7 +23,12 @@ struct Disc {
 
 struct CircleImageItem : RGUIImage::ImageItem {
     static constexpr std::string_view kPoolName = "RGUICircleImageComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        DescribeHead(f);
+        disc.Describe(f);
+        if (useOverrideCanvas) f.Short("overrideCanvasOrder", overrideCanvasOrder);
+    }
 
     Disc disc;
 };
@@ -40,7 +49,12 @@ private:
 
 struct CircleRawImageItem : PictureItem {
     static constexpr std::string_view kPoolName = "RGUICircleRawImageComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        DescribePaint(f);
+        DescribeMasking(f);
+        disc.Describe(f);
+    }
 
     Disc disc;
 };

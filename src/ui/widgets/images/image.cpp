@@ -10,25 +10,6 @@
 
 namespace skiff {
 
-void RGUIImage::ImageItem::ReadHead(RecordReader& in) {
-    ReadPaint(in);
-    shape.type = in.ReadEnum<Type>();
-    ReadMasking(in);
-    shape.fillAmount = Clamp01(in.ReadFloat());
-    shape.fillMethod = in.ReadEnum<FillMethod>();
-    useOverrideCanvas = in.ReadBool();
-}
-
-void RGUIImage::ImageItem::Read(RecordReader& in) {
-    ReadHead(in);
-    if (useOverrideCanvas) overrideCanvasOrder = in.ReadShort();
-    shape.preserveAspect = in.ReadBool();
-    shape.fillOrigin = in.ReadByte();
-    shape.fillClockwise = in.ReadBool();
-    const int lastOrigin = shape.fillMethod <= FillMethod::Vertical ? 1 : 3;
-    if (shape.fillOrigin > lastOrigin) shape.fillOrigin = 0;
-}
-
 void RGUIImage::ReadInPool(int index) {
     TakeRecord(RGUIImageComDataPool::GetItem(*this, index));
 }

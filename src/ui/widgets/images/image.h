@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/base/numeric.h"
 #include "ui/widgets/images/picture_graphic.h"
 
 namespace skiff {
@@ -29,9 +30,27 @@ public:
     };
     struct ImageItem : PictureItem {
         static constexpr std::string_view kPoolName = "RGUIImageComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            DescribeHead(f);
+            if (useOverrideCanvas) f.Short("overrideCanvasOrder", overrideCanvasOrder);
+            f.Bool("preserveAspect", shape.preserveAspect, false);
+            f.Byte("fillOrigin", shape.fillOrigin);
+            f.Bool("fillClockwise", shape.fillClockwise, true);
+            const int lastOrigin = shape.fillMethod <= FillMethod::Vertical ? 1 : 3;
+            if (shape.fillOrigin > lastOrigin) shape.fillOrigin = 0;
+        }
         /// The fields that a circle image's record starts with too.
-        void ReadHead(RecordReader& in);
+        template <class Fields>
+        void DescribeHead(Fields& f) {
+            DescribePaint(f);
+            f.Enum("type", shape.type, Type::Simple);
+            DescribeMasking(f);
+            f.Float("fillAmount", shape.fillAmount, 1);
+            shape.fillAmount = Clamp01(shape.fillAmount);
+            f.Enum("fillMethod", shape.fillMethod, FillMethod::Radial360);
+            f.Bool("useOverrideCanvas", useOverrideCanvas, false);
+        }
 
         Shape shape;
     };

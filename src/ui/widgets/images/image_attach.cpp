@@ -24,12 +24,6 @@ bool IsWhite(Color color) {
 
 }  // namespace
 
-void ImageAttachItem::Read(RecordReader& in) {
-    abNameStrId = in.ReadStringId();
-    assetNameStrId = in.ReadStringId();
-    useAliasAtlasType = in.ReadEnum<AliasAtlasType>();
-}
-
 void RGUIImageAttach::ReadInPool(int index) {
     const ImageAttachItem& item = RGUIImageAttachComDataPool::GetItem(*this, index);
     original.bundleName = rguiData->GetString(item.abNameStrId);

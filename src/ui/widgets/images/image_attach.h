@@ -12,7 +12,11 @@ class RGUIImage;
 
 struct ImageAttachItem {
     static constexpr std::string_view kPoolName = "RGUIImageAttachComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.AssetPath("sprite", abNameStrId, assetNameStrId, fields::AssetCheck::AtlasPicture);
+        f.Enum("useAliasAtlasType", useAliasAtlasType, AliasAtlasType::None);
+    }
 
     int abNameStrId = -1;
     int assetNameStrId = -1;

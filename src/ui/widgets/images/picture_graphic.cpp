@@ -9,17 +9,6 @@
 
 namespace skiff {
 
-void PictureItem::ReadPaint(RecordReader& in) {
-    colorId = in.ReadColorId();
-    materialId = in.ReadShort();
-}
-
-void PictureItem::ReadMasking(RecordReader& in) {
-    maskable = in.ReadBool();
-    maskStencilable = in.ReadBool();
-    raycastTarget = in.ReadBool();
-}
-
 void RGUIPictureGraphic::TakeRecord(const PictureItem& item) {
     SetColor(rguiData->colorPool[item.colorId]);
     materialId = item.materialId;

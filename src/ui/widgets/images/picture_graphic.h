@@ -7,8 +7,17 @@ namespace skiff {
 
 /// What the records of all images and raw images hold, each in an order of its own.
 struct PictureItem {
-    void ReadPaint(RecordReader& in);
-    void ReadMasking(RecordReader& in);
+    template <class Fields>
+    void DescribePaint(Fields& f) {
+        f.ColorId("color", colorId, fields::kWhite);
+        f.Material("material", materialId, fields::Width::Short);
+    }
+    template <class Fields>
+    void DescribeMasking(Fields& f) {
+        f.Bool("maskable", maskable, true);
+        f.Bool("maskStencilable", maskStencilable, true);
+        f.Bool("raycastTarget", raycastTarget, true);
+    }
 
     uint16_t colorId = 0;
     /// 0 or less for the default material.

@@ -35,13 +35,6 @@ Routine DownloadInto(Handle<RGUIRawImage> image, std::string url, std::function<
 
 }  // namespace
 
-void RawImageItem::Read(RecordReader& in) {
-    ReadPaint(in);
-    ReadMasking(in);
-    useOverrideCanvas = in.ReadBool();
-    overrideCanvasOrder = in.ReadShort();
-}
-
 RTexture* RGUIRawImage::GetTexture() const {
     return texture.Get();
 }

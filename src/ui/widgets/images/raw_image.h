@@ -12,7 +12,13 @@ class Texture2D;
 
 struct RawImageItem : PictureItem {
     static constexpr std::string_view kPoolName = "RGUIRawImageComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        DescribePaint(f);
+        DescribeMasking(f);
+        f.Bool("useOverrideCanvas", useOverrideCanvas, false);
+        f.Short("overrideCanvasOrder", overrideCanvasOrder);
+    }
 };
 using RGUIRawImageComDataPool = ComDataPool<RawImageItem>;
 

@@ -22,14 +22,6 @@ LoadPriority PriorityOf(const RawImageAttachItem& settings) {
 
 }  // namespace
 
-void RawImageAttachItem::Read(RecordReader& in) {
-    abNameStrId = in.ReadStringId();
-    assetNameStrId = in.ReadStringId();
-    isSyncLoad = in.ReadBool();
-    isResolutionImageAdapter = in.ReadBool();
-    isLimitScale = in.ReadBool();
-}
-
 void RGUIRawImageAttach::ReadInPool(int index) {
     settings = RGUIRawImageAttachComDataPool::GetItem(*this, index);
     bundleName = rguiData->GetString(settings.abNameStrId);

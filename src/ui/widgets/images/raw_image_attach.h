@@ -12,7 +12,13 @@ class RTexture;
 
 struct RawImageAttachItem {
     static constexpr std::string_view kPoolName = "RGUIRawImageAttachDatas";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.AssetPath("texture", abNameStrId, assetNameStrId);
+        f.Bool("isSyncLoad", isSyncLoad, false);
+        f.Bool("isResolutionImageAdapter", isResolutionImageAdapter, false);
+        f.Bool("isLimitScale", isLimitScale, false);
+    }
 
     int abNameStrId = -1;
     int assetNameStrId = -1;

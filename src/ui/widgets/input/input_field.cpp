@@ -26,15 +26,6 @@ RGUIText* LinkText(RGUINode& from, int linkId) {
 
 }  // namespace
 
-void RGUIInputField::InputFieldItem::Read(RecordReader& in) {
-    textLinkId = in.ReadLinkId();
-    textStrId = in.ReadStringId();
-    characterLimit = in.ReadShort();
-    placeholderLinkId = in.ReadLinkId();
-    contentType = in.ReadEnum<ContentType>();
-    lineType = in.ReadEnum<LineType>();
-}
-
 void RGUIInputField::Release() {
     RGUISelectable::Release();
     settings = {};

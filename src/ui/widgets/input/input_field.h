@@ -40,7 +40,15 @@ public:
 
     struct InputFieldItem {
         static constexpr std::string_view kPoolName = "RGUIInputFieldComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("text", textLinkId);
+            f.TextId("value", textStrId);
+            f.Short("characterLimit", characterLimit);
+            f.Link("placeholder", placeholderLinkId);
+            f.Enum("contentType", contentType, ContentType::Standard);
+            f.Enum("lineType", lineType, LineType::SingleLine);
+        }
 
         int textLinkId = -1;
         int textStrId = -1;

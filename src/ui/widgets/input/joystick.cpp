@@ -19,15 +19,6 @@ constexpr float kBackgroundAngle = 90;
 
 }  // namespace
 
-void RGUIUIJoystick::UIJoystickItem::Read(RecordReader& in) {
-    for (int* linkId : {&visibleRootLinkId, &thumbLinkId, &bgLinkId}) *linkId = in.ReadLinkId();
-    mode = in.ReadEnum<JoystickMode>();
-    isRotateBg = in.ReadBool();
-    isAutoFade = in.ReadBool();
-    for (float* number : {&radius, &eventInterval, &dynamicRange, &dynamicRangeY, &leftBorder, &downBorder})
-        *number = in.ReadFloat();
-}
-
 void RGUIUIJoystick::ReadInPool(int index) {
     settings = RGUIUIJoystickComDataPool::GetItem(*this, index);
 }

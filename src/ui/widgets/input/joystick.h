@@ -18,7 +18,21 @@ public:
 
     struct UIJoystickItem {
         static constexpr std::string_view kPoolName = "RGUIUIJoystickComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("visibleRoot", visibleRootLinkId);
+            f.Link("thumb", thumbLinkId);
+            f.Link("bg", bgLinkId);
+            f.Enum("mode", mode, JoystickMode::Fixed);
+            f.Bool("isRotateBg", isRotateBg, false);
+            f.Bool("isAutoFade", isAutoFade, false);
+            f.Float("radius", radius, 100);
+            f.Float("eventInterval", eventInterval);
+            f.Float("dynamicRange", dynamicRange);
+            f.Float("dynamicRangeY", dynamicRangeY);
+            f.Float("leftBorder", leftBorder);
+            f.Float("downBorder", downBorder);
+        }
 
         int visibleRootLinkId = -1;
         int thumbLinkId = -1;

@@ -13,7 +13,10 @@ public:
 
     struct TextInputLimitCharItem {
         static constexpr std::string_view kPoolName = "RGUITextInputLimitCharComDataPool";
-        void Read(RecordReader& in) { maxCharacters = in.ReadByte(); }
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Byte("maxCharacters", maxCharacters, 6);
+        }
 
         int maxCharacters = 6;
     };

@@ -21,17 +21,6 @@ Vector2 CenterOnParent(RGUIRectTransform& rect) {
 
 }  // namespace
 
-void RGUICircleLayoutGroup::Item::Read(RecordReader& in) {
-    mode = in.ReadEnum<LayoutMode>();
-    radius = in.ReadFloat();
-    initAngle = in.ReadFloat();
-    keepRadLen = in.ReadBool();
-    keepRadLenVal = in.ReadFloat();
-    sectorAngle = in.ReadFloat();
-    sectorAlignCenter = in.ReadBool();
-    sectorClockwise = in.ReadBool();
-}
-
 void RGUICircleLayoutGroup::ReadInPool(int index) {
     settings = RGUICircleLayoutGroupComDataPool::GetItem(*this, index);
 }

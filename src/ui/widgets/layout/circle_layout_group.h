@@ -14,7 +14,17 @@ public:
     /// Angles are degrees from the x axis towards the y axis.
     struct Item {
         static constexpr std::string_view kPoolName = "RGUICircleLayoutGroupComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("mode", mode, LayoutMode::Hypodispersion);
+            f.Float("radius", radius);
+            f.Float("initAngle", initAngle);
+            f.Bool("keepRadLen", keepRadLen, false);
+            f.Float("keepRadLenVal", keepRadLenVal);
+            f.Float("sectorAngle", sectorAngle);
+            f.Bool("sectorAlignCenter", sectorAlignCenter, false);
+            f.Bool("sectorClockwise", sectorClockwise, true);
+        }
 
         LayoutMode mode = LayoutMode::Hypodispersion;
         float radius = 0;

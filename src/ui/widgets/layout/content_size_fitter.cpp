@@ -6,11 +6,6 @@
 
 namespace skiff {
 
-void RGUIContentSizeFitter::Item::Read(RecordReader& in) {
-    horizontalFit = in.ReadEnum<FitMode>();
-    verticalFit = in.ReadEnum<FitMode>();
-}
-
 void RGUIContentSizeFitter::ReadInPool(int index) {
     settings = RGUIContentSizeFitterComDataPool::GetItem(*this, index);
 }

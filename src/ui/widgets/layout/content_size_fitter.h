@@ -13,7 +13,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIContentSizeFitterComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("horizontalFit", horizontalFit, FitMode::Unconstrained);
+            f.Enum("verticalFit", verticalFit, FitMode::Unconstrained);
+        }
 
         FitMode horizontalFit = FitMode::Unconstrained;
         FitMode verticalFit = FitMode::Unconstrained;

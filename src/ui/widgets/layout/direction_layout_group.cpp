@@ -7,18 +7,6 @@
 
 namespace skiff {
 
-void DirectionLayoutGroupItem::Read(RecordReader& in) {
-    paddingVecId = in.ReadId<int32_t>(in.file.float4Pool);
-    spacing = in.ReadFloat();
-    childAlignment = in.ReadEnum<TextAnchor>();
-    const auto bit = [flags = in.ReadInt()](int index) { return (flags >> index & 1) != 0; };
-    reverseArrangement = bit(0);
-    childControl = {bit(1), bit(2)};
-    childScale = {bit(3), bit(4)};
-    childForceExpand = {bit(5), bit(6)};
-    isVertical = in.ReadBool();
-}
-
 void RGUIDirectionLayoutGroup::ReadInPool(int index) {
     settings = RGUIDirectionLayoutGroupComDataPool::GetItem(*this, index);
     *SharePadding() = RectOffset::From(rguiData->float4Pool[settings.paddingVecId]);

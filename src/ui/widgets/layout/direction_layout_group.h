@@ -7,7 +7,20 @@ namespace skiff {
 /// The arrays are by axis.
 struct DirectionLayoutGroupItem {
     static constexpr std::string_view kPoolName = "RGUIDirectionLayoutGroupComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float4Id("padding", paddingVecId, {}, fields::Width::Int);
+        f.Float("spacing", spacing);
+        f.Enum("childAlignment", childAlignment, TextAnchor::UpperLeft);
+        f.Bits({{"reverseArrangement", reverseArrangement, false},
+                {"childControlWidth", childControl[0], true},
+                {"childControlHeight", childControl[1], true},
+                {"childScaleWidth", childScale[0], false},
+                {"childScaleHeight", childScale[1], false},
+                {"childForceExpandWidth", childForceExpand[0], true},
+                {"childForceExpandHeight", childForceExpand[1], true}});
+        f.Bool("isVertical", isVertical, false);
+    }
 
     int paddingVecId = 0;
     float spacing = 0;

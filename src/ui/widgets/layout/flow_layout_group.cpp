@@ -13,17 +13,6 @@ float PreferredSize(const Handle<RGUINode>& child, int axis) {
 
 }  // namespace
 
-void RGUIFlowLayoutGroup2::Item::Read(RecordReader& in) {
-    const Vector4 gaps = in.file.float4Pool[in.ReadId<int32_t>(in.file.float4Pool)];
-    spacing = {gaps.x, gaps.y};
-    rowAlignment = in.ReadEnum<RowAnchor>();
-    childAlignment = in.ReadEnum<TextAnchor>();
-    workingRowWidth = in.ReadFloat();
-    minRowWidth = in.ReadFloat();
-    rowPadding = in.ReadArray<float>(in.ReadShort());
-    padding = {in.ReadInt(), in.ReadInt(), in.ReadInt(), in.ReadInt()};
-}
-
 void RGUIFlowLayoutGroup2::ReadInPool(int index) {
     settings = RGUIFlowLayoutGroup2ComDataPool::GetItem(*this, index);
     *SharePadding() = settings.padding;

@@ -13,7 +13,16 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIFlowLayoutGroup2ComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.PairsId("spacing", spacing, {}, {}, spacing, {});
+            f.Enum("rowAlignment", rowAlignment, RowAnchor::Upper);
+            f.Enum("childAlignment", childAlignment, TextAnchor::UpperLeft);
+            f.Float("workingRowWidth", workingRowWidth);
+            f.Float("minRowWidth", minRowWidth);
+            f.Array("rowPadding", rowPadding);
+            f.Ints("padding", padding);
+        }
 
         Vector2 spacing;
         /// Where a child goes that is lower than its row.

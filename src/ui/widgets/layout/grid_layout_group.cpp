@@ -15,18 +15,6 @@ int DivideUp(int count, int divisor) {
 
 }  // namespace
 
-void RGUIGridLayoutGroup::Item::Read(RecordReader& in) {
-    paddingVecId = in.ReadId<int32_t>(in.file.float4Pool);
-    const Vector4 cellSizeAndSpacing = in.file.float4Pool[in.ReadId<int32_t>(in.file.float4Pool)];
-    cellSize = {cellSizeAndSpacing.x, cellSizeAndSpacing.y};
-    spacing = {cellSizeAndSpacing.z, cellSizeAndSpacing.w};
-    startCorner = in.ReadEnum<Corner>();
-    startAxis = in.ReadEnum<Axis>();
-    childAlignment = in.ReadEnum<TextAnchor>();
-    constraint = in.ReadEnum<Constraint>();
-    constraintCount = in.ReadShort();
-}
-
 void RGUIGridLayoutGroup::ReadInPool(int index) {
     settings = RGUIGridLayoutGroupComDataPool::GetItem(*this, index);
     *SharePadding() = RectOffset::From(rguiData->float4Pool[settings.paddingVecId]);

@@ -14,7 +14,16 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIGridLayoutGroupComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float4Id("padding", paddingVecId, {}, fields::Width::Int);
+            f.PairsId("cellSize", cellSize, {100, 100}, "spacing", spacing, {});
+            f.Enum("startCorner", startCorner, Corner::UpperLeft);
+            f.Enum("startAxis", startAxis, Axis::Horizontal);
+            f.Enum("childAlignment", childAlignment, TextAnchor::UpperLeft);
+            f.Enum("constraint", constraint, Constraint::Flexible);
+            f.Short("constraintCount", constraintCount, 1);
+        }
 
         int paddingVecId = 0;
         Vector2 cellSize;

@@ -4,13 +4,6 @@
 
 namespace skiff {
 
-void LayoutElementItem::Read(RecordReader& in) {
-    ignoreLayout = in.ReadBool();
-    minSize = in.ReadFloat2();
-    preferredSize = in.ReadFloat2();
-    flexibleSize = in.ReadFloat2();
-}
-
 LayoutSize RGUILayoutElement::GetLayoutElementSize(int axis) {
     const int at = axis == 0 ? 0 : 1;
     return {sizes.minSize[at], sizes.preferredSize[at], sizes.flexibleSize[at]};

@@ -7,7 +7,16 @@ namespace skiff {
 /// A negative size is not set.
 struct LayoutElementItem {
     static constexpr std::string_view kPoolName = "RGUILayoutElementComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("ignoreLayout", ignoreLayout, false);
+        f.Float("minWidth", minSize.x, -1);
+        f.Float("minHeight", minSize.y, -1);
+        f.Float("preferredWidth", preferredSize.x, -1);
+        f.Float("preferredHeight", preferredSize.y, -1);
+        f.Float("flexibleWidth", flexibleSize.x, -1);
+        f.Float("flexibleHeight", flexibleSize.y, -1);
+    }
 
     bool ignoreLayout = false;
     Vector2 minSize{-1, -1};

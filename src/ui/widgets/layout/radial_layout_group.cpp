@@ -7,13 +7,6 @@
 
 namespace skiff {
 
-void RGUIRadialLayoutGroup::Item::Read(RecordReader& in) {
-    distance = in.ReadFloat();
-    minAngle = in.ReadFloat();
-    maxAngle = in.ReadFloat();
-    startAngle = in.ReadFloat();
-}
-
 void RGUIRadialLayoutGroup::ReadInPool(int index) {
     settings = RGUIRadialLayoutGroupComDataPool::GetItem(*this, index);
 }

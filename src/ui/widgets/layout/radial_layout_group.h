@@ -12,7 +12,13 @@ public:
     /// Angles are degrees, counter-clockwise from the right.
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIRadialLayoutGroupComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("distance", distance);
+            f.Float("minAngle", minAngle);
+            f.Float("maxAngle", maxAngle, 360);
+            f.Float("startAngle", startAngle);
+        }
 
         float distance = 0;
         // Each child gets an equal share of the range, so the last one stops a step short of its end.

@@ -85,10 +85,6 @@ void RGUISafeAreaAdpater::AdjustLayout() {
         scaler->SetReferenceResolution({whole.x + (whole.x - size.x) / 2, whole.y});
 }
 
-void RGUIResolutionAdapter::Item::Read(RecordReader& in) {
-    canvasScalerLinkId = in.ReadShort();
-}
-
 void RGUIResolutionAdapter::ReadInPool(int index) {
     settings = RGUIResolutionAdapterComDataPool::GetItem(*this, index);
 }
@@ -119,11 +115,6 @@ void RGUIResolutionAdapter::AdaptResolution() {
     if (!scaler || std::exchange(lastScreenSize, screen) == screen) return;
     const Vector2 reference = scaler->GetReferenceResolution();
     scaler->SetMatchWidthOrHeight(screen.x * reference.y > reference.x * screen.y ? 1 : 0);
-}
-
-void RGUIResolutionImageAdapter::Item::Read(RecordReader& in) {
-    rawimageLinkId = in.ReadShort();
-    isLimitScale = in.ReadBool();
 }
 
 void RGUIResolutionImageAdapter::ReadInPool(int index) {

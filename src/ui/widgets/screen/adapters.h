@@ -31,7 +31,10 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIResolutionAdapterComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("canvasScaler", canvasScalerLinkId);
+        }
 
         /// Without one, the scaler is that of the adapter's own node.
         int canvasScalerLinkId = -1;
@@ -60,7 +63,11 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIResolutionImageAdapterComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("rawImage", rawimageLinkId);
+            f.Bool("isLimitScale", isLimitScale, false);
+        }
 
         int rawimageLinkId = -1;
         /// Also scales down a picture that is larger than it need be.

@@ -8,14 +8,6 @@
 
 namespace skiff {
 
-void RGUIListViewPageScroll::Item::Read(RecordReader& in) {
-    touchDelta = in.ReadFloat();
-    touchSpeed = in.ReadFloat();
-    duration = in.ReadFloat();
-    pageCellNumber = in.ReadByte();
-    toggleLinkIds = in.ReadArray<int16_t>(in.ReadByte());
-}
-
 void RGUIListViewPageScroll::ReadInPool(int index) {
     settings = RGUIListViewPageScrollComDataPool::GetItem(*this, index);
 }

@@ -19,7 +19,14 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIListViewPageScrollComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("touchDelta", touchDelta, 50);
+            f.Float("touchSpeed", touchSpeed, 500);
+            f.Float("duration", duration, 0.2f);
+            f.Byte("pageCellNumber", pageCellNumber, 1);
+            f.Links("toggles", toggleLinkIds, fields::Width::Byte);
+        }
 
         // In pixels, and pixels a second.
         float touchDelta = 0;

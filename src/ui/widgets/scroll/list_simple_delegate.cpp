@@ -7,12 +7,6 @@
 
 namespace skiff {
 
-void RGUIListViewSimpleDelegate::Item::Read(RecordReader& in) {
-    cell = {in.ReadStringId(), in.ReadStringId(), in.ReadInt()};
-    cellWidth = in.ReadFloat();
-    cellHeight = in.ReadFloat();
-}
-
 void RGUIListViewSimpleDelegate::ReadInPool(int index) {
     settings = RGUIListViewSimpleDelegateComDataPool::GetItem(*this, index);
 }

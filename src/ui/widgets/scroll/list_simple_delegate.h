@@ -16,7 +16,15 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIListViewSimpleDelegateComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.AssetPath("cellAsset", cell.cellAbNameStrId, cell.cellAssetNameStrId);
+            f.Link("cell", cell.cellLinkId, fields::Width::Int);
+            Vector2 cellSize{cellWidth, cellHeight};
+            f.Floats("cellSize", cellSize, {100, 100});
+            cellWidth = cellSize.x;
+            cellHeight = cellSize.y;
+        }
 
         CellTemplateItem cell;
         /// The size of a cell for which `cellSizeDel` gives none.

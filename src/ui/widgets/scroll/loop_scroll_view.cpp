@@ -30,18 +30,6 @@ void SetLength(RGUIRectTransform& rect, int axis, float length) {
 
 }  // namespace
 
-void RGUILoopScrollView::Item::Read(RecordReader& in) {
-    cell.cellAbNameStrId = in.ReadStringId();
-    cell.cellAssetNameStrId = in.ReadStringId();
-    isVertical = in.ReadBool();
-    isPage = in.ReadBool();
-    snapTweenTime = in.ReadFloat();
-    startSnapSpeed = in.ReadFloat();
-    cell.cellLinkId = in.ReadInt();
-    prefabWidth = in.ReadFloat();
-    prefabHeight = in.ReadFloat();
-}
-
 void RGUILoopScrollView::ReadInPool(int index) {
     settings = RGUILoopScrollViewComDataPool::GetItem(*this, index);
 }

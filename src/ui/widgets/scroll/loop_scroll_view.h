@@ -25,7 +25,19 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUILoopScrollViewComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.AssetPath("cellAsset", cell.cellAbNameStrId, cell.cellAssetNameStrId);
+            f.Bool("isVertical", isVertical, false);
+            f.Bool("isPage", isPage, false);
+            f.Float("snapTweenTime", snapTweenTime, 0.2f);
+            f.Float("startSnapSpeed", startSnapSpeed, 400);
+            f.Link("cell", cell.cellLinkId, fields::Width::Int);
+            Vector2 cellSize{prefabWidth, prefabHeight};
+            f.Floats("cellSize", cellSize, {100, 100});
+            prefabWidth = cellSize.x;
+            prefabHeight = cellSize.y;
+        }
 
         CellTemplateItem cell;
         bool isVertical = false;

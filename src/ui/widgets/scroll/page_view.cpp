@@ -23,13 +23,6 @@ RGUIRectTransform* RectOf(const host::GameObject& cell) {
 
 }  // namespace
 
-void RGUIPageView::Item::Read(RecordReader& in) {
-    for (float* number : {&spacing, &pageScale, &scaleRange, &snapSpeed}) *number = in.ReadFloat();
-    pageSize = in.ReadFloat2();
-    snapping = in.ReadBool();
-    pageDirection = in.ReadEnum<PageDirectionEnum>();
-}
-
 void RGUIPageView::ReadInPool(int index) {
     settings = RGUIPageViewComDataPool::GetItem(*this, index);
 }
@@ -108,13 +101,6 @@ void RGUIPageView::UpdateSnapping() {
     const bool isNear = std::abs(target - along) <= settings.snapSpeed * kSnapLandingSeconds;
     along = isNear ? target : Lerp(along, target, host::Time::GetDeltaTime() * settings.snapSpeed);
     GetScrollContent()->SetAnchoredPosition(position);
-}
-
-void RGUIPageViewSimpleDelegate::Item::Read(RecordReader& in) {
-    cell.cellAbNameStrId = in.ReadStringId();
-    cell.cellAssetNameStrId = in.ReadStringId();
-    highSensitivity = in.ReadBool();
-    cell.cellLinkId = in.ReadInt();
 }
 
 void RGUIPageViewSimpleDelegate::ReadInPool(int index) {

@@ -14,7 +14,16 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIPageViewComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("spacing", spacing);
+            f.Float("pageScale", pageScale, 1);
+            f.Float("scaleRange", scaleRange);
+            f.Float("snapSpeed", snapSpeed, 10);
+            f.Floats("pageSize", pageSize, {100, 100});
+            f.Bool("snapping", snapping, true);
+            f.Enum("pageDirection", pageDirection, PageDirectionEnum::Horizontal);
+        }
 
         float spacing = 0;
         /// The least scale of a far page.
@@ -63,7 +72,12 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIPageViewSimpleDelegateComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.AssetPath("cellAsset", cell.cellAbNameStrId, cell.cellAssetNameStrId);
+            f.Bool("highSensitivity", highSensitivity, false);
+            f.Link("cell", cell.cellLinkId, fields::Width::Int);
+        }
 
         CellTemplateItem cell;
         /// A drag that ends in motion turns to the neighbouring page.

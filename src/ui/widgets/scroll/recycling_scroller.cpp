@@ -12,22 +12,6 @@
 
 namespace skiff {
 
-void RGUIRecyclingScroller::Item::Read(RecordReader& in) {
-    scrollDirection = in.ReadEnum<ScrollDirectionEnum>();
-    loop = in.ReadBool();
-    scrollbarVisibility = in.ReadEnum<ScrollbarVisibilityEnum>();
-    snapping = in.ReadBool();
-    snapUseCellSpacing = in.ReadBool();
-    snapTweenType = in.ReadEnum<TweenType>();
-    textAnchor = in.ReadEnum<TextAnchor>();
-    for (bool* flag : {&snapJumpToCenter, &isNeedCallSnap, &isValueChanging}) *flag = in.ReadBool();
-    for (float* number : {&spacing, &snapVelocityThreshold, &snapWatchOffset, &snapJumpToOffset, &snapCellCenterOffset,
-                          &snapTweenTime, &pivot, &calcSnapTime, &limitCallSanpTime}) {
-        *number = in.ReadFloat();
-    }
-    paddingVecId = in.ReadId<int32_t>(in.file.float4Pool);
-}
-
 void RGUIRecyclingScroller::ReadInPool(int index) {
     settings = RGUIRecyclingScrollerComDataPool::GetItem(*this, index);
     padding = std::make_shared<RectOffset>(RectOffset::From(rguiData->float4Pool[settings.paddingVecId]));

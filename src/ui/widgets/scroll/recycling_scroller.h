@@ -58,7 +58,29 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIRecyclingScrollerDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("scrollDirection", scrollDirection, ScrollDirectionEnum::Vertical);
+            f.Bool("loop", loop, false);
+            f.Enum("scrollbarVisibility", scrollbarVisibility, ScrollbarVisibilityEnum::OnlyIfNeeded);
+            f.Bool("snapping", snapping, false);
+            f.Bool("snapUseCellSpacing", snapUseCellSpacing, false);
+            f.Enum("snapTweenType", snapTweenType, TweenType::easeOutQuad);
+            f.Enum("textAnchor", textAnchor, TextAnchor::UpperLeft);
+            f.Bool("snapJumpToCenter", snapJumpToCenter, false);
+            f.Bool("isNeedCallSnap", isNeedCallSnap, false);
+            f.Bool("isValueChanging", isValueChanging, false);
+            f.Float("spacing", spacing);
+            f.Float("snapVelocityThreshold", snapVelocityThreshold, 100);
+            f.Float("snapWatchOffset", snapWatchOffset);
+            f.Float("snapJumpToOffset", snapJumpToOffset);
+            f.Float("snapCellCenterOffset", snapCellCenterOffset);
+            f.Float("snapTweenTime", snapTweenTime, 0.2f);
+            f.Float("pivot", pivot);
+            f.Float("calcSnapTime", calcSnapTime);
+            f.Float("limitCallSanpTime", limitCallSanpTime, 0.2f);
+            f.Float4Id("padding", paddingVecId, {}, fields::Width::Int);
+        }
 
         ScrollDirectionEnum scrollDirection = ScrollDirectionEnum::Vertical;
         bool loop = false;

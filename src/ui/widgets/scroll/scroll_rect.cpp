@@ -37,24 +37,6 @@ bool IsLeftButton(const host::PointerEvent& event) {
 
 }  // namespace
 
-void RGUIScrollRect::Item::Read(RecordReader& in) {
-    contentLinkId = in.ReadLinkId();
-    horizontal = in.ReadBool();
-    vertical = in.ReadBool();
-    movementType = in.ReadEnum<MovementType>();
-    elasticity = in.ReadFloat();
-    inertia = in.ReadBool();
-    decelerationRate = in.ReadFloat();
-    scrollSensitivity = in.ReadFloat();
-    viewPortLinkId = in.ReadLinkId();
-    horizontalScrollbarLinkId = in.ReadLinkId();
-    verticalScrollbarLinkId = in.ReadLinkId();
-    horizontalScrollbarVisibility = in.ReadEnum<ScrollbarVisibility>();
-    verticalScrollbarVisibility = in.ReadEnum<ScrollbarVisibility>();
-    disableBatchOptimize = in.ReadBool();
-    disableClipRectOptimize = in.ReadByte() != 0;
-}
-
 void RGUIScrollRect::ReadInPool(int index) {
     settings = RGUIScrollRectComDataPool::GetItem(*this, index);
     enableItemSortOptimize = !settings.disableBatchOptimize;

@@ -35,7 +35,24 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIScrollRectComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Link("content", contentLinkId);
+            f.Bool("horizontal", horizontal, true);
+            f.Bool("vertical", vertical, true);
+            f.Enum("movementType", movementType, MovementType::Elastic);
+            f.Float("elasticity", elasticity, 0.1f);
+            f.Bool("inertia", inertia, true);
+            f.Float("decelerationRate", decelerationRate, 0.135f);
+            f.Float("scrollSensitivity", scrollSensitivity, 1);
+            f.Link("viewport", viewPortLinkId);
+            f.Link("horizontalScrollbar", horizontalScrollbarLinkId);
+            f.Link("verticalScrollbar", verticalScrollbarLinkId);
+            f.Enum("horizontalScrollbarVisibility", horizontalScrollbarVisibility, ScrollbarVisibility::Permanent);
+            f.Enum("verticalScrollbarVisibility", verticalScrollbarVisibility, ScrollbarVisibility::Permanent);
+            f.Bool("disableBatchOptimize", disableBatchOptimize, false);
+            f.Bool("disableClipRectOptimize", disableClipRectOptimize, false);
+        }
 
         int contentLinkId = -1;
         bool horizontal = false;

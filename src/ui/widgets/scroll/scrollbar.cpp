@@ -14,15 +14,6 @@ constexpr float kFreeStepSize = 0.1f;
 
 }  // namespace
 
-void RGUIScrollbar::Item::Read(RecordReader& in) {
-    interactable = in.ReadBool();
-    direction = in.ReadEnum<Direction>();
-    handleRectLinkID = in.ReadLinkId();
-    numberOfSteps = in.ReadInt();
-    value = in.ReadFloat();
-    size = in.ReadFloat();
-}
-
 void RGUIScrollbar::ReadInPool(int index) {
     settings = RGUIScrollbarComDataPool::GetItem(*this, index);
     interactable = settings.interactable;

@@ -21,7 +21,15 @@ public:
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUIScrollbarComDataPool";
-        void Read(RecordReader& in);
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Bool("interactable", interactable, true);
+            f.Enum("direction", direction, Direction::LeftToRight);
+            f.Link("handle", handleRectLinkID);
+            f.Int("numberOfSteps", numberOfSteps);
+            f.Float("value", value);
+            f.Float("size", size, 0.2f);
+        }
 
         bool interactable = true;
         Direction direction = Direction::LeftToRight;
