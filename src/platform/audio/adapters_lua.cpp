@@ -1,3 +1,4 @@
+#include "host/base/format.h"
 #include "host/lua/binding.h"
 #include "platform/audio/html_audio.h"
 #include "platform/audio/mini_game_audio.h"
@@ -19,7 +20,7 @@ template <MiniGameHost Host>
 auto BindMiniGame(lua::State& state, std::string_view name, bool hasInitialize, bool hasStartCallback) {
     using A = MiniGameAudio<Host>;
     using Item = typename A::ClipItem;
-    lua::Class<Item>(state, std::string(name) + ".ClipItem");
+    lua::Class<Item>(state, Format("{0}.ClipItem", name));
     auto chain = lua::Class<A>(state, name);
     if (hasInitialize) chain.template Function<&A::Initialize>("Initialize");
     chain.template Function<&A::SetVolume>("SetVolume")
@@ -47,7 +48,7 @@ auto BindMiniGame(lua::State& state, std::string_view name, bool hasInitialize, 
 template <class A>
 auto BindShell(lua::State& state, std::string_view name, bool hasLifecycle) {
     using Item = typename A::ClipItem;
-    lua::Class<Item>(state, std::string(name) + ".ClipItem");
+    lua::Class<Item>(state, Format("{0}.ClipItem", name));
     auto chain = lua::Class<A>(state, name);
     if (hasLifecycle) {
         chain.template Function<&A::Initialize>("Initialize")
