@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "host/base/numeric.h"
 #include "host/gfx/image.h"
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
@@ -200,7 +201,7 @@ TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
     const float before = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
     StepSeconds(1);
     const float after = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
-    EXPECT_NEAR(std::fmod(after - before + 360, 360), 90, 3) << "45 degrees a second, times 2";
+    EXPECT_NEAR(TruncatedRemainder(after - before + 360, 360.0f), 90, 3) << "45 degrees a second, times 2";
 
     ASSERT_EQ(game.Run("RSceneEngine.SetLinkTransformActive('lighthouse', false)"), "");
     EXPECT_FALSE(tree.GetRendererNodes()[1]->isNodeActive);

@@ -101,6 +101,13 @@ inline bool Approximately(float a, float b) {
 }
 
 /// Wraps `value` into 0 to `length`.
+/// What is left of `value` after taking out whole `divisor`s, with the sign of `value`: the quotient is cut towards
+/// zero. Exact, as the nearest remainder is and as the result is representable.
+inline float TruncatedRemainder(float value, float divisor) {
+    const float nearest = std::remainder(value, divisor);
+    if (nearest != 0 && std::signbit(nearest) != std::signbit(value)) return nearest + std::copysign(divisor, value);
+    return nearest;
+}
 float Repeat(float value, float length);
 float PingPong(float value, float length);
 float MoveTowards(float current, float target, float maxStep);

@@ -1,4 +1,5 @@
 #include "host/skeletal/skeleton.h"
+#include "host/base/numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void ValuesAt(const TimelineData& timeline, int frame, float time, std::span<flo
 }
 
 float ShortestTurn(float from, float to) {
-    float turn = std::fmod(to - from, 360.0f);
+    float turn = TruncatedRemainder(to - from, 360.0f);
     if (turn > 180) turn -= 360;
     if (turn < -180) turn += 360;
     return turn;
@@ -218,7 +219,7 @@ void ApplyAnimation(const AnimationData& animation, Skeleton& skeleton, float la
     const float duration = animation.duration;
     float at = time;
     if (loop && duration > 0)
-        at = std::fmod(time, duration);
+        at = TruncatedRemainder(time, duration);
     else if (duration > 0)
         at = std::min(time, duration);
     const SkeletonData& data = skeleton.GetData();
@@ -230,10 +231,11 @@ void ApplyAnimation(const AnimationData& animation, Skeleton& skeleton, float la
             if (!events || !(time > lastTime)) continue;
             if (loop && duration > 0 && lastTime >= 0 &&
                 std::floor(lastTime / duration) != std::floor(time / duration)) {
-                AddEvents(timeline, std::fmod(lastTime, duration), duration, *events);
+                AddEvents(timeline, TruncatedRemainder(lastTime, duration), duration, *events);
                 AddEvents(timeline, -1, at, *events);
             } else {
-                const float from = loop && duration > 0 && lastTime >= 0 ? std::fmod(lastTime, duration) : lastTime;
+                const float from =
+                    loop && duration > 0 && lastTime >= 0 ? TruncatedRemainder(lastTime, duration) : lastTime;
                 AddEvents(timeline, from, at, *events);
             }
             continue;

@@ -1,4 +1,5 @@
 #include "host/timeline/director.h"
+#include "host/base/numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,7 +279,7 @@ void PlayableDirector::Advance(double deltaTime) {
         switch (wrapMode) {
             case DirectorWrapMode::Loop:
                 if (duration > 0) {
-                    time = std::fmod(time, duration);
+                    time = TruncatedRemainder(time, duration);
                     // The clips that ended start again, so each hears its pause and its play.
                     if (!PauseAll()) return;
                 } else {

@@ -1,4 +1,5 @@
 #include "scene/nodes/scene_node_tree.h"
+#include "host/base/numeric.h"
 
 #include <algorithm>
 
@@ -66,7 +67,7 @@ Node& PopOrMake(std::vector<std::unique_ptr<Node>>& pool, std::vector<std::uniqu
 }
 
 float NormalizedYaw(float degrees) {
-    const float yaw = std::fmod(degrees, kFullTurn);
+    const float yaw = TruncatedRemainder(degrees, kFullTurn);
     return yaw < 0 ? yaw + kFullTurn : yaw;
 }
 
