@@ -33,6 +33,7 @@
 #include "scene/index/logic_datas.h"
 #include "scene/index/scene_datas.h"
 #include "ui/text/fonts/fonts.h"
+#include "world/animation/animator/controller_data.h"
 
 namespace skiff {
 namespace {
@@ -97,6 +98,7 @@ constexpr SectionReader kReaders[] = {
     {Id::RBatchPipelineSettings, RBatchPipelineSettings::ReadDataInBuffer},
     {Id::RBatchVolumeSettings, RBatchVolumeSettings::ReadDataInBuffer, kTwoCounts},
     {Id::RMeshLodDatas, RMeshLodDatas::ReadDataInBuffer, kOneCount},
+    {Id::RGUIAnimator, RGUIAnimators::ReadDataInBuffer},
 };
 
 /// Leaves nothing of an earlier asset version in the tables that this file does not fill.

@@ -31,6 +31,8 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
+#include "world/animation/animator/controller_data.h"
+#include "world/animation/clips/animation_clip.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff {
@@ -56,6 +58,7 @@ void StartManagers() {
     RGUIRunners::Initialize();
     RGUITweens::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
+    RGUIAnimators::Initialize();
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
     RGUITextures::Initialize();
@@ -78,6 +81,8 @@ void StopManagers() {
     RGUIImageAttachs::OnGameStop();
     RGUIRawImageAttachs::OnGameStop();
     RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
+    RGUIAnimators::OnGameStop();
+    RGUIAnimationClips::OnGameStop();
     RGUIEmojiTexts::OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
     RGUITextGenerators::OnGameStop();

@@ -9,6 +9,7 @@
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/mesh_record.h"
 #include "render/objects/texture.h"
+#include "world/animation/clips/animation_clip.h"
 
 namespace skiff {
 namespace {
@@ -44,6 +45,10 @@ Ref<RObject> LoadTexture(const RecordSource& source) {
     return RGUITextures::CreateTexture(source.buffer, source.offset, source.abName, source.assetName, source.memoryTag);
 }
 
+Ref<RObject> LoadAnimationClip(const RecordSource& source) {
+    return RGUIAnimationClips::CreateAnimationClip(source.buffer, source.offset, source.abName, source.assetName);
+}
+
 Ref<RObject> LoadSpriteAtlas(const RecordSource& source) {
     return RGUISpriteAtlass::CreateAtlas(source.buffer, source.offset, source.abName, source.assetName,
                                          source.memoryTag);
@@ -55,7 +60,7 @@ constexpr RecordReader kRecordReaders[] = {
     {RObjectType::Texture, AssetType::Texture, "LoadTexture", LoadTexture},
     {RObjectType::SpriteAtlas, AssetType::SpriteAtlas, "LoadSpriteAtlas", LoadSpriteAtlas},
     {RObjectType::GPUSkinAnimationClip, AssetType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip", nullptr},
-    {RObjectType::AnimationClip, AssetType::RAnimationClip, "LoadRAnimationClip", nullptr},
+    {RObjectType::AnimationClip, AssetType::RAnimationClip, "LoadRAnimationClip", LoadAnimationClip},
     {RObjectType::SkeletonData, AssetType::SkeletonData, "SkeletonData", nullptr},
 };
 

@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include "core/streams/mem_stream.h"
+#include "host/base/log.h"
+#include "loading/string_pool.h"
+#include "pack/byte_writer.h"
+#include "pack/formats.h"
+#include "support/log_capture.h"
+#include "world/animation/animator/controller_data.h"
+#include "world/animation/clips/clip_runtime.h"
+
+namespace skiff {
+namespace {
+
+/// The texts that records name by id, in the order of their ids.
+void UseStrings(std::initializer_list<std::string_view> texts) {
+    pack::StringTable table;
+    for (const std::string_view text : texts) table.Id(text);
+    const Bytes bytes = table.Write();
+    MemStream stream(bytes);
+    StringPool::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
+}
+
+/// A clip record: name id 0, one Float curve of path id 1 with the keys given as (time, value).
+Bytes ClipRecord(int wrapMode, std::initializer_list<std::pair<float, float>> keys, uint8_t curveType = 8) {
+    pack::ByteWriter out;
+    out.Int(0).Byte(wrapMode).Byte(1);
+    out.Int(1).Int(77).Byte(curveType).Byte(6).Byte(1).Byte(8).Byte(8).Byte(static_cast<int>(keys.size()));
+    for (const auto& [time, value] : keys) out.Byte(1 | 2).Float(time).Float(value);
+    return Bytes(out.View().begin(), out.View().end());
+}
+
+struct Clips : testing::Test {
+    Clips() { UseStrings({"pulse", "panel", "ui", "sail", "Base", "Idle", "go"}); }
+    test::LogCapture log;
+};
+
+TEST_F(Clips, ReadsRecordsAndHoldsTheEndKeysUnlessLooping) {
+    const Ref<RGUIAnimationClip> clip =
+        RGUIAnimationClips::CreateAnimationClip(ClipRecord(1, {{0.2f, 5}, {0.8f, 9}}), 0, "ui", "pulse");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->GetName(), "pulse");
+    ASSERT_EQ(clip->GetCurves().size(), 1u);
+    const RGUIAnimationCurve& curve = clip->GetCurves()[0];
+    EXPECT_EQ(curve.targetPath, "panel");
+    EXPECT_EQ(curve.targetPathHash, 77);
+    RGUIAnimationClipRuntime runtime;
+    runtime.Initialize(clip);
+    EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.1f), 5);
+    EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.9f), 9);
+    runtime.SetOverrideWrapMode(2);
+    runtime.SetOverrideLength(1);
+    EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.1f), 5);
+    EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.9f), 9);
+    EXPECT_FLOAT_EQ(clip->GetBeginTime(), 0.2f);
+    EXPECT_FLOAT_EQ(clip->GetEndTime(), 0.8f);
+}
+
+TEST_F(Clips, DamagedRecordsGiveNoClip) {
+    const Bytes good = ClipRecord(2, {{0, 1}, {1, 2}});
+    for (std::size_t size = 0; size < good.size(); ++size)
+        EXPECT_FALSE(RGUIAnimationClips::CreateAnimationClip(ByteSpan(good).first(size), 0, "ui", "cut")) << size;
+    EXPECT_FALSE(RGUIAnimationClips::CreateAnimationClip(good, 1000, "ui", "far"));
+    EXPECT_TRUE(log.Has("CreateRAnimationClip BigBug!!!"));
+}
+
+TEST_F(Clips, KeysAllAtZeroLastOneSecondAndTheEmptyClipComesBack) {
+    const Ref<RGUIAnimationClip> clip =
+        RGUIAnimationClips::CreateAnimationClip(ClipRecord(2, {{0, 3}}), 0, "ui", "flat");
+    EXPECT_FLOAT_EQ(clip->GetEndTime(), 1);
+    RGUIAnimationClip* empty = RGUIAnimationClip::GetEmptyClip();
+    EXPECT_EQ(empty->GetWrapMode(), 2);
+    EXPECT_FLOAT_EQ(empty->GetEndTime(), 1);
+    empty->Destroy();
+    EXPECT_NE(RGUIAnimationClip::GetEmptyClip(), nullptr);
+    EXPECT_FALSE(RGUIAnimationClip::GetEmptyClip()->IsDestroyed());
+}
+
+TEST(ClipWrap, WrapsOverTheClipsSpan) {
+    EXPECT_NEAR(RepeatClipD(1.1, 0, 1), 0.1, 1e-6);
+    EXPECT_FLOAT_EQ(PingPongClip(1.25f, 0, 1), 0.75f);
+    EXPECT_FLOAT_EQ(PingPongClip(2.5f, 0.5f, 2), 1.5f);
+    EXPECT_TRUE(IsCurveOn(0.9999995f));
+    EXPECT_FALSE(IsCurveOn(0.99f));
+}
+
+TEST(ClipRuntime, ASpanOfNothingHoldsItsBeginInsteadOfNaN) {
+    // Every key at 2 s: the clip runs from 2 to 2, which a loop cannot go round.
+    UseStrings({"still", "panel"});
+    const Ref<RGUIAnimationClip> clip =
+        RGUIAnimationClips::CreateAnimationClip(ClipRecord(2, {{2, 4}}), 0, "ui", "still");
+    RGUIAnimationClipRuntime runtime;
+    runtime.Initialize(clip);
+    for (const int wrap : {2, 4}) {
+        runtime.SetOverrideWrapMode(wrap);
+        runtime.EvaluateAnimation(0.5f, 1);
+        EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 2) << wrap;
+    }
+    runtime.SetOverrideWrapMode(1);
+    runtime.SetOverrideLength(2);
+    runtime.OnRest();
+    runtime.EvaluateAnimation(0.2f, 1);
+    EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 2) << "clamped to its begin";
+    runtime.SetOverrideWrapMode(2);
+    runtime.SetOverrideLength(1);
+    runtime.OnRest();
+    runtime.SetWrappedTime(0.9f);
+    runtime.EvaluateAnimation(0, 1);
+    EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 0.9f) << "a step of nothing does nothing";
+    runtime.speed = -1;
+    runtime.JumpToFrame(0);
+    EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 1) << "backwards from the end of its length";
+}
+
+/// Section 20: groups of bundles, with their controllers.
+Bytes Section(bool duplicate, float exitTime, uint8_t boolDefault) {
+    pack::ByteWriter out;
+    out.Short(2);
+    for (int group = 0; group < 2; ++group) {
+        out.Int(2);  // "ui"
+        const int count = group == 1 && duplicate ? 2 : 1;
+        out.Short(count);
+        for (int c = 0; c < count; ++c) {
+            out.Int(group == 0 ? 3 : c == 0 ? 0 : 3);  // "sail", then "pulse" and a second "sail"
+            out.Byte(2);
+            out.Int(6).Int(host::StringToHash("go")).Byte(9);
+            out.Int(6).Int(5).Byte(4).Byte(boolDefault);
+            out.Byte(1).Int(4).Float(0.5f).Byte(0).Int(host::StringToHash("Idle"));
+            out.Byte(1).Int(5).Int(2).Int(0).Int(host::StringToHash("Base.Idle")).Int(host::StringToHash("Idle"));
+            out.Float(3).Int(0).Int(9).Float(2).Byte(2).Byte(0).Byte(0);
+            out.Byte(1).Int(host::StringToHash("Idle")).Float(0.1f).Float(exitTime).Byte(1).Byte(0).Byte(0);
+        }
+    }
+    return Bytes(out.View().begin(), out.View().end());
+}
+
+TEST_F(Clips, ReadsSection20AndMergesGroupsOfOneBundle) {
+    RGUIAnimators::OnGameStop();
+    const Bytes section = Section(true, 0, 2);
+    MemStream stream(section);
+    RGUIAnimators::ReadDataInBuffer(stream, 0, static_cast<int>(section.size()));
+    const RGUIAnimatorControllerData* sail = RGUIAnimators::FindController("ui", "sail");
+    ASSERT_NE(sail, nullptr);
+    EXPECT_NE(RGUIAnimators::FindController("ui", "pulse"), nullptr) << "the second group merged into the first";
+    EXPECT_TRUE(log.Has("Exception: ui, strID:"));
+    EXPECT_FALSE(sail->parameterDatas[1].defaultBool) << "a bool is true only for 1";
+    const RGUIAnimatorStateMachineData& machine = sail->layerDatas[0].stateMachineData;
+    const RGUIAnimatorStateData* idle = machine.GetStateData(host::StringToHash("Idle"));
+    ASSERT_NE(idle, nullptr);
+    EXPECT_FLOAT_EQ(idle->transitionDatas[0].exitTime, 1);
+    EXPECT_FLOAT_EQ(idle->speed, 3);
+    EXPECT_EQ(machine.GetStateDataByClipName("p"), nullptr);
+    EXPECT_EQ(machine.GetStateData("Idle"), idle);
+
+    const Bytes cut(section.begin(), section.end() - 3);
+    MemStream shortStream(cut);
+    EXPECT_ANY_THROW(RGUIAnimators::ReadDataInBuffer(shortStream, 0, static_cast<int>(cut.size())));
+    RGUIAnimators::OnGameStop();
+    EXPECT_EQ(RGUIAnimators::FindController("ui", "sail"), nullptr);
+}
+
+TEST(AnimatorStateInfo, MatchesByNameOrByHash) {
+    RGUIAnimatorStateInfo named{"Idle", 1, 2};
+    EXPECT_TRUE(named.IsName("Idle"));
+    RGUIAnimatorStateInfo hashed{"", 0, host::StringToHash("Walk")};
+    EXPECT_TRUE(hashed.IsName("Walk"));
+    EXPECT_FALSE(hashed.IsName("Idle"));
+}
+
+}  // namespace
+}  // namespace skiff
