@@ -5,6 +5,8 @@
 #include "assets/sprites/resource_asset_attach.h"
 #include "assets/sprites/sprite_attach.h"
 #include "assets/sprites/sprite_renderer.h"
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
 #include "host/render/camera.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
@@ -78,6 +80,10 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/animation/animator/animator.h"
+#include "world/animation/animator/event_dispatcher.h"
+#include "world/animation/legacy/animation.h"
+#include "world/animation/legacy/cg_animation_player.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
@@ -211,8 +217,6 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>().Lua("RGUIUIJoystick").Namesake(),
 
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
-    Later(ComType::Animator).Finds("OrvelEngine.Animator", ScriptWhen::EngineAnimator),
-    Later(ComType::Animation).Finds("OrvelEngine.Animation", ScriptWhen::EngineAnimator),
     Later(ComType::GameObjectAttach).Finds("Game.GameObjectAttach"),
     Later(ComType::UIFollowDistance).Namesake(),
     Later(ComType::UIAttachName).Namesake(),
@@ -237,6 +241,14 @@ constexpr ComKind kKinds[] = {
     Later(ComType::Fazhen).Namesake(),
     Later(ComType::MoveableObject).Namesake(),
     Later(ComType::UISceneCameraFollow).Namesake(),
+
+    // Animation
+    Kind<RGUIAnimator, RGUIAnimatorComDataPool>().Wrapping<host::Animator>().Lua("RGUIAnimator")
+        .Finds("OrvelEngine.Animator", ScriptWhen::EngineAnimator),
+    Kind<RGUIAnimatorEventDispatcher>(),
+    Kind<RGUIAnimation, RGUIAnimationComDataPool>().Wrapping<host::Animation>().Lua("RGUIAnimation")
+        .Finds("OrvelEngine.Animation", ScriptWhen::EngineAnimator),
+    Kind<RGUICGAnimationPlayer, RGUICGAnimationPlayerComDataPool>(),
 
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),

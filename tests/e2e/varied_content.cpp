@@ -65,6 +65,12 @@ constexpr std::pair<std::string_view, std::string_view> kCopiedFiles[] = {
      R"({"positions": [[0, 0, 0], [0, 1, 0], [1, 0, 0]], "triangles": [0, 1, 2], "uv0": [[0, 0], [0, 1], [1, 0]],
          "normals": [[0, 0, 1], [0, 0, 1], [0, 0, 1]], "readable": true, "wideIndices": true,
          "bindposes": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]]})"},
+    {"assets/anims/$/pulse.anim.json",
+     R"({"wrapMode": "PingPong", "curves": [{"path": "A", "component": "Orrin_UI_Image",
+         "property": "m_FillAmount", "keys": [[0, 0], [1, 1]]}]})"},
+    {"assets/anims/$/sail.controller.json", R"({"parameters": [{"name": "go", "type": "Trigger"}], "layers": [
+         {"name": "Base", "states": [{"name": "Pulse", "clip": "anims/$/pulse.anim", "transitions": [
+             {"to": "Pulse", "exitTime": 0.5, "conditions": [{"parameter": "go", "mode": "If"}]}]}]}]})"},
     {"materials/skin$.mat.json",
      R"({"shader": "Qel/Unlit", "queue": 3000, "properties": {"_Color": "#ffcc88", "_MainTex": "skins/$/a.png"}})"},
 };
@@ -108,6 +114,11 @@ const std::map<ComType, std::string_view> kNodes = {
      R"("ScrollRect": {"content": "A", "verticalScrollbar": "/Scrollbar"}, "RectMask2D": {}, "children": [@])"},
     {ComType::RPolygonCollider2D, R"("RPolygonCollider2D": {"points": [[0, 0], [10, 0], [10, 10], [5, 3]]})"},
     {ComType::UIBlockRPolygon, R"("UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]})"},
+    {ComType::Animator, R"("Animator": {"controller": "anims/$/sail.controller", "overrides": [
+         {"clipGuidHash": 5, "length": 2, "wrapMode": 2}]}, "children": [@])"},
+    {ComType::Animation, R"("Animation": {"clip": "anims/$/pulse.anim"}, "children": [@])"},
+    {ComType::CGAnimationPlayer,
+     R"("CGAnimationPlayer": {"clips": [{"clip": "anims/$/pulse.anim"}]}, "children": [@])"},
     {ComType::WebGLWXAudioSource,
      R"("WebGLWXAudioSource": {"path": "audio/click", "isLoop": true, "startTime": 2, "endTime": 5})"},
 };

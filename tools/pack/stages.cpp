@@ -1,5 +1,6 @@
 #include "pack/stages.h"
 
+#include "pack/animation/animations.h"
 #include "pack/app/settings.h"
 #include "pack/assets/stages.h"
 #include "pack/gfx/host_assets.h"
@@ -27,6 +28,9 @@ constexpr Stage kStages[] = {
     PackMeshes,
     PackMaterials,
     PackPipeline,
+
+    // UI clips and animator controllers, which templates name.
+    PackAnimations,
 
     // Templates, UI data and the fonts that they name.
     PackUiData,

@@ -75,6 +75,10 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindScrolling);
     BIND(BindEffects);
 
+    // world/animation
+    BIND(BindAnimators);
+    BIND(BindLegacyAnimations);
+
     // world/physics
     BIND(BindPhysics);
     BIND(BindPhysics2D);

@@ -27,6 +27,7 @@ struct Entry {
 inline constexpr std::string_view kScenes = "the scene engine comes later";
 inline constexpr std::string_view kActors = "actors and their cameras come later";
 inline constexpr std::string_view kAnimation = "animation comes later";
+inline constexpr std::string_view kEngineAnimatorOnly = "the engine's animator answers only while it is switched on";
 inline constexpr std::string_view kEffects = "particles and effects come later";
 inline constexpr std::string_view kPhysics = "physics comes later";
 inline constexpr std::string_view kGameplay = "the gameplay framework comes later";
@@ -106,8 +107,8 @@ inline constexpr Entry kEntries[] = {
     {"RGUIMoveableObject", kClass, kActors},
     {"RGUIFightSceneObj", kClass, kActors},
     {"RGUIUISceneCameraFollow", kClass, kActors},
-    {"RGUIAnimator", kClass, kAnimation},
-    {"RGUIAnimation", kClass, kAnimation},
+    {"RGUIAnimator", kClass},
+    {"RGUIAnimation", kClass},
     {"RGUISkeletonGraphic", kClass, kAnimation},
     {"RGUICGController", kClass, kAnimation},
     {"RGUISRPEffect", kClass, kEffects},
@@ -148,7 +149,7 @@ inline constexpr Entry kEntries[] = {
     {"WebGLProfiles", kTable, kProfilers},
     {"WebGLProfileServer", kTable, kProfilers},
     {"AnimationAttach", kClass, kAnimation},
-    {"AnimatorUtility", kTable, kAnimation},
+    {"AnimatorUtility", kTable},
     {"RSceneEngine", kTable},
     {"RSceneLoads", kTable},
     {"CollisionHooks", kClass},
@@ -519,7 +520,7 @@ inline constexpr Entry kEntries[] = {
     {"DizEredor.WebGL.RGUIEventTrigger", kClass},
     {"DizEredor.WebGL.RGUIListView", kClass},
     {"DizEredor.WebGL.RObject", kClass},
-    {"DizEredor.WebGL.RGUIAnimatorStateInfo", kClass, kAnimation},
+    {"DizEredor.WebGL.RGUIAnimatorStateInfo", kClass},
     {"DizEredor.WebGL.CollisionCallback", kDelegate},
     {"DizEredor.WebGL.ColliderCallback", kDelegate},
     {"DizEredor.WebGL.Collision2DCallback", kDelegate},
@@ -908,8 +909,8 @@ inline constexpr Lookup kLookups[] = {
     {"OrvelEngine.RectTransform", ComType::RectTransform},
     {"OrvelEngine.Canvas", ComType::Canvas},
     {"OrvelEngine.CanvasGroup", ComType::CanvasGroup},
-    {"OrvelEngine.Animator", ComType::Animator, kAnimation},
-    {"OrvelEngine.Animation", ComType::Animation, kAnimation},
+    {"OrvelEngine.Animator", ComType::Animator, kEngineAnimatorOnly},
+    {"OrvelEngine.Animation", ComType::Animation, kEngineAnimatorOnly},
     {"OrvelEngine.SpriteRenderer", ComType::SpriteRenderer},
     {"OrvelEngine.TextMesh", ComType::TextMesh},
     {"OrvelEngine.LineRenderer", ComType::LineRenderer},

@@ -19,6 +19,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     DropdownKinds,
     PhysicsKinds,
     AudioKinds,
+    AnimationKinds,
 };
 // clang-format on
 

@@ -36,5 +36,6 @@ std::span<const UiKind> BehaviourKinds();
 std::span<const UiKind> DropdownKinds();
 std::span<const UiKind> PhysicsKinds();
 std::span<const UiKind> AudioKinds();
+std::span<const UiKind> AnimationKinds();
 
 }  // namespace skiff::pack

@@ -5,6 +5,7 @@
 #include "host/base/log.h"
 #include "object/runners.h"
 #include "ui/widgets/images/image.h"
+#include "world/animation/animator/animator.h"
 
 namespace skiff {
 
@@ -46,6 +47,7 @@ void RGUIToggle::OnLinkInNodeTree() {
     if (!record) return;
     graphic = node->GetLinkCom<RGUIImage>(record->graphicLinkId);
     group = node->GetLinkCom<RGUIToggleGroup>(record->groupLinkId);
+    if (RGUIAnimator* animator = node->GetLinkCom<RGUIAnimator>(record->animatorLinkId)) toggleAnimator = animator;
     if (record->isToggleActiveEnabled) switchedNodes.Link(*node, record->activesLinkIds, record->deactivesLinkIds);
 }
 
@@ -63,6 +65,7 @@ void RGUIToggle::Release() {
     isOn = false;
     graphic = nullptr;
     group = nullptr;
+    toggleAnimator = nullptr;
     switchedNodes.Clear();
     onValueChanged.Clear();
     RGUISelectable::Release();
@@ -82,6 +85,9 @@ void RGUIToggle::SetIsOn(bool value, bool sendCallback) {
         if (!group->AnyTogglesOn() && !group->IsAllowSwitchOff()) isOn = true;
         if (isOn) group->OnToggleOn(this, sendCallback);
     }
+    auto* animator = static_cast<RGUIAnimator*>(toggleAnimator.Get());
+    if (record && record->isToggleAnimatorEnabled && animator && animator->IsActiveAndEnabled())
+        animator->SetBool(std::string_view(rguiData->GetString(record->animStateNameId)), isOn);
     UpdateEffect();
     if (sendCallback) onValueChanged.InvokeGuarded(isOn);
 }

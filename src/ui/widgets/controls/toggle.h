@@ -99,6 +99,8 @@ private:
     bool isOn = false;
     Handle<RGUIGraphic> graphic;
     Handle<RGUIToggleGroup> group;
+    /// The animator whose bool follows the state.
+    Handle<RGUICom> toggleAnimator;
     /// Empty when the lists are not to follow the state.
     SwitchedNodes switchedNodes;
 };

@@ -10,6 +10,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
+#include "world/animation/animator/animator.h"
 
 namespace skiff {
 namespace {
@@ -65,6 +66,15 @@ void RGUIUIMouseClick::ShowClickEffect() {
 void RGUIUIMouseClick::OnCreateEffectComplete(host::GameObject& instance) {
     host::Transform& transform = *instance.GetTransform();
     transform.SetLocalScale({1, 1, 1});
+    const RGUIEntity* entity = RGUIEntity::Of(&instance);
+    if (auto* animator = entity ? entity->GetCom<RGUIAnimator>() : nullptr) {
+        // The effect goes when its animation says that it is over, and the next press has nothing left to take away.
+        animator->ListenEvent("exit", [self = Handle<RGUIUIMouseClick>(this), id = effectId](
+                                          std::string_view, const host::AnimatorStateInfo*) {
+            if (self && self->effectId == id) self->effectId = 0;
+            GameObjects::Release(id);
+        });
+    }
 
     const RGUICanvas* canvas = node->GetCanvas();
     if (!canvas) return;
@@ -75,7 +85,6 @@ void RGUIUIMouseClick::OnCreateEffectComplete(host::GameObject& instance) {
     // The effect hangs under this node, which need not sit at the canvas's origin.
     Vector3 position = GetTransform()->InverseTransformPoint(*point);
     position.z = 0;
-    const RGUIEntity* entity = RGUIEntity::Of(&instance);
     RGUIRectTransform* rect = entity ? entity->GetCom<RGUIRectTransform>() : nullptr;
     rect ? rect->SetLocalPosition(position) : transform.SetLocalPosition(position);
 }

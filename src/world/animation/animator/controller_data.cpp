@@ -171,6 +171,10 @@ const RGUIAnimatorControllerData* RGUIAnimators::FindController(std::string_view
     return found == bundle->second.end() ? nullptr : &found->second;
 }
 
+bool RGUIAnimators::HasBundle(std::string_view abName) {
+    return State().abDic.contains(abName);
+}
+
 Ref<host::AnimatorOverrideController> RGUIAnimators::GetAnimatorOverrideController(int rguiDataId, int controllerID,
                                                                                    std::string_view baseAbName,
                                                                                    std::string_view baseAssetName) {

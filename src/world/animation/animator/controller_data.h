@@ -11,6 +11,10 @@
 namespace skiff {
 
 class MemStream;
+class RGUIAnimator;
+class RGUIAnimationRuntime;
+class RGUIAnimatorRuntime;
+class RGUITargetNodes;
 
 /// Parameter kinds as the data stores them; any other value is kept and ignored.
 enum class RGUIAnimatorParameterType : int { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
@@ -89,6 +93,14 @@ struct RGUIAnimatorControllerData {
 
 /// Per animator: a clip played at another length or wrap mode.
 struct RGUIOverrideClipItem {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("clipGuidHash", originGUIDHash);
+        f.Float("length", overrideLength);
+        f.Byte("wrapMode", overrideWrapMode);
+    }
+
+    /// The `clipGUIDHash` of the states whose clip this replaces.
     int originGUIDHash = 0;
     float overrideLength = 0;
     int overrideWrapMode = 0;
@@ -118,6 +130,18 @@ public:
     static void ReadDataInBuffer(MemStream& stream, int offset, int size);
 
     static const RGUIAnimatorControllerData* FindController(std::string_view abName, std::string_view assetName);
+    static bool HasBundle(std::string_view abName);
+
+    /// A pooled runtime on the controller, or null, with the miss logged. The caller gives it back by `ReleaseRuntime`.
+    static RGUIAnimatorRuntime* CreateRuntime(std::string_view abName, std::string_view assetName,
+                                              RGUIAnimator* animator);
+    static void ReleaseRuntime(RGUIAnimatorRuntime* runtime);
+    /// A pooled legacy runtime, given back by `ReleaseAnimationRuntime`.
+    static RGUIAnimationRuntime* CreateAnimationRuntime();
+    static void ReleaseAnimationRuntime(RGUIAnimationRuntime* runtime);
+    /// The target-node maps of every clip player; one comes back empty.
+    static RGUITargetNodes* TakeNodeDic();
+    static void ReturnNodeDic(RGUITargetNodes* nodes);
 
     /// One reference taken; the same controller for the same file and id until its last release destroys it. Its
     /// base comes from the asset front, and is given back when the override controller goes.

@@ -102,6 +102,10 @@ public:
     static Ref<RGUIAnimationClip> CreateAnimationClip(ByteSpan buffer, int offset, std::string_view abName,
                                                       std::string_view assetName);
     static void OnGameStop();
+
+    /// The clip runtimes of every player. Returning one clears it, which gives back the clip reference it names.
+    static RGUIAnimationClipRuntime* TakeRuntime();
+    static void ReturnRuntime(RGUIAnimationClipRuntime* runtime);
 };
 
 }  // namespace skiff

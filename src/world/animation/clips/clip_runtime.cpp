@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/animation_pools.h"
+#include "core/containers/object_pool.h"
 #include "core/logs.h"
 #include "host/scene/game_object.h"
 #include "object/com_block.h"
@@ -51,7 +52,21 @@ bool IsColorChannel(AnimProperty property) {
            property == AnimProperty::m_Color_g || property == AnimProperty::m_Color_b;
 }
 
+ObjectPool<RGUIAnimationClipRuntime>& RuntimeClipPool() {
+    // Never destroyed: components give their runtimes back while the process exits.
+    static auto* const pool = new ObjectPool<RGUIAnimationClipRuntime>(&RGUIAnimationClipRuntime::Clear);
+    return *pool;
+}
+
 }  // namespace
+
+RGUIAnimationClipRuntime* RGUIAnimationClips::TakeRuntime() {
+    return RuntimeClipPool().Get();
+}
+
+void RGUIAnimationClips::ReturnRuntime(RGUIAnimationClipRuntime* runtime) {
+    RuntimeClipPool().Release(runtime);
+}
 
 bool IsCurveOn(float value) {
     return std::abs(1 - value) < std::max(1e-6f * std::max(std::abs(value), 1.0f), 8 * kLeastPositive);

@@ -1,0 +1,159 @@
+#include <gmock/gmock.h>
+
+#include "support/game/ui.h"
+#include "ui/canvas/rect_transform.h"
+#include "world/animation/animator/animator.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+/// Moves "Panel" along x from 0 to `to` over `seconds`.
+std::string SlideClip(float seconds, float to, std::string_view wrapMode = "Loop") {
+    return Format(R"({{"wrapMode": "{0}", "curves": [{{"path": "Panel", "component": "Orrin_RectTransform",
+        "property": "m_AnchoredPosition_x", "keys": [[0, 0], [{1}, {2}]]}}]}})",
+                  wrapMode, seconds, to);
+}
+
+/// A view whose animator plays the controller "anims/ui/sail.controller" on its child "Panel".
+class Animators : public testing::Test {
+protected:
+    void Show(std::string_view controller) {
+        ui.Write("assets/anims/ui/sail.controller.json", controller);
+        ui.Show(R"({"RectTransform": {"sizeDelta": [200, 100]}, "Animator": {"controller": "anims/ui/sail.controller"},
+            "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]})");
+        ASSERT_EQ(ui.Run("animator = Find('', 'Animator')"), "");
+        // The default state starts once its clip has come.
+        ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName ~= ''"));
+    }
+    float PanelX() { return ui.Find("Panel")->rectTransform->GetAnchoredPosition().x; }
+    std::string State(int layer = 0) {
+        return ui.Eval(Format("animator:GetCurrentAnimatorStateInfo({0}).stateName", layer));
+    }
+
+    Ui ui;
+};
+
+TEST_F(Animators, ExitTimeCountsLayerTimeAndTriggersClearWhenRead) {
+    ui.Write("assets/anims/ui/slow.anim.json", SlideClip(2, 100));
+    ui.Write("assets/anims/ui/fast.anim.json", SlideClip(1, 10));
+    Show(R"({"parameters": [{"name": "go", "type": "Trigger"}, {"name": "armed", "type": "Bool"}],
+        "layers": [{"name": "Base", "states": [
+            {"name": "Slow", "clip": "anims/ui/slow.anim", "speed": 3, "transitions": [
+                {"to": "Fast", "exitTime": 0.75, "conditions": [{"parameter": "go", "mode": "If"}]}]},
+            {"name": "Fast", "clip": "anims/ui/fast.anim", "transitions": [
+                {"to": "Slow", "conditions": [{"parameter": "go", "mode": "If"}, {"parameter": "armed", "mode": "If"}]}]}
+        ]}]})");
+    EXPECT_EQ(State(), "Slow");
+    ASSERT_EQ(ui.Run("animator:SetTrigger('go')"), "");
+    // The state's speed moves the clip, not the exit time: 0.75 of 2 s is 1.5 s in the state.
+    StepSeconds(0.6);
+    EXPECT_EQ(State(), "Slow");
+    EXPECT_GT(PanelX(), 50);
+    StepSeconds(1.0);
+    EXPECT_EQ(State(), "Fast");
+    EXPECT_EQ(ui.Eval("animator:GetCurrentAnimatorStateInfo(0).length"), "1");
+
+    // The trigger is read by the first condition and cleared, though the second one fails.
+    ASSERT_EQ(ui.Run("animator:SetTrigger('go')"), "");
+    StepFrames(2);
+    ASSERT_EQ(ui.Run("animator:SetBool('armed', true)"), "");
+    StepFrames(2);
+    EXPECT_EQ(State(), "Fast");
+    EXPECT_EQ(ui.Eval("animator:GetBool('armed')"), "true");
+}
+
+TEST_F(Animators, TheFirstLayerWritesLastAndKeepsItsWeight) {
+    ui.Write("assets/anims/ui/low.anim.json", SlideClip(1, 10, "ClampForever"));
+    ui.Write("assets/anims/ui/high.anim.json", SlideClip(1, 500, "ClampForever"));
+    Show(R"({"layers": [
+        {"name": "Base", "states": [{"name": "Low", "clip": "anims/ui/low.anim"}]},
+        {"name": "Top", "weight": 1, "states": [{"name": "High", "clip": "anims/ui/high.anim"}]}]})");
+    StepSeconds(2);
+    EXPECT_FLOAT_EQ(PanelX(), 10);
+    EXPECT_EQ(State(1), "High");
+    ASSERT_EQ(ui.Run("animator:SetLayerWeight(0, 0) animator:SetLayerWeight(1, 0)"), "");
+    const auto* animator = ui.Get<RGUIAnimator>();
+    EXPECT_EQ(animator->GetLayerWeight(0), 1);
+    EXPECT_EQ(animator->GetLayerWeight(1), 0);
+    EXPECT_EQ(animator->GetLayerCount(), 2);
+}
+
+TEST_F(Animators, EventsOfStateActionsReachTheirListeners) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"parameters": [{"name": "next", "type": "Trigger"}], "layers": [{"name": "Base", "states": [
+        {"name": "A", "clip": "anims/ui/tick.anim", "exit": [{"event": "left", "param": "A"}],
+         "transitions": [{"to": "B", "conditions": [{"parameter": "next", "mode": "If"}]}]},
+        {"name": "B", "clip": "anims/ui/tick.anim", "enter": [{"event": "entered", "param": "B"}],
+         "transitions": [{"to": "A", "conditions": [{"parameter": "next", "mode": "If"}]}]}]}]})");
+    ASSERT_EQ(ui.Run(R"(heard = ''
+        animator:ListenEvent('left', function(param) heard = heard .. 'one:' .. param .. ' ' end)
+        animator:ListenEvent('left', function(param) heard = heard .. 'two:' .. param .. ' ' end)
+        animator:SetEventCallback('left', function(param) heard = heard .. 'only:' .. param .. ' ' end)
+        animator:WaitEvent('entered', function(param) heard = heard .. 'once:' .. param .. ' ' end))"),
+              "");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ui.Run("animator:SetTrigger('next')"), "");
+        StepFrames(2);
+    }
+    EXPECT_EQ(ui.Eval("heard"), "only:A once:B only:A ");
+}
+
+TEST_F(Animators, AListenerMayDisableItsAnimatorAndAReEnableStartsAfresh) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"parameters": [{"name": "next", "type": "Trigger"}], "layers": [{"name": "Base",
+        "defaultState": "A", "states": [
+        {"name": "A", "clip": "anims/ui/tick.anim", "transitions": [{"to": "B", "exitTime": 0.5}]},
+        {"name": "B", "clip": "anims/ui/tick.anim", "enter": [{"event": "entered", "param": "B"}]}]}]})");
+    ASSERT_EQ(ui.Run(R"(animator:ListenEvent('entered', function() view:SetActive(false) end))"), "");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("view.activeSelf"), "false");
+    ASSERT_EQ(ui.Run("view:SetActive(true)"), "");
+    StepFrames(1);
+    EXPECT_EQ(State(), "A");
+}
+
+TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"layers": [{"name": "Base", "states": [{"name": "A", "clip": "anims/ui/tick.anim"},
+        {"name": "B", "clip": "anims/ui/tick.anim"}]}]})");
+    ASSERT_EQ(ui.Run(R"(
+        local b = StringPool.LuaStringToId('B')
+        local hash = AnimatorUtility.StringToHash('B')
+        checks = tostring(AnimatorUtility.HasState(animator, -1, hash)) .. ' '
+            .. tostring(AnimatorUtility.HasState(animator, -2, hash)) .. ' '
+            .. tostring(AnimatorUtility.HasState(animator, 1, hash)) .. ' '
+            .. tostring(AnimatorUtility.HasState(nil, 0, hash))
+        AnimatorUtility.Play(animator, b, -1, 0)
+        length = AnimatorUtility.GetAnimationClipLength(animator, StringPool.LuaStringToId('tick')))"),
+              "");
+    EXPECT_EQ(ui.Eval("checks"), "true false false false");
+    EXPECT_EQ(State(), "B");
+    EXPECT_EQ(ui.Eval("length"), "0.5");
+    EXPECT_EQ(ui.Eval("AnimatorUtility.StringToHash('')"), "0");
+    EXPECT_EQ(ui.Eval("AnimatorUtility.StringToHash(string.rep('x', 300)) == OrvelEngine.Animator.StringToHash("
+                      "string.rep('x', 300))"),
+              "true");
+}
+
+TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
+    Ui ui;
+    ui.Show("{}");
+    const Ref<host::AnimatorOverrideController> first =
+        RGUIAnimators::GetAnimatorOverrideController(3, 7, "anims/ui", "missing");
+    EXPECT_EQ(first, RGUIAnimators::GetAnimatorOverrideController(3, 7, "anims/ui", "missing"));
+    const Ref<host::AnimatorOverrideController> other =
+        RGUIAnimators::GetAnimatorOverrideController(4, 7, "anims/ui", "missing");
+    EXPECT_NE(first, other);
+    RGUIAnimators::ReleaseAnimatorOverrideController(3, 7);
+    EXPECT_TRUE(first);
+    RGUIAnimators::ReleaseAnimatorOverrideController(3, 7);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(other);
+    RGUIAnimators::ReleaseAnimatorOverrideController(3, 7);
+    EXPECT_TRUE(ui.log.Has("BigBug! ReleaseAnimatorOverrideController Error! controllerID:7, rguiDataId:3"));
+}
+
+}  // namespace
+}  // namespace skiff
