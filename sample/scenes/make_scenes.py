@@ -45,7 +45,15 @@ def plane():
             "uv0": [[0, 0], [0, 1], [1, 1], [1, 0]], "triangles": [0, 1, 2, 0, 2, 3]}
 
 
+def scaled(mesh, size):
+    return dict(mesh, positions=[[round(p[i] * size[i], 4) for i in range(3)] for p in mesh["positions"]])
+
+
 def main():
+    effects = ASSETS / "meshes" / "effects"
+    effects.mkdir(parents=True, exist_ok=True)
+    # The lantern that the harbour's effects place: a small glowing box.
+    (effects / "lantern.mesh.json").write_text(json.dumps(scaled(box(), (0.3, 0.45, 0.3))) + "\n")
     for scene in ("harbour", "isle"):
         folder = ASSETS / "scenes" / "mesh" / scene / "high"
         folder.mkdir(parents=True, exist_ok=True)

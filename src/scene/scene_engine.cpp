@@ -22,6 +22,7 @@
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
 #include "scene/nodes/scene_node_tree.h"
+#include "scene/nodes/scene_object_parts.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
 
@@ -130,6 +131,7 @@ void RSceneEngine::Initialize() {
     state.unloadUnusedAssetsTime = UnloadTimeFor(WebGLMemory::memoryCapacity);
     const bool isLowMemory = WebGLMemory::memoryCapacity <= MemoryCapacity::Low;
     if (SystemInfos::s_isInsideNetWork || isLowMemory) state.maxCacheSceneDownloaderCount = kLowMemoryDownloaders;
+    RegisterSceneObjectParts();
     state.uiScenes = std::make_unique<RSingleScenes>(true);
     state.scenes = std::make_unique<RSingleScenes>(false);
     RBatchPipeline::SetSceneAttributes(&pipelineScenes);

@@ -152,7 +152,9 @@ void RScene::SetActive(bool isActive) {
 }
 
 void RScene::ReleaseRenderers() {
-    ForSlots({Slot::BatchDraw}, [](IRScenePart& part) { part.ReleaseRenderers(); });
+    // The scene runs on until the switch completes, and must not reach the nodes that the next one takes.
+    ForSlots({Slot::BatchDraw, Slot::Meshs, Slot::Materials, Slot::Culling},
+             [](IRScenePart& part) { part.ReleaseRenderers(); });
     nodeTree.ReleaseRenderers();
 }
 

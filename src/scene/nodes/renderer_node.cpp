@@ -1,6 +1,14 @@
 #include "scene/nodes/renderer_node.h"
 
+#include "host/base/format.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "object/game_layers.h"
+#include "object/node.h"
+#include "object/node_objects.h"
+#include "render/batch/renderers.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {
@@ -11,10 +19,32 @@ bool KeepsLayer(int layer) {
     return layer == RGameLayers::GetWalkable() || layer == RGameLayers::GetUIScene();
 }
 
+void DestroyNodeOf(RGUICom& com) {
+    if (host::GameObject* object = com.GetGameObject()) RGUIGameObjects::DestroyImmediate(object);
+}
+
+/// The mirrored objects stand where the shim stands, scaled by its world scale, since they have no parent.
+void CopyPose(RTransform& from, host::Transform* to) {
+    if (!to) return;
+    to->SetPositionAndRotation(from.GetPosition(), from.GetRotation());
+    to->SetLocalScale(from.GetLossyScale());
+}
+
 }  // namespace
 
+RSceneRendererNode::~RSceneRendererNode() {
+    DetroyRGUIRenderer();
+    DetroyRGUIRMeshCollider();
+}
+
+RGUIMeshRenderer* RSceneRendererNode::GetRGUIRenderer() const {
+    return static_cast<RGUIMeshRenderer*>(rguiRenderer.Get());
+}
+
 void RSceneRendererNode::Initialize() {
+    rguiRenderer = nullptr;
     renderingLayerMask = GetMeshRenderer().GetRenderingLayerMask();
+    mesh = nullptr;
     isUseBatchDraw = false;
     isRendererVisibility = false;
     isNodeActive = true;
@@ -23,6 +53,8 @@ void RSceneRendererNode::Initialize() {
 void RSceneRendererNode::SetNodeActive(bool isActive) {
     isNodeActive = isActive;
     GetGameObject().SetActive(isActive);
+    TrySyncRguiRendererInfo();
+    TrySyncRguiColliderInfo();
 }
 
 void RSceneRendererNode::SetRendererVisibility(bool isVisible) {
@@ -32,20 +64,25 @@ void RSceneRendererNode::SetRendererVisibility(bool isVisible) {
     const int target = isVisible ? RGameLayers::GetDefault() : RGameLayers::GetInvisible();
     const int layer = GetGameObject().GetLayer();
     if (!KeepsLayer(layer) && layer != target && target >= 0) GetGameObject().SetLayer(target);
+    TrySyncRguiRendererInfo();
+    TrySyncRguiColliderInfo();
 }
 
 void RSceneRendererNode::SetMaterial(RMaterial* material) {
     GetMeshRenderer().SetSharedMaterial(material);
+    TrySyncRguiRendererInfo();
 }
 
-void RSceneRendererNode::SetMesh(RMesh* mesh) {
-    GetMeshFilter().SetSharedMesh(mesh);
+void RSceneRendererNode::SetMesh(RMesh* value) {
+    mesh = value;
+    GetMeshFilter().SetSharedMesh(value);
     GetMeshRenderer().MarkBoundsDirty();
+    TrySyncRguiColliderInfo();
+    TrySyncRguiRendererInfo();
 }
 
 bool RSceneRendererNode::TryGetBounds(Vector3& center, Vector3& extents) const {
-    const RMesh* mesh = GetMesh();
-    if (!mesh || mesh->IsDestroyed()) {
+    if (!IsAlive(mesh.Get())) {
         center = extents = Vector3();
         return false;
     }
@@ -55,11 +92,88 @@ bool RSceneRendererNode::TryGetBounds(Vector3& center, Vector3& extents) const {
     return true;
 }
 
+std::optional<Bounds> RSceneRendererNode::TryGetBounds() const {
+    Bounds bounds{};
+    if (!TryGetBounds(bounds.center, bounds.extents)) return std::nullopt;
+    return bounds;
+}
+
 void RSceneRendererNode::UseBatchDraw() {
     isUseBatchDraw = true;
     GetMeshRenderer().SetEnabled(false);
     const int invisible = RGameLayers::GetInvisible();
     if (!KeepsLayer(GetGameObject().GetLayer()) && invisible >= 0) GetGameObject().SetLayer(invisible);
+    TrySyncRguiRendererInfo();
+}
+
+void RSceneRendererNode::CreateRGUIRenderer() {
+    DetroyRGUIRenderer();
+    RGUINode* node =
+        RGUIGameObjects::CreateMeshRendererNode(Format("{0}(RguiRenderer)", GetMeshRenderer().GetName()), nullptr);
+    RGUIMeshRenderer* renderer = node ? dynamic_cast<RGUIMeshRenderer*>(node->GetCom(ComType::MeshRenderer)) : nullptr;
+    if (!renderer) {
+        if (node) RGUIGameObjects::DestroyImmediate(node->GetGameObject());
+        return;
+    }
+    rguiRenderer = renderer;
+    TrySyncRguiRendererInfo();
+    RBatchRenderers::OnAwakeInNodeTree(*renderer);
+}
+
+void RSceneRendererNode::DetroyRGUIRenderer() {
+    RGUIMeshRenderer* renderer = GetRGUIRenderer();
+    rguiRenderer = nullptr;
+    if (!renderer) return;
+    // The batch renderer lets go of it before its node goes.
+    RBatchRenderers::OnDestroyInNodeTree(*renderer);
+    DestroyNodeOf(*renderer);
+}
+
+void RSceneRendererNode::CreateRGUIRMeshCollider() {
+    DetroyRGUIRMeshCollider();
+    RGUINode* node =
+        RGUIGameObjects::CreateTransformNode(Format("{0}(RguiRMeshCollider)", GetMeshRenderer().GetName()), nullptr);
+    if (!node) return;
+    meshCollider = node->GetOrAddCom(ComType::RMeshCollider);
+    if (!meshCollider) return RGUIGameObjects::DestroyImmediate(node->GetGameObject());
+    TrySyncRguiColliderInfo();
+}
+
+void RSceneRendererNode::DetroyRGUIRMeshCollider() {
+    RGUICom* collider = meshCollider.Get();
+    meshCollider = nullptr;
+    if (collider) DestroyNodeOf(*collider);
+}
+
+void RSceneRendererNode::TrySyncRguiRendererInfo() {
+    RGUIMeshRenderer* renderer = GetRGUIRenderer();
+    if (!renderer) return;
+    RMeshRenderer& shim = GetMeshRenderer();
+    const int layer = GetGameObject().GetLayer();
+    renderer->SetIsEnabled(shim.GetEnabled());
+    // Only this node's reason follows the shim; the renderer's other owners keep theirs.
+    renderer->SetForceRenderingOff(shim.GetForceRenderingOff(),
+                                   RendererVisibles::RenderingReason::SyncSceneRendererNode);
+    if (host::GameObject* object = renderer->GetGameObject()) {
+        object->SetLayer(layer);
+        object->SetActive(isNodeActive);
+    }
+    renderer->batchData.layer = layer;
+    renderer->SetSharedMaterial(shim.GetSharedMaterial());
+    if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh.Get());
+    CopyPose(GetTransform(), renderer->GetTransform());
+    renderer->SetBounds(shim.GetBounds());
+}
+
+void RSceneRendererNode::TrySyncRguiColliderInfo() {
+    RGUICom* collider = meshCollider.Get();
+    if (!collider) return;
+    if (host::GameObject* object = collider->GetGameObject()) {
+        object->SetLayer(GetGameObject().GetLayer());
+        object->SetActive(isNodeActive);
+    }
+    if (RSceneNodeTree::colliderHooks.setSharedMesh) RSceneNodeTree::colliderHooks.setSharedMesh(*collider, mesh.Get());
+    CopyPose(GetTransform(), collider->GetTransform());
 }
 
 void RSceneRendererNode::Release() {
@@ -67,7 +181,13 @@ void RSceneRendererNode::Release() {
     renderer.SetEnabled(true);
     renderer.SetSharedMaterial(nullptr);
     GetMeshFilter().SetSharedMesh(nullptr);
+    if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
+        RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);
+    }
+    mesh = nullptr;
     GetGameObject().SetActive(false);
+    DetroyRGUIRenderer();
+    DetroyRGUIRMeshCollider();
 }
 
 }  // namespace skiff

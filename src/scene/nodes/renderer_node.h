@@ -1,52 +1,85 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "host/base/handle.h"
+#include "host/base/ref.h"
+#include "object/com.h"
+#include "render/batch/passes/shadow_project.h"
+#include "render/objects/mesh.h"
 #include "scene/nodes/scene_node_tree.h"
 
 namespace skiff {
 
+class RGUIMeshRenderer;
 class RMaterial;
-class RMesh;
 
 /// The node of one renderer record: a mesh filter and mesh renderer shim whose mesh, material and visibility the
-/// scene parts fill in (meshes, materials, culling). A renderer node is drawn by its own shim until the batch draw
-/// takes it (`UseBatchDraw`). The physics layer may give it a raycast collider through the tree's collider hooks.
-class RSceneRendererNode final : public RSceneNodeTree::TreeNode {
+/// scene parts fill in (meshes, materials, culling). It is drawn in one of three ways: by its own shim; by the scene
+/// batch draw, which then calls `UseBatchDraw` and reads the node's visibility, bounds and matrix itself; or by a
+/// mirrored renderer component of the object engine (`CreateRGUIRenderer`), for shaders that the batch draw leaves to
+/// the batch renderer. A record may also ask for a raycast collider.
+///
+/// The mirrored renderer and the collider live on object-engine nodes of their own, without a parent, which this node
+/// makes and destroys; each synchronisation copies the shim's world pose, layer, activation, mesh and material to them.
+class RSceneRendererNode final : public RSceneNodeTree::TreeNode, public IShadowReceiver {
 public:
     using TreeNode::TreeNode;
+    ~RSceneRendererNode() override;
 
     /// After the record's values are on the shim.
     void Initialize();
-    /// The node's own activation: its host object, if it has one, follows.
+    /// The node's own activation: its host object, if it has one, follows, and so do the mirrored objects.
     void SetNodeActive(bool isActive);
     /// The culling's verdict. A node that the batch draw draws only stores it.
     void SetRendererVisibility(bool isVisible);
-    bool IsActive() const { return isRendererVisibility && isNodeActive; }
+    bool IsActive() const override { return isRendererVisibility && isNodeActive; }
     void SetMaterial(RMaterial* material);
     void SetMesh(RMesh* mesh);
-    RMesh* GetMesh() const { return GetMeshFilter().GetSharedMesh(); }
-    /// False, with zero vectors, before the mesh has loaded.
+    RMesh* GetMesh() const override { return mesh.Get(); }
+    /// False, with zero vectors, before the mesh has loaded (or once it was destroyed).
     bool TryGetBounds(Vector3& center, Vector3& extents) const;
-    const Matrix4x4& GetLocalToWorldMatrix() const { return GetTransform().GetLocalToWorldMatrix(); }
+    std::optional<Bounds> TryGetBounds() const override;
+    Matrix4x4 GetLocalToWorldMatrix() const override { return GetTransform().GetLocalToWorldMatrix(); }
+    std::string GetName() const override { return GetGameObject().GetName(); }
+    int GetLayer() const override { return GetGameObject().GetLayer(); }
+
     /// The scene batch draw draws this node: its own renderer is switched off.
     void UseBatchDraw();
-    /// Empties the shim for its pool: renderer on again, no material and no mesh, host object off.
+    /// A renderer component of the object engine draws this node, registered with the batch renderer.
+    void CreateRGUIRenderer();
+    void DetroyRGUIRenderer();
+    /// A mesh collider of the raycast scene on a node of its own; the record asked for one.
+    void CreateRGUIRMeshCollider();
+    void DetroyRGUIRMeshCollider();
+    void TrySyncRguiRendererInfo();
+    void TrySyncRguiColliderInfo();
+    /// Empties the shim for its pool: renderer on again, no material and no mesh, host object off, mirrored objects
+    /// gone.
     void Release();
 
     RMeshFilter& GetMeshFilter() const { return GetGameObject().GetOrCreateMeshFilter(); }
     RMeshRenderer& GetMeshRenderer() const { return GetGameObject().GetOrCreateMeshRenderer(); }
     bool HasHostObject() const { return GetGameObject().GetHostGameObject() != nullptr; }
+    RGUIMeshRenderer* GetRGUIRenderer() const;
+    RGUICom* GetMeshCollider() const { return meshCollider.Get(); }
 
     /// Loading and drawing hints of the scene export: bit 15 loads first, bit 16 last.
     uint32_t renderingLayerMask = 0;
     bool isUseBatchDraw = false;
     bool isRendererVisibility = false;
     bool isNodeActive = true;
-    /// Set by the physics layer while the node carries its raycast collider.
+    /// Its record asks for a collider. The node then lives in the collider pool, and counts as one for the culling.
     bool hasCollider = false;
     /// The shared material that the tree took for the record, given back on release.
     int sharedMaterialId = 0;
+
+private:
+    Ref<RMesh> mesh;
+    Handle<RGUICom> rguiRenderer;
+    Handle<RGUICom> meshCollider;
 };
 
 }  // namespace skiff

@@ -124,7 +124,7 @@ void RSceneNodeTree::CreateRendererNodes() {
     rendererNodes.reserve(data.renderers.size());
     for (size_t i = 0; i < data.renderers.size(); ++i) {
         const SceneRendererItem& record = data.renderers[i];
-        const bool wantsCollider = record.useCollider == 1 && colliderHooks.create;
+        const bool wantsCollider = record.useCollider == 1;
         const bool isNeedHostGo = record.useCollider == 1 || REngineCore::isReserveHostGo ||
                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId);
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools
@@ -145,7 +145,8 @@ void RSceneNodeTree::CreateRendererNodes() {
         renderer.SetReflectionProbeUsage(static_cast<host::ReflectionProbeUsage>(record.reflectionProbeUsage));
         renderer.SetRenderingLayerMask(record.renderingLayerMask);
         node.Initialize();
-        if (wantsCollider) colliderHooks.create(node);
+        node.hasCollider = wantsCollider;
+        if (wantsCollider) node.CreateRGUIRMeshCollider();
     }
 }
 
@@ -273,8 +274,7 @@ void RSceneNodeTree::Update() {
 void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
     for (std::unique_ptr<RSceneRendererNode>& node : std::exchange(rendererNodes, {})) {
-        const bool hadCollider = node->hasCollider;
-        if (hadCollider && colliderHooks.destroy) colliderHooks.destroy(*node);
+        const bool hadCollider = std::exchange(node->hasCollider, false);
         node->Release();
         if (node->sharedMaterialId > 0) MaterialDatas::ReleaseSharedMaterial(std::exchange(node->sharedMaterialId, 0));
         auto& pool = hadCollider             ? pools.rendererColliderNodePools

@@ -21,6 +21,8 @@ class ReflectionProbe;
 }  // namespace host
 
 class IRScenePart;
+class RGUICom;
+class RMesh;
 class RSceneRendererNode;
 
 /// Runs with the scene it belongs to, every frame, until the scene is released.
@@ -91,11 +93,11 @@ public:
     };
     static inline MinimapCameraHooks minimapCameraHooks;
 
-    /// Where the physics layer joins: it gives a renderer node whose record asks for one a raycast collider, and
-    /// takes it away again. Empty until that layer sets them; the node then carries no collider.
+    /// Where the physics layer joins: a renderer node whose record asks for one carries a mesh collider of the
+    /// raycast scene, which the node makes and destroys; the physics layer gives it its mesh. Until that is set, the
+    /// collider stays without a mesh.
     struct ColliderHooks {
-        std::function<void(RSceneRendererNode& node)> create;
-        std::function<void(RSceneRendererNode& node)> destroy;
+        std::function<void(RGUICom& meshCollider, RMesh* mesh)> setSharedMesh;
     };
     static inline ColliderHooks colliderHooks;
 

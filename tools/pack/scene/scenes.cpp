@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "host/math/geometry.h"
 #include "host/math/quaternion.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kBatchDrawBit = 1u << 0;
 constexpr uint32_t kHighPriorityBit = 1u << 15;
 constexpr uint32_t kLowPriorityBit = 1u << 16;
 constexpr int kNoLightmap = -1;
+constexpr std::string_view kMaterialFolder = "materials/";
+constexpr std::string_view kTemplateSuffix = ".prefab";
 
 /// A walk grid cell whose pixel is at least this bright is walkable.
 constexpr int kWalkableBrightness = 128;
@@ -41,8 +44,8 @@ constexpr int kWalkableBrightness = 128;
 constexpr int kSceneInfoBytes = 18;
 constexpr int kLogicHeadCount = 2;
 
-constexpr std::string_view kCullNames[] = {"Cull30",  "Cull50",  "Cull80",  "Cull100", "Cull130", "Cull160",
-                                           "Cull200", "Cull230", "Cull260", "Cull300", "CullNone"};
+constexpr std::string_view kCullNames[] = {"Cull30",  "Cull50",  "Cull70",  "Cull90",  "Cull120", "Cull150",
+                                           "Cull180", "Cull220", "Cull260", "Cull300", "CullNone"};
 constexpr int kCullNone = 10;
 
 /// Vectors pooled by value, in order of first use.
@@ -185,6 +188,7 @@ private:
         renderer.cullingDisType = CullingClass(item["cullingDistance"]);
         renderer.meshGuidStrId = package.Guid(item["mesh"]);
         renderer.materialId = MaterialId(package, item["material"]);
+        CheckReducedTextures(item["material"]);
         const int lightmapCount = std::ssize(source["lightmaps"].Items());
         renderer.lightmapIndex =
             item["lightmapIndex"].IntIn(kNoLightmap, std::max(lightmapCount - 1, kNoLightmap), kNoLightmap);
@@ -200,6 +204,20 @@ private:
         return renderer;
     }
 
+    /// A scene shows its reduced textures until the full ones have come, so every texture of its materials needs one.
+    void CheckReducedTextures(const Source& reference) {
+        if (!reference) return;
+        const std::string path = std::string(kMaterialFolder) + reference.String() + ".json";
+        if (!package.content.Exists(path)) return;
+        for (const Source& property : package.content.ReadJson(path)["properties"].Members()) {
+            const bool isTexture = (property.IsString() && package.content.Exists("assets/" + property.String())) ||
+                                   (property.IsObject() && property["texture"]);
+            if (isTexture && !(property.IsObject() && property["reduced"])) {
+                reference.Fail(Format("its texture {0} has no reduced copy", property.Key()));
+            }
+        }
+    }
+
     static uint8_t CullingClass(const Source& name) {
         return static_cast<uint8_t>(name ? name.Choice(kCullNames) : kCullNone);
     }
@@ -213,6 +231,10 @@ private:
         effect.transform = ReadTransform(item);
         effect.cullingDisType = CullingClass(item["cullingDistance"]);
         const auto [bundle, asset] = SplitAssetName(item["prefab"]);
+        if (!asset.ends_with(kTemplateSuffix) ||
+            !package.content.Exists(Format("assets/{0}/{1}.json", bundle, asset))) {
+            item["prefab"].Fail("names no template");
+        }
         effect.abNameStrId = package.StringId(bundle);
         effect.assetNameStrId = package.StringId(asset);
         return effect;
@@ -255,6 +277,10 @@ private:
         SceneReflectionProbeItem probe;
         probe.transform = ReadTransform(item);
         probe.guidStrId = package.Guid(item["cubemap"]);
+        const std::string settings = "assets/" + item["cubemap"].String() + ".json";
+        if (!package.content.Exists(settings) || !package.content.ReadJson(settings)["cubemap"].Bool(false)) {
+            item["cubemap"].Fail("is not a cube texture: its settings must say \"cubemap\": true");
+        }
         probe.importance = item["importance"].Int(1);
         probe.intensity = item["intensity"].Float(1);
         probe.blendDistance = item["blendDistance"].Float(1);

@@ -129,10 +129,16 @@ TEST(PackScenes, NamesTheFileAndFieldOfABadSource) {
         {R"({"id": 0})", "id"},
         {R"({"id": 1, "renderers": [{"mesh": "a/b.obj", "lightmapIndex": 0}]})", "lightmapIndex"},
         {R"({"id": 1, "typo": 1})", "typo"},
+        {R"({"id": 1, "renderers": [{"mesh": "a/b.obj", "cullingDistance": "Cull80"}]})", "cullingDistance"},
+        {R"({"id": 1, "effects": [{"prefab": "fx/lamp/none.prefab"}]})", "names no template"},
+        {R"({"id": 1, "effects": [{"prefab": "fx/lamp/lamp.png"}]})", "names no template"},
+        {R"({"id": 1, "reflectionProbes": [{"cubemap": "fx/flat.png"}]})", "is not a cube texture"},
     };
     for (const auto& [source, reason] : cases) {
         test::TempFolder folder;
         folder.Write("scenes/isle_main.scene.json", source);
+        folder.Write("assets/fx/lamp/lamp.png", "");
+        folder.Write("assets/fx/flat.png", "");
         Package package(ContentFolder(folder.GetPath(), folder / "none"));
         try {
             PackScenes(package);
@@ -146,6 +152,30 @@ TEST(PackScenes, NamesTheFileAndFieldOfABadSource) {
     folder.Write("scenes/isle.scene.json", R"({"id": 1})");
     Package package(ContentFolder(folder.GetPath(), folder / "none"));
     EXPECT_THROW(PackScenes(package), PackError);
+}
+
+TEST(PackScenes, ReadsTheDistanceClassesByTheirNames) {
+    test::TempFolder folder;
+    folder.Write("scenes/harbour_main.scene.json", R"({"id": 1, "renderers": [
+        {"mesh": "scenes/mesh/harbour/high/box.mesh", "cullingDistance": "Cull70"},
+        {"mesh": "scenes/mesh/harbour/high/box.mesh", "cullingDistance": "Cull220"},
+        {"mesh": "scenes/mesh/harbour/high/box.mesh"}],
+        "effects": [{"prefab": "fx/lamp/lamp.prefab", "cullingDistance": "Cull30"}],
+        "reflectionProbes": [{"cubemap": "fx/cube.png"}]})");
+    folder.Write("assets/scenes/mesh/harbour/high/box.mesh.json", kBox);
+    folder.Write("assets/fx/lamp/lamp.prefab.json", R"({"name": "Lamp"})");
+    const host::Image cube(4, 24);
+    const Bytes png = host::EncodePng(cube);
+    folder.Write("assets/fx/cube.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    folder.Write("assets/fx/cube.png.json", R"({"cubemap": true})");
+    const Packed packed = PackFolder(folder);
+    ASSERT_EQ(packed.data->renderers.size(), 3u);
+    EXPECT_EQ(packed.data->renderers[0].cullingDisType, 2);
+    EXPECT_EQ(packed.data->renderers[1].cullingDisType, 7);
+    EXPECT_EQ(packed.data->renderers[2].cullingDisType, 10) << "CullNone without a class";
+    ASSERT_EQ(packed.data->effects.size(), 1u);
+    EXPECT_EQ(packed.data->effects[0].cullingDisType, 0);
+    EXPECT_EQ(packed.data->reflectionProbes.size(), 1u);
 }
 
 TEST(PackScenes, CodesRunsOfEqualCells) {

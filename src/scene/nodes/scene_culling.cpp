@@ -1,0 +1,166 @@
+#include "scene/nodes/scene_culling.h"
+
+#include <algorithm>
+
+#include "render/objects/shims/transform.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/nodes/scene_materials.h"
+#include "scene/nodes/scene_meshs.h"
+#include "scene/scene_object.h"
+
+namespace skiff {
+namespace {
+
+/// Squared distances below this are no move.
+constexpr float kStillDistanceSquared = 1e-10f;
+/// Sweeps after the last move before the focus counts as still.
+constexpr int kSweepsBeforeIdle = 2;
+
+}  // namespace
+
+// The sweep
+
+RSceneCullingSweep::Slice RSceneCullingSweep::Next(int itemCount, int maxCheckCount, Vector3 center) {
+    if (curCheckCullingLoop - lastCheckCullingLoop >= kSweepsBeforeIdle) {
+        if (SqrMagnitude(center - lastCenterPosition) < kStillDistanceSquared) return {};
+        lastCheckCullingLoop = curCheckCullingLoop;
+        lastCenterPosition = center;
+    }
+    const int start = curCheckCullingIndex;
+    const int end = start + maxCheckCount;
+    const int last = itemCount - 1;
+    if (end < last) {
+        curCheckCullingIndex = end;
+    } else {
+        curCheckCullingIndex = 0;
+        ++curCheckCullingLoop;
+    }
+    return {start, std::min(end, last)};
+}
+
+// The items
+
+void RSceneCulling::CullingRenderItem::SetIsActive(bool value) {
+    isActive = value;
+    UpdateRenderVisibility();
+}
+
+void RSceneCulling::CullingRenderItem::SetIsMaterialCanRendering(bool value) {
+    isMaterialCanRendering = value;
+    UpdateRenderVisibility();
+}
+
+void RSceneCulling::CullingRenderItem::UpdateRenderVisibility() {
+    if (isCollider) isMaterialCanRendering = true;
+    if (renderer) renderer->SetRendererVisibility(isActive && isMaterialCanRendering);
+}
+
+// The culling
+
+RSceneCulling::RSceneCulling() : cullingRendererItemPool([](CullingRenderItem& item) { item = {}; }) {}
+
+void RSceneCulling::Initialize(RScene& scene) {
+    Initialize(scene.GetSceneData(), scene.GetNodeTree(),
+               dynamic_cast<RSceneMeshs*>(scene.GetPart(RScenePartSlot::Meshs)),
+               dynamic_cast<RSceneMaterials*>(scene.GetPart(RScenePartSlot::Materials)));
+}
+
+void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& nodeTree, RSceneMeshs* meshs,
+                               RSceneMaterials* materials) {
+    sceneData = data;
+    sceneMeshs = meshs;
+    sceneMaterials = materials;
+    const auto nodes = nodeTree.GetRendererNodes();
+    cullingList.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+        const SceneRendererItem& record = data->renderers[i];
+        CullingRenderItem* item = cullingRendererItemPool.Get();
+        item->transform = &nodes[i]->GetTransform();
+        item->renderer = nodes[i].get();
+        item->cullingDisType = record.cullingDisType;
+        item->postion = data->GetFloat3(record.cullingPosId);
+        item->isCollider = nodes[i]->hasCollider;
+        cullingList.push_back(item);
+    }
+}
+
+bool RSceneCulling::CalcDistanceVisible(int cullingDisType, Vector3 position, Vector3 center,
+                                        float distanceLimit) const {
+    const float distance = RSceneCullingUtility::GetCullingDistance(cullingDisType) * cullingDistanceFactor;
+    // Not above zero also takes in a factor that is not a number.
+    if (!(distance > 0)) return true;
+    const float squared = SqrMagnitude(position - center);
+    return squared <= distanceLimit * distanceLimit || squared <= distance * distance;
+}
+
+void RSceneCulling::UpdateCull(int maxCheckCount) {
+    lastCheckCount = 0;
+    const RSceneCullingSweep::Slice slice =
+        sweep.Next(static_cast<int>(cullingList.size()), maxCheckCount, centerPosition);
+    for (int i = slice.start; i <= slice.end; ++i) {
+        CullingRenderItem& item = *cullingList[static_cast<size_t>(i)];
+        if (!item.transform) continue;
+        ++lastCheckCount;
+        const bool isVisible =
+            !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
+        SetRendererActive(item, isVisible);
+    }
+}
+
+void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
+    if (item.isActive == isActive) return;
+    item.SetIsActive(isActive);
+    if (isActive) {
+        if (sceneMeshs) sceneMeshs->TryLoadMesh(item.renderer);
+        if (sceneMaterials) sceneMaterials->TryLoadMaterial(item);
+    } else {
+        if (sceneMeshs) sceneMeshs->TryCancelLoadMesh(item.renderer);
+        if (sceneMaterials) sceneMaterials->TryCancelLoadMaterial(item);
+    }
+}
+
+void RSceneCulling::StartCullingForLoad() {
+    for (CullingRenderItem* item : cullingList) item->SetIsActive(false);
+    sweep.lastCenterPosition = RSceneCullingSweep::kFarAway;
+    UpdateCull(kWholeSweepCheckCount);
+}
+
+void RSceneCulling::SetCullEnable(bool enable, bool immediately) {
+    isCullEnable = enable;
+    if (enable || !immediately) return;
+    for (CullingRenderItem* item : cullingList) {
+        if (item->cullingDisType < RSceneCullingUtility::kDistanceClassCount && item->transform)
+            SetRendererActive(*item, true);
+    }
+}
+
+std::optional<float> RSceneCulling::GetEnabledCullingDistanceFactor() const {
+    if (!isCullEnable) return std::nullopt;
+    return cullingDistanceFactor;
+}
+
+Vector4 RSceneCulling::GetShaderCullingParam() const {
+    return {centerPosition.x, centerPosition.y, centerPosition.z,
+            isCullEnable ? cullingDistanceFactor : kNoCullingFactor};
+}
+
+void RSceneCulling::ReleaseItems() {
+    for (CullingRenderItem* item : std::exchange(cullingList, {})) cullingRendererItemPool.Release(item);
+}
+
+void RSceneCulling::ReleaseRenderers() {
+    ReleaseItems();
+}
+
+void RSceneCulling::Release() {
+    sceneData.reset();
+    sceneMeshs = nullptr;
+    sceneMaterials = nullptr;
+    ReleaseItems();
+    sweep.Reset();
+    cullingDistanceFactor = 1;
+    centerPosition = Vector3();
+    isCullEnable = true;
+}
+
+}  // namespace skiff

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/containers/object_pool.h"
+#include "host/base/enum_names.h"
+#include "host/math/vector.h"
+#include "scene/data/scene_data.h"
+#include "scene/scene_part.h"
+
+namespace skiff {
+
+class RSceneMaterials;
+class RSceneMeshs;
+class RSceneNodeTree;
+class RSceneRendererNode;
+class RTransform;
+
+/// The distance classes of renderer and effect records, and the renderers' distance table.
+class RSceneCullingUtility {
+public:
+    SKIFF_MEMBER_ENUM(CullingDisType, uint8_t, Cull30, Cull50, Cull70, Cull90, Cull120, Cull150, Cull180, Cull220,
+                      Cull260, Cull300, CullNone, MAX);
+
+    /// Classes below this have a distance of their own.
+    static constexpr int kDistanceClassCount = 10;
+    /// Renderers of the first four classes are kept further out than their names say.
+    static constexpr float cullingDistance[kDistanceClassCount] = {70, 80, 90, 110, 120, 150, 180, 220, 260, 300};
+    /// The distance of CullNone and of anything out of the table.
+    static constexpr float kUnculledDistance = 99999;
+
+    static float GetCullingDistance(int cullingDisType) {
+        return cullingDisType >= 0 && cullingDisType < kDistanceClassCount ? cullingDistance[cullingDisType]
+                                                                           : kUnculledDistance;
+    }
+};
+
+/// A slice of a sweep over items, a fixed number a frame, that stops once the focus has stood still for two whole
+/// sweeps and starts again when it moves. The renderers' culling and the scene effects share it.
+class RSceneCullingSweep {
+public:
+    /// Where the focus is taken to have been before the first check, so that the first check always sees a move.
+    static constexpr Vector3 kFarAway{-999999, -999999, 999999};
+
+    /// The items to check this slice, both ends included, or none while the focus stands still.
+    struct Slice {
+        int start = 0;
+        int end = -1;
+    };
+    Slice Next(int itemCount, int maxCheckCount, Vector3 center);
+    void Reset() { *this = {}; }
+
+    int curCheckCullingIndex = 0;
+    int curCheckCullingLoop = 0;
+    int lastCheckCullingLoop = 0;
+    Vector3 lastCenterPosition = kFarAway;
+};
+
+/// Decides which renderer nodes of a scene are near enough to the focus to be shown, and drives their loading: a
+/// renderer asks for its mesh and its material's textures only when it becomes visible here, and gives the requests
+/// up when it is hidden before they were served. It sweeps the renderers a slice at a time, at most 201 a frame, and
+/// idles once the focus has stood still; a renderer is drawn while it is within its distance and its material may
+/// render.
+class RSceneCulling final : public IRScenePart {
+public:
+    using CullingDisType = RSceneCullingUtility::CullingDisType;
+
+    static constexpr int kFrameCheckCount = 200;
+    /// A forced sweep passes every renderer at once.
+    static constexpr int kWholeSweepCheckCount = 99999;
+    /// What the shader is told of the distance factor while nothing is culled.
+    static constexpr float kNoCullingFactor = 9999;
+
+    class CullingRenderItem {
+    public:
+        void SetIsActive(bool value);
+        void SetIsMaterialCanRendering(bool value);
+        /// A collider always counts as material-ready, so that rays find it within its distance.
+        void UpdateRenderVisibility();
+
+        RTransform* transform = nullptr;
+        RSceneRendererNode* renderer = nullptr;
+        uint8_t cullingDisType = static_cast<uint8_t>(CullingDisType::CullNone);
+        Vector3 postion;
+        bool isActive = true;
+        bool isMaterialCanRendering = false;
+        bool isCollider = false;
+    };
+
+    RSceneCulling();
+
+    void Initialize(RScene& scene) override;
+    void Initialize(const RSceneDataRef& sceneData, const RSceneNodeTree& nodeTree, RSceneMeshs* sceneMeshs,
+                    RSceneMaterials* sceneMaterials);
+    void Release() override;
+    void Update() override { UpdateCull(kFrameCheckCount); }
+    /// The scene that is being left lets its renderer nodes go: no sweep reaches them again.
+    void ReleaseRenderers() override;
+
+    void UpdateCull(int maxCheckCount);
+    void StartCullingForLoad() override;
+    void SetCullEnable(bool enable, bool immediately) override;
+    void SetCullingCenter(Vector3 center) override { centerPosition = center; }
+    void SetCullingDistanceFactor(float factor) override { cullingDistanceFactor = factor; }
+    std::optional<float> GetEnabledCullingDistanceFactor() const override;
+    Vector4 GetShaderCullingParam() const;
+    /// Within the class's distance times the factor, or within `distanceLimit`; a factor of 0 or below (or NaN) shows
+    /// everything.
+    bool CalcDistanceVisible(int cullingDisType, Vector3 position, Vector3 center, float distanceLimit) const;
+
+    // For tests.
+    const std::vector<CullingRenderItem*>& GetCullingList() const { return cullingList; }
+    const RSceneCullingSweep& GetSweep() const { return sweep; }
+    int GetLastCheckCount() const { return lastCheckCount; }
+    bool IsCullEnable() const { return isCullEnable; }
+
+private:
+    void SetRendererActive(CullingRenderItem& item, bool isActive);
+    void ReleaseItems();
+
+    ObjectPool<CullingRenderItem> cullingRendererItemPool;
+    RSceneDataRef sceneData;
+    RSceneMeshs* sceneMeshs = nullptr;
+    RSceneMaterials* sceneMaterials = nullptr;
+    std::vector<CullingRenderItem*> cullingList;
+    RSceneCullingSweep sweep;
+    float cullingDistanceFactor = 1;
+    Vector3 centerPosition;
+    bool isCullEnable = true;
+    int lastCheckCount = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,257 @@
+#include "scene/nodes/scene_materials.h"
+
+#include <algorithm>
+
+#include "host/base/log.h"
+#include "loading/database.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/material_pools.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/scene_object.h"
+
+namespace skiff {
+namespace {
+
+using LoadState = RSceneMaterials::LoadState;
+using Triggers = MaterialAttach::EnableTriggerFlag;
+
+bool Resolves(int guidStrId) {
+    return WebGLDatabase::GuidToPath(guidStrId).has_value();
+}
+
+}  // namespace
+
+// The attachment
+
+void RSceneMaterialAttach::Initialize(const OrderedMap<int, Ref<RMaterial>>& sharedMaterialDic) {
+    materials.clear();
+    materials.reserve(sharedMaterialDic.size());
+    for (const auto& [materialId, material] : sharedMaterialDic) {
+        materials.push_back({.material = material,
+                             .properties = MaterialDatas::GetSharedMaterialAttachTextures(materialId),
+                             .materialId = materialId,
+                             .isAutoEnable = false});
+    }
+    attachItem.Initialize(materials);
+}
+
+bool RSceneMaterialAttach::IsMaterialCanRendering(const RMaterial* material) const {
+    return material && attachItem.IsMaterialCanRendering(material);
+}
+
+void RSceneMaterialAttach::EnableMaterial(const RMaterial* material, LoadPriority loadPriority, bool isUseLod) {
+    if (!material) return;
+    attachItem.EnableMaterial(
+        material, Triggers::Scene,
+        {.loadPriority = loadPriority, .isUseLod = isUseLod, .memoryTag = MemoryTag::SceneTexture});
+}
+
+void RSceneMaterialAttach::DisableMaterial(const RMaterial* material) {
+    if (material) attachItem.DisableMaterial(material, Triggers::Scene);
+}
+
+void RSceneMaterialAttach::Release() {
+    attachItem.TryDisableMatAttach();
+    attachItem.Clear();
+    materials.clear();
+}
+
+// The materials
+
+void RSceneMaterials::Initialize(RScene& scene) {
+    Initialize(scene.GetSceneData(), scene.GetNodeTree());
+}
+
+void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree& nodeTree) {
+    sceneData = data;
+    for (const int32_t id : data->materialIds) {
+        if (id == 0 || sharedMaterialDic.contains(id)) continue;
+        RMaterial* material = MaterialDatas::GetSharedMaterial(id);
+        if (!material) continue;
+        sharedMaterialDic.try_emplace(id, material);
+        auto& item = materialItemDic[material];
+        if (!item) item = std::make_unique<MaterialItem>(MaterialItem{.material = material});
+    }
+    const auto nodes = nodeTree.GetRendererNodes();
+    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+        const int32_t id = data->renderers[i].materialId;
+        const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
+        nodes[i]->SetMaterial(material ? material->Get() : nullptr);
+        if (material) rendererMaterialDic[nodes[i].get()] = FindItem(material->Get());
+    }
+    materialAttach.Initialize(sharedMaterialDic);
+}
+
+RSceneMaterials::MaterialItem* RSceneMaterials::FindItem(const RMaterial* material) const {
+    const auto found = materialItemDic.find(material);
+    return found != materialItemDic.end() ? found->second.get() : nullptr;
+}
+
+void RSceneMaterials::StartLoadMaterial(bool useLod, Completion complete) {
+    if (!useLod && lodLoadState != LoadState::LoadSucc) {
+        Log::Error("[RSceneMaterials] LoadMaterials失败，清晰图必须在LOD加载完成后才能启动");
+        return;
+    }
+    isStartLoad = true;
+    loadCompleteCallback = std::move(complete);
+    isUseLod = useLod;
+    if (isUseLod && lodLoadState == LoadState::None) lodLoadState = LoadState::WaitLoad;
+    if (isUseLod && !CheckAttachTextures()) {
+        Log::Error("[SceneMaterialLoader] 资源需要重新提取, 否则将影响渲染效果! {0}",
+                   sceneData ? sceneData->sceneName : "");
+        lodLoadState = LoadState::LoadSucc;
+        if (Completion done = std::exchange(loadCompleteCallback, {})) done(false);
+        return;
+    }
+    UpdateLodPhase();
+    TryComplete();
+}
+
+bool RSceneMaterials::CheckAttachTextures() const {
+    for (const RSceneMaterialAttach::MaterialItem& item : materialAttach.GetMaterials()) {
+        for (const MaterialTextureReference& property : item.properties) {
+            if (!Resolves(property.assetGuidStrId)) return false;
+            if (property.assetGuidStrIdLod1 >= 1 && !Resolves(property.assetGuidStrIdLod1)) return false;
+        }
+    }
+    return true;
+}
+
+void RSceneMaterials::UpdateLodPhase() {
+    if (lodLoadState == LoadState::WaitLoad) {
+        lodLoadState = LoadState::Loading;
+        for (const RSceneMaterialAttach::MaterialItem& item : materialAttach.GetMaterials()) {
+            const auto isReduced = [](const MaterialTextureReference& property) {
+                if (property.assetGuidStrIdLod1 < 1) return false;
+                const auto path = WebGLDatabase::GuidToPath(property.assetGuidStrIdLod1);
+                return path && path->abName.find(kLodBundleMark) != std::string_view::npos;
+            };
+            const auto reduced = std::ranges::count_if(item.properties, isReduced);
+            if (reduced == 0 || reduced != std::ssize(item.properties)) continue;
+            if (MaterialItem* own = FindItem(item.material.Get())) wailLoadLodMaterialList.push_back(own);
+            materialAttach.EnableMaterial(item.material.Get(), LoadPriority::WxSync, true);
+        }
+    }
+    if (lodLoadState != LoadState::Loading) return;
+    for (MaterialItem* item : wailLoadLodMaterialList) {
+        if (IsMaterialCanRendering(item->material.Get())) continue;
+        // A texture that can never load settles its material without it; failed downloads are still retried.
+        if (!MaterialPools::IsMatAssetFaild(item->material.Get())) return;
+        isLodFailed = true;
+    }
+    wailLoadLodMaterialList.clear();
+    lodLoadState = LoadState::LoadSucc;
+    for (MaterialItem* item : waitLoadMaterialList) {
+        for (CullingRenderItem* cullingItem : item->cullingRenderItems) cullingItem->SetIsMaterialCanRendering(true);
+    }
+}
+
+void RSceneMaterials::TryComplete() {
+    if (!loadCompleteCallback || lodLoadState != LoadState::LoadSucc) return;
+    std::exchange(loadCompleteCallback, {})(!isLodFailed);
+}
+
+void RSceneMaterials::Update() {
+    if (!isStartLoad) return;
+    if (isUseLod) {
+        UpdateLodPhase();
+        TryComplete();
+        return;
+    }
+    UpdateFullPhase(true);
+    UpdateFullPhase(false);
+}
+
+void RSceneMaterials::UpdateFullPhase(bool isHighOnly) {
+    if (!waitLoadMaterialList.LoopBegin()) return;
+    while (auto* node = waitLoadMaterialList.LoopNext()) {
+        MaterialItem& item = *node->Value;
+        if (isHighOnly && !item.highPriority) continue;
+        switch (item.loadState) {
+            case LoadState::LoadBeCancel: waitLoadMaterialList.Remove(node); break;
+            case LoadState::WaitLoad:
+                item.loadState = LoadState::Loading;
+                materialAttach.DisableMaterial(item.material.Get());
+                materialAttach.EnableMaterial(item.material.Get(),
+                                              item.highPriority ? LoadPriority::RenderSync : LoadPriority::High,
+                                              item.isUseLod);
+                [[fallthrough]];
+            case LoadState::Loading:
+                // The request is issued once; the attachment does the rest.
+                item.loadState = LoadState::LoadSucc;
+                waitLoadMaterialList.Remove(node);
+                break;
+            default: break;
+        }
+    }
+    waitLoadMaterialList.LoopEnd();
+}
+
+void RSceneMaterials::TryLoadMaterial(CullingRenderItem& cullingItem) {
+    if (!cullingItem.renderer) return;
+    const auto found = rendererMaterialDic.find(cullingItem.renderer);
+    if (found == rendererMaterialDic.end() || !found->second || !found->second->material) return;
+    MaterialItem& item = *found->second;
+    if (item.loadState == LoadState::LoadSucc) return cullingItem.SetIsMaterialCanRendering(true);
+    if (lodLoadState == LoadState::LoadSucc) cullingItem.SetIsMaterialCanRendering(true);
+    if ((cullingItem.renderer->renderingLayerMask & kHighPriorityBit) != 0) item.highPriority = true;
+    if (item.loadState == LoadState::None || item.loadState == LoadState::LoadBeCancel) {
+        item.loadState = LoadState::WaitLoad;
+        if (!waitLoadMaterialList.ContainsValue(&item)) waitLoadMaterialList.AddLast(&item);
+    }
+    if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading) {
+        if (std::ranges::find(item.cullingRenderItems, &cullingItem) == item.cullingRenderItems.end())
+            item.cullingRenderItems.push_back(&cullingItem);
+    }
+}
+
+void RSceneMaterials::TryCancelLoadMaterial(CullingRenderItem& cullingItem) {
+    const auto found =
+        cullingItem.renderer ? rendererMaterialDic.find(cullingItem.renderer) : rendererMaterialDic.end();
+    if (found == rendererMaterialDic.end() || !found->second) return;
+    MaterialItem& item = *found->second;
+    if (item.loadState != LoadState::WaitLoad && item.loadState != LoadState::Loading) return;
+    std::erase(item.cullingRenderItems, &cullingItem);
+    if (item.cullingRenderItems.empty()) item.loadState = LoadState::LoadBeCancel;
+}
+
+void RSceneMaterials::TryLoadMaterial(RMaterial* material, bool useLod) {
+    MaterialItem* item = FindItem(material);
+    if (!item || (item->loadState != LoadState::None && item->loadState != LoadState::LoadBeCancel)) return;
+    item->loadState = LoadState::WaitLoad;
+    item->isUseLod = useLod;
+    if (!waitLoadMaterialList.ContainsValue(item)) waitLoadMaterialList.AddLast(item);
+}
+
+void RSceneMaterials::ReleaseRenderers() {
+    rendererMaterialDic.clear();
+    for (const auto& [material, item] : materialItemDic) item->cullingRenderItems.clear();
+}
+
+void RSceneMaterials::Release() {
+    sceneData.reset();
+    ReleaseRenderers();
+    waitLoadMaterialList.Clear();
+    materialAttach.Release();
+    wailLoadLodMaterialList.clear();
+    loadCompleteCallback = {};
+    isStartLoad = false;
+    isUseLod = false;
+    isLodFailed = false;
+    lodLoadState = LoadState::None;
+    for (const auto& [id, material] : sharedMaterialDic) MaterialDatas::ReleaseSharedMaterial(id);
+    sharedMaterialDic.clear();
+    materialItemDic.clear();
+}
+
+const RSceneMaterials::MaterialItem* RSceneMaterials::GetItem(const RMaterial* material) const {
+    return FindItem(material);
+}
+
+const RSceneMaterials::MaterialItem* RSceneMaterials::GetRendererItem(const RSceneRendererNode* node) const {
+    const auto found = rendererMaterialDic.find(node);
+    return found != rendererMaterialDic.end() ? found->second : nullptr;
+}
+
+}  // namespace skiff

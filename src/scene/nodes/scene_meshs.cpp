@@ -1,0 +1,388 @@
+#include "scene/nodes/scene_meshs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/mesh_pools.h"
+#include "core/logs.h"
+#include "core/scheduling/frame_time.h"
+#include "loading/cache/asset_bundle.h"
+#include "loading/cache/bundle_cache.h"
+#include "loading/database.h"
+#include "loading/download/download_queue.h"
+#include "loading/manifest.h"
+#include "render/objects/mesh.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/scene_object.h"
+
+namespace skiff {
+namespace {
+
+using LoadState = RSceneMeshs::LoadState;
+using MeshAbItem = RSceneMeshs::MeshAbItem;
+
+int WholeSeconds() {
+    return static_cast<int>(std::floor(SRPTime::GetFrameTime()));
+}
+
+}  // namespace
+
+RSceneMeshs::RSceneMeshs()
+    : rendererItemPool([](MeshRendererItem& item) { item = {}; }),
+      assetItemPool([](MeshAssetItem& item) { item = {}; }),
+      abItemPool([](MeshAbItem& item) { item = {}; }) {
+    alive.Begin();
+}
+
+RSceneMeshs::~RSceneMeshs() {
+    Release();
+}
+
+void RSceneMeshs::Initialize(RScene& scene) {
+    Initialize(scene.GetSceneData(), scene.GetNodeTree());
+}
+
+void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& nodeTree) {
+    downloadincId = allSceneMeshDownloadIncId++;
+    sceneData = data;
+    for (const int32_t id : data->meshGuidStrIds) {
+        if (id <= 0 || meshAssetDic.contains(id)) continue;
+        const std::optional<WebGLDatabase::AssetPath> path = WebGLDatabase::GuidToPath(id);
+        if (!path) {
+            WebGLLogs::LogError(WebGLLogType::Error_One,
+                                Format("[RsceneMeshs] CreateMeshAssetDic失败，导致转场景mesh加载出问题！{0}, {1}",
+                                       data->sceneName, id));
+            continue;
+        }
+        MeshAssetItem* asset = assetItemPool.Get();
+        asset->abName = path->abName;
+        asset->assetName = path->assetName;
+        meshAssetDic.emplace(id, asset);
+    }
+    const auto nodes = nodeTree.GetRendererNodes();
+    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+        MeshRendererItem* item = rendererItemPool.Get();
+        item->meshGuidStrId = data->renderers[i].meshGuidStrId;
+        item->rendererNode = nodes[i].get();
+        meshRendererDic.emplace(nodes[i].get(), item);
+    }
+}
+
+void RSceneMeshs::StartLoadMesh(Completion complete) {
+    highPriorityMeshLoadComplete = std::move(complete);
+    isStartLoad = true;
+}
+
+RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
+    const auto found = meshAssetDic.find(meshGuidStrId);
+    return found != meshAssetDic.end() ? found->second : nullptr;
+}
+
+MeshAbItem* RSceneMeshs::FindAbItem(const MeshAssetItem& asset) const {
+    const auto found = assetBundlePool.find(asset.abName);
+    return found != assetBundlePool.end() ? found->second : nullptr;
+}
+
+MeshAbItem& RSceneMeshs::GetOrCreateAbItem(const MeshAssetItem& asset, bool isLow) {
+    if (MeshAbItem* found = FindAbItem(asset)) return *found;
+    MeshAbItem& item = *abItemPool.Get();
+    item.abName = asset.abName;
+    item.loadState = LoadState::WaitLoad;
+    item.totalAssetCount = WebGLAssetBundleManifest::GetABAssetCount(asset.abName);
+    assetBundlePool.emplace(item.abName, &item);
+    (isLow ? waitDownloadingABLowQueue : waitDownloadingABQueue).push_back(&item);
+    return item;
+}
+
+void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
+    if (!rendererNode) return;
+    const auto found = meshRendererDic.find(rendererNode);
+    if (found == meshRendererDic.end() || found->second->mesh) return;
+    MeshRendererItem& item = *found->second;
+    MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+    if (!asset) return;
+    if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
+    if (!asset->mesh) {
+        const uint32_t mask = rendererNode->renderingLayerMask;
+        MeshAbItem& bundle = GetOrCreateAbItem(*asset, (mask & kLowPriorityBit) != 0);
+        if ((mask & kHighPriorityBit) != 0 && !bundle.highPriority && !bundle.isInHighQueue) {
+            bundle.highPriority = true;
+            bundle.isInHighQueue = true;
+            waitDownloadingABHighQueue.push_back(&bundle);
+            // Its normal download, if one runs, now holds the high-priority completion back as well.
+            if (bundle.loadState == LoadState::Loading && !std::exchange(bundle.isHighCounted, true))
+                ++highPriorityDownloadingCount;
+        }
+        if (item.loadState == LoadState::None || item.loadState == LoadState::LoadBeCancel) {
+            item.loadState = LoadState::WaitLoad;
+            ReadList& list = (mask & kHighPriorityBit) != 0  ? waitLoadMeshHighList
+                             : (mask & kLowPriorityBit) != 0 ? waitLoadMeshLowList
+                                                             : waitLoadMeshList;
+            if (!list.ContainsValue(&item)) list.AddLast(&item);
+        }
+        return;
+    }
+    UseMesh(item, asset->mesh.Get());
+}
+
+void RSceneMeshs::UseMesh(MeshRendererItem& item, RMesh* mesh) {
+    if (mesh == item.mesh) return;
+    item.loadState = LoadState::LoadSucc;
+    item.mesh = mesh;
+    item.rendererNode->SetMesh(mesh);
+}
+
+void RSceneMeshs::TryLoadMesh(int meshGuidStrId) {
+    MeshAssetItem* asset = meshGuidStrId >= 1 ? FindAsset(meshGuidStrId) : nullptr;
+    if (!asset || asset->mesh) return;
+    asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
+    if (asset->mesh) return;
+    GetOrCreateAbItem(*asset, false);
+    if (!asset->isInAssetList) {
+        asset->isInAssetList = true;
+        waitLoadMeshAssetList.AddLast(asset);
+    }
+}
+
+RMesh* RSceneMeshs::GetMesh(int meshGuidStrId) const {
+    const MeshAssetItem* asset = meshGuidStrId > 0 ? FindAsset(meshGuidStrId) : nullptr;
+    return asset ? asset->mesh.Get() : nullptr;
+}
+
+void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
+    const auto found = rendererNode ? meshRendererDic.find(rendererNode) : meshRendererDic.end();
+    if (found == meshRendererDic.end()) return;
+    MeshRendererItem& item = *found->second;
+    const MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+    MeshAbItem* bundle = asset ? FindAbItem(*asset) : nullptr;
+    if (!bundle || bundle->highPriority || bundle->totalAssetCount > 1) return;
+    // A bundle that another waiting renderer, or a guid request, still needs keeps its place: only becoming visible
+    // asks again, so they would never get it. This renderer's own request goes all the same.
+    const auto isOtherWaiter = [&](MeshRendererItem* other) {
+        if (other == &item || other->loadState != LoadState::WaitLoad) return false;
+        const MeshAssetItem* otherAsset = FindAsset(other->meshGuidStrId);
+        return otherAsset && otherAsset->abName == bundle->abName;
+    };
+    const auto isWanted = [&] {
+        for (ReadList* list : {&waitLoadMeshHighList, &waitLoadMeshList, &waitLoadMeshLowList}) {
+            for (MeshRendererItem* other : *list) {
+                if (isOtherWaiter(other)) return true;
+            }
+        }
+        for (const MeshAssetItem* other : waitLoadMeshAssetList) {
+            if (other->abName == bundle->abName) return true;
+        }
+        return false;
+    };
+    if (bundle->loadState == LoadState::WaitLoad && !isWanted()) {
+        // It stays in its queue, which gives it back when it comes to the front.
+        bundle->loadState = LoadState::LoadBeCancel;
+        assetBundlePool.erase(bundle->abName);
+    }
+    if (item.loadState == LoadState::WaitLoad) item.loadState = LoadState::LoadBeCancel;
+}
+
+void RSceneMeshs::Update() {
+    if (!isStartLoad) return;
+    for (MeshAbItem* item : std::exchange(waitDownloadingABHighQueue, {})) {
+        item->isInHighQueue = false;
+        if (item->highPriority) ReqDownloadAssetBundle(*item);
+    }
+    if (!highPriorityMeshLoadComplete) {
+        ServeQueue(waitDownloadingABQueue, kMaxNormalDownloads);
+        if (waitDownloadingABQueue.empty()) ServeQueue(waitDownloadingABLowQueue, kMaxLowDownloads);
+    }
+    const float now = SRPTime::GetFrameTime();
+    for (size_t i = downloadFailList.size(); i-- > 0;) {
+        MeshAbItem* item = downloadFailList[i];
+        if (now < static_cast<float>(item->downloadNextRetryTime)) continue;
+        downloadFailList.erase(downloadFailList.begin() + static_cast<std::ptrdiff_t>(i));
+        item->loadState = LoadState::WaitLoad;
+        // A high-priority bundle goes back to the queue that serves it, keeping its priority and requester.
+        if (item->highPriority) {
+            item->isInHighQueue = true;
+            waitDownloadingABHighQueue.push_back(item);
+        } else {
+            waitDownloadingABQueue.push_back(item);
+        }
+    }
+    ReadRendererItems(waitLoadMeshHighList, kHighReadsPerFrame);
+    if (highPriorityMeshLoadComplete && waitDownloadingABHighQueue.empty() && highPriorityDownloadingCount == 0) {
+        std::exchange(highPriorityMeshLoadComplete, {})(true);
+        if (!isStartLoad) return;
+    }
+    if (highPriorityMeshLoadComplete) return;
+    ReadRendererItems(waitLoadMeshList, kNormalReadsPerFrame);
+    if (waitLoadMeshList.Count() == 0) ReadRendererItems(waitLoadMeshLowList, kLowReadsPerFrame);
+    ReadAssetItems(kGuidReadsPerFrame);
+}
+
+void RSceneMeshs::ServeQueue(std::deque<MeshAbItem*>& queue, int limit) {
+    while (downloadingCount < limit && !queue.empty()) {
+        MeshAbItem* item = queue.front();
+        queue.pop_front();
+        if (item->highPriority) continue;
+        if (item->loadState == LoadState::LoadBeCancel) {
+            abItemPool.Release(item);
+        } else {
+            ReqDownloadAssetBundle(*item);
+        }
+    }
+}
+
+void RSceneMeshs::ReqDownloadAssetBundle(MeshAbItem& item) {
+    if (item.loadState != LoadState::WaitLoad) return;
+    ++downloadingCount;
+    item.isHighCounted = item.highPriority;
+    if (item.isHighCounted) ++highPriorityDownloadingCount;
+    item.loadState = LoadState::Loading;
+    const int generation = downloadincId;
+    const bool isHigh = item.highPriority;
+    WebGLLoadUtility::DownloadAssetBundle(
+        item.abName,
+        [this, &item, generation, token = alive.GetToken()](ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
+            if (token) OnDownloaded(item, generation, bundle);
+        },
+        isHigh ? LoadPriority::WxSync : LoadPriority::Normal,
+        isHigh ? LoadRequester::SceneMeshHighLoader : LoadRequester::SceneMeshLoader);
+}
+
+void RSceneMeshs::OnDownloaded(MeshAbItem& item, int generation, RGUIAssetBundle* bundle) {
+    if (generation != downloadincId) return;
+    --downloadingCount;
+    if (std::exchange(item.isHighCounted, false)) --highPriorityDownloadingCount;
+    if (bundle) {
+        item.ab = bundle;
+        item.loadState = LoadState::LoadSucc;
+        WebGLBundleCache::IncAssetBundleRef(item.abName);
+        return;
+    }
+    item.loadState = LoadState::LoadFail;
+    if (item.downloadRetryCount > kMaxDownloadRetries) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            "[RSceneMeshs] ReqDownloadAssetBundle，下载mesh失败 abName:" + item.abName);
+        return;
+    }
+    ++item.downloadRetryCount;
+    item.downloadNextRetryTime = WholeSeconds() + 1;
+    downloadFailList.push_back(&item);
+}
+
+void RSceneMeshs::ReadRendererItems(ReadList& list, int budget) {
+    if (!list.LoopBegin()) return;
+    int reads = 0;
+    while (ReadList::Node* node = list.LoopNext()) {
+        MeshRendererItem& item = *node->Value;
+        if (item.loadState == LoadState::LoadBeCancel) {
+            list.Remove(node);
+            continue;
+        }
+        MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+        if (!asset) {
+            list.Remove(node);
+            continue;
+        }
+        if (asset->mesh) {
+            list.Remove(node);
+            UseMesh(item, asset->mesh.Get());
+            continue;
+        }
+        MeshAbItem* bundle = reads < budget ? FindAbItem(*asset) : nullptr;
+        if (!bundle || !bundle->ab) continue;
+        list.Remove(node);
+        UseMesh(item, ReadMesh(*asset, *bundle));
+        ++reads;
+    }
+    list.LoopEnd();
+}
+
+void RSceneMeshs::ReadAssetItems(int budget) {
+    if (!waitLoadMeshAssetList.LoopBegin()) return;
+    int reads = 0;
+    while (auto* node = waitLoadMeshAssetList.LoopNext()) {
+        MeshAssetItem& asset = *node->Value;
+        if (!asset.mesh) {
+            MeshAbItem* bundle = reads < budget ? FindAbItem(asset) : nullptr;
+            if (!bundle || !bundle->ab) continue;
+            ReadMesh(asset, *bundle);
+            ++reads;
+        }
+        asset.isInAssetList = false;
+        waitLoadMeshAssetList.Remove(node);
+    }
+    waitLoadMeshAssetList.LoopEnd();
+}
+
+RMesh* RSceneMeshs::ReadMesh(MeshAssetItem& asset, MeshAbItem& bundle) {
+    const Ref<RObject> object = bundle.ab->LoadAsset(asset.assetName, RObjectType::Mesh, MemoryTag::SceneMesh);
+    asset.mesh = dynamic_cast<RMesh*>(object.Get());
+    RMesh* mesh = asset.mesh.Get();
+    // Completing the read may free the bundle item.
+    OnReadComplete(asset, bundle);
+    return mesh;
+}
+
+void RSceneMeshs::OnReadComplete(MeshAssetItem& asset, MeshAbItem& bundle) {
+    SceneMeshPools::Instance().OnLoadMesh(asset.abName, asset.assetName, asset.mesh.Get());
+    if (!asset.mesh) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[RsceneMeshs] UpdateLoading，加载mesh失败 {0},{1}", asset.abName, asset.assetName));
+    }
+    if (++bundle.loadedAssetCount < bundle.totalAssetCount) return;
+    FreeAbItem(bundle);
+}
+
+void RSceneMeshs::FreeAbItem(MeshAbItem& item) {
+    if (std::exchange(item.ab, nullptr)) WebGLBundleCache::DecAssetBundleRef(item.abName);
+    const auto found = assetBundlePool.find(item.abName);
+    if (found != assetBundlePool.end() && found->second == &item) assetBundlePool.erase(found);
+    abItemPool.Release(&item);
+}
+
+void RSceneMeshs::ReleaseRenderers() {
+    waitLoadMeshHighList.Clear();
+    waitLoadMeshList.Clear();
+    waitLoadMeshLowList.Clear();
+    for (const auto& [node, item] : std::exchange(meshRendererDic, {})) rendererItemPool.Release(item);
+}
+
+void RSceneMeshs::Release() {
+    // Answers still on their way belong to the scene that is going.
+    downloadincId = allSceneMeshDownloadIncId++;
+    sceneData.reset();
+    for (std::deque<MeshAbItem*>* queue : {&waitDownloadingABQueue, &waitDownloadingABLowQueue}) {
+        // Cancelled items wait in their queue to go back to the pool.
+        for (MeshAbItem* item : *queue) {
+            if (item->loadState == LoadState::LoadBeCancel) abItemPool.Release(item);
+        }
+        queue->clear();
+    }
+    waitDownloadingABHighQueue.clear();
+    ReleaseRenderers();
+    waitLoadMeshAssetList.Clear();
+    downloadFailList.clear();
+    highPriorityMeshLoadComplete = {};
+    isStartLoad = false;
+    highPriorityDownloadingCount = 0;
+    downloadingCount = 0;
+    for (const auto& [id, asset] : std::exchange(meshAssetDic, {})) {
+        if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->abName, asset->assetName, asset->mesh.Get());
+        assetItemPool.Release(asset);
+    }
+    for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) {
+        if (std::exchange(bundle->ab, nullptr)) WebGLBundleCache::DecAssetBundleRef(bundle->abName);
+        abItemPool.Release(bundle);
+    }
+}
+
+const RSceneMeshs::MeshRendererItem* RSceneMeshs::GetRendererItem(const RSceneRendererNode* node) const {
+    const auto found = meshRendererDic.find(node);
+    return found != meshRendererDic.end() ? found->second : nullptr;
+}
+
+const MeshAbItem* RSceneMeshs::GetAbItem(std::string_view abName) const {
+    const auto found = assetBundlePool.find(abName);
+    return found != assetBundlePool.end() ? found->second : nullptr;
+}
+
+}  // namespace skiff

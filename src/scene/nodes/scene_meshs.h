@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "core/containers/linked_list.h"
+#include "core/containers/object_pool.h"
+#include "host/base/enum_names.h"
+#include "host/base/liveness.h"
+#include "host/base/ref.h"
+#include "scene/data/scene_data.h"
+#include "scene/scene_part.h"
+
+namespace skiff {
+
+class RGUIAssetBundle;
+class RMesh;
+class RSceneNodeTree;
+class RSceneRendererNode;
+
+/// Gives every renderer node of a scene its mesh, by visibility: only renderers that the culling finds near the focus
+/// ask (`TryLoadMesh`), bundles download in three priority classes with their own limits, meshes are read from a
+/// downloaded bundle within per-frame budgets, a bundle is let go once all of its meshes have been read, and loaded
+/// meshes stay across scenes in `SceneMeshPools`. The scene's base-asset group waits only for the high-priority
+/// bundles. The instanced plants ask by guid through the same loader.
+///
+/// Items are pooled; a bundle item may still sit in a queue after it went back to its pool, and only an item in
+/// WaitLoad is ever requested, which makes such an entry harmless. Every `Initialize` and `Release` takes a new
+/// generation, and a download answer of an older one changes nothing.
+class RSceneMeshs final : public IRScenePart {
+public:
+    SKIFF_MEMBER_ENUM(LoadState, int, None, WaitLoad, Loading, LoadBeCancel, LoadFail, LoadSucc);
+
+    /// The bit of a renderer's mask that loads it first, and the one that loads it last.
+    static constexpr uint32_t kHighPriorityBit = 1u << 15;
+    static constexpr uint32_t kLowPriorityBit = 1u << 16;
+    // Limits of the loading, per frame or at once.
+    static constexpr int kMaxNormalDownloads = 5;
+    static constexpr int kMaxLowDownloads = 2;
+    static constexpr int kHighReadsPerFrame = 100;
+    static constexpr int kNormalReadsPerFrame = 10;
+    static constexpr int kLowReadsPerFrame = 3;
+    static constexpr int kGuidReadsPerFrame = 10;
+    /// A bundle that failed this many retries is given up: nine tries in all.
+    static constexpr int kMaxDownloadRetries = 7;
+
+    struct MeshRendererItem {
+        int meshGuidStrId = 0;
+        RMesh* mesh = nullptr;
+        RSceneRendererNode* rendererNode = nullptr;
+        LoadState loadState = LoadState::None;
+        RLinkedListNode<MeshRendererItem*>* readNode = nullptr;
+    };
+    struct MeshAssetItem {
+        std::string abName;
+        std::string assetName;
+        /// Holds the mesh while the scene uses it.
+        Ref<RMesh> mesh;
+        bool isInAssetList = false;
+    };
+    struct MeshAbItem {
+        std::string abName;
+        LoadState loadState = LoadState::None;
+        /// Held, with one reference of the bundle cache, until every asset of the bundle has been read.
+        Ref<RGUIAssetBundle> ab;
+        int totalAssetCount = 0;
+        int loadedAssetCount = 0;
+        int downloadRetryCount = 0;
+        int downloadNextRetryTime = 0;
+        bool highPriority = false;
+        bool isInHighQueue = false;
+        /// Its running download counts towards the high-priority completion.
+        bool isHighCounted = false;
+    };
+
+    RSceneMeshs();
+    ~RSceneMeshs() override;
+
+    void Initialize(RScene& scene) override;
+    void Initialize(const RSceneDataRef& sceneData, const RSceneNodeTree& nodeTree);
+    void Release() override;
+    void Update() override;
+    bool StartLoadBaseAssets(Completion done) override {
+        StartLoadMesh(std::move(done));
+        return true;
+    }
+    /// The scene that is being left lets its renderer nodes go: nothing here touches them again.
+    void ReleaseRenderers() override;
+
+    void StartLoadMesh(Completion highPriorityMeshLoadComplete);
+    void TryLoadMesh(RSceneRendererNode* rendererNode);
+    void TryCancelLoadMesh(RSceneRendererNode* rendererNode);
+    void TryLoadMesh(int meshGuidStrId);
+    /// Null for an id of 0 or below, an unknown one, or a mesh not read yet.
+    RMesh* GetMesh(int meshGuidStrId) const;
+
+    // For tests and figures.
+    const MeshRendererItem* GetRendererItem(const RSceneRendererNode* node) const;
+    const MeshAbItem* GetAbItem(std::string_view abName) const;
+    int GetDownloadingCount() const { return downloadingCount; }
+    int GetHighPriorityDownloadingCount() const { return highPriorityDownloadingCount; }
+    bool IsHighPriorityPending() const { return static_cast<bool>(highPriorityMeshLoadComplete); }
+    size_t GetWaitDownloadCount() const {
+        return waitDownloadingABHighQueue.size() + waitDownloadingABQueue.size() + waitDownloadingABLowQueue.size();
+    }
+    int GetWaitReadCount() const {
+        return waitLoadMeshHighList.Count() + waitLoadMeshList.Count() + waitLoadMeshLowList.Count();
+    }
+
+private:
+    using ReadList = RLinkedList<MeshRendererItem*>;
+
+    MeshAbItem& GetOrCreateAbItem(const MeshAssetItem& asset, bool isLow);
+    void UseMesh(MeshRendererItem& item, RMesh* mesh);
+    void ServeQueue(std::deque<MeshAbItem*>& queue, int limit);
+    void ReqDownloadAssetBundle(MeshAbItem& item);
+    void OnDownloaded(MeshAbItem& item, int generation, RGUIAssetBundle* bundle);
+    void ReadRendererItems(ReadList& list, int budget);
+    void ReadAssetItems(int budget);
+    RMesh* ReadMesh(MeshAssetItem& asset, MeshAbItem& bundle);
+    void OnReadComplete(MeshAssetItem& asset, MeshAbItem& bundle);
+    void FreeAbItem(MeshAbItem& item);
+    /// The bundle item of a renderer item, if the bundle is still being fetched or read.
+    MeshAbItem* FindAbItem(const MeshAssetItem& asset) const;
+    MeshAssetItem* FindAsset(int meshGuidStrId) const;
+
+    static inline int allSceneMeshDownloadIncId = 0;
+    int downloadincId = 0;
+    /// Download answers may outlive this object.
+    Liveness alive;
+
+    ObjectPool<MeshRendererItem> rendererItemPool;
+    ObjectPool<MeshAssetItem> assetItemPool;
+    ObjectPool<MeshAbItem> abItemPool;
+
+    RSceneDataRef sceneData;
+    std::unordered_map<const RSceneRendererNode*, MeshRendererItem*> meshRendererDic;
+    std::map<int, MeshAssetItem*> meshAssetDic;
+    std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
+    std::deque<MeshAbItem*> waitDownloadingABHighQueue;
+    std::deque<MeshAbItem*> waitDownloadingABQueue;
+    std::deque<MeshAbItem*> waitDownloadingABLowQueue;
+    ReadList waitLoadMeshHighList;
+    ReadList waitLoadMeshList;
+    ReadList waitLoadMeshLowList;
+    RLinkedList<MeshAssetItem*> waitLoadMeshAssetList;
+    std::vector<MeshAbItem*> downloadFailList;
+    Completion highPriorityMeshLoadComplete;
+    bool isStartLoad = false;
+    int highPriorityDownloadingCount = 0;
+    int downloadingCount = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,326 @@
+#include <gmock/gmock.h>
+
+#include "assets/instance_pools.h"
+#include "host/gfx/image.h"
+#include "host/render/reflection_probe.h"
+#include "host/scene/game_object.h"
+#include "loading/cache/bundle_cache.h"
+#include "object/game_layers.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
+#include "scene/nodes/reflection_probes.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/nodes/scene_culling.h"
+#include "scene/nodes/scene_effects.h"
+#include "scene/nodes/scene_materials.h"
+#include "scene/nodes/scene_meshs.h"
+#include "scene/scene_engine.h"
+#include "scene/scene_loads.h"
+#include "scene/single_scenes.h"
+#include "serve/server.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using Slot = RScenePartSlot;
+
+// Renderers stand where their numbers say, measured from the origin, which is where the focus starts.
+constexpr std::string_view kTown = R"({
+    "id": 2001,
+    "renderers": [
+        {"name": "water", "mesh": "scenes/mesh/town/high/quad.mesh", "material": "stone.mat",
+         "cullingDistance": "CullNone", "priority": "High"},
+        {"name": "crate", "mesh": "scenes/mesh/town/props/crate/crate.mesh", "material": "stone.mat",
+         "position": [65, 0, 0], "cullingDistance": "Cull30"},
+        {"name": "barrel", "mesh": "scenes/mesh/town/props/barrel/barrel.mesh", "material": "stone.mat",
+         "position": [75, 0, 0], "cullingDistance": "Cull30"},
+        {"name": "house", "mesh": "scenes/mesh/town/multi/house.mesh", "material": "stone.mat",
+         "position": [0, 0, 10], "cullingDistance": "Cull50", "priority": "Low"},
+        {"name": "roof", "mesh": "scenes/mesh/town/multi/roof.mesh", "material": "stone.mat",
+         "position": [0, 0, 500], "cullingDistance": "Cull50"},
+        {"name": "quay", "mesh": "scenes/mesh/town/high/quad.mesh", "position": [20, 0, 0],
+         "cullingDistance": "Cull30", "collider": true, "layer": 8}
+    ],
+    "effects": [
+        {"prefab": "effects/lantern/lantern.prefab", "position": [20, 0, 0], "cullingDistance": "Cull30"},
+        {"prefab": "effects/lantern/lantern.prefab", "position": [0, 0, 900], "cullingDistance": "CullNone"}
+    ],
+    "reflectionProbes": [{"cubemap": "scenes/tex/probe.png", "position": [0, 0, 0]}],
+    "emptys": [{"link": "focus"}]
+})";
+
+constexpr std::string_view kEmpty = R"({"id": 2002, "renderers": [], "emptys": [{"link": "focus"}]})";
+
+/// A flat triangle about the origin, so that a renderer's culling point is its position.
+constexpr std::string_view kMesh =
+    R"({"positions": [[-1, 0, -1], [1, 0, -1], [0, 0, 1]], "normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0]],
+        "uv0": [[0, 0], [1, 0], [0, 1]], "triangles": [0, 2, 1]})";
+
+std::string Png(int width, int height, Color32 color) {
+    host::Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) image.SetPixel(x, y, color);
+    }
+    const Bytes png = host::EncodePng(image);
+    return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+class SceneObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game.Write("scenes/town_main.scene.json", kTown).Write("scenes/empty_main.scene.json", kEmpty);
+        for (const char* mesh :
+             {"high/quad", "props/crate/crate", "props/barrel/barrel", "multi/house", "multi/roof"}) {
+            game.Write(Format("assets/scenes/mesh/town/{0}.mesh.json", mesh), kMesh);
+        }
+        game.Write("materials/stone.mat.json",
+                   R"({"shader": "Qel/Lit", "properties": {"_MainTex": {"texture": "scenes/tex/stone.png",
+                       "reduced": "env_textures_lod1/stone.png"}}})");
+        game.Write("assets/scenes/tex/stone.png", Png(256, 256, {200, 180, 160, 255}));
+        game.Write("assets/env_textures_lod1/stone.png", Png(64, 64, {200, 180, 160, 255}));
+        game.Write("assets/scenes/tex/probe.png", Png(8, 48, {40, 80, 160, 255}));
+        game.Write("assets/scenes/tex/probe.png.json", R"({"cubemap": true})");
+        game.Write("assets/effects/lantern/lantern.prefab.json", R"({"name": "Lantern"})");
+        game.Set("isUseRBatch", "false");
+    }
+
+    void Load(std::string_view name) {
+        ASSERT_EQ(game.Run(Format("RSceneLoads.LoadScene('{0}', function(ok) loaded = ok end)", name)), "");
+        ASSERT_TRUE(game.AwaitLua("loaded ~= nil"));
+        ASSERT_EQ(game.Eval("loaded"), "true");
+        ASSERT_EQ(game.Run("loaded = nil; focus = RSceneEngine.GetLinkTransform('focus')"), "");
+    }
+    /// Moves the focus and turns enough frames for whole sweeps.
+    void MoveFocus(float x, float z = 0) {
+        ASSERT_EQ(game.Run(Format("focus.position = Vector3.New({0}, 0, {1})", x, z)), "");
+        StepFrames(4);
+    }
+
+    RScene& Shown() { return RSceneEngine::GetMainScenes().Shown(); }
+    template <class Part>
+    Part& Get(Slot slot) {
+        return dynamic_cast<Part&>(*Shown().GetPart(slot));
+    }
+    /// The mesh guid of renderer record `index`.
+    int sceneDataGuid(int index) { return Shown().GetSceneData()->renderers[static_cast<size_t>(index)].meshGuidStrId; }
+    RSceneRendererNode& Node(int index) { return *Shown().GetNodeTree().GetRendererNodes()[index]; }
+    RTexture* MainTexture() {
+        RMaterial* material = Node(0).GetMeshRenderer().GetSharedMaterial();
+        return material ? material->GetTexture(RShader::PropertyToID("_MainTex")) : nullptr;
+    }
+
+    Game game;
+};
+
+TEST_F(SceneObjects, LoadsWhatIsNearTheFocusAndLetsGoOfWhatIsLeftBehind) {
+    game.Boot();
+    Load("town_main");
+    serve::Server& server = game.GetServer();
+    EXPECT_NE(Node(0).GetMesh(), nullptr) << "high-priority meshes are there when the scene shows";
+    EXPECT_EQ(Node(2).GetMesh(), nullptr);
+    EXPECT_FALSE(Node(2).isRendererVisibility) << "the barrel at 75 is beyond Cull30's 70";
+    EXPECT_EQ(server.CountRequests("props/barrel"), 0) << "no renderer in view asked for it";
+    ASSERT_TRUE(game.Await([&] { return Node(1).GetMesh() && Node(3).GetMesh(); })) << "the crate at 65 is in view";
+    EXPECT_TRUE(Node(1).isRendererVisibility);
+    EXPECT_EQ(Node(4).GetMesh(), nullptr) << "the roof shares a bundle with the house, but is far away";
+
+    // Hidden: the renderer is forced off and goes to the Invisible layer; the quay's own layer stays Walkable.
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(focus)"), "");
+    MoveFocus(300);
+    EXPECT_FALSE(Node(1).isRendererVisibility);
+    EXPECT_TRUE(Node(1).GetMeshRenderer().GetForceRenderingOff());
+    EXPECT_EQ(Node(1).GetGameObject().GetLayer(), RGameLayers::GetInvisible());
+    EXPECT_FALSE(Node(5).isRendererVisibility);
+    EXPECT_EQ(Node(5).GetGameObject().GetLayer(), RGameLayers::GetWalkable());
+
+    // The skiff comes near the barrel: only now is its bundle fetched.
+    MoveFocus(80);
+    ASSERT_TRUE(game.Await([&] { return Node(2).GetMesh() != nullptr; }));
+    EXPECT_EQ(server.CountRequests("props/barrel"), 1);
+    EXPECT_TRUE(Node(2).isRendererVisibility);
+    EXPECT_EQ(Node(2).GetGameObject().GetLayer(), RGameLayers::GetDefault());
+    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr) << "read whole, the bundle went";
+    EXPECT_EQ(meshs.GetDownloadingCount(), 0);
+}
+
+TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
+    game.Boot();
+    Load("town_main");
+    RSceneMaterials& materials = Get<RSceneMaterials>(Slot::Materials);
+    EXPECT_EQ(materials.GetLodLoadState(), RSceneMaterials::LoadState::LoadSucc);
+    ASSERT_NE(MainTexture(), nullptr);
+    EXPECT_EQ(MainTexture()->GetWidth(), 64) << "the reduced copy, at the switch";
+    ASSERT_TRUE(game.Await([&] { return MainTexture()->GetWidth() == 256; }));
+    EXPECT_EQ(materials.GetRendererItem(&Node(5)), nullptr) << "a record without a material has no item";
+    EXPECT_EQ(Node(5).GetMeshRenderer().GetSharedMaterial(), nullptr);
+
+    // Asked for before the reduced phase succeeded, the full one logs and changes nothing.
+    RSceneMaterials fresh;
+    fresh.StartLoadMaterial(false, {});
+    EXPECT_TRUE(game.log.Has("清晰图必须在LOD加载完成后才能启动"));
+    EXPECT_EQ(fresh.GetLodLoadState(), RSceneMaterials::LoadState::None);
+}
+
+TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
+    game.Boot();
+    Load("town_main");
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(focus)"), "");
+    const RSceneEffects& effects = Get<RSceneEffects>(Slot::Effects);
+    ASSERT_EQ(effects.GetEffectList().size(), 2u);
+    const RSceneEffects::EffectItem& lantern = *effects.GetEffectList()[0];
+    ASSERT_TRUE(game.Await([&] { return lantern.go != nullptr; })) << "20 units from the focus, within 30";
+    EXPECT_EQ(lantern.go->GetName(), "Lantern");
+    EXPECT_TRUE(effects.GetEffectList()[1]->isActive) << "CullNone is shown at 900";
+    EXPECT_LE(effects.GetLastCheckCount(), 3);
+
+    host::GameObject* first = lantern.go;
+    MoveFocus(55);
+    EXPECT_FALSE(lantern.isActive) << "35 units away";
+    EXPECT_EQ(lantern.go, nullptr);
+    EXPECT_EQ(lantern.goItemId, 0);
+    MoveFocus(0);
+    ASSERT_TRUE(game.Await([&] { return lantern.go != nullptr; }));
+    EXPECT_EQ(lantern.go, first) << "the parked instance comes back";
+
+    ASSERT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0.5)"), "");
+    MoveFocus(4);
+    EXPECT_FALSE(lantern.isActive) << "16 units, beyond 15";
+}
+
+TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
+    game.Boot();
+    Load("town_main");
+    RSceneReflectionProbes& probes = Get<RSceneReflectionProbes>(Slot::ReflectionProbes);
+    EXPECT_TRUE(probes.IsUseReflectionProbe());
+    ASSERT_TRUE(game.Await([&] { return probes.GetLoadState() == RSceneReflectionProbes::LoadState::Loaded; }));
+    ASSERT_NE(probes.GetSpecCubeTexture(), nullptr);
+    EXPECT_NE(dynamic_cast<RCubemap*>(probes.GetSpecCubeTexture()), nullptr);
+    EXPECT_EQ(game.Eval("RSceneEngine.GetReflectionProbe() ~= nil"), "true");
+    const host::ReflectionProbe* probe = RSceneEngine::GetReflectionProbe();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->customBakedTexture.Get(), probes.GetSpecCubeTexture()->GetHostTexture());
+
+    // A scene without probes, in the same scene object later on, has none.
+    Load("empty_main");
+    Load("town_main");
+    Load("empty_main");
+    RSceneReflectionProbes& none = Get<RSceneReflectionProbes>(Slot::ReflectionProbes);
+    StepFrames(1);
+    EXPECT_EQ(none.GetLoadState(), RSceneReflectionProbes::LoadState::Loaded);
+    EXPECT_FALSE(none.IsUseReflectionProbe());
+    EXPECT_EQ(none.GetSpecCubeTexture(), nullptr);
+}
+
+TEST_F(SceneObjects, CancelsAWaitingBundleOnlyWhenNoOtherRendererWaitsForIt) {
+    game.Boot();
+    Load("town_main");
+    RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    using LoadState = RSceneMeshs::LoadState;
+    serve::Server& server = game.GetServer();
+    // Far from the focus, so that the culling leaves these requests alone.
+    RSceneRendererNode& barrel = Node(2);
+    RSceneRendererNode& roof = Node(4);
+    meshs.TryLoadMesh(&barrel);
+    ASSERT_NE(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
+    meshs.TryCancelLoadMesh(&barrel);
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr) << "single-asset and waiting: cancelled";
+    EXPECT_EQ(meshs.GetRendererItem(&barrel)->loadState, LoadState::LoadBeCancel);
+
+    // A guid request of the plants keeps it, and a bundle of several assets is never cancelled.
+    meshs.TryLoadMesh(&barrel);
+    meshs.TryLoadMesh(sceneDataGuid(2));
+    meshs.TryCancelLoadMesh(&barrel);
+    EXPECT_NE(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr) << "the guid request still waits";
+    meshs.TryLoadMesh(&roof);
+    meshs.TryCancelLoadMesh(&roof);
+    ASSERT_NE(meshs.GetAbItem("scenes/mesh/town/multi"), nullptr);
+    EXPECT_GE(meshs.GetAbItem("scenes/mesh/town/multi")->totalAssetCount, 2);
+
+    ASSERT_TRUE(game.Await([&] { return meshs.GetMesh(sceneDataGuid(2)) != nullptr; }));
+    EXPECT_EQ(server.CountRequests("props/barrel"), 1) << "the cancelled item was dropped from the queue";
+    ASSERT_TRUE(game.Await([&] { return roof.GetMesh() != nullptr; }));
+    EXPECT_EQ(barrel.GetMesh(), nullptr) << "hidden before its mesh came";
+}
+
+TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedScene) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "props/crate", .status = 404});
+    game.Boot();
+    Load("town_main");
+    RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    StepSeconds(12);
+    ASSERT_TRUE(game.Await([&] { return game.log.Has("下载mesh失败"); }));
+    StepSeconds(5);
+    EXPECT_EQ(game.log.Count("下载mesh失败 abName:scenes/mesh/town/props/crate"), 1);
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/town/props/crate")->downloadRetryCount, 8);
+    EXPECT_EQ(Node(1).GetMesh(), nullptr);
+    EXPECT_EQ(meshs.GetDownloadingCount(), 0);
+
+    // A slowed CDN: the barrel's answer comes after its scene was left.
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "props/barrel"});
+    meshs.TryLoadMesh(&Node(2));
+    StepFrames(2);
+    ASSERT_EQ(meshs.GetDownloadingCount(), 1);
+    Load("empty_main");
+    game.GetServer().ReleaseHeld();
+    StepFrames(20);
+    EXPECT_EQ(meshs.GetDownloadingCount(), 0);
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
+    EXPECT_TRUE(Shown().GetNodeTree().GetRendererNodes().empty());
+}
+
+TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {
+    game.Boot();
+    Load("town_main");
+    RSceneRendererNode& node = Node(0);
+    node.CreateRGUIRenderer();
+    RGUIMeshRenderer* mirror = node.GetRGUIRenderer();
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->GetGameObject()->GetName(), "renderer_0(RguiRenderer)");
+    EXPECT_EQ(mirror->GetSharedMaterial(), node.GetMeshRenderer().GetSharedMaterial());
+    ASSERT_NE(mirror->GetMeshFilter(), nullptr);
+    EXPECT_EQ(mirror->GetMeshFilter()->GetSharedMesh(), node.GetMesh());
+
+    // Only the scene node's reason follows the shim.
+    mirror->SetForceRenderingOff(true, RendererVisibles::RenderingReason::Anim);
+    node.SetRendererVisibility(false);
+    const int sync = 1 << static_cast<int>(RendererVisibles::RenderingReason::SyncSceneRendererNode);
+    const int anim = 1 << static_cast<int>(RendererVisibles::RenderingReason::Anim);
+    EXPECT_EQ(mirror->GetForceRenderingOffFlag(), sync | anim);
+    node.SetRendererVisibility(true);
+    EXPECT_EQ(mirror->GetForceRenderingOffFlag(), anim);
+    node.SetNodeActive(false);
+    EXPECT_FALSE(mirror->GetGameObject()->GetActiveSelf());
+    node.SetNodeActive(true);
+
+    // Batch-drawn, a node only stores its visibility, and stays on the Invisible layer.
+    node.UseBatchDraw();
+    node.SetRendererVisibility(false);
+    EXPECT_FALSE(node.IsActive());
+    EXPECT_FALSE(node.GetMeshRenderer().GetForceRenderingOff());
+    EXPECT_EQ(node.GetGameObject().GetLayer(), RGameLayers::GetInvisible());
+    node.SetRendererVisibility(true);
+    EXPECT_TRUE(node.IsActive());
+
+    // The collider stands where the node does, and its node goes with the scene.
+    RSceneRendererNode& quay = Node(5);
+    ASSERT_NE(quay.GetMeshCollider(), nullptr);
+    EXPECT_EQ(quay.GetMeshCollider()->GetGameObject()->GetName(), "renderer_5(RguiRMeshCollider)");
+    EXPECT_EQ(quay.GetMeshCollider()->GetTransform()->GetPosition(), Vector3(20, 0, 0));
+
+    Load("empty_main");
+    EXPECT_EQ(node.GetRGUIRenderer(), nullptr);
+    EXPECT_EQ(quay.GetMeshCollider(), nullptr);
+    EXPECT_EQ(node.GetMeshFilter().GetSharedMesh(), nullptr) << "a pooled node keeps no mesh";
+    EXPECT_EQ(node.GetMeshRenderer().GetSharedMaterial(), nullptr);
+    Vector3 center(1, 1, 1), extents(1, 1, 1);
+    EXPECT_FALSE(node.TryGetBounds(center, extents));
+    EXPECT_EQ(center, Vector3());
+}
+
+}  // namespace
+}  // namespace skiff::test
