@@ -184,10 +184,12 @@ void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
 
 void RSceneMeshs::Update() {
     if (!isStartLoad) return;
-    for (MeshAbItem* item : std::exchange(waitDownloadingABHighQueue, {})) {
+    // Requests do not add to the queue, so it is walked in place: a frame with nothing to do allocates nothing.
+    for (MeshAbItem* item : waitDownloadingABHighQueue) {
         item->isInHighQueue = false;
         if (item->highPriority) ReqDownloadAssetBundle(*item);
     }
+    waitDownloadingABHighQueue.clear();
     if (!highPriorityMeshLoadComplete) {
         ServeQueue(waitDownloadingABQueue, kMaxNormalDownloads);
         if (waitDownloadingABQueue.empty()) ServeQueue(waitDownloadingABLowQueue, kMaxLowDownloads);

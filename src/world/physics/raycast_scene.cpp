@@ -3,6 +3,7 @@
 #include "core/scheduling/frame_time.h"
 #include "host/scene/game_object.h"
 #include "object/object_engine.h"
+#include "scene/nodes/scene_node_tree.h"
 #include "world/physics/colliders.h"
 
 namespace skiff {
@@ -142,6 +143,10 @@ void RPhysics::SetAutoSyncTransform(bool value) {
 void RPhysics::Initialize() {
     if (state.isInitialized) return;
     state.isInitialized = true;
+    // A scene renderer whose record asks for a collider carries one of these, given the renderer's mesh.
+    RSceneNodeTree::colliderHooks.setSharedMesh = [](RGUICom& collider, RMesh* mesh) {
+        if (auto* meshCollider = dynamic_cast<RGUIRMeshCollider*>(&collider)) meshCollider->SetSharedMesh(mesh);
+    };
     if (RGUIEngine::isOpen)
         state.physicsScene = std::make_unique<RGUIRPhysicsScene>();
     else
@@ -150,6 +155,7 @@ void RPhysics::Initialize() {
 
 void RPhysics::OnGameStop() {
     state.isInitialized = false;
+    RSceneNodeTree::colliderHooks = {};
     if (state.physicsScene) state.physicsScene->Dispose();
     state.physicsScene.reset();
 }

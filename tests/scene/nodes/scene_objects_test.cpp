@@ -22,6 +22,7 @@
 #include "scene/single_scenes.h"
 #include "serve/server.h"
 #include "support/game/game.h"
+#include "world/physics/raycast_scene.h"
 
 namespace skiff::test {
 namespace {
@@ -58,7 +59,7 @@ constexpr std::string_view kEmpty = R"({"id": 2002, "renderers": [], "emptys": [
 /// A flat triangle about the origin, so that a renderer's culling point is its position.
 constexpr std::string_view kMesh =
     R"({"positions": [[-1, 0, -1], [1, 0, -1], [0, 0, 1]], "normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0]],
-        "uv0": [[0, 0], [1, 0], [0, 1]], "triangles": [0, 2, 1]})";
+        "uv0": [[0, 0], [1, 0], [0, 1]], "triangles": [0, 2, 1], "readable": true})";
 
 std::string Png(int width, int height, Color32 color) {
     host::Image image(width, height);
@@ -312,7 +313,15 @@ TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {
     EXPECT_EQ(quay.GetMeshCollider()->GetGameObject()->GetName(), "renderer_5(RguiRMeshCollider)");
     EXPECT_EQ(quay.GetMeshCollider()->GetTransform()->GetPosition(), Vector3(20, 0, 0));
 
+    // Rays find the quay once its mesh is on the collider.
+    ASSERT_TRUE(game.Await([&] { return quay.GetMesh() != nullptr; }));
+    Vector3 hit;
+    EXPECT_TRUE(RPhysics::Raycast({20.2f, 10, 0}, {0, -1, 0}, hit, 100, -1));
+    EXPECT_NEAR(hit.y, 0, 1e-4f);
+    EXPECT_FALSE(RPhysics::Raycast({24, 10, 0}, {0, -1, 0}, hit, 100, -1)) << "beside the triangle";
+
     Load("empty_main");
+    EXPECT_FALSE(RPhysics::Raycast({20.2f, 10, 0}, {0, -1, 0}, hit, 100, -1)) << "the collider went with its scene";
     EXPECT_EQ(node.GetRGUIRenderer(), nullptr);
     EXPECT_EQ(quay.GetMeshCollider(), nullptr);
     EXPECT_EQ(node.GetMeshFilter().GetSharedMesh(), nullptr) << "a pooled node keeps no mesh";
