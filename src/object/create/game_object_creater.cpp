@@ -9,6 +9,7 @@
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"
+#include "scene/scene_engine.h"
 
 namespace skiff {
 namespace {
@@ -123,9 +124,11 @@ int RGUIGameObjectCreater::CreateObjects(int budget) {
         host::GameObject* object = RGUIGameObjectPool::TryGetGoInPool(groupId);
         if (!object) {
             ++cost;
-            // Under the pool's root, a load of the scene cannot take it away meanwhile.
-            object = RGUIGameObjects::CreateSimpleGo({}, RGUICore::GetComponentTypes(groupId, true),
-                                                     RGUIGameObjectPool::GetRootTransform());
+            // Until the scene engine has its empty scene, a load of a host scene could take a new object away
+            // meanwhile, so it waits under the pool's root; from then on no such load comes.
+            host::Transform* parent =
+                RSceneEngine::IsEmptySceneCreated() ? nullptr : RGUIGameObjectPool::GetRootTransform();
+            object = RGUIGameObjects::CreateSimpleGo({}, RGUICore::GetComponentTypes(groupId, true), parent);
         }
         object->SetActive(false);
         ApplyLayer(*object, record.createFlags);
