@@ -27,22 +27,24 @@ def checker(light, dark, cell):
 
 
 def box():
-    """A unit cube standing on its base, each face with its own texture coordinates."""
+    """A unit cube standing on its base, each face with its own texture coordinates, which the lightmap shares."""
     faces = [((1, 0, 0), (0, 0, 1), (0, 1, 0)), ((-1, 0, 0), (0, 0, -1), (0, 1, 0)), ((0, 1, 0), (1, 0, 0), (0, 0, 1)),
              ((0, -1, 0), (1, 0, 0), (0, 0, -1)), ((0, 0, 1), (-1, 0, 0), (0, 1, 0)), ((0, 0, -1), (1, 0, 0), (0, 1, 0))]
-    positions, uvs, triangles = [], [], []
+    positions, normals, uvs, triangles = [], [], [], []
     for n, u, v in faces:
         base = len(positions)
         for su, sv in ((-1, -1), (-1, 1), (1, 1), (1, -1)):
             positions.append([0.5 * (n[i] + su * u[i] + sv * v[i]) + (0.5 if i == 1 else 0) for i in range(3)])
+            normals.append(list(n))
             uvs.append([(su + 1) / 2, (sv + 1) / 2])
         triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
-    return {"positions": positions, "uv0": uvs, "triangles": triangles}
+    return {"positions": positions, "normals": normals, "uv0": uvs, "uv1": uvs, "triangles": triangles}
 
 
 def plane():
+    uvs = [[0, 0], [0, 1], [1, 1], [1, 0]]
     return {"positions": [[-0.5, 0, -0.5], [-0.5, 0, 0.5], [0.5, 0, 0.5], [0.5, 0, -0.5]],
-            "uv0": [[0, 0], [0, 1], [1, 1], [1, 0]], "triangles": [0, 1, 2, 0, 2, 3]}
+            "normals": [[0, 1, 0]] * 4, "uv0": uvs, "uv1": uvs, "triangles": [0, 1, 2, 0, 2, 3]}
 
 
 def scaled(mesh, size):
@@ -57,8 +59,20 @@ def main():
     for scene in ("harbour", "isle"):
         folder = ASSETS / "scenes" / "mesh" / scene / "high"
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / "box.mesh.json").write_text(json.dumps(box()) + "\n")
+        # The quay and the rock carry colliders, whose rays read the mesh.
+        (folder / "box.mesh.json").write_text(json.dumps(dict(box(), readable=True)) + "\n")
         (folder / "plane.mesh.json").write_text(json.dumps(plane()) + "\n")
+    # The harbour's props, each kind a bundle of one mesh that is fetched when the skiff comes near.
+    for prop in ("house", "crate", "barrel"):
+        folder = ASSETS / "scenes" / "mesh" / "harbour" / prop
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / f"{prop}.mesh.json").write_text(json.dumps(box()) + "\n")
+    # Stone and wood, 256 px with their 64 px copies for the first view: a checker of 16 cells, then of 4.
+    textures, reduced = ASSETS / "scenes" / "textures", ASSETS / "env_textures_lod1"
+    for name, light, dark in (("stone", (170, 165, 150, 255), (110, 105, 100, 255)),
+                              ("wood", (160, 112, 70, 255), (105, 70, 45, 255))):
+        png(textures / f"{name}.png", 256, 256, checker(light, dark, 16))
+        png(reduced / f"{name}.png", 64, 64, checker(light, dark, 16))
     lightmaps = ASSETS / "scenes" / "lightmaps"
     warm, dusk, moon = (255, 224, 170, 255), (60, 70, 110, 255), (150, 170, 220, 255)
     for index in range(2):

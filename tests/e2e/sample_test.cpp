@@ -3,6 +3,7 @@
 #include "app/game_root.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
+#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/com_block.h"
@@ -529,6 +530,7 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
     // Destroyed nodes go back to their pools a few in each frame.
     constexpr int kReleaseFrames = 80;
     constexpr int64_t kHeapNoise = 64 * 1024;
+    constexpr double kTextureIdleSeconds = 310;
     game.Boot();
     AwaitView("Login");
     ASSERT_EQ(game.Run(R"(require("lib/server").LogIn("Ada", false))"), "");
@@ -570,6 +572,10 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
     };
     const auto luaBytes = [&] { return std::stod(game.Eval("collectgarbage('count') * 1024")); };
     cycle(kWarmUpRounds);
+    // The harbour lets go of its reduced textures once the full ones are there, and the pools unload them after
+    // their idle time: the level is measured from then on.
+    host::Clock::Advance(kTextureIdleSeconds);
+    Settle();
     const auto glObjects = countGlObjects();
     const int64_t heap = GetHeapBytes();
     const double luaHeap = luaBytes();

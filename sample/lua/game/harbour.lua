@@ -4,10 +4,13 @@ local View = require "lib/view"
 
 local Harbour = View.Define("scenes/harbour", "harbour.prefab", "GameRoot/SceneObjLayer")
 
-local SPEED = 2.5
+local SPEED = 6
 local IDLE_DEGREES_PER_SECOND = 14
 local STEERING_RATE = 5
-local LEFT, RIGHT, NEAR, FAR = -4.5, 4.5, -1.5, 12
+-- The basin, from the mooring: the skiff sails it from the rocks to the pier, up to the quay.
+local LEFT, RIGHT, NEAR, FAR = -40, 40, -22, 9
+-- The camera follows the skiff from behind and above.
+local CAMERA_HEIGHT, CAMERA_BEHIND = 2.4, 10
 
 local function Clamp(value, least, most)
     return math.max(least, math.min(most, value))
@@ -15,10 +18,25 @@ end
 
 function Harbour:OnOpen()
     self.skiff = self.objects.skiff.transform
-    self.x, self.z, self.heading, self.time = -0.3, 0.5, 115, 0
+    self.camera = self.objects.camera.transform
+    self.x, self.z, self.heading, self.time = 0, 0, 115, 0
     self:Steer(0, 0)
     Options.onChanged = function() self:ApplyOptions() end
     self:ApplyOptions()
+    -- The scene may have come first.
+    local mooring = RSceneEngine.GetLinkTransform("skiff_mooring")
+    if mooring then
+        self:Moor(mooring)
+        RSceneEngine.SetFocusTransform(self.skiff)
+    end
+end
+
+-- Puts the skiff and its camera at the scene's mooring, back at its start; nil leaves them where they are.
+function Harbour:Moor(mooring)
+    if not mooring then return end
+    self.root.transform.position = mooring.position
+    self.root.transform.rotation = mooring.rotation
+    self.x, self.z = 0, 0
 end
 
 function Harbour:OnClose()
@@ -48,6 +66,7 @@ function Harbour:OnUpdate(seconds)
     self.time = self.time + seconds
     local swell = math.sin(self.time * 1.3)
     self.skiff.localPosition = Vector3.New(self.x, 0.03 * swell, self.z)
+    self.camera.localPosition = Vector3.New(self.x, CAMERA_HEIGHT, self.z - CAMERA_BEHIND)
     self.skiff.localEulerAngles = Vector3.New(1.5 * swell, self.heading, 3 * math.sin(self.time * 0.9))
 end
 

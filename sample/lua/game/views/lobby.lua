@@ -42,12 +42,20 @@ function Lobby.Leave()
     Harbour:Close()
 end
 
--- Loads the scene; the skiff is then what it follows.
+-- The share of each distance class within which a scene's props and lanterns show, so that they come and go as the
+-- skiff sails the basin.
+local CULLING_FACTOR = 0.3
+
+-- Loads the scene, moors the skiff and its camera where the scene says, and has the scene follow the skiff.
 function Lobby.EnterScene(name)
     RSceneLoads.LoadScene(name, function(isEntered)
         Lobby.sceneName = isEntered and name or Lobby.sceneName
+        if not isEntered then return end
+        RSceneEngine.SetCullingDistanceFactor(CULLING_FACTOR)
         -- The lobby may have been left meanwhile, and the skiff with it.
-        if isEntered and Harbour.root then RSceneEngine.SetFocusTransform(Harbour.skiff) end
+        if not Harbour.root then return end
+        Harbour:Moor(RSceneEngine.GetLinkTransform("skiff_mooring"))
+        RSceneEngine.SetFocusTransform(Harbour.skiff)
     end)
 end
 
@@ -79,6 +87,7 @@ function Lobby:OnOpen()
         end)
     end
     self:OnClick("retry", function() self:OpenPanel(self.failedPanel) end)
+    self:OnClick("sail", Lobby.Sail)
     -- The boxes that fall and jump stand over whatever panel is open, until they are asked for again.
     self:OnClick("boxes", function()
         if Physics.id then return Physics:Close() end

@@ -10,6 +10,7 @@ return {
     ["背包"] = "Bag",
     ["设置"] = "Settings",
     ["木箱"] = "Boxes",
+    ["出航"] = "Sail",
     ["点一下木箱，它会跳起来"] = "Tap a box and it jumps",
     ["港口频道"] = "Harbour chat",
     ["说点什么…"] = "Say something",

@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+
+#include "host/http/request.h"
+#include "host/render/reflection_probe.h"
+#include "render/objects/material.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
+#include "scene/nodes/reflection_probes.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/nodes/scene_effects.h"
+#include "scene/scene_engine.h"
+#include "scene/scene_loads.h"
+#include "scene/single_scenes.h"
+#include "serve/server.h"
+#include "support/game/game.h"
+#include "support/paths.h"
+
+namespace skiff::test {
+namespace {
+
+using Slot = RScenePartSlot;
+
+/// The sample's harbour drawn by the forward renderer, with the skiff sailing it.
+class SampleHarbour : public testing::Test {
+protected:
+    SampleHarbour() : game({480, 270}) {
+        game.Copy(SourcePath("sample"));
+        game.Set("isUseRBatch", "false");
+    }
+
+    /// The lobby's way into the harbour, without the login in front of it.
+    void EnterHarbour() {
+        game.Boot();
+        ASSERT_EQ(game.Run("GameRoot.Instance:DownloadGameLuaBundles(nil, function(ok) scripts = ok end)"), "");
+        ASSERT_TRUE(game.AwaitLua("scripts"));
+        ASSERT_EQ(game.Run(R"(
+            require("views/login"):Close()
+            Harbour = require "harbour"
+            Lobby = require "views/lobby"
+            Lobby.EnterScene("harbour_main")
+            Harbour:Open(function(ok) opened = ok end))"),
+                  "");
+        ASSERT_TRUE(game.AwaitLua("opened and Lobby.sceneName == 'harbour_main'"));
+    }
+
+    void SailTo(float x, float z) {
+        ASSERT_EQ(game.Run(Format("Harbour.x, Harbour.z = {0}, {1}", x, z)), "");
+        StepFrames(8);
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0 && Idle(); }));
+    }
+    bool Idle() {
+        quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
+        return quiet > 12;
+    }
+
+    RScene& Shown() { return RSceneEngine::GetMainScenes().Shown(); }
+    RSceneRendererNode& Named(std::string_view name) {
+        // Nodes are named by kind and index; the record's own name is in the scene's strings.
+        const RSceneData& data = *Shown().GetSceneData();
+        const auto nodes = Shown().GetNodeTree().GetRendererNodes();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (data.GetSceneString(data.renderers[i].transform.nameStrId) == name) return *nodes[i];
+        }
+        throw std::runtime_error(Format("no renderer {0}", name));
+    }
+    /// What a renderer shows: within its distance, and with its mesh.
+    bool Shows(std::string_view name) {
+        RSceneRendererNode& node = Named(name);
+        return node.IsActive() && node.GetMesh() != nullptr;
+    }
+    int MainTextureWidth(std::string_view name) {
+        const RMaterial* material = Named(name).GetMeshRenderer().GetSharedMaterial();
+        const RTexture* texture = material ? material->GetTexture(RShader::PropertyToID("_MainTex")) : nullptr;
+        return texture ? texture->GetWidth() : 0;
+    }
+    int LitLanterns() {
+        int lit = 0;
+        for (const auto* item : dynamic_cast<RSceneEffects&>(*Shown().GetPart(Slot::Effects)).GetEffectList())
+            lit += item->go != nullptr;
+        return lit;
+    }
+
+    Game game;
+    int quiet = 0;
+};
+
+TEST_F(SampleHarbour, PropsComeAndGoAsTheSkiffSailsTheBasin) {
+    EnterHarbour();
+    serve::Server& server = game.GetServer();
+    EXPECT_TRUE(Shows("quay")) << "in the high bundle, with the switch";
+    EXPECT_TRUE(Shows("lighthouse"));
+    EXPECT_EQ(MainTextureWidth("quay"), 64) << "the reduced texture first";
+
+    // At the mooring, before the quay: its houses and crates.
+    SailTo(0, 0);
+    for (const char* prop : {"house_0", "house_3", "crate_0", "crate_1", "barrel_0"}) EXPECT_TRUE(Shows(prop)) << prop;
+    EXPECT_FALSE(Named("barrel_2").IsActive()) << "down the pier, far off";
+    EXPECT_EQ(server.CountRequests("harbour/barrel"), 1) << "barrel_0 on the quay wanted it";
+    EXPECT_EQ(MainTextureWidth("quay"), 256);
+    EXPECT_EQ(LitLanterns(), 4) << "the quay's, not the pier's";
+    const float lampYaw = Named("lamp").GetTransform().GetRotation().GetEulerAngles().y;
+    game.Screenshot("harbour_mooring");
+
+    // East along the pier: the western houses and crates have gone, the pier's barrels are there.
+    SailTo(32, -2);
+    EXPECT_FALSE(Named("house_0").IsActive());
+    EXPECT_FALSE(Named("crate_0").IsActive());
+    EXPECT_TRUE(Shows("barrel_2"));
+    EXPECT_EQ(LitLanterns(), 2);
+    game.Screenshot("harbour_pier");
+
+    // West before the rocks: only what stands for the whole scene, and the lighthouse whose lamp has turned.
+    SailTo(-30, -22);
+    for (const char* prop : {"house_1", "house_2", "house_3", "crate_1", "barrel_0", "barrel_1", "barrel_2"})
+        EXPECT_FALSE(Named(prop).IsActive()) << prop;
+    EXPECT_EQ(LitLanterns(), 0);
+    EXPECT_NE(Named("lamp").GetTransform().GetRotation().GetEulerAngles().y, lampYaw);
+    game.Screenshot("harbour_rocks");
+
+    // The basin mirrors the probe's cube: without the probe the water before the skiff is darker.
+    const auto& probes = dynamic_cast<RSceneReflectionProbes&>(*Shown().GetPart(Slot::ReflectionProbes));
+    ASSERT_NE(probes.GetSpecCubeTexture(), nullptr);
+    constexpr int kWaterX = 60, kWaterY = 30;
+    const Color32 mirrored = game.Screenshot().GetPixel(kWaterX, kWaterY);
+    host::ReflectionProbe* probe = RSceneEngine::GetReflectionProbe();
+    ASSERT_NE(probe, nullptr);
+    probe->SetEnabled(false);
+    const Color32 plain = game.Screenshot("harbour_rocks_no_probe").GetPixel(kWaterX, kWaterY);
+    probe->SetEnabled(true);
+    EXPECT_GT(mirrored.b, plain.b + 8) << ToText(mirrored) << " against " << ToText(plain);
+}
+
+}  // namespace
+}  // namespace skiff::test
