@@ -16,6 +16,7 @@
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
+#include "serve/server.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -117,6 +118,20 @@ TEST_F(SceneEngine, LoadsOneAfterAnotherThroughTheRingOfTwo) {
     Load("harbour_main");
     EXPECT_EQ(Done(), "harbour_main=true,isle_main=true,nowhere_main=false,harbour_main=true,harbour_main=true");
     EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1);
+}
+
+TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/harbour_main"});
+    game.Boot();
+    Load("harbour_main");
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    StepFrames(20);
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 0) << "the isle waits for the harbour";
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true,isle_main=true");
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 
 TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
@@ -293,8 +308,9 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
 
 TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {
     game.Boot();
+    constexpr int kRuns = 20;
     std::optional<std::tuple<int, int, size_t>> firstVisit;
-    for (int run = 0; run < 6; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         Load("harbour_main");
         if (run % 2 == 1) {
             game.Restart();

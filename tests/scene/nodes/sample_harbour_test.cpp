@@ -130,5 +130,32 @@ TEST_F(SampleHarbour, PropsComeAndGoAsTheSkiffSailsTheBasin) {
     EXPECT_GT(mirrored.b, plain.b + 8) << ToText(mirrored) << " against " << ToText(plain);
 }
 
+/// The server's order to change scene, over either transport, while the CDN is slow to give the scene.
+class SampleSceneChange : public SampleHarbour, public testing::WithParamInterface<bool> {};
+
+TEST_P(SampleSceneChange, WaitsFirstInTheQueueUntilThePreloadEndsThenSwitchesInItsFrame) {
+    const bool isWebSocket = GetParam();
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/isle_main"});
+    game.Boot();
+    ASSERT_EQ(game.Run(Format("require('lib/server').LogIn('Ada', {0})", isWebSocket ? "true" : "false")), "");
+    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
+    ASSERT_EQ(game.Eval("package.loaded['views/lobby'].sceneName"), "harbour_main");
+
+    ASSERT_EQ(game.Run("package.loaded['views/lobby'].Sail()"), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; })) << "the isle is being fetched";
+    StepFrames(30);
+    EXPECT_EQ(game.Eval("package.loaded['views/lobby'].sceneName"), "harbour_main") << "the order waits";
+    EXPECT_EQ(RSceneLoads::GetQueueCount(), 0) << "nobody has asked for the isle yet but the preload";
+
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] { return RSceneEngine::GetMainScenes().GetRoot()->GetName() == "Main(isle_main)"; }));
+    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'].sceneName == 'isle_main'"));
+    EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "preloaded, the switch completes in its frame";
+    EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SampleSceneChange, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WebSocket" : "Tcp"; });
+
 }  // namespace
 }  // namespace skiff::test

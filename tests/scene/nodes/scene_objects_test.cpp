@@ -50,7 +50,8 @@ constexpr std::string_view kTown = R"({
         {"prefab": "effects/lantern/lantern.prefab", "position": [20, 0, 0], "cullingDistance": "Cull30"},
         {"prefab": "effects/lantern/lantern.prefab", "position": [0, 0, 900], "cullingDistance": "CullNone"}
     ],
-    "reflectionProbes": [{"cubemap": "scenes/tex/probe.png", "position": [0, 0, 0]}],
+    "reflectionProbes": [{"cubemap": "scenes/tex/probe.png", "position": [0, 0, 0]},
+                         {"cubemap": "scenes/tex/probe2.png", "position": [0, 0, 50]}],
     "emptys": [{"link": "focus"}]
 })";
 
@@ -85,6 +86,8 @@ protected:
         game.Write("assets/env_textures_lod1/stone.png", Png(64, 64, {200, 180, 160, 255}));
         game.Write("assets/scenes/tex/probe.png", Png(8, 48, {40, 80, 160, 255}));
         game.Write("assets/scenes/tex/probe.png.json", R"({"cubemap": true})");
+        game.Write("assets/scenes/tex/probe2.png", Png(8, 48, {160, 80, 40, 255}));
+        game.Write("assets/scenes/tex/probe2.png.json", R"({"cubemap": true})");
         game.Write("assets/effects/lantern/lantern.prefab.json", R"({"name": "Lantern"})");
         game.Set("isUseRBatch", "false");
     }
@@ -165,6 +168,19 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     fresh.StartLoadMaterial(false, {});
     EXPECT_TRUE(game.log.Has("清晰图必须在LOD加载完成后才能启动"));
     EXPECT_EQ(fresh.GetLodLoadState(), RSceneMaterials::LoadState::None);
+    // Without materials that have a whole reduced set, the reduced phase succeeds in the call.
+    std::optional<bool> reported;
+    fresh.StartLoadMaterial(true, [&](bool isSucc) { reported = isSucc; });
+    EXPECT_EQ(reported, true);
+    EXPECT_EQ(fresh.GetLodLoadState(), RSceneMaterials::LoadState::LoadSucc);
+
+    // Back in the town after another scene, its meshes come from the scene mesh cache, with no download.
+    ASSERT_TRUE(game.Await([&] { return Node(1).GetMesh() != nullptr; }));
+    const int fetches = game.GetServer().CountRequests("props/crate");
+    Load("empty_main");
+    Load("town_main");
+    ASSERT_TRUE(game.Await([&] { return Node(1).GetMesh() != nullptr; }));
+    EXPECT_EQ(game.GetServer().CountRequests("props/crate"), fetches);
 }
 
 TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
@@ -199,12 +215,14 @@ TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
     RSceneReflectionProbes& probes = Get<RSceneReflectionProbes>(Slot::ReflectionProbes);
     EXPECT_TRUE(probes.IsUseReflectionProbe());
     ASSERT_TRUE(game.Await([&] { return probes.GetLoadState() == RSceneReflectionProbes::LoadState::Loaded; }));
-    ASSERT_NE(probes.GetSpecCubeTexture(), nullptr);
+    ASSERT_EQ(probes.GetLoadProbeList().size(), 2u);
+    EXPECT_EQ(probes.GetSpecCubeTexture(), probes.GetLoadProbeList()[1]->texture.Get()) << "the last probe's";
     EXPECT_NE(dynamic_cast<RCubemap*>(probes.GetSpecCubeTexture()), nullptr);
     EXPECT_EQ(game.Eval("RSceneEngine.GetReflectionProbe() ~= nil"), "true");
     const host::ReflectionProbe* probe = RSceneEngine::GetReflectionProbe();
     ASSERT_NE(probe, nullptr);
-    EXPECT_EQ(probe->customBakedTexture.Get(), probes.GetSpecCubeTexture()->GetHostTexture());
+    EXPECT_EQ(probe->customBakedTexture.Get(), probes.GetLoadProbeList()[0]->texture->GetHostTexture())
+        << "the first probe node's host probe, with its own cube";
 
     // A scene without probes, in the same scene object later on, has none.
     Load("empty_main");
