@@ -12,7 +12,7 @@ class GameObject;
 /// templates of its UI data files instead.
 extern const host::AssetType kPrefabType;
 
-/// The templates of a game that runs without the object engine.
+/// `PrefabPools`: the templates of a game that runs without the object engine.
 class PrefabPools final : public TypedPools<PrefabPools, WebGLAssetPools>, private WebGLAssetPools::IAssetPool {
 public:
     void Initialize();

@@ -14,7 +14,7 @@ class Object;
 class Transform;
 }  // namespace host
 
-/// Makes instances of templates within per-frame budgets, and parks released ones to be used again.
+/// `GameObjects` makes instances of templates within per-frame budgets, and parks released ones to be used again.
 ///
 /// A request gives an id, or 0 and no completion if it is refused. Its completion comes once, with the id and the
 /// instance, or with 0 and null if the template failed to load; above `High` that may be before the request returns.

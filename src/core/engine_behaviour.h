@@ -6,8 +6,8 @@ namespace skiff {
 
 class QelRenderPipelineAsset;
 
-/// The engine component: it brings the engine's services up and down, steps them once a frame, and owns the routines of
-/// SRPScheduler. There is one, on the persistent object "DIZEredor".
+/// `DIZEredor`, the engine component: it brings the engine's services up and down, steps them once a frame, and owns
+/// the routines of SRPScheduler. There is one, on the persistent object "DIZEredor".
 class DIZEredor final : public host::Behaviour {
 public:
     /// Whether the component steps the engine by itself. Whoever clears it calls ExecuteUpdate once a frame instead.

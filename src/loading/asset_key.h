@@ -9,7 +9,7 @@
 
 namespace skiff {
 
-/// The two names of an asset, borrowed. Maps of `AssetKey` are searched with it.
+/// `AssetKeyView`: the two names of an asset, borrowed. Maps of `AssetKey` are searched with it.
 struct AssetKeyView {
     std::string_view abName;
     std::string_view assetName;

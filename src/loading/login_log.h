@@ -9,8 +9,8 @@
 
 namespace skiff {
 
-/// What happens, and when, between the start of the application and the first game scene. It records only while
-/// profiling has opened it. Main thread only.
+/// `WebGLLoginLog`: what happens, and when, between the start of the application and the first game scene. It records
+/// only while profiling has opened it. Main thread only.
 class WebGLLoginLog {
 public:
     SKIFF_MEMBER_ENUM(LogType, int, Step, Call, Download, WWW, Socket);

@@ -11,7 +11,7 @@ namespace skiff {
 struct HostComponentType;
 struct NodeTreeRange;
 
-/// The one way to make and destroy scene objects that have nodes.
+/// `RGUIGameObjects`: the one way to make and destroy scene objects that have nodes.
 ///
 /// A template (`prefab`) is an identifier from RGUIPrefabPools, or a node of an earlier instance, whose subtree is then
 /// built afresh from the file. Any other object is copied by the host. A null template gives null.

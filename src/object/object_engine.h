@@ -4,8 +4,8 @@
 
 namespace skiff {
 
-/// The front of the object engine, through which the root object starts, steps and stops the node tree and every
-/// manager that serves components. The frame steps do nothing unless it is open and running.
+/// `RGUIEngine`, the front of the object engine, through which the root object starts, steps and stops the node tree
+/// and every manager that serves components. The frame steps do nothing unless it is open and running.
 class RGUIEngine {
 public:
     /// Whether the object engine is used at all. Both switches survive a stop.

@@ -7,7 +7,8 @@
 
 namespace skiff {
 
-/// Makes a scene object stand for a template: instantiating the object builds that template from its UI data file.
+/// `RGUIPrefabIdentifier` makes a scene object stand for a template: instantiating the object builds that template from
+/// its UI data file.
 class RGUIPrefabIdentifier final : public host::Component {
 public:
     std::string abName;
@@ -16,7 +17,7 @@ public:
     bool isTransformInitialized = false;
 };
 
-/// Hands out the templates of UI data files, counts their uses, and drops what has lain unused.
+/// `RGUIPrefabPools` hands out the templates of UI data files, counts their uses, and drops what has lain unused.
 ///
 /// Requests are polled: ask each frame until a template comes or `IsLoadAssetFail` says that none will. Every template
 /// that is handed out is one use, to be given back once. The objects stay the pool's.

@@ -48,7 +48,10 @@ public:
     explicit operator bool() const { return object && object->GetGeneration() == generation; }
     /// Null once the object was released.
     T* Get() const { return *this ? static_cast<T*>(object) : nullptr; }
+    /// Null once the object was released, so a member reached through a dead handle is a null dereference, never a
+    /// call on the object's next user. Test the handle first wherever the object may have gone.
     T* operator->() const { return Get(); }
+    /// Only on a handle that tests true.
     T& operator*() const { return *Get(); }
 
     bool operator==(const Handle&) const = default;

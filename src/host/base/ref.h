@@ -30,11 +30,6 @@ public:
         if (--holders == 0) Delete();
     }
 
-    /// Set when a script is first given the object, and cleared when its references are made dead. A script may have
-    /// let go of the object since, so only a false is sure: that there is nothing of it to forget.
-    bool IsKnownToScripts() const { return isKnownToScripts; }
-    void SetKnownToScripts(bool isKnown) const { isKnownToScripts = isKnown; }
-
     // Shared objects count towards the runtime's reserved memory.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
@@ -57,7 +52,6 @@ private:
 
     int holders = 0;
     Life life = Life::Alive;
-    mutable bool isKnownToScripts = false;
 };
 
 /// A counted pointer that tests false, and equals `nullptr`, once its object is destroyed.
@@ -85,7 +79,11 @@ public:
     /// Null when empty or destroyed.
     T* Get() const { return *this ? static_cast<T*>(object) : nullptr; }
     T* GetEvenIfDestroyed() const { return static_cast<T*>(object); }
+    /// The object even when it is destroyed, unlike `Get`: its memory lasts as long as this reference, so a member
+    /// reached through a dead reference is safe to call, but finds the resource freed and the object's own references
+    /// dropped, as `FreeResources` left them. Null only for an empty reference.
     T* operator->() const { return static_cast<T*>(object); }
+    /// As `operator->`: the object, destroyed or not, of a reference that is not empty.
     T& operator*() const { return *static_cast<T*>(object); }
 
     // Two references compare by identity, so one stays a valid key after its object is destroyed.

@@ -157,6 +157,36 @@ private:
 
 thread_local AheadRing aheadRing;
 
+/// How many boxes scripts have of the shared objects whose addresses fall in each of many buckets. Pools reuse many
+/// objects that no script was ever given, and forgetting one would look it up in a large table only to miss: a bucket
+/// at zero says at once that there is nothing to forget. A bucket that fills up stays full, which costs only lookups.
+class GivenObjects {
+public:
+    void Add(const RefCounted* object) {
+        uint8_t& count = counts[BucketOf(object)];
+        if (count != kFull) ++count;
+    }
+    void Remove(const RefCounted* object) {
+        uint8_t& count = counts[BucketOf(object)];
+        if (count != kFull && count != 0) --count;
+    }
+    bool MayHold(const RefCounted* object) const { return counts[BucketOf(object)] != 0; }
+
+private:
+    // Sixteen kilobytes, which stay in the cache of a frame that releases many objects.
+    static constexpr std::size_t kBuckets = std::size_t{1} << 14;
+    static constexpr uint8_t kFull = 255;
+    // Shared objects are at least 16 bytes apart; the upper bits fold in the page, so neighbours spread out.
+    static std::size_t BucketOf(const RefCounted* object) {
+        const auto address = reinterpret_cast<std::uintptr_t>(object);
+        return ((address >> 4) ^ (address >> 18)) & (kBuckets - 1);
+    }
+
+    std::array<uint8_t, kBuckets> counts{};
+};
+
+thread_local GivenObjects givenObjects;
+
 [[noreturn, gnu::noinline]] void RefuseObject(lua_State* L, int index, const TypeInfo& type) {
     throw ArgumentError(L, index, type.Name());
 }
@@ -184,7 +214,9 @@ int Finalize(lua_State* L) {
     if (!box) return 0;
     if (box->isObjectBox) {
         auto& held = static_cast<ObjectBox&>(*box);
-        held.object = nullptr;
+        if (std::exchange(held.object, nullptr) && held.counted.GetEvenIfDestroyed()) {
+            givenObjects.Remove(held.counted.GetEvenIfDestroyed());
+        }
         Release(L, held);
     } else if (!std::exchange(box->isFinalized, true) && box->hasDestructor) {
         const Destructor destroy = DestructorOf(*box);
@@ -331,7 +363,7 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
             box->isReadAheadDue = true;
         }
         if (view.counted) {
-            view.counted->SetKnownToScripts(true);
+            givenObjects.Add(view.counted);
             ++runtime.boxesWithRefs;
         }
 
@@ -349,11 +381,18 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
     }
 }
 
+bool MayScriptsHold(const RefCounted* object) {
+    return givenObjects.MayHold(object);
+}
+
 void ForgetAddress(const void* address) {
     for (const Runtime* runtime : OpenRuntimes()) {
         lua_State* const L = runtime->L;
         PushKnownObject(L, *runtime, address);
-        if (auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1))) box->object = nullptr;
+        auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1));
+        if (box && std::exchange(box->object, nullptr) && box->counted.GetEvenIfDestroyed()) {
+            givenObjects.Remove(box->counted.GetEvenIfDestroyed());
+        }
         lua_pop(L, 1);
     }
 }

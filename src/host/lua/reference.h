@@ -134,7 +134,9 @@ private:
 
 namespace detail {
 void ForgetAddress(const void* address);
-}
+/// False only if no script holds the object: it was never given to one, or all it was given is dead or collected.
+bool MayScriptsHold(const RefCounted* object);
+}  // namespace detail
 
 /// Makes every Lua reference to the object dead. Needed when an object is given a new life without
 /// being destroyed or released, and before one that Lua holds by plain pointer is deleted.
@@ -142,8 +144,7 @@ template <class T>
 void Forget(const T* object) {
     if constexpr (std::is_base_of_v<RefCounted, T>) {
         // Pools reuse many objects that no script was ever given, and looking one up costs a miss in a large table.
-        if (!object->IsKnownToScripts()) return;
-        object->SetKnownToScripts(false);
+        if (!detail::MayScriptsHold(object)) return;
     }
     if constexpr (std::is_polymorphic_v<T>) {
         detail::ForgetAddress(dynamic_cast<const void*>(object));

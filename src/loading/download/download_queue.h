@@ -13,8 +13,8 @@ namespace skiff {
 class IWebGLLoad;
 class RGUIAssetBundle;
 
-/// The download queue, through which every bundle reaches the bundle cache. Requests for one bundle are merged, wait by
-/// priority, and start as the limits on running downloads allow; failed attempts are retried.
+/// `WebGLLoadUtility`, the download queue, through which every bundle reaches the bundle cache. Requests for one bundle
+/// are merged, wait by priority, and start as the limits on running downloads allow; failed attempts are retried.
 ///
 /// Before `Initialize` and after `Clear` a request is dropped, and one under way is never answered.
 class WebGLLoadUtility {

@@ -8,7 +8,7 @@ namespace skiff {
 
 class RShader;
 
-/// Starts and stops the render-object layer for one run of the game.
+/// `REngine` starts and stops the render-object layer for one run of the game.
 class REngine {
 public:
     static void Initialize();

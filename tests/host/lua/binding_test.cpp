@@ -181,6 +181,19 @@ TEST_F(LuaBinding, AForgottenSharedObjectIsReachedOnlyByValuesOfItsNewLife) {
     EXPECT_EQ(circle->radius, 5);
 }
 
+// What scripts hold is counted by box: a box collected, and the object given again, is forgotten like any other.
+TEST_F(LuaBinding, AnObjectGivenAgainAfterItsBoxWasCollectedIsForgotten) {
+    const auto circle = MakeRef<Circle>();
+    const auto other = MakeRef<Circle>();
+    Set<Ref<Circle>>("first", circle);
+    Set<Ref<Circle>>("neighbour", other);
+    EXPECT_EQ(Run("first = nil; collectgarbage(); collectgarbage()"), "");
+    Set<Ref<Circle>>("second", circle);
+    lua::Forget(other.Get());
+    lua::Forget(circle.Get());
+    EXPECT_EQ(Run("assert(IsNull(second) and IsNull(neighbour))"), "");
+}
+
 TEST_F(LuaBinding, CollectedObjectsAreReleasedByCollectOrAtClose) {
     Run("Geo.Circle.New(); kept = Geo.Circle.New(); kept.hook = function() return kept end; collectgarbage()");
     EXPECT_EQ(Shape::living, 2);

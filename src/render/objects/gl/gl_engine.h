@@ -2,8 +2,8 @@
 
 namespace skiff {
 
-/// The engine's own way to draw on web hosts: draws become flat lists of GL commands, which the page carries out. No
-/// page runs this client, so nothing in the game turns the switches on.
+/// `RGLEngine`, the engine's own way to draw on web hosts: draws become flat lists of GL commands, which the page
+/// carries out. No page runs this client, so nothing in the game turns the switches on.
 class RGLEngine {
 public:
     /// GL textures, and partial uploads that go past the host.
