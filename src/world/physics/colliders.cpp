@@ -55,7 +55,8 @@ void RGUIRBoxCollider::ReadInPool(int index) {
 bool RGUIRBoxCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int) {
     const host::Transform* transform = GetTransform();
     if (!transform) return false;
-    return physics::RaycastBox(*transform, center, Abs(GetHalfExtents()), rayOrigin, rayDir, maxDistance, hit);
+    return physics::RaycastBox(*transform, worldToLocal.Of(*transform), center, Abs(GetHalfExtents()), rayOrigin,
+                               rayDir, maxDistance, hit);
 }
 
 void RCapsuleColliderItem::Read(RecordReader& in) {
@@ -157,7 +158,7 @@ bool RGUIRMeshCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayH
     hit = {};
     const host::Transform* transform = GetTransform();
     if (!bvhMesh || !transform) return false;
-    return physics::RaycastMesh(*transform, *bvhMesh, rayOrigin, rayDir, maxDistance, hit);
+    return physics::RaycastMesh(*transform, worldToLocal.Of(*transform), *bvhMesh, rayOrigin, rayDir, maxDistance, hit);
 }
 
 void RRigidbodyItem::Read(RecordReader& in) {
@@ -171,11 +172,11 @@ void RRigidbodyItem::Read(RecordReader& in) {
     constraints = in.ReadByte();
 }
 
-bool physics::RaycastMesh(const host::Transform& transform, const RQuadBVHMesh& bvh, Vector3 rayOrigin, Vector3 rayDir,
-                          float maxDistance, RayHit& hit) {
+bool physics::RaycastMesh(const host::Transform& transform, const Matrix4x4& worldToLocal, const RQuadBVHMesh& bvh,
+                          Vector3 rayOrigin, Vector3 rayDir, float maxDistance, RayHit& hit) {
     hit = {};
     if (!IsCastable(rayOrigin, rayDir, maxDistance)) return false;
-    const LocalRay ray = ToLocalRay(transform, rayOrigin, rayDir);
+    const LocalRay ray = ToLocalRay(transform, worldToLocal, rayOrigin, rayDir);
     RayHit local;
     if (!bvh.Raycast(ray.origin, ray.direction, maxDistance, local)) return false;
     hit = {transform.TransformPoint(local.point), local.distance};

@@ -22,6 +22,9 @@ public:
     Handle<RGUICom> collisionHooks;
     /// The slot in the raycast scene, written by the scene only; stale once the collider left it.
     int physicsIndex = 0;
+
+protected:
+    physics::WorldToLocal worldToLocal;
 };
 
 struct RBoxColliderItem {
@@ -136,8 +139,8 @@ public:
 
 namespace physics {
 /// A world ray against a mesh's hierarchy in a transform's local space; the distance is local.
-bool RaycastMesh(const host::Transform& transform, const RQuadBVHMesh& bvh, Vector3 rayOrigin, Vector3 rayDir,
-                 float maxDistance, RayHit& hit);
+bool RaycastMesh(const host::Transform& transform, const Matrix4x4& worldToLocal, const RQuadBVHMesh& bvh,
+                 Vector3 rayOrigin, Vector3 rayDir, float maxDistance, RayHit& hit);
 }  // namespace physics
 
 }  // namespace skiff

@@ -16,15 +16,19 @@ constexpr float kLocalRayReach = 1000000;
 /// A capsule this close to its origin needs no step towards it.
 constexpr float kApproachMargin = 10;
 
-bool IsFinite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+/// False only when the ray's line passes the sphere by clearly more than its radius, or leaves it behind: a cheap
+/// test that spares most missed shapes the exact one. The margin keeps rounding on the exact test's side.
+bool MayMeetSphere(Vector3 rayOrigin, Vector3 rayDir, Vector3 center, float radius2) {
+    const float reach2 = radius2 * 1.002f + 1e-8f;
+    const Vector3 toCenter = center - rayOrigin;
+    const float along = Dot(toCenter, rayDir);
+    if (along <= 0) return SqrMagnitude(toCenter) <= reach2;
+    // Measured off the line itself rather than as a difference of squares, which loses the sphere from far away.
+    const Vector3 across = toCenter - rayDir * (along / SqrMagnitude(rayDir));
+    return !(SqrMagnitude(across) > reach2);
 }
 
 }  // namespace
-
-bool IsCastable(Vector3 origin, Vector3 direction, float maxDistance) {
-    return IsFinite(origin) && IsFinite(direction) && SqrMagnitude(direction) > 0 && !std::isnan(maxDistance);
-}
 
 int AABB::LongestAxis() const {
     const Vector3 e = max - min;
@@ -53,11 +57,19 @@ bool AABB::Intersect(Vector3 rayOrigin, Vector3 rayDir, float maxDistance) const
     return tmin <= maxDistance && tmax >= 0;
 }
 
-LocalRay ToLocalRay(const host::Transform& transform, Vector3 rayOrigin, Vector3 rayDir) {
+LocalRay ToLocalRay(const host::Transform& transform, const Matrix4x4& worldToLocal, Vector3 rayOrigin,
+                    Vector3 rayDir) {
     LocalRay ray;
-    ray.origin = transform.InverseTransformPoint(rayOrigin);
-    const Vector3 far = transform.InverseTransformPoint(rayOrigin + rayDir * kLocalRayReach);
-    const Vector3 direction = far - ray.origin;
+    // A pose that flattens an axis has no inverse: the walk then drops that axis, so a flat box is still hit across
+    // its face.
+    Vector3 direction;
+    if (worldToLocal.columns[3].w == 1) {
+        ray.origin = worldToLocal.MultiplyPoint3x4(rayOrigin);
+        direction = worldToLocal.MultiplyVector(rayDir);
+    } else {
+        ray.origin = transform.InverseTransformPoint(rayOrigin);
+        direction = transform.InverseTransformPoint(rayOrigin + rayDir * kLocalRayReach) - ray.origin;
+    }
     const float length = Magnitude(direction);
     if (length > kLeastDirectionLength && std::isfinite(length) && IsFinite(ray.origin))
         ray.direction = direction / length;
@@ -104,11 +116,11 @@ int IntersectBox(Vector3 minimum, Vector3 maximum, Vector3 origin, Vector3 dir, 
     return whichPlane + 1;
 }
 
-bool RaycastBox(const host::Transform& transform, Vector3 center, Vector3 halfExtents, Vector3 rayOrigin,
-                Vector3 rayDir, float maxDist, RayHit& hit) {
+bool RaycastBox(const host::Transform& transform, const Matrix4x4& worldToLocal, Vector3 center, Vector3 halfExtents,
+                Vector3 rayOrigin, Vector3 rayDir, float maxDist, RayHit& hit) {
     hit = {rayOrigin, 0};
     if (!IsCastable(rayOrigin, rayDir, maxDist)) return false;
-    const LocalRay ray = ToLocalRay(transform, rayOrigin, rayDir);
+    const LocalRay ray = ToLocalRay(transform, worldToLocal, rayOrigin, rayDir);
     if (SqrMagnitude(ray.direction) == 0) return false;
     Vector3 coord;
     float t = 0;
@@ -219,6 +231,9 @@ bool RaycastCapsule(Vector3 p0, Vector3 p1, float worldRadius, Vector3 rayOrigin
                     RayHit& hit) {
     hit = {rayOrigin, 0};
     if (!IsCastable(rayOrigin, rayDir, maxDist) || !IsFinite(p0) || !IsFinite(p1)) return false;
+    // (a + b)² <= 2(a² + b²) bounds the capsule's sphere without a square root.
+    const float bound2 = 2 * (SqrMagnitude(p1 - p0) * 0.25f + worldRadius * worldRadius);
+    if (!MayMeetSphere(rayOrigin, rayDir, (p0 + p1) * 0.5f, bound2)) return false;
     float t = 0;
     if (!IntersectRayCapsule(rayOrigin, rayDir, p0, p1, worldRadius, t)) return false;
     if (!(t >= 0 && t <= maxDist)) return false;

@@ -2,11 +2,9 @@
 
 #include <limits>
 
+#include "host/math/matrix.h"
 #include "host/math/vector.h"
-
-namespace skiff::host {
-class Transform;
-}
+#include "host/scene/transform.h"
 
 // The ray tests behind the raycast scene: stateless functions over values, in single precision.
 //
@@ -14,8 +12,14 @@ class Transform;
 // or maximum distance is not a number, misses every shape; no test gives back a point or distance that is not finite.
 namespace skiff::physics {
 
+inline bool IsFinite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 /// Whether a ray can hit anything at all. An infinite maximum distance is fine.
-bool IsCastable(Vector3 origin, Vector3 direction, float maxDistance);
+inline bool IsCastable(Vector3 origin, Vector3 direction, float maxDistance) {
+    return IsFinite(origin) && IsFinite(direction) && SqrMagnitude(direction) > 0 && !std::isnan(maxDistance);
+}
 
 /// An axis-aligned box; the empty one holds nothing and grows to the first point that it takes.
 struct AABB {
@@ -42,7 +46,29 @@ struct LocalRay {
     Vector3 origin;
     Vector3 direction;
 };
-LocalRay ToLocalRay(const host::Transform& transform, Vector3 rayOrigin, Vector3 rayDir);
+/// `worldToLocal` is the transform's, as `WorldToLocal` keeps it; one that is not invertible (all zero) makes the ray
+/// walk the transform's parents instead, which drops a flattened axis rather than missing.
+LocalRay ToLocalRay(const host::Transform& transform, const Matrix4x4& worldToLocal, Vector3 rayOrigin, Vector3 rayDir);
+
+/// A transform's world-to-local matrix, inverted again only when the transform's world pose has changed, so that a
+/// still shape costs one matrix product a ray.
+class WorldToLocal {
+public:
+    const Matrix4x4& Of(const host::Transform& of) {
+        const uint32_t version = of.GetWorldVersion();
+        if (transform != &of || worldVersion != version) {
+            transform = &of;
+            worldVersion = version;
+            matrix = of.GetWorldToLocalMatrix();
+        }
+        return matrix;
+    }
+
+private:
+    const host::Transform* transform = nullptr;
+    uint32_t worldVersion = 0;
+    Matrix4x4 matrix;
+};
 
 struct RayHit {
     Vector3 point;
@@ -53,8 +79,8 @@ struct RayHit {
 /// plane that was hit plus one; a ray that starts inside hits at its origin with t 0.
 int IntersectBox(Vector3 minimum, Vector3 maximum, Vector3 origin, Vector3 dir, Vector3& coord, float& t);
 /// A world ray against a box in a transform's local space; the distance and `maxDist` are local.
-bool RaycastBox(const host::Transform& transform, Vector3 center, Vector3 halfExtents, Vector3 rayOrigin,
-                Vector3 rayDir, float maxDist, RayHit& hit);
+bool RaycastBox(const host::Transform& transform, const Matrix4x4& worldToLocal, Vector3 center, Vector3 halfExtents,
+                Vector3 rayOrigin, Vector3 rayDir, float maxDist, RayHit& hit);
 
 /// Two-sided ray against triangle ABC. On a hit, t is in lengths of `rd`.
 bool RayTriangle(Vector3 ro, Vector3 rd, Vector3 a, Vector3 b, Vector3 c, float& t, Vector3& hitPoint);

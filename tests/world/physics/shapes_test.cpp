@@ -19,10 +19,12 @@ protected:
     ~Box() override { object->Destroy(); }
 
     bool Cast(Vector3 origin, Vector3 dir, float maxDist = kInf) {
-        return RaycastBox(*object->GetTransform(), {}, {1, 1, 1}, origin, dir, maxDist, hit);
+        const host::Transform& transform = *object->GetTransform();
+        return RaycastBox(transform, worldToLocal.Of(transform), {}, {1, 1, 1}, origin, dir, maxDist, hit);
     }
 
     Ref<host::GameObject> object;
+    WorldToLocal worldToLocal;
     RayHit hit;
 };
 
@@ -43,6 +45,25 @@ TEST_F(Box, ARayFromInsideHitsAtItsOriginAndOneAlongAnEdgeHits) {
     // Along the edge where the top face meets the front one.
     ASSERT_TRUE(Cast({-5, 1, -1}, {1, 0, 0}));
     EXPECT_FLOAT_EQ(hit.distance, 4);
+}
+
+// The box keeps its inverse pose between rays, and must see a parent move and a scale that flattens it.
+TEST_F(Box, AKeptPoseFollowsAMovedParentAndAFlattenedBoxIsHitOnlyAlongItsFace) {
+    const Ref<host::GameObject> parent = host::GameObject::Create("parent");
+    object->GetTransform()->SetParent(parent->GetTransform(), false);
+    ASSERT_TRUE(Cast({0, 10, 0}, {0, -1, 0}));
+    EXPECT_FLOAT_EQ(hit.distance, 9);
+    parent->GetTransform()->SetLocalPosition({0, 3, 0});
+    ASSERT_TRUE(Cast({0, 10, 0}, {0, -1, 0}));
+    EXPECT_FLOAT_EQ(hit.distance, 6);
+    EXPECT_THAT(hit.point, IsNear(Vector3(0, 4, 0)));
+    EXPECT_FALSE(Cast({0, 10, 0}, {0, -1, 0}, 5.9f));
+
+    parent->GetTransform()->SetLocalScale({1, 0, 1});
+    EXPECT_FALSE(Cast({0, 10, 0}, {0, -1, 0}));
+    ASSERT_TRUE(Cast({-5, 3, 0}, {1, 0, 0}));
+    EXPECT_FLOAT_EQ(hit.distance, 4);
+    parent->Destroy();
 }
 
 TEST_F(Box, RaysThatCannotBeCastMissEvenFromInside) {
