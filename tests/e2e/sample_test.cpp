@@ -267,10 +267,8 @@ protected:
         EXPECT_THAT(TextsIn("Lobby/Player"), ElementsAre("小舟 Ada", "1 人在线 · WebSocket"));
         OpenPanel("Settings");
         EXPECT_TRUE(TryFind("Settings/Panel/Bloom/Off"));
-        // The sounds' copies do not outlive a restart here yet, and are fetched again.
-        std::vector<std::string> downloads = TakeDownloads();
-        std::erase_if(downloads, [](const std::string& target) { return target.starts_with("/cdn/Assets/audio/"); });
-        EXPECT_THAT(downloads, IsEmpty());
+        // The sounds too come from their local copies.
+        EXPECT_THAT(TakeDownloads(), IsEmpty());
     }
 
     void SwitchToEnglish() {
@@ -315,11 +313,8 @@ TEST_F(Sample, ANewAssetVersionFetchesOnlyWhatChanged) {
     EXPECT_GT(CountIn(Find("Login/Card/Start"), kRose), 1000);
     SetSail();
     EXPECT_THAT(TextsIn("News"), Contains("灯塔今夜熄灭"));
-    // The sounds' copies do not outlive a restart here yet, and are fetched again.
-    std::vector<std::string> downloads = TakeDownloads();
-    std::erase_if(downloads, [](const std::string& target) { return target.starts_with("/cdn/Assets/audio/"); });
-    EXPECT_THAT(downloads, testing::UnorderedElementsAre(HasSubstr("initcfg"), HasSubstr("initres"),
-                                                         HasSubstr("view_login"), HasSubstr("game_ab")));
+    EXPECT_THAT(TakeDownloads(), testing::UnorderedElementsAre(HasSubstr("initcfg"), HasSubstr("initres"),
+                                                               HasSubstr("view_login"), HasSubstr("game_ab")));
 }
 
 TEST_F(Sample, SaysSoWhenTheGameServerDoesNotAnswer) {

@@ -116,6 +116,7 @@ Ref<AudioClip> AudioClip::Decode(std::string_view name, std::shared_ptr<const By
     clip->decoder = std::move(decoder);
     clip->loadState = AudioDataLoadState::Loading;
     GetDecoding().clips.push_back(clip);
+    AudioDevice::HookFrames();
     return clip;
 }
 

@@ -130,8 +130,13 @@ AudioOutput AudioDevice::Open() {
     state.freeSources.reserve(kMaxSources);
     // Timelines that follow the audio clock follow the mixer's from here on.
     PlayableDirector::SetAudioClock(&AudioDevice::GetDspTime);
-    if (!std::exchange(state.isFrameHooked, true)) Loop::On(FramePhase::End).Add<&AudioDevice::EndFrame>();
+    HookFrames();
     return state.output;
+}
+
+void AudioDevice::HookFrames() {
+    State& state = GetState();
+    if (!std::exchange(state.isFrameHooked, true)) Loop::On(FramePhase::End).Add<&AudioDevice::EndFrame>();
 }
 
 AudioOutput AudioDevice::GetOutput() {

@@ -44,6 +44,10 @@ public:
     static void GiveBackSource(uint32_t source);
     static int GetSourcesInUse();
 
+    /// Turns the frame's audio work from now on, open or not: a clip decodes over frames before the mixer that it
+    /// opens when done, so its decoding cannot wait for the mixer to hook the frame.
+    static void HookFrames();
+
 private:
     friend class AudioSource;
 

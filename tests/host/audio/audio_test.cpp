@@ -245,6 +245,20 @@ TEST_F(Audio, TheDownloadHandlerDecodesByTypeOrContent) {
     EXPECT_FALSE(told->GetAudioClip());
 }
 
+// Each test has a process of its own, so in this one nothing has opened the mixer when a clip starts decoding: the
+// decoding must still go on over frames, and open the mixer when it is done.
+TEST(AudioBeforeTheMixerOpens, AClipDecodesOverFramesAndOpensTheMixerWhenDone) {
+    setenv("ALSOFT_DRIVERS", "none-such", 1);
+    std::string error;
+    const Ref<AudioClip> clip =
+        AudioClip::Decode("first", std::make_shared<const Bytes>(test::MakeWav(440, 0.5)), AudioType::Wav, error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(AudioDevice::GetOutput(), AudioOutput::Closed);
+    EXPECT_TRUE(test::StepUntil([&] { return clip->GetLoadState() != AudioDataLoadState::Loading; }));
+    EXPECT_EQ(clip->GetLoadState(), AudioDataLoadState::Loaded) << clip->GetError();
+    EXPECT_NE(AudioDevice::GetOutput(), AudioOutput::Closed);
+}
+
 // Each test has a process of its own, so this one opens the device first.
 TEST(AudioWithoutADevice, SoundsStillStartPlayAndEndOnTime) {
     setenv("ALSOFT_DRIVERS", "none-such", 1);
