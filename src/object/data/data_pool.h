@@ -50,12 +50,8 @@ public:
 private:
     void Reserve(int count) override { datas.reserve(count); }
     void ReadItem(RecordReader& in) override {
-        if constexpr (requires(Item & item, RecordFieldReader & fields) { item.Describe(fields); }) {
-            RecordFieldReader fields(in);
-            datas.emplace_back().Describe(fields);
-        } else {
-            datas.emplace_back().Read(in);
-        }
+        RecordFieldReader fields(in);
+        datas.emplace_back().Describe(fields);
     }
 
     std::vector<Item> datas;

@@ -252,10 +252,11 @@ public:
         static_assert(sizeof(T) == 4 * sizeof(int32_t));
         member = in.Read<T>();
     }
-    /// A count of the width given, then plain values.
+    /// A count of the width given, then plain values; a count of floats selects how many pairs.
     template <class T>
-    void Array(std::string_view, std::vector<T>& members, fields::Width count = fields::Width::Short) {
-        members = in.ReadArray<T>(ReadCount(count));
+    void Array(std::string_view, std::vector<T>& members, fields::Width count = fields::Width::Short,
+               int valuesPerItem = 1) {
+        members = in.ReadArray<T>(ReadCount(count) / valuesPerItem);
     }
 
     // Nodes of the same template, by link id. They are not checked: a bad one finds no node.

@@ -9,14 +9,6 @@
 
 namespace skiff {
 
-void WebGLWXAudioSourceDataItem::Read(RecordReader& in) {
-    pathID = in.ReadStringId();
-    // Only 1 is true: a byte of 2 reads as not looping.
-    isLoop = in.ReadByte() == 1;
-    startTime = in.ReadFloat();
-    endTime = in.ReadFloat();
-}
-
 template <class Player>
 void AudioSourceWindow::OnEnable(Player& player) {
     cgEnableTime = SRPTime::GetFrameTime();

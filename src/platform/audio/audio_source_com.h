@@ -15,7 +15,14 @@ class IAudioHandler;
 
 struct WebGLWXAudioSourceDataItem {
     static constexpr std::string_view kPoolName = "RGUIWebGLWXAudioSourceComDataPool";
-    void Read(RecordReader& in);
+    /// Only a byte of 1 loops: a byte of 2 reads as not looping.
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.StringId("path", pathID);
+        f.Bool("isLoop", isLoop);
+        f.Float("startTime", startTime);
+        f.Float("endTime", endTime);
+    }
 
     int pathID = -1;
     bool isLoop = false;

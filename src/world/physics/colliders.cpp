@@ -33,12 +33,6 @@ void RGUIRCollider::OnDisableInNodeTree() {
     RPhysics::RemoveCollider(*this);
 }
 
-void RBoxColliderItem::Read(RecordReader& in) {
-    center = in.ReadFloat3();
-    size = in.ReadFloat3();
-    isTrigger = in.ReadBool();
-}
-
 void RGUIRBoxCollider::NoneReadInPool() {
     center = {};
     size = Vector3::One();
@@ -57,14 +51,6 @@ bool RGUIRBoxCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHi
     if (!transform) return false;
     return physics::RaycastBox(*transform, worldToLocal.Of(*transform), center, Abs(GetHalfExtents()), rayOrigin,
                                rayDir, maxDistance, hit);
-}
-
-void RCapsuleColliderItem::Read(RecordReader& in) {
-    center = in.ReadFloat3();
-    radius = in.ReadFloat();
-    height = in.ReadFloat();
-    direction = in.ReadByte();
-    isTrigger = in.ReadBool();
 }
 
 void RGUIRCapsuleCollider::ResetDerived() {
@@ -159,17 +145,6 @@ bool RGUIRMeshCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayH
     const host::Transform* transform = GetTransform();
     if (!bvhMesh || !transform) return false;
     return physics::RaycastMesh(*transform, worldToLocal.Of(*transform), *bvhMesh, rayOrigin, rayDir, maxDistance, hit);
-}
-
-void RRigidbodyItem::Read(RecordReader& in) {
-    mass = in.ReadFloat();
-    drag = in.ReadFloat();
-    angularDrag = in.ReadFloat();
-    useGravity = in.ReadByte();
-    isKinematic = in.ReadByte();
-    interpolate = in.ReadByte();
-    collisionDetection = in.ReadByte();
-    constraints = in.ReadByte();
 }
 
 bool physics::RaycastMesh(const host::Transform& transform, const Matrix4x4& worldToLocal, const RQuadBVHMesh& bvh,

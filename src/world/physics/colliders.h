@@ -29,7 +29,12 @@ protected:
 
 struct RBoxColliderItem {
     static constexpr std::string_view kPoolName = "RGUIRBoxColliderComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("center", center);
+        f.Floats("size", size, {1, 1, 1});
+        f.Bool("isTrigger", isTrigger);
+    }
 
     Vector3 center;
     Vector3 size = Vector3::One();
@@ -56,7 +61,14 @@ public:
 
 struct RCapsuleColliderItem {
     static constexpr std::string_view kPoolName = "RGUIRCapsuleColliderComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("center", center);
+        f.Float("radius", radius, 0.5f);
+        f.Float("height", height, 2);
+        f.Byte("direction", direction, 1);
+        f.Bool("isTrigger", isTrigger);
+    }
 
     Vector3 center;
     float radius = 0.5f;
@@ -118,7 +130,17 @@ private:
 
 struct RRigidbodyItem {
     static constexpr std::string_view kPoolName = "RGUIRRigidbodyComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("mass", mass, 1);
+        f.Float("drag", drag);
+        f.Float("angularDrag", angularDrag, 0.05f);
+        f.Bool("useGravity", useGravity, true);
+        f.Bool("isKinematic", isKinematic);
+        f.Byte("interpolate", interpolate);
+        f.Byte("collisionDetection", collisionDetection);
+        f.Byte("constraints", constraints);
+    }
 
     float mass = 0;
     float drag = 0;

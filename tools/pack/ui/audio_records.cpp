@@ -1,17 +1,12 @@
 #include "pack/ui/kinds.h"
+#include "pack/ui/record_fields.h"
+#include "platform/audio/audio_source_com.h"
 
 namespace skiff::pack {
 namespace {
 
-void WriteAudioSource(UiRecord& record) {
-    record.StringId("path");
-    record.Bool("isLoop", false);
-    record.Float("startTime", 0);
-    record.Float("endTime", 0);
-}
-
 constexpr UiKind kKinds[] = {
-    {ComType::WebGLWXAudioSource, WriteAudioSource},
+    {ComType::WebGLWXAudioSource, WriteFields<WebGLWXAudioSourceDataItem>},
 };
 
 }  // namespace

@@ -147,10 +147,15 @@ public:
         std::memcpy(static_cast<void*>(&member), values.data(), sizeof(values));
     }
     template <class T>
-    void Array(std::string_view name, std::vector<T>& members, fields::Width count = fields::Width::Short) {
+    void Array(std::string_view name, std::vector<T>& members, fields::Width count = fields::Width::Short,
+               int valuesPerItem = 1) {
         members.clear();
-        for (const Source& item : CountedItems(name, count)) {
-            if constexpr (std::is_floating_point_v<T>) {
+        for (const Source& item : CountedItems(name, count, valuesPerItem)) {
+            if constexpr (std::is_same_v<T, Vector2>) {
+                const fields::Float2 point = item.Floats<2>();
+                record.out.Floats(point);
+                members.push_back({point[0], point[1]});
+            } else if constexpr (std::is_floating_point_v<T>) {
                 record.out.Float(members.emplace_back(item.Float()));
             } else {
                 record.out.Int(members.emplace_back(static_cast<T>(item.Int())));

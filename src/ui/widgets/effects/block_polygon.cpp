@@ -6,11 +6,6 @@
 
 namespace skiff {
 
-void BlockRPolygonItem::Read(RecordReader& in) {
-    const int floatCount = in.ReadShort();
-    if (floatCount >= 2) points = in.ReadArray<Vector2>(floatCount / 2);
-}
-
 void RGUIBlockRPolygon::Release() {
     points = nullptr;
     polygon = nullptr;

@@ -9,7 +9,11 @@ namespace skiff {
 /// the record's length.
 struct BlockRPolygonItem {
     static constexpr std::string_view kPoolName = "RGUIBlockRPolygonComDataPool";
-    void Read(RecordReader& in);
+    /// An int16 count of floats, two for each point.
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Array("points", points, fields::Width::Short, 2);
+    }
 
     std::vector<Vector2> points;
 };

@@ -144,12 +144,6 @@ Vector2 RGUIRCollider2D::GetShapeScale() const {
     return scale / GetRootCanvasScale();
 }
 
-void RBoxCollider2DItem::Read(RecordReader& in) {
-    offset = in.ReadFloat2();
-    size = in.ReadFloat2();
-    isTrigger = in.ReadBool();
-}
-
 void RGUIRBoxCollider2D::Release() {
     RGUIRCollider2D::Release();
     size = {100, 100};
@@ -171,13 +165,6 @@ void RGUIRBoxCollider2D::ReadInPool(int index) {
 void RGUIRBoxCollider2D::CreateShapes(Shape2DList& list) {
     const Vector2 s = GetShapeScale();
     list.AddBox(s * center, Abs(s * size * 0.5f));
-}
-
-void RCapsuleCollider2DItem::Read(RecordReader& in) {
-    offset = in.ReadFloat2();
-    size = in.ReadFloat2();
-    direction = in.ReadByte();
-    isTrigger = in.ReadBool();
 }
 
 void RGUIRCapsuleCollider2D::Release() {
@@ -217,12 +204,6 @@ void RGUIRCapsuleCollider2D::CreateShapes(Shape2DList& list) {
     list.AddCircle(c - along, r);
 }
 
-void RCircleCollider2DItem::Read(RecordReader& in) {
-    offset = in.ReadFloat2();
-    radius = in.ReadFloat();
-    isTrigger = in.ReadBool();
-}
-
 void RGUIRCircleCollider2D::Release() {
     RGUIRCollider2D::Release();
     radius = 50;
@@ -244,12 +225,6 @@ void RGUIRCircleCollider2D::ReadInPool(int index) {
 void RGUIRCircleCollider2D::CreateShapes(Shape2DList& list) {
     const Vector2 s = GetShapeScale();
     list.AddCircle(s * center, std::max(s.x, s.y) * radius);
-}
-
-void RPolygonCollider2DItem::Read(RecordReader& in) {
-    isTrigger = in.ReadBool();
-    offset = in.ReadFloat2();
-    points = in.ReadArray<Vector2>(in.ReadByte());
 }
 
 void RGUIRPolygonCollider2D::Release() {

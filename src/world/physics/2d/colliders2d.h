@@ -80,7 +80,12 @@ private:
 
 struct RBoxCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRBoxCollider2DComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("offset", offset);
+        f.Floats("size", size, {100, 100});
+        f.Bool("isTrigger", isTrigger);
+    }
     Vector2 offset;
     Vector2 size{100, 100};
     bool isTrigger = false;
@@ -101,7 +106,13 @@ private:
 
 struct RCapsuleCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRCapsuleCollider2DComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("offset", offset);
+        f.Floats("size", size, {100, 150});
+        f.Byte("direction", direction);
+        f.Bool("isTrigger", isTrigger);
+    }
     Vector2 offset;
     Vector2 size{100, 150};
     uint8_t direction = 0;
@@ -127,7 +138,12 @@ private:
 
 struct RCircleCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRCircleCollider2DComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("offset", offset);
+        f.Float("radius", radius, 50);
+        f.Bool("isTrigger", isTrigger);
+    }
     Vector2 offset;
     float radius = 50;
     bool isTrigger = false;
@@ -148,7 +164,12 @@ private:
 
 struct RPolygonCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRPolygonCollider2DComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Bool("isTrigger", isTrigger);
+        f.Floats("offset", offset);
+        f.Array("points", points, fields::Width::Byte);
+    }
     bool isTrigger = false;
     Vector2 offset;
     std::vector<Vector2> points;

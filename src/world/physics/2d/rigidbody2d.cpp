@@ -17,15 +17,6 @@ constexpr float kRadToDeg = 57.29578f;
 
 }  // namespace
 
-void RRigidbody2DItem::Read(RecordReader& in) {
-    density = in.ReadFloat();
-    linearDrag = in.ReadFloat();
-    angularDrag = in.ReadFloat();
-    gravityScale = in.ReadFloat();
-    bodeType = in.ReadByte();
-    simulated = in.ReadBool();
-}
-
 void RGUIRRigidbody2D::RestoreDefaults() {
     bodyType = BodyType2D::Dynamic;
     friction = 0.4f;

@@ -11,7 +11,16 @@ class RGUIRCollisionHooks;
 
 struct RRigidbody2DItem {
     static constexpr std::string_view kPoolName = "RGUIRRigidbody2DComDataPool";
-    void Read(RecordReader& in);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Float("density", density, 1);
+        f.Float("linearDrag", linearDrag);
+        f.Float("angularDrag", angularDrag, 0.05f);
+        f.Float("gravityScale", gravityScale, 1);
+        // The names of `RGUIRRigidbody2D::BodyType2D`, in the order of their values.
+        f.Choice("bodyType", bodeType, {"Dynamic", "Kinematic", "Static"});
+        f.Bool("simulated", simulated, true);
+    }
 
     float density = 0.1f;
     float linearDrag = 0;
