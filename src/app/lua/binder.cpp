@@ -99,6 +99,7 @@ void LuaBinder::Bind(lua::State& state) {
     // app
     BIND(BindApp);
     BIND(BindGameLayers);
+    BIND(BindGameplayAudio);
 
     // app/lua. The names come last: they fill only what no class has taken.
     BIND(BindLuaCall);

@@ -1,6 +1,7 @@
 #include "host/animation/avatar.h"
 #include "host/animation/controller.h"
 #include "host/bundle/asset_type.h"
+#include "host/bundle/audio_assets.h"
 #include "host/bundle/text_asset.h"
 #include "host/font/font.h"
 #include "host/gfx/material.h"
@@ -11,9 +12,9 @@ namespace {
 
 /// The types that a load by name alone can give.
 constexpr const AssetType* kAssetTypes[] = {
-    &TextAsset::kAssetType,     &Shader::kAssetType,        &Material::kAssetType, &Texture2D::kAssetType,
-    &Font::kAssetType,          &AnimationClip::kAssetType, &Avatar::kAssetType,   &AnimatorController::kAssetType,
-    &TimelineAsset::kAssetType,
+    &TextAsset::kAssetType,     &Shader::kAssetType,        &Material::kAssetType,      &Texture2D::kAssetType,
+    &Font::kAssetType,          &AnimationClip::kAssetType, &Avatar::kAssetType,        &AnimatorController::kAssetType,
+    &TimelineAsset::kAssetType, &kAudioClipAssetType,       &kAudioMixerGroupAssetType,
 };
 
 }  // namespace

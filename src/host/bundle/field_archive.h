@@ -20,6 +20,13 @@
 
 namespace skiff::host {
 
+/// The bundle type of an asset class: its `kAssetType`, or a specialisation for a class that cannot name its type
+/// (see audio_assets.h).
+template <class T>
+const AssetType& AssetTypeOf() {
+    return T::kAssetType;
+}
+
 /// Fills in a settings record, field by field. The packer's archive takes the fields from a source file by name and
 /// writes them down; the client's reads them back in the same order. A field that the source leaves out keeps the value
 /// that it has. The empty name is the list item itself.
@@ -42,7 +49,7 @@ public:
     /// An asset of the same bundle. In the packer it stays empty.
     template <class T>
     void Field(std::string_view name, Ref<T>& asset) {
-        asset = RefCast<T>(AssetField(name, T::kAssetType));
+        asset = RefCast<T>(AssetField(name, AssetTypeOf<T>()));
     }
     template <class T>
     void Field(std::string_view name, std::vector<T>& items) {

@@ -258,8 +258,8 @@ inline constexpr Entry kEntries[] = {
     {"UIGradient", kClass},
     {"SignalHandle", kClass, kGameplay},
     {"MinimapCamera", kClass, kGameplay},
-    {"AudioItem", kClass, kGameplay},
-    {"AudioSourcePool", kClass, kGameplay},
+    {"AudioItem", kClass},
+    {"AudioSourcePool", kClass},
 
     // The touch gestures: the recogniser and the gesture.
     {"Gestures", kTable},

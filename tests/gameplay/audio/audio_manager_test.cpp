@@ -1,0 +1,232 @@
+#include "gameplay/audio/audio_manager.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <set>
+
+#include "host/audio/audio_device.h"
+#include "host/math/random.h"
+#include "support/audio.h"
+#include "support/frames.h"
+
+namespace skiff::Vantrel {
+namespace {
+
+using test::StepSeconds;
+using testing::FloatNear;
+
+class FrameworkAudio : public testing::Test {
+protected:
+    ~FrameworkAudio() override {
+        if (AudioManager::InstanceExisted()) AudioManager::Instance().GetGameObject()->Destroy();
+    }
+
+    /// A loaded tone, named so that a test can tell which sub-item sounds.
+    Ref<host::AudioClip> Tone(std::string_view name, double seconds, float hz = 440) {
+        std::string error;
+        Ref<host::AudioClip> clip = host::AudioClip::Decode(
+            name, std::make_shared<const Bytes>(test::MakeWav(hz, seconds)), host::AudioType::Wav, error);
+        EXPECT_TRUE(clip && clip->FinishLoading()) << error;
+        return clip;
+    }
+
+    AudioSubItem Sub(std::string_view name, double seconds, float weight = 1) {
+        AudioSubItem sub;
+        sub.audioClip = Tone(name, seconds);
+        sub.weight = weight;
+        return sub;
+    }
+
+    Ref<AudioItem> Item(AudioItem::AudioPlayMode mode, std::vector<AudioSubItem> subs) {
+        Ref<AudioItem> item = MakeRef<AudioItem>();
+        item->SetName("item");
+        item->playMode = mode;
+        item->subItems = std::move(subs);
+        return item;
+    }
+
+    static bool IsDummy(const std::shared_ptr<IAudioPlayer>& player) {
+        return player == std::static_pointer_cast<IAudioPlayer>(AudioDummyController::Default());
+    }
+
+    /// The sources that hang under the manager, in use.
+    static std::vector<host::AudioSource*> SourcesInUse() {
+        std::vector<host::AudioSource*> sources;
+        for (host::Transform* child = AudioManager::Instance().GetTransform()->GetFirstChild(); child;
+             child = child->GetNextSibling()) {
+            if (auto* source = child->GetGameObject()->GetComponent<host::AudioSource>()) sources.push_back(source);
+        }
+        return sources;
+    }
+
+    /// The names of the clips that sound now.
+    static std::vector<std::string> Sounding() {
+        std::vector<std::string> names;
+        for (host::AudioSource* source : SourcesInUse())
+            if (source->IsPlaying() && source->GetClip()) names.push_back(source->GetClip()->GetName());
+        return names;
+    }
+
+    test::MixCapture mix;
+};
+
+TEST_F(FrameworkAudio, AnIntervalAndACountRefusePlaysUntilTheManagerCollectsAFinishedOne) {
+    const Ref<AudioItem> spaced = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tick", 0.2)});
+    spaced->interval = 0.5f;
+    // The interval counts from a last play at time 0, so it holds at the start too.
+    EXPECT_TRUE(IsDummy(AudioManager::Play(spaced.Get())));
+    StepSeconds(0.55);
+    EXPECT_FALSE(IsDummy(AudioManager::Play(spaced.Get())));
+    EXPECT_TRUE(IsDummy(AudioManager::Play(spaced.Get())));
+    StepSeconds(0.55);
+    EXPECT_FALSE(IsDummy(AudioManager::Play(spaced.Get())));
+    EXPECT_GT(mix.Peak(), 0.2f);
+
+    const Ref<AudioItem> counted = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tock", 0.3)});
+    counted->maxCount = 2;
+    const auto first = AudioManager::Play(counted.Get());
+    EXPECT_FALSE(IsDummy(first));
+    EXPECT_FALSE(IsDummy(AudioManager::Play(counted.Get())));
+    EXPECT_TRUE(IsDummy(AudioManager::Play(counted.Get())));
+    EXPECT_EQ(counted->playingCount, 2);
+    StepSeconds(0.5);
+    EXPECT_FALSE(first->IsPlaying());
+    EXPECT_EQ(counted->playingCount, 0) << "the manager finished both";
+    EXPECT_FALSE(IsDummy(AudioManager::Play(counted.Get())));
+
+    // Finished sources wait, inactive and renamed, under the pool's object.
+    host::Transform* pool = AudioManager::Instance().GetTransform()->Find(AudioManager::kPoolObjectName);
+    ASSERT_TRUE(pool);
+    ASSERT_NE(pool->GetFirstChild(), nullptr);
+    EXPECT_EQ(pool->GetFirstChild()->GetName(), "Free Audio Source");
+    EXPECT_FALSE(pool->GetFirstChild()->GetGameObject()->GetActiveSelf());
+}
+
+TEST_F(FrameworkAudio, AFullGroupCutsTheSoundThatEndsSoonestOrRefuses) {
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->eliminationMode = AudioGroup::EliminationMode::StopByLeftTime;
+    group->maxCount = 1;
+    AudioSubItem fading = Sub("long", 3);
+    fading.fadeOutTime = 1;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {fading});
+    item->audioGroup = group;
+    const auto first = AudioManager::Play(item.Get());
+    StepSeconds(0.5);
+    const auto second = AudioManager::Play(item.Get());
+    ASSERT_FALSE(IsDummy(second));
+    StepSeconds(0.5);
+    EXPECT_TRUE(second->IsPlaying()) << "the new one starts at once";
+    EXPECT_TRUE(first->IsPlaying()) << "the cut one fades for its fade-out time";
+    const std::vector<host::AudioSource*> sources = SourcesInUse();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_THAT(sources[0]->GetVolume(), FloatNear(0.5f, 0.05f));
+    StepSeconds(0.6);
+    EXPECT_FALSE(first->IsPlaying());
+
+    group->eliminationMode = AudioGroup::EliminationMode::SkipCurrent;
+    group->playgings.clear();
+    EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
+}
+
+TEST_F(FrameworkAudio, AShuffleSoundsEachSubItemOnceBeforeAnyRepeats) {
+    const Ref<AudioItem> item =
+        Item(AudioItem::AudioPlayMode::ShufflePick, {Sub("a", 0.1), Sub("b", 0.1), Sub("c", 0.1)});
+    for (int round = 0; round < 3; ++round) {
+        std::set<std::string> heard;
+        for (int play = 0; play < 3; ++play) {
+            AudioManager::Play(item.Get());
+            const std::vector<std::string> sounding = Sounding();
+            ASSERT_EQ(sounding.size(), 1u);
+            heard.insert(sounding[0]);
+            StepSeconds(0.2);
+        }
+        EXPECT_EQ(heard, (std::set<std::string>{"a", "b", "c"})) << "round " << round;
+    }
+}
+
+TEST_F(FrameworkAudio, ARandomPickFollowsTheWeightsOrIsUniformWithoutThem) {
+    Random::Seed(7);
+    AudioSourcePool& pool = *AudioManager::Instance().GetSourcePool();
+    const auto tally = [&](AudioItem& item) {
+        std::map<std::string, int> counts;
+        for (int play = 0; play < 4000; ++play) {
+            const std::shared_ptr<IAudioController> controller = item.Play(pool);
+            ++counts[SourcesInUse().at(0)->GetClip()->GetName()];
+            controller->FinshAudio();
+        }
+        return counts;
+    };
+    const Ref<AudioItem> weighted =
+        Item(AudioItem::AudioPlayMode::RandomPick, {Sub("one", 0.1, 1), Sub("three", 0.1, 3)});
+    std::map<std::string, int> counts = tally(*weighted);
+    EXPECT_THAT(static_cast<double>(counts["three"]) / counts["one"], testing::DoubleNear(3, 0.3));
+
+    const Ref<AudioItem> flat = Item(AudioItem::AudioPlayMode::RandomPick, {Sub("x", 0.1, 0), Sub("y", 0.1, 0)});
+    counts = tally(*flat);
+    EXPECT_THAT(counts["x"], testing::AllOf(testing::Gt(1800), testing::Lt(2200)));
+
+    // A walk that picks nothing (a weight that is not a number) gives its count back.
+    const Ref<AudioItem> broken =
+        Item(AudioItem::AudioPlayMode::RandomPick, {Sub("n", 0.1, std::numeric_limits<float>::quiet_NaN())});
+    broken->maxCount = 1;
+    EXPECT_TRUE(IsDummy(broken->Play(pool)));
+    EXPECT_EQ(broken->playingCount, 0);
+    EXPECT_TRUE(IsDummy(Item(AudioItem::AudioPlayMode::ShuffleLoop, {Sub("s", 0.1)})->Play(pool)));
+}
+
+TEST_F(FrameworkAudio, ASequenceLoopPlaysItsSubItemsInTurnOnOneSourceAndFadesBeforeAnEnd) {
+    AudioSubItem fading = Sub("second", 2);
+    fading.fadeOutTime = 1;
+    const Ref<AudioItem> item =
+        Item(AudioItem::AudioPlayMode::SequenceLoop, {Sub("first", 0.5), fading, Sub("third", 0.5)});
+    const auto player = AudioManager::Play(item.Get());
+    std::vector<std::string> order;
+    float volumeLate = 1;
+    for (int frame = 0; frame < 3.3 * 60; ++frame) {
+        test::StepFrames(1);
+        ASSERT_EQ(SourcesInUse().size(), 1u);
+        const std::vector<std::string> sounding = Sounding();
+        if (!sounding.empty() && (order.empty() || order.back() != sounding[0])) order.push_back(sounding[0]);
+        host::AudioSource& source = *SourcesInUse()[0];
+        // Half way into the second's last second.
+        if (source.GetClip()->GetName() == "second" && std::fabs(source.GetTime() - 1.5f) < 0.02f)
+            volumeLate = source.GetVolume();
+    }
+    EXPECT_THAT(order, testing::ElementsAre("first", "second", "third", "first"));
+    EXPECT_THAT(volumeLate, FloatNear(0.5f, 0.1f));
+    EXPECT_TRUE(player->IsPlaying());
+    player->Stop();
+    StepSeconds(0.6);
+    EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems) {
+    const Ref<host::AudioMixerGroup> itemGroup = MakeRef<host::AudioMixerGroup>("item", 1.0f);
+    const Ref<host::AudioMixerGroup> ownGroup = MakeRef<host::AudioMixerGroup>("own", 1.0f);
+    AudioSubItem delayed = Sub("delayed", 2);
+    delayed.delay = 0.5f;
+    delayed.fadeInTime = 1;
+    AudioSubItem own = Sub("own", 2);
+    own.outputAudioMixerGroup = ownGroup;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {delayed, own});
+    item->outputAudioMixerGroup = itemGroup;
+
+    const auto player = AudioManager::Play(item.Get());
+    host::AudioSource& source = *SourcesInUse().at(0);
+    EXPECT_EQ(source.GetOutputAudioMixerGroup(), itemGroup.Get());
+    StepSeconds(0.55);
+    EXPECT_THAT(source.GetVolume(), FloatNear(0.55f, 0.05f)) << "the delay already counted towards the fade";
+    mix.Clear();
+    StepSeconds(0.2);
+    EXPECT_GT(mix.Peak(), 0.1f);
+
+    AudioManager::Play(item.Get());
+    EXPECT_EQ(SourcesInUse().at(1)->GetOutputAudioMixerGroup(), ownGroup.Get());
+    AudioManager::StopAll();
+    StepSeconds(0.1);
+    EXPECT_FALSE(player->IsPlaying());
+}
+
+}  // namespace
+}  // namespace skiff::Vantrel
