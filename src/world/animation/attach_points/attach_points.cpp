@@ -6,6 +6,7 @@
 #include "assets/animation_pools.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 
 namespace skiff {
 namespace {
@@ -19,7 +20,7 @@ AttachPointData AnimAttachPointTrsData::GetLocalPosition(float passTime) const {
     if (attachPointArray.empty()) return {};
     const float k = isFrameRate60 ? 0.5f : 1.0f;
     const int count = static_cast<int>(attachPointArray.size());
-    if (isLooping) passTime = std::fmod(passTime, static_cast<float>(count) * kAttachPointFrameTime * k);
+    if (isLooping) passTime = TruncatedRemainder(passTime, static_cast<float>(count) * kAttachPointFrameTime * k);
     // Truncated towards zero; a time before the start has no frame of its own and takes the first.
     const int frame = std::clamp(static_cast<int>(passTime * kFramesPerSecond / k), 0, count - 1);
     return attachPointArray[frame];
