@@ -28,6 +28,7 @@ constexpr Stage kStages[] = {
     PackMeshes,
     PackMaterials,
     PackPipeline,
+    PackAudioItems,
 
     // UI clips and animator controllers, which templates name.
     PackAnimations,

@@ -1,15 +1,6 @@
 #include "host/bundle/audio_assets.h"
 
 namespace skiff::host {
-namespace {
-
-struct MixerGroupFields {
-    float volume = 1;
-
-    SKIFF_FIELDS(volume);
-};
-
-}  // namespace
 
 const AssetType kAudioClipAssetType{
     "audioclip", [](AssetStream& stream, AssetBundle&) -> Ref<Object> {
@@ -23,7 +14,7 @@ const AssetType kAudioClipAssetType{
 
 const AssetType kAudioMixerGroupAssetType{
     "audiomixergroup", [](AssetStream& stream, AssetBundle& bundle) -> Ref<Object> {
-        MixerGroupFields fields;
+        AudioMixerGroupFields fields;
         ReadFields(stream, bundle, [&](FieldArchive& archive) { fields.Describe(archive); });
         return MakeRef<AudioMixerGroup>("", fields.volume);
     }};

@@ -13,6 +13,17 @@ extern const AssetType kAudioClipAssetType;
 /// A mixer group's volume, as a field list; its name is the asset's.
 extern const AssetType kAudioMixerGroupAssetType;
 
+/// What a mixer group asset holds.
+struct AudioMixerGroupFields {
+    float volume = 1;
+
+    SKIFF_FIELDS(volume);
+};
+
+template <>
+inline const AssetType& AssetTypeOf<AudioMixerGroupFields>() {
+    return kAudioMixerGroupAssetType;
+}
 template <>
 inline const AssetType& AssetTypeOf<AudioClip>() {
     return kAudioClipAssetType;

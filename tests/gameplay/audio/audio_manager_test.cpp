@@ -6,9 +6,11 @@
 #include <set>
 
 #include "host/audio/audio_device.h"
+#include "host/bundle/asset_bundle.h"
 #include "host/math/random.h"
 #include "support/audio.h"
 #include "support/frames.h"
+#include "support/game/content.h"
 
 namespace skiff::Vantrel {
 namespace {
@@ -226,6 +228,63 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     AudioManager::StopAll();
     StepSeconds(0.1);
     EXPECT_FALSE(player->IsPlaying());
+}
+
+// Items, groups, mixer groups and clips come from a packed bundle, the clip decoding as it loads.
+TEST_F(FrameworkAudio, APackedItemLoadsWithItsClipGroupAndMixerAndSounds) {
+    test::Content content;
+    const Bytes wav = test::MakeWav(440, 1);
+    content.Write("assets/sounds/clips/chime.wav",
+                  std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+    content.Write("assets/sounds/mixers/ui.mixer.json", R"({"volume": 0.5})");
+    content.Write("assets/sounds/groups/ui.audiogroup.json", R"({"eliminationMode": "StopByLeftTime", "maxCount": 2})");
+    content.Write("assets/sounds/chime.audioitem.json", R"({
+        "playMode": "RandomPick", "volume": 0.8, "interval": 0.25, "audioGroup": "assets/sounds/groups/ui.audiogroup.json",
+        "outputAudioMixerGroup": "assets/sounds/mixers/ui.mixer.json",
+        "subItems": [{"audioClip": "assets/sounds/clips/chime.wav", "weight": 2, "fadeOutTime": 0.1}]})");
+    content.Pack();
+    const auto bundle =
+        host::AssetBundle::LoadFromFile(content.GetCdnFolder() + "/" + content.FindPublished("sounds_"));
+    ASSERT_TRUE(bundle);
+    const Ref<AudioItem> item = bundle->Load<AudioItem>("chime.asset");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetPlayMode(), AudioItem::AudioPlayMode::RandomPick);
+    EXPECT_FLOAT_EQ(item->volume, 0.8f);
+    ASSERT_TRUE(item->audioGroup && item->outputAudioMixerGroup);
+    EXPECT_EQ(item->audioGroup->eliminationMode, AudioGroup::EliminationMode::StopByLeftTime);
+    EXPECT_EQ(item->audioGroup->maxCount, 2);
+    EXPECT_FLOAT_EQ(item->outputAudioMixerGroup->GetVolume(), 0.5f);
+    ASSERT_EQ(item->GetSubItems().size(), 1u);
+    const AudioSubItem& sub = item->GetSubItems()[0];
+    EXPECT_FLOAT_EQ(sub.weight, 2);
+    EXPECT_FLOAT_EQ(sub.fadeOutTime, 0.1f);
+    ASSERT_TRUE(sub.Clip() && sub.Clip()->FinishLoading());
+    EXPECT_THAT(sub.Clip()->GetLength(), FloatNear(1, 0.01f));
+    EXPECT_TRUE(item->IsValid());
+
+    StepSeconds(0.3);
+    const auto player = AudioManager::Play(item.Get());
+    ASSERT_FALSE(IsDummy(player));
+    mix.Clear();
+    StepSeconds(0.3);
+    const float played = mix.Peak(0.05, 0.25);
+    EXPECT_THAT(mix.DominantHz(0.05, 0.25), testing::DoubleNear(440, 10));
+    player->Stop();
+    StepSeconds(0.5);
+
+    // The same clip on a bare source: the item's 0.8 and its group's 0.5 make 0.4 of that.
+    host::AudioSource* bare = host::GameObject::Create("bare")->AddComponent<host::AudioSource>();
+    bare->SetClip(sub.Clip());
+    bare->Play();
+    mix.Clear();
+    StepSeconds(0.3);
+    EXPECT_THAT(played / mix.Peak(0.05, 0.25), FloatNear(0.4f, 0.03f));
+}
+
+TEST(FrameworkAudioPacking, NamesAFieldThatLeadsNowhere) {
+    test::Content content;
+    content.Write("assets/sounds/a.audioitem.json", R"({"subItems": [{"audioClip": "assets/sounds/missing.wav"}]})");
+    EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<std::exception>(testing::HasSubstr("audioClip")));
 }
 
 }  // namespace

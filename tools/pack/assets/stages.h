@@ -12,6 +12,10 @@ bool AddPictures(Package& package, std::string_view bundle, std::string_view tar
 /// Packs "assets/<bundle>/<name>.object.json" as the host template "<name>.prefab".
 void PackHostTemplates(Package& package);
 
+/// Packs "assets/<bundle>/<name>.audioitem.json" as the sound item "<name>.asset", with the clips, mixer groups and
+/// group files that it names.
+void PackAudioItems(Package& package);
+
 /// Packs what "game.json" says of full-screen pictures, audio, load packages and the UI's level of detail.
 void PackAssetTables(Package& package);
 
