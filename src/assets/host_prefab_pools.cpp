@@ -1,6 +1,9 @@
 #include "assets/host_prefab_pools.h"
 
+#include "assets/host_components.h"
 #include "assets/load_pools.h"
+#include "core/logs.h"
+#include "host/base/format.h"
 #include "host/scene/game_object.h"
 
 namespace skiff {
@@ -16,9 +19,25 @@ host::Transform* GetTemplateRoot() {
     return root->GetTransform();
 }
 
-/// The objects come parents first, each with the index of its parent.
-Ref<host::Object> ReadPrefab(host::AssetStream& stream, host::AssetBundle&) {
+/// Each component is its registered name and the bytes of its fields.
+void ReadComponents(host::AssetStream& stream, host::AssetBundle& bundle, host::GameObject& object) {
+    for (int left = stream.ReadCount(); left > 0; --left) {
+        const std::string_view name = stream.ReadShortString();
+        host::AssetStream fields(stream.ReadBlob());
+        if (const HostComponents::Add add = HostComponents::Find(name)) {
+            add(object, fields, bundle);
+        } else {
+            WebGLLogs::LogWarning(
+                Format("[PrefabPools] {0}: no component is registered as {1}", object.GetName(), name));
+        }
+    }
+}
+
+/// The objects come parents first, each with the index of its parent and its components. Every object is made inactive
+/// and takes its own state once its components are there, so that none of them wakes before it has its fields.
+Ref<host::Object> ReadPrefab(host::AssetStream& stream, host::AssetBundle& bundle) {
     std::vector<host::GameObject*> objects;
+    std::vector<bool> activeSelf;
     try {
         for (int left = stream.ReadCount(); left > 0; --left) {
             const auto parent = static_cast<std::size_t>(stream.ReadInt());
@@ -26,16 +45,19 @@ Ref<host::Object> ReadPrefab(host::AssetStream& stream, host::AssetBundle&) {
                 throw host::DamagedAsset("an object comes before its parent");
             host::Transform* above = objects.empty() ? GetTemplateRoot() : objects[parent]->GetTransform();
             host::GameObject* object = objects.emplace_back(host::GameObject::Create(stream.ReadShortString(), above));
-            object->SetActive(stream.ReadBool());
+            object->SetActive(false);
+            activeSelf.push_back(stream.ReadBool());
             object->GetTransform()->SetLocalPosition(stream.Read<Vector3>());
             object->GetTransform()->SetLocalEulerAngles(stream.Read<Vector3>());
             object->GetTransform()->SetLocalScale(stream.Read<Vector3>());
+            ReadComponents(stream, bundle, *object);
         }
     } catch (const host::DamagedAsset&) {
         if (!objects.empty()) objects.front()->Destroy();
         throw;
     }
     if (objects.empty()) throw host::DamagedAsset("a template has no object");
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->SetActive(activeSelf[i]);
     return objects.front();
 }
 

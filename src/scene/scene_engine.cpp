@@ -19,6 +19,7 @@
 #include "render/batch/pipeline.h"
 #include "render/objects/shims/game_object.h"
 #include "render/pipeline/base_context.h"
+#include "scene/draw/scene_draw.h"
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
 #include "scene/nodes/scene_node_tree.h"
@@ -128,6 +129,7 @@ void OnEmptySceneCreated(const RSceneEngine::Completion& complete) {
 
 void RSceneEngine::Initialize() {
     state.isInitialized = true;
+    RSceneDraw::Register();
     state.unloadUnusedAssetsTime = UnloadTimeFor(WebGLMemory::memoryCapacity);
     const bool isLowMemory = WebGLMemory::memoryCapacity <= MemoryCapacity::Low;
     if (SystemInfos::s_isInsideNetWork || isLowMemory) state.maxCacheSceneDownloaderCount = kLowMemoryDownloaders;

@@ -1,18 +1,62 @@
 #include "assets/host_prefab_pools.h"
 #include "pack/assets/stages.h"
+#include "pack/assets/field_assets.h"
+#include "scene/draw/brush_plants.h"
 
 namespace skiff::pack {
 namespace {
 
 constexpr std::string_view kSuffix = ".object.json";
 
-void WriteObject(ByteWriter& out, const Source& object, std::string_view defaultName, int parent, int& count) {
+using WriteFieldsOf = void (*)(Package& package, std::string_view bundle, const Source& component, ByteWriter& out);
+
+/// The fields of a component, from its JSON object, through the list that the client reads them back by.
+template <class T>
+void WriteComponent(Package& package, std::string_view bundle, const Source& component, ByteWriter& out) {
+    if constexpr (requires(T & value, host::FieldArchive & archive) { value.Describe(archive); }) {
+        SourceArchive archive(package, bundle, {component});
+        MakeRef<T>()->Describe(archive);
+        out.Blob(archive.Take());
+    } else {
+        out.Blob({});
+    }
+}
+
+struct ComponentRow {
+    std::string_view name;
+    WriteFieldsOf write;
+};
+
+/// The host components that templates may carry, by the name that the client registers them under
+/// (`assets/host_components.h`).
+constexpr ComponentRow kComponents[] = {
+    {"BillboardAutoBatch", WriteComponent<BillboardAutoBatch>},
+    {"BillboardDynamicBatchStop", WriteComponent<BillboardDynamicBatchStop>},
+};
+
+void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out, const Source& object) {
+    const std::vector<Source> components = object["components"].Items();
+    out.Int(std::ssize(components));
+    for (const Source& component : components) {
+        const Source type = component["type"];
+        const auto row = std::ranges::find(kComponents, type.String(), &ComponentRow::name);
+        if (row == std::end(kComponents)) type.Fail("no host component has this name");
+        out.ShortString(row->name);
+        row->write(package, bundle, component, out);
+        component.RejectUnreadFields();
+    }
+}
+
+void WriteObject(Package& package, std::string_view bundle, ByteWriter& out, const Source& object,
+                 std::string_view defaultName, int parent, int& count) {
     const int index = count++;
     out.Int(parent).ShortString(object["name"].String(defaultName)).Bool(object["active"].Bool(true));
     out.Floats(object["position"].Floats<3>({}))
         .Floats(object["eulerAngles"].Floats<3>({}))
         .Floats(object["scale"].Floats<3>({1, 1, 1}));
-    for (const Source& child : object["children"].Items()) WriteObject(out, child, "Object", index, count);
+    WriteComponents(package, bundle, out, object);
+    for (const Source& child : object["children"].Items())
+        WriteObject(package, bundle, out, child, "Object", index, count);
 }
 
 }  // namespace
@@ -23,7 +67,7 @@ void PackHostTemplates(Package& package) {
         const Source root = package.content.ReadJson(file.path);
         ByteWriter objects;
         int count = 0;
-        WriteObject(objects, root, name, -1, count);
+        WriteObject(package, file.bundle, objects, root, name, -1, count);
         root.RejectUnreadFields();
         package.AddHostAsset(file.bundle, name + ".prefab", kPrefabType.name,
                              ByteWriter().Int(count).Raw(objects.View()).Take());

@@ -1,0 +1,30 @@
+#include "scene/draw/scene_draw.h"
+
+#include "assets/host_components.h"
+#include "scene/draw/brush_plants.h"
+#include "scene/draw/character_light.h"
+#include "scene/draw/height_fog.h"
+#include "scene/scene_part.h"
+
+namespace skiff {
+namespace {
+
+template <class Part>
+std::unique_ptr<IRScenePart> Make(bool) {
+    return std::make_unique<Part>();
+}
+
+void SetPart(RScenePartSlot slot, RScenePartSlots::Factory make) {
+    RScenePartSlots::factories[static_cast<int>(slot)] = make;
+}
+
+}  // namespace
+
+void RSceneDraw::Register() {
+    SetPart(RScenePartSlot::HeightFog, Make<RSceneHeightFog>);
+    SetPart(RScenePartSlot::CharacterLight, Make<RSceneCharacterLight>);
+    HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");
+    HostComponents::Register<BillboardDynamicBatchStop>("BillboardDynamicBatchStop");
+}
+
+}  // namespace skiff

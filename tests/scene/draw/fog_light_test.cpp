@@ -1,0 +1,122 @@
+#include "host/gfx/property_block.h"
+#include "render/batch/global_buffers.h"
+#include "scene/draw/character_light.h"
+#include "scene/draw/height_fog.h"
+#include "scene_draw_fixture.h"
+#include "support/math_matchers.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kHarbour = R"({
+    "id": 1001,
+    "heightFog": {"color": [0.2, 0.4, 0.6, 1], "density": 0.5, "rate": 0.25, "heightStart": 1, "heightEnd": 9,
+                  "heightRate": 2, "depthStart": 5, "depthEnd": 80, "depthRate": 3},
+    "characterLight": {"intensity": 1.5, "ambientColor": [0.1, 0.7, 0.3, 1], "reflectColor": [0.9, 0.8, 0.7, 1],
+                       "passEvent": 1, "cameraTag": 8}
+})";
+
+const Vector4 kParam1{0.5f, 0.25f, 2, 3};
+const Vector4 kParam2{1, 9, 5, 80};
+const Vector4 kAmbient{0.1f, 0.7f, 0.3f, 1};
+
+Vector4 Global(std::string_view name) {
+    return host::ShaderGlobals::Get().GetVector(host::PropertyToId(name));
+}
+
+Vector4 Row(RBatchGlobalBuffers::PropertyIndex index) {
+    return RBatchGlobalBuffers::GetRow(index);
+}
+
+class FogAndLight : public SceneDrawTest {
+protected:
+    void Start(Road road, std::string_view scene = kHarbour) {
+        UseRoad(road);
+        game.Write("scenes/harbour_main.scene.json", scene);
+        Load("harbour_main");
+        MakeCamera();
+        game.Screenshot();
+        game.Screenshot();
+    }
+    RSceneHeightFog& Fog() { return *static_cast<RSceneHeightFog*>(Shown().GetPart(RScenePartSlot::HeightFog)); }
+    RSceneCharacterLight& Light() {
+        return *static_cast<RSceneCharacterLight*>(Shown().GetPart(RScenePartSlot::CharacterLight));
+    }
+};
+
+TEST_F(FogAndLight, ForwardFramesWithTheBatchRendererOffRegisterBoth) {
+    Start(Road::Forward);
+    EXPECT_TRUE(Fog().IsRegistered());
+    EXPECT_TRUE(Light().GetFeature().IsRegistered());
+    EXPECT_EQ(Global("_HightFogParam1"), kParam1);
+    EXPECT_EQ(Global("_HightFogParam2"), kParam2);
+    EXPECT_EQ(Global("_FogHightColor"), Vector4(0.2f, 0.4f, 0.6f, 1));
+    EXPECT_EQ(Global("_CharAmibentColor"), kAmbient);
+    EXPECT_EQ(Global("_CharParams0"), Vector4(1.5f, 0, 0, 0));
+    EXPECT_EQ(Row(RBatchGlobalBuffers::HightFogParam1), kParam1) << "the global buffer hears them on every road";
+    EXPECT_EQ(Row(RBatchGlobalBuffers::CharAmibentColor), kAmbient);
+}
+
+TEST_F(FogAndLight, ForwardFramesUnderAnOpenBatchRendererRegisterOnlyTheCharacterLight) {
+    Start(Road::BatchOpen);
+    EXPECT_FALSE(Fog().IsRegistered()) << "the fog reaches only the global buffer";
+    EXPECT_TRUE(Light().GetFeature().IsRegistered());
+    EXPECT_EQ(Global("_CharAmibentColor"), kAmbient);
+    EXPECT_EQ(Row(RBatchGlobalBuffers::HightFogParam1), kParam1);
+    EXPECT_EQ(Row(RBatchGlobalBuffers::HightFogParam2), kParam2);
+}
+
+TEST_F(FogAndLight, WholeBatchFramesTakeBothThroughTheScenesHooks) {
+    Start(Road::BatchFrames);
+    EXPECT_FALSE(Fog().IsRegistered());
+    EXPECT_FALSE(Light().GetFeature().IsRegistered());
+    EXPECT_EQ(Row(RBatchGlobalBuffers::HightFogParam1), kParam1);
+    EXPECT_EQ(Row(RBatchGlobalBuffers::FogHightColor), Vector4(0.2f, 0.4f, 0.6f, 1));
+    EXPECT_EQ(Row(RBatchGlobalBuffers::CharAmibentColor), kAmbient);
+    EXPECT_EQ(Row(RBatchGlobalBuffers::CharReflectColor), Vector4(0.9f, 0.8f, 0.7f, 1));
+    EXPECT_EQ(Row(RBatchGlobalBuffers::CharParams0), Vector4(1.5f, 0, 0, 0));
+}
+
+struct TagAndPass {
+    int cameraTag;
+    int passEvent;
+    bool isRun;
+};
+
+class CharacterLightTags : public FogAndLight, public ::testing::WithParamInterface<TagAndPass> {};
+
+TEST_P(CharacterLightTags, RegisterAnySixteenBitValueAndRunForWhatMatches) {
+    const TagAndPass& c = GetParam();
+    Start(Road::Forward, Format(R"({{"id": 1001, "characterLight": {{"ambientColor": [1, 0, 0, 1], "cameraTag": {0},
+                                   "passEvent": {1}}}}})",
+                                c.cameraTag, c.passEvent));
+    EXPECT_EQ(Global("_CharAmibentColor"), c.isRun ? Vector4(1, 0, 0, 1) : Vector4());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CharacterLightTags,
+                         ::testing::Values(TagAndPass{8, 1, true}, TagAndPass{0, 1, false}, TagAndPass{8, 300, false},
+                                           TagAndPass{-1, 2, true}, TagAndPass{-32768, 1, false}));
+
+TEST_F(FogAndLight, AnInactiveCharacterLightPublishesNothingUntilItIsActiveAgain) {
+    Start(Road::Forward);
+    Light().SetActive(false);
+    host::ShaderGlobals::Get().SetVector(host::PropertyToId("_CharAmibentColor"), {});
+    RBatchGlobalBuffers::SetCharAmibentColor({});
+    game.Screenshot();
+    EXPECT_EQ(Global("_CharAmibentColor"), Vector4());
+    EXPECT_EQ(Row(RBatchGlobalBuffers::CharAmibentColor), Vector4());
+    Light().SetActive(true);
+    game.Screenshot();
+    EXPECT_EQ(Global("_CharAmibentColor"), kAmbient);
+}
+
+TEST_F(FogAndLight, AFogThatLeavesUnderTheForwardRendererTurnsTheGlobalKeywordOff) {
+    Start(Road::Forward);
+    host::ShaderGlobals::Get().SetKeyword(host::PropertyToId("ENABLE_HEIGHT_FOG"), true);
+    EXPECT_TRUE(Fog().IsEnable());
+    Shown().Release();
+    EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled("ENABLE_HEIGHT_FOG"));
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,85 @@
+#include <gmock/gmock.h>
+
+#include "assets/host_components.h"
+#include "assets/host_prefab_pools.h"
+#include "assets/instance_pools.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/object_engine.h"
+#include "pack/error.h"
+#include "scene/draw/brush_plants.h"
+#include "support/game/game.h"
+
+namespace skiff::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+constexpr std::string_view kPier = R"({
+    "components": [{"type": "BillboardAutoBatch"}],
+    "children": [{"name": "Posts", "active": false, "components": [{"type": "BillboardDynamicBatchStop"}]}]
+})";
+
+class HostTemplates : public ::testing::Test {
+protected:
+    /// Loads "props/pier.prefab" as a game without the object engine would, and gives an instance of it.
+    Ref<host::GameObject> Instantiate() {
+        game.Boot();
+        GameObjects::OnGameStop();
+        RGUIEngine::isOpen = false;
+        GameObjects::Initialize();
+        Ref<host::GameObject> made;
+        GameObjects::Create(
+            "props", "pier.prefab", false, [&](int, host::GameObject* go) { made = go; }, LoadPriority::Normal,
+            nullptr);
+        EXPECT_TRUE(game.Await([&] { return static_cast<bool>(made); }));
+        RGUIEngine::isOpen = true;
+        return made;
+    }
+
+    Game game;
+};
+
+TEST_F(HostTemplates, ObjectsCarryTheComponentsThatTheyName) {
+    game.Write("assets/props/pier.object.json", kPier);
+    const Ref<host::GameObject> pier = Instantiate();
+    ASSERT_TRUE(pier);
+    EXPECT_NE(pier->GetComponent<BillboardAutoBatch>(), nullptr);
+    EXPECT_EQ(pier->GetComponent<BillboardDynamicBatchStop>(), nullptr);
+    host::GameObject* posts = pier->GetTransform()->Find("Posts")->GetGameObject();
+    EXPECT_NE(posts->GetComponent<BillboardDynamicBatchStop>(), nullptr) << "copied with the instance";
+    EXPECT_FALSE(posts->GetActiveSelf()) << "each object keeps its own state once its components are on";
+    EXPECT_TRUE(pier->GetActiveSelf());
+    const host::GameObject* kept = PrefabPools::Instance().DetectionPrefab("props", "pier.prefab");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, pier.Get());
+    EXPECT_NE(kept->GetComponent<BillboardAutoBatch>(), nullptr);
+}
+
+TEST_F(HostTemplates, ANameThatTheClientDoesNotKnowIsPassedOver) {
+    game.Write("assets/props/pier.object.json", kPier);
+    game.Start();
+    HostComponents::Register("BillboardAutoBatch", nullptr);
+    const Ref<host::GameObject> pier = Instantiate();
+    ASSERT_TRUE(pier);
+    EXPECT_EQ(pier->GetComponent<BillboardAutoBatch>(), nullptr);
+    EXPECT_NE(pier->GetTransform()->Find("Posts")->GetGameObject()->GetComponent<BillboardDynamicBatchStop>(), nullptr)
+        << "the bytes after it are read as they should be";
+    EXPECT_TRUE(game.log.Has("no component is registered as BillboardAutoBatch"));
+}
+
+TEST_F(HostTemplates, ThePackerRefusesANameWithoutARowAndFieldsThatAreNotThere) {
+    for (const auto& [json, message] : {
+             std::pair{R"({"components": [{"type": "Spinner"}]})", "no host component has this name"},
+             std::pair{R"({"components": [{"type": "BillboardAutoBatch", "speed": 2}]})", "speed"},
+         }) {
+        Content content;
+        content.Write("assets/props/pier.object.json", json);
+        EXPECT_THAT([&] { content.Pack(); }, ThrowsMessage<pack::PackError>(HasSubstr("pier.object.json"))) << json;
+        EXPECT_THAT([&] { content.Pack(); }, ThrowsMessage<pack::PackError>(HasSubstr(message))) << json;
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test
