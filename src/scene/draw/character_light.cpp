@@ -111,11 +111,15 @@ bool RSceneCharacterLight::StartLoadBaseAssets(Completion done) {
 
 void RSceneCharacterLight::UpdateLoadAsset() {
     if (loadState != LoadState::WaitLoad && loadState != LoadState::Loading) return;
-    loadState = LoadState::Loading;
     TexturePools& pools = TexturePools::Instance();
-    RTexture* loaded = pools.TryGetOrLoadTexture(abName, assetName, LoadPriority::WxSync, true, MemoryTag::Default);
-    // A failure that the pool is sure of ends the load as the sky's does: done, with no texture.
-    if (!loaded && !pools.IsLoadTextureFail(abName, assetName)) return;
+    // A failure that the pool is sure of ends the load as the sky's does: done, with no texture. It is taken before
+    // the next request, which would start the download over.
+    const bool isFailed = loadState == LoadState::Loading && pools.IsLoadTextureFail(abName, assetName);
+    loadState = LoadState::Loading;
+    RTexture* loaded =
+        isFailed ? nullptr
+                 : pools.TryGetOrLoadTexture(abName, assetName, LoadPriority::WxSync, true, MemoryTag::Default);
+    if (!loaded && !isFailed) return;
     isTextureHeld = loaded != nullptr;
     texture = dynamic_cast<RTexture2D*>(loaded);
     loadState = LoadState::LoadSucc;

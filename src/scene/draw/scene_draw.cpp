@@ -4,6 +4,7 @@
 #include "scene/draw/brush_plants.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
+#include "scene/draw/skybox.h"
 #include "scene/scene_part.h"
 
 namespace skiff {
@@ -21,6 +22,7 @@ void SetPart(RScenePartSlot slot, RScenePartSlots::Factory make) {
 }  // namespace
 
 void RSceneDraw::Register() {
+    SetPart(RScenePartSlot::Skybox, Make<RSceneSkybox>);
     SetPart(RScenePartSlot::HeightFog, Make<RSceneHeightFog>);
     SetPart(RScenePartSlot::CharacterLight, Make<RSceneCharacterLight>);
     HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");

@@ -1,0 +1,125 @@
+#include "scene/draw/skybox.h"
+#include "assets/sprites/texture_pools.h"
+#include "host/gfx/image.h"
+#include "host/http/request.h"
+#include "host/loop/time.h"
+#include "render/objects/texture.h"
+#include "scene_draw_fixture.h"
+#include "support/graphics.h"
+
+namespace skiff::test {
+namespace {
+
+/// A box round the origin whose faces show from both sides, so that the camera inside sees it whichever way it turns.
+std::string DomeMesh() {
+    std::string positions, triangles;
+    for (int corner = 0; corner < 8; ++corner) {
+        positions += Format("{0}[{1}, {2}, {3}]", corner ? ", " : "", corner & 1 ? 1 : -1, corner & 2 ? 1 : -1,
+                            corner & 4 ? 1 : -1);
+    }
+    constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& q : kQuads) {
+        for (const auto& [a, b, c] : {std::tuple{q[0], q[1], q[2]}, std::tuple{q[0], q[2], q[3]},
+                                      std::tuple{q[0], q[2], q[1]}, std::tuple{q[0], q[3], q[2]}}) {
+            triangles += Format("{0}{1}, {2}, {3}", triangles.empty() ? "" : ", ", a, b, c);
+        }
+    }
+    return Format(R"({{"positions": [{0}], "triangles": [{1}]}})", positions, triangles);
+}
+
+std::string Png(Color32 color, int size) {
+    host::Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) image.SetPixel(x, y, color);
+    const Bytes png = host::EncodePng(image);
+    return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+constexpr std::string_view kTexturedSky = R"({"id": 1001, "skybox": {"mesh": "skymesh/dome.mesh",
+    "reducedTexture": "sky/blue.png", "texture": "skyhd/red.png"}})";
+constexpr std::string_view kToonSky = R"({"id": 1002, "skybox": {"mesh": "skymesh/dome.mesh", "toon": {
+    "top": [1, 0, 0, 1], "middle": [0, 1, 0, 1], "bottom": [0, 0, 1, 1], "skyPos": 0.5}}})";
+
+class Sky : public SceneDrawTest {
+protected:
+    void SetUp() override {
+        game.Write("assets/skymesh/dome.mesh.json", DomeMesh());
+        game.Write("assets/sky/blue.png", Png({0, 0, 255, 255}, 8));
+        game.Write("assets/skyhd/red.png", Png({255, 0, 0, 255}, 32));
+        game.Write("scenes/harbour_main.scene.json", kTexturedSky);
+        game.Write("scenes/isle_main.scene.json", kToonSky);
+    }
+
+    RSceneSkybox& Skybox() { return *static_cast<RSceneSkybox*>(Shown().GetPart(RScenePartSlot::Skybox)); }
+    Color32 Middle() {
+        const host::Image picture = game.Screenshot();
+        return picture.GetPixel(picture.width / 2, picture.height / 2);
+    }
+    /// Moves the clock on while no request is under way, so that retries of a failing download come due.
+    bool AwaitFullSet() {
+        return game.Await([&] {
+            if (host::Http::GetRunningCount() == 0) host::Clock::Advance(0.25);
+            return !Skybox().GetLoadAssetList().empty() && Skybox().GetLoadState() == RSceneAssetLoadState::LoadSucc;
+        });
+    }
+};
+
+TEST_F(Sky, ShowsTheReducedTextureFirstAndTheFullOneInItsPlace) {
+    Load("harbour_main");
+    MakeCamera({0, 0, 0});
+    RBackgroundDome& dome = Skybox().GetDome();
+    ASSERT_NE(dome.GetTexture(), nullptr);
+    ASSERT_NE(dome.GetMesh(), nullptr);
+    if (dome.GetTexture()->GetWidth() == 8) {
+        EXPECT_THAT(Middle(), IsColor(Color32{0, 0, 255, 255})) << "the reduced one, while the full one loads";
+    }
+    ASSERT_TRUE(AwaitFullSet());
+    EXPECT_EQ(dome.GetTexture()->GetWidth(), 32);
+    EXPECT_THAT(Middle(), IsColor(Color32{255, 0, 0, 255}));
+    game.Screenshot("sky_textured");
+}
+
+TEST_F(Sky, KeepsTheReducedTextureWhenTheFullOneFails) {
+    game.GetServer().AddFault({.match = "skyhd_"});
+    Load("harbour_main");
+    MakeCamera({0, 0, 0});
+    ASSERT_TRUE(AwaitFullSet());
+    ASSERT_NE(Skybox().GetDome().GetTexture(), nullptr);
+    EXPECT_EQ(Skybox().GetDome().GetTexture()->GetWidth(), 8);
+    EXPECT_THAT(Middle(), IsColor(Color32{0, 0, 255, 255}));
+}
+
+TEST_F(Sky, AToonSkyShowsItsThreeColoursAndItsEmptyFullSetNeverCompletes) {
+    Load("isle_main");
+    host::Camera& camera = MakeCamera({0, 0, 0});
+    camera.SetFieldOfView(90);
+    EXPECT_TRUE(Skybox().GetLoadAssetList().empty());
+    EXPECT_EQ(Skybox().GetLoadLodAssetList().size(), 1u);
+    EXPECT_NE(Skybox().GetLoadState(), RSceneAssetLoadState::LoadSucc) << "the full set never completes";
+    const auto look = [&](float pitch) {
+        camera.GetTransform()->SetEulerAngles({pitch, 0, 0});
+        return Middle();
+    };
+    EXPECT_THAT(look(-89), IsColor(Color32{255, 0, 0, 255}, 40)) << "top";
+    EXPECT_THAT(look(0), IsColor(Color32{0, 255, 0, 255}, 40)) << "horizon";
+    EXPECT_THAT(look(89), IsColor(Color32{0, 0, 255, 255}, 40)) << "bottom";
+    camera.GetTransform()->SetEulerAngles({0, 0, 0});
+    game.Screenshot("sky_toon");
+}
+
+TEST_F(Sky, ReleaseGivesBackOnlyWhatItGotAndTheDomeDrawsNothing) {
+    game.GetServer().AddFault({.match = "skyhd_"});
+    Load("harbour_main");
+    ASSERT_TRUE(AwaitFullSet());
+    const RSceneSkybox::LoadAssetItem& full = Skybox().GetLoadAssetList().front();
+    EXPECT_EQ(full.asset, nullptr);
+    const std::string bundle = Skybox().GetLoadLodAssetList().front().abName;
+    const std::string asset = Skybox().GetLoadLodAssetList().front().assetName;
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 1);
+    Skybox().Release();
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 0);
+    EXPECT_EQ(Skybox().GetDome().GetMaterial(), nullptr);
+}
+
+}  // namespace
+}  // namespace skiff::test
