@@ -81,6 +81,9 @@ BLOCK(1) BatchBuffer { highp vec4 recordRows[1024]; };
 
 // The first renderer's record, material, dynamic and slice rows.
 uniform vec4 BufferOffset;
+// 1 while a scene's batch draw draws: its records keep a lightmap in rows 8 and 9, and its copies share the draw's
+// material and slice rows.
+uniform int _IsSceneBatchRow;
 int firstRecordRow;
 
 void BeginVertex() {
@@ -92,8 +95,10 @@ void BeginVertex() {
     firstRows = ivec3(0, offsets.z, 0);
 #else
     // UI batches share one record, and each is the first of its draw.
-    firstRows = ivec3(instance == 0 ? offsets.y : int(RECORD_ROW(8).x),
-                      offsets.z > 0 ? offsets.z + DYNAMIC_ROW_COUNT * instance : 0, offsets.w + SLICE_ROW_COUNT * instance);
+    bool isShared = instance == 0 || _IsSceneBatchRow != 0;
+    firstRows = ivec3(isShared ? offsets.y : int(RECORD_ROW(8).x),
+                      offsets.z > 0 ? offsets.z + DYNAMIC_ROW_COUNT * instance : 0,
+                      offsets.w + (isShared ? 0 : SLICE_ROW_COUNT * instance));
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "scene/draw/scene_draw.h"
 
 #include "assets/host_components.h"
+#include "scene/draw/batch_draw.h"
 #include "scene/draw/brush_plants.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
@@ -11,8 +12,12 @@ namespace skiff {
 namespace {
 
 template <class Part>
-std::unique_ptr<IRScenePart> Make(bool) {
-    return std::make_unique<Part>();
+std::unique_ptr<IRScenePart> Make(bool isUIScene) {
+    if constexpr (std::is_constructible_v<Part, bool>) {
+        return std::make_unique<Part>(isUIScene);
+    } else {
+        return std::make_unique<Part>();
+    }
 }
 
 void SetPart(RScenePartSlot slot, RScenePartSlots::Factory make) {
@@ -25,6 +30,7 @@ void RSceneDraw::Register() {
     SetPart(RScenePartSlot::Skybox, Make<RSceneSkybox>);
     SetPart(RScenePartSlot::HeightFog, Make<RSceneHeightFog>);
     SetPart(RScenePartSlot::CharacterLight, Make<RSceneCharacterLight>);
+    SetPart(RScenePartSlot::BatchDraw, Make<RSceneBatchDraw>);
     HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");
     HostComponents::Register<BillboardDynamicBatchStop>("BillboardDynamicBatchStop");
 }

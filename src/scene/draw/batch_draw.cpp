@@ -1,0 +1,635 @@
+#include "scene/draw/batch_draw.h"
+
+#include <algorithm>
+
+#include "core/logs.h"
+#include "core/system_infos.h"
+#include "host/base/format.h"
+#include "host/render/camera.h"
+#include "render/batch/batch_engine.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/buffer.h"
+#include "render/batch/command_buffer.h"
+#include "render/batch/core.h"
+#include "render/batch/shaders.h"
+#include "render/batch/textures.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/mesh.h"
+#include "render/objects/shims/mesh_renderer.h"
+#include "render/objects/shims/transform.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/context.h"
+#include "render/pipeline/culling_utility.h"
+#include "scene/data/scene_data.h"
+#include "scene/draw/skybox.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene/scene_object.h"
+
+namespace skiff {
+namespace {
+
+using Self = RSceneBatchDraw;
+using MaterialItem = Self::MaterialItem;
+using DrawItem = Self::DrawItem;
+
+constexpr int kRowFloat4Count = RBatchCore::strideFloat4Count;
+constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
+/// Mesh ids of scene renderers start here, and those of mirrored renderers one step further, so that a mirrored copy
+/// is never instanced with the ordinary ones.
+constexpr int kSortMeshIdBase = 10'000'000;
+/// Bit 0 of a scene renderer's rendering layer mask: the scene export found it batch-drawable.
+constexpr uint32_t kBatchDrawBit = 1u << 0;
+/// Bit 15: loads first, and counts as inside the view until first tested.
+constexpr uint32_t kInViewUntilTestedBit = 1u << 15;
+// Units of the frustum test: a visit, a first bounds query, a plane test.
+constexpr int kVisitCost = 1;
+constexpr int kBoundsCost = 3;
+constexpr int kPlaneTestCost = 3;
+/// Shaders that the scene export marks as drawn by their renderers of their own.
+constexpr std::string_view kOwnRendererShaders[] = {"ZQSRP/Standard/ZQEffect", "Srp/Standard/SrpWaterSimple"};
+
+const int kCullModeId = host::PropertyToId("_CullMode");
+const int kIsSceneBatchRowId = host::PropertyToId("_IsSceneBatchRow");
+
+int32_t HashText(std::string_view text) {
+    // FNV-1a: it only groups the materials of one shader and keywords, and orders groups of one render queue.
+    uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return static_cast<int32_t>(hash);
+}
+
+std::string JoinKeywords(const RMaterial& material) {
+    std::string joined;
+    for (const std::string& keyword : material.GetShaderKeywords()) {
+        if (!joined.empty()) joined += ',';
+        joined += keyword;
+    }
+    return joined;
+}
+
+NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeArrayOptions::ClearMemory) {
+    return NativeMems::CreateNativeArray<Vector4>(count, Allocator::Persistent, options,
+                                                  NativeMems::MemTag::BatchBuffer);
+}
+
+/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (zero from the start).
+void CalcBatchData(DrawItem& item) {
+    RTransform& transform = item.rendererNode->GetTransform();
+    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
+    const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
+    RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
+    for (int row = 0; row < 4; ++row) {
+        item.batchData[row] = localToWorld.GetRow(row);
+        item.batchData[4 + row] = worldToLocal.GetRow(row);
+    }
+    item.batchData[8] = renderer.GetLightmapScaleOffset();
+    item.batchData[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+}
+
+void Upload(RBatchBuffer& buffer, std::span<const Vector4> rows, int offset, int length) {
+    buffer.UpdateData(rows, offset, length);
+}
+
+/// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
+std::span<Vector4> ClearedStaging() {
+    static std::array<Vector4, kBufferFloat4Count> staging;
+    std::ranges::fill(staging, Vector4());
+    return staging;
+}
+
+}  // namespace
+
+RSceneBatchDraw::RSceneBatchDraw(bool isUIScene) : isUIScene(isUIScene) {}
+
+RSceneBatchDraw::~RSceneBatchDraw() {
+    Release();
+}
+
+void RSceneBatchDraw::Initialize(RScene& owner) {
+    if (!RBatchEngine::isOpen) return;
+    isInitialize = true;
+    scene = &owner;
+    sceneLightmap = &owner.GetLightmap();
+    sceneSkybox = static_cast<RSceneSkybox*>(owner.GetPart(RScenePartSlot::Skybox));
+    isUseDebug = SystemInfos::s_isInsideNetWork;
+    CreateDrawList();
+    CreateBatchGroups();
+    CreateMaterialBuffers();
+    CalcGroupBatchDrawAndInstance();
+    CreateStaticBatchBuffers();
+    CreateDynamicBatchBuffers();
+    if (!RBatchEngine::isUseRBatchDraw) {
+        const CameraTagFlag tags = isUIScene ? CameraTagFlag::SceneCamera | CameraTagFlag::UISceneCamera
+                                             : CameraTagFlag::SceneCamera | CameraTagFlag::MainCamera;
+        Features::Instance().AddFeature(this, tags, PassEvent::BeforeRenderingOpaques, false, nullptr, true);
+        isRegistered = true;
+    }
+}
+
+void RSceneBatchDraw::CreateDrawList() {
+    const RSceneData& data = *scene->GetSceneData();
+    const auto nodes = scene->GetNodeTree().GetRendererNodes();
+    allDrawList.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        RSceneRendererNode& node = *nodes[i];
+        RMeshRenderer& renderer = node.GetMeshRenderer();
+        RMaterial* material = renderer.GetSharedMaterial();
+        if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
+        if (!RBatchShaders::IsUseBatch(material)) {
+            if (SystemInfos::s_isInsideNetWork) {
+                WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
+                                      material->GetName()));
+            }
+            continue;
+        }
+        const RShader* shader = material->GetShader();
+        if (shader && std::ranges::count(kOwnRendererShaders, shader->GetName()) > 0) continue;
+
+        DrawItem& item = allDrawList.emplace_back();
+        item.rendererNode = &node;
+        item.layer = node.GetGameObject().GetLayer();
+        item.batchData = MakeFloat4s(kRowFloat4Count);
+        item.batchDataHashCode = static_cast<int>(i) + 1;
+        const Vector3 scale = node.GetTransform().GetLossyScale();
+        const bool isMirrored = scale.x < 0 || scale.y < 0 || scale.z < 0;
+        const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
+        item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
+        item.lightmapIndex = renderer.GetLightmapIndex();
+        item.materialItem = GetOrCreateMaterialItem(material, isMirrored);
+        item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
+        CalcBatchData(item);
+        node.UseBatchDraw();
+    }
+    for (DrawItem& item : allDrawList) allDrawDic[item.rendererNode] = &item;
+}
+
+MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling) {
+    if (!sharedMaterial) return nullptr;
+    auto& dic = isOddNegativeScaling ? oddNegativeScalingMaterialDic : materialDic;
+    if (const auto found = dic.find(sharedMaterial); found != dic.end()) return found->second;
+
+    RMaterial* clone = MaterialDatas::GetClonedMaterial(sharedMaterial);
+    auto& item = *allBatchMaterials.emplace_back(std::make_unique<MaterialItem>());
+    item.index = static_cast<int>(allBatchMaterials.size()) - 1;
+    item.sharedMaterial = sharedMaterial;
+    item.batchMaterial.SetMaterial(clone, nullptr, true);
+    item.keywordStr = JoinKeywords(*clone);
+    const RShader* shader = clone->GetShader();
+    item.programHash = HashText(Format("{0}_{1}", shader ? shader->GetName() : "", item.keywordStr));
+    item.renderQueue = clone->GetRenderQueue();
+    item.forwardPassIndex = RBatchMaterials::GetPassNameIndex(*clone, PassNameId::RBatch_Forward);
+    if (item.forwardPassIndex < 0) {
+        WebGLLogs::Log(Format("[RSceneBatchDraw] Shader中找不到RBatch相关Pass, 将导致严重渲染性能问题!! {0}, {1}",
+                              scene->GetSceneName(), sharedMaterial->GetName()));
+    }
+    item.data = MakeFloat4s(RBatchShaders::GetShaderPropertyCount(shader));
+    RBatchShaders::GetMaterialData(*sharedMaterial, shader, item.data.AsSpan());
+    item.cullMode = 2;
+    if (clone->HasFloat(kCullModeId)) {
+        item.cullMode = static_cast<int>(clone->GetFloat(kCullModeId));
+        // A mirrored renderer's triangles wind the other way round, so it culls the other face.
+        if (isOddNegativeScaling && item.cullMode != 0) item.cullMode = 3 - item.cullMode;
+        clone->SetFloat(kCullModeId, static_cast<float>(item.cullMode));
+    }
+    dic[sharedMaterial] = &item;
+    return &item;
+}
+
+void RSceneBatchDraw::CreateBatchGroups() {
+    const bool isPerMaterial = RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer;
+    std::map<std::tuple<int, int32_t, int>, BatchGroupItem*> groups;
+    for (DrawItem& item : allDrawList) {
+        const MaterialItem& material = *item.materialItem;
+        const int materialId = isPerMaterial ? material.sharedMaterial->materialId : 0;
+        auto& group = groups[{materialId, material.programHash, material.renderQueue}];
+        if (!group) {
+            group = batchGroupList.emplace_back(std::make_unique<BatchGroupItem>()).get();
+            group->renderQueue = material.renderQueue;
+            group->programHash = material.programHash;
+        }
+        if (std::ranges::count(group->materialSet, item.materialItem) == 0)
+            group->materialSet.push_back(item.materialItem);
+        group->drawList.push_back(&item);
+    }
+    // Values are compared, never subtracted: a difference of two hashes overflows and orders nothing.
+    std::ranges::stable_sort(batchGroupList, [](const auto& a, const auto& b) {
+        return std::pair(a->renderQueue, a->programHash) < std::pair(b->renderQueue, b->programHash);
+    });
+    // The copies of one mesh and one material lie together; copies of one mesh with other materials of the same
+    // program are not instanced with them, since an instance takes its first copy's constants and textures.
+    for (const auto& group : batchGroupList) {
+        std::ranges::stable_sort(group->drawList, [](const DrawItem* a, const DrawItem* b) {
+            return std::pair(a->sortMeshId, a->materialItem->index) < std::pair(b->sortMeshId, b->materialItem->index);
+        });
+    }
+}
+
+void RSceneBatchDraw::CreateMaterialBuffers() {
+    std::span<Vector4> staging = ClearedStaging();
+    int cursor = 0;
+    const auto flush = [&] {
+        auto& buffer = materialBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::materialBufferID));
+        Upload(*buffer, staging, 0, kBufferFloat4Count);
+        staging = ClearedStaging();
+        cursor = 0;
+    };
+    for (const auto& group : batchGroupList) {
+        for (MaterialItem* material : group->materialSet) {
+            if (material->cbufferId >= 0) continue;
+            const int length = material->data.Length();
+            const int stride = RBatchCore::CaclcCBufferAlignment(length);
+            if (cursor > 0 && cursor + stride > kBufferFloat4Count) flush();
+            material->cbufferId = static_cast<int>(materialBuffers.size());
+            material->cbufferOffset = cursor;
+            material->cbufferStride = stride;
+            std::ranges::copy(material->data.AsSpan().first(std::min(length, kBufferFloat4Count - cursor)),
+                              staging.begin() + cursor);
+            cursor += stride;
+        }
+    }
+    flush();
+}
+
+void RSceneBatchDraw::CalcGroupBatchDrawAndInstance() {
+    const bool isInstancing = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
+    for (const auto& group : batchGroupList) {
+        const std::vector<DrawItem*>& list = group->drawList;
+        for (std::size_t start = 0; start < list.size();) {
+            std::size_t end = start + 1;
+            while (end < list.size() && list[end]->sortMeshId == list[start]->sortMeshId &&
+                   list[end]->materialItem == list[start]->materialItem)
+                ++end;
+            const std::size_t count = end - start;
+            if (!isInstancing || count < static_cast<std::size_t>(useDrawInstanceCountLimit)) {
+                group->batchDrawList.push_back(list[start]);
+                ++start;
+                continue;
+            }
+            DrawInstanceItem* instance = nullptr;
+            for (std::size_t i = start; i < end; ++i) {
+                if (!instance || std::ssize(instance->drawList) == kRowsPerBuffer) {
+                    instance = group->drawInstanceList.emplace_back(std::make_unique<DrawInstanceItem>()).get();
+                    instance->materialItem = list[i]->materialItem;
+                }
+                instance->drawList.push_back(list[i]);
+                list[i]->ownDrawInstance = instance;
+            }
+            start = end;
+        }
+    }
+}
+
+void RSceneBatchDraw::CreateStaticBatchBuffers() {
+    std::span<Vector4> staging = ClearedStaging();
+    int cursor = 0;
+    const auto flush = [&] {
+        auto& buffer = staticBatchBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID));
+        Upload(*buffer, staging, 0, kBufferFloat4Count);
+        staging = ClearedStaging();
+        cursor = 0;
+    };
+    for (const auto& group : batchGroupList) {
+        for (DrawItem* item : group->batchDrawList) {
+            if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
+            item->cbufferId = static_cast<int>(staticBatchBuffers.size());
+            item->cbufferOffset = cursor;
+            std::ranges::copy(item->batchData.AsSpan(), staging.begin() + cursor);
+            cursor += kRowFloat4Count;
+        }
+    }
+    flush();
+    if (isUseLog) {
+        WebGLLogs::Log(
+            Format("[RSceneBatchDraw] CreateStaticBatchBuffers, StaticBuffer数量: {0}", staticBatchBuffers.size()));
+    }
+}
+
+void RSceneBatchDraw::CreateDynamicBatchBuffers() {
+    std::span<Vector4> staging = ClearedStaging();
+    int cursor = 0;
+    const auto flush = [&] {
+        auto& item = *dynamicBuffers.emplace_back(std::make_unique<DynamicBufferItem>());
+        item.data = MakeFloat4s(kBufferFloat4Count);
+        item.dataHashCodes =
+            NativeMems::CreateNativeArray<int32_t>(kBufferFloat4Count, Allocator::Persistent,
+                                                   NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
+        item.buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
+        std::ranges::copy(staging, item.data.AsSpan().begin());
+        Upload(*item.buffer, item.data.AsSpan(), 0, kBufferFloat4Count);
+        staging = ClearedStaging();
+        cursor = 0;
+    };
+    for (const auto& group : batchGroupList) {
+        for (const auto& instance : group->drawInstanceList) {
+            const int length = kRowFloat4Count * static_cast<int>(instance->drawList.size());
+            if (cursor > 0 && cursor + length > kBufferFloat4Count) flush();
+            instance->cbufferId = static_cast<int>(dynamicBuffers.size());
+            instance->cbufferOffset = cursor;
+            for (const DrawItem* item : instance->drawList) {
+                std::ranges::copy(item->batchData.AsSpan(), staging.begin() + cursor);
+                cursor += kRowFloat4Count;
+            }
+        }
+    }
+    flush();
+    if (isUseLog) {
+        WebGLLogs::Log(
+            Format("[RSceneBatchDraw] CreateDynamicBatchBuffers, DynamicBuffer数量: {0}", dynamicBuffers.size()));
+    }
+}
+
+void RSceneBatchDraw::ReleaseRenderers() {}
+
+void RSceneBatchDraw::Release() {
+    if (!std::exchange(isInitialize, false)) return;
+    if (std::exchange(isRegistered, false)) Features::Instance().RemoveFeature(this);
+    for (const auto& material : allBatchMaterials) {
+        if (RMaterial* clone = material->batchMaterial.material.Get()) MaterialDatas::ReleaseClonedMaterial(clone);
+        material->batchMaterial.Clear();
+    }
+    allBatchMaterials.clear();
+    materialDic.clear();
+    oddNegativeScalingMaterialDic.clear();
+    materialBuffers.clear();
+    allDrawList.clear();
+    allDrawDic.clear();
+    batchGroupList.clear();
+    staticBatchBuffers.clear();
+    dynamicBuffers.clear();
+    overrideBatchBuffer.reset();
+    textureIndexBuffer.reset();
+    frustumCullIndex = -1;
+    scene = nullptr;
+    sceneLightmap = nullptr;
+    sceneSkybox = nullptr;
+}
+
+void RSceneBatchDraw::OnMonitorRenderBegin(const BasePipelineContext&) {
+    totalDc = 0;
+    totalTriangle = 0;
+}
+
+void RSceneBatchDraw::Execute(ProcessStep step, PipelineContext& context) {
+    if (step == ProcessStep::MonitorRenderBegin) OnMonitorRenderBegin(context);
+}
+
+void RSceneBatchDraw::Execute(PassEvent, PipelineContext& context) {
+    OnCameraRenderBegin(context);
+}
+
+bool RSceneBatchDraw::IsSceneCamera(const BasePipelineContext& context) const {
+    return context.isEditModeCamera || (isUIScene ? context.isUISceneCamera : context.isMainCamera);
+}
+
+void RSceneBatchDraw::OnCameraRenderBegin(const BasePipelineContext& context) {
+    if (!isInitialize || RBatchEngine::sceneForceRendereringOff || !IsSceneCamera(context) || !context.camera) return;
+    UpdateFrustumCull(context);
+    UpdateVisibilitys(context);
+    UpdateOverrideBatchBuffer();
+    UpdateDynamicBatchBuffer();
+    UpdateTextureIndexBuffer();
+    // The hooks hand the context on as const; executing a command buffer on it changes nothing that they read.
+    Draw(const_cast<BasePipelineContext&>(context));
+}
+
+void RSceneBatchDraw::UpdateFrustumCull(const BasePipelineContext& context) {
+    const int count = static_cast<int>(allDrawList.size());
+    if (count == 0) return;
+    const int mask = context.camera->GetCullingMask();
+    FrustumPlanes planes;
+    CameraUtility::GetFrustumPlanes(*context.camera, planes);
+    if (context.isEditModeCamera && RBatchDebug::isUseMainCameraCullInSceneView) {
+        if (const host::Camera* main = host::Camera::GetMain()) CameraUtility::GetFrustumPlanes(*main, planes);
+    }
+    int budget = kFrustumCullBudget;
+    for (int visited = 0; visited < count && budget >= 1; ++visited) {
+        frustumCullIndex = (frustumCullIndex + 1) % count;
+        DrawItem& item = allDrawList[frustumCullIndex];
+        budget -= kVisitCost;
+        if ((mask & (1 << item.layer)) == 0 || !item.rendererNode->IsActive()) continue;
+        if (!item.isBoundsVaild) {
+            if (!item.rendererNode->TryGetBounds(item.center, item.extents)) continue;
+            item.isBoundsVaild = true;
+            budget -= kBoundsCost;
+        }
+        item.frustumVisibility = CPUCullingUtility::TestPlanesAABB(planes, item.center, item.extents);
+        budget -= kPlaneTestCost;
+    }
+}
+
+void RSceneBatchDraw::UpdateVisibilitys(const BasePipelineContext& context) {
+    const int mask = context.camera->GetCullingMask();
+    for (DrawItem& item : allDrawList) {
+        const RSceneRendererNode& node = *item.rendererNode;
+        bool isVisible = node.IsActive() && item.frustumVisibility;
+        if (!item.isUseQuickCull) {
+            isVisible = isVisible && (mask & (1 << item.layer)) != 0 && (node.renderingLayerMask & kBatchDrawBit) != 0;
+            if (!item.drawMesh) {
+                if (RMesh* mesh = node.GetMesh()) {
+                    item.drawMesh = mesh;
+                    item.triangleCount = mesh->GetIndexCount(0) / 3;
+                }
+            }
+            isVisible = isVisible && item.drawMesh;
+            if (item.lightmapIndex >= 0 && !item.lightmap) {
+                item.lightmap = sceneLightmap->GetLightmapForBatchDraw(item.lightmapIndex);
+                item.shadowMask = sceneLightmap->GetShadowMaskForBatchDraw(item.lightmapIndex);
+            }
+            if (item.lightmapIndex >= 0 && sceneLightmap->IsUseLightmap() && !item.lightmap) isVisible = false;
+            if (item.lightmapIndex >= 0 && sceneLightmap->IsUseShadowmask() && !item.shadowMask) isVisible = false;
+            if (isVisible) item.isUseQuickCull = true;
+        }
+        if (DrawInstanceItem* instance = item.ownDrawInstance) {
+            if (item.isDraw != isVisible) instance->needUpdateData = true;
+            if (isVisible) {
+                ++instance->visibleCount;
+                instance->drawMesh = item.drawMesh;
+                instance->triangleCount = item.triangleCount;
+                instance->lightmap = item.lightmap;
+                instance->shadowMask = item.shadowMask;
+                instance->specCubeTexture = item.specCubeTexture;
+            }
+        }
+        item.isDraw = isVisible;
+    }
+}
+
+void RSceneBatchDraw::UpdateOverrideBatchBuffer() {
+    if (!overrideBatchBuffer || !std::exchange(overrideBatchBuffer->isDirty, false)) return;
+    Upload(*overrideBatchBuffer->buffer, overrideBatchBuffer->data.AsSpan(), 0, overrideBatchBuffer->length);
+}
+
+void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
+    for (const auto& group : batchGroupList) {
+        for (const auto& instance : group->drawInstanceList) {
+            if (!std::exchange(instance->needUpdateData, false)) continue;
+            DynamicBufferItem& buffer = *dynamicBuffers[instance->cbufferId];
+            int slot = instance->cbufferOffset;
+            for (DrawItem* item : instance->drawList) {
+                if (!item->isDraw) continue;
+                if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
+                    buffer.dataHashCodes[slot] = item->batchDataHashCode;
+                    std::ranges::copy(item->batchData.AsSpan(), buffer.data.AsSpan().begin() + slot);
+                    buffer.isDirty = true;
+                    if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
+                    if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
+                        buffer.dirtyEndPos = slot + kRowFloat4Count;
+                }
+                slot += kRowFloat4Count;
+            }
+        }
+    }
+    for (const auto& buffer : dynamicBuffers) {
+        if (!std::exchange(buffer->isDirty, false) || buffer->dirtyStartPos < 0) continue;
+        const int length = buffer->dirtyEndPos - buffer->dirtyStartPos;
+        Upload(*buffer->buffer, buffer->data.AsSpan(), buffer->dirtyStartPos, length);
+        dynamicUploads.float4Count += length;
+        dynamicUploads.lastOffset = buffer->dirtyStartPos;
+        buffer->dirtyStartPos = buffer->dirtyEndPos = -1;
+    }
+}
+
+void RSceneBatchDraw::UpdateTextureIndexBuffer() {
+    bool isChanged = false;
+    if (!textureIndexBuffer) {
+        textureIndexBuffer = RBatchBuffers::CreateBuffer(RBatchCore::textureIndexBufferID);
+        isChanged = true;
+    }
+    for (const auto& material : allBatchMaterials)
+        isChanged |= RBatchTextures::UpdateSharedMaterialBatchTextures(material->batchMaterial);
+    if (!isChanged) return;
+    std::span<Vector4> staging = ClearedStaging();
+    int cursor = 0;
+    for (const auto& material : allBatchMaterials) {
+        material->textureIndexBufferOffset = cursor;
+        const MaterialBatchTextures* textures = material->batchMaterial.materialBatchTextures.get();
+        const int count = textures ? textures->GetPropertyCount() : 0;
+        const int stride = RBatchCore::CaclcCBufferAlignment(count);
+        if (count <= 0) continue;
+        if (cursor + stride > kBufferFloat4Count) {
+            WebGLLogs::Log(
+                Format("[RSceneBatchDraw] UpdateTextureIndexBuffer BigBug!!!, "
+                       "textureIndexBuffer溢出，暂不支持太多材质球!!! {0}",
+                       allBatchMaterials.size()));
+            break;
+        }
+        RBatchTextures::CopyIndexToDestBuffer(material->batchMaterial, staging.subspan(cursor, count));
+        material->textureIndexBufferStride = stride;
+        cursor += stride;
+    }
+    if (cursor > 0) Upload(*textureIndexBuffer, staging, 0, cursor);
+}
+
+void RSceneBatchDraw::Draw(BasePipelineContext& context) {
+    const auto drawAll = [&](RBatchCommandBuffer& cmd) {
+        RBatchBindContext::SetGlobalInt(cmd, kIsSceneBatchRowId, 1);
+        for (const auto& group : batchGroupList) {
+            DrawBatchGroupInBatch(cmd, group->batchDrawList);
+            DrawBatchGroupInInstance(cmd, group->drawInstanceList);
+        }
+        RBatchBindContext::SetGlobalInt(cmd, kIsSceneBatchRowId, 0);
+    };
+    if (!isUseDebug) {
+        RBatchCommandScope cmd(context, "RSceneBatchDraw");
+        if (sceneSkybox) sceneSkybox->BatchDraw(context, *cmd);
+        drawAll(*cmd);
+        return;
+    }
+    if (sceneSkybox) sceneSkybox->BatchDraw(context, *RBatchCommandScope(context, "Skybox"));
+    drawAll(*RBatchCommandScope(context, ""));
+}
+
+void RSceneBatchDraw::BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem& material) const {
+    RBatchBindContext::BindMaterialBatchTextures(cmd, material.batchMaterial, material.forwardPassIndex);
+    RBatchBindContext::BindMaterialBuffer(cmd, *materialBuffers[material.cbufferId], material.cbufferOffset,
+                                          material.cbufferStride);
+    if (material.textureIndexBufferStride > 0) {
+        RBatchBindContext::BindMaterialTextureIndexBuffer(cmd, *textureIndexBuffer, material.textureIndexBufferOffset,
+                                                          material.textureIndexBufferStride);
+    }
+}
+
+void RSceneBatchDraw::DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<DrawItem* const> list) {
+    const bool hasRows = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
+    for (const DrawItem* item : list) {
+        if (!item->isDraw || !item->drawMesh) continue;
+        ++totalDc;
+        totalTriangle += item->triangleCount;
+        const bool isMoved = item->overrideCBufferOffset >= 0;
+        const RBatchBuffer& rows = isMoved ? *overrideBatchBuffer->buffer : *staticBatchBuffers[item->cbufferId];
+        const int rowOffset = isMoved ? item->overrideCBufferOffset : item->cbufferOffset;
+        const MaterialItem& material = *item->materialItem;
+        RBatchBindContext::BindLightmap(cmd, item->lightmap);
+        RBatchBindContext::BindShadowMask(cmd, item->shadowMask);
+        RBatchBindContext::BindSpecCube0(cmd, item->specCubeTexture);
+        RBatchBindContext::BindBatchBuffer(cmd, rows, rowOffset, kRowFloat4Count);
+        BindMaterial(cmd, material);
+        const Matrix4x4 matrix = hasRows ? Matrix4x4() : item->rendererNode->GetLocalToWorldMatrix();
+        RBatchBindContext::SetBufferOffset(cmd, rowOffset, material.cbufferOffset, 0,
+                                           material.textureIndexBufferOffset);
+        cmd.DrawMesh(*item->drawMesh, matrix, *material.batchMaterial.material, 0, material.forwardPassIndex);
+    }
+}
+
+void RSceneBatchDraw::DrawBatchGroupInInstance(RBatchCommandBuffer& cmd,
+                                               std::span<const std::unique_ptr<DrawInstanceItem>> list) {
+    for (const auto& instance : list) {
+        // This camera render's count draws; it is reset for the next one only after.
+        const int count = std::exchange(instance->visibleCount, 0);
+        if (count <= 0 || instance->drawList.empty() || !instance->drawMesh) continue;
+        ++totalDc;
+        totalTriangle += count * instance->triangleCount;
+        const MaterialItem& material = *instance->materialItem;
+        RBatchBindContext::BindLightmap(cmd, instance->lightmap);
+        RBatchBindContext::BindShadowMask(cmd, instance->shadowMask);
+        RBatchBindContext::BindSpecCube0(cmd, instance->specCubeTexture);
+        RBatchBindContext::BindBatchBuffer(cmd, *dynamicBuffers[instance->cbufferId]->buffer, 0, kRowFloat4Count);
+        BindMaterial(cmd, material);
+        RBatchBindContext::SetBufferOffset(cmd, instance->cbufferOffset, material.cbufferOffset, 0,
+                                           material.textureIndexBufferOffset);
+        cmd.DrawMeshInstancedProcedural(*instance->drawMesh, 0, *material.batchMaterial.material,
+                                        material.forwardPassIndex, count);
+    }
+}
+
+void RSceneBatchDraw::OnLightmapChange() {
+    for (DrawItem& item : allDrawList) {
+        item.lightmap = nullptr;
+        item.isUseQuickCull = false;
+    }
+}
+
+void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
+    const auto found = allDrawDic.find(&node);
+    if (found == allDrawDic.end()) return;
+    DrawItem& item = *found->second;
+    if (!overrideBatchBuffer) {
+        overrideBatchBuffer = std::make_unique<OverrideBatchBufferItem>();
+        overrideBatchBuffer->data = MakeFloat4s(kBufferFloat4Count);
+        overrideBatchBuffer->buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
+    }
+    OverrideBatchBufferItem& overrides = *overrideBatchBuffer;
+    if (item.overrideCBufferOffset < 0) {
+        if (overrides.length + kRowFloat4Count > kBufferFloat4Count) {
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[RSceneBatchDraw] OnRendererMatrixChange 超过阀值, 场景暂不支持太多物体改变位置:{0}",
+                       scene->GetSceneName()),
+                "");
+            return;
+        }
+        item.overrideCBufferOffset = overrides.length;
+        overrides.length += kRowFloat4Count;
+    }
+    CalcBatchData(item);
+    std::ranges::copy(item.batchData.AsSpan(), overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
+    overrides.isDirty = true;
+    if (item.ownDrawInstance) {
+        // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.
+        item.ownDrawInstance->needUpdateData = true;
+        item.isRowMoved = true;
+    }
+}
+
+}  // namespace skiff

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/native_mems.h"
+#include "host/base/ref.h"
+#include "host/math/matrix.h"
+#include "render/batch/material.h"
+#include "render/pipeline/features.h"
+#include "scene/scene_part.h"
+
+namespace skiff {
+
+class RBatchBuffer;
+class RBatchCommandBuffer;
+class RMaterial;
+class RMesh;
+class RSceneLightmap;
+class RSceneSkybox;
+class RTexture;
+class RTexture2D;
+
+/// Draws the batch-drawable renderers of one scene through the batch renderer's buffers: each renderer becomes a draw
+/// item with a prepared row of 13 float4, items are grouped by shader program and render queue, and in each group the
+/// copies of one mesh and one material are drawn together by instancing from a dynamic buffer, the rest one by one from
+/// static buffers. Every camera render of the scene's camera culls a slice of the items against the frustum, resolves
+/// what they still lack, repacks the instanced rows whose occupants changed, and draws sky, groups and plants into one
+/// command buffer.
+///
+/// A scene row is laid out as follows, and differs from the rows of the batch renderer's own renderers after row 7:
+///
+/// | float4 | content |
+/// |---|---|
+/// | 0-3 | rows of the local-to-world matrix |
+/// | 4-7 | rows of the world-to-local matrix |
+/// | 8 | lightmap scale and offset |
+/// | 9 | (lightmap index, 0, 0, 0); negative for none |
+/// | 10-12 | zero |
+///
+/// While it draws, the global int "_IsSceneBatchRow" is 1, so that the shaders read rows 8 and 9 as the lightmap's and
+/// give every instance the draw's own material and slice rows.
+///
+/// The part owns its items, native arrays and buffers, and a private clone of each material, which it gives back to the
+/// material database in `Release`. Items live in flat arrays that keep their capacity from one scene to the next.
+class RSceneBatchDraw final : public IRScenePart, public IFeature {
+public:
+    /// Copies of one mesh and material in one group that are instanced rather than drawn one by one.
+    static constexpr int useDrawInstanceCountLimit = 2;
+    /// Rows of one buffer.
+    static constexpr int kRowsPerBuffer = 1024 / 13;
+    /// Units of the time-sliced frustum test per camera render.
+    static constexpr int kFrustumCullBudget = 600;
+
+    /// Draw calls and triangles of the current frame, for the frame-rate overlay.
+    static inline int totalDc = 0;
+    static inline int totalTriangle = 0;
+
+    struct MaterialItem {
+        RMaterial* sharedMaterial = nullptr;
+        /// Holds the clone, which the material database made for this item.
+        RBatchMaterial batchMaterial;
+        std::string keywordStr;
+        int32_t programHash = 0;
+        int renderQueue = 0;
+        int forwardPassIndex = -1;
+        int cullMode = 2;
+        /// Its constants, one float4 per batched property of its shader.
+        NativeArray<Vector4> data;
+        int cbufferId = -1, cbufferOffset = 0, cbufferStride = 0;
+        int textureIndexBufferOffset = 0, textureIndexBufferStride = 0;
+        /// Its place in `allBatchMaterials`, which orders the items of one mesh within a group.
+        int index = 0;
+    };
+
+    struct DrawInstanceItem;
+
+    struct DrawItem {
+        RSceneRendererNode* rendererNode = nullptr;
+        int layer = 0;
+        NativeArray<Vector4> batchData;
+        /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
+        int batchDataHashCode = 0;
+        bool isBoundsVaild = false;
+        Vector3 center, extents;
+        RMesh* drawMesh = nullptr;
+        int triangleCount = 0;
+        RTexture2D* lightmap = nullptr;
+        RTexture2D* shadowMask = nullptr;
+        RTexture* specCubeTexture = nullptr;
+        int sortMeshId = 0;
+        int lightmapIndex = -1;
+        MaterialItem* materialItem = nullptr;
+        int cbufferId = -1, cbufferOffset = 0;
+        bool frustumVisibility = false;
+        bool isDraw = true;
+        bool isUseQuickCull = false;
+        DrawInstanceItem* ownDrawInstance = nullptr;
+        int overrideCBufferOffset = -1;
+        /// It moved since its instance was last repacked, so its slot is written even though its occupant stays.
+        bool isRowMoved = false;
+    };
+
+    struct DrawInstanceItem {
+        std::vector<DrawItem*> drawList;
+        RMesh* drawMesh = nullptr;
+        int triangleCount = 0;
+        RTexture2D* lightmap = nullptr;
+        RTexture2D* shadowMask = nullptr;
+        RTexture* specCubeTexture = nullptr;
+        MaterialItem* materialItem = nullptr;
+        int cbufferId = -1, cbufferOffset = 0;
+        bool needUpdateData = false;
+        int visibleCount = 0;
+    };
+
+    struct BatchGroupItem {
+        std::vector<MaterialItem*> materialSet;
+        std::vector<DrawItem*> drawList;
+        std::vector<std::unique_ptr<DrawInstanceItem>> drawInstanceList;
+        std::vector<DrawItem*> batchDrawList;
+        int renderQueue = 0;
+        int32_t programHash = 0;
+    };
+
+    struct DynamicBufferItem {
+        NativeArray<Vector4> data;
+        NativeArray<int32_t> dataHashCodes;
+        std::unique_ptr<RBatchBuffer> buffer;
+        bool isDirty = false;
+        int dirtyStartPos = -1, dirtyEndPos = -1;
+    };
+
+    struct OverrideBatchBufferItem {
+        NativeArray<Vector4> data;
+        std::unique_ptr<RBatchBuffer> buffer;
+        bool isDirty = false;
+        int length = 0;
+    };
+
+    explicit RSceneBatchDraw(bool isUIScene);
+    ~RSceneBatchDraw() override;
+
+    void Initialize(RScene& scene) override;
+    void Release() override;
+    void ReleaseRenderers() override;
+    void OnMonitorRenderBegin(const BasePipelineContext& context) override;
+    void OnCameraRenderBegin(const BasePipelineContext& context) override;
+    void OnLightmapChange() override;
+    void OnRendererMatrixChange(RSceneRendererNode& node) override;
+
+    using IFeature::Execute;
+    void Execute(PassEvent passEvent, PipelineContext& context) override;
+    void Execute(ProcessStep step, PipelineContext& context) override;
+    AttributeFlag GetAttributeFlag(PipelineContext&) override { return AttributeFlag::None; }
+
+    bool IsInitialize() const { return isInitialize; }
+    std::span<const DrawItem> GetDrawItems() const { return allDrawList; }
+    std::span<const std::unique_ptr<BatchGroupItem>> GetGroups() const { return batchGroupList; }
+    std::span<const std::unique_ptr<MaterialItem>> GetMaterialItems() const { return allBatchMaterials; }
+    int GetMaterialBufferCount() const { return static_cast<int>(materialBuffers.size()); }
+    int GetStaticBufferCount() const { return static_cast<int>(staticBatchBuffers.size()); }
+    int GetDynamicBufferCount() const { return static_cast<int>(dynamicBuffers.size()); }
+    const DynamicBufferItem& GetDynamicBuffer(int index) const { return *dynamicBuffers[index]; }
+    int GetFrustumCullIndex() const { return frustumCullIndex; }
+    /// Float4 uploaded to the dynamic buffers since the last call, and the first float4 of the last upload.
+    struct UploadCount {
+        int float4Count = 0;
+        int lastOffset = -1;
+    };
+    UploadCount TakeDynamicUploads() { return std::exchange(dynamicUploads, {}); }
+
+private:
+    void CreateDrawList();
+    MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);
+    void CreateBatchGroups();
+    void CreateMaterialBuffers();
+    void CalcGroupBatchDrawAndInstance();
+    void CreateStaticBatchBuffers();
+    void CreateDynamicBatchBuffers();
+
+    bool IsSceneCamera(const BasePipelineContext& context) const;
+    void UpdateFrustumCull(const BasePipelineContext& context);
+    void UpdateVisibilitys(const BasePipelineContext& context);
+    void UpdateOverrideBatchBuffer();
+    void UpdateDynamicBatchBuffer();
+    void UpdateTextureIndexBuffer();
+    void Draw(BasePipelineContext& context);
+    void DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<DrawItem* const> list);
+    void DrawBatchGroupInInstance(RBatchCommandBuffer& cmd, std::span<const std::unique_ptr<DrawInstanceItem>> list);
+    void BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem& material) const;
+
+    const bool isUIScene;
+    bool isInitialize = false;
+    RScene* scene = nullptr;
+    RSceneLightmap* sceneLightmap = nullptr;
+    RSceneSkybox* sceneSkybox = nullptr;
+    std::map<RMaterial*, MaterialItem*> materialDic;
+    std::map<RMaterial*, MaterialItem*> oddNegativeScalingMaterialDic;
+    std::vector<std::unique_ptr<MaterialItem>> allBatchMaterials;
+    std::vector<std::unique_ptr<RBatchBuffer>> materialBuffers;
+    std::vector<DrawItem> allDrawList;
+    std::map<const RSceneRendererNode*, DrawItem*> allDrawDic;
+    std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
+    std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
+    std::vector<std::unique_ptr<DynamicBufferItem>> dynamicBuffers;
+    std::unique_ptr<OverrideBatchBufferItem> overrideBatchBuffer;
+    std::unique_ptr<RBatchBuffer> textureIndexBuffer;
+    int frustumCullIndex = -1;
+    bool isUseLog = false;
+    bool isUseDebug = false;
+    bool isRegistered = false;
+    UploadCount dynamicUploads;
+};
+
+}  // namespace skiff

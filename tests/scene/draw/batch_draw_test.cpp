@@ -1,0 +1,212 @@
+#include "scene/draw/batch_draw.h"
+#include "render/batch/core.h"
+#include "render/objects/mesh.h"
+#include "scene/nodes/renderer_node.h"
+#include "scene_draw_fixture.h"
+#include "support/graphics.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr Color32 kRed{255, 0, 0, 255};
+constexpr Color32 kGreen{0, 255, 0, 255};
+
+/// One unit across in x and y, facing both ways.
+Ref<RMesh> MakeQuad() {
+    using enum host::VertexAttribute;
+    const host::VertexAttributeDescriptor layout[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
+    std::vector<float> vertices;
+    for (const Vector2 uv : {Vector2(0, 0), Vector2(0, 1), Vector2(1, 0), Vector2(1, 1)})
+        vertices.insert(vertices.end(), {uv.x - 0.5f, uv.y - 0.5f, 0, 1, 0, 0, -1, uv.x, uv.y});
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(4, layout);
+    mesh->SetVertexBufferData(vertices);
+    mesh->SetIndexBufferParams(12, host::IndexFormat::UInt16);
+    mesh->SetIndexBufferData(std::array<uint16_t, 12>{0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1});
+    mesh->SetSubMesh(0, {.indexCount = 12});
+    return mesh;
+}
+
+constexpr int kQuadTriangles = 4;
+
+int CountNear(const host::Image& picture, Color32 color) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Color32 c = picture.GetPixel(x, y);
+            count += std::abs(c.r - color.r) + std::abs(c.g - color.g) + std::abs(c.b - color.b) <= 6 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+struct Renderer {
+    std::string mesh = "scenes/mesh/post.mesh";
+    std::string material = "red.mat";
+    Vector3 position;
+    Vector3 scale{1, 1, 1};
+};
+
+std::string SceneJson(int id, std::span<const Renderer> renderers) {
+    std::string items;
+    for (const Renderer& r : renderers) {
+        items +=
+            Format(R"({0}{{"mesh": "{1}", "material": "{2}", "position": [{3}, {4}, {5}], "scale": [{6}, {7}, {8}]}})",
+                   items.empty() ? "" : ", ", r.mesh, r.material, r.position.x, r.position.y, r.position.z, r.scale.x,
+                   r.scale.y, r.scale.z);
+    }
+    return Format(R"({{"id": {0}, "renderers": [{1}]}})", id, items);
+}
+
+/// `count` copies on a grid in front of the camera, 1.25 apart.
+std::vector<Renderer> Grid(int count, std::string_view mesh = "scenes/mesh/post.mesh") {
+    std::vector<Renderer> renderers;
+    for (int i = 0; i < count; ++i)
+        renderers.push_back({std::string(mesh), "red.mat", {(i % 10 - 4.5f) * 1.25f, (i / 10 - 3.5f) * 1.25f, 10}});
+    return renderers;
+}
+
+class BatchDraw : public SceneDrawTest {
+protected:
+    void SetUp() override {
+        game.Write("materials/red.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#ff0000"}})");
+        game.Write("materials/green.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+        game.Write("assets/scenes/mesh/post.mesh.json", kTriangle);
+    }
+
+    /// Packs and loads the scene, gives its nodes the quad and the verdict "visible" as the meshes and the culling
+    /// would, and turns a frame.
+    void Show(std::span<const Renderer> renderers, Road road = Road::BatchFrames) {
+        game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers));
+        UseRoad(road);
+        Load("harbour_main");
+        MakeCamera({0, 0, -10});
+        quad = MakeQuad();
+        for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) {
+            node->SetMesh(quad.Get());
+            node->SetRendererVisibility(true);
+        }
+        game.Screenshot();
+    }
+
+    RSceneBatchDraw& Draw() { return *static_cast<RSceneBatchDraw*>(Shown().GetPart(RScenePartSlot::BatchDraw)); }
+    int InstanceCount() const {
+        int count = 0;
+        for (const auto& group : const_cast<BatchDraw*>(this)->Draw().GetGroups())
+            count += static_cast<int>(group->drawInstanceList.size());
+        return count;
+    }
+
+    static constexpr std::string_view kTriangle =
+        R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]})";
+    /// Made once the graphics have started.
+    Ref<RMesh> quad;
+};
+
+TEST_F(BatchDraw, SeventyNineCopiesAreTwoInstancedDrawsOfAllTheirTriangles) {
+    const std::vector<Renderer> renderers = Grid(79);
+    Show(renderers);
+    ASSERT_TRUE(Draw().IsInitialize());
+    ASSERT_EQ(Draw().GetGroups().size(), 1u);
+    const auto& group = *Draw().GetGroups().front();
+    ASSERT_EQ(group.drawInstanceList.size(), 2u);
+    EXPECT_EQ(group.drawInstanceList[0]->drawList.size(), 78u);
+    EXPECT_EQ(group.drawInstanceList[1]->drawList.size(), 1u);
+    EXPECT_TRUE(group.batchDrawList.empty());
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
+    EXPECT_EQ(RSceneBatchDraw::totalTriangle, 79 * kQuadTriangles);
+    const host::Image picture = game.Screenshot("scene_batch_79_copies");
+    EXPECT_GT(CountNear(picture, kRed), 79 * 50) << "every copy shows";
+}
+
+TEST_F(BatchDraw, EightyDistinctMeshesFillTwoStaticBuffers) {
+    std::vector<Renderer> renderers;
+    for (int i = 0; i < 80; ++i) {
+        const std::string path = Format("scenes/mesh/post{0}.mesh", i);
+        game.Write(Format("assets/{0}.json", path), kTriangle);
+        renderers.push_back(Grid(80)[i]);
+        renderers.back().mesh = path;
+    }
+    Show(renderers);
+    EXPECT_EQ(InstanceCount(), 0);
+    EXPECT_EQ(Draw().GetStaticBufferCount(), 2) << "78 + 2 rows";
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 80);
+    EXPECT_GT(CountNear(game.Screenshot("scene_batch_80_meshes"), kRed), 80 * 50);
+}
+
+TEST_F(BatchDraw, NoneBufferDrawsEveryCopyAlone) {
+    game.Set("batchBufferType", "NoneBuffer");
+    Show(Grid(79));
+    EXPECT_EQ(InstanceCount(), 0);
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 79);
+    EXPECT_GT(CountNear(game.Screenshot(), kRed), 79 * 50);
+}
+
+TEST_F(BatchDraw, CopiesOfOneMeshWithTwoMaterialsOfOneShaderAreInstancedApart) {
+    std::vector<Renderer> renderers = Grid(20);
+    for (int i = 10; i < 20; ++i) renderers[i].material = "green.mat";
+    Show(renderers);
+    ASSERT_EQ(Draw().GetGroups().size(), 1u) << "one program";
+    EXPECT_EQ(InstanceCount(), 2);
+    const host::Image picture = game.Screenshot("scene_batch_two_materials");
+    EXPECT_GT(CountNear(picture, kRed), 10 * 50);
+    EXPECT_GT(CountNear(picture, kGreen), 10 * 50);
+}
+
+TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
+    std::vector<Renderer> renderers = Grid(3);
+    renderers[2].scale = {-1, 1, 1};
+    Show(renderers);
+    ASSERT_EQ(Draw().GetMaterialItems().size(), 2u);
+    const auto items = Draw().GetDrawItems();
+    EXPECT_EQ(items[0].sortMeshId, items[1].sortMeshId);
+    EXPECT_EQ(items[2].sortMeshId, items[0].sortMeshId + 10'000'000);
+    EXPECT_NE(items[2].materialItem, items[0].materialItem);
+    EXPECT_EQ(InstanceCount(), 1) << "the two ordinary copies";
+    EXPECT_EQ(items[2].materialItem->cullMode, 1) << "front, where the others cull back";
+    EXPECT_EQ(items[0].materialItem->cullMode, 2);
+}
+
+TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKind) {
+    Show({});
+    EXPECT_EQ(Draw().GetMaterialBufferCount(), 1);
+    EXPECT_EQ(Draw().GetStaticBufferCount(), 1);
+    EXPECT_EQ(Draw().GetDynamicBufferCount(), 1);
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
+}
+
+TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChangedSlots) {
+    Show(Grid(5));
+    const auto nodes = Shown().GetNodeTree().GetRendererNodes();
+    const auto setActive = [&](std::initializer_list<int> copies, bool isActive) {
+        for (const int copy : copies) nodes[copy]->SetNodeActive(isActive);
+        game.Screenshot();
+        return Draw().TakeDynamicUploads();
+    };
+    // The rows were placed as the buffer was made, but no slot knows its occupant until the first repack.
+    EXPECT_EQ(setActive({0, 1, 2, 3, 4}, false).float4Count, 0) << "hidden copies take no slot";
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 0) << "an instance of hidden copies draws nothing";
+    EXPECT_EQ(setActive({0, 1, 2, 3, 4}, true).float4Count, 5 * 13);
+    EXPECT_EQ(setActive({}, true).float4Count, 0) << "a still frame uploads no rows";
+
+    const auto hidden = setActive({3}, false);
+    EXPECT_EQ(hidden.float4Count, 13) << "e moves into d's slot";
+    EXPECT_EQ(hidden.lastOffset, 39);
+    EXPECT_EQ(RSceneBatchDraw::totalTriangle, 4 * kQuadTriangles);
+    const auto shown = setActive({3}, true);
+    EXPECT_EQ(shown.float4Count, 13) << "d's slot again; e's still holds e";
+    EXPECT_EQ(shown.lastOffset, 39);
+    EXPECT_EQ(RSceneBatchDraw::totalTriangle, 5 * kQuadTriangles);
+}
+
+TEST_F(BatchDraw, FrustumCullingIsTimeSlicedAcrossCameraRenders) {
+    Show(Grid(10));
+    EXPECT_EQ(Draw().GetFrustumCullIndex(), 9) << "ten items are visited no more than ten times";
+}
+
+}  // namespace
+}  // namespace skiff::test
