@@ -42,9 +42,9 @@ constexpr int kSortMeshIdBase = 10'000'000;
 constexpr uint32_t kBatchDrawBit = 1u << 0;
 /// Bit 15: loads first, and counts as inside the view until first tested.
 constexpr uint32_t kInViewUntilTestedBit = 1u << 15;
-// Units of the frustum test: a visit, a first bounds query, a plane test.
+// Units of the frustum test: a visit, a visit that first finds the bounds (in place of the plain visit), a plane test.
 constexpr int kVisitCost = 1;
-constexpr int kBoundsCost = 3;
+constexpr int kBoundsVisitCost = 3;
 constexpr int kPlaneTestCost = 3;
 /// Shaders that the scene export marks as drawn by their renderers of their own.
 constexpr std::string_view kOwnRendererShaders[] = {"ZQSRP/Standard/ZQEffect", "Srp/Standard/SrpWaterSimple"};
@@ -127,29 +127,39 @@ void RSceneBatchDraw::Initialize(RScene& owner) {
     }
 }
 
+bool RSceneBatchDraw::IsBatchDrawn(const RMaterial& material) {
+    if (!RBatchShaders::IsUseBatch(&material)) {
+        if (SystemInfos::s_isInsideNetWork) {
+            WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
+                                  material.GetName()));
+        }
+        return false;
+    }
+    const RShader* shader = material.GetShader();
+    return !shader || std::ranges::count(kOwnRendererShaders, shader->GetName()) == 0;
+}
+
 void RSceneBatchDraw::CreateDrawList() {
     const RSceneData& data = *scene->GetSceneData();
     const auto nodes = scene->GetNodeTree().GetRendererNodes();
     allDrawList.reserve(nodes.size());
+    // Rows of 10 to 12 stay zero.
+    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         RSceneRendererNode& node = *nodes[i];
         RMeshRenderer& renderer = node.GetMeshRenderer();
         RMaterial* material = renderer.GetSharedMaterial();
         if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
-        if (!RBatchShaders::IsUseBatch(material)) {
-            if (SystemInfos::s_isInsideNetWork) {
-                WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
-                                      material->GetName()));
-            }
-            continue;
-        }
-        const RShader* shader = material->GetShader();
-        if (shader && std::ranges::count(kOwnRendererShaders, shader->GetName()) > 0) continue;
+        // A scene has few materials and many renderers: each material is judged once.
+        const auto [judged, isNew] = isBatchDrawnMaterial.try_emplace(material, false);
+        if (isNew) judged->second = IsBatchDrawn(*material);
+        if (!judged->second) continue;
 
         DrawItem& item = allDrawList.emplace_back();
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
-        item.batchData = MakeFloat4s(kRowFloat4Count);
+        item.batchData =
+            allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
         item.batchDataHashCode = static_cast<int>(i) + 1;
         const Vector3 scale = node.GetTransform().GetLossyScale();
         const bool isMirrored = scale.x < 0 || scale.y < 0 || scale.z < 0;
@@ -161,6 +171,8 @@ void RSceneBatchDraw::CreateDrawList() {
         CalcBatchData(item);
         node.UseBatchDraw();
     }
+    isBatchDrawnMaterial.clear();
+    allDrawDic.reserve(allDrawList.size());
     for (DrawItem& item : allDrawList) allDrawDic[item.rendererNode] = &item;
 }
 
@@ -208,7 +220,7 @@ void RSceneBatchDraw::CreateBatchGroups() {
             group->renderQueue = material.renderQueue;
             group->programHash = material.programHash;
         }
-        if (std::ranges::count(group->materialSet, item.materialItem) == 0)
+        if (std::exchange(item.materialItem->joinedGroup, group) != group)
             group->materialSet.push_back(item.materialItem);
         group->drawList.push_back(&item);
     }
@@ -294,7 +306,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
             if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
             item->cbufferId = static_cast<int>(staticBatchBuffers.size());
             item->cbufferOffset = cursor;
-            std::ranges::copy(item->batchData.AsSpan(), staging.begin() + cursor);
+            std::ranges::copy(item->batchData, staging.begin() + cursor);
             cursor += kRowFloat4Count;
         }
     }
@@ -327,7 +339,7 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             instance->cbufferId = static_cast<int>(dynamicBuffers.size());
             instance->cbufferOffset = cursor;
             for (const DrawItem* item : instance->drawList) {
-                std::ranges::copy(item->batchData.AsSpan(), staging.begin() + cursor);
+                std::ranges::copy(item->batchData, staging.begin() + cursor);
                 cursor += kRowFloat4Count;
             }
         }
@@ -354,6 +366,7 @@ void RSceneBatchDraw::Release() {
     materialBuffers.clear();
     allDrawList.clear();
     allDrawDic.clear();
+    allDrawRows = {};
     batchGroupList.clear();
     staticBatchBuffers.clear();
     dynamicBuffers.clear();
@@ -411,7 +424,7 @@ void RSceneBatchDraw::UpdateFrustumCull(const BasePipelineContext& context) {
         if (!item.isBoundsVaild) {
             if (!item.rendererNode->TryGetBounds(item.center, item.extents)) continue;
             item.isBoundsVaild = true;
-            budget -= kBoundsCost;
+            budget -= kBoundsVisitCost - kVisitCost;
         }
         item.frustumVisibility = CPUCullingUtility::TestPlanesAABB(planes, item.center, item.extents);
         budget -= kPlaneTestCost;
@@ -470,7 +483,7 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
                 if (!item->isDraw) continue;
                 if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
                     buffer.dataHashCodes[slot] = item->batchDataHashCode;
-                    std::ranges::copy(item->batchData.AsSpan(), buffer.data.AsSpan().begin() + slot);
+                    std::ranges::copy(item->batchData, buffer.data.AsSpan().begin() + slot);
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
                     if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
@@ -623,7 +636,7 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
         overrides.length += kRowFloat4Count;
     }
     CalcBatchData(item);
-    std::ranges::copy(item.batchData.AsSpan(), overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
+    std::ranges::copy(item.batchData, overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
     overrides.isDirty = true;
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/native_mems.h"
@@ -73,6 +74,8 @@ public:
         int textureIndexBufferOffset = 0, textureIndexBufferStride = 0;
         /// Its place in `allBatchMaterials`, which orders the items of one mesh within a group.
         int index = 0;
+        /// The group whose set it joined last, so that joining it again is one test.
+        const void* joinedGroup = nullptr;
     };
 
     struct DrawInstanceItem;
@@ -80,7 +83,8 @@ public:
     struct DrawItem {
         RSceneRendererNode* rendererNode = nullptr;
         int layer = 0;
-        NativeArray<Vector4> batchData;
+        /// Its 13 float4 in the rows of all items.
+        std::span<Vector4> batchData;
         /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
         int batchDataHashCode = 0;
         bool isBoundsVaild = false;
@@ -174,6 +178,7 @@ public:
 
 private:
     void CreateDrawList();
+    static bool IsBatchDrawn(const RMaterial& material);
     MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);
     void CreateBatchGroups();
     void CreateMaterialBuffers();
@@ -202,7 +207,10 @@ private:
     std::vector<std::unique_ptr<MaterialItem>> allBatchMaterials;
     std::vector<std::unique_ptr<RBatchBuffer>> materialBuffers;
     std::vector<DrawItem> allDrawList;
-    std::map<const RSceneRendererNode*, DrawItem*> allDrawDic;
+    /// The rows of every item, 13 float4 each, in one block.
+    NativeArray<Vector4> allDrawRows;
+    std::unordered_map<const RSceneRendererNode*, DrawItem*> allDrawDic;
+    std::unordered_map<const RMaterial*, bool> isBatchDrawnMaterial;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
     std::vector<std::unique_ptr<DynamicBufferItem>> dynamicBuffers;

@@ -1,6 +1,9 @@
 #include "scene/draw/batch_draw.h"
+#include "render/batch/buffer.h"
 #include "render/batch/core.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
+#include "render/objects/shims/transform.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
@@ -55,7 +58,10 @@ std::string SceneJson(int id, std::span<const Renderer> renderers) {
                    items.empty() ? "" : ", ", r.mesh, r.material, r.position.x, r.position.y, r.position.z, r.scale.x,
                    r.scale.y, r.scale.z);
     }
-    return Format(R"({{"id": {0}, "renderers": [{1}]}})", id, items);
+    // The main camera of batch frames does not clear where a sky covers the screen, so every scene has one.
+    return Format(R"({{"id": {0}, "renderers": [{1}], "skybox": {{"mesh": "skymesh/dome.mesh", "toon": {{
+        "top": [0, 0, 0.2, 1], "middle": [0, 0, 0.2, 1], "bottom": [0, 0, 0.2, 1]}}}}}})",
+                  id, items);
 }
 
 /// `count` copies on a grid in front of the camera, 1.25 apart.
@@ -72,6 +78,7 @@ protected:
         game.Write("materials/red.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#ff0000"}})");
         game.Write("materials/green.mat.json", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
         game.Write("assets/scenes/mesh/post.mesh.json", kTriangle);
+        game.Write("assets/skymesh/dome.mesh.json", DomeMesh());
     }
 
     /// Packs and loads the scene, gives its nodes the quad and the verdict "visible" as the meshes and the culling
@@ -206,6 +213,71 @@ TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChanged
 TEST_F(BatchDraw, FrustumCullingIsTimeSlicedAcrossCameraRenders) {
     Show(Grid(10));
     EXPECT_EQ(Draw().GetFrustumCullIndex(), 9) << "ten items are visited no more than ten times";
+}
+
+TEST_F(BatchDraw, TwoHundredItemsAreCulledAHundredAtATimeUntilTheirBoundsAreKnownThenAHundredAndFifty) {
+    std::vector<Renderer> renderers = Grid(100);
+    for (Renderer& r : Grid(100)) renderers.push_back({r.mesh, r.material, r.position + Vector3(0, 0, 5)});
+    Show(renderers);
+    EXPECT_EQ(Draw().GetFrustumCullIndex(), 99) << "a visit, a first bounds query and a plane test: 6 units";
+    game.Screenshot();
+    EXPECT_EQ(Draw().GetFrustumCullIndex(), 199);
+    game.Screenshot();
+    EXPECT_EQ(Draw().GetFrustumCullIndex(), 149) << "a visit and a plane test: 4 units";
+}
+
+TEST_F(BatchDraw, AMovedCopyMovesInItsInstanceAndAloneAndTheSeventyNinthMoverKeepsItsRow) {
+    game.Write("assets/scenes/mesh/lamp.mesh.json", kTriangle);
+    game.Write("scenes/isle_main.scene.json", SceneJson(1002, Grid(80)));
+    std::vector<Renderer> renderers = Grid(3);
+    renderers.push_back({"scenes/mesh/lamp.mesh", "red.mat", {4, 2, 10}});
+    Show(renderers);
+    const auto nodes = Shown().GetNodeTree().GetRendererNodes();
+    const auto& items = Draw().GetDrawItems();
+    ASSERT_NE(items[0].ownDrawInstance, nullptr);
+    // Lifted out of the view, as a turning parent would carry them; their bounds stay those of the first test.
+    for (const int copy : {0, 1, 2, 3}) {
+        RTransform& pose = nodes[copy]->GetTransform();
+        pose.SetPosition(pose.GetPosition() + Vector3(0, 100, 0));
+        Draw().OnRendererMatrixChange(*nodes[copy]);
+    }
+    const host::Image moved = game.Screenshot("scene_batch_moved");
+    EXPECT_EQ(CountNear(moved, kRed), 0) << "the instanced copies read their new rows, and so does the single one";
+    EXPECT_EQ(items[3].overrideCBufferOffset, 39);
+    EXPECT_EQ(items[3].ownDrawInstance, nullptr);
+
+    Load("isle_main");
+    for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) Draw().OnRendererMatrixChange(*node);
+    EXPECT_EQ(game.log.Count("场景暂不支持太多物体改变位置"), 1) << "the 79th and 80th; the line is logged once";
+    EXPECT_EQ(Draw().GetDrawItems()[78].overrideCBufferOffset, -1);
+    EXPECT_EQ(Draw().GetDrawItems()[77].overrideCBufferOffset, 77 * 13);
+}
+
+TEST_F(BatchDraw, ForwardFramesUnderTheOpenBatchRendererDrawTheSamePicture) {
+    Show(Grid(79), Road::BatchOpen);
+    EXPECT_TRUE(Draw().IsInitialize());
+    const host::Image picture = game.Screenshot("scene_batch_forward_frames");
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
+    EXPECT_GT(CountNear(picture, kRed), 79 * 50);
+}
+
+TEST_F(BatchDraw, WithTheBatchRendererOffThePartIsInertAndTheRenderersDrawThemselves) {
+    Show(Grid(79), Road::Forward);
+    EXPECT_FALSE(Draw().IsInitialize());
+    EXPECT_TRUE(Draw().GetDrawItems().empty());
+    EXPECT_GT(CountNear(game.Screenshot("scene_forward"), kRed), 79 * 50);
+}
+
+TEST_F(BatchDraw, LeavingAndComingBackLeavesTheBuffersAndClonesAsTheyWere) {
+    game.Write("scenes/isle_main.scene.json", SceneJson(1002, Grid(30)));
+    Show(Grid(79));
+    const int buffers = RBatchBuffers::totalBufferCount;
+    Load("isle_main");
+    game.Screenshot();
+    Load("harbour_main");
+    game.Screenshot();
+    EXPECT_EQ(RBatchBuffers::totalBufferCount, buffers);
+    EXPECT_EQ(MaterialDatas::TryGetClonedMaterials(Draw().GetMaterialItems().front()->sharedMaterial).size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/base/format.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -13,6 +14,23 @@
 #include "ui/canvas/canvas.h"
 
 namespace skiff::test {
+
+/// A box round the origin whose faces show from both sides, so that the camera inside sees it whichever way it turns.
+inline std::string DomeMesh() {
+    std::string positions, triangles;
+    for (int corner = 0; corner < 8; ++corner) {
+        positions += Format("{0}[{1}, {2}, {3}]", corner ? ", " : "", corner & 1 ? 1 : -1, corner & 2 ? 1 : -1,
+                            corner & 4 ? 1 : -1);
+    }
+    constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& q : kQuads) {
+        for (const auto& [a, b, c] : {std::tuple{q[0], q[1], q[2]}, std::tuple{q[0], q[2], q[3]},
+                                      std::tuple{q[0], q[2], q[1]}, std::tuple{q[0], q[3], q[2]}}) {
+            triangles += Format("{0}{1}, {2}, {3}", triangles.empty() ? "" : ", ", a, b, c);
+        }
+    }
+    return Format(R"({{"positions": [{0}], "triangles": [{1}]}})", positions, triangles);
+}
 
 /// A game with scenes to load from Lua and a main camera to draw them with.
 class SceneDrawTest : public ::testing::Test {

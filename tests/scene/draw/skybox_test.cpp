@@ -10,23 +10,6 @@
 namespace skiff::test {
 namespace {
 
-/// A box round the origin whose faces show from both sides, so that the camera inside sees it whichever way it turns.
-std::string DomeMesh() {
-    std::string positions, triangles;
-    for (int corner = 0; corner < 8; ++corner) {
-        positions += Format("{0}[{1}, {2}, {3}]", corner ? ", " : "", corner & 1 ? 1 : -1, corner & 2 ? 1 : -1,
-                            corner & 4 ? 1 : -1);
-    }
-    constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    for (const auto& q : kQuads) {
-        for (const auto& [a, b, c] : {std::tuple{q[0], q[1], q[2]}, std::tuple{q[0], q[2], q[3]},
-                                      std::tuple{q[0], q[2], q[1]}, std::tuple{q[0], q[3], q[2]}}) {
-            triangles += Format("{0}{1}, {2}, {3}", triangles.empty() ? "" : ", ", a, b, c);
-        }
-    }
-    return Format(R"({{"positions": [{0}], "triangles": [{1}]}})", positions, triangles);
-}
-
 std::string Png(Color32 color, int size) {
     host::Image image(size, size);
     for (int y = 0; y < size; ++y)
