@@ -3,6 +3,7 @@
 #include "allocations.h"
 #include "app/client.h"
 #include "app/game_root.h"
+#include "batch_client.h"
 #include "harness.h"
 #include "host/base/files.h"
 #include "host/base/format.h"
@@ -37,16 +38,7 @@ Vector3 GetPlace(int index, int frame) {
 }
 
 void Boot(const std::string& folder, const serve::Server& server) {
-    if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no window");
-    Client::Start({.builtinFolder = folder + "/builtin",
-                   .dataFolder = folder + "/data",
-                   .settings = {"platType=Android", "isUseRBatch=true", "isUseRBatchDraw=true",
-                                "queryUrl=" + server.GetQueryUrl()}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!GameRoot::HasEntryScriptSucceeded()) {
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the game does not start");
-        host::Loop::Step();
-    }
+    StartBatchClient(folder, server);
     host::GameObject::Find("LoadingView")->SetActive(false);
 }
 

@@ -1,10 +1,8 @@
-#include "app/client.h"
-#include "app/game_root.h"
+#include "batch_client.h"
 #include "harness.h"
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/loop/loop.h"
-#include "host/loop/window.h"
 #include "host/scene/game_object.h"
 #include "pack/packer.h"
 #include "render/batch/buffer.h"
@@ -51,22 +49,14 @@ void WriteGame(const std::string& source) {
 }
 
 void Boot(const std::string& folder, const serve::Server& server) {
-    if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no window");
-    Client::Start({.builtinFolder = folder + "/builtin",
-                   .dataFolder = folder + "/data",
-                   .settings = {"platType=Android", "isUseRBatch=true", "isUseRBatchDraw=true",
-                                "queryUrl=" + server.GetQueryUrl()}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto stepUntil = [&](const auto& condition) {
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the scene does not load");
-            host::Loop::Step();
-        }
-    };
-    stepUntil([] { return GameRoot::HasEntryScriptSucceeded(); });
+    StartBatchClient(folder, server);
     bool isLoaded = false;
     RSceneLoads::LoadScene("world_main", [&](bool) { isLoaded = true; });
-    stepUntil([&] { return isLoaded; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isLoaded) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the scene does not load");
+        host::Loop::Step();
+    }
 }
 
 double Seconds(std::chrono::steady_clock::duration duration) {

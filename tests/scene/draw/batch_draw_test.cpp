@@ -280,5 +280,15 @@ TEST_F(BatchDraw, LeavingAndComingBackLeavesTheBuffersAndClonesAsTheyWere) {
     EXPECT_EQ(MaterialDatas::TryGetClonedMaterials(Draw().GetMaterialItems().front()->sharedMaterial).size(), 1u);
 }
 
+TEST_F(BatchDraw, PowerTestingFromLuaTakesTheBatchedSceneAwayAndBringsItBack) {
+    Show(Grid(79));
+    ASSERT_EQ(game.Run("LuaCall.SetRendererVisibleInPowerTesting(1, false)"), "");
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
+    ASSERT_EQ(game.Run("LuaCall.SetRendererVisibleInPowerTesting(1, true)"), "");
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
+}
+
 }  // namespace
 }  // namespace skiff::test

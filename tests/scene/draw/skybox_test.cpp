@@ -104,5 +104,37 @@ TEST_F(Sky, ReleaseGivesBackOnlyWhatItGotAndTheDomeDrawsNothing) {
     EXPECT_EQ(Skybox().GetDome().GetMaterial(), nullptr);
 }
 
+class SkyRoads : public Sky, public ::testing::WithParamInterface<SceneDrawTest::Road> {};
+
+TEST_P(SkyRoads, TheForwardOverrideAndTheBatchSkyAgree) {
+    UseRoad(GetParam());
+    Load("isle_main");
+    host::Camera& camera = MakeCamera({0, 0, 0});
+    camera.SetFieldOfView(90);
+    const auto look = [&](float pitch) {
+        camera.GetTransform()->SetEulerAngles({pitch, 0, 0});
+        game.Screenshot();
+        return Middle();
+    };
+    EXPECT_THAT(look(-89), IsColor(Color32{255, 0, 0, 255}, 40)) << "top";
+    EXPECT_THAT(look(0), IsColor(Color32{0, 255, 0, 255}, 40)) << "horizon";
+    EXPECT_THAT(look(89), IsColor(Color32{0, 0, 255, 255}, 40)) << "bottom";
+    camera.GetTransform()->SetEulerAngles({0, 0, 0});
+    game.Screenshot(GetParam() == Road::Forward ? "sky_toon_forward" : "sky_toon_batch");
+}
+
+TEST_P(SkyRoads, ATexturedSkyShowsItsFullTexture) {
+    UseRoad(GetParam());
+    Load("harbour_main");
+    MakeCamera({0, 0, 0});
+    ASSERT_TRUE(AwaitFullSet());
+    game.Screenshot();
+    EXPECT_THAT(Middle(), IsColor(Color32{255, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SkyRoads,
+                         ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
+                                           SceneDrawTest::Road::BatchFrames));
+
 }  // namespace
 }  // namespace skiff::test
