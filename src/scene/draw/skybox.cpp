@@ -135,10 +135,14 @@ bool RBackgroundDome::Draw(PipelineContext& context) {
 void RBackgroundDome::BatchDraw(RBatchCommandBuffer& cmd) {
     if (!RBatchEngine::isUseRBachSkybox || !HasWhatItDraws() || !isActive) return;
     RBatchTextures::UpdateSharedMaterialBatchTextures(batchMaterial);
-    if (!isToonSky) {
+    if (isToonSky) {
+        // The gradient tints the material's own texture; the offset says so, since the last draw left its own.
+        RBatchBindContext::SetBufferOffset(cmd, 0, RBatchTextures::kNoSlice, 0, 0);
+    } else {
         const MaterialBatchTextures* textures = batchMaterial.materialBatchTextures.get();
         const RBatchTextures::PropertyItem* mainTex = textures ? textures->Find(RBatchCore::mainTexID) : nullptr;
-        const int slice = mainTex ? std::max(RBatchTextures::GetTextureIndex(mainTex->texture.Get()), 0) : 0;
+        // A texture that lies in no array has the slice -1, and the shader then samples the material's own.
+        const int slice = mainTex ? RBatchTextures::GetTextureIndex(mainTex->texture.Get()) : 0;
         RBatchBindContext::BindMaterialBatchTexture(cmd, batchMaterial, drawShaderPass, RBatchCore::mainTexID);
         RBatchBindContext::SetBufferOffset(cmd, 0, slice, 0, 0);
     }

@@ -34,9 +34,10 @@ inline std::string DomeMesh() {
 
 /// A game with scenes to load from Lua and a main camera to draw them with.
 class SceneDrawTest : public ::testing::Test {
-protected:
+public:
     enum class Road { Forward, BatchOpen, BatchFrames };
 
+protected:
     /// The batch renderer off, open under forward frames, or drawing whole frames.
     void UseRoad(Road road) {
         game.Set("isUseRBatch", road == Road::Forward ? "false" : "true");
