@@ -84,6 +84,7 @@
 #include "world/animation/animator/event_dispatcher.h"
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/cg_animation_player.h"
+#include "world/effects/srp_trail_renderer.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
@@ -116,6 +117,9 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIReflectionProbe, RGUIReflectionProbeComDataPool>().Wrapping<host::ReflectionProbe>().Lua("DizEredor.WebGL.RGUIReflectionProbe")
         .AlsoFinds("OrvelEngine.ReflectionProbe", ScriptWhen::BatchDrawing),
     Kind<RGUIReflectionProbeAttach, RGUIReflectionProbeAttachComDataPool>(),
+
+    // Effects
+    Kind<RGUISRPTrailRenderer, RGUISRPTrailRendererComDataPool>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 
     // Sprites and assets

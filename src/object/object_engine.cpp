@@ -33,6 +33,7 @@
 #include "ui/widgets/images/raw_image_attach.h"
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
+#include "world/effects/effect_sections.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff {
@@ -49,6 +50,7 @@ bool IsRunning() {
 void StartManagers() {
     RGUICore::Initialize();
     RGUIDatas::Initialize();
+    RGUIEffectSections::Register();
     RGUIFontUpdateTracker::Initialize();
     RGUINodeTree::Initialize();
     RGUIGameObjects::Initialize();

@@ -94,6 +94,9 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::LineRenderer,
      R"("LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]], "numCapVertices": 2, "numCornerVertices": 2},
         "MeshFilter": {}, "MeshRenderer": {})"},
+    {ComType::SRPTrailRenderer,
+     R"("SRPTrailRenderer": {"maxPoints": 12, "lifeTime": 0.5, "widthCurve": {"keys": [{"time": 0, "value": 1},
+        {"time": 1, "value": 0}]}, "textureMode": "Tile"}, "MeshFilter": {}, "MeshRenderer": {})"},
     {ComType::Volume, R"("Volume": {"profile": "host/$/look.asset"})"},
     {ComType::SpriteRenderer, R"("SpriteRenderer": {"sprite": "uis/$_atlas/a.png", "material": "skin$.mat"})"},
     {ComType::Image, R"("Image": {"sprite": "uis/$_atlas/a.png", "type": "Sliced"}, "Mask": {}, "children": [

@@ -76,8 +76,14 @@ private:
             case SerializeID::ComDataPool: return UnSerializeComDataPool();
             case SerializeID::ComBlockPool: return UnSerializeComBlockPool();
             case SerializeID::NodeTrees: return UnSerializeNodeTrees();
-            default: return NoteSkipped(EnumName(id));
+            default: return ReadRegisteredSection(id);
         }
+    }
+
+    void ReadRegisteredSection(SerializeID id) {
+        const RGUIDataSections::Reader reader = RGUIDataSections::Find(id);
+        if (!reader) return NoteSkipped(EnumName(id));
+        file.sectionDatas[ToUnderlying(id)] = reader(file, stream, section.offset, section.size);
     }
 
     void NoteSkipped(std::string_view what) { skipped.append(skipped.empty() ? "" : ", ").append(what); }
@@ -282,6 +288,10 @@ private:
             MemStream::CheckIndex(item.poolIndex, pool ? pool->GetCount() : 0,
                                   GetEnumInfo<ComType>().FindName(ToUnderlying(item.poolType)));
         }
+        for (int kind = 0; kind <= kComTypeCount; ++kind) {
+            if (const IRGUIComDataPool* pool = file.comDataPools.GetPool(static_cast<ComType>(kind)))
+                pool->CheckReferences(file);
+        }
     }
 
     RGUIData& file;
@@ -307,6 +317,24 @@ void RGUIComDataPools::ReadBuffer(const RGUIData& file, ComType comType, int cou
     std::unique_ptr<IRGUIComDataPool>& pool = pools[ToUnderlying(comType)];
     pool = kind->createDataPool();
     pool->ReadBuffer(file, count, stream, offset, size);
+}
+
+namespace {
+
+std::array<RGUIDataSections::Reader, kSectionCount>& GetSectionReaders() {
+    static std::array<RGUIDataSections::Reader, kSectionCount> readers{};
+    return readers;
+}
+
+}  // namespace
+
+void RGUIDataSections::Register(SerializeID id, Reader reader) {
+    GetSectionReaders()[ToUnderlying(id)] = reader;
+}
+
+RGUIDataSections::Reader RGUIDataSections::Find(SerializeID id) {
+    const int index = ToUnderlying(id);
+    return index >= 0 && index < kSectionCount ? GetSectionReaders()[index] : nullptr;
 }
 
 int NodeTreeItem::GetSubtreeSize(int linkId) const {

@@ -27,6 +27,28 @@ public:
     /// Reads `count` records from the `size` bytes at `offset`. Throws ReadError.
     virtual void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) = 0;
     virtual int GetCount() const = 0;
+    /// Once every section is read: checks the ids by which the records reach into other sections. Throws ReadError.
+    virtual void CheckReferences(const RGUIData& /*file*/) const {}
+};
+
+/// What a section that a higher layer owns (the settings of effects, of particles, of skinning) reads into its file.
+class IRGUISectionData {
+public:
+    virtual ~IRGUISectionData() = default;
+};
+
+/// The readers of those sections. A layer registers its readers when the object engine starts, since `object/` knows
+/// nothing above it; a file whose section has no reader is read without it.
+class RGUIDataSections {
+public:
+    /// Reads `size` bytes at `offset`. Throws ReadError for what would be unsafe to use, which fails the file; what is
+    /// merely odd is logged, and what was read is kept.
+    using Reader = std::unique_ptr<IRGUISectionData> (*)(const RGUIData& file, MemStream& stream, int offset, int size);
+
+    /// A second reader for a section replaces the first.
+    static void Register(SerializeID id, Reader reader);
+    /// Null when none is registered.
+    static Reader Find(SerializeID id);
 };
 
 /// A file's data pools, by kind.
@@ -139,7 +161,14 @@ public:
     std::vector<AnimationCurve> animationCurvePool;
     std::vector<Gradient> gradientPool;
 
+    /// Null when the file lacks the section or no reader knows it.
+    template <class T>
+    const T* GetSectionData(SerializeID id) const {
+        return static_cast<const T*>(sectionDatas[ToUnderlying(id)].get());
+    }
+
     RGUIComDataPools comDataPools;
+    std::array<std::unique_ptr<IRGUISectionData>, ToUnderlying(SerializeID::Max)> sectionDatas;
     std::vector<ComBlockItem> comBlockPool;
     std::vector<ComItem> comPool;
 

@@ -47,6 +47,13 @@ public:
 
     std::string_view GetName() const override { return Item::kPoolName; }
 
+    /// An item that reaches into another section says so with `static void CheckReferences(file, item)`.
+    void CheckReferences(const RGUIData& file) const override {
+        if constexpr (requires(const Item& item) { Item::CheckReferences(file, item); }) {
+            for (const Item& item : datas) Item::CheckReferences(file, item);
+        }
+    }
+
 private:
     void Reserve(int count) override { datas.reserve(count); }
     void ReadItem(RecordReader& in) override {

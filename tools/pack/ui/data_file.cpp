@@ -190,7 +190,7 @@ Bytes UiDataFile::Write() const {
             case SerializeID::ComDataPool: sections.Add(id, WriteRecords()); break;
             case SerializeID::ComBlockPool: sections.Add(id, WithCount(blocks.count, blocks.bytes)); break;
             case SerializeID::NodeTrees: sections.Add(id, WithCount(trees.count, trees.bytes)); break;
-            default: sections.Add(id, {});
+            default: sections.Add(id, pools.WriteSection(static_cast<SerializeID>(id)));
         }
     }
     return sections.Write();

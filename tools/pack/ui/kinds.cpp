@@ -20,6 +20,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     PhysicsKinds,
     AudioKinds,
     AnimationKinds,
+    WorldEffectKinds,
 };
 // clang-format on
 

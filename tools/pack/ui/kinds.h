@@ -37,5 +37,6 @@ std::span<const UiKind> DropdownKinds();
 std::span<const UiKind> PhysicsKinds();
 std::span<const UiKind> AudioKinds();
 std::span<const UiKind> AnimationKinds();
+std::span<const UiKind> WorldEffectKinds();
 
 }  // namespace skiff::pack

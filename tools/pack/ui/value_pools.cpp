@@ -79,6 +79,11 @@ Bytes UiValuePools::WriteStrings() const {
     return out.Take();
 }
 
+Bytes UiValuePools::WriteSection(SerializeID id) const {
+    const auto section = sectionsById.find(id);
+    return section != sectionsById.end() ? section->second->Write() : Bytes();
+}
+
 void UiValuePools::AddSections(SectionTable& sections) const {
     const auto add = [&](SerializeID id, std::initializer_list<const Pool*> pools) {
         ByteWriter out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "pack/ui/record.h"
 
@@ -46,6 +47,22 @@ public:
     /// {"mode", "colors": [{"color", "time"}], "alphas": [{"alpha", "time"}]}; opaque white when missing.
     int GradientId(const Source& gradient);
 
+    /// A section that the records of some kinds add their settings to (trails, particle systems), made at its first
+    /// use. Its bytes follow the value pools.
+    class Section {
+    public:
+        virtual ~Section() = default;
+        virtual Bytes Write() const = 0;
+    };
+    template <std::derived_from<Section> T>
+    T& GetSection(SerializeID id) {
+        std::unique_ptr<Section>& section = sectionsById[id];
+        if (!section) section = std::make_unique<T>();
+        return static_cast<T&>(*section);
+    }
+    /// Empty for a section that no record added to.
+    Bytes WriteSection(SerializeID id) const;
+
     /// The string pool by id, with the empty text in place of each name.
     std::vector<std::string> GetTranslatableTexts() const;
     void AddSections(SectionTable& sections) const;
@@ -73,6 +90,7 @@ private:
     std::vector<String> strings;
     std::map<String, int> stringIds;
     Pool bytes, shorts, ints, floats, float2s, float3s, float4s, colors, fonts, curves, gradients;
+    std::map<SerializeID, std::unique_ptr<Section>> sectionsById;
 };
 
 }  // namespace skiff::pack

@@ -1,0 +1,11 @@
+#include "world/effects/effect_sections.h"
+
+#include "world/effects/srp_trail_renderer.h"
+
+namespace skiff {
+
+void RGUIEffectSections::Register() {
+    RGUIDataSections::Register(SerializeID::SRPTrailRendererPool, &RGUISRPTrailRendererDataPool::UnSerialize);
+}
+
+}  // namespace skiff

@@ -1,0 +1,387 @@
+#include "world/effects/srp_trail_renderer.h"
+
+#include <cmath>
+
+#include "core/logs.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/runners.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
+#include "render/pipeline/particle_calc.h"
+
+namespace skiff {
+namespace {
+
+/// After the node's other late work, so that the trail starts from where the node ends the frame.
+constexpr int kLateUpdatePriority = 2;
+
+/// The particle clock: the game's time, the same all through a frame.
+float GetParticleTime() {
+    return host::Time::GetTime();
+}
+
+float Fraction(float value) {
+    return value - std::floor(value);
+}
+
+}  // namespace
+
+void SRPTrailRendererItem::CheckReferences(const RGUIData& file, const SRPTrailRendererItem& item) {
+    const auto* trails = file.GetSectionData<RGUISRPTrailRendererDataPool>(SerializeID::SRPTrailRendererPool);
+    MemStream::CheckIndex(item.dataId, trails ? trails->GetRendererCount() : 0, "SRPTrailRendererPool");
+}
+
+std::unique_ptr<IRGUISectionData> RGUISRPTrailRendererDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
+                                                                            int offset, int size) {
+    auto pool = std::make_unique<RGUISRPTrailRendererDataPool>();
+    pool->rguiData = &file;
+    stream.position = offset;
+    pool->UnSerializeRenderStructPool(stream);
+    pool->UnSerializeRenderPool(stream);
+    if (stream.position != offset + size) {
+        WebGLLogs::LogError(WebGLLogType::Error_One,
+                            Format("[RGUISRPTrailRendererDataPool] ReadBuffer，反序列化失败! {0}, {1}", offset, size),
+                            "RGUISRPTrailRendererDataPool");
+    }
+    return pool;
+}
+
+void RGUISRPTrailRendererDataPool::UnSerializeRenderStructPool(MemStream& stream) {
+    constexpr int kLeastStructBytes = 2;
+    constexpr int kKeyBytes = 5;
+    structPool.resize(stream.ReadCount(kLeastStructBytes));
+    for (StructItem& item : structPool) {
+        item.structType = static_cast<StructType>(
+            MemStream::CheckIndex(stream.ReadByte(), ToUnderlying(StructType::Max), "StructType"));
+        item.keyValues.resize(stream.CheckCount(stream.ReadByte(), kKeyBytes));
+        for (KeyValueItem& key : item.keyValues) {
+            key = {.keyId = stream.ReadByte(), .index = stream.ReadInt()};
+            if (item.structType == StructType::MainModule) CheckKey(key);
+        }
+    }
+}
+
+void RGUISRPTrailRendererDataPool::UnSerializeRenderPool(MemStream& stream) {
+    constexpr int kLeastRendererBytes = 1;
+    renderersPool.resize(stream.ReadCount(kLeastRendererBytes));
+    for (RendererItem& item : renderersPool) {
+        item.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
+        for (const int32_t index : item.moduleIndexs) MemStream::CheckIndex(index, structPool.size(), "structPool");
+    }
+}
+
+void RGUISRPTrailRendererDataPool::CheckKey(const KeyValueItem& key) const {
+    const RGUIData& file = *rguiData;
+    switch (static_cast<MainModuleKeyID>(key.keyId)) {
+        case MainModuleKeyID::minDistance:
+        case MainModuleKeyID::lifeTime:
+        case MainModuleKeyID::baseWidth:
+        case MainModuleKeyID::colorSpeed:
+        case MainModuleKeyID::uvScrollX:
+        case MainModuleKeyID::uvScrollY:
+        case MainModuleKeyID::rotationDamping:
+            MemStream::CheckIndex(key.index, file.floatPool.size(), "floatPool");
+            break;
+        case MainModuleKeyID::widthCurve:
+            MemStream::CheckIndex(key.index, file.animationCurvePool.size(), "animationCurvePool");
+            break;
+        case MainModuleKeyID::colorGradient:
+            MemStream::CheckIndex(key.index, file.gradientPool.size(), "gradientPool");
+            break;
+        case MainModuleKeyID::uvScale: MemStream::CheckIndex(key.index, file.float2Pool.size(), "float2Pool"); break;
+        default: break;
+    }
+}
+
+void RGUISRPTrailRendererDataPool::SetRendererData(RGUISRPTrailRenderer& renderer, int data) const {
+    if (data < 0 || data >= GetRendererCount()) return;
+    for (const int32_t index : renderersPool[data].moduleIndexs) {
+        const StructItem& item = structPool[index];
+        if (item.structType == StructType::MainModule) SetMeshRenderers(renderer, item);
+    }
+}
+
+void RGUISRPTrailRendererDataPool::SetMeshRenderers(RGUISRPTrailRenderer& renderer, const StructItem& item) const {
+    const RGUIData& file = *rguiData;
+    for (const auto& [keyId, index] : item.keyValues) {
+        switch (static_cast<MainModuleKeyID>(keyId)) {
+            case MainModuleKeyID::maxPoints: renderer.maxPoints = index; break;
+            case MainModuleKeyID::minDistance: renderer.minDistance = file.floatPool[index]; break;
+            case MainModuleKeyID::lifeTime: renderer.lifeTime = file.floatPool[index]; break;
+            case MainModuleKeyID::widthCurve: renderer.widthCurve = file.animationCurvePool[index]; break;
+            case MainModuleKeyID::baseWidth: renderer.baseWidth = file.floatPool[index]; break;
+            case MainModuleKeyID::colorGradient: renderer.colorGradient = file.gradientPool[index]; break;
+            case MainModuleKeyID::colorSpeed: renderer.colorSpeed = file.floatPool[index]; break;
+            case MainModuleKeyID::uvScrollX: renderer.uvScrollX = file.floatPool[index]; break;
+            case MainModuleKeyID::uvScrollY: renderer.uvScrollY = file.floatPool[index]; break;
+            case MainModuleKeyID::uvScale: renderer.uvScale = file.float2Pool[index]; break;
+            case MainModuleKeyID::lockRotation: renderer.lockRotation = index == 1; break;
+            case MainModuleKeyID::rotationDamping: renderer.rotationDamping = file.floatPool[index]; break;
+            case MainModuleKeyID::sortingOrder: renderer.sortingOrder = index; break;
+            case MainModuleKeyID::textureMode:
+                renderer.textureMode =
+                    index == 1 ? RGUISRPTrailRenderer::TextureMode::Tile : RGUISRPTrailRenderer::TextureMode::Stretch;
+                break;
+            default: break;
+        }
+    }
+}
+
+void RGUISRPTrailRenderer::ReadInPool(int index) {
+    const SRPTrailRendererItem& item = RGUISRPTrailRendererComDataPool::GetItem(*this, index);
+    if (const auto* trails = rguiData->GetSectionData<RGUISRPTrailRendererDataPool>(SerializeID::SRPTrailRendererPool))
+        trails->SetRendererData(*this, item.dataId);
+}
+
+void RGUISRPTrailRenderer::Release() {
+    maxPoints = 0;
+    minDistance = lifeTime = baseWidth = colorSpeed = uvScrollX = uvScrollY = rotationDamping = 0;
+    widthCurve = {};
+    colorGradient = {};
+    textureMode = TextureMode::Stretch;
+    uvScale = {};
+    lockRotation = false;
+    sortingOrder = 0;
+    uvOffsetX = uvOffsetY = 0;
+    isInitialized = false;
+    cameraWorldPos = upDir = forwardDir = {};
+    pointUsedCount = pointHeadIndex = 0;
+    isAddDynamicPoint = false;
+    NativeMems::DisposeNativeArray(pointNativeData);
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.updateMeshAction = nullptr;
+    RGUITrailRenderMesh::GetPool().Release(std::exchange(renderMesh, nullptr));
+    meshFilter = nullptr;
+    meshRenderer = nullptr;
+}
+
+void RGUISRPTrailRenderer::OnAwakeInNodeTree() {
+    meshRenderer = GetCom<RGUIMeshRenderer>();
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) {
+        renderer->SetSortingOrder(sortingOrder);
+        renderer->SetShadowCastingMode(host::ShadowCastingMode::Off);
+        renderer->SetReceiveShadows(false);
+        renderer->SetLightProbeUsage(host::LightProbeUsage::Off);
+        renderer->SetReflectionProbeUsage(host::ReflectionProbeUsage::Off);
+    }
+    meshFilter = GetCom<RGUIMeshFilter>();
+}
+
+void RGUISRPTrailRenderer::OnEnableInNodeTree() {
+    Play();
+    RGUIRunners::AddLateUpdate(this, kLateUpdatePriority);
+}
+
+void RGUISRPTrailRenderer::OnDisableInNodeTree() {
+    SetMeshRendererOff(true);
+    RGUIRunners::RemoveLateUpdate(this);
+}
+
+void RGUISRPTrailRenderer::OnDestroyInNodeTree() {
+    NativeMems::DisposeNativeArray(pointNativeData);
+    if (RGUIMeshFilter* filter = meshFilter.Get()) filter->SetSharedMesh(nullptr);
+    isInitialized = false;
+}
+
+void RGUISRPTrailRenderer::OnLateUpdate() {
+    if (!isInitialized) return;
+    UpdateCameraData();
+    AddWorldPoint(GetTransform()->GetPosition());
+    UpdateLeftAndRightDir();
+    UpdateUVOffsets();
+    UpdateTrailMesh();
+}
+
+void RGUISRPTrailRenderer::Play() {
+    isInitialized = false;
+    InitRenderer();
+    SetMeshRendererOff(false);
+}
+
+void RGUISRPTrailRenderer::Clear() {
+    pointUsedCount = 0;
+    SetMeshRendererOff(true);
+}
+
+void RGUISRPTrailRenderer::SetMeshRendererOff(bool isOff) {
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get())
+        renderer->SetForceRenderingOff(isOff, RGUIRenderer::RenderingReason::MeshParticle);
+}
+
+void RGUISRPTrailRenderer::InitRenderer() {
+    pointUsedCount = 0;
+    pointHeadIndex = 0;
+    lifeTime = std::max(lifeTime, kMinLifeTime);
+    if (maxPoints < kMinPoints + 1) maxPoints = kMinPoints;
+    // The strip cannot draw more points than its mesh has vertex pairs, so the ring is held to the same size.
+    if (maxPoints > kMaxPoints) {
+        Log::Error("拖尾设置Qual数量超过上限 MAX : {0} Limit : {1} 请修改!", RGUITrailRenderMesh::MAX_QUAL_COUNT,
+                   maxPoints - 1);
+        maxPoints = kMaxPoints;
+    }
+    if (pointNativeData.size() != static_cast<std::size_t>(maxPoints)) {
+        NativeMems::DisposeNativeArray(pointNativeData);
+        pointNativeData = NativeMems::CreateNativeArray<TrailPointData>(
+            maxPoints, Allocator::Persistent, NativeArrayOptions::ClearMemory, NativeMems::MemTag::Unknown);
+    }
+    if (renderMesh && renderMesh->GetMaxQualCount() != maxPoints - 1)
+        RGUITrailRenderMesh::GetPool().Release(std::exchange(renderMesh, nullptr));
+    if (!renderMesh) {
+        renderMesh = RGUITrailRenderMesh::GetPool().Get();
+        renderMesh->SetMeshData(maxPoints - 1);
+    }
+    if (RGUIMeshFilter* filter = meshFilter.Get()) filter->SetSharedMesh(renderMesh->GetBakeMesh());
+    isInitialized = true;
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) {
+        renderer->batchData.updateMeshAction = [mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); };
+    }
+}
+
+void RGUISRPTrailRenderer::UpdateCameraData() {
+    const ParticleCalc& calc = ParticleCalc::Instance();
+    const int layer = GetGameObject()->GetLayer();
+    const bool isUI = layer == calc.uiEffect1Layer || layer == calc.UI3DLayer;
+    cameraWorldPos = isUI ? calc.ui.cameraPos : calc.scene.cameraPos;
+}
+
+int RGUISRPTrailRenderer::GetNewIndex() {
+    pointHeadIndex = Wrap(pointHeadIndex + 1);
+    ++pointUsedCount;
+    return pointHeadIndex;
+}
+
+void RGUISRPTrailRenderer::WriteNewPoint(Vector3 worldPoint, float now, float distance) {
+    pointNativeData[GetNewIndex()] = {.worldPos = worldPoint, .startTime = now, .distance = distance};
+}
+
+void RGUISRPTrailRenderer::AddWorldPoint(Vector3 newWorldPoint) {
+    const float now = GetParticleTime();
+    std::span<TrailPointData> points = pointNativeData.AsSpan();
+    if (pointUsedCount <= 0) {
+        pointUsedCount = 0;
+        WriteNewPoint(newWorldPoint, now, 0);
+        isAddDynamicPoint = true;
+    } else if (std::exchange(isAddDynamicPoint, false)) {
+        if (pointUsedCount >= maxPoints) --pointUsedCount;
+        WriteNewPoint(newWorldPoint, now, Distance(newWorldPoint, points[pointHeadIndex].worldPos));
+    } else {
+        TrailPointData& newest = points[pointHeadIndex];
+        newest.worldPos = newWorldPoint;
+        newest.distance = Distance(newWorldPoint, points[Wrap(pointHeadIndex - 1)].worldPos);
+        if (newest.distance > minDistance) isAddDynamicPoint = true;
+    }
+}
+
+void RGUISRPTrailRenderer::UpdateLeftAndRightDir() {
+    const float now = GetParticleTime();
+    std::span<TrailPointData> points = pointNativeData.AsSpan();
+    const int liveCount = pointUsedCount;
+    for (int i = 0; i < liveCount; ++i) {
+        TrailPointData& point = points[Wrap(pointHeadIndex - i)];
+        const float age = now - point.startTime;
+        if (age > lifeTime) {
+            --pointUsedCount;
+        } else {
+            point.lifeTimeProgress = 1 - age / lifeTime;
+        }
+    }
+    if (lockRotation) {
+        const Quaternion rotation = GetTransform()->GetRotation();
+        forwardDir = Normalized(rotation * Vector3{0, 0, 1});
+        upDir = Normalized(rotation * UP);
+    }
+}
+
+void RGUISRPTrailRenderer::UpdateUVOffsets() {
+    const float now = GetParticleTime();
+    uvOffsetX = Fraction(uvScrollX * now);
+    uvOffsetY = Fraction(uvScrollY * now);
+}
+
+Vector3 RGUISRPTrailRenderer::CalculateViewRightDirection(Vector3 worldPoint, Vector3 moveDir) const {
+    if (lockRotation) return upDir;
+    const Vector3 right = Normalized(Cross(moveDir, Normalized(worldPoint - cameraWorldPos)));
+    return std::isnan(right.x) || std::isnan(right.y) || std::isnan(right.z) ? Vector3{1, 0, 0} : right;
+}
+
+void RGUISRPTrailRenderer::UpdateTrailMesh() {
+    using Vertex = RGUITrailRenderMesh::Vertex_POS_COLOR_UV0;
+    const bool isDrawn = pointUsedCount >= kMinPoints;
+    SetMeshRendererOff(!isDrawn);
+    if (!isDrawn) return;
+
+    const Matrix4x4 worldToLocal = GetTransform()->GetWorldToLocalMatrix();
+    const float now = GetParticleTime();
+    const int liveCount = pointUsedCount;
+    const int count = std::min(liveCount, std::max(maxPoints, kMinPoints));
+    const float colorOffset = std::fmod(now * colorSpeed, 1.0f);
+    std::span<TrailPointData> points = pointNativeData.AsSpan();
+    std::span<Vertex> vertices = renderMesh->GetVertices();
+
+    float total = 0;
+    if (textureMode == TextureMode::Stretch) {
+        for (int i = 0; i < liveCount; ++i) total += points[Wrap(pointHeadIndex - i)].distance;
+    }
+    float length = 0;
+    Vertex lastLeft{}, lastRight{};
+    const auto writeFiller = [&](int pair) {
+        vertices[2 * pair] = {lastLeft.pos, Color::Clear(), lastLeft.uv0};
+        vertices[2 * pair + 1] = {lastRight.pos, Color::Clear(), lastRight.uv0};
+    };
+
+    for (int i = 0; i < maxPoints; ++i) {
+        if (i >= liveCount) {
+            writeFiller(i);
+            continue;
+        }
+        const int k = Wrap(pointHeadIndex - i);
+        TrailPointData& point = points[k];
+        if (now - point.startTime > lifeTime) {
+            --pointUsedCount;
+            writeFiller(i);
+            continue;
+        }
+        const float progress = 1 - (now - point.startTime) / lifeTime;
+        bool isZAlpha = false;
+        if (i + 1 == pointUsedCount) {
+            point.rightDir = points[Wrap(k + 1)].rightDir;
+        } else {
+            const Vector3 moveDir = Normalized(point.worldPos - points[Wrap(k - 1)].worldPos);
+            point.rightDir = CalculateViewRightDirection(point.worldPos, moveDir);
+            isZAlpha = lockRotation && std::abs(Dot(moveDir, forwardDir)) > TRANSFORM_Z_ANGLE;
+        }
+        point.isTransformZAlpha = isZAlpha;
+        point.lifeTimeProgress = progress;
+
+        const float width = widthCurve.Evaluate(1 - static_cast<float>(i) / static_cast<float>(count - 1)) * baseWidth;
+        const Vector3 half = point.rightDir * (width * 0.5f);
+        const float u = textureMode == TextureMode::Tile ? length : (total > 0 ? length / total : 0);
+        length += point.distance * uvScale.x;
+        const Color colour = colorGradient.Evaluate(std::fmod(colorOffset + static_cast<float>(i) / count, 1.0f));
+        const float alpha = progress * (isZAlpha ? 0.0f : 1.0f) * colour.a;
+        const Color shade{colour.r, colour.g, colour.b, alpha};
+        lastLeft = {worldToLocal.MultiplyPoint3x4(point.worldPos - half), shade, {u + uvOffsetX, uvOffsetY}};
+        lastRight = {
+            worldToLocal.MultiplyPoint3x4(point.worldPos + half), shade, {u + uvOffsetX, uvOffsetY + uvScale.y}};
+        vertices[2 * i] = lastLeft;
+        vertices[2 * i + 1] = lastRight;
+    }
+
+    if (lockRotation) {
+        const int used = pointUsedCount;
+        for (int i = 0; i < used; ++i) {
+            const int k = Wrap(pointHeadIndex - i);
+            const int older = i + 1 == used ? k : Wrap(k - 1);
+            const int newer = i == 0 ? k : Wrap(k + 1);
+            if (points[k].isTransformZAlpha || points[older].isTransformZAlpha || points[newer].isTransformZAlpha) {
+                vertices[2 * i].color.a = vertices[2 * i + 1].color.a = 0;
+            }
+        }
+    }
+    renderMesh->UpdateMeshData();
+}
+
+}  // namespace skiff

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "host/math/curve.h"
+#include "host/math/gradient.h"
+#include "object/data/data_pool.h"
+#include "world/effects/trail_render_mesh.h"
+
+namespace skiff {
+
+class RGUIMeshFilter;
+class RGUIMeshRenderer;
+class RGUISRPTrailRenderer;
+
+struct SRPTrailRendererItem {
+    static constexpr std::string_view kPoolName = "RGUISRPTrailRendererComDataPool";
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("dataId", dataId);
+    }
+    /// The entry must be in the file's trail data.
+    static void CheckReferences(const RGUIData& file, const SRPTrailRendererItem& item);
+
+    /// The entry of the file's trail data (section `SRPTrailRendererPool`) that holds the settings.
+    int dataId = 0;
+};
+using RGUISRPTrailRendererComDataPool = ComDataPool<SRPTrailRendererItem>;
+
+class RGUISRPTrailRendererCore {
+public:
+    SKIFF_MEMBER_ENUM(StructType, uint8_t, MainModule, Max);
+    SKIFF_MEMBER_ENUM(MainModuleKeyID, uint8_t, maxPoints, minDistance, lifeTime, widthCurve, baseWidth, colorGradient,
+                      colorSpeed, uvScrollX, uvScrollY, uvScale, lockRotation, rotationDamping, sortingOrder,
+                      textureMode, Max);
+};
+
+/// The trail settings of one UI data file, section `SRPTrailRendererPool`: structs of keyed values, and for each
+/// trail the structs that make its settings. Every index was checked against the file's pools when it was read.
+class RGUISRPTrailRendererDataPool final : public IRGUISectionData {
+public:
+    using StructType = RGUISRPTrailRendererCore::StructType;
+    using MainModuleKeyID = RGUISRPTrailRendererCore::MainModuleKeyID;
+
+    struct KeyValueItem {
+        uint8_t keyId = 0;
+        int32_t index = 0;
+    };
+    struct StructItem {
+        StructType structType = StructType::MainModule;
+        std::vector<KeyValueItem> keyValues;
+    };
+    struct RendererItem {
+        std::vector<int32_t> moduleIndexs;
+    };
+
+    /// The reader that the object engine is given. Throws ReadError for a bad pool index or struct type.
+    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+
+    int GetRendererCount() const { return static_cast<int>(renderersPool.size()); }
+    /// Applies the structs of entry `data` in order, later keys over earlier ones. An entry out of range does nothing.
+    void SetRendererData(RGUISRPTrailRenderer& renderer, int data) const;
+
+    std::vector<StructItem> structPool;
+    std::vector<RendererItem> renderersPool;
+
+private:
+    void UnSerializeRenderStructPool(MemStream& stream);
+    void UnSerializeRenderPool(MemStream& stream);
+    void CheckKey(const KeyValueItem& key) const;
+    void SetMeshRenderers(RGUISRPTrailRenderer& renderer, const StructItem& item) const;
+
+    const RGUIData* rguiData = nullptr;
+};
+
+/// The engine's own trail. Each late update it samples its node's world position into a ring of points, ages them
+/// and rebuilds a strip of two vertices a point in the node's space, turned to the camera or, with `lockRotation`,
+/// held in the node's own plane. The node's mesh renderer draws the strip through the node's mesh filter.
+///
+/// The point ring and the strip mesh survive disable and enable, and every enable starts the trail empty. The CPU
+/// particle renderers keep sets of these and hand them to particles, calling `Clear` as they do.
+class RGUISRPTrailRenderer final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::SRPTrailRenderer;
+    SKIFF_MEMBER_ENUM(TextureMode, uint8_t, Stretch, Tile);
+
+    /// One point of the ring.
+    struct TrailPointData {
+        Vector3 worldPos;
+        Vector3 rightDir;
+        float startTime = 0;
+        /// 1 when new, 0 at the end of its life.
+        float lifeTimeProgress = 0;
+        /// The length of the segment to the point before.
+        float distance = 0;
+        /// Seen along its length under a locked rotation, where it would be a sliver: drawn transparent.
+        bool isTransformZAlpha = false;
+    };
+
+    /// The most points that one strip mesh can draw.
+    static constexpr int kMaxPoints = RGUITrailRenderMesh::MAX_QUAL_COUNT + 1;
+    static constexpr float kMinLifeTime = 0.05f;
+    static constexpr int kMinPoints = 2;
+    /// A segment this much along the node's forward axis is seen edge-on under a locked rotation.
+    static constexpr float TRANSFORM_Z_ANGLE = 0.5f;
+    static constexpr Vector3 UP{0, 1, 0};
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void OnLateUpdate() override;
+
+    /// Starts empty, with a mesh and a point ring of `maxPoints`.
+    void Play();
+    /// Forgets the points; the renderer shows again once there are two.
+    void Clear();
+
+    int GetPointUsedCount() const { return pointUsedCount; }
+    std::span<const TrailPointData> GetPoints() const { return pointNativeData.AsSpan(); }
+    RGUITrailRenderMesh* GetRenderMesh() const { return renderMesh; }
+    bool IsInitialized() const { return isInitialized; }
+
+    // The settings, from the file's trail data or a script.
+    int maxPoints = 0;
+    float minDistance = 0;
+    float lifeTime = 0;
+    AnimationCurve widthCurve;
+    float baseWidth = 0;
+    Gradient colorGradient;
+    float colorSpeed = 0;
+    TextureMode textureMode = TextureMode::Stretch;
+    float uvScrollX = 0;
+    float uvScrollY = 0;
+    /// x: u per unit of length; y: v of the right edge.
+    Vector2 uvScale;
+    bool lockRotation = false;
+    /// Read from the data, and drives nothing.
+    float rotationDamping = 0;
+    int sortingOrder = 0;
+
+private:
+    void InitRenderer();
+    void UpdateCameraData();
+    void AddWorldPoint(Vector3 newWorldPoint);
+    void UpdateLeftAndRightDir();
+    void UpdateUVOffsets();
+    void UpdateTrailMesh();
+    Vector3 CalculateViewRightDirection(Vector3 worldPoint, Vector3 moveDir) const;
+    int GetNewIndex();
+    int Wrap(int index) const { return index < 0 ? index + maxPoints : index >= maxPoints ? index - maxPoints : index; }
+    void WriteNewPoint(Vector3 worldPoint, float now, float distance);
+    void SetMeshRendererOff(bool isOff);
+
+    float uvOffsetX = 0;
+    float uvOffsetY = 0;
+    bool isInitialized = false;
+    Vector3 cameraWorldPos;
+    int pointUsedCount = 0;
+    int pointHeadIndex = 0;
+    bool isAddDynamicPoint = false;
+    Vector3 upDir;
+    Vector3 forwardDir;
+    NativeArray<TrailPointData> pointNativeData;
+    /// From the pool of trail meshes, and back to it at release.
+    RGUITrailRenderMesh* renderMesh = nullptr;
+    Handle<RGUIMeshFilter> meshFilter;
+    Handle<RGUIMeshRenderer> meshRenderer;
+};
+
+}  // namespace skiff

@@ -1,0 +1,135 @@
+// The engine's own trails, in the real client: their ring of points, their strip mesh and what they draw.
+
+#include <gmock/gmock.h>
+
+#include "host/scene/transform.h"
+#include "object/entity.h"
+#include "render/components/renderer.h"
+#include "render/objects/mesh.h"
+#include "support/frames.h"
+#include "support/graphics.h"
+#include "world/effects/effect_stage.h"
+#include "world/effects/srp_trail_renderer.h"
+
+namespace skiff::test {
+namespace {
+
+class Trails : public EffectStage {
+protected:
+    /// A model whose trail takes these settings.
+    void WriteTrail(std::string_view name, std::string_view settings) {
+        WriteModel(name, Format(R"({{
+            "MaterialAttach": {{"materials": [{{"renderer": "Flare", "material": "effect.mat"}}]}},
+            "children": [{{"name": "Flare", "MeshFilter": {{}}, "MeshRenderer": {{}}, "SRPTrailRenderer": {0}}}]}})",
+                                settings));
+    }
+
+    static RGUISRPTrailRenderer& TrailOf(RGUINode* model) {
+        return *model->FindChildNodeByPath("Flare")->GetCom<RGUISRPTrailRenderer>();
+    }
+    static host::Transform& FlareOf(RGUINode* model) {
+        return *model->FindChildNodeByPath("Flare")->GetGameObject()->GetTransform();
+    }
+};
+
+TEST_F(Trails, TooFewPointsOrTooShortALifeAreRaisedToTheLeast) {
+    WriteTrail("flare", R"({"maxPoints": 1, "lifeTime": 0})");
+    Boot();
+    RGUISRPTrailRenderer& trail = TrailOf(Spawn("flare"));
+    EXPECT_EQ(trail.maxPoints, 2);
+    EXPECT_EQ(trail.lifeTime, RGUISRPTrailRenderer::kMinLifeTime);
+    EXPECT_EQ(trail.GetPoints().size(), 2u);
+    ASSERT_NE(trail.GetRenderMesh(), nullptr);
+    EXPECT_EQ(trail.GetRenderMesh()->GetMaxQualCount(), 1);
+    EXPECT_EQ(trail.GetRenderMesh()->GetVertexCount(), 4);
+}
+
+TEST_F(Trails, AMeshOfTooManyQuadsIsCutToTheLimitAndATooLongRingWithIt) {
+    WriteTrail("long", R"({"maxPoints": 400, "minDistance": 0.01, "lifeTime": 100})");
+    Boot();
+    RGUITrailRenderMesh mesh;
+    mesh.SetMeshData(400);
+    EXPECT_EQ(game.log.Count("拖尾设置Qual数量超过上限 MAX : 314 Limit : 400 请修改!"), 1);
+    EXPECT_EQ(mesh.GetMaxQualCount(), 314);
+    EXPECT_EQ(mesh.GetVertexCount(), 630);
+    EXPECT_EQ(mesh.GetVertices().size(), 630u);
+    EXPECT_EQ(mesh.GetBakeMesh()->GetIndexCount(0), 314 * 6);
+
+    // Every pair that the build writes must lie inside the mesh, so the ring is held to the mesh's size.
+    RGUINode* model = Spawn("long");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    EXPECT_EQ(trail.maxPoints, RGUISRPTrailRenderer::kMaxPoints);
+    EXPECT_EQ(trail.GetPoints().size(), 315u);
+    EXPECT_EQ(trail.GetRenderMesh()->GetVertexCount(), 630);
+    for (int frame = 0; frame < 700; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.02f, 0, 0});
+        StepFrames();
+    }
+    EXPECT_EQ(trail.GetPointUsedCount(), 315);
+}
+
+TEST_F(Trails, ANodeMovingFartherThanTheDistanceEachFrameAddsAPointEverySecondFrame) {
+    WriteTrail("flare", R"({"maxPoints": 50, "minDistance": 0.1, "lifeTime": 10})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    std::vector<int> counts;
+    for (int frame = 1; frame <= 8; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.2f, 0, 0});
+        StepFrames();
+        counts.push_back(trail.GetPointUsedCount());
+    }
+    // The first frame may have sampled the node before it moved.
+    EXPECT_THAT(counts, testing::ElementsAre(testing::_, testing::_, counts[1] + 1, counts[1] + 1, counts[1] + 2,
+                                             counts[1] + 2, counts[1] + 3, counts[1] + 3));
+}
+
+TEST_F(Trails, BehindANodeMovingAtFiveUnitsASecondALifeOfOneSecondIsFiveUnitsLongAndFades) {
+    WriteTrail("flare", R"({"maxPoints": 120, "minDistance": 0.05, "lifeTime": 1, "baseWidth": 0.6})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    constexpr float kStart = -3.5f, kSpeed = 5;
+    float x = kStart;
+    for (int frame = 0; frame <= 90; ++frame) {
+        x = kStart + kSpeed * frame / 60.0f;
+        FlareOf(model).SetPosition({x, 0, 0});
+        StepFrames();
+    }
+    const host::Image picture = game.Screenshot("trail");
+    const auto brightnessAt = [&](float pointX) { return ColorAt(picture, {pointX, 0, 0}).r - kStageGrey.r; };
+    // From the head back, white fades to the grey behind it, and about five units back it is gone.
+    EXPECT_GT(brightnessAt(x - 0.3f), 150);
+    EXPECT_GT(brightnessAt(x - 0.3f), brightnessAt(x - 2.5f));
+    EXPECT_GT(brightnessAt(x - 2.5f), brightnessAt(x - 4.3f));
+    EXPECT_GT(brightnessAt(x - 4.3f), 0);
+    EXPECT_LE(brightnessAt(x - 5.5f), 2);
+    EXPECT_LE(brightnessAt(x + 0.3f), 2);
+    EXPECT_THAT(ColorAt(picture, {x - 1, 0.6f, 0}), IsColor(kStageGrey));
+}
+
+TEST_F(Trails, EveryEnableStartsEmptyAndADisabledTrailIsHidden) {
+    WriteTrail("flare", R"({"maxPoints": 20, "minDistance": 0.1, "lifeTime": 5})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUINode* flare = model->FindChildNodeByPath("Flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    for (int frame = 1; frame <= 6; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.5f, 0, 0});
+        StepFrames();
+    }
+    EXPECT_GT(trail.GetPointUsedCount(), 2);
+    RGUIRenderer& renderer = *flare->entity->TryGetRendererCom();
+    EXPECT_FALSE(renderer.GetForceRenderingOff());
+    ASSERT_EQ(game.Run("flare.transform:Find('Flare').gameObject:SetActive(false)"), "");
+    StepFrames();
+    EXPECT_TRUE(renderer.GetForceRenderingOff());
+    ASSERT_EQ(game.Run("flare.transform:Find('Flare').gameObject:SetActive(true)"), "");
+    EXPECT_EQ(trail.GetPointUsedCount(), 0);
+    trail.Clear();
+    EXPECT_TRUE(renderer.GetForceRenderingOff());
+    StepFrames(2);
+    EXPECT_FALSE(renderer.GetForceRenderingOff());
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,81 @@
+#include <map>
+
+#include "pack/ui/kinds.h"
+#include "pack/ui/value_pools.h"
+#include "world/effects/srp_trail_renderer.h"
+
+namespace skiff::pack {
+namespace {
+
+using TrailKey = RGUISRPTrailRendererCore::MainModuleKeyID;
+
+/// The file's trail settings: one main-module struct for each different trail, and for each trail the one struct it
+/// is made of.
+class TrailSection final : public UiValuePools::Section {
+public:
+    int Add(const Bytes& mainModule) {
+        const auto [entry, isNew] = ids.try_emplace(mainModule, static_cast<int>(ids.size()));
+        if (isNew) structs.Raw(mainModule);
+        return entry->second;
+    }
+
+    Bytes Write() const override {
+        ByteWriter out;
+        out.Int(std::ssize(ids)).Raw(structs.View());
+        out.Int(std::ssize(ids));
+        for (int id = 0; id < std::ssize(ids); ++id) out.Byte(1).Int(id);
+        return out.Take();
+    }
+
+private:
+    std::map<Bytes, int> ids;
+    ByteWriter structs;
+};
+
+/// {"maxPoints", "minDistance", "lifeTime", "widthCurve", "baseWidth", "colorGradient", "colorSpeed", "uvScrollX",
+/// "uvScrollY", "uvScale", "lockRotation", "rotationDamping", "sortingOrder", "textureMode"}: every key is written, so
+/// that a trail never takes the zeros of a released one.
+void WriteSRPTrailRenderer(UiRecord& record) {
+    const Source& source = record.source;
+    UiValuePools& pools = record.pools;
+    ByteWriter keys;
+    int keyCount = 0;
+    const auto key = [&](TrailKey id, int index) {
+        keys.Byte(ToUnderlying(id)).Int(index);
+        ++keyCount;
+    };
+    const auto floatKey = [&](TrailKey id, float fallback) {
+        key(id, pools.FloatId(source[EnumName(id)].Float(fallback)));
+    };
+    constexpr int kDefaultMaxPoints = 20;
+    key(TrailKey::maxPoints, source["maxPoints"].IntIn(0, INT16_MAX, kDefaultMaxPoints));
+    floatKey(TrailKey::minDistance, 0.1f);
+    floatKey(TrailKey::lifeTime, 1);
+    key(TrailKey::widthCurve, pools.CurveId(source["widthCurve"]));
+    floatKey(TrailKey::baseWidth, 1);
+    key(TrailKey::colorGradient, pools.GradientId(source["colorGradient"]));
+    floatKey(TrailKey::colorSpeed, 0);
+    floatKey(TrailKey::uvScrollX, 0);
+    floatKey(TrailKey::uvScrollY, 0);
+    key(TrailKey::uvScale, pools.Float2Id(source["uvScale"].Floats<2>({1, 1})));
+    key(TrailKey::lockRotation, source["lockRotation"].Bool(false) ? 1 : 0);
+    floatKey(TrailKey::rotationDamping, 0);
+    key(TrailKey::sortingOrder, source["sortingOrder"].IntIn(INT16_MIN, INT16_MAX, 0));
+    key(TrailKey::textureMode, source["textureMode"].Choice({"Stretch", "Tile"}, 0));
+
+    ByteWriter mainModule;
+    mainModule.Byte(ToUnderlying(RGUISRPTrailRendererCore::StructType::MainModule)).Byte(keyCount).Raw(keys.View());
+    record.out.Int(pools.GetSection<TrailSection>(SerializeID::SRPTrailRendererPool).Add(mainModule.Take()));
+}
+
+constexpr UiKind kKinds[] = {
+    {ComType::SRPTrailRenderer, WriteSRPTrailRenderer},
+};
+
+}  // namespace
+
+std::span<const UiKind> WorldEffectKinds() {
+    return kKinds;
+}
+
+}  // namespace skiff::pack
