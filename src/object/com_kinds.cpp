@@ -84,6 +84,10 @@
 #include "world/animation/animator/event_dispatcher.h"
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/cg_animation_player.h"
+#include "world/effects/effect_control.h"
+#include "world/effects/projectile.h"
+#include "world/effects/projector.h"
+#include "world/effects/shadow_projector.h"
 #include "world/effects/srp_trail_renderer.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
@@ -120,6 +124,7 @@ constexpr ComKind kKinds[] = {
 
     // Effects
     Kind<RGUISRPTrailRenderer, RGUISRPTrailRendererComDataPool>(),
+    Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 
     // Sprites and assets
@@ -233,13 +238,13 @@ constexpr ComKind kKinds[] = {
     Later(ComType::ActorRender).Namesake(),
     Later(ComType::SRPEffect).Namesake(),
     Later(ComType::AttachObject).Namesake(),
-    Later(ComType::EffectControl).Namesake(),
+    Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
     Later(ComType::ChangeSkin).Namesake(),
     Later(ComType::ActorAttachment).Namesake(),
-    Later(ComType::Projectile).Namesake(),
-    Later(ComType::ProjectileSingle).Namesake(),
+    Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake(),
+    Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),
     Later(ComType::UI3DModel).Namesake(),
-    Later(ComType::ShadowProjector).Namesake(),
+    Kind<RGUIShadowProjector, RGUIShadowProjectorComDataPool>().Lua("RGUIShadowProjector").Namesake(),
     Later(ComType::CGController).Namesake(),
     Later(ComType::ClickableObject).Namesake(),
     Later(ComType::Fazhen).Namesake(),

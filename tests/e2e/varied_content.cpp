@@ -97,6 +97,13 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::SRPTrailRenderer,
      R"("SRPTrailRenderer": {"maxPoints": 12, "lifeTime": 0.5, "widthCurve": {"keys": [{"time": 0, "value": 1},
         {"time": 1, "value": 0}]}, "textureMode": "Tile"}, "MeshFilter": {}, "MeshRenderer": {})"},
+    {ComType::EffectControl, R"("EffectControl": {"looping": true, "delay": 0.5, "duration": 2})"},
+    {ComType::ProjectileSingle,
+     R"("ProjectileSingle": {"speed": 3, "moveYMultiplier": 1, "moveYCurve": {"keys": [{"time": 0, "value": 0},
+        {"time": 1, "value": 1}]}, "bundleName": "fx/$", "assetName": "hit.prefab", "delayTriggerTime": 0.2})"},
+    {ComType::ShadowProjector,
+     R"("Projector": {"orthographic": true, "material": "skin$.mat"},
+        "ShadowProjector": {"offset": 3, "shadowCaster": "skin$.mat", "rtDimensionSize": "Percent50"})"},
     {ComType::Volume, R"("Volume": {"profile": "host/$/look.asset"})"},
     {ComType::SpriteRenderer, R"("SpriteRenderer": {"sprite": "uis/$_atlas/a.png", "material": "skin$.mat"})"},
     {ComType::Image, R"("Image": {"sprite": "uis/$_atlas/a.png", "type": "Sliced"}, "Mask": {}, "children": [

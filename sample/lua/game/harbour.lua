@@ -11,6 +11,8 @@ local STEERING_RATE = 5
 local LEFT, RIGHT, NEAR, FAR = -40, 40, -22, 9
 -- The camera follows the skiff from behind and above.
 local CAMERA_HEIGHT, CAMERA_BEHIND = 2.4, 10
+-- A flare leaves the skiff for the buoy this long after the last one came down.
+local FLARE_PAUSE = 1.5
 
 local function Clamp(value, least, most)
     return math.max(least, math.min(most, value))
@@ -19,6 +21,9 @@ end
 function Harbour:OnOpen()
     self.skiff = self.objects.skiff.transform
     self.camera = self.objects.camera.transform
+    self.flare = self.objects.flare
+    self.flight = self.flare:GetComponent(typeof(ProjectileSingle))
+    self.nextFlare = FLARE_PAUSE
     self.x, self.z, self.heading, self.time = 0, 0, 115, 0
     self:Steer(0, 0)
     Options.onChanged = function() self:ApplyOptions() end
@@ -64,10 +69,21 @@ function Harbour:OnUpdate(seconds)
         self.heading = self.heading + IDLE_DEGREES_PER_SECOND * seconds
     end
     self.time = self.time + seconds
+    if self.nextFlare and self.time >= self.nextFlare then self:FireFlare() end
     local swell = math.sin(self.time * 1.3)
     self.skiff.localPosition = Vector3.New(self.x, 0.03 * swell, self.z)
     self.camera.localPosition = Vector3.New(self.x, CAMERA_HEIGHT, self.z - CAMERA_BEHIND)
     self.skiff.localEulerAngles = Vector3.New(1.5 * swell, self.heading, 3 * math.sin(self.time * 0.9))
+end
+
+-- A fresh start empties the flare's trail, so that it does not reach back to where the last one fell.
+function Harbour:FireFlare()
+    self.nextFlare = nil
+    self.flare:SetActive(false)
+    self.flare.transform.position = self.skiff.position + Vector3.New(0, 0.6, 0)
+    self.flare:SetActive(true)
+    self.flight:Play(self.objects.buoy.transform, nil, function() self.nextFlare = self.time + FLARE_PAUSE end,
+        Vector3.New(0, 0, 0))
 end
 
 return Harbour

@@ -78,6 +78,8 @@ void LuaBinder::Bind(lua::State& state) {
     // world/animation
     BIND(BindAnimators);
     BIND(BindLegacyAnimations);
+    // world/effects
+    BIND(BindWorldEffects);
 
     // world/physics
     BIND(BindPhysics);

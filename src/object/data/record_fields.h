@@ -221,8 +221,8 @@ public:
         Pooled(in.file.float4Pool, member, fields::Width::Short);
     }
     template <class T>
-    void CurveId(std::string_view, T& member) {
-        Pooled(in.file.animationCurvePool, member, fields::Width::Short);
+    void CurveId(std::string_view, T& member, fields::Width width = fields::Width::Short) {
+        Pooled(in.file.animationCurvePool, member, width);
     }
     template <class T>
     void GradientId(std::string_view, T& member) {

@@ -108,8 +108,8 @@ public:
     template <class T>
     void RotationId(std::string_view name, T& member);
     template <class T>
-    void CurveId(std::string_view name, T& member) {
-        Keep(member, WritePoolId(record.pools.CurveId(record.source[name]), fields::Width::Short));
+    void CurveId(std::string_view name, T& member, fields::Width width = fields::Width::Short) {
+        Keep(member, WritePoolId(record.pools.CurveId(record.source[name]), width));
     }
     template <class T>
     void GradientId(std::string_view name, T& member) {

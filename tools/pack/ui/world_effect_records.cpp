@@ -1,7 +1,12 @@
 #include <map>
 
 #include "pack/ui/kinds.h"
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
+#include "world/effects/effect_control.h"
+#include "world/effects/projectile.h"
+#include "world/effects/projector.h"
+#include "world/effects/shadow_projector.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::pack {
@@ -70,6 +75,11 @@ void WriteSRPTrailRenderer(UiRecord& record) {
 
 constexpr UiKind kKinds[] = {
     {ComType::SRPTrailRenderer, WriteSRPTrailRenderer},
+    {ComType::EffectControl, WriteFields<EffectControlItem>},
+    {ComType::Projectile},
+    {ComType::ProjectileSingle, WriteFields<ProjectileSingleItem>},
+    {ComType::Projector, WriteFields<ProjectorItem>},
+    {ComType::ShadowProjector, WriteFields<ShadowProjectorItem>},
 };
 
 }  // namespace

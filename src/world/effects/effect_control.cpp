@@ -1,0 +1,144 @@
+#include "world/effects/effect_control.h"
+
+#include <cmath>
+
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
+#include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "object/runners.h"
+
+namespace skiff {
+namespace {
+
+template <class T>
+void ForEachAlive(const std::vector<Ref<T>>& list, auto action) {
+    for (const Ref<T>& each : list) {
+        if (each) action(*each);
+    }
+}
+
+void SetClipSpeed(host::Animation& animation, float speed) {
+    if (host::AnimationClip* clip = animation.GetClip()) {
+        if (host::AnimationState* clipState = animation.GetState(clip->GetName())) clipState->SetSpeed(speed);
+    }
+}
+
+}  // namespace
+
+void RGUIEffectControl::Release() {
+    settings = {};
+    state = PlayState::Stopping;
+    timer = 0;
+    playbackSpeed = 1;
+    isLookedUp = false;
+    targets = {};
+    FinishEvent = nullptr;
+}
+
+void RGUIEffectControl::OnEnableInNodeTree() {
+    RGUIRunners::AddLateUpdate(this, 0);
+}
+
+void RGUIEffectControl::OnDisableInNodeTree() {
+    RGUIRunners::RemoveLateUpdate(this);
+}
+
+void RGUIEffectControl::SetDuration(float value) {
+    settings.duration = std::isnan(value) ? 0 : std::max(value, 0.0f);
+}
+
+RGUIEffectControl::Targets& RGUIEffectControl::GetTargets() {
+    if (std::exchange(isLookedUp, true)) return targets;
+    if (const host::GameObject* object = GetGameObject()) {
+        std::vector<host::Animator*> animators;
+        object->GetComponentsInChildren(animators, /*includeInactive=*/true);
+        targets.animators.assign(animators.begin(), animators.end());
+        std::vector<host::Animation*> animations;
+        object->GetComponentsInChildren(animations, /*includeInactive=*/true);
+        targets.animations.assign(animations.begin(), animations.end());
+    }
+    SetSpeed(playbackSpeed);
+    return targets;
+}
+
+void RGUIEffectControl::SetSpeed(float speed) {
+    ForEachAlive(targets.animators, [&](host::Animator& animator) { animator.SetSpeed(speed); });
+    ForEachAlive(targets.animations, [&](host::Animation& animation) { SetClipSpeed(animation, speed); });
+}
+
+void RGUIEffectControl::Play() {
+    if (state == PlayState::Playing) Stop();
+    state = PlayState::Pending;
+}
+
+void RGUIEffectControl::Pause() {
+    if (state != PlayState::Playing) return;
+    GetTargets();
+    SetSpeed(0);
+    state = PlayState::Pausing;
+}
+
+void RGUIEffectControl::Resume() {
+    if (state != PlayState::Pausing) return;
+    GetTargets();
+    SetSpeed(playbackSpeed);
+    state = PlayState::Playing;
+}
+
+void RGUIEffectControl::Stop() {
+    if (state == PlayState::Stopping) return;
+    state = PlayState::Fadeouting;
+    const Targets& found = GetTargets();
+    ForEachAlive(found.animators, [](host::Animator& animator) { animator.SetEnabled(false); });
+    ForEachAlive(found.animations, [](host::Animation& animation) {
+        if (animation.GetPlayAutomatically()) {
+            animation.SetEnabled(false);
+        } else {
+            animation.Stop();
+        }
+    });
+}
+
+void RGUIEffectControl::Reset() {
+    state = PlayState::Stopping;
+    timer = 0;
+    FinishEvent = nullptr;
+}
+
+void RGUIEffectControl::StartTargets() {
+    const Targets& found = GetTargets();
+    ForEachAlive(found.animators, [](host::Animator& animator) {
+        animator.SetEnabled(false);
+        animator.SetEnabled(true);
+    });
+    ForEachAlive(found.animations, [](host::Animation& animation) {
+        if (animation.GetPlayAutomatically()) {
+            animation.SetEnabled(false);
+            animation.SetEnabled(true);
+        } else {
+            animation.Stop();
+            animation.Play();
+        }
+    });
+}
+
+void RGUIEffectControl::OnLateUpdate() {
+    if (state == PlayState::Pausing || state == PlayState::Stopping) return;
+    timer += host::Time::GetDeltaTime() * playbackSpeed;
+    if (state == PlayState::Pending && timer >= settings.delay) {
+        StartTargets();
+        state = PlayState::Playing;
+    }
+    if (!settings.looping && state == PlayState::Playing) {
+        if (timer < settings.duration) return;
+        Stop();
+    }
+    if (state == PlayState::Fadeouting && timer >= settings.duration + settings.fadeout) {
+        state = PlayState::Stopping;
+        // The callback may destroy this component, or set another.
+        if (auto finished = std::exchange(FinishEvent, nullptr)) finished();
+    }
+}
+
+}  // namespace skiff

@@ -1,0 +1,75 @@
+#include "world/effects/projector.h"
+
+#include "host/scene/game_object.h"
+#include "object/core.h"
+#include "render/objects/converter.h"
+#include "render/objects/materials/material_datas.h"
+
+namespace skiff {
+
+void RGUIProjector::Release() {
+    if (material) MaterialDatas::ReleaseSharedMaterial(materialId);
+    material = nullptr;
+    materialId = 0;
+    projector = nullptr;
+    settings = {};
+}
+
+void RGUIProjector::TakeHostProjector(bool isHostEnabled) {
+    projector = GetGameObject()->GetOrAddComponent<host::Projector>();
+    projector->SetEnabled(isHostEnabled);
+}
+
+void RGUIProjector::NoneReadInPool() {
+    if (RGUICore::IsBatchDrawing()) return;
+    TakeHostProjector(true);
+    static_cast<host::ProjectorSettings&>(*projector) = {
+        .orthographic = settings.orthographic,
+        .orthographicSize = settings.orthographicSize,
+        .fieldOfView = settings.fieldOfView,
+        .aspectRatio = settings.aspectRatio,
+        .nearClipPlane = settings.nearClipPlane,
+        .farClipPlane = settings.farClipPlane,
+        .ignoreLayers = settings.ignoreLayers,
+    };
+}
+
+void RGUIProjector::ReadInPool(int index) {
+    const ProjectorItem& item = RGUIProjectorComDataPool::GetItem(*this, index);
+    if (item.materialId > 0) {
+        material = MaterialDatas::GetSharedMaterial(item.materialId);
+        if (material) materialId = item.materialId;
+    }
+    if (RGUICore::IsBatchDrawing()) {
+        settings = item;
+        return;
+    }
+    TakeHostProjector(isEnabled);
+    static_cast<host::ProjectorSettings&>(*projector) = {
+        .orthographic = item.orthographic,
+        .orthographicSize = item.orthographicSize,
+        .fieldOfView = item.fieldOfView,
+        .aspectRatio = item.aspectRatio,
+        .nearClipPlane = item.nearClipPlane,
+        .farClipPlane = item.farClipPlane,
+        .ignoreLayers = item.ignoreLayers,
+        .material = RObjectConverter::ConverToHost(material.Get()),
+    };
+}
+
+RMaterial* RGUIProjector::GetMaterial() const {
+    return material.Get();
+}
+
+Matrix4x4 RGUIProjector::GetProjectionMatrix() const {
+    if (projector) return projector->GetProjectionMatrix();
+    if (!settings.orthographic) {
+        return Matrix4x4::Perspective(settings.fieldOfView, settings.aspectRatio, settings.nearClipPlane,
+                                      settings.farClipPlane);
+    }
+    const float right = settings.aspectRatio * settings.orthographicSize;
+    return Matrix4x4::Ortho(-right, right, -settings.orthographicSize, settings.orthographicSize,
+                            settings.nearClipPlane, settings.farClipPlane);
+}
+
+}  // namespace skiff

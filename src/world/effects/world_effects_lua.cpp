@@ -1,0 +1,29 @@
+#include "host/lua/binding.h"
+#include "object/com_kinds.h"
+#include "world/effects/effect_control.h"
+#include "world/effects/projectile.h"
+#include "world/effects/shadow_projector.h"
+
+namespace skiff {
+
+void BindWorldEffects(lua::State& state) {
+    lua::Class<RGUIEffectControl, RGUICom>(state, ComKinds::LuaClass<RGUIEffectControl>())
+        .Method<&RGUIEffectControl::Play>("Play")
+        .Method<&RGUIEffectControl::Pause>("Pause")
+        .Method<&RGUIEffectControl::Resume>("Resume")
+        .Method<&RGUIEffectControl::Stop>("Stop")
+        .Method<&RGUIEffectControl::Reset>("Reset")
+        .Method<&RGUIEffectControl::WaitFinsh>("WaitFinsh")
+        .Property<&RGUIEffectControl::GetDuration, &RGUIEffectControl::SetDuration>("Duration");
+
+    lua::Class<RGUIProjectile, RGUICom>(state, ComKinds::LuaClass<RGUIProjectileUnread>())
+        .Method<&RGUIProjectile::Play>("Play");
+    lua::Class<RGUIProjectileSingle, RGUIProjectile>(state, ComKinds::LuaClass<RGUIProjectileSingle>())
+        .Property<&RGUIProjectileSingle::GetBundleName, &RGUIProjectileSingle::SetBundleName>("BundleName")
+        .Property<&RGUIProjectileSingle::GetAssetName, &RGUIProjectileSingle::SetAssetName>("AssetName");
+
+    lua::Class<RGUIShadowProjector, RGUICom>(state, ComKinds::LuaClass<RGUIShadowProjector>())
+        .Method<&RGUIShadowProjector::SetTarget>("SetTarget");
+}
+
+}  // namespace skiff

@@ -1,0 +1,142 @@
+// The effect control and the single projectile, driven from Lua in the real client.
+
+#include <gmock/gmock.h>
+
+#include "object/node_objects.h"
+#include "support/frames.h"
+#include "world/effects/effect_control.h"
+#include "world/effects/effect_stage.h"
+#include "world/effects/projectile.h"
+
+namespace skiff::test {
+namespace {
+
+using State = RGUIEffectControl::PlayState;
+
+class EffectControl : public EffectStage {
+protected:
+    EffectControl() {
+        WriteModel("fx", R"({"EffectControl": {"delay": 0.5, "duration": 2, "fadeout": 1}})");
+        WriteModel("shot", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10}})");
+        WriteModel("late", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10, "delayTriggerTime": 0.5,
+            "bundleName": "fx/sparks", "assetName": "spark.prefab"}})");
+        WriteModel("buoy", R"({"Transform": {"position": [0, 0, 10]}})");
+    }
+
+    RGUIEffectControl& SpawnControl() {
+        RGUINode* node = Spawn("fx");
+        EXPECT_EQ(game.Run("ctl = fx:GetComponent(typeof(EffectControl)); ends = {}"), "");
+        return *node->GetCom<RGUIEffectControl>();
+    }
+    double Now() { return std::stod(game.Eval("OrvelEngine.Time.time")); }
+};
+
+TEST_F(EffectControl, ItStartsAfterItsDelayStopsAtItsDurationAndReportsTheEndAfterTheFadeOut) {
+    Boot();
+    RGUIEffectControl& control = SpawnControl();
+    ASSERT_EQ(game.Run(R"(
+        ctl:WaitFinsh(function() table.insert(ends, OrvelEngine.Time.time) end)
+        playedAt = OrvelEngine.Time.time
+        ctl:Play())"),
+              "");
+    const double playedAt = std::stod(game.Eval("playedAt"));
+    EXPECT_EQ(control.GetState(), State::Pending);
+    StepUntil([&] { return control.GetState() == State::Playing; });
+    EXPECT_NEAR(Now() - playedAt, 0.5, kFrameSeconds * 1.5);
+    StepUntil([&] { return control.GetState() == State::Fadeouting; });
+    EXPECT_NEAR(Now() - playedAt, 2, kFrameSeconds * 1.5);
+    StepUntil([&] { return control.GetState() == State::Stopping; });
+    EXPECT_EQ(game.Eval("#ends"), "1");
+    EXPECT_NEAR(std::stod(game.Eval("ends[1]")) - playedAt, 3, kFrameSeconds * 1.5);
+
+    // The timer has passed every time already, so a second play without a reset ends in one late update.
+    ASSERT_EQ(game.Run("ctl:WaitFinsh(function() table.insert(ends, 'again') end); ctl:Play()"), "");
+    StepFrames();
+    EXPECT_EQ(control.GetState(), State::Stopping);
+    EXPECT_EQ(game.Eval("ends[2]"), "again");
+}
+
+TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {
+    Boot();
+    RGUIEffectControl& control = SpawnControl();
+    ASSERT_EQ(game.Run(R"(
+        ctl:WaitFinsh(function() table.insert(ends, 'first') end)
+        ctl:WaitFinsh(function() table.insert(ends, 'second') end)
+        ctl:Play())"),
+              "");
+    StepSeconds(1);
+    ASSERT_EQ(game.Run("ctl:Pause()"), "");
+    const float held = control.GetTimer();
+    StepSeconds(2);
+    EXPECT_EQ(control.GetTimer(), held);
+    EXPECT_EQ(control.GetState(), State::Pausing);
+    ASSERT_EQ(game.Run("ctl:Resume(); ctl:Resume()"), "");
+    StepSeconds(3);
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "second");
+    StepSeconds(1);
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "second");
+}
+
+TEST_F(EffectControl, ScriptsGetErrorsForBadArgumentsAndACallbackMayDestroyItsEffect) {
+    Boot();
+    RGUIEffectControl& control = SpawnControl();
+    EXPECT_EQ(game.Eval("ctl.Duration"), "2");
+    ASSERT_EQ(game.Run("ctl.Duration = 0/0"), "");
+    EXPECT_EQ(game.Eval("ctl.Duration"), "0");
+    ASSERT_EQ(game.Run("ctl.Duration = -3"), "");
+    EXPECT_EQ(game.Eval("ctl.Duration"), "0");
+    EXPECT_NE(game.Run("ctl:WaitFinsh(42)"), "");
+    ASSERT_EQ(game.Run(R"(
+        ctl.Duration = 1
+        ctl:WaitFinsh(function() OrvelEngine.GameObject.Destroy(fx); ctl:Play(); ctl:Reset() end)
+        ctl:Play())"),
+              "");
+    StepSeconds(3);
+    EXPECT_EQ(control.GetState(), State::Stopping);
+}
+
+TEST_F(EffectControl, AProjectileArrivesInTheSixtiethUpdateExactlyAtItsPointHitFirst) {
+    Boot();
+    RGUINode* shot = Spawn("shot");
+    ASSERT_EQ(game.Run(R"(
+        calls = {}
+        local flight = shot:GetComponent(typeof(ProjectileSingle))
+        local from = OrvelEngine.Time.frameCount
+        flight:Play(nil, function() table.insert(calls, 'hit ' .. (OrvelEngine.Time.frameCount - from)) end,
+            function() table.insert(calls, 'complete ' .. (OrvelEngine.Time.frameCount - from)) end,
+            Vector3.New(0, 0, 10)))"),
+              "");
+    StepFrames(59);
+    EXPECT_EQ(game.Eval("#calls"), "0");
+    EXPECT_LT(shot->GetGameObject()->GetTransform()->GetPosition().z, 10);
+    StepFrames();
+    EXPECT_EQ(game.Eval("table.concat(calls, ', ')"), "hit 60, complete 60");
+    EXPECT_EQ(shot->GetGameObject()->GetTransform()->GetPosition(), Vector3(0, 0, 10));
+    StepFrames(10);
+    EXPECT_EQ(game.Eval("#calls"), "2");
+}
+
+TEST_F(EffectControl, ADelayedProjectileCallsHalfASecondAfterArrivingAndFliesOnToALostTarget) {
+    Boot();
+    RGUINode* late = Spawn("late");
+    RGUINode* buoy = Spawn("buoy");
+    ASSERT_EQ(game.Run(R"(
+        calls = {}
+        local flight = late:GetComponent(typeof(ProjectileSingle))
+        names = flight.BundleName .. ' ' .. flight.AssetName
+        local from = OrvelEngine.Time.frameCount
+        flight:Play(buoy.transform, function() table.insert(calls, OrvelEngine.Time.frameCount - from) end, nil,
+            Vector3.New(0, 0, 0)))"),
+              "");
+    EXPECT_EQ(game.Eval("names"), "fx/sparks spark.prefab");
+    StepFrames(10);
+    RGUIGameObjects::Destroy(buoy->GetGameObject());
+    StepUntil([&] { return game.Eval("#calls") == "1"; }, 200);
+    EXPECT_EQ(late->GetGameObject()->GetTransform()->GetPosition(), Vector3(0, 0, 10));
+    const int frames = std::stoi(game.Eval("calls[1]"));
+    EXPECT_GE(frames, 90);
+    EXPECT_LE(frames, 91);
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,112 @@
+// The projected shadow of the real client's forward frames, following its target as a script sets it.
+
+#include <gmock/gmock.h>
+
+#include "host/scene/transform.h"
+#include "object/node_objects.h"
+#include "render/pipeline/features/shadow_project.h"
+#include "support/frames.h"
+#include "support/graphics.h"
+#include "world/effects/effect_stage.h"
+#include "world/effects/projector.h"
+#include "world/effects/shadow_projector.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kBox = R"(v -0.5 -0.5 -0.5
+v 0.5 -0.5 -0.5
+v 0.5 0.5 -0.5
+v -0.5 0.5 -0.5
+v -0.5 -0.5 0.5
+v 0.5 -0.5 0.5
+v 0.5 0.5 0.5
+v -0.5 0.5 0.5
+f 1 2 3 4
+f 5 6 7 8
+f 1 2 6 5
+f 2 3 7 6
+f 3 4 8 7
+f 4 1 5 8
+)";
+
+class ShadowProjector : public EffectStage {
+protected:
+    ShadowProjector() {
+        game.Write("game.json", R"({"pipeline": {"quality": {"forceMainCameraIntermediate": true}}})");
+        game.Write("assets/meshes/box.obj", kBox);
+        game.Write("shaders/plain.shader", R"(
+            @shader Test/Plain
+            @cull Off
+            @vertex
+            void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+            @fragment
+            void main() { fragColor = vec4(1.0); }
+            @pass Forward)");
+        game.Write("builtin/materials/white.mat.json", R"({"shader": "Test/Plain"})");
+        game.Write("builtin/materials/caster.mat.json", R"({"shader": "Test/Plain"})");
+        game.Write("builtin/materials/shadow.mat.json", R"({"shader": "Qel/Projector/Shadow"})");
+        // A white wall behind the crate, which only casts.
+        WriteBox("wall", "[0, 0, 0.5]", "[8, 8, 1]", 257);
+        WriteBox("crate", "[1, 0, -1]", "[1, 1, 1]", 4);
+        WriteModel("shade", R"({"Transform": {"position": [1, 0, -5]},
+            "Projector": {"orthographic": true, "orthographicSize": 1, "farClipPlane": 20, "material": "shadow.mat"},
+            "ShadowProjector": {"shadowCaster": "caster.mat", "shadowReceive": "shadow.mat", "rtDimensionSize": "Percent50"}})");
+    }
+
+    void WriteBox(std::string_view name, std::string_view position, std::string_view scale, int layers) {
+        WriteModel(name, Format(R"({{"Transform": {{"position": {0}, "scale": {1}}},
+            "MeshAttach": {{"meshes": [{{"renderer": "Body", "mesh": "meshes/box.obj"}}]}},
+            "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "white.mat"}}]}},
+            "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{"renderingLayerMask": {2}}}}}]}})",
+                                position, scale, layers));
+    }
+};
+
+TEST_F(ShadowProjector, ItFollowsItsTargetUntilScriptsTakeItAway) {
+    Boot();
+    Spawn("wall");
+    Spawn("crate");
+    RGUINode* shade = Spawn("shade");
+    ASSERT_NE(shade->GetCom<RGUIShadowProjector>()->GetProjection(), nullptr);
+    const host::Projector* projector = shade->GetCom<RGUIProjector>()->GetHostProjector();
+    ASSERT_NE(projector, nullptr);
+    EXPECT_TRUE(projector->orthographic);
+    EXPECT_EQ(projector->orthographicSize, 1);
+    EXPECT_NE(projector->material, nullptr);
+    StepFrames(2);
+    game.Screenshot("shadow");
+
+    ASSERT_EQ(game.Run(R"(
+        shade:GetComponent(typeof(ShadowProjector)):SetTarget(crate.transform)
+        crate.transform.position = Vector3.New(-1, 0, -1))"),
+              "");
+    StepFrames(2);
+    // Without a hero light the shadow direction is zero, so it stands on its target.
+    EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(-1, 0, -1));
+
+    ASSERT_EQ(game.Run(R"(
+        shade:GetComponent(typeof(ShadowProjector)):SetTarget(nil)
+        crate.transform.position = Vector3.New(2, 0, -1))"),
+              "");
+    StepFrames();
+    EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(-1, 0, -1));
+}
+
+TEST_F(ShadowProjector, ATargetReleasedFirstIsDropped) {
+    Boot();
+    RGUINode* crate = Spawn("crate");
+    RGUINode* shade = Spawn("shade");
+    ASSERT_EQ(game.Run("shade:GetComponent(typeof(ShadowProjector)):SetTarget(crate.transform)"), "");
+    StepFrames();
+    EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(1, 0, -1));
+    host::Transform* held = crate->GetGameObject()->GetTransform();
+    RGUIGameObjects::Destroy(crate->GetGameObject());
+    StepFrames(5);
+    held->SetPosition({3, 3, 3});
+    StepFrames();
+    EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(1, 0, -1));
+}
+
+}  // namespace
+}  // namespace skiff::test
