@@ -20,18 +20,23 @@ void RGUIProjector::TakeHostProjector(bool isHostEnabled) {
     projector->SetEnabled(isHostEnabled);
 }
 
+void RGUIProjector::ApplyToHost(const ProjectorItem& item, host::Material* hostMaterial) {
+    static_cast<host::ProjectorSettings&>(*projector) = {
+        .orthographic = item.orthographic,
+        .orthographicSize = item.orthographicSize,
+        .fieldOfView = item.fieldOfView,
+        .aspectRatio = item.aspectRatio,
+        .nearClipPlane = item.nearClipPlane,
+        .farClipPlane = item.farClipPlane,
+        .ignoreLayers = item.ignoreLayers,
+        .material = hostMaterial,
+    };
+}
+
 void RGUIProjector::NoneReadInPool() {
     if (RGUICore::IsBatchDrawing()) return;
     TakeHostProjector(true);
-    static_cast<host::ProjectorSettings&>(*projector) = {
-        .orthographic = settings.orthographic,
-        .orthographicSize = settings.orthographicSize,
-        .fieldOfView = settings.fieldOfView,
-        .aspectRatio = settings.aspectRatio,
-        .nearClipPlane = settings.nearClipPlane,
-        .farClipPlane = settings.farClipPlane,
-        .ignoreLayers = settings.ignoreLayers,
-    };
+    ApplyToHost(settings, nullptr);
 }
 
 void RGUIProjector::ReadInPool(int index) {
@@ -45,16 +50,7 @@ void RGUIProjector::ReadInPool(int index) {
         return;
     }
     TakeHostProjector(isEnabled);
-    static_cast<host::ProjectorSettings&>(*projector) = {
-        .orthographic = item.orthographic,
-        .orthographicSize = item.orthographicSize,
-        .fieldOfView = item.fieldOfView,
-        .aspectRatio = item.aspectRatio,
-        .nearClipPlane = item.nearClipPlane,
-        .farClipPlane = item.farClipPlane,
-        .ignoreLayers = item.ignoreLayers,
-        .material = RObjectConverter::ConverToHost(material.Get()),
-    };
+    ApplyToHost(item, RObjectConverter::ConverToHost(material.Get()));
 }
 
 RMaterial* RGUIProjector::GetMaterial() const {

@@ -57,6 +57,7 @@ public:
 
 private:
     void TakeHostProjector(bool isHostEnabled);
+    void ApplyToHost(const ProjectorItem& item, host::Material* hostMaterial);
 
     /// The host projector's values while the batch renderer draws; the defaults otherwise.
     ProjectorItem settings;
