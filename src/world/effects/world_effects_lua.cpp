@@ -16,11 +16,12 @@ void BindWorldEffects(lua::State& state) {
         .Method<&RGUIEffectControl::WaitFinsh>("WaitFinsh")
         .Property<&RGUIEffectControl::GetDuration, &RGUIEffectControl::SetDuration>("Duration");
 
-    lua::Class<RGUIProjectile, RGUICom>(state, ComKinds::LuaClass<RGUIProjectileUnread>())
-        .Method<&RGUIProjectile::Play>("Play");
-    lua::Class<RGUIProjectileSingle, RGUIProjectile>(state, ComKinds::LuaClass<RGUIProjectileSingle>())
+    lua::Class<RGUIProjectileSingle, RGUICom>(state, ComKinds::LuaClass<RGUIProjectileSingle>())
+        .Method<&RGUIProjectileSingle::Play>("Play")
         .Property<&RGUIProjectileSingle::GetBundleName, &RGUIProjectileSingle::SetBundleName>("BundleName")
         .Property<&RGUIProjectileSingle::GetAssetName, &RGUIProjectileSingle::SetAssetName>("AssetName");
+    // The kind that scripts know only as a projectile flies as the single one does.
+    lua::Class<RGUIProjectileUnread, RGUIProjectileSingle>(state, ComKinds::LuaClass<RGUIProjectileUnread>());
 
     lua::Class<RGUIShadowProjector, RGUICom>(state, ComKinds::LuaClass<RGUIShadowProjector>())
         .Method<&RGUIShadowProjector::SetTarget>("SetTarget");
