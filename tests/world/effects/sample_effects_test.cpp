@@ -56,11 +56,14 @@ TEST_P(SampleEffects, AFlareFliesFromTheSkiffToTheBuoyWithItsTrail) {
     ASSERT_TRUE(game.Await([&] { return (flare = host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Flare")); }));
     RGUINode* node = RGUINodeTree::GetNodeInGo(flare);
     const RGUISRPTrailRenderer& trail = *node->GetCom<RGUISRPTrailRenderer>();
-    const Vector3 buoy = host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Buoy")->GetTransform()->GetPosition();
+    // The harbour moves to the scene's mooring once the scene is in, and the buoy with it.
+    const host::Transform& buoyTransform =
+        *host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Buoy")->GetTransform();
+    const auto buoy = [&] { return buoyTransform.GetPosition(); };
     // Halfway there, high on its arc, with a trail behind it.
     ASSERT_TRUE(game.Await([&] {
         const Vector3 at = flare->GetTransform()->GetPosition();
-        return trail.GetPointUsedCount() > 8 && Distance(at, buoy) < 4 && Distance(at, buoy) > 2;
+        return trail.GetPointUsedCount() > 8 && Distance(at, buoy()) < 4 && Distance(at, buoy()) > 2;
     }));
     const host::Image picture = game.Screenshot(GetParam() ? "sample_batch_flare" : "sample_forward_flare");
     // The head of the trail is bright and warm, where the night around it is dark blue.
@@ -74,7 +77,7 @@ TEST_P(SampleEffects, AFlareFliesFromTheSkiffToTheBuoyWithItsTrail) {
         }
     }
     EXPECT_GT(brightest, 200);
-    ASSERT_TRUE(game.Await([&] { return Distance(flare->GetTransform()->GetPosition(), buoy) < 1e-3f; }));
+    ASSERT_TRUE(game.Await([&] { return Distance(flare->GetTransform()->GetPosition(), buoy()) < 1e-3f; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SampleEffects, testing::Bool(),
