@@ -38,6 +38,10 @@ int GameLayers::GetRole() {
     return Cached<Layer::Role>();
 }
 
+int GameLayers::GetWater() {
+    return Cached<Layer::Water>();
+}
+
 int GameLayers::GetWaterSurface() {
     return Cached<Layer::WaterSurface>();
 }

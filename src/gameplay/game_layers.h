@@ -14,6 +14,8 @@ public:
     static int GetMainRole();
     static int GetRole();
     static int GetWaterSurface();
+    /// The host's own water layer, which the movers' water test asks.
+    static int GetWater();
     static int GetUI3D();
     static int GetUI3DEffect();
     static int GetUIEffect1();

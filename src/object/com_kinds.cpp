@@ -89,6 +89,13 @@
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
 #include "world/effects/srp_trail_renderer.h"
+#include "world/actors/cameras/camera_follow.h"
+#include "world/actors/cameras/camera_shake.h"
+#include "world/actors/cameras/scene_camera_follow.h"
+#include "world/actors/cameras/tap_picking.h"
+#include "world/actors/follow/look_at.h"
+#include "world/actors/follow/movers.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
@@ -227,13 +234,6 @@ constexpr ComKind kKinds[] = {
 
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
     Later(ComType::GameObjectAttach).Finds("Game.GameObjectAttach"),
-    Later(ComType::UIFollowDistance).Namesake(),
-    Later(ComType::UIAttachName).Namesake(),
-    Later(ComType::UIFollowTarget).Namesake(),
-    Later(ComType::AttachTransform).Namesake(),
-    Later(ComType::CameraFollow).Namesake(),
-    Later(ComType::ClickManager).Namesake(),
-    Later(ComType::CameraShake).Namesake(),
     Later(ComType::ActorAnimController).Namesake(),
     Later(ComType::ActorRender).Namesake(),
     Later(ComType::SRPEffect).Namesake(),
@@ -246,10 +246,25 @@ constexpr ComKind kKinds[] = {
     Later(ComType::UI3DModel).Namesake(),
     Kind<RGUIShadowProjector, RGUIShadowProjectorComDataPool>().Lua("RGUIShadowProjector").Namesake(),
     Later(ComType::CGController).Namesake(),
-    Later(ComType::ClickableObject).Namesake(),
-    Later(ComType::Fazhen).Namesake(),
-    Later(ComType::MoveableObject).Namesake(),
-    Later(ComType::UISceneCameraFollow).Namesake(),
+
+    // Cameras, followers and movers
+    Kind<RGUICameraFollow, RGUICameraFollowComDataPool>().Lua("RGUICameraFollow").Namesake(),
+    Kind<RGUICameraShake, RGUICameraShakeComDataPool>().Lua("RGUICameraShake").Namesake(),
+    Kind<RGUIUISceneCameraFollow, RGUIUISceneCameraFollowComDataPool>().Lua("RGUIUISceneCameraFollow").Namesake(),
+    Kind<RGUIClickManager>().Lua("RGUIClickManager").Namesake(),
+    Kind<RGUIClickableObject>().Lua("RGUIClickableObject").Namesake(),
+    Kind<RGUIClickable, RGUIClickableComDataPool>(),
+    Kind<RGUIUIFollowTarget, RGUIUIFollowTargetComDataPool>().Lua("RGUIUIFollowTarget").Namesake(),
+    Kind<RGUIUIFollowDistance, RGUIUIFollowDistanceComDataPool>().Lua("RGUIUIFollowDistance").Namesake(),
+    Kind<RGUIUIAttachName, RGUIUIAttachNameComDataPool>().Lua("RGUIUIAttachName").Namesake(),
+    Kind<RGUIAttachTransform, RGUIAttachTransformComDataPool>().Lua("RGUIAttachTransform").Namesake(),
+    Kind<RGUIUIFightSceneFollow, RGUIUIFightSceneFollowComDataPool>(),
+    Kind<RGUIMoveableObject>().Lua("RGUIMoveableObject").Namesake(),
+    Kind<RGUIFightSceneObj>().Lua("RGUIFightSceneObj"),
+    Kind<RGUILookAtConstraint, RGUILookAtConstraintComDataPool>(),
+    Kind<RGUILookTarget, RGUILookTargetComDataPool>(),
+    Kind<RGUIBillboard, RGUIBillboardComDataPool>(),
+    Kind<RGUIFazhen, RGUIFazhenComDataPool>().Lua("RGUIFazhen").Namesake(),
 
     // Animation
     Kind<RGUIAnimator, RGUIAnimatorComDataPool>().Wrapping<host::Animator>().Lua("RGUIAnimator")

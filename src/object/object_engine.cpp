@@ -31,6 +31,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
 #include "world/effects/effect_sections.h"
@@ -100,6 +101,7 @@ void StopManagers() {
     RGUIBatchBufferPool::OnGameStop();
     RGUISpriteAtlass::OnGameStop();
     RPhysics::OnGameStop();
+    RGUIUIFollowDistance::OnGameStop();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ void WebGLBridge::OnGameStop() {
     IsFocusGame = nullptr;
     HideKeyboard = nullptr;
     ShowKeyboard = nullptr;
+    AddMoveableObject = nullptr;
+    RemoveMoveableObject = nullptr;
 }
 
 }  // namespace skiff

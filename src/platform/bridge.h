@@ -95,6 +95,9 @@ public:
     static inline Hook<void(int funId, int param1, host::Object* param2)> C2LuaInvokeFun_Param_Int_Object;
     static inline Hook<void(int funId, int param1, RObject* param2)> C2LuaInvokeFun_Param_Int_RObject;
     static inline Hook<void(int funId, int param1, host::GameObject* param2)> C2LuaInvokeFun_Param_Int_Go;
+    /// Gives a scene object's node a moveable object, or switches it off again; it stays with the node until release.
+    static inline Hook<void(host::GameObject* object)> AddMoveableObject;
+    static inline Hook<void(host::GameObject* object)> RemoveMoveableObject;
     /// Makes the scripts' references to an object dead. It takes the address of the complete object.
     static inline Hook<void(const void* object)> RemoveLuaObject;
 

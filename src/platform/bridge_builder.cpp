@@ -9,6 +9,7 @@
 #include "platform/device.h"
 #include "platform/js_to_engine.h"
 #include "platform/touch.h"
+#include "world/actors/follow/movers.h"
 
 namespace skiff {
 namespace {
@@ -111,6 +112,8 @@ void WebGLBridgeBuilder::Initialize() {
     InitWebGlInput();
     host::Page::OnWindowBlur().Add<&Bridge::OnWindowBlur>();
     Bridge::RemoveLuaObject = lua::Forget<void>;
+    Bridge::AddMoveableObject = RGUIMoveableObject::AddTo;
+    Bridge::RemoveMoveableObject = RGUIMoveableObject::RemoveFrom;
 }
 
 void WebGLBridgeBuilder::OnGameStop() {

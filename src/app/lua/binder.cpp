@@ -85,6 +85,10 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindPhysics);
     BIND(BindPhysics2D);
 
+    // world/actors: cameras, followers and movers
+    BIND(BindCameras);
+    BIND(BindFollowers);
+
     // net
     BIND(BindNet);
 

@@ -21,6 +21,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     AudioKinds,
     AnimationKinds,
     WorldEffectKinds,
+    CameraKinds,
 };
 // clang-format on
 

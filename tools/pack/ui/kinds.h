@@ -38,5 +38,6 @@ std::span<const UiKind> PhysicsKinds();
 std::span<const UiKind> AudioKinds();
 std::span<const UiKind> AnimationKinds();
 std::span<const UiKind> WorldEffectKinds();
+std::span<const UiKind> CameraKinds();
 
 }  // namespace skiff::pack

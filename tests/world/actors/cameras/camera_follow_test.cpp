@@ -1,0 +1,191 @@
+#include "world/actors/cameras/camera_follow.h"
+
+#include <gmock/gmock.h>
+
+#include "gameplay/game_layers.h"
+#include "host/loop/time.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node_tree.h"
+#include "platform/bridge.h"
+#include "support/frames.h"
+#include "support/game/object_world.h"
+#include "support/math_matchers.h"
+
+namespace skiff {
+namespace {
+
+using test::IsNear;
+
+/// A rig that smooths nothing away, with its camera below it, and a target; no main camera, so it follows only while
+/// told to anyway.
+class Follow : public testing::Test {
+protected:
+    Follow() {
+        WebGLBridge::GameLayers = {
+            0, GameLayers::GetClickable(), GameLayers::GetWalkable(), GameLayers::GetWaterSurface(), -1, -1, -1};
+        RGUINode* rig = world.Build(R"({"name": "Rig", "CameraFollow": {"minDistance": 3, "maxDistance": 20,
+            "minPitchAngle": 10, "maxPitchAngle": 80, "originAngle": [30, 0], "rotationSmoothing": 1000,
+            "zoomSmoothing": 1000, "fieldOfView": 60}, "children": [{"name": "Eye", "Camera": {}}]})",
+                                    Layer());
+        follow = rig->GetCom<RGUICameraFollow>();
+        hero = world.Build(R"({"name": "Hero"})", Layer())->transform;
+        follow->isNeedAwlays = true;
+        follow->SetTarget(hero);
+    }
+    ~Follow() override { WebGLBridge::GameLayers = {}; }
+
+    RGUINode* Layer() const { return world.GetLayer("SceneObjLayer"); }
+    host::Transform& Rig() const { return *follow->GetTransform(); }
+    Vector3 Offset() const { return Rig().GetPosition() - follow->GetFocalPoint()->GetPosition(); }
+
+    test::ObjectWorld world;
+    RGUICameraFollow* follow = nullptr;
+    host::Transform* hero = nullptr;
+};
+
+TEST_F(Follow, TheRigOrbitsAtItsDistanceAndLooksAtTheFocalPoint) {
+    hero->SetPosition({5, 0, 5});
+    test::StepFrames(1);
+    EXPECT_THAT(follow->GetFocalPoint()->GetPosition(), IsNear(Vector3(5, 0, 5)));
+    EXPECT_EQ(follow->GetFocalPoint()->GetGameObject()->GetName(), "CamerafocalPoint");
+    EXPECT_THAT(Offset(), IsNear(Vector3(0, 6, -10.3923f)));
+    EXPECT_THAT(Rig().GetForward(), IsNear(Normalized(-Offset())));
+
+    // A long frame does not overshoot the zoom: the smoothing fraction is at most the whole way.
+    follow->SetDistance(6);
+    test::StepFrames(1);
+    EXPECT_NEAR(Magnitude(Offset()), 6, 1e-3f);
+    test::StepFrames(1);
+    EXPECT_NEAR(Magnitude(Offset()), 6, 1e-3f);
+}
+
+TEST_F(Follow, OnAHillHigherThanTheOrbitTheRigStaysAboveTheGroundAndRaysOnlyWhenItMoves) {
+    world.Build(R"({"name": "Hill", "layer": "Walkable", "RBoxCollider": {"size": [100, 20, 100]}})", Layer());
+    test::StepFrames(2);
+    EXPECT_NEAR(Rig().GetPosition().y, 10 + RGUICameraFollow::kLiftAboveGround, 1e-3f);
+
+    const int tests = follow->GetGroundTestCount();
+    test::StepFrames(5);
+    EXPECT_EQ(follow->GetGroundTestCount(), tests);
+    follow->MoveToTarget();
+    test::StepFrames(1);
+    EXPECT_EQ(follow->GetGroundTestCount(), tests + 1);
+    hero->SetPosition({1, 0, 0});
+    test::StepFrames(1);
+    EXPECT_EQ(follow->GetGroundTestCount(), tests + 2);
+}
+
+TEST_F(Follow, WithoutAMainCameraItNeitherTurnsNorFollowsUnlessToldTo) {
+    follow->isNeedAwlays = false;
+    const Vector3 before = Rig().GetPosition();
+    hero->SetPosition({9, 0, 9});
+    follow->NeedSwipeY = true;
+    follow->NeedSwipeRotY = 90;
+    test::StepFrames(5);
+    EXPECT_EQ(Rig().GetPosition(), before);
+    EXPECT_EQ(follow->GetAngle().y, 0);
+}
+
+TEST_F(Follow, AYawSwingFrom350To10GoesUpThrough360) {
+    follow->ChangeAngle(30, 350);
+    follow->NeedSwipeY = true;
+    follow->NeedSwipeRotY = 10;
+    follow->SwipeSpeedY = 600;  // a degree a frame
+    std::vector<float> yaws;
+    for (int frame = 0; frame < 40 && follow->NeedSwipeY; ++frame) {
+        test::StepFrames(1);
+        yaws.push_back(follow->GetAngle().y);
+    }
+    EXPECT_FALSE(follow->NeedSwipeY);
+    EXPECT_EQ(follow->GetAngle().y, 10);
+    EXPECT_NEAR(yaws.front(), 351, 1e-3f);
+    EXPECT_GT(*std::max_element(yaws.begin(), yaws.end()), 358.5f);
+    EXPECT_EQ(yaws.size(), 20u);
+}
+
+TEST_F(Follow, AtTheLeastPitchASwipeZoomsWhileThereIsRoomAndAPinchTellsTwice) {
+    follow->ChangeAngle(10, 0);
+    follow->SetDistance(10);
+    follow->Swipe(0, 1);
+    EXPECT_NEAR(follow->GetDistance(), 9.94f, 1e-5f);
+    EXPECT_EQ(follow->GetAngle().x, 10);
+
+    follow->SetDistance(3.005f);
+    follow->Swipe(0, 1);
+    EXPECT_EQ(follow->GetDistance(), 3.005f);
+    EXPECT_EQ(follow->GetAngle().x, 10);
+
+    std::vector<float> heard;
+    follow->SetDistanceChangeCallback([&] { heard.push_back(follow->GetDistance()); });
+    follow->SetDistance(19);
+    follow->Pinch(-100);
+    EXPECT_THAT(heard, testing::ElementsAre(19, 22, 20));
+}
+
+TEST_F(Follow, SwipesAndTimedSwingsKeepThePitchInsideItsLimits) {
+    follow->Swipe(100, -1000);
+    EXPECT_EQ(follow->GetAngle().x, 80);
+    EXPECT_EQ(follow->GetAngle().y, 10);
+    follow->SetAllowRotation(false);
+    follow->Swipe(100, 1000);
+    EXPECT_EQ(follow->GetAngle(), Vector2(80, 10));
+}
+
+TEST_F(Follow, TheAutomaticTurnWaitsBeforeReversingForASmallChangeOfSide) {
+    follow->ChangeAngle(30, 90);
+    test::StepFrames(1);
+    follow->autoRotation = true;
+    follow->SetAutoRotationSpeedX(600);
+    test::StepFrames(3);
+    const float turned = follow->GetAngle().y;
+    EXPECT_LT(turned, 90);
+
+    // The target turns about: it now sees the rig on its other side, at nearly the same place along it.
+    hero->SetEulerAngles({0, 180, 0});
+    test::StepSeconds(1.4);
+    EXPECT_EQ(follow->GetAngle().y, turned);
+    test::StepSeconds(0.2);
+    EXPECT_GT(follow->GetAngle().y, turned);
+}
+
+TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
+    const host::Camera* camera =
+        follow->GetNode()->FindChildNodeByPath("Eye")->GetGameObject()->GetComponent<host::Camera>();
+    follow->DOFieldOfView(30, 1);
+    test::StepSeconds(0.5);
+    EXPECT_GT(camera->GetFieldOfView(), 30);
+    EXPECT_LT(camera->GetFieldOfView(), 60);
+    test::StepSeconds(0.6);
+    EXPECT_EQ(camera->GetFieldOfView(), 30);
+    EXPECT_EQ(follow->GetFieldOfView(), 30);
+}
+
+TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
+    const Handle<RGUINode> made = RGUINodeTree::GetNodeInGo(follow->GetFocalPoint()->GetGameObject());
+    RGUINode* given = world.Build(R"({"name": "Given"})", Layer());
+    follow->CreateFocalPoint(given->GetGameObject());
+    EXPECT_EQ(follow->GetFocalPoint(), given->transform);
+    world.Drain();
+    EXPECT_FALSE(made) << "the focal point that the rig made was not destroyed with its replacement";
+
+    RGUIGameObjects::Destroy(given->GetGameObject());
+    world.Drain();
+    EXPECT_EQ(follow->GetFocalPoint(), nullptr);
+    RGUIGameObjects::Destroy(hero->GetGameObject());
+    world.Drain();
+    EXPECT_EQ(follow->GetTarget(), nullptr);
+    test::StepFrames(2);
+
+    // Destroying the rig destroys the focal point that it was given.
+    RGUINode* last = world.Build(R"({"name": "Last"})", Layer());
+    const Handle<RGUINode> lastNode = last;
+    follow->CreateFocalPoint(last->GetGameObject());
+    RGUIGameObjects::Destroy(follow->GetGameObject());
+    world.Drain();
+    EXPECT_FALSE(lastNode);
+}
+
+}  // namespace
+}  // namespace skiff

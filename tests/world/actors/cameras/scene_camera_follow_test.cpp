@@ -1,0 +1,121 @@
+#include "world/actors/cameras/scene_camera_follow.h"
+
+#include <gmock/gmock.h>
+
+#include "host/scene/transform.h"
+#include "support/frames.h"
+#include "support/game/object_world.h"
+#include "support/log_capture.h"
+#include "support/math_matchers.h"
+
+namespace skiff {
+namespace {
+
+using test::IsNear;
+
+class Gestures : public testing::Test {
+protected:
+    Gestures() {
+        rig =
+            world.Build(R"({"name": "Rig", "UISceneCameraFollow": {}, "Camera": {}})", world.GetLayer("SceneObjLayer"))
+                ->GetCom<RGUIUISceneCameraFollow>();
+        rig->SetMoveCallBack([this](int arrival) { arrivals.push_back(arrival); });
+    }
+
+    Vector3 Position() const { return rig->GetTransform()->GetPosition(); }
+    void StepUntilStill(int most = 200) {
+        for (int frame = 0; frame < most && (rig->IsSwiping() || rig->IsRotating()); ++frame) test::StepFrames(1);
+    }
+
+    test::ObjectWorld world;
+    RGUIUISceneCameraFollow* rig = nullptr;
+    std::vector<int> arrivals;
+};
+
+TEST_F(Gestures, BeforeALimitIsSetEveryMoveGoesToTheOriginAQuarterOfTheWayAFrame) {
+    rig->SetCameraStartPoint({4, 0, 4});
+    EXPECT_EQ(Position(), Vector3(4, 0, 4));
+    rig->Swipe(5, 5);
+    test::StepFrames(1);
+    EXPECT_THAT(Position(), IsNear(Vector3(3, 0, 3)));
+    test::StepFrames(1);
+    EXPECT_THAT(Position(), IsNear(Vector3(2.25f, 0, 2.25f)));
+    StepUntilStill();
+    EXPECT_LE(SqrMagnitude(Position()), 0.1f);
+    EXPECT_THAT(arrivals, testing::ElementsAre(1));
+}
+
+TEST_F(Gestures, TimedMovesReportHowTheyStartedAndADragTurnsThemSmooth) {
+    rig->SetLimitRect({10, 5, 10}, {-10, 0, -10});
+    EXPECT_EQ(rig->CheckRect({20, -3, 4}), Vector3(10, 0, 4));
+
+    rig->DoTimeSwipePos({6, 0, 0}, 1, true);
+    test::StepSeconds(0.5);
+    EXPECT_THAT(Position(), IsNear(Vector3(3, 0, 0), 0.1f));
+    {
+        test::LogCapture log;
+        rig->DoTimeSwipePos({-6, 0, 0}, 0, false);
+        EXPECT_TRUE(log.Has("DoTimeSwipePos Error"));
+        rig->DoCameraTimeRotate(10, 10, -1, false);
+        EXPECT_TRUE(log.Has("DoTimeRotate Error"));
+    }
+    StepUntilStill();
+    EXPECT_THAT(Position(), IsNear(Vector3(6, 0, 0)));
+    EXPECT_THAT(arrivals, testing::ElementsAre(2));
+
+    rig->DoTimeSwipePos({-6, 0, 0}, 1, true);
+    test::StepFrames(5);
+    rig->Swipe(0, 4);
+    StepUntilStill();
+    EXPECT_THAT(arrivals, testing::ElementsAre(2, 1));
+}
+
+TEST_F(Gestures, APinchIntoTheFloorTakesTheOtherDirection) {
+    rig->SetLimitRect({-10, 0, -10}, {10, 10, 10});
+    rig->SetCameraStartPoint({0, 0, 0});
+    rig->SetPinchDir({0, 0, 1}, {0, -1, 0});
+    rig->FingerPinch(3);
+    StepUntilStill();
+    EXPECT_THAT(Position(), IsNear(Vector3(0, 0, 3), 0.4f));
+    const Vector3 there = Position();
+    rig->SetPinchDir({0, 0, 1}, {0, 1, 0});
+    rig->FingerPinch(3);
+    StepUntilStill();
+    EXPECT_THAT(Position(), IsNear(there + Vector3(0, 3, 0), 0.4f));
+
+    rig->SetDistance(5);
+    rig->Pinch(1000);
+    EXPECT_EQ(rig->GetDistance(), 1);
+}
+
+TEST_F(Gestures, ResetToInitialMovesHomeAndTurnsOverTheSameTime) {
+    rig->SetLimitRect({-10, 0, -10}, {10, 10, 10});
+    rig->SetCameraStartPoint({1, 2, 3});
+    rig->SetCameraLimitAnage(0, 0, 30, 45);
+    rig->SetCameraRotation(10, 0);
+    rig->DoTimeSwipePos({-5, 5, -5}, 0.2f, false);
+    StepUntilStill();
+    arrivals.clear();
+
+    rig->ResetToInitial(0.5f);
+    test::StepSeconds(0.25);
+    EXPECT_TRUE(rig->IsSwiping());
+    EXPECT_TRUE(rig->IsRotating());
+    test::StepSeconds(0.3);
+    EXPECT_FALSE(rig->IsSwiping());
+    EXPECT_FALSE(rig->IsRotating());
+    EXPECT_THAT(Position(), IsNear(Vector3(1, 2, 3)));
+    EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(30, 45, 0));
+    EXPECT_THAT(arrivals, testing::ElementsAre(1));
+}
+
+TEST_F(Gestures, ASmoothTurnFollowsTheFrameTime) {
+    rig->ChangeAngle(40, 20);
+    test::StepFrames(1);
+    EXPECT_TRUE(rig->IsRotating());
+    StepUntilStill(2000);
+    EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(40, 20, 0));
+}
+
+}  // namespace
+}  // namespace skiff

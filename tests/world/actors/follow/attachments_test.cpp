@@ -1,0 +1,93 @@
+#include <gmock/gmock.h>
+
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node_objects.h"
+#include "support/frames.h"
+#include "support/game/object_world.h"
+#include "support/math_matchers.h"
+#include "ui/text/text.h"
+#include "world/actors/follow/look_at.h"
+#include "world/actors/follow/ui_followers.h"
+
+namespace skiff {
+namespace {
+
+using test::IsNear;
+
+class Attachments : public testing::Test {
+protected:
+    RGUINode* Build(std::string_view json) { return world.Build(json, world.GetLayer("SceneObjLayer")); }
+
+    test::ObjectWorld world;
+};
+
+TEST_F(Attachments, AnAttachedTransformSitsAtItsOffsetInTheTargetsSpace) {
+    RGUINode* root = Build(R"({"children": [
+        {"name": "Target", "Transform": {"position": [2, 0, 0], "eulerAngles": [0, 0, 90]}},
+        {"name": "Glued", "AttachTransform": {"target": "/Target", "offset": [0, 1, 0, 0], "rotation": [0, 90, 0, 0]}}]})");
+    test::StepFrames(1);
+    host::Transform* glued = root->FindChildNodeByPath("Glued")->transform;
+    EXPECT_THAT(glued->GetPosition(), IsNear(Vector3(1, 0, 0)));
+    EXPECT_EQ(glued->GetRotation(), Quaternion::Euler(0, 0, 90) * Quaternion::Euler(0, 90, 0));
+
+    // A target that is gone leaves it where it was.
+    RGUIGameObjects::Destroy(root->FindChildNodeByPath("Target")->GetGameObject());
+    world.Drain();
+    test::StepFrames(1);
+    EXPECT_THAT(glued->GetPosition(), IsNear(Vector3(1, 0, 0)));
+}
+
+TEST_F(Attachments, AnAttachNameSitsOnItsTargetThroughItsParentAndHidesWithIt) {
+    RGUINode* root = Build(R"({"Transform": {"position": [10, 0, 0], "scale": [2, 2, 2]}, "children": [
+        {"name": "Target", "Transform": {"position": [3, 4, 0]}},
+        {"name": "Sizer", "Transform": {"scale": [3, 3, 3]}},
+        {"name": "Label", "UIAttachName": {"target": "/Target", "parent": "/Sizer"}, "Text": {"text": "Skiff"}}]})");
+    test::StepFrames(1);
+    RGUINode* label = root->FindChildNodeByPath("Label");
+    EXPECT_THAT(label->transform->GetPosition(), IsNear(root->FindChildNodeByPath("Target")->transform->GetPosition()));
+    EXPECT_THAT(label->transform->GetLocalScale(), IsNear(Vector3(3, 3, 3)));
+
+    root->FindChildNodeByPath("Target")->SetGoActive(false);
+    test::StepFrames(1);
+    EXPECT_FALSE(label->GetCom<RGUIText>()->IsEnabled());
+    root->FindChildNodeByPath("Target")->SetGoActive(true);
+    test::StepFrames(1);
+    EXPECT_TRUE(label->GetCom<RGUIText>()->IsEnabled());
+}
+
+TEST_F(Attachments, ALookAtConstraintTurnsAtLinkALookTargetAtItsFirstLateUpdate) {
+    RGUINode* root = Build(R"({"children": [
+        {"name": "Mark", "Transform": {"position": [0, 0, 10]}},
+        {"name": "Constraint", "Transform": {"position": [10, 0, 10]}, "LookAtConstraint": {"target": "/Mark"}},
+        {"name": "Looker", "Transform": {"position": [0, 0, 20]}, "LookTarget": {"target": "/Mark"}}]})");
+    EXPECT_THAT(root->FindChildNodeByPath("Constraint")->transform->GetForward(), IsNear(Vector3(-1, 0, 0)));
+    EXPECT_THAT(root->FindChildNodeByPath("Looker")->transform->GetForward(), IsNear(Vector3(0, 0, 1)));
+    test::StepFrames(1);
+    EXPECT_THAT(root->FindChildNodeByPath("Looker")->transform->GetForward(), IsNear(Vector3(0, 0, -1)));
+}
+
+TEST_F(Attachments, ABillboardFacesBackTowardsTheCamera) {
+    EXPECT_EQ(RGUIBillboard::GetAxis(RGUIBillboard::Axis::up, nullptr), Vector3::One());
+    RGUINode* eye = Build(R"({"Transform": {"eulerAngles": [30, 0, 0]}, "Camera": {}})");
+    const host::Camera* camera = eye->GetGameObject()->GetComponent<host::Camera>();
+    EXPECT_THAT(RGUIBillboard::GetAxis(RGUIBillboard::Axis::up, camera), IsNear(Vector3(0, 0, -1)));
+    EXPECT_THAT(RGUIBillboard::GetAxis(RGUIBillboard::Axis::billboard, camera),
+                IsNear(-(Quaternion::Euler(30, 0, 0) * Vector3::Forward())));
+}
+
+TEST_F(Attachments, AMarkerIsSizedByItsOriginalSizeAndTurnedAboutTheVertical) {
+    RGUIFazhen* marker = Build(R"({"Transform": {"eulerAngles": [90, 0, 0]}, "Fazhen": {"originalSize": [2, 2]}})")
+                             ->GetCom<RGUIFazhen>();
+    marker->SetSize(4, 2);
+    EXPECT_THAT(marker->GetTransform()->GetLocalScale(), IsNear(Vector3(2, 1, 1)));
+    marker->SetSize(0, 0);
+    EXPECT_THAT(marker->GetTransform()->GetLocalScale(), IsNear(Vector3(2, 1, 1)));
+    marker->SetRotateY(45);
+    EXPECT_NEAR(marker->GetTransform()->GetEulerAngles().y, 45, 1e-3f);
+    EXPECT_NEAR(marker->GetTransform()->GetEulerAngles().x, 90, 1e-2f);
+}
+
+}  // namespace
+}  // namespace skiff
