@@ -1,6 +1,11 @@
 #include "world/actors/follow/look_at.h"
 
+#include <limits>
+
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
 #include "host/render/camera.h"
+#include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "object/runners.h"
@@ -71,6 +76,7 @@ void RGUIFazhen::Release() {
     originalSize = {};
     animatorID = 0;
     animatorNode = nullptr;
+    animator = nullptr;
     initSpeed = -1;
     originalSpeed = 1;
     originalTime = 0;
@@ -84,10 +90,20 @@ void RGUIFazhen::ReadInPool(int index) {
 
 void RGUIFazhen::OnLinkInNodeTree() {
     animatorNode = node->GetLinkEntityNode(animatorID);
+    GetAnimator();
 }
 
-RGUINode* RGUIFazhen::GetAnimatorNode() const {
-    return animatorNode.Get();
+void RGUIFazhen::OnAwakeInNodeTree() {
+    const host::Animator* playing = GetAnimator();
+    if (!playing) return;
+    const host::AnimatorStateInfo state = playing->GetCurrentAnimatorStateInfo(0);
+    originalSpeed = state.speed;
+    originalTime = state.length;
+}
+
+host::Animator* RGUIFazhen::GetAnimator() {
+    if (!animator && animatorNode) animator = animatorNode->GetGameObject()->GetComponent<host::Animator>();
+    return animator.Get();
 }
 
 void RGUIFazhen::SetSize(float x, float y) {
@@ -102,7 +118,28 @@ void RGUIFazhen::SetRotateY(float angle) {
 }
 
 void RGUIFazhen::Play(float elapseTime, float totalTime) {
-    if (playHook) playHook(*this, elapseTime, totalTime);
+    constexpr float kLeast = std::numeric_limits<float>::denorm_min();
+    if (host::Animator* playing = GetAnimator()) {
+        if (totalTime <= kLeast) return;
+        // The state's whole length is squeezed or stretched into the total, from the time already gone.
+        const host::AnimatorStateInfo state = playing->GetCurrentAnimatorStateInfo(0);
+        playing->SetSpeed(originalSpeed * originalTime / totalTime);
+        playing->Play(state.fullPathHash, 0, (elapseTime > kLeast ? elapseTime : 0) / totalTime);
+        return;
+    }
+    if (totalTime != 0) PlayLegacy(totalTime);
+}
+
+void RGUIFazhen::PlayLegacy(float totalTime) {
+    std::vector<host::Animation*> animations;
+    GetGameObject()->GetComponentsInChildren(animations, true);
+    for (host::Animation* animation : animations) {
+        for (host::AnimationState* state : animation->GetStates()) {
+            if (initSpeed < 0) initSpeed = state->GetSpeed();
+            state->SetSpeed(state->GetLength() / totalTime * initSpeed);
+        }
+        animation->Play();
+    }
 }
 
 }  // namespace skiff

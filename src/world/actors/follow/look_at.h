@@ -3,12 +3,14 @@
 #include <functional>
 
 #include "object/data/data_pool.h"
+#include "world/actors/cameras/held.h"
 
 namespace skiff {
 
 namespace host {
+class Animator;
 class Camera;
-}
+}  // namespace host
 
 struct LookAtItem {
     static constexpr std::string_view kPoolName = "RGUILookAtConstraintComDataPool";
@@ -105,36 +107,36 @@ struct FazhenItem {
 using RGUIFazhenComDataPool = ComDataPool<FazhenItem>;
 
 /// A ground marker under a skill's area: Lua sizes it, turns it about the vertical and plays its animation fitted to a
-/// total time. Playing goes through the animation layer, which joins through `playHook`; until it does, `Play` does
-/// nothing.
+/// total time, through the host animator that its record links, or else the legacy animations below it.
 class RGUIFazhen final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::Fazhen;
-    /// Plays the marker's animation from `elapseTime` of `totalTime`: the animator linked from the record, or else
-    /// the legacy animations under the node.
-    static inline std::function<void(RGUIFazhen& fazhen, float elapseTime, float totalTime)> playHook;
 
     void Release() override;
     void ReadInPool(int index) override;
     void OnLinkInNodeTree() override;
+    void OnAwakeInNodeTree() override;
 
     void SetSize(float x, float y);
     void SetRotateY(float angle);
     void Play(float elapseTime, float totalTime);
 
     Vector2 GetOriginalSize() const { return originalSize; }
-    /// The node of the animator, or null.
-    RGUINode* GetAnimatorNode() const;
-
-    // The animation layer's, kept for the pooled life.
-    float originalSpeed = 1;
-    float originalTime = 0;
-    float initSpeed = -1;
+    host::Animator* GetAnimator();
 
 private:
+    void PlayLegacy(float totalTime);
+
     Vector2 originalSize;
     int animatorID = 0;
+    /// The node that the record links; its host animator is looked for at link, and again while it has none.
     Handle<RGUINode> animatorNode;
+    Held<host::Animator> animator;
+    /// Of the animator's state on layer 0 at awake.
+    float originalSpeed = 1;
+    float originalTime = 0;
+    /// The first legacy clip's speed, taken once for the pooled life.
+    float initSpeed = -1;
 };
 
 }  // namespace skiff

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "host/animation/animator.h"
+#include "host/animation/clip.h"
+#include "host/animation/controller.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -87,6 +90,36 @@ TEST_F(Attachments, AMarkerIsSizedByItsOriginalSizeAndTurnedAboutTheVertical) {
     marker->SetRotateY(45);
     EXPECT_NEAR(marker->GetTransform()->GetEulerAngles().y, 45, 1e-3f);
     EXPECT_NEAR(marker->GetTransform()->GetEulerAngles().x, 90, 1e-2f);
+}
+
+TEST_F(Attachments, AMarkersAnimationIsFittedToItsTotalTime) {
+    RGUINode* root = Build(R"({"Fazhen": {"originalSize": [2, 2], "animator": "/Circle"}, "children": [
+        {"name": "Circle"}]})");
+    // A four-second state at speed 1 on the linked node.
+    host::AnimatorController::Data data;
+    host::AnimatorState spin;
+    spin.name = "Spin";
+    spin.nameHash = host::StringToHash("Spin");
+    spin.fullPathHash = host::StringToHash("Base.Spin");
+    spin.clip = 0;
+    data.layers = {{"Base", 1, spin.nameHash, {spin}}};
+    data.clipNames = {"spin"};
+    host::ClipCurve curve{"", host::AnimatedChannel::PositionX, AnimationCurve::Linear(0, 0, 4, 1)};
+    auto clip = MakeRef<host::AnimationClip>("spin", 4.0f, WrapMode::Loop, std::vector{curve});
+    host::Animator* animator = root->FindChildNodeByPath("Circle")->GetGameObject()->AddComponent<host::Animator>();
+    animator->SetRuntimeAnimatorController(MakeRef<host::AnimatorController>("circle", data, std::vector{clip}));
+    animator->Update(0);
+    RGUIFazhen* marker = root->GetCom<RGUIFazhen>();
+    marker->OnAwakeInNodeTree();
+    ASSERT_EQ(marker->GetAnimator(), animator);
+
+    marker->Play(1, 2);
+    EXPECT_EQ(animator->GetSpeed(), 2);
+    animator->Update(0);
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f, 1e-4f);
+    // No time at all plays nothing.
+    marker->Play(0, 0);
+    EXPECT_EQ(animator->GetSpeed(), 2);
 }
 
 }  // namespace
