@@ -106,6 +106,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindApp);
     BIND(BindGameLayers);
     BIND(BindGameplayAudio);
+    BIND(BindGridPath);
 
     // app/lua. The names come last: they fill only what no class has taken.
     BIND(BindLuaCall);

@@ -227,7 +227,7 @@ inline constexpr Entry kEntries[] = {
     {"ImageFont", kClass},
     {"LuaRGUI", kTable},
     {"ActorQingGongObject", kClass, kGameplay},
-    {"GridFindWay", kClass, kGameplay},
+    {"GridFindWay", kClass},
     {"ShowFPS", kClass, kProfilers},
     {"WebGLAnalyzeAdapter", kTable, kProfilers},
     {"RuntimeGUIMgr", kClass, kGameplay},

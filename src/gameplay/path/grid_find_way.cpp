@@ -1,0 +1,462 @@
+#include "gameplay/path/grid_find_way.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/logs.h"
+#include "core/string_utility.h"
+#include "core/system_infos.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "host/base/numeric.h"
+#include "host/bundle/lzma_alone.h"
+#include "scene/index/logic_datas.h"
+
+namespace skiff {
+namespace {
+
+constexpr int kDirtyCapacity = 2048;
+constexpr std::size_t kLzmaPropertyBytes = 5;
+/// A largest grid above 650 × 650 is worth a look.
+constexpr int64_t kLargestReasonableCells = 422501;
+/// The search gives up after this many stale queue entries in a row, or this many expansions.
+constexpr int kMostStaleInARow = 10000;
+constexpr int kMostExpansions = 1000000;
+constexpr int kMostPathCells = 9999;
+constexpr int kRoadCost = 10;
+constexpr int kStepCost = 15;
+
+struct Step {
+    int x, y;
+};
+/// In the order that neighbours are tried; a cell's `Dir` is the position of the step into it.
+constexpr Step kSteps[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+
+/// Obstacle, ObstacleWay, ClientBlock and Border.
+constexpr unsigned kBlockingTypes = 649;
+
+void CheckSize(int width, int height, int valuedCount) {
+    if (width < 0 || height < 0 || width > GridFindWay::kMaxSide || height > GridFindWay::kMaxSide || valuedCount < 0 ||
+        static_cast<int64_t>(width) * height > std::numeric_limits<int32_t>::max())
+        throw std::invalid_argument(
+            Format("a grid of {0} × {1} with {2} valued cells is out of range", width, height, valuedCount));
+}
+
+/// A cell of a straight line from (x, y) towards (toX, toY), `along` cells from (x, y).
+GridPoint Sample(int x, int y, double dx, double dy, double length, double along) {
+    return {RoundToInt(x + dx * along / length), RoundToInt(y + dy * along / length)};
+}
+
+}  // namespace
+
+std::pair<double, double> GridFindWay::ClipToGrid(double x, double y, double ux, double uy, double length) const {
+    double enter = 0, leave = length;
+    const double starts[2] = {x, y}, steps[2] = {ux, uy},
+                 sizes[2] = {static_cast<double>(width), static_cast<double>(height)};
+    for (int axis = 0; axis < 2; ++axis) {
+        // Cells round to their centres: the grid covers -0.5 to size - 0.5.
+        const double low = -0.5, high = sizes[axis] - 0.5;
+        if (steps[axis] == 0) {
+            if (starts[axis] < low || starts[axis] > high) return {length, -1};
+            continue;
+        }
+        double t1 = (low - starts[axis]) / steps[axis], t2 = (high - starts[axis]) / steps[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+    }
+    return {enter, leave};
+}
+
+GridFindWay::GridFindWay() {
+    int sceneId = 0, largestWidth = 0, largestHeight = 0, valuedCount = 0;
+    RSceneLogicDatas::GetMaxSizeSceneInfo(sceneId, largestWidth, largestHeight, valuedCount);
+    if (static_cast<int64_t>(largestWidth) * largestHeight >= kLargestReasonableCells)
+        WebGLLogs::LogError(WebGLLogType::Error,
+                            Format("[GridFindWay]最大地图超过650*650，请检查合理性! {0}， {1}， {2}", sceneId,
+                                   largestWidth, largestHeight));
+    Allocate(largestWidth, largestHeight, valuedCount);
+}
+
+GridFindWay::GridFindWay(int width, int height, int valuedCount) {
+    CheckSize(width, height, valuedCount);
+    Allocate(width, height, valuedCount);
+}
+
+void GridFindWay::Allocate(int gridWidth, int gridHeight, int valuedCount) {
+    const std::size_t cellCount = static_cast<std::size_t>(gridWidth) * gridHeight;
+    dirtyCells.reserve(std::max<std::size_t>(kDirtyCapacity, cellCount));
+    openList.reserve(cellCount);
+    cellsMap.assign(cellCount, -1);
+    blocks.assign(cellCount, 0);
+    cells.assign(cellCount, {});
+    cellCapacity = valuedCount;
+}
+
+bool GridFindWay::IsUseRsceneLogicData() {
+    return SystemInfos::s_isAssetBundle;
+}
+
+void GridFindWay::Clear() {
+    width = height = 0;
+    hasDynamicBlocks = false;
+    inflexPoints.clear();
+    startIndex = -1;
+}
+
+void GridFindWay::LoadData(int sceneId, int gridWidth, int gridHeight, std::string_view mask, int valuedCount) {
+    CheckSize(gridWidth, gridHeight, valuedCount);
+    if (blocks.size() >= static_cast<std::size_t>(gridWidth) * gridHeight &&
+        RSceneLogicDatas::TryGetBlocks(sceneId, gridWidth, gridHeight, valuedCount, blocks)) {
+        CreateCells(gridWidth, gridHeight, valuedCount);
+        return;
+    }
+    WebGLLogs::LogError(WebGLLogType::Error, Format("[GridFindWay]LoadData失败，转用旧方式: {0}", sceneId));
+    LoadData(gridWidth, gridHeight, mask, valuedCount);
+}
+
+void GridFindWay::LoadData(int gridWidth, int gridHeight, std::string_view mask, int valuedCount) {
+    CheckSize(gridWidth, gridHeight, valuedCount);
+    if (valuedCount < 1) {
+        WebGLLogs::LogError(WebGLLogType::Error, "valuedCount 错误，A星寻路初始化失败！");
+        Clear();
+        return;
+    }
+    if (!DecodeMask(gridWidth, gridHeight, mask)) {
+        Clear();
+        return;
+    }
+    CreateCells(gridWidth, gridHeight, valuedCount);
+}
+
+bool GridFindWay::DecodeMask(int gridWidth, int gridHeight, std::string_view mask) {
+    const std::size_t cellCount = static_cast<std::size_t>(gridWidth) * gridHeight;
+    Bytes packed;
+    try {
+        packed = StringUtil::FromBase64Bytes(mask);
+    } catch (const std::exception& failure) {
+        WebGLLogs::LogError(WebGLLogType::Error, Format("[GridFindWay] LoadData: {0}", failure.what()));
+        return false;
+    }
+    if (blocks.size() < cellCount) {
+        blocks.assign(cellCount, 0);
+        WebGLLogs::LogError(
+            WebGLLogType::Error,
+            Format("[GridFindWay] LoadData，内存严重问题!!! 请预先构建一个足够大的数，防止扩充，{0} {1}", gridWidth,
+                   gridHeight));
+    }
+    // Never more than the grid: the rest of the array is the last scene's, and stays so.
+    const host::LzmaDecoded decoded = host::DecodeLzmaWithoutSize(packed, std::span(blocks).first(cellCount));
+    if (packed.size() < kLzmaPropertyBytes) {
+        WebGLLogs::LogError(WebGLLogType::Error, decoded.error);
+        return false;
+    }
+    if (!decoded.error.empty() || decoded.isLonger || decoded.written != cellCount) {
+        WebGLLogs::LogError(WebGLLogType::Error,
+                            Format("[GridFindWay] LoadData，严重Bug!!!，格子数据有问题 {0} {1} {2}",
+                                   decoded.isLonger ? decoded.written + 1 : decoded.written, gridWidth, gridHeight));
+        return false;
+    }
+    return true;
+}
+
+void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
+    width = gridWidth;
+    height = gridHeight;
+    const std::size_t cellCount = static_cast<std::size_t>(width) * height;
+    // A load starts with no dynamic blocks: the last scene's must not come back at the first `SetBlock`.
+    hasDynamicBlocks = false;
+    std::fill(dynamicBlocks.begin(), dynamicBlocks.end(), 0);
+    ResetAStar();
+    inflexPoints.clear();
+    startIndex = -1;
+    if (cellsMap.size() < cellCount) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error,
+            Format("[GridFindWay] LoadData，GridCell 内存严重问题!!! 请预先构建一个足够大的数，防止扩充，{0} {1}",
+                   width, height));
+        cellsMap.assign(cellCount, -1);
+        cells.assign(cellCount, {});
+    }
+    if (cellCapacity < valuedCount) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error,
+            Format("[GridFindWay] LoadData，GridCell 内存严重问题!!! 请预先构建一个足够大的数，防止扩充，{0} {1}",
+                   cellCapacity, valuedCount));
+        cellCapacity = valuedCount;
+    }
+    // Cells are numbered column by column. Past a wrong count, cells have no search cell rather than the last scene's.
+    std::fill(cellsMap.begin(), cellsMap.begin() + cellCount, -1);
+    int next = 0;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            if (TypeAt(x, y) == GridCellType::Obstacle) continue;
+            if (next >= cellCapacity) {
+                WebGLLogs::LogError(WebGLLogType::Error,
+                                    Format("valuedCount 错误，A星寻路初始化失败！{0} {1}", valuedCount, cellCapacity));
+                return;
+            }
+            cellsMap[x + y * width] = next++;
+        }
+    }
+}
+
+bool GridFindWay::IsBlock(int x, int y, bool ignoreHighArea, bool ignoreBlock) const {
+    if (!IsInside(x, y)) return true;
+    if (ignoreBlock) return false;
+    if (hasDynamicBlocks && dynamicBlocks[x + y * width] != 0) return true;
+    const GridCellType type = TypeAt(x, y);
+    const int value = ToUnderlying(type);
+    if (value <= ToUnderlying(GridCellType::Border) && (kBlockingTypes >> value & 1)) return true;
+    return type == GridCellType::HighArea && !ignoreHighArea;
+}
+
+GridCellType GridFindWay::GetCellType(int x, int y) const {
+    if (!IsInside(x, y)) return GridCellType::Obstacle;
+    if (hasDynamicBlocks) {
+        const uint8_t dynamic = dynamicBlocks[x + y * width];
+        if (dynamic == 1) return GridCellType::Obstacle;
+        if (dynamic == 2) return GridCellType::ObstacleWay;
+    }
+    return TypeAt(x, y);
+}
+
+void GridFindWay::MarkDirty(GridCell& cell, int gridIndex) {
+    if (std::exchange(cell.isDirty, true)) return;
+    dirtyCells.push_back(gridIndex);
+}
+
+void GridFindWay::ResetAStar() {
+    openList.clear();
+    openHead = 0;
+    for (const int index : dirtyCells) {
+        GridCell& cell = cells[index];
+        cell.Parent = -1;
+        cell.G = cell.H = 0;
+        cell.isExpanded = cell.isDirty = false;
+        cell.Dir = -1;
+    }
+    dirtyCells.clear();
+}
+
+bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreHighArea, bool ignoreBlock) {
+    startIndex = -1;
+    if (!IsInside(startX, startY) || !IsInside(toX, toY) || (startX == toX && startY == toY)) return false;
+    if (IsBlock(startX, startY, ignoreHighArea, ignoreBlock) || IsBlock(toX, toY, ignoreHighArea, ignoreBlock))
+        return false;
+    // Only cells that are not obstacles have search cells; with `ignoreBlock` either end may lack one.
+    if (CellOf(startX, startY) < 0 || CellOf(toX, toY) < 0) return false;
+    endX = toX;
+    endY = toY;
+    ResetAStar();
+    startIndex = startX + startY * width;
+
+    int current = startIndex;
+    for (int expansions = 0;;) {
+        GridCell& cell = cells[current];
+        cell.isExpanded = true;
+        MarkDirty(cell, current);
+        if (Expand(current, ignoreHighArea, ignoreBlock)) return true;
+
+        int next = -1;
+        for (int stale = 0; openHead < openList.size();) {
+            const int candidate = openList[openHead++];
+            if (ignoreBlock || !cells[candidate].isExpanded) {
+                next = candidate;
+                break;
+            }
+            if (++stale >= kMostStaleInARow) return false;
+        }
+        if (next < 0 || ++expansions >= kMostExpansions) return false;
+        current = next;
+    }
+}
+
+bool GridFindWay::Expand(int current, bool ignoreHighArea, bool ignoreBlock) {
+    const GridCell& from = cells[current];
+    const int x = current % width, y = current / width;
+    const int endIndex = endX + endY * width;
+    for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
+        const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
+        if (static_cast<unsigned>(nx) >= static_cast<unsigned>(width) ||
+            static_cast<unsigned>(ny) >= static_cast<unsigned>(height))
+            continue;
+        const int neighbour = nx + ny * width;
+        GridCellType type = static_cast<GridCellType>(blocks[neighbour]);
+        if (hasDynamicBlocks && dynamicBlocks[neighbour] != 0)
+            type = dynamicBlocks[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay;
+        if (type == GridCellType::Obstacle || type == GridCellType::ClientBlock ||
+            (type == GridCellType::HighArea && !ignoreHighArea) || cellsMap[neighbour] < 0)
+            continue;
+        GridCell& cell = cells[neighbour];
+        MarkDirty(cell, neighbour);
+        if (cell.isExpanded && !ignoreBlock) continue;
+        // The start keeps no parent, or a walk back along the parents would go round for ever.
+        if (neighbour == startIndex) continue;
+        if (neighbour == endIndex) {
+            cell.Parent = current;
+            cell.Dir = static_cast<int8_t>(dir);
+            return true;
+        }
+        const int cost = from.G + (type == GridCellType::Road ? kRoadCost : kStepCost);
+        if (cell.G != 0 && cost >= cell.G) continue;
+        if (cell.H == 0) cell.H = 10 * (std::abs(nx - endX) + std::abs(ny - endY));
+        cell.Parent = current;
+        cell.G = cost;
+        cell.Dir = static_cast<int8_t>(dir);
+        openList.push_back(neighbour);
+    }
+    return false;
+}
+
+void GridFindWay::GenerateInflexPoints(int range) {
+    inflexPoints.clear();
+    if (startIndex < 0 || !IsInside(endX, endY) || CellOf(endX, endY) < 0) return;
+    int at = endX + endY * width;
+    if (range >= 1) {
+        const int64_t reach = static_cast<int64_t>(range) * range;
+        for (int walked = 0; walked < kMostPathCells; ++walked) {
+            const int parent = cells[at].Parent;
+            if (parent < 0) break;
+            const int64_t dx = parent % width - endX, dy = parent / width - endY;
+            if (dx * dx + dy * dy > reach) break;
+            at = parent;
+        }
+    }
+    // The corners: where the step into a cell differs from the step out of it. The start's step is none.
+    int lastDir = -1;
+    for (int walked = 0; at >= 0 && walked < kMostPathCells; ++walked) {
+        const GridCell& cell = cells[at];
+        if (walked == 0 || cell.Dir != lastDir) inflexPoints.push_back({at % width, at / width});
+        lastDir = cell.Dir;
+        at = cell.Parent;
+    }
+    // A point whose neighbours see each other is not needed.
+    for (std::size_t index = 0; index + 2 < inflexPoints.size();) {
+        const GridPoint p = inflexPoints[index], q = inflexPoints[index + 2];
+        if (IsWayLine(p.X, p.Y, q.X, q.Y, false, false)) {
+            inflexPoints[index + 1] = {-1, -1};
+            index += 2;
+        } else {
+            index += 1;
+        }
+    }
+    std::erase_if(inflexPoints, [](GridPoint point) { return point.X == -1 && point.Y == -1; });
+}
+
+void GridFindWay::GetPathPoint(int index, int& x, int& y) const {
+    if (index < 0 || index >= GetPathLenth()) throw std::out_of_range(Format("there is no path point {0}", index));
+    const GridPoint point = inflexPoints[inflexPoints.size() - 1 - index];
+    x = point.X;
+    y = point.Y;
+}
+
+bool GridFindWay::IsWayLine(int x, int y, int toX, int toY, bool ignoreHighArea, bool ignoreBlock) const {
+    if (IsBlock(toX, toY, ignoreHighArea, ignoreBlock)) return false;
+    if (x == toX && y == toY) return true;
+    const double dx = toX - x, dy = toY - y, length = std::sqrt(dx * dx + dy * dy);
+    for (double along = 1; along < length; ++along) {
+        const GridPoint sample = Sample(x, y, dx, dy, length, along);
+        if (IsBlock(sample.X, sample.Y, ignoreHighArea, ignoreBlock)) return false;
+    }
+    return true;
+}
+
+void GridFindWay::GetLineEndXY(int x, int y, int toX, int toY, int& targetX, int& targetY, bool ignoreHighArea,
+                               bool ignoreBlock) const {
+    targetX = x;
+    targetY = y;
+    if (x == toX && y == toY) return;
+    const double dx = toX - x, dy = toY - y, length = std::sqrt(dx * dx + dy * dy);
+    for (double along = 1; along < length; ++along) {
+        const GridPoint sample = Sample(x, y, dx, dy, length, along);
+        if (IsBlock(sample.X, sample.Y, ignoreHighArea, ignoreBlock)) return;
+        targetX = sample.X;
+        targetY = sample.Y;
+    }
+}
+
+void GridFindWay::GetLineEndXY2(int x, int y, int toX, int toY, int& targetX, int& targetY, bool ignoreHighArea,
+                                bool ignoreBlock) const {
+    targetX = x;
+    targetY = y;
+    if (x == toX && y == toY) return;
+    const double dx = x - toX, dy = y - toY, length = std::sqrt(dx * dx + dy * dy);
+    // Outside the grid everything is blocked: a line from far off starts where it enters.
+    const auto [enter, leave] = ClipToGrid(toX, toY, dx / length, dy / length, length);
+    for (double along = std::max(0.0, std::floor(enter)); along < length && along <= leave + 1; ++along) {
+        const GridPoint sample = Sample(toX, toY, dx, dy, length, along);
+        if (IsBlock(sample.X, sample.Y, ignoreHighArea, ignoreBlock)) continue;
+        targetX = sample.X;
+        targetY = sample.Y;
+        return;
+    }
+}
+
+void GridFindWay::GetTargetXY(int x, int y, int toX, int toY, int range, int& targetX, int& targetY,
+                              int& targetRange) const {
+    const int64_t dx = toX - x, dy = toY - y;
+    if (static_cast<int64_t>(range) * range >= dx * dx + dy * dy) {
+        targetX = x;
+        targetY = y;
+        targetRange = 0;
+        return;
+    }
+    targetX = toX;
+    targetY = toY;
+    targetRange = range;
+    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    for (double along = 1; range >= 2; ++along) {
+        --range;
+        const GridPoint sample = Sample(toX, toY, static_cast<double>(-dx), static_cast<double>(-dy), length, along);
+        if (IsBlock(sample.X, sample.Y, false, false)) return;
+        targetX = sample.X;
+        targetY = sample.Y;
+        targetRange = range;
+    }
+}
+
+void GridFindWay::FindNearestValidPoint(int x, int y, int range, int& outX, int& outY) const {
+    outX = x;
+    outY = y;
+    if (!IsBlock(x, y, false, false)) return;
+    // Rings that lie wholly outside the grid are blocked throughout and skipped.
+    const int64_t reachX =
+        std::max<int64_t>(std::abs(static_cast<int64_t>(x)), std::abs(static_cast<int64_t>(x) - width));
+    const int64_t reachY =
+        std::max<int64_t>(std::abs(static_cast<int64_t>(y)), std::abs(static_cast<int64_t>(y) - height));
+    const int64_t last = std::min<int64_t>(range, std::max(reachX, reachY));
+    for (int64_t i = 1; i <= last; ++i) {
+        const int64_t ring[8][2] = {{x + i, y},     {x + i, y + i}, {x, y + i},     {x - i, y},
+                                    {x - i, y - i}, {x, y - i},     {x + i, y - i}, {x - i, y + i}};
+        for (const auto& [cx, cy] : ring) {
+            if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;
+            if (IsBlock(static_cast<int>(cx), static_cast<int>(cy), false, false)) continue;
+            outX = static_cast<int>(cx);
+            outY = static_cast<int>(cy);
+            return;
+        }
+    }
+}
+
+void GridFindWay::SetBlock(int x, int y, int cellType) {
+    const std::size_t cellCount = static_cast<std::size_t>(width) * height;
+    if (!hasDynamicBlocks) {
+        hasDynamicBlocks = true;
+        if (dynamicBlocks.size() < cellCount) {
+            if (!dynamicBlocks.empty())
+                WebGLLogs::LogError(
+                    WebGLLogType::Error,
+                    Format("[GridFindWay] dynamicBlocks，请预先构建一个足够大的数，防止扩充，{0} {1}", width, height));
+            dynamicBlocks.resize(cellCount, 0);
+        }
+    }
+    if (IsInside(x, y)) dynamicBlocks[x + y * width] = cellType == 2 ? 2 : 1;
+}
+
+void GridFindWay::RevertBlock(int x, int y) {
+    if (hasDynamicBlocks && IsInside(x, y)) dynamicBlocks[x + y * width] = 0;
+}
+
+}  // namespace skiff

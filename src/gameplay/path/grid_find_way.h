@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/base/enum_names.h"
+#include "host/base/ref.h"
+
+namespace skiff {
+
+SKIFF_ENUM(GridCellType, int, Obstacle, Way, Safe, ObstacleWay, Water, Road, WaterRipple, ClientBlock, Tunnel, Border,
+           HighArea);
+
+struct GridPoint {
+    int X = 0;
+    int Y = 0;
+};
+
+/// Finds paths on a scene's walk grid for the game's scripts: a breadth-first search over the cells, made into a few
+/// turning points, with line-of-sight and area questions and a layer of blocks that scripts set at run time.
+///
+/// Grid position (x, y) is index x + y × width in every per-cell array. A finder is made at the largest size it will
+/// serve, so that a search allocates nothing; its arrays are replaced, with a log line, only for a larger grid. A
+/// load that fails leaves an empty grid, on which every search is false.
+class GridFindWay final : public RefCounted {
+public:
+    static constexpr int kMaxSide = 32767;
+
+    /// Sized for the largest scene of the scene logic table.
+    GridFindWay();
+    /// Throws std::invalid_argument for a side that is negative or above 32767, or a size that leaves int32.
+    GridFindWay(int width, int height, int valuedCount);
+
+    /// Whether the scene logic table is there to load from.
+    static bool IsUseRsceneLogicData();
+    /// From the scene logic table, or else the mask.
+    void LoadData(int sceneId, int width, int height, std::string_view mask, int valuedCount);
+    /// From a mask: Base64 of the cell types, LZMA-coded without a size.
+    void LoadData(int width, int height, std::string_view mask, int valuedCount);
+
+    bool FindWay(int startX, int startY, int endX, int endY, bool ignoreHighArea, bool ignoreBlock);
+    /// The last path's turning points, ending `range` cells before its end when `range` is at least 1.
+    void GenerateInflexPoints(int range);
+    int GetPathLenth() const { return static_cast<int>(inflexPoints.size()); }
+    /// Point 0 is at the start.
+    void GetPathPoint(int index, int& x, int& y) const;
+
+    bool IsBlock(int x, int y, bool ignoreHighArea, bool ignoreBlock) const;
+    bool IsWayLine(int x, int y, int endX, int endY, bool ignoreHighArea, bool ignoreBlock) const;
+    /// The farthest free point from (x, y) towards the end.
+    void GetLineEndXY(int x, int y, int endX, int endY, int& targetX, int& targetY, bool ignoreHighArea,
+                      bool ignoreBlock) const;
+    /// The free point nearest the end on the line back to (x, y).
+    void GetLineEndXY2(int x, int y, int endX, int endY, int& targetX, int& targetY, bool ignoreHighArea,
+                       bool ignoreBlock) const;
+    void GetTargetXY(int x, int y, int endX, int endY, int range, int& targetX, int& targetY, int& targetRange) const;
+    /// Only the eight cells of each ring along the axes and diagonals are asked.
+    void FindNearestValidPoint(int x, int y, int range, int& outX, int& outY) const;
+
+    /// 2 blocks as a passable obstacle does; any other type blocks wholly.
+    void SetBlock(int x, int y, int cellType);
+    void RevertBlock(int x, int y);
+
+    // These read the stored types only.
+    bool IsWaterWay(int x, int y) const { return IsInside(x, y) && TypeAt(x, y) == GridCellType::Water; }
+    bool IsObstacleWay(int x, int y) const { return !IsInside(x, y) || TypeAt(x, y) == GridCellType::ObstacleWay; }
+    bool IsInSafeArea(int x, int y) const { return !IsInside(x, y) || TypeAt(x, y) == GridCellType::Safe; }
+    bool IsHighArea(int x, int y) const { return !IsInside(x, y) || TypeAt(x, y) == GridCellType::HighArea; }
+    bool IsWaterRipple(int x, int y) const { return IsInside(x, y) && TypeAt(x, y) == GridCellType::WaterRipple; }
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+
+private:
+    /// The search's state of a cell, kept by grid index so that neighbours lie close in memory. Only cells with a
+    /// search cell number (`cellsMap`) take part.
+    struct GridCell {
+        int Parent = -1;
+        /// 0 means no cost yet. Wider than a cell's coordinates, so that a long way's cost cannot wrap round.
+        int G = 0;
+        int H = 0;
+        int8_t Dir = -1;
+        bool isExpanded = false;
+        bool isDirty = false;
+    };
+
+    void Allocate(int width, int height, int valuedCount);
+    bool DecodeMask(int width, int height, std::string_view mask);
+    void CreateCells(int width, int height, int valuedCount);
+    /// An empty grid, after a load that failed.
+    void Clear();
+    void ResetAStar();
+    /// Whether the end is among the neighbours, each of which is tried.
+    bool Expand(int current, bool ignoreHighArea, bool ignoreBlock);
+    void MarkDirty(GridCell& cell, int gridIndex);
+
+    /// Where a line from (x, y) along the unit (ux, uy) is over the grid: from `first` to `second` along it, an empty
+    /// span when it never is.
+    std::pair<double, double> ClipToGrid(double x, double y, double ux, double uy, double length) const;
+    bool IsInside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    GridCellType TypeAt(int x, int y) const { return static_cast<GridCellType>(blocks[x + y * width]); }
+    GridCellType GetCellType(int x, int y) const;
+    int CellOf(int x, int y) const { return cellsMap[x + y * width]; }
+
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> blocks;
+    std::vector<uint8_t> dynamicBlocks;
+    bool hasDynamicBlocks = false;
+    /// The search cell number of each grid index, column by column over the cells that are not obstacles; -1 for none.
+    std::vector<int> cellsMap;
+    /// How many search cells the grid may number.
+    int cellCapacity = 0;
+    std::vector<GridCell> cells;
+    /// Grid indices.
+    std::vector<int> dirtyCells;
+    /// First in, first out: `openHead` is the front.
+    std::vector<int> openList;
+    std::size_t openHead = 0;
+    int endX = 0;
+    int endY = 0;
+    int startIndex = -1;
+    /// End first.
+    std::vector<GridPoint> inflexPoints;
+};
+
+}  // namespace skiff
