@@ -73,6 +73,7 @@
 #include "render/objects/render_engine.h"
 #include "scene/scene_engine.h"
 #include "ui/canvas/canvas.h"
+#include "world/animation/gpuskin/clip_pools.h"
 
 namespace skiff {
 namespace {
@@ -92,6 +93,7 @@ void StartAssetPools() {
     RGUIAnimationClipPools::Instance().Initialize();
     AvatarPools::Instance().Initialize();
     TexturePools::Instance().Initialize();
+    RGUIGPUSkinAnimationClipPools::Instance().Initialize();
     MaterialPools::Initialize();
     MeshPools::Instance().Initialize();
     BakeMeshPools::Instance().Initialize();
@@ -109,6 +111,7 @@ void UpdateTypedPools() {
     BakeMeshPools::Instance().Update();
     SceneMeshPools::Instance().Update();
     TexturePools::Instance().Update();
+    RGUIGPUSkinAnimationClipPools::Instance().Update();
     PrefabPools::Instance().Update();
 }
 
@@ -121,6 +124,7 @@ void StopAssetPools() {
     AvatarPools::Instance().OnGameStop();
     PrefabPools::Instance().OnGameStop();
     TexturePools::Instance().OnGameStop();
+    RGUIGPUSkinAnimationClipPools::Instance().OnGameStop();
     MaterialPools::OnGameStop();
     MeshPools::Instance().OnGameStop();
     BakeMeshPools::Instance().OnGameStop();

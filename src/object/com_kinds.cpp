@@ -82,6 +82,9 @@
 #include "ui/widgets/scroll/scrollbar.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/animator/event_dispatcher.h"
+#include "world/animation/gpuskin/player.h"
+#include "world/animation/gpuskin/skin_renderers.h"
+#include "world/animation/gpuskin/ui_player.h"
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/cg_animation_player.h"
 #include "world/effects/effect_control.h"
@@ -235,6 +238,11 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIWebGLInput>(),
     Kind<RGUIWebGLInputMobile>(),
     Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>().Lua("RGUIUIJoystick").Namesake(),
+
+    // GPU skinning
+    Kind<RGUIGPUSkinRenderers, RGUIGPUSkinRenderersComDataPool>(),
+    Kind<RGUIGPUSkinPlayer, RGUIGPUSkinPlayerComDataPool>(),
+    Kind<RGUIGPUSkinAnimationPlayer, RGUIGPUSkinAnimationPlayerComDataPool>(),
 
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
     Later(ComType::GameObjectAttach).Finds("Game.GameObjectAttach"),

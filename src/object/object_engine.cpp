@@ -35,6 +35,7 @@
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
 #include "world/effects/effect_sections.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff {
@@ -64,6 +65,7 @@ void StartManagers() {
     RGUIAnimators::Initialize();
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
+    GPUSkinPool::Initialize();
     RGUITextures::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
@@ -90,6 +92,7 @@ void StopManagers() {
     RGUIOverrideCanvasManager::OnGameStop();
     RGUITextGenerators::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
+    GPUSkinPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
     RGUITextures::OnGameStop();
     RGUISpritePools::Instance().OnGameStop();

@@ -1,6 +1,7 @@
 #include "pack/stages.h"
 
 #include "pack/animation/animations.h"
+#include "pack/animation/gpu_skins.h"
 #include "pack/app/settings.h"
 #include "pack/assets/stages.h"
 #include "pack/gfx/host_assets.h"
@@ -29,6 +30,8 @@ constexpr Stage kStages[] = {
     PackMaterials,
     PackPipeline,
     PackAudioItems,
+    // Bone textures and curve clips, which the templates' GPU-skin components name.
+    PackGpuSkins,
 
     // UI clips and animator controllers, which templates name.
     PackAnimations,

@@ -30,12 +30,20 @@ VARYING vec3 worldNormal;
 // The colour pass tests against the depth that other passes wrote.
 invariant gl_Position;
 
+#ifdef GPU_SKIN
+#include "include/gpu_skin.glsl"
+#endif
+
 void PlaceSurface() {
     BeginVertex();
     vec4 scaleOffset = MATERIAL(_MainTex_ST);
     uv = aTexCoord0.xy * scaleOffset.xy + scaleOffset.zw;
-    worldPosition = ObjectToWorld(aPosition.xyz);
-    worldNormal = NormalToWorld(aNormal.xyz);
+    vec3 position = aPosition.xyz, normal = aNormal.xyz;
+#ifdef GPU_SKIN
+    SkinVertex(position, normal);
+#endif
+    worldPosition = ObjectToWorld(position);
+    worldNormal = NormalToWorld(normal);
     gl_Position = WorldToClip(worldPosition);
 }
 

@@ -10,6 +10,7 @@
 #include "render/objects/mesh_record.h"
 #include "render/objects/texture.h"
 #include "world/animation/clips/animation_clip.h"
+#include "world/animation/gpuskin/curve_clip.h"
 
 namespace skiff {
 namespace {
@@ -49,6 +50,11 @@ Ref<RObject> LoadAnimationClip(const RecordSource& source) {
     return RGUIAnimationClips::CreateAnimationClip(source.buffer, source.offset, source.abName, source.assetName);
 }
 
+Ref<RObject> LoadGPUSkinAnimationClip(const RecordSource& source) {
+    return RGUIGPUSkinAnimationUtility::CreateAnimationClip(source.buffer, source.offset, source.abName,
+                                                            source.assetName);
+}
+
 Ref<RObject> LoadSpriteAtlas(const RecordSource& source) {
     return RGUISpriteAtlass::CreateAtlas(source.buffer, source.offset, source.abName, source.assetName,
                                          source.memoryTag);
@@ -59,7 +65,8 @@ constexpr RecordReader kRecordReaders[] = {
     {RObjectType::Mesh, AssetType::Mesh, "LoadMesh", LoadMesh},
     {RObjectType::Texture, AssetType::Texture, "LoadTexture", LoadTexture},
     {RObjectType::SpriteAtlas, AssetType::SpriteAtlas, "LoadSpriteAtlas", LoadSpriteAtlas},
-    {RObjectType::GPUSkinAnimationClip, AssetType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip", nullptr},
+    {RObjectType::GPUSkinAnimationClip, AssetType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip",
+     LoadGPUSkinAnimationClip},
     {RObjectType::AnimationClip, AssetType::RAnimationClip, "LoadRAnimationClip", LoadAnimationClip},
     {RObjectType::SkeletonData, AssetType::SkeletonData, "SkeletonData", nullptr},
 };

@@ -1,8 +1,8 @@
 #include "render/batch/global_buffers.h"
 
+#include "core/scheduling/frame_time.h"
 #include "host/gfx/graphics.h"
 #include "host/gfx/property_block.h"
-#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/render/light.h"
 #include "host/scene/transform.h"
@@ -128,7 +128,8 @@ void RBatchGlobalBuffers::UpdateBuffer(RBatchCommandBuffer& cmd) {
 }
 
 void RBatchShaderConstants::OnMonitorRender() {
-    const Vector4 time = ShaderConstants::GetTimeVector(host::Time::GetTime());
+    // The frame time, the clock that GPU-skinned states start on while the batch pipeline draws.
+    const Vector4 time = ShaderConstants::GetTimeVector(SRPTime::GetFrameTime());
     RBatchGlobalBuffers::SetGlossyEnvironmentColor(ShaderConstants::GetGlossyEnvironmentColor().ToVector4());
     RBatchGlobalBuffers::SetTime(time);
     RBatchGlobalBuffers::SetTime2(time);

@@ -22,6 +22,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     AnimationKinds,
     WorldEffectKinds,
     CameraKinds,
+    GpuSkinKinds,
 };
 // clang-format on
 

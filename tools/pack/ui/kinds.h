@@ -39,5 +39,6 @@ std::span<const UiKind> AudioKinds();
 std::span<const UiKind> AnimationKinds();
 std::span<const UiKind> WorldEffectKinds();
 std::span<const UiKind> CameraKinds();
+std::span<const UiKind> GpuSkinKinds();
 
 }  // namespace skiff::pack

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/base/ref.h"
+#include "loading/load_types.h"
+#include "render/objects/texture.h"
+#include "world/animation/gpuskin/curve_clip.h"
+
+namespace skiff {
+
+class RGUIData;
+
+/// How a GPU-skinned mesh is drawn. Simple and SimpleLerp read the simple bone texture.
+SKIFF_ENUM(GPUSkinAnimMode, int, None = 0, TwoBone = 1, OneBone = 2, Simple = 3, SimpleLerp = 4);
+/// Of a texture or a curve clip that a controller wants: Override means loaded and held.
+SKIFF_ENUM(GPUSkinAssetState, int, None = 0, Loading = 1, Override = 2);
+
+/// One baked texture group: a full and a simple bone texture. Shared by every controller built from the file; what a
+/// controller holds of it is its own (`RGUIGPUSkinAnimController::TexHold`).
+struct RGUIAnimTexData {
+    /// Data only: states name a group by its index in the controller's list.
+    int groupID = 0;
+    std::string abName, assetName;
+    std::array<int, 2> texSize{};
+    std::string abNameSimple, assetNameSimple;
+    std::array<int, 2> texSizeSimple{};
+};
+
+/// Data only: nothing acts on a transition.
+struct RGUIAnimClipTransitionData {
+    void Clear() { *this = {}; }
+
+    int destNameHash = 0;
+    float destStateTime = 0, duration = 0, offset = 0;
+    bool orderedInterruption = false;
+    float exitTime = 0;
+    bool hasExitTime = false, hasFixedDuration = false, canTransitionToSelf = false, hasComditions = false;
+};
+
+/// One baked state of one layer, as the UI data file holds it. Shared, read-only.
+struct RGUIAnimatorClipData {
+    /// Seconds: half of the frames' time for a 60-frame state.
+    float ConsistentAnimLength() const;
+
+    bool isFrameRate60 = false;
+    bool isLooping = false;
+    int layer = 0;
+    int nameHash = 0;
+    int frameLength = 0;
+    /// Texel index of the state's first frame, in the full and in the simple texture.
+    int animPosIndex = 0;
+    int animGroupID = 0;
+    int animPosIndexSimple = 0;
+    std::string stateName;
+    std::vector<std::string> overrideClipNames;
+    std::vector<RGUIAnimClipTransitionData*> transitionDatas;
+    /// Of its curve clip; empty when the clip's guid is unknown.
+    std::string clipABName, clipAssetName;
+};
+
+/// A curve clip that a controller wants.
+struct GPUSkinAnimClipLoad {
+    void Clear() { *this = {}; }
+
+    GPUSkinAssetState state = GPUSkinAssetState::None;
+    Ref<GPUSkinAnimationClip> clip;
+    std::string abName, assetName;
+};
+
+/// The states of one animator layer of a template, shared by its instances.
+class RGUIGPUSkinAnimLayerController {
+public:
+    void Initialize();
+    void IncRef() { ++refCount; }
+    void DecRef();
+    /// Null while not initialised.
+    const RGUIAnimatorClipData* GetAnimClipData(int nameHash) const;
+    bool ExistState(int nameHash) const { return nameHash2AnimDataDic.contains(nameHash); }
+    void ReleaseAll() { isInit = false; }
+    void Clear();
+
+    std::vector<const RGUIAnimatorClipData*> animClipDatas;
+    bool isInit = false;
+    int refCount = 0;
+    /// Kept, never read.
+    std::unordered_map<int, int> stateIndexDic;
+    std::unordered_map<int, const RGUIAnimatorClipData*> nameHash2AnimDataDic;
+};
+
+/// What every instance of a GPU-skinned template shares: the bone count, the texture groups, the layers' states, and
+/// the loading and counting of the textures and curve clips that the instances draw and sample. Textures and clips
+/// are held only while an instance is enabled. Taken from `GPUSkinPool`; its file lives while it does.
+class RGUIGPUSkinAnimController {
+public:
+    /// A group's texture in one of its two forms, as this controller holds it.
+    struct TexHold {
+        GPUSkinAssetState state = GPUSkinAssetState::None;
+        Ref<RTexture> texture;
+    };
+
+    void Initialize();
+    void IncRef();
+    void DecRef();
+    void IncRefRes() { ++refResCount; }
+    void DecRefRes();
+    /// Only raises the priority of what is loading.
+    void SetLoadPriority(LoadPriority priority);
+    /// At most once a host frame, whoever calls it.
+    void LateUpdate();
+
+    /// Null while uninitialised or loading. Simple takes the simple texture.
+    RTexture* GetAnimTex(int texID, GPUSkinAnimMode animMode);
+    std::array<int, 2> GetBoneTexSize(int texID, GPUSkinAnimMode animMode) const;
+    /// Null while loading; asks for the load the first time.
+    GPUSkinAnimationClip* TryGetAnimClip(const std::string& abName, const std::string& assetName);
+
+    void AddBoneNode(BoneNode* boneNode);
+    void RemoveBoneNode(BoneNode* boneNode);
+    /// Asks the clip for every bone registered, one request per bone node.
+    void UpdateBoneNodeIDs(GPUSkinAnimationClip& animationClip);
+    void ClearBoneNodeIDs();
+
+    /// For the pool: the controller's state is reset by `DecRef`.
+    void Clear() {}
+
+    std::string abName;
+    bool isFrameRate60 = false;
+    int boneCount = 0;
+    int prefabID = -1;
+    std::vector<const RGUIAnimTexData*> animTexDatas;
+    std::vector<RGUIGPUSkinAnimLayerController*> layerControllers;
+    bool isInit = false;
+    int refCount = 0;
+    int refResCount = 0;
+    int updateFrameCount = -1;
+    LoadPriority loadPriority = LoadPriority::ActorAnimationClip;
+    /// Holds the file whose records the controller points at.
+    Ref<RGUIData> file;
+
+    // What it holds, by group: never in the shared group records, which other controllers read too.
+    std::vector<TexHold> texLoadStates, texLoadStatesSimple;
+    std::vector<int> loadingTexIDs, loadingSimpleTexIDs;
+    std::vector<GPUSkinAnimationClip*> gpuskinAnimationClips;
+    std::unordered_map<std::string, std::unordered_map<std::string, GPUSkinAnimClipLoad*>> clipLoadStates;
+    std::vector<GPUSkinAnimClipLoad*> animClipLoads;
+    std::unordered_set<BoneNode*> updateBoneNodeIDs;
+    std::unordered_map<int, int> updateBoneNodeIDCounter;
+
+private:
+    bool TryGetOrLoadTex(int texID, bool isSimple);
+    TexHold* HoldOf(int texID, bool isSimple);
+    void ReleaseTextures(bool isSimple);
+    void ReleaseClips();
+    void ReturnToPool();
+};
+
+/// The controllers by template id: the node tree's number plus the file's number × 100000.
+class RGUIGPUSkinAnimControllerShared {
+public:
+    static RGUIGPUSkinAnimController* GetController(int prefabID);
+    static void AddController(int prefabID, RGUIGPUSkinAnimController* controller);
+    static void RemoveController(int prefabID, std::string_view abNmae);
+    static int GetCount();
+    static void Clear();
+};
+
+}  // namespace skiff

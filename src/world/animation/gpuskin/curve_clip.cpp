@@ -1,0 +1,382 @@
+#include "world/animation/gpuskin/curve_clip.h"
+
+#include <cmath>
+
+#include "core/logs.h"
+#include "core/streams/mem_stream.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "host/base/numeric.h"
+#include "host/scene/transform.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
+
+namespace skiff {
+namespace {
+
+constexpr int kKeyBytes = 25;
+/// An enabled channel's curve: count, then a pre- and a post-wrap byte.
+constexpr int kCurveBytes = 6;
+/// Id, parent id and ten enable bytes with at least a float each.
+constexpr int kNodeBytes = 8 + GPUSkinClipNode::kChannelCount * 5;
+/// A node whose parent link is being followed; a larger stamp means resolved.
+constexpr int kWalking = 1;
+constexpr int kResolved = 2;
+
+/// The record's table of keys, which its curves index. Shared by every read, which runs on the main thread only.
+std::vector<Keyframe>& KeyList() {
+    static std::vector<Keyframe> keys;
+    return keys;
+}
+
+void UnSerializeKeyFrame(MemStream& stream) {
+    std::vector<Keyframe>& keys = KeyList();
+    keys.clear();
+    const int count = stream.ReadCount(kKeyBytes);
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Keyframe& key = keys.emplace_back();
+        key.time = stream.ReadFloat();
+        key.value = stream.ReadFloat();
+        key.inTangent = stream.ReadFloat();
+        key.outTangent = stream.ReadFloat();
+        key.inWeight = stream.ReadFloat();
+        key.outWeight = stream.ReadFloat();
+        key.weightedMode = static_cast<WeightedMode>(stream.ReadByte() & 3);
+    }
+}
+
+WrapMode ToWrapMode(uint8_t code) {
+    switch (code) {
+        case 1: return WrapMode::Once;
+        case 2: return WrapMode::Loop;
+        case 4: return WrapMode::PingPong;
+        case 8: return WrapMode::ClampForever;
+        default: return WrapMode::Default;
+    }
+}
+
+void UnSerializeAnimationCurve(MemStream& stream, AnimationCurve& curve) {
+    const std::vector<Keyframe>& table = KeyList();
+    const int count = stream.ReadCount(sizeof(int32_t));
+    curve.keys.clear();
+    curve.keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int index = stream.ReadInt();
+        if (index < 0 || index >= std::ssize(table))
+            throw ReadError(Format("key {0} lies outside the table of {1}", index, table.size()));
+        curve.keys.push_back(table[index]);
+    }
+    curve.preWrapMode = ToWrapMode(stream.ReadByte());
+    curve.postWrapMode = ToWrapMode(stream.ReadByte());
+}
+
+void UnSerializeCurve(MemStream& stream, GPUSkinClipNode& node) {
+    node.nodeId = stream.ReadInt();
+    node.parentId = stream.ReadInt();
+    for (int channel = 0; channel < GPUSkinClipNode::kChannelCount; ++channel) {
+        node.enabled[channel] = stream.ReadByte() == 1;
+        if (node.enabled[channel]) {
+            stream.CheckCount(1, kCurveBytes);
+            UnSerializeAnimationCurve(stream, node.curves[channel]);
+        } else {
+            node.defaults[channel] = stream.ReadFloat();
+        }
+    }
+}
+
+BoneData Blend(const BoneData& a, const BoneData& b, float t, float rotationT) {
+    return {.pos = LerpUnclamped(a.pos, b.pos, t),
+            .scale = LerpUnclamped(a.scale, b.scale, t),
+            .quaternion = Quaternion::Slerp(a.quaternion, b.quaternion, Clamp01(rotationT))};
+}
+
+void Write(BoneNode& bone, const BoneData& pose) {
+    if (!bone.transform) return;
+    bone.transform->SetLocalScale(pose.scale);
+    bone.transform->SetLocalPositionAndRotation(pose.pos, pose.quaternion);
+}
+
+}  // namespace
+
+void GPUSkinClipNode::Clear() {
+    nodeId = 0;
+    parentId = -1;
+    enabled = {};
+    defaults = {};
+    for (AnimationCurve& curve : curves) curve.keys.clear();
+    isCalcLocal = false;
+    parentNode = nullptr;
+    childNodes.clear();
+}
+
+void GPUSkinClipNode::CalcCurve(float time) {
+    std::array<float, kChannelCount> values = defaults;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        if (enabled[channel]) values[channel] = curves[channel].Evaluate(time);
+    }
+    tempPos = {values[PosX], values[PosY], values[PosZ]};
+    tempScale = {values[ScaleX], values[ScaleY], values[ScaleZ]};
+    const float norm = std::sqrt(values[RotX] * values[RotX] + values[RotY] * values[RotY] +
+                                 values[RotZ] * values[RotZ] + values[RotW] * values[RotW]);
+    // Four zeros have no direction; they read as no turn.
+    tempRot = norm > 0 ? Quaternion(values[RotX] / norm, values[RotY] / norm, values[RotZ] / norm, values[RotW] / norm)
+                       : Quaternion::Identity();
+    nodeResult = Matrix4x4::TRS(tempPos, tempRot, tempScale);
+    isCalcLocal = false;
+}
+
+void GPUSkinClipNode::SetChild(GPUSkinClipNode& child) {
+    childNodes.push_back(&child);
+    child.parentNode = this;
+}
+
+void GPUSkinAnimationClip::Initialize(std::string_view bundleName, std::string_view asset) {
+    abName = bundleName;
+    assetName = asset;
+}
+
+void GPUSkinAnimationClip::SetCurve(GPUSkinClipNode* node, int offset) {
+    if (!nodeDic.try_emplace(node->nodeId, node).second) {
+        Log::Error("[GPUSkinAnimationClip] 资源有问题！ 添加了重复曲线 nodeId : {0}, {1}, {2}, {3}, {4}", abName,
+                   assetName, node->nodeId, offset, true);
+        GPUSkinPool::Release(node);
+        return;
+    }
+    nodeList.push_back(node);
+}
+
+void GPUSkinAnimationClip::SetTree() {
+    // Each walk up the parent links stamps the nodes it passes, so a link back into the walk is a loop.
+    std::unordered_map<GPUSkinClipNode*, int> stamps;
+    for (GPUSkinClipNode* node : nodeList) {
+        if (node->parentId == -1) {
+            roots.push_back(node);
+            continue;
+        }
+        const auto parent = nodeDic.find(node->parentId);
+        if (parent == nodeDic.end()) {
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[RGUIGPUSkinAnimationClip]  没有找到父节点 nodeId : {0}, abName : {1} assetName : {2}",
+                       node->nodeId, abName, assetName));
+            continue;
+        }
+        parent->second->SetChild(*node);
+    }
+    for (GPUSkinClipNode* start : nodeList) {
+        chain.clear();
+        for (GPUSkinClipNode* walked = start; walked && stamps[walked] == 0; walked = walked->parentNode) {
+            stamps[walked] = kWalking;
+            chain.push_back(walked);
+            GPUSkinClipNode* parent = walked->parentNode;
+            if (parent && stamps[parent] == kWalking) {
+                Log::Error("[RGUIGPUSkinAnimationClip] parent links loop at nodeId : {0}, abName : {1} assetName : {2}",
+                           walked->nodeId, abName, assetName);
+                std::erase(parent->childNodes, walked);
+                walked->parentNode = nullptr;
+            }
+        }
+        for (GPUSkinClipNode* walked : chain) stamps[walked] = kResolved;
+    }
+    chain.clear();
+}
+
+void GPUSkinAnimationClip::SetUpdateTransformRoot(int nodeID) {
+    if (!nodeDic.contains(nodeID)) return;
+    auto [counter, isNew] = nodeCounterDic.try_emplace(nodeID, 1);
+    if (!isNew) {
+        ++counter->second;
+        return;
+    }
+    transformRoots.push_back(nodeID);
+    isClearCalcCache = true;
+}
+
+void GPUSkinAnimationClip::ReleaseUpdateTransformRoot(int nodeID) {
+    const auto counter = nodeCounterDic.find(nodeID);
+    if (counter == nodeCounterDic.end()) return;
+    if (counter->second - 1 < 1) {
+        nodeCounterDic.erase(counter);
+        std::erase(transformRoots, nodeID);
+        isClearCalcCache = true;
+    } else {
+        --counter->second;
+    }
+}
+
+int GPUSkinAnimationClip::OptFrame(int frameIndex) const {
+    if (frameLength < 1) return 0;
+    if (isLooping) return frameIndex % frameLength;
+    // Before its start a state shows its first frame, which keeps the cache within the clip's frames.
+    return Clamp(frameIndex, 0, frameLength - 1);
+}
+
+int GPUSkinAnimationClip::GetFrameIndex(float passTime) const {
+    return OptFrame(FloorToInt(passTime / ANIM_FRAME_TIME));
+}
+
+void GPUSkinAnimationClip::GetFrameIndexLerp(float passTime, int& frameIndex, int& frameIndexNext, float& lerpVal) {
+    const int index = FloorToInt(passTime / ANIM_FRAME_TIME);
+    lerpVal = (passTime - static_cast<float>(index) * ANIM_FRAME_TIME) / ANIM_FRAME_TIME;
+    frameIndexNext = OptFrame(WrapAdd(index, 1));
+    SetNodeData(frameIndexNext);
+    frameIndex = OptFrame(index);
+}
+
+GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::SlotOf(int frameIndex) {
+    return frameToResult[frameIndex];
+}
+
+const GPUSkinAnimationClip::FrameSlot* GPUSkinAnimationClip::FindSlot(int frameIndex) const {
+    const auto slot = frameToResult.find(frameIndex);
+    return slot != frameToResult.end() && slot->second.isSampled ? &slot->second : nullptr;
+}
+
+void GPUSkinAnimationClip::SetNodeData(int frameIndex) {
+    if (isClearCalcCache) RecycleResult();
+    frameIndex = OptFrame(frameIndex);
+    if (!FindSlot(frameIndex)) CalcFrameData(frameIndex);
+}
+
+void GPUSkinAnimationClip::CalcFrameData(int frameIndex) {
+    const float time = frameRate > 0 ? static_cast<float>(frameIndex) / frameRate : 0;
+    for (GPUSkinClipNode* node : nodeList) node->CalcCurve(time);
+    FrameSlot& slot = SlotOf(frameIndex);
+    slot.bones.clear();
+    for (const int id : transformRoots) {
+        const auto node = nodeDic.find(id);
+        if (node == nodeDic.end()) continue;
+        const Matrix4x4& m = GetNodeMatrix(*node->second);
+        slot.bones.push_back({.pos = m.GetPosition(), .scale = m.GetLossyScale(), .quaternion = m.GetRotation()});
+    }
+    slot.isSampled = true;
+}
+
+const Matrix4x4& GPUSkinAnimationClip::GetNodeMatrix(GPUSkinClipNode& node) {
+    // Up to the first node that is composed already, or a root; then down again, each taking its parent's.
+    chain.clear();
+    for (GPUSkinClipNode* walked = &node; walked->parentNode && !walked->isCalcLocal; walked = walked->parentNode)
+        chain.push_back(walked);
+    for (auto walked = chain.rbegin(); walked != chain.rend(); ++walked) {
+        (*walked)->isCalcLocal = true;
+        (*walked)->nodeResult = (*walked)->parentNode->nodeResult * (*walked)->nodeResult;
+    }
+    return node.nodeResult;
+}
+
+void GPUSkinAnimationClip::RecycleResult() {
+    for (auto& [frame, slot] : frameToResult) slot.isSampled = false;
+    isClearCalcCache = false;
+    nodeIdToIndexDic.clear();
+    for (int k = 0; k < std::ssize(transformRoots); ++k) nodeIdToIndexDic[transformRoots[k]] = k;
+}
+
+int GPUSkinAnimationClip::GetCachedFrameCount() const {
+    if (isClearCalcCache) return 0;
+    return static_cast<int>(
+        std::ranges::count_if(frameToResult, [](const auto& entry) { return entry.second.isSampled; }));
+}
+
+const BoneData* GPUSkinAnimationClip::Entry(int frameIndex, int nodeID) const {
+    const auto index = nodeIdToIndexDic.find(nodeID);
+    if (index == nodeIdToIndexDic.end()) return nullptr;
+    const FrameSlot* slot = FindSlot(OptFrame(frameIndex));
+    if (!slot || index->second >= std::ssize(slot->bones)) return nullptr;
+    return &slot->bones[index->second];
+}
+
+const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
+    return isClearCalcCache ? nullptr : Entry(frameIndex, nodeID);
+}
+
+void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                         int aFrame) {
+    for (BoneNode* bone : boneNodes) {
+        const BoneData* entry = aClip.Entry(aFrame, bone->boneID);
+        Write(*bone, entry ? *entry : bone->defalut);
+    }
+}
+
+void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                             float aLerp, int aFrame, int aFrameNext) {
+    const float t = Clamp01(aLerp);
+    for (BoneNode* bone : boneNodes) {
+        const BoneData* a = aClip.Entry(aFrame, bone->boneID);
+        const BoneData* b = a ? aClip.Entry(aFrameNext, bone->boneID) : nullptr;
+        Write(*bone, a && b ? Blend(*a, *b, t, aLerp) : a ? *a : bone->defalut);
+    }
+}
+
+void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                                     GPUSkinAnimationClip& bClip, float aLerp, int aFrame,
+                                                     int aFrameNext, float bLerp, int bFrame, int bFrameNext,
+                                                     float stateLerp) {
+    const float ta = Clamp01(aLerp), tb = Clamp01(bLerp), ts = Clamp01(stateLerp);
+    const auto blendOf = [](GPUSkinAnimationClip& clip, int boneID, int frame, int next, float t,
+                            BoneData& out) -> bool {
+        const BoneData* first = clip.Entry(frame, boneID);
+        const BoneData* second = first ? clip.Entry(next, boneID) : nullptr;
+        if (!first) return false;
+        out = second ? Blend(*first, *second, t, t) : *first;
+        return true;
+    };
+    for (BoneNode* bone : boneNodes) {
+        BoneData a, b;
+        const bool inA = blendOf(aClip, bone->boneID, aFrame, aFrameNext, ta, a);
+        const bool inB = blendOf(bClip, bone->boneID, bFrame, bFrameNext, tb, b);
+        Write(*bone, inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : bone->defalut);
+    }
+}
+
+void GPUSkinAnimationClip::OnDestroy() {
+    for (GPUSkinClipNode* node : nodeList) GPUSkinPool::Release(node);
+    nodeList.clear();
+    nodeDic.clear();
+    roots.clear();
+    transformRoots.clear();
+    nodeCounterDic.clear();
+    nodeIdToIndexDic.clear();
+    frameToResult = {};
+}
+
+Ref<GPUSkinAnimationClip> RGUIGPUSkinAnimationUtility::CreateAnimationClip(ByteSpan nativeData, int offset,
+                                                                           std::string_view abName,
+                                                                           std::string_view assetName) {
+    auto clip = MakeRef<GPUSkinAnimationClip>();
+    clip->Initialize(abName, assetName);
+    try {
+        MemStream stream(nativeData);
+        stream.SetPosition(offset);
+        UnSerializeKeyFrame(stream);
+        clip->isLooping = stream.ReadByte() == 1;
+        clip->wrapMode = stream.ReadByte();
+        clip->length = stream.ReadFloat();
+        clip->frameRate = stream.ReadFloat();
+        clip->frameLength = RoundToInt(clip->frameRate * clip->length);
+        const int nodeCount = stream.ReadCount(kNodeBytes);
+        for (int i = 0; i < nodeCount; ++i) {
+            const int nodeOffset = static_cast<int>(stream.position);
+            GPUSkinClipNode* node = GPUSkinPool::Get<GPUSkinClipNode>();
+            try {
+                UnSerializeCurve(stream, *node);
+            } catch (...) {
+                GPUSkinPool::Release(node);
+                throw;
+            }
+            clip->SetCurve(node, nodeOffset);
+        }
+        clip->SetTree();
+        KeyList().clear();
+        return clip;
+    } catch (const std::exception& failure) {
+        KeyList().clear();
+        clip->Destroy();
+        WebGLLogs::LogError(WebGLLogType::Error,
+                            Format("[RGUIGPUSkinAnimationClip] CreateAnimationClip BigBug!!!，反序列化失败: {0}, {1}",
+                                   abName, assetName));
+        Log::Error("{0}", failure.what());
+        return nullptr;
+    }
+}
+
+}  // namespace skiff

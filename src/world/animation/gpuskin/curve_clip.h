@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/base/bytes.h"
+#include "host/math/curve.h"
+#include "host/math/matrix.h"
+#include "render/objects/object.h"
+
+namespace skiff {
+
+namespace host {
+class Transform;
+}
+
+/// The pose of one bone: in a clip's frame cache it is model space, in a bone node's rest pose local space.
+struct BoneData {
+    /// Written false, never read.
+    bool isSet = false;
+    Vector3 pos;
+    Vector3 scale = Vector3::One();
+    Quaternion quaternion;
+};
+
+/// A node of the node tree that stands for one bone of a GPU-skinned character, so that other objects can hang below
+/// it. The renderers component makes it; the player that uses it gives it back to `GPUSkinPool`. `transform` is the
+/// node's host transform, which the character's node outlives.
+struct BoneNode {
+    void Clear() { *this = {}; }
+
+    /// Matches a clip's node id.
+    int boneID = 0;
+    host::Transform* transform = nullptr;
+    /// The transform's local pose when the bone node was made: what it shows while a clip has no data for the bone.
+    BoneData defalut;
+};
+
+/// One bone of a curve clip: ten channels, each a curve or a constant. The curves keep their key storage when the node
+/// goes back to its pool.
+class GPUSkinClipNode {
+public:
+    enum Channel { PosX, PosY, PosZ, RotX, RotY, RotZ, RotW, ScaleX, ScaleY, ScaleZ, kChannelCount };
+
+    void Clear();
+    /// Samples the channels at `time` (seconds) into `nodeResult`, as a local matrix.
+    void CalcCurve(float time);
+    void SetChild(GPUSkinClipNode& child);
+
+    int nodeId = 0;
+    int parentId = -1;
+    std::array<bool, kChannelCount> enabled{};
+    /// The constant of a channel that has no curve.
+    std::array<float, kChannelCount> defaults{};
+    std::array<AnimationCurve, kChannelCount> curves;
+
+    Vector3 tempPos, tempScale;
+    Quaternion tempRot;
+    Matrix4x4 nodeResult;
+    /// Composed with its parents' for the current sample.
+    bool isCalcLocal = false;
+    GPUSkinClipNode* parentNode = nullptr;
+    std::vector<GPUSkinClipNode*> childNodes;
+};
+
+/// A GPU-skin curve clip: the bones of a baked character that nodes stand for, one curve per channel, read from a
+/// native-data record of type 4. Drawing needs none of it; it moves the bone nodes that other objects hang on. One
+/// clip serves every player of it: it samples the union of the bones they ask for (`SetUpdateTransformRoot`), each
+/// frame index once, and keeps the frame until that set changes.
+///
+/// A user asks for its bones, then each frame turns the pass time into frame indices, calls `SetNodeData` for every
+/// index it will pass, and writes the bone nodes with one of the three `SetTRS_` functions.
+class GPUSkinAnimationClip final : public RObject {
+public:
+    /// The frame time of every GPU-skin conversion between time and frame: the single-precision number just above the
+    /// one nearest to 1/30, so exact multiples of 1/30 s fall just short of their frame.
+    static constexpr float ANIM_FRAME_TIME = 0.03333333879709244f;
+
+    GPUSkinAnimationClip() : RObject(RObjectType::GPUSkinAnimationClip) {}
+
+    void Initialize(std::string_view abName, std::string_view assetName);
+    /// Takes a node from the pool; a repeated id is logged and the node goes back.
+    void SetCurve(GPUSkinClipNode* node, int offset);
+    /// Links the nodes to their parents; a missing parent, or a link that would close a loop, leaves a root.
+    void SetTree();
+
+    void SetUpdateTransformRoot(int nodeID);
+    void ReleaseUpdateTransformRoot(int nodeID);
+
+    /// `passTime` is seconds since the state began, times its speed.
+    int GetFrameIndex(float passTime) const;
+    /// Samples the next frame at once; the first is only wrapped.
+    void GetFrameIndexLerp(float passTime, int& frameIndex, int& frameIndexNext, float& lerpVal);
+    /// Makes sure that the frame is in the cache.
+    void SetNodeData(int frameIndex);
+
+    static void SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip, int aFrame);
+    static void SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip, float aLerp,
+                                  int aFrame, int aFrameNext);
+    static void SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                          GPUSkinAnimationClip& bClip, float aLerp, int aFrame, int aFrameNext,
+                                          float bLerp, int bFrame, int bFrameNext, float stateLerp);
+
+    const std::string& GetAbName() const { return abName; }
+    const std::string& GetAssetName() const { return assetName; }
+    bool IsLooping() const { return isLooping; }
+    int GetFrameLength() const { return frameLength; }
+    const std::vector<int>& GetTransformRoots() const { return transformRoots; }
+    /// Frames sampled since the bone set last changed.
+    int GetCachedFrameCount() const;
+    /// The model-space pose of a requested bone in a cached frame; null otherwise.
+    const BoneData* FindBone(int frameIndex, int nodeID) const;
+
+    bool isLooping = false;
+    uint8_t wrapMode = 0;
+    float length = 0;
+    float frameRate = 0;
+    /// frameRate × length, to the nearest integer, ties to even.
+    int frameLength = 0;
+
+private:
+    /// A frame's poses, in the order of `transformRoots`.
+    struct FrameSlot {
+        bool isSampled = false;
+        std::vector<BoneData> bones;
+    };
+
+    void OnDestroy() override;
+    /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
+    int OptFrame(int frameIndex) const;
+    FrameSlot& SlotOf(int frameIndex);
+    const FrameSlot* FindSlot(int frameIndex) const;
+    void CalcFrameData(int frameIndex);
+    void RecycleResult();
+    /// Composes the node with its parents' matrices, without recursion.
+    const Matrix4x4& GetNodeMatrix(GPUSkinClipNode& node);
+    /// Null when the clip does not sample the bone.
+    const BoneData* Entry(int frameIndex, int nodeID) const;
+
+    std::string abName, assetName;
+    std::vector<GPUSkinClipNode*> nodeList;
+    std::unordered_map<int, GPUSkinClipNode*> nodeDic;
+    /// Parsed and kept, never read by sampling.
+    std::vector<GPUSkinClipNode*> roots;
+    std::vector<int> transformRoots;
+    std::unordered_map<int, int> nodeCounterDic;
+    std::unordered_map<int, int> nodeIdToIndexDic;
+    bool isClearCalcCache = false;
+    /// By wrapped frame index. A slot stays when the bone set changes, so that its storage is used again.
+    std::unordered_map<int, FrameSlot> frameToResult;
+    std::vector<GPUSkinClipNode*> chain;
+};
+
+class RGUIGPUSkinAnimationUtility {
+public:
+    /// Null, with the failure logged, for a record that does not parse; nothing reads past `nativeData`.
+    static Ref<GPUSkinAnimationClip> CreateAnimationClip(ByteSpan nativeData, int offset, std::string_view abName,
+                                                         std::string_view assetName);
+    /// Does nothing.
+    static void Clear() {}
+};
+
+}  // namespace skiff

@@ -1,0 +1,634 @@
+#include "world/animation/gpuskin/player.h"
+
+#include <unordered_map>
+
+#include "core/logs.h"
+#include "host/base/format.h"
+#include "host/base/log.h"
+#include "loading/database.h"
+#include "object/entity.h"
+#include "object/node.h"
+#include "object/runners.h"
+#include "render/batch/batch_engine.h"
+#include "world/animation/animator/animator.h"
+#include "world/animation/animator/gpu_skin_state_hooks.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
+
+namespace skiff {
+namespace {
+
+using namespace gpuskin_sections;
+using Pool = RGUIGPUSkinPlayerDataPool;
+
+constexpr std::string_view kTag = Pool::kTag;
+constexpr int kTemplateIdPerFile = 100000;
+constexpr float kLeastSpeed = 0.00001f;
+constexpr float kCGBoundsSide = 10000;
+/// Culling modes of an animator that leave unseen characters unsampled.
+constexpr int kCullUpdateTransforms = 1;
+constexpr int kCullCompletely = 2;
+constexpr int kTransitionFields = 10;
+constexpr int kTextureFields = 9;
+
+std::unordered_map<const RGUICom*, RGUIGPUSkinPlayer*>& PlayerDic() {
+    static std::unordered_map<const RGUICom*, RGUIGPUSkinPlayer*> players;
+    return players;
+}
+
+const RGUIAnimator* AsAnimator(const RGUICom* com) {
+    return com && com->comType == ComType::Animator ? static_cast<const RGUIAnimator*>(com) : nullptr;
+}
+
+std::optional<RGUIAnimClipTransitionData> ReadTransition(const RGUIData& file, MemStream& stream) {
+    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kTransitionFields);
+    const auto hash = IntAt(file, ids[0], kTag);
+    const auto destTime = FloatAt(file, ids[1], kTag), duration = FloatAt(file, ids[2], kTag);
+    const auto offset = FloatAt(file, ids[3], kTag), exitTime = FloatAt(file, ids[5], kTag);
+    const auto ordered = FlagAt(file, ids[4], kTag), hasExit = FlagAt(file, ids[6], kTag);
+    const auto fixed = FlagAt(file, ids[7], kTag), toSelf = FlagAt(file, ids[8], kTag);
+    const auto conditions = FlagAt(file, ids[9], kTag);
+    if (!hash || !destTime || !duration || !offset || !exitTime || !ordered || !hasExit || !fixed || !toSelf ||
+        !conditions) {
+        return std::nullopt;
+    }
+    return RGUIAnimClipTransitionData{.destNameHash = *hash,
+                                      .destStateTime = *destTime,
+                                      .duration = *duration,
+                                      .offset = *offset,
+                                      .orderedInterruption = *ordered,
+                                      .exitTime = *exitTime,
+                                      .hasExitTime = *hasExit,
+                                      .hasFixedDuration = *fixed,
+                                      .canTransitionToSelf = *toSelf,
+                                      .hasComditions = *conditions};
+}
+
+std::optional<RGUIAnimTexData> ReadTextureGroup(const RGUIData& file, MemStream& stream) {
+    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kTextureFields);
+    const auto group = IntAt(file, ids[0], kTag);
+    const auto bundle = StringAt(file, ids[1], kTag), asset = StringAt(file, ids[2], kTag);
+    const auto width = IntAt(file, ids[3], kTag), height = IntAt(file, ids[4], kTag);
+    const auto simpleBundle = StringAt(file, ids[5], kTag), simpleAsset = StringAt(file, ids[6], kTag);
+    const auto simpleWidth = IntAt(file, ids[7], kTag), simpleHeight = IntAt(file, ids[8], kTag);
+    if (!group || !bundle || !asset || !width || !height || !simpleBundle || !simpleAsset || !simpleWidth ||
+        !simpleHeight) {
+        return std::nullopt;
+    }
+    return RGUIAnimTexData{.groupID = *group,
+                           .abName = *bundle,
+                           .assetName = *asset,
+                           .texSize = {*width, *height},
+                           .abNameSimple = *simpleBundle,
+                           .assetNameSimple = *simpleAsset,
+                           .texSizeSimple = {*simpleWidth, *simpleHeight}};
+}
+
+/// The clip's bundle and asset from the guid; empty when the guid is unknown.
+void SetClipNames(RGUIAnimatorClipData& state, int guid) {
+    if (const auto path = WebGLDatabase::GuidToPath(guid)) {
+        state.clipABName = path->abName;
+        state.clipAssetName = path->assetName;
+    }
+}
+
+/// A state, with the transition pool's indices of its transitions; none when an index left its pool.
+struct ReadStateResult {
+    std::optional<RGUIAnimatorClipData> state;
+    std::vector<int> transitions;
+};
+
+ReadStateResult ReadState(const RGUIData& file, MemStream& stream) {
+    constexpr int kStateFields = 9;
+    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kStateFields);
+    const int guid = stream.ReadInt();
+    const std::vector<int32_t> overrides = stream.ReadArray<int32_t>(stream.CheckCount(stream.ReadInt(), 4));
+    const std::vector<int32_t> transitionIds = stream.ReadArray<int32_t>(stream.CheckCount(stream.ReadInt(), 4));
+
+    const auto is60 = FlagAt(file, ids[0], kTag), isLooping = FlagAt(file, ids[1], kTag);
+    const auto layer = IntAt(file, ids[2], kTag), hash = IntAt(file, ids[3], kTag);
+    const auto frames = IntAt(file, ids[4], kTag), position = IntAt(file, ids[5], kTag);
+    const auto group = IntAt(file, ids[6], kTag), simplePosition = IntAt(file, ids[7], kTag);
+    const auto name = StringAt(file, ids[8], kTag);
+    if (!is60 || !isLooping || !layer || !hash || !frames || !position || !group || !simplePosition || !name) return {};
+    ReadStateResult result{.state = RGUIAnimatorClipData{.isFrameRate60 = *is60,
+                                                         .isLooping = *isLooping,
+                                                         .layer = *layer,
+                                                         .nameHash = *hash,
+                                                         .frameLength = *frames,
+                                                         .animPosIndex = *position,
+                                                         .animGroupID = *group,
+                                                         .animPosIndexSimple = *simplePosition,
+                                                         .stateName = *name}};
+    for (const int32_t id : overrides) result.state->overrideClipNames.push_back(StringAt(file, id, kTag).value_or(""));
+    for (const int32_t id : transitionIds) result.transitions.push_back(IntAt(file, id, kTag).value_or(-1));
+    SetClipNames(*result.state, guid);
+    return result;
+}
+
+}  // namespace
+
+std::unique_ptr<IRGUISectionData> RGUIGPUSkinPlayerDataPool::UnSerialize(const RGUIData& file, MemStream& stream, int offset,
+                                                             int size) {
+    if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
+    auto pool = std::make_unique<RGUIGPUSkinPlayerDataPool>();
+    pool->transitionPool.resize(stream.ReadCount(kTransitionFields * 4));
+    for (auto& transition : pool->transitionPool) transition = ReadTransition(file, stream);
+    pool->texturePool.resize(stream.ReadCount(kTextureFields * 4));
+    for (auto& group : pool->texturePool) group = ReadTextureGroup(file, stream);
+    constexpr int kLeastStateBytes = 9 * 4 + 12;
+    pool->statePool.resize(stream.ReadCount(kLeastStateBytes));
+    for (auto& state : pool->statePool) {
+        ReadStateResult read = ReadState(file, stream);
+        state = std::move(read.state);
+        if (!state) continue;
+        for (const int index : read.transitions) {
+            if (index >= 0 && index < std::ssize(pool->transitionPool) && pool->transitionPool[index]) {
+                state->transitionDatas.push_back(&*pool->transitionPool[index]);
+            } else {
+                LogBadIndex(kTag, "the transition pool", index);
+            }
+        }
+    }
+    pool->structPool = ReadStructPool(stream);
+    pool->playerPool = ReadEntryPool(stream);
+    CheckSectionEnd(stream, offset, size, kTag);
+    return pool;
+}
+
+void RGUIGPUSkinPlayerDataPool::SetGPUSkinPlayerData(RGUIGPUSkinPlayer& player, int dataId) const {
+    for (const StructItem* item : StructsOf(playerPool, structPool, dataId, kTag)) {
+        if (item->structType == ToUnderlying(StructType::AnimController)) SetAnimController(player, *item);
+        if (item->structType == ToUnderlying(StructType::GPUSkinRenderers)) SetRenderers(player, *item);
+    }
+}
+
+void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, const StructItem& item) const {
+    const RGUIEntity* entity = player.node ? player.node->entity : nullptr;
+    if (!entity) return;
+    const int prefabID = WrapAdd(entity->GetTreeId(), WrapMul(entity->GetRguiDataId(), kTemplateIdPerFile));
+    if (RGUIGPUSkinAnimController* shared = RGUIGPUSkinAnimControllerShared::GetController(prefabID)) {
+        player.animController = shared;
+        return;
+    }
+    const RGUIData& file = *player.rguiData;
+    auto* controller = GPUSkinPool::Get<RGUIGPUSkinAnimController>();
+    controller->abName = entity->GetAbName();
+    controller->prefabID = prefabID;
+    controller->file = player.rguiData;
+    for (const KeyValueItem& entry : item.keyValues) {
+        switch (static_cast<AnimControllerKeyID>(entry.keyId)) {
+            case AnimControllerKeyID::isFrameRate60:
+                controller->isFrameRate60 = FlagAt(file, entry.index, kTag).value_or(false);
+                break;
+            case AnimControllerKeyID::boneCount:
+                controller->boneCount = IntAt(file, entry.index, kTag).value_or(0);
+                break;
+            case AnimControllerKeyID::animTexData: {
+                const auto index = IntAt(file, entry.index, kTag);
+                if (!index) break;
+                const auto group = At<std::optional<RGUIAnimTexData>>(texturePool, *index, kTag, "the texture pool");
+                // A missing group keeps its place, so the later groups keep their indices.
+                static const RGUIAnimTexData kMissing;
+                controller->animTexDatas.push_back(group && *group ? &texturePool[*index].value() : &kMissing);
+                break;
+            }
+            case AnimControllerKeyID::layerControllerCount: {
+                const int count = std::clamp(IntAt(file, entry.index, kTag).value_or(0), 0, 32);
+                for (int i = 0; i < count; ++i)
+                    controller->layerControllers.push_back(GPUSkinPool::Get<RGUIGPUSkinAnimLayerController>());
+                break;
+            }
+            case AnimControllerKeyID::animClipData: {
+                const auto index = IntAt(file, entry.index, kTag);
+                if (!index) break;
+                const auto state = At<std::optional<RGUIAnimatorClipData>>(statePool, *index, kTag, "the state pool");
+                if (!state || !*state) break;
+                const RGUIAnimatorClipData& data = statePool[*index].value();
+                if (data.layer < 0 || data.layer >= std::ssize(controller->layerControllers)) {
+                    LogBadIndex(kTag, "the layers of a controller", data.layer);
+                    break;
+                }
+                controller->layerControllers[data.layer]->animClipDatas.push_back(&data);
+                break;
+            }
+            default: break;
+        }
+    }
+    RGUIGPUSkinAnimControllerShared::AddController(prefabID, controller);
+    player.animController = controller;
+}
+
+void RGUIGPUSkinPlayerDataPool::SetRenderers(RGUIGPUSkinPlayer& player, const StructItem& item) {
+    const RGUIData& file = *player.rguiData;
+    for (const KeyValueItem& entry : item.keyValues) {
+        if (entry.keyId == ToUnderlying(GPUSkinRenderersKeyID::animatorLinkID))
+            player.animatorLinkID = IntAt(file, entry.index, kTag).value_or(-1);
+        if (entry.keyId == ToUnderlying(GPUSkinRenderersKeyID::renderLinkID))
+            player.renderersLinkID = IntAt(file, entry.index, kTag).value_or(-1);
+    }
+}
+
+void RGUIGPUSkinLayerController::Init(RGUIGPUSkinAnimController* controller, RGUICom* animatorCom, int layerIndex,
+                                      GPUSkinAnimMode mode, std::string_view bundle) {
+    animController = controller;
+    animator = animatorCom;
+    layer = layerIndex;
+    animMode = mode;
+    abName = bundle;
+    weight = 1;
+    animLayerController = controller && layerIndex < std::ssize(controller->layerControllers)
+                              ? controller->layerControllers[layerIndex]
+                              : nullptr;
+    animState.SetLayerController(animLayerController);
+    materialData.boneCount = controller ? controller->boneCount : 0;
+}
+
+void RGUIGPUSkinLayerController::Clear() {
+    canRender = false;
+    layer = 0;
+    abName.clear();
+    animator = nullptr;
+    animMode = GPUSkinAnimMode::None;
+    animController = nullptr;
+    animLayerController = nullptr;
+    materialData.Clear();
+    clipData.Clear();
+    animState.Clear();
+    weight = 0;
+}
+
+bool RGUIGPUSkinLayerController::PlayState(int destNameHash, float crossFadeTime, float speed) {
+    if (!animLayerController) {
+        canRender = false;
+        return false;
+    }
+    if (!animLayerController->ExistState(destNameHash)) {
+        if (layer > 0) ForceStateEnd();
+        return false;
+    }
+    if (!animState.isNone()) {
+        animState.SetBlend(destNameHash, crossFadeTime, animMode, speed);
+    } else if (const RGUIAnimatorClipData* data = animLayerController->GetAnimClipData(destNameHash)) {
+        animState.SetAnimData(layer, *data, speed);
+    }
+    return true;
+}
+
+void RGUIGPUSkinLayerController::ForceStateEnd() {
+    animState.RecycleAnimStataData();
+    canRender = false;
+}
+
+void RGUIGPUSkinLayerController::Update() {
+    animState.Update();
+    UpdateMaterialData();
+}
+
+void RGUIGPUSkinLayerController::UpdateMaterialData() {
+    canRender = false;
+    const int count = animState.GetStateDataCount();
+    if (count == 0) return;
+    const bool isSimple = animMode == GPUSkinAnimMode::Simple;
+    const int blendCount = isSimple ? 1 : std::min(count, 2);
+    RGUIGPUSkinAnimStateData* current = animState.currentAnimStateData();
+    const RGUIGPUSkinAnimStateData& s = blendCount == 2 && current->parent ? *current->parent : *current;
+    const RGUIAnimatorClipData& d = *s.animClipData;
+    materialData.isBlend = blendCount - 1;
+    materialData.animMode = animMode;
+    materialData.blendProgress = s.blendProgress;
+    materialData.isLooping = d.isLooping;
+    materialData.frameLength = d.frameLength;
+    materialData.animPosIndex = isSimple ? d.animPosIndexSimple : d.animPosIndex;
+    materialData.boneTexSize =
+        animController ? animController->GetBoneTexSize(d.animGroupID, animMode) : std::array<int, 2>{};
+    materialData.animTexID = d.animGroupID;
+    materialData.setStateTime = s.setStateTime;
+    materialData.timeScale0 = s.speed;
+    clipData.currentClipData = &d;
+    clipData.isBlend = materialData.isBlend;
+    clipData.setStateTime = s.setStateTime;
+    clipData.blendProgress = s.blendProgress;
+    clipData.animMode = animMode;
+    clipData.timeScale0 = s.speed;
+    if (materialData.isBlend == 0 || !s.dest) {
+        materialData.blendProgress = 0;
+        materialData.blendAnimPosIndex1 = 0;
+        materialData.blendIsLooping1 = false;
+        materialData.blendFrameLength1 = 1;
+        materialData.timeScale1 = 1;
+        clipData.blendClipData1 = nullptr;
+    } else {
+        const RGUIGPUSkinAnimStateData& t = *s.dest;
+        const RGUIAnimatorClipData& e = *t.animClipData;
+        materialData.blendProgress1 = t.blendProgress;
+        materialData.blendIsLooping1 = e.isLooping;
+        materialData.blendFrameLength1 = e.frameLength;
+        materialData.blendSetStateTime1 = t.setStateTime;
+        materialData.blendAnimPosIndex1 = isSimple ? e.animPosIndexSimple : e.animPosIndex;
+        materialData.timeScale1 = t.speed;
+        clipData.blendClipData1 = &e;
+        clipData.setStateTime1 = t.setStateTime;
+        clipData.timeScale1 = t.speed;
+    }
+    canRender = true;
+}
+
+bool RGUIGPUSkinLayerController::IsReadlyRender() const {
+    if (layer == 0) return true;
+    const RGUIAnimator* owner = AsAnimator(animator.Get());
+    return canRender && owner && owner->GetLayerWeight(layer) > 0;
+}
+
+void RGUIGPUSkinPlayer::Release() {
+    rguiAnimator = nullptr;
+    skinRenderers = nullptr;
+    isUpdateNodes = isCGPlaying = false;
+    loadPriority = LoadPriority::ActorAnimationClip;
+    gpuSkinCG.reset();
+    animMode = GPUSkinAnimMode::None;
+    for (BoneNode* bone : boneNodes) {
+        if (animController) animController->RemoveBoneNode(bone);
+        GPUSkinPool::Release(bone);
+    }
+    boneNodes.clear();
+    boneNodesAdd.clear();
+    boneNodesRemove.clear();
+    for (RGUIGPUSkinLayerController* layer : layerControllers) GPUSkinPool::Release(layer);
+    layerControllers.clear();
+    if (isInit && animController) animController->DecRef();
+    animController = nullptr;
+    gpuSkinRenderers.clear();
+    isInit = false;
+    animatorLinkID = renderersLinkID = -1;
+}
+
+void RGUIGPUSkinPlayer::ReadInPool(int index) {
+    const int dataId = RGUIGPUSkinPlayerComDataPool::GetItem(*this, index).dataId;
+    if (const auto* pool = rguiData->GetSectionData<RGUIGPUSkinPlayerDataPool>(SerializeID::GPUSkinPlayerPool))
+        pool->SetGPUSkinPlayerData(*this, dataId);
+}
+
+void RGUIGPUSkinPlayer::OnLinkInNodeTree() {
+    skinRenderers = node->GetLinkCom<RGUIGPUSkinRenderers>(renderersLinkID);
+    const RGUINode* animatorNode = node->GetLinkEntityNode(animatorLinkID);
+    rguiAnimator = animatorNode ? animatorNode->GetCom(ComType::Animator) : nullptr;
+}
+
+void RGUIGPUSkinPlayer::OnAwakeInNodeTree() {
+    Init();
+}
+
+void RGUIGPUSkinPlayer::Init() {
+    if (isInit) return GPUSkinStatePlayers::AddRenderer(*this);
+    if (!animController) {
+        Log::Error("【GPUSkin】 AnimController 为空   gameObject : {0}", node->GetName());
+        return;
+    }
+    animController->IncRef();
+    if (layerControllers.empty()) {
+        animMode = GPUSkinAnimMode::TwoBone;
+        const std::string_view bundle = node->entity ? node->entity->GetAbName() : std::string_view();
+        for (int layer = 0; layer < std::ssize(animController->layerControllers); ++layer) {
+            auto* controller = GPUSkinPool::Get<RGUIGPUSkinLayerController>();
+            controller->Init(animController, rguiAnimator.Get(), layer, GPUSkinAnimMode::TwoBone, bundle);
+            layerControllers.push_back(controller);
+        }
+    }
+    GPUSkinStatePlayers::AddRenderer(*this);
+    if (gpuSkinRenderers.empty() && skinRenderers) AddRenderers(skinRenderers.Get());
+    isInit = true;
+}
+
+void RGUIGPUSkinPlayer::OnEnableInNodeTree() {
+    RGUIRunners::AddLateUpdate(this, 0);
+    Init();
+    if (!animController) return;
+    RevertBoneNodes();
+    animController->IncRefRes();
+}
+
+void RGUIGPUSkinPlayer::OnDisableInNodeTree() {
+    RGUIRunners::RemoveLateUpdate(this);
+    GPUSkinStatePlayers::RemoveRenderer(*this);
+    for (RGUIGPUSkinLayerController* layer : layerControllers) layer->ForceStateEnd();
+    if (!animController) return;
+    ClearBoneNodes();
+    animController->DecRefRes();
+}
+
+void RGUIGPUSkinPlayer::OnDestroyInNodeTree() {
+    GPUSkinStatePlayers::RemoveRenderer(*this);
+}
+
+void RGUIGPUSkinPlayer::PlayState(int stateNameHash, int layer, float crossFadeTime, float speed) {
+    if (layerControllers.empty()) return;
+    layer = std::max(layer, 0);
+    if (layer >= std::ssize(layerControllers)) return;
+    if (speed < 0) speed = kLeastSpeed;
+    layerControllers[layer]->PlayState(stateNameHash, crossFadeTime, speed);
+}
+
+void RGUIGPUSkinPlayer::SetAnimMode(GPUSkinAnimMode mode) {
+    if (mode == animMode) return;
+    animMode = mode;
+    for (RGUIGPUSkinLayerController* layer : layerControllers) layer->SetAnimMode(mode);
+}
+
+void RGUIGPUSkinPlayer::SetLoadPriority(LoadPriority priority) {
+    loadPriority = priority;
+    if (animController) animController->SetLoadPriority(priority);
+}
+
+void RGUIGPUSkinPlayer::AddRenderers(RGUIGPUSkinRenderers* renderers) {
+    if (!renderers || std::ranges::count(gpuSkinRenderers, Handle<RGUIGPUSkinRenderers>(renderers)) > 0) return;
+    gpuSkinRenderers.emplace_back(renderers);
+    renderers->SetRenderingOff(true);
+    for (BoneNode* bone : renderers->GetBoneNodes()) {
+        boneNodes.push_back(bone);
+        boneNodesAdd.push_back(bone);
+    }
+    for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
+        if (each) each->ResetLocalBounds();
+    }
+    isUpdateNodes = true;
+}
+
+void RGUIGPUSkinPlayer::UpdateBoneNodes() {
+    if (!isUpdateNodes || !animController) return;
+    for (auto bone = boneNodesAdd.rbegin(); bone != boneNodesAdd.rend(); ++bone) animController->AddBoneNode(*bone);
+    boneNodesAdd.clear();
+    for (auto bone = boneNodesRemove.rbegin(); bone != boneNodesRemove.rend(); ++bone)
+        animController->RemoveBoneNode(*bone);
+    boneNodesRemove.clear();
+    isUpdateNodes = false;
+}
+
+void RGUIGPUSkinPlayer::RevertBoneNodes() {
+    for (auto bone = boneNodes.rbegin(); bone != boneNodes.rend(); ++bone) animController->AddBoneNode(*bone);
+}
+
+void RGUIGPUSkinPlayer::ClearBoneNodes() {
+    UpdateBoneNodes();
+    for (auto bone = boneNodes.rbegin(); bone != boneNodes.rend(); ++bone) animController->RemoveBoneNode(*bone);
+}
+
+bool RGUIGPUSkinPlayer::IsAllRendererNotVisible() const {
+    return std::ranges::none_of(gpuSkinRenderers, [](const Handle<RGUIGPUSkinRenderers>& each) {
+        return each && !each->IsAllRendererNotVisible();
+    });
+}
+
+int RGUIGPUSkinPlayer::GetCullingMode() const {
+    const RGUIAnimator* animator = AsAnimator(rguiAnimator.Get());
+    return animator ? animator->GetCullingMode() : 0;
+}
+
+void RGUIGPUSkinPlayer::OnLateUpdate() {
+    if (layerControllers.empty() || !animController) return;
+    bool canAnyRender = false;
+    for (RGUIGPUSkinLayerController* layer : layerControllers) {
+        layer->Update();
+        canAnyRender = canAnyRender || layer->CanRender();
+    }
+    if (isCGPlaying && gpuSkinCG) {
+        UpdateCGBoneNodeData();
+        for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
+            if (each) each->PlayState(gpuSkinCG->materialData);
+        }
+        return;
+    }
+    if (!canAnyRender) return animController->LateUpdate();
+    RGUIGPUSkinLayerController* chosen = layerControllers[0];
+    for (int layer = std::ssize(layerControllers) - 1; layer > 0; --layer) {
+        if (!layerControllers[layer]->IsReadlyRender()) continue;
+        chosen = layerControllers[layer];
+        break;
+    }
+    GPUSkinMaterialData drawn = chosen->GetMaterialData();
+    const GPUSkinClipRuntimeData clipData = chosen->GetClipData();
+    drawn.isFrameRate60 = animController->isFrameRate60;
+    animController->SetLoadPriority(loadPriority);
+    drawn.boneTex = animController->GetAnimTex(drawn.animTexID, animMode);
+    drawn.animMode = animMode;
+    if (drawn.boneTex) {
+        for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
+            if (each) each->PlayState(drawn);
+        }
+    }
+    const int cullingMode = GetCullingMode();
+    const bool isCulled = cullingMode == kCullUpdateTransforms || cullingMode == kCullCompletely;
+    if (!isCulled || !IsAllRendererNotVisible()) UpdateBoneNodeData(clipData);
+    animController->LateUpdate();
+}
+
+void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipData) {
+    UpdateBoneNodes();
+    if (boneNodes.empty() || !clipData.currentClipData) return;
+    animController->SetLoadPriority(loadPriority);
+    const RGUIAnimatorClipData& current = *clipData.currentClipData;
+    GPUSkinAnimationClip* aClip = animController->TryGetAnimClip(current.clipABName, current.clipAssetName);
+    if (!aClip) return;
+    const float now = GPUSkinUtil::Time();
+    const float passTime = clipData.timeScale0 * (now - clipData.setStateTime);
+    if (clipData.animMode == GPUSkinAnimMode::Simple || clipData.animMode == GPUSkinAnimMode::SimpleLerp) {
+        const int frame = aClip->GetFrameIndex(passTime);
+        aClip->SetNodeData(frame);
+        return GPUSkinAnimationClip::SetTRS_Simple(boneNodes, *aClip, frame);
+    }
+    int f0 = 0, f1 = 0;
+    float aLerp = 0;
+    aClip->GetFrameIndexLerp(passTime, f0, f1, aLerp);
+    aClip->SetNodeData(f0);
+    aClip->SetNodeData(f1);
+    if (clipData.isBlend > 0 && clipData.blendClipData1) {
+        const RGUIAnimatorClipData& blend = *clipData.blendClipData1;
+        if (GPUSkinAnimationClip* bClip = animController->TryGetAnimClip(blend.clipABName, blend.clipAssetName)) {
+            int g0 = 0, g1 = 0;
+            float bLerp = 0;
+            bClip->GetFrameIndexLerp(clipData.timeScale1 * (now - clipData.setStateTime1), g0, g1, bLerp);
+            bClip->SetNodeData(g0);
+            bClip->SetNodeData(g1);
+            return GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(boneNodes, *aClip, *bClip, aLerp, f0, f1, bLerp, g0,
+                                                                   g1, clipData.blendProgress);
+        }
+    }
+    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *aClip, aLerp, f0, f1);
+}
+
+void RGUIGPUSkinPlayer::PlayCG(const GPUSkinMaterialData& materialData, GPUSkinAnimationClip* animClip) {
+    isCGPlaying = true;
+    if (!animController) return;
+    // A replace clip without a curve clip still draws; its bone nodes stay where they are.
+    if (animClip) animController->UpdateBoneNodeIDs(*animClip);
+    gpuSkinCG = GPUSkinCG{.setTime = materialData.setStateTime, .materialData = materialData, .animClip = animClip};
+    const Bounds everywhere = Bounds::FromCenterSize({}, Vector3(kCGBoundsSide, kCGBoundsSide, kCGBoundsSide));
+    for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
+        if (each) each->SetLocalBounds(everywhere);
+    }
+}
+
+void RGUIGPUSkinPlayer::SetCGProgress(float progress, int frameLength) {
+    if (!animController || !gpuSkinCG) return;
+    gpuSkinCG->materialData.setStateTime =
+        GPUSkinUtil::Time() - static_cast<float>(frameLength) * GPUSkinAnimationClip::ANIM_FRAME_TIME * progress;
+}
+
+void RGUIGPUSkinPlayer::UpdateCGBoneNodeData() {
+    UpdateBoneNodes();
+    GPUSkinAnimationClip* clip = gpuSkinCG->animClip.Get();
+    if (boneNodes.empty() || !clip) return;
+    int f0 = 0, f1 = 0;
+    float lerp = 0;
+    clip->GetFrameIndexLerp(GPUSkinUtil::Time() - gpuSkinCG->setTime, f0, f1, lerp);
+    clip->SetNodeData(f0);
+    clip->SetNodeData(f1);
+    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *clip, lerp, f0, f1);
+}
+
+void RGUIGPUSkinPlayer::CGEnd() {
+    gpuSkinCG.reset();
+    isCGPlaying = false;
+    for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
+        if (each) each->ResetLocalBounds();
+    }
+}
+
+void GPUSkinStatePlayers::Initialize() {
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(
+        [](RGUIAnimator& animator, int hash, int layer, float crossFadeTime, float speed) {
+            OnStateEnter(animator, hash, layer, crossFadeTime, speed);
+        },
+        [](RGUIAnimator& animator, int hash, int layer) { OnStateExit(animator, hash, layer); });
+}
+
+void GPUSkinStatePlayers::OnGameStop() {
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(nullptr, nullptr);
+    PlayerDic().clear();
+}
+
+void GPUSkinStatePlayers::AddRenderer(RGUIGPUSkinPlayer& player) {
+    if (const RGUICom* animator = player.GetAnimator()) PlayerDic().try_emplace(animator, &player);
+}
+
+void GPUSkinStatePlayers::RemoveRenderer(RGUIGPUSkinPlayer& player) {
+    const RGUICom* animator = player.GetAnimator();
+    const auto entry = animator ? PlayerDic().find(animator) : PlayerDic().end();
+    if (entry != PlayerDic().end() && entry->second == &player) PlayerDic().erase(entry);
+}
+
+RGUIGPUSkinPlayer* GPUSkinStatePlayers::Find(const RGUICom& animator) {
+    const auto entry = PlayerDic().find(&animator);
+    return entry == PlayerDic().end() ? nullptr : entry->second;
+}
+
+void GPUSkinStatePlayers::OnStateEnter(RGUICom& animator, int stateNameFullHash, int layerIndex, float crossFadeTime,
+                                       float speed) {
+    if (RGUIGPUSkinPlayer* player = Find(animator))
+        player->PlayState(stateNameFullHash, layerIndex, crossFadeTime, speed);
+}
+
+void GPUSkinStatePlayers::OnStateExit(RGUICom& animator, int stateNameFullHash, int layerIndex) {
+    if (RGUIGPUSkinPlayer* player = Find(animator)) player->OnStateExit(stateNameFullHash, layerIndex);
+}
+
+}  // namespace skiff

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "host/base/handle.h"
+#include "object/com.h"
+#include "object/data/data_pool.h"
+#include "world/animation/gpuskin/anim_state.h"
+#include "world/animation/gpuskin/section_pools.h"
+#include "world/animation/gpuskin/skin_renderers.h"
+
+namespace skiff {
+
+class RGUIGPUSkinPlayer;
+
+/// What the bone sampling needs of a layer's frame.
+struct GPUSkinClipRuntimeData {
+    void Clear() { *this = {}; }
+
+    const RGUIAnimatorClipData* currentClipData = nullptr;
+    const RGUIAnimatorClipData* blendClipData1 = nullptr;
+    /// Never set.
+    const RGUIAnimatorClipData* blendClipData2 = nullptr;
+    int isBlend = 0;
+    float setStateTime = 0;
+    float blendProgress = 0;
+    float setStateTime1 = 0;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::Simple;
+    float timeScale0 = 0;
+    float timeScale1 = 0;
+};
+
+/// A cut-scene's hold on a player: what it draws and the clip its bone nodes follow.
+struct GPUSkinCG {
+    float setTime = 0;
+    GPUSkinMaterialData materialData;
+    /// Null for a replace clip without a curve clip: then the bone nodes stay as they are.
+    Ref<GPUSkinAnimationClip> animClip;
+};
+
+/// One animator layer of a player: its chain of states, and what it would draw this frame. Pooled in `GPUSkinPool`.
+class RGUIGPUSkinLayerController {
+public:
+    void Init(RGUIGPUSkinAnimController* controller, RGUICom* animatorCom, int layerIndex, GPUSkinAnimMode mode,
+              std::string_view bundle);
+    void Clear();
+    void SetAnimMode(GPUSkinAnimMode mode) { animMode = mode; }
+    /// Advances the chain, then fills the material and runtime data.
+    void Update();
+    void UpdateMaterialData();
+    /// Drops the chain: nothing plays until the next state report.
+    void ForceStateEnd();
+    /// Layer 0 always; a higher one while it can draw and its animator weighs it above 0.
+    bool IsReadlyRender() const;
+    bool CanRender() const { return canRender; }
+    bool PlayState(int destNameHash, float crossFadeTime, float speed);
+    const GPUSkinMaterialData& GetMaterialData() const { return materialData; }
+    const GPUSkinClipRuntimeData& GetClipData() const { return clipData; }
+    const RGUIGPUSkinAnimState& GetAnimState() const { return animState; }
+
+    /// 1 after `Init`; kept, never read.
+    float weight = 0;
+
+private:
+    bool canRender = false;
+    int layer = 0;
+    std::string abName;
+    Handle<RGUICom> animator;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    RGUIGPUSkinAnimController* animController = nullptr;
+    RGUIGPUSkinAnimLayerController* animLayerController = nullptr;
+    GPUSkinMaterialData materialData;
+    GPUSkinClipRuntimeData clipData;
+    RGUIGPUSkinAnimState animState;
+};
+
+struct GPUSkinPlayerItem {
+    static constexpr std::string_view kPoolName = "RGUIGPUSkinPlayerComDataPool";
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("dataId", dataId);
+    }
+
+    int dataId = 0;
+};
+using RGUIGPUSkinPlayerComDataPool = ComDataPool<GPUSkinPlayerItem>;
+
+/// Section 15 of a UI data file: transitions, texture groups, states, structs and player entries. An entry links a
+/// player to the controller of its template, which the first instance builds and registers; every controller of the
+/// file points at these records. Read only while the batch renderer draws.
+class RGUIGPUSkinPlayerDataPool final : public IRGUISectionData {
+public:
+    static constexpr std::string_view kTag = "RGUIGPUSkinPlayerDataPool";
+    SKIFF_MEMBER_ENUM(StructType, uint8_t, AnimController, GPUSkinRenderers);
+    SKIFF_MEMBER_ENUM(AnimControllerKeyID, uint8_t, isFrameRate60, boneCount, animTexData, layerControllerCount,
+                      animClipDataCount, animClipData, nodeIdLength, nodeIdValue);
+    SKIFF_MEMBER_ENUM(GPUSkinRenderersKeyID, uint8_t, renderLinkID, animatorLinkID);
+
+    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    void SetGPUSkinPlayerData(RGUIGPUSkinPlayer& player, int dataId) const;
+
+    /// An entry whose indices left their pools is empty and skipped.
+    std::vector<std::optional<RGUIAnimClipTransitionData>> transitionPool;
+    std::vector<std::optional<RGUIAnimTexData>> texturePool;
+    std::vector<std::optional<RGUIAnimatorClipData>> statePool;
+    std::vector<StructItem> structPool;
+    std::vector<SectionEntry> playerPool;
+
+private:
+    void SetAnimController(RGUIGPUSkinPlayer& player, const StructItem& item) const;
+    static void SetRenderers(RGUIGPUSkinPlayer& player, const StructItem& item);
+};
+
+/// Animates a GPU-skinned character. Each frame it advances each animator layer's chain of states, picks the highest
+/// layer that is ready, and hands its material data to the renderers component; it samples the curve clips for the
+/// bone nodes that stand for bones. The states come from the animator on the linked node, through the state reports.
+class RGUIGPUSkinPlayer final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::GPUSkinPlayer;
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnAwakeInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void OnLateUpdate() override;
+
+    /// A negative layer is layer 0, one past the count is ignored; a negative speed plays at 0.00001.
+    void PlayState(int stateNameHash, int layer, float crossFadeTime, float speed);
+    void OnStateExit(int /*stateNameHash*/, int /*layer*/) {}
+    void SetAnimMode(GPUSkinAnimMode mode);
+    void SetLoadPriority(LoadPriority priority);
+    void AddRenderers(RGUIGPUSkinRenderers* renderers);
+    /// A cut-scene's clip overrides the animator's states until `CGEnd`. `animClip` may be null.
+    void PlayCG(const GPUSkinMaterialData& materialData, GPUSkinAnimationClip* animClip);
+    void SetCGProgress(float progress, int frameLength);
+    void CGEnd();
+    bool IsInit() const { return isInit; }
+
+    GPUSkinAnimMode GetAnimMode() const { return animMode; }
+    RGUIGPUSkinAnimController* GetController() const { return animController; }
+    RGUICom* GetAnimator() const { return rguiAnimator.Get(); }
+    const std::vector<RGUIGPUSkinLayerController*>& GetLayerControllers() const { return layerControllers; }
+    const std::optional<GPUSkinCG>& GetCG() const { return gpuSkinCG; }
+    const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
+
+    int animatorLinkID = -1;
+    int renderersLinkID = -1;
+    RGUIGPUSkinAnimController* animController = nullptr;
+
+private:
+    void Init();
+    void RevertBoneNodes();
+    void ClearBoneNodes();
+    void UpdateBoneNodes();
+    void UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipData);
+    void UpdateCGBoneNodeData();
+    bool IsAllRendererNotVisible() const;
+    /// 0 always animates; 1 and 2 spare what is not seen. Always animate without an animator.
+    int GetCullingMode() const;
+
+    Handle<RGUICom> rguiAnimator;
+    Handle<RGUIGPUSkinRenderers> skinRenderers;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    bool isInit = false;
+    bool isUpdateNodes = false;
+    bool isCGPlaying = false;
+    bool isRegistered = false;
+    LoadPriority loadPriority = LoadPriority::ActorAnimationClip;
+    std::optional<GPUSkinCG> gpuSkinCG;
+    std::vector<RGUIGPUSkinLayerController*> layerControllers;
+    std::vector<BoneNode*> boneNodes, boneNodesAdd, boneNodesRemove;
+    std::vector<Handle<RGUIGPUSkinRenderers>> gpuSkinRenderers;
+};
+
+/// Routes the states that animators report to the GPU-skin player registered for each animator.
+class GPUSkinStatePlayers {
+public:
+    /// Fills the animators' report slots; `OnGameStop` empties them.
+    static void Initialize();
+    static void OnGameStop();
+    static void AddRenderer(RGUIGPUSkinPlayer& player);
+    static void RemoveRenderer(RGUIGPUSkinPlayer& player);
+    static RGUIGPUSkinPlayer* Find(const RGUICom& animator);
+    static void OnStateEnter(RGUICom& animator, int stateNameFullHash, int layerIndex, float crossFadeTime,
+                             float speed);
+    static void OnStateExit(RGUICom& animator, int stateNameFullHash, int layerIndex);
+};
+
+}  // namespace skiff

@@ -1,0 +1,248 @@
+#include "world/animation/gpuskin/skin_renderers.h"
+
+#include "host/base/log.h"
+#include "host/gfx/property_id.h"
+#include "host/scene/transform.h"
+#include "object/entity.h"
+#include "object/node.h"
+#include "render/batch/batch_engine.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/materials/property_blocks.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
+
+namespace skiff {
+namespace {
+
+using namespace gpuskin_sections;
+using Tag = RGUIGPUSkinRenderersDataPool;
+
+/// Where a bone waits until the first sample moves it.
+constexpr Vector3 kParkedBone{-9999, 0, 0};
+
+struct GPUSkinShaderID {
+    static inline const int boneTexID = host::PropertyToId("_BoneTex");
+    static inline const std::array<int, 4> skinInfoIDs = {
+        host::PropertyToId("_SkinInfo1"), host::PropertyToId("_SkinInfo2"), host::PropertyToId("_SkinInfo3"),
+        host::PropertyToId("_SkinInfo4")};
+};
+
+struct ModeKeywords {
+    std::string_view keyword;
+    GPUSkinAnimMode mode;
+};
+constexpr ModeKeywords kModeKeywords[] = {{"ENABLE_SKIN_GPU_ONE_RUNTIME", GPUSkinAnimMode::OneBone},
+                                          {"ENABLE_SKIN_GPU_SIMPLE", GPUSkinAnimMode::Simple},
+                                          {"ENABLE_SKIN_GPU_SIMPLE_LERP", GPUSkinAnimMode::SimpleLerp}};
+
+/// Of the key ids of a bone-node struct.
+constexpr uint8_t kBoneIDKey = 1;
+constexpr uint8_t kTransformKey = 2;
+/// The key of the items after the count, in renderer and bounds structs.
+constexpr uint8_t kEntryKey = 1;
+
+std::string_view TemplateName(const RGUINode& node, bool isBundle) {
+    if (!node.entity) return {};
+    return isBundle ? node.entity->GetAbName() : node.entity->GetAssetName();
+}
+
+}  // namespace
+
+std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& m) {
+    const bool isFading = m.isBlend >= 1;
+    const auto f = [](auto value) { return static_cast<float>(value); };
+    return {Vector4(m.setStateTime, m.blendSetStateTime1, f(m.animPosIndex), isFading ? f(m.blendAnimPosIndex1) : 0),
+            Vector4(f(m.boneCount), f(m.frameLength), isFading ? m.blendProgress : 0,
+                    isFading ? f(m.blendFrameLength1) : 1),
+            Vector4(m.isLooping ? 1 : 0, isFading && m.blendIsLooping1 ? 1 : 0, f(m.boneTexSize[0]), 0),
+            Vector4(m.timeScale0, m.timeScale1, 0, 0)};
+}
+
+std::unique_ptr<IRGUISectionData> RGUIGPUSkinRenderersDataPool::UnSerialize(const RGUIData&, MemStream& stream, int offset,
+                                                                int size) {
+    if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
+    auto pool = std::make_unique<RGUIGPUSkinRenderersDataPool>();
+    pool->boundsPool = ReadBoundsPool(stream);
+    pool->structPool = ReadStructPool(stream);
+    pool->renderersPool = ReadEntryPool(stream);
+    CheckSectionEnd(stream, offset, size, kTag);
+    return pool;
+}
+
+void RGUIGPUSkinRenderersDataPool::SetGPUSkinRenderersData(RGUIGPUSkinRenderers& renderers, int dataId) const {
+    const RGUIData& file = *renderers.rguiData;
+    for (const StructItem* item : StructsOf(renderersPool, structPool, dataId, kTag)) {
+        switch (static_cast<RendererStructType>(item->structType)) {
+            case RendererStructType::meshRenderers: SetMeshRenderers(renderers, *item, file); break;
+            case RendererStructType::localBounds: SetLocalBounds(renderers, *item); break;
+            case RendererStructType::BoneNode: SetBoneNode(renderers, *item); break;
+            default: break;
+        }
+    }
+}
+
+void RGUIGPUSkinRenderersDataPool::SetMeshRenderers(RGUIGPUSkinRenderers& renderers, const StructItem& item,
+                                                    const RGUIData& file) const {
+    if (item.keyValues.empty()) return;
+    const int count = std::clamp(IntAt(file, item.keyValues[0].index, kTag).value_or(0), 0,
+                                 static_cast<int>(item.keyValues.size()) - 1);
+    renderers.renderersLinkIDs.assign(count, -1);
+    for (int p = 1; p < std::ssize(item.keyValues) && p - 1 < count; ++p) {
+        const KeyValueItem& entry = item.keyValues[p];
+        if (entry.keyId == kEntryKey) renderers.renderersLinkIDs[p - 1] = IntAt(file, entry.index, kTag).value_or(-1);
+    }
+}
+
+void RGUIGPUSkinRenderersDataPool::SetLocalBounds(RGUIGPUSkinRenderers& renderers, const StructItem& item) const {
+    if (item.keyValues.empty()) return;
+    const int count = std::clamp(item.keyValues[0].index, 0, static_cast<int>(item.keyValues.size()) - 1);
+    renderers.localBounds.assign(count, Bounds{});
+    for (int p = 1; p < std::ssize(item.keyValues) && p - 1 < count; ++p) {
+        const KeyValueItem& entry = item.keyValues[p];
+        if (entry.keyId != kEntryKey) continue;
+        renderers.localBounds[p - 1] = At<Bounds>(boundsPool, entry.index, kTag, "boundsPool").value_or(Bounds{});
+    }
+}
+
+void RGUIGPUSkinRenderersDataPool::SetBoneNode(RGUIGPUSkinRenderers& renderers, const StructItem& item) {
+    if (item.keyValues.empty()) return;
+    const int count = std::clamp(item.keyValues[0].index, 0, static_cast<int>(item.keyValues.size()));
+    renderers.boneIDs.assign(count, 0);
+    renderers.boneNodeTranLinkIDs.assign(count, -1);
+    int bone = 0;
+    for (const KeyValueItem& entry : std::span(item.keyValues).subspan(1)) {
+        if (bone >= count) break;
+        if (entry.keyId == kBoneIDKey) renderers.boneIDs[bone] = entry.index;
+        if (entry.keyId == kTransformKey) renderers.boneNodeTranLinkIDs[bone++] = entry.index;
+    }
+}
+
+void RGUIGPUSkinRenderers::Release() {
+    animMode = GPUSkinAnimMode::None;
+    renderersLinkIDs.clear();
+    meshRenderers.clear();
+    localBounds.clear();
+    boneIDs.clear();
+    boneNodeTranLinkIDs.clear();
+    boneNodes.clear();
+    skinInfo = {};
+    isRenderingOff = false;
+}
+
+void RGUIGPUSkinRenderers::ReadInPool(int index) {
+    const int dataId = RGUIGPUSkinRenderersComDataPool::GetItem(*this, index).dataId;
+    // Without batch drawing the section is not read, and there is nothing to apply.
+    if (const auto* pool = rguiData->GetSectionData<RGUIGPUSkinRenderersDataPool>(SerializeID::GPUSkinRenderersPool))
+        pool->SetGPUSkinRenderersData(*this, dataId);
+}
+
+void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
+    if (renderersLinkIDs.empty()) {
+        Log::Error("[GPUSkin] MeshRenderer 为空   abName : {0}  assetName : {1}", TemplateName(*node, true),
+                   TemplateName(*node, false));
+        return;
+    }
+    meshRenderers.clear();
+    for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
+        RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
+        meshRenderers.emplace_back(renderer);
+        if (!renderer) continue;
+        renderer->batchData.isGPUSkinRenderer = true;
+        if (i < std::ssize(localBounds)) renderer->SetLocalBounds(localBounds[i]);
+    }
+    for (int i = 0; i < std::ssize(boneIDs); ++i) {
+        RGUINode* boneNode = node->GetLinkEntityNode(boneNodeTranLinkIDs[i]);
+        if (!boneNode || !boneNode->transform) {
+            Log::Error("[GPUSkin] MeshRenderer Link对象 为空   abName : {0}  assetName : {1}",
+                       TemplateName(*node, true), TemplateName(*node, false));
+            continue;
+        }
+        host::Transform& transform = *boneNode->transform;
+        auto* bone = GPUSkinPool::Get<BoneNode>();
+        bone->boneID = boneIDs[i];
+        bone->transform = &transform;
+        bone->defalut = {.pos = transform.GetLocalPosition(),
+                         .scale = transform.GetLocalScale(),
+                         .quaternion = transform.GetLocalRotation()};
+        transform.SetPosition(kParkedBone);
+        boneNodes.push_back(bone);
+    }
+}
+
+void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
+    isRenderingOff = false;
+    SetRenderingOff(true);
+}
+
+int RGUIGPUSkinRenderers::GetRendererCount() const {
+    return static_cast<int>(std::ranges::count_if(meshRenderers, [](const auto& each) { return bool(each); }));
+}
+
+RGUIMeshRenderer* RGUIGPUSkinRenderers::GetRenderer(int index) const {
+    return index >= 0 && index < std::ssize(meshRenderers) ? meshRenderers[index].Get() : nullptr;
+}
+
+void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
+    if (meshRenderers.empty() || localBounds.empty() || !materialData.boneTex) return;
+    SetRenderingOff(false);
+    animMode = materialData.animMode;
+    skinInfo = skiff::GetSkinInfo(materialData);
+    const bool isBatch = RBatchEngine::IsUseRBatchDraw();
+    for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
+        RGUIMeshRenderer* renderer = each.Get();
+        if (!renderer) continue;
+        UpdateAnimMode(*renderer);
+        if (isBatch) {
+            RBatchRendererData& data = renderer->batchData;
+            data.boneTexture = materialData.boneTex;
+            std::tie(data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4) =
+                std::tie(skinInfo[0], skinInfo[1], skinInfo[2], skinInfo[3]);
+            continue;
+        }
+        RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(renderer, GPUSkinShaderID::boneTexID,
+                                                            materialData.boneTex.Get());
+        for (int i = 0; i < 4; ++i) {
+            RGUIMaterialPropertyBlocks::SetPropertyBlockVector(renderer, GPUSkinShaderID::skinInfoIDs[i], skinInfo[i]);
+        }
+    }
+}
+
+void RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
+    const int mode = ToUnderlying(animMode);
+    // The keywords change with the mode only, so a frame of the same mode touches no material.
+    if (renderer.batchData.gpuSkinAnimMode == mode && renderer.GetMaterial()) return;
+    renderer.batchData.gpuSkinAnimMode = mode;
+    renderer.EnsureUseClonedMaterial();
+    RMaterial* material = renderer.GetMaterial();
+    if (!material) return;
+    for (const ModeKeywords& each : kModeKeywords)
+        animMode == each.mode ? material->EnableKeyword(each.keyword) : material->DisableKeyword(each.keyword);
+}
+
+void RGUIGPUSkinRenderers::SetRenderingOff(bool off) {
+    if (meshRenderers.empty() || off == isRenderingOff) return;
+    for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
+        if (RGUIMeshRenderer* renderer = each.Get())
+            renderer->SetForceRenderingOff(off, RendererVisibles::RenderingReason::GPUSkinAnim);
+    }
+    isRenderingOff = off;
+}
+
+void RGUIGPUSkinRenderers::ResetLocalBounds() {
+    for (int i = 0; i < std::ssize(meshRenderers) && i < std::ssize(localBounds); ++i) {
+        if (RGUIMeshRenderer* renderer = meshRenderers[i].Get()) renderer->SetLocalBounds(localBounds[i]);
+    }
+}
+
+void RGUIGPUSkinRenderers::SetLocalBounds(const Bounds& bounds) {
+    for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
+        if (RGUIMeshRenderer* renderer = each.Get()) renderer->SetLocalBounds(bounds);
+    }
+}
+
+bool RGUIGPUSkinRenderers::IsAllRendererNotVisible() const {
+    return std::ranges::none_of(meshRenderers,
+                                [](const Handle<RGUIMeshRenderer>& each) { return each && each->IsVisible(); });
+}
+
+}  // namespace skiff

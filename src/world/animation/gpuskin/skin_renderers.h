@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "host/base/handle.h"
+#include "host/math/geometry.h"
+#include "object/com.h"
+#include "object/data/data_pool.h"
+#include "world/animation/gpuskin/anim_controller.h"
+#include "world/animation/gpuskin/section_pools.h"
+
+namespace skiff {
+
+class RGUIMeshRenderer;
+
+/// What a player wants drawn: one state, or the first of a fade and the state it fades into. Filled by the layer
+/// controllers; turned into the four skin vectors by the renderers component.
+struct GPUSkinMaterialData {
+    void Clear() { *this = {}; }
+
+    int isBlend = 0;
+    int boneCount = 0;
+    float blendProgress = 0;
+    float blendProgress1 = 0;
+    bool isLooping = false;
+    bool isFrameRate60 = false;
+    int frameLength = 0;
+    float setStateTime = 0;
+    int animPosIndex = 0;
+    std::array<int, 2> boneTexSize{};
+    int animTexID = 0;
+    Ref<RTexture> boneTex;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    bool blendIsLooping1 = false;
+    int blendFrameLength1 = 0;
+    float blendSetStateTime1 = 0;
+    int blendAnimPosIndex1 = 0;
+    float timeScale0 = 0;
+    float timeScale1 = 0;
+};
+
+/// The four vectors that the skinning shader reads, from a player's material data.
+std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData);
+
+struct GPUSkinRenderersItem {
+    static constexpr std::string_view kPoolName = "RGUIGPUSkinRenderersComDataPool";
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("dataId", dataId);
+    }
+
+    int dataId = 0;
+};
+using RGUIGPUSkinRenderersComDataPool = ComDataPool<GPUSkinRenderersItem>;
+
+class RGUIGPUSkinRenderers;
+
+/// Section 14 of a UI data file: bounds, structs and entries, from which renderers components take their renderer
+/// links, stored bounds and bone nodes. Read only while the batch renderer draws.
+class RGUIGPUSkinRenderersDataPool final : public IRGUISectionData {
+public:
+    static constexpr std::string_view kTag = "RGUIGPUSkinRenderersDataPool";
+    SKIFF_MEMBER_ENUM(RendererStructType, uint8_t, meshRenderers, localBounds, BoneNode);
+
+    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    void SetGPUSkinRenderersData(RGUIGPUSkinRenderers& renderers, int dataId) const;
+
+    std::vector<Bounds> boundsPool;
+    std::vector<StructItem> structPool;
+    std::vector<SectionEntry> renderersPool;
+
+private:
+    void SetMeshRenderers(RGUIGPUSkinRenderers& renderers, const StructItem& item, const RGUIData& file) const;
+    void SetLocalBounds(RGUIGPUSkinRenderers& renderers, const StructItem& item) const;
+    static void SetBoneNode(RGUIGPUSkinRenderers& renderers, const StructItem& item);
+};
+
+/// The mesh renderers and the bone nodes of a GPU-skinned character. The player hands it material data, which it
+/// turns into the bone texture and the four skin vectors of each renderer, with the mode's keywords on the renderer's
+/// own material; until the first data the renderers are off. Its bounds enclose every baked frame.
+class RGUIGPUSkinRenderers final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::GPUSkinRenderers;
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnEnableInNodeTree() override;
+
+    void PlayState(const GPUSkinMaterialData& materialData);
+    void SetRenderingOff(bool off);
+    void ResetLocalBounds();
+    void SetLocalBounds(const Bounds& bounds);
+    bool IsAllRendererNotVisible() const;
+    GPUSkinAnimMode AnimMode() const { return animMode; }
+    const std::array<Vector4, 4>& GetSkinInfo() const { return skinInfo; }
+    /// The renderers that resolved.
+    int GetRendererCount() const;
+    RGUIMeshRenderer* GetRenderer(int index) const;
+    /// Bone nodes whose link resolved; the player that uses them gives them back to the pool.
+    const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
+
+    std::vector<int> renderersLinkIDs;
+    std::vector<Bounds> localBounds;
+    std::vector<int> boneIDs;
+    std::vector<int> boneNodeTranLinkIDs;
+
+private:
+    void UpdateAnimMode(RGUIMeshRenderer& renderer) const;
+
+    std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
+    std::vector<BoneNode*> boneNodes;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    std::array<Vector4, 4> skinInfo{};
+    bool isRenderingOff = false;
+};
+
+}  // namespace skiff

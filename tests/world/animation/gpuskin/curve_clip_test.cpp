@@ -1,0 +1,218 @@
+#include "world/animation/gpuskin/curve_clip.h"
+
+#include <gtest/gtest.h>
+
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "pack/animation/curve_clip_record.h"
+#include "support/log_capture.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
+
+namespace skiff {
+namespace {
+
+using pack::CurveClipNode;
+using pack::CurveClipSource;
+
+constexpr float kFrame = GPUSkinAnimationClip::ANIM_FRAME_TIME;
+
+AnimationCurve Line(float from, float to, float length) {
+    return AnimationCurve::Linear(0, from, length, to);
+}
+
+/// A chain of bones: each one unit along x from its parent, the first sliding from 0 to `slide` in x over a second.
+CurveClipSource Chain(int count, float slide = 3, bool isLooping = true) {
+    CurveClipSource clip{.isLooping = isLooping, .length = 1, .frameRate = 30};
+    for (int id = 0; id < count; ++id) {
+        CurveClipNode& node = clip.nodes.emplace_back();
+        node.nodeId = id;
+        node.parentId = id - 1;
+        node.channels[0] = id == 0 ? CurveClipNode::Channel(Line(0, slide, 1)) : CurveClipNode::Channel(1.f);
+    }
+    return clip;
+}
+
+Ref<GPUSkinAnimationClip> Read(const Bytes& record, std::string_view name = "clip") {
+    return RGUIGPUSkinAnimationUtility::CreateAnimationClip(record, 0, "skins", name);
+}
+
+Ref<GPUSkinAnimationClip> Read(const CurveClipSource& source, std::string_view name = "clip") {
+    return Read(pack::WriteCurveClipRecord(source), name);
+}
+
+TEST(CurveClip, FrameCountsAndIndicesCountTheGpuSkinFrameTime) {
+    struct Case {
+        float frameRate, length;
+        int frameLength;
+    };
+    for (const Case& wanted : {Case{30, 1, 30}, Case{10, 0.25f, 2}, Case{10, 0.35f, 4}, Case{60, 0.5f, 30}}) {
+        CurveClipSource source = Chain(1);
+        source.frameRate = wanted.frameRate;
+        source.length = wanted.length;
+        EXPECT_EQ(Read(source)->frameLength, wanted.frameLength) << wanted.frameRate << " " << wanted.length;
+    }
+
+    const Ref<GPUSkinAnimationClip> looping = Read(Chain(1));
+    int frame = -1, next = -1;
+    float lerp = -1;
+    looping->GetFrameIndexLerp(1.0f, frame, next, lerp);
+    EXPECT_EQ(frame, 29);
+    EXPECT_EQ(next, 0);
+    EXPECT_NEAR(lerp, 0.999995f, 1e-6f);
+    looping->GetFrameIndexLerp(1.05f, frame, next, lerp);
+    EXPECT_EQ(frame, 1);
+    EXPECT_EQ(next, 2);
+    EXPECT_NEAR(lerp, 0.5f, 1e-4f);
+    EXPECT_EQ(looping->GetFrameIndex(1.0f), 29);
+
+    const Ref<GPUSkinAnimationClip> once = Read(Chain(1, 3, false));
+    once->GetFrameIndexLerp(5, frame, next, lerp);
+    EXPECT_EQ(frame, 29);
+    EXPECT_EQ(next, 29);
+    // Before its start a state shows its first frame.
+    EXPECT_EQ(once->GetFrameIndex(-1), 0);
+
+    // Without frames only frame 0 is ever sampled, so the cache stays at one frame.
+    CurveClipSource empty = Chain(1);
+    empty.length = 0;
+    const Ref<GPUSkinAnimationClip> still = Read(empty);
+    still->SetUpdateTransformRoot(0);
+    for (const float time : {0.f, 0.5f, 7.f, 1e6f}) {
+        still->GetFrameIndexLerp(time, frame, next, lerp);
+        still->SetNodeData(frame);
+    }
+    EXPECT_EQ(still->GetCachedFrameCount(), 1);
+}
+
+TEST(CurveClip, SamplesComposeDownTheChainIntoModelSpace) {
+    CurveClipSource source = Chain(3);
+    // The middle bone turns 90° about z, so the last one lies above it; its rotation is stored unnormalised.
+    const float half = std::sqrt(0.5f) * 2;
+    source.nodes[1].channels[5] = half;
+    source.nodes[1].channels[6] = half;
+    source.nodes[2].channels[6] = 2.f;
+    const Ref<GPUSkinAnimationClip> clip = Read(source);
+    clip->SetUpdateTransformRoot(2);
+    clip->SetUpdateTransformRoot(1);
+    clip->SetNodeData(15);
+    const BoneData* last = clip->FindBone(15, 2);
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->pos.x, 1.5f + 1, 1e-4f);
+    EXPECT_NEAR(last->pos.y, 1, 1e-4f);
+    EXPECT_NEAR(last->quaternion.z, std::sqrt(0.5f), 1e-5f);
+    const BoneData* middle = clip->FindBone(15, 1);
+    ASSERT_TRUE(middle);
+    EXPECT_NEAR(middle->pos.x, 2.5f, 1e-4f);
+    EXPECT_FALSE(clip->FindBone(15, 0)) << "not asked for";
+
+    // A constant rotation of (0, 0, 0, 2) reads as no turn at all.
+    CurveClipSource doubled = Chain(1);
+    doubled.nodes[0].channels[6] = 2.f;
+    const Ref<GPUSkinAnimationClip> single = Read(doubled);
+    single->SetUpdateTransformRoot(0);
+    single->SetNodeData(0);
+    const Quaternion turn = single->FindBone(0, 0)->quaternion;
+    EXPECT_FLOAT_EQ(turn.w, 1);
+    EXPECT_FLOAT_EQ(turn.x + turn.y + turn.z, 0);
+}
+
+TEST(CurveClip, BoneRequestsAreCountedAndAChangeDropsTheCache) {
+    const Ref<GPUSkinAnimationClip> clip = Read(Chain(2));
+    clip->SetUpdateTransformRoot(1);
+    clip->SetUpdateTransformRoot(1);
+    clip->SetUpdateTransformRoot(9);  // no such bone
+    EXPECT_EQ(clip->GetTransformRoots(), std::vector<int>{1});
+    for (const int frame : {3, 4, 3}) clip->SetNodeData(frame);
+    EXPECT_EQ(clip->GetCachedFrameCount(), 2);
+
+    clip->ReleaseUpdateTransformRoot(1);
+    EXPECT_EQ(clip->GetCachedFrameCount(), 2) << "still asked for once";
+    EXPECT_TRUE(clip->FindBone(3, 1));
+    clip->ReleaseUpdateTransformRoot(1);
+    EXPECT_TRUE(clip->GetTransformRoots().empty());
+    EXPECT_EQ(clip->GetCachedFrameCount(), 0);
+    clip->SetNodeData(3);
+    EXPECT_FALSE(clip->FindBone(3, 1));
+}
+
+TEST(CurveClip, BoneNodesTakeBlendedFramesAndTheirRestPoseWhereAClipHasNoData) {
+    host::Transform& a = *host::GameObject::Create("a")->GetTransform();
+    host::Transform& b = *host::GameObject::Create("b")->GetTransform();
+    BoneNode first{.boneID = 0, .transform = &a};
+    BoneNode stranger{.boneID = 7, .transform = &b, .defalut = {.pos = {5, 6, 7}}};
+    const std::vector<BoneNode*> bones{&first, &stranger};
+
+    const Ref<GPUSkinAnimationClip> slide = Read(Chain(1, 3));
+    const Ref<GPUSkinAnimationClip> back = Read(Chain(1, -3));
+    for (GPUSkinAnimationClip* clip : {slide.Get(), back.Get()}) clip->SetUpdateTransformRoot(0);
+
+    int f0, f1;
+    float lerp;
+    slide->GetFrameIndexLerp(10.5f * kFrame, f0, f1, lerp);
+    slide->SetNodeData(f0);
+    GPUSkinAnimationClip::SetTRS_BlendFrame(bones, *slide, lerp, f0, f1);
+    EXPECT_NEAR(a.GetLocalPosition().x, 3 * 10.5f / 30, 1e-4f);
+    EXPECT_EQ(b.GetLocalPosition(), Vector3(5, 6, 7));
+
+    GPUSkinAnimationClip::SetTRS_Simple(bones, *slide, f0);
+    EXPECT_NEAR(a.GetLocalPosition().x, 1, 1e-4f);
+
+    back->SetNodeData(f0);
+    back->SetNodeData(f1);
+    GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(bones, *slide, *back, 0, f0, f1, 0, f0, f1, 0.25f);
+    EXPECT_NEAR(a.GetLocalPosition().x, 0.75f - 0.25f, 1e-4f);
+
+    // A bone that only the second clip has takes its pose alone.
+    CurveClipSource other = Chain(1, 3);
+    other.nodes[0].nodeId = 7;
+    const Ref<GPUSkinAnimationClip> seven = Read(other);
+    seven->SetUpdateTransformRoot(7);
+    seven->SetNodeData(f0);
+    seven->SetNodeData(f1);
+    GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(bones, *back, *seven, 0, f0, f1, 0, f0, f1, 0.5f);
+    EXPECT_NEAR(b.GetLocalPosition().x, 1, 1e-4f);
+    EXPECT_EQ(b.GetLocalPosition().y, 0);
+}
+
+TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
+    test::LogCapture log;
+    const Bytes good = pack::WriteCurveClipRecord(Chain(1));
+    // The first curve's first key index: after the table of two keys, the clip's four fields, the node count, and the
+    // node's ids, enable byte and key count.
+    constexpr std::size_t kKeyIndexAt = 4 + 2 * 25 + 10 + 4 + 8 + 1 + 4;
+    Bytes badKey = good;
+    badKey[kKeyIndexAt + 3] = 0x7f;
+    const int before = GPUSkinPool::GetNewCount<GPUSkinClipNode>();
+    Bytes cut(good.begin(), good.end() - 3);
+    Bytes huge = good;
+    huge[0] = 0xff;
+    huge[3] = 0x7f;
+    for (const Bytes& record : {badKey, cut, huge}) EXPECT_FALSE(Read(record));
+    EXPECT_EQ(log.Count("[RGUIGPUSkinAnimationClip] CreateAnimationClip BigBug!!!，反序列化失败: skins, clip"), 3);
+    EXPECT_EQ(GPUSkinPool::GetNewCount<GPUSkinClipNode>(), before) << "the nodes read went back";
+
+    // Parents that loop, a missing one, and a chain deeper than any stack: each still composes.
+    CurveClipSource odd = Chain(100000);
+    odd.nodes[0].parentId = 10;
+    odd.nodes[50].parentId = 123456;
+    const Ref<GPUSkinAnimationClip> clip = Read(odd);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(log.Has("parent links loop"));
+    EXPECT_EQ(log.Count("没有找到父节点 nodeId : 50"), 1);
+    clip->SetUpdateTransformRoot(49);
+    clip->SetUpdateTransformRoot(99999);
+    clip->SetNodeData(0);
+    ASSERT_TRUE(clip->FindBone(0, 99999));
+    EXPECT_EQ(clip->FindBone(0, 99999)->pos.x, 99999 - 50 + 1);
+    EXPECT_FALSE(Read(odd, "clip") == nullptr);
+    EXPECT_EQ(log.Count("没有找到父节点 nodeId : 50"), 1) << "each text is logged once";
+
+    // A repeated id keeps the first.
+    CurveClipSource twice = Chain(2);
+    twice.nodes[1].nodeId = 0;
+    ASSERT_TRUE(Read(twice));
+    EXPECT_TRUE(log.Has("添加了重复曲线 nodeId : skins, clip, 0"));
+}
+
+}  // namespace
+}  // namespace skiff

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "host/animation/controller.h"
+#include "host/scene/transform.h"
+#include "support/frames.h"
+#include "world/animation/gpuskin/anim_state.h"
+#include "world/animation/gpuskin/player.h"
+#include "world/animation/gpuskin/skin_stage.h"
+#include "world/animation/gpuskin/ui_player.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr float kScale = 20;
+constexpr Vector2 kPlace{100, 40};
+
+/// The bar of `SkinnedBar` as a baked character: its mesh, its two bones and its two states as clips of a key a
+/// frame, in one texture group, with a node standing for the upper bone.
+std::string BarMesh(const SkinnedBar& bar) {
+    std::string positions, normals, uvs, weights, bones, triangles;
+    for (const SkinnedBar::Vertex& v : bar.vertices) {
+        const auto comma = [](std::string& text) { text += text.empty() ? "" : ", "; };
+        comma(positions), comma(normals), comma(uvs), comma(weights), comma(bones);
+        positions += Format("[{0}, {1}, {2}]", v.position.x, v.position.y, v.position.z);
+        normals += "[0, 0, -1]";
+        uvs += "[0, 0]";
+        weights += Format("[{0}, {1}, 0, 0]", v.weights[0], v.weights[1]);
+        bones += Format("[{0}, {1}, 0, 0]", v.bones[0], v.bones[1]);
+    }
+    for (const uint16_t index : bar.indices) triangles += (triangles.empty() ? "" : ", ") + std::to_string(index);
+    return Format(R"({{"positions": [{0}], "normals": [{1}], "uv0": [{2}], "boneWeights": [{3}],
+        "boneIndices": [{4}], "triangles": [{5}]}})",
+                  positions, normals, uvs, weights, bones, triangles);
+}
+
+std::string BarClip(int state) {
+    std::string slide, bend;
+    for (int f = 0; f < SkinnedBar::kFrameCount; ++f) {
+        const float t = static_cast<float>(f) / 30;
+        const Matrix4x4 lower = SkinnedBar::Pose(state, f, 0);
+        const float degrees = state == 0 ? 12.0f * f : -15.0f * f;
+        const Quaternion turn = Quaternion::Euler(0, 0, degrees);
+        slide += Format("{0}[{1}, {2}, 0, 0]", f ? ", " : "", t, lower.GetPosition().x);
+        bend += Format("{0}[{1}, {2}, {3}, {4}, {5}]", f ? ", " : "", t, turn.x, turn.y, turn.z, turn.w);
+    }
+    return Format(R"({{"frameRate": 30, "length": {0}, "loop": true,
+        "bones": {{"lower": {{"position": [{1}]}}, "upper": {{"rotation": [{2}]}}}}}})",
+                  static_cast<float>(SkinnedBar::kFrameCount) / 30, slide, bend);
+}
+
+constexpr std::string_view kBake = R"({"mesh": "bar.mesh.json",
+    "bones": [{"name": "lower"}, {"name": "upper", "parent": "lower", "position": [0, 2, 0]}],
+    "clips": {"swing": @swing, "back": @back, "once": @once}, "groups": [["swing", "back", "once"]],
+    "nodes": ["upper"]})";
+
+constexpr std::string_view kCharacter = R"({"name": "Bar", "GPUSkinPlayer": {"bake": "skins/bar", "renderers": ".",
+    "layers": [{"states": {"Swing": "swing", "Back": "back"}}]},
+    "GPUSkinRenderers": {"bake": "skins/bar", "renderers": ["Body"], "bones": {"upper": "Hand"}},
+    "children": [
+        {"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
+         "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}},
+        {"name": "Hand", "Transform": {}}]})";
+
+constexpr std::string_view kModel = R"({"name": "Model", "GPUSkinAnimationPlayer": {"bake": "skins/bar",
+    "layers": [{"renderers": ["Body"], "states": ["swing", "once"], "bones": {"upper": "Hand"}}]},
+    "children": [
+        {"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
+         "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "simple.mat"}]}},
+        {"name": "Hand", "Transform": {}}]})";
+
+/// The bar with the in-house animator on its root, whose states last 2 s and follow the baked ones by name.
+constexpr std::string_view kAnimated = R"({"name": "Animated", "Animator": {"controller": "anims/bar/bar.controller"},
+    "GPUSkinPlayer": {"bake": "skins/bar", "renderers": ".", "animator": ".",
+        "layers": [{"states": {"Swing": "swing", "Wave": "back"}}]},
+    "GPUSkinRenderers": {"bake": "skins/bar", "renderers": ["Body"], "bones": {}},
+    "children": [
+        {"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
+         "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]})";
+
+/// The real client, batch drawing, with the bar packed as a GPU-skinned template.
+class Player : public BatchStage {
+protected:
+    Player() {
+        std::string bake(kBake);
+        bake.replace(bake.find("@swing"), 6, BarClip(0));
+        bake.replace(bake.find("@back"), 5, BarClip(1));
+        std::string once = BarClip(0);
+        once.replace(once.find("\"loop\": true"), 12, "\"loop\": false");
+        bake.replace(bake.find("@once"), 5, once);
+        ui.Write("assets/skins/bar.mesh.json", BarMesh(bar));
+        ui.Write("assets/skins/bar.gpuskin.json", bake);
+        ui.Write("materials/skinned.mat.json", R"({"shader": "Qel/Skinned"})");
+        ui.Write("materials/simple.mat.json", R"({"shader": "Qel/Skinned", "keywords": ["ENABLE_SKIN_GPU_SIMPLE"]})");
+        ui.Define("bar", kCharacter);
+        ui.Define("model", kModel);
+        ui.Define("animated", kAnimated);
+        ui.Write("assets/anims/bar/long.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Body",
+            "component": "Orrin_Transform", "property": "m_LocalPosition_z", "keys": [[0, 0], [2, 0]]}]})");
+        ui.Write("assets/anims/bar/bar.controller.json", R"({"layers": [{"name": "Base Layer", "states": [
+            {"name": "Swing", "clip": "anims/bar/long.anim"}, {"name": "Wave", "clip": "anims/bar/long.anim"}]}]})");
+        ui.Set("isUseRAnimator", "true");
+    }
+
+    RGUINode& AddBar(std::string_view name = "bar") {
+        RGUINode* node = ui.Instantiate(name);
+        node->transform->SetPosition(Vector3(kPlace));
+        node->transform->SetLocalScale({kScale, kScale, kScale});
+        return *node;
+    }
+
+    static int Hash(std::string_view state) { return host::StringToHash(Format("Base Layer.{0}", state)); }
+    int LitPixels() {
+        const host::Image picture = ui.Screenshot();
+        return picture.width * picture.height - CountPixels(picture, kBlack);
+    }
+
+    SkinnedBar bar;
+};
+
+TEST_F(Player, TheBarIsHiddenUntilItsTextureComesAndItsHandFollowsTheDrawnBone) {
+    Boot();
+    RGUINode& node = AddBar();
+    StepFrames(2);
+    auto* player = node.GetCom<RGUIGPUSkinPlayer>();
+    auto* renderers = node.GetCom<RGUIGPUSkinRenderers>();
+    ASSERT_TRUE(player && renderers);
+    ASSERT_TRUE(player->IsInit());
+    ASSERT_EQ(renderers->GetRendererCount(), 1);
+    ASSERT_EQ(renderers->GetBoneNodes().size(), 1u);
+    EXPECT_EQ(LitPixels(), 0) << "off until the first state";
+
+    player->PlayState(Hash("Swing"), 0, 0, 1);
+    EXPECT_EQ(LitPixels(), 0) << "the texture is still on its way";
+    ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    EXPECT_GT(LitPixels(), 600);
+    SavePicture("gpuskin_player_bar");
+
+    // The hand's node is the upper bone's: the bar's top, two units above it, lies where the shader draws it. The
+    // node turns along the arc between two frames and the shader along the chord, which part by less than a pixel
+    // within the clip; its last frame jumps back to the first, which the samples stay short of.
+    const host::Transform& hand = *renderers->GetBoneNodes()[0]->transform;
+    for (int sample = 0; sample < 10; ++sample) {
+        player->PlayState(Hash("Swing"), 0, 0, 1);
+        StepSeconds(0.021 * (sample + 1));
+        const float clock = GPUSkinUtil::Time();
+        const RGUIGPUSkinAnimStateData& state =
+            *player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+        const float passTime = clock - state.setStateTime;
+        const float steps = passTime / GPUSkinAnimationClip::ANIM_FRAME_TIME;
+        const int frame = static_cast<int>(std::floor(steps)) % SkinnedBar::kFrameCount;
+        const int next = (frame + 1) % SkinnedBar::kFrameCount;
+        const float between = steps - std::floor(steps);
+        const Vector3 top = LerpUnclamped(SkinnedBar::Pose(0, frame, 1).MultiplyPoint3x4({0, 4, 0}),
+                                          SkinnedBar::Pose(0, next, 1).MultiplyPoint3x4({0, 4, 0}), between);
+        const Vector3 drawn = Vector3(kPlace) + top * kScale;
+        const Vector3 followed = hand.GetLocalToWorldMatrix().MultiplyPoint3x4({0, 2, 0});
+        EXPECT_LT(Distance(drawn, followed), 1.0f) << sample;
+    }
+}
+
+TEST_F(Player, StatesReachTheRenderersAsTheFourVectors) {
+    Boot();
+    RGUINode& node = AddBar();
+    StepFrames(2);
+    auto* player = node.GetCom<RGUIGPUSkinPlayer>();
+    auto* renderers = node.GetCom<RGUIGPUSkinRenderers>();
+    player->PlayState(Hash("Swing"), 0, 0, 1);
+    ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    const auto& [info1, info2, info3, info4] = renderers->GetSkinInfo();
+    const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
+    EXPECT_EQ(info2, Vector4(2, SkinnedBar::kFrameCount, 0, 1));
+    EXPECT_EQ(info3.x, 1);
+    EXPECT_EQ(info3.z, static_cast<float>(data.boneTexture->GetWidth()));
+    EXPECT_EQ(info4, Vector4(1, 1, 0, 0));
+    EXPECT_EQ(data.batchParam1, info1);
+
+    // A fade into the other state: the second state's start, position and length join.
+    player->PlayState(Hash("Back"), 0, 0.5f, 2);
+    StepSeconds(0.1);
+    const std::array<Vector4, 4> fading = renderers->GetSkinInfo();
+    EXPECT_GT(fading[1].z, 0);
+    EXPECT_LT(fading[1].z, 1);
+    EXPECT_EQ(fading[1].w, SkinnedBar::kFrameCount);
+    EXPECT_EQ(fading[3].y, 2);
+    EXPECT_EQ(fading[0].w, static_cast<float>(SkinnedBar::kFrameCount * SkinnedBar::kBoneCount * 3));
+
+    // Speed −2 plays at 0.00001, layer −1 on layer 0, and a layer past the count not at all.
+    player->PlayState(Hash("Swing"), -1, 0, -2);
+    EXPECT_FLOAT_EQ(player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData()->speed, 0.00001f);
+    const auto* before = player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+    player->PlayState(Hash("Back"), 5, 0, 1);
+    EXPECT_EQ(player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData(), before);
+
+    // Off and on again: the chain is dropped, and the next state starts without a fade.
+    node.GetGameObject()->SetActive(false);
+    StepFrames(1);
+    node.GetGameObject()->SetActive(true);
+    StepFrames(1);
+    EXPECT_TRUE(player->GetLayerControllers()[0]->GetAnimState().isNone());
+    player->PlayState(Hash("Back"), 0, 0.3f, 1);
+    EXPECT_EQ(player->GetLayerControllers()[0]->GetAnimState().GetStateDataCount(), 1);
+}
+
+TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
+    Boot();
+    ui.ShowDefined("animated");
+    auto* player = ui.Get<RGUIGPUSkinPlayer>();
+    ASSERT_TRUE(player && player->GetAnimator());
+    ASSERT_TRUE(ui.Await([&] { return !player->GetLayerControllers()[0]->GetAnimState().isNone(); }));
+    const RGUIGPUSkinAnimState& chain = player->GetLayerControllers()[0]->GetAnimState();
+    EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Swing"));
+    EXPECT_EQ(chain.GetStateDataCount(), 1);
+
+    // A fade of half a 2 s clip is a fade of 1 s into the state.
+    ASSERT_EQ(ui.Run("Find('', 'Animator'):CrossFade('Wave', 0.5, -1)"), "");
+    StepFrames(1);
+    ASSERT_EQ(chain.GetStateDataCount(), 2);
+    EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Wave"));
+    EXPECT_FLOAT_EQ(chain.rootAnimStateData()->crossFadeTime, 1);
+}
+
+TEST_F(Player, TheUiPlayerStopsAStateThatDoesNotLoopAndShowsACutSceneProgressAtOnce) {
+    Boot();
+    RGUINode& node = AddBar("model");
+    StepFrames(2);
+    auto* player = node.GetCom<RGUIGPUSkinAnimationPlayer>();
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->simplePlayers.size(), 1u);
+    RGUIGPUSkinSimplePlayer& layer = *player->simplePlayers[0];
+    EXPECT_TRUE(layer.IsRenderingOff());
+
+    // An unknown state leaves the layer as it was, but listed.
+    player->PlayState(0, "nothing");
+    EXPECT_EQ(player->GetPlaying().size(), 1u);
+    EXPECT_TRUE(layer.IsStop());
+    player->PlayState(3, "swing");
+    EXPECT_EQ(player->GetPlaying().size(), 1u) << "a layer past the count plays nothing";
+
+    player->PlayState(0, "once");
+    const float start = layer.GetSetStateTime();
+    ASSERT_TRUE(ui.Await([&] { return !layer.IsRenderingOff(); }));
+    EXPECT_GT(LitPixels(), 600);
+    SavePicture("gpuskin_ui_player");
+    const float length = SkinnedBar::kFrameCount * GPUSkinAnimationClip::ANIM_FRAME_TIME;
+    // It stops at the first update after its length, and hides.
+    while (GPUSkinUtil::Time() - start <= length) {
+        EXPECT_FALSE(layer.IsStop());
+        StepFrames(1);
+    }
+    EXPECT_TRUE(layer.IsStop());
+    EXPECT_TRUE(layer.IsRenderingOff());
+    EXPECT_TRUE(player->GetPlaying().empty());
+
+    // A looping one does not.
+    player->PlayState(0, "swing");
+    StepSeconds(1);
+    EXPECT_FALSE(layer.IsStop());
+
+    // A cut-scene's progress starts the state that far back and draws at once.
+    player->CGShow();
+    player->CGProgress("once", 0.5f);
+    EXPECT_FLOAT_EQ(layer.GetSetStateTime(), GPUSkinUtil::Time() - length * 0.5f);
+    EXPECT_FALSE(layer.IsRenderingOff());
+    for (int frame = 0; frame < 3; ++frame) {
+        StepFrames(1);
+        player->CGProgress("once", 0.5f);
+    }
+    player->CGHide();
+    EXPECT_TRUE(layer.IsRenderingOff());
+    EXPECT_TRUE(player->GetPlaying().empty());
+}
+
+}  // namespace
+}  // namespace skiff::test

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "assets/animation_pools.h"
+#include "host/scene/game_object.h"
+#include "pack/animation/curve_clip_record.h"
+#include "pack/package.h"
+#include "support/frames.h"
+#include "support/game/game.h"
+#include "world/animation/gpuskin/anim_controller.h"
+#include "world/animation/gpuskin/clip_pools.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
+#include "world/animation/gpuskin/skin_stage.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kClips = "skins/clips";
+constexpr std::string_view kTextures = "skins/textures";
+constexpr int kClipCount = 10;
+
+/// A clip of three bones, 0 under 1 under 2... as far as `count`.
+Bytes WriteChainClip(int count) {
+    pack::CurveClipSource clip{.isLooping = true, .length = 1, .frameRate = 30};
+    for (int id = 0; id < count; ++id) clip.nodes.push_back({.nodeId = id, .parentId = id - 1});
+    return pack::WriteCurveClipRecord(clip);
+}
+
+/// A booted game whose CDN has ten curve clips in one bundle and a bone texture in its simple and full forms, and a
+/// controller of one texture group made by hand, as a player's record would make it.
+class Pools : public testing::Test {
+protected:
+    Pools() {
+        game.Generate([](pack::Package& package) {
+            for (int i = 0; i < kClipCount; ++i) {
+                package.AddNativeAsset(kClips, Format("clip{0}", i), pack::NativeType::GPUSkinAnimationClip,
+                                       WriteChainClip(3));
+            }
+            const SkinnedBar bar;
+            package.AddNativeAsset(kTextures, "bar", pack::NativeType::Texture, bar.WriteTexture(false));
+            package.AddNativeAsset(kTextures, "bar_simple", pack::NativeType::Texture, bar.WriteTexture(true));
+        });
+        game.Boot();
+        controller = GPUSkinPool::Get<RGUIGPUSkinAnimController>();
+        controller->animTexDatas.push_back(&group);
+        controller->IncRef();
+    }
+    ~Pools() override {
+        if (controller->refCount > 0) controller->DecRef();
+    }
+
+    static RGUIGPUSkinAnimationClipPools& ClipPools() { return RGUIGPUSkinAnimationClipPools::Instance(); }
+    static int TextureRefs(std::string_view asset) {
+        return GPUSkinAnimPools::Instance().pools.pools.GetRefCount(kTextures, asset);
+    }
+
+    Game game;
+    RGUIAnimTexData group{.abName = std::string(kTextures),
+                          .assetName = "bar",
+                          .texSize = {16, 6},
+                          .abNameSimple = std::string(kTextures),
+                          .assetNameSimple = "bar_simple",
+                          .texSizeSimple = {16, 6}};
+    RGUIGPUSkinAnimController* controller = nullptr;
+};
+
+TEST_F(Pools, TenClipsLoadThreeALoadPassAndNeverMoreThanSeven) {
+    for (int i = 0; i < kClipCount; ++i)
+        EXPECT_FALSE(controller->TryGetAnimClip(std::string(kClips), Format("clip{0}", i)));
+    ASSERT_TRUE(game.Await([] { return ClipPools().GetClipCount() > 0; }));
+    std::vector<int> counts{ClipPools().GetClipCount()};
+    while (counts.back() < kClipCount && counts.size() < 20) {
+        StepFrames(1);
+        counts.push_back(ClipPools().GetClipCount());
+    }
+    EXPECT_EQ(counts.back(), kClipCount);
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_LE(counts[i] - counts[i - 1], 7);
+    // The middle group's list lets three through a pass; the first frame of the bundle had one or two passes.
+    EXPECT_TRUE(counts[0] == 3 || counts[0] == 6) << counts[0];
+
+    // The controller's frame step collects them, once a frame however many instances call it.
+    controller->LateUpdate();
+    controller->LateUpdate();
+    EXPECT_TRUE(controller->animClipLoads.empty());
+    EXPECT_EQ(std::ssize(controller->gpuskinAnimationClips), kClipCount);
+}
+
+TEST_F(Pools, AClipThatArrivesLaterGetsEveryRegisteredBoneAtOnceOneRequestAnId) {
+    host::Transform& a = *host::GameObject::Create("a")->GetTransform();
+    BoneNode first{.boneID = 1, .transform = &a}, second{.boneID = 2, .transform = &a},
+        twin{.boneID = 1, .transform = &a};
+    for (BoneNode* bone : {&first, &second, &twin, &twin}) controller->AddBoneNode(bone);
+    EXPECT_EQ(controller->updateBoneNodeIDCounter.at(1), 2);
+
+    const std::string clipName = "clip0";
+    EXPECT_FALSE(controller->TryGetAnimClip(std::string(kClips), clipName));
+    ASSERT_TRUE(game.Await([&] {
+        controller->updateFrameCount = -1;
+        controller->LateUpdate();
+        return controller->TryGetAnimClip(std::string(kClips), clipName) != nullptr;
+    }));
+    GPUSkinAnimationClip& clip = *controller->TryGetAnimClip(std::string(kClips), clipName);
+    std::vector<int> roots = clip.GetTransformRoots();
+    std::ranges::sort(roots);
+    EXPECT_EQ(roots, (std::vector<int>{1, 2}));
+
+    // One of the two nodes of bone 1 goes: the clip still samples it. The other goes too: it no longer does.
+    controller->RemoveBoneNode(&first);
+    EXPECT_EQ(clip.GetTransformRoots().size(), 2u);
+    controller->RemoveBoneNode(&twin);
+    EXPECT_EQ(clip.GetTransformRoots(), std::vector<int>{2});
+    controller->RemoveBoneNode(&second);
+    EXPECT_TRUE(clip.GetTransformRoots().empty());
+}
+
+TEST_F(Pools, TexturesAreHeldWhileAnInstanceIsEnabledAndAsTheControllerHoldsThem) {
+    controller->IncRefRes();
+    controller->IncRefRes();
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::Simple));
+    EXPECT_FALSE(controller->GetAnimTex(1, GPUSkinAnimMode::TwoBone)) << "there is no second group";
+    ASSERT_TRUE(game.Await([&] {
+        controller->updateFrameCount = -1;
+        controller->LateUpdate();
+        return controller->loadingTexIDs.empty() && controller->loadingSimpleTexIDs.empty();
+    }));
+    RTexture* full = controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->GetWidth(), 16);
+    EXPECT_NE(controller->GetAnimTex(0, GPUSkinAnimMode::Simple), full);
+    EXPECT_EQ(TextureRefs("bar"), 1);
+    EXPECT_EQ(TextureRefs("bar_simple"), 1);
+
+    // A second controller of the same file holds its own.
+    auto* other = GPUSkinPool::Get<RGUIGPUSkinAnimController>();
+    other->animTexDatas.push_back(&group);
+    other->IncRef();
+    other->IncRefRes();
+    EXPECT_TRUE(other->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_EQ(TextureRefs("bar"), 2);
+    other->DecRefRes();
+    other->DecRef();
+    EXPECT_EQ(TextureRefs("bar"), 1);
+    EXPECT_EQ(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone), full) << "the other's release leaves this one's";
+
+    // One instance is disabled: the textures stay. The last one: they go.
+    controller->DecRefRes();
+    EXPECT_EQ(TextureRefs("bar"), 1);
+    controller->DecRefRes();
+    EXPECT_EQ(TextureRefs("bar"), 0);
+    EXPECT_EQ(TextureRefs("bar_simple"), 0);
+    test::LogCapture log;
+    controller->DecRefRes();
+    EXPECT_TRUE(log.Has("【GPUSkin】贴图、Clip引用计算小于0  abName : skins/textures   assetName : bar"));
+}
+
+TEST_F(Pools, AControllerLeavesTheRegistryWithItsLastInstance) {
+    controller->prefabID = 7;
+    RGUIGPUSkinAnimControllerShared::AddController(7, controller);
+    controller->IncRef();
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), controller);
+    test::LogCapture log;
+    RGUIGPUSkinAnimControllerShared::AddController(7, controller);
+    EXPECT_TRUE(log.Has("【GPUSkin】重复加入Controller abName :  "));
+    controller->DecRef();
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), controller);
+    const int pooled = GPUSkinPool::GetNewCount<RGUIGPUSkinAnimController>();
+    controller->DecRef();
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), nullptr);
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetCount(), 0);
+    EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimController>(), pooled - 1);
+    EXPECT_EQ(controller->prefabID, -1);
+}
+
+}  // namespace
+}  // namespace skiff::test
