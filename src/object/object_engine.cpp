@@ -34,8 +34,8 @@
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
-#include "world/effects/effect_sections.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
+#include "world/effects/effect_sections.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff {

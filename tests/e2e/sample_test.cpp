@@ -1,6 +1,7 @@
 // The sample game, played as a player would: by input events, against the real server.
 
 #include "app/game_root.h"
+#include "host/animation/controller.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
@@ -22,6 +23,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
+#include "world/animation/gpuskin/player.h"
 
 namespace skiff::test {
 namespace {
@@ -391,6 +393,36 @@ TEST_F(Sample, TheLobbyLiesInTheHarbourAndSailsToTheIsleAndBackByTheServersOrder
     EXPECT_THAT(GetReceived(), Contains("tcp 5 1002"));
     EXPECT_THAT(GetReceived(), Contains("tcp 5 1001"));
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "the order waited for the preload";
+}
+
+TEST_F(Sample, TheDeckhandRowsOnTheSkiffThenWavesWithTheLanternInItsHand) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    RGUINode* deckhand = nullptr;
+    ASSERT_TRUE(game.Await([&] {
+        deckhand = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Skiff/Deckhand"));
+        return deckhand != nullptr;
+    }));
+    auto* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
+    ASSERT_TRUE(player && player->GetAnimator());
+    const auto playing = [&] {
+        const RGUIGPUSkinAnimStateData* state =
+            player->GetLayerControllers().empty()
+                ? nullptr
+                : player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+        return state ? state->animClipData->nameHash : 0;
+    };
+    ASSERT_TRUE(game.Await([&] { return playing() == host::StringToHash("Base Layer.Row"); }));
+    const host::Transform& hand = *deckhand->transform->Find("Hand");
+    ASSERT_TRUE(game.Await([&] { return hand.GetLocalPosition().x > -100; })) << "the hand follows its clip";
+    game.Screenshot("sample_deckhand_row");
+    const Vector3 rowing = hand.GetLocalPosition();
+    ASSERT_TRUE(game.Await([&] { return playing() == host::StringToHash("Base Layer.Wave"); }));
+    StepSeconds(0.6);
+    game.Screenshot("sample_deckhand_wave");
+    EXPECT_GT(Distance(hand.GetLocalPosition(), rowing), 0.1f) << "the hand goes up to wave";
 }
 
 TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {

@@ -108,13 +108,13 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(ComType::WebglInputXiaoMi)).Int(3).Blob(AsBytes("anything"));
     more.Raw(stream.ReadSpan(records.size - 4)).Byte(0);
     good = With(SerializeID::ComDataPool, more.View());
-    good = With(SerializeID::GPUSkinPlayerPool, AsBytes("whatever"));
+    good = With(SerializeID::ActorAnimControllerSettingDataPool, AsBytes("whatever"));
 
     const Ref<RGUIData> file = Read(good);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 1);
     EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("UnSerializeComDataPool"),
-                                                     HasSubstr("WebglInputXiaoMi, GPUSkinPlayerPool")));
+                                                     HasSubstr("ActorAnimControllerSettingDataPool, WebglInputXiaoMi")));
 
     EXPECT_TRUE(Read(pack::ByteWriter().Int(0).View()));
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));

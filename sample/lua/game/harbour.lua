@@ -5,6 +5,8 @@ local View = require "lib/view"
 local Harbour = View.Define("scenes/harbour", "harbour.prefab", "GameRoot/SceneObjLayer")
 
 local SPEED = 6
+-- The deckhand waves this long after the harbour opens.
+local WAVE_DELAY = 1.5
 local IDLE_DEGREES_PER_SECOND = 14
 local STEERING_RATE = 5
 -- The basin, from the mooring: the skiff sails it from the rocks to the pier, up to the quay.
@@ -25,6 +27,7 @@ function Harbour:OnOpen()
     self.flight = self.flare:GetComponent(typeof(ProjectileSingle))
     self.nextFlare = FLARE_PAUSE
     self.x, self.z, self.heading, self.time = 0, 0, 115, 0
+    self.hasWaved = false
     self:Steer(0, 0)
     Options.onChanged = function() self:ApplyOptions() end
     self:ApplyOptions()
@@ -70,6 +73,10 @@ function Harbour:OnUpdate(seconds)
     end
     self.time = self.time + seconds
     if self.nextFlare and self.time >= self.nextFlare then self:FireFlare() end
+    if not self.hasWaved and self.time > WAVE_DELAY then
+        self.hasWaved = true
+        self:Get("deckhand", OrvelEngine.Animator):SetTrigger("wave")
+    end
     local swell = math.sin(self.time * 1.3)
     self.skiff.localPosition = Vector3.New(self.x, 0.03 * swell, self.z)
     self.camera.localPosition = Vector3.New(self.x, CAMERA_HEIGHT, self.z - CAMERA_BEHIND)

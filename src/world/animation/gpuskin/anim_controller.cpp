@@ -101,12 +101,7 @@ void RGUIGPUSkinAnimController::DecRef() {
 
 void RGUIGPUSkinAnimController::ReturnToPool() {
     // Whatever an instance left held goes with the controller, so that its next user starts clean.
-    ReleaseTextures(false);
-    ReleaseTextures(true);
-    ClearBoneNodeIDs();
-    ReleaseClips();
-    loadingTexIDs.clear();
-    loadingSimpleTexIDs.clear();
+    ReleaseResources();
     animTexDatas.clear();
     for (RGUIGPUSkinAnimLayerController* layer : layerControllers) GPUSkinPool::Release(layer);
     layerControllers.clear();
@@ -131,7 +126,10 @@ void RGUIGPUSkinAnimController::DecRefRes() {
                    FirstGroup(*this)->assetName);
         return;
     }
-    if (refResCount > 0) return;
+    if (refResCount == 0) ReleaseResources();
+}
+
+void RGUIGPUSkinAnimController::ReleaseResources() {
     ReleaseTextures(false);
     ReleaseTextures(true);
     ClearBoneNodeIDs();

@@ -154,6 +154,8 @@ public:
 private:
     bool TryGetOrLoadTex(int texID, bool isSimple);
     TexHold* HoldOf(int texID, bool isSimple);
+    /// The textures, clips and bone requests, which only enabled instances hold.
+    void ReleaseResources();
     void ReleaseTextures(bool isSimple);
     void ReleaseClips();
     void ReturnToPool();

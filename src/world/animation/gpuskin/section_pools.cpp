@@ -40,7 +40,8 @@ std::vector<SectionEntry> ReadEntryPool(MemStream& stream) {
 }
 
 void LogBadIndex(std::string_view tag, std::string_view what, int64_t index) {
-    WebGLLogs::LogError(WebGLLogType::Error_One, Format("[{0}] {1} has no entry {2}", tag, what, index), tag);
+    // Without a tag each distinct text is logged once, so one damaged entry does not hide the next.
+    WebGLLogs::LogError(WebGLLogType::Error_One, Format("[{0}] {1} has no entry {2}", tag, what, index));
 }
 
 std::optional<std::string> StringAt(const RGUIData& file, int64_t index, std::string_view tag) {

@@ -151,22 +151,26 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
         if (i < std::ssize(localBounds)) renderer->SetLocalBounds(localBounds[i]);
     }
     for (int i = 0; i < std::ssize(boneIDs); ++i) {
-        RGUINode* boneNode = node->GetLinkEntityNode(boneNodeTranLinkIDs[i]);
-        if (!boneNode || !boneNode->transform) {
-            Log::Error("[GPUSkin] MeshRenderer Link对象 为空   abName : {0}  assetName : {1}",
-                       TemplateName(*node, true), TemplateName(*node, false));
-            continue;
-        }
-        host::Transform& transform = *boneNode->transform;
-        auto* bone = GPUSkinPool::Get<BoneNode>();
-        bone->boneID = boneIDs[i];
-        bone->transform = &transform;
-        bone->defalut = {.pos = transform.GetLocalPosition(),
-                         .scale = transform.GetLocalScale(),
-                         .quaternion = transform.GetLocalRotation()};
-        transform.SetPosition(kParkedBone);
-        boneNodes.push_back(bone);
+        if (BoneNode* bone = LinkBoneNode(*node, boneIDs[i], boneNodeTranLinkIDs[i])) boneNodes.push_back(bone);
     }
+}
+
+BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
+    RGUINode* linked = owner.GetLinkEntityNode(linkID);
+    if (!linked || !linked->transform) {
+        Log::Error("[GPUSkin] MeshRenderer Link对象 为空   abName : {0}  assetName : {1}", TemplateName(owner, true),
+                   TemplateName(owner, false));
+        return nullptr;
+    }
+    host::Transform& transform = *linked->transform;
+    auto* bone = GPUSkinPool::Get<BoneNode>();
+    bone->boneID = boneID;
+    bone->transform = &transform;
+    bone->defalut = {.pos = transform.GetLocalPosition(),
+                     .scale = transform.GetLocalScale(),
+                     .quaternion = transform.GetLocalRotation()};
+    transform.SetPosition(kParkedBone);
+    return bone;
 }
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {

@@ -13,6 +13,7 @@
 namespace skiff {
 
 class RGUIMeshRenderer;
+class RGUINode;
 
 /// What a player wants drawn: one state, or the first of a fade and the state it fades into. Filled by the layer
 /// controllers; turned into the four skin vectors by the renderers component.
@@ -39,6 +40,10 @@ struct GPUSkinMaterialData {
     float timeScale0 = 0;
     float timeScale1 = 0;
 };
+
+/// A pooled bone node for the node that a link of `owner` names, with that node's local pose as its rest pose; the node
+/// is parked far away until the first sample moves it. Null, logged, when the link leads nowhere.
+BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID);
 
 /// The four vectors that the skinning shader reads, from a player's material data.
 std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData);

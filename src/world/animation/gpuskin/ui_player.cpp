@@ -22,17 +22,11 @@ using namespace gpuskin_sections;
 using Key = RGUIGPUSkinAnimationPlayerDataPool::SimplePlayerKeyID;
 
 constexpr std::string_view kTag = RGUIGPUSkinAnimationPlayerDataPool::kTag;
-constexpr Vector3 kParkedBone{-9999, 0, 0};
 /// The bytes of a state of the pool: two flags and four ids.
 constexpr int kClipDataBytes = 2 + 4 * 4;
 constexpr int kMaxArray = 4096;
 constexpr uint8_t kPlayersStruct = 0;
 constexpr auto kHidden = RendererVisibles::RenderingReason::GPUSkinAnim;
-
-std::string_view TemplateName(const RGUINode& node, bool isBundle) {
-    if (!node.entity) return {};
-    return isBundle ? node.entity->GetAbName() : node.entity->GetAssetName();
-}
 
 }  // namespace
 
@@ -127,21 +121,7 @@ void RGUIGPUSkinSimplePlayer::OnLinkInNodeTree(RGUINode& owner) {
     for (const int linkID : linkIDs) meshRenderers.emplace_back(owner.GetLinkCom<RGUIMeshRenderer>(linkID));
     if (!enableGPUClip) return;
     for (int i = 0; i < std::ssize(updateBoneIDs) && i < std::ssize(updateTransformLinks); ++i) {
-        RGUINode* linked = owner.GetLinkEntityNode(updateTransformLinks[i]);
-        if (!linked || !linked->transform) {
-            Log::Error("[GPUSkin] MeshRenderer Link对象 为空   abName : {0}  assetName : {1}",
-                       TemplateName(owner, true), TemplateName(owner, false));
-            continue;
-        }
-        host::Transform& transform = *linked->transform;
-        auto* bone = GPUSkinPool::Get<BoneNode>();
-        bone->boneID = updateBoneIDs[i];
-        bone->transform = &transform;
-        bone->defalut = {.pos = transform.GetLocalPosition(),
-                         .scale = transform.GetLocalScale(),
-                         .quaternion = transform.GetLocalRotation()};
-        transform.SetPosition(kParkedBone);
-        boneNodes.push_back(bone);
+        if (BoneNode* bone = LinkBoneNode(owner, updateBoneIDs[i], updateTransformLinks[i])) boneNodes.push_back(bone);
     }
 }
 

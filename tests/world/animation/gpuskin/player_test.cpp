@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
 #include "support/frames.h"
@@ -217,6 +219,32 @@ TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     ASSERT_EQ(chain.GetStateDataCount(), 2);
     EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Wave"));
     EXPECT_FLOAT_EQ(chain.rootAnimStateData()->crossFadeTime, 1);
+}
+
+TEST_F(Player, TwoHundredBarsOfOneTextureAreDrawnInstanced) {
+    Boot();
+    std::vector<RGUIGPUSkinPlayer*> players;
+    for (int i = 0; i < 200; ++i) {
+        RGUINode& node = AddBar();
+        node.transform->SetPosition(Vector3(10 + 15 * (i % 20), 10 + 22 * (i / 20), 0));
+        node.transform->SetLocalScale({4, 4, 4});
+        players.push_back(node.GetCom<RGUIGPUSkinPlayer>());
+    }
+    StepFrames(2);
+    for (RGUIGPUSkinPlayer* player : players) player->PlayState(Hash("Swing"), 0, 0, 1);
+    ASSERT_TRUE(ui.Await([&] {
+        return std::ranges::all_of(players, [](RGUIGPUSkinPlayer* player) {
+            return !player->GetController()->texLoadStates.empty() &&
+                   player->GetController()->texLoadStates[0].state == GPUSkinAssetState::Override;
+        });
+    }));
+    StepFrames(1);
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetCount(), 1) << "one controller for every instance";
+    const std::vector<int> draws = DrawFrame();
+    SavePicture("gpuskin_player_crowd");
+    const int instanced = std::accumulate(draws.begin(), draws.end(), 0);
+    EXPECT_GE(instanced, 200);
+    EXPECT_LT(draws.size(), 20u) << "not one draw each";
 }
 
 TEST_F(Player, TheUiPlayerStopsAStateThatDoesNotLoopAndShowsACutSceneProgressAtOnce) {

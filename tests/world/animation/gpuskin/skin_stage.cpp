@@ -101,6 +101,18 @@ Bytes SkinnedBar::WriteTexture(bool isHalf) const {
     return texture.WriteRecord(isHalf);
 }
 
+Ref<RMesh> SkinnedBar::MakeMesh(std::span<const host::VertexAttributeDescriptor> layout,
+                                std::span<const float> data) const {
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), layout);
+    mesh->SetVertexBufferData(data);
+    mesh->SetIndexBufferParams(static_cast<int>(indices.size()), host::IndexFormat::UInt16);
+    mesh->SetIndexBufferData(indices);
+    mesh->SetSubMesh(0, {.indexCount = static_cast<int>(indices.size())});
+    mesh->SetBounds({{0, 2, 0}, {3, 3, 1}});
+    return mesh;
+}
+
 Ref<RMesh> SkinnedBar::MakeSkinnedMesh() const {
     using enum host::VertexAttribute;
     using host::VertexFormat;
@@ -115,14 +127,7 @@ Ref<RMesh> SkinnedBar::MakeSkinnedMesh() const {
                                  v.weights[0], v.weights[1], 0, 0});
         for (const uint32_t bone : {v.bones[0], v.bones[1], 0u, 0u}) data.push_back(std::bit_cast<float>(bone));
     }
-    const auto mesh = MakeRef<RMesh>();
-    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), layout);
-    mesh->SetVertexBufferData(data);
-    mesh->SetIndexBufferParams(static_cast<int>(indices.size()), host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(indices);
-    mesh->SetSubMesh(0, {.indexCount = static_cast<int>(indices.size())});
-    mesh->SetBounds({{0, 2, 0}, {3, 3, 1}});
-    return mesh;
+    return MakeMesh(layout, data);
 }
 
 Ref<RMesh> SkinnedBar::MakeCpuSkinnedMesh(GPUSkinAnimMode mode, const std::array<Vector4, 4>& info, float clock,
@@ -163,14 +168,7 @@ Ref<RMesh> SkinnedBar::MakeCpuSkinnedMesh(GPUSkinAnimMode mode, const std::array
         const Vector3 n = skin.MultiplyVector(v.normal);
         data.insert(data.end(), {p.x, p.y, p.z, 1, n.x, n.y, n.z, 0, 0});
     }
-    const auto mesh = MakeRef<RMesh>();
-    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), layout);
-    mesh->SetVertexBufferData(data);
-    mesh->SetIndexBufferParams(static_cast<int>(indices.size()), host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(indices);
-    mesh->SetSubMesh(0, {.indexCount = static_cast<int>(indices.size())});
-    mesh->SetBounds({{0, 2, 0}, {3, 3, 1}});
-    return mesh;
+    return MakeMesh(layout, data);
 }
 
 }  // namespace skiff::test

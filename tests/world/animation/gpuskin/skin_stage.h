@@ -38,6 +38,9 @@ struct SkinnedBar {
     Ref<RMesh> MakeCpuSkinnedMesh(GPUSkinAnimMode mode, const std::array<Vector4, 4>& info, float clock,
                                   bool isHalf) const;
 
+    /// The bar's triangles over vertices of `layout`.
+    Ref<RMesh> MakeMesh(std::span<const host::VertexAttributeDescriptor> layout, std::span<const float> data) const;
+
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     /// The first texels of the two states.

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "pack/byte_writer.h"
+#include "render/batch/batch_engine.h"
+#include "support/log_capture.h"
+#include "world/animation/gpuskin/player.h"
+#include "world/animation/gpuskin/skin_renderers.h"
+#include "world/animation/gpuskin/ui_player.h"
+
+namespace skiff {
+namespace {
+
+/// Reads one section from `bytes`, as the file reader hands it over: the section spans the whole stream.
+template <class Pool>
+std::unique_ptr<IRGUISectionData> Read(const RGUIData& file, const Bytes& bytes) {
+    MemStream stream(bytes);
+    return Pool::UnSerialize(file, stream, 0, static_cast<int>(bytes.size()));
+}
+
+class Sections : public testing::Test {
+protected:
+    Sections() { RBatchEngine::isUseRBatchDraw = true; }
+    ~Sections() override { RBatchEngine::isUseRBatchDraw = false; }
+
+    Ref<RGUIData> file = MakeRef<RGUIData>();
+    test::LogCapture log;
+};
+
+TEST_F(Sections, EmptyPoolsReadTheirCountsAndNothingElse) {
+    const Bytes empty15(5 * sizeof(int32_t), 0);
+    const std::unique_ptr<IRGUISectionData> players = Read<RGUIGPUSkinPlayerDataPool>(*file, empty15);
+    ASSERT_TRUE(players);
+    EXPECT_TRUE(log.GetLines().empty());
+    EXPECT_TRUE(Read<RGUIGPUSkinRenderersDataPool>(*file, Bytes(3 * sizeof(int32_t), 0)));
+    EXPECT_TRUE(Read<RGUIGPUSkinAnimationPlayerDataPool>(*file, Bytes(4 * sizeof(int32_t), 0)));
+    EXPECT_TRUE(log.GetLines().empty());
+
+    // A section longer than its pools says so, and keeps what it read.
+    Bytes longer = empty15;
+    longer.push_back(0);
+    EXPECT_TRUE(Read<RGUIGPUSkinPlayerDataPool>(*file, longer));
+    EXPECT_TRUE(log.Has("[RGUIGPUSkinPlayerDataPool] ReadBuffer，反序列化失败! 0, 21"));
+
+    // Without batch drawing none is read.
+    RBatchEngine::isUseRBatchDraw = false;
+    EXPECT_FALSE(Read<RGUIGPUSkinPlayerDataPool>(*file, empty15));
+}
+
+TEST_F(Sections, IndicesThatLeaveTheirPoolsAreLoggedAndSkipped) {
+    file->intPool = {5, 2};
+    // Renderers: no bounds; one struct of renderer links whose count lies at int 0 (5) and whose link lies past the
+    // int pool; one entry of that struct and of a struct that does not exist.
+    pack::ByteWriter renderers;
+    renderers.Int(0).Int(1).Byte(0).Byte(2).Byte(0).Int(0).Byte(1).Int(99);
+    renderers.Int(1).Byte(2).Int(0).Int(7);
+    const std::unique_ptr<IRGUISectionData> pool = Read<RGUIGPUSkinRenderersDataPool>(*file, renderers.Take());
+    ASSERT_TRUE(pool);
+    const auto& section = static_cast<const RGUIGPUSkinRenderersDataPool&>(*pool);
+    RGUIGPUSkinRenderers component;
+    component.rguiData = file;
+    section.SetGPUSkinRenderersData(component, 0);
+    EXPECT_TRUE(log.Has("the struct pool has no entry 7"));
+    EXPECT_TRUE(log.Has("intPool has no entry 99"));
+    // The count is bounded by the items that follow it.
+    EXPECT_EQ(component.renderersLinkIDs, std::vector<int>{-1});
+    section.SetGPUSkinRenderersData(component, 3);
+    EXPECT_TRUE(log.Has("the entry pool has no entry 3"));
+
+    // A state whose name lies outside the string pool is skipped.
+    file->intPool = {0, 1, 3, 30, 7};
+    file->bytePool = {0, 1};
+    pack::ByteWriter players;
+    players.Int(0).Int(0).Int(1);
+    for (const int id : {0, 1, 2, 3, 3, 0, 0, 0}) players.Int(id);
+    players.Int(-1).Int(0).Int(0).Int(0);
+    players.Int(1).Byte(0).Byte(2).Byte(3).Int(1).Byte(5).Int(0);
+    players.Int(1).Byte(1).Int(0);
+    const std::unique_ptr<IRGUISectionData> playerPool = Read<RGUIGPUSkinPlayerDataPool>(*file, players.Take());
+    ASSERT_TRUE(playerPool);
+    EXPECT_TRUE(log.Has("stringPool has no entry -1")) << "the state without a name";
+    EXPECT_FALSE(static_cast<const RGUIGPUSkinPlayerDataPool&>(*playerPool).statePool[0]);
+}
+
+}  // namespace
+}  // namespace skiff
