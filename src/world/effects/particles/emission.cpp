@@ -1,6 +1,10 @@
 #include "world/effects/particles/emission.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/base/numeric.h"
+#include "world/effects/particles/particle_types.h"
 #include "world/effects/particles/random_source.h"
 
 namespace skiff {
@@ -29,19 +33,20 @@ float RateOverTime::GetRate(float progress) const {
 }
 
 int32_t BurstData::CalcMaxCount(float lifeTime) const {
-    const float interval = this->interval - kIntervalMargin;
-    const int32_t cyclesInLife = CeilToInt(lifeTime / interval);
-    int32_t cycles = cyclesInLife;
+    // An interval at or below the margin would divide by zero or less: no entry fires more than once a margin.
+    const float interval = std::max(this->interval - kIntervalMargin, kIntervalMargin);
+    const double cyclesInLife = std::ceil(static_cast<double>(lifeTime) / interval);
+    double cycles = cyclesInLife;
     if (!isLoop && interval * static_cast<float>(cyclesCount) < lifeTime && cyclesCount < cyclesInLife) {
         cycles = cyclesCount;
     }
-    return WrapMul(cycles, emitCount);
+    return ClampParticleCount(cycles * std::max(emitCount, 0));
 }
 
 int32_t MulBursts::GetMaxCount(float lifeTime) const {
-    int32_t count = 0;
-    for (const BurstData& burst : burstDatas) count = WrapAdd(count, burst.CalcMaxCount(lifeTime));
-    return count;
+    double count = 0;
+    for (const BurstData& burst : burstDatas) count += burst.CalcMaxCount(lifeTime);
+    return ClampParticleCount(count);
 }
 
 int32_t BurstEmitData::EmitCount(float deltaTime) {
@@ -56,7 +61,7 @@ int32_t BurstEmitData::EmitCount(float deltaTime) {
     if (passTime < burstData->interval) return 0;
     passTime -= burstData->interval;
     ++emitCount;
-    return burstData->emitCount;
+    return std::max(burstData->emitCount, 0);
 }
 
 void BurstEmitData::Clear() {

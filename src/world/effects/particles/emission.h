@@ -13,7 +13,7 @@ struct RateOverTime {
     /// Draws the weight of a new play from the shared random cursor.
     void SetStartData();
     float GetRate(float progress) const;
-    void Clear() {}
+    void Clear() { *this = {}; }
 
     ParticleMinMaxCurveValue minMaxCurveValue;
     /// The highest rate the value reaches, which sizes the system.
@@ -37,7 +37,11 @@ struct BurstData {
 /// The burst module of a system. It owns its entries.
 struct MulBursts {
     int32_t GetMaxCount(float lifeTime) const;
-    void Clear() { burstDatas.clear(); }
+    /// Keeps the list's storage for the next record.
+    void Clear() {
+        enable = false;
+        burstDatas.clear();
+    }
 
     bool enable = false;
     std::vector<BurstData> burstDatas;
@@ -49,7 +53,8 @@ class BurstEmitData {
 public:
     explicit BurstEmitData(const BurstData& burstData) : burstData(&burstData) {}
 
-    /// The particles due this frame: at most one cycle fires per call, and time beyond an interval carries over.
+    /// The particles due this frame, never below 0: at most one cycle fires per call, and time beyond an interval
+    /// carries over.
     int32_t EmitCount(float deltaTime);
     /// Ready to play again: the first cycle fires as soon as the delay has run out.
     void Clear();

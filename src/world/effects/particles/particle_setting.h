@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,38 @@ namespace skiff {
 /// trails, limit velocity, sub-emitters.
 using ParticleModuleSwitches = std::array<bool, 14>;
 
+struct StartSize;
+struct StartRotation;
+struct StartSpeed;
+struct StartLife;
+struct VelocityOverLifeTime;
+struct SizeOverLifeTime;
+struct RotationOverLifeTime;
+struct ColorOverLifeTime;
+struct LimitVelocityOverLifetime;
+struct MulUVAnimation;
+struct MulUV0ZWAnimation;
+struct SubEmitters;
+
 /// The settings of one particle system, owned by its renderer and filled from its record. It owns the modules it
-/// refers to; a module that is none is absent from the record, and one present is on only while its own `enable`
-/// and the renderer's switch say so. `Clear` gives the modules up and leaves it ready to be filled again.
+/// refers to, which come from the library's pools and go back there; a module that is none is absent from the
+/// record, and one present is on only while its own `enable` and the renderer's switch say so. `Clear` gives the
+/// modules back and puts every field to its creation value (the start colour to white), so that a pooled renderer
+/// never hands one effect's settings to the next.
 struct MulParticleSetting {
+    MulParticleSetting() = default;
+    MulParticleSetting(const MulParticleSetting&) = delete;
+    MulParticleSetting& operator=(const MulParticleSetting&) = delete;
+    ~MulParticleSetting() { ReleaseModules(); }
+
     /// Random from the start-colour table on the shared cursor when that is on, else `startColor`.
     Color GetStartColor() const;
     /// How many particle records the system needs before bursts, when a particle lives at most `maxLife` seconds
     /// (the longest that its start life gives).
     int32_t MaxParticleCount(float maxLife) const;
     void Clear();
+    /// Hands each module back to its pool, and leaves none.
+    void ReleaseModules();
 
     SimulationSpace simulationSpace = SimulationSpace::Local;
     bool isLoop = true;
@@ -74,9 +95,22 @@ struct MulParticleSetting {
     Color startColor;
     bool enableRandomStartColor = false;
     ParticleColorArrayValue randomStartColorRGUI;
-    std::unique_ptr<MulParticleShape> mulParticleShape;
-    std::unique_ptr<MulBursts> mulBursts;
-    std::unique_ptr<RateOverTime> rateOverTimeCurve;
+    MulParticleShape* mulParticleShape = nullptr;
+    MulUVAnimation* uvAnimation = nullptr;
+    MulUV0ZWAnimation* uv0ZWAnimation = nullptr;
+    MulBursts* mulBursts = nullptr;
+    StartSize* startSize = nullptr;
+    StartRotation* startRotation = nullptr;
+    StartSpeed* startSpeed = nullptr;
+    /// Every filled setting has one.
+    StartLife* startLife = nullptr;
+    VelocityOverLifeTime* velocityOverLifeTime = nullptr;
+    SizeOverLifeTime* sizeOverLifeTime = nullptr;
+    RotationOverLifeTime* rotationOverLifeTime = nullptr;
+    ColorOverLifeTime* colorOverLifeTime = nullptr;
+    LimitVelocityOverLifetime* limitVelocityOverLifetime = nullptr;
+    SubEmitters* subEmitters = nullptr;
+    RateOverTime* rateOverTimeCurve = nullptr;
     bool isInit = false;
     /// Not read: the renderer keeps its own capacity.
     int32_t maxParticleCount = 0;

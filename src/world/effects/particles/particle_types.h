@@ -25,4 +25,15 @@ SKIFF_ENUM(ColorGradientType, int32_t, life = 0);
 SKIFF_ENUM(ParticlePlayState, int32_t, Stop = 0, Waiting = 1, Playing = 2, Pause = 3);
 SKIFF_ENUM(ParticleType, int32_t, Mesh = 0, LoopMesh = 1, Particle = 2);
 
+/// The most particle records a system may need: each has at least one vertex, and the render mesh indexes its
+/// vertices with 16 bits.
+inline constexpr int32_t kMaxParticleCapacity = 65536;
+
+/// A count of particles brought into 0 to the capacity cap; not a number gives 0. Counts are worked out in double,
+/// so that rates and lives far beyond int32 still land on the cap instead of wrapping.
+constexpr int32_t ClampParticleCount(double count) {
+    if (!(count > 0)) return 0;
+    return count >= kMaxParticleCapacity ? kMaxParticleCapacity : static_cast<int32_t>(count);
+}
+
 }  // namespace skiff

@@ -26,6 +26,9 @@ public:
     /// An integer from 0 to 199, on the same cursors as the float draws.
     static int32_t GetRandomNumbInt(bool isFixed, int32_t& randomIndex);
 
+    /// A seek from a record as a cursor: brought into the tables, modulo their size and never negative.
+    static constexpr int32_t ToCursor(int32_t seek) { return (seek % kTableSize + kTableSize) % kTableSize; }
+
     /// The shared cursor; 0 when the process starts, and never reset after.
     static int32_t GetRandomNumberIndex() { return randomNumberIndex; }
     static std::span<const float> GetRandomNumbers();

@@ -21,7 +21,7 @@ struct MulParticleShape {
     void Init();
     /// Back to the start of the arc, for a new play.
     void Reset();
-    void Clear() {}
+    void Clear() { *this = {}; }
 
     /// Arc positions of Loop and Pingpong: each call moves along the arc by `speed` positions.
     int32_t GetBetaRamdomLoop();

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "world/effects/particles/emission.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/random_source.h"
@@ -379,6 +381,46 @@ TEST(ParticleBursts, MostAliveAtOnce) {
     EXPECT_EQ(bursts.GetMaxCount(1), 70);
     bursts.Clear();
     EXPECT_TRUE(bursts.burstDatas.empty());
+}
+
+TEST(ParticleBursts, WildEntriesKeepTheCapacityWithinItsCap) {
+    struct Case {
+        const char* name;
+        float interval;
+        int32_t emitCount;
+        int32_t cyclesCount;
+        float lifeTime;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // An interval of the margin itself would divide by zero; one at or below it fires at most once a margin.
+        {"interval of the margin", 0.001f, 5, 1, 1, 5000},
+        {"interval 0", 0, 5, 1, 1, 5000},
+        {"negative interval", -1, 5, 1, 1, 5000},
+        {"negative count", 0.1f, -5, 1, 1, 0},
+        {"huge count", 0.1f, kIntMax, 1, 1, kMaxParticleCapacity},
+        {"life not a number", 0.1f, 5, 1, std::nanf(""), 0},
+        {"negative life", 0.1f, 5, 1, -3, 0},
+    };
+    for (const Case& c : cases) {
+        BurstData burst;
+        burst.interval = c.interval;
+        burst.emitCount = c.emitCount;
+        burst.cyclesCount = c.cyclesCount;
+        EXPECT_EQ(burst.CalcMaxCount(c.lifeTime), c.expected) << c.name;
+    }
+    BurstData negative;
+    negative.emitCount = -5;
+    BurstEmitData state(negative);
+    state.Clear();
+    EXPECT_EQ(state.EmitCount(0.2f), 0) << "a negative count emits nothing";
+
+    // The capacity of the stand system: 11 from the rate, 110 more from a looping burst.
+    MulParticleSetting setting;
+    setting.rateOverTime = 5;
+    MulBursts bursts;
+    bursts.burstDatas.resize(1);
+    EXPECT_EQ(setting.MaxParticleCount(2.1f) + bursts.GetMaxCount(2.1f), 121);
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+#include <cmath>
+#include <utility>
+
+#include "world/effects/particles/library_pools.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/particle_values.h"
 #include "world/effects/particles/random_source.h"
@@ -177,17 +181,34 @@ TEST(ParticleSetting, CapacityBeforeBursts) {
         setting.isLoop = c.isLoop;
         setting.duration = c.duration;
         setting.disableAutoEmit = c.disableAutoEmit;
-        setting.rateOverTimeCurve = std::make_unique<RateOverTime>();
+        setting.rateOverTimeCurve = MulParticleMeshDataPool::GetRateOverTime();
         setting.rateOverTimeCurve->maxValue = 7.5f;
         EXPECT_EQ(setting.MaxParticleCount(c.maxLife), c.expected) << c.name;
     }
+    // Rates beyond int32, or lives that are not numbers, stay within the cap instead of wrapping negative.
+    const std::pair<float, float> wild[] = {{1e30f, 2}, {-5, 2}, {5, std::nanf("")}, {kInfinity, 1}};
+    for (const auto& [rate, life] : wild) {
+        MulParticleSetting setting;
+        setting.rateOverTime = rate;
+        const int32_t capacity = setting.MaxParticleCount(life);
+        EXPECT_GE(capacity, 0) << rate;
+        EXPECT_LE(capacity, kMaxParticleCapacity) << rate;
+    }
+    MulParticleSetting negative;
+    negative.disableAutoEmit = true;
+    negative.limitParticleCount = -7;
+    negative.rateOverTime = 0;
+    EXPECT_EQ(negative.MaxParticleCount(1), 0);
+    EXPECT_EQ(Random::ToCursor(-5), 507);
+    EXPECT_EQ(Random::ToCursor(1000000), 1000000 % 512);
+
     MulParticleSetting many;
     many.rateOverTime = 1000;
     many.disableAutoEmit = true;
     EXPECT_EQ(many.MaxParticleCount(1), 1000);
 }
 
-TEST(ParticleSetting, ClearKeepsTheTimingAndDropsTheModules) {
+TEST(ParticleSetting, ClearRestoresEveryFieldAndGivesTheModulesBack) {
     MulParticleSetting setting;
     EXPECT_TRUE(setting.startColor.Equals(Color::Clear()));
     setting.duration = 5;
@@ -195,20 +216,38 @@ TEST(ParticleSetting, ClearKeepsTheTimingAndDropsTheModules) {
     setting.fixedPosEmitterRandomIndex = 9;
     setting.sortingOrder = 4;
     setting.abName = "fx";
-    setting.mulParticleShape = std::make_unique<MulParticleShape>();
-    setting.mulBursts = std::make_unique<MulBursts>();
+    setting.isLoop = false;
+    setting.simulationSpace = SimulationSpace::World;
+    setting.gravity = 9.8f;
+    setting.renderMode = MulParticleRenderMode::StretchBillboard;
+    setting.mulParticleShape = MulParticleMeshDataPool::GetMulParticleShape();
+    setting.mulParticleShape->emitterRadius = 3;
+    setting.mulBursts = MulParticleMeshDataPool::GetMulBursts();
+    setting.startLife = MulParticleMeshDataPool::GetStartLife();
+    const int shapesInUse = MulParticleMeshDataPool::GetInUseCount<MulParticleShape>();
     setting.enableRandomStartColor = true;
     setting.randomStartColorRGUI.value = {{1, 0, 0, 1}};
+    MulParticleShape* const shape = setting.mulParticleShape;
     setting.Clear();
-    EXPECT_EQ(setting.duration, 5);
+    // A pooled renderer must not hand one effect's timing, space or render mode to the next.
+    EXPECT_EQ(setting.duration, 2);
+    EXPECT_TRUE(setting.isLoop);
+    EXPECT_EQ(setting.simulationSpace, SimulationSpace::Local);
+    EXPECT_EQ(setting.gravity, 0);
+    EXPECT_EQ(setting.renderMode, MulParticleRenderMode::None);
+    EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<MulParticleShape>(), shapesInUse - 1);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulParticleShape(), shape) << "the shape went back to its pool";
+    EXPECT_EQ(shape->emitterRadius, 0) << "and came back as made";
+    MulParticleMeshDataPool::Release(shape);
     EXPECT_EQ(setting.limitParticleCount, 40);
     EXPECT_EQ(setting.fixedPosEmitterRandomIndex, 0);
     EXPECT_EQ(setting.sortingOrder, 0);
     EXPECT_TRUE(setting.abName.empty());
     EXPECT_EQ(setting.mulParticleShape, nullptr);
     EXPECT_EQ(setting.mulBursts, nullptr);
+    EXPECT_EQ(setting.startLife, nullptr);
     EXPECT_FALSE(setting.enableRandomStartColor);
-    EXPECT_EQ(setting.randomStartColorRGUI.value.size(), 1u);
+    EXPECT_TRUE(setting.randomStartColorRGUI.value.empty());
     EXPECT_TRUE(setting.GetStartColor().Equals(Color::White()));
 }
 

@@ -1,0 +1,184 @@
+#include "world/effects/particles/modules.h"
+#include "host/math/curve.h"
+#include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/particle_setting.h"
+#include "world/effects/particles/random_source.h"
+
+namespace skiff::test {
+namespace {
+
+using Random = GPUParticleCore;
+
+ParticleMinMaxCurveValue Constant(float value) {
+    ParticleMinMaxCurveValue result;
+    result.minMaxValue = {value, 0};
+    return result;
+}
+
+ParticleMinMaxCurveValue Curve(float start, float slope) {
+    ParticleMinMaxCurveValue result;
+    result.mode = ParticleCurveMode::Curve;
+    result.curveValueMinMAX = {{start, slope, 0, 0}};
+    return result;
+}
+
+ParticleMinMaxCurveValue TwoCurves(Vector4 segment) {
+    ParticleMinMaxCurveValue result;
+    result.mode = ParticleCurveMode::TwoCurves;
+    result.curveValueMinMAX = {segment};
+    return result;
+}
+
+void ExpectNear(Vector4 actual, Vector4 expected) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << i;
+}
+
+TEST(ParticleModules, SheetCellsRunLeftToRightFromTheTopRow) {
+    MulUVAnimation sheet;
+    ExpectNear(sheet.GetSheet(0.5f), {0, 0, 1, 1});
+    sheet.enable = true;
+    sheet.tiles = {4, 2};
+    sheet.count = 8;
+    sheet.cycles = 1;
+    ExpectNear(sheet.GetSheet(0), {0, 0.5f, 4, 2});
+    ExpectNear(sheet.GetSheet(0.99f), {0.75f, 0, 4, 2});
+    ExpectNear(sheet.GetSheet(1), {0, 0.5f, 4, 2});
+    ExpectNear(sheet.GetSheet(0.5f), {0, 0, 4, 2});
+
+    // A curve remaps the progress: here every progress shows the last frame.
+    const AnimationCurve last = AnimationCurve::Linear(0, 0.999f, 1, 0.999f);
+    sheet.lifeCurve = &last;
+    sheet.enableCurve = true;
+    ExpectNear(sheet.GetSheet(0.1f), {0.75f, 0, 4, 2});
+
+    // A record that leaves the tiles out still names a cell of the whole texture, and nothing divides by zero.
+    MulUVAnimation bare;
+    bare.enable = true;
+    bare.cycles = 1;
+    ExpectNear(bare.GetSheet(0.7f), {0, 0, 1, 1});
+}
+
+TEST(ParticleModules, StartModulesDrawOnTheirFixedCursors) {
+    MulParticleSetting setting;
+    SubParticleData particle;
+
+    StartRotation rotation;
+    rotation.enable = true;
+    rotation.enableFixedRandom = true;
+    rotation.minMaxCurveValueX = Constant(10);
+    rotation.minMaxCurveValueY = Constant(20);
+    rotation.minMaxCurveValueZ = Constant(30);
+    Vector3 euler;
+    rotation.CalcRotation(euler, setting.fixedRotEmitterRandomIndex, 0);
+    EXPECT_TRUE(euler.Equals({10, 20, 30}));
+    EXPECT_EQ(setting.fixedRotEmitterRandomIndex, 3) << "three draws whatever the modes";
+
+    StartSize size;
+    size.enable = true;
+    size.enableFixedRandom = true;
+    size.randomLinearRange = 3;
+    size.minMaxCurveValueZ.mode = ParticleCurveMode::TwoConstants;
+    size.minMaxCurveValueZ.minMaxValue = {1, 2};
+    setting.fixedSizeEmitterRandomIndex = 255;
+    size.CalcSize(particle, setting.fixedSizeEmitterRandomIndex, 0);
+    EXPECT_EQ(size.randomLinearRange, 1);
+    EXPECT_EQ(particle.startScale.x, particle.startScale.z) << "one value on all three axes";
+    EXPECT_GE(particle.startScale.x, 1);
+    EXPECT_LE(particle.startScale.x, 3);
+
+    StartSpeed speed;
+    float value = 1;
+    speed.RandomSpeed(value, setting.fixedSpeedEmitterRandomIndex, 0);
+    EXPECT_EQ(value, 1) << "off leaves the birth default";
+    speed.enable = true;
+    speed.enableFixedRandom = true;
+    speed.minMaxCurveValue.mode = ParticleCurveMode::TwoConstants;
+    speed.minMaxCurveValue.minMaxValue = {2, 4};
+    setting.fixedSpeedEmitterRandomIndex = 255;
+    speed.RandomSpeed(value, setting.fixedSpeedEmitterRandomIndex, 0);
+    EXPECT_EQ(value, 4) << "range 0 gives exactly 0.5 after index 255";
+}
+
+TEST(ParticleModules, TheZValueRulesItsGroup) {
+    SubParticleData particle;
+    VelocityOverLifeTime velocity;
+    velocity.linearValueX = Curve(5, 5);
+    velocity.linearValueX.minMaxValue = {7, 0};
+    velocity.linearValueZ = Constant(3);
+    velocity.SetStartData(particle);
+    EXPECT_TRUE(particle.velLifetime_linear.Equals({7, 0, 3})) << "X's curve is never evaluated";
+    particle.progress = 0.5f;
+    velocity.SetData(particle);
+    EXPECT_TRUE(particle.velLifetime_linear.Equals({7, 0, 3}));
+    EXPECT_TRUE(particle.velLifetime_linear_delta.Equals({}));
+
+    // In curve mode the first frame's delta is the whole value, since the linear velocity started at zero.
+    SubParticleData curved;
+    VelocityOverLifeTime rising;
+    rising.linearValueX = Curve(0, 2);
+    rising.linearValueY = Curve(1, 0);
+    rising.linearValueZ = Curve(0, 0);
+    rising.SetStartData(curved);
+    curved.progress = 0.5f;
+    rising.SetData(curved);
+    EXPECT_TRUE(curved.velLifetime_linear_delta.Equals({1, 1, 0}));
+    curved.progress = 1;
+    rising.SetData(curved);
+    EXPECT_TRUE(curved.velLifetime_linear_delta.Equals({1, 0, 0}));
+
+    // Without separate axes a particle turns about z only.
+    RotationOverLifeTime rotation;
+    rotation.enable = true;
+    rotation.minMaxCurveValueX = Constant(90);
+    rotation.minMaxCurveValueY = Constant(90);
+    rotation.minMaxCurveValueZ = Constant(45);
+    particle.rotationLifetime = {9, 9, 9};
+    rotation.SetStartData(particle);
+    EXPECT_TRUE(particle.rotationLifetime.Equals({0, 0, 45}));
+    rotation.separateAxes = true;
+    rotation.SetStartData(particle);
+    EXPECT_TRUE(particle.rotationLifetime.Equals({90, 90, 45}));
+
+    // Two curves: weight 1 follows the first, 0 the second.
+    SizeOverLifeTime size;
+    size.enable = true;
+    size.minMaxCurveValueZ = TwoCurves({1, 1, 3, 0});
+    particle.sizeLifetime_lerp = {1, 1, 1};
+    particle.progress = 0.5f;
+    size.SetData(particle);
+    EXPECT_TRUE(particle.sizeLifetime.Equals({1.5f, 1.5f, 1.5f}));
+    particle.sizeLifetime_lerp = {0, 0, 0};
+    size.SetData(particle);
+    EXPECT_TRUE(particle.sizeLifetime.Equals({3, 3, 3}));
+}
+
+TEST(ParticleModules, ColourOffIsWhiteAndClearRestoresTheCreationValues) {
+    ColorOverLifeTime colour;
+    colour.gradientValue.value = {{1, 0, 0, 1}};
+    EXPECT_TRUE(colour.GetColor(0.5f).Equals({1, 0, 0, 1}));
+    colour.enable = false;
+    EXPECT_TRUE(colour.GetColor(0.5f).Equals(Color::White()));
+
+    // Modules whose records store only the keys they use come back from their pools as made.
+    ColorOverLifeTime* pooled = MulParticleMeshDataPool::GetColorOverLifeTime();
+    pooled->enable = false;
+    pooled->gradientValue.value = {{0, 1, 0, 1}};
+    MulParticleMeshDataPool::Release(pooled);
+    ColorOverLifeTime* again = MulParticleMeshDataPool::GetColorOverLifeTime();
+    EXPECT_EQ(again, pooled);
+    EXPECT_TRUE(again->enable);
+    EXPECT_TRUE(again->gradientValue.value.empty());
+    MulParticleMeshDataPool::Release(again);
+
+    LimitVelocityOverLifetime* limit = MulParticleMeshDataPool::GetLimitVelocityOverLifetime();
+    limit->dampen = 0.5f;
+    limit->multipleyBySize = true;
+    MulParticleMeshDataPool::Release(limit);
+    limit = MulParticleMeshDataPool::GetLimitVelocityOverLifetime();
+    EXPECT_EQ(limit->dampen, 0);
+    EXPECT_FALSE(limit->multipleyBySize);
+    MulParticleMeshDataPool::Release(limit);
+}
+
+}  // namespace
+}  // namespace skiff::test
