@@ -36,6 +36,8 @@
 #include "world/animation/clips/animation_clip.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 #include "world/effects/effect_sections.h"
+#include "world/effects/mul_particle_records.h"
+#include "world/effects/particles/library_pools.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff {
@@ -65,6 +67,8 @@ void StartManagers() {
     RGUIAnimators::Initialize();
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
+    MulParticleMeshDataPool::Initialize();
+    RGUIMulParticleRendererDataPool::RegisterSections();
     GPUSkinPool::Initialize();
     RGUITextures::Initialize();
     RGUISpritePools::Instance().Initialize();
@@ -92,6 +96,7 @@ void StopManagers() {
     RGUIOverrideCanvasManager::OnGameStop();
     RGUITextGenerators::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
+    MulParticleMeshDataPool::OnGameStop();
     GPUSkinPool::OnGameStop();
     RGUINodeTreeBatcher::OnGameStop();
     RGUITextures::OnGameStop();

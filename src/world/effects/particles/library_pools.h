@@ -1,9 +1,15 @@
 #pragma once
 
+#include <map>
+#include <string_view>
+#include <type_traits>
+
 #include "core/containers/object_pool.h"
+#include "host/base/ref.h"
 #include "world/effects/particles/emission.h"
-#include "world/effects/particles/modules.h"
+#include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/particle_setting.h"
+#include "world/effects/particles/render_mesh.h"
 #include "world/effects/particles/shape.h"
 #include "world/effects/particles/sub_emitters.h"
 
@@ -17,7 +23,18 @@ namespace skiff {
 class MulParticleMeshDataPool {
 public:
     static void Initialize() { isInitialized = true; }
-    static void OnGameStop() { isInitialized = false; }
+    /// Drops the shared mesh data without giving back their mesh references, which the mesh pools' own stop ends.
+    static void OnGameStop();
+
+    /// The shared data of a particle mesh, one more reference; null for a mesh that is none or destroyed. In
+    /// asset-bundle mode the mesh comes from the mesh pools under its names, which take one reference that the last
+    /// `Release` gives back; a lookup that finds nothing goes on with `shareMesh` and takes none.
+    static MulParticleMeshData* GetMeshData(const Ref<RMesh>& shareMesh, std::string_view abName,
+                                            std::string_view assetName);
+    /// One reference less; the last one frees the mesh data. A release without a matching get is logged and
+    /// changes nothing, so that a mesh data is never pooled twice.
+    static void Release(MulParticleMeshData* meshData);
+    static int GetMeshDataCount() { return static_cast<int>(GetMeshDatas().size()); }
 
     /// Never null.
     template <class T>
@@ -26,9 +43,7 @@ public:
     }
     /// `item` must have come from `Get` of its type. Null is ignored.
     template <class T>
-    static void Release(T* item) {
-        GetPool<T>().Release(item);
-    }
+    requires(!std::is_same_v<T, MulParticleMeshData>) static void Release(T* item) { GetPool<T>().Release(item); }
 
     static SubParticleData* GetSubParticleData() { return Get<SubParticleData>(); }
     static void ReleaseSubParticleData(SubParticleData* data) { Release(data); }
@@ -50,6 +65,7 @@ public:
     static SubEmitters* GetSubEmitters() { return Get<SubEmitters>(); }
     static SubEmittersData* GetSubEmittersData() { return Get<SubEmittersData>(); }
     static RateOverTime* GetRateOverTime() { return Get<RateOverTime>(); }
+    static MulParticleRenderMesh* GetMulParticleRenderMesh() { return Get<MulParticleRenderMesh>(); }
 
     /// Objects of one type handed out and not yet released, for leak checks.
     template <class T>
@@ -70,6 +86,8 @@ private:
         static auto* const pool = new ObjectPool<T>([](T& item) { item.Clear(); });
         return *pool;
     }
+
+    static std::map<const RMesh*, MulParticleMeshData*>& GetMeshDatas();
 
     static inline bool isInitialized = false;
 };

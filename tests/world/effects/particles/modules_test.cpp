@@ -1,6 +1,7 @@
-#include "world/effects/particles/modules.h"
 #include "host/math/curve.h"
 #include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/mesh_modules.h"
+#include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/random_source.h"
 
@@ -178,6 +179,40 @@ TEST(ParticleModules, ColourOffIsWhiteAndClearRestoresTheCreationValues) {
     EXPECT_EQ(limit->dampen, 0);
     EXPECT_FALSE(limit->multipleyBySize);
     MulParticleMeshDataPool::Release(limit);
+}
+
+TEST(ParticleMeshModules, NeutralWhenOffAndTheSquareLap) {
+    EXPECT_TRUE(Scale().GetTrsScale(0.5f).Equals(Vector3::One()));
+    EXPECT_TRUE(Rotation().GetTrsRotation(0.5f).Equals({}));
+    EXPECT_TRUE(Move().GetTrsMove(0.5f).Equals({}));
+
+    Move square;
+    square.enable = true;
+    square.type = MoveType::Square;
+    square.moveSquareDistance = {2, 1};
+    const std::pair<float, Vector3> corners[] = {
+        {0, {-1, 1, 0}}, {0.25f, {1, 1, 0}}, {0.5f, {1, -1, 0}}, {0.75f, {-1, -1, 0}}};
+    for (const auto& [progress, expected] : corners) {
+        EXPECT_TRUE(square.GetTrsMove(progress).Equals(expected)) << progress;
+    }
+    square.squareMoveDir = SquareMoveDir::Y;
+    EXPECT_TRUE(square.GetTrsMove(0.25f).Equals({1, 0, 1}));
+
+    Rotation turn;
+    turn.enable = true;
+    turn.axesVelocity = {90, 0, 180};
+    turn.axesVelocityPow = {2, 1, 1};
+    EXPECT_TRUE(turn.GetTrsRotation(0.5f).Equals({22.5f, 0, 90}));
+
+    // The single-mesh sheet scales by count - 1 and always reads its curve.
+    const AnimationCurve identity = AnimationCurve::Linear(0, 0, 1, 1);
+    UVAnimation sheet;
+    sheet.enable = true;
+    sheet.tiles = {2, 2};
+    sheet.count = 4;
+    sheet.lifeCurve = &identity;
+    ExpectNear(sheet.GetSheet(0.99f), {0, 0, 2, 2});
+    ExpectNear(sheet.GetSheet(0), {0, 0.5f, 2, 2});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "world/effects/particles/modules.h"
+#include "world/effects/particles/particle_modules.h"
 
 #include <algorithm>
 #include <cmath>

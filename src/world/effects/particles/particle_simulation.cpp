@@ -1,0 +1,452 @@
+#include "world/effects/particles/particle_simulation.h"
+
+#include <cmath>
+
+#include "core/scheduling/frame_time.h"
+#include "host/loop/time.h"
+#include "world/effects/particles/particle_modules.h"
+#include "world/effects/particles/render_mesh.h"
+#include "world/effects/particles/shape.h"
+#include "world/effects/particles/sub_emitters.h"
+
+namespace skiff {
+
+namespace {
+
+/// The squared frame velocity above which stretched and velocity-aligned particles turn.
+constexpr float kTurnSqrVelocity = 0.00001f;
+/// A drawn world scale component whose square is below this is replaced, keeping the decomposition defined.
+constexpr float kTinySqrScale = 0.000001f;
+constexpr float kTinyScale = 0.001f;
+/// Squared distance from the radial centre inside which nothing moves radially.
+constexpr double kRadialDeadZone = 0.0001;
+constexpr float kHalfDegreeToRadian = 0.008726646f;
+constexpr float kDegreeToRadian = 0.017453292f;
+
+bool On(const ParticleModuleSwitches* switches, int module) {
+    return switches && (*switches)[module];
+}
+
+Vector3 Normalized(Vector3 value) {
+    const float length = Magnitude(value);
+    return length > 0 ? value / length : Vector3();
+}
+
+/// The birth frame of the shape: the emitter's, moved to the parent's world position for a sub-emitter's child.
+Matrix4x4 EmitterFrame(bool isWorld, const Matrix4x4& localToWorld, const Matrix4x4& worldToLocal,
+                       const SubParticleData* parent) {
+    if (isWorld) {
+        if (!parent) return localToWorld;
+        Matrix4x4 frame = localToWorld;
+        const Vector4 column = frame.GetColumn(3);
+        frame.SetColumn(3, {parent->resultWSPos.x, parent->resultWSPos.y, parent->resultWSPos.z, column.w});
+        return frame;
+    }
+    Matrix4x4 frame = Matrix4x4::Identity();
+    if (parent) frame.SetColumn(3, Vector4(worldToLocal.MultiplyPoint3x4(parent->resultWSPos), 1));
+    return frame;
+}
+
+/// A turn of the velocity's direction that keeps its speed; a zero velocity stays zero.
+void TurnVelocity(Vector3& velocity, Vector3 euler) {
+    const float speed = Magnitude(velocity);
+    if (speed == 0) return;
+    velocity = ParticleCalcUtil::EulerToQuaternion(euler) * (velocity / speed) * speed;
+}
+
+}  // namespace
+
+void ParticleCalcUtil::SetStartData(float mainSystemProgress, MulParticleSetting& setting,
+                                    const Matrix4x4& localToWorldMatrix, const Matrix4x4& worldToLocalMatrix,
+                                    SubParticleData& particle, const ParticleModuleSwitches& enableFuncs,
+                                    const SubParticleData* inheritData) {
+    particle.enableFuncs = &enableFuncs;
+    particle.simulationSpace = setting.simulationSpace;
+    particle.renderMode = setting.renderMode;
+    const bool isWorld = setting.simulationSpace == SimulationSpace::World;
+
+    particle.vertColor = ALPHA_ZERO;
+    particle.startSpeed = 1;
+    particle.sheetData = SHEET_DATA;
+    particle.uv0_ZW = {};
+    particle.pos = {};
+    particle.scale = Vector3::One();
+    particle.velocity = VELOCITY_DIR;
+    particle.passTime = particle.progress = 0;
+    particle.velLifetime_linear = particle.velLifetime_orbital = {};
+    particle.velLifetime_linear_delta = particle.velLifetime_orbital_calc = particle.velLifetime_axis_calc = {};
+    particle.velLifetime_speed = 1;
+    particle.velLifetime_radial = 0;
+    particle.sizeLifetime = Vector3::One();
+    particle.rotationLifetime_calc = {};
+    particle.limitVelocityDrag = 0;
+    particle.limitVelocitydampenRate = Vector3::One();
+    particle.startPosition = START_POSITION;
+    particle.startColor = setting.GetStartColor();
+    particle.startScale = Vector3::One();
+    particle.euler = {};
+    particle.particleLife = setting.startLife ? setting.startLife->maxLife : 0;
+
+    const int32_t inherit = inheritData ? inheritData->inherit : 0;
+    if (inherit & SubEmitterInherit::kColor) particle.startColor = inheritData->vertColor;
+    if (inherit & SubEmitterInherit::kSize) particle.startScale = inheritData->scale;
+    if (inherit & SubEmitterInherit::kRotation)
+        particle.euler = inheritData->euler + inheritData->rotationLifetime_calc;
+    if (inherit & SubEmitterInherit::kLifetime) {
+        particle.particleLife = inheritData->particleLife;
+    } else if (setting.startLife) {
+        setting.startLife->RandomlLife(particle.particleLife, mainSystemProgress);
+    }
+
+    if (enableFuncs[ParticleModule::kShape] && setting.mulParticleShape) {
+        const Matrix4x4 frame = EmitterFrame(isWorld, localToWorldMatrix, worldToLocalMatrix, inheritData);
+        ShapEmitter::SetEmitterData(setting, particle, *setting.mulParticleShape, frame);
+    } else if (inheritData) {
+        // A child of a shape-less system starts where its parent is, not at the origin.
+        particle.startPosition =
+            isWorld ? inheritData->resultWSPos : worldToLocalMatrix.MultiplyPoint3x4(inheritData->resultWSPos);
+    } else if (isWorld) {
+        particle.startPosition = localToWorldMatrix.GetPosition();
+    }
+    particle.pos = isWorld ? Vector3() : particle.startPosition;
+
+    if (enableFuncs[ParticleModule::kStartSpeed] && setting.startSpeed)
+        setting.startSpeed->RandomSpeed(particle.startSpeed, setting.fixedSpeedEmitterRandomIndex, mainSystemProgress);
+    if (enableFuncs[ParticleModule::kStartSize] && setting.startSize && !(inherit & SubEmitterInherit::kSize))
+        setting.startSize->CalcSize(particle, setting.fixedSizeEmitterRandomIndex, mainSystemProgress);
+    if (enableFuncs[ParticleModule::kStartRotation] && setting.startRotation &&
+        !(inherit & SubEmitterInherit::kRotation)) {
+        setting.startRotation->CalcRotation(particle.euler, setting.fixedRotEmitterRandomIndex, mainSystemProgress);
+    }
+    if (enableFuncs[ParticleModule::kTextureSheet] && setting.uvAnimation &&
+        setting.uvAnimation->animationType == UVAnimationType::SingleRow) {
+        particle.sheetData = setting.uvAnimation->GetSingleRow();
+    }
+    if (enableFuncs[ParticleModule::kLimitVelocity] && setting.limitVelocityOverLifetime)
+        setting.limitVelocityOverLifetime->SetStartData(particle);
+    if (enableFuncs[ParticleModule::kRotationOverLifetime] && setting.rotationOverLifeTime)
+        setting.rotationOverLifeTime->SetStartData(particle);
+    if (enableFuncs[ParticleModule::kSizeOverLifetime] && setting.sizeOverLifeTime)
+        setting.sizeOverLifeTime->SetStartData(particle);
+    particle.velocity = particle.velocity * particle.startSpeed;
+    if (enableFuncs[ParticleModule::kVelocityOverLifetime] && setting.velocityOverLifeTime) {
+        setting.velocityOverLifeTime->SetStartData(particle);
+        particle.velocity = particle.velocity + particle.velLifetime_linear;
+    }
+}
+
+void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime) {
+    const ParticleModuleSwitches* switches = particle.enableFuncs;
+    if (On(switches, ParticleModule::kVelocityOverLifetime) && setting.velocityOverLifeTime) {
+        setting.velocityOverLifeTime->SetData(particle);
+        const float turn = deltaTime * particle.velLifetime_speed;
+        particle.velLifetime_orbital_calc = particle.velLifetime_orbital * turn;
+        particle.velLifetime_axis_calc = particle.velLifetime_axis * turn;
+    }
+    if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime)
+        setting.sizeOverLifeTime->SetData(particle);
+    if (On(switches, ParticleModule::kRotationOverLifetime) && setting.rotationOverLifeTime) {
+        setting.rotationOverLifeTime->SetData(particle);
+        particle.rotationLifetime_calc = particle.rotationLifetime_calc + particle.rotationLifetime * deltaTime;
+    }
+    if (On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+        setting.limitVelocityOverLifetime->SetData(particle);
+}
+
+void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleData& particle) {
+    const ParticleModuleSwitches* switches = particle.enableFuncs;
+    if (On(switches, ParticleModule::kTextureSheet) && setting.uvAnimation &&
+        setting.uvAnimation->animationType == UVAnimationType::WholeSheet) {
+        particle.sheetData = setting.uvAnimation->GetSheet(particle.progress);
+    }
+    if (On(switches, ParticleModule::kUV0ZW) && setting.uv0ZWAnimation)
+        particle.uv0_ZW = setting.uv0ZWAnimation->GetUV(particle.progress).XY();
+}
+
+void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle) {
+    particle.vertColor = particle.startColor;
+    if (On(particle.enableFuncs, ParticleModule::kColorOverLifetime) && setting.colorOverLifeTime)
+        particle.vertColor = particle.vertColor * setting.colorOverLifeTime->GetColor(particle.progress);
+    if (setting.enableGammaCorrection) {
+        Color& color = particle.vertColor;
+        color = {GammaToLinear(color.r), GammaToLinear(color.g), GammaToLinear(color.b), color.a};
+    }
+}
+
+void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
+                              Vector3 tempPos, Vector3 updateStartPos, Vector3 cameraPos, Quaternion cameraRotation,
+                              float deltaTime, Quaternion& tempQuaternion, Vector3& tempScale) {
+    const Vector3 velocity = (tempPos - updateStartPos) / deltaTime;
+    // Not a number with a frame time of 0, which compares false: no turn for that frame.
+    const bool isMoving = SqrMagnitude(velocity) > kTurnSqrVelocity;
+    switch (renderMode) {
+        case MulParticleRenderMode::None: break;
+        case MulParticleRenderMode::Billboard: tempQuaternion = cameraRotation * tempQuaternion; break;
+        case MulParticleRenderMode::StretchBillboard: {
+            const Vector3 dir = isMoving ? velocity / Magnitude(velocity) : Vector3();
+            const Vector3 right = Normalized(Cross(dir, Normalized(cameraPos - tempPos)));
+            // A particle at rest, or right at the camera, has no direction to stretch along.
+            if (!isMoving || SqrMagnitude(right) == 0) {
+                tempQuaternion = Quaternion::Identity();
+                tempScale = {};
+                break;
+            }
+            const Vector3 forward = Normalized(Cross(right, dir));
+            Matrix4x4 basis = Matrix4x4::Identity();
+            basis.SetColumn(0, Vector4(right));
+            basis.SetColumn(1, Vector4(dir));
+            basis.SetColumn(2, Vector4(forward));
+            tempScale.y *= setting.lengthScale;
+            tempQuaternion = isWorld ? tempQuaternion * basis.GetRotation() : basis.GetRotation() * tempQuaternion;
+            break;
+        }
+        case MulParticleRenderMode::VelocityDirBillboard:
+            if (isMoving)
+                tempQuaternion =
+                    Quaternion::FromToRotation(Vector3::Forward(), velocity / Magnitude(velocity)) * tempQuaternion;
+            break;
+    }
+}
+
+void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
+                                 Quaternion rotation, Vector3 scale) {
+    if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
+    const int32_t offset = renderMesh.vertexCount * renderMesh.updateParticleCount++;
+    CalcVertPosColor(renderMesh, offset, Matrix4x4::Rotate(rotation), pos, scale, particle.vertColor);
+    const bool sheet = On(particle.enableFuncs, ParticleModule::kTextureSheet);
+    const bool zw = On(particle.enableFuncs, ParticleModule::kUV0ZW);
+    if (sheet && zw) {
+        CalcVertUVFloat4(renderMesh, offset, particle.sheetData, particle.uv0_ZW);
+    } else if (sheet) {
+        CalcVertUV(renderMesh, offset, particle.sheetData);
+    } else if (zw) {
+        CalcVertUVOnlyUV0ZW(renderMesh, offset, particle.uv0_ZW);
+    }
+}
+
+void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                            SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
+                                            Vector3 gravitySpeed, Quaternion cameraRotationLocal,
+                                            Vector3 cameraLocalPos, float deltaTime) {
+    const ParticleModuleSwitches* switches = particle.enableFuncs;
+    particle.scale = particle.startScale;
+    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+    if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * (setting.gravity * deltaTime);
+    const Vector3 updateStartPos = particle.pos;
+    if (On(switches, ParticleModule::kVelocityOverLifetime)) {
+        TurnVelocity(particle.velocity, particle.velLifetime_orbital_calc);
+        particle.velocity = particle.velocity + particle.velLifetime_linear_delta;
+        particle.pos = EulerToQuaternion(particle.velLifetime_axis_calc) * particle.pos;
+        if (particle.velLifetime_radial != 0) RadialToCenter(particle.pos, {}, particle.velLifetime_radial, deltaTime);
+    }
+    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+        CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
+    particle.pos = particle.pos + particle.velocity * deltaTime;
+
+    const Vector3 tempPos = particle.pos;
+    Vector3 tempScale = particle.scale;
+    Vector3 tempEuler = particle.euler;
+    if (On(switches, ParticleModule::kRotationOverLifetime)) tempEuler = tempEuler + particle.rotationLifetime_calc;
+    Quaternion tempQuaternion = EulerToQuaternion(tempEuler);
+    Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal, deltaTime,
+           tempQuaternion, tempScale);
+    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale);
+    if (On(switches, ParticleModule::kSubEmitters)) {
+        const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
+        Decompose(world, particle.resultWSPos, particle.resultWSRot, particle.resultWSScale);
+    }
+}
+
+void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                            SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
+                                            Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
+                                            Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime) {
+    const ParticleModuleSwitches* switches = particle.enableFuncs;
+    particle.scale = particle.startScale;
+    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+    if (setting.gravity > 0) particle.velocity.y -= setting.gravity * deltaTime;
+    const Vector3 updateStartPos = particle.pos + particle.startPosition;
+    if (On(switches, ParticleModule::kVelocityOverLifetime)) {
+        TurnVelocity(particle.velocity, particle.velLifetime_orbital_calc);
+        particle.velocity = particle.velocity + particle.velLifetime_linear_delta;
+        if (!particle.velLifetime_axis_calc.Equals({}))
+            particle.pos =
+                rotation * (EulerToQuaternion(particle.velLifetime_axis_calc) * (rotationInv * particle.pos));
+        if (particle.velLifetime_radial != 0) {
+            // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
+            Vector3 world = particle.pos + particle.startPosition;
+            RadialToCenter(world, -worldToLocalMatrix.GetPosition(), particle.velLifetime_radial, deltaTime);
+            particle.pos = world - particle.startPosition;
+        }
+    }
+    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+        CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
+    particle.pos = particle.pos + particle.velocity * deltaTime;
+
+    Vector3 tempPos = particle.pos + particle.startPosition;
+    Vector3 tempEuler = particle.euler;
+    if (On(switches, ParticleModule::kRotationOverLifetime)) tempEuler = tempEuler + particle.rotationLifetime_calc;
+    Quaternion tempQuaternion = EulerToQuaternion(tempEuler);
+    Vector3 tempScale = particle.scale * worldScale;
+    Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
+           tempQuaternion, tempScale);
+    if (On(switches, ParticleModule::kSubEmitters)) {
+        particle.resultWSPos = tempPos;
+        particle.resultWSRot = tempQuaternion;
+        particle.resultWSScale = tempScale;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        float& s = tempScale[axis];
+        if (s * s < kTinySqrScale) s = s < 0 ? -kTinyScale : kTinyScale;
+    }
+    // The render mesh is drawn with the emitter's transform.
+    const Matrix4x4 local = worldToLocalMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
+    WriteSlot(renderMesh, particle, local.GetPosition(), local.GetRotation(), local.GetLossyScale());
+}
+
+void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32_t offset, const Matrix4x4& rotMatrix,
+                                        Vector3 pos, Vector3 scale, Color vertColor) {
+    const MulParticleMeshData* source = renderMesh.meshData;
+    if (!source || !source->posPtr || !renderMesh.dataPosPtr) return;
+    const int32_t stride = renderMesh.dataStride;
+    for (int32_t v = 0; v < renderMesh.vertexCount; ++v) {
+        const float* from = source->posPtr + v * source->stride;
+        const Vector3 point = pos + rotMatrix.MultiplyVector(Vector3(from[0], from[1], from[2]) * scale);
+        float* to = renderMesh.dataPosPtr + (offset + v) * stride;
+        to[0] = point.x;
+        to[1] = point.y;
+        to[2] = point.z;
+        Color color = vertColor;
+        if (source->colorPtr) {
+            const float* c = source->colorPtr + v * source->stride;
+            color = color * Color(c[0], c[1], c[2], c[3]);
+        }
+        float* out = renderMesh.dataColorPtr + (offset + v) * stride;
+        out[0] = color.r;
+        out[1] = color.g;
+        out[2] = color.b;
+        out[3] = color.a;
+    }
+}
+
+void ParticleCalcUtil::CalcVertUV(MulParticleRenderMesh& renderMesh, int32_t offset, Vector4 sheetData) {
+    const MulParticleMeshData* source = renderMesh.meshData;
+    if (!source || !source->uv0Ptr || !renderMesh.dataUV0Ptr) return;
+    for (int32_t v = 0; v < renderMesh.vertexCount; ++v) {
+        const float* from = source->uv0Ptr + v * source->stride;
+        float* to = renderMesh.dataUV0Ptr + (offset + v) * renderMesh.dataStride;
+        to[0] = from[0] / sheetData.z + sheetData.x;
+        to[1] = from[1] / sheetData.w + sheetData.y;
+    }
+}
+
+void ParticleCalcUtil::CalcVertUVFloat4(MulParticleRenderMesh& renderMesh, int32_t offset, Vector4 sheetData,
+                                        Vector2 uv0_ZW) {
+    CalcVertUV(renderMesh, offset, sheetData);
+    CalcVertUVOnlyUV0ZW(renderMesh, offset, uv0_ZW);
+}
+
+void ParticleCalcUtil::CalcVertUVOnlyUV0ZW(MulParticleRenderMesh& renderMesh, int32_t offset, Vector2 uv0_ZW) {
+    // Only the float4 layouts have the two channels.
+    using Type = MulParticleRenderMesh::MulVertexStructType;
+    const bool hasZW = renderMesh.structType == Type::MulMeshVertex_POS_COLOR_UV0FLOAT4 ||
+                       renderMesh.structType == Type::MulMeshVertex_POS_NORMAL_COLOR_UV0FLOAT4;
+    if (!renderMesh.dataUV0Ptr || !hasZW) return;
+    for (int32_t v = 0; v < renderMesh.vertexCount; ++v) {
+        float* to = renderMesh.dataUV0Ptr + (offset + v) * renderMesh.dataStride;
+        to[2] = uv0_ZW.x;
+        to[3] = uv0_ZW.y;
+    }
+}
+
+void ParticleCalcUtil::RadialToCenter(Vector3& pos, Vector3 center, float speed, float deltaTime) {
+    const Vector3 away = pos - center;
+    const double sqrDistance = static_cast<double>(away.x) * away.x + static_cast<double>(away.y) * away.y +
+                               static_cast<double>(away.z) * away.z;
+    if (sqrDistance < kRadialDeadZone) return;
+    const float distance = static_cast<float>(std::sqrt(sqrDistance));
+    const float step = speed * deltaTime;
+    if (step > distance) {
+        pos = center;
+        return;
+    }
+    pos = pos + away / distance * step;
+}
+
+void ParticleCalcUtil::CalcLimitVelocityOverLifeTime(SubParticleData& particle, const LimitVelocityOverLifetime& limit,
+                                                     Vector3& velocity, float deltaTime) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float most = particle.limitVelocity[axis];
+        const float speed = std::abs(velocity[axis]);
+        if (!(speed > most)) continue;
+        float& rate = particle.limitVelocitydampenRate[axis];
+        rate = std::max(rate - limit.dampen * deltaTime, 0.0f);
+        const float limited = most + (speed - most) * rate;
+        velocity[axis] = velocity[axis] > 0 ? limited : -limited;
+    }
+    if (!(particle.limitVelocityDragSize > 0)) return;
+    float drag = particle.limitVelocityDragSize;
+    if (limit.multipleyBySize) drag *= particle.scale.x + particle.scale.y + particle.scale.z;
+    // The signed sum, as effects were tuned to it.
+    particle.limitVelocityDrag +=
+        (limit.multipleyByVelocity ? drag * (velocity.x + velocity.y + velocity.z) : drag) * deltaTime;
+    const float speed = Magnitude(velocity);
+    velocity = speed > 0 ? velocity / speed * std::max(speed - particle.limitVelocityDrag, 0.0f) : Vector3();
+}
+
+Quaternion ParticleCalcUtil::EulerToQuaternion(Vector3 euler) {
+    const Vector3 half = euler * kHalfDegreeToRadian;
+    const float cx = std::cos(half.x), sx = std::sin(half.x);
+    const float cy = std::cos(half.y), sy = std::sin(half.y);
+    const float cz = std::cos(half.z), sz = std::sin(half.z);
+    return {sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz, cx * cy * sz - sx * sy * cz,
+            cx * cy * cz + sx * sy * sz};
+}
+
+Matrix4x4 ParticleCalcUtil::TRS(Vector3 pos, Vector3 euler, Vector3 scale) {
+    const Vector3 a = euler * kDegreeToRadian;
+    const float cx = std::cos(a.x), sx = std::sin(a.x);
+    const float cy = std::cos(a.y), sy = std::sin(a.y);
+    const float cz = std::cos(a.z), sz = std::sin(a.z);
+    Matrix4x4 m;
+    m.SetColumn(0, Vector4(cy * cz + sx * sy * sz, cx * sz, sx * cy * sz - sy * cz, 0) * scale.x);
+    m.SetColumn(1, Vector4(sx * sy * cz - cy * sz, cx * cz, sy * sz + sx * cy * cz, 0) * scale.y);
+    m.SetColumn(2, Vector4(cx * sy, -sx, cx * cy, 0) * scale.z);
+    m.SetColumn(3, Vector4(pos, 1));
+    return m;
+}
+
+Matrix4x4 ParticleCalcUtil::Inverse(Vector3 pos, Vector3 euler, Vector3 scale) {
+    const Matrix4x4 rotation = TRS({}, euler, Vector3::One());
+    Matrix4x4 m;
+    // The transposed rotation, each row divided by its scale.
+    for (int row = 0; row < 3; ++row) {
+        const Vector4 axis = rotation.GetColumn(row) / scale[row];
+        for (int column = 0; column < 3; ++column) m(row, column) = axis[column];
+        m(row, 3) = 0;
+    }
+    const Vector3 moved = m.MultiplyVector(pos);
+    m.SetColumn(3, Vector4(-moved, 1));
+    return m;
+}
+
+void ParticleCalcUtil::Decompose(const Matrix4x4& m, Vector3& position, Quaternion& rotation, Vector3& scale) {
+    position = m.GetPosition();
+    scale = {Magnitude(m.GetColumn(0).XYZ()), Magnitude(m.GetColumn(1).XYZ()), Magnitude(m.GetColumn(2).XYZ())};
+    Matrix4x4 unit = Matrix4x4::Identity();
+    for (int column = 0; column < 3; ++column) {
+        if (scale[column] != 0) unit.SetColumn(column, Vector4(m.GetColumn(column).XYZ() / scale[column]));
+    }
+    rotation = unit.GetRotation();
+}
+
+float ParticleCalcUtil::GetTime() {
+    if (timeFrameCount != SRPTime::GetFrameCount()) {
+        timeFrameCount = SRPTime::GetFrameCount();
+        // The client always plays, so the game clock serves.
+        frameTime = host::Time::GetTime();
+    }
+    return frameTime;
+}
+
+}  // namespace skiff

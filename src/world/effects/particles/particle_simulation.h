@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/math/color.h"
+#include "host/math/matrix.h"
+#include "host/math/quaternion.h"
+#include "host/math/vector.h"
+#include "world/effects/particles/particle_setting.h"
+
+namespace skiff {
+
+class MulParticleRenderMesh;
+struct LimitVelocityOverLifetime;
+
+/// The indices of a system's module switches (`ParticleModuleSwitches`).
+namespace ParticleModule {
+inline constexpr int kColorOverLifetime = 0;
+inline constexpr int kTextureSheet = 1;
+inline constexpr int kUV0ZW = 2;
+inline constexpr int kShape = 3;
+inline constexpr int kVelocityOverLifetime = 4;
+inline constexpr int kSizeOverLifetime = 5;
+inline constexpr int kRotationOverLifetime = 6;
+inline constexpr int kStartSize = 7;
+inline constexpr int kStartRotation = 8;
+inline constexpr int kStartSpeed = 9;
+inline constexpr int kBursts = 10;
+inline constexpr int kTrails = 11;
+inline constexpr int kLimitVelocity = 12;
+inline constexpr int kSubEmitters = 13;
+}  // namespace ParticleModule
+
+/// The simulation of the particle library: a new particle's birth state, one frame of a live particle in local or
+/// world space, its orientation as a billboard, a stretched billboard or a velocity-aligned quad, and its vertices in
+/// the render mesh of its system. It holds no state of a system: that lives in the setting, the render mesh and the
+/// particle records, and the renderer decides when a particle is born, stepped and removed. Local space keeps `pos`
+/// in the emitter's frame; world space keeps the birth position in `startPosition` and the offset travelled since in
+/// `pos`. Euler angles are degrees applied z, then x, then y. Main thread only.
+class ParticleCalcUtil {
+public:
+    /// Gives a record taken from its pool its birth state. `worldToLocalMatrix` is the inverse of
+    /// `localToWorldMatrix`, both made by the renderer every frame; `inheritData` is the particle that gave birth
+    /// through a sub-emitter link, whose `inherit` bits say what the new one takes over.
+    static void SetStartData(float mainSystemProgress, MulParticleSetting& setting, const Matrix4x4& localToWorldMatrix,
+                             const Matrix4x4& worldToLocalMatrix, SubParticleData& particle,
+                             const ParticleModuleSwitches& enableFuncs, const SubParticleData* inheritData);
+
+    // The modules' values of a frame.
+    static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
+    static void UpdateUV(const MulParticleSetting& setting, SubParticleData& particle);
+    static void UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle);
+
+    /// Moves a local particle and writes it into the next slot of the render mesh. `gravitySpeed` is the world's up
+    /// in the emitter's frame; the camera is given in that frame too.
+    static void LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                     SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
+                                     Vector3 gravitySpeed, Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
+                                     float deltaTime);
+    /// The same for a world particle, brought into the emitter's frame for drawing. `worldScale` is the emitter's
+    /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse.
+    static void WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                     SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
+                                     Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
+                                     Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime);
+
+    // A slot's vertices, from its first vertex `offset`.
+    static void CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32_t offset, const Matrix4x4& rotMatrix,
+                                 Vector3 pos, Vector3 scale, Color vertColor);
+    static void CalcVertUV(MulParticleRenderMesh& renderMesh, int32_t offset, Vector4 sheetData);
+    static void CalcVertUVFloat4(MulParticleRenderMesh& renderMesh, int32_t offset, Vector4 sheetData, Vector2 uv0_ZW);
+    static void CalcVertUVOnlyUV0ZW(MulParticleRenderMesh& renderMesh, int32_t offset, Vector2 uv0_ZW);
+
+    /// Moves `pos` away from `center` at `speed`, or towards it when negative; never past it.
+    static void RadialToCenter(Vector3& pos, Vector3 center, float speed, float deltaTime);
+    static void CalcLimitVelocityOverLifeTime(SubParticleData& particle, const LimitVelocityOverLifetime& limit,
+                                              Vector3& moveVelocity, float deltaTime);
+
+    /// qY · qX · qZ.
+    static Quaternion EulerToQuaternion(Vector3 euler);
+    /// Translation · Ry · Rx · Rz · scale, in closed form.
+    static Matrix4x4 TRS(Vector3 pos, Vector3 euler, Vector3 scale);
+    /// The exact inverse of `TRS` with the same arguments.
+    static Matrix4x4 Inverse(Vector3 pos, Vector3 euler, Vector3 scale);
+    static void Decompose(const Matrix4x4& m, Vector3& position, Quaternion& rotation, Vector3& scale);
+    static float GetParticleMinMaxCurveValueValue(const ParticleMinMaxCurveValue& value, float randomValue,
+                                                  float progress) {
+        return value.Evaluate(progress, randomValue);
+    }
+    /// The game clock, the same all through a frame.
+    static float GetTime();
+
+    static constexpr Vector3 START_POSITION{0, 0, 0.001f};
+    static constexpr Vector3 VELOCITY_DIR{0, 1, 0};
+    static constexpr Color ALPHA_ZERO{1, 1, 1, 0};
+    static constexpr Vector4 SHEET_DATA{0, 0, 1, 1};
+
+private:
+    /// Turns the drawn rotation by the render mode. `tempPos` and `updateStartPos` are where the particle is drawn
+    /// and where it was before this frame's move, in the space of the step, as the camera is.
+    static void Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
+                       Vector3 tempPos, Vector3 updateStartPos, Vector3 cameraPos, Quaternion cameraRotation,
+                       float deltaTime, Quaternion& tempQuaternion, Vector3& tempScale);
+    static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
+                          Quaternion rotation, Vector3 scale);
+
+    static inline int32_t timeFrameCount = -1;
+    static inline float frameTime = 0;
+};
+
+}  // namespace skiff

@@ -1,0 +1,334 @@
+#include <array>
+#include <vector>
+
+#include "core/system_infos.h"
+#include "render/batch/batch_engine.h"
+#include "render/objects/mesh.h"
+#include "render/objects/render_engine.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+#include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/particle_simulation.h"
+#include "world/effects/particles/render_mesh.h"
+
+namespace skiff::test {
+namespace {
+
+using host::VertexAttribute;
+using host::VertexFormat;
+
+/// A readable mesh of `quads` unit quads in the xy plane, with positions and uv0 (and colours when asked).
+Ref<RMesh> MakeQuads(int quads, bool withColor = false, host::IndexFormat indexFormat = host::IndexFormat::UInt16) {
+    std::vector<host::VertexAttributeDescriptor> layout{{VertexAttribute::Position, VertexFormat::Float32, 3}};
+    if (withColor) layout.push_back({VertexAttribute::Color, VertexFormat::Float32, 4});
+    layout.push_back({VertexAttribute::TexCoord0, VertexFormat::Float32, 2});
+    const std::array<std::array<float, 2>, 4> corners{{{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}}};
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    for (int quad = 0; quad < quads; ++quad) {
+        for (const auto& [x, y] : corners) {
+            vertices.insert(vertices.end(), {x, y, 0});
+            if (withColor) vertices.insert(vertices.end(), {1, 0, 0, 1});
+            vertices.insert(vertices.end(), {x + 0.5f, y + 0.5f});
+        }
+        const auto first = static_cast<uint16_t>(quad * 4);
+        for (const int corner : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(first + corner));
+    }
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetName("quad");
+    mesh->SetVertexBufferParams(quads * 4, layout);
+    mesh->SetVertexBufferData(vertices);
+    if (indexFormat == host::IndexFormat::UInt16) {
+        mesh->SetIndexBufferParams(static_cast<int>(indices.size()), indexFormat);
+        mesh->SetIndexBufferData(indices);
+    } else {
+        const std::vector<uint32_t> wide(indices.begin(), indices.end());
+        mesh->SetIndexBufferParams(static_cast<int>(wide.size()), indexFormat);
+        mesh->SetIndexBufferData(wide);
+    }
+    mesh->SetSubMesh(0, {.indexStart = 0, .indexCount = static_cast<int>(indices.size())});
+    return mesh;
+}
+
+class ParticleRenderMesh : public testing::Test {
+protected:
+    ParticleRenderMesh() { REngine::Initialize(); }
+    ~ParticleRenderMesh() override {
+        RBatchEngine::isUseRBatchDraw = false;
+        SystemInfos::s_isInsideNetWork = false;
+    }
+
+    HeadlessGraphics graphics;
+};
+
+TEST_F(ParticleRenderMesh, SlotsRepeatTheParticleMeshOverTheCapacity) {
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(MakeQuads(1), "fx", "quad");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->structType, MulParticleMeshData::VertexStructType::MeshVertex_POS_UV0);
+    MulParticleRenderMesh mesh;
+    mesh.SetMeshData(data, {}, 20, false);
+    EXPECT_EQ(mesh.structType, MulParticleRenderMesh::MulVertexStructType::MulMeshVertex_POS_COLOR_UV0);
+    EXPECT_EQ(mesh.bakeMesh->GetVertexCount(), 80);
+    ASSERT_EQ(mesh.GetIndices().size(), 120u);
+    const std::array<uint16_t, 6> slot3{12, 13, 14, 12, 14, 15};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(mesh.GetIndices()[18 + i], slot3[i]) << i;
+
+    // First use of a slot: white, since the quad has no colours, and the quad's uv0.
+    mesh.TryInit(3);
+    const auto floats = mesh.GetVertexFloats();
+    const int first = 12 * mesh.dataStride;
+    EXPECT_EQ(floats[first + 4], 1);
+    EXPECT_EQ(floats[first + 7], 1);
+    EXPECT_EQ(floats[first + 8], 0);
+    EXPECT_EQ(floats[first + 9], 0);
+    EXPECT_EQ(floats[first + mesh.dataStride + 9], 1) << "the second corner's v";
+    mesh.Clear();
+    MulParticleMeshDataPool::Release(data);
+}
+
+TEST_F(ParticleRenderMesh, OnlyTheFrameSlotsAreUploadedAndDrawn) {
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(MakeQuads(1), "fx", "quad");
+    MulParticleRenderMesh mesh;
+    mesh.SetMeshData(data, {}, 20, false);
+    mesh.updateParticleCount = 7;
+    mesh.UpdateMeshData();
+    EXPECT_EQ(mesh.bakeMesh->GetIndexCount(0), 42);
+    mesh.updateParticleCount = 0;
+    mesh.UpdateMeshData();
+    EXPECT_EQ(mesh.bakeMesh->GetIndexCount(0), 0);
+
+    // With batch drawing the upload waits for the batch renderer, and an empty system is not drawn.
+    RBatchEngine::isUseRBatchDraw = true;
+    mesh.UpdateMeshData();
+    EXPECT_TRUE(mesh.bakeMesh->isParticleMesh);
+    EXPECT_FALSE(mesh.bakeMesh->isParticleCanDraw);
+    EXPECT_TRUE(mesh.isNeedUpdateMeshDataInRBatch);
+    mesh.updateParticleCount = 7;
+    mesh.UpdateMeshData();
+    EXPECT_TRUE(mesh.bakeMesh->isParticleCanDraw);
+    mesh.UpdateMeshDataInRBatch();
+    EXPECT_FALSE(mesh.isNeedUpdateMeshDataInRBatch);
+    EXPECT_EQ(mesh.bakeMesh->GetIndexCount(0), 42);
+    mesh.Clear();
+    MulParticleMeshDataPool::Release(data);
+}
+
+TEST_F(ParticleRenderMesh, LargeSystemsAreWarnedOfAndCutToSixteenBitIndices) {
+    SystemInfos::s_isInsideNetWork = true;
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(MakeQuads(4), "fx", "sixteen");
+    ASSERT_EQ(data->vertexCount, 16);
+    const std::string_view warning = "顶点总数超过3000";
+    {
+        LogCapture log;
+        MulParticleRenderMesh mesh;
+        mesh.SetMeshData(data, {}, 187, false);
+        EXPECT_FALSE(log.Has(warning));
+    }
+    {
+        LogCapture log;
+        MulParticleRenderMesh mesh;
+        mesh.SetMeshData(data, {}, 200, false);
+        EXPECT_TRUE(log.Has(warning));
+    }
+    LogCapture log;
+    MulParticleRenderMesh mesh;
+    mesh.SetMeshData(data, {}, 10000, false);
+    EXPECT_EQ(mesh.maxParticleCount, 4096);
+    EXPECT_EQ(mesh.GetIndices().back(), 65535);
+    EXPECT_TRUE(log.Has("pass 16-bit indices"));
+    MulParticleMeshDataPool::Release(data);
+}
+
+TEST_F(ParticleRenderMesh, MeshesThatCannotBeParticlesAreRejectedOncePerAsset) {
+    struct Case {
+        const char* asset;
+        Ref<RMesh> mesh;
+        std::string_view message;
+    };
+    const auto unreadable = MakeQuads(1);
+    unreadable->UploadMeshData(true, MemoryTag::Default);
+    const auto thirdUV = MakeRef<RMesh>();
+    const std::array<host::VertexAttributeDescriptor, 3> layout{
+        {{VertexAttribute::Position, VertexFormat::Float32, 3},
+         {VertexAttribute::TexCoord0, VertexFormat::Float32, 2},
+         {VertexAttribute::TexCoord2, VertexFormat::Float32, 2}}};
+    thirdUV->SetVertexBufferParams(4, layout);
+    const Case cases[] = {
+        {"wide", MakeQuads(1, false, host::IndexFormat::UInt32), "仅支持UInt16"},
+        {"unreadable", unreadable, "未开启readable"},
+        {"third uv", thirdUV, "顶点布局不对"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(MulParticleMeshData::CheckParticleMeshVaild("node", c.mesh.Get(), "fx", c.asset)) << c.asset;
+        EXPECT_FALSE(MulParticleMeshData::CheckParticleMeshVaild("node", c.mesh.Get(), "fx", c.asset)) << c.asset;
+        EXPECT_EQ(log.Count(c.message), 1) << c.asset;
+    }
+    // The cache is by bundle and asset: a good mesh of the same asset name in another bundle is checked on its own.
+    EXPECT_TRUE(MulParticleMeshData::CheckParticleMeshVaild("node", MakeQuads(1, true).Get(), "other", "wide"));
+    EXPECT_FALSE(MulParticleMeshData::CheckParticleMeshVaild("node", nullptr, "fx", "quad"));
+}
+
+TEST_F(ParticleRenderMesh, RenderersOfOneMeshShareItsData) {
+    const auto quad = MakeQuads(1);
+    MulParticleMeshData* first = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    MulParticleMeshData* second = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->counter, 2);
+    MulParticleMeshDataPool::Release(first);
+    MulParticleMeshDataPool::Release(second);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+    {
+        LogCapture log;
+        MulParticleMeshDataPool::Release(second);
+        EXPECT_TRUE(log.Has("引用计数小于0"));
+    }
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshData(nullptr, "fx", "quad"), nullptr);
+}
+
+/// One system of quads drawn through the simulation.
+struct Simulated {
+    explicit Simulated(SimulationSpace space, MulParticleRenderMode mode) {
+        setting.simulationSpace = space;
+        setting.renderMode = mode;
+        setting.startLife = MulParticleMeshDataPool::GetStartLife();
+        setting.startLife->minMaxCurveValue.minMaxValue = {2, 0};
+        setting.startLife->maxLife = 2;
+        data = MulParticleMeshDataPool::GetMeshData(MakeQuads(1), "fx", "quad");
+        mesh.SetMeshData(data, {}, 8, false);
+        for (int slot = 0; slot < 8; ++slot) mesh.TryInit(slot);
+    }
+    ~Simulated() {
+        mesh.Clear();
+        MulParticleMeshDataPool::Release(data);
+    }
+
+    Vector3 Corner(int slot, int corner) const {
+        const auto floats = mesh.GetVertexFloats();
+        const int at = (slot * 4 + corner) * mesh.dataStride;
+        return {floats[at], floats[at + 1], floats[at + 2]};
+    }
+
+    MulParticleSetting setting;
+    ParticleModuleSwitches switches{};
+    MulParticleMeshData* data = nullptr;
+    MulParticleRenderMesh mesh;
+};
+
+TEST_F(ParticleRenderMesh, BillboardsFaceTheCameraAndTakeSlotsInStepOrder) {
+    Simulated system(SimulationSpace::Local, MulParticleRenderMode::Billboard);
+    SubParticleData first;
+    SubParticleData second;
+    first.particleID = 5;
+    second.particleID = 2;
+    for (SubParticleData* particle : {&first, &second}) {
+        ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Identity(), Matrix4x4::Identity(), *particle,
+                                       system.switches, nullptr);
+    }
+    EXPECT_EQ(first.particleLife, 2);
+    EXPECT_TRUE(first.pos.Equals(ParticleCalcUtil::START_POSITION)) << "shape-less local births sit at the origin";
+    const Quaternion camera = Quaternion::Euler(0, 90, 0);
+    system.mesh.updateParticleCount = 0;
+    for (SubParticleData* particle : {&first, &second}) {
+        ParticleCalcUtil::UpdateVertColor(system.setting, *particle);
+        ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, *particle, Matrix4x4::Identity(),
+                                               Vector3::Up(), camera, {-10, 0, 0}, 0.5f);
+    }
+    EXPECT_EQ(system.mesh.updateParticleCount, 2);
+    // Slot 0 is the first stepped, whatever its id; a quad turned to face along the camera's forward (+x).
+    const Vector3 centre = first.pos;
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_NEAR(system.Corner(0, corner).x, centre.x, 1e-5f) << corner;
+        EXPECT_NEAR(Distance(system.Corner(0, corner), centre), std::sqrt(0.5f), 1e-5f) << corner;
+    }
+    EXPECT_NEAR(first.pos.y, 0.5f, 1e-6f) << "moved up at speed 1 for half a second";
+}
+
+TEST_F(ParticleRenderMesh, StretchedBillboardsLengthenAlongTheirMotion) {
+    Simulated system(SimulationSpace::World, MulParticleRenderMode::StretchBillboard);
+    system.setting.lengthScale = 2;
+    SubParticleData particle;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Identity(), Matrix4x4::Identity(), particle,
+                                   system.switches, nullptr);
+    particle.velocity = {1, 0, 0};
+    ParticleCalcUtil::WorldSimulationSpace(system.setting, system.mesh, particle, Vector3::One(), {}, {},
+                                           Matrix4x4::Identity(), {}, {0, 0, -10}, 0.1f);
+    // Along x the quad is twice as long as it is wide.
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vector3 at = system.Corner(0, corner);
+        minX = std::min(minX, at.x);
+        maxX = std::max(maxX, at.x);
+        minY = std::min(minY, at.y);
+        maxY = std::max(maxY, at.y);
+    }
+    EXPECT_NEAR(maxX - minX, 2, 1e-4f);
+    EXPECT_NEAR(maxY - minY, 1, 1e-4f);
+
+    // At rest it has no direction: in world space it is drawn at the smallest scale, never at zero.
+    particle.velocity = {};
+    system.mesh.updateParticleCount = 0;
+    ParticleCalcUtil::WorldSimulationSpace(system.setting, system.mesh, particle, Vector3::One(), {}, {},
+                                           Matrix4x4::Identity(), {}, {0, 0, -10}, 0.1f);
+    EXPECT_NEAR(Distance(system.Corner(0, 0), system.Corner(0, 2)), 0.001f * std::sqrt(2.0f), 1e-5f);
+}
+
+TEST_F(ParticleRenderMesh, ShapeLessChildrenStartAtTheirParent) {
+    Simulated system(SimulationSpace::World, MulParticleRenderMode::Billboard);
+    SubParticleData parent;
+    parent.resultWSPos = {3, 4, 5};
+    parent.vertColor = {1, 0, 0, 0.5f};
+    parent.particleLife = 7;
+    parent.inherit = SubEmitterInherit::kColor | SubEmitterInherit::kLifetime;
+    SubParticleData child;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Translate({1, 0, 0}), Matrix4x4::Translate({-1, 0, 0}),
+                                   child, system.switches, &parent);
+    EXPECT_TRUE(child.startPosition.Equals({3, 4, 5}));
+    EXPECT_TRUE(child.startColor.Equals(parent.vertColor));
+    EXPECT_EQ(child.particleLife, 7);
+
+    system.setting.simulationSpace = SimulationSpace::Local;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Translate({1, 0, 0}), Matrix4x4::Translate({-1, 0, 0}),
+                                   child, system.switches, &parent);
+    EXPECT_TRUE(child.startPosition.Equals({2, 4, 5})) << "through the emitter's inverse";
+    EXPECT_TRUE(child.pos.Equals({2, 4, 5}));
+}
+
+TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
+    SubParticleData particle;
+    particle.limitVelocity = {1, 1, 1};
+    particle.limitVelocitydampenRate = Vector3::One();
+    LimitVelocityOverLifetime limit;
+    limit.dampen = 0;
+    Vector3 velocity{3, -1, -5};
+    ParticleCalcUtil::CalcLimitVelocityOverLifeTime(particle, limit, velocity, 0.1f);
+    EXPECT_TRUE(velocity.Equals({3, -1, -5})) << "no dampen keeps the excess whole, and -1 is at its limit";
+    limit.dampen = 5;
+    ParticleCalcUtil::CalcLimitVelocityOverLifeTime(particle, limit, velocity, 0.1f);
+    EXPECT_TRUE(velocity.Equals({2, -1, -3}));
+    particle.limitVelocityDragSize = 100;
+    ParticleCalcUtil::CalcLimitVelocityOverLifeTime(particle, limit, velocity, 0.1f);
+    EXPECT_TRUE(velocity.Equals({})) << "drag never makes the speed negative";
+
+    Vector3 near{0.005f, 0, 0};
+    ParticleCalcUtil::RadialToCenter(near, {}, 1, 1);
+    EXPECT_TRUE(near.Equals({0.005f, 0, 0}));
+    Vector3 close{0.5f, 0, 0};
+    ParticleCalcUtil::RadialToCenter(close, {}, 1, 1);
+    EXPECT_TRUE(close.Equals({}));
+
+    const Vector3 pos{1, 2, 3}, euler{10, 20, 30}, scale{2, 3, 4};
+    const Matrix4x4 m = ParticleCalcUtil::TRS(pos, euler, scale);
+    const Matrix4x4 host = Matrix4x4::TRS(pos, ParticleCalcUtil::EulerToQuaternion(euler), scale);
+    const Matrix4x4 round = ParticleCalcUtil::Inverse(pos, euler, scale) * m;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_NEAR(m(row, column), host(row, column), 1e-5f) << row << column;
+            EXPECT_NEAR(round(row, column), row == column ? 1 : 0, 1e-5f) << row << column;
+        }
+    }
+    EXPECT_TRUE(ParticleCalcUtil::EulerToQuaternion(euler) == Quaternion::Euler(euler));
+}
+
+}  // namespace
+}  // namespace skiff::test
