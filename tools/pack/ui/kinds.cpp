@@ -23,6 +23,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     WorldEffectKinds,
     CameraKinds,
     GpuSkinKinds,
+    ParticleKinds,
 };
 // clang-format on
 

@@ -40,5 +40,6 @@ std::span<const UiKind> AnimationKinds();
 std::span<const UiKind> WorldEffectKinds();
 std::span<const UiKind> CameraKinds();
 std::span<const UiKind> GpuSkinKinds();
+std::span<const UiKind> ParticleKinds();
 
 }  // namespace skiff::pack

@@ -83,9 +83,4 @@ Vector4 UVAnimation::GetSheet(float progress) const {
     return {static_cast<float>(column) / x, static_cast<float>(tilesY - row - 1) / y, x, y};
 }
 
-Vector4 UV0ZWAnimation::GetUV(float progress) const {
-    if (!enable) return {};
-    return {At(uvZCurve, progress), At(uvWCurve, progress), 0, 0};
-}
-
 }  // namespace skiff

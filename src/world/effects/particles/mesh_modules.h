@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/math/vector.h"
+#include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/particle_types.h"
 
 namespace skiff {
@@ -87,15 +88,7 @@ struct UVAnimation {
     bool enable = false;
 };
 
-/// Curves for the z and w channels of the first texture coordinate.
-struct UV0ZWAnimation {
-    /// (z, w, 0, 0); zero while off.
-    Vector4 GetUV(float progress) const;
-    void Clear() { *this = {}; }
-
-    bool enable = false;
-    const AnimationCurve* uvZCurve = nullptr;
-    const AnimationCurve* uvWCurve = nullptr;
-};
+/// The single-mesh renderer's uv0 zw curves are the particle systems' own.
+using UV0ZWAnimation = MulUV0ZWAnimation;
 
 }  // namespace skiff
