@@ -113,8 +113,9 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     const Ref<RGUIData> file = Read(good);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 1);
-    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("UnSerializeComDataPool"),
-                                                     HasSubstr("ActorAnimControllerSettingDataPool, WebglInputXiaoMi")));
+    EXPECT_THAT(log.GetLines(),
+                testing::ElementsAre(HasSubstr("UnSerializeComDataPool"),
+                                     HasSubstr("ActorAnimControllerSettingDataPool, WebglInputXiaoMi")));
 
     EXPECT_TRUE(Read(pack::ByteWriter().Int(0).View()));
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));

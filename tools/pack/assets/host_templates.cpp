@@ -1,6 +1,6 @@
 #include "assets/host_prefab_pools.h"
-#include "pack/assets/stages.h"
 #include "pack/assets/field_assets.h"
+#include "pack/assets/stages.h"
 #include "scene/draw/brush_plants.h"
 
 namespace skiff::pack {

@@ -127,8 +127,8 @@ ReadStateResult ReadState(const RGUIData& file, MemStream& stream) {
 
 }  // namespace
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinPlayerDataPool::UnSerialize(const RGUIData& file, MemStream& stream, int offset,
-                                                             int size) {
+std::unique_ptr<IRGUISectionData> RGUIGPUSkinPlayerDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
+                                                                         int offset, int size) {
     if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
     auto pool = std::make_unique<RGUIGPUSkinPlayerDataPool>();
     pool->transitionPool.resize(stream.ReadCount(kTransitionFields * 4));

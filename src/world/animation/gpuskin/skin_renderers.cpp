@@ -58,8 +58,8 @@ std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& m) {
             Vector4(m.timeScale0, m.timeScale1, 0, 0)};
 }
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinRenderersDataPool::UnSerialize(const RGUIData&, MemStream& stream, int offset,
-                                                                int size) {
+std::unique_ptr<IRGUISectionData> RGUIGPUSkinRenderersDataPool::UnSerialize(const RGUIData&, MemStream& stream,
+                                                                            int offset, int size) {
     if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
     auto pool = std::make_unique<RGUIGPUSkinRenderersDataPool>();
     pool->boundsPool = ReadBoundsPool(stream);

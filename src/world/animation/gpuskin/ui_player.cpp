@@ -30,8 +30,9 @@ constexpr auto kHidden = RendererVisibles::RenderingReason::GPUSkinAnim;
 
 }  // namespace
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinAnimationPlayerDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
-                                                                      int offset, int size) {
+std::unique_ptr<IRGUISectionData> RGUIGPUSkinAnimationPlayerDataPool::UnSerialize(const RGUIData& file,
+                                                                                  MemStream& stream, int offset,
+                                                                                  int size) {
     if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
     auto pool = std::make_unique<RGUIGPUSkinAnimationPlayerDataPool>();
     pool->localBoundsPool = ReadBoundsPool(stream);
