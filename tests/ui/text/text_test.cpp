@@ -249,6 +249,11 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
     }
     StepFrames(2);
     EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer() != nullptr, isSdf);
+    // The first frame that shows the emoji, in either colour: a loaded machine may take a few more.
+    ASSERT_TRUE(ui.Await([&] {
+        const host::Image shot = ui.Screenshot();
+        return CountNear(shot, kRed) > 500 || CountNear(shot, kGreen) > 500;
+    }));
     const bool wasRed = CountNear(ui.Screenshot(isSdf ? "chat_sdf" : "chat_bitmap"), kRed) > 500;
     StepSeconds(0.19f);
     EXPECT_GT(CountNear(ui.Screenshot(), wasRed ? kGreen : kRed), 500);
