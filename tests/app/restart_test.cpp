@@ -62,7 +62,8 @@ TEST(Restart, TwentyFromLuaLeaveNothingBehind) {
         int stopEvents = 0;
         game.GetRoot().StopEvent.Add([&] { ++stopEvents; });
         ASSERT_EQ(game.Run("wanted = true"), "");
-        StepFrames();
+        // The script restarts in its next update, which a loaded machine may reach a frame or two later.
+        ASSERT_TRUE(game.Await([&] { return stopEvents > 0; }));
         game.Boot();
         EXPECT_EQ(game.log.Count("GameStop " + game.GetAssetVersion()), 1);
         EXPECT_EQ(stopEvents, 1);
