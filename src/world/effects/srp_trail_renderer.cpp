@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -317,7 +318,7 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
     const float now = GetParticleTime();
     const int liveCount = pointUsedCount;
     const int count = std::min(liveCount, std::max(maxPoints, kMinPoints));
-    const float colorOffset = std::fmod(now * colorSpeed, 1.0f);
+    const float colorOffset = TruncatedRemainder(now * colorSpeed, 1.0f);
     std::span<TrailPointData> points = pointNativeData.AsSpan();
     std::span<Vertex> vertices = renderMesh->GetVertices();
 
@@ -360,7 +361,8 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         const Vector3 half = point.rightDir * (width * 0.5f);
         const float u = textureMode == TextureMode::Tile ? length : (total > 0 ? length / total : 0);
         length += point.distance * uvScale.x;
-        const Color colour = colorGradient.Evaluate(std::fmod(colorOffset + static_cast<float>(i) / count, 1.0f));
+        const Color colour =
+            colorGradient.Evaluate(TruncatedRemainder(colorOffset + static_cast<float>(i) / count, 1.0f));
         const float alpha = progress * (isZAlpha ? 0.0f : 1.0f) * colour.a;
         const Color shade{colour.r, colour.g, colour.b, alpha};
         lastLeft = {worldToLocal.MultiplyPoint3x4(point.worldPos - half), shade, {u + uvOffsetX, uvOffsetY}};

@@ -62,7 +62,7 @@ void MainParticleSubEmitter::Init(MulParticleSetting& mainSetting, SubParticleDa
 void MainParticleSubEmitter::UpdateTime(float deltaTime) {
     passTime += deltaTime;
     if (passTime >= subSetting->duration && subSetting->isLoop && subSetting->duration > 0) {
-        passTime = std::fmod(passTime, subSetting->duration);
+        passTime = TruncatedRemainder(passTime, subSetting->duration);
         lastEmitTime -= subSetting->duration;
     }
 }
