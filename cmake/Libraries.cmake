@@ -23,6 +23,7 @@ skiff_library(sdl sdl2)
 skiff_library(stb stb)
 skiff_library(benchmark benchmark)
 skiff_library(box2d box2d)
+skiff_library(imgui imgui)
 
 # The runtime loads SDL, curl, OpenSSL, OpenAL and libsndfile itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
 # only their headers. Tests and tools that call them on their own link lib::sdl, lib::curl and lib::openssl.

@@ -50,6 +50,10 @@ void Font::FreeResources() {
     material = nullptr;
 }
 
+ByteSpan Font::GetFileData() const {
+    return glyphs ? glyphs->GetFile() : ByteSpan();
+}
+
 int Font::GetFontSize() const {
     return glyphs ? glyphs->GetOwnSize() : 0;
 }

@@ -52,6 +52,8 @@ public:
     /// The size of a static font's pictures; for a dynamic one, that of a text which asks for size 0.
     int GetFontSize() const;
     bool HasCharacter(char32_t character) const;
+    /// The TrueType or OpenType file of a dynamic font, for those who draw its glyphs themselves; empty otherwise.
+    ByteSpan GetFileData() const;
     /// None for a character that the font lacks. It may rebuild the atlas.
     std::optional<GlyphInfo> RequestGlyph(char32_t character, int size, FontStyle style = FontStyle::Normal);
 

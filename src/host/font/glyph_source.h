@@ -37,6 +37,8 @@ public:
     /// Null when the atlas has no room. The picture is good until the atlas is emptied.
     virtual const GlyphPicture* GetPicture(char32_t code, int size, FontStyle style) = 0;
 
+    /// The outline file that the glyphs come from; empty for pictures.
+    virtual ByteSpan GetFile() const { return {}; }
     virtual Vector2 GetUvScale() const { return Vector2::One(); }
     virtual Texture* GetAtlas() const { return nullptr; }
     virtual void EmptyAtlas() {}

@@ -181,6 +181,8 @@ private:
         return true;
     }
 
+    ByteSpan GetFile() const override { return file; }
+
     // The face reads from these as long as it lives: the file, in a copy or a share, and what it is read through.
     ByteSpan file;
     FontFileShare share;

@@ -54,6 +54,7 @@ struct State {
     void Locate(PointerEvent& pointer, Vector2 position);
 
     IRGUIExecuteEvent* hook = nullptr;
+    bool (*isPointerClaimed)(Vector2 position) = nullptr;
     const TouchSource* touchSource = nullptr;
     std::vector<Raycaster*> raycasters;
     float dragThreshold = kDefaultDragThreshold;
@@ -144,6 +145,7 @@ void State::Dispatch() {
 }
 
 void State::DispatchKeys() {
+    if (Input::AreKeysClaimed()) return;
     if (!EventSystem::GetSelected() || SendToSelected(UiEventKind::UpdateSelected, *keyEvent)) return;
     for (const NavigationKey& navigation : kNavigationKeys) {
         if (!Input::GetKeyRepeat(navigation.key)) continue;
@@ -231,7 +233,10 @@ void State::Locate(PointerEvent& pointer, Vector2 position) {
     pointer.used = false;
     pointer.delta = position - pointer.position;
     pointer.position = position;
-    if (std::ranges::count(swipingPointers, pointer.pointerId) == 0) EventSystem::RaycastAll(pointer, hits);
+    const bool isClaimed = EventSystem::isRaycastIsStopDebug || (isPointerClaimed && isPointerClaimed(position));
+    if (!isClaimed && std::ranges::count(swipingPointers, pointer.pointerId) == 0) {
+        EventSystem::RaycastAll(pointer, hits);
+    }
     pointer.currentHit = hits.empty() ? RaycastHit() : hits.front();
     hits.clear();
 }
@@ -244,6 +249,10 @@ Raycaster::~Raycaster() {
 
 void EventSystem::SetExecuteEventHook(IRGUIExecuteEvent* rguiExecuteEvent) {
     GetState().hook = rguiExecuteEvent;
+}
+
+void EventSystem::SetPointerClaim(bool (*isClaimed)(Vector2 position)) {
+    GetState().isPointerClaimed = isClaimed;
 }
 
 void EventSystem::SetTouchSource(const TouchSource* source) {

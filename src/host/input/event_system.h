@@ -47,6 +47,12 @@ public:
     static float GetDragThreshold();
     static void SetDragThreshold(float pixels);
 
+    /// While the developer's debug window is open, every pointer misses the game's objects.
+    static inline bool isRaycastIsStopDebug = false;
+    /// Says whether a pointer at a position belongs to something drawn over the game, which then hits nothing. Null
+    /// ends it.
+    static void SetPointerClaim(bool (*isClaimed)(Vector2 position));
+
     /// A finger that swipes the scene need not be tested against the UI: until it is lifted, it hits nothing.
     static void UseRycastStopOptimizeInGestureSwipe(int pointerId);
     static void UnUseRycastStopOptimizeInGestureSwipe(int pointerId);

@@ -100,6 +100,7 @@ struct State {
 
     KeySet held, pressed, released, repeated;
     std::vector<KeyEvent> keyEvents;
+    bool areKeysClaimed = false;
     std::size_t takenKeyEvents = 0;
 
     std::u16string composition;
@@ -352,8 +353,20 @@ bool Input::GetKeyRepeat(KeyCode key) {
 
 std::optional<KeyEvent> Input::PopKeyEvent() {
     State& state = GetState();
-    if (state.takenKeyEvents == state.keyEvents.size()) return std::nullopt;
+    if (state.areKeysClaimed || state.takenKeyEvents == state.keyEvents.size()) return std::nullopt;
     return state.keyEvents[state.takenKeyEvents++];
+}
+
+std::span<const KeyEvent> Input::GetKeyEvents() {
+    return GetState().keyEvents;
+}
+
+void Input::SetKeysClaimed(bool isClaimed) {
+    GetState().areKeysClaimed = isClaimed;
+}
+
+bool Input::AreKeysClaimed() {
+    return GetState().areKeysClaimed;
 }
 
 const std::u16string& Input::GetCompositionString() {

@@ -43,8 +43,14 @@ public:
     static bool GetKeyUp(KeyCode key);
     /// `GetKeyDown`, and true again each time that the held key repeats.
     static bool GetKeyRepeat(KeyCode key);
-    /// Takes the oldest of this frame's key events. Those that nobody takes are dropped with the frame.
+    /// Takes the oldest of this frame's key events. Those that nobody takes are dropped with the frame. Nothing while
+    /// the keys are claimed.
     static std::optional<KeyEvent> PopKeyEvent();
+    /// All of this frame's key events, taken or not, for whoever has claimed the keys.
+    static std::span<const KeyEvent> GetKeyEvents();
+    /// While a window of the developer's GUI edits text, the game hears no key events and no navigation keys.
+    static void SetKeysClaimed(bool isClaimed);
+    static bool AreKeysClaimed();
 
     /// What the input method is composing; it arrives as typed text once it is committed.
     static const std::u16string& GetCompositionString();

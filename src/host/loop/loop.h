@@ -12,8 +12,11 @@ namespace skiff::host {
 ///     time advances, a pending scene load, the window's events, `Begin`, the behaviours' Start,
 ///     for each fixed step: the behaviours' FixedUpdate, then `Fixed`,
 ///     `Input`, the behaviours' Update, routines, `Animate`, the behaviours' LateUpdate, deferred destruction,
-///     `BeforeCanvases`, `Render`, routines that wait for the frame's end, `End`, the picture is shown.
-SKIFF_ENUM(FramePhase, uint8_t, Begin, Fixed, Input, Animate, BeforeCanvases, Render, End);
+///     `BeforeCanvases`, `Render`, `Overlay`, routines that wait for the frame's end, `End`, the picture is shown.
+///
+/// `Overlay` draws over the finished picture, before it goes to the window: the renderer runs it at the end of its
+/// frame, so that developer windows are in screenshots too.
+SKIFF_ENUM(FramePhase, uint8_t, Begin, Fixed, Input, Animate, BeforeCanvases, Render, Overlay, End);
 
 /// The frame loop. It needs no window. An exception in one callback is logged and the frame goes on.
 class Loop {

@@ -128,6 +128,8 @@ void Rendering::RenderFrame() {
     } else {
         Graphics::Clear(true, true, Color::Black());
     }
+    Graphics::SetRenderTarget({});
+    Loop::On(FramePhase::Overlay).InvokeGuarded();
     Graphics::Present();
 }
 
