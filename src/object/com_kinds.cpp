@@ -95,6 +95,7 @@
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/cg_animation_player.h"
 #include "world/effects/effect_control.h"
+#include "world/effects/host_particle_system.h"
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
@@ -134,6 +135,7 @@ constexpr ComKind kKinds[] = {
 
     // Effects
     Kind<RGUISRPTrailRenderer, RGUISRPTrailRendererComDataPool>(),
+    Kind<RGUIParticleSystem, RGUIParticleSystemComDataPool>().Wrapping<host::ParticleSystem>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 

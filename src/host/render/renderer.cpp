@@ -63,10 +63,14 @@ void Renderer::SetPropertyBlock(const PropertyBlock* value) {
     }
 }
 
+Matrix4x4 Renderer::GetRenderMatrix() const {
+    return GetTransform()->GetLocalToWorldMatrix();
+}
+
 Bounds Renderer::GetBounds() {
     if (fixedBounds || !GetTransform()) return fixedBounds.value_or(Bounds{});
     const Mesh* mesh = GetMesh();
-    return (mesh ? mesh->GetBounds() : Bounds{}).Transformed(GetTransform()->GetLocalToWorldMatrix());
+    return (mesh ? mesh->GetBounds() : Bounds{}).Transformed(GetRenderMatrix());
 }
 
 bool Renderer::IsVisible() const {

@@ -40,6 +40,8 @@ public:
 
     /// Null draws nothing.
     virtual Mesh* GetMesh() = 0;
+    /// Where the mesh's vertices are given: its object's space, unless the renderer places them itself.
+    virtual Matrix4x4 GetRenderMatrix() const;
 
     /// The first material.
     Material* GetSharedMaterial() const { return materials.empty() ? nullptr : materials[0].Get(); }

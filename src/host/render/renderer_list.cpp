@@ -181,7 +181,7 @@ void DrawRendererList(std::span<const CulledRenderer> renderers, const CullingRe
     const bool wasInverted = Graphics::GetInvertCulling();
     for (const Item& item : items) {
         const Renderer& renderer = *item.culled->renderer;
-        const Matrix4x4& matrix = renderer.GetTransform()->GetLocalToWorldMatrix();
+        const Matrix4x4 matrix = renderer.GetRenderMatrix();
         if (drawing.perObjectData != PerObjectData::None)
             SetPerObjectData(*item.culled, culling, drawing.perObjectData);
         Graphics::SetInvertCulling(wasInverted != Mirrors(matrix));

@@ -11,13 +11,18 @@
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"
 #include "render/objects/mesh.h"
+#include "world/effects/host_particle_system.h"
 #include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
 
 void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh) {
-    if (!renderer || renderer->comType != ComType::MeshRenderer) return;
+    if (!renderer) return;
+    // A host particle system draws the mesh once a particle; its node's filter is left alone.
+    if (renderer->comType == ComType::ParticleSystem)
+        return static_cast<RGUIParticleSystem*>(renderer)->SetParticleRendererMesh(mesh);
+    if (renderer->comType != ComType::MeshRenderer) return;
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
     if (auto* collider = renderer->GetCom<RGUIRMeshCollider>()) collider->SetSharedMesh(mesh);
 }

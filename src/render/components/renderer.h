@@ -6,6 +6,9 @@
 
 namespace skiff {
 
+namespace host {
+class ParticleSystem;
+}
 class RGUIMeshFilter;
 class RMaterial;
 class RMesh;
@@ -42,6 +45,8 @@ public:
     RGUIMeshFilter* GetMeshFilter();
     /// Whether a particle component of the node makes the mesh.
     virtual bool IsEffectRenderer() const;
+    /// The host particle system that the renderer stands for; none for most.
+    virtual host::ParticleSystem* GetParticleSystem() const { return nullptr; }
 
     int GetSortingOrder() const { return batchData.sortingOrder; }
     void SetSortingOrder(int value);

@@ -63,6 +63,26 @@ int UiValuePools::GradientId(const Source& gradient) {
     return gradients.Add(out);
 }
 
+int UiValuePools::CurveId(const AnimationCurve& curve) {
+    ByteWriter out;
+    out.Byte(std::ssize(curve.keys)).Byte(ToUnderlying(curve.preWrapMode)).Byte(ToUnderlying(curve.postWrapMode));
+    for (const Keyframe& key : curve.keys) {
+        out.Float(key.time).Float(key.value).Float(key.inTangent).Float(key.outTangent).Float(key.inWeight);
+        out.Float(key.outWeight).Byte(ToUnderlying(key.weightedMode));
+    }
+    return curves.Add(out);
+}
+
+int UiValuePools::GradientId(const Gradient& gradient) {
+    ByteWriter out;
+    out.Byte(ToUnderlying(gradient.mode)).Byte(std::ssize(gradient.colorKeys));
+    for (const Gradient::ColorKey& key : gradient.colorKeys)
+        out.UShort(ColorId({key.color.r, key.color.g, key.color.b, key.color.a})).Float(key.time);
+    out.Byte(std::ssize(gradient.alphaKeys));
+    for (const Gradient::AlphaKey& key : gradient.alphaKeys) out.Float(key.alpha).Float(key.time);
+    return gradients.Add(out);
+}
+
 std::vector<std::string> UiValuePools::GetTranslatableTexts() const {
     std::vector<std::string> texts;
     for (const String& string : strings) texts.push_back(string.isTranslatable ? string.text : "");

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "host/math/curve.h"
+#include "host/math/gradient.h"
 #include "pack/ui/record.h"
 
 namespace skiff::pack {
@@ -46,6 +48,9 @@ public:
     int CurveId(const Source& curve);
     /// {"mode", "colors": [{"color", "time"}], "alphas": [{"alpha", "time"}]}; opaque white when missing.
     int GradientId(const Source& gradient);
+    // The same from values, for settings whose defaults are the runtime's own.
+    int CurveId(const AnimationCurve& curve);
+    int GradientId(const Gradient& gradient);
 
     /// A section that the records of some kinds add their settings to (trails, particle systems), made at its first
     /// use. Its bytes follow the value pools.

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "pack/ui/host_particle_records.h"
 #include "pack/ui/kinds.h"
 #include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
@@ -75,6 +76,7 @@ void WriteSRPTrailRenderer(UiRecord& record) {
 
 constexpr UiKind kKinds[] = {
     {ComType::SRPTrailRenderer, WriteSRPTrailRenderer},
+    {ComType::ParticleSystem, WriteParticleSystem},
     {ComType::EffectControl, WriteFields<EffectControlItem>},
     {ComType::Projectile},
     {ComType::ProjectileSingle, WriteFields<ProjectileSingleItem>},
