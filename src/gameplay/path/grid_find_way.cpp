@@ -1,5 +1,6 @@
 #include "gameplay/path/grid_find_way.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -16,7 +17,6 @@
 namespace skiff {
 namespace {
 
-constexpr int kDirtyCapacity = 2048;
 constexpr std::size_t kLzmaPropertyBytes = 5;
 /// A largest grid above 650 × 650 is worth a look.
 constexpr int64_t kLargestReasonableCells = 422501;
@@ -86,11 +86,11 @@ GridFindWay::GridFindWay(int width, int height, int valuedCount) {
 
 void GridFindWay::Allocate(int gridWidth, int gridHeight, int valuedCount) {
     const std::size_t cellCount = static_cast<std::size_t>(gridWidth) * gridHeight;
-    dirtyCells.reserve(std::max<std::size_t>(kDirtyCapacity, cellCount));
     openList.reserve(cellCount);
     cellsMap.assign(cellCount, -1);
     blocks.assign(cellCount, 0);
     cells.assign(cellCount, {});
+    dirs.assign(cellCount, -1);
     cellCapacity = valuedCount;
 }
 
@@ -178,6 +178,8 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
                    width, height));
         cellsMap.assign(cellCount, -1);
         cells.assign(cellCount, {});
+        dirs.assign(cellCount, -1);
+        searchCount = 0;
     }
     if (cellCapacity < valuedCount) {
         WebGLLogs::LogError(
@@ -188,6 +190,7 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
     }
     // Cells are numbered column by column. Past a wrong count, cells have no search cell rather than the last scene's.
     std::fill(cellsMap.begin(), cellsMap.begin() + cellCount, -1);
+    isNumberedWhole = false;
     int next = 0;
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
@@ -200,6 +203,7 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
             cellsMap[x + y * width] = next++;
         }
     }
+    isNumberedWhole = true;
 }
 
 bool GridFindWay::IsBlock(int x, int y, bool ignoreHighArea, bool ignoreBlock) const {
@@ -222,23 +226,31 @@ GridCellType GridFindWay::GetCellType(int x, int y) const {
     return TypeAt(x, y);
 }
 
-void GridFindWay::MarkDirty(GridCell& cell, int gridIndex) {
-    if (std::exchange(cell.isDirty, true)) return;
-    dirtyCells.push_back(gridIndex);
-}
-
 void GridFindWay::ResetAStar() {
     openList.clear();
     openHead = 0;
-    for (const int index : dirtyCells) {
-        GridCell& cell = cells[index];
-        cell.Parent = -1;
-        cell.G = cell.H = 0;
-        cell.isExpanded = cell.isDirty = false;
-        cell.Dir = -1;
+    // Two marks a search; past the last, every cell is made untouched by hand once.
+    if (++searchCount >= std::numeric_limits<uint32_t>::max() / 2) {
+        for (GridCell& cell : cells) cell.visit = 0;
+        searchCount = 1;
     }
-    dirtyCells.clear();
 }
+
+namespace {
+
+/// Which stored types the search steps onto, by type: not an obstacle or a client block, nor a high area unless it is
+/// ignored. A type outside the list is walkable, as the blocked test takes it.
+template <bool kIgnoreHighArea>
+constexpr std::array<bool, 256> kSearchWalks = [] {
+    std::array<bool, 256> walks{};
+    walks.fill(true);
+    walks[ToUnderlying(GridCellType::Obstacle)] = false;
+    walks[ToUnderlying(GridCellType::ClientBlock)] = false;
+    if (!kIgnoreHighArea) walks[ToUnderlying(GridCellType::HighArea)] = false;
+    return walks;
+}();
+
+}  // namespace
 
 bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreHighArea, bool ignoreBlock) {
     startIndex = -1;
@@ -251,63 +263,82 @@ bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreH
     endY = toY;
     ResetAStar();
     startIndex = startX + startY * width;
+    const int end = toX + toY * width;
+    // Dynamic blocks change types, and a partly numbered grid has walkable cells without a search cell.
+    const bool checkCells = hasDynamicBlocks || !isNumberedWhole;
+    using SearchFunction = bool (GridFindWay::*)(int, int);
+    static constexpr SearchFunction kSearches[2][2][2] = {
+        {{&GridFindWay::Search<false, false, false>, &GridFindWay::Search<false, false, true>},
+         {&GridFindWay::Search<false, true, false>, &GridFindWay::Search<false, true, true>}},
+        {{&GridFindWay::Search<true, false, false>, &GridFindWay::Search<true, false, true>},
+         {&GridFindWay::Search<true, true, false>, &GridFindWay::Search<true, true, true>}},
+    };
+    return (this->*kSearches[ignoreBlock][ignoreHighArea][checkCells])(startIndex, end);
+}
 
-    int current = startIndex;
+template <bool kIgnoreBlock, bool kIgnoreHighArea, bool kCheckCells>
+bool GridFindWay::Search(int start, int end) {
+    const uint32_t touched = searchCount * 2, expanded = touched + 1;
+    GridCell* const state = cells.data();
+    int8_t* const steps = dirs.data();
+    const uint8_t* const types = blocks.data();
+    const uint8_t* const dynamic = hasDynamicBlocks ? dynamicBlocks.data() : nullptr;
+    const int* const numbers = cellsMap.data();
+    const unsigned columns = static_cast<unsigned>(width), rows = static_cast<unsigned>(height);
+    constexpr const std::array<bool, 256>& walks = kSearchWalks<kIgnoreHighArea>;
+
+    state[start] = {-1, 0, expanded};
+    steps[start] = -1;
+    int current = start;
     for (int expansions = 0;;) {
-        GridCell& cell = cells[current];
-        cell.isExpanded = true;
-        MarkDirty(cell, current);
-        if (Expand(current, ignoreHighArea, ignoreBlock)) return true;
+        const int x = current % width, y = current / width;
+        const int costSoFar = state[current].G;
+        for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
+            const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
+            if (static_cast<unsigned>(nx) >= columns || static_cast<unsigned>(ny) >= rows) continue;
+            const int neighbour = nx + ny * width;
+            uint8_t type = types[neighbour];
+            if constexpr (kCheckCells) {
+                if (dynamic && dynamic[neighbour] != 0)
+                    type = ToUnderlying(dynamic[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay);
+                if (numbers[neighbour] < 0) continue;
+            }
+            if (!walks[type]) continue;
+            GridCell& cell = state[neighbour];
+            if (cell.visit < touched) {
+                cell = {-1, 0, touched};
+                steps[neighbour] = -1;
+            } else if (!kIgnoreBlock && cell.visit == expanded) {
+                continue;
+            }
+            // The start keeps no parent, or a walk back along the parents would go round for ever.
+            if (neighbour == start) continue;
+            if (neighbour == end) {
+                cell.Parent = current;
+                steps[neighbour] = static_cast<int8_t>(dir);
+                return true;
+            }
+            const int cost = costSoFar + (type == ToUnderlying(GridCellType::Road) ? kRoadCost : kStepCost);
+            if (cell.G != 0 && cost >= cell.G) continue;
+            cell.Parent = current;
+            cell.G = cost;
+            steps[neighbour] = static_cast<int8_t>(dir);
+            openList.push_back(neighbour);
+        }
 
         int next = -1;
         for (int stale = 0; openHead < openList.size();) {
             const int candidate = openList[openHead++];
-            if (ignoreBlock || !cells[candidate].isExpanded) {
+            if (kIgnoreBlock || state[candidate].visit != expanded) {
                 next = candidate;
                 break;
             }
             if (++stale >= kMostStaleInARow) return false;
         }
         if (next < 0 || ++expansions >= kMostExpansions) return false;
+        state[next].visit = expanded;
         current = next;
     }
-}
-
-bool GridFindWay::Expand(int current, bool ignoreHighArea, bool ignoreBlock) {
-    const GridCell& from = cells[current];
-    const int x = current % width, y = current / width;
-    const int endIndex = endX + endY * width;
-    for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
-        const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
-        if (static_cast<unsigned>(nx) >= static_cast<unsigned>(width) ||
-            static_cast<unsigned>(ny) >= static_cast<unsigned>(height))
-            continue;
-        const int neighbour = nx + ny * width;
-        GridCellType type = static_cast<GridCellType>(blocks[neighbour]);
-        if (hasDynamicBlocks && dynamicBlocks[neighbour] != 0)
-            type = dynamicBlocks[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay;
-        if (type == GridCellType::Obstacle || type == GridCellType::ClientBlock ||
-            (type == GridCellType::HighArea && !ignoreHighArea) || cellsMap[neighbour] < 0)
-            continue;
-        GridCell& cell = cells[neighbour];
-        MarkDirty(cell, neighbour);
-        if (cell.isExpanded && !ignoreBlock) continue;
-        // The start keeps no parent, or a walk back along the parents would go round for ever.
-        if (neighbour == startIndex) continue;
-        if (neighbour == endIndex) {
-            cell.Parent = current;
-            cell.Dir = static_cast<int8_t>(dir);
-            return true;
-        }
-        const int cost = from.G + (type == GridCellType::Road ? kRoadCost : kStepCost);
-        if (cell.G != 0 && cost >= cell.G) continue;
-        if (cell.H == 0) cell.H = 10 * (std::abs(nx - endX) + std::abs(ny - endY));
-        cell.Parent = current;
-        cell.G = cost;
-        cell.Dir = static_cast<int8_t>(dir);
-        openList.push_back(neighbour);
-    }
-    return false;
 }
 
 void GridFindWay::GenerateInflexPoints(int range) {
@@ -327,10 +358,10 @@ void GridFindWay::GenerateInflexPoints(int range) {
     // The corners: where the step into a cell differs from the step out of it. The start's step is none.
     int lastDir = -1;
     for (int walked = 0; at >= 0 && walked < kMostPathCells; ++walked) {
-        const GridCell& cell = cells[at];
-        if (walked == 0 || cell.Dir != lastDir) inflexPoints.push_back({at % width, at / width});
-        lastDir = cell.Dir;
-        at = cell.Parent;
+        const int dir = dirs[at];
+        if (walked == 0 || dir != lastDir) inflexPoints.push_back({at % width, at / width});
+        lastDir = dir;
+        at = cells[at].Parent;
     }
     // A point whose neighbours see each other is not needed.
     for (std::size_t index = 0; index + 2 < inflexPoints.size();) {
@@ -417,26 +448,57 @@ void GridFindWay::GetTargetXY(int x, int y, int toX, int toY, int range, int& ta
     }
 }
 
+namespace {
+
+/// The eight cells of a ring, in the order they are asked: ring i's cell k is (x, y) + i × kRingSides[k].
+constexpr Step kRingSides[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 1}};
+
+/// The rings, from `first` to `last`, in which x + side × i lies in [0, size); empty (first > last) when none does.
+void NarrowToAxis(int64_t at, int side, int64_t size, int64_t& first, int64_t& last) {
+    if (side == 0) {
+        if (at < 0 || at >= size) last = first - 1;
+        return;
+    }
+    const int64_t low = side > 0 ? -at : at - (size - 1), high = side > 0 ? size - 1 - at : at;
+    first = std::max(first, low);
+    last = std::min(last, high);
+}
+
+}  // namespace
+
 void GridFindWay::FindNearestValidPoint(int x, int y, int range, int& outX, int& outY) const {
     outX = x;
     outY = y;
     if (!IsBlock(x, y, false, false)) return;
-    // Rings that lie wholly outside the grid are blocked throughout and skipped.
-    const int64_t reachX =
-        std::max<int64_t>(std::abs(static_cast<int64_t>(x)), std::abs(static_cast<int64_t>(x) - width));
-    const int64_t reachY =
-        std::max<int64_t>(std::abs(static_cast<int64_t>(y)), std::abs(static_cast<int64_t>(y) - height));
-    const int64_t last = std::min<int64_t>(range, std::max(reachX, reachY));
-    for (int64_t i = 1; i <= last; ++i) {
-        const int64_t ring[8][2] = {{x + i, y},     {x + i, y + i}, {x, y + i},     {x - i, y},
-                                    {x - i, y - i}, {x, y - i},     {x + i, y - i}, {x - i, y + i}};
-        for (const auto& [cx, cy] : ring) {
-            if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;
-            if (IsBlock(static_cast<int>(cx), static_cast<int>(cy), false, false)) continue;
-            outX = static_cast<int>(cx);
-            outY = static_cast<int>(cy);
+    // Outside the grid everything is blocked, so each side of the ring is walked only over the rings in which it
+    // lies on the grid: a point far off answers at once.
+    struct Rings {
+        int64_t first, last;
+    };
+    Rings sides[std::size(kRingSides)];
+    for (std::size_t k = 0; k < std::size(kRingSides); ++k) {
+        int64_t first = 1, last = range;
+        NarrowToAxis(x, kRingSides[k].x, width, first, last);
+        NarrowToAxis(y, kRingSides[k].y, height, first, last);
+        sides[k] = {first, last};
+    }
+    for (int64_t i = 1;;) {
+        // The next ring in which any side lies on the grid.
+        int64_t next = std::numeric_limits<int64_t>::max();
+        for (const Rings& rings : sides) {
+            if (rings.first <= rings.last && rings.last >= i) next = std::min(next, std::max(i, rings.first));
+        }
+        if (next == std::numeric_limits<int64_t>::max()) return;
+        i = next;
+        for (std::size_t k = 0; k < std::size(kRingSides); ++k) {
+            if (i < sides[k].first || i > sides[k].last) continue;
+            const int cx = static_cast<int>(x + kRingSides[k].x * i), cy = static_cast<int>(y + kRingSides[k].y * i);
+            if (IsBlock(cx, cy, false, false)) continue;
+            outX = cx;
+            outY = cy;
             return;
         }
+        ++i;
     }
 }
 

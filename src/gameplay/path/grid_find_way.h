@@ -75,15 +75,14 @@ public:
 
 private:
     /// The search's state of a cell, kept by grid index so that neighbours lie close in memory. Only cells with a
-    /// search cell number (`cellsMap`) take part.
+    /// search cell number (`cellsMap`) take part. A cell whose `visit` is from an earlier search reads as untouched,
+    /// so that a search starts clean without walking the last one's cells.
     struct GridCell {
         int Parent = -1;
         /// 0 means no cost yet. Wider than a cell's coordinates, so that a long way's cost cannot wrap round.
         int G = 0;
-        int H = 0;
-        int8_t Dir = -1;
-        bool isExpanded = false;
-        bool isDirty = false;
+        /// Twice the search that last touched the cell, plus 1 once that search expanded it.
+        uint32_t visit = 0;
     };
 
     void Allocate(int width, int height, int valuedCount);
@@ -91,10 +90,12 @@ private:
     void CreateCells(int width, int height, int valuedCount);
     /// An empty grid, after a load that failed.
     void Clear();
+    /// Forgets the last search: every cell reads as untouched.
     void ResetAStar();
-    /// Whether the end is among the neighbours, each of which is tried.
-    bool Expand(int current, bool ignoreHighArea, bool ignoreBlock);
-    void MarkDirty(GridCell& cell, int gridIndex);
+    /// The breadth-first walk from the start until the end is a neighbour of an expanded cell. Its switches are
+    /// fixed per search, so that the inner loop tests none of them.
+    template <bool kIgnoreBlock, bool kIgnoreHighArea, bool kCheckCells>
+    bool Search(int start, int end);
 
     /// Where a line from (x, y) along the unit (ux, uy) is over the grid: from `first` to `second` along it, an empty
     /// span when it never is.
@@ -114,8 +115,13 @@ private:
     /// How many search cells the grid may number.
     int cellCapacity = 0;
     std::vector<GridCell> cells;
-    /// Grid indices.
-    std::vector<int> dirtyCells;
+    /// The step into each cell, by grid index, as the position in the list of steps; -1 for none. Apart from
+    /// `cells`, as only the path walk reads it.
+    std::vector<int8_t> dirs;
+    /// Whether every cell that is not an obstacle has a search cell; else the search asks `cellsMap`.
+    bool isNumberedWhole = false;
+    /// Counts searches, so that each one's marks differ from the last's.
+    uint32_t searchCount = 0;
     /// First in, first out: `openHead` is the front.
     std::vector<int> openList;
     std::size_t openHead = 0;
