@@ -4,6 +4,7 @@
 #include "core/engine_behaviour.h"
 #include "core/scheduling/framework_scheduler.h"
 #include "gameplay/game_layers.h"
+#include "gameplay/host_types.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -32,6 +33,7 @@ void Client::Start(const Options& options) {
     if (!options.javaClassPath.empty()) host::java::Start(options.javaClassPath);
     WebGLChannelAgent::settingOverrides = options.settings;
     GameLayers::NameHostLayers();
+    RegisterGameplayHostTypes();
 
     DIZEredor::OnApplicationLoad();
     Vantrel::Scheduler::CheckInstance();

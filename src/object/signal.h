@@ -40,6 +40,10 @@ public:
     /// With `autoDispose`, the listener leaves after its first call.
     RGUISignalHandle* Add(Callback callback, bool autoDispose);
     void Invoke(std::string_view param, const host::AnimatorStateInfo* stateInfo) { signalDelegates(param, stateInfo); }
+    /// Logs what a listener throws and goes on with the next.
+    void InvokeGuarded(std::string_view param, const host::AnimatorStateInfo* stateInfo) {
+        signalDelegates.InvokeGuarded(param, stateInfo);
+    }
     /// Disposes every handle.
     void Clear();
 

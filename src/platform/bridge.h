@@ -9,6 +9,8 @@
 
 namespace skiff {
 namespace host {
+class AnimationClip;
+class Animator;
 class GameObject;
 class Object;
 enum class TouchPhase : int;
@@ -73,6 +75,8 @@ public:
                                                       Hook<void()> playStartCallback)>
         PlayAudioClip;
     static inline Hook<void(IAudioHandler* clipItem)> StopAudioClip;
+    /// The clip that a host animator's controller plays under a name, overrides applied; null for none.
+    static inline Hook<host::AnimationClip*(const host::Animator& animator, std::string_view name)> GetAnimationClip;
 
     static inline TouchEvent On_TouchStart;
     /// A finger that is held, or on a page one that moved.

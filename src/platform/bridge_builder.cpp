@@ -1,5 +1,6 @@
 #include "platform/bridge_builder.h"
 
+#include "gameplay/animation/animator_events.h"
 #include "gameplay/game_layers.h"
 #include "host/input/gestures.h"
 #include "host/lua/reference.h"
@@ -98,6 +99,7 @@ void ClearWebGlInput() {
 void WebGLBridgeBuilder::Initialize() {
     Bridge::PlayAudioClip = PlatformAudio::PlayFromBridge;
     Bridge::StopAudioClip = PlatformAudio::StopFromBridge;
+    Bridge::GetAnimationClip = Vantrel::AnimatorExtensions::GetAnimationClip;
     Bridge::GetTouchCount = host::Gestures::GetTouchCount;
     Bridge::GetWebGLTouchCount = WebGLTouch::GetTouchCount;
     Bridge::GetWebGLGetTouchPhase = WebGLTouch::GetTouchPhase;

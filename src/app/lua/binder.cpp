@@ -107,6 +107,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindGameLayers);
     BIND(BindGameplayAudio);
     BIND(BindGridPath);
+    BIND(BindGameplayAnimation);
 
     // app/lua. The names come last: they fill only what no class has taken.
     BIND(BindLuaCall);

@@ -256,7 +256,7 @@ inline constexpr Entry kEntries[] = {
     {"PageView", kClass},
     {"ChannelUserInfo", kClass},
     {"UIGradient", kClass},
-    {"SignalHandle", kClass, kGameplay},
+    {"SignalHandle", kClass},
     {"MinimapCamera", kClass, kGameplay},
     {"AudioItem", kClass},
     {"AudioSourcePool", kClass},

@@ -286,15 +286,25 @@ float RGUIAnimator::GetAnimationClipLength(std::string_view clipName) const {
 // Events.
 
 RGUISignalHandle* RGUIAnimator::ListenEvent(std::string_view evt, RGUISignal::Callback callback) {
-    return m_animatorRuntime ? m_animatorRuntime->ListenEvent(evt, std::move(callback)) : nullptr;
+    if (m_animatorRuntime) return m_animatorRuntime->ListenEvent(evt, std::move(callback));
+    if (useHostAnimator && animator && hostEventHooks.listenEvent)
+        return hostEventHooks.listenEvent(*animator, evt, std::move(callback));
+    return nullptr;
 }
 
 void RGUIAnimator::WaitEvent(std::string_view evt, RGUISignal::Callback callback) {
-    if (m_animatorRuntime) m_animatorRuntime->WaitEvent(evt, std::move(callback));
+    if (m_animatorRuntime) {
+        m_animatorRuntime->WaitEvent(evt, std::move(callback));
+    } else if (useHostAnimator && animator && hostEventHooks.waitEvent) {
+        hostEventHooks.waitEvent(*animator, evt, std::move(callback));
+    }
 }
 
 RGUISignalHandle* RGUIAnimator::SetEventCallback(std::string_view evt, RGUISignal::Callback callback) {
-    return m_animatorRuntime ? m_animatorRuntime->SetEventCallback(evt, std::move(callback)) : nullptr;
+    if (m_animatorRuntime) return m_animatorRuntime->SetEventCallback(evt, std::move(callback));
+    if (useHostAnimator && animator && hostEventHooks.setEventCallback)
+        return hostEventHooks.setEventCallback(*animator, evt, std::move(callback));
+    return nullptr;
 }
 
 void RGUIAnimator::SetCullingMode(int mode) {

@@ -100,7 +100,14 @@ public:
     std::string GetCurrStateName(int layer) const { return GetCurrentAnimatorStateInfo(layer).stateName; }
     float GetAnimationClipLength(std::string_view clipName) const;
 
-    // Named events of the state actions. On the host path they are the framework's, which has no slot here yet.
+    // Named events of the state actions. On the host path they are the framework's, through these slots, which the
+    // gameplay layer fills.
+    struct HostEventHooks {
+        RGUISignalHandle* (*listenEvent)(host::Animator&, std::string_view, RGUISignal::Callback);
+        void (*waitEvent)(host::Animator&, std::string_view, RGUISignal::Callback);
+        RGUISignalHandle* (*setEventCallback)(host::Animator&, std::string_view, RGUISignal::Callback);
+    };
+    static inline HostEventHooks hostEventHooks{};
     RGUISignalHandle* ListenEvent(std::string_view evt, RGUISignal::Callback callback);
     void WaitEvent(std::string_view evt, RGUISignal::Callback callback);
     RGUISignalHandle* SetEventCallback(std::string_view evt, RGUISignal::Callback callback);
