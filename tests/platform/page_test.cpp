@@ -87,9 +87,18 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
     std::vector<std::string> events;
     for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"}, {&WebGLBridge::On_TouchUp, "up"}}) {
-        event->Add(
-            [&events, name](int id, Vector2 at) { events.push_back(Format("{0} {1} {2},{3}", name, id, at.x, at.y)); });
+        event->Add(&events, [&events, name](int id, Vector2 at) {
+            events.push_back(Format("{0} {1} {2},{3}", name, id, at.x, at.y));
+        });
     }
+    // The bridge's events outlive this test; its listeners must not.
+    struct Unlisten {
+        ~Unlisten() {
+            WebGLBridge::On_TouchStart.RemoveAll(owner);
+            WebGLBridge::On_TouchUp.RemoveAll(owner);
+        }
+        const void* owner;
+    } unlisten{&events};
     const host::TouchSource& source = *host::EventSystem::GetTouchSource();
 
     SendMessage("JsToEngine", "OnTouchStart", "1,100,200,2,300");

@@ -23,6 +23,8 @@ HeadlessGraphics::HeadlessGraphics(Vector2Int size) {
 
 HeadlessGraphics::~HeadlessGraphics() {
     EXPECT_EQ(Graphics::TakeErrors(), "") << "MESA_DEBUG=1 names the calls";
+    // The window stays for the next test in the process; what a test set for every draw does not.
+    host::ShaderGlobals::Get().Clear();
 }
 
 Color32 ReadPixel(int x, int y, host::RenderTexture* target) {

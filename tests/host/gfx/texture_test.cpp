@@ -174,6 +174,8 @@ TEST_F(TextureTest, EveryTargetFormatCanBeDrawnIntoAndSampled) {
 }
 
 TEST_F(TextureTest, TemporariesAreReusedAndAgeOut) {
+    // Temporaries that earlier tests released age out first, so that the counts below are this test's alone.
+    for (int frame = 0; frame < 30; ++frame) Graphics::Present();
     const GraphicsCounters before = Graphics::GetCounters();
     const Ref<RenderTexture> first = RenderTexture::GetTemporary({4, 4, RenderTextureFormat::Default, 32});
     Graphics::SetRenderTarget(first);

@@ -98,6 +98,12 @@ struct Boxes : Raycaster {
 
 /// A list with two items side by side; the first has an icon that handles nothing.
 struct EventSystemTest : testing::Test {
+    // The selection outlives a test; what it heard then belongs to nobody.
+    ~EventSystemTest() override {
+        EventSystem::SetSelected(nullptr);
+        heard.clear();
+    }
+
     static constexpr Vector2 kOnA = {50, 50}, kOnB = {150, 50}, kOutside = {500, 500};
 
     Boxes boxes;
@@ -207,6 +213,8 @@ TEST_F(EventSystemTest, ATouchSourceReplacesTheFingers) {
     Loop::Step();
     EXPECT_EQ(Heard(), "a.down a.up");
     EventSystem::SetTouchSource(nullptr);
+    // The device's finger is still down, hidden by the source until now.
+    Finger(1, kOnB, TouchPhase::Ended);
 }
 
 TEST_F(EventSystemTest, TheSelectionGetsKeysUnlessItsUpdateUsesThem) {

@@ -149,6 +149,7 @@ void CheckSubtree(Transform* transform, bool isParentActive, Vector3 parentPosit
 TEST(Scene, StaysConsistentWhenHandlersChangeItAtRandom) {
     Log::SetEchoed(false);
     Random::Seed(7);
+    Scene::DestroyAll();
     const int64_t reserved = Memory::GetReserved();
     std::vector<Ref<GameObject>> objects(40);
     const auto pick = [&]() -> Ref<GameObject>& { return objects[Random::Range(0, static_cast<int>(objects.size()))]; };

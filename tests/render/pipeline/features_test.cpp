@@ -70,6 +70,7 @@ TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     Executers::Instance().AddExecuter(&listener, false);
     StepFrames();
     host::Rendering::SetPipelineAsset(nullptr);
+    Executers::Instance().RemoveExectuter(&listener);
 
     constexpr auto kWater = AttributeFlag::DepthMap | AttributeFlag::SingleInPassEvent | AttributeFlag::Intermediate;
     EXPECT_EQ(listener.steps, "012312345");
