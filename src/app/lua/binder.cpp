@@ -94,6 +94,7 @@ void LuaBinder::Bind(lua::State& state) {
 
     // scene
     BIND(BindScenes);
+    BIND(BindSceneDraw);
 
     // platform
     BIND(BindPlatform);

@@ -31,11 +31,12 @@ bool IsServingForwardRenderer() {
 void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferType bufferType, bool isMeshLodWanted,
                               PipelineGroupType pipelineGroupType) {
     isOpen = isUseRBatch;
+    // A start without the batch renderer must not keep the last run's switches.
+    isUseRBatchDraw = isOpen && isDrawWanted;
+    isUseRBachSkybox = isOpen;
     RBatchShaders::Initialize();
     if (!isOpen) return;
 
-    isUseRBatchDraw = isDrawWanted;
-    isUseRBachSkybox = true;
     isUseMeshLod = isMeshLodWanted;
     Log::Error("[RBatchEngine] 注意：当前正在使用RBatch, RBatchDraw:{0}, BufferType:{1},  CBufferOffsetAlignment: {2}",
                isUseRBatchDraw, bufferType, SystemInfos::GetConstantBufferOffsetAlignment());
@@ -53,6 +54,8 @@ void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferTy
 
 void RBatchEngine::OnGameStop() {
     sceneForceRendereringOff = false;
+    // Scene skies read it as they are made, and a start without the batch renderer never sets it again.
+    isUseRBachSkybox = false;
     RBatchMaterials::OnGameStop();
     RBatchShaders::OnGameStop();
     RBatchRenderers::OnGameStop();

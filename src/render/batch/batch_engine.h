@@ -7,7 +7,7 @@ namespace skiff {
 class BasePipelineContext;
 
 /// `RBatchEngine` starts and stops the batch renderer, and holds the switches that the rest of the runtime asks for.
-/// Apart from the scene's, they keep their values from a stop until the next start.
+/// Apart from the scene's and the sky's, they keep their values from a stop until the next start.
 class RBatchEngine {
 public:
     static inline bool isOpen = false;

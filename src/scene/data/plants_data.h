@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,17 +18,23 @@ struct RScenePlantsRes {
 };
 
 /// The instances of one plant kind in one area, in blocks of at most `kBlockInstanceCount`, as the instanced draw
-/// takes them. Owns its instance floats; `bounds` grows to hold every instance position handed to it.
+/// takes them. Owns its instance floats; `bounds` grows to hold every instance position handed to it, and each block
+/// has a box of its own positions.
 ///
 /// Invalid: an `index` outside the plant data's `resList`, which the drawing checks before it looks the kind up.
 class RScenePlantsTRSData {
 public:
-    /// Floats of one instance: its position first, then rotation and scale as the plant shader reads them.
+    /// Floats of one instance, three float4: position and rotation about y; scale and colour; texture transform.
     static constexpr int kInstanceFloatCount = 12;
     /// So many instances fit the reader's scratch array of 4,096 floats.
     static constexpr int kBlockInstanceCount = 4096 / kInstanceFloatCount;
 
-    /// Appends one block. `instances` holds whole instances only, at most a block's worth.
+    /// The box of a block's instance positions: it holds the positions only, not the size of the plants' mesh.
+    struct BlockBox {
+        Vector3 center, extents;
+    };
+
+    /// Appends one block. `instances` holds whole instances only, at most a block's worth; an empty one adds nothing.
     void SetData(std::span<const float> instances);
 
     int GetInstanceCount() const { return static_cast<int>(instanceFloats.size()) / kInstanceFloatCount; }
@@ -38,32 +45,62 @@ public:
     int32_t index = 0;
     std::vector<float> instanceFloats;
     std::vector<int> blockInstanceCounts;
+    std::vector<BlockBox> blockBoxes;
     /// The box of the instance positions; empty (min above max) without instances.
     Vector3 boundsMin{1e30f, 1e30f, 1e30f};
     Vector3 boundsMax{-1e30f, -1e30f, -1e30f};
+    /// Where its first block stands among all blocks of the plant data, counted by `RScenePlantsData::Init`.
+    int firstBlockSerial = 0;
+
+private:
+    std::vector<size_t> blockStarts;
 };
 
-/// A patch of the scene that plants grow in.
+/// A 40 × 40 patch of the ground that plants grow in.
 struct RScenePlantsAreaData {
+    static constexpr int kAreaSize = 40;
+
+    /// Keys its details by kind, and sets its box: the area's square, as high as its plants' height range.
+    void Init();
+    /// The instances of kind `index` here, or null.
+    const RScenePlantsTRSData* GetRScenePlantsTRSData(int index) const;
+
     std::array<int32_t, 3> areaPos{};
     Vector2 heightRange{};
+    Vector3 center, extents;
     std::vector<RScenePlantsTRSData> detailDatas;
+    /// Kind → its entry of `detailDatas`; the first detail of a kind wins.
+    std::map<int32_t, int> dic;
 };
 
-/// The instanced plants of a scene, as its data file gives them. The records stay as long as the scene data; the GPU
-/// buffers that the drawing makes of them are let go of by `ReleaseGpuBuffers` once no scene on show uses them.
+/// The instanced plants of a scene, as its data file gives them, and the lookups that the drawing builds over them.
+/// The records stay as long as the scene data; what the drawing uploads of them lives in `gpuData`, which goes as the
+/// last scene that shows this data stops.
 class RScenePlantsData {
 public:
     /// Floats that the reader hands on as one block at most.
     static constexpr int kScratchFloatCount = 4096;
 
-    /// Where the drawing of plants frees the buffers that it uploaded for this data. Empty until plants are drawn.
-    static inline std::function<void(RScenePlantsData&)> releaseGpuBuffersHook;
+    /// What the drawing keeps on the GPU for these records. Its own type, so that the records need nothing of the
+    /// renderer.
+    class GpuData {
+    public:
+        virtual ~GpuData() = default;
+    };
+
+    /// Builds the lookups on the first call: every area keyed by its corner (the first of a corner wins), and every
+    /// detail's blocks counted.
+    void Init();
+    /// The area at this corner, or null; null as well before `Init`.
+    const RScenePlantsAreaData* GetPlantsAreaData(std::array<int32_t, 3> areaPos) const;
+    bool IsInit() const { return isInit; }
+    /// Blocks of every detail of every area.
+    int GetBlockCount() const { return blockCount; }
 
     /// Called as a scene that shows this data starts and stops; buffers go when the last one stops.
     void OnSceneUse() { ++sceneUseCount; }
     void OnSceneRelease();
-    /// Frees the GPU buffers unless a scene still uses them. The records stay.
+    /// Frees the GPU copies unless a scene still uses them. The records stay, to be uploaded again.
     void ReleaseGpuBuffers();
 
     int GetSceneUseCount() const { return sceneUseCount; }
@@ -71,9 +108,13 @@ public:
 
     std::vector<RScenePlantsRes> resList;
     std::vector<RScenePlantsAreaData> plantsAreaDatas;
+    std::unique_ptr<GpuData> gpuData;
 
 private:
     int sceneUseCount = 0;
+    bool isInit = false;
+    int blockCount = 0;
+    std::map<std::array<int32_t, 3>, const RScenePlantsAreaData*> dic;
     std::vector<float> scratch = std::vector<float>(kScratchFloatCount);
 };
 

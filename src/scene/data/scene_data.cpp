@@ -302,34 +302,6 @@ private:
 
 }  // namespace
 
-void RScenePlantsTRSData::SetData(std::span<const float> instances) {
-    const auto count = static_cast<int>(instances.size()) / kInstanceFloatCount;
-    if (count <= 0) return;
-    instanceFloats.insert(instanceFloats.end(), instances.begin(), instances.begin() + count * kInstanceFloatCount);
-    blockInstanceCounts.push_back(count);
-    for (int i = 0; i < count; ++i) {
-        const Vector3 position(instances[i * kInstanceFloatCount], instances[i * kInstanceFloatCount + 1],
-                               instances[i * kInstanceFloatCount + 2]);
-        boundsMin = Min(boundsMin, position);
-        boundsMax = Max(boundsMax, position);
-    }
-}
-
-std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {
-    size_t start = 0;
-    for (int i = 0; i < block; ++i) start += static_cast<size_t>(blockInstanceCounts[i]) * kInstanceFloatCount;
-    return std::span(instanceFloats)
-        .subspan(start, static_cast<size_t>(blockInstanceCounts[block]) * kInstanceFloatCount);
-}
-
-void RScenePlantsData::OnSceneRelease() {
-    if (sceneUseCount > 0) --sceneUseCount;
-}
-
-void RScenePlantsData::ReleaseGpuBuffers() {
-    if (sceneUseCount == 0 && releaseGpuBuffersHook) releaseGpuBuffersHook(*this);
-}
-
 bool RSceneData::ReadDataInBuffer(MemStream& stream, std::string_view fileName) {
     std::string section = "table";
     try {

@@ -11,6 +11,7 @@
 #include "render/batch/buffer.h"
 #include "render/batch/command_buffer.h"
 #include "render/batch/core.h"
+#include "render/batch/passes/shadow_project.h"
 #include "render/batch/shaders.h"
 #include "render/batch/textures.h"
 #include "render/objects/material.h"
@@ -22,6 +23,7 @@
 #include "render/pipeline/context.h"
 #include "render/pipeline/culling_utility.h"
 #include "scene/data/scene_data.h"
+#include "scene/draw/plants_instance.h"
 #include "scene/draw/skybox.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/scene_object.h"
@@ -40,6 +42,8 @@ constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
 constexpr int kSortMeshIdBase = 10'000'000;
 /// Bit 0 of a scene renderer's rendering layer mask: the scene export found it batch-drawable.
 constexpr uint32_t kBatchDrawBit = 1u << 0;
+/// Bit 8: projected shadows fall on it.
+constexpr uint32_t kReceiveShadowBit = 1u << 8;
 /// Bit 15: loads first, and counts as inside the view until first tested.
 constexpr uint32_t kInViewUntilTestedBit = 1u << 15;
 // Units of the frustum test: a visit, a visit that first finds the bounds (in place of the plain visit), a plane test.
@@ -112,6 +116,7 @@ void RSceneBatchDraw::Initialize(RScene& owner) {
     scene = &owner;
     sceneLightmap = &owner.GetLightmap();
     sceneSkybox = static_cast<RSceneSkybox*>(owner.GetPart(RScenePartSlot::Skybox));
+    plantsInstance = static_cast<RScenePlantsInstance*>(owner.GetPart(RScenePartSlot::Plants));
     isUseDebug = SystemInfos::s_isInsideNetWork;
     CreateDrawList();
     CreateBatchGroups();
@@ -148,6 +153,10 @@ void RSceneBatchDraw::CreateDrawList() {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         RSceneRendererNode& node = *nodes[i];
         RMeshRenderer& renderer = node.GetMeshRenderer();
+        if (RBatchEngine::isUseRBatchDraw && (renderer.GetRenderingLayerMask() & kReceiveShadowBit) != 0) {
+            receiveShadowRendererNodes.push_back(&node);
+            RBatchShadowProjectPass::AddSceneReceiveNode(node);
+        }
         RMaterial* material = renderer.GetSharedMaterial();
         if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
         // A scene has few materials and many renderers: each material is judged once.
@@ -351,10 +360,16 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
     }
 }
 
-void RSceneBatchDraw::ReleaseRenderers() {}
+void RSceneBatchDraw::ReleaseRenderers() {
+    for (const RSceneRendererNode* node : receiveShadowRendererNodes)
+        RBatchShadowProjectPass::RemoveSceneReceiveNode(*node);
+    receiveShadowRendererNodes.clear();
+}
 
 void RSceneBatchDraw::Release() {
     if (!std::exchange(isInitialize, false)) return;
+    // A scene released without being left still has its receivers registered.
+    ReleaseRenderers();
     if (std::exchange(isRegistered, false)) Features::Instance().RemoveFeature(this);
     for (const auto& material : allBatchMaterials) {
         if (RMaterial* clone = material->batchMaterial.material.Get()) MaterialDatas::ReleaseClonedMaterial(clone);
@@ -376,6 +391,7 @@ void RSceneBatchDraw::Release() {
     scene = nullptr;
     sceneLightmap = nullptr;
     sceneSkybox = nullptr;
+    plantsInstance = nullptr;
 }
 
 void RSceneBatchDraw::OnMonitorRenderBegin(const BasePipelineContext&) {
@@ -397,6 +413,7 @@ bool RSceneBatchDraw::IsSceneCamera(const BasePipelineContext& context) const {
 
 void RSceneBatchDraw::OnCameraRenderBegin(const BasePipelineContext& context) {
     if (!isInitialize || RBatchEngine::sceneForceRendereringOff || !IsSceneCamera(context) || !context.camera) return;
+    if (plantsInstance) plantsInstance->UpdateCull(context);
     UpdateFrustumCull(context);
     UpdateVisibilitys(context);
     UpdateOverrideBatchBuffer();
@@ -547,10 +564,12 @@ void RSceneBatchDraw::Draw(BasePipelineContext& context) {
         RBatchCommandScope cmd(context, "RSceneBatchDraw");
         if (sceneSkybox) sceneSkybox->BatchDraw(context, *cmd);
         drawAll(*cmd);
+        if (plantsInstance) plantsInstance->BatchDraw(context, *cmd);
         return;
     }
     if (sceneSkybox) sceneSkybox->BatchDraw(context, *RBatchCommandScope(context, "Skybox"));
     drawAll(*RBatchCommandScope(context, ""));
+    if (plantsInstance) plantsInstance->BatchDraw(context, *RBatchCommandScope(context, "Grass"));
 }
 
 void RSceneBatchDraw::BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem& material) const {

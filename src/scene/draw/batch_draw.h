@@ -20,6 +20,7 @@ class RBatchCommandBuffer;
 class RMaterial;
 class RMesh;
 class RSceneLightmap;
+class RScenePlantsInstance;
 class RSceneSkybox;
 class RTexture;
 class RTexture2D;
@@ -29,7 +30,7 @@ class RTexture2D;
 /// copies of one mesh and one material are drawn together by instancing from a dynamic buffer, the rest one by one from
 /// static buffers. Every camera render of the scene's camera culls a slice of the items against the frustum, resolves
 /// what they still lack, repacks the instanced rows whose occupants changed, and draws sky, groups and plants into one
-/// command buffer.
+/// command buffer. Renderers marked as shadow receivers are handed to the projected-shadow pass in batch frames.
 ///
 /// A scene row is laid out as follows, and differs from the rows of the batch renderer's own renderers after row 7:
 ///
@@ -149,6 +150,7 @@ public:
 
     void Initialize(RScene& scene) override;
     void Release() override;
+    /// Takes the scene's shadow receivers out of the shadow pass.
     void ReleaseRenderers() override;
     void OnMonitorRenderBegin(const BasePipelineContext& context) override;
     void OnCameraRenderBegin(const BasePipelineContext& context) override;
@@ -169,6 +171,7 @@ public:
     int GetDynamicBufferCount() const { return static_cast<int>(dynamicBuffers.size()); }
     const DynamicBufferItem& GetDynamicBuffer(int index) const { return *dynamicBuffers[index]; }
     int GetFrustumCullIndex() const { return frustumCullIndex; }
+    int GetShadowReceiverCount() const { return static_cast<int>(receiveShadowRendererNodes.size()); }
     /// Float4 uploaded to the dynamic buffers since the last call, and the first float4 of the last upload.
     struct UploadCount {
         int float4Count = 0;
@@ -202,6 +205,9 @@ private:
     RScene* scene = nullptr;
     RSceneLightmap* sceneLightmap = nullptr;
     RSceneSkybox* sceneSkybox = nullptr;
+    RScenePlantsInstance* plantsInstance = nullptr;
+    /// Renderers that projected shadows fall on, registered with the shadow pass until the scene lets them go.
+    std::vector<const RSceneRendererNode*> receiveShadowRendererNodes;
     std::map<RMaterial*, MaterialItem*> materialDic;
     std::map<RMaterial*, MaterialItem*> oddNegativeScalingMaterialDic;
     std::vector<std::unique_ptr<MaterialItem>> allBatchMaterials;

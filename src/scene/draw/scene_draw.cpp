@@ -5,6 +5,7 @@
 #include "scene/draw/brush_plants.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
+#include "scene/draw/plants_instance.h"
 #include "scene/draw/skybox.h"
 #include "scene/scene_part.h"
 
@@ -31,6 +32,7 @@ void RSceneDraw::Register() {
     SetPart(RScenePartSlot::HeightFog, Make<RSceneHeightFog>);
     SetPart(RScenePartSlot::CharacterLight, Make<RSceneCharacterLight>);
     SetPart(RScenePartSlot::BatchDraw, Make<RSceneBatchDraw>);
+    SetPart(RScenePartSlot::Plants, Make<RScenePlantsInstance>);
     HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");
     HostComponents::Register<BillboardDynamicBatchStop>("BillboardDynamicBatchStop");
 }

@@ -832,7 +832,7 @@ inline constexpr Row kMembers[] = {
     {"LuaCall", "C2LuaInvokeFun_Param_Int_Object", kFunction},
     {"LuaCall", "C2LuaInvokeFun_Param_Int_RObject", kFunction},
     {"LuaCall", "C2LuaInvokeFun_Param_Int_Go", kFunction},
-    {"LuaCall", "SetPlatnsInstanceCullMinLod", kFunction, kScenes},
+    {"LuaCall", "SetPlatnsInstanceCullMinLod", kFunction},
     {"LuaCall", "SetIsDynamicSimulationSpeedOff", kFunction, kEffects},
     {"LuaCall", "ShowFps", kFunction, kProfilers},
     {"LuaCall", "ShowManaged", kFunction, kProfilers},

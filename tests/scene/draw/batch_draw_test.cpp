@@ -32,17 +32,6 @@ Ref<RMesh> MakeQuad() {
 
 constexpr int kQuadTriangles = 4;
 
-int CountNear(const host::Image& picture, Color32 color) {
-    int count = 0;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const Color32 c = picture.GetPixel(x, y);
-            count += std::abs(c.r - color.r) + std::abs(c.g - color.g) + std::abs(c.b - color.b) <= 6 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 struct Renderer {
     std::string mesh = "scenes/mesh/post.mesh";
     std::string material = "red.mat";

@@ -87,6 +87,8 @@ class CharacterLightTags : public FogAndLight, public ::testing::WithParamInterf
 
 TEST_P(CharacterLightTags, RegisterAnySixteenBitValueAndRunForWhatMatches) {
     const TagAndPass& c = GetParam();
+    // Host globals outlive a game; an earlier one may have left the colour there.
+    host::ShaderGlobals::Get().SetVector(host::PropertyToId("_CharAmibentColor"), {});
     Start(Road::Forward, Format(R"({{"id": 1001, "characterLight": {{"ambientColor": [1, 0, 0, 1], "cameraTag": {0},
                                    "passEvent": {1}}}}})",
                                 c.cameraTag, c.passEvent));

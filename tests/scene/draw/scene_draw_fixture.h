@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "host/base/format.h"
+#include "host/gfx/image.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -30,6 +31,18 @@ inline std::string DomeMesh() {
         }
     }
     return Format(R"({{"positions": [{0}], "triangles": [{1}]}})", positions, triangles);
+}
+
+/// Pixels within 6 of `color`, summed over the channels.
+inline int CountNear(const host::Image& picture, Color32 color) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Color32 c = picture.GetPixel(x, y);
+            count += std::abs(c.r - color.r) + std::abs(c.g - color.g) + std::abs(c.b - color.b) <= 6 ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 /// A game with scenes to load from Lua and a main camera to draw them with.

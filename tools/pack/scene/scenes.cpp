@@ -383,25 +383,66 @@ private:
         if (!plants) return;
         auto out = std::make_unique<RScenePlantsData>();
         for (const Source& kind : plants["kinds"].Items()) {
-            out->resList.push_back({MaterialId(package, kind["material"]), package.Guid(kind["mesh"])});
+            const RScenePlantsRes& res =
+                out->resList.emplace_back(MaterialId(package, kind["material"]), package.Guid(kind["mesh"]));
+            // The scene loads the plants' meshes and materials as it loads its renderers'.
+            AddUnique(data.meshGuidStrIds, res.meshGUIDStrId);
+            AddUnique(data.materialIds, res.materialId);
         }
+        const int lastKind = std::max<int>(std::ssize(out->resList) - 1, 0);
         for (const Source& area : plants["areas"].Items()) {
             RScenePlantsAreaData& areaData = out->plantsAreaDatas.emplace_back();
+            const auto corner = area["position"].Floats<3>({0, 0, 0});
             ids.plantAreaPoolIndices.push_back(Float3(area["position"], {0, 0, 0}));
-            const auto range = area["heightRange"].Floats<2>({0, 0});
-            areaData.heightRange = Vector2(range[0], range[1]);
+            Vector2 heights(1e30f, -1e30f);
             for (const Source& detail : area["details"].Items()) {
                 RScenePlantsTRSData& d = areaData.detailDatas.emplace_back();
-                d.index = detail["kind"].IntIn(0, std::max<int>(std::ssize(out->resList) - 1, 0));
+                d.index = detail["kind"].IntIn(0, lastKind);
                 for (const Source& instance : detail["instances"].Items()) {
                     const auto p = instance.Floats<3>();
-                    const float floats[RScenePlantsTRSData::kInstanceFloatCount] = {p[0], p[1], p[2], 0, 0, 0,
-                                                                                    1,    1,    1,    1, 0, 0};
-                    d.instanceFloats.insert(d.instanceFloats.end(), std::begin(floats), std::end(floats));
+                    AppendPlant(d, {p[0], p[1], p[2]}, 0, 1, {1, 1, 1});
+                    heights = Vector2(std::min(heights.x, p[1]), std::max(heights.y, p[1]));
                 }
+                if (const Source scatter = detail["scatter"]) Scatter(scatter, {corner[0], corner[2]}, d, heights);
             }
+            if (heights.x > heights.y) heights = Vector2(0, 0);
+            const auto range = area["heightRange"].Floats<2>({heights.x, heights.y});
+            areaData.heightRange = Vector2(range[0], range[1]);
         }
         data.rscenePlantsData = std::move(out);
+    }
+
+    /// One record: position and turn about y, then scale and colour, then the whole texture.
+    static void AppendPlant(RScenePlantsTRSData& detail, Vector3 position, float turn, float scale, Vector3 color) {
+        const float record[RScenePlantsTRSData::kInstanceFloatCount] = {
+            position.x, position.y, position.z, turn, scale, color.x, color.y, color.z, 1, 1, 0, 0};
+        detail.instanceFloats.insert(detail.instanceFloats.end(), std::begin(record), std::end(record));
+    }
+
+    /// Plants strewn over the area's square from a seed: the same source gives the same records on every pack.
+    static void Scatter(const Source& scatter, Vector2 corner, RScenePlantsTRSData& detail, Vector2& heights) {
+        constexpr int kMaxScatter = 100'000;
+        const int count = scatter["count"].IntIn(0, kMaxScatter);
+        auto state = static_cast<uint32_t>(scatter["seed"].Int(1));
+        const auto next = [&state] {
+            state = 1664525u * state + 1013904223u;
+            return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+        };
+        const auto range = scatter["heightRange"].Floats<2>({0, 0});
+        const auto scales = scatter["scaleRange"].Floats<2>({0.8f, 1.2f});
+        const auto tint = scatter["color"].Rgba({1, 1, 1, 1});
+        constexpr float kSize = RScenePlantsAreaData::kAreaSize;
+        constexpr float kFullTurn = 6.2831853f;
+        for (int i = 0; i < count; ++i) {
+            const Vector3 position(corner.x + next() * kSize, range[0] + next() * (range[1] - range[0]),
+                                   corner.y + next() * kSize);
+            const float turn = next() * kFullTurn;
+            const float scale = scales[0] + next() * (scales[1] - scales[0]);
+            // A little lighter or darker each, so that a field does not look printed.
+            const float shade = 0.85f + 0.3f * next();
+            AppendPlant(detail, position, turn, scale, Vector3(tint[0], tint[1], tint[2]) * shade);
+            heights = Vector2(std::min(heights.x, position.y), std::max(heights.y, position.y));
+        }
     }
 
 public:

@@ -1,0 +1,77 @@
+#include "scene/data/plants_data.h"
+
+#include <utility>
+
+namespace skiff {
+namespace {
+
+/// Where a block's box starts before its first position widens it.
+constexpr float kBoxStart = 10'000;
+
+}  // namespace
+
+void RScenePlantsTRSData::SetData(std::span<const float> instances) {
+    const auto count = static_cast<int>(instances.size()) / kInstanceFloatCount;
+    if (count <= 0) return;
+    blockStarts.push_back(instanceFloats.size());
+    instanceFloats.insert(instanceFloats.end(), instances.begin(), instances.begin() + count * kInstanceFloatCount);
+    blockInstanceCounts.push_back(count);
+    Vector3 low(kBoxStart, kBoxStart, kBoxStart), high(-kBoxStart, -kBoxStart, -kBoxStart);
+    for (int i = 0; i < count; ++i) {
+        const Vector3 position(instances[i * kInstanceFloatCount], instances[i * kInstanceFloatCount + 1],
+                               instances[i * kInstanceFloatCount + 2]);
+        low = Min(low, position);
+        high = Max(high, position);
+    }
+    boundsMin = Min(boundsMin, low);
+    boundsMax = Max(boundsMax, high);
+    blockBoxes.push_back({(low + high) * 0.5f, (high - low) * 0.5f});
+}
+
+std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {
+    return std::span(instanceFloats)
+        .subspan(blockStarts[static_cast<size_t>(block)],
+                 static_cast<size_t>(blockInstanceCounts[static_cast<size_t>(block)]) * kInstanceFloatCount);
+}
+
+void RScenePlantsAreaData::Init() {
+    dic.clear();
+    for (int i = 0; i < std::ssize(detailDatas); ++i) dic.try_emplace(detailDatas[static_cast<size_t>(i)].index, i);
+    constexpr float kHalf = kAreaSize * 0.5f;
+    center = Vector3(static_cast<float>(areaPos[0]) + kHalf, (heightRange.x + heightRange.y) * 0.5f,
+                     static_cast<float>(areaPos[2]) + kHalf);
+    extents = Vector3(kHalf, (heightRange.y - heightRange.x) * 0.5f, kHalf);
+}
+
+const RScenePlantsTRSData* RScenePlantsAreaData::GetRScenePlantsTRSData(int kind) const {
+    const auto found = dic.find(kind);
+    return found == dic.end() ? nullptr : &detailDatas[static_cast<size_t>(found->second)];
+}
+
+void RScenePlantsData::Init() {
+    if (std::exchange(isInit, true)) return;
+    blockCount = 0;
+    for (RScenePlantsAreaData& area : plantsAreaDatas) {
+        area.Init();
+        dic.try_emplace(area.areaPos, &area);
+        for (RScenePlantsTRSData& detail : area.detailDatas) {
+            detail.firstBlockSerial = blockCount;
+            blockCount += detail.GetBlockCount();
+        }
+    }
+}
+
+const RScenePlantsAreaData* RScenePlantsData::GetPlantsAreaData(std::array<int32_t, 3> areaPos) const {
+    const auto found = dic.find(areaPos);
+    return found == dic.end() ? nullptr : found->second;
+}
+
+void RScenePlantsData::OnSceneRelease() {
+    if (sceneUseCount > 0) --sceneUseCount;
+}
+
+void RScenePlantsData::ReleaseGpuBuffers() {
+    if (sceneUseCount == 0) gpuData.reset();
+}
+
+}  // namespace skiff

@@ -1,0 +1,104 @@
+#include "host/scene/transform.h"
+#include "render/batch/buffer.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/pipeline/util.h"
+#include "scene/data/scene_data.h"
+#include "scene/draw/batch_draw.h"
+#include "scene/draw/plants_instance.h"
+#include "scene_draw_fixture.h"
+#include "support/graphics.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr Color32 kGrass{0, 255, 0, 255};
+
+/// A blade: one upright triangle, a unit high.
+constexpr std::string_view kBlade =
+    R"({"positions": [[-0.3, 0, 0], [0.3, 0, 0], [0, 1, 0]], "uv0": [[0, 0], [1, 0], [0.5, 1]], "triangles": [0, 1, 2]})";
+
+/// Plants in the areas at these corners, `count` scattered in each.
+std::string PlantsScene(int id, std::span<const Vector2> corners, int count) {
+    std::string areas;
+    for (const Vector2 corner : corners) {
+        areas += Format(R"({0}{{"position": [{1}, 0, {2}], "details": [{{"kind": 0, "scatter": {{"count": {3},
+            "seed": 7, "heightRange": [0, 0]}}}}]}})",
+                        areas.empty() ? "" : ", ", corner.x, corner.y, count);
+    }
+    return Format(R"({{"id": {0}, "skybox": {{"mesh": "skymesh/dome.mesh", "toon": {{"top": [0, 0, 0.2, 1],
+        "middle": [0, 0, 0.2, 1], "bottom": [0, 0, 0.2, 1]}}}},
+        "plants": {{"kinds": [{{"mesh": "scenes/mesh/blade.mesh", "material": "grass.mat"}}], "areas": [{1}]}}}})",
+                  id, areas);
+}
+
+class Plants : public SceneDrawTest, public ::testing::WithParamInterface<SceneDrawTest::Road> {
+protected:
+    void SetUp() override {
+        game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#00ff00"}})");
+        game.Write("assets/scenes/mesh/blade.mesh.json", kBlade);
+        game.Write("assets/skymesh/dome.mesh.json", DomeMesh());
+    }
+    void TearDown() override {
+        RScenePlantsInstanceCull::minLod = 0;
+        RenderPipelineUtil::SetDefPlantsInstanceLod();
+    }
+
+    /// Loads the scene and waits until its plants may draw.
+    void Show(std::string_view name, std::string_view json, Road road) {
+        game.Write(Format("scenes/{0}.scene.json", name), json);
+        UseRoad(road);
+        Load(name);
+        ASSERT_TRUE(game.Await([&] { return PlantsPart().IsEnable(); }));
+    }
+
+    RScenePlantsInstance& PlantsPart() {
+        return *static_cast<RScenePlantsInstance*>(Shown().GetPart(RScenePartSlot::Plants));
+    }
+
+    /// The plants drawn by a frame seen from `position`, looking at `target`.
+    int DrawnFrom(host::Camera& camera, Vector3 position, Vector3 target) {
+        host::Transform& eye = *camera.GetTransform();
+        eye.SetPosition(position);
+        eye.SetForward(target - position);
+        game.Screenshot();
+        return RScenePlantsInstance::totalTriangle;
+    }
+};
+
+TEST_P(Plants, ABlockDrawsAShareOfItsInstancesByDistance) {
+    const Vector2 corner[] = {{0, 0}};
+    Show("harbour_main", PlantsScene(1001, corner, 341), GetParam());
+    host::Camera& camera = MakeCamera();
+    camera.SetFarClipPlane(500);
+    const Vector3 centre(20, 0, 20);
+    struct Case {
+        Vector3 eye;
+        int drawn;
+    };
+    // Nearer than 50, from 50 to 100, from 100 to 150; and an area outside the cells around the camera.
+    for (const Case c :
+         {Case{{20, 5, -5}, 341}, Case{{20, 5, -45}, 170}, Case{{-60, 5, -60}, 102}, Case{{-200, 5, 20}, 0}}) {
+        EXPECT_EQ(DrawnFrom(camera, c.eye, centre), c.drawn) << c.eye.x << ", " << c.eye.z;
+    }
+    const host::Image near = (DrawnFrom(camera, {20, 4, -2}, centre),
+                              game.Screenshot(Format("plants_near_{0}", static_cast<int>(GetParam()))));
+    EXPECT_GT(CountNear(near, kGrass), 2000) << "the blades show";
+
+    ASSERT_EQ(game.Run("LuaCall.SetPlantsInstanceLod(2, 1, 1, 1)"), "");
+    EXPECT_EQ(DrawnFrom(camera, {-60, 5, -60}, centre), 341) << "a share above 1 draws all, no more";
+    ASSERT_EQ(game.Run("LuaCall.SetDefPlantsInstanceLod() LuaCall.SetPlatnsInstanceCullMinLod(1)"), "");
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, centre), 170) << "the near areas thinned";
+    ASSERT_EQ(game.Run("LuaCall.SetPlatnsInstanceCullMinLod(9)"), "");
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -6}, centre), 0) << "levels end at the last share, which draws none";
+    ASSERT_EQ(game.Run("LuaCall.SetPlatnsInstanceCullMinLod(0) LuaCall.SetPlantsInstanceLod(0/0, 1/0, -1/0, 0)"), "");
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, centre), 0) << "NaN counts as none";
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -45}, centre), 341) << "infinity as all";
+    EXPECT_EQ(DrawnFrom(camera, {-60, 5, -60}, centre), 0) << "and no count is negative";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Plants,
+                         ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
+                                           SceneDrawTest::Road::BatchFrames));
+
+}  // namespace
+}  // namespace skiff::test
