@@ -1,4 +1,5 @@
 #include "gameplay/game_layers.h"
+#include "gameplay/render_settings.h"
 #include "host/lua/binding.h"
 
 namespace skiff {
@@ -18,6 +19,24 @@ void BindGameLayers(lua::State& state) {
         .StaticProperty<&GameLayers::GetInvisible>("Invisible")
         .StaticProperty<&GameLayers::GetRoad>("Road")
         .StaticProperty<&GameLayers::GetAreaType>("AreaType");
+}
+
+void BindRenderSettings(lua::State& state) {
+    using Asset = OptimizeShaderKeywordAsset;
+    lua::Class<Asset, host::Object>(state, "OptimizeShaderKeywordAsset")
+        .StaticProperty<&Asset::GetInstance>("Instance")
+        .Function("TryGetMask", [](std::string_view key, int& mask) { return Asset::TryGetMask(key, mask); })
+        .Function("EnableKeyword", [](host::Material* material, int mask,
+                                      bool isSingle) { Asset::EnableKeyword(material, mask, isSingle); })
+        .Defaults(true)
+        .Function("EnableKeyword", [](host::Material* material, std::string_view key,
+                                      bool isSingle) { Asset::EnableKeyword(material, key, isSingle); })
+        .Defaults(true)
+        .Function("DisableKeyword", [](host::Material* material, int mask) { Asset::DisableKeyword(material, mask); })
+        .Function("DisableKeyword",
+                  [](host::Material* material, std::string_view key) { Asset::DisableKeyword(material, key); })
+        .Function<&Asset::DisablePostEffect>("DisablePostEffect")
+        .Function<&Asset::ClearInstance>("ClearInstance");
 }
 
 }  // namespace skiff

@@ -6,6 +6,7 @@
 
 #include "core/scene_singleton.h"
 #include "gameplay/audio/audio_items.h"
+#include "gameplay/world/asset_id.h"
 
 namespace skiff::Vantrel {
 
@@ -29,6 +30,8 @@ public:
     static void PlayAndForget(AudioItem*, Vector3) {}
     static void PlayAndForget(std::string_view, std::string_view) {}
     static void PlayAndForget(std::string_view, std::string_view, host::Transform*) {}
+    static void PlayAndForget(const AssetID&) {}
+    static void PlayAndForget(const AssetID&, host::Transform*) {}
 
     AudioSourcePool* GetSourcePool() { return sourcePool ? &*sourcePool : nullptr; }
     int GetControllerCount() const { return static_cast<int>(controllers.size()); }

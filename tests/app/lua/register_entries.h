@@ -231,7 +231,7 @@ inline constexpr Entry kEntries[] = {
     {"ShowFPS", kClass, kProfilers},
     {"WebGLAnalyzeAdapter", kTable, kProfilers},
     {"RuntimeGUIMgr", kClass, kGameplay},
-    {"OptimizeShaderKeywordAsset", kClass, kGameplay},
+    {"OptimizeShaderKeywordAsset", kClass},
     {"WebGLWXAudio", kClass},
     {"WebGLJDAudio", kClass},
     {"WebGLBiliGameAudio", kClass},

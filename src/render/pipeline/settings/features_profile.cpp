@@ -13,6 +13,7 @@ Ref<SrpFeaturesComponent> CreateSetting(std::string_view feature) {
     if (feature == "SrpMatHeightFog") return MakeRef<SrpMatHeightFogSetting>();
     if (feature == "SrpPlantsRenderer") return MakeRef<SrpPlantsRendererSetting>();
     if (feature == "WaterToolFeature") return MakeRef<WaterToolSetting>();
+    if (feature == "ToolParamsSetting") return MakeRef<SrpToolParamsSetting>();
     return MakeRef<SrpFeaturesComponent>();
 }
 

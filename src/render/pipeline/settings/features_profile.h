@@ -19,6 +19,8 @@ public:
 };
 
 class CharacterLightSetting final : public SrpFeaturesComponent {};
+/// The settings of a tool feature that draws nothing; kept so that stored profiles that name it still load.
+class SrpToolParamsSetting final : public SrpFeaturesComponent {};
 class SrpCurvedSurfaceSetting final : public SrpFeaturesComponent {};
 class SrpMatHeightFogSetting final : public SrpFeaturesComponent {};
 class SrpPlantsRendererSetting final : public SrpFeaturesComponent {};

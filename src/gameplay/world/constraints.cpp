@@ -1,0 +1,31 @@
+#include "gameplay/world/constraints.h"
+
+#include "host/scene/game_object.h"
+
+namespace skiff::Vantrel {
+
+void FollowConstraint::LateUpdate() {
+    if (!target) return;
+    const Quaternion turn = target->GetRotation();
+    GetTransform()->SetPositionAndRotation(target->GetPosition() + turn * offset, turn * Quaternion::Euler(rotation));
+}
+
+void FollowConstraint::CopyOnto(host::GameObject& copy) const {
+    auto* made = copy.AddComponent<FollowConstraint>();
+    made->target = target;
+    made->offset = offset;
+    made->rotation = rotation;
+    made->SetEnabled(GetEnabled());
+}
+
+void LookAtConstraint::LateUpdate() {
+    if (target) GetTransform()->LookAt(target->GetPosition(), Vector3::Up());
+}
+
+void LookAtConstraint::CopyOnto(host::GameObject& copy) const {
+    auto* made = copy.AddComponent<LookAtConstraint>();
+    made->target = target;
+    made->SetEnabled(GetEnabled());
+}
+
+}  // namespace skiff::Vantrel

@@ -1,0 +1,74 @@
+#include <gmock/gmock.h>
+
+#include "host/gfx/shader.h"
+#include "support/game/game.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+TEST(KeywordAssetFromLua, SwitchesThePostEffectBitsOfAMaterial) {
+    Game game;
+    game.Boot();
+    // A shader that knows the keyword, so that a material can hold it.
+    const Ref<host::Shader> shader = host::Shader::FromText(R"(
+@shader "Test/PostEffects"
+@property _PostEffectType float 0
+@keywords ENABLE_POST_EFFECT
+@pass Main
+@vertex
+void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(1.0); }
+)");
+    ASSERT_EQ(game.Run(R"(
+        local Asset = OptimizeShaderKeywordAsset
+        local m = OrvelEngine.Material.New(OrvelEngine.Shader.Find('Test/PostEffects'))
+        local function bits(value, enable, isSingle)
+            m:SetInt('_PostEffectType', value)
+            if isSingle == nil then Asset.EnableKeyword(m, enable) else Asset.EnableKeyword(m, enable, isSingle) end
+            return m:GetInt('_PostEffectType')
+        end
+        single = bits(3, 4)
+        joined = bits(3, 4, false)
+        m:SetInt('_PostEffectType', 4)
+        m:EnableKeyword('ENABLE_POST_EFFECT')
+        Asset.DisableKeyword(m, 4)
+        off = m:GetInt('_PostEffectType') .. ' ' .. tostring(m:IsKeywordEnabled('ENABLE_POST_EFFECT'))
+        m:SetInt('_PostEffectType', 5)
+        m:EnableKeyword('ENABLE_POST_EFFECT')
+        Asset.DisableKeyword(m, 1)
+        kept = m:GetInt('_PostEffectType') .. ' ' .. tostring(m:IsKeywordEnabled('ENABLE_POST_EFFECT'))
+        m:DisableKeyword('ENABLE_POST_EFFECT')
+        zero = bits(6, 0) .. ' ' .. tostring(m:IsKeywordEnabled('ENABLE_POST_EFFECT'))
+        Asset.DisablePostEffect(m)
+        cleared = m:GetInt('_PostEffectType')
+        local bare = OrvelEngine.Material.New(OrvelEngine.Shader.Find('Hidden/InternalErrorShader'))
+        Asset.EnableKeyword(bare, 4)
+        untouched = bare:GetInt('_PostEffectType') .. ' ' .. tostring(bare:IsKeywordEnabled('ENABLE_POST_EFFECT'))
+        Asset.EnableKeyword(nil, 4)
+        Asset.EnableKeyword(m, 'Bloom')
+        instance = tostring(Asset.Instance)
+        local ok, mask = Asset.TryGetMask('Bloom')
+        tried = tostring(ok) .. ' ' .. mask
+        Asset.ClearInstance()
+    )"),
+              "");
+    for (const auto& [expression, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"single", "4"},
+             {"joined", "7"},
+             {"off", "0 false"},
+             {"kept", "4 true"},
+             {"zero", "0 false"},
+             {"cleared", "0"},
+             {"untouched", "0 false"},
+             {"instance", "nil"},
+             {"tried", "false 0"},
+         })
+        EXPECT_EQ(game.Eval(expression), expected) << expression;
+    EXPECT_TRUE(game.log.Has("EnableKeyword Fail! Not Exist Key:Bloom"));
+}
+
+}  // namespace
+}  // namespace skiff

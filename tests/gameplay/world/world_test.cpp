@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include "gameplay/world/asset_id.h"
+#include "gameplay/world/constraints.h"
+#include "gameplay/world/footprints.h"
+#include "gameplay/world/transform_extensions.h"
+#include "host/render/renderer.h"
+#include "host/scene/game_object.h"
+#include "support/frames.h"
+#include "support/math_matchers.h"
+
+namespace skiff::Vantrel {
+namespace {
+
+using host::GameObject;
+using host::Transform;
+
+struct Hierarchy : testing::Test {
+    Hierarchy() { test::StepFrames(); }
+    ~Hierarchy() override { root->Destroy(); }
+
+    Transform* Make(std::string name, Transform* parent) {
+        return GameObject::Create(std::move(name), parent)->GetTransform();
+    }
+
+    GameObject* root = GameObject::Create("hand");
+};
+
+TEST_F(Hierarchy, PathsPickTheFirstChildOfEachNameAndNamesGoDepthFirstFromTheTransformItself) {
+    Transform* arm = root->GetTransform();
+    Transform* first = Make("bone", arm);
+    Transform* second = Make("bone", arm);
+    Transform* tip = Make("tip", second);
+    Transform* deep = Make("hand", Make("knuckle", first));
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, ""), arm);
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone"), first);
+    // Only the first "bone" is searched for the tip, which only the second has.
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone/tip"), nullptr);
+    EXPECT_EQ(TransformExtensions::FindHard(*second, "tip"), tip);
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone/knuckle/hand"), deep);
+
+    EXPECT_EQ(TransformExtensions::FindByName(*arm, "hand"), arm);
+    EXPECT_EQ(TransformExtensions::FindByName(*first, "hand"), deep);
+    EXPECT_EQ(TransformExtensions::FindByName(*arm, "tip", "knuckle"), deep->GetParent());
+    EXPECT_EQ(TransformExtensions::FindByName(*arm, "nail"), nullptr);
+}
+
+TEST_F(Hierarchy, AFollowerKeepsItsTurnedOffsetAndALookerFacesItsTarget) {
+    Transform* target = Make("target", nullptr);
+    target->SetPosition({1, 2, 3});
+    target->SetRotation(Quaternion::Euler({0, 90, 0}));
+    auto* follower = root->AddComponent<FollowConstraint>();
+    follower->target = target;
+    follower->offset = {0, 0, 1};
+    follower->rotation = {0, 90, 0};
+    test::StepFrames();
+    EXPECT_THAT(root->GetTransform()->GetPosition(), test::IsNear(Vector3{2, 2, 3}));
+    EXPECT_THAT(root->GetTransform()->GetEulerAngles(), test::IsNear(Vector3{0, 180, 0}));
+
+    follower->Destroy();
+    root->GetTransform()->SetPosition({0, 0, 0});
+    root->AddComponent<LookAtConstraint>()->target = target;
+    target->SetPosition({0, 0, -5});
+    test::StepFrames();
+    EXPECT_THAT(root->GetTransform()->GetForward(), test::IsNear(Vector3{0, 0, -1}));
+    // A destroyed target leaves the object where it is.
+    target->GetGameObject()->Destroy();
+    test::StepFrames();
+    EXPECT_THAT(root->GetTransform()->GetForward(), test::IsNear(Vector3{0, 0, -1}));
+}
+
+TEST_F(Hierarchy, TheSixtyFifthFootprintTakesTheFirstOnesPlace) {
+    root->AddComponent<host::MeshFilter>();
+    root->AddComponent<host::MeshRenderer>();
+    auto* prints = root->AddComponent<FootprintMesh>();
+    prints->Initialize(64, nullptr);
+    ASSERT_NE(prints->GetMesh(), nullptr);
+    EXPECT_EQ(prints->GetMesh()->GetName(), "Footprints Mesh");
+    EXPECT_EQ(root->GetComponent<host::MeshFilter>()->GetSharedMesh(), prints->GetMesh());
+    const Footprint print;
+    for (int i = 0; i < 64; ++i)
+        prints->AddFootprint({static_cast<float>(i), 0, 0}, Vector3::Forward(), Vector3::Right(), print);
+    EXPECT_EQ(prints->GetFootprintIndex(), 0);
+    prints->AddFootprint({0, 0, 100}, Vector3::Forward(), Vector3::Right(), print);
+    EXPECT_EQ(prints->GetFootprintIndex(), 1);
+    const auto vertices = prints->GetMesh()->GetVertices();
+    ASSERT_EQ(vertices.size(), 256u);
+    // The front-left corner of the newest, in the first slot: half the length forward, half the width left, lifted.
+    EXPECT_THAT(vertices[0], test::IsNear(Vector3{-0.075f, 0.02f, 100.25f}));
+    EXPECT_THAT(vertices[4], test::IsNear(Vector3{1 - 0.075f, 0.02f, 0.25f}));
+}
+
+TEST(AssetIds, EqualNamesAreEqualAndHashAlike) {
+    const AssetID a("sounds/steps", "Step1"), b("sounds/steps", "Step1"), c("sounds/steps", "step1");
+    EXPECT_TRUE(a.Equals(b));
+    EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+    EXPECT_FALSE(a.Equals(c));
+    EXPECT_EQ(a.ToString(), "sounds/steps: Step1");
+    EXPECT_TRUE(AssetID("sounds/steps", "").IsEmpty());
+    EXPECT_TRUE(AssetID::Empty.IsEmpty());
+    EXPECT_FALSE(a.IsEmpty());
+}
+
+}  // namespace
+}  // namespace skiff::Vantrel
