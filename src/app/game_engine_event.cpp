@@ -7,6 +7,7 @@
 #include "assets/pools/host_pools.h"
 #include "assets/sprites/resource_asset_attach.h"
 #include "core/logs.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
 #include "loading/cache/disk_cache.h"
 #include "loading/cache/js_gc.h"
@@ -52,6 +53,11 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     WebGLLuaNativeDatas::OnEnterGameScene(gameEngineState.roleLevel);
     RGUIFonts::OnEnterGameScene();
     RGUIResourceAssetAttach::TryReleaseResourceAssets();
+    WebGLProfiles::OnEnterGameScene();
+}
+
+void WebGLGameEngineEvent::OnOtherEvent(std::string_view eventName) {
+    WebGLProfiles::OnOtherEvent(eventName);
 }
 
 void WebGLGameEngineEvent::OnSetNowRole(int level, int prof, int sex) {
@@ -72,6 +78,7 @@ void WebGLGameEngineEvent::OnRoleLevelUp(int level) {
     WebGLStealLoad::OnRoleLevelChange();
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
     WebGLLuaNativeDatas::OnRoleLevelChange(level);
+    WebGLProfiles::OnRoleLevelUp(level);
 }
 
 void WebGLGameEngineEvent::OnOpenLoadingSceneView() {

@@ -32,7 +32,7 @@ public:
     static void SetIsInFullScreenView(bool value);
 
     /// Only the profilers listen for these.
-    static void OnOtherEvent(std::string_view /*eventName*/) {}
+    static void OnOtherEvent(std::string_view eventName);
     static void LogStep(std::string_view step);
     static void OnClickNoDeleteBtn(int buttonId) { gameEngineState.debugPassword += std::to_string(buttonId); }
     static void OnGameStop();

@@ -23,6 +23,7 @@
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "core/util_app.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/bundle/resources.h"
@@ -326,6 +327,7 @@ bool GameRoot::IsLuaStateOpening() const {
 
 void GameRoot::Update() {
     WebGLLogs::Update();
+    WebGLProfiles::OnGameUpdateBegin();
     RGUIEngine::OnGameUpdateStart();
     DIZEredor::ExecuteUpdate();
     if (IsLuaStateOpening()) script->Update();
@@ -349,6 +351,7 @@ void GameRoot::Update() {
     WebGLDiskCache::Update();
     WebGLLuaNativeDatas::Update();
     RGUIEngine::OnGameUpdateEnd();
+    WebGLProfiles::OnGameUpdateEnd();
 }
 
 void GameRoot::UpdateLoad() {

@@ -4,6 +4,8 @@
 #include "assets/pools/claim.h"
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "loading/cache/memory.h"
@@ -344,6 +346,8 @@ void Adopt(GoItem& item, GameObject* go, RGUINode* node) {
     item.rguiNodeId = node ? node->nodeId : 0;
     item.isCountedAsInstance = true;
     ++manager.statistics.goCount;
+    const AssetKey& key = item.claim.GetKey();
+    WebGLProfiles::GetProfile<WebGLGoProfile>().OnCreateGameObject(key.abName, key.assetName, go, item.loadPriority);
     if (item.iRequester) item.iRequester->OnCreate(go);
     if (item.go && !item.parent.Get()) go->MakePersistent();
 }

@@ -87,6 +87,13 @@ void UtilApp::RequestGet(std::string_view url, Completion complete, int timeout)
     Run(MakeGet(url), timeout, WithText(std::move(complete)));
 }
 
+void UtilApp::RequestGetAnswer(std::string_view url, Completion complete, int timeout) {
+    Run(MakeGet(url), timeout, [complete = std::move(complete)](const HttpRequest& request) {
+        const bool isAnswered = request.IsSuccess() || request.GetResponseCode() > 0;
+        if (complete) complete(request.IsSuccess(), isAnswered ? request.GetText() : request.GetError());
+    });
+}
+
 void UtilApp::RequestPost(std::string_view url, std::string_view postData, Completion complete, int timeout) {
     Run(MakePost(url, postData), timeout, WithText(std::move(complete)));
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/loop/time.h"
@@ -109,7 +110,7 @@ std::string WebGLLoginLog::GetLogContent(std::span<const LogItem> items) {
 
 void WebGLLoginLog::Report(ReportCallback callback) {
     IWebGLLoad& server = WebGLLoadUtility::GetWebGlLoadInterface();
-    server.UploadFile(Format("{0}_login_alllog.txt", server.GetReportTitle()),
+    server.UploadFile(Format("{0}_login_alllog.txt", WebGLProfiles::GetTitle()),
                       GetSummaryLog() + GetLogContent(GetItems()), "application/txt", std::move(callback));
 }
 

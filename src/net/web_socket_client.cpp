@@ -2,6 +2,7 @@
 
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/login_log.h"
@@ -127,7 +128,11 @@ int WebSocketNetClient::GetReadMessageCount() const {
 
 void WebSocketNetClient::Update() {
     // The pass holds the buffer itself, so a message outlives a handler that clears the client.
-    if (!stopProcess && GetReadMessageCount() > 0) ProcessReadBuffer(std::shared_ptr(receiveBuffer));
+    if (!stopProcess && GetReadMessageCount() > 0) {
+        WebGLProfiles::OnNetClientProcessReadBufferBegin();
+        ProcessReadBuffer(std::shared_ptr(receiveBuffer));
+        WebGLProfiles::OnNetClientProcessReadBufferEnd();
+    }
 
     if (receiveBuffer && receiveBuffer->IsBroken() && !std::exchange(isBreakReported, true)) {
         Log::Error("[WebSocketNetClient] {0} declared a message of 2 GiB or more; disconnecting", address);

@@ -5,6 +5,10 @@
 
 #include <stdexcept>
 
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/error_log_profile.h"
+#include "devtools/profiling/recorders/frame_debug_profile.h"
+#include "devtools/profiling/recorders/render_info_profile.h"
 #include "host/base/text.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/js_gc.h"
@@ -17,11 +21,24 @@ namespace {
 
 using Handler = void (*)(std::string_view argument);
 
+template <class>
+struct MemberOf;
+template <class C>
+struct MemberOf<void (C::*)(std::string_view)> {
+    using Class = C;
+};
+
 template <void (*Handle)(int)>
 void WithNumber(std::string_view argument) {
     const std::optional<int> number = ParseInt(argument);
     if (!number) throw std::invalid_argument("its argument is not a whole number");
     Handle(*number);
+}
+
+/// A message for one recorder, which takes it whether or not profiling is open.
+template <auto Method, class Profile = typename MemberOf<decltype(Method)>::Class>
+void ToProfile(std::string_view argument) {
+    (WebGLProfiles::GetProfile<Profile>().*Method)(argument);
 }
 
 template <Handler Handle>
@@ -35,7 +52,11 @@ constexpr std::pair<std::string_view, Handler> kMessages[] = {
     {"OnTouchEnd", OnMobileWeb<WebGLTouch::OnWebTouchEnd>},
     {"OnTouchCancel", OnMobileWeb<WebGLTouch::OnWebTouchCancel>},
     {"OnFocusCanvas", WithNumber<JsToEngine::OnFocusCanvas>},
+    {"SetWebGLRenderInfo", ToProfile<&WebGLGLRenderInfoProfile::RecordInfo>},
     {"OnRecordGLBufferData", WithNumber<WebGLJSGC::OnRecordGLBufferData>},
+    {"ConsoleErrorLog", ToProfile<&WebGLErrorLogProfile::ConsoleErrorLog>},
+    {"SetFrameDebugGLCmdNames", ToProfile<&WebGLFrameDebugProfile::SetFrameDebugGLCmdNames>},
+    {"OnCaptureFrameDebugCmdData", ToProfile<&WebGLFrameDebugProfile::OnCaptureFrameDebugCmdData>},
     {"OnHTMLAudioClipPlayEnded", WithNumber<WebGLHTMLAudio::OnHTMLAudioClipPlayEnded>},
 };
 

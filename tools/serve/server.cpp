@@ -163,7 +163,9 @@ private:
         } else if (path == "/init-query.php") {
             Reply(response, AnswerQuery(), "application/json");
         } else if (uploadName) {
+            // The profilers read this answer as a file that was never uploaded.
             Reply(response, FindUpload(*uploadName), kBinaryType);
+            if (response.status == kNotFound) response.body = "Not Found";
         } else {
             const auto name = path.starts_with("/cdn/") ? After(path, "/cdn/") : After(path, "/backup/");
             Reply(response, name ? ReadCdnFile(*name) : std::nullopt, kBinaryType);

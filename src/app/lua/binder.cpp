@@ -96,6 +96,9 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindScenes);
     BIND(BindSceneDraw);
 
+    // devtools
+    BIND(BindProfiling);
+
     // platform
     BIND(BindPlatform);
     BIND(BindAndroid);

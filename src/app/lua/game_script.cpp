@@ -7,6 +7,7 @@
 #include "app/lua/lua_log.h"
 #include "app/lua/re_register.h"
 #include "core/logs.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/lua/stack.h"
@@ -86,10 +87,12 @@ bool GameScript::StartGame() {
 
 void GameScript::Update() {
     if (!isStarted) return;
+    WebGLProfiles::OnLuaUpdateBegin();
     state.Collect();
     state.Update(host::Time::GetDeltaTime(), host::Time::GetUnscaledDeltaTime());
     state.Collect();
     gameUpdate.Call();
+    WebGLProfiles::OnLuaUpdateEnd();
 }
 
 void GameScript::LateUpdate() {

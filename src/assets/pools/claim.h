@@ -28,10 +28,10 @@ public:
     void CancelBuilding() const;
     /// Gives the reference back, if there is one.
     void Release();
-
-private:
+    /// True while the bundle that holds the asset is still being fetched.
     bool IsFileOnItsWay() const;
 
+private:
     AssetKey key;
     Ref<RefCounted> asset;
     bool isHeld = false;

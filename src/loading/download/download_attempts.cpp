@@ -3,6 +3,8 @@
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
 #include "core/streams/memory_stream_utility.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "host/bundle/bundle_download_handler.h"
@@ -241,6 +243,9 @@ void StartAttempt(const Ref<LoadItem>& item) {
 
     const std::string url = WebUrlOf(*item);
     WebGLLoginLog::LogReqDownload(item->bundleName, item->size);
+    item->profiledUrl = url;
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(url, SRPTime::frameCount - item->queuedFrame,
+                                                                      item->loadPriority);
     if (item->loadPriority == LoadPriority::StealLow)
         Routines::Start(&state, DownloadOnly(item, url));
     else if (item->isNativeData)

@@ -41,6 +41,10 @@ struct LoadItem final : RefCounted {
     /// The disk was asked during this wait. Only the item's own attempt writes its file, so the answer stays good.
     bool isDiskCacheMiss = false;
 
+    /// The frame it last joined a wait list, and the URL under which the download recorder knows its attempt.
+    int queuedFrame = 0;
+    std::string profiledUrl;
+
     int retryCount = 0;
     int64_t lastDownloadedBytes = 0;
     bool skipDiskCache = false;

@@ -2,6 +2,9 @@
 
 #include "core/game_engine_state.h"
 #include "core/logs.h"
+#include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/base/text.h"
@@ -191,12 +194,18 @@ void download::ReleaseSlot(const LoadItem& item) {
 
 void download::AddToWaitList(LoadItem& item) {
     item.isDiskCacheMiss = false;
+    item.queuedFrame = SRPTime::frameCount;
     item.waitNode = WaitListOf(item.loadPriority).AddLast(&item);
 }
 
 void download::OnDownloadComplete(LoadItem& item, Ref<RGUIAssetBundle> bundle, LoadResult loadResult) {
     if (FindItem(item.bundleName) != &item) return;
     run.statistics.totalDownloadedAssetBundleSize += item.size;
+    if (!item.profiledUrl.empty()) {
+        // The recorder keys its rows by the URL it was given at the start.
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(std::exchange(item.profiledUrl, {}),
+                                                                             item.size, false);
+    }
     // A download-only request is queued even for a cached bundle, and a container may have brought this one meanwhile.
     if (bundle && !WebGLBundleCache::IsExistsBundle(item.bundleName))
         WebGLBundleCache::CacheAssetBundle(item.bundleName, bundle, item.size);

@@ -1,4 +1,6 @@
 #include "loading/download/native_data_load.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 
 #include "core/logs.h"
 #include "host/base/files.h"
@@ -91,6 +93,7 @@ std::optional<WebGLNativeData> TakeAnswer(const LoadItem& item, const host::Http
     if (const auto name = GetCacheName(item.useUrl); name && !isLocal)
         WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
     WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
     return data;
 }
 
@@ -173,6 +176,7 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
 
     state.loadDic.emplace(url, item);
     WebGLLoginLog::LogReqDownload(item->useUrl, item->byteSize);
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(item->useUrl, 0, loadPriority);
     Routines::Start(&state, Load(item));
 }
 

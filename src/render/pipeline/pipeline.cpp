@@ -1,6 +1,7 @@
 #include "render/pipeline/pipeline.h"
 
 #include "core/engine_behaviour.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
@@ -39,8 +40,10 @@ void QelRenderPipeline::RenderForward(host::RenderContext& context, CameraList c
     const std::shared_ptr<ForwardRender> renderer = forwardRender;
     RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
     renderer->MonitorRenderBegin(context, cameras);
+    WebGLProfiles::OnPipelineMonitorRenderBegin();
     for (const Ref<host::Camera>& camera : cameras) {
         // It may also destroy a camera, at any of these steps.
+        WebGLProfiles::OnCameraRenderBegin(camera.Get());
         if (camera) OnBeginCamera().Invoke(*camera);
         if (!renderer->CameraRenderBegin(camera)) continue;
         if (camera) renderer->CameraRender(*camera);
@@ -48,6 +51,7 @@ void QelRenderPipeline::RenderForward(host::RenderContext& context, CameraList c
         renderer->CameraRenderEnd(*camera);
         if (camera) OnEndCamera().Invoke(*camera);
     }
+    WebGLProfiles::OnPipelineMonitorRenderEnd();
     renderer->MonitorRenderEnd();
 }
 

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "core/system_infos.h"
+#include "devtools/profiling/generate_reports.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/cpu_profile.h"
+#include "devtools/profiling/recorders/fps_profile.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
+#include "report_server.h"
+#include "support/frames.h"
+
+namespace skiff {
+namespace {
+
+using test::ReportServer;
+
+TEST(ProfilerHub, GivesOneRecorderPerKindAndDropsThemAtAGameStop) {
+    ReportServer server;
+    WebGLBaseProfile* closed = &WebGLProfiles::GetProfile(WebGLProfileType::WebGLDownloadProfile);
+    EXPECT_EQ(&WebGLProfiles::GetProfile(WebGLProfileType::WebGLDownloadProfile), closed);
+    const Ref<WebGLBaseProfile> held(closed);
+
+    WebGLProfiles::OpenProfile();
+    EXPECT_TRUE(WebGLProfiles::IsOpenProfile());
+    EXPECT_FALSE(held) << "opening makes every recorder anew";
+    const Ref<WebGLBaseProfile> opened(&WebGLProfiles::GetProfile(WebGLProfileType::WebGLDownloadProfile));
+
+    WebGLProfiles::OnGameStop();
+    EXPECT_FALSE(WebGLProfiles::IsOpenProfile());
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(WebGLProfiles::IsPowerProfiling());
+    WebGLProfiles::CreateProfile(static_cast<WebGLProfileType>(24));  // outside the kinds: nothing
+}
+
+TEST(ProfilerHub, FansNamedEventsOutAndNamesServerFiles) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& downloads = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    downloads.Start();
+    loads.Start();
+    WebGLProfiles::OnRoleLevelUp(35);
+    for (int i = 0; i < 3; ++i) WebGLProfiles::OnLoadSceneBegin("1001");
+    EXPECT_NE(downloads.BuildReport().find("0, 【Event】OnRoleLevelUp 35, "), std::string::npos);
+    EXPECT_NE(downloads.BuildReport().find("1, 【Event】OnLoadScene 1001, "), std::string::npos);
+    EXPECT_EQ(downloads.BuildReport().find("2, "), std::string::npos) << "one row per distinct event";
+    EXPECT_NE(loads.BuildReport().find("1, 【Event】OnLoadScene 1001, -, "), std::string::npos);
+
+    WebGLProfiles::SetReportUrl("http://127.0.0.1:1/profile/report", "g1");
+    EXPECT_EQ(WebGLProfiles::GetServerFileName("a.b.csv"), "a_g1.b_g1.csv");
+}
+
+TEST(ProfilerHub, HooksOfAClosedHubRecordNothing) {
+    ReportServer server;
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    WebGLProfiles::OnGameUpdateBegin();
+    WebGLProfiles::OnGameUpdateEnd();
+    EXPECT_EQ(cpu.GetRecordCount(), 0);
+    WebGLProfiles::OpenProfile();
+    auto& opened = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    opened.Start();
+    WebGLProfiles::OnGameUpdateBegin();
+    WebGLProfiles::OnNetClientProcessReadBufferBegin();
+    WebGLProfiles::OnNetClientProcessReadBufferEnd();
+    WebGLProfiles::OnGameUpdateEnd();
+    ASSERT_EQ(opened.GetRecordCount(), 2);
+    EXPECT_EQ(opened.GetRecordNameIndex(0), 0);
+    EXPECT_EQ(opened.GetRecordNameIndex(1), 1) << "a new name takes the next index on its first call";
+}
+
+/// Runs a recorder's file writing to its end, as the hub's frames do.
+int StepUntilWritten(WebGLCpuProfile& cpu) {
+    int frames = 0;
+    while (cpu.IsStepReporting() && frames < 1000) {
+        cpu.Update();
+        ++frames;
+    }
+    return frames;
+}
+
+TEST(CpuTrace, LeavesOutSpansOfAMillisecondAndWritesLongerOnes) {
+    ReportServer server;
+    host::Clock::UseManual(0);
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    cpu.Begin("Short");
+    cpu.AddTicksForTest(1000);
+    cpu.End();
+    cpu.Begin("Outer");
+    cpu.Begin("Long");
+    cpu.AddTicksForTest(1001);
+    cpu.End();
+    cpu.AddTicksForTest(5000);
+    cpu.End();
+    cpu.Begin("Open");
+    bool answered = false;
+    cpu.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    StepUntilWritten(cpu);
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    const std::string* file = server.Find("t_cpuprofile.json");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file,
+              "{\n\"traceEvents\": [\n"
+              R"({"name": "Outer", "ph": "X", "dur": 6001, "ts": 1000, "pid": 1},)"
+              "\n"
+              R"({"name": "Long", "ph": "X", "dur": 1001, "ts": 1000, "pid": 1}]})");
+    EXPECT_EQ(server.uploads.back().mimeType, "application/json");
+    EXPECT_EQ(cpu.GetRecordCount(), 0) << "a successful upload clears the records";
+}
+
+TEST(CpuTrace, WritesManyShortRecordsWithinFiveFramesAndAnEmptyRecordingAtOnce) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    for (int i = 0; i < 5000; ++i) {
+        cpu.Begin("Tiny");
+        cpu.End();
+    }
+    cpu.Stop({});
+    EXPECT_LE(StepUntilWritten(cpu), 5);
+    EXPECT_EQ(*server.Find("t_cpuprofile.json"), "{\n\"traceEvents\": [\n]}");
+
+    server.AnswerAll();
+    bool answered = false;
+    cpu.Start();
+    cpu.Stop([&](bool, std::string_view) { answered = true; });
+    server.AnswerAll();
+    EXPECT_TRUE(answered) << "a stop with nothing recorded still answers";
+}
+
+TEST(CpuTrace, KeepsDurationsRightPastTheWrapOfBeginTicks) {
+    ReportServer server;
+    host::Clock::UseManual(0);
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    cpu.AddTicksForTest((int64_t{1} << 31) + 10);
+    cpu.Begin("Late");
+    cpu.AddTicksForTest(2000);
+    cpu.End();
+    cpu.Stop({});
+    StepUntilWritten(cpu);
+    const std::string* file = server.Find("t_cpuprofile.json");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->find(R"("dur": 2000, "ts": -2147483638)"), std::string::npos) << *file;
+}
+
+TEST(FpsRecorder, RecordsTheLongestFrameAndLuaTimeOfEachSecond) {
+    ReportServer server;
+    host::Clock::UseManual(0);
+    WebGLProfiles::OpenProfile();
+    auto& fps = WebGLProfiles::GetProfile<WebGLFpsProfile>();
+    fps.Start();
+    fps.StepFrame(0.01f, 0.5f);  // before a whole second: no record, and not the base yet
+    fps.StepFrame(0.01f, 1.0f);  // the base second
+    using Module = WebGLFpsProfile::FPSModuleType;
+    const auto luaBracket = [&](int64_t ticks) {
+        fps.BeginModuleCall(Module::Lua);
+        fps.AddTicksForTest(ticks);
+        fps.EndModuleCall(Module::Lua);
+    };
+    luaBracket(2000);
+    luaBracket(3000);
+    fps.StepFrame(0.016f, 1.2f);
+    luaBracket(3000);
+    fps.StepFrame(0.016f, 1.4f);
+    fps.StepFrame(0.040f, 1.9f);
+    EXPECT_TRUE(fps.GetRecords().empty());
+    fps.StepFrame(0.016f, 2.0f);
+    ASSERT_EQ(fps.GetRecords().size(), 1u);
+    EXPECT_FLOAT_EQ(fps.GetRecords()[0].maxFrameTime, 0.04f);
+    EXPECT_FLOAT_EQ(fps.GetRecords()[0].maxLuaFrameTime, 5000);
+
+    WebGLProfiles::OnOtherEvent("a,b");
+    const std::string report = fps.BuildReport();
+    EXPECT_EQ(report.substr(0, report.find('\n') + 1), "AvgFPS, FrameTime(ms), LuaTime(ms), Event\n");
+    EXPECT_NE(report.find("55.6,40,5,"), std::string::npos) << report;
+    EXPECT_NE(report.find("Show{AvgFps:"), std::string::npos);
+}
+
+TEST(FpsRecorder, KeepsItsRingAtAnHourOfFramesAndFindsTheOnePercentLow) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& fps = WebGLProfiles::GetProfile<WebGLFpsProfile>();
+    fps.Start();
+    EXPECT_EQ(fps.GetLowFps(0.01f), -1);
+    for (int i = 0; i < 99; ++i) fps.StepFrame(0.01f, 0.5f);
+    EXPECT_EQ(fps.GetLowFps(0.01f), -1) << "under 100 frames there is no 1% low";
+    fps.StepFrame(0.1f, 0.5f);
+    EXPECT_NEAR(fps.GetLowFps(0.01f), 10, 0.01);
+    for (int i = 0; i < WebGLFpsProfile::kMaxFrameSaveCount; ++i) fps.StepFrame(0.02f, 0.5f);
+    EXPECT_EQ(fps.GetRingSize(), WebGLFpsProfile::kMaxFrameSaveCount);
+    EXPECT_NEAR(fps.GetAverageFps(), 50, 0.5);
+}
+
+TEST(CombinedReport, AsksEveryRecorderOnceAndUploadsOneFile) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().Start();
+    WebGLGenerateReports::OnClickGenerateReporstBtn();
+    WebGLGenerateReports::OnClickGenerateReporstBtn();  // a run is under way: ignored
+    EXPECT_TRUE(WebGLGenerateReports::IsGenerating());
+    server.AnswerAll();
+    EXPECT_FALSE(WebGLGenerateReports::IsGenerating());
+    EXPECT_EQ(server.CountUploads("t_reports.txt"), 1);
+    const std::string& report = *server.Find("t_reports.txt");
+    EXPECT_TRUE(report.starts_with("游戏在线时长:")) << report;
+    size_t at = 0;
+    for (std::string_view title : {"【Res-GameObject】", "【Load】", "【Download】", "【ErrorLog】", "【CPU性能】"}) {
+        const size_t next = report.find(title, at);
+        ASSERT_NE(next, std::string::npos) << title << " in\n" << report;
+        at = next;
+    }
+}
+
+TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {
+    ReportServer server;
+    SystemInfos::s_isInsideNetWork = true;
+    SystemInfos::s_isAssetBundle = true;
+    WebGLProfiles::OpenProfile();
+    test::NextFrame();
+    WebGLProfiles::OnEnterGameScene();
+    for (int second = 0; second < 2500; ++second) {
+        test::NextFrame(1);
+        WebGLProfiles::Update();
+        server.AnswerAll();
+    }
+    EXPECT_EQ(server.CountUploads("t_reports.txt"), 3);
+    EXPECT_EQ(WebGLGenerateReports::GetAutoGenerateCounts(), 3);
+    SystemInfos::s_isInsideNetWork = false;
+}
+
+TEST(CombinedReport, AnAnswerAfterAGameStopReachesNoDroppedRecorder) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    WebGLGenerateReports::OnClickGenerateReporstBtn();
+    EXPECT_FALSE(server.pending.empty());
+    WebGLProfiles::OnGameStop();
+    server.AnswerAll();
+    EXPECT_EQ(server.CountUploads("t_reports.txt"), 0);
+    EXPECT_FALSE(WebGLGenerateReports::IsGenerating());
+}
+
+}  // namespace
+}  // namespace skiff

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/error_log_profile.h"
+#include "devtools/profiling/recorders/frame_debug_profile.h"
+#include "devtools/profiling/recorders/render_info_profile.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
+#include "report_server.h"
+
+namespace skiff {
+namespace {
+
+using test::ReportServer;
+
+TEST(DownloadRecorder, KeepsTheFirstCompletionOfAUrlAndCountsTheRest) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& downloads = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    downloads.OnDownloadStart("http://cdn/a.ab", 0, LoadPriority::Normal);  // closed: no row
+    downloads.Start();
+    downloads.OnDownloadStart("file:///tmp/x", 0, LoadPriority::Normal);
+    downloads.OnDownloadStart("http://cdn/b.ab", 3, LoadPriority::Low);
+    downloads.OnDownloadStart("http://cdn/b.ab", 0, LoadPriority::Normal);
+    downloads.OnDownloadComplete("http://cdn/b.ab", 2048, true);
+    downloads.OnDownloadComplete("http://cdn/b.ab", 9999, false);
+    downloads.OnDownloadComplete("http://cdn/never-started.ab", 1, false);
+    const std::string report = downloads.BuildReport();
+    EXPECT_NE(report.find(", 3, True, 2.0, Low, Lv.-1, 2\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("file://"), std::string::npos);
+    EXPECT_EQ(report.find("never-started"), std::string::npos);
+
+    bool answered = false;
+    downloads.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(server.uploads.back().mimeType, "application/csv");
+    ASSERT_TRUE(server.Find("t_download.csv"));
+}
+
+TEST(LoadRecorder, TakesAPriorityChangeOnlyBeforeTheLoadCompletes) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    loads.Start();
+    loads.OnLoadStart("uis/bag", "bag.prefab", LoadPriority::Low, true);
+    loads.OnLoadStart("uis/bag", "icon.png", LoadPriority::Low, false);
+    loads.ChangeLoadPriority("uis/bag", "bag.prefab", LoadPriority::Normal);
+    loads.OnLoadComplete("uis/bag", "icon.png", 4, 2);
+    loads.ChangeLoadPriority("uis/bag", "icon.png", LoadPriority::Normal);
+    const std::string report = loads.BuildReport();
+    EXPECT_NE(report.find("0, bag.prefab, uis/bag, "), std::string::npos) << report;
+    EXPECT_NE(report.find(", 0, 0, True, Normal, Lv.-1, 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(", 4, 2, False, Low, Lv.-1, 1\n"), std::string::npos) << report;
+}
+
+TEST(InstanceRecorder, CountsInstancesOfATemplate) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& instances = WebGLProfiles::GetProfile<WebGLGoProfile>();
+    instances.Start();
+    instances.OnCreateGameObject("uis/bag", "bag.prefab", nullptr, LoadPriority::High);
+    instances.OnCreateGameObject("uis/bag", "bag.prefab", nullptr, LoadPriority::Low);
+    const std::string report = instances.BuildReport();
+    EXPECT_TRUE(report.starts_with("Name, AssetBundle, InstantCount, Priority, ParticleCount, frame\n"));
+    EXPECT_NE(report.find("bag.prefab, uis/bag, 2, High, 0, "), std::string::npos) << report;
+}
+
+TEST(ErrorLogRecorder, StoresLinesAsTheSummaryWantsThem) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    using Type = WebGLErrorLogProfile::LogType;
+    errors.OnLogCallback("a,b", "", Type::Error);
+    errors.OnLogCallback("info only", "", Type::Log);
+    errors.OnLogCallback("[Lua报错] boom\nline\nstack traceback:\n\tat x", "", Type::Error);
+    errors.ConsoleErrorLog("page broke");
+    ASSERT_EQ(errors.GetNewRecords().size(), 3u);
+    EXPECT_EQ(errors.GetNewRecords()[0].logMsg, "a，b");
+    EXPECT_EQ(errors.GetNewRecords()[1].logMsg, "[Lua报错] boomline");
+    EXPECT_EQ(errors.GetNewRecords()[1].stackTrace, "\n\tat x");
+    EXPECT_EQ(errors.GetNewRecords()[2].stackTrace, "[Console.JS]");
+}
+
+TEST(ErrorLogRecorder, ReadsTheSharedSummaryAsItIsWritten) {
+    ReportServer server;
+    // The summary on the server: a message seen three times, one marked to be ignored, and a damaged count.
+    const std::vector<WebGLErrorLogProfile::LogReportData> summary = WebGLErrorLogProfile::ParseSummary(
+        "time,message,stacktrace,reportTimes\n"
+        "12:00:00,two\n"
+        "12:00:01,dup,,1\n12:00:02,dup,,1\n12:00:03,dup,,1\n"
+        "【ignore】12:00:04,noisy【换行】line,,5\n"
+        "12:00:05,odd,,many\n");
+    ASSERT_EQ(summary.size(), 5u) << "the short line is skipped";
+    EXPECT_EQ(summary[4].reportTimes, 0) << "a count that is no number reads 0, and the line stays";
+
+    EXPECT_EQ(WebGLErrorLogProfile::ToStoredForm("noisy\nline"), "noisy【换行】line");
+}
+
+TEST(FrameDebugRecorder, CountsEachDrawWithTheCommandsBeforeItUnderItsProgramsGroup) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& frames = WebGLProfiles::GetProfile<WebGLFrameDebugProfile>();
+    frames.SetFrameDebugGLCmdNames("_glUseProgram _glBindBuffer _glDrawElements");
+    frames.OnCaptureFrameDebugCmdData("1000;1001;0,1;1;2;1004;10000;77;-3;x;0,notanumber;2;1005");
+    const std::string* file = server.Find("t_framedebug.txt");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->find("第1帧, 指令总数:10\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("Shader/Scene:10     "), std::string::npos) << *file;
+    EXPECT_NE(file->find("_glDrawElements Shader/Scene  \n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("UnknowCmdName \n"), std::string::npos) << "ids past the table, negative or not numbers";
+    EXPECT_NE(file->find("【MainCamera】"), std::string::npos);
+}
+
+TEST(FrameDebugRecorder, ShowsAUseProgramOneCommandAndADrawAsThreeSceneCommands) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& frames = WebGLProfiles::GetProfile<WebGLFrameDebugProfile>();
+    frames.SetFrameDebugGLCmdNames("_glUseProgram _glBindBuffer _glDrawElements");
+    frames.OnCaptureFrameDebugCmdData("1000;0,1;1;2;1005");
+    const std::string* file = server.Find("t_framedebug.txt");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->find("第1帧, 指令总数:3\nShader/Unknown:0     Shader/Scene:3     "), std::string::npos) << *file;
+}
+
+TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& info = WebGLProfiles::GetProfile<WebGLGLRenderInfoProfile>();
+    info.Start();
+    const auto line = [](int drawCalls) {
+        return Format("0|0|{0}|60000|600|60|0|0|0|0|0|0|0|0|0|0|0", drawCalls);
+    };
+    SRPTime::frameCount = 100;
+    info.RecordInfo(line(6000));
+    EXPECT_TRUE(info.GetRecords().empty()) << "the first line only sets the base";
+    SRPTime::frameCount = 160;
+    info.RecordInfo("1|2|3");  // short: dropped
+    info.RecordInfo("0|0|x|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    info.RecordInfo(line(6000));
+    info.RecordInfo(line(6000));  // the same frame: dropped
+    ASSERT_EQ(info.GetRecords().size(), 1u);
+    EXPECT_EQ(info.GetRecords()[0].dcCount, 100);
+    EXPECT_EQ(info.GetRecords()[0].shaderDcAvgCounts[1], 1);
+
+    info.Stop({});
+    server.AnswerAll();
+    for (std::string_view name :
+         {"t_glrenderinfo_graph.csv", "t_dc_graph.csv", "t_triangle_graph.csv", "t_glcmd_graph.csv"}) {
+        const std::string* file = server.Find(name);
+        ASSERT_TRUE(file) << name;
+        EXPECT_NE(file->find("Show{"), std::string::npos) << *file;
+    }
+    EXPECT_NE(server.Find("t_dc_graph.csv")->find("100,1,0,0,0,Show{avgDC all:100 scene:1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skiff
