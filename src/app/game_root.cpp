@@ -24,6 +24,8 @@
 #include "core/system_infos.h"
 #include "core/util_app.h"
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/window/profile_window.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/bundle/resources.h"
@@ -50,6 +52,7 @@
 #include "loading/string_pool.h"
 #include "object/core.h"
 #include "object/data/datas.h"
+#include "object/node.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "object/ui_prefab_pools.h"
@@ -74,6 +77,7 @@
 #include "render/objects/render_engine.h"
 #include "scene/scene_engine.h"
 #include "ui/canvas/canvas.h"
+#include "ui/text/text.h"
 #include "world/animation/gpuskin/clip_pools.h"
 
 namespace skiff {
@@ -132,6 +136,14 @@ void StopAssetPools() {
     SceneMeshPools::Instance().OnGameStop();
 }
 
+/// Draws a boot view's canvas with the UI camera, as the views of the game are drawn.
+RGUINode* ShowWithUICamera(RGUINode* view) {
+    if (RGUICanvas* canvas = view ? view->GetCom<RGUICanvas>() : nullptr) {
+        canvas->SetWorldCamera(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>());
+    }
+    return view;
+}
+
 RGUINode* InstantiateBootView(std::string_view assetName) {
     host::GameObject* blank = RGUIGameObjects::CreateSimpleGo("None");
     auto* identifier = blank->AddComponent<RGUIPrefabIdentifier>();
@@ -179,6 +191,7 @@ void GameRoot::Awake() {
     WebGLLoginLog::LogStep("[GameRoot] Awake");
     host::Window::SetScreenSleepAllowed(false);
     state.instance = this;
+    profileWindow = std::make_unique<ProfileWindow>();
     GetGameObject()->MakePersistent();
     DIZEredor::isAutoUpdate = false;
 }
@@ -280,6 +293,7 @@ void GameRoot::StartupWebGLLoad() {
     WebGLLuaNativeDatas::isOpenProfile = WebGLLuaConfuse::isOpenProfile = SystemInfos::s_isOpenProfile = isOpenProfile;
     SystemInfos::s_isUseDxt = WebGLDevice::IsUseDXT();
     if (isOpenProfile) Log::Error("[WebGLLoader] 注意：当前开启了Profile模式, 可能对性能造成影响！");
+    if (isOpenProfile) profileWindow->Open();
 
     webGLLoader->StartLoad(
         std::move(params),
@@ -296,14 +310,20 @@ void GameRoot::CreateUI() {
         MemStream stream(data->GetBytes());
         RGUIDatas::ReadResourceData(stream);
     }
-    for (const char* name : {"fpscontrol.prefab", "runtimeguiblock.prefab", "profilewindow.prefab",
-                             "wasmsplitwindow.prefab", "windowuser.prefab"}) {
-        InstantiateBootView(name);
+    if (RGUINode* fps = ShowWithUICamera(InstantiateBootView("fpscontrol.prefab"))) {
+        host::GameObject* object = fps->GetGameObject();
+        ShowFPS* overlay = object->GetComponent<ShowFPS>();
+        if (!overlay) overlay = object->AddComponent<ShowFPS>();
+        overlay->text = static_cast<RGUIText*>(fps->GetComInChildrenNodes(ComType::Text, false, true, true));
+        ShowFPS::luaMemoryAction = [] {
+            const GameRoot* root = Instance();
+            return root && root->IsLuaStateOpening() ? root->script->GetLuaMemoryInfo().x : 0.0;
+        };
     }
-    RGUINode* loading = InstantiateBootView("loadingview.prefab");
-    if (RGUICanvas* canvas = loading ? loading->GetCom<RGUICanvas>() : nullptr) {
-        canvas->SetWorldCamera(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>());
-    }
+    InstantiateBootView("runtimeguiblock.prefab");
+    profileWindow->Initialize(ShowWithUICamera(InstantiateBootView("profilewindow.prefab")));
+    for (const char* name : {"wasmsplitwindow.prefab", "windowuser.prefab"}) InstantiateBootView(name);
+    RGUINode* loading = ShowWithUICamera(InstantiateBootView("loadingview.prefab"));
     loaderView = std::make_unique<RGUIWebGLLoaderView>(loading);
     loaderView->SetLangTypeOnGameStart(0);
 }
@@ -319,6 +339,7 @@ void GameRoot::OnLoadComplete(const WebGLLoader::LoadResult& result) {
 void GameRoot::OnGamePlay() {
     host::UseHugeHeapPages();
     state.hasEntryScriptSucceeded = script->StartGame();
+    profileWindow->StartGame(&script->GetState());
 }
 
 bool GameRoot::IsLuaStateOpening() const {
@@ -345,6 +366,7 @@ void GameRoot::Update() {
     const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
                                                                : LuaCall::updateLoopInNormalPriority;
     for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
+    profileWindow->Update();
 
     RGUIEngine::Update();
     RSceneEngine::Update();
@@ -457,6 +479,8 @@ void GameRoot::StopSubsystems() {
     WebGLMemory::OnGameStop();
     ReportMgr::OnGameStop();
     WebGLGameEngineEvent::OnGameStop();
+    profileWindow->OnGameStop();
+    ShowFPS::OnGameStop();
     WebGLLogs::OnGameStop();
     RSceneEngine::OnGameStop();
     RBatchEngine::OnGameStop();

@@ -19,6 +19,7 @@ class Material;
 
 class GameScript;
 class RGUIWebGLLoaderView;
+class ProfileWindow;
 class ShaderWarmupSetting;
 
 /// The one object that owns a run of the game. It starts, steps and stops every subsystem in a fixed order
@@ -61,6 +62,8 @@ public:
     /// Null before the start.
     WebGLLoader* GetLoader() const { return webGLLoader.Get(); }
     RGUIWebGLLoaderView* GetLoaderView() const { return loaderView.get(); }
+    /// Made with the root; open only while profiling is switched on.
+    ProfileWindow& GetProfileWindow() const { return *profileWindow; }
     void DestoryLoaderView();
     /// Compiles the collection's variants of the material's shader, once for each shader name.
     void WarmShader(const ShaderWarmupSetting* collection, const host::Material* material);
@@ -115,6 +118,7 @@ private:
 
     Ref<WebGLLoader> webGLLoader;
     std::unique_ptr<RGUIWebGLLoaderView> loaderView;
+    std::unique_ptr<ProfileWindow> profileWindow;
     std::unique_ptr<LuaBundleLoader> luaLoader;
     std::unique_ptr<GameScript> script;
     StringSet warmupSet;

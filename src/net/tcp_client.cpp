@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/scheduling/scheduler.h"
+#include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/log.h"
 #include "host/socket/tcp_socket.h"
 #include "net/frame.h"
@@ -138,6 +139,7 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
 
     connectDelegate = std::move(completeDelegate);
     address = wanted;
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
     phase = Phase::Connecting;
     link = std::make_shared<Link>(id);
     link->socket.Connect(host, port, ReadLength, link);
@@ -154,6 +156,7 @@ void NetClient::OnResolveFailed() {
 void NetClient::OnConnected() {
     if (phase != Phase::Connecting) return;
     phase = Phase::Connected;
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketConnect(address);
     LogToLoginLog("[NetClient] OnSocketOpen {0}", address);
     Log::Error("[NetClient] OnSocketOpen: Succ {0}", address);
     ExecuteConnectEvent(true);
@@ -161,12 +164,17 @@ void NetClient::OnConnected() {
 
 void NetClient::OnConnectFailed() {
     if (phase != Phase::Connecting) return;
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, "connect failed");
     CloseSocket();
     ExecuteConnectEvent(false);
 }
 
 void NetClient::SendMsg(ByteSpan data) {
-    if (phase != Phase::Connected) return CloseAndReport();
+    if (phase != Phase::Connected) return CloseAndReport("SendMsg while not connected");
+    if (WebGLSocketProfile::isOpen) {
+        WebGLSocketProfile::OnSendMsg(static_cast<uint16_t>(net::PeekMsgId(data).value_or(0)),
+                                      static_cast<int>(data.size()));
+    }
 
     const std::size_t queuedGroups = writeQueue.size() - writeQueueStart;
     const bool needsGroup = queuedGroups == 0 || writeQueue.back()->GetTotalMessageCount() >= sendMsgCountPerFrame;
@@ -206,7 +214,7 @@ void NetClient::OnGroupSent() {
 void NetClient::StartReceive() {
     if (phase != Phase::Connected) {
         Log::Error("[NetClient]Socket receive: {0}", "the socket is not connected");
-        return CloseAndReport();
+        return CloseAndReport("receive while not connected");
     }
     if (!std::exchange(isReceiving, true)) link->socket.Receive(link->readBuffer.Prepare(ReadLength));
 }
@@ -227,11 +235,11 @@ void NetClient::OnReceived(uint32_t count) {
     if (phase != Phase::Connected) return;
     if (isSound) return StartReceive();
     Log::Error("[NetClient] {0} declared a message of 2 GiB or more; disconnecting", address);
-    CloseAndReport();
+    CloseAndReport("message too long");
 }
 
 void NetClient::OnSocketFailed() {
-    if (phase == Phase::Connected) CloseAndReport();
+    if (phase == Phase::Connected) CloseAndReport("socket failed");
 }
 
 void NetClient::Disconnect() {
@@ -243,7 +251,7 @@ void NetClient::Disconnect() {
         return CloseSocket();
     }
     LogToLoginLog("[NetClient] Disconnect {0}", address);
-    CloseAndReport();
+    CloseAndReport("Disconnect");
 }
 
 bool NetClient::SendAllQueued() {
@@ -267,7 +275,8 @@ void NetClient::CloseSocket() {
     writeQueueStart = 0;
 }
 
-void NetClient::CloseAndReport() {
+void NetClient::CloseAndReport(std::string_view reason) {
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqCloseSocket(address, reason);
     CloseSocket();
     ExecuteDisconnectEvent();
 }
@@ -319,6 +328,8 @@ bool NetClient::DeliverFirst() {
 
     const std::optional<int> msgId = net::PeekMsgId(body);
     const bool isCapped = msgId && TryCompleteReadMsg(*msgId);
+    if (WebGLSocketProfile::isOpen)
+        WebGLSocketProfile::OnReceiveMsg(static_cast<uint16_t>(msgId.value_or(0)), static_cast<int>(body.size()));
     ExecuteReceiveEvent(body);
     if (IsUpdating()) messageBuffer = std::move(buffer);
     return !(isCapped && isUseProcessBudgetLimit);

@@ -52,7 +52,8 @@ private:
     void Flush();
     bool SendAllQueued();
     void CloseSocket();
-    void CloseAndReport();
+    /// The reason goes to the socket recorder.
+    void CloseAndReport(std::string_view reason);
 
     void Update() override;
     bool DeliverFirst();

@@ -3,6 +3,7 @@
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/login_log.h"
@@ -55,6 +56,7 @@ void WebSocketNetClient::Open() {
     receiveBuffer = std::make_shared<ReceiveBuffer>();
     isBreakReported = false;
     LogToLoginLog("[WebSocketNetClient] Connect {0}", address);
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
 
     socket = std::make_shared<WebSocket>(address, receiveBuffer);
     const std::weak_ptr<WebSocketNetClient> weak = std::static_pointer_cast<WebSocketNetClient>(shared_from_this());
@@ -81,12 +83,14 @@ void WebSocketNetClient::DropConnection() {
 
 void WebSocketNetClient::OnSocketOpen() {
     LogToLoginLog("[WebSocketNetClient] OnSocketOpen {0}", address);
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketConnect(address);
     Log::Error("[WebSocketNetClient] OnSocketOpen: Succ {0}", address);
     ExecuteConnectEvent(true);
 }
 
 void WebSocketNetClient::OnSocketError(std::string_view message) {
     Log::Error("[WebSocketNetClient] OnSocketError: {0}", message);
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, message);
     ExecuteDisconnectEvent();
 }
 
@@ -94,6 +98,8 @@ void WebSocketNetClient::OnSocketClose(const CloseEventArgs& args, bool isCurren
     Log::Error("[WebSocketNetClient] OnSocketClose: {0},  StatusCode: {1}, Reason: {2}", address, args.GetStatusCode(),
                args.Reason);
     if (!isCurrent) return;
+    if (WebGLSocketProfile::isOpen)
+        WebGLSocketProfile::OnSocketClose(address, static_cast<int>(args.GetStatusCode()), args.Reason);
     receiveBuffer = nullptr;
     ExecuteDisconnectEvent();
 }
@@ -102,12 +108,17 @@ void WebSocketNetClient::SendMsg(ByteSpan data) {
     if (!socket) return Log::Error("[WebSocketNetClient] SendMsg BigBug!!!");
     LogToLoginLog("[WebSocketNetClient] SendMsg, id= {0}", net::PeekMsgId(data).value_or(0));
     CountTransported(data);
+    if (WebGLSocketProfile::isOpen) {
+        WebGLSocketProfile::OnSendMsg(static_cast<uint16_t>(net::PeekMsgId(data).value_or(0)),
+                                      static_cast<int>(data.size()));
+    }
     socket->SendAsync(data);
 }
 
 void WebSocketNetClient::Disconnect() {
     LogToLoginLog("[WebSocketNetClient] Disconnect {0}", address);
     Log::Error("[WebSocketNetClient] Disconnect, {0} {1}", address, socket != nullptr);
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqCloseSocket(address, "Disconnect");
     if (socket) socket->CloseAsync();
 }
 
@@ -148,6 +159,10 @@ void WebSocketNetClient::ProcessReadBuffer(const std::shared_ptr<ReceiveBuffer>&
 
         const ByteSpan body = buffer->FetchMessageInQueue();
         CountTransported(body);
+        if (WebGLSocketProfile::isOpen) {
+            WebGLSocketProfile::OnReceiveMsg(static_cast<uint16_t>(net::PeekMsgId(body).value_or(0)),
+                                             static_cast<int>(body.size()));
+        }
         if (body.size() > kLargeMessageSize) {
             Log::Error("[WebSocketNetClient] ProcessReadBuffer, 单条协议数据超过100K, 需要处理！ msgId={0}, size={1}kb",
                        *net::PeekMsgId(body), body.size() / kKilobyte);

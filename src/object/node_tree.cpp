@@ -392,4 +392,8 @@ void RGUINodeTree::FollowParentsFate(RGUINode& node, RGUINode& newParent) {
     if (newParent.HasFlag(Flag::WaitDestroyGo)) newParent.destoryBatcher->AddDestroyNode(&node);
 }
 
+RGUINodeTree::NodeCounts RGUINodeTree::GetNodeCounts() {
+    return {state.totalNodeCount, state.poolNodeCount, state.waitReleaseNodeCount};
+}
+
 }  // namespace skiff

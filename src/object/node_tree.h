@@ -44,6 +44,13 @@ public:
     /// Lays the dirty nodes of a subtree out now. The next pass still visits them.
     static void ForceRebuildLayoutImmediate(host::GameObject* object);
     static UpdateState GetUpdateState();
+    /// Nodes made, those parked in the pool, and those waiting for release.
+    struct NodeCounts {
+        int total = 0;
+        int pooled = 0;
+        int waitingRelease = 0;
+    };
+    static NodeCounts GetNodeCounts();
 
     /// While a logic root is off, its canvas is not drawn and the nodes below it are parked instead of queued.
     static void SetIsOffLoigcInLogicRoot(host::GameObject* object, bool isOffUILogic);

@@ -9,6 +9,7 @@
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
+#include "devtools/profiling/recorders/shader_profile.h"
 #include "host/base/text.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/js_gc.h"
@@ -57,6 +58,11 @@ constexpr std::pair<std::string_view, Handler> kMessages[] = {
     {"ConsoleErrorLog", ToProfile<&WebGLErrorLogProfile::ConsoleErrorLog>},
     {"SetFrameDebugGLCmdNames", ToProfile<&WebGLFrameDebugProfile::SetFrameDebugGLCmdNames>},
     {"OnCaptureFrameDebugCmdData", ToProfile<&WebGLFrameDebugProfile::OnCaptureFrameDebugCmdData>},
+    {"OnCompileShaderProgram", WithNumber<WebGLShaderProfile::OnCompileShaderProgram>},
+    {"_OnShaderResource", WebGLShaderProfile::OnShaderResource},
+    {"_OnGLRenderCallBegin", WebGLShaderProfile::OnGLRenderCallBegin},
+    {"_OnGLRenderCallEnd", [](std::string_view) { WebGLShaderProfile::OnGLRenderCallEnd(); }},
+    {"OnUseProgram", WithNumber<WebGLShaderProfile::OnUseProgram>},
     {"OnHTMLAudioClipPlayEnded", WithNumber<WebGLHTMLAudio::OnHTMLAudioClipPlayEnded>},
 };
 

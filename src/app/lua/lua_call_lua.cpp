@@ -6,6 +6,7 @@
 #include "core/native_mems.h"
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "host/base/log.h"
 #include "host/bundle/resources.h"
 #include "host/gfx/texture.h"
@@ -94,6 +95,13 @@ host::GameObject* CreateRectTransformGo(std::string_view name) {
 void ShowWindowsDebugInfo(std::string_view text) {
     RGUINode* node = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/WindowUser/Root/Text"));
     if (RGUIText* label = node ? node->GetCom<RGUIText>() : nullptr) label->SetText(text);
+}
+
+/// The overlay switches act only while the boot UI has the overlay.
+template <void (*Switch)(bool)>
+void SwitchOverlay(bool isShow) {
+    const host::GameObject* overlay = host::GameObject::Find("GameRoot/UILayer/FPSControl");
+    if (overlay && overlay->GetComponent<ShowFPS>()) Switch(isShow);
 }
 
 int LoadResourceTexture(lua_State* L) {
@@ -200,6 +208,8 @@ void BindLuaCall(lua::State& state) {
     BindObjectEngineSwitches(table);
     BindQueries(table);
     BindOperations(table);
+    table.Function<&SwitchOverlay<&ShowFPS::SetSwich>>("ShowFps").Function<&SwitchOverlay<&ShowFPS::ShowManaged>>(
+        "ShowManaged");
 
     lua::Library(state, "WebGLLuaNativeDatas")
         .Function<&WebGLLuaNativeDatas::SetIsUseJit>("SetIsUseJit")

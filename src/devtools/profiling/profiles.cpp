@@ -7,12 +7,14 @@
 #include "core/util_app.h"
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
-#include "devtools/profiling/recorders/frame_debug_profile.h"
-#include "devtools/profiling/recorders/fps_profile.h"
-#include "devtools/profiling/recorders/resource_profiles.h"
-#include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
+#include "devtools/profiling/recorders/fps_profile.h"
+#include "devtools/profiling/recorders/frame_debug_profile.h"
+#include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
+#include "devtools/profiling/recorders/shader_profile.h"
+#include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/format.h"
 #include "loading/cache/memory.h"
 #include "loading/download/download_queue.h"
@@ -53,10 +55,10 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLBaseProfile>,          // UI
     &Make<WebGLFrameDebugProfile>,    //
     &Make<WebGLBaseProfile>,          // verify
-    &Make<WebGLBaseProfile>,          // socket
-    &Make<WebGLBaseProfile>,          // wrap call
+    &Make<WebGLSocketProfile>,        //
+    &Make<WebGLWrapCallProfiles>,     //
     &Make<WebGLBaseProfile>,          // audio
-    &Make<WebGLBaseProfile>,          // shader
+    &Make<WebGLShaderProfile>,        //
 };
 
 /// What survives a game stop: the report server, the title and the actions. Only the recorders are dropped.

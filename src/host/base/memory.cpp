@@ -1,6 +1,10 @@
 #include "host/base/memory.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -45,6 +49,26 @@ void Memory::AddReserved(int64_t bytes) {
 
 void Memory::OverrideReserved(std::optional<int64_t> bytes) {
     state.reservedOverride = bytes;
+}
+
+int64_t Memory::GetHeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+int64_t Memory::GetHeapSize() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.arena + info.hblkhd);
+}
+
+int64_t Memory::GetResidentSize() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    long long pages = 0;
+    long long resident = 0;
+    const bool isRead = std::fscanf(file, "%lld %lld", &pages, &resident) == 2;
+    std::fclose(file);
+    return isRead ? resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 }  // namespace skiff::host

@@ -18,6 +18,14 @@ public:
     static void AddReserved(int64_t bytes);
     /// Fixes what `GetReserved` answers, to simulate memory pressure.
     static void OverrideReserved(std::optional<int64_t> bytes);
+
+    // The developer overlay's figures. The runtime has no managed heap, so the C heap stands in for it.
+    /// Bytes of the C heap in use.
+    static int64_t GetHeapInUse();
+    /// Bytes that the C heap holds from the system.
+    static int64_t GetHeapSize();
+    /// The process's resident size in bytes, or 0 where the system does not tell.
+    static int64_t GetResidentSize();
 };
 
 }  // namespace skiff::host

@@ -311,6 +311,7 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) {
 bool EventSystem::Execute(GameObject* object, UiEventKind kind, UiEvent& event) {
     const Ref<GameObject> target = object;
     if (!target) return false;
+    if (kind == UiEventKind::PointerClick && trackClickAction) trackClickAction(object);
     const Listeners listeners(*target, kind);
     for (UiHandler* handler : listeners.list) {
         // An earlier handler may have disabled or released this one.

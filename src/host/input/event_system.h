@@ -32,6 +32,9 @@ public:
     /// Whether the pointer was over an object at this frame's dispatch. With no mouse in use, the fingers stand for it.
     static bool IsPointerOverGameObject(int pointerId = kMousePointerId);
 
+    /// Hears the object of every click that is executed, before its handlers. The developer tools set it.
+    static inline void (*trackClickAction)(GameObject* clickedObject) = nullptr;
+
     /// Calls the handlers of this one object. False if it has none.
     static bool Execute(GameObject* object, UiEventKind kind, UiEvent& event);
     /// The object itself or the nearest above it that handles the kind, or null.

@@ -7,6 +7,7 @@
 #include "core/native_string.h"
 #include "host/font/text_generator.h"
 #include "object/data/data_pool.h"
+#include "object/view_contracts.h"
 #include "ui/canvas/graphic.h"
 
 namespace skiff {
@@ -61,7 +62,7 @@ struct QuadSource {
 /// with the host's text generator. Labels that look the same share one layout and one mesh.
 ///
 /// `node->comBlock->TryGetTextCom()` finds a node's text of either kind, plain or emoji.
-class RGUIText : public RGUIGraphic {
+class RGUIText : public RGUIGraphic, public IText {
 public:
     static constexpr ComType kComType = ComType::Text;
 
@@ -80,7 +81,7 @@ public:
     RTexture* GetMainTexture() override;
 
     const std::string& GetText() const { return text.GetCsStr(); }
-    void SetText(std::string_view value) { SetUnsafeText(RString(std::string(value))); }
+    void SetText(std::string_view value) override { SetUnsafeText(RString(std::string(value))); }
     /// Shares a pooled string instead of copying it.
     virtual void SetUnsafeText(RString value);
     /// What is laid out: the text, less any markup that only this component understands.

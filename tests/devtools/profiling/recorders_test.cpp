@@ -128,9 +128,7 @@ TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
     WebGLProfiles::OpenProfile();
     auto& info = WebGLProfiles::GetProfile<WebGLGLRenderInfoProfile>();
     info.Start();
-    const auto line = [](int drawCalls) {
-        return Format("0|0|{0}|60000|600|60|0|0|0|0|0|0|0|0|0|0|0", drawCalls);
-    };
+    const auto line = [](int drawCalls) { return Format("0|0|{0}|60000|600|60|0|0|0|0|0|0|0|0|0|0|0", drawCalls); };
     SRPTime::frameCount = 100;
     info.RecordInfo(line(6000));
     EXPECT_TRUE(info.GetRecords().empty()) << "the first line only sets the base";

@@ -19,8 +19,9 @@ int64_t ProfileStopwatch::GetElapsedTicks() const {
 
 void AppendTraceEvent(std::string& out, std::string_view name, int64_t durationMicroseconds,
                       int64_t startMicroseconds) {
-    fmt::format_to(std::back_inserter(out), R"({{"name": "{}", "ph": "X", "dur": {}, "ts": {}, "pid": 1}},)"
-                                            "\n",
+    fmt::format_to(std::back_inserter(out),
+                   R"({{"name": "{}", "ph": "X", "dur": {}, "ts": {}, "pid": 1}},)"
+                   "\n",
                    name, durationMicroseconds, startMicroseconds);
 }
 
@@ -51,8 +52,7 @@ void WebGLCpuProfile::End() {
     const int record = callStacks.back();
     callStacks.pop_back();
     const uint32_t now = static_cast<uint32_t>(ElapsedTicks());
-    recordCostTimeList[record] =
-        static_cast<int32_t>(now - static_cast<uint32_t>(recordCallTimeStampList[record]));
+    recordCostTimeList[record] = static_cast<int32_t>(now - static_cast<uint32_t>(recordCallTimeStampList[record]));
 }
 
 void WebGLCpuProfile::Stop(ReportCallback callback) {

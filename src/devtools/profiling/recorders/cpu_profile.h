@@ -71,7 +71,6 @@ private:
 };
 
 /// One event line of the trace file, as the recorder writes it.
-void AppendTraceEvent(std::string& out, std::string_view name, int64_t durationMicroseconds,
-                      int64_t startMicroseconds);
+void AppendTraceEvent(std::string& out, std::string_view name, int64_t durationMicroseconds, int64_t startMicroseconds);
 
 }  // namespace skiff

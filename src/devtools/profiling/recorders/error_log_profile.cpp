@@ -125,9 +125,9 @@ void WebGLErrorLogProfile::ReportLog(ReportCallback callback) {
     }
     std::string text;
     for (const LogReportData& line : newRecordList) {
-        text += line.stackTrace.empty() ? Format("{0} {1}\n", line.timeStr, line.logMsg)
-                                        : Format("{0} {1} stackTrace: {2}\n", line.timeStr, line.logMsg,
-                                                 line.stackTrace);
+        text += line.stackTrace.empty()
+                    ? Format("{0} {1}\n", line.timeStr, line.logMsg)
+                    : Format("{0} {1} stackTrace: {2}\n", line.timeStr, line.logMsg, line.stackTrace);
     }
     summaryCount = 0;
     for (size_t at = text.find("[Lua报错]"); at != std::string::npos; at = text.find("[Lua报错]", at + 1)) {
@@ -147,8 +147,7 @@ void WebGLErrorLogProfile::ReportLog(ReportCallback callback) {
 
 void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallback callback) {
     WebGLProfiles::DownloadFile(
-        SummaryFileName("ignore"),
-        Guarded([this, reportedCount, callback](bool isSucc, std::string_view text) mutable {
+        SummaryFileName("ignore"), Guarded([this, reportedCount, callback](bool isSucc, std::string_view text) mutable {
             ignoreSet.clear();
             if (isSucc) {
                 const std::vector<std::string_view> lines = SplitLines(text);

@@ -72,8 +72,8 @@ void WebGLFpsProfile::UpdateFps(float dt, float now) {
         return;
     }
     if (second <= lastCalcFpsTime) return;
-    recordList.push_back({second, static_cast<float>(frameCounter) / timer, maxFrameTime,
-                          static_cast<float>(maxLuaFrameTime)});
+    recordList.push_back(
+        {second, static_cast<float>(frameCounter) / timer, maxFrameTime, static_cast<float>(maxLuaFrameTime)});
     timer = 0;
     frameCounter = 0;
     lastCalcFpsTime = second;
@@ -120,7 +120,8 @@ float WebGLFpsProfile::GetLowFps(float percent) const {
 float WebGLFpsProfile::GetLuaAvgCost() const {
     if (recordList.empty()) return 0;
     int64_t sum = 0;
-    for (const RecordItem& record : recordList) sum += TicksToMilliseconds(static_cast<int64_t>(record.maxLuaFrameTime));
+    for (const RecordItem& record : recordList)
+        sum += TicksToMilliseconds(static_cast<int64_t>(record.maxLuaFrameTime));
     return static_cast<float>(sum / static_cast<int64_t>(recordList.size()));
 }
 

@@ -19,8 +19,8 @@ class Camera;
 class WebGLFrameDebugProfile final : public WebGLBaseProfile {
 public:
     static constexpr WebGLProfileType kType = WebGLProfileType::WebGLFrameDebugProfile;
-    SKIFF_MEMBER_ENUM(FrameTag, int, FrameStart = 10000, MonitorRenderBegin = 1000, MainCamera = 1001,
-                      UICamera = 1002, UISceneCamera = 1003, DefaultCamera = 1004, MonitorRenderEnd = 1005);
+    SKIFF_MEMBER_ENUM(FrameTag, int, FrameStart = 10000, MonitorRenderBegin = 1000, MainCamera = 1001, UICamera = 1002,
+                      UISceneCamera = 1003, DefaultCamera = 1004, MonitorRenderEnd = 1005);
 
     using Action = std::function<void()>;
     using TagAction = std::function<void(int tag)>;

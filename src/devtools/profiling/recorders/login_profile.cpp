@@ -25,9 +25,10 @@ void WebGLLoginProfile::Stop(ReportCallback callback) {
 }
 
 void WebGLLoginProfile::GenerateReport(std::string& builder, ReportCallback callback) {
-    WebGLLoginLog::GenerateReport(builder, Guarded([callback = std::move(callback)](bool isSucc, std::string_view text) {
-        if (callback) callback(isSucc, text);
-    }));
+    WebGLLoginLog::GenerateReport(builder,
+                                  Guarded([callback = std::move(callback)](bool isSucc, std::string_view text) {
+                                      if (callback) callback(isSucc, text);
+                                  }));
 }
 
 void WebGLAutomatedProfile::TrackClick(host::GameObject* /*clickedObject*/) {

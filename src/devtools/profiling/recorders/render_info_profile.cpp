@@ -165,22 +165,21 @@ void WebGLGLRenderInfoProfile::Stop(ReportCallback callback) {
 }
 
 void WebGLGLRenderInfoProfile::GenerateReport(std::string& builder, ReportCallback callback) {
-    ReportChain(0, BuildReports(), true, "",
-                [this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
-                    const GenerateData& d = generateData;
-                    builder += "\n【GLRenderInfo】\n";
-                    builder += Format("平均每秒显存分配: {0}M,  平均每秒显存数据更新: {1}M\n", d.avgBD, d.avgSBD);
-                    builder += Format("平均DC:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgDc,
-                                      d.avgShaderDcCounts[1], d.avgShaderDcCounts[2], d.avgShaderDcCounts[3],
-                                      d.avgShaderDcCounts[4]);
-                    builder += Format("平均面数:{0}k, 场景:{1}k, 角色:{2}k, 特效:{3}k, UI:{4}k\n", d.avgTriangle,
-                                      d.avgShaderTriangleCounts[1], d.avgShaderTriangleCounts[2],
-                                      d.avgShaderTriangleCounts[3], d.avgShaderTriangleCounts[4]);
-                    builder += Format("平均GLCmd:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgGLCmd,
-                                      d.avgGLCmdCounts[1], d.avgGLCmdCounts[2], d.avgGLCmdCounts[3],
-                                      d.avgGLCmdCounts[4]);
-                    if (callback) callback(isSucc, text);
-                });
+    ReportChain(
+        0, BuildReports(), true, "",
+        [this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
+            const GenerateData& d = generateData;
+            builder += "\n【GLRenderInfo】\n";
+            builder += Format("平均每秒显存分配: {0}M,  平均每秒显存数据更新: {1}M\n", d.avgBD, d.avgSBD);
+            builder += Format("平均DC:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgDc, d.avgShaderDcCounts[1],
+                              d.avgShaderDcCounts[2], d.avgShaderDcCounts[3], d.avgShaderDcCounts[4]);
+            builder += Format("平均面数:{0}k, 场景:{1}k, 角色:{2}k, 特效:{3}k, UI:{4}k\n", d.avgTriangle,
+                              d.avgShaderTriangleCounts[1], d.avgShaderTriangleCounts[2], d.avgShaderTriangleCounts[3],
+                              d.avgShaderTriangleCounts[4]);
+            builder += Format("平均GLCmd:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgGLCmd, d.avgGLCmdCounts[1],
+                              d.avgGLCmdCounts[2], d.avgGLCmdCounts[3], d.avgGLCmdCounts[4]);
+            if (callback) callback(isSucc, text);
+        });
 }
 
 }  // namespace skiff

@@ -98,8 +98,8 @@ WebGLLoadProfile::LoadItem* WebGLLoadProfile::Find(std::string_view bundleName, 
     return index ? &loadList[*index] : nullptr;
 }
 
-void WebGLLoadProfile::OnLoadStart(std::string_view bundleName, std::string_view assetName,
-                                   LoadPriority loadPriority, bool isAsync) {
+void WebGLLoadProfile::OnLoadStart(std::string_view bundleName, std::string_view assetName, LoadPriority loadPriority,
+                                   bool isAsync) {
     if (!isOpen) return;
     auto& assets = abAssetLoadDic[bundleName];
     if (assets.contains(assetName)) return;

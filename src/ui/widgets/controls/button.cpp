@@ -22,7 +22,8 @@ void RGUIButton::Press() {
 }
 
 void RGUIButton::SetButtonText(std::string_view text) {
-    if (RGUICom* caption = node->GetComInChildrenNodes(ComType::Text, true, false, true))
+    // A hidden panel's buttons get their labels too, ready for when it is shown.
+    if (RGUICom* caption = node->GetComInChildrenNodes(ComType::Text, true, true, true))
         static_cast<RGUIText*>(caption)->SetText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/base/event.h"
 #include "object/data/data_pool.h"
+#include "object/view_contracts.h"
 #include "ui/widgets/controls/selectable.h"
 
 namespace skiff {
@@ -18,7 +19,10 @@ struct ButtonItem {
 using RGUIButtonComDataPool = ComDataPool<ButtonItem>;
 
 /// Tells its listeners of a click with the primary button, or of a submit.
-class RGUIButton final : public RGUISelectable, public host::PointerClickHandler, public host::SubmitHandler {
+class RGUIButton final : public RGUISelectable,
+                         public host::PointerClickHandler,
+                         public host::SubmitHandler,
+                         public IButton {
 public:
     static constexpr ComType kComType = ComType::Button;
 
@@ -28,11 +32,13 @@ public:
     void OnSubmit(host::UiEvent&) override { Press(); }
 
     void Press();
-    /// Writes into the first active text on or below the node, if there is one.
-    void SetButtonText(std::string_view text);
+    /// Writes into the first text on or below the node, active or not, if there is one.
+    void SetButtonText(std::string_view text) override;
+    host::GameObject* GetGameObject() const override { return RGUISelectable::GetGameObject(); }
+    host::Transform* GetTransform() const override { return RGUISelectable::GetTransform(); }
 
     // These two replace all listeners.
-    void AddClickListener(std::function<void()> action);
+    void AddClickListener(std::function<void()> action) override;
     void SetClickListener(std::function<void()> action) { AddClickListener(std::move(action)); }
     void AddListener(std::function<void()> action);
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/scene/component.h"
+
+namespace skiff {
+class IText;
+
+/// `ShowFPS`: the developer overlay on the boot UI's "FPSControl": once a frame, the frame rate, the battery, and a row
+/// of counters from the engine's subsystems, each with the highest value seen. It shows and hides its child "Root".
+/// The platform setting `useShowfps` switches it on at the first frame after the device layer started; Lua switches
+/// it with `LuaCall.ShowFps` and `LuaCall.ShowManaged`. Counters of subsystems that this build does not have read 0.
+class ShowFPS final : public host::Behaviour {
+public:
+    static constexpr float kFpsMeasuringDelta = 1.0f;
+    static constexpr float kBatteryQueryInterval = 30;
+
+    static inline bool isShowfps = false;
+    static inline bool isShowManaged = false;
+    static inline bool isUseShowFpsCalced = false;
+    static inline float defaultPixelRatio = 1;
+    /// The Lua heap in KB, from the root object, which owns the state.
+    static inline std::function<double()> luaMemoryAction;
+
+    ShowFPS() : Behaviour(Ticking::Yes) {}
+
+    static void SetSwich(bool isShow);
+    static void ShowManaged(bool isShow);
+    /// Resets what a restart resets; the wish to see the overlay survives it.
+    static void OnGameStop();
+
+    /// The overlay's text, which `CreateUI` points at the first engine text under the object.
+    IText* text = nullptr;
+    host::GameObject* rootObj = nullptr;
+    int GetFps() const { return static_cast<int>(m_FPS); }
+    const std::string& GetShownText() const { return shown; }
+
+protected:
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    void Show(std::string value);
+    std::string BuildText();
+    void UpdateBattery();
+
+    float fpsMeasuringDelta = kFpsMeasuringDelta;
+    float timePassed = 0;
+    int m_FrameCount = 0;
+    float m_FPS = 0;
+    int maxBatteryLevel = 0;
+    float lastGetBatteryTimeStamp = 0;
+    int lastCalcBatteryCostTimeStamp = 0;
+    int lastCaclBatteryLevel = 0;
+    int caclBatteryCostTime = 0;
+    bool isProfiling = false;
+    int64_t maxTotalMem = 0;
+    int64_t maxTotalReserver = 0;
+    int64_t maxUseManaged = 0;
+    int64_t maxLuaMemory = 0;
+    int64_t maxGraphicMem = 0;
+    int maxABSize = 0;
+    int maxAudioCount = 0;
+    float maxAudioSize = 0;
+    int maxAnimClipCount = 0;
+    int maxSkeletonCount = 0;
+    int maxMeshCount = 0;
+    int maxMeshSize = 0;
+    int maxGoCount = 0;
+    int maxOtherAssetCount = 0;
+    std::string shown;
+};
+
+}  // namespace skiff

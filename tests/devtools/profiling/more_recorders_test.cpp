@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/shader_profile.h"
+#include "devtools/profiling/recorders/socket_profile.h"
+#include "host/base/format.h"
+#include "report_server.h"
+
+namespace skiff {
+namespace {
+
+using test::ReportServer;
+
+TEST(SocketRecorder, ListsConnectionEventsAndMessagesAndTheirStatistics) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& sockets = WebGLProfiles::GetProfile<WebGLSocketProfile>();
+    sockets.Start();
+    WebGLSocketProfile::OnReqConnect("127.0.0.1:9000");
+    WebGLSocketProfile::OnSocketConnect("127.0.0.1:9000");
+    for (int size : {100, 300, 200}) WebGLSocketProfile::OnSendMsg(1001, size);
+    WebGLSocketProfile::OnReqCloseSocket("127.0.0.1:9000", "Disconnect");
+    bool answered = false;
+    sockets.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+
+    const std::string events = *server.Find("t_socket.csv");
+    EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 7) << events;
+    EXPECT_NE(events.find("0, 请求连接Socket: 127.0.0.1:9000, 65000, "), std::string::npos) << events;
+    EXPECT_NE(events.find("2, Send, 1001, "), std::string::npos) << events;
+    EXPECT_NE(events.find("4, Send, 1001, "), std::string::npos) << events;
+    EXPECT_EQ(events.find(", 0.3\n"), std::string::npos) << "the size column shows the code's first size";
+    EXPECT_NE(events.find("5, 主动断开Socket: 127.0.0.1:9000 Disconnect, 65002, "), std::string::npos) << events;
+    const std::string messages = *server.Find("t_socketMsg.csv");
+    EXPECT_NE(messages.find("1001, Send, 3, 0.29, 0.59\n"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("65001, R, 1, 0.00, 0.00\n"), std::string::npos) << messages;
+
+    sockets.Start();
+    sockets.Stop({});
+    EXPECT_NE(server.Find("t_socket.csv")->find("请求连接Socket: 127.0.0.1:9000"), std::string::npos)
+        << "a second report still names the connection";
+    WebGLProfiles::OnGameStop();
+    EXPECT_FALSE(WebGLSocketProfile::isOpen);
+    EXPECT_EQ(WebGLSocketProfile::BuildMsgReport(), "MsgCode, Type, Count, Size(kb), TotalSize(kb)\n");
+}
+
+/// A keyword map line: key, shader, pass, stage, keywords.
+std::string MapLine(std::string_view source, std::string_view pass, int stage, std::string_view keywords) {
+    return Format("{0}#Scene/Lit#{1}#{2}#{3}\n", WebGLShaderProfile::GetShaderMd5(source), pass, stage, keywords);
+}
+
+TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
+    ReportServer server;
+    WebGLShaderProfile::ClearForTest();
+    EXPECT_EQ(WebGLShaderProfile::GetShaderMd5("void main() {}"), WebGLShaderProfile::GetShaderMd5("void  main(){ }"));
+    WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A") + MapLine("vs", "Forward", 0, "B") +
+                                       MapLine("fs", "Forward", 1, "B") + MapLine("fs", "Forward", 1, "C") +
+                                       "short#line\n" + MapLine("x", "Forward", 7, "bad stage"));
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(7);
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    ASSERT_EQ(WebGLShaderProfile::GetRecords().size(), 1u);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].keywords, "B");
+    EXPECT_TRUE(WebGLShaderProfile::GetRecords()[0].hasFind);
+    WebGLShaderProfile::OnUseProgram(8);  // another program after the fragment stage: the record ends
+
+    WebGLShaderProfile::OnShaderResource("unknown source");
+    WebGLShaderProfile::OnCompileShaderProgram(9);
+    const std::string report = WebGLShaderProfile::BuildReport();
+    EXPECT_TRUE(report.starts_with("Frame,Level,ShaderName,PassName,CompileCost(ms),HasFind,Keywords,vsMd5,psMd5\n"));
+    EXPECT_NE(report.find(",Unkonw,Unkonw,"), std::string::npos) << report;
+    EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace skiff

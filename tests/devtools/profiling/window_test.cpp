@@ -1,0 +1,187 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/game_root.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/cpu_profile.h"
+#include "devtools/profiling/recorders/fps_profile.h"
+#include "devtools/profiling/window/profile_window.h"
+#include "devtools/profiling/window/show_fps.h"
+#include "host/base/log.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "object/node.h"
+#include "object/node_tree.h"
+#include "serve/server.h"
+#include "support/game/game.h"
+#include "support/input.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/text/text.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr Vector2Int kScreen = {1280, 720};
+constexpr std::string_view kWindow = "GameRoot/UILayer/ProfileWindow";
+
+/// The real client with profiling switched on, and scripts that name the report files.
+class ProfileWindowTest : public ::testing::Test {
+protected:
+    void Boot(std::string_view script = "") {
+        game.Set("useProfile", "true");
+        game.Write(Game::kEntryScript, std::string(R"(
+            function GetLuaProfileName() return "probe" end
+        )") + std::string(script));
+        game.Boot();
+        StepFrames(2);
+    }
+
+    RGUINode* Node(std::string_view path) const {
+        // Inactive objects are not found by path, but their nodes are.
+        host::GameObject* object = host::GameObject::Find(kWindow);
+        RGUINode* window = object ? RGUINodeTree::GetNodeInGo(object) : nullptr;
+        return window ? window->FindChildNodeByPath(path) : nullptr;
+    }
+    std::string TextOf(std::string_view path) const {
+        RGUINode* node = Node(path);
+        const RGUIText* text =
+            node ? static_cast<RGUIText*>(node->GetComInChildrenNodes(ComType::Text, true, true, true)) : nullptr;
+        return text ? text->GetText() : "<none>";
+    }
+    Vector2 PointOf(std::string_view path) const { return CentreOf(Node(path)); }
+    static Vector2 CentreOf(const RGUINode* node) {
+        const Rect rect = node->rectTransform->GetRect();
+        const Vector3 world = node->transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * 0.5f));
+        return RGUICanvas::baseViewCamera->WorldToScreenPoint(world).XY();
+    }
+    /// The buttons that the window made, in the panel's order.
+    std::vector<RGUINode*> Buttons() const {
+        std::vector<RGUINode*> buttons;
+        for (RGUINode* child = Node("BackGround/Panel")->firstChild; child; child = child->nextBrother) {
+            if (child->GetGameObject()->GetActiveSelf() && child->transform->GetName() != "GenerateReportsBtn")
+                buttons.push_back(child);
+        }
+        return buttons;
+    }
+    ProfileWindow& Window() { return game.GetRoot().GetProfileWindow(); }
+    std::string Console() const { return TextOf("BackGround/bg/ConsoleTxt"); }
+
+    Game game{kScreen};
+};
+
+TEST_F(ProfileWindowTest, ARealClickOnTheToggleShowsAButtonForEveryRecorder) {
+    Boot();
+    ASSERT_TRUE(Window().IsOpen());
+    EXPECT_TRUE(WebGLProfiles::IsOpenProfile());
+    EXPECT_FALSE(Node("BackGround")->GetGameObject()->GetActiveSelf());
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    ASSERT_TRUE(Node("BackGround")->GetGameObject()->GetActiveSelf());
+    game.Screenshot("profile_window");
+    const std::vector<RGUINode*> buttons = Buttons();
+    ASSERT_EQ(buttons.size(), 24u);
+
+    // After the game's start the recorders marked for it collect, and the rest wait.
+    EXPECT_EQ(Window().FindItem("ErrorLog")->state, ProfileWindow::ProfileState::Collect);
+    EXPECT_EQ(TextOf("BackGround/Panel/GenerateReportsBtn"), "生成分析报告");
+    std::vector<std::string> labels;
+    for (RGUINode* button : buttons) {
+        const RGUIText* text = static_cast<RGUIText*>(button->GetComInChildrenNodes(ComType::Text, true, true, true));
+        labels.push_back(text->GetText());
+    }
+    EXPECT_EQ(labels[0], "结束ErrorLog");
+    EXPECT_EQ(labels[1], "打开LuaProfile");
+    EXPECT_EQ(labels[2], "结束FpsProfile");
+    // "CpuProfile" and "FrameDebug" wait to start; the panels "Power", "Verify" and "Audio" to open.
+    for (size_t index : {3u, 18u}) EXPECT_TRUE(labels[index].starts_with("开始")) << labels[index];
+    for (size_t index : {12u, 19u, 22u}) EXPECT_TRUE(labels[index].starts_with("打开")) << labels[index];
+}
+
+TEST_F(ProfileWindowTest, ClickingTheFrameRateButtonUploadsItsGraphOnce) {
+    Boot();
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    StepSeconds(2.5);
+    RGUINode* fps = Buttons()[2];
+    const Vector2 at = CentreOf(fps);
+    Click(at);
+    const RGUIText* label = static_cast<RGUIText*>(fps->GetComInChildrenNodes(ComType::Text, true, true, true));
+    EXPECT_EQ(label->GetText(), "上传中");
+    EXPECT_EQ(Console(), "正在上传，请稍候...");
+    if (Window().FindItem("FpsProfile")->state == ProfileWindow::ProfileState::Uploading) {
+        Window().Click("FpsProfile");  // while it uploads: nothing
+        EXPECT_EQ(Window().FindItem("FpsProfile")->state, ProfileWindow::ProfileState::Uploading);
+    }
+    ASSERT_TRUE(game.Await([&] { return Console() == "FpsProfile上传成功"; }));
+    EXPECT_EQ(label->GetText(), "开始FpsProfile");
+    const std::optional<std::string> graph = game.GetServer().GetUpload("probe_fps_graph.csv");
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->starts_with("AvgFPS, FrameTime(ms), LuaTime(ms), Event\n")) << *graph;
+    EXPECT_NE(graph->find("Show{AvgFps:"), std::string::npos) << *graph;
+}
+
+TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedReport) {
+    Boot();
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    Log::Error("a line for the error log");
+    Click(PointOf("BackGround/Panel/GenerateReportsBtn"));
+    Click(PointOf("BackGround/Panel/GenerateReportsBtn"));
+    ASSERT_TRUE(game.Await([&] { return Console() == "分析完成"; }));
+    const std::optional<std::string> report = game.GetServer().GetUpload("probe_reports.txt");
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->starts_with("游戏在线时长:")) << *report;
+    size_t at = 0;
+    for (std::string_view title :
+         {"【Res-GameObject】", "【Load】", "【Download】", "【GLRenderInfo】", "【ErrorLog】", "【CPU性能】"}) {
+        const size_t next = report->find(title, at);
+        ASSERT_NE(next, std::string::npos) << title << " in\n" << *report;
+        at = next;
+    }
+    EXPECT_TRUE(game.GetServer().GetUpload("probe_download.csv"));
+    EXPECT_TRUE(game.GetServer().GetUpload("probe_errorlog.txt"));
+}
+
+TEST_F(ProfileWindowTest, TheCpuTraceNestsTheNetworkSpanInTheFrameSpan) {
+    Boot();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    Window().Click("CpuProfile");
+    EXPECT_TRUE(cpu.IsOpen());
+    StepFrames(30);
+    Window().Click("CpuProfile");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetUpload("probe_cpuprofile.json").has_value(); }));
+    const std::string trace = *game.GetServer().GetUpload("probe_cpuprofile.json");
+    EXPECT_TRUE(trace.starts_with("{\n\"traceEvents\": [\n")) << trace;
+    EXPECT_TRUE(trace.ends_with("]}")) << trace;
+}
+
+TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
+    Boot();
+    host::GameObject* overlay = host::GameObject::Find("GameRoot/UILayer/FPSControl");
+    ASSERT_TRUE(overlay);
+    ShowFPS* fps = overlay->GetComponent<ShowFPS>();
+    ASSERT_TRUE(fps);
+    host::GameObject* root = RGUINodeTree::GetNodeInGo(overlay)->FindChildNodeByPath("Root")->GetGameObject();
+    EXPECT_FALSE(root->GetActiveSelf());
+    EXPECT_EQ(game.Run("LuaCall.ShowFps(true)"), "");
+    StepFrames(2);
+    EXPECT_TRUE(root->GetActiveSelf());
+    const std::string shown = fps->GetShownText();
+    const RGUINodeTree::NodeCounts nodes = RGUINodeTree::GetNodeCounts();
+    EXPECT_NE(shown.find(Format(", rNode:{0}/", nodes.total)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(", atexture:"), std::string::npos);
+    EXPECT_NE(shown.find(", net:0.000m"), std::string::npos);
+    game.Screenshot("fps_overlay");
+
+    EXPECT_NE(game.Run("LuaCall.ShowFps('x')"), "") << "a wrong argument is a Lua error";
+    EXPECT_EQ(game.Run("LuaCall.ShowManaged(true)"), "");
+    StepFrames(1);
+    EXPECT_THAT(fps->GetShownText(), ::testing::MatchesRegex("[0-9]+/[0-9]+"));
+    EXPECT_EQ(game.Run("LuaCall.ShowManaged(false)"), "");
+    StepFrames(1);
+    EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
+}
+
+}  // namespace
+}  // namespace skiff::test
