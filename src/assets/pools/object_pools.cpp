@@ -2,6 +2,8 @@
 
 #include "assets/pools/pool_items.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/asset_profile.h"
 #include "host/base/log.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/memory.h"
@@ -77,6 +79,8 @@ AssetPoolBase::LoadProgress RAssetPools::Load(AssetItem& item, RGUIAssetBundle& 
 }
 
 void RAssetPools::OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) {
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnLoadAsset(item.GetBundleName(), item.assetName,
+                                                               AsObject(item.asset.Get()), item.mem);
     if (setting.assetPool)
         setting.assetPool->OnLoadAsset(item.GetBundleName(), item.assetName, bundle, *AsObject(item.asset.Get()));
     // An object that nobody takes goes the way of a released one.
@@ -84,6 +88,7 @@ void RAssetPools::OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) {
 }
 
 void RAssetPools::OnTaken(AssetItem& item) {
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUseAsset(item.GetBundleName(), item.assetName);
     Unlink(item.unloadNode);
 }
 
@@ -135,6 +140,7 @@ void RAssetPools::UpdateUnloadAssets(MemoryTag memoryTag, int& budget) {
         }
         if (setting.assetPool)
             setting.assetPool->OnUnloadAsset(item.GetBundleName(), item.assetName, AsObject(item.asset.Get()));
+        WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUnloadAsset(item.GetBundleName(), item.assetName);
         InternalUnloadAsset(item);
         Drop(item);
         budget -= kDestroyCost;

@@ -6,11 +6,14 @@
 #include "core/string_utility.h"
 #include "core/util_app.h"
 #include "devtools/profiling/generate_reports.h"
+#include "devtools/profiling/recorders/asset_profile.h"
+#include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
 #include "devtools/profiling/recorders/login_profile.h"
+#include "devtools/profiling/recorders/memory_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "devtools/profiling/recorders/shader_profile.h"
@@ -40,12 +43,12 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLErrorLogProfile>,      //
     &Make<WebGLCpuProfile>,           //
     &Make<WebGLGLRenderInfoProfile>,  //
-    &Make<WebGLBaseProfile>,          // memory
+    &Make<WebGLMemoryProfile>,        //
     &Make<WebGLDownloadProfile>,      //
     &Make<WebGLLoadProfile>,          //
-    &Make<WebGLBaseProfile>,          // asset
+    &Make<WebGLAssetProfile>,         //
     &Make<WebGLGoProfile>,            //
-    &Make<WebGLBaseProfile>,          // asset bundle
+    &Make<WebGLABProfile>,            //
     &Make<WebGLLoginProfile>,         //
     &Make<WebGLBaseProfile>,          // power
     &Make<WebGLBaseProfile>,          // particle system

@@ -2,6 +2,8 @@
 
 #include "core/containers/linked_list.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/bundle_profile.h"
 #include "host/base/log.h"
 #include "host/base/ordered_map.h"
 #include "loading/cache/asset_bundle.h"
@@ -63,6 +65,7 @@ void Unlink(AssetBundleItem& item) {
 void Unload(AssetBundleItem& item, bool unloadAllLoadedObjects) {
     Unlink(item);
     Count(item, -1);
+    WebGLProfiles::GetProfile<WebGLABProfile>().OnUnloadAssetBundle(item.bundleName);
     const Ref<RGUIAssetBundle> bundle = std::move(item.assetBundle);
     state.abDic.erase(state.abDic.find(item.bundleName));
     bundle->Unload(unloadAllLoadedObjects);
@@ -117,6 +120,7 @@ void WebGLBundleCache::CacheAssetBundle(std::string_view bundleName, Ref<RGUIAss
     AssetBundleItem& item = entry->second;
     item.bundleName = bundleName;
     item.size = size;
+    WebGLProfiles::GetProfile<WebGLABProfile>().OnCacheAssetBundle(bundleName, size);
     item.isNativeData = assetBundle->IsNativeDataBundle();
     item.assetBundle = std::move(assetBundle);
     item.isResident = IsBundleDontDestory(bundleName);

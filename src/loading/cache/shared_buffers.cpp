@@ -3,6 +3,8 @@
 #include <array>
 
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/log.h"
 #include "host/base/memory.h"
 
@@ -25,7 +27,6 @@ struct Pool {
     int64_t allocatedSize = 0;
     int bufferIncId = 0;
     std::size_t loopIndex = 0;
-    bool isMemoryProfileOpen = false;
     std::vector<Buffers::LogItem> logList;
 } pool;
 
@@ -61,7 +62,7 @@ Ref<Buffer> Take(SizeType sizeType, int size, std::string_view name) {
     buffer->name = name;
     buffer->state = Buffers::State::Using;
     pool.usingBufferSize += size;
-    if (pool.isMemoryProfileOpen)
+    if (WebGLSharedBuffers::IsMemoryProfileOpen())
         Buffers::Log(
             Format("【{0}】{1}, teypCount={2}", isReused ? "复用" : "分配", Describe(*buffer), CountOfType(sizeType)));
     return buffer;
@@ -73,7 +74,7 @@ void DestroyBuffer(const Ref<Buffer> buffer) {
     buffer->state = Buffers::State::Destroy;
     buffer->bytes.reset();
     std::erase(pool.buffers, buffer);
-    if (pool.isMemoryProfileOpen) Buffers::Log("【释放】内存回Managed: " + Describe(*buffer));
+    if (WebGLSharedBuffers::IsMemoryProfileOpen()) Buffers::Log("【释放】内存回Managed: " + Describe(*buffer));
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ int WebGLSharedBuffers::GetBufferSize(BufferSizeType sizeType) {
 void WebGLSharedBuffers::SetBufferSize(BufferSizeType sizeType, int size) {
     int& current = pool.bufferSizes.at(static_cast<int>(sizeType));
     current = std::max(current, size);
-    if (pool.isMemoryProfileOpen) Log(Format("【设置】 sizeType={0}, size={1}m", sizeType, size / kMiB));
+    if (WebGLSharedBuffers::IsMemoryProfileOpen())
+        Log(Format("【设置】 sizeType={0}, size={1}m", sizeType, size / kMiB));
 }
 
 Ref<Buffer> WebGLSharedBuffers::Allocate(BufferSizeType sizeType, std::string_view name) {
@@ -124,15 +126,16 @@ void WebGLSharedBuffers::Release(const Ref<SharedBuffer>& buffer, DestroyType di
     buffer->disposeType = disposeType;
     buffer->lastReleaseTime = SRPTime::GetFrameTime();
     pool.usingBufferSize -= buffer->size;
-    if (pool.isMemoryProfileOpen) Log("【回收】 " + Describe(*buffer));
+    if (WebGLSharedBuffers::IsMemoryProfileOpen()) Log("【回收】 " + Describe(*buffer));
     if (disposeType == DestroyType::Immediate) DestroyBuffer(buffer);
 }
 
-void WebGLSharedBuffers::SetMemoryProfileOpen(bool isOpen) {
-    pool.isMemoryProfileOpen = isOpen;
-}
 bool WebGLSharedBuffers::IsMemoryProfileOpen() {
-    return pool.isMemoryProfileOpen;
+    return WebGLProfiles::isOpen && WebGLProfiles::GetProfile<WebGLMemoryProfile>().IsOpen();
+}
+
+void WebGLSharedBuffers::TryCompleteLog() {
+    if (IsMemoryProfileOpen()) WebGLProfiles::GetProfile<WebGLMemoryProfile>().AddMemoryLog(GetLogContent());
 }
 void WebGLSharedBuffers::Log(std::string text) {
     pool.logList.push_back({std::move(text), SRPTime::GetFrameTime()});

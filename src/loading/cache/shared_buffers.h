@@ -48,9 +48,10 @@ public:
     /// Whatever is asked, a `Dynamic` or `Zero` buffer goes at once and the only `AssetBundle` buffer stays.
     static void Release(const Ref<SharedBuffer>& buffer, DestroyType disposeType);
 
-    /// Allocations are logged only while the memory profile says that it is open.
-    static void SetMemoryProfileOpen(bool isOpen);
+    /// Allocations are logged only while the memory recorder is open.
     static bool IsMemoryProfileOpen();
+    /// Hands the log to the memory recorder, while it is open.
+    static void TryCompleteLog();
     static void Log(std::string text);
     /// The log so far, and the buffers that exist.
     static std::string GetLogContent();

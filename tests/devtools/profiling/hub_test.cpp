@@ -204,13 +204,19 @@ TEST(CombinedReport, AsksEveryRecorderOnceAndUploadsOneFile) {
     WebGLGenerateReports::OnClickGenerateReporstBtn();
     WebGLGenerateReports::OnClickGenerateReporstBtn();  // a run is under way: ignored
     EXPECT_TRUE(WebGLGenerateReports::IsGenerating());
-    server.AnswerAll();
+    // Some recorders write over frames, as the hub steps them.
+    for (int frame = 0; frame < 10 && WebGLGenerateReports::IsGenerating(); ++frame) {
+        server.AnswerAll();
+        WebGLProfiles::Update();
+    }
     EXPECT_FALSE(WebGLGenerateReports::IsGenerating());
     EXPECT_EQ(server.CountUploads("t_reports.txt"), 1);
+    ASSERT_TRUE(server.Find("t_reports.txt"));
     const std::string& report = *server.Find("t_reports.txt");
     EXPECT_TRUE(report.starts_with("游戏在线时长:")) << report;
     size_t at = 0;
-    for (std::string_view title : {"【Res-GameObject】", "【Load】", "【Download】", "【ErrorLog】", "【CPU性能】"}) {
+    for (std::string_view title : {"【Res-AssetBundle】", "【Res-GameObject】", "【Res-Asset】", "【Load】",
+                                   "【Download】", "【Memory】", "【GLRenderInfo】", "【ErrorLog】", "【CPU性能】"}) {
         const size_t next = report.find(title, at);
         ASSERT_NE(next, std::string::npos) << title << " in\n" << report;
         at = next;

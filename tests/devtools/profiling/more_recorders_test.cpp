@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/asset_profile.h"
+#include "devtools/profiling/recorders/bundle_profile.h"
+#include "devtools/profiling/recorders/memory_profile.h"
 #include "devtools/profiling/recorders/shader_profile.h"
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/format.h"
@@ -72,6 +75,98 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     EXPECT_TRUE(report.starts_with("Frame,Level,ShaderName,PassName,CompileCost(ms),HasFind,Keywords,vsMd5,psMd5\n"));
     EXPECT_NE(report.find(",Unkonw,Unkonw,"), std::string::npos) << report;
     EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+TEST(BundleRecorder, AveragesTheCachedPeriodsOfABundle) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& bundles = WebGLProfiles::GetProfile<WebGLABProfile>();
+    bundles.Start();
+    bundles.OnUnloadAssetBundle("never-cached");
+    const auto period = [&](double seconds) {
+        bundles.OnCacheAssetBundle("uis/bag", 2048);
+        test::NextFrame(seconds);
+        bundles.OnUnloadAssetBundle("uis/bag");
+        bundles.OnUnloadAssetBundle("uis/bag");  // not cached now: nothing to end
+        test::NextFrame();
+    };
+    period(10);
+    period(4);
+    bundles.OnCacheAssetBundle("uis/main", 1024);
+    test::NextFrame(3);
+    const std::string report = bundles.BuildReport(SRPTime::GetFrameTime());
+    EXPECT_NE(report.find("uis/bag, 2, 0, 2.0, 7.0, False\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("uis/main, 1, 0, 1.0, 3.0, True\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("never-cached"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+TEST(AssetRecorder, AveragesTheLoadedPeriodsAndCountsUses) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& assets = WebGLProfiles::GetProfile<WebGLAssetProfile>();
+    assets.Start();
+    assets.OnUseAsset("mats", "never-loaded.mat");
+    assets.OnUnloadAsset("mats", "never-loaded.mat");
+    for (double seconds : {3.0, 5.0}) {
+        assets.OnLoadAsset("mats", "water.mat", nullptr, 4096);
+        assets.OnUseAsset("mats", "water.mat");
+        test::NextFrame(seconds);
+        assets.OnUnloadAsset("mats", "water.mat");
+        assets.OnUnloadAsset("mats", "water.mat");  // not loaded now: nothing to end
+    }
+    const std::string report = assets.BuildReport(SRPTime::GetFrameTime());
+    EXPECT_TRUE(
+        report.starts_with("Name, AssetBundle, Mem(kb), Format, Triangle, LoadCount, ExistTime(s), UseCount, "
+                           "Active\n"));
+    EXPECT_NE(report.find("water.mat, mats, -, -, -, 2, 4.0, 2, False\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("never-loaded"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+TEST(MemoryRecorder, WritesItsGraphOverFramesAndTagsSecondsWithEvents) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& memory = WebGLProfiles::GetProfile<WebGLMemoryProfile>();
+    memory.Start();
+    memory.Sample(1, {1.25f, 2, 3, 4});
+    memory.Sample(1, {9, 9, 9, 9});  // the same second: no second sample
+    for (int second = 2; second <= 2500; ++second) memory.Sample(second, {1, 2, 3, 4});
+    ASSERT_EQ(memory.GetSamples().size(), 2500u);
+    bool answered = false;
+    memory.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    ASSERT_TRUE(server.Find("t_memlog.txt"));
+    int frames = 0;
+    for (; memory.IsStepReporting(); ++frames) memory.Update();
+    EXPECT_EQ(frames, 3) << "1001, 1001 and 498 lines";
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    const std::string graph = *server.Find("t_mem_graph.csv");
+    EXPECT_TRUE(graph.starts_with("Managed,Reserve,Graphic,Lua,Event\n1.2,2.0,3.0,4.0,\n")) << graph.substr(0, 80);
+    EXPECT_EQ(std::count(graph.begin(), graph.end(), '\n'), 2501);
+
+    std::string report;
+    memory.GenerateReport(report, {});
+    while (memory.IsStepReporting()) memory.Update();
+    server.AnswerAll();
+    EXPECT_NE(report.find("\n【Memory】\n内存峰值：Reserve:2.0, Managed:1.2, Graphic:3.0, Lua:4.0"), std::string::npos)
+        << report;
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedR
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->starts_with("游戏在线时长:")) << *report;
     size_t at = 0;
-    for (std::string_view title :
-         {"【Res-GameObject】", "【Load】", "【Download】", "【GLRenderInfo】", "【ErrorLog】", "【CPU性能】"}) {
+    for (std::string_view title : {"【Res-AssetBundle】", "【Res-GameObject】", "【Res-Asset】", "【Load】",
+                                   "【Download】", "【Memory】", "【GLRenderInfo】", "【ErrorLog】", "【CPU性能】"}) {
         const size_t next = report->find(title, at);
         ASSERT_NE(next, std::string::npos) << title << " in\n" << *report;
         at = next;

@@ -1,5 +1,7 @@
 #include "loading/cache/memory.h"
 
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
 #include "host/gfx/formats.h"
 #include "loading/cache/js_gc.h"
@@ -87,7 +89,9 @@ TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
 
 TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
     using Buffers = WebGLSharedBuffers;
-    Buffers::SetMemoryProfileOpen(true);
+    // The buffers log while the memory recorder records.
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
     const auto dynamic = Buffers::Allocate(100, "image");
     Buffers::Release(dynamic, Buffers::DestroyType::DonotDestory);
     EXPECT_EQ(dynamic->state, Buffers::State::Destroy);
