@@ -88,6 +88,7 @@ TEST(BundleRecorder, AveragesTheCachedPeriodsOfABundle) {
     WebGLProfiles::OpenProfile();
     auto& bundles = WebGLProfiles::GetProfile<WebGLABProfile>();
     bundles.Start();
+    test::NextFrame();  // the frame clocks read zero until the first frame
     bundles.OnUnloadAssetBundle("never-cached");
     const auto period = [&](double seconds) {
         bundles.OnCacheAssetBundle("uis/bag", 2048);
@@ -117,6 +118,7 @@ TEST(AssetRecorder, AveragesTheLoadedPeriodsAndCountsUses) {
     WebGLProfiles::OpenProfile();
     auto& assets = WebGLProfiles::GetProfile<WebGLAssetProfile>();
     assets.Start();
+    test::NextFrame();  // the frame clocks read zero until the first frame
     assets.OnUseAsset("mats", "never-loaded.mat");
     assets.OnUnloadAsset("mats", "never-loaded.mat");
     for (double seconds : {3.0, 5.0}) {
