@@ -93,7 +93,11 @@
 #include "world/animation/gpuskin/skin_renderers.h"
 #include "world/animation/gpuskin/ui_player.h"
 #include "world/animation/legacy/animation.h"
+#include "world/animation/legacy/animation_attach.h"
 #include "world/animation/legacy/cg_animation_player.h"
+#include "world/animation/timeline/cg_controller.h"
+#include "world/animation/timeline/playable_director.h"
+#include "world/animation/timeline/timeline_asset_attach.h"
 #include "world/effects/effect_control.h"
 #include "world/effects/host_particle_system.h"
 #include "world/effects/projectile.h"
@@ -255,7 +259,6 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),
     Later(ComType::UI3DModel).Namesake(),
     Kind<RGUIShadowProjector, RGUIShadowProjectorComDataPool>().Lua("RGUIShadowProjector").Namesake(),
-    Later(ComType::CGController).Namesake(),
 
     // Cameras, followers and movers
     Kind<RGUICameraFollow, RGUICameraFollowComDataPool>().Lua("RGUICameraFollow").Namesake(),
@@ -283,6 +286,10 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIAnimation, RGUIAnimationComDataPool>().Wrapping<host::Animation>().Lua("RGUIAnimation")
         .Finds("OrvelEngine.Animation", ScriptWhen::EngineAnimator),
     Kind<RGUICGAnimationPlayer, RGUICGAnimationPlayerComDataPool>(),
+    Kind<RGUIAnimationAttach, RGUIAnimationAttachComDataPool>(),
+    Kind<RGUIPlayableDirector, RGUIPlayableDirectorComDataPool>().Wrapping<host::PlayableDirector>(),
+    Kind<RGUITimelineAssetAttach, RGUITimelineAssetAttachComDataPool>(),
+    Kind<RGUICGController, RGUICGControllerComDataPool>().Lua("RGUICGController").Namesake(),
 
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),

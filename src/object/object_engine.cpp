@@ -35,6 +35,7 @@
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
+#include "world/animation/timeline/timeline_tracks.h"
 #include "world/effects/effect_sections.h"
 #include "world/effects/mul_particle_records.h"
 #include "world/effects/particles/library_pools.h"
@@ -65,6 +66,7 @@ void StartManagers() {
     RGUITweens::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
     RGUIAnimators::Initialize();
+    RGUITimelineTracks::Register();
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
     MulParticleMeshDataPool::Initialize();
@@ -92,6 +94,7 @@ void StopManagers() {
     RGUIOverrideOrderGroupMgr::Instance().OnGameStop();
     RGUIAnimators::OnGameStop();
     RGUIAnimationClips::OnGameStop();
+    RGUITimelineTracks::OnGameStop();
     RGUIEmojiTexts::OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
     RGUITextGenerators::OnGameStop();

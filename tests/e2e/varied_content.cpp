@@ -80,6 +80,8 @@ constexpr std::pair<std::string_view, std::string_view> kCopiedFiles[] = {
          "clips": {"idle": {"length": 0.1, "loop": true, "bones": {"hand": {"rotation": [[0, 0, 0, 0, 1], [0.1, 0, 0, 0.1, 1]]}}},
                    "wave": {"length": 0.2, "bones": {"root": {"position": [[0, 0, 0, 0], [0.2, 1, 0, 0]]}}}},
          "groups": [["idle"], ["wave"]], "nodes": ["hand"]})"},
+    {"assets/cg/$/intro.timeline.json", R"({"tracks": [{"name": "Caption", "type": "RAnimationTrack", "clips": [
+         {"duration": 1, "fields": {"bindGoPath": "A", "stateName": "pulse.anim"}}]}, {"name": "Lights", "kind": "Control"}]})"},
     {"materials/skin$.mat.json",
      R"({"shader": "Qel/Unlit", "queue": 3000, "properties": {"_Color": "#ffcc88", "_MainTex": "skins/$/a.png"}})"},
 };
@@ -147,6 +149,17 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::Animation, R"("Animation": {"clip": "anims/$/pulse.anim"}, "children": [@])"},
     {ComType::CGAnimationPlayer,
      R"("CGAnimationPlayer": {"clips": [{"clip": "anims/$/pulse.anim"}]}, "children": [@])"},
+    {ComType::PlayableDirector,
+     R"("PlayableDirector": {"updateMode": "UnscaledGameTime", "wrapMode": "Loop", "initialTime": 0.5})"},
+    {ComType::TimelineAssetAttach, R"("TimelineAssetAttach": {"timeline": "cg/$/intro.timeline", "tracks": [
+         {"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/$/pulse.anim"}]},
+         {"type": "AnimationTrack", "assets": [{"type": "RAnimationClip", "bundle": "anims/$", "name": "pulse.anim"}]}],
+         "bindings": ["A"]}, "children": [@])"},
+    {ComType::CGController,
+     R"("CGController": {"skipButton": "A", "operaButtons": ["A", "B"], "roleEffects": ["B"]}, "children": [@])"},
+    {ComType::AnimationAttach, R"("Animation": {}, "AnimationAttach": {"animations": [{"animation": ".",
+         "defaultName": "pulse", "clips": [{"clip": "anims/$/pulse.anim", "name": "pulse"}], "renderers": ["A"]}]},
+         "children": [@])"},
     {ComType::CameraShake, R"("CameraShake": {"cameras": ["/Camera"], "numberOfShakes": 3, "shakeAmount": [1, 2, 3]})"},
     {ComType::CameraFollow, R"("CameraFollow": {"originAngle": [20, 90], "targetOffset": [0, 1, 0]})"},
     {ComType::Clickable, R"("Clickable": {"owner": "/ClickableObject"})"},

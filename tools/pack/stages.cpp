@@ -2,6 +2,7 @@
 
 #include "pack/animation/animations.h"
 #include "pack/animation/gpu_skins.h"
+#include "pack/animation/timelines.h"
 #include "pack/app/settings.h"
 #include "pack/assets/stages.h"
 #include "pack/gfx/host_assets.h"
@@ -33,8 +34,9 @@ constexpr Stage kStages[] = {
     // Bone textures and curve clips, which the templates' GPU-skin components name.
     PackGpuSkins,
 
-    // UI clips and animator controllers, which templates name.
+    // UI clips, animator controllers and timelines, which templates name.
     PackAnimations,
+    PackTimelines,
 
     // Templates, UI data and the fonts that they name.
     PackUiData,

@@ -78,6 +78,7 @@ void LuaBinder::Bind(lua::State& state) {
     // world/animation
     BIND(BindAnimators);
     BIND(BindLegacyAnimations);
+    BIND(BindTimelines);
     // world/effects
     BIND(BindWorldEffects);
 

@@ -47,11 +47,12 @@
 ///   two pairs of the source in the vector pool; `RotationId`, `CurveId`, `GradientId`, `Float3Ids`; `StringId`,
 ///   `TextId`, `TextIds` (int32);
 /// - links: `Link` (int16 by default), `Links` (a count of the width given, then the link ids);
-/// - shapes: `List`, a count then records of another item's list (a count of values selects how many items);
+/// - shapes: `List`, a count then records of another item's list (a count of values selects how many items), or
+///   `ListCount` and `ListItems` where other fields stand between the two;
 ///   `NamedLinks`, parallel arrays of names and links; `Bits`, named flags packed into one integer; `Array`, a count
 ///   then plain values; `Unused`, bytes that nothing reads; `PackOption`, a source field that steers only the packing;
 /// - kinds whose packing needs the package, read as the ids they become: `FontId`, `FontName`, `UseMinFont`,
-///   `Material`, `MaterialTriggers`, `MeshLevels`, `Guid`, `AssetPath`, `IsAtlas`.
+///   `Material`, `MaterialTriggers`, `MeshLevels`, `Guid`, `AssetPath`, `IsAtlas`, `ConfigStringId`.
 ///
 /// The client's archive checks every id and count as it reads; a record whose fields end before or after its size is
 /// reported under the class tag by `ComDataPoolBase`.
@@ -284,7 +285,19 @@ public:
         for (Item& item : items) item.Describe(*this);
     }
 
+    /// `List` in two parts, for records that put other fields between the count and the items.
+    template <class Item>
+    void ListCount(std::string_view, std::vector<Item>& items, fields::Width count = fields::Width::Byte) {
+        items.resize(in.CheckCount(ReadCount(count), 1));
+    }
+    template <class Item>
+    void ListItems(std::string_view, std::vector<Item>& items) {
+        for (Item& item : items) item.Describe(*this);
+    }
+
     // Fields that the packer makes from the package.
+    /// An int32 id in the init config's string pool (for `StringPool::GetString`), which the file does not check.
+    void ConfigStringId(std::string_view, int& member, std::string_view = {}) { member = in.ReadInt(); }
     /// The guid of the asset that a reference names; 0 for none.
     template <class T>
     void Guid(std::string_view, T& member, bool /*isRequired*/ = false) {

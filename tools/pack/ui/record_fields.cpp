@@ -116,6 +116,10 @@ int UiRecordFields::FontRecordId() {
     return record.pools.FontId(font);
 }
 
+void UiRecordFields::ConfigStringId(std::string_view name, int& member, std::string_view fallback) {
+    member = WriteId(record.package.StringId(record.source[name].String(fallback)), fields::Width::Int);
+}
+
 void UiRecordFields::FontName(std::string_view, int& member) {
     member = WriteId(record.pools.StringId(ReadFontName(record)), fields::Width::Int);
 }

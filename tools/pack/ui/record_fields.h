@@ -186,6 +186,21 @@ public:
         }
     }
 
+    template <class Item>
+    void ListCount(std::string_view name, std::vector<Item>& items, fields::Width count = fields::Width::Byte) {
+        items.resize(CountedItems(name, count).size());
+    }
+    template <class Item>
+    void ListItems(std::string_view name, std::vector<Item>& items) {
+        const std::vector<Source> sources = record.source[name].Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            UiRecord part = record.Nested(sources[i]);
+            UiRecordFields fields(part);
+            items[i].Describe(fields);
+        }
+    }
+
+    void ConfigStringId(std::string_view name, int& member, std::string_view fallback = {});
     /// A required reference fails the packing when it is missing.
     template <class T>
     void Guid(std::string_view name, T& member, bool isRequired = false) {

@@ -1,6 +1,7 @@
 -- The lobby: the harbour, the player's card, the joystick, the chat, and at most one panel.
 local Chat = require "views/chat"
 local Harbour = require "harbour"
+local Intro = require "views/intro"
 local Language = require "lib/language"
 local Layout = require "lib/layout"
 local Options = require "options"
@@ -32,12 +33,16 @@ function Lobby.Enter(done)
     Server.onChangeScene = function(name) Lobby.EnterScene(name) end
     Lobby.EnterScene(HOME_SCENE)
     Harbour:Open(function(isOpen)
-        if isOpen then Lobby:Open(done) elseif done then done(false) end
+        if not isOpen then return done and done(false) end
+        -- The harbour shows under its cut-scene, and the lobby comes when that ends.
+        Intro.Play(function() Lobby:Open(done) end)
     end)
 end
 
 function Lobby.Leave()
     Server.onChangeScene = nil
+    Intro.onEnd = nil
+    Intro:Close()
     Lobby:Close()
     Harbour:Close()
 end

@@ -24,4 +24,6 @@ return {
     ["重新启动"] = "Restart",
     ["下载失败"] = "Download failed",
     ["重试"] = "Try again",
+    ["晨雾中的港湾"] = "The harbour in the morning mist",
+    ["跳过"] = "Skip",
 }

@@ -1,0 +1,121 @@
+#include <array>
+
+#include "allocations.h"
+#include "assets/animation_pools.h"
+#include "child.h"
+#include "game.h"
+#include "harness.h"
+#include "host/base/format.h"
+#include "host/base/numeric.h"
+#include "host/loop/loop.h"
+#include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "object/node_tree.h"
+#include "ui/canvas/canvas_group.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/images/image.h"
+#include "world/animation/animator/animator.h"
+#include "world/animation/clips/animation_clip.h"
+
+namespace skiff::bench {
+namespace {
+
+constexpr double kPatienceSeconds = 60;
+constexpr int kFrames = 200;
+constexpr int kWarmFrames = 20;
+constexpr int kCardCount = 200;
+constexpr int kCurvesPerCard = 10;
+
+enum class Part { Ours, Floor, Allocations };
+
+void StartCards() {
+    static const Game game("ui_animator");
+    game.StartHere();
+    const double deadline = host::Clock::Now() + kPatienceSeconds;
+    while (!Game::GetGlobal("isReady").AsBool()) {
+        if (host::Clock::Now() > deadline) throw std::runtime_error("the cards do not open");
+        host::Loop::Step();
+    }
+    // The animators wake, find their clip and enter their state.
+    for (int frame = 0; frame < 10; ++frame) host::Loop::Step();
+}
+
+/// What the floor writes by hand: the card's two parts.
+struct Card {
+    RGUIAnimator* animator = nullptr;
+    RGUIRectTransform* bar = nullptr;
+    RGUIRectTransform* dot = nullptr;
+    RGUIImage* fill = nullptr;
+    RGUIImage* tint = nullptr;
+    RGUICanvasGroup* group = nullptr;
+};
+
+std::vector<Card> FindCards() {
+    std::vector<Card> cards;
+    host::Transform* parent = host::GameObject::Find("GameRoot/UILayer/Cards")->GetTransform();
+    for (host::Transform* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+        RGUINode* node = RGUINodeTree::GetNodeInGo(child->GetGameObject());
+        const RGUINode* bar = node->FindChildNodeByPath("Bar");
+        const RGUINode* dot = node->FindChildNodeByPath("Dot");
+        cards.push_back({node->GetCom<RGUIAnimator>(), bar->rectTransform, dot->rectTransform, bar->GetCom<RGUIImage>(),
+                         dot->GetCom<RGUIImage>(), dot->GetCom<RGUICanvasGroup>()});
+    }
+    if (cards.size() != kCardCount) throw std::runtime_error("the cards are not all there");
+    return cards;
+}
+
+/// The clip's curves, in the order of its source, as the floor evaluates them.
+std::array<const AnimationCurve*, kCurvesPerCard> CurvesOf(const RGUIAnimationClip& clip) {
+    if (clip.GetCurves().size() != kCurvesPerCard) throw std::runtime_error("the card's clip has other curves");
+    std::array<const AnimationCurve*, kCurvesPerCard> curves{};
+    for (int i = 0; i < kCurvesPerCard; ++i) curves[i] = &clip.GetCurves()[i].items[0].curve;
+    return curves;
+}
+
+double AllocationsPerCall(const std::function<void()>& work) {
+    const int64_t before = GetAllocationCount();
+    for (int frame = 0; frame < kWarmFrames; ++frame) work();
+    return static_cast<double>(GetAllocationCount() - before) / kWarmFrames;
+}
+
+double MeasureUiAnimatorPart(Part part) {
+    StartCards();
+    const std::vector<Card> cards = FindCards();
+    const auto frame = [] { host::Loop::Step(); };
+    if (part != Part::Floor) {
+        for (int warm = 0; warm < kWarmFrames; ++warm) frame();
+        return part == Part::Ours ? MedianMilliseconds(kFrames, frame) : AllocationsPerCall(frame);
+    }
+
+    const auto* clip =
+        dynamic_cast<RGUIAnimationClip*>(RGUIAnimationClipPools::Instance().TryGetClip("anims/bench", "card.anim"));
+    if (!clip) throw std::runtime_error("the card's clip is not loaded");
+    const std::array<const AnimationCurve*, kCurvesPerCard> curves = CurvesOf(*clip);
+    for (const Card& card : cards) card.animator->SetIsEnabled(false);
+    const float length = clip->GetEndTime();
+    float time = 0;
+    return MedianMilliseconds(kFrames, [&] {
+        time = TruncatedRemainder(time + host::Time::GetDeltaTime(), length);
+        for (const Card& card : cards) {
+            std::array<float, kCurvesPerCard> v;
+            for (int i = 0; i < kCurvesPerCard; ++i) v[i] = curves[i]->Evaluate(time);
+            card.bar->SetAnchoredPosition({v[0], v[1]});
+            card.dot->SetAnchoredPosition({v[2], v[3]});
+            card.group->SetAlpha(v[4]);
+            card.fill->SetFillAmount(v[5]);
+            card.tint->SetColor({v[6], v[7], v[8], v[9]});
+        }
+        host::Loop::Step();
+    });
+}
+
+const Row uiAnimator("ui_animator", [] {
+    const auto run = [](Part part) { return RunInChild([part] { return MeasureUiAnimatorPart(part); }).value; };
+    const double ours = run(Part::Ours), floor = run(Part::Floor), allocations = run(Part::Allocations);
+    return Figure{ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+});
+
+}  // namespace
+}  // namespace skiff::bench

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/scene/game_object.h"
+#include "host/timeline/timeline_asset.h"
+#include "object/data/data_pool.h"
+#include "render/objects/texture.h"
+
+namespace skiff {
+
+class RObject;
+
+/// Which kind of output a track entry fills.
+SKIFF_ENUM(TimelineTrackType, uint8_t, AnimationTrack, GPUSkinSimplePlayerTrack, GPUSkinReplaceTrack, RAnimationTrack);
+/// What a track entry's asset is, which picks the pool that loads it.
+SKIFF_ENUM(TimelineDataType, uint8_t, AnimationClip, GPUSkinAnimTex, GPUSkinAnimClip, RAnimationClip);
+SKIFF_ENUM(TimelineLoadState, uint8_t, None, Loading, Loaded);
+
+/// On the root of a cut-scene template, when the game runs from bundles: loads the timeline and every clip that its
+/// tracks need through the pools, then gives the timeline to the director below, binds the template's objects to
+/// its outputs, puts the loaded clips into the tracks' clips, and restarts the director when it plays on awake.
+///
+/// Each asset is loaded once however many entries name it: entries by guid share the guid's item, entries by name
+/// share the item of their bundle and asset name. The references taken are given back at destroy.
+class RGUITimelineAssetAttach final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::TimelineAssetAttach;
+    using TrackType = TimelineTrackType;
+    using DataType = TimelineDataType;
+    using LoadState = TimelineLoadState;
+
+    struct TrackItemData {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("type", dataType, DataType::AnimationClip);
+            f.Guid("asset", assetGuidStrId);
+            f.ConfigStringId("bundle", clipAbNameId);
+            f.ConfigStringId("name", clipAssetNameId);
+        }
+        /// By guid when there is one (1 or more), else by the two names.
+        bool IsByName() const { return assetGuidStrId <= 0; }
+
+        DataType dataType = DataType::AnimationClip;
+        int assetGuidStrId = -1;
+        int clipAbNameId = 0;
+        int clipAssetNameId = 0;
+    };
+    struct TrackItem {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Enum("type", trackType, TrackType::AnimationTrack);
+            f.List("assets", trackItemDatas, fields::Width::Byte);
+        }
+        TrackType trackType = TrackType::AnimationTrack;
+        std::vector<TrackItemData> trackItemDatas;
+    };
+    struct Item {
+        static constexpr std::string_view kPoolName = "RGUITimelineAssetAttachComDataPool";
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Guid("timeline", playableAssetGuidStrId, true);
+            f.List("tracks", trackItems, fields::Width::Byte);
+            f.Links("bindings", bindingObjectLinkIds, fields::Width::Byte);
+        }
+        int playableAssetGuidStrId = 0;
+        std::vector<TrackItem> trackItems;
+        std::vector<int16_t> bindingObjectLinkIds;
+    };
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    /// Also called by the cut-scene controller, so that what has loaded is applied before it rebinds.
+    void OnUpdate() override;
+
+    LoadState GetLoadState() const { return timelineAssetsLoadState; }
+    host::TimelineAsset* GetTimelineAsset() const { return playableAssetLoadItem.timeline.Get(); }
+    int GetAssetItemCount() const { return static_cast<int>(loadAssets.size()); }
+
+private:
+    struct AssetLoadItem {
+        std::string abName;
+        std::string assetName;
+        DataType dataType = DataType::AnimationClip;
+        /// Which of the two kinds of pool loads it.
+        bool isHostAsset = false;
+        LoadState loadState = LoadState::None;
+        host::Object* asset = nullptr;
+        RObject* rasset = nullptr;
+        Ref<RTexture> texture;
+    };
+    struct TimelineLoadItem {
+        std::string abName;
+        std::string assetName;
+        LoadState loadState = LoadState::None;
+        Ref<host::TimelineAsset> timeline;
+        /// The request's item at the front, 0 while nothing is asked.
+        int loadId = 0;
+    };
+
+    void Initialize();
+    /// The entry's item, or -1.
+    int ItemOf(const TrackItemData& data) const;
+    bool PollItem(AssetLoadItem& item);
+    void RequestTimeline();
+    void ReleaseItem(AssetLoadItem& item);
+    void ApplyAllAssets();
+    void ApplyAnimationClips(host::TrackAsset& track, const TrackItem& entry);
+    void ApplyReplaceClips(host::TrackAsset& track, const TrackItem& entry);
+
+    int playableAssetGuidStrId = 0;
+    std::vector<TrackItem> tracks;
+    std::vector<int16_t> bindingLinkIds;
+    std::vector<Ref<host::GameObject>> bindingObjects;
+    /// In the order that the entries first name them.
+    std::vector<AssetLoadItem> loadAssets;
+    /// Item indices by guid, and by "<bundle>/<asset>" for entries given by name.
+    std::map<int, int> itemByGuid;
+    std::map<std::string, int, std::less<>> itemByName;
+    TimelineLoadItem playableAssetLoadItem;
+    bool hasPlayableAssetLoadItem = false;
+    LoadState timelineAssetsLoadState = LoadState::None;
+    bool isInitialized = false;
+    /// The replace clips given loaded assets, which forget them at destroy.
+    std::vector<const host::TimelineClip*> filledReplaceClips;
+};
+using RGUITimelineAssetAttachComDataPool = ComDataPool<RGUITimelineAssetAttach::Item>;
+
+}  // namespace skiff

@@ -1,0 +1,197 @@
+#include <gmock/gmock.h>
+
+#include "host/timeline/director.h"
+#include "support/game/ui.h"
+#include "ui/canvas/rect_transform.h"
+#include "world/actors/follow/ui_followers.h"
+#include "world/animation/legacy/cg_animation_player.h"
+#include "world/animation/timeline/cg_controller.h"
+#include "world/animation/timeline/playable_director.h"
+#include "world/animation/timeline/timeline_asset_attach.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+/// Moves "Panel" along x from 10 to 110 over a second, held at both ends.
+constexpr std::string_view kSlideClip = R"({"wrapMode": "ClampForever", "curves": [{"path": "Panel",
+    "component": "Orrin_RectTransform", "property": "m_AnchoredPosition_x", "keys": [[0, 10], [1, 110]]}]})";
+
+/// A caption that samples the slide for three seconds, a control track, and an actor's track inside a group.
+constexpr std::string_view kTimeline = R"({"tracks": [
+    {"name": "Caption", "type": "RAnimationTrack", "clips": [{"start": 0, "duration": 3,
+        "fields": {"bindGoPath": "Caption", "stateName": "slide.anim"}}]},
+    {"name": "Lights", "kind": "Control", "clips": [{"start": 0, "duration": 1}]},
+    {"name": "Cast", "children": [
+        {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 3}]}]}]})";
+
+/// The placeholder "Hero" follows "Anchor"; the role effect follows the placeholder's "Hand".
+constexpr std::string_view kCutScene = R"({"name": "CutScene",
+    "CGController": {"skipButton": "Skip", "operaButtons": ["Choice0", "Choice1"],
+        "roleEffects": ["Effect"]},
+    "TimelineAssetAttach": {"timeline": "cg/intro.timeline",
+        "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]},
+            {"type": "AnimationTrack", "assets": [{"type": "RAnimationClip", "bundle": "anims/ui", "name": "slide.anim"},
+                {"type": "RAnimationClip", "bundle": "anims/ui", "name": "fade.anim"},
+                {"type": "RAnimationClip", "bundle": "anims/ui", "name": "slide.anim"}]}],
+        "bindings": ["Caption", "Hero"]},
+    "children": [
+        {"name": "Director", "PlayableDirector": {"wrapMode": "None"}},
+        {"name": "Caption", "CGAnimationPlayer": {"clips": [{"clip": "anims/ui/slide.anim"}]},
+            "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [10, 10]}}]},
+        {"name": "Anchor"},
+        {"name": "Hero", "AttachTransform": {"target": "../Anchor"}, "children": [{"name": "Hand"}]},
+        {"name": "Effect", "AttachTransform": {"target": "../Hero/Hand"}},
+        {"name": "Skip", "RectTransform": {"anchoredPosition": [-100, 0], "sizeDelta": [40, 40]}, "Image": {},
+            "Button": {}},
+        {"name": "Choice0", "RectTransform": {"sizeDelta": [40, 40]}, "Image": {}, "Button": {}},
+        {"name": "Choice1", "RectTransform": {"anchoredPosition": [100, 0], "sizeDelta": [40, 40]}, "Image": {},
+            "Button": {}}]})";
+
+constexpr std::string_view kActor = R"({"name": "Actor", "children": [{"name": "Hand"}]})";
+
+class CutScenes : public testing::Test {
+protected:
+    CutScenes() {
+        ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+        ui.Write("assets/anims/ui/fade.anim.json", kSlideClip);
+        ui.Write("assets/cg/intro.timeline.json", kTimeline);
+        ui.Define("actor", kActor);
+        root = ui.Show(kCutScene);
+        attach = root->GetCom<RGUITimelineAssetAttach>();
+        controller = root->GetCom<RGUICGController>();
+    }
+
+    host::PlayableDirector& Director() { return *controller->GetPlayableDirector(); }
+    const host::TrackAsset* Track(std::string_view name) {
+        for (const host::PlayableBinding& output : Director().GetPlayableAsset()->GetOutputs())
+            if (output.streamName == name) return output.sourceObject;
+        return nullptr;
+    }
+    float PanelX() { return ui.Find("Caption/Panel")->rectTransform->GetAnchoredPosition().x; }
+    void AwaitLoaded() {
+        ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    }
+
+    Ui ui;
+    RGUINode* root = nullptr;
+    RGUITimelineAssetAttach* attach = nullptr;
+    RGUICGController* controller = nullptr;
+};
+
+TEST_F(CutScenes, TheAttachLoadsOnceBindsPastControlTracksAndPlaysTheCaption) {
+    ASSERT_NE(attach, nullptr);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->GetPlayableDirector(), nullptr);
+    AwaitLoaded();
+    // Entries given by name share an item only when they name the same asset.
+    EXPECT_EQ(attach->GetAssetItemCount(), 3);
+    ASSERT_EQ(Director().GetPlayableAsset(), attach->GetTimelineAsset());
+    EXPECT_EQ(Director().GetState(), host::PlayState::Playing);
+
+    EXPECT_EQ(Director().GetGenericBinding(Track("Caption")), ui.Find("Caption")->GetGameObject());
+    EXPECT_EQ(Director().GetGenericBinding(Track("Lights")), nullptr);
+    EXPECT_EQ(Director().GetGenericBinding(Track("Hero")), ui.Find("Hero")->GetGameObject());
+
+    // 2.5 s into the caption's clip of a second shows its pose at 0.5.
+    StepFrames(1);
+    Director().SetTime(2.5);
+    Director().Evaluate();
+    EXPECT_FLOAT_EQ(PanelX(), 60);
+}
+
+TEST_F(CutScenes, AnActorTakesThePlaceholdersTrackAttachAndEffectsAndIsGivenBackAtTheEnd) {
+    AwaitLoaded();
+    RGUINode* actor = ui.Instantiate("actor", ui.GetStage());
+    EXPECT_FALSE(controller->AddActor(actor->GetGameObject(), "Nobody"));
+    EXPECT_FALSE(controller->AddActor(nullptr, "Hero"));
+    ASSERT_TRUE(controller->AddActor(actor->GetGameObject(), "Hero"));
+
+    EXPECT_FALSE(ui.Find("Hero")->GetGameObject()->GetActiveSelf());
+    EXPECT_EQ(Director().GetGenericBinding(Track("Hero")), actor->GetGameObject());
+    auto* moved = actor->GetCom<RGUIAttachTransform>();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetTarget(), ui.Find("Anchor")->transform);
+    EXPECT_EQ(ui.Find("Effect")->GetCom<RGUIAttachTransform>()->GetTarget(),
+              actor->FindChildNodeByPath("Hand")->transform);
+
+    controller->SetTrackMute("Hero", true);
+    EXPECT_TRUE(Track("Hero")->IsMuted());
+    controller->SetTrackMute("Hero", false);
+
+    ASSERT_EQ(ui.Run(R"(
+        ends = 0
+        local controller = Find('', 'CGController')
+        controller:SetPlayEndCallback(function() ends = ends + 1 end)
+        controller:Play())"),
+              "");
+    EXPECT_EQ(controller->GetOperaButtonCount(), 2);
+    StepSeconds(3.5);
+    EXPECT_EQ(ui.Eval("ends"), "1");
+    // The actor is back to itself, and the choice buttons are gone with the play.
+    EXPECT_TRUE(actor->GetGameObject()->GetActiveSelf());
+    EXPECT_FALSE(moved->IsEnabled());
+    EXPECT_EQ(controller->GetOperaButtonCount(), 0);
+    EXPECT_TRUE(controller->GetAddedActors().empty());
+}
+
+TEST_F(CutScenes, SkipEndsOnceAndStopNeverCallsTheEnd) {
+    AwaitLoaded();
+    ASSERT_EQ(ui.Run(R"(
+        ends = 0
+        controller = Find('', 'CGController')
+        controller:SetPlayEndCallback(function() ends = ends + 1 end)
+        controller:Skip())"),
+              "");
+    // Playing on awake, so the skip ends it.
+    EXPECT_EQ(ui.Eval("ends"), "1");
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("ends"), "1");
+    // Not playing: nothing to skip.
+    ASSERT_EQ(ui.Run("controller:Skip()"), "");
+    EXPECT_EQ(ui.Eval("ends"), "1");
+
+    // The skip button skips. Each end forgets its callback.
+    ASSERT_EQ(ui.Run(R"(
+        controller:SetPlayEndCallback(function() ends = ends + 1 end)
+        controller:Play())"),
+              "");
+    StepFrames(1);
+    Click(ui.PointOf("Skip"));
+    EXPECT_EQ(ui.Eval("ends"), "2");
+
+    ASSERT_EQ(ui.Run(R"(
+        controller:SetPlayEndCallback(function() ends = ends + 1 end)
+        controller:Play())"),
+              "");
+    StepFrames(1);
+    ASSERT_EQ(ui.Run("controller:Stop()"), "");
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("ends"), "2");
+}
+
+TEST_F(CutScenes, OperaButtonsCallBackWithTheirIndexAndUnknownIndicesDoNothing) {
+    ASSERT_EQ(ui.Run(R"(
+        controller = Find('', 'CGController')
+        controller:SetOperaBtnCallback(1, function(index) chosen = index end)
+        controller:SetOperaBtnCallback(7, function(index) chosen = -1 end)
+        controller:SetOperaBtnActive(-1, false)
+        controller:SetOperaBtnActive(0, false))"),
+              "");
+    EXPECT_FALSE(ui.Find("Choice0")->GetGameObject()->GetActiveSelf());
+    Click(ui.PointOf("Choice1"));
+    EXPECT_EQ(ui.Eval("chosen"), "1");
+    EXPECT_NE(ui.Run("controller:SetOperaBtnCallback('one', nil)"), "");
+}
+
+TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
+    Ui ui;
+    ui.Write("assets/cg/intro.timeline.json", kTimeline);
+    ui.Show(R"({"name": "Root", "CGController": {}})");
+    ASSERT_EQ(ui.Run("found = view:GetComponent(typeof(RGUICGController))"), "");
+    EXPECT_EQ(ui.Eval("found ~= nil"), "true");
+}
+
+}  // namespace
+}  // namespace skiff
