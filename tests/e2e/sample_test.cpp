@@ -395,6 +395,27 @@ TEST_F(Sample, TheLobbyLiesInTheHarbourAndSailsToTheIsleAndBackByTheServersOrder
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "the order waited for the preload";
 }
 
+TEST_F(Sample, APressInTheLobbyRingsAndTheRingGoesWhenItsAnimationSaysExit) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    AwaitView("Lobby");
+    const auto rings = [] {
+        int count = 0;
+        for (const host::Transform* child = TryFind("Lobby")->GetTransform()->GetFirstChild(); child;
+             child = child->GetNextSibling())
+            count += child->GetName().starts_with("ClickEffect") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(rings(), 0);
+    Press("Lobby/Player");
+    ASSERT_TRUE(game.Await([&] { return rings() == 1; }));
+    game.Screenshot("sample_click_ring");
+    // Its clip lasts 0.4 s, and the state after it says "exit".
+    ASSERT_TRUE(game.Await([&] { return rings() == 0; }));
+}
+
 TEST_F(Sample, TheDeckhandRowsOnTheSkiffThenWavesWithTheLanternInItsHand) {
     game.Boot();
     AwaitView("Login");

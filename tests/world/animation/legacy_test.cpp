@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
 #include "assets/animation_pools.h"
+#include "object/entity.h"
+#include "render/components/renderer.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/animation/legacy/animation.h"
+#include "world/animation/legacy/animation_attach.h"
 #include "world/animation/legacy/cg_animation_player.h"
 
 namespace skiff {
@@ -114,6 +117,48 @@ TEST_F(LegacyAnimations, CutScenePlayersSampleWrappedTimesAndKeepAClipRuntimeFor
     // Back to the first state, whose clip runtime is kept.
     player->PlayState("right.anim", 1);
     EXPECT_FLOAT_EQ(PanelX(view), 110);
+}
+
+/// The animation's clips come from the attach: one from the UI's own bundle, one from another.
+constexpr std::string_view kView = R"({"name": "Root",
+    "AnimationAttach": {"animations": [{"animation": "Animated", "defaultName": "pop",
+        "clips": [{"clip": "anims/ui_anim/pop.anim", "name": "pop"}, {"clip": "anims/other/slide.anim", "name": "slide"}],
+        "renderers": ["Model"]}]},
+    "children": [
+        {"name": "Animated", "Animation": {"playAutomatically": false},
+            "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [10, 10]}}]},
+        {"name": "Model", "MeshFilter": {}, "MeshRenderer": {}}]})";
+
+TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndPlayAgainWhenEnabled) {
+    Ui ui;
+    ui.Write("assets/anims/ui_anim/pop.anim.json", SlideClip(10, 110));
+    ui.Write("assets/anims/other/slide.anim.json", SlideClip(-10, -110));
+    RGUINode* root = ui.Show(kView);
+    auto* attach = root->GetCom<RGUIAnimationAttach>();
+    ASSERT_NE(attach, nullptr);
+    auto* renderer = ui.Find("Model")->entity->TryGetRendererCom<RGUIRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(attach->GetLoadClipCount(), 2);
+    EXPECT_EQ(attach->GetLoadPriority(0), LoadPriority::Sync);
+    EXPECT_EQ(attach->GetLoadPriority(1), LoadPriority::Normal);
+    EXPECT_TRUE(renderer->GetForceRenderingOff());
+
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == AnimationAttachLoadState::Loaded; }));
+    EXPECT_FALSE(renderer->GetForceRenderingOff());
+    const auto panelX = [&] { return ui.Find("Animated/Panel")->rectTransform->GetAnchoredPosition().x; };
+    // Played from its start, by the name that the attach gave it; the frame that saw the load may have moved it on.
+    EXPECT_GE(panelX(), 10);
+    EXPECT_LT(panelX(), 15);
+    StepSeconds(1.5);
+    EXPECT_FLOAT_EQ(panelX(), 110);
+
+    ASSERT_EQ(ui.Run("Find('Animated', 'Animation'):Play('slide')"), "");
+    StepSeconds(1.5);
+    EXPECT_FLOAT_EQ(panelX(), -110);
+
+    root->SetGoActive(false);
+    root->SetGoActive(true);
+    EXPECT_FLOAT_EQ(panelX(), 10) << "played again from its first frame";
 }
 
 }  // namespace

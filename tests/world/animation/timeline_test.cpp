@@ -2,6 +2,7 @@
 
 #include "host/timeline/director.h"
 #include "support/game/ui.h"
+#include "support/graphics.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/legacy/cg_animation_player.h"
@@ -39,7 +40,7 @@ constexpr std::string_view kCutScene = R"({"name": "CutScene",
     "children": [
         {"name": "Director", "PlayableDirector": {"wrapMode": "None"}},
         {"name": "Caption", "CGAnimationPlayer": {"clips": [{"clip": "anims/ui/slide.anim"}]},
-            "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [10, 10]}}]},
+            "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [10, 10]}, "Image": {"color": "#ff0000"}}]},
         {"name": "Anchor"},
         {"name": "Hero", "AttachTransform": {"target": "../Anchor"}, "children": [{"name": "Hand"}]},
         {"name": "Effect", "AttachTransform": {"target": "../Hero/Hand"}},
@@ -94,11 +95,15 @@ TEST_F(CutScenes, TheAttachLoadsOnceBindsPastControlTracksAndPlaysTheCaption) {
     EXPECT_EQ(Director().GetGenericBinding(Track("Lights")), nullptr);
     EXPECT_EQ(Director().GetGenericBinding(Track("Hero")), ui.Find("Hero")->GetGameObject());
 
-    // 2.5 s into the caption's clip of a second shows its pose at 0.5.
+    // 2.5 s into the caption's clip of a second shows its pose at 0.5; the frames drawn do not move it on.
     StepFrames(1);
+    Director().SetTimeUpdateMode(host::DirectorUpdateMode::Manual);
     Director().SetTime(2.5);
     Director().Evaluate();
     EXPECT_FLOAT_EQ(PanelX(), 60);
+    ui.Screenshot("cut_scene_caption");
+    EXPECT_THAT(ui.ColorAt("Caption/Panel"), IsColor(kRed));
+    EXPECT_THAT(ui.ColorAt(ui.PointOf("Caption/Panel") - Vector2(30, 0)), IsColor(kBlack));
 }
 
 TEST_F(CutScenes, AnActorTakesThePlaceholdersTrackAttachAndEffectsAndIsGivenBackAtTheEnd) {

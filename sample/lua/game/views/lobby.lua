@@ -32,10 +32,11 @@ local HOME_SCENE, AWAY_SCENE = "harbour_main", "isle_main"
 function Lobby.Enter(done)
     Server.onChangeScene = function(name) Lobby.EnterScene(name) end
     Lobby.EnterScene(HOME_SCENE)
-    Harbour:Open(function(isOpen)
-        if not isOpen then return done and done(false) end
-        -- The harbour shows under its cut-scene, and the lobby comes when that ends.
-        Intro.Play(function() Lobby:Open(done) end)
+    -- The harbour opens with its cut-scene, and the lobby with the harbour.
+    Intro.Play(function()
+        Harbour:Open(function(isOpen)
+            if isOpen then Lobby:Open(done) elseif done then done(false) end
+        end)
     end)
 end
 
