@@ -61,7 +61,7 @@ public:
         static constexpr std::string_view kPoolName = "RGUITimelineAssetAttachComDataPool";
         template <class Fields>
         void Describe(Fields& f) {
-            f.Guid("timeline", playableAssetGuidStrId, true);
+            f.Guid("timeline", playableAssetGuidStrId);
             f.List("tracks", trackItems, fields::Width::Byte);
             f.Links("bindings", bindingObjectLinkIds, fields::Width::Byte);
         }
