@@ -1,3 +1,4 @@
+#include "gameplay/animation/actor_triggers.h"
 #include "host/lua/binding.h"
 #include "object/signal.h"
 
@@ -8,6 +9,8 @@ void BindGameplayAnimation(lua::State& state) {
     lua::Class<RGUISignalHandle>(state, "SignalHandle")
         .Qualified("Vantrel.SignalHandle")
         .Method<&RGUISignalHandle::Dispose>("Dispose");
+    lua::Class<ActorQingGongObject, host::Object>(state, "ActorQingGongObject")
+        .Property<&ActorQingGongObject::GetTime>("Time");
 }
 
 }  // namespace skiff

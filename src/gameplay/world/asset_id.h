@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/bundle/field_archive.h"
+
 namespace skiff::Vantrel {
 
 /// An asset named by its bundle and its name, as the framework's sound, trigger and setting data store it.
@@ -32,6 +34,7 @@ struct AssetID {
     std::string assetName;
     /// Empty when made from names.
     std::string assetGUID;
+    SKIFF_FIELDS(bundleName, assetName, assetGUID);
 };
 
 inline const AssetID AssetID::Empty{};

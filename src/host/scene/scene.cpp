@@ -1,5 +1,7 @@
 #include "host/scene/scene.h"
 
+#include <string>
+
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -11,6 +13,9 @@ struct State {
     SiblingList loadedRoots;
     SiblingList persistentRoots;
     std::function<void()> build;
+    std::string buildName;
+    /// Empty until a scene has loaded.
+    std::string loadedName;
     bool isLoadRequested = false;
     Event<> onUnloadUnusedAssets;
 };
@@ -26,8 +31,9 @@ void DestroyRoots(SceneKind scene) {
 
 }  // namespace
 
-void Scene::Load(std::function<void()> build) {
+void Scene::Load(std::function<void()> build, std::string_view name) {
     GetState().build = std::move(build);
+    GetState().buildName = name;
     Reload();
 }
 
@@ -42,6 +48,7 @@ bool Scene::LoadBuiltin(std::string_view name) {
     const auto found = std::ranges::find(kScenes, name, &Builtin::name);
     if (found == std::end(kScenes)) return false;
     GetState().build = found->build;
+    GetState().buildName = name;
     Reload();
     return true;
 }
@@ -53,6 +60,11 @@ void Scene::Reload() {
 void Scene::DestroyAll() {
     DestroyRoots(SceneKind::Loaded);
     DestroyRoots(SceneKind::Persistent);
+}
+
+SceneInfo Scene::GetSceneByName(std::string_view name) {
+    const bool isLoaded = !name.empty() && name == GetState().loadedName;
+    return {isLoaded, isLoaded};
 }
 
 Transform* Scene::GetFirstRoot(SceneKind scene) {
@@ -79,6 +91,7 @@ void Scene::LoadIfRequested() {
     if (!std::exchange(GetState().isLoadRequested, false)) return;
     DestroyRoots(SceneKind::Loaded);
     Time::MarkSceneLoaded();
+    GetState().loadedName = GetState().buildName;
     if (const std::function<void()> build = GetState().build) RunGuarded(build);
 }
 

@@ -17,11 +17,18 @@ struct SiblingList;
 /// Objects are in the scene that was loaded last, or in the one that survives loads.
 SKIFF_ENUM(SceneKind, uint8_t, Loaded, Persistent);
 
+/// What the host knows of a scene by its name. Only the loaded scene is known.
+struct SceneInfo {
+    bool isValid = false;
+    bool isLoaded = false;
+};
+
 /// The roots of the scene graph, and the loading of the one scene that the client has.
 class Scene {
 public:
-    /// As the next frame begins, destroys the roots that are not persistent and calls `build` to make the new ones.
-    static void Load(std::function<void()> build);
+    /// As the next frame begins, destroys the roots that are not persistent and calls `build` to make the new ones,
+    /// which are then the scene of that name.
+    static void Load(std::function<void()> build, std::string_view name = "Main");
     /// The same with the last function given.
     static void Reload();
     /// Loads a scene that the host build contains, by name, in single mode: as the next frame begins the roots that
@@ -29,6 +36,7 @@ public:
     static bool LoadBuiltin(std::string_view name);
     /// Destroys every object, persistent or not, at once.
     static void DestroyAll();
+    static SceneInfo GetSceneByName(std::string_view name);
 
     static Transform* GetFirstRoot(SceneKind scene);
     static std::vector<Ref<GameObject>> GetRoots(SceneKind scene);

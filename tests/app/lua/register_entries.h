@@ -226,7 +226,7 @@ inline constexpr Entry kEntries[] = {
     {"WebGLJSUtility", kTable},
     {"ImageFont", kClass},
     {"LuaRGUI", kTable},
-    {"ActorQingGongObject", kClass, kGameplay},
+    {"ActorQingGongObject", kClass},
     {"GridFindWay", kClass},
     {"ShowFPS", kClass, kProfilers},
     {"WebGLAnalyzeAdapter", kTable},

@@ -1,4 +1,6 @@
 #include "assets/host_prefab_pools.h"
+#include "gameplay/effects/effect_playback.h"
+#include "gameplay/scene_details.h"
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
 #include "scene/draw/brush_plants.h"
@@ -32,6 +34,8 @@ struct ComponentRow {
 constexpr ComponentRow kComponents[] = {
     {"BillboardAutoBatch", WriteComponent<BillboardAutoBatch>},
     {"BillboardDynamicBatchStop", WriteComponent<BillboardDynamicBatchStop>},
+    {"EffectControl", WriteComponent<Vantrel::EffectControl>},
+    {"SceneDetails", WriteComponent<SceneDetails>},
 };
 
 void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out, const Source& object) {

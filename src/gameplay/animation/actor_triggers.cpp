@@ -1,0 +1,175 @@
+#include "gameplay/animation/actor_triggers.h"
+
+#include "core/scheduling/framework_scheduler.h"
+#include "gameplay/audio/audio_manager.h"
+#include "host/loop/time.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "object/core.h"
+#include "object/entity.h"
+#include "object/node_tree.h"
+#include "render/batch/batch_engine.h"
+#include "world/animation/animator/animator.h"
+#include "world/animation/animator/gpu_skin_state_hooks.h"
+
+namespace skiff {
+
+ActorTriggerBase::~ActorTriggerBase() {
+    for (const Handle<RGUISignalHandle>& handle : signalHandles)
+        if (handle) handle->Dispose();
+}
+
+void ActorTriggerBase::Listen(Vantrel::AnimatorEventDispatcher& dispatcher, std::string_view name,
+                              std::function<void(std::string_view, const host::AnimatorStateInfo*)> reaction) {
+    signalHandles.emplace_back(dispatcher.ListenEvent(name, std::move(reaction)));
+}
+
+void ActorTriggerBase::Init(ActorTriggers& owner, Vantrel::AnimatorEventDispatcher& dispatcher, IActorTarget* from) {
+    actorTriggers = &owner;
+    transform = dispatcher.GetTransform();
+    target = from;
+    Listen(dispatcher, eventName, [this](std::string_view parameter, const host::AnimatorStateInfo* info) {
+        OnAnimatorEvent(parameter, info);
+    });
+}
+
+void ActorTriggerBase::Update() {
+    if (enabled) UpdateTrigger();
+}
+
+void ActorTriggerBase::OnAnimatorEvent(std::string_view, const host::AnimatorStateInfo* info) {
+    if (!enabled) return;
+    const host::AnimatorStateInfo state = info ? *info : host::AnimatorStateInfo();
+    host::Transform* to = target ? target->GetTarget() : nullptr;
+    if (delay <= 0) {
+        OnEventTriggered(transform.Get(), to, state);
+        return;
+    }
+    Vantrel::Scheduler::RunCoroutine(React(Ref(actorTriggers), this, transform, Ref(to), state, delay));
+}
+
+Routine ActorTriggerBase::React(Ref<ActorTriggers> owner, ActorTriggerBase* trigger, Ref<host::Transform> source,
+                                Ref<host::Transform> target, host::AnimatorStateInfo info, float delay) {
+    co_await Wait::Seconds(delay);
+    // The trigger lives in its owner's arrays: a destroyed or disabled owner could not undo what it starts.
+    if (!owner || owner->IsDestroyed() || !owner->GetEnabled()) co_return;
+    host::Transform* from = trigger->transform.Get();
+    if (!from || from->IsDestroyed() || !from->GetGameObject()->GetActiveInHierarchy()) co_return;
+    trigger->OnEventTriggered(source.Get(), target && !target->IsDestroyed() ? target.Get() : nullptr, info);
+}
+
+void ActorTriggerHalt::OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) {
+    if (haltTime <= 0) return;
+    leftTime = haltTime;
+    host::Time::SetTimeScale(slowDown);
+}
+
+void ActorTriggerHalt::UpdateTrigger() {
+    if (leftTime <= 0) return;
+    leftTime -= host::Time::GetUnscaledDeltaTime();
+    if (leftTime <= 0) Reset();
+}
+
+void ActorTriggerHalt::Reset() {
+    host::Time::SetTimeScale(1);
+    leftTime = -1;
+}
+
+void ActorTriggerFootstep::OnEventTriggered(host::Transform* source, host::Transform*, const host::AnimatorStateInfo&) {
+    if (audioAsset.IsEmpty()) return;
+    Vantrel::AudioManager::PlayAndForget(audioAsset, footNode ? footNode.Get() : source);
+}
+
+void ActorTriggerEffect::Init(ActorTriggers& owner, Vantrel::AnimatorEventDispatcher& dispatcher, IActorTarget* from) {
+    ActorTriggerBase::Init(owner, dispatcher, from);
+    Listen(dispatcher, stopEvent, [this](std::string_view, const host::AnimatorStateInfo*) { StopEffects(); });
+}
+
+void ActorTriggerEffect::StopEffects() {
+    for (const Ref<Vantrel::EffectControl>& effect : effects)
+        if (effect && !effect->IsDestroyed()) effect->Stop();
+}
+
+void ActorTriggerCameraShake::OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) {
+    host::Camera::GetMain();
+}
+
+void ActorTriggers::Awake() {
+    animator = GetGameObject()->GetComponent<host::Animator>();
+    auto& dispatcher = *GetGameObject()->GetOrAddComponent<Vantrel::AnimatorEventDispatcher>();
+    for (auto& trigger : effects) trigger.Init(*this, dispatcher, this);
+    for (auto& trigger : halts) {
+        trigger.Init(*this, dispatcher, this);
+        trigger.SetEnalbed(enableHalt);
+    }
+    for (auto& trigger : sounds) trigger.Init(*this, dispatcher, this);
+    for (auto& trigger : cameraShakes) {
+        trigger.Init(*this, dispatcher, this);
+        trigger.SetEnalbed(enableCameraShake);
+    }
+    for (auto& trigger : cameraFOVs) {
+        trigger.Init(*this, dispatcher, this);
+        trigger.SetEnalbed(enableCamera);
+    }
+    for (auto& trigger : footsteps) trigger.Init(*this, dispatcher, this);
+}
+
+void ActorTriggers::Update() {
+    for (auto& trigger : cameraFOVs) trigger.Update();
+    for (auto& trigger : effects) trigger.Update();
+    for (auto& trigger : halts) trigger.Update();
+    for (auto& trigger : sounds) trigger.Update();
+    for (auto& trigger : cameraShakes) trigger.Update();
+    for (auto& trigger : footsteps) trigger.Update();
+}
+
+void ActorTriggers::OnDisable() {
+    for (auto& trigger : halts) trigger.Reset();
+}
+
+void ActorTriggers::StopEffects() {
+    for (auto& trigger : effects) trigger.StopEffects();
+}
+
+namespace {
+
+/// The engine's animator on the node of the host animator's object, for the GPU-skinned player it drives.
+RGUIAnimator* EngineAnimatorOf(host::Animator& animator) {
+    if (!RBatchEngine::isUseRBatchDraw) return nullptr;
+    const RGUINode* node = RGUINodeTree::GetNodeInGo(animator.GetGameObject());
+    if (!node || !node->entity) return nullptr;
+    return dynamic_cast<RGUIAnimator*>(node->entity->GetCom(ComType::Animator));
+}
+
+}  // namespace
+
+void ActorAnimStateMachineBehaviour::OnStateEnter(host::Animator& animator, const host::AnimatorStateInfo& info,
+                                                  int layer) {
+    if (RGUICore::isUseRAnimator) return;
+    const Ref<host::Animator> hold(&animator);
+    if (actorStateEntered) actorStateEntered(animator, info, layer);
+    if (animator.IsDestroyed()) return;
+    if (RGUIAnimator* engine = EngineAnimatorOf(animator))
+        RGUIGPUSkinStateMachineBehaviours::OnStateEnter(*engine, info.fullPathHash, layer, kCrossFadeSeconds, 1.0f);
+}
+
+void ActorAnimStateMachineBehaviour::OnStateExit(host::Animator& animator, const host::AnimatorStateInfo& info,
+                                                 int layer) {
+    if (RGUICore::isUseRAnimator) return;
+    const Ref<host::Animator> hold(&animator);
+    if (actorStateExited) actorStateExited(animator, info, layer);
+    if (animator.IsDestroyed()) return;
+    if (RGUIAnimator* engine = EngineAnimatorOf(animator))
+        RGUIGPUSkinStateMachineBehaviours::OnStateExit(*engine, info.fullPathHash, layer);
+}
+
+float ActorQingGongObject::GetTime() {
+    if (time != 0) return time;
+    const auto end = [](bool isOn, const AnimationCurve& curve) {
+        return isOn && !curve.keys.empty() ? curve.keys.back().time : 0.0f;
+    };
+    time = std::max(end(enableHorizonCurve, horizonCurve), end(enableVerticalCurve, verticalCurve));
+    return time;
+}
+
+}  // namespace skiff
