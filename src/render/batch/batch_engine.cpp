@@ -31,13 +31,17 @@ bool IsServingForwardRenderer() {
 void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferType bufferType, bool isMeshLodWanted,
                               PipelineGroupType pipelineGroupType) {
     isOpen = isUseRBatch;
-    // A start without the batch renderer must not keep the last run's switches.
+    // A restart may come with batching off: nothing of the last run's choice may stay on.
     isUseRBatchDraw = isOpen && isDrawWanted;
     isUseRBachSkybox = isOpen;
+    isUseMeshLod = isOpen && isMeshLodWanted;
     RBatchShaders::Initialize();
-    if (!isOpen) return;
+    if (!isOpen) {
+        WebGLStealLoad::SetIsUseRBatchDraw(false);
+        RGUICore::MarkExcludeComponentTypes(false, false);
+        return;
+    }
 
-    isUseMeshLod = isMeshLodWanted;
     Log::Error("[RBatchEngine] 注意：当前正在使用RBatch, RBatchDraw:{0}, BufferType:{1},  CBufferOffsetAlignment: {2}",
                isUseRBatchDraw, bufferType, SystemInfos::GetConstantBufferOffsetAlignment());
     RBatchCore::Initialize(bufferType);
