@@ -39,7 +39,10 @@ void ReadSceneInfos(MemStream& stream, int offset, int size) {
     if (count < 0 || recordSize < kSceneInfoBytes)
         throw ReadError(Format("{0} scene infos of {1} bytes", count, recordSize));
     stream.CheckCount(count, recordSize);
+    // A second read (a restart on new content) replaces the first; nothing of the old index may stay.
     std::map<int, RSceneLogicDatas::SceneItem> scenes;
+    std::optional<RSceneLogicDatas::SceneItem> largest;
+    int maxValuedCellCount = 0;
     const int start = stream.position;
     for (int i = 0; i < count; ++i) {
         stream.position = start + i * recordSize;
@@ -50,14 +53,15 @@ void ReadSceneInfos(MemStream& stream, int offset, int size) {
         item.height = stream.ReadShort();
         item.valuedCellCount = stream.ReadInt();
         item.maskPoolIndex = stream.ReadShort();
-        if (!state.maxSizeSceneItem || CellCount(*state.maxSizeSceneItem) < CellCount(item))
-            state.maxSizeSceneItem = item;
-        state.maxValuedCellCount = std::max(state.maxValuedCellCount, item.valuedCellCount);
+        if (!largest || CellCount(*largest) < CellCount(item)) largest = item;
+        maxValuedCellCount = std::max(maxValuedCellCount, item.valuedCellCount);
         if (!scenes.emplace(item.sceneId, item).second)
             Log::Error("[RSceneLogicDatas] UnSerializeSceneInfos，BigBug!!!, sceneId 重复 {0}, {1}", item.sceneId,
                        item.name);
     }
     state.sceneDic = std::move(scenes);
+    state.maxSizeSceneItem = largest;
+    state.maxValuedCellCount = maxValuedCellCount;
     if (stream.position != offset + size)
         Log::Error("[RSceneLogicDatas] UnSerializeSceneInfos，反序列化失败! {0}, {1}, 个数：{2}", offset, size, count);
 }

@@ -6,6 +6,7 @@
 #include "pack/scene/scene_file.h"
 #include "pack/scene/scenes.h"
 #include "scene/data/scene_data.h"
+#include "scene/index/logic_datas.h"
 #include "support/temp_folder.h"
 
 namespace skiff::pack {
@@ -56,9 +57,13 @@ Packed PackFolder(const test::TempFolder& folder) {
     return packed;
 }
 
-void WriteWalkGrid(const test::TempFolder& folder) {
-    host::Image image(5, 1);
-    for (int x = 0; x < 5; ++x) image.SetPixel(x, 0, x < 3 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255});
+/// The first three cells of the first row are walkable.
+void WriteWalkGrid(const test::TempFolder& folder, int width = 5, int height = 1) {
+    host::Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.SetPixel(x, y, x < 3 && y == 0 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255});
+    }
     const Bytes png = host::EncodePng(image);
     folder.Write("scenes/walk.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
@@ -120,6 +125,23 @@ TEST(PackScenes, WritesRecordsWithPooledVectorsLinkIdsAndCullingPoints) {
     EXPECT_EQ(grids.ReadByte(), 1);
     EXPECT_EQ(grids.ReadInt(), 2);
     EXPECT_EQ(grids.ReadByte(), 0);
+}
+
+TEST(PackScenes, AWalkGridIndexReadAgainForgetsTheLargestSceneOfTheLastRead) {
+    const auto readGrids = [](int width, int height) {
+        test::TempFolder folder;
+        folder.Write("scenes/harbour_main.scene.json", kScene);
+        folder.Write("assets/scenes/mesh/harbour/high/box.mesh.json", kBox);
+        WriteWalkGrid(folder, width, height);
+        const Bytes grids = PackFolder(folder).grids;
+        MemStream stream(grids);
+        RSceneLogicDatas::ReadDataInBuffer(stream, 0, static_cast<int>(grids.size()));
+        int id = 0, w = 0, h = 0, valued = 0;
+        RSceneLogicDatas::GetMaxSizeSceneInfo(id, w, h, valued);
+        return std::tuple(id, w, h, valued);
+    };
+    EXPECT_EQ(readGrids(24, 12), std::tuple(1001, 24, 12, 3));
+    EXPECT_EQ(readGrids(5, 1), std::tuple(1001, 5, 1, 3));
 }
 
 TEST(PackScenes, NamesTheFileAndFieldOfABadSource) {
