@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "scene/index/scene_datas.h"
@@ -53,6 +54,7 @@ void OnEntered(const std::shared_ptr<LoadSceneItem>& item, const RSceneDataRef& 
         RSceneEngine::DebugLog(
             Format("[RSceneLoads] 场景初始化完成, 完整的场景加载到此结束！{0}, {1}", item->sceneName, isSucc));
     }
+    WebGLProfiles::OnLoadSceneEnd(item->sceneName);
     Finish(item, LoadState::LoadSuccAndActiving, isSucc);
 }
 
@@ -89,6 +91,7 @@ void StartHead() {
                                       state.loadSingleModeQueue.size()));
     }
     item->loadState = LoadState::Loading;
+    WebGLProfiles::OnLoadSceneBegin(item->sceneName);
     if (RSceneEngine::isLog) {
         RSceneEngine::DebugLog(Format("[RSceneLoads] DownloadScene, 启动下载器下载场景基础资源: {0}", item->sceneName));
     }

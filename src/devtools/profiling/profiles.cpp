@@ -16,8 +16,10 @@
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "devtools/profiling/recorders/scene_profile.h"
 #include "devtools/profiling/recorders/shader_profile.h"
 #include "devtools/profiling/recorders/socket_profile.h"
+#include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
 #include "loading/cache/memory.h"
 #include "loading/download/download_queue.h"
@@ -54,8 +56,8 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLBaseProfile>,          // particle system
     &Make<WebGLBaseProfile>,          // skin
     &Make<WebGLBaseProfile>,          // effect
-    &Make<WebGLBaseProfile>,          // scene
-    &Make<WebGLBaseProfile>,          // UI
+    &Make<WebGLSceneProfile>,         //
+    &Make<WebGLUIProfile>,            //
     &Make<WebGLFrameDebugProfile>,    //
     &Make<WebGLBaseProfile>,          // verify
     &Make<WebGLSocketProfile>,        //
@@ -231,10 +233,11 @@ void WebGLProfiles::OnSceneFocusTransformChange(host::Transform* /*centerPoint*/
 void WebGLProfiles::OnLoadSceneBegin(std::string_view sceneName) {
     if (!isOpen) return;
     OnOtherEvent(Format("OnLoadScene {0}", sceneName));
+    GetProfile<WebGLSceneProfile>().OnLoadSceneBegin(sceneName);
 }
 
-void WebGLProfiles::OnLoadSceneEnd(std::string_view /*sceneName*/) {
-    // The scene recorder takes it once it is built.
+void WebGLProfiles::OnLoadSceneEnd(std::string_view sceneName) {
+    if (isOpen) GetProfile<WebGLSceneProfile>().OnLoadSceneEnd(sceneName);
 }
 
 void WebGLProfiles::OnEnterGameScene() {

@@ -4,8 +4,10 @@
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/memory_profile.h"
+#include "devtools/profiling/recorders/scene_profile.h"
 #include "devtools/profiling/recorders/shader_profile.h"
 #include "devtools/profiling/recorders/socket_profile.h"
+#include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
 #include "report_server.h"
 
@@ -169,6 +171,70 @@ TEST(MemoryRecorder, WritesItsGraphOverFramesAndTagsSecondsWithEvents) {
     server.AnswerAll();
     EXPECT_NE(report.find("\n【Memory】\n内存峰值：Reserve:2.0, Managed:1.2, Graphic:3.0, Lua:4.0"), std::string::npos)
         << report;
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+TEST(UiRecorder, CountsVisitsOfViewsAndGivesDrawCallsToTheFrontOne) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& ui = WebGLProfiles::GetProfile<WebGLUIProfile>();
+    ui.Start();
+    test::NextFrame(10);
+    WebGLProfiles::OnOtherEvent("OpenView Bag");
+    WebGLProfiles::OnOtherEvent("OpenView Bag");  // open already: ignored
+    WebGLProfiles::OnOtherEvent("OpenView Shop");
+    ui.RecordGLRenderInfo(7);  // to the front view, Shop
+    WebGLProfiles::OnOtherEvent("CloseView Shop");
+    ui.RecordGLRenderInfo(3);  // now to Bag
+    test::NextFrame(2.7);
+    WebGLProfiles::OnOtherEvent("CloseView Bag");
+    test::NextFrame(5);
+    WebGLProfiles::OnOtherEvent("OpenView Bag");
+    test::NextFrame(1.6);
+    WebGLProfiles::OnOtherEvent("CloseView Bag");
+    WebGLProfiles::OnOtherEvent("OpenViewMail");   // no space: not a view event
+    WebGLProfiles::OnOtherEvent("OpenView Mail");  // still open at the report: left out
+    const std::string report = ui.BuildReport();
+    EXPECT_EQ(report, "name, openCount, totalTime(s), dc\nShop,1,0,7\nBag,2,4,3\n");
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+TEST(SceneRecorder, KeepsTheBestFiguresOfEachScenesVisits) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& scenes = WebGLProfiles::GetProfile<WebGLSceneProfile>();
+    scenes.Start();
+    test::NextFrame();
+    WebGLProfiles::OnLoadSceneEnd("1001");  // no visit yet: ignored
+    const auto visit = [&](std::string_view name, int frames, float slowest, std::vector<int> drawCalls) {
+        WebGLProfiles::OnLoadSceneBegin(name);
+        WebGLProfiles::OnLoadSceneEnd(name);
+        for (int frame = 0; frame < frames; ++frame) scenes.RecordFrame(frame == 0 ? slowest : 0.02f);
+        for (int dc : drawCalls) scenes.RecordGLRenderInfo(dc, dc * 1000);
+        test::NextFrame(10);
+    };
+    visit("1001", 99, 0.1f, {0, 100, 300});  // too few frames for a 1% low
+    visit("1001", 100, 0.1f, {0, 50});
+    WebGLProfiles::OnLoadSceneBegin("1002");
+    test::NextFrame(5);
+    WebGLProfiles::OnLoadSceneBegin("1003");  // 1002 never finished loading: it counts, but adds no time
+    const std::string report = scenes.BuildReport();
+    EXPECT_NE(report.find("1001,2,20,48.1,10.0,200,300,200,300\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("1002,1,0,0.0,0.0,0,0,0,0\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("1003"), std::string::npos) << "the visit under way is not reported";
+
+    for (int frame = 0; frame < WebGLSceneProfile::kMaxFrameSaveCount + 2; ++frame) scenes.RecordFrame(0.01f);
+    EXPECT_EQ(scenes.GetRingSize(), WebGLSceneProfile::kMaxFrameSaveCount + 1);
 }
 
 }  // namespace

@@ -99,15 +99,15 @@ void WebGLFpsProfile::AddEventName(std::string_view eventName) {
     eventDic[static_cast<int>(SRPTime::GetFrameTime())].emplace_back(eventName);
 }
 
-float WebGLFpsProfile::GetAverageFps() const {
-    if (totalFrameCost <= 0 || frameList.empty()) return -1;
-    return 1 / (totalFrameCost / static_cast<float>(frameList.size()));
+float AverageFpsOf(float total, size_t count) {
+    if (total <= 0 || count == 0) return -1;
+    return 1 / (total / static_cast<float>(count));
 }
 
-float WebGLFpsProfile::GetLowFps(float percent) const {
-    const int count = static_cast<int>(static_cast<float>(frameList.size()) * percent);
+float LowFpsOf(std::span<const float> frames, float percent) {
+    const int count = static_cast<int>(static_cast<float>(frames.size()) * percent);
     if (count < 1) return -1;
-    std::vector<float> sorted = frameList;
+    std::vector<float> sorted(frames.begin(), frames.end());
     // Only the slowest frames matter, so they are found rather than everything sorted.
     std::nth_element(sorted.begin(), sorted.end() - count, sorted.end());
     float sum = 0;
@@ -115,6 +115,14 @@ float WebGLFpsProfile::GetLowFps(float percent) const {
     std::sort(slowest.begin(), slowest.end());
     for (float frame : slowest) sum += frame;
     return 1 / (sum / static_cast<float>(count));
+}
+
+float WebGLFpsProfile::GetAverageFps() const {
+    return AverageFpsOf(totalFrameCost, frameList.size());
+}
+
+float WebGLFpsProfile::GetLowFps(float percent) const {
+    return LowFpsOf(frameList, percent);
 }
 
 float WebGLFpsProfile::GetLuaAvgCost() const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ private:
     int32_t maxLuaFrameTime = 0;
     GenerateData generateData;
 };
+
+/// The frame rate of the slowest `percent` of the frames, or −1 with too few of them.
+float LowFpsOf(std::span<const float> frames, float percent);
+/// The average frame rate of the frames that add up to `total`, or −1 with none.
+float AverageFpsOf(float total, size_t count);
 
 /// The event names of one second, as the graph files close a row: "name;" each, with "," made a blank.
 std::string FormatRowEvents(const std::vector<std::string>* names);

@@ -3,6 +3,8 @@
 #include "core/scheduling/frame_time.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/fps_profile.h"
+#include "devtools/profiling/recorders/scene_profile.h"
+#include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
 #include "host/base/text.h"
 
@@ -80,7 +82,9 @@ void WebGLGLRenderInfoProfile::RecordInfo(std::string_view inforStr) {
         totalShaderTriangleCounts[group] += info.shaderTriangleAvgCounts[group];
         totalShaderGLCmdCounts[group] += info.shaderGLCmdCounts[group];
     }
-    // The scene and UI recorders take their groups' figures once they are built.
+    WebGLProfiles::GetProfile<WebGLSceneProfile>().RecordGLRenderInfo(info.shaderDcAvgCounts[1],
+                                                                      info.shaderTriangleAvgCounts[1]);
+    WebGLProfiles::GetProfile<WebGLUIProfile>().RecordGLRenderInfo(info.shaderDcAvgCounts[4]);
 }
 
 std::string WebGLGLRenderInfoProfile::RowEvents(int time) const {
