@@ -15,6 +15,7 @@
 #include "serve/server.h"
 #include "support/game/game.h"
 #include "support/input.h"
+#include "support/paths.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
@@ -181,6 +182,30 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_EQ(game.Run("LuaCall.ShowManaged(false)"), "");
     StepFrames(1);
     EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
+}
+
+}  // namespace
+}  // namespace skiff::test
+
+namespace skiff::test {
+namespace {
+
+TEST(SampleProfiling, TheSamplesScriptsNameTheReportsAndCountLuaCalls) {
+    Game game{kScreen};
+    game.Copy(SourcePath("sample"));
+    game.Set("useProfile", "true");
+    game.Boot();
+    StepFrames(2);
+    ProfileWindow& window = game.GetRoot().GetProfileWindow();
+    ASSERT_TRUE(window.IsOpen());
+    // The wrap-call item starts with the game; stopping it uploads what the scripts counted meanwhile.
+    ASSERT_EQ(window.FindItem("LuaWrap")->state, ProfileWindow::ProfileState::Collect);
+    StepFrames(10);
+    window.Click("LuaWrap");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetUpload("skiff_sample_luaWrap.csv").has_value(); }));
+    const std::string calls = *game.GetServer().GetUpload("skiff_sample_luaWrap.csv");
+    EXPECT_TRUE(calls.starts_with("function,calls\n")) << calls;
+    EXPECT_GT(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ local Language = require "lib/language"
 local Loading = require "views/loading"
 local Login = require "views/login"
 local Server = require "lib/server"
+require "lib/profiling"
 
 print(string.format("Skiff sample, assets %s from %s", GameRoot.GetAssetVersion(), GameRoot.GetUpdateUrl()))
 WebGLChannelAgent.SetTargetFramerate(60)
