@@ -100,6 +100,8 @@
 #include "world/animation/timeline/timeline_asset_attach.h"
 #include "world/effects/effect_control.h"
 #include "world/effects/host_particle_system.h"
+#include "world/effects/mul_mesh_renderer.h"
+#include "world/effects/mul_particle_renderer.h"
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
@@ -140,6 +142,8 @@ constexpr ComKind kKinds[] = {
     // Effects
     Kind<RGUISRPTrailRenderer, RGUISRPTrailRendererComDataPool>(),
     Kind<RGUIParticleSystem, RGUIParticleSystemComDataPool>().Wrapping<host::ParticleSystem>(),
+    Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererComDataPool>(),
+    Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererComDataPool>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 

@@ -38,6 +38,7 @@
 #include "world/animation/timeline/timeline_tracks.h"
 #include "world/effects/effect_sections.h"
 #include "world/effects/mul_particle_records.h"
+#include "world/effects/particles/gpu_particle.h"
 #include "world/effects/particles/library_pools.h"
 #include "world/physics/raycast_scene.h"
 
@@ -70,6 +71,7 @@ void StartManagers() {
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
     MulParticleMeshDataPool::Initialize();
+    RegisterParticleHostComponents();
     RGUIMulParticleRendererDataPool::RegisterSections();
     GPUSkinPool::Initialize();
     RGUITextures::Initialize();

@@ -12,17 +12,23 @@
 #include "render/components/renderer.h"
 #include "render/objects/mesh.h"
 #include "world/effects/host_particle_system.h"
+#include "world/effects/mul_mesh_renderer.h"
+#include "world/effects/mul_particle_renderer.h"
 #include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
 
-void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh) {
+void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std::string_view assetName) {
     if (!renderer) return;
     // A host particle system draws the mesh once a particle; its node's filter is left alone.
     if (renderer->comType == ComType::ParticleSystem)
         return static_cast<RGUIParticleSystem*>(renderer)->SetParticleRendererMesh(mesh);
     if (renderer->comType != ComType::MeshRenderer) return;
+    // A particle system of the node makes what the renderer draws from this mesh, so the filter gets none.
+    if (auto* particles = renderer->GetCom<RGUIMulParticleRendererCPU>())
+        return particles->OnMeshLoad(mesh, abName, assetName);
+    if (auto* meshes = renderer->GetCom<RGUIMulMeshRendererCPU>()) return meshes->OnMeshLoad(mesh, abName, assetName);
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
     if (auto* collider = renderer->GetCom<RGUIRMeshCollider>()) collider->SetSharedMesh(mesh);
 }
@@ -122,7 +128,7 @@ void RGUIMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
         if (load.loadState == LoadState::None) {
             if (!item.renderer || dynamicUseLodLevel >= RMesh::MaxMeshLod) {
                 load.loadState = LoadState::UnNeedLoad;
-                ApplyMesh(item.renderer.Get(), nullptr);
+                ApplyMesh(item.renderer.Get(), nullptr, {}, {});
                 continue;
             }
             const auto path = WebGLDatabase::GuidToPath(ChooseGuid(item)).value_or(WebGLDatabase::AssetPath());
@@ -132,7 +138,7 @@ void RGUIMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
                                                                        isRetryDownloadAgain, memoryTag);
         if (!mesh) continue;
         load.loadState = LoadState::Loaded;
-        ApplyMesh(item.renderer.Get(), mesh.Get());
+        ApplyMesh(item.renderer.Get(), mesh.Get(), load.abName, load.assetName);
     }
 }
 

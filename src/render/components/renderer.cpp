@@ -7,6 +7,7 @@
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/property_blocks.h"
+#include "world/effects/mul_mesh_renderer.h"
 
 namespace skiff {
 namespace {
@@ -79,6 +80,14 @@ RGUIMeshFilter* RGUIRenderer::GetMeshFilter() {
 bool RGUIRenderer::IsEffectRenderer() const {
     return GetCom(ComType::MeshParticleRenderer) || GetCom(ComType::MulParticleRendererCPU) ||
            GetCom(ComType::MulMeshRendererCPU);
+}
+
+void RGUIRenderer::SetPostType(int postType) {
+    if (auto* meshes = GetCom<RGUIMulMeshRendererCPU>()) meshes->SetPostEffectType(postType);
+}
+
+void RGUIRenderer::SetMulMeshPropertyClipRect(float x, float y, float z, float w) {
+    if (auto* meshes = GetCom<RGUIMulMeshRendererCPU>()) meshes->SetClipRect({x, y, z, w});
 }
 
 void RGUIRenderer::SetSortingOrder(int value) {

@@ -87,6 +87,11 @@ public:
 
     /// A change of material withdraws the permission.
     void SetMaterialCanKeywordCombined(bool isAllowed);
+    /// Hand the post-effect type and the UI clip rectangle to the mesh-particle system of the node, which passes
+    /// them on to its particle objects on the UI layers. Nothing without one.
+    void SetPostType(int postType);
+    void SetMulMeshPropertyClipRect(float x, float y, float z, float w);
+
     /// The share of the screen that it covers, as the bounds culling estimates it.
     void SetRendererScreenSize(float size);
 

@@ -52,7 +52,7 @@ private:
 /// was read.
 class KeyApplier {
 public:
-    KeyApplier(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, KeyValueItem item)
+    KeyApplier(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, MulParticleKeyValueItem item)
         : file(file), section(section), item(item) {}
 
     template <class T>
@@ -95,7 +95,7 @@ public:
 private:
     const RGUIData& file;
     const RGUIMulParticleRendererDataPool& section;
-    KeyValueItem item;
+    MulParticleKeyValueItem item;
 };
 
 /// Calls `visit` with a default module of the kind, for the walks that need only the list.
@@ -143,9 +143,9 @@ size_t PoolSize(const RGUIData& file, const RGUIMulParticleRendererDataPool& sec
 }
 
 template <class Module>
-void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, std::span<const KeyValueItem> items,
-           Module& module) {
-    for (const KeyValueItem& item : items) {
+void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
+           std::span<const MulParticleKeyValueItem> items, Module& module) {
+    for (const MulParticleKeyValueItem& item : items) {
         KeyApplier applier(file, section, item);
         DescribeKeys(applier, module);
     }
@@ -154,7 +154,7 @@ void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
 /// Takes a fresh module from its pool into `slot`, switched on where the module has a switch, and fills it.
 template <class Module>
 void SetModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
-               std::span<const KeyValueItem> items, Module*& slot) {
+               std::span<const MulParticleKeyValueItem> items, Module*& slot) {
     MulParticleMeshDataPool::Release(slot);
     slot = MulParticleMeshDataPool::Get<Module>();
     if constexpr (requires { slot->enable; }) slot->enable = true;
@@ -162,12 +162,12 @@ void SetModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& sect
 }
 
 void SetMulBurstsModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
-                        std::span<const KeyValueItem> items, MulParticleSetting& setting) {
+                        std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
     MulParticleMeshDataPool::Release(setting.mulBursts);
     MulBursts& bursts = *(setting.mulBursts = MulParticleMeshDataPool::GetMulBursts());
     bursts.enable = true;
     bursts.burstDatas.clear();
-    for (const KeyValueItem& item : items) {
+    for (const MulParticleKeyValueItem& item : items) {
         if (item.keyId == kBurstCreateDataKey) {
             bursts.burstDatas.emplace_back();
         } else if (!bursts.burstDatas.empty()) {
@@ -178,7 +178,7 @@ void SetMulBurstsModule(const RGUIData& file, const RGUIMulParticleRendererDataP
     }
 }
 
-void SetTrailModule(std::span<const KeyValueItem> items, MulParticleSetting& setting) {
+void SetTrailModule(std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
     if (items.empty()) return;
     // A count beyond the items present is cut to the whole entries there.
     const auto count = std::clamp<int64_t>(items[0].index, 0, std::ssize(items) - 1);
@@ -187,7 +187,7 @@ void SetTrailModule(std::span<const KeyValueItem> items, MulParticleSetting& set
     for (int64_t j = 0; j < count; ++j) setting.trailRendererLinkIDArray[j] = items[j + 1].index;
 }
 
-void SetSubEmitters(const RGUIData& file, std::span<const KeyValueItem> items, MulParticleSetting& setting) {
+void SetSubEmitters(const RGUIData& file, std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
     MulParticleMeshDataPool::Release(setting.subEmitters);
     SubEmitters& subEmitters = *(setting.subEmitters = MulParticleMeshDataPool::GetSubEmitters());
     subEmitters.enable = true;
@@ -195,7 +195,7 @@ void SetSubEmitters(const RGUIData& file, std::span<const KeyValueItem> items, M
     const int64_t whole = (std::ssize(items) - 1) / kSubEmitterItems;
     const int64_t count = std::clamp<int64_t>(file.intPool[items[0].index], 0, whole);
     for (int64_t j = 0; j < count; ++j) {
-        const KeyValueItem* entry = &items[1 + j * kSubEmitterItems];
+        const MulParticleKeyValueItem* entry = &items[1 + j * kSubEmitterItems];
         SubEmittersData* data = MulParticleMeshDataPool::GetSubEmittersData();
         data->subEmitterType = file.bytePool[entry[0].index] == 1 ? SubEmitterEvent::Death : SubEmitterEvent::Birth;
         data->objLinkID = file.intPool[entry[1].index];
@@ -207,8 +207,8 @@ void SetSubEmitters(const RGUIData& file, std::span<const KeyValueItem> items, M
 
 }  // namespace
 
-void RGUIMulParticleRendererDataPool::CheckItems(const StructItem& module) const {
-    const auto check = [&](const KeyValueItem& item, KeySource source) {
+void RGUIMulParticleRendererDataPool::CheckItems(const MulParticleStructItem& module) const {
+    const auto check = [&](const MulParticleKeyValueItem& item, KeySource source) {
         MemStream::CheckIndex(item.index, PoolSize(*file, *this, source), EnumName(source));
     };
     switch (module.structType) {
@@ -227,7 +227,7 @@ void RGUIMulParticleRendererDataPool::CheckItems(const StructItem& module) const
         }
         default: break;
     }
-    for (const KeyValueItem& item : module.items) {
+    for (const MulParticleKeyValueItem& item : module.items) {
         if (module.structType == StructType::MulBurstsModule && item.keyId == kBurstCreateDataKey) continue;
         KeySourceFinder finder(item.keyId);
         WithModuleOf(module.structType, [&](auto&& defaults) { DescribeKeys(finder, defaults); });
@@ -256,10 +256,10 @@ void RGUIMulParticleRendererDataPool::UnSerialize(const RGUIData& owner, MemStre
         value.curveValueMinMAX = stream.ReadArray<Vector4>(stream.ReadInt());
     }
     structPool.resize(stream.ReadCount(2));
-    for (StructItem& module : structPool) {
+    for (MulParticleStructItem& module : structPool) {
         module.structType = static_cast<StructType>(stream.ReadByte());
         module.items.resize(stream.ReadByte());
-        for (KeyValueItem& item : module.items) {
+        for (MulParticleKeyValueItem& item : module.items) {
             item.keyId = stream.ReadByte();
             item.index = stream.ReadInt();
         }
@@ -270,15 +270,15 @@ void RGUIMulParticleRendererDataPool::UnSerialize(const RGUIData& owner, MemStre
         system.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
         for (const int32_t index : system.moduleIndexs) MemStream::CheckIndex(index, structPool.size(), "structPool");
     }
-    for (const StructItem& module : structPool) CheckItems(module);
+    for (const MulParticleStructItem& module : structPool) CheckItems(module);
     if (stream.position != offset + size)
         WebGLLogs::LogError(WebGLLogType::Error_One, Format(kSectionFailure, offset, size), kSectionTag);
 }
 
 void RGUIMulParticleRendererDataPool::SetMulParticleRendererData(MulParticleSetting& setting, int data) const {
     for (const int32_t index : mulParticlePool[data].moduleIndexs) {
-        const StructItem& module = structPool[index];
-        const std::span<const KeyValueItem> items = module.items;
+        const MulParticleStructItem& module = structPool[index];
+        const std::span<const MulParticleKeyValueItem> items = module.items;
         switch (module.structType) {
             case StructType::MainModule: Apply(*file, *this, items, setting); break;
             case StructType::ShapeModule: SetModule(*file, *this, items, setting.mulParticleShape); break;

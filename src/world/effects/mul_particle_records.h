@@ -35,7 +35,7 @@
 /// below their own functions.
 namespace skiff {
 
-/// The module kinds of a system, in `StructItem::structType`.
+/// The module kinds of a system, in `MulParticleStructItem::structType`.
 struct RGUIMulParticleRendererCore {
     SKIFF_MEMBER_ENUM(StructType, uint8_t, MainModule = 0, ShapeModule = 1, UVAnimationModule = 2,
                       UV0ZWAnimationModule = 3, MulBurstsModule = 4, StartSizeModule = 5, StartRotationModule = 6,
@@ -219,15 +219,15 @@ void DescribeKeys(Keys& k, RateOverTime& m) {
 inline constexpr int kSubEmitterItems = 4;
 
 /// One (key, index) item of a module.
-struct KeyValueItem {
+struct MulParticleKeyValueItem {
     uint8_t keyId = 0;
     int32_t index = 0;
 };
 
 /// One module of a system.
-struct StructItem {
+struct MulParticleStructItem {
     RGUIMulParticleRendererCore::StructType structType = RGUIMulParticleRendererCore::StructType::MainModule;
-    std::vector<KeyValueItem> items;
+    std::vector<MulParticleKeyValueItem> items;
 };
 
 /// One system: its modules, in the order they are applied.
@@ -259,11 +259,11 @@ public:
     std::vector<Bounds> boundsPool;
     std::vector<ParticleColorArrayValue> colorValuePool;
     std::vector<ParticleMinMaxCurveValue> minMaxValuePool;
-    std::vector<StructItem> structPool;
+    std::vector<MulParticleStructItem> structPool;
     std::vector<MulParticleItem> mulParticlePool;
 
 private:
-    void CheckItems(const StructItem& module) const;
+    void CheckItems(const MulParticleStructItem& module) const;
 
     const RGUIData* file = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "render/batch/batch_engine.h"
 #include "support/game/ui.h"
 #include "ui/canvas/canvas.h"
 
@@ -35,17 +36,19 @@ inline constexpr std::string_view kEffectShader = R"(
 
 inline constexpr Color32 kStageGrey(64, 64, 64);
 
-/// The real client in forward frames, with a camera 10 units before the origin looking along z at grey, and the
-/// material "effect.mat" of `kEffectShader`. Models are the templates "models/<name>.prefab".
+/// The real client, in forward frames unless asked for batch frames, with a camera 10 units before the origin looking
+/// along z at grey, and the material "effect.mat" of `kEffectShader`. Models are the templates "models/<name>.prefab".
 class EffectStage : public testing::Test {
 protected:
-    EffectStage() {
-        game.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+    explicit EffectStage(Vector2Int screenSize = {320, 240}, bool isBatch = false, int fieldOfView = 50)
+        : game(screenSize) {
+        game.Set("isUseRBatch", isBatch ? "true" : "false").Set("isUseRBatchDraw", isBatch ? "true" : "false");
         game.Write("shaders/effect.shader", kEffectShader);
         game.Write("builtin/materials/effect.mat.json", R"({"shader": "Test/Effect"})");
         game.Write("assets/models/eye.prefab.json",
-                   R"({"Transform": {"position": [0, 0, -10]}, "Camera": {"tag": "MainCamera",
-            "clearFlags": "SolidColor", "backgroundColor": "#404040", "cullingMask": 1, "fieldOfView": 50, "depth": -1}})");
+                   Format(R"({{"Transform": {{"position": [0, 0, -10]}}, "Camera": {{"tag": "MainCamera",
+            "clearFlags": "SolidColor", "backgroundColor": "#404040", "cullingMask": 1, "fieldOfView": {0}, "depth": -1}}}})",
+                          fieldOfView));
     }
 
     /// Before `Boot`.
@@ -56,6 +59,8 @@ protected:
     void Boot() {
         game.Show("{}");
         RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
+        // Batch frames leave the picture to a sky, and there is none.
+        RBatchEngine::isUseRBachSkybox = false;
         Spawn("eye");
     }
 

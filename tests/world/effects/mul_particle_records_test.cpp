@@ -26,7 +26,7 @@ public:
 
 struct Module {
     StructType type;
-    std::vector<KeyValueItem> items;
+    std::vector<MulParticleKeyValueItem> items;
 };
 
 /// A section of one min-max value (a constant 3) and one colour table, and one system of the given modules.
@@ -38,7 +38,7 @@ std::vector<uint8_t> MakeSection(const std::vector<Module>& modules, int moduleC
     out.Put<int32_t>(static_cast<int32_t>(modules.size()));
     for (const Module& module : modules) {
         out.Byte(static_cast<int>(module.type)).Byte(static_cast<int>(module.items.size()));
-        for (const KeyValueItem& item : module.items) out.Byte(item.keyId).Put(item.index);
+        for (const MulParticleKeyValueItem& item : module.items) out.Byte(item.keyId).Put(item.index);
     }
     const int count = moduleCountOverride >= 0 ? moduleCountOverride : static_cast<int>(modules.size());
     out.Put<int32_t>(1).Put<int32_t>(0).Byte(count);

@@ -4,6 +4,7 @@
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
 #include "scene/draw/brush_plants.h"
+#include "world/effects/particles/gpu_particle.h"
 
 namespace skiff::pack {
 namespace {
@@ -36,6 +37,8 @@ constexpr ComponentRow kComponents[] = {
     {"BillboardDynamicBatchStop", WriteComponent<BillboardDynamicBatchStop>},
     {"EffectControl", WriteComponent<Vantrel::EffectControl>},
     {"SceneDetails", WriteComponent<SceneDetails>},
+    {"GPUParticle", WriteComponent<GPUParticle>},
+    {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
 
 void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out, const Source& object) {

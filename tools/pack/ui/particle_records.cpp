@@ -82,7 +82,7 @@ public:
 
     void Add(uint8_t key, int index) { items.push_back({key, index}); }
 
-    std::vector<KeyValueItem> items;
+    std::vector<MulParticleKeyValueItem> items;
 
 private:
     bool Has(std::string_view name) const { return static_cast<bool>(source[name]); }
@@ -120,16 +120,16 @@ constexpr ModuleName kModules[] = {
 };
 
 template <class Module>
-std::vector<KeyValueItem> KeysOf(const Source& source, UiValuePools& pools, UiParticleSection& section,
-                                 bool isWhole = false) {
+std::vector<MulParticleKeyValueItem> KeysOf(const Source& source, UiValuePools& pools, UiParticleSection& section,
+                                            bool isWhole = false) {
     Module module;
     KeyWriter writer(source, pools, section, isWhole);
     DescribeKeys(writer, module);
     return std::move(writer.items);
 }
 
-std::vector<KeyValueItem> BurstItems(const Source& list, UiValuePools& pools, UiParticleSection& section) {
-    std::vector<KeyValueItem> items;
+std::vector<MulParticleKeyValueItem> BurstItems(const Source& list, UiValuePools& pools, UiParticleSection& section) {
+    std::vector<MulParticleKeyValueItem> items;
     for (const Source& burst : list.Items()) {
         items.push_back({kBurstCreateDataKey, 0});
         const auto keys = KeysOf<BurstData>(burst, pools, section);
@@ -138,16 +138,16 @@ std::vector<KeyValueItem> BurstItems(const Source& list, UiValuePools& pools, Ui
     return items;
 }
 
-std::vector<KeyValueItem> TrailItems(const Source& list, const UiRecord& record) {
+std::vector<MulParticleKeyValueItem> TrailItems(const Source& list, const UiRecord& record) {
     const std::vector<Source> paths = list.Items();
-    std::vector<KeyValueItem> items{{0, static_cast<int32_t>(paths.size())}};
+    std::vector<MulParticleKeyValueItem> items{{0, static_cast<int32_t>(paths.size())}};
     for (const Source& path : paths) items.push_back({0, record.LinkId(path)});
     return items;
 }
 
-std::vector<KeyValueItem> SubEmitterItems(const Source& list, const UiRecord& record, UiValuePools& pools) {
+std::vector<MulParticleKeyValueItem> SubEmitterItems(const Source& list, const UiRecord& record, UiValuePools& pools) {
     const std::vector<Source> links = list.Items();
-    std::vector<KeyValueItem> items{{0, pools.IntId(static_cast<int>(links.size()))}};
+    std::vector<MulParticleKeyValueItem> items{{0, pools.IntId(static_cast<int>(links.size()))}};
     for (const Source& link : links) {
         items.push_back({0, pools.ByteId(ToUnderlying(link["event"].Enum(SubEmitterEvent::Birth)))});
         items.push_back({0, pools.IntId(record.LinkId(link["node"]))});
@@ -159,13 +159,13 @@ std::vector<KeyValueItem> SubEmitterItems(const Source& list, const UiRecord& re
 
 /// The start life and the rate curve size the system by their greatest value unless the JSON gives it.
 void AddGreatest(const Source& module, std::string_view greatestName, uint8_t key, UiValuePools& pools,
-                 std::vector<KeyValueItem>& items) {
+                 std::vector<MulParticleKeyValueItem>& items) {
     if (module[greatestName]) return;
     items.push_back({key, pools.FloatId(UiParticleSection::GreatestOf(module["minMaxCurveValue"]))});
 }
 
-std::vector<KeyValueItem> ModuleItems(StructType type, const Source& module, const UiRecord& record,
-                                      UiParticleSection& section) {
+std::vector<MulParticleKeyValueItem> ModuleItems(StructType type, const Source& module, const UiRecord& record,
+                                                 UiParticleSection& section) {
     UiValuePools& pools = record.pools;
     switch (type) {
         case StructType::MainModule: return KeysOf<MulParticleSetting>(module, pools, section, true);
@@ -314,11 +314,11 @@ int UiParticleSection::AddSystem(const UiRecord& record) {
     for (const ModuleName& module : kModules) {
         const Source source = record.source[module.name];
         if (!source && module.type != StructType::MainModule) continue;
-        const std::vector<KeyValueItem> items = ModuleItems(module.type, source, record, *this);
+        const std::vector<MulParticleKeyValueItem> items = ModuleItems(module.type, source, record, *this);
         if (items.size() > UINT8_MAX) source.Fail("has more than 255 items");
         ByteWriter out;
         out.Byte(ToUnderlying(module.type)).Byte(std::ssize(items));
-        for (const KeyValueItem& item : items) out.Byte(item.keyId).Int(item.index);
+        for (const MulParticleKeyValueItem& item : items) out.Byte(item.keyId).Int(item.index);
         moduleIndexs.push_back(AddModule(out));
     }
     ByteWriter out;

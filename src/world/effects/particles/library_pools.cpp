@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
+#include "host/base/log.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {
@@ -69,8 +70,40 @@ void MulParticleMeshDataPool::Release(MulParticleMeshData* meshData) {
     GetPool<MulParticleMeshData>().Release(meshData);
 }
 
+std::vector<std::unique_ptr<RGUIMulMeshParticle>>& MulParticleMeshDataPool::GetPooledMeshParticles() {
+    static auto* const pooled = new std::vector<std::unique_ptr<RGUIMulMeshParticle>>();
+    return *pooled;
+}
+
+RGUIMulMeshParticle* MulParticleMeshDataPool::GetRGUIMulMeshParticle() {
+    ++meshParticlesInUse;
+    auto& pooled = GetPooledMeshParticles();
+    if (pooled.empty()) return new RGUIMulMeshParticle();
+    RGUIMulMeshParticle* meshParticle = pooled.back().release();
+    pooled.pop_back();
+    return meshParticle;
+}
+
+void MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle) {
+    if (!meshParticle) return;
+    auto& pooled = GetPooledMeshParticles();
+    if (!pooled.empty() && pooled.back().get() == meshParticle) {
+        Log::Error("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收");
+        return;
+    }
+    --meshParticlesInUse;
+    meshParticle->Clear();
+    pooled.emplace_back(meshParticle);
+}
+
+int MulParticleMeshDataPool::GetMulMeshParticlePooledCount() {
+    return static_cast<int>(GetPooledMeshParticles().size());
+}
+
 void MulParticleMeshDataPool::OnGameStop() {
     isInitialized = false;
+    GetPooledMeshParticles().clear();
+    RGUIMulMeshParticle::DestoryMulMeshRoot();
     // Dropped, not pooled: the mesh pools let go of their meshes as the game stops, and a holder that releases
     // one afterwards finds its count at 0, which is logged and changes nothing.
     for (const auto& [mesh, meshData] : std::exchange(GetMeshDatas(), {})) meshData->Clear();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
 #include "core/containers/object_pool.h"
 #include "host/base/ref.h"
 #include "world/effects/particles/emission.h"
+#include "world/effects/particles/mesh_particle.h"
 #include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/render_mesh.h"
@@ -66,6 +68,13 @@ public:
     static SubEmittersData* GetSubEmittersData() { return Get<SubEmittersData>(); }
     static RateOverTime* GetRateOverTime() { return Get<RateOverTime>(); }
     static MulParticleRenderMesh* GetMulParticleRenderMesh() { return Get<MulParticleRenderMesh>(); }
+    /// A mesh particle with its node, made when none is pooled. The game stop frees the pooled ones with the root
+    /// that holds their nodes; one still held then makes itself a new node when it is bound again.
+    static RGUIMulMeshParticle* GetRGUIMulMeshParticle();
+    /// Null is ignored.
+    static void ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle);
+    static int GetMulMeshParticleInUseCount() { return meshParticlesInUse; }
+    static int GetMulMeshParticlePooledCount();
 
     /// Objects of one type handed out and not yet released, for leak checks.
     template <class T>
@@ -89,7 +98,10 @@ private:
 
     static std::map<const RMesh*, MulParticleMeshData*>& GetMeshDatas();
 
+    static std::vector<std::unique_ptr<RGUIMulMeshParticle>>& GetPooledMeshParticles();
+
     static inline bool isInitialized = false;
+    static inline int meshParticlesInUse = 0;
 };
 
 }  // namespace skiff

@@ -33,6 +33,7 @@ struct LimitVelocityOverLifetime;
 struct MulUVAnimation;
 struct MulUV0ZWAnimation;
 struct SubEmitters;
+class RGUIMulMeshParticle;
 
 /// The settings of one particle system, owned by its renderer and filled from its record. It owns the modules it
 /// refers to, which come from the library's pools and go back there; a module that is none is absent from the
@@ -120,7 +121,10 @@ struct MulParticleSetting {
 /// taken again from its pool needs nothing reset beyond what `Clear` does. `enableFuncs` points at its renderer's
 /// switches, which outlive it; it is invalid while that is none.
 struct SubParticleData {
-    void Clear() { enableFuncs = nullptr; }
+    void Clear() {
+        enableFuncs = nullptr;
+        rguiMulMeshParticle = nullptr;
+    }
 
     int32_t particleID = 0;
     /// The first vertex of the particle in the render mesh.
@@ -182,6 +186,9 @@ struct SubParticleData {
     Quaternion dirWSRot;
     /// Inherit bits handed over by a sub-emitter link.
     int32_t inherit = 0;
+    /// A mesh-variant particle's own mesh object, from the library's pool, which its system gives back when the
+    /// particle dies.
+    RGUIMulMeshParticle* rguiMulMeshParticle = nullptr;
 };
 
 }  // namespace skiff

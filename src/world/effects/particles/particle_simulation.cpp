@@ -4,6 +4,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/loop/time.h"
+#include "world/effects/particles/mesh_particle.h"
 #include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/render_mesh.h"
 #include "world/effects/particles/shape.h"
@@ -22,6 +23,9 @@ constexpr float kTinyScale = 0.001f;
 constexpr double kRadialDeadZone = 0.0001;
 constexpr float kHalfDegreeToRadian = 0.008726646f;
 constexpr float kDegreeToRadian = 0.017453292f;
+
+/// A velocity-aligned mesh particle this close to straight up builds its frame from the right axis instead.
+constexpr float kStraightUpDot = 0.99f;
 
 bool On(const ParticleModuleSwitches* switches, int module) {
     return switches && (*switches)[module];
@@ -45,6 +49,14 @@ Matrix4x4 EmitterFrame(bool isWorld, const Matrix4x4& localToWorld, const Matrix
     Matrix4x4 frame = Matrix4x4::Identity();
     if (parent) frame.SetColumn(3, Vector4(worldToLocal.MultiplyPoint3x4(parent->resultWSPos), 1));
     return frame;
+}
+
+/// Keeps each drawn scale component away from zero, so that the matrix stays invertible.
+void FloorScale(Vector3& scale) {
+    for (int axis = 0; axis < 3; ++axis) {
+        float& s = scale[axis];
+        if (s * s < kTinySqrScale) s = s < 0 ? -kTinyScale : kTinyScale;
+    }
 }
 
 /// A turn of the velocity's direction that keeps its speed; a zero velocity stays zero.
@@ -224,10 +236,8 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
     }
 }
 
-void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
-                                            SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
-                                            Vector3 gravitySpeed, Quaternion cameraRotationLocal,
-                                            Vector3 cameraLocalPos, float deltaTime) {
+Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
+                                    float deltaTime) {
     const ParticleModuleSwitches* switches = particle.enableFuncs;
     particle.scale = particle.startScale;
     if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
@@ -242,25 +252,11 @@ void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, M
     if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
-
-    const Vector3 tempPos = particle.pos;
-    Vector3 tempScale = particle.scale;
-    Vector3 tempEuler = particle.euler;
-    if (On(switches, ParticleModule::kRotationOverLifetime)) tempEuler = tempEuler + particle.rotationLifetime_calc;
-    Quaternion tempQuaternion = EulerToQuaternion(tempEuler);
-    Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal, deltaTime,
-           tempQuaternion, tempScale);
-    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale);
-    if (On(switches, ParticleModule::kSubEmitters)) {
-        const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
-        Decompose(world, particle.resultWSPos, particle.resultWSRot, particle.resultWSScale);
-    }
+    return updateStartPos;
 }
 
-void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
-                                            SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
-                                            Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
-                                            Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime) {
+Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
+                                    Quaternion rotationInv, Vector3 radialCenter, float deltaTime) {
     const ParticleModuleSwitches* switches = particle.enableFuncs;
     particle.scale = particle.startScale;
     if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
@@ -273,35 +269,119 @@ void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, M
             particle.pos =
                 rotation * (EulerToQuaternion(particle.velLifetime_axis_calc) * (rotationInv * particle.pos));
         if (particle.velLifetime_radial != 0) {
-            // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
             Vector3 world = particle.pos + particle.startPosition;
-            RadialToCenter(world, -worldToLocalMatrix.GetPosition(), particle.velLifetime_radial, deltaTime);
+            RadialToCenter(world, radialCenter, particle.velLifetime_radial, deltaTime);
             particle.pos = world - particle.startPosition;
         }
     }
     if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
+    return updateStartPos;
+}
 
-    Vector3 tempPos = particle.pos + particle.startPosition;
-    Vector3 tempEuler = particle.euler;
-    if (On(switches, ParticleModule::kRotationOverLifetime)) tempEuler = tempEuler + particle.rotationLifetime_calc;
-    Quaternion tempQuaternion = EulerToQuaternion(tempEuler);
+Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
+    Vector3 euler = particle.euler;
+    if (On(particle.enableFuncs, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
+    return EulerToQuaternion(euler);
+}
+
+void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                            SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
+                                            Vector3 gravitySpeed, Quaternion cameraRotationLocal,
+                                            Vector3 cameraLocalPos, float deltaTime) {
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+    const Vector3 tempPos = particle.pos;
+    Vector3 tempScale = particle.scale;
+    Quaternion tempQuaternion = DrawnRotation(particle);
+    Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal, deltaTime,
+           tempQuaternion, tempScale);
+    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale);
+    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+        const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
+        Decompose(world, particle.resultWSPos, particle.resultWSRot, particle.resultWSScale);
+    }
+}
+
+void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
+                                            SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
+                                            Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
+                                            Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime) {
+    // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
+    const Vector3 updateStartPos =
+        MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
+    const Vector3 tempPos = particle.pos + particle.startPosition;
+    Quaternion tempQuaternion = DrawnRotation(particle);
     Vector3 tempScale = particle.scale * worldScale;
     Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
            tempQuaternion, tempScale);
-    if (On(switches, ParticleModule::kSubEmitters)) {
+    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
         particle.resultWSPos = tempPos;
         particle.resultWSRot = tempQuaternion;
         particle.resultWSScale = tempScale;
     }
-    for (int axis = 0; axis < 3; ++axis) {
-        float& s = tempScale[axis];
-        if (s * s < kTinySqrScale) s = s < 0 ? -kTinyScale : kTinyScale;
-    }
+    FloorScale(tempScale);
     // The render mesh is drawn with the emitter's transform.
     const Matrix4x4 local = worldToLocalMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
     WriteSlot(renderMesh, particle, local.GetPosition(), local.GetRotation(), local.GetLossyScale());
+}
+
+void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
+                                                   const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
+                                                   float deltaTime, Quaternion cameraRotationLocal,
+                                                   Vector3 cameraLocalPos) {
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+    Vector3 tempPos = particle.pos;
+    Vector3 tempScale = particle.scale;
+    Quaternion tempQuaternion = DrawnRotation(particle);
+    if (particle.renderMode == MulParticleRenderMode::VelocityDirBillboard) {
+        // A mesh particle keeps the world's up as its own, even where that is not perpendicular to its motion.
+        const Vector3 velocity = (tempPos - updateStartPos) / deltaTime;
+        if (SqrMagnitude(velocity) > kTurnSqrVelocity) {
+            const Vector3 dir = velocity / Magnitude(velocity);
+            const Vector3 up = std::abs(Dot(dir, Vector3::Up())) > kStraightUpDot ? Vector3::Right() : Vector3::Up();
+            const Vector3 side = Normalized(Cross(up, dir));
+            Matrix4x4 basis = Matrix4x4::Identity();
+            basis.SetColumn(0, Vector4(side));
+            basis.SetColumn(1, Vector4(up));
+            basis.SetColumn(2, Vector4(dir));
+            tempQuaternion = basis.GetRotation() * tempQuaternion;
+        }
+    } else {
+        Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal,
+               deltaTime, tempQuaternion, tempScale);
+    }
+    FloorScale(tempScale);
+    Decompose(localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale), tempPos, tempQuaternion,
+              tempScale);
+    PlaceMeshParticle(particle, tempPos, tempQuaternion, tempScale);
+}
+
+void ParticleCalcUtil::WorldSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
+                                                   Vector3 worldScale, Quaternion rotation, Quaternion roattaionInv,
+                                                   float deltaTime, Quaternion cameraRotation, Vector3 cameraWorldPos,
+                                                   Quaternion /*rotationInv*/, Vector3 trsWSPos) {
+    const Vector3 updateStartPos = MoveWorld(setting, particle, rotation, roattaionInv, trsWSPos, deltaTime);
+    const Vector3 tempPos = particle.pos + particle.startPosition;
+    Quaternion tempQuaternion = DrawnRotation(particle);
+    Vector3 tempScale = particle.scale * worldScale;
+    Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
+           tempQuaternion, tempScale);
+    // Placed straight in the world: no floor under the scale, and a zero one is handed over as it is.
+    PlaceMeshParticle(particle, tempPos, tempQuaternion, tempScale);
+}
+
+void ParticleCalcUtil::PlaceMeshParticle(SubParticleData& particle, Vector3 position, Quaternion rotation,
+                                         Vector3 scale) {
+    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+        particle.resultWSPos = position;
+        particle.resultWSRot = rotation;
+        particle.resultWSScale = scale;
+    }
+    if (particle.rguiMulMeshParticle) {
+        particle.rguiMulMeshParticle->SetParticleData(position, rotation, scale, particle.vertColor, particle.sheetData,
+                                                      {particle.uv0_ZW.x, particle.uv0_ZW.y, 0, 0});
+    }
 }
 
 void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32_t offset, const Matrix4x4& rotMatrix,

@@ -64,6 +64,18 @@ public:
                                      Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
                                      Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime);
 
+    /// Moves a local particle of the mesh variant and places its mesh object in the world. `localToWorldMatrix` is
+    /// the emitter's; the other arguments are those of `LocalSimulationSpace`.
+    static void LocalSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
+                                            const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed, float deltaTime,
+                                            Quaternion cameraRotationLocal, Vector3 cameraLocalPos);
+    /// The same for a world particle, placed straight in the world. Its radial centre is `trsWSPos`, the emitter's
+    /// world position; the second inverse rotation is not read.
+    static void WorldSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
+                                            Vector3 worldScale, Quaternion rotation, Quaternion roattaionInv,
+                                            float deltaTime, Quaternion cameraRotation, Vector3 cameraWorldPos,
+                                            Quaternion rotationInv, Vector3 trsWSPos);
+
     // A slot's vertices, from its first vertex `offset`.
     static void CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32_t offset, const Matrix4x4& rotMatrix,
                                  Vector3 pos, Vector3 scale, Color vertColor);
@@ -101,6 +113,16 @@ private:
     static void Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
                        Vector3 tempPos, Vector3 updateStartPos, Vector3 cameraPos, Quaternion cameraRotation,
                        float deltaTime, Quaternion& tempQuaternion, Vector3& tempScale);
+    /// The frame's move of a particle: size, gravity, velocity over lifetime, limit and step. It gives where the
+    /// particle was before it, in the space of the step.
+    static Vector3 MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
+                             float deltaTime);
+    static Vector3 MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
+                             Quaternion rotationInv, Vector3 radialCenter, float deltaTime);
+    /// Its start angles with the rotation over lifetime gathered so far.
+    static Quaternion DrawnRotation(const SubParticleData& particle);
+    /// A mesh particle's world transform: kept for its sub-emitters and handed to its mesh object.
+    static void PlaceMeshParticle(SubParticleData& particle, Vector3 position, Quaternion rotation, Vector3 scale);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
                           Quaternion rotation, Vector3 scale);
 

@@ -1,0 +1,491 @@
+// The two CPU particle components in the real client: what they emit, how their clocks run, what they draw in
+// forward and batch frames, and what they hand back to the library's pools.
+
+#include <gmock/gmock.h>
+
+#include "assets/mesh_pools.h"
+#include "core/scheduling/frame_time.h"
+#include "host/base/format.h"
+#include "host/loop/time.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "object/node_objects.h"
+#include "object/node_tree.h"
+#include "object/runners.h"
+#include "render/batch/batch_engine.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/gl/gl_engine.h"
+#include "render/objects/mesh.h"
+#include "render/pipeline/particle_calc.h"
+#include "support/allocations.h"
+#include "support/frames.h"
+#include "support/graphics.h"
+#include "ui/canvas/canvas.h"
+#include "world/effects/effect_stage.h"
+#include "world/effects/mul_mesh_renderer.h"
+#include "world/effects/mul_particle_renderer.h"
+#include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/mesh_particle.h"
+#include "world/effects/particles/render_mesh.h"
+#include "world/effects/srp_trail_renderer.h"
+
+namespace skiff::test {
+namespace {
+
+/// Vertex colours (and "_VertColor", which mesh particles get) blended over what is behind.
+constexpr std::string_view kParticleShader = R"(
+    @shader Test/Particle
+    @property _VertColor color 1 1 1 1
+    @blend SrcAlpha OneMinusSrcAlpha
+    @zwrite off
+    @cull Off
+    @queue Transparent
+    #include "include/inputs.glsl"
+    DYNAMIC_VECTOR(_VertColor)
+    VARYING vec4 tint;
+    @vertex
+    void main() {
+        BeginVertex();
+        tint = aColor * MATERIAL(_VertColor);
+        gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz));
+    }
+    @fragment
+    void main() { fragColor = tint; }
+    @pass Forward
+)";
+
+/// A unit quad centred on its origin, in the particle vertex format, white.
+constexpr std::string_view kQuadMesh = R"({
+    "positions": [[-0.5, -0.5, 0], [-0.5, 0.5, 0], [0.5, 0.5, 0], [0.5, -0.5, 0]],
+    "colors": [[1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 1]],
+    "uv0": [[0, 0], [0, 1], [1, 1], [1, 0]],
+    "triangles": [0, 1, 2, 0, 2, 3], "format": "Particle", "readable": true})";
+
+/// At 720 pixels high and 60° of view, a unit at 10 units' distance is 720 / (20 tan 30°) pixels.
+constexpr float kPixelsPerUnit = 62.35f;
+
+/// The real client at 1280 × 720, with a 60° camera 10 units before the origin looking along z at grey. A model is
+/// the template "models/<name>.prefab": a root that loads the quad into its child "Fx", which carries the system.
+class ParticleStage : public EffectStage {
+protected:
+    explicit ParticleStage(bool isBatch = false) : EffectStage({1280, 720}, isBatch, 60), isBatch(isBatch) {
+        game.Write("shaders/particle.shader", kParticleShader);
+        game.Write("builtin/materials/particle.mat.json", R"({"shader": "Test/Particle"})");
+        game.Write("assets/meshes/fx/quad.mesh.json", kQuadMesh);
+    }
+
+    /// A model whose "Fx" node carries a component of `kind` with `system`; `extra` are more children of the root.
+    void WriteSystem(std::string_view name, std::string_view kind, std::string_view system,
+                     std::string_view extra = "") {
+        WriteModel(name, Format(R"({{
+            "MeshAttach": {{"meshes": [{{"renderer": "Fx", "mesh": "meshes/fx/quad.mesh"}}]}},
+            "MaterialAttach": {{"materials": [{{"renderer": "Fx", "material": "particle.mat"}}]}},
+            "children": [{{"name": "Fx", "MeshFilter": {{}}, "MeshRenderer": {{}}, "{0}": {1}}}{2}]}})",
+                                kind, system, extra));
+    }
+
+    template <class System = RGUIMulParticleRendererCPU>
+    static System& SystemOf(RGUINode* model) {
+        return *model->FindChildNodeByPath("Fx")->GetCom<System>();
+    }
+    static host::Transform& FxOf(RGUINode* model) {
+        return *model->FindChildNodeByPath("Fx")->GetGameObject()->GetTransform();
+    }
+
+    /// Steps until the system has its mesh and plays.
+    template <class System = RGUIMulParticleRendererCPU>
+    static void AwaitPlaying(RGUINode* model) {
+        ASSERT_TRUE(StepUntil([&] { return SystemOf<System>(model).IsPlaying(); }));
+    }
+
+    /// The box around the pixels that differ from the corner's, as (left, bottom, width, height); all 0 when there
+    /// are none.
+    static Rect LitBox(const host::Image& picture) {
+        const Color32 background = picture.GetPixel(0, 0);
+        int left = picture.width, bottom = picture.height, right = -1, top = -1;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (ColorDistance(picture.GetPixel(x, y), background) <= 8) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        }
+        if (right < 0) return {};
+        return {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right - left + 1),
+                static_cast<float>(top - bottom + 1)};
+    }
+
+    std::string Picture(std::string_view name) const { return Format("{0}_{1}", name, isBatch ? "batch" : "forward"); }
+
+    bool isBatch;
+};
+
+/// The parameter tells whether to use batch drawing.
+class MulParticles : public ParticleStage, public testing::WithParamInterface<bool> {
+protected:
+    MulParticles() : ParticleStage(GetParam()) {}
+};
+
+/// One particle that stays where it is born for a long life, drawn as a camera-facing quad.
+constexpr std::string_view kStill = R"({
+    "main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
+    "bursts": [{"isLoop": false, "emitCount": 1}],
+    "startSpeed": {"minMaxCurveValue": 0}, "startLife": {"minMaxCurveValue": 100}})";
+
+TEST_P(MulParticles, AUnitQuadTenUnitsBeforeTheCameraIsAbout62PixelsSquareAndFacesTheCameraHoweverTheEmitterTurns) {
+    WriteSystem("still", "MulParticleRendererCPU", kStill);
+    Boot();
+    RGUINode* model = Spawn("still");
+    AwaitPlaying(model);
+    StepFrames(3);
+    ASSERT_EQ(SystemOf(model).PlayingParticleCount(), 1);
+    const Rect box = LitBox(game.Screenshot(Picture("mul_particle_still")));
+    EXPECT_NEAR(box.width, kPixelsPerUnit, 2);
+    EXPECT_NEAR(box.height, kPixelsPerUnit, 2);
+    EXPECT_NEAR(box.x + box.width / 2, 640, 2);
+    EXPECT_NEAR(box.y + box.height / 2, 360, 2);
+
+    // Turned away by 60° about y and tipped by 30° about x, the emitter still shows its quad square on.
+    FxOf(model).SetEulerAngles({30, 60, 0});
+    StepFrames(2);
+    const Rect turned = LitBox(game.Screenshot(Picture("mul_particle_turned")));
+    EXPECT_NEAR(turned.width, kPixelsPerUnit, 2);
+    EXPECT_NEAR(turned.height, kPixelsPerUnit, 2);
+}
+
+TEST_P(MulParticles, MovingTheEmitterCarriesLocalParticlesAlongAndLeavesWorldOnes) {
+    for (const auto& [space, expectedShift] : {std::pair{"Local", 3.0f}, std::pair{"World", 0.0f}}) {
+        SCOPED_TRACE(space);
+        const std::string name = Format("{0}still", space);
+        WriteSystem(name, "MulParticleRendererCPU",
+                    Format(R"({{"main": {{"simulationSpace": "{0}", "renderMode": "Billboard", "rateOverTime": 0,
+                "startColor": [1, 1, 1, 1], "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+                "bursts": [{{"isLoop": false, "emitCount": 1}}],
+                "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}}})",
+                           space));
+    }
+    Boot();
+    for (const auto& [space, expectedShift] : {std::pair{"Local", 3.0f}, std::pair{"World", 0.0f}}) {
+        SCOPED_TRACE(space);
+        RGUINode* model = Spawn(Format("{0}still", space));
+        AwaitPlaying(model);
+        StepFrames(2);
+        FxOf(model).SetPosition({3, 0, 0});
+        StepFrames(2);
+        const Rect box = LitBox(game.Screenshot(Picture(Format("mul_particle_moved_{0}", space))));
+        EXPECT_NEAR(box.x + box.width / 2, 640 + expectedShift * kPixelsPerUnit, 3);
+        EXPECT_NEAR(box.width, kPixelsPerUnit, 2);
+        RGUIGameObjects::Destroy(model->GetGameObject());
+        StepFrames(2);
+    }
+}
+
+TEST_P(MulParticles, AQuadStretchedAlongAMotionToTheRightIsTwiceAsLongAsItIsWide) {
+    WriteSystem("stretched", "MulParticleRendererCPU", R"({
+        "main": {"simulationSpace": "World", "renderMode": "StretchBillboard", "lengthScale": 2, "rateOverTime": 0,
+                 "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+        "velocityOverLifeTime": {"linearValueX": 1}, "startLife": {"minMaxCurveValue": 100}})");
+    Boot();
+    RGUINode* model = Spawn("stretched");
+    AwaitPlaying(model);
+    StepFrames(3);
+    const Rect box = LitBox(game.Screenshot(Picture("mul_particle_stretched")));
+    EXPECT_NEAR(box.width, 2 * kPixelsPerUnit, 3);
+    EXPECT_NEAR(box.height, kPixelsPerUnit, 2);
+}
+
+TEST_P(MulParticles, ColourOverLifetimeFromWhiteToTransparentRedFadesInThePicture) {
+    WriteSystem("fading", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+        "startLife": {"minMaxCurveValue": 2},
+        "colorOverLifeTime": {"gradientValue": {"colors": [{"color": [1, 1, 1, 1], "time": 0},
+                                                           {"color": [1, 0, 0, 1], "time": 1}],
+                                                "alphas": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}})");
+    Boot();
+    RGUINode* model = Spawn("fading");
+    AwaitPlaying(model);
+    const auto centre = [&](std::string_view name) { return game.Screenshot(Picture(name)).GetPixel(640, 360); };
+    StepFrames(6);
+    const Color32 young = centre("mul_particle_young");
+    StepSeconds(1.4);
+    const Color32 old = centre("mul_particle_old");
+    const Color32 background = game.Screenshot().GetPixel(0, 0);
+    EXPECT_GT(young.g, 200) << "nearly white";
+    EXPECT_GT(old.r, old.g + 40) << "redder";
+    EXPECT_LT(ColorDistance(old, background), ColorDistance(young, background)) << "and fainter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, MulParticles, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
+
+}  // namespace
+}  // namespace skiff::test
+
+namespace skiff::test {
+namespace {
+
+/// The systems' clocks and emission, in forward frames.
+class MulParticleClocks : public ParticleStage {
+protected:
+    /// A model "fx" of a billboard system with these modules, over a still, long-lived particle.
+    void WriteBillboards(std::string_view main, std::string_view modules = "") {
+        WriteSystem("fx", "MulParticleRendererCPU",
+                    Format(R"({{"main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1],
+                "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}, {0}}},
+                "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}{1}}})",
+                           main, modules));
+    }
+    RGUIMulParticleRendererCPU& Play() {
+        Boot();
+        RGUINode* model = Spawn("fx");
+        AwaitPlaying(model);
+        return SystemOf(model);
+    }
+};
+
+TEST_F(MulParticleClocks, TheRateEmitsInTheFirstStepAndNeverMoreThanOneAFrame) {
+    WriteBillboards(R"("rateOverTime": 100)");
+    RGUIMulParticleRendererCPU& system = Play();
+    host::Clock::UseManual(1.0 / 30);
+    std::vector<int> counts;
+    for (int frame = 0; frame < 5; ++frame) {
+        StepFrames();
+        counts.push_back(system.PlayingParticleCount());
+    }
+    EXPECT_EQ(counts.front(), 1);
+    for (size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] + 1) << "frame " << i;
+}
+
+TEST_F(MulParticleClocks, ALoopingClockWrapsAndTheRateClockWithIt) {
+    WriteBillboards(R"("rateOverTime": 0, "duration": 2)");
+    RGUIMulParticleRendererCPU& system = Play();
+    EXPECT_EQ(system.GetLastEmitTime(), -1000000) << "at rate 0 the rate clock starts far back";
+    ASSERT_TRUE(StepUntil([&] { return system.GetPassTime() >= 1.9f; }, 200));
+    const float before = system.GetPassTime();
+    host::Clock::UseManual(0.3);
+    StepFrames();
+    EXPECT_NEAR(system.GetPassTime(), before + 0.3f - 2, 1e-4f);
+    EXPECT_EQ(system.GetLastEmitTime(), -1000002);
+}
+
+TEST_F(MulParticleClocks, AFinishedSystemStopsAndHidesOnceItsParticlesAreGone) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "isLoop": false, "duration": 0.5, "rateOverTime": 10,
+                 "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startSpeed": {"minMaxCurveValue": 0}, "startLife": {"minMaxCurveValue": 0.4}})");
+    RGUIMulParticleRendererCPU& system = Play();
+    const RGUIMeshRenderer& renderer = *system.GetMeshRenderer();
+    StepSeconds(0.6);
+    EXPECT_TRUE(system.IsPlaying()) << "its particles still live";
+    EXPECT_GT(system.PlayingParticleCount(), 0);
+    EXPECT_FALSE(renderer.GetForceRenderingOff());
+    StepSeconds(0.5);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+    EXPECT_TRUE(renderer.GetForceRenderingOff());
+}
+
+TEST_F(MulParticleClocks, AStartDelayKeepsTheSystemHiddenUntilItHasPassed) {
+    WriteBillboards(R"("rateOverTime": 10, "startDelay": 0.5)");
+    Boot();
+    RGUINode* model = Spawn("fx");
+    RGUIMulParticleRendererCPU& system = SystemOf(model);
+    ASSERT_TRUE(StepUntil([&] { return system.GetIsInitData(); }));
+    EXPECT_EQ(system.GetPlayState(), ParticlePlayState::Waiting);
+    StepSeconds(0.4);
+    EXPECT_EQ(system.GetPlayState(), ParticlePlayState::Waiting);
+    EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+    StepSeconds(0.2);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_FALSE(system.GetMeshRenderer()->GetForceRenderingOff());
+}
+
+TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
+    WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 0.5}])");
+    RGUIMulParticleRendererCPU& system = Play();
+    EXPECT_EQ(system.GetMaxParticleCount(), 5);
+    SubParticleData parent;
+    for (int i = 0; i < 3; ++i) ASSERT_NE(system.PopSubParticle(parent), nullptr);
+    StepSeconds(0.6);
+    EXPECT_EQ(system.PlayingParticleCount(), 5);
+    EXPECT_EQ(system.PopSubParticle(parent), nullptr) << "full";
+}
+
+TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
+    std::string trails;
+    for (int i = 0; i < 3; ++i) {
+        trails += Format(R"(, {{"name": "T{0}", "MeshFilter": {{}}, "MeshRenderer": {{}},
+            "SRPTrailRenderer": {{"maxPoints": 8, "lifeTime": 1}}}})",
+                         i);
+    }
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 100, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startLife": {"minMaxCurveValue": 100}, "trails": ["../T0", "../T1", "../T2"]})",
+                trails);
+    RGUIMulParticleRendererCPU& system = Play();
+    ASSERT_TRUE(StepUntil([&] { return system.PlayingParticleCount() >= 5; }));
+    std::vector<int> trailIds;
+    for (const SubParticleData* particle : system.GetPlayingList()) trailIds.push_back(particle->trailID);
+    trailIds.resize(5);
+    EXPECT_THAT(trailIds, testing::ElementsAre(2, 1, 0, -1, -1));
+    // Each trail rides on its particle, switched on.
+    const SubParticleData& first = *system.GetPlayingList()[0];
+    const RGUISRPTrailRenderer& trail = *system.GetTrailRenderer(2);
+    EXPECT_TRUE(trail.IsEnabled());
+    EXPECT_LT(Distance(trail.GetTransform()->GetPosition(), first.pos), 1e-4f);
+}
+
+}  // namespace
+}  // namespace skiff::test
+
+namespace skiff::test {
+namespace {
+
+/// The mesh variant in batch frames: a burst of still particles, each a mesh object of its own.
+class MulMeshParticles : public ParticleStage {
+protected:
+    MulMeshParticles() : ParticleStage(true) {}
+
+    RGUIMulMeshRendererCPU& Play(int count, std::string_view extra = "") {
+        WriteSystem("meshes", "MulMeshRendererCPU",
+                    Format(R"({{"main": {{"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]}},
+                "bursts": [{{"isLoop": false, "emitCount": {0}}}], "startSpeed": {{"minMaxCurveValue": 0}},
+                "startLife": {{"minMaxCurveValue": 100}}{1}}})",
+                           count, extra));
+        Boot();
+        model = Spawn("meshes");
+        AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+        StepFrames(2);
+        return SystemOf<RGUIMulMeshRendererCPU>(model);
+    }
+    RGUIMeshRenderer& NodeRenderer() const { return *model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>(); }
+    static std::vector<RGUIMulMeshParticle*> ObjectsOf(const RGUIMulMeshRendererCPU& system) {
+        std::vector<RGUIMulMeshParticle*> objects;
+        for (const SubParticleData* particle : system.GetPlayingList())
+            objects.push_back(particle->rguiMulMeshParticle);
+        return objects;
+    }
+
+    RGUINode* model = nullptr;
+};
+
+TEST_F(MulMeshParticles, EachParticleIsABatchDrawnRendererOfItsOwnAndTheNodesOwnNeverDraws) {
+    const int objectsBefore = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
+    RGUIMulMeshRendererCPU& system = Play(200);
+    ASSERT_EQ(system.PlayingParticleCount(), 200);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount() - objectsBefore, 200);
+    int drawn = 0;
+    for (RGUIMulMeshParticle* object : ObjectsOf(system)) {
+        ASSERT_NE(object, nullptr);
+        drawn += object->GetMeshRenderer()->IsVisible() && !object->GetMeshRenderer()->GetForceRenderingOff();
+    }
+    EXPECT_EQ(drawn, 200);
+    EXPECT_TRUE(NodeRenderer().GetForceRenderingOff());
+    const Rect box = LitBox(game.Screenshot("mul_mesh_particles_batch"));
+    EXPECT_NEAR(box.width, kPixelsPerUnit, 2);
+    EXPECT_NEAR(box.height, kPixelsPerUnit, 2);
+
+    // Stopped, the objects go back to their pool hidden.
+    system.StopParticle();
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), objectsBefore);
+    StepFrames(2);
+    EXPECT_EQ(LitBox(game.Screenshot()).width, 0);
+}
+
+TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
+    RGUIMulMeshRendererCPU& system = Play(3);
+    const float age = system.GetPlayingList()[0]->passTime;
+    StepFrames();
+    EXPECT_GT(system.GetPlayingList()[0]->passTime, age);
+
+    model->FindChildNodeByPath("Fx")->GetGameObject()->SetLayer(5);
+    StepFrames(2);
+    const float culledAge = system.GetPlayingList()[0]->passTime;
+    NodeRenderer().SetSortingOrder(7);
+    StepFrames(2);
+    EXPECT_EQ(system.GetPlayingList()[0]->passTime, culledAge);
+    for (RGUIMulMeshParticle* object : ObjectsOf(system)) {
+        EXPECT_EQ(object->GetMeshRenderer()->GetSortingOrder(), 7);
+        EXPECT_EQ(object->GetNode()->GetGameObject()->GetLayer(), 5);
+    }
+}
+
+TEST_F(MulMeshParticles, ClipRectAndPostTypeReachTheObjectsOnlyOnTheUIEffectLayer) {
+    RGUIMulMeshRendererCPU& system = Play(2);
+    NodeRenderer().SetPostType(1);
+    NodeRenderer().SetMulMeshPropertyClipRect(1, 2, 3, 4);
+    EXPECT_EQ(system.GetPostType(), 0) << "on the default layer nothing changes";
+    EXPECT_TRUE(system.GetClipRect().Equals({}));
+
+    RGUIGameObjects::Destroy(model->GetGameObject());
+    StepFrames(2);
+    const int uiLayer = ParticleCalc::Instance().uiEffect1Layer;
+    model = Spawn("meshes");
+    model->FindChildNodeByPath("Fx")->GetGameObject()->SetLayer(uiLayer);
+    RGUIMulMeshRendererCPU& onUI = SystemOf<RGUIMulMeshRendererCPU>(model);
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    StepFrames();
+    NodeRenderer().SetPostType(1);
+    NodeRenderer().SetMulMeshPropertyClipRect(1, 2, 3, 4);
+    EXPECT_EQ(onUI.GetPostType(), 1);
+    EXPECT_TRUE(onUI.GetClipRect().Equals({1, 2, 3, 4}));
+}
+
+TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsData) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 30, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "bursts": [{"emitCount": 3, "interval": 0.2}], "sizeOverLifeTime": {"minMaxCurveValueZ": [1, 2]},
+        "colorOverLifeTime": {"gradientValue": [[1, 1, 1, 1], [1, 0, 0, 0]]}, "uvAnimation": {"tiles": [2, 2]},
+        "startLife": {"minMaxCurveValue": 1}})");
+    Boot();
+    const int meshDatasBefore = MulParticleMeshDataPool::GetMeshDataCount();
+    RGUINode* first = Spawn("fx");
+    AwaitPlaying(first);
+    RGUIMulParticleRendererCPU& system = SystemOf(first);
+    // The system's own steps, frame by frame, apart from the drawing around them; the bytes go the direct way,
+    // which sends nothing, since the driver takes memory of its own for each upload.
+    RGUIRunners::RemoveLateUpdate(&system);
+    RGLEngine::isUseRGLEngine = true;
+    const auto play = [&] {
+        system.StopParticle();
+        system.PlayParticle();
+        for (int frame = 0; frame < 90; ++frame) {
+            SRPTime::Update();
+            system.OnLateUpdate();
+        }
+    };
+    play();
+    ASSERT_GT(system.PlayingParticleCount(), 10);
+    play();
+    EXPECT_EQ(CountAllocations(play), 0);
+    RGLEngine::isUseRGLEngine = false;
+    RGUIRunners::AddLateUpdate(&system, RGUIMulParticleSystemCPU::kLateUpdatePriority);
+
+    // The mesh data holds one reference of the mesh pool for all its users, and gives it back with the last.
+    const std::string abName = system.GetSetting().abName, assetName = system.GetSetting().assetName;
+    const int refsWithOne = MeshPools::Instance().pools.GetRefCount(abName, assetName);
+    RGUINode* second = Spawn("fx");
+    AwaitPlaying(second);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), meshDatasBefore + 1);
+    EXPECT_EQ(SystemOf(second).GetMeshData(), system.GetMeshData());
+    EXPECT_EQ(system.GetMeshData()->counter, 2);
+    RGUIGameObjects::Destroy(second->GetGameObject());
+    StepFrames(3);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), meshDatasBefore + 1) << "the first instance still has it";
+    RGUIGameObjects::Destroy(first->GetGameObject());
+    StepFrames(3);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), meshDatasBefore);
+    EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(abName, assetName), refsWithOne - 2)
+        << "the two mesh attaches' references and the mesh data's are all back";
+}
+
+}  // namespace
+}  // namespace skiff::test
