@@ -129,12 +129,12 @@ bool RGUICGController::AddActor(host::GameObject* actor, std::string_view trackN
         if (bound == kMostBatchTracks) break;
     }
     if (bound == 0) return false;
-    SetLODGroupEnabled(*actor, false);
+    SetLODGroupEnabeld(*actor, false);
     newActorList.emplace_back(actor);
     return true;
 }
 
-void RGUICGController::SetLODGroupEnabled(host::GameObject& object, bool isEnabled) {
+void RGUICGController::SetLODGroupEnabeld(host::GameObject& object, bool isEnabled) {
     auto* group = object.GetComponent<host::LODGroup>();
     if (!group) return;
     group->SetEnabled(isEnabled);
@@ -188,7 +188,7 @@ void RGUICGController::Clear() {
         if (!actorNode) continue;
         actorNode->SetGoActive(true);
         if (auto* attach = actorNode->GetCom<RGUIAttachTransform>()) attach->SetIsEnabled(false);
-        SetLODGroupEnabled(*actor, true);
+        SetLODGroupEnabeld(*actor, true);
         operaBtns.clear();
         operaBtnCallbackList.clear();
     }

@@ -65,7 +65,7 @@ public:
 private:
     void OnPlayEnd();
     void Clear();
-    static void SetLODGroupEnabled(host::GameObject& object, bool isEnabled);
+    static void SetLODGroupEnabeld(host::GameObject& object, bool isEnabled);
     void MoveAttachTransform(const RGUINode& from, const RGUINode& to);
     void RetargetRoleEffects(host::GameObject& actor);
 
