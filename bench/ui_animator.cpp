@@ -85,7 +85,9 @@ double MeasureUiAnimatorPart(Part part) {
     const std::vector<Card> cards = FindCards();
     const auto frame = [] { host::Loop::Step(); };
     if (part != Part::Floor) {
+        const Vector2 before = cards.front().dot->GetAnchoredPosition();
         for (int warm = 0; warm < kWarmFrames; ++warm) frame();
+        if (cards.front().dot->GetAnchoredPosition() == before) throw std::runtime_error("the animators do not move");
         return part == Part::Ours ? MedianMilliseconds(kFrames, frame) : AllocationsPerCall(frame);
     }
 
