@@ -5,6 +5,7 @@
 #include "assets/sprites/textures.h"
 #include "core/player_prefs.h"
 #include "core/system_infos.h"
+#include "devtools/inspector/debug_window.h"
 #include "host/base/log.h"
 #include "host/input/event_system.h"
 #include "host/scene/game_object.h"
@@ -148,7 +149,13 @@ void RGUIEngine::SetRguiSetting() {
         if (SRPPlayerPrefs::GetInt(kDebugPreference) == 1) isDebug = true;
         if (isDebug) Log::Error("[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能");
     }
+    if (isDebug) RGUIRuntimeDebugWindow::Init();
     RGUIFonts::StartDownload();
+}
+
+void RGUIEngine::SetIsOpenDebug(bool isOpenDebug) {
+    isDebug = isOpenDebug;
+    if (isOpenDebug) RGUIRuntimeDebugWindow::Init();
 }
 
 void RGUIEngine::FixedUpdate() {

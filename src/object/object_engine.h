@@ -21,7 +21,8 @@ public:
 
     static bool IsOpen() { return isOpen; }
     static bool IsDebug() { return isDebug; }
-    static void SetIsOpenDebug(bool isOpenDebug) { isDebug = isOpenDebug; }
+    /// Turning it on opens the in-game debug window; turning it off leaves the window.
+    static void SetIsOpenDebug(bool isOpenDebug);
 
     // In the order of a frame.
     static void FixedUpdate();

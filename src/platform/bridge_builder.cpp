@@ -107,7 +107,8 @@ void WebGLBridgeBuilder::Initialize() {
     Bridge::GetScreenSafeArea = WebGLDevice::GetScreenSafeArea;
     InitFlags();
     SetToNeutral(Bridge::HideKeyboard);
-    SetToNeutral(Bridge::ShowKeyboard);
+    // This host has no keyboard of its own to show: those who need text take the keys themselves.
+    Bridge::ShowKeyboard = nullptr;
     Bridge::IsFocusGame = [] { return JsToEngine::isFocusGame; };
     InitGestureTouch();
     InitGameLayers();

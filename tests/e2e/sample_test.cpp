@@ -1,8 +1,11 @@
 // The sample game, played as a player would: by input events, against the real server.
 
 #include "app/game_root.h"
+#include "devtools/inspector/debug_window.h"
+#include "devtools/inspector/hierarchy.h"
 #include "host/animation/controller.h"
 #include "host/base/files.h"
+#include "host/gui/gui.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
@@ -414,6 +417,34 @@ TEST_F(Sample, APressInTheLobbyRingsAndTheRingGoesWhenItsAnimationSaysExit) {
     game.Screenshot("sample_click_ring");
     // Its clip lasts 0.4 s, and the state after it says "exit".
     ASSERT_TRUE(game.Await([&] { return rings() == 0; }));
+}
+
+TEST_F(Sample, TheLobbysDebugButtonOpensTheInspectorOnTheSamplesTree) {
+    game.Boot();
+    AwaitView("Login");
+    EnterName("Ada");
+    SetSail();
+    Press("Lobby/Debug");
+    StepFrames(3);
+    const auto find = [](std::string_view label) -> const host::GuiItem* {
+        for (const host::GuiItem& item : host::Gui::GetRecord()) {
+            if (item.label == label) return &item;
+        }
+        return nullptr;
+    };
+    const host::GuiItem* open = find("Open");
+    ASSERT_NE(find("RGUI调试"), nullptr);
+    ASSERT_NE(open, nullptr);
+    game.Screenshot("sample_inspector_closed");
+    Click({open->rect.x + open->rect.width / 2, 360 - (open->rect.y + open->rect.height / 2)});
+    StepFrames(2);
+    // The scene rows, unfolded as their arrows would, hold the game's root.
+    RGUIRuntimeHierarchy& hierarchy = *RGUIRuntimeDebugWindow::GetInstance()->runtimeHierarchy;
+    hierarchy.hierarchyFoldoutDict[0] = hierarchy.hierarchyFoldoutDict[1] = false;
+    StepFrames(2);
+    EXPECT_NE(find("GameRoot"), nullptr);
+    EXPECT_NE(find("DontDestroyOnLoad"), nullptr);
+    game.Screenshot("sample_inspector_open");
 }
 
 TEST_F(Sample, TheDeckhandRowsOnTheSkiffThenWavesWithTheLanternInItsHand) {

@@ -98,6 +98,7 @@ struct State {
     GuiRenderer renderer;
 
     bool isInPass = false;
+    bool hasDefaultLooks = false;
     bool isEventUsed = false;
     bool isClaimingKeys = false;
     std::vector<Container> stack;
@@ -115,6 +116,24 @@ struct State {
     };
     std::vector<OpenScroll> closedScrolls;
 };
+
+Ref<Texture2D> Flat(float grey, float alpha = 1) {
+    const std::vector<Color> pixels(4, Color(grey, grey, grey, alpha));
+    return Gui::MakeTexture(2, 2, pixels);
+}
+
+/// Plain grey panels for the styles that a skin leaves without pictures.
+void GiveDefaultLooks(GuiSkin& skin) {
+    const auto give = [](GuiStyleState& state, float grey) {
+        if (!state.background) state.background = Flat(grey);
+    };
+    give(skin.box.normal, 0.25f);
+    give(skin.window.normal, 0.2f);
+    give(skin.button.normal, 0.45f);
+    give(skin.button.hover, 0.52f);
+    give(skin.button.active, 0.35f);
+    give(skin.textField.normal, 0.15f);
+}
 
 State& GetState() {
     static State& state = *new State;
@@ -162,7 +181,9 @@ ImGuiID NextId(std::string_view text) {
 }
 
 Vector2 MeasureText(std::string_view text, int fontSize) {
-    return GetState().fonts.Measure(text, fontSize);
+    State& state = GetState();
+    state.fonts.Want(state.skin.font.Get());
+    return state.fonts.Measure(text, fontSize);
 }
 
 /// The size of an element: fixed sizes of the style, then the caller's, then what the content and the group need.
@@ -419,7 +440,9 @@ void Gui::RunPass() {
         return;
     }
     state.isInPass = true;
-    state.fonts.Prepare(state.skin.font.Get());
+    state.fonts.Want(state.skin.font.Get());
+    state.fonts.Prepare();
+    if (!state.hasDefaultLooks) GiveDefaultLooks(state.skin), state.hasDefaultLooks = true;
     FeedInput(ImGui::GetIO(), GetScreenSize());
     ImGui::NewFrame();
     state.isEventUsed = false;
@@ -503,6 +526,15 @@ Vector2 GuiLayout::BeginScrollView(Vector2 scrollPosition) {
 void GuiLayout::EndScrollView() {
     const Container* top = Top();
     if (top && top->kind == ContainerKind::ScrollView) Gui::CloseTo({GetState().stack.size() - 1});
+}
+
+float GuiLayout::GetAvailableWidth() {
+    if (GetState().stack.empty()) return Gui::GetScreenSize().x;
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    // Beside the last element of a horizontal group, not on the line below it.
+    const bool isBeside = IsHorizontal() && Top()->count > 0;
+    const float x = isBeside ? window->DC.CursorPosPrevLine.x : window->DC.CursorPos.x;
+    return std::max(ImGui::GetContentRegionMaxAbs().x - x, 0.0f);
 }
 
 void GuiLayout::Space(float pixels) {

@@ -9,6 +9,7 @@
 #include "host/base/enum_names.h"
 #include "host/base/event.h"
 #include "host/base/ref.h"
+#include "host/font/text_settings.h"
 #include "host/gfx/texture.h"
 #include "host/math/color.h"
 #include "host/math/rect.h"
@@ -32,9 +33,6 @@ class Font;
 // A listener that throws leaves its groups open; the pass closes them (see `GuiMark`) and goes on. Presses on a window
 // of the last pass are the GUI's and never reach the game, and keys go to the game only while no text field of the
 // GUI has the focus.
-
-SKIFF_ENUM(TextAnchor, int, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-           LowerCenter, LowerRight);
 
 /// What a style shows in one state of its element.
 struct GuiStyleState {
@@ -153,6 +151,8 @@ public:
 
     /// Along the open group: across in a horizontal one, down in a vertical one.
     static void Space(float pixels);
+    /// What is left of the open group's width from where the next element goes.
+    static float GetAvailableWidth();
 
     static bool Button(std::string_view text, GuiOptions options = {});
     static bool Button(std::string_view text, const GuiStyle& style, GuiOptions options = {});

@@ -70,17 +70,25 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 }  // namespace
 
-void GuiFonts::Prepare(const Font* skinFont) {
+void GuiFonts::Want(Font* skinFont) {
+    if (!isWantSeen || (skinFont && !wanted)) wanted = skinFont;
+    isWantSeen = true;
+}
+
+void GuiFonts::Prepare() {
     if (!noted.empty()) {
         extra.insert(noted.begin(), noted.end());
         noted.clear();
         isBuilt = false;
     }
-    if (skinFont != builtFont) {
-        font = const_cast<Font*>(skinFont);
-        builtFont = skinFont;
+    // A font destroyed meanwhile leaves the GUI's own.
+    if (isWantSeen && wanted.Get() != builtFont) {
+        font = wanted;
+        builtFont = wanted.Get();
         isBuilt = false;
     }
+    isWantSeen = false;
+    wanted = nullptr;
     if (!isBuilt) Build();
 }
 
@@ -273,9 +281,14 @@ void FeedInput(ImGuiIO& io, Vector2 screenSize) {
             io.KeysDown[code] = Input::GetKey(key) || Input::GetKeyDown(key);
         }
     }
-    // A key that went down and up within one frame still counts once.
     for (const KeyEvent& event : Input::GetKeyEvents()) {
         if (event.code == KeyCode::None && event.character != 0) io.AddInputCharacterUTF16(event.character);
+        // Each press counts, even one that follows a press of the frame before without a frame between.
+        const int code = static_cast<int>(event.code);
+        if (code > 0 && code < static_cast<int>(std::size(io.KeysDown))) {
+            io.KeysDown[code] = true;
+            io.KeysDownDuration[code] = -1;
+        }
     }
 }
 

@@ -28,8 +28,11 @@ class GuiFonts {
 public:
     static constexpr int kSizes[] = {20, 30, 40};
 
-    /// Rebuilds the atlas if the font changed or characters were noted. Call outside a pass.
-    void Prepare(const Font* skinFont);
+    /// Rebuilds the atlas if texts of the last pass asked for another font or for characters it lacks. Call outside
+    /// a pass.
+    void Prepare();
+    /// Notes the font that the skin gives texts now. A real font wins over the GUI's own for the next atlas.
+    void Want(Font* skinFont);
     /// The font of the size nearest to `size`.
     ImFont* Pick(int size);
     Vector2 Measure(std::string_view text, int size);
@@ -43,7 +46,9 @@ private:
     void Build();
 
     Ref<Font> font;
+    Ref<Font> wanted;
     const Font* builtFont = nullptr;
+    bool isWantSeen = false;
     bool isBuilt = false;
     std::set<ImWchar> extra;
     std::set<ImWchar> noted;

@@ -97,6 +97,7 @@ public:
     void SetForceRenderOff(bool value) override;
     /// Draws the texts after all else, so that they do not split the images' batches.
     void SetUseTextOrderOptimize(bool value);
+    bool GetUseTextOrderOptimize() const { return useTextOrderOptimize; }
     /// Gives renderers that keep changing batches of their own. Unless `ignoreChild`, also in the children's canvases.
     void SetOptimizeBatchSorting(bool value, bool ignoreChild);
 

@@ -261,4 +261,15 @@ void RGUIGraphic::SetUseOverrideCanvas(bool use, int canvasOrder) {
     }
 }
 
+void RGUIGraphic::GetInspectorInfo(InspectorInfo& info) const {
+    info.maskable = maskable;
+    info.maskStencilable = maskStencilable;
+    info.raycastTarget = raycastTarget;
+    info.color = graphicColor;
+    info.material = material.Get();
+    info.canvasRendererAlpha = canvasRendererAlpha;
+    info.useOverrideCanvas = useOverrideCanvas;
+    info.overrideCanvasOrder = overrideCanvasOrder;
+}
+
 }  // namespace skiff

@@ -67,6 +67,20 @@ public:
     /// Draws the graphic, and tests it for hits, at this sorting order, wherever its node is.
     void SetUseOverrideCanvas(bool use, int canvasOrder);
 
+    /// What the inspector shows of every graphic.
+    struct InspectorInfo {
+        bool maskable = false;
+        bool maskStencilable = false;
+        bool raycastTarget = false;
+        Color color;
+        RMaterial* material = nullptr;
+        float canvasRendererAlpha = 1;
+        bool useOverrideCanvas = false;
+        int overrideCanvasOrder = 0;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
     // Canvases do not snap to pixels.
     Rect GetPixelAdjustedRect() const;
     Vector2 GetPixelAdjustPoint(Vector2 point) const { return point; }

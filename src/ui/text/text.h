@@ -125,6 +125,19 @@ public:
     std::vector<QuadSource> GetQuadSources();
 
     bool GetUseSdfText() const { return sdfText != nullptr; }
+
+    struct InspectorInfo : RGUIGraphic::InspectorInfo {
+        std::string text;
+        host::TextSettings settings;
+        bool enableSdf = false;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        RGUIGraphic::GetInspectorInfo(info);
+        info.text = GetText();
+        info.settings = settings;
+        info.enableSdf = GetUseSdfText();
+    }
     void SetEnableSdf(bool value, bool checkSdfText);
     /// Chooses again between the two ways of drawing.
     void TryCreateSdfText();

@@ -94,6 +94,8 @@ function Lobby:OnOpen()
     end
     self:OnClick("retry", function() self:OpenPanel(self.failedPanel) end)
     self:OnClick("sail", Lobby.Sail)
+    -- The in-game inspector: its closed window waits at the left edge until it is opened.
+    self:OnClick("debug", function() LuaCall.SetIsOpenDebug(true) end)
     -- The boxes that fall and jump stand over whatever panel is open, until they are asked for again.
     self:OnClick("boxes", function()
         if Physics.id then return Physics:Close() end
@@ -154,7 +156,7 @@ function Lobby:Arrange()
     local scale = GetPortraitScale()
     local find = function(path) return self.root.transform:Find(path) end
     local player, tabs, stick = find("Player"), find("Tabs"), self.objects.stick.transform
-    local boxes = self.objects.boxes.transform
+    local boxes, debug = self.objects.boxes.transform, self.objects.debug.transform
     if self.isPortrait then
         local width = Layout.GetCanvasSize()
         Layout.PlaceAt(player, {x = Layout.MARGIN, y = Layout.MARGIN, width = PANEL_WIDTH * scale})
@@ -166,8 +168,12 @@ function Lobby:Arrange()
             x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + CHAT_HEIGHT * scale + Layout.GAP,
             fromBottom = true,
         })
+        Layout.PlaceAt(debug, {
+            x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + (CHAT_HEIGHT + 120) * scale + Layout.GAP,
+            fromBottom = true,
+        })
     else
-        for _, part in ipairs({player, tabs, stick, boxes}) do Layout.Restore(part) end
+        for _, part in ipairs({player, tabs, stick, boxes, debug}) do Layout.Restore(part) end
     end
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end

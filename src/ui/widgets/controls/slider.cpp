@@ -113,4 +113,15 @@ void RGUISlider::UpdateDrag(const host::PointerEvent& event) {
     SetNormalizedValue(GetReverseValue() ? 1 - share : share);
 }
 
+void RGUISlider::GetInspectorInfo(InspectorInfo& info) const {
+    info.interactable = IsInteractable();
+    info.direction = settings.direction;
+    info.fillRectNode = m_FillRect ? m_FillRect->node : nullptr;
+    info.handleRectNode = m_HandleRect ? m_HandleRect->node : nullptr;
+    info.minValue = settings.minValue;
+    info.maxValue = settings.maxValue;
+    info.wholeNumbers = settings.wholeNumbers;
+    info.value = settings.value;
+}
+
 }  // namespace skiff

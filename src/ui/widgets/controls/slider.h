@@ -52,6 +52,19 @@ public:
     void OnDrag(host::PointerEvent& event) override;
 
     float GetValue() const { return settings.value; }
+
+    struct InspectorInfo {
+        bool interactable = true;
+        Direction direction = Direction::LeftToRight;
+        RGUINode* fillRectNode = nullptr;
+        RGUINode* handleRectNode = nullptr;
+        float minValue = 0;
+        float maxValue = 0;
+        bool wholeNumbers = false;
+        float value = 0;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const;
     /// Clamps, and rounds if it takes whole numbers. What is not a number is ignored.
     void SetValue(float input, bool sendCallback);
     float GetNormalizedValue() const;

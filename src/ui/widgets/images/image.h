@@ -64,6 +64,21 @@ public:
     void SetNativeSize() override;
 
     RGUISprite* GetSprite() const;
+
+    struct InspectorInfo : RGUIGraphic::InspectorInfo {
+        RGUISprite* sprite = nullptr;
+        Type type = Type::Simple;
+        float fillAmount = 1;
+        FillMethod fillMethod = FillMethod::Radial360;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        RGUIGraphic::GetInspectorInfo(info);
+        info.sprite = GetSprite();
+        info.type = shape.type;
+        info.fillAmount = shape.fillAmount;
+        info.fillMethod = shape.fillMethod;
+    }
     void SetSprite(RGUISprite* sprite);
     /// For a sprite that is about to be released: nothing is drawn until the next change.
     void ClearSprite();

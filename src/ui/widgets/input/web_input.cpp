@@ -263,7 +263,7 @@ void RGUIWXInputField::OnDestroyInNodeTree() {
 }
 
 void RGUIWXInputField::OnPointerClick(host::PointerEvent&) {
-    WebGLBridge::ShowKeyboard(GetCom<RGUIInputField>());
+    if (WebGLBridge::ShowKeyboard) WebGLBridge::ShowKeyboard(GetCom<RGUIInputField>());
 }
 
 void RGUIWXInputField::OnPointerExit(host::PointerEvent&) {

@@ -48,6 +48,16 @@ public:
     void OnControlLayout() override;
 
     float GetSpacing() const { return settings.spacing; }
+
+    struct InspectorInfo {
+        RectOffset padding;
+        DirectionLayoutGroupItem settings;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info.padding = GetPadding();
+        info.settings = settings;
+    }
     void SetSpacing(float value) { settings.spacing = value; }
     void SetIsVertical(bool value) { settings.isVertical = value; }
     bool GetChildControlWidth() const { return settings.childControl[0]; }

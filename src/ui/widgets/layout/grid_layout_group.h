@@ -39,6 +39,16 @@ public:
     void Release() override;
 
     Vector2 GetCellSize() const { return settings.cellSize; }
+
+    struct InspectorInfo {
+        RectOffset padding;
+        Item settings;
+    };
+    /// Copies the current values and changes nothing.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info.padding = GetPadding();
+        info.settings = settings;
+    }
     void SetCellSize(Vector2 value) { settings.cellSize = value; }
     Vector2 GetSpacing() const { return settings.spacing; }
     void SetSpacing(Vector2 value) { settings.spacing = value; }

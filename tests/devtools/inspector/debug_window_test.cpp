@@ -1,0 +1,331 @@
+#include "devtools/inspector/debug_window.h"
+
+#include <gmock/gmock.h>
+
+#include "core/player_prefs.h"
+#include "devtools/inspector/editor_gui_layout.h"
+#include "devtools/inspector/hierarchy.h"
+#include "devtools/inspector/object_inspector.h"
+#include "host/input/event_system.h"
+#include "object/entity.h"
+#include "object/object_engine.h"
+#include "platform/bridge.h"
+#include "support/game/ui.h"
+#include "ui/widgets/input/input_field.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using EditorGUILayout = RGUIRuntimeDebugWindow::EditorGUILayout;
+using DisplayType = RGUIRuntimeDebugWindow::DisplayType;
+
+constexpr Vector2Int kScreen{1280, 720};
+
+// A button over the whole stage, a text that brings the default font, and a tree of named objects.
+constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "children": [
+    {"name": "Cover", "RectTransform": {"stretch": true}, "Image": {"color": "#203040"}, "Button": {}},
+    {"name": "Caption", "RectTransform": {"sizeDelta": [200, 40]}, "Text": {"text": "港口", "fontSize": 20}},
+    {"name": "Harbour", "RectTransform": {"sizeDelta": [10, 10]}, "children": [
+        {"name": "Quay", "RectTransform": {"sizeDelta": [10, 10]}, "children": [
+            {"name": "OldLantern", "RectTransform": {"sizeDelta": [10, 10]}, "children": [
+                {"name": "Wick", "RectTransform": {"sizeDelta": [10, 10]}}]}]},
+        {"name": "", "RectTransform": {"sizeDelta": [10, 10]}},
+        {"name": "Asleep", "active": false, "RectTransform": {"sizeDelta": [10, 10]}}]}]})";
+
+const host::GuiItem* Find(host::GuiItemKind kind, std::string_view label) {
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (item.kind == kind && item.label == label) return &item;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Labels(host::GuiItemKind kind) {
+    std::vector<std::string> labels;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (item.kind == kind) labels.push_back(item.label);
+    }
+    return labels;
+}
+
+/// The middle of a recorded element, as a pointer sees it: from the bottom-left.
+Vector2 PointOf(const host::GuiItem& item) {
+    return {item.rect.x + item.rect.width / 2, static_cast<float>(kScreen.y) - (item.rect.y + item.rect.height / 2)};
+}
+
+void ClickItem(host::GuiItemKind kind, std::string_view label) {
+    const host::GuiItem* item = Find(kind, label);
+    ASSERT_NE(item, nullptr) << label;
+    Click(PointOf(*item));
+    StepFrames(2);
+}
+
+/// The foldout arrow in front of a row.
+void ClickArrowOf(std::string_view rowLabel) {
+    const host::GuiItem* row = Find(host::GuiItemKind::Button, rowLabel);
+    ASSERT_NE(row, nullptr) << rowLabel;
+    const auto records = host::Gui::GetRecord();
+    const host::GuiItem* arrow = nullptr;
+    for (const host::GuiItem& item : records) {
+        if (&item == row) break;
+        if (item.kind == host::GuiItemKind::Toggle) arrow = &item;
+    }
+    ASSERT_NE(arrow, nullptr);
+    Click(PointOf(*arrow));
+    StepFrames(2);
+}
+
+class DebugWindow : public testing::Test {
+protected:
+    void Open() {
+        ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");
+        StepFrames(3);
+        ClickItem(host::GuiItemKind::Button, "Open");
+        ASSERT_EQ(RGUIRuntimeDebugWindow::GetInstance()->displayType, DisplayType::Hierarchy);
+    }
+
+    Ui ui{kScreen};
+};
+
+TEST_F(DebugWindow, OpensFromItsClosedFaceOverTheGameAndCloses) {
+    ui.Show(kView);
+    ASSERT_EQ(ui.Run("clicks = 0; Find('Cover', 'Button'):AddClickListener(function() clicks = clicks + 1 end)"), "");
+    SRPPlayerPrefs::SetInt("open_debugrgui", 1);
+    RGUIEngine::SetRguiSetting();
+    EXPECT_EQ(ui.log.Count("[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能"), 1);
+    ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");
+    StepFrames(3);
+
+    host::GameObject* object = host::GameObject::Find("/RGUIRuntimeDebug");
+    ASSERT_NE(object, nullptr);
+    int windows = 0;
+    for (const Ref<host::Component>& component : object->GetComponents()) {
+        windows += dynamic_cast<RGUIRuntimeDebugWindow*>(component.Get()) != nullptr;
+    }
+    EXPECT_EQ(windows, 1);
+
+    ui.Screenshot("inspector_closed");
+    const host::GuiItem* window = Find(host::GuiItemKind::Window, "RGUI调试");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->rect, Rect(20, 200, 180, 110));
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "Open")->rect.height, 60);
+
+    // The top 50 units drag it, and the press does not reach the game's button below.
+    Drag({60, kScreen.y - 210.0f}, {160, kScreen.y - 260.0f}, 5);
+    StepFrames(2);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->iconRect, Rect(120, 250, 180, 110));
+    EXPECT_EQ(ui.Eval("clicks"), "0");
+
+    ClickItem(host::GuiItemKind::Button, "Open");
+    const host::Image open = ui.Screenshot("inspector_open");
+    EXPECT_THAT(open.GetPixel(640, 300), IsColor({77, 77, 77}));
+    EXPECT_THAT(open.GetPixel(640, kScreen.y - 5), IsColor({89, 89, 89}));
+    const host::GuiItem* title = Find(host::GuiItemKind::Button, "RGUIRuntimeDebug(点击关闭)");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fontSize, 40);
+    EXPECT_EQ(title->textColor, Color::White());
+    const std::vector<std::string> labels = Labels(host::GuiItemKind::Label);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[labels.size() - 2], "底层版本号");
+    EXPECT_EQ(labels.back(), RGUIRuntimeDebugWindow::scriptVersionTime);
+    EXPECT_THAT(labels.back(), testing::HasSubstr("|"));
+
+    // While it is open the game's button hears nothing; once the title has closed it, it does.
+    Click({900, 300});
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("clicks"), "0");
+    Click(PointOf(*title));
+    StepFrames();
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "搜索"), nullptr);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->displayType, DisplayType::Close);
+    Click({900, 300});
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("clicks"), "1");
+}
+
+TEST_F(DebugWindow, TheHierarchySearchesUnderCollapsedRowsAndOpensAnObject) {
+    ui.Show(kView);
+    Open();
+    // Every scene row starts collapsed; the last scene holds the window itself.
+    const std::vector<std::string> first = Labels(host::GuiItemKind::Button);
+    EXPECT_THAT(first, testing::IsSupersetOf({"Scene", "DontDestroyOnLoad", "Memory"}));
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
+    ClickArrowOf("DontDestroyOnLoad");
+    EXPECT_NE(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
+    // A scene row's text does nothing.
+    ClickItem(host::GuiItemKind::Button, "Scene");
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->displayType, DisplayType::Hierarchy);
+
+    // Typed with real keys, in other letter case: found at its own depth, its collapsed ancestors not drawn.
+    const host::GuiItem* search = nullptr;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (item.kind == host::GuiItemKind::TextField) search = &item;
+    }
+    ASSERT_NE(search, nullptr);
+    Click(PointOf(*search));
+    StepFrames();
+    Type("lantern");
+    StepFrames(2);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->runtimeHierarchy->searchName, "lantern");
+    const host::GuiItem* found = Find(host::GuiItemKind::Button, "OldLantern");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "Quay"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "Wick"), nullptr);
+    const int depth = ui.Find("Harbour/Quay/OldLantern")->depth;
+    EXPECT_GT(depth, 3);
+    ui.Screenshot("inspector_search");
+
+    // An inactive object is grey; with the search field left, the search can be changed from outside.
+    ClickItem(host::GuiItemKind::Label, "搜索");
+    RGUIRuntimeHierarchy& hierarchy = *RGUIRuntimeDebugWindow::GetInstance()->runtimeHierarchy;
+    hierarchy.searchName = "sleep";
+    StepFrames(2);
+    ASSERT_NE(Find(host::GuiItemKind::Button, "Asleep"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "Asleep")->textColor, Color(0.5f, 0.5f, 0.5f, 1));
+
+    // An empty name shows "无", once every row above it is unfolded as its arrow would.
+    hierarchy.searchName.clear();
+    hierarchy.hierarchyFoldoutDict[0] = false;
+    for (host::Transform* above = ui.Find("Harbour")->transform; above; above = above->GetParent()) {
+        hierarchy.hierarchyFoldoutDict[above->GetInstanceId()] = false;
+    }
+    StepFrames(2);
+    EXPECT_NE(Find(host::GuiItemKind::Button, "无"), nullptr);
+    hierarchy.searchName = "lantern";
+    StepFrames(2);
+
+    // A row opens the object: its transform with the rect's rows, and its entity one level further in.
+    ClickItem(host::GuiItemKind::Button, "OldLantern");
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->displayType, DisplayType::SceneInpector);
+    StepFrames();
+    const std::vector<std::string> rows = Labels(host::GuiItemKind::Label);
+    EXPECT_THAT(rows, testing::IsSupersetOf({"Transform", "sizeDelta", "anchorMin", "anchorMax", "RGUIEntity",
+                                             "instanceId", "createFlag", "Node"}));
+    const float transformRow = Find(host::GuiItemKind::Label, "activeSelf")->rect.x;
+    const float entityRow = Find(host::GuiItemKind::Label, "instanceId")->rect.x;
+    EXPECT_EQ(entityRow - transformRow, 30);
+    ui.Screenshot("inspector_object");
+
+    ClickItem(host::GuiItemKind::Button, "隐藏");
+    EXPECT_FALSE(ui.Find("Harbour/Quay/OldLantern")->GetGameObject()->GetActiveSelf());
+    EXPECT_NE(Find(host::GuiItemKind::Button, "显示"), nullptr);
+    const auto activeSelf = std::ranges::find_if(host::Gui::GetRecord(),
+                                                 [](const host::GuiItem& item) { return item.label == "activeSelf"; });
+    ASSERT_NE(activeSelf, host::Gui::GetRecord().end());
+    EXPECT_EQ(std::next(activeSelf)->label, "False");
+}
+
+TEST_F(DebugWindow, TheSkinComesBackWhateverThePassDoes) {
+    ui.Show(kView);
+    host::GuiSkin& skin = host::Gui::GetSkin();
+    skin.button.fontSize = 17;
+    skin.verticalScrollbar.fixedWidth = 11.75f;
+    Open();
+    EXPECT_EQ(skin.button.fontSize, 17);
+    EXPECT_EQ(skin.verticalScrollbar.fixedWidth, 11);
+    EXPECT_FALSE(skin.font);
+
+    // A keyboard hook that throws stands for a panel that fails half-way.
+    WebGLBridge::ShowKeyboard = [](RGUIInputField*) { throw std::runtime_error("no keyboard here"); };
+    StepFrames();
+    const host::GuiItem* search = nullptr;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (item.kind == host::GuiItemKind::Button && item.label.empty()) search = &item;
+    }
+    ASSERT_NE(search, nullptr);
+    Click(PointOf(*search));
+    StepFrames(2);
+    EXPECT_EQ(ui.log.Count("RGUIDebugGUI异常，no keyboard here"), 1);
+    EXPECT_EQ(skin.button.fontSize, 17);
+    EXPECT_FALSE(skin.font);
+    // The hidden field was made for the entry, and the next frame draws whole.
+    EXPECT_TRUE(EditorGUILayout::inputField);
+    EXPECT_EQ(EditorGUILayout::inputField->GetGameObject()->GetName(), "RGUIRuntimeDebugInputField");
+    EXPECT_NE(Find(host::GuiItemKind::Label, "底层版本号"), nullptr);
+    WebGLBridge::ShowKeyboard = nullptr;
+}
+
+TEST_F(DebugWindow, TheIconsArePaintedFromTheBottomRow) {
+    ui.Boot();
+    const auto alpha = [](host::Texture2D& texture, int x, int y) {
+        return texture.GetRawTextureData()[(static_cast<std::size_t>(y) * texture.GetWidth() + x) * 4 + 3];
+    };
+    host::Texture2D& foldout = *RGUIRuntimeTextures::GetFoldoutTexture();
+    EXPECT_EQ(foldout.GetWidth(), 25);
+    EXPECT_EQ(foldout.GetHeight(), 30);
+    for (int y = 0; y < 30; ++y) EXPECT_EQ(alpha(foldout, 0, y), 255) << y;
+    EXPECT_EQ(alpha(foldout, 24, 0), 0);
+    host::Texture2D& expand = *RGUIRuntimeTextures::GetExpandTexture();
+    EXPECT_EQ(expand.GetWidth(), 30);
+    EXPECT_EQ(expand.GetHeight(), 25);
+    EXPECT_EQ(alpha(expand, 15, 0), 255);
+    EXPECT_EQ(alpha(expand, 0, 0), 0);
+    EXPECT_EQ(alpha(expand, 1, 24), 255);
+    EXPECT_EQ(alpha(expand, 0, 24), 0);
+    EXPECT_EQ(alpha(expand, 29, 24), 255);
+}
+
+/// Fields drawn straight into an area of the GUI, to read their rows back.
+class Fields : public testing::Test {
+protected:
+    ~Fields() override { host::Gui::OnPass().Clear(); }
+
+    void Draw(std::function<void()> rows) {
+        host::Gui::OnPass().Clear();
+        host::Gui::OnPass().Add([rows = std::move(rows)] {
+            host::GuiLayout::BeginArea({0, 0, 1280, 720});
+            rows();
+            host::GuiLayout::EndArea();
+        });
+        StepFrames(2);
+    }
+
+    Ui ui{kScreen};
+};
+
+TEST_F(Fields, RowsAreIndentedAndDrawnOnlyInAnOpenGroup) {
+    ui.Boot();
+    int closed = 0, open = 0;
+    int64_t big = 0;
+    Draw([&] {
+        EditorGUILayout::isFoldout = false;
+        closed = EditorGUILayout::IntField("closed", 5);
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 1;
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        open = EditorGUILayout::IntField("open", 7);
+        big = EditorGUILayout::LongField("long", 5'000'000'000);
+        EditorGUILayout::BoundsField("bounds", {});
+        EditorGUILayout::EndFoldoutHeaderGroup();
+        EditorGUILayout::BoundsField("shut", {});
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 0;
+    });
+    EXPECT_EQ(closed, 5);
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "closed"), nullptr);
+    EXPECT_EQ(open, 7);
+    EXPECT_EQ(big, 5'000'000'000);
+    // The header's arrow after 30 units, its rows after 60.
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto arrow = std::ranges::find(record, host::GuiItemKind::Toggle, &host::GuiItem::kind);
+    ASSERT_NE(arrow, record.end());
+    EXPECT_EQ(arrow->rect, Rect(30, 0, 30, 25));
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "open")->rect.x, 60);
+    EXPECT_NE(Find(host::GuiItemKind::Label, "size"), nullptr);
+    EXPECT_NE(Find(host::GuiItemKind::Label, "shut"), nullptr);
+    EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Label), "size"), 1);
+}
+
+TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    const struct {
+        std::string_view text;
+        int64_t value;
+    } cases[] = {{"12", 12}, {" -12 ", -12}, {"+7", 7},          {"a", 0},
+                 {"", 0},    {"1x", 0},      {"99999999999", 0}, {"-2147483648", kMin}};
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(EditorGUILayout::ParseInteger(text, kMin, kMax), value) << text;
+    }
+}
+
+}  // namespace
+}  // namespace skiff
