@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Makes the meshes, lightmaps, shadow masks, probe cube and walk grid of the harbour and the isle, beside their scene
+"""Makes the meshes, lightmaps, shadow masks, probe cube, sky, grass and walk grid of the harbour and the isle, beside their scene
 sources. Run it again after changing the sizes here; its output is committed, so packing does not run it. Usage: sample/scenes/make_scenes.py"""
 import json
+import math
 import struct
 import zlib
 from pathlib import Path
@@ -51,6 +52,60 @@ def scaled(mesh, size):
     return dict(mesh, positions=[[round(p[i] * size[i], 4) for i in range(3)] for p in mesh["positions"]])
 
 
+def dome(rings=12, sides=24):
+    """A unit sphere seen from inside, its texture wrapped once round the horizon and from the bottom to the top."""
+    positions, uvs, triangles = [], [], []
+    for ring in range(rings + 1):
+        up = math.pi * ring / rings - math.pi / 2
+        for side in range(sides + 1):
+            around = 2 * math.pi * side / sides
+            positions.append([math.cos(up) * math.sin(around), math.sin(up), math.cos(up) * math.cos(around)])
+            uvs.append([side / sides, ring / rings])
+    for ring in range(rings):
+        for side in range(sides):
+            a, b = ring * (sides + 1) + side, (ring + 1) * (sides + 1) + side
+            triangles += [a, b, a + 1, a + 1, b, b + 1, a, a + 1, b, a + 1, b + 1, b]
+    return {"positions": positions, "uv0": uvs, "triangles": triangles}
+
+
+def blades():
+    """A tuft: two upright quads crossing, 0.5 wide and 0.7 high, standing on the origin."""
+    positions, uvs, triangles = [], [], []
+    for dx, dz in ((0.25, 0), (0, 0.25)):
+        base = len(positions)
+        for u, v in ((0, 0), (1, 0), (1, 1), (0, 1)):
+            positions.append([(2 * u - 1) * dx, 0.7 * v, (2 * u - 1) * dz])
+            uvs.append([u, v])
+        triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
+    return {"positions": positions, "uv0": uvs, "triangles": triangles}
+
+
+def night_sky(width, height, star_every):
+    """Deep blue at the top to the harbour's haze at the horizon, with a scatter of stars above it."""
+    def pixel(x, y):
+        v = y / (height - 1)
+        if v < 0.5:
+            return (14, 22, 40, 255)
+        t = min((v - 0.5) * 2.2, 1)
+        color = [int(a + (b - a) * t) for a, b in zip((47, 80, 120), (8, 14, 34))]
+        seed = (x * 73856093) ^ (y * 19349663)
+        if v > 0.56 and seed % star_every == 0:
+            color = [230, 230, 210]
+        return tuple(color) + (255,)
+    return pixel
+
+
+def grass_blade(x, y, size):
+    """Three blades, pale at the tips, clear around them."""
+    u, v = (x + 0.5) / size, (y + 0.5) / size
+    for centre, lean, width in ((0.3, -0.12, 0.09), (0.55, 0.05, 0.11), (0.78, 0.15, 0.08)):
+        offset = u - (centre + lean * v)
+        if abs(offset) < width * (1 - v):
+            shade = 0.55 + 0.45 * v
+            return (int(90 * shade), int(200 * shade), int(70 * shade), 255)
+    return (0, 0, 0, 0)
+
+
 def main():
     effects = ASSETS / "meshes" / "effects"
     effects.mkdir(parents=True, exist_ok=True)
@@ -62,6 +117,14 @@ def main():
         # The quay and the rock carry colliders, whose rays read the mesh.
         (folder / "box.mesh.json").write_text(json.dumps(dict(box(), readable=True)) + "\n")
         (folder / "plane.mesh.json").write_text(json.dumps(plane()) + "\n")
+    # The harbour's mooring posts, grass and sky dome come with its first view.
+    harbour = ASSETS / "scenes" / "mesh" / "harbour" / "high"
+    (harbour / "post.mesh.json").write_text(json.dumps(scaled(box(), (0.25, 1.2, 0.25))) + "\n")
+    (harbour / "grass.mesh.json").write_text(json.dumps(blades()) + "\n")
+    (harbour / "dome.mesh.json").write_text(json.dumps(dome()) + "\n")
+    # A bundle of pictures holds nothing else, so the sky's textures have a folder of their own.
+    png(ASSETS / "scenes" / "sky" / "night.png", 256, 128, night_sky(256, 128, 97))
+    png(ASSETS / "scenes" / "sky_lod" / "night.png", 32, 16, night_sky(32, 16, 1_000_003))
     # The harbour's props, each kind a bundle of one mesh that is fetched when the skiff comes near.
     for prop in ("house", "crate", "barrel"):
         folder = ASSETS / "scenes" / "mesh" / "harbour" / prop
@@ -73,6 +136,8 @@ def main():
                               ("wood", (160, 112, 70, 255), (105, 70, 45, 255))):
         png(textures / f"{name}.png", 256, 256, checker(light, dark, 16))
         png(reduced / f"{name}.png", 64, 64, checker(light, dark, 16))
+    png(textures / "grass.png", 64, 64, lambda x, y: grass_blade(x, y, 64))
+    png(reduced / "grass.png", 16, 16, lambda x, y: grass_blade(x, y, 16))
     lightmaps = ASSETS / "scenes" / "lightmaps"
     warm, dusk, moon = (255, 224, 170, 255), (60, 70, 110, 255), (150, 170, 220, 255)
     for index in range(2):

@@ -433,9 +433,14 @@ private:
         const auto tint = scatter["color"].Rgba({1, 1, 1, 1});
         constexpr float kSize = RScenePlantsAreaData::kAreaSize;
         constexpr float kFullTurn = 6.2831853f;
+        // Within the part of the area that "rect" (x, z, x, z in the world) leaves of it, or the whole area.
+        const auto rect = scatter["rect"].Floats<4>({corner.x, corner.y, corner.x + kSize, corner.y + kSize});
+        const Vector2 low(std::clamp(rect[0], corner.x, corner.x + kSize),
+                          std::clamp(rect[1], corner.y, corner.y + kSize));
+        const Vector2 high(std::clamp(rect[2], low.x, corner.x + kSize), std::clamp(rect[3], low.y, corner.y + kSize));
         for (int i = 0; i < count; ++i) {
-            const Vector3 position(corner.x + next() * kSize, range[0] + next() * (range[1] - range[0]),
-                                   corner.y + next() * kSize);
+            const Vector3 position(low.x + next() * (high.x - low.x), range[0] + next() * (range[1] - range[0]),
+                                   low.y + next() * (high.y - low.y));
             const float turn = next() * kFullTurn;
             const float scale = scales[0] + next() * (scales[1] - scales[0]);
             // A little lighter or darker each, so that a field does not look printed.

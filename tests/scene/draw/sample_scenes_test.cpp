@@ -1,0 +1,96 @@
+#include "host/http/request.h"
+#include "render/objects/texture.h"
+#include "scene/draw/batch_draw.h"
+#include "scene/draw/height_fog.h"
+#include "scene/draw/plants_instance.h"
+#include "scene/draw/skybox.h"
+#include "scene_draw_fixture.h"
+#include "support/paths.h"
+
+namespace skiff::test {
+namespace {
+
+/// The sample's harbour and isle, each of the three ways of drawing them.
+class SampleScenes : public ::testing::TestWithParam<SceneDrawTest::Road> {
+protected:
+    using Road = SceneDrawTest::Road;
+
+    SampleScenes() : game({480, 270}) {
+        game.Copy(SourcePath("sample"));
+        game.Set("isUseRBatch", GetParam() == Road::Forward ? "false" : "true");
+        game.Set("isUseRBatchDraw", GetParam() == Road::BatchFrames ? "true" : "false");
+    }
+
+    /// The lobby's way into a scene, without the login in front of it, and the frames that its first assets take.
+    void Enter(std::string_view scene) {
+        if (!std::exchange(isBooted, true)) {
+            game.Boot();
+            ASSERT_EQ(game.Run("GameRoot.Instance:DownloadGameLuaBundles(nil, function(ok) scripts = ok end)"), "");
+            ASSERT_TRUE(game.AwaitLua("scripts"));
+            ASSERT_EQ(game.Run(R"(
+                require("views/login"):Close()
+                Harbour = require "harbour"
+                Lobby = require "views/lobby"
+                Harbour:Open(function(ok) opened = ok end))"),
+                      "");
+            ASSERT_TRUE(game.AwaitLua("opened"));
+        }
+        ASSERT_EQ(game.Run(Format("Lobby.EnterScene('{0}')", scene)), "");
+        ASSERT_TRUE(game.AwaitLua(Format("Lobby.sceneName == '{0}'", scene)));
+        int quiet = 0;
+        ASSERT_TRUE(game.Await([&] {
+            quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
+            return quiet > 20;
+        }));
+    }
+
+    RScene& Shown() { return RSceneEngine::GetMainScenes().Shown(); }
+    template <class Part>
+    Part& Get(RScenePartSlot slot) {
+        return *static_cast<Part*>(Shown().GetPart(slot));
+    }
+
+    Game game;
+    bool isBooted = false;
+};
+
+TEST_P(SampleScenes, TheHarbourHasItsSkyFogGrassAndPostsAndTheIsleItsToonSky) {
+    Enter("harbour_main");
+    const RBackgroundDome& dome = Get<RSceneSkybox>(RScenePartSlot::Skybox).GetDome();
+    EXPECT_NE(dome.GetMesh(), nullptr);
+    ASSERT_NE(dome.GetTexture(), nullptr);
+    EXPECT_EQ(dome.GetTexture()->GetWidth(), 256) << "the full sky in place of the reduced one";
+    EXPECT_TRUE(Get<RSceneHeightFog>(RScenePartSlot::HeightFog).IsEnable());
+    const auto& plants = Get<RScenePlantsInstance>(RScenePartSlot::Plants);
+    ASSERT_TRUE(game.Await([&] { return plants.IsEnable(); }));
+    ASSERT_EQ(game.Run("Harbour.heading = 20"), "");
+    game.Screenshot();
+    EXPECT_GT(RScenePlantsInstance::totalTriangle, 0) << "the quay's grass, seen from the mooring";
+    game.Screenshot(Format("sample_harbour_{0}", static_cast<int>(GetParam())));
+
+    if (GetParam() != Road::Forward) {
+        int posts = 0, instances = 0;
+        for (const auto& group : Get<RSceneBatchDraw>(RScenePartSlot::BatchDraw).GetGroups()) {
+            for (const auto& instance : group->drawInstanceList) {
+                if (instance->drawList.size() < 20) continue;
+                posts += static_cast<int>(instance->drawList.size());
+                ++instances;
+            }
+        }
+        EXPECT_EQ(posts, 100) << "the mooring posts";
+        EXPECT_EQ(instances, 2) << "78 and 22";
+    }
+
+    Enter("isle_main");
+    const RBackgroundDome& toon = Get<RSceneSkybox>(RScenePartSlot::Skybox).GetDome();
+    EXPECT_TRUE(toon.IsToonSky());
+    EXPECT_NE(toon.GetMesh(), nullptr);
+    game.Screenshot(Format("sample_isle_{0}", static_cast<int>(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SampleScenes,
+                         ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
+                                           SceneDrawTest::Road::BatchFrames));
+
+}  // namespace
+}  // namespace skiff::test
