@@ -15,7 +15,8 @@
 #include "include/inputs.glsl"
 
 @pass Forward
-@zwrite off
+// Batch frames do not clear the main camera: the sky, drawn first, is its clear, depth and all.
+@ztest always
 MATERIAL_TEXTURE(_MainTex)
 MATERIAL_VECTOR(_MainTex_ST)
 MATERIAL_VECTOR(_SkyTopColor)

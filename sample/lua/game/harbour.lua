@@ -39,12 +39,15 @@ function Harbour:OnOpen()
     end
 end
 
--- Puts the skiff and its camera at the scene's mooring, back at its start; nil leaves them where they are.
+-- Puts the skiff and its camera at the scene's mooring, back at its start, in front of the scene's own sky; nil leaves them
+-- where they are.
 function Harbour:Moor(mooring)
     if not mooring then return end
     self.root.transform.position = mooring.position
     self.root.transform.rotation = mooring.rotation
     self.x, self.z = 0, 0
+    -- A scene brings its own sky and water, which the painted backdrop would cover.
+    self.objects.backdrop:SetActive(false)
 end
 
 function Harbour:OnClose()
