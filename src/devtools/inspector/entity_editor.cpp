@@ -22,28 +22,89 @@ host::Transform* TransformOf(const RGUINode* node) {
 
 /// The key suffix of each panel's flag, in the order of `RGUIEntityPanel`.
 constexpr std::string_view kKeySuffixes[] = {
-    "NodeGUI",   "TransformRGUI", "RectTransformRGUI", "CanvasRGUI",         "ImageGUI",
-    "TextGUI",   "RectMask2DGUI", "Mask2DGUI",         "GridLayoutGroupGUI", "LayoutElementGUI",
-    "ButtonGUI", "SliderGUI",     "CanvasGroupGUI",    "InputFieldGUI",
+    "NodeGUI",
+    "TransformRGUI",
+    "RectTransformRGUI",
+    "CanvasRGUI",
+    "ImageGUI",
+    "TextGUI",
+    "RectMask2DGUI",
+    "Mask2DGUI",
+    "GridLayoutGroupGUI",
+    "LayoutElementGUI",
+    "ButtonGUI",
+    "SliderGUI",
+    "CanvasGroupGUI",
+    "InputFieldGUI",
+    "GraphicRaycasterGUI",
+    "UIBlockGUI",
+    "EventTriggerListenerGUIGUI",
+    "RotateFloatTweenGUI",
+    "TweenerGUI",
+    "NodePrefabList",
+    "ClickManager",
+    "SafeAreaAdpater",
+    "PassPointerClickEvent",
+    "UIMouseClickIsFoldout",
+    "AnimatorEventDispatcher",
+    "moveableObjectFoldoutGUI",
+    "fightSceneObjFoldoutGUI",
+    "clickableObjectFoldoutGUI",
+    "RPolygonCollider2D",
+    "CGAnimationPlayer",
 };
 static_assert(std::size(kKeySuffixes) == kRGUIEntityPanelCount);
 
+using Editor = RGUIRuntimeEntityEdtior;
+
+/// One step of the fixed order: a panel of its own, or one that shows only the component's switch.
+struct Step {
+    void (Editor::*draw)() = nullptr;
+    RGUIEntityPanel panel = RGUIEntityPanel::Node;
+    ComType kind = ComType::Transform;
+    std::string_view header;
+};
+
+constexpr Step Own(void (Editor::*draw)()) {
+    return {draw};
+}
+
+constexpr Step EnabledOnly(RGUIEntityPanel panel, ComType kind, std::string_view header) {
+    return {nullptr, panel, kind, header};
+}
+
 /// The panels in the order they are drawn; each draws nothing for a kind that the node lacks.
-constexpr void (RGUIRuntimeEntityEdtior::*kPanels[])() = {
-    &RGUIRuntimeEntityEdtior::TransformGUI,
-    &RGUIRuntimeEntityEdtior::RectTransformGUI,
-    &RGUIRuntimeEntityEdtior::CanvasGUI,
-    &RGUIRuntimeEntityEdtior::ImageGUI,
-    &RGUIRuntimeEntityEdtior::TextGUI,
-    &RGUIRuntimeEntityEdtior::RectMask2DGUI,
-    &RGUIRuntimeEntityEdtior::MaskGUI,
-    &RGUIRuntimeEntityEdtior::GridLayoutGroupGUI,
-    &RGUIRuntimeEntityEdtior::DirectionLayoutGroupGUI,
-    &RGUIRuntimeEntityEdtior::LayoutElementGUI,
-    &RGUIRuntimeEntityEdtior::ButtonGUI,
-    &RGUIRuntimeEntityEdtior::SliderGUI,
-    &RGUIRuntimeEntityEdtior::CanvasGroupGUI,
-    &RGUIRuntimeEntityEdtior::InputFieldGUI,
+constexpr Step kSteps[] = {
+    Own(&Editor::TransformGUI),
+    Own(&Editor::RectTransformGUI),
+    Own(&Editor::CanvasGUI),
+    Own(&Editor::ImageGUI),
+    Own(&Editor::TextGUI),
+    Own(&Editor::RectMask2DGUI),
+    Own(&Editor::MaskGUI),
+    Own(&Editor::GridLayoutGroupGUI),
+    Own(&Editor::DirectionLayoutGroupGUI),
+    Own(&Editor::LayoutElementGUI),
+    EnabledOnly(RGUIEntityPanel::GraphicRaycaster, ComType::GraphicRaycaster, "GraphicRaycaster"),
+    Own(&Editor::ButtonGUI),
+    Own(&Editor::SliderGUI),
+    Own(&Editor::CanvasGroupGUI),
+    Own(&Editor::InputFieldGUI),
+    EnabledOnly(RGUIEntityPanel::UIBlock, ComType::UIBlock, "UIBlock"),
+    EnabledOnly(RGUIEntityPanel::EventTriggerListener, ComType::EventTriggerListener, "EventTriggerListener"),
+    EnabledOnly(RGUIEntityPanel::RotateFloatTween, ComType::RotateFloatTween, "RotateFloatTween"),
+    EnabledOnly(RGUIEntityPanel::UITweener, ComType::UITweener, "UITweener"),
+    EnabledOnly(RGUIEntityPanel::NodePrefabList, ComType::NodePrefabList, "NodePrefabList"),
+    EnabledOnly(RGUIEntityPanel::ClickManager, ComType::ClickManager, "ClickManager"),
+    EnabledOnly(RGUIEntityPanel::SafeAreaAdpater, ComType::SafeAreaAdpater, "SafeAreaAdpater"),
+    EnabledOnly(RGUIEntityPanel::PassPointerClickEvent, ComType::PassPointerClickEvent, "PassPointerClickEvent"),
+    EnabledOnly(RGUIEntityPanel::UIMouseClick, ComType::UIMouseClick, "UIMouseClick"),
+    EnabledOnly(RGUIEntityPanel::AnimatorEventDispatcher, ComType::AnimatorEventDispatcher, "AnimatorEventDispatcher"),
+    EnabledOnly(RGUIEntityPanel::MoveableObject, ComType::MoveableObject, "MoveableObject"),
+    EnabledOnly(RGUIEntityPanel::FightSceneObj, ComType::FightSceneObj, "FightSceneObj"),
+    EnabledOnly(RGUIEntityPanel::ClickableObject, ComType::ClickableObject, "ClickableObject"),
+    EnabledOnly(RGUIEntityPanel::RPolygonCollider2D, ComType::RPolygonCollider2D, "RPolygonCollider2D"),
+    EnabledOnly(RGUIEntityPanel::CGAnimationPlayer, ComType::CGAnimationPlayer, "CGAnimationPlayer"),
 };
 
 }  // namespace
@@ -73,10 +134,21 @@ void RGUIRuntimeEntityEdtior::OnInspectorGUI() {
     nodeId = entity->node->nodeId;
     EntityGUI();
     NodeGUI();
-    for (const auto panel : kPanels) {
+    for (const Step& step : kSteps) {
         if (IsNodeGone()) return;
-        (this->*panel)();
+        if (step.draw) {
+            (this->*step.draw)();
+        } else {
+            EnabledOnlyGUI(step.panel, step.kind, step.header);
+        }
     }
+}
+
+void RGUIRuntimeEntityEdtior::EnabledOnlyGUI(RGUIEntityPanel panel, ComType kind, std::string_view header) {
+    RGUICom* com = entity->GetCom(kind);
+    if (!com) return;
+    if (BeginPanel(panel, header)) EditorGUILayout::ToggleLeft("enabled", com->IsEnabled());
+    EditorGUILayout::EndFoldoutHeaderGroup();
 }
 
 void RGUIRuntimeEntityEdtior::EntityGUI() {

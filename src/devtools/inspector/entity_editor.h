@@ -16,8 +16,11 @@ class RGUINode;
 /// The panels of the entity editor, in the order in which they are drawn. The grid-layout flag also opens the
 /// direction-layout panel, which has none of its own.
 SKIFF_ENUM(RGUIEntityPanel, int, Node, Transform, RectTransform, Canvas, Image, Text, RectMask2D, Mask, GridLayoutGroup,
-           LayoutElement, Button, Slider, CanvasGroup, InputField);
-inline constexpr int kRGUIEntityPanelCount = 14;
+           LayoutElement, Button, Slider, CanvasGroup, InputField, GraphicRaycaster, UIBlock, EventTriggerListener,
+           RotateFloatTween, UITweener, NodePrefabList, ClickManager, SafeAreaAdpater, PassPointerClickEvent,
+           UIMouseClick, AnimatorEventDispatcher, MoveableObject, FightSceneObj, ClickableObject, RPolygonCollider2D,
+           CGAnimationPlayer);
+inline constexpr int kRGUIEntityPanelCount = 30;
 
 /// Draws one engine entity inside the object inspector: its ids, its node, then one collapsible panel per kind of
 /// component that the node carries, in a fixed order. Open states live in memory, apply to every entity shown and
@@ -55,6 +58,8 @@ public:
     /// The component of a kind on the entity's node, when it is of class `T`.
     template <class T>
     T* FindCom(ComType kind) const;
+    /// A panel of a kind that shows its switch only.
+    void EnabledOnlyGUI(RGUIEntityPanel panel, ComType kind, std::string_view header);
     /// The header of a panel on its flag; gives whether it is open.
     bool BeginPanel(RGUIEntityPanel panel, std::string_view header);
     /// A written-back row may release the node, which ends this entity's pass.

@@ -146,8 +146,8 @@ void RGUIRuntimeInspector::DrawMeshPanel() {
         EditorGUILayout::LabelField("name", mesh.GetName());
         EditorGUILayout::IntField("vertexCount", mesh.GetVertexCount());
         const std::vector<Vector3> positions = mesh.GetVertices();
-        const bool hasColors = mesh.GetVertexAttributeOffset(host::VertexAttribute::Color) >= 0;
-        const bool hasUvs = mesh.GetVertexAttributeOffset(host::VertexAttribute::TexCoord0) >= 0;
+        const bool hasColors = mesh.HasVertexAttribute(host::VertexAttribute::Color);
+        const bool hasUvs = mesh.HasVertexAttribute(host::VertexAttribute::TexCoord0);
         const std::vector<Vector4> colors =
             hasColors ? mesh.GetAttributeValues(host::VertexAttribute::Color) : std::vector<Vector4>();
         const std::vector<Vector4> uvs =

@@ -7,6 +7,7 @@
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/inspector/object_inspector.h"
 #include "host/input/event_system.h"
+#include "host/render/renderer.h"
 #include "object/entity.h"
 #include "object/object_engine.h"
 #include "platform/bridge.h"
@@ -244,6 +245,36 @@ TEST_F(DebugWindow, TheSkinComesBackWhateverThePassDoes) {
     EXPECT_EQ(EditorGUILayout::inputField->GetGameObject()->GetName(), "RGUIRuntimeDebugInputField");
     EXPECT_NE(Find(host::GuiItemKind::Label, "底层版本号"), nullptr);
     WebGLBridge::ShowKeyboard = nullptr;
+}
+
+TEST_F(DebugWindow, TheObjectInspectorNamesRenderLayersAndListsTheMeshsVertices) {
+    ui.Show(kView);
+    Open();
+    host::GameObject* object = host::GameObject::Create("Hull");
+    const Ref<host::Mesh> mesh = MakeRef<host::Mesh>();
+    const Vector3 positions[] = {{1, 2, 3}, {4, 5, 6}};
+    mesh->SetVertices(positions);
+    object->AddComponent<host::MeshFilter>()->SetSharedMesh(mesh.Get());
+    auto* renderer = object->AddComponent<host::MeshRenderer>();
+    renderer->renderingLayerMask = 0x205;
+    RGUIRuntimeInspector& inspector = *RGUIRuntimeDebugWindow::GetInstance()->runtimeInspector;
+    RGUIRuntimeDebugWindow::GetInstance()->ShowInspector(object);
+    inspector.inspectorFoldoutDict[renderer->GetInstanceId()] = true;
+    inspector.inspectorFoldoutDict[mesh->GetInstanceId()] = true;
+    StepFrames(2);
+
+    std::vector<std::string> layerRows;
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    for (std::size_t i = 0; i + 1 < record.size(); ++i) {
+        if (record[i].label == "renderingLayerMask") layerRows.push_back(record[i + 1].label);
+    }
+    EXPECT_THAT(layerRows, ElementsAre("517", "Default", "ShadowCaster", "ToonEdge"));
+    const std::vector<std::string> labels = Labels(host::GuiItemKind::Label);
+    EXPECT_THAT(labels, testing::IsSupersetOf({"MeshRenderer", "Mesh", "Pos0", "Pos1"}));
+    EXPECT_EQ(std::ranges::count(labels, "Pos2"), 0);
+    EXPECT_EQ(std::ranges::count(labels, "Color0"), 0);
+    object->Destroy();
+    StepFrames(2);
 }
 
 TEST_F(DebugWindow, TheIconsArePaintedFromTheBottomRow) {

@@ -126,6 +126,24 @@ TEST_F(EntityEditor, ATextPanelWritesItsTextSizeAndCanvasOrderBack) {
     EXPECT_EQ(info.overrideCanvasOrder, 0);
 }
 
+TEST_F(EntityEditor, PanelsFollowTheFixedOrderAndOnlyForKindsTheNodeCarries) {
+    ui.Show(kView);
+    Inspect("", {});
+    RGUIRuntimeDebugWindow::GetInstance()->ShowInspector(ui.GetStage()->GetGameObject());
+    RGUIRuntimeDebugWindow::GetInstance()
+        ->runtimeInspector->entityEditor->Flag(RGUIEntityPanel::GraphicRaycaster)
+        .value = true;
+    StepFrames(3);
+    std::vector<std::string> headers;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        for (const char* header : {"Node", "RGUIRectTransform", "RGUICanvas", "Image", "Text", "GraphicRaycaster"}) {
+            if (item.label == header) headers.emplace_back(header);
+        }
+    }
+    EXPECT_THAT(headers, testing::ElementsAre("Node", "RGUIRectTransform", "RGUICanvas", "GraphicRaycaster"));
+    EXPECT_TRUE(HasLabel("enabled"));
+}
+
 TEST_F(EntityEditor, AnOpenImagePanelLeavesTheColourAsItIs) {
     Inspect("Picture", {RGUIEntityPanel::Image});
     auto* image = ui.Get<RGUIImage>("Picture");
