@@ -109,6 +109,11 @@ void WebGLProfiles::OnGameStop() {
     WebGLGenerateReports::OnGameStop();
 }
 
+void WebGLProfiles::ForgetSettings() {
+    OnGameStop();
+    hub = {};
+}
+
 void WebGLProfiles::CreateProfile(WebGLProfileType type) {
     const int index = static_cast<int>(type);
     if (index < 0 || index >= kProfileCount) return;

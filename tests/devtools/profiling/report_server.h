@@ -26,12 +26,15 @@ public:
 
     /// Stops the clock too, so that spans and frames last exactly what a test says.
     ReportServer() {
+        WebGLProfiles::ForgetSettings();
         WebGLLoadUtility::SetWebGlLoadInterface(this);
         host::Clock::UseManual(0);
     }
+    /// Leaves nothing for the next test of the program: no recorders and the clock running again.
     ~ReportServer() override {
         WebGLLoadUtility::SetWebGlLoadInterface(nullptr);
-        WebGLProfiles::OnGameStop();
+        WebGLProfiles::ForgetSettings();
+        host::Clock::UseReal();
     }
 
     void UploadFile(std::string_view fileName, std::string_view content, std::string_view mimeType,

@@ -29,7 +29,10 @@ constexpr std::string_view kWindow = "GameRoot/UILayer/ProfileWindow";
 /// The real client with profiling switched on, and scripts that name the report files.
 class ProfileWindowTest : public ::testing::Test {
 protected:
+    ~ProfileWindowTest() override { WebGLProfiles::ForgetSettings(); }
+
     void Boot(std::string_view script = "") {
+        WebGLProfiles::ForgetSettings();
         game.Set("useProfile", "true");
         game.Write(Game::kEntryScript, std::string(R"(
             function GetLuaProfileName() return "probe" end
@@ -191,6 +194,7 @@ namespace skiff::test {
 namespace {
 
 TEST(SampleProfiling, TheSamplesScriptsNameTheReportsAndCountLuaCalls) {
+    WebGLProfiles::ForgetSettings();
     Game game{kScreen};
     game.Copy(SourcePath("sample"));
     game.Set("useProfile", "true");
