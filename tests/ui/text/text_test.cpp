@@ -95,14 +95,28 @@ TEST(Fonts, OneDownloadServesAllWhoWait) {
     for (const char* name : {"A", "B"}) EXPECT_EQ(ui.Get<RGUIText>(name)->GetFont(), RGUICore::defaultFont.Get());
 }
 
-/// Whether each text of the loading view, and of the view, draws with the default font. Status is the loading view's
-/// first text, and so the first to ask for the built-in minimum font.
+/// The developer overlays that the boot UI makes before the loading view.
+bool IsInDeveloperOverlay(const RGUINode* node) {
+    for (; node; node = node->parent) {
+        if (node->GetName() == "FPSControl" || node->GetName() == "ProfileWindow") return true;
+    }
+    return false;
+}
+
+/// Whether each text of the loading view, and of the view, draws with the default font. The frame-rate overlay's text
+/// is the boot UI's first on the built-in minimum font, and so the first to ask for it.
 std::map<std::string, bool> WhoHasTheDefaultFont() {
     std::vector<RGUIText*> texts;
     RGUINode::rootNode->GetComsInChildrenNodes(ComType::Text, texts, false, true, true);
     std::map<std::string, bool> answer;
-    for (const RGUIText* text : texts)
-        answer[std::string(text->node->GetName())] = text->GetFont() == RGUICore::defaultFont;
+    for (const RGUIText* text : texts) {
+        const bool hasDefault = text->GetFont() == RGUICore::defaultFont;
+        if (IsInDeveloperOverlay(text->node)) {
+            if (text->node->parent && text->node->parent->GetName() == "Root") answer["overlay"] = hasDefault;
+            continue;
+        }
+        answer[std::string(text->node->GetName())] = hasDefault;
+    }
     return answer;
 }
 
@@ -110,8 +124,9 @@ TEST(Fonts, OnlyTheFirstTextOnTheMinimumFontMovesToTheDefaultFont) {
     Ui ui;
     ui.Define("view", R"({"children": [{"name": "Later", "Text": {"font": "fzbwksk_min.ttf", "text": "国"}},
                                        {"name": "Other", "Text": {"text": "国"}}]})");
-    const std::map<std::string, bool> expected = {{"Status", true},   {"Percent", false}, {"Message", false},
-                                                  {"Caption", false}, {"Later", false},   {"Other", true}};
+    const std::map<std::string, bool> expected = {{"overlay", true},  {"Status", false},  {"Percent", false},
+                                                  {"Message", false}, {"Caption", false}, {"Later", false},
+                                                  {"Other", true}};
     for (int run = 0; run < 2; ++run) {
         ui.ShowDefined("view");
         ASSERT_TRUE(RGUICore::defaultFont);
@@ -124,9 +139,10 @@ TEST(Fonts, TheFirstTextOnTheMinimumFontWaitsForTheDefaultFontItself) {
     Ui ui;
     ui.Define("title", R"({"Text": {"font": "title_ttf.ttf", "text": "国"}})").Define("plain", R"({"Text": {}})");
     ui.ShowDefined("title");
-    EXPECT_FALSE(WhoHasTheDefaultFont()["Status"]);
+    EXPECT_FALSE(WhoHasTheDefaultFont()["overlay"]);
     ui.ShowDefined("plain");
-    EXPECT_TRUE(WhoHasTheDefaultFont()["Status"]);
+    EXPECT_TRUE(WhoHasTheDefaultFont()["overlay"]);
+    EXPECT_FALSE(WhoHasTheDefaultFont()["Status"]);
 }
 
 TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
