@@ -10,11 +10,12 @@
 
 namespace skiff::bench {
 
-void StartBatchClient(const std::string& folder, const serve::Server& server) {
+void StartBatchClient(const std::string& folder, const serve::Server& server, bool isBatchFrames) {
     if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no window");
+    const std::string batch = isBatchFrames ? "true" : "false";
     Client::Start({.builtinFolder = folder + "/builtin",
                    .dataFolder = folder + "/data",
-                   .settings = {"platType=Android", "isUseRBatch=true", "isUseRBatchDraw=true",
+                   .settings = {"platType=Android", "isUseRBatch=" + batch, "isUseRBatchDraw=" + batch,
                                 "queryUrl=" + server.GetQueryUrl()}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!GameRoot::HasEntryScriptSucceeded()) {

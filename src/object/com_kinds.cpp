@@ -21,6 +21,7 @@
 #include "render/components/mesh_renderer.h"
 #include "render/components/reflection_probe.h"
 #include "render/components/reflection_probe_attach.h"
+#include "render/components/skinned_mesh_renderer.h"
 #include "render/components/volume.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
@@ -80,6 +81,10 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/actor_render.h"
+#include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/game_object_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/cameras/camera_follow.h"
 #include "world/actors/cameras/camera_shake.h"
 #include "world/actors/cameras/scene_camera_follow.h"
@@ -129,6 +134,7 @@ constexpr ComKind kKinds[] = {
     // Meshes, materials, lights and cameras
     Kind<RGUIMeshFilter, RGUIMeshFilterComDataPool>().Wrapping<host::MeshFilter>(),
     Kind<RGUIMeshRenderer, RGUIMeshRendererComDataPool>().Wrapping<host::MeshRenderer>(),
+    Kind<RGUISkinnedMeshRenderer, RGUISkinnedMeshRendererComDataPool>().Wrapping<host::SkinnedMeshRenderer>(),
     Kind<RGUICamera, RGUICameraComDataPool>().Wrapping<host::Camera>(),
     Kind<RGUILight, RGUILightComDataPool>().Wrapping<host::Light>(),
     Kind<RGUILineRenderer, RGUILineRendererComDataPool>().Lua("RGUILineRenderer").Finds("OrvelEngine.LineRenderer"),
@@ -251,11 +257,13 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIGPUSkinAnimationPlayer, RGUIGPUSkinAnimationPlayerComDataPool>(),
 
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
-    Later(ComType::GameObjectAttach).Finds("Game.GameObjectAttach"),
+    Kind<RGUIGameObjecAttach, RGUIGameObjectAttachComDataPool>().Lua("RGUIGameObjecAttach")
+        .Finds("Game.GameObjectAttach"),
     Later(ComType::ActorAnimController).Namesake(),
-    Later(ComType::ActorRender).Namesake(),
+    Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake(),
     Later(ComType::SRPEffect).Namesake(),
-    Later(ComType::AttachObject).Namesake(),
+    Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake(),
+    Kind<RGUIShapeMeshAttach, RGUIShapeMeshAttachComDataPool>(),
     Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
     Later(ComType::ChangeSkin).Namesake(),
     Later(ComType::ActorAttachment).Namesake(),

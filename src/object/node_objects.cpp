@@ -11,6 +11,7 @@
 #include "object/ui_prefab_pools.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
 
 namespace skiff {
 namespace {
@@ -283,6 +284,7 @@ void RGUIGameObjects::UpdateAttachLoadPriority(host::GameObject* object, LoadPri
     if (!node) return;
     if (auto* materials = node->GetCom<RGUIMaterialAttach>()) materials->SetLoadPriority(attachPriority);
     if (auto* meshes = node->GetCom<RGUIMeshAttach>()) meshes->SetLoadPriority(attachPriority);
+    if (auto* shapes = node->GetCom<RGUIShapeMeshAttach>()) shapes->SetLoadPriority(attachPriority);
 }
 
 // Plain scene objects

@@ -32,6 +32,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
+#include "world/actors/actors.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/animation_clip.h"
@@ -76,6 +77,7 @@ void StartManagers() {
     RGUIMulParticleRendererDataPool::RegisterSections();
     GPUSkinPool::Initialize();
     RGUITextures::Initialize();
+    RGUIActors::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
     RGUIRenderManager::Initialize();
@@ -109,6 +111,7 @@ void StopManagers() {
     RGUISpritePools::Instance().OnGameStop();
     RGUISpriteAtlasPools::Instance().OnGameStop();
     RGUIMaterialPropertyBlocks::OnGameStop();
+    RGUIActors::OnGameStop();
     RGUICanvasManager::OnGameStop();
     RGUIRenderManager::OnGameStop();
     RGUIFonts::OnGameStop();
@@ -184,6 +187,7 @@ void RGUIEngine::Update() {
     RGUITextGenerators::Update();
     RGUIGraphicMeshPool::Update();
     RGUISpriteAtlasPools::Instance().Update();
+    RGUIActors::Update();
     RGUIRenderManager::Update();
     RGUIFonts::Update();
     RPhysics::Update();

@@ -54,6 +54,18 @@ Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream = 0);
 
 /// From the text of a shader file.
 Ref<host::Material> MakeMaterial(std::string_view shaderText);
+/// A shader file for content folders, "Test/Plain": one colour, `_Color`, red unless a material sets it. Directives
+/// appended to it apply to its pass.
+inline constexpr std::string_view kPlainShader = R"(
+    @shader Test/Plain
+    @property _Color color 1 0 0 1
+    @vertex
+    void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+    @fragment
+    uniform vec4 _Color;
+    void main() { fragColor = _Color; }
+    @pass Forward
+)";
 
 /// Draws "_MainTex" times "_Color" in a pass tagged "Forward". `directives` are added to the pass, as in "@zwrite off".
 Ref<host::Material> MakeUnlitMaterial(Color color = Color::White(), std::string_view directives = "");

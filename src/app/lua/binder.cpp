@@ -89,6 +89,8 @@ void LuaBinder::Bind(lua::State& state) {
     // world/actors: cameras, followers and movers
     BIND(BindCameras);
     BIND(BindFollowers);
+    BIND(BindAttachments);
+    BIND(BindActors);
 
     // net
     BIND(BindNet);

@@ -2,7 +2,9 @@
 #include "host/render/camera.h"
 #include "host/render/light.h"
 #include "host/render/renderer.h"
+#include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/scene_lua.h"
+#include "host/scene/transform.h"
 
 namespace skiff {
 namespace {
@@ -84,6 +86,15 @@ void BindRenderers(lua::State& state) {
     static constexpr std::string_view kMeshRenderer = "OrvelEngine.MeshRenderer";
     lua::LazyClass<MeshRenderer, Renderer>(
         state, kMeshRenderer, [](lua::State& asking) { lua::Class<MeshRenderer, Renderer>(asking, kMeshRenderer); });
+
+    AllowAddComponent<SkinnedMeshRenderer>();
+    lua::Enum<SkinQuality>(state, "OrvelEngine.SkinQuality");
+    lua::Class<SkinnedMeshRenderer, Renderer>(state, "OrvelEngine.SkinnedMeshRenderer")
+        .Property<&SkinnedMeshRenderer::GetSharedMesh, &SkinnedMeshRenderer::SetSharedMesh>("sharedMesh")
+        .Property<&SkinnedMeshRenderer::GetRootBone, &SkinnedMeshRenderer::SetRootBone>("rootBone")
+        .Property<&SkinnedMeshRenderer::GetBones, &SkinnedMeshRenderer::SetBones>("bones")
+        .Property<&SkinnedMeshRenderer::GetQuality, &SkinnedMeshRenderer::SetQuality>("quality")
+        .Property<&SkinnedMeshRenderer::GetLocalBounds, &SkinnedMeshRenderer::SetLocalBounds>("localBounds");
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ Matrix4x4 Renderer::GetRenderMatrix() const {
 
 Bounds Renderer::GetBounds() {
     if (fixedBounds || !GetTransform()) return fixedBounds.value_or(Bounds{});
+    return GetAutomaticBounds();
+}
+
+Bounds Renderer::GetAutomaticBounds() {
     const Mesh* mesh = GetMesh();
     return (mesh ? mesh->GetBounds() : Bounds{}).Transformed(GetRenderMatrix());
 }

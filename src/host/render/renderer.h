@@ -69,6 +69,8 @@ public:
     std::string GetSortingLayerName() const;
 
 protected:
+    /// The world bounds while none are set: the mesh's, moved by the renderer's transform.
+    virtual Bounds GetAutomaticBounds();
     void CopyTo(Renderer& copy) const;
     void OnEnable() override;
     void OnDisable() override;

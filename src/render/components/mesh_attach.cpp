@@ -10,6 +10,7 @@
 #include "object/runners.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"
+#include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/mesh.h"
 #include "world/effects/host_particle_system.h"
 #include "world/effects/mul_mesh_renderer.h"
@@ -24,6 +25,8 @@ void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std
     // A host particle system draws the mesh once a particle; its node's filter is left alone.
     if (renderer->comType == ComType::ParticleSystem)
         return static_cast<RGUIParticleSystem*>(renderer)->SetParticleRendererMesh(mesh);
+    if (renderer->comType == ComType::SkinnedMeshRenderer)
+        return static_cast<RGUISkinnedMeshRenderer*>(renderer)->SetSharedMesh(mesh);
     if (renderer->comType != ComType::MeshRenderer) return;
     // A particle system of the node makes what the renderer draws from this mesh, so the filter gets none.
     if (auto* particles = renderer->GetCom<RGUIMulParticleRendererCPU>())

@@ -69,7 +69,8 @@ Bytes ReadMeshFile(const ContentFolder& content, const std::string& path, int me
     const Source json = isJson ? content.ReadJson(path) : content.ReadOptionalJson(path + std::string(kJsonSuffix));
     const MeshSource mesh = isJson ? ReadJsonMesh(json) : ReadObjMesh(content.ReadText(path), path);
     const MeshSettings settings{.format = json["format"].Enum(VertexFormatType::AllHalf),
-                                .readable = json["readable"].Bool(false),
+                                // A skinned mesh is bent on the CPU, which needs its vertices.
+                                .readable = json["readable"].Bool(mesh.attributes.contains(Attribute::BlendWeight)),
                                 .wideIndices = json["wideIndices"].Bool(false)};
     json.RejectUnreadFields();
     try {

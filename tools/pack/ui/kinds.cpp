@@ -24,6 +24,7 @@ constexpr std::span<const UiKind> (*kFamilies[])() = {
     CameraKinds,
     GpuSkinKinds,
     ParticleKinds,
+    ActorKinds,
 };
 // clang-format on
 

@@ -41,5 +41,6 @@ std::span<const UiKind> WorldEffectKinds();
 std::span<const UiKind> CameraKinds();
 std::span<const UiKind> GpuSkinKinds();
 std::span<const UiKind> ParticleKinds();
+std::span<const UiKind> ActorKinds();
 
 }  // namespace skiff::pack

@@ -21,17 +21,6 @@ namespace {
 
 using test::IsColor;
 
-constexpr std::string_view kPlainShader = R"(
-    @shader Test/Plain
-    @property _Color color 1 0 0 1
-    @vertex
-    void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
-    @fragment
-    uniform vec4 _Color;
-    void main() { fragColor = _Color; }
-    @pass Forward
-)";
-
 constexpr Color32 kGrey(64, 64, 64);
 
 /// A red card whose front faces its own +z, turned towards the camera by a billboard, and a camera 5 before it.
@@ -39,7 +28,7 @@ class CameraPixels : public testing::Test {
 protected:
     CameraPixels() {
         ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
-        ui.Write("shaders/plain.shader", kPlainShader);
+        ui.Write("shaders/plain.shader", test::kPlainShader);
         ui.Write("builtin/materials/plain.mat.json",
                  R"({"shader": "Test/Plain", "properties": {"_Color": "#ff0000"}})");
         ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/base/handle.h"
+#include "host/scene/component.h"
+#include "loading/load_types.h"
+#include "object/data/data_pool.h"
+
+namespace skiff {
+
+namespace host {
+class Mesh;
+}  // namespace host
+
+struct ShapeMeshAttachItem {
+    struct ShapeMeshItem {
+        int guidStrId = 0;
+        int16_t particleSystemID = -1;
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Guid("mesh", guidStrId);
+            f.Link("particleSystem", particleSystemID);
+        }
+    };
+
+    static constexpr std::string_view kPoolName = "RGUIShapeMeshAttachComDataPool";
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("meshes", meshs, fields::Width::Byte);
+    }
+
+    std::vector<ShapeMeshItem> meshs;
+};
+using RGUIShapeMeshAttachComDataPool = ComDataPool<ShapeMeshAttachItem>;
+
+/// Where the host particle system lends its emitter shapes: it fills the slots when it starts.
+struct ParticleShapeHooks {
+    /// The host particle system of a node's object, or null.
+    host::Component* (*find)(host::GameObject& object) = nullptr;
+    /// Sets the shape module's mesh (null for none) and switches the module on or off.
+    void (*setMesh)(host::Component& particleSystem, host::Mesh* mesh, bool isEnabled) = nullptr;
+};
+
+/// Gives the particle systems of its node's template the meshes that their emitter shapes use: the template carries
+/// none, so they are asked of the mesh pool while the node is enabled, and given back when it is not.
+///
+/// The host's particle systems are reached through the slots of `ParticleShapeHooks`, which the particle system fills
+/// when it starts. While they are empty no node has a particle system, and every item is skipped.
+class RGUIShapeMeshAttach final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::ShapeMeshAttach;
+
+    static inline ParticleShapeHooks particleShapes;
+
+    enum class LoadState { None, Loading, Loaded };
+
+    struct ShapeMeshItem {
+        int particleSystemLinkId = -1;
+        Ref<host::Component> particleSystem;
+        int guidStrId = 0;
+    };
+
+    void Release() override;
+    void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
+    void OnEnableInNodeTree() override;
+    void OnDisableInNodeTree() override;
+    void OnDestroyInNodeTree() override;
+    void OnUpdate() override;
+
+    /// Loads that are under way only ever rise.
+    void SetLoadPriority(LoadPriority priority);
+    std::span<const ShapeMeshItem> GetMeshs() const { return meshs; }
+
+private:
+    struct MeshLoadedItem {
+        Ref<host::Component> particleSystem;
+        std::string abName;
+        std::string assetName;
+        LoadState loadState = LoadState::None;
+    };
+
+    void Initialize();
+    void TryGetMesh(bool isRetryDownloadAgain);
+
+    std::vector<ShapeMeshItem> meshs;
+    std::vector<MeshLoadedItem> loadedMeshAssets;
+    LoadPriority loadPriority = LoadPriority::Normal;
+    bool isInitialized = false;
+};
+
+}  // namespace skiff

@@ -1,0 +1,138 @@
+// Objects hung on nodes: templates instantiated after a delay, and nodes that follow another transform.
+
+#include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/game_object_attach.h"
+
+#include <gmock/gmock.h>
+
+#include "assets/instance_pools.h"
+#include "host/base/format.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "support/frames.h"
+#include "support/game/ui.h"
+#include "support/math_matchers.h"
+
+namespace skiff {
+namespace {
+
+using test::IsNear;
+
+class AttachmentsTest : public testing::Test {
+protected:
+    AttachmentsTest() {
+        ui.Define("lamp", R"({"name": "Lamp"})");
+        ui.Define("holder", Format(R"({{"name": "Holder", "GameObjectAttach": {{"bundleName": "{0}",
+            "assetName": "lamp.prefab", "delayTime": 0.5}}}})",
+                                   kResourceUIBundle));
+        ui.Define("rider", R"({"name": "Rider", "children": [
+            {"name": "Target", "Transform": {"position": [1, 2, 3], "eulerAngles": [0, 0, 90], "scale": [2, 2, 2]}},
+            {"name": "Seat", "Transform": {"position": [0, 1, 0]}, "AttachObject": {"presets": [
+                {"prof": 3, "position": [0, 0, 5], "rotation": [0, 90, 0], "scale": [1, 2, 1]},
+                {"prof": 3, "position": [9, 9, 9]}]}}]})");
+        ui.Show("{}");
+    }
+
+    static bool HasLamp(const RGUINode* holder) { return holder->transform->GetChildCount() > 0; }
+
+    test::Ui ui;
+};
+
+TEST_F(AttachmentsTest, AGameObjectAttachMakesItsInstanceAfterItsDelayAndNoneWhenDisabledSooner) {
+    RGUINode* holder = ui.Instantiate("holder");
+    auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    test::StepSeconds(0.4);
+    EXPECT_FALSE(HasLamp(holder)) << "nothing before the delay";
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+    test::StepSeconds(0.15);
+    EXPECT_GT(attach->GetGoItemId(), 0) << attach->GetBundleName() << " " << attach->GetAssetName();
+    ASSERT_TRUE(test::StepUntil([&] { return HasLamp(holder); }, 30));
+    EXPECT_TRUE(attach->IsLoadComplete());
+
+    // Disabled before its delay, it makes nothing; its old instance went when it was disabled.
+    holder->SetGoActive(false);
+    test::StepFrames(2);
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+    holder->SetGoActive(true);
+    test::StepSeconds(0.3);
+    holder->SetGoActive(false);
+    test::StepSeconds(1);
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+    EXPECT_FALSE(HasLamp(holder));
+}
+
+TEST_F(AttachmentsTest, ForcingRenderingOffKeepsTheHeldInstanceAndSwitchingEffectsOffDropsIt) {
+    RGUINode* holder = ui.Instantiate("holder");
+    holder->GetGameObject()->SetName("Holder");
+    auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    ASSERT_TRUE(test::StepUntil([&] { return attach->IsLoadComplete() && attach->GetGoItemId() > 0; }, 120));
+    const int held = attach->GetGoItemId();
+    attach->SetIsForceRenderingOff(true);
+    EXPECT_EQ(attach->GetGoItemId(), held);
+
+    attach->SetIsDisableEffect(true);
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+    attach->SetIsForceRenderingOff(false);
+    EXPECT_EQ(attach->GetGoItemId(), 0) << "effects are still off";
+
+    // Back on, it returns after its delay.
+    attach->SetIsDisableEffect(false);
+    test::StepSeconds(0.3);
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+    ASSERT_TRUE(test::StepUntil([&] { return attach->GetGoItemId() > 0; }, 60));
+
+    // The same names again do nothing and call nobody back; an empty name drops it at once.
+    EXPECT_EQ(ui.Run(Format(R"(
+        local attach = OrvelEngine.GameObject.Find("GameRoot/UILayer/Holder"):GetComponent(typeof(Game.GameObjectAttach))
+        called = false
+        attach:ChangeAsset(StringPool.LuaStringToId("{0}"), StringPool.LuaStringToId("lamp.prefab"),
+            function() called = true end)
+        bundle = attach.BundleName)",
+                            kResourceUIBundle)),
+              "");
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("called"), "false");
+    EXPECT_EQ(ui.Eval("bundle"), kResourceUIBundle);
+    attach->ChangeAsset(-1, -1, {});
+    EXPECT_EQ(attach->GetGoItemId(), 0);
+}
+
+TEST_F(AttachmentsTest, AnAttachObjectFollowsItsTargetScaledAndTakesTheFirstPresetOfAProfession) {
+    RGUINode* rider = ui.Instantiate("rider");
+    host::Transform* target = rider->FindChildNodeByPath("Target")->transform;
+    RGUINode* seat = rider->FindChildNodeByPath("Seat");
+    auto* attach = seat->GetCom<RGUIAttachObject>();
+    attach->SetAttached(target);
+    test::StepFrames(1);
+    // Two units along the target's up, which a quarter turn about z points along -x.
+    EXPECT_THAT(seat->transform->GetPosition(), IsNear(target->GetPosition() + target->GetUp() * 2));
+    EXPECT_THAT(target->GetUp(), IsNear(Vector3(-1, 0, 0)));
+    EXPECT_EQ(seat->transform->GetRotation(), target->GetRotation());
+
+    target->SetPosition({5, 5, 5});
+    test::StepFrames(1);
+    EXPECT_THAT(seat->transform->GetPosition(), IsNear(Vector3(3, 5, 5)));
+    attach->CleanAttached();
+    target->SetPosition({0, 0, 0});
+    test::StepFrames(1);
+    EXPECT_THAT(seat->transform->GetPosition(), IsNear(Vector3(3, 5, 5))) << "it stays where it was last put";
+
+    EXPECT_FALSE(attach->CheckHasProf(4));
+    const Vector3 before = seat->transform->GetLocalPosition();
+    attach->SetTransform(4);
+    EXPECT_THAT(seat->transform->GetLocalPosition(), IsNear(before));
+    ASSERT_TRUE(attach->CheckHasProf(3));
+    attach->SetTransform(3);
+    EXPECT_THAT(seat->transform->GetLocalPosition(), IsNear(Vector3(0, 0, 5)));
+    EXPECT_THAT(seat->transform->GetLocalScale(), IsNear(Vector3(1, 2, 1)));
+    EXPECT_THAT(seat->transform->GetLocalEulerAngles(), IsNear(Vector3(0, 90, 0)));
+
+    // Following again uses the preset's pose as the offset.
+    attach->SetAttached(target);
+    test::StepFrames(1);
+    EXPECT_THAT(seat->transform->GetPosition(), IsNear(target->TransformPoint(Vector3(0, 0, 5))));
+}
+
+}  // namespace
+}  // namespace skiff
