@@ -81,6 +81,7 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
 #include "world/actors/attach/game_object_attach.h"
@@ -266,7 +267,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIShapeMeshAttach, RGUIShapeMeshAttachComDataPool>(),
     Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
     Later(ComType::ChangeSkin).Namesake(),
-    Later(ComType::ActorAttachment).Namesake(),
+    Kind<RGUIActorAttachment, RGUIActorAttachmentComDataPool>().Lua("RGUIActorAttachment").Namesake(),
     Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake(),
     Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),
     Later(ComType::UI3DModel).Namesake(),

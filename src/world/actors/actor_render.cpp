@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/containers/object_pool.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
@@ -18,12 +19,18 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/shader.h"
+#include "world/actors/actor_render_effects.h"
 #include "world/actors/actors.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/animation/gpuskin/player.h"
 
 namespace skiff {
 namespace {
+
+ObjectPool<RGUIActorRenderEffects>& GetEffectsItemPool() {
+    static ObjectPool<RGUIActorRenderEffects> effectsItemPool([](RGUIActorRenderEffects& e) { e.Release(); });
+    return effectsItemPool;
+}
 
 void SetMaskBit(RGUIRenderer& renderer, uint32_t bit, bool isSet) {
     const uint32_t mask = renderer.GetRenderingLayerMask();
@@ -93,6 +100,7 @@ void RGUIActorRender::OnEnableInNodeTree() {
 }
 
 void RGUIActorRender::OnUpdate() {
+    if (effects) effects->UpdateAllRenderEffects();
     if (materialQuality == -1) {
         materialQuality = 0;
         UpdateSharedMaterial();
@@ -138,9 +146,11 @@ void RGUIActorRender::Release() {
     meshLodLevel = 0;
     materialLodLevel = 0;
     isForceRenderingOffInAnim = false;
+    if (RGUIActorRenderEffects* held = std::exchange(effects, nullptr)) GetEffectsItemPool().Release(held);
 }
 
 void RGUIActorRender::UpdateSharedMaterial() {
+    bool isChanged = false;
     for (RenderItem& item : renderList) {
         RGUIRenderer* renderer = item.renderer.Get();
         if (!renderer) continue;
@@ -165,7 +175,9 @@ void RGUIActorRender::UpdateSharedMaterial() {
             Log::Error("[ActoRenderer] UpdateSharedMaterial, 不存在materialAttach, {0}", GetGameObject()->GetName());
         }
         isNeedCalcMatRenderering = true;
+        isChanged = true;
     }
+    if (isChanged && effects) effects->OnSharedMaterialChange();
 }
 
 void RGUIActorRender::UpdateMatVisibility() {
@@ -367,6 +379,66 @@ void RGUIActorRender::Clear() {
     SetForceRenderingOffInAnim(false);
     ClearMaterialValue();
     orignalMaterialSet.clear();
+    if (effects) {
+        effects->StopAllRenderEffects();
+        effects->Clear();
+    }
+}
+
+bool RGUIActorRender::IsUseToonEdge() const {
+    return isToonEdge && !(effects && effects->IsDissolvePlaying());
+}
+
+RGUIActorRenderEffects& RGUIActorRender::GetEffects() {
+    if (!effects) {
+        effects = GetEffectsItemPool().Get();
+        effects->Initialize(renderList);
+    }
+    return *effects;
+}
+
+void RGUIActorRender::SetMainTexture(RTexture* texture) {
+    if (!texture && !effects) return;
+    GetEffects().SetMainTexture(texture);
+}
+
+void RGUIActorRender::ResetMainTexture() {
+    if (effects) effects->ResetMainTexture();
+}
+
+void RGUIActorRender::SetIsGray(bool value) {
+    if (!value && !effects) return;
+    GetEffects().SetIsGray(value);
+}
+
+void RGUIActorRender::SetIsMultiColor(bool value, Color color) {
+    if (!value && !effects) return;
+    GetEffects().SetIsMultiColor(value, color);
+}
+
+void RGUIActorRender::SetAlpha(float value) {
+    if (value >= 1 && !effects) return;
+    GetEffects().SetAlpha(value);
+}
+
+void RGUIActorRender::PlayDissolveEffect(RTexture* texture) {
+    GetEffects().PlayDissolveEffect(texture);
+}
+
+void RGUIActorRender::PlayFadeEffect(bool isFadeIn, float time, std::function<void()> callback) {
+    GetEffects().PlayFadeEffect(isFadeIn, time, std::move(callback));
+}
+
+void RGUIActorRender::PlayBlinkEffect() {
+    GetEffects().PlayBlinkEffect();
+}
+
+void RGUIActorRender::StopAllRenderEffects() {
+    if (effects) effects->StopAllRenderEffects();
+}
+
+void RGUIActorRender::UpdateAllRenderEffects() {
+    if (effects) effects->UpdateAllRenderEffects();
 }
 
 }  // namespace skiff

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/base/handle.h"
+#include "host/math/color.h"
 #include "object/data/data_pool.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
@@ -14,7 +15,9 @@
 
 namespace skiff {
 
+class RGUIActorRenderEffects;
 class RMaterial;
+class RTexture;
 
 struct ActorRenderItem {
     struct Renderer {
@@ -109,12 +112,26 @@ public:
     /// The first of the actor's named nodes with that name, or null.
     host::GameObject* FindNode(std::string_view name);
 
+    // The render effects, made on first need; the calls that would only undo what was never done make none.
+    void SetMainTexture(RTexture* texture);
+    void ResetMainTexture();
+    void SetIsGray(bool value);
+    void SetIsMultiColor(bool value, Color color);
+    void SetAlpha(float value);
+    void PlayDissolveEffect(RTexture* texture);
+    void PlayFadeEffect(bool isFadeIn, float time, std::function<void()> callback);
+    void PlayBlinkEffect();
+    void StopAllRenderEffects();
+    void UpdateAllRenderEffects();
+    /// Null until an effect was first asked for.
+    RGUIActorRenderEffects* GetEffectsIfAny() const { return effects; }
+
     // For the registry, the skin change and the effects.
     void GetAttach(RGUIMeshAttach*& mesh, RGUIMaterialAttach*& material) const;
     RGUIMeshAttach* GetMeshAttach() const { return meshAttach.Get(); }
     RGUIMaterialAttach* GetMaterialAttach() const { return materialAttach.Get(); }
     Vector3 GetBoundExtents() const;
-    bool IsUseToonEdge() const { return isToonEdge; }
+    bool IsUseToonEdge() const;
     bool GetIsToonEdge() const { return isToonEdge; }
     std::span<RenderItem> GetRenderList() { return renderList; }
     std::span<const uint16_t> GetBonesID() const { return bonesID; }
@@ -128,6 +145,7 @@ private:
             if (RGUIRenderer* renderer = item.renderer.Get()) apply(*renderer);
         }
     }
+    RGUIActorRenderEffects& GetEffects();
     void UpdateSharedMaterial();
     void UpdateMatVisibility();
     void UpdateMeshVisibility();
@@ -160,6 +178,8 @@ private:
     int meshLodLevel = 0;
     int materialLodLevel = 0;
     bool isForceRenderingOffInAnim = false;
+    /// From the pool of effects objects; back there at release.
+    RGUIActorRenderEffects* effects = nullptr;
 };
 
 }  // namespace skiff

@@ -2,12 +2,24 @@
 #include "host/scene/game_object.h"
 #include "loading/string_pool.h"
 #include "object/com_kinds.h"
+#include "render/objects/texture.h"
+#include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/cameras/finite_numbers.h"
 
 namespace skiff {
 
 void BindActors(lua::State& state) {
+    using Attachment = RGUIActorAttachment;
+    lua::Class<Attachment, RGUICom>(state, ComKinds::LuaClass<Attachment>())
+        .Property<&Attachment::GetProf>("Prof")
+        .Method<&Attachment::GetAttachPoint>("GetAttachPoint")
+        .Method<&Attachment::GetMount>("GetMount")
+        .Method<&Attachment::SetMountUpTriggerEnable>("SetMountUpTriggerEnable")
+        .Method<&Attachment::AddMount>("AddMount")
+        .Method<&Attachment::AddFightMount>("AddFightMount")
+        .Method<&Attachment::RemoveMount>("RemoveMount");
+
     using Render = RGUIActorRender;
     lua::Class<Render, RGUICom>(state, ComKinds::LuaClass<Render>())
         .Method<&Render::Clear>("Clear")
@@ -30,6 +42,15 @@ void BindActors(lua::State& state) {
         .Method<&Render::SetIsMainRole>("SetIsMainRole")
         .Method<&Render::PreActiveAnimationClip>("PreActiveAnimationClip")
         .Method<&Render::SetForceRenderingOffInAnim>("SetForceRenderingOffInAnim")
+        .Method<&Render::SetMainTexture>("SetMainTexture")
+        .Method<&Render::ResetMainTexture>("ResetMainTexture")
+        .Method<&Render::SetIsGray>("SetIsGray")
+        .Method<Finite<&Render::SetIsMultiColor>>("SetIsMultiColor")
+        .Method<Finite<&Render::SetAlpha>>("SetAlpha")
+        .Method<&Render::PlayDissolveEffect>("PlayDissolveEffect")
+        .Method<Finite<&Render::PlayFadeEffect>>("PlayFadeEffect")
+        .Method<&Render::PlayBlinkEffect>("PlayBlinkEffect")
+        .Method<&Render::StopAllRenderEffects>("StopAllRenderEffects")
         .Method("FindNode",
                 [](Render& render, int nameStrId) { return render.FindNode(StringPool::IdToLuaString(nameStrId)); })
         .Method("FindNode", [](Render& render, std::string_view name) { return render.FindNode(name); });

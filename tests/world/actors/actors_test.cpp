@@ -6,15 +6,23 @@
 #include <limits>
 
 #include "host/base/format.h"
+#include "host/gfx/property_block.h"
+#include "host/loop/time.h"
+#include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/material.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
+#include "support/math_matchers.h"
+#include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
+#include "world/actors/actor_render_effects.h"
 #include "world/actors/actors.h"
 
 namespace skiff {
@@ -37,7 +45,32 @@ protected:
             "MaterialAttach": {"materials": [{"renderer": "Body", "material": "plain.mat"}], "triggered": []},
             "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}},
                          {"name": "Hand", "children": [{"name": "Hand"}]}]})");
+        std::string bodies, renderers, materials;
+        for (int i = 0; i < 3; ++i) {
+            const std::string_view comma = i == 0 ? "" : ", ";
+            bodies += Format(R"({0}{{"name": "Body{1}", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}})", comma, i);
+            renderers += Format(R"({0}{{"renderer": "Body{1}", "pbrMaterial": "plain.mat"}})", comma, i);
+            materials += Format(R"({0}{{"renderer": "Body{1}", "material": "plain.mat"}})", comma, i);
+        }
+        ui.Define("trio", Format(R"({{"name": "Trio", "ActorRender": {{"renderers": [{0}]}},
+            "MaterialAttach": {{"materials": [{1}], "triggered": []}}, "children": [{2}]}})",
+                                 renderers, materials, bodies));
+        for (const int points : {8, 9}) {
+            std::string paths;
+            for (int i = 0; i < points; ++i) paths += Format(R"({0}"{1}")", i == 0 ? "" : ", ", i == 8 ? "Seat" : ".");
+            ui.Define(Format("rider{0}", points), Format(R"({{"name": "Rider", "ActorAttachment": {{"prof": 2,
+                "attachPoints": [{0}]}}, "children": [{{"name": "Seat", "Transform": {{"position": [0, -1, 0]}}}}]}})",
+                                                         paths));
+        }
+        ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
+            "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
         ui.Show("{}");
+    }
+
+    /// What the forward renderer is given for a renderer's property.
+    static Vector4 BlockVector(const RGUIRenderer& renderer, std::string_view property) {
+        const auto* host = static_cast<const host::Renderer*>(renderer.GetComponent());
+        return host->GetPropertyBlock().GetVector(host::PropertyToId(property));
     }
 
     RGUINode* Spawn() {
@@ -46,8 +79,8 @@ protected:
         return actor;
     }
 
-    static RGUIRenderer* BodyOf(RGUINode* actor) {
-        return actor->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>();
+    static RGUIRenderer* BodyOf(RGUINode* actor, std::string_view name = "Body") {
+        return actor->FindChildNodeByPath(name)->GetCom<RGUISkinnedMeshRenderer>();
     }
 
     test::Ui ui;
@@ -158,6 +191,122 @@ TEST_F(ActorsTest, TheWalkMeasuresFiftyCullingActorsAFrameAndDropsTheDestroyed) 
     test::StepFrames(3);
     EXPECT_EQ(RGUIActors::Find(gone), nullptr);
     EXPECT_EQ(RGUIActors::GetCullingCount(), kActors - 1);
+}
+
+TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
+    RGUINode* trio = ui.Instantiate("trio");
+    auto* render = trio->GetCom<RGUIActorRender>();
+    test::StepFrames(2);
+    std::vector<RGUIRenderer*> bodies;
+    for (int i = 0; i < 3; ++i) bodies.push_back(BodyOf(trio, Format("Body{0}", i)));
+
+    render->PlayDissolveEffect(nullptr);
+    test::StepFrames(1);
+    EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 0) << "no texture, no dissolve";
+
+    const auto noise = MakeRef<RTexture2D>(4, 4, host::TextureFormat::RGBA32, 1, false);
+    render->PlayDissolveEffect(noise.Get());
+    test::StepFrames(1);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(BlockVector(*bodies[i], "_PostEffectParam").x, 0.01f * (i + 1), 1e-6f);
+    EXPECT_EQ(static_cast<const host::Renderer*>(bodies[0]->GetComponent())
+                  ->GetPropertyBlock()
+                  .GetInt(host::PropertyToId("_PostEffectType")),
+              8);
+    test::StepFrames(200);
+    // The renderers share one progress, so the one that reaches 1 stops the others at the values they last took.
+    float most = 0;
+    for (const RGUIRenderer* body : bodies) most = std::max(most, BlockVector(*body, "_PostEffectParam").x);
+    EXPECT_EQ(most, 1) << "it stays eaten";
+    for (const RGUIRenderer* body : bodies) EXPECT_GT(BlockVector(*body, "_PostEffectParam").x, 0.95f);
+
+    // Grey, then a blink: the rim displaces the grey, and when it ends no effect shows though grey stays set.
+    render->StopAllRenderEffects();
+    render->SetIsGray(true);
+    EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 2);
+    render->PlayBlinkEffect();
+    EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 16);
+    test::StepSeconds(0.2);
+    EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 0);
+    EXPECT_TRUE(render->GetEffectsIfAny()->GetIsGray());
+}
+
+TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) {
+    RGUINode* actor = Spawn();
+    actor->GetGameObject()->SetName("Actor");
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    host::Clock::UseManual(0.1);
+    ASSERT_EQ(ui.Run(R"(
+        render = OrvelEngine.GameObject.Find("GameRoot/UILayer/Actor"):GetComponent(typeof(ActorRender))
+        outDone, inDone = 0, 0
+        render:PlayFadeEffect(false, 0.25, function()
+            outDone = outDone + 1
+            render:PlayFadeEffect(true, 0.2, function() inDone = inDone + 1 end)
+        end))"),
+              "");
+    std::vector<float> alphas;
+    for (int frame = 0; frame < 3; ++frame) {
+        test::StepFrames(1);
+        alphas.push_back(BlockVector(*body, "_Color").w);
+    }
+    EXPECT_THAT(alphas, testing::Pointwise(testing::FloatNear(1e-5f), std::vector{1.0f, 0.6f, 0.2f}));
+    EXPECT_EQ(ui.Eval("outDone"), "1") << "it ends in its third update";
+    // The fade's own material is the one drawn, with blending on.
+    EXPECT_NE(body->GetSharedMaterial(), body->GetOrignalSharedMaterial());
+    EXPECT_EQ(body->GetSharedMaterial()->GetFloat(RShader::PropertyToID("_DstBlend")), 10);
+    test::StepFrames(4);
+    EXPECT_EQ(ui.Eval("inDone"), "1") << "the fade started from the callback was not wiped";
+
+    // A fade of no length ends at its first update, with no alpha to show.
+    ASSERT_EQ(ui.Run("zero = 0 render:PlayFadeEffect(false, 0, function() zero = zero + 1 end)"), "");
+    test::StepFrames(1);
+    EXPECT_EQ(ui.Eval("zero"), "1");
+    EXPECT_TRUE(std::isfinite(BlockVector(*body, "_Color").w));
+    EXPECT_THAT(ui.Run("render:PlayFadeEffect(true, 0/0, nil)"), testing::HasSubstr("finite"));
+    EXPECT_THAT(ui.Run("render:SetAlpha(1/0)"), testing::HasSubstr("finite"));
+    host::Clock::UseManual(test::kFrameSeconds);
+}
+
+TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
+    RGUINode* horse = ui.Instantiate("horse");
+    host::Transform* saddle = horse->FindChildNodeByPath("Saddle")->transform;
+    RGUINode* rider = ui.Instantiate("rider9");
+    auto* attachment = rider->GetCom<RGUIActorAttachment>();
+    EXPECT_EQ(attachment->GetProf(), 2);
+    EXPECT_EQ(attachment->GetAttachPoint(8), rider->FindChildNodeByPath("Seat")->transform);
+    EXPECT_EQ(attachment->GetAttachPoint(42), rider->transform);
+
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    for (const Vector3 place : {Vector3{0, 0, 0}, Vector3{3, 1, -2}, Vector3{-5, 0, 7}}) {
+        horse->transform->SetPosition(place);
+        test::StepFrames(1);
+        EXPECT_THAT(attachment->GetMountAttach()->GetPosition(), test::IsNear(saddle->GetPosition()));
+    }
+    // A placeholder offset puts the rider exactly on the point.
+    rider->transform->SetLocalPosition({9000, 0, 0});
+    test::StepFrames(1);
+    EXPECT_EQ(rider->transform->GetPosition(), saddle->GetPosition());
+
+    rider->transform->SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    attachment->RemoveMount();
+    EXPECT_EQ(attachment->GetMount(), nullptr);
+    EXPECT_EQ(rider->transform->GetLocalPosition(), Vector3{});
+    EXPECT_EQ(rider->transform->GetLocalRotation(), Quaternion{});
+    horse->transform->SetPosition({10, 0, 0});
+    test::StepFrames(1);
+    EXPECT_EQ(rider->transform->GetLocalPosition(), Vector3{}) << "no longer carried";
+
+    // With eight points there is no riding point: the rider's own transform sits on the mount point.
+    RGUINode* other = ui.Instantiate("rider8");
+    auto* eight = other->GetCom<RGUIActorAttachment>();
+    eight->AddMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_EQ(eight->GetMountAttach(), other->transform);
+    EXPECT_THAT(other->transform->GetPosition(), test::IsNear(saddle->GetPosition()));
+    // An unknown point is the mount itself.
+    eight->AddMount(horse->GetGameObject(), false, "Nowhere");
+    test::StepFrames(1);
+    EXPECT_THAT(other->transform->GetPosition(), test::IsNear(horse->transform->GetPosition()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pack/ui/kinds.h"
 #include "pack/ui/record_fields.h"
 #include "render/components/skinned_mesh_renderer.h"
+#include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
 #include "world/actors/attach/game_object_attach.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr UiKind kKinds[] = {
     {ComType::SkinnedMeshRenderer, WriteFields<SkinnedMeshRendererItem>},
     {ComType::ActorRender, WriteFields<ActorRenderItem>},
+    {ComType::ActorAttachment, WriteFields<ActorAttachmentItem>},
     {ComType::AttachObject, WriteFields<AttachObjectItem>},
     {ComType::GameObjectAttach, WriteFields<GameObjAttachItem>},
     {ComType::ShapeMeshAttach, WriteFields<ShapeMeshAttachItem>},

@@ -2,6 +2,7 @@
 
 #include "assets/mesh_pools.h"
 #include "core/system_infos.h"
+#include "host/scene/game_object.h"
 #include "loading/database.h"
 #include "object/node.h"
 #include "object/runners.h"
@@ -24,7 +25,7 @@ void RGUIShapeMeshAttach::ReadInPool(int index) {
 void RGUIShapeMeshAttach::OnLinkInNodeTree() {
     for (ShapeMeshItem& item : meshs) {
         const RGUINode* linked = node->GetLinkEntityNode(item.particleSystemLinkId);
-        item.particleSystem = linked && particleShapes.find ? particleShapes.find(*linked->GetGameObject()) : nullptr;
+        item.particleSystem = linked ? linked->GetGameObject()->GetComponent<host::ParticleSystem>() : nullptr;
     }
 }
 
@@ -34,8 +35,9 @@ void RGUIShapeMeshAttach::Initialize() {
     loadedMeshAssets.clear();
     if (!SystemInfos::s_isAssetBundle) return;
     for (const ShapeMeshItem& item : meshs) {
-        if (!item.particleSystem || !particleShapes.setMesh) continue;
-        particleShapes.setMesh(*item.particleSystem, nullptr, false);
+        if (!item.particleSystem) continue;
+        item.particleSystem->shape.mesh = nullptr;
+        item.particleSystem->shape.enabled = false;
         if (const auto path = WebGLDatabase::GuidToPath(item.guidStrId)) {
             loadedMeshAssets.push_back(
                 {item.particleSystem, std::string(path->abName), std::string(path->assetName), LoadState::None});
@@ -52,8 +54,10 @@ void RGUIShapeMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
                                                              isRetryDownloadAgain, MemoryTag::Default);
         if (!mesh) continue;
         load.loadState = LoadState::Loaded;
-        if (load.particleSystem && particleShapes.setMesh)
-            particleShapes.setMesh(*load.particleSystem, mesh->GetHostMesh(), true);
+        if (load.particleSystem) {
+            load.particleSystem->shape.mesh = mesh->GetHostMesh();
+            load.particleSystem->shape.enabled = true;
+        }
     }
 }
 

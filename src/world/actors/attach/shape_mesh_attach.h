@@ -4,15 +4,11 @@
 #include <vector>
 
 #include "host/base/handle.h"
-#include "host/scene/component.h"
+#include "host/particles/particle_system.h"
 #include "loading/load_types.h"
 #include "object/data/data_pool.h"
 
 namespace skiff {
-
-namespace host {
-class Mesh;
-}  // namespace host
 
 struct ShapeMeshAttachItem {
     struct ShapeMeshItem {
@@ -35,14 +31,6 @@ struct ShapeMeshAttachItem {
 };
 using RGUIShapeMeshAttachComDataPool = ComDataPool<ShapeMeshAttachItem>;
 
-/// Where the host particle system lends its emitter shapes: it fills the slots when it starts.
-struct ParticleShapeHooks {
-    /// The host particle system of a node's object, or null.
-    host::Component* (*find)(host::GameObject& object) = nullptr;
-    /// Sets the shape module's mesh (null for none) and switches the module on or off.
-    void (*setMesh)(host::Component& particleSystem, host::Mesh* mesh, bool isEnabled) = nullptr;
-};
-
 /// Gives the particle systems of its node's template the meshes that their emitter shapes use: the template carries
 /// none, so they are asked of the mesh pool while the node is enabled, and given back when it is not.
 ///
@@ -52,13 +40,11 @@ class RGUIShapeMeshAttach final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::ShapeMeshAttach;
 
-    static inline ParticleShapeHooks particleShapes;
-
     enum class LoadState { None, Loading, Loaded };
 
     struct ShapeMeshItem {
         int particleSystemLinkId = -1;
-        Ref<host::Component> particleSystem;
+        Ref<host::ParticleSystem> particleSystem;
         int guidStrId = 0;
     };
 
@@ -76,7 +62,7 @@ public:
 
 private:
     struct MeshLoadedItem {
-        Ref<host::Component> particleSystem;
+        Ref<host::ParticleSystem> particleSystem;
         std::string abName;
         std::string assetName;
         LoadState loadState = LoadState::None;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/lua/binding.h"
+#include "host/math/color.h"
 #include "host/math/quaternion.h"
 
 // Scripts' positions, angles, speeds, distances and times must be finite: a NaN or an infinity would poison a pose
@@ -23,6 +24,9 @@ inline void Check(Vector3 v) {
 }
 inline void Check(Quaternion q) {
     Check(q.x), Check(q.y), Check(q.z), Check(q.w);
+}
+inline void Check(const Color& c) {
+    Check(c.r), Check(c.g), Check(c.b), Check(c.a);
 }
 template <class T>
 void Check(const T&) {}
