@@ -13,6 +13,7 @@
 #include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/mesh.h"
 #include "world/effects/host_particle_system.h"
+#include "world/effects/mesh_particle_renderer.h"
 #include "world/effects/mul_mesh_renderer.h"
 #include "world/effects/mul_particle_renderer.h"
 #include "world/physics/colliders.h"
@@ -32,6 +33,9 @@ void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std
     if (auto* particles = renderer->GetCom<RGUIMulParticleRendererCPU>())
         return particles->OnMeshLoad(mesh, abName, assetName);
     if (auto* meshes = renderer->GetCom<RGUIMulMeshRendererCPU>()) return meshes->OnMeshLoad(mesh, abName, assetName);
+    // A mesh-particle renderer also has the batch renderer combine the mesh. Its filter still gets the mesh, which is
+    // what both kinds of frame draw.
+    if (auto* particle = renderer->GetCom<RGUIMeshParticleRenderer>()) particle->OnMeshLoad(mesh, abName, assetName);
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
     if (auto* collider = renderer->GetCom<RGUIRMeshCollider>()) collider->SetSharedMesh(mesh);
 }

@@ -4,6 +4,7 @@
 
 #include "pack/ui/value_pools.h"
 #include "world/effects/host_particle_system.h"
+#include "world/effects/mesh_particle_renderer.h"
 
 namespace skiff::pack {
 namespace {
@@ -310,7 +311,104 @@ private:
     const host::Burst defaultBurst;
 };
 
+/// The file's mesh-particle data: structs (equal ones once) and, for each renderer, the structs it lists.
+class MeshParticleSection final : public UiValuePools::Section {
+public:
+    int AddStruct(const ByteWriter& entry) {
+        const auto [found, isNew] = structIds.try_emplace(Bytes(entry.View().begin(), entry.View().end()), structCount);
+        if (isNew) {
+            structs.Raw(entry.View());
+            ++structCount;
+        }
+        return found->second;
+    }
+    int AddRecord(int moduleEnableFlag, const std::vector<int>& modules) {
+        records.Int(moduleEnableFlag).Byte(std::ssize(modules));
+        for (const int index : modules) records.Int(index);
+        return recordCount++;
+    }
+    Bytes Write() const override {
+        ByteWriter out;
+        out.Int(structCount).Raw(structs.View()).Int(recordCount).Raw(records.View());
+        return out.Take();
+    }
+
+private:
+    std::map<Bytes, int> structIds;
+    ByteWriter structs, records;
+    int structCount = 0;
+    int recordCount = 0;
+};
+
+/// The names of a mesh-particle byte setting's values; null for a plain number.
+const EnumInfo* MeshParticleEnum(RGUIMeshParticleRendererCore::StructType type, std::string_view name) {
+    using Type = RGUIMeshParticleRendererCore::StructType;
+    if (name == "type") {
+        switch (type) {
+            case Type::ColorGradientModule: return &DescribeEnum(ColorGradientType{});
+            case Type::MoveModule: return &DescribeEnum(MoveType{});
+            case Type::RotationModule: return &DescribeEnum(ParticleRotationType{});
+            case Type::ScaleModule: return &DescribeEnum(ParticleScaleType{});
+            default: return nullptr;
+        }
+    }
+    if (name == "squareMoveDir") return &DescribeEnum(SquareMoveDir{});
+    if (name == "rotAxis") return &DescribeEnum(RGUIMeshParticleRendererCore::RotAxis{});
+    return nullptr;
+}
+
+int WriteMeshParticleValue(UiValuePools& pools, RGUIMeshParticleRendererCore::StructType type,
+                           const RGUIMeshParticleRendererCore::Key& key, const Source& field) {
+    using ValueKind = RGUIMeshParticleRendererCore::ValueKind;
+    switch (key.kind) {
+        case ValueKind::Float: return pools.FloatId(field.Float());
+        case ValueKind::Bool: return pools.ByteId(field.Bool() ? 1 : 0);
+        case ValueKind::Byte: {
+            const EnumInfo* names = MeshParticleEnum(type, key.name);
+            if (!field.IsString() || !names) return pools.ByteId(field.IntIn(0, UINT8_MAX));
+            const std::optional<int64_t> value = names->Parse(field.String());
+            if (!value) field.Fail("\"" + field.String() + "\" is not one of its values");
+            return pools.ByteId(*value);
+        }
+        case ValueKind::Int: return pools.IntId(field.Int());
+        case ValueKind::Float2: return pools.Float2Id(field.Floats<2>());
+        case ValueKind::Float3: return pools.Float3Id(field.Floats<3>());
+        case ValueKind::Float4: return pools.Float4Id(field.Floats<4>());
+        case ValueKind::Color: return pools.ColorId(field.Rgba());
+        case ValueKind::Curve: return pools.CurveId(field);
+        case ValueKind::Gradient: return pools.GradientId(field);
+        case ValueKind::None: return 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+void WriteMeshParticleRenderer(UiRecord& record) {
+    using Core = RGUIMeshParticleRendererCore;
+    auto& section = record.pools.GetSection<MeshParticleSection>(SerializeID::MeshParticleRendererPool);
+    int flag = 0;
+    std::vector<int> structs;
+    for (int t = 0; t < ToUnderlying(Core::StructType::Max); ++t) {
+        const auto type = static_cast<Core::StructType>(t);
+        const Source module = record.source[Core::GetModuleName(type)];
+        if (!module && type != Core::StructType::MainModule) continue;
+        if (module["enabled"].Bool(true)) flag |= 1 << t;
+        ByteWriter keys;
+        int count = 0;
+        const std::span<const Core::Key> table = Core::GetKeys(type);
+        for (int k = 0; k < std::ssize(table); ++k) {
+            if (const Source field = module[table[k].name]) {
+                keys.Byte(k).Int(WriteMeshParticleValue(record.pools, type, table[k], field));
+                ++count;
+            }
+        }
+        ByteWriter entry;
+        entry.Byte(t).Byte(count).Raw(keys.View());
+        structs.push_back(section.AddStruct(entry));
+    }
+    record.out.Int(section.AddRecord(flag, structs));
+}
 
 void WriteParticleSystem(UiRecord& record) {
     auto& section = record.pools.GetSection<HostParticleSection>(SerializeID::ParticleSystemPool);

@@ -77,6 +77,7 @@ void WriteSRPTrailRenderer(UiRecord& record) {
 constexpr UiKind kKinds[] = {
     {ComType::SRPTrailRenderer, WriteSRPTrailRenderer},
     {ComType::ParticleSystem, WriteParticleSystem},
+    {ComType::MeshParticleRenderer, WriteMeshParticleRenderer},
     {ComType::EffectControl, WriteFields<EffectControlItem>},
     {ComType::Projectile},
     {ComType::ProjectileSingle, WriteFields<ProjectileSingleItem>},
