@@ -108,6 +108,7 @@
 #include "world/effects/host_particle_system.h"
 #include "world/effects/mul_mesh_renderer.h"
 #include "world/effects/mul_particle_renderer.h"
+#include "world/effects/host_trail_renderer.h"
 #include "world/effects/mesh_particle_renderer.h"
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
@@ -153,6 +154,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererComDataPool>(),
     Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererComDataPool>(),
     Kind<RGUIMeshParticleRenderer, RGUIMeshParticleRendererComDataPool>(),
+    Kind<RGUITrailRenderer, RGUITrailRendererComDataPool>().Wrapping<host::TrailRenderer>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 

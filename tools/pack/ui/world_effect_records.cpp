@@ -5,6 +5,7 @@
 #include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
 #include "world/effects/effect_control.h"
+#include "world/effects/host_trail_renderer.h"
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
@@ -78,6 +79,7 @@ constexpr UiKind kKinds[] = {
     {ComType::SRPTrailRenderer, WriteSRPTrailRenderer},
     {ComType::ParticleSystem, WriteParticleSystem},
     {ComType::MeshParticleRenderer, WriteMeshParticleRenderer},
+    {ComType::TrailRenderer, WriteFields<TrailRendererItem>},
     {ComType::EffectControl, WriteFields<EffectControlItem>},
     {ComType::Projectile},
     {ComType::ProjectileSingle, WriteFields<ProjectileSingleItem>},
