@@ -5,6 +5,7 @@
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/loop/time.h"
+#include "host/particles/particle_system.h"
 #include "host/scene/game_object.h"
 #include "object/runners.h"
 
@@ -51,6 +52,9 @@ void RGUIEffectControl::SetDuration(float value) {
 RGUIEffectControl::Targets& RGUIEffectControl::GetTargets() {
     if (std::exchange(isLookedUp, true)) return targets;
     if (const host::GameObject* object = GetGameObject()) {
+        std::vector<host::ParticleSystem*> systems;
+        object->GetComponentsInChildren(systems, /*includeInactive=*/true);
+        targets.particleSystems.assign(systems.begin(), systems.end());
         std::vector<host::Animator*> animators;
         object->GetComponentsInChildren(animators, /*includeInactive=*/true);
         targets.animators.assign(animators.begin(), animators.end());
@@ -58,6 +62,9 @@ RGUIEffectControl::Targets& RGUIEffectControl::GetTargets() {
         object->GetComponentsInChildren(animations, /*includeInactive=*/true);
         targets.animations.assign(animations.begin(), animations.end());
     }
+    // Particle systems are paused and played instead of slowed, so only the lookup gives them a speed.
+    ForEachAlive(targets.particleSystems,
+                 [&](host::ParticleSystem& system) { system.main.simulationSpeed = playbackSpeed; });
     SetSpeed(playbackSpeed);
     return targets;
 }
@@ -74,14 +81,14 @@ void RGUIEffectControl::Play() {
 
 void RGUIEffectControl::Pause() {
     if (state != PlayState::Playing) return;
-    GetTargets();
+    ForEachAlive(GetTargets().particleSystems, [](host::ParticleSystem& system) { system.Pause(); });
     SetSpeed(0);
     state = PlayState::Pausing;
 }
 
 void RGUIEffectControl::Resume() {
     if (state != PlayState::Pausing) return;
-    GetTargets();
+    ForEachAlive(GetTargets().particleSystems, [](host::ParticleSystem& system) { system.Play(); });
     SetSpeed(playbackSpeed);
     state = PlayState::Playing;
 }
@@ -90,6 +97,7 @@ void RGUIEffectControl::Stop() {
     if (state == PlayState::Stopping) return;
     state = PlayState::Fadeouting;
     const Targets& found = GetTargets();
+    ForEachAlive(found.particleSystems, [](host::ParticleSystem& system) { system.Stop(); });
     ForEachAlive(found.animators, [](host::Animator& animator) { animator.SetEnabled(false); });
     ForEachAlive(found.animations, [](host::Animation& animation) {
         if (animation.GetPlayAutomatically()) {
@@ -108,6 +116,7 @@ void RGUIEffectControl::Reset() {
 
 void RGUIEffectControl::StartTargets() {
     const Targets& found = GetTargets();
+    ForEachAlive(found.particleSystems, [](host::ParticleSystem& system) { system.Play(); });
     ForEachAlive(found.animators, [](host::Animator& animator) {
         animator.SetEnabled(false);
         animator.SetEnabled(true);

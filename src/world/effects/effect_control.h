@@ -1,11 +1,17 @@
 #pragma once
 
+#include <span>
+
 #include <functional>
 #include <vector>
 
 #include "object/data/data_pool.h"
 
 namespace skiff {
+
+namespace host {
+class ParticleSystem;
+}
 
 namespace host {
 class Animation;
@@ -39,10 +45,10 @@ struct EffectControlItem {
 };
 using RGUIEffectControlComDataPool = ComDataPool<EffectControlItem>;
 
-/// Plays the effect below its node as one: after a delay it starts the animators and legacy animations of its host
-/// object and the objects below, stops them once the duration has passed, and after the fade-out reports the end to
-/// the one callback that `WaitFinsh` left. Scripts drive it. The timer counts from the `Play` after the last `Reset`
-/// or awake, so a second `Play` without a `Reset` finds every time passed already.
+/// Plays the effect below its node as one: after a delay it starts the host particle systems, animators and legacy
+/// animations of its host object and the objects below, stops them once the duration has passed, and after the fade-out
+/// reports the end to the one callback that `WaitFinsh` left. Scripts drive it. The timer counts from the `Play` after
+/// the last `Reset` or awake, so a second `Play` without a `Reset` finds every time passed already.
 ///
 /// The host objects are looked up once per pooled life, at their first use, and held by `Ref`, so that one destroyed
 /// meanwhile is merely skipped.
@@ -72,10 +78,13 @@ public:
 
     PlayState GetState() const { return state; }
     float GetTimer() const { return timer; }
+    /// Looked up at the first use.
+    std::span<const Ref<host::ParticleSystem>> GetParticleSystems() { return GetTargets().particleSystems; }
     const EffectControlItem& GetInspectorInfo() const { return settings; }
 
 private:
     struct Targets {
+        std::vector<Ref<host::ParticleSystem>> particleSystems;
         std::vector<Ref<host::Animator>> animators;
         std::vector<Ref<host::Animation>> animations;
     };

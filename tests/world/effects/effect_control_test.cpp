@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/particles/particle_system.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
 #include "world/effects/effect_control.h"
@@ -21,6 +22,8 @@ protected:
         WriteModel("late", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10, "delayTriggerTime": 0.5,
             "bundleName": "fx/sparks", "assetName": "spark.prefab"}})");
         WriteModel("buoy", R"({"Transform": {"position": [0, 0, 10]}})");
+        WriteModel("sprayfx", R"({"EffectControl": {"delay": 0.5, "duration": 2, "fadeout": 1},
+            "children": [{"name": "Spray", "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})");
     }
 
     RGUIEffectControl& SpawnControl() {
@@ -54,6 +57,28 @@ TEST_F(EffectControl, ItStartsAfterItsDelayStopsAtItsDurationAndReportsTheEndAft
     StepFrames();
     EXPECT_EQ(control.GetState(), State::Stopping);
     EXPECT_EQ(game.Eval("ends[2]"), "again");
+}
+
+TEST_F(EffectControl, ItStartsItsStoppedHostParticleSystemsAfterTheDelayAndStopsThemAtTheDuration) {
+    Boot();
+    RGUINode* node = Spawn("sprayfx");
+    RGUIEffectControl& control = *node->GetCom<RGUIEffectControl>();
+    StepFrames();
+    ASSERT_EQ(control.GetParticleSystems().size(), 1u);
+    host::ParticleSystem& system = *control.GetParticleSystems()[0];
+    system.Stop(true);
+    ASSERT_EQ(game.Run("sprayfx:GetComponent(typeof(EffectControl)):Play()"), "");
+    StepSeconds(0.4);
+    EXPECT_FALSE(system.IsPlaying());
+    StepSeconds(0.2);
+    EXPECT_TRUE(system.IsEmitting());
+    ASSERT_EQ(game.Run("sprayfx:GetComponent(typeof(EffectControl)):Pause()"), "");
+    StepFrames();
+    EXPECT_TRUE(system.IsPaused());
+    ASSERT_EQ(game.Run("sprayfx:GetComponent(typeof(EffectControl)):Resume()"), "");
+    StepSeconds(1.5);
+    EXPECT_FALSE(system.IsEmitting());
+    EXPECT_EQ(control.GetState(), State::Fadeouting);
 }
 
 TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {

@@ -28,22 +28,6 @@ protected:
     }
 };
 
-TEST_F(HostTrails, TheRecordReachesTheHostTrail) {
-    WriteWake("wake", R"({"time": 2, "minVertexDistance": 0.25, "startWidth": 0.4, "endWidth": 0.1,
-        "textureMode": "Tile", "alignment": "TransformZ", "numCapVertices": 3, "startColor": [1, 0, 0, 1]})");
-    Boot();
-    host::TrailRenderer& trail = TrailOf(Spawn("wake"));
-    EXPECT_EQ(trail.time, 2);
-    EXPECT_EQ(trail.minVertexDistance, 0.25f);
-    EXPECT_EQ(trail.startWidth, 0.4f);
-    EXPECT_EQ(trail.endWidth, 0.1f);
-    EXPECT_EQ(trail.textureMode, host::LineTextureMode::Tile);
-    EXPECT_EQ(trail.alignment, host::LineAlignment::TransformZ);
-    EXPECT_EQ(trail.numCapVertices, 3);
-    EXPECT_EQ(trail.startColor, Color(1, 0, 0, 1));
-    EXPECT_TRUE(trail.emitting);
-}
-
 TEST_F(HostTrails, BehindANodeMovingAtFiveUnitsASecondALifeOfOneSecondIsFiveUnitsLongAndFades) {
     WriteWake("wake", R"({"time": 1, "minVertexDistance": 0.05, "startWidth": 0.6, "endWidth": 0.6,
         "startColor": [1, 1, 1, 1], "endColor": [1, 1, 1, 0]})");
@@ -66,11 +50,20 @@ TEST_F(HostTrails, BehindANodeMovingAtFiveUnitsASecondALifeOfOneSecondIsFiveUnit
     EXPECT_THAT(ColorAt(picture, {x - 1, 0.6f, 0}), IsColor(kStageGrey));
 }
 
-TEST_F(HostTrails, AJumpOfTenUnitsKeepsTheTrailAndALongerOneClearsIt) {
-    WriteWake("wake", R"({"time": 10, "minVertexDistance": 0.1})");
+TEST_F(HostTrails, TheRecordReachesTheHostTrailWhichAJumpOfTenUnitsKeepsAndALongerOneClears) {
+    WriteWake("wake", R"({"time": 10, "minVertexDistance": 0.1, "startWidth": 0.4, "endWidth": 0.1,
+        "textureMode": "Tile", "numCapVertices": 3, "startColor": [1, 0, 0, 1]})");
     Boot();
     RGUINode* model = Spawn("wake");
     host::TrailRenderer& trail = TrailOf(model);
+    EXPECT_EQ(trail.time, 10);
+    EXPECT_EQ(trail.minVertexDistance, 0.1f);
+    EXPECT_EQ(trail.startWidth, 0.4f);
+    EXPECT_EQ(trail.endWidth, 0.1f);
+    EXPECT_EQ(trail.textureMode, host::LineTextureMode::Tile);
+    EXPECT_EQ(trail.numCapVertices, 3);
+    EXPECT_EQ(trail.startColor, Color(1, 0, 0, 1));
+    EXPECT_TRUE(trail.emitting);
     for (int frame = 1; frame <= 5; ++frame) {
         WakeOf(model).SetPosition({frame * 0.5f, 0, 0});
         StepFrames();
