@@ -31,9 +31,9 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
         {"type": "EffectControl", "looping": true, "delay": 0.5, "duration": 2, "fadeout": 1}],
         "children": [{"name": "Spark", "components": [{"type": "EffectControl", "duration": 3}]}]})");
     game.Write("assets/props/detail.object.json", R"({"components": [
-        {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Detail/Main.unity"}}]})");
+        {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Detail/Main.scene"}}]})");
     game.Write("assets/props/unknown.object.json", R"({"components": [
-        {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Other.unity"}}]})");
+        {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Other.scene"}}]})");
     game.Boot();
 
     const Ref<host::GameObject> flare = Instantiate(game, "flare");
@@ -51,7 +51,7 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
     game.log.Clear();
     const Ref<host::GameObject> detail = Instantiate(game, "detail");
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->GetComponent<SceneDetails>()->detailScene.assetName, "Scenes/Detail/Main.unity");
+    EXPECT_EQ(detail->GetComponent<SceneDetails>()->detailScene.assetName, "Scenes/Detail/Main.scene");
     EXPECT_TRUE(game.log.Has("True, True"));
     game.log.Clear();
     ASSERT_TRUE(Instantiate(game, "unknown"));
