@@ -51,7 +51,8 @@ TEST_F(Gestures, TimedMovesReportHowTheyStartedAndADragTurnsThemSmooth) {
 
     rig->DoTimeSwipePos({6, 0, 0}, 1, true);
     test::StepSeconds(0.5);
-    EXPECT_THAT(Position(), IsNear(Vector3(3, 0, 0), 0.1f));
+    // Half the time takes 30 or 31 frames, as the clock's start falls; a frame moves it 0.1.
+    EXPECT_THAT(Position(), IsNear(Vector3(3, 0, 0), 0.15f));
     {
         test::LogCapture log;
         rig->DoTimeSwipePos({-6, 0, 0}, 0, false);
