@@ -209,4 +209,31 @@ private:
     bool hasReportedRange = false;
 };
 
+/// Fills a mesh that is rebuilt every few frames, made dynamic at its first use, with one sub-mesh of these vertices
+/// and 16- or 32-bit indices, bounded by the vertices' positions. `vertices` must not be empty.
+template <class Vertices, class Indices>
+void FillDynamicMesh(Ref<Mesh>& mesh, std::span<const VertexAttributeDescriptor> layout, const Vertices& vertices,
+                     const Indices& indices) {
+    using Index = typename Indices::value_type;
+    static_assert(sizeof(Index) == 2 || sizeof(Index) == 4);
+    if (!mesh) {
+        mesh = MakeRef<Mesh>();
+        mesh->MarkDynamic();
+    }
+    Vector3 low = vertices.front().position;
+    Vector3 high = low;
+    for (const auto& vertex : vertices) {
+        low = Min(low, vertex.position);
+        high = Max(high, vertex.position);
+    }
+    const int indexCount = static_cast<int>(indices.size());
+    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), layout);
+    mesh->SetVertexBufferData(BytesOf(vertices));
+    mesh->SetIndexBufferParams(indexCount, sizeof(Index) == 2 ? IndexFormat::UInt16 : IndexFormat::UInt32);
+    mesh->SetIndexBufferData(BytesOf(indices));
+    mesh->SetSubMeshCount(1);
+    mesh->SetSubMesh(0, {0, indexCount}, MeshUpdateFlags::DontRecalculateBounds);
+    mesh->SetBounds(Bounds::FromMinMax(low, high));
+}
+
 }  // namespace skiff::host

@@ -253,24 +253,7 @@ void ParticleSystemRenderer::Build(const ParticleSystem& system) {
     }
     if (vertices.empty()) return;
 
-    if (!mesh) {
-        mesh = MakeRef<Mesh>();
-        mesh->MarkDynamic();
-    }
-    Vector3 low = vertices.front().position;
-    Vector3 high = low;
-    for (const Vertex& vertex : vertices) {
-        low = Min(low, vertex.position);
-        high = Max(high, vertex.position);
-    }
-    const int indexCount = static_cast<int>(indices.size());
-    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), kLayout);
-    mesh->SetVertexBufferData(BytesOf(vertices));
-    mesh->SetIndexBufferParams(indexCount, IndexFormat::UInt32);
-    mesh->SetIndexBufferData(BytesOf(indices));
-    mesh->SetSubMeshCount(1);
-    mesh->SetSubMesh(0, {0, indexCount}, MeshUpdateFlags::DontRecalculateBounds);
-    mesh->SetBounds(Bounds::FromMinMax(low, high));
+    FillDynamicMesh(mesh, kLayout, vertices, indices);
     hasParticles = true;
 }
 

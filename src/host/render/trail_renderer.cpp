@@ -161,24 +161,7 @@ void TrailRenderer::Build(float now) {
         const auto first = static_cast<uint16_t>(2 * i);
         for (const int corner : {0, 2, 1, 2, 3, 1}) indices.push_back(static_cast<uint16_t>(first + corner));
     }
-    if (!mesh) {
-        mesh = MakeRef<Mesh>();
-        mesh->MarkDynamic();
-    }
-    Vector3 low = vertices.front().position;
-    Vector3 high = low;
-    for (const Vertex& vertex : vertices) {
-        low = Min(low, vertex.position);
-        high = Max(high, vertex.position);
-    }
-    const int indexCount = static_cast<int>(indices.size());
-    mesh->SetVertexBufferParams(static_cast<int>(vertices.size()), kLayout);
-    mesh->SetVertexBufferData(BytesOf(vertices));
-    mesh->SetIndexBufferParams(indexCount, IndexFormat::UInt16);
-    mesh->SetIndexBufferData(BytesOf(indices));
-    mesh->SetSubMeshCount(1);
-    mesh->SetSubMesh(0, {0, indexCount}, MeshUpdateFlags::DontRecalculateBounds);
-    mesh->SetBounds(Bounds::FromMinMax(low, high));
+    FillDynamicMesh(mesh, kLayout, vertices, indices);
     hasStrip = true;
 }
 
