@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/base/enum_names.h"
 #include "host/base/ref.h"
@@ -55,6 +56,18 @@ protected:
         };
     }
 };
+
+/// The report server's answer for a file that was never uploaded; such a file reads as empty.
+inline constexpr std::string_view kNotFoundAnswer = "Not Found";
+
+/// What the all-device merge of a recorder gets: the ignore list's names (past its header, blank lines left out) and
+/// the summary's text, empty where the server has no such file.
+using AllDeviceMerge = std::function<void(std::vector<std::string> ignoreNames, std::string_view summaryText)>;
+
+/// Fetches a recorder's all-device ignore list, then its summary, and hands both to `merge`. A failed download other
+/// than a missing file ends in `failed` with "下载忽略记录失败，" or "下载汇总记录失败，" and the server's text.
+void DownloadAllDeviceFiles(std::string_view ignoreFile, std::string_view summaryFile, AllDeviceMerge merge,
+                            WebGLBaseProfile::ReportCallback failed);
 
 /// Uploads a report through the loader interface.
 void UploadProfileFile(std::string_view fileName, std::string_view content, std::string_view mimeType,

@@ -6,6 +6,7 @@
 #include "core/string_utility.h"
 #include "core/util_app.h"
 #include "devtools/profiling/generate_reports.h"
+#include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
@@ -40,7 +41,7 @@ Ref<WebGLBaseProfile> Make() {
 /// The recorder of each kind, by slot. A kind whose engine side has not been built yet keeps the base's behaviour:
 /// it records nothing and adds nothing to the combined report.
 constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
-    &Make<WebGLBaseProfile>,          // Lua
+    &Make<WebGLLuaProfile>,           //
     &Make<WebGLFpsProfile>,           //
     &Make<WebGLErrorLogProfile>,      //
     &Make<WebGLCpuProfile>,           //

@@ -9,7 +9,6 @@
 namespace skiff {
 namespace {
 
-constexpr std::string_view kNotFound = "Not Found";
 constexpr std::string_view kTraceMark = "stack traceback:";
 constexpr std::string_view kConsoleMark = "[Console.JS]";
 constexpr std::string_view kIgnoreMark = "【ignore】";
@@ -31,10 +30,6 @@ std::string TrimStart(std::string_view text) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     return Split(text, '\n');
-}
-
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 WebGLErrorLogProfile::LogType FromLevel(LogLevel level) {
@@ -146,30 +141,15 @@ void WebGLErrorLogProfile::ReportLog(ReportCallback callback) {
 }
 
 void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallback callback) {
-    WebGLProfiles::DownloadFile(
-        SummaryFileName("ignore"), Guarded([this, reportedCount, callback](bool isSucc, std::string_view text) mutable {
-            ignoreSet.clear();
-            if (isSucc) {
-                const std::vector<std::string_view> lines = SplitLines(text);
-                for (size_t index = 1; index < lines.size(); ++index) {
-                    if (!IsBlank(lines[index])) ignoreSet.emplace(lines[index]);
-                }
-            } else if (text != kNotFound) {
-                if (callback) callback(false, "下载忽略记录失败，" + std::string(text));
-                return;
-            }
-            WebGLProfiles::DownloadFile(
-                SummaryFileName("summary"),
-                Guarded([this, reportedCount, callback](bool isSucc, std::string_view text) mutable {
-                    historyRecordList.clear();
-                    if (isSucc) {
-                        historyRecordList = ParseSummary(text);
-                    } else if (text != kNotFound) {
-                        if (callback) callback(false, "下载汇总记录失败，" + std::string(text));
-                        return;
-                    }
-                    MergeAndUpload(reportedCount, std::move(callback));
-                }));
+    DownloadAllDeviceFiles(
+        SummaryFileName("ignore"), SummaryFileName("summary"),
+        Guarded([this, reportedCount, callback](std::vector<std::string> ignoreNames, std::string_view summary) {
+            ignoreSet = {std::make_move_iterator(ignoreNames.begin()), std::make_move_iterator(ignoreNames.end())};
+            historyRecordList = ParseSummary(summary);
+            MergeAndUpload(reportedCount, callback);
+        }),
+        Guarded([callback](bool isSucc, std::string_view text) {
+            if (callback) callback(isSucc, text);
         }));
 }
 

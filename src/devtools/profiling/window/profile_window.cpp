@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "app/lua/confuse.h"
 #include "devtools/profiling/generate_reports.h"
+#include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
 #include "devtools/profiling/recorders/login_profile.h"
@@ -145,6 +147,8 @@ void ProfileWindow::Open() {
         [](WebGLProfiles::BatteryCallback callback) { WebGLDevice::GetSystemBatteryAsync(callback); });
     WebGLProfiles::SetPixelRatioAction(&WebGLChannelAgent::GetDevicePixelRatio,
                                        &WebGLChannelAgent::SetDevicePixelRatio);
+    WebGLProfiles::GetProfile<WebGLLuaProfile>().SetIsAutoLuaProfile(
+        setting.autoLuaProfile, WebGLLuaConfuse::isReadLuaInAssetBundle, setting.autoLuaMemProfile);
     WebGLProfiles::GetProfile<WebGLFrameDebugProfile>().SetFrameDebugAction(
         &WebGLJSUtility::WebJS_StartProfileFrameDebug, &WebGLJSUtility::WebJS_StopProfileFrameDebug,
         &WebGLJSUtility::WebJS_AddProfileFrameTag);
@@ -161,6 +165,11 @@ void ProfileWindow::StartGame(lua::State* luaState) {
     if (!isOpen) return;
     // Each call looks its function up anew, so that scripts may define it late; a missing one is logged.
     if (luaState) {
+        WebGLProfiles::GetProfile<WebGLLuaProfile>().SetLuaAction(
+            [luaState](int kind) { luaState->GetFunction("StartLuaProfile", true).Call(kind); },
+            [luaState] { return luaState->GetFunction("StopLuaProfile", true).Call().AsString(); },
+            [luaState] { return luaState->GetFunction("GetLuaProfileInfo", true).Call().AsString(); },
+            [luaState] { return luaState->GetFunction("CheckProfileIsNeedComplete", true).Call().AsBool(); });
         WebGLProfiles::GetProfile<WebGLWrapCallProfiles>().SetLuaAction(
             [luaState] { luaState->GetFunction("StartLuaWrapProfile", true).Call(); },
             [luaState] { return luaState->GetFunction("StopLuaWrapProfile", true).Call().AsString(); });
