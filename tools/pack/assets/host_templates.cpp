@@ -1,6 +1,7 @@
 #include "assets/host_prefab_pools.h"
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
+#include "gameplay/sky/sky.h"
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
 #include "scene/draw/brush_plants.h"
@@ -37,6 +38,7 @@ constexpr ComponentRow kComponents[] = {
     {"BillboardDynamicBatchStop", WriteComponent<BillboardDynamicBatchStop>},
     {"EffectControl", WriteComponent<Vantrel::EffectControl>},
     {"SceneDetails", WriteComponent<SceneDetails>},
+    {"Sky", WriteComponent<Vantrel::Sky>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
