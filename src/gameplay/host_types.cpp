@@ -4,6 +4,10 @@
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
 #include "gameplay/sky/sky.h"
+#include "gameplay/ui/cell_node_list.h"
+#include "gameplay/ui/component_shells.h"
+#include "gameplay/ui/pass_through.h"
+#include "gameplay/ui/press_activator.h"
 
 #include "gameplay/animation/actor_triggers.h"
 #include "gameplay/animation/state_behaviours.h"
@@ -15,6 +19,11 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::EffectControl>("EffectControl");
     HostComponents::Register<SceneDetails>("SceneDetails");
     HostComponents::Register<Vantrel::Sky>("Sky");
+    HostComponents::Register<Vantrel::PenetratEvent>("PenetratEvent");
+    HostComponents::Register<Vantrel::PassDragEvent>("PassDragEvent");
+    HostComponents::Register<Vantrel::PressActivator>("PressActivator");
+    HostComponents::Register<Vantrel::BaseCellNodeList>("BaseCellNodeList");
+    Vantrel::RegisterComponentShells();
     Vantrel::RegisterAnimatorStateBehaviours();
     host::StateMachineBehaviour::Register(ActorAnimStateMachineBehaviour::kName,
                                           [] { return std::make_unique<ActorAnimStateMachineBehaviour>(); });

@@ -87,12 +87,7 @@ public:
             hook->GetEventList(object, kind, list);
             return;
         }
-        for (const Ref<Component>& component : object.GetComponents()) {
-            auto* behaviour = dynamic_cast<Behaviour*>(component.Get());
-            auto* handler =
-                behaviour && behaviour->IsActiveAndEnabled() ? dynamic_cast<UiHandler*>(behaviour) : nullptr;
-            if (handler && handler->Handles(kind)) list.push_back(handler);
-        }
+        EventSystem::GetBehaviourHandlers(object, kind, list);
     }
     Listeners(const Listeners&) = delete;
     ~Listeners() { --GetState().listsInUse; }
@@ -306,6 +301,14 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) {
         const bool isMeant = isMouse ? !Input::IsMouseInUse() : finger.record->pointerId == pointerId;
         return isMeant && finger.record->currentHit.gameObject;
     });
+}
+
+void EventSystem::GetBehaviourHandlers(GameObject& object, UiEventKind kind, std::vector<UiHandler*>& results) {
+    for (const Ref<Component>& component : object.GetComponents()) {
+        auto* behaviour = dynamic_cast<Behaviour*>(component.Get());
+        auto* handler = behaviour && behaviour->IsActiveAndEnabled() ? dynamic_cast<UiHandler*>(behaviour) : nullptr;
+        if (handler && handler->Handles(kind)) results.push_back(handler);
+    }
 }
 
 bool EventSystem::Execute(GameObject* object, UiEventKind kind, UiEvent& event) {

@@ -35,6 +35,9 @@ public:
     /// Hears the object of every click that is executed, before its handlers. The developer tools set it.
     static inline void (*trackClickAction)(GameObject* clickedObject) = nullptr;
 
+    /// Appends the object's enabled behaviours that handle the kind, in the order of its components: who listens
+    /// when no hook is set.
+    static void GetBehaviourHandlers(GameObject& object, UiEventKind kind, std::vector<UiHandler*>& results);
     /// Calls the handlers of this one object. False if it has none.
     static bool Execute(GameObject* object, UiEventKind kind, UiEvent& event);
     /// The object itself or the nearest above it that handles the kind, or null.

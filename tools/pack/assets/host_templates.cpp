@@ -2,6 +2,10 @@
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
 #include "gameplay/sky/sky.h"
+#include "gameplay/ui/cell_node_list.h"
+#include "gameplay/ui/component_shells.h"
+#include "gameplay/ui/pass_through.h"
+#include "gameplay/ui/press_activator.h"
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
 #include "scene/draw/brush_plants.h"
@@ -39,6 +43,10 @@ constexpr ComponentRow kComponents[] = {
     {"EffectControl", WriteComponent<Vantrel::EffectControl>},
     {"SceneDetails", WriteComponent<SceneDetails>},
     {"Sky", WriteComponent<Vantrel::Sky>},
+    {"PenetratEvent", WriteComponent<Vantrel::PenetratEvent>},
+    {"PassDragEvent", WriteComponent<Vantrel::PassDragEvent>},
+    {"PressActivator", WriteComponent<Vantrel::PressActivator>},
+    {"BaseCellNodeList", WriteComponent<Vantrel::BaseCellNodeList>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
@@ -48,10 +56,17 @@ void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out,
     out.Int(std::ssize(components));
     for (const Source& component : components) {
         const Source type = component["type"];
-        const auto row = std::ranges::find(kComponents, type.String(), &ComponentRow::name);
-        if (row == std::end(kComponents)) type.Fail("no host component has this name");
-        out.ShortString(row->name);
-        row->write(package, bundle, component, out);
+        const std::string name = type.String();
+        const auto row = std::ranges::find(kComponents, name, &ComponentRow::name);
+        if (row != std::end(kComponents)) {
+            out.ShortString(row->name);
+            row->write(package, bundle, component, out);
+        } else if (Vantrel::IsComponentShell(name)) {
+            // A type that stands only as a name: it has no fields to write.
+            out.ShortString(name).Blob({});
+        } else {
+            type.Fail("no host component has this name");
+        }
         component.RejectUnreadFields();
     }
 }

@@ -171,15 +171,15 @@ void WebGLLuaProfile::Report(std::string_view content, ReportCallback callback) 
             const std::vector<std::string_view> lines = Split(content, '\n');
             summaryCount = static_cast<int>(lines.size());
             std::vector<std::string> kept(lines.begin(), lines.end());
-            UploadProfileFile(ProfileFileName("_luasummary.csv"), LinesFile(kSummaryHeader, lines), "application/csv",
-                              [kept = std::move(kept), callback = std::move(callback)](
-                                  bool isSucc, std::string_view reason) mutable {
-                                  if (!isSucc) {
-                                      if (callback) callback(false, reason);
-                                      return;
-                                  }
-                                  MergeAllSummaryRecord(std::move(kept), std::move(callback));
-                              });
+            UploadProfileFile(
+                ProfileFileName("_luasummary.csv"), LinesFile(kSummaryHeader, lines), "application/csv",
+                [kept = std::move(kept), callback = std::move(callback)](bool isSucc, std::string_view reason) mutable {
+                    if (!isSucc) {
+                        if (callback) callback(false, reason);
+                        return;
+                    }
+                    MergeAllSummaryRecord(std::move(kept), std::move(callback));
+                });
             return;
         }
         case LuaProfileType::Memory:
@@ -271,9 +271,9 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
                     records.push_back(std::move(*item));
                     continue;
                 }
-                for (int LuaRecordItem::*field : {&LuaRecordItem::costTime, &LuaRecordItem::totalCostTime,
-                                                  &LuaRecordItem::costMem, &LuaRecordItem::totalCostMem,
-                                                  &LuaRecordItem::totalCount}) {
+                for (int LuaRecordItem::*field :
+                     {&LuaRecordItem::costTime, &LuaRecordItem::totalCostTime, &LuaRecordItem::costMem,
+                      &LuaRecordItem::totalCostMem, &LuaRecordItem::totalCount}) {
                     (*match).*field = std::max((*match).*field, (*item).*field);
                 }
                 ++match->reportTimes;
@@ -290,9 +290,9 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
 
             std::string summaryFile(kAllSummaryHeader);
             for (const LuaRecordItem& record : records) {
-                summaryFile.append(Format("{0},{1},{2},{3},{4},{5},{6},{7}\n", record.tag, record.name,
-                                          record.costTime, record.totalCostTime, record.costMem, record.totalCostMem,
-                                          record.totalCount, record.reportTimes));
+                summaryFile.append(Format("{0},{1},{2},{3},{4},{5},{6},{7}\n", record.tag, record.name, record.costTime,
+                                          record.totalCostTime, record.costMem, record.totalCostMem, record.totalCount,
+                                          record.reportTimes));
             }
             UploadProfileFile(AllDeviceName("summary", true), summaryFile, "application/csv",
                               [callback](bool isSucc, std::string_view reason) {
