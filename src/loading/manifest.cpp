@@ -25,6 +25,8 @@ struct BundleItem {
 
 struct State {
     StringMap<BundleItem> abMd5Dic;
+    /// The names of `abMd5Dic` in the order of the table, pointing at its keys, which stay where they are.
+    std::vector<const std::string*> abNameOrder;
     StringMap<BundleItem> nativeDataDic;
     /// Member name to container name.
     StringMap<std::string> abLzmaDic;
@@ -65,7 +67,8 @@ void WebGLAssetBundleManifest::ReadDataInBuffer(MemStream& stream, int offset, i
         const std::string_view name = StringPool::GetString(stream.ReadInt(), true);
         const BundleItem item{stream.ReadInt(), stream.ReadInt(), static_cast<int16_t>(stream.ReadInt())};
         SkipDependencies(stream);
-        if (state.abMd5Dic.emplace(name, item).second) {
+        if (const auto [entry, isNew] = state.abMd5Dic.emplace(name, item); isNew) {
+            state.abNameOrder.push_back(&entry->first);
             if (item.size < kSharedBufferLimit) largest = std::max(largest, item.size);
         } else if (SystemInfos::GetIsDebugMode()) {
             WebGLLogs::LogError(WebGLLogType::Error_One,
@@ -98,6 +101,13 @@ void WebGLAssetBundleManifest::TryChangeNativeDataManifestForLang(std::string_vi
 
 bool WebGLAssetBundleManifest::IsExists(std::string_view abName) {
     return FindEither(abName) || state.abLzmaDic.contains(abName) || RGUIDatas::IsExistsAb(abName);
+}
+
+std::vector<std::string_view> WebGLAssetBundleManifest::GetABNameList() {
+    std::vector<std::string_view> names;
+    names.reserve(state.abNameOrder.size());
+    for (const std::string* name : state.abNameOrder) names.push_back(*name);
+    return names;
 }
 
 bool WebGLAssetBundleManifest::IsNativeData(std::string_view abName) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace skiff {
 
@@ -31,6 +32,8 @@ public:
 
     /// Also true for the bundle name of a template in a UI data file.
     static bool IsExists(std::string_view abName);
+    /// The host bundles, in the order of the table. The texts stay valid until the tables change.
+    static std::vector<std::string_view> GetABNameList();
     static bool IsNativeData(std::string_view abName);
     static int GetABAssetCount(std::string_view abName);
     static int TryGetABSize(std::string_view abName);

@@ -7,6 +7,7 @@
 #include "core/util_app.h"
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/panels/lua_profile.h"
+#include "devtools/profiling/panels/power_profile.h"
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
@@ -53,7 +54,7 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLGoProfile>,            //
     &Make<WebGLABProfile>,            //
     &Make<WebGLLoginProfile>,         //
-    &Make<WebGLBaseProfile>,          // power
+    &Make<WebGLPowerProfile>,         //
     &Make<WebGLBaseProfile>,          // particle system
     &Make<WebGLBaseProfile>,          // skin
     &Make<WebGLBaseProfile>,          // effect
@@ -128,8 +129,8 @@ WebGLBaseProfile& WebGLProfiles::GetProfile(WebGLProfileType type) {
 }
 
 bool WebGLProfiles::IsPowerProfiling() {
-    // The power panel is not built yet, so its flag is never set.
-    return isOpen && false;
+    return isOpen && hub.profileList[static_cast<int>(WebGLPowerProfile::kType)] &&
+           GetProfile<WebGLPowerProfile>().IsOpen();
 }
 
 bool WebGLProfiles::IsPrefabVertifying() {

@@ -1,8 +1,16 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "devtools/profiling/panels/lua_profile.h"
+#include "devtools/profiling/panels/power_profile.h"
 #include "devtools/profiling/profiles.h"
+#include "host/loop/time.h"
+#include "host/script/page.h"
+#include "loading/manifest.h"
 #include "profile_client.h"
+#include "render/batch/batch_engine.h"
+#include "render/pipeline/cameras.h"
+#include "render/pipeline/util.h"
 #include "serve/server.h"
 #include "support/frames.h"
 
@@ -111,6 +119,164 @@ TEST_F(LuaProfilePanelTest, TheScriptsCutARunningProfileIntoOneFileASecond) {
     // Each cut restarts the kind that runs.
     EXPECT_TRUE(Calls().ends_with("start0,stop,start0,stop,start0,stop,start0")) << Calls();
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::CPUProfiling);
+}
+
+/// A page that tells the device's pixel ratio, as a browser does.
+class PixelRatioPage final : public host::Page {
+public:
+    PixelRatioPage() { Set(this); }
+    ~PixelRatioPage() override { Set(nullptr); }
+
+private:
+    std::optional<std::string> Perform(std::string_view operation, const Arguments&) override {
+        if (operation == "WebJS_GetDevicePixelRatio") return "1";
+        return std::nullopt;
+    }
+};
+
+class PowerPanelTest : public ProfileWindowTest {
+protected:
+    PixelRatioPage page;
+
+    void Open() {
+        Boot();
+        Click(PointOf("Toggle"));
+        StepFrames(2);
+        ASSERT_TRUE(ClickLabelled("打开Power"));
+        StepFrames(1);
+    }
+    WebGLPowerProfile& Power() { return WebGLProfiles::GetProfile<WebGLPowerProfile>(); }
+    /// The panel's button after the power item, by its place among the twelve.
+    RGUINode* PanelButton(int index) const {
+        const std::vector<RGUINode*> buttons = Buttons();
+        return buttons[13 + index];
+    }
+};
+
+TEST_F(PowerPanelTest, TwelveButtonsSwitchTheEnginesWorkAndTheyLastWhileThePanelIsClosed) {
+    Open();
+    EXPECT_TRUE(WebGLProfiles::IsPowerProfiling());
+    const std::vector<RGUINode*> buttons = Buttons();
+    ASSERT_EQ(buttons.size(), 36u);
+    std::vector<std::string> labels;
+    for (int index = 0; index < 12; ++index) labels.push_back(LabelOf(PanelButton(index)));
+    EXPECT_EQ(labels, (std::vector<std::string>{"隐藏场景", "隐藏特效", "隐藏角色", "隐藏UI", "PixelRatio(1.0)",
+                                                "CameraScale(1.00)", "替换Material", "开启Overdraw", "暂停LuaGC",
+                                                "开始下载", "开始加载", "开始Testing"}));
+    game.Screenshot("power_panel");
+
+    Click(CentreOf(PanelButton(0)));
+    EXPECT_TRUE(RBatchEngine::sceneForceRendereringOff);
+    EXPECT_EQ(LabelOf(PanelButton(0)), "显示场景");
+    Click(CentreOf(PanelButton(6)));
+    EXPECT_TRUE(RenderPipelineUtil::overrideOpaqueMaterial);
+    EXPECT_TRUE(RenderPipelineUtil::overrideTransparentMaterial);
+    EXPECT_EQ(LabelOf(PanelButton(6)), "恢复Material");
+    Click(CentreOf(PanelButton(7)));
+    EXPECT_TRUE(RenderPipelineUtil::overdrawMaterial);
+    Click(CentreOf(PanelButton(8)));
+    EXPECT_EQ(game.Eval("collectgarbage('isrunning')"), "false");
+    EXPECT_EQ(LabelOf(PanelButton(8)), "恢复LuaGC");
+    Click(CentreOf(PanelButton(5)));
+    EXPECT_FLOAT_EQ(Cameras::GetMainCameraScale(), 0.95f);
+    EXPECT_EQ(LabelOf(PanelButton(5)), "CameraScale 0.95");
+
+    // Closing the panel hides its buttons; the switches stay, and so does the answer to scripts.
+    ASSERT_TRUE(ClickLabelled("关闭Power"));
+    EXPECT_FALSE(WebGLProfiles::IsPowerProfiling());
+    EXPECT_EQ(Buttons().size(), 24u);
+    EXPECT_TRUE(RBatchEngine::sceneForceRendereringOff);
+    ASSERT_TRUE(ClickLabelled("打开Power"));
+    Click(CentreOf(PanelButton(0)));
+    Click(CentreOf(PanelButton(6)));
+    Click(CentreOf(PanelButton(7)));
+    Click(CentreOf(PanelButton(8)));
+    EXPECT_FALSE(RBatchEngine::sceneForceRendereringOff);
+    EXPECT_FALSE(RenderPipelineUtil::overrideOpaqueMaterial);
+    EXPECT_FALSE(RenderPipelineUtil::overdrawMaterial);
+    EXPECT_EQ(game.Eval("collectgarbage('isrunning')"), "true");
+    Cameras::SetMainCameraScale(1);
+}
+
+TEST_F(PowerPanelTest, ThePixelRatioSwingsBetweenATenthAndOne) {
+    Open();
+    std::vector<std::string> labels;
+    for (int click = 0; click < 20; ++click) {
+        Click(CentreOf(PanelButton(4)));
+        labels.push_back(LabelOf(PanelButton(4)));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "PixelRatio 0.9", "PixelRatio 0.8", "PixelRatio 0.7", "PixelRatio 0.6", "PixelRatio 0.5",
+                          "PixelRatio 0.4", "PixelRatio 0.3", "PixelRatio 0.2", "PixelRatio 0.1", "PixelRatio 0.2",
+                          "PixelRatio 0.3", "PixelRatio 0.4", "PixelRatio 0.5", "PixelRatio 0.6", "PixelRatio 0.7",
+                          "PixelRatio 0.8", "PixelRatio 0.9", "PixelRatio 1.0", "PixelRatio 0.9", "PixelRatio 0.8"}));
+    WebGLProfiles::SetPixelRatio(1);
+}
+
+TEST_F(PowerPanelTest, ABatteryTestReportsItsDrainAndEndsItselfAfterAnHour) {
+    Open();
+    int battery = 80;
+    WebGLProfiles::SetSystemBatteryAsyncAction([&](WebGLProfiles::BatteryCallback answer) { answer(battery); });
+    Click(CentreOf(PanelButton(11)));
+    EXPECT_EQ(LabelOf(PanelButton(11)), "停止并上报");
+    host::Clock::Advance(90);
+    StepFrames(1);
+    EXPECT_EQ(Console(), "当前收集时间:90s");
+    battery = 79;
+    Click(CentreOf(PanelButton(11)));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传成功"; })) << Console();
+    EXPECT_EQ(LabelOf(PanelButton(11)), "开始Testing");
+    const std::string report = *game.GetServer().GetUpload("probe_power.csv");
+    const std::vector<std::string_view> lines = Split(report, '\n');
+    ASSERT_EQ(lines.size(), 3u) << report;
+    EXPECT_EQ(lines[0], "开始时间, 结束时间, 开始电量, 结束电量, 耗时(min), 耗电, 平均值, 描述,");
+    EXPECT_THAT(std::string(lines[1]), ::testing::MatchesRegex("[0-9:]{8}, [0-9:]{8}, 80, 79, 1, -1, -0\\.66[0-9]+, "
+                                                               "PixelRatio:1; "));
+    EXPECT_EQ(
+        WebGLPowerProfile::FormatReport({{"d", 10, 100, "a", "b", 80, 79}}),
+        "开始时间, 结束时间, 开始电量, 结束电量, 耗时(min), 耗电, 平均值, 描述,\na, b, 80, 79, 1, -1, -0.6666667, d\n");
+
+    // Left running with the panel open, a test reports itself after an hour; each report holds every test.
+    Click(CentreOf(PanelButton(11)));
+    host::Clock::Advance(WebGLPowerProfile::kTestingReportTime);
+    StepFrames(1);
+    ASSERT_TRUE(game.Await([&] { return Power().GetTestingState() == WebGLPowerProfile::TestingState::None; }));
+    EXPECT_EQ(Split(*game.GetServer().GetUpload("probe_power.csv"), '\n').size(), 4u);
+}
+
+TEST_F(PowerPanelTest, TheDownloadLoadStartsAtMostTwentyOneAFrameAndKeepsCycling) {
+    Open();
+    const size_t bundleCount = WebGLAssetBundleManifest::GetABNameList().size();
+    ASSERT_GT(bundleCount, 1u);
+    Click(CentreOf(PanelButton(9)));
+    EXPECT_EQ(LabelOf(PanelButton(9)), "停止下载");
+    const auto started = [&] { return Power().GetDownloadingCount() + Power().GetTotalDownloadCount(); };
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = started();
+        StepFrames(1);
+        EXPECT_LE(started() - before, WebGLPowerProfile::kMaxDownloadingCount);
+    }
+    // Bundles fetched once complete at once after that; the frames still end, and the count goes on past the table.
+    const int past = static_cast<int>(bundleCount) * 3;
+    ASSERT_TRUE(game.Await([&] { return Power().GetTotalDownloadCount() > past; }));
+    EXPECT_TRUE(Console().starts_with("下载总个数：")) << Console();
+    Click(CentreOf(PanelButton(9)));
+    EXPECT_EQ(LabelOf(PanelButton(9)), "开始下载");
+}
+
+TEST(PowerScale, TheCameraScaleTurnsAtItsBounds) {
+    float scale = 1;
+    int direction = -1;
+    int turnsDown = 0;
+    for (int click = 0; click < 18; ++click) StepPowerScale(scale, direction, 0.05f, true);
+    EXPECT_EQ(direction, 1) << scale;
+    EXPECT_NEAR(scale, 0.1f, 1e-5);
+    for (int click = 0; click < 18; ++click) {
+        StepPowerScale(scale, direction, 0.05f, true);
+        turnsDown += direction == -1;
+    }
+    EXPECT_EQ(turnsDown, 1);
+    EXPECT_NEAR(scale, 1.0f, 1e-5);
 }
 
 TEST(LuaProfileRecords, ShortOrNonNumericLinesAreSkipped) {

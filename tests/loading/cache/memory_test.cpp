@@ -15,6 +15,11 @@ constexpr int kMiB = 1024 * 1024;
 
 class MemoryBudget : public LoadingTest {
 protected:
+    /// The device class survives a game stop, as on a device; each test starts from the class of a fresh process.
+    MemoryBudget() {
+        WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+        WebGLMemory::isUseAppGraphicMem = false;
+    }
     static void Sample(int mebibytes, int seconds = 1) {
         host::Memory::OverrideReserved(int64_t{mebibytes} * kMiB);
         for (int second = 0; second < seconds; ++second) {

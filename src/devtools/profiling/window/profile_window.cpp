@@ -170,6 +170,9 @@ void ProfileWindow::StartGame(lua::State* luaState) {
             [luaState] { return luaState->GetFunction("StopLuaProfile", true).Call().AsString(); },
             [luaState] { return luaState->GetFunction("GetLuaProfileInfo", true).Call().AsString(); },
             [luaState] { return luaState->GetFunction("CheckProfileIsNeedComplete", true).Call().AsBool(); });
+        WebGLProfiles::SetLuaCollectgarbageAction([luaState](std::string_view option) {
+            return luaState->GetFunction("collectgarbage").Call(option).AsNumber();
+        });
         WebGLProfiles::GetProfile<WebGLWrapCallProfiles>().SetLuaAction(
             [luaState] { luaState->GetFunction("StartLuaWrapProfile", true).Call(); },
             [luaState] { return luaState->GetFunction("StopLuaWrapProfile", true).Call().AsString(); });
@@ -188,6 +191,8 @@ void ProfileWindow::Update() {
 void ProfileWindow::OnGameStop() {
     if (!isOpen) return;
     WebGLProfiles::OnGameStop();
+    // The collector action reaches the Lua state that this stop closes.
+    WebGLProfiles::SetLuaCollectgarbageAction({});
     // The buttons stay; what a stop's late answer would change goes with the old run.
     if (run) run->Destroy();
     run = MakeRef<RunToken>();
