@@ -11,6 +11,9 @@ namespace skiff {
 namespace {
 
 constexpr int kTransformGroup = ComponentTypeMask(ComType::Transform);
+// The named bits end with the last host-backed kind.
+static_assert(ToUnderlying(RGUICore::ComponentTypeMask::Light) == ComponentTypeMask(ComType::Light) &&
+              ToUnderlying(ComType::Light) + 1 == kHostComTypeCount);
 
 struct State {
     bool isBatchDrawing = false;
@@ -54,8 +57,8 @@ int RGUICore::GetExcludeComponentGroupId() {
 }
 
 const HostComponentType* RGUICore::GetOrvelComponentType(ComType kind) {
-    return (uiComponentGroupId | state.excludeComponentGroupId) & ComponentTypeMask(kind) ? nullptr
-                                                                                          : FindHostType(kind);
+    return (uiComponentGroupId | state.excludeComponentGroupId) & skiff::ComponentTypeMask(kind) ? nullptr
+                                                                                                 : FindHostType(kind);
 }
 
 std::optional<ComType> RGUICore::TryConvertOrvelComToRGUICom(const std::type_info& hostType, bool isExcludeUI) {
@@ -71,14 +74,15 @@ int RGUICore::CalcComponentGroupId(const host::GameObject& object) {
     int groupId = kTransformGroup;
     for (const Ref<host::Component>& held : object.GetComponents()) {
         const host::Component& component = *held;
-        groupId |= ComponentTypeMask(TryConvertOrvelComToRGUICom(typeid(component), false).value_or(ComType::Max));
+        groupId |=
+            skiff::ComponentTypeMask(TryConvertOrvelComToRGUICom(typeid(component), false).value_or(ComType::Max));
     }
     return groupId;
 }
 
 int RGUICore::CalcComponentGroupId(std::span<const ComType> kinds) {
     int groupId = 0;
-    for (const ComType kind : kinds) groupId |= ComponentTypeMask(kind);
+    for (const ComType kind : kinds) groupId |= skiff::ComponentTypeMask(kind);
     return groupId;
 }
 

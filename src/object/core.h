@@ -29,12 +29,19 @@ public:
     using ActiveState = skiff::ActiveState;
     using NodeCreateFlag = skiff::NodeCreateFlag;
     using ForceRenderingOffType = skiff::ForceRenderingOffType;
+    /// The bits of a component group id, one a host-backed kind, by the kind's name. Within this class the function of
+    /// that name is `skiff::ComponentTypeMask`.
+    SKIFF_MEMBER_FLAGS(ComponentTypeMask, int32_t, None = 0, Transform = 1, RectTransform = 2, CanvasRenderer = 4,
+                       Canvas = 8, CanvasGroup = 16, MeshFilter = 32, MeshRenderer = 64, TrailRenderer = 128,
+                       SkinnedMeshRenderer = 256, Camera = 512, ReflectionProbe = 1024, Animator = 2048,
+                       Animation = 4096, Volume = 8192, ParticleSystem = 16384, Projector = 32768,
+                       PlayableDirector = 65536, Light = 131072);
 
     static constexpr int pixelPixelsPerUnit = 100;
     static constexpr Vector2 vector2OneHalf{0.5f, 0.5f};
     static constexpr int uiComponentGroupId =
-        ComponentTypeMask(ComType::RectTransform) | ComponentTypeMask(ComType::CanvasRenderer) |
-        ComponentTypeMask(ComType::Canvas) | ComponentTypeMask(ComType::CanvasGroup);
+        skiff::ComponentTypeMask(ComType::RectTransform) | skiff::ComponentTypeMask(ComType::CanvasRenderer) |
+        skiff::ComponentTypeMask(ComType::Canvas) | skiff::ComponentTypeMask(ComType::CanvasGroup);
 
     static inline bool isUseSdfText = false;
     static inline bool isUseRAnimator = false;
@@ -54,7 +61,7 @@ public:
     static int GetExcludeComponentGroupId();
 
     static bool IsExcludeComponent(ComType kind) {
-        return (GetExcludeComponentGroupId() & ComponentTypeMask(kind)) != 0;
+        return (GetExcludeComponentGroupId() & skiff::ComponentTypeMask(kind)) != 0;
     }
     static bool IsRequireCanvasRenderer(ComType kind) { return requireCanvasRendererTypes.Contains(kind); }
     static bool IsRequireRectTransform(ComType kind) { return requireRectTransformTypes.Contains(kind); }
