@@ -58,6 +58,7 @@ public:
     /// Null is ignored.
     void SetFont(host::Font* font);
     const std::string& GetFontName() const { return fontAssetName; }
+    const std::string& GetText() const { return text; }
     /// Whether it was laid out again.
     bool OnRebuildFont();
 

@@ -100,6 +100,10 @@ public:
         return true;
     }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = item; }
+
 protected:
     Item item;
 };

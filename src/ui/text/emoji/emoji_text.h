@@ -104,6 +104,20 @@ public:
     void SetIconScale(float value);
     void SetWorkingRowWidth(float value) { style.workingRowWidth = value; }
     Vector2 GetPadding() const { return style.padding; }
+
+    /// The emoji layout's own values; the text's are `RGUIText::GetInspectorInfo`.
+    struct InspectorInfo {
+        float iconScale = 1;
+        float bigIconScale = 1;
+        float textOffset = 0;
+        float textOffsetLine = 0;
+        float emojiPaddingY = 0;
+        float workingRowWidth = 0;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info = {style.iconScale,      style.bigIconScale,  style.textOffect,
+                style.textOffectLine, style.emojiPaddingY, style.workingRowWidth};
+    }
     void SetPadding(Vector2 value);
 
 private:
