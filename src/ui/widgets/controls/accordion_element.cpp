@@ -154,4 +154,10 @@ void RGUIAccordionElement::StepScroll() {
     scrollRect->SetVerticalNormalizedPosition(arrives ? target : position + Sign(target - position) * step);
 }
 
+void RGUIAccordionElement::GetInspectorInfo(InspectorInfo& info) const {
+    RGUIToggle::GetInspectorInfo(info);
+    const RGUILayoutElement* element = content.Get();
+    info.contentNode = element ? element->node : nullptr;
+}
+
 }  // namespace skiff

@@ -38,6 +38,12 @@ public:
     void OnUpdate() override;
     void Release() override;
 
+    struct InspectorInfo : RGUIToggle::InspectorInfo {
+        RGUINode* contentNode = nullptr;
+    };
+    /// A copy of what the inspector shows; a node gone is null.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     struct Animation {
         float secondsLeft = 0;

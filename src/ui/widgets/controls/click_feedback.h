@@ -34,6 +34,10 @@ public:
     void OnPointerDown(host::PointerEvent& event) override;
     void OnPointerUp(host::PointerEvent&) override { ScaleTo(settings.clickUpScale); }
 
+    using InspectorInfo = ButtonClickScaleItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     void ScaleTo(float scale);
 
@@ -59,6 +63,9 @@ public:
     void ReadInPool(int index) override;
     void Release() override { audioPath.clear(); }
     void OnPointerClick(host::PointerEvent& event) override;
+
+    /// What the inspector shows.
+    const std::string& GetAudioPath() const { return audioPath; }
 
 private:
     std::string audioPath;
@@ -88,6 +95,13 @@ public:
     void ReadInPool(int index) override;
     void Release() override;
     void OnPointerClick(host::PointerEvent& event) override;
+
+    struct InspectorInfo {
+        std::string abName;
+        std::string assetName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {abName, assetName}; }
 
 private:
     std::string abName;

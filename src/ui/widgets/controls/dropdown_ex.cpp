@@ -36,4 +36,10 @@ void RGUIDropdownEx::DestroyDropdownList(RGUINode* list) {
     RGUIDropdown::DestroyDropdownList(list);
 }
 
+void RGUIDropdownEx::GetInspectorInfo(InspectorInfo& info) const {
+    info = {};
+    for (const Handle<RGUINode>& node : switchedNodes.GetActives()) info.activeGameObjects.push_back(node.Get());
+    for (const Handle<RGUINode>& node : switchedNodes.GetDeactives()) info.inactiveGameObjects.push_back(node.Get());
+}
+
 }  // namespace skiff

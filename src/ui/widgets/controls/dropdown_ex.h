@@ -30,6 +30,13 @@ public:
 
     void SetShowStatus(bool status);
 
+    /// The objects shown while the list is open, and those shown while it is closed; a node gone is null.
+    struct InspectorInfo {
+        std::vector<RGUINode*> activeGameObjects;
+        std::vector<RGUINode*> inactiveGameObjects;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     RGUINode* CreateDropdownList(host::GameObject* templateObject, host::Transform* parent) override;
     void DestroyDropdownList(RGUINode* list) override;

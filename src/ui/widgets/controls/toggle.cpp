@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/base/log.h"
+#include "loading/string_pool.h"
 #include "object/runners.h"
 #include "ui/widgets/images/image.h"
 #include "world/animation/animator/animator.h"
@@ -176,6 +177,25 @@ void RGUIToggleGroup::EnsureValidState() {
     if (RGUIToggle* first = FindToggleOn()) return OnToggleOn(first, true);
     if (!settings.allowSwitchOff && !toggles.empty() && toggles.front())
         toggles.front()->SetIsOn(true, settings.needDefaultSelectNotify);
+}
+
+void RGUIToggle::GetInspectorInfo(InspectorInfo& info) const {
+    const auto nodes = [](std::span<const Handle<RGUINode>> handles) {
+        std::vector<RGUINode*> live;
+        for (const Handle<RGUINode>& handle : handles) live.push_back(handle.Get());
+        return live;
+    };
+    const RGUIGraphic* shown = graphic.Get();
+    const RGUIToggleGroup* owner = group.Get();
+    const RGUICom* animator = toggleAnimator.Get();
+    info = {IsInteractable(),
+            isOn,
+            shown ? shown->node : nullptr,
+            owner ? owner->node : nullptr,
+            nodes(switchedNodes.GetActives()),
+            nodes(switchedNodes.GetDeactives()),
+            animator ? animator->node : nullptr,
+            std::string(record ? StringPool::GetString(record->animStateNameId) : std::string_view())};
 }
 
 }  // namespace skiff

@@ -19,6 +19,8 @@ public:
     void Link(const RGUINode& owner, std::span<const int16_t> activeIds, std::span<const int16_t> inactiveIds);
     void Apply(bool isOn) const;
     void Clear();
+    std::span<const Handle<RGUINode>> GetActives() const { return actives; }
+    std::span<const Handle<RGUINode>> GetDeactives() const { return deactives; }
 
 private:
     std::vector<Handle<RGUINode>> actives;
@@ -87,6 +89,19 @@ public:
 
     Event<bool> onValueChanged;
 
+    struct InspectorInfo {
+        bool interactable = true;
+        bool isOn = false;
+        RGUINode* graphicNode = nullptr;
+        RGUINode* groupNode = nullptr;
+        std::vector<RGUINode*> actives;
+        std::vector<RGUINode*> deactives;
+        RGUINode* animator = nullptr;
+        std::string stateName;
+    };
+    /// A copy of what the inspector shows; a node gone is null.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 protected:
     /// `item` must live as long as the component's file.
     void TakeRecord(const ToggleItem& item);
@@ -139,6 +154,10 @@ public:
     bool IsAllowSwitchOff() const { return settings.allowSwitchOff; }
     /// Whether the group puts its toggles in order before the first UI pass after it is enabled.
     void SetIsAutoSelect(bool value) { isUseAutoSelect = value; }
+
+    using InspectorInfo = ToggleGroupItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
 
 private:
     RGUIToggle* FindToggleOn() const;

@@ -38,6 +38,10 @@ public:
     void OnDestroyInNodeTree() override;
     void Release() override;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Item settings;
     Handle<RGUICanvasGroup> canvasGroup;

@@ -25,6 +25,10 @@ public:
     void OnUpdate() override;
     void Release() override;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Item settings;
     /// The real time at which the node goes off.

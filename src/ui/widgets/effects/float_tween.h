@@ -34,6 +34,14 @@ public:
     void SetDistance(float value) { settings.distance = value; }
     void SetIsHorizontal(bool value) { settings.is_hor = value; }
 
+    struct InspectorInfo {
+        float distance = 0;
+        bool isHor = false;
+        Vector3 originalPos;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {settings.distance, settings.is_hor, originalPos}; }
+
 private:
     void LeaveSwing();
 

@@ -42,6 +42,10 @@ public:
     void SetColor1(Color color);
     void SetColor2(Color color);
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     void ModifyGlobal(RGUIGraphicMesh& mesh) const;
     void ModifyLocal(RGUIGraphicMesh& mesh) const;
@@ -75,6 +79,10 @@ public:
 
     void SetHorizontabl(bool value) { Change(settings.horizontal, value); }
     void SetVertical(bool value) { Change(settings.veritical, value); }
+
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
 
 private:
     Item settings;

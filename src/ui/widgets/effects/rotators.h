@@ -32,6 +32,10 @@ public:
     void ReadInPool(int index) override;
     void Release() override { settings = {}; }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Vector3 GetDegreesPerSecond() const override { return settings.speed; }
 

@@ -36,6 +36,13 @@ public:
     Color GetEffectColor() const { return effectColor; }
     void SetEffectColor(Color value) { Change(effectColor, value); }
     Vector2 GetEffectDistance() const { return effectDistance; }
+
+    struct InspectorInfo {
+        Color color;
+        Vector2 effectDistance;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {effectColor, effectDistance}; }
     void SetEffectDistance(Vector2 value) { Change(effectDistance, value); }
 
 protected:

@@ -43,6 +43,17 @@ public:
     void Release() override;
     bool UpdateMesh() override;
 
+    struct InspectorInfo : RGUIImage::InspectorInfo {
+        int segmentCount = 0;
+        int fillPercent = 0;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        RGUIImage::GetInspectorInfo(info);
+        info.segmentCount = disc.segmentCount;
+        info.fillPercent = disc.fillPercent;
+    }
+
 private:
     Disc disc;
 };
@@ -68,6 +79,17 @@ public:
     void ReadInPool(int index) override;
     void Release() override;
     bool UpdateMesh() override;
+
+    struct InspectorInfo : RGUIRawImage::InspectorInfo {
+        int segmentCount = 0;
+        int fillPercent = 0;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        RGUIRawImage::GetInspectorInfo(info);
+        info.segmentCount = disc.segmentCount;
+        info.fillPercent = disc.fillPercent;
+    }
 
 private:
     Disc disc;

@@ -57,6 +57,13 @@ public:
 
     PollTicket pollTicket;
 
+    struct InspectorInfo {
+        std::string bundleName;
+        std::string assetName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {name.bundleName, name.assetName}; }
+
 private:
     struct SpriteName {
         bool IsComplete() const { return !bundleName.empty() && !assetName.empty(); }

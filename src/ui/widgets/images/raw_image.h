@@ -34,6 +34,15 @@ public:
     RTexture* GetTexture() const;
     void SetTexture(RTexture* value);
     void SetHostTexture(host::Texture2D* hostTexture);
+
+    struct InspectorInfo : RGUIGraphic::InspectorInfo {
+        RTexture* texture = nullptr;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        RGUIGraphic::GetInspectorInfo(info);
+        info.texture = GetTexture();
+    }
 };
 
 class RawImageExtensions {

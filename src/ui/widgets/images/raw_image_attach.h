@@ -60,6 +60,13 @@ public:
 
     PollTicket pollTicket;
 
+    struct InspectorInfo {
+        std::string bundleName;
+        std::string assetName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {bundleName, assetName}; }
+
 private:
     bool HasNames() const { return !bundleName.empty() && !assetName.empty(); }
     bool UpdateImage(bool isRetryDownloadAgain);

@@ -74,6 +74,10 @@ public:
     /// Whether it is held, and by which finger; -1 for none.
     Event<bool, int> OnIsTouched;
 
+    using InspectorInfo = UIJoystickItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     void InternalOnDragBeginHandler(int finger, Vector2 position);
     void InternalDragHandler(int finger, Vector2 position);

@@ -27,6 +27,10 @@ public:
 
     void TrimContent();
 
+    using InspectorInfo = TextInputLimitCharItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     void OnEditEnd(std::string_view) { TrimContent(); }
 

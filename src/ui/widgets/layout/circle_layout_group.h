@@ -42,6 +42,10 @@ public:
     void OnEnableInNodeTree() override { OnControlLayout(); }
     void Release() override;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     // Placing settles both axes, and the group's sizes with them, so each pass does it once.
     void CalcLayoutInputHorizontal() override { CalculateRadial(); }

@@ -33,6 +33,10 @@ public:
     void HandleSelfFittingAlongAxis(int axis);
     FitMode GetHorizontalFit() const { return settings.horizontalFit; }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Item settings;
 };

@@ -40,6 +40,10 @@ public:
     void Release() override;
     void OnCalcLayout() override;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     /// A run of `childNods`.
     struct Row {

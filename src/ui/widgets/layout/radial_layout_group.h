@@ -33,6 +33,10 @@ public:
     void OnControlLayout() override;
     void Release() override;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Item settings;
 };

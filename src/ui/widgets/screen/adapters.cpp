@@ -166,4 +166,12 @@ void RGUIResolutionImageAdapter::ScaleToCover(RGUIRawImage& image, Vector2 frame
     if (transform.GetLocalScale().XY() != Vector2(scale, scale)) transform.SetLocalScale(Vector3::One() * scale);
 }
 
+void RGUIResolutionAdapter::GetInspectorInfo(InspectorInfo& info) const {
+    info = {scaler.Get()};
+}
+
+void RGUIResolutionImageAdapter::GetInspectorInfo(InspectorInfo& info) const {
+    info = {rawimage.Get(), settings.isLimitScale};
+}
+
 }  // namespace skiff

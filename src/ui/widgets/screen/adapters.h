@@ -47,6 +47,12 @@ public:
     void OnUpdate() override { AdaptResolution(); }
     void Release() override;
 
+    struct InspectorInfo {
+        RGUICanvasScaler* scaler = nullptr;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     void AdaptResolution();
 
@@ -85,6 +91,13 @@ public:
     void AdaptResolution();
     /// Gives the image its texture's size, then the scale at which it covers a frame of this size.
     static void ScaleToCover(RGUIRawImage& image, Vector2 frame, bool isLimitScale);
+
+    struct InspectorInfo {
+        RGUIRawImage* rawimage = nullptr;
+        bool limit_scale = false;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
 
 private:
     Item settings;

@@ -24,6 +24,8 @@ public:
     void Release();
 
     int GetLinkId() const { return cellLinkId; }
+    const std::string& GetAbName() const { return cellAbName; }
+    const std::string& GetAssetName() const { return cellAssetName; }
 
     Ref<host::GameObject> prefab;
 

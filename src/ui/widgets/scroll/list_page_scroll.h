@@ -55,6 +55,10 @@ public:
     /// After every finished jump.
     Event<> JumpToPageEvent;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     int GetCurrentPage() const;
     void Jump(int page, bool isTweened);

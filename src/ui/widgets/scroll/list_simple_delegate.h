@@ -48,6 +48,9 @@ public:
     /// Fills a cell, and gives false if it failed.
     SharedFunction<bool(RGUIListViewCell& cell, int dataIndex, int cellIndex)> cellRefreshDel;
 
+    /// What the inspector shows of the cell template.
+    const CellTemplate& GetCellTemplate() const { return cellTemplate; }
+
 private:
     void RefreshCell(RGUIListViewCell& cell);
 

@@ -73,6 +73,13 @@ public:
         return state.moveDistance > 0 ? GetChildSize() / state.moveDistance : 0;
     }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
+    /// What the inspector shows of the cell template.
+    const CellTemplate& GetCellTemplate() const { return cellTemplate; }
+
 private:
     int GetAxis() const { return settings.isVertical ? 1 : 0; }
     float GetChildSize() const { return settings.isVertical ? settings.prefabHeight : settings.prefabWidth; }

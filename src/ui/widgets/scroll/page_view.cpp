@@ -142,4 +142,8 @@ void RGUIPageViewSimpleDelegate::OnEndDrag(host::PointerEvent&) {
     listView->JumpToIndex(WrapAdd(listView->GetActiveCellsMiddleIndex(), speed > 0 ? -1 : 1), 0, kFlickJumpSpeed);
 }
 
+void RGUIPageViewSimpleDelegate::GetInspectorInfo(InspectorInfo& info) const {
+    info = {cellTemplate.prefab.Get(), cellTemplate.GetAbName(), cellTemplate.GetAssetName()};
+}
+
 }  // namespace skiff

@@ -43,6 +43,10 @@ public:
     /// The page nearest the view's middle.
     int GetActiveCellsMiddleIndex();
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Vector2 CalculateContentSize(int cellCount) override;
     CellRange CalculateCurrentActiveCellRange(Vector2 scrollPosition) override;
@@ -93,6 +97,14 @@ public:
     SharedFunction<int()> NumberOfCellsDel;
     SharedFunction<void(int index, host::GameObject* cell)> CellRefreshDel;
     SharedFunction<void(int index, host::GameObject* cell)> CellRecycleDel;
+
+    struct InspectorInfo {
+        host::GameObject* cellPrefab = nullptr;
+        std::string bundleName;
+        std::string assetName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
 
 private:
     host::GameObject* CreatePage(int index);

@@ -137,6 +137,10 @@ public:
     /// Lets the canvas interleave the content's children, so that like items share batches. Read by `SetContent`.
     bool enableItemSortOptimize = true;
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     bool CanScroll(int axis) const { return axis == 0 ? settings.horizontal : settings.vertical; }
     ScrollbarVisibility GetScrollbarVisibility(int axis) const;

@@ -141,4 +141,10 @@ void RGUIScrollbar::Shift(float amount) {
     SetValue(Clamp01(settings.value + (GetReverseValue() ? -amount : amount)), true);
 }
 
+void RGUIScrollbar::GetInspectorInfo(InspectorInfo& info) const {
+    static_cast<Item&>(info) = settings;
+    const RGUIRectTransform* handle = handleRect.Get();
+    info.handleRect = handle ? handle->node : nullptr;
+}
+
 }  // namespace skiff

@@ -69,6 +69,12 @@ public:
 
     Event<float> onValueChanged;
 
+    struct InspectorInfo : Item {
+        RGUINode* handleRect = nullptr;
+    };
+    /// A copy of what the inspector shows; a handle gone is null.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     bool MayDrag(const host::PointerEvent& event);
     /// Moves the handle this far towards larger coordinates.
