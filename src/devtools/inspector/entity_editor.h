@@ -13,14 +13,32 @@ namespace skiff {
 class RGUIEntity;
 class RGUINode;
 
-/// The panels of the entity editor, in the order in which they are drawn. The grid-layout flag also opens the
-/// direction-layout panel, which has none of its own.
-SKIFF_ENUM(RGUIEntityPanel, int, Node, Transform, RectTransform, Canvas, Image, Text, RectMask2D, Mask, GridLayoutGroup,
-           LayoutElement, Button, Slider, CanvasGroup, InputField, GraphicRaycaster, UIBlock, EventTriggerListener,
-           RotateFloatTween, UITweener, NodePrefabList, ClickManager, SafeAreaAdpater, PassPointerClickEvent,
-           UIMouseClick, AnimatorEventDispatcher, MoveableObject, FightSceneObj, ClickableObject, RPolygonCollider2D,
-           CGAnimationPlayer);
-inline constexpr int kRGUIEntityPanelCount = 30;
+/// The open-state flags of the entity editor: the node section's, then one a panel in the order drawn. The
+/// direction-layout panel has none of its own and opens with the grid-layout one.
+// clang-format off
+SKIFF_ENUM(RGUIEntityPanel, int,
+    Node, Transform, RectTransform, Canvas, MeshFilter, Renderer, RBatchDraw, CanvasRenderer, Image,
+    CircleImage, RawImage, CircleRawImage, Text, RectMask2D, Mask, GridLayoutGroup, LayoutElement, Shadow,
+    Outline, ScrollRect, GraphicRaycaster, Button, ToggleGroup, Toggle, Slider, CanvasScaler, CanvasGroup,
+    NameTable, ImageAttach, RawImageAttach, FontAttach, InputField, UIBlock, UIGradient, RecyclingScroller,
+    ListViewSimpleDelegate, ListViewCell, ButtonClickScale, TextExpand, TextSpacing, ButtonClickSound,
+    ListViewPageScroll, PageView, PageViewSimpleDelegate, OverrideOrder, UIGrey, EventTriggerListener,
+    FloatTween, RotateFloatTween, DelaySetDisactive, UITweener, EmojiText, SelfRotate, UIFlippable,
+    VerticalText, NodePrefabList, SkeletonGraphic, SkeletonGhostRenderer, UIFollowDistance, LoopScrollView,
+    LetterSpacing, UIFollowTarget, UIAttachName, UIAttachTransform, UIJoystick, ClickManager,
+    TextInputLimitChar, CameraShake, UICameraSnapshotK7, ReflectionProbeAttach, ContentSizeFitter,
+    SafeAreaAdpater, Accordion, AccordionElement, PassPointerClickEvent, FlowLayoutGroup2, RadialLayoutGroup,
+    DropDown, CameraFollow, DropDownEx, Scrollbar, PreserveAnimatorOnDisable, GameObjectAttach, MeshAttach,
+    ResolutionAdapter, MaterialAttach, ActorAnimController, SRPEffect, AttachObject, ActorRender,
+    AvatarAttach, ChangeSkin, ActorAttachment, EffectControl, UI3DModel, SpriteAttach, MeshParticleRenderer,
+    ResolutionImageAdapter, UIMouseClick, FPSSampler, ShadowProjector, AnimatorEventDispatcher,
+    AnimationAttach, ClickSound, TimelineAssetAttach, CGController, ShapeMeshAttach, UIEffect,
+    LookAtConstraint, MoveableObject, AvatarOffset, FightSceneObj, AsyncCreatePolicy, UIFightSceneFollow,
+    UISceneCameraFollow, Clickable, ClickableObject, CircleLayoutGroup, MulParticleRendererCPU,
+    GPUSkinRenderers, GPUSkinPlayer, MulMeshRendererCPU, ResourceAssetAttach, SpriteRenderer, LineRenderer,
+    RMeshCollider, Animator, BlockPolygon, RPolygonCollider2D, CGAnimationPlayer, Volume, Projector, TextMesh);
+// clang-format on
+inline constexpr int kRGUIEntityPanelCount = 133;
 
 /// Draws one engine entity inside the object inspector: its ids, its node, then one collapsible panel per kind of
 /// component that the node carries, in a fixed order. Open states live in memory, apply to every entity shown and
@@ -48,9 +66,57 @@ public:
     void DirectionLayoutGroupGUI();
     void LayoutElementGUI();
     void ButtonGUI();
-    // Of controls and input:
+    void CircleImageGUI();
+    void RawImageGUI();
+    void CircleRawImageGUI();
+    void ScrollRectGUI();
+    void ToggleGroupGUI();
+    void ToggleGUI();
+    void ImageAttachGUI();
+    void FontAttachGUI();
+    void RecyclingScrollerGUI();
+    void ListViewSimpleDelegateGUI();
+    void ListViewCellGUI();
+    void ButtonClickScaleGUI();
+    void TextExpandGUI();
+    void TextSpacingGUI();
+    void ButtonClickSoundGUI();
+    void ListViewPageScrollGUI();
+    void FloatTweenGUI();
+    void DelaySetDisactiveGUI();
+    void EmojiTextGUI();
+    void VerticalTextGUI();
+    void LoopScrollViewGUI();
+    void LetterSpacingGUI();
+    void TextInputLimitCharGUI();
+    void ContentSizeFitterIsFoldoutGUI();
+    void AccordionGUI();
+    void AccordionElementGUI();
+    void FlowLayoutGroup2GUI();
+    void DropdownGUI();
+    void DropdownExGUI();
+    void DropdownScrollbar();
+    void FPSSamplerGUI();
+    void ClickSoundGUI();
+    void AsyncCreatePolicyGUI();
+    void CircleLayoutGroupGUI();
+    void BlockPolygonGUI();
+    void TextMeshGUI();
+    // Of controls, input and mesh effects:
+    void ShadowGUI();
+    void OutlineGUI();
     void SliderGUI();
+    void RawImageAttachGUI();
     void InputFieldGUI();
+    void UIGradientGUI();
+    void PageViewGUI();
+    void PageViewSimpleDelegateGUI();
+    void SelfRotateGUI();
+    void UIFlippableGUI();
+    void UIJoystickGUI();
+    void RadialLayoutGroupGUI();
+    void ResolutionAdapterGUI();
+    void ResolutionImageAdapterGUI();
 
     RGUIEntity* entity = nullptr;
     RGUIRuntimeDebugWindow::SavedBool& Flag(RGUIEntityPanel panel) { return flags[ToUnderlying(panel)]; }
@@ -62,6 +128,16 @@ public:
     void EnabledOnlyGUI(RGUIEntityPanel panel, ComType kind, std::string_view header);
     /// The header of a panel on its flag; gives whether it is open.
     bool BeginPanel(RGUIEntityPanel panel, std::string_view header);
+    static void EndPanel();
+    /// The pattern of every panel: the component of the kind when it is of class `T`, a header on the panel's flag,
+    /// the rows while it is open, and the group's end either way.
+    template <class T, class Rows>
+    void Panel(RGUIEntityPanel panel, ComType kind, std::string_view header, Rows&& rows) {
+        T* com = FindCom<T>(kind);
+        if (!com) return;
+        if (BeginPanel(panel, header)) rows(*com);
+        EndPanel();
+    }
     /// A written-back row may release the node, which ends this entity's pass.
     bool IsNodeGone() const;
 

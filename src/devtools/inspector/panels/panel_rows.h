@@ -1,0 +1,54 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "devtools/inspector/editor_gui_layout.h"
+#include "host/scene/game_object.h"
+#include "object/com.h"
+#include "object/node.h"
+#include "ui/widgets/layout/layout_group.h"
+
+// Rows that panels of several families share. Each reads only what it is given and writes nothing back.
+namespace skiff::inspector_rows {
+
+using EditorGUILayout = RGUIRuntimeDebugWindow::EditorGUILayout;
+
+inline host::GameObject* ObjectOf(const RGUINode* node) {
+    return node ? node->GetGameObject() : nullptr;
+}
+
+inline host::GameObject* ObjectOf(const RGUICom* com) {
+    return com ? ObjectOf(com->node) : nullptr;
+}
+
+inline host::Transform* TransformOf(const RGUINode* node) {
+    host::GameObject* object = ObjectOf(node);
+    return object ? object->GetTransform() : nullptr;
+}
+
+inline host::Transform* TransformOf(const RGUICom* com) {
+    return com ? TransformOf(com->node) : nullptr;
+}
+
+/// The first row of most panels, display only.
+inline void EnabledRow(const RGUICom& com) {
+    EditorGUILayout::ToggleLeft("enabled", com.IsEnabled());
+}
+
+/// A padding as left, right, top, bottom.
+inline void PaddingRow(const RectOffset& padding) {
+    EditorGUILayout::Vector4Field("padding",
+                                  Vector4(static_cast<float>(padding.left), static_cast<float>(padding.right),
+                                          static_cast<float>(padding.top), static_cast<float>(padding.bottom)));
+}
+
+/// A count under its label, then one unlabelled object row per node (empty for a node gone).
+template <class Node>
+void NodeListRows(std::string_view label, std::span<Node* const> nodes) {
+    EditorGUILayout::IntField(label, static_cast<int>(nodes.size()));
+    for (const Node* node : nodes) EditorGUILayout::ObjectField(ObjectOf(node));
+}
+
+}  // namespace skiff::inspector_rows
