@@ -12,6 +12,18 @@ struct Disc {
         f.Short("segmentCount", segmentCount, 36);
         f.Short("fillPercent", fillPercent, 100);
     }
+    /// What the inspector shows of a disc-shaped graphic: its base's values and the disc's.
+    template <class Base>
+    struct InspectorInfo : Base {
+        int segmentCount = 0;
+        int fillPercent = 0;
+    };
+    template <class Base>
+    void CopyTo(InspectorInfo<Base>& info) const {
+        info.segmentCount = segmentCount;
+        info.fillPercent = fillPercent;
+    }
+
     int GetVertexCount() const { return 4 * std::max(segmentCount + 1, 1); }
     /// `uvRange` is the left, bottom, right and top of what would fill a rect that is centred on the pivot.
     void Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const;
@@ -43,15 +55,11 @@ public:
     void Release() override;
     bool UpdateMesh() override;
 
-    struct InspectorInfo : RGUIImage::InspectorInfo {
-        int segmentCount = 0;
-        int fillPercent = 0;
-    };
+    using InspectorInfo = Disc::InspectorInfo<RGUIImage::InspectorInfo>;
     /// A copy of what the inspector shows.
     void GetInspectorInfo(InspectorInfo& info) const {
         RGUIImage::GetInspectorInfo(info);
-        info.segmentCount = disc.segmentCount;
-        info.fillPercent = disc.fillPercent;
+        disc.CopyTo(info);
     }
 
 private:
@@ -80,15 +88,11 @@ public:
     void Release() override;
     bool UpdateMesh() override;
 
-    struct InspectorInfo : RGUIRawImage::InspectorInfo {
-        int segmentCount = 0;
-        int fillPercent = 0;
-    };
+    using InspectorInfo = Disc::InspectorInfo<RGUIRawImage::InspectorInfo>;
     /// A copy of what the inspector shows.
     void GetInspectorInfo(InspectorInfo& info) const {
         RGUIRawImage::GetInspectorInfo(info);
-        info.segmentCount = disc.segmentCount;
-        info.fillPercent = disc.fillPercent;
+        disc.CopyTo(info);
     }
 
 private:
