@@ -34,10 +34,12 @@ void ReadComponents(host::AssetStream& stream, host::AssetBundle& bundle, host::
 }
 
 /// The objects come parents first, each with the index of its parent and its components. Every object is made inactive
-/// and takes its own state once its components are there, so that none of them wakes before it has its fields.
+/// and takes its own state once its components are there, so that none of them wakes before it has its fields; the
+/// fields that name objects of the template are filled in once all of them are made.
 Ref<host::Object> ReadPrefab(host::AssetStream& stream, host::AssetBundle& bundle) {
     std::vector<host::GameObject*> objects;
     std::vector<bool> activeSelf;
+    host::TemplateObjectFields objectFields;
     try {
         for (int left = stream.ReadCount(); left > 0; --left) {
             const auto parent = static_cast<std::size_t>(stream.ReadInt());
@@ -52,6 +54,7 @@ Ref<host::Object> ReadPrefab(host::AssetStream& stream, host::AssetBundle& bundl
             object->GetTransform()->SetLocalScale(stream.Read<Vector3>());
             ReadComponents(stream, bundle, *object);
         }
+        if (!objects.empty()) objectFields.Resolve(*objects.front()->GetTransform());
     } catch (const host::DamagedAsset&) {
         if (!objects.empty()) objects.front()->Destroy();
         throw;

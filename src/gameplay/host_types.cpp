@@ -8,6 +8,7 @@
 #include "gameplay/ui/component_shells.h"
 #include "gameplay/ui/pass_through.h"
 #include "gameplay/ui/press_activator.h"
+#include "gameplay/world/constraints.h"
 
 #include "gameplay/animation/actor_triggers.h"
 #include "gameplay/animation/state_behaviours.h"
@@ -19,6 +20,8 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::EffectControl>("EffectControl");
     HostComponents::Register<SceneDetails>("SceneDetails");
     HostComponents::Register<Vantrel::Sky>("Sky");
+    HostComponents::Register<Vantrel::FollowConstraint>("FollowConstraint");
+    HostComponents::Register<Vantrel::LookAtConstraint>("LookAtConstraint");
     HostComponents::Register<Vantrel::PenetratEvent>("PenetratEvent");
     HostComponents::Register<Vantrel::PassDragEvent>("PassDragEvent");
     HostComponents::Register<Vantrel::PressActivator>("PressActivator");

@@ -3,10 +3,16 @@
 #include "assets/instance_pools.h"
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
+#include "gameplay/sky/sky.h"
+#include "gameplay/ui/press_activator.h"
+#include "gameplay/world/constraints.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/object_engine.h"
+#include "pack/error.h"
+#include "support/frames.h"
 #include "support/game/game.h"
+#include "support/math_matchers.h"
 
 namespace skiff::test {
 namespace {
@@ -56,6 +62,78 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
     game.log.Clear();
     ASSERT_TRUE(Instantiate(game, "unknown"));
     EXPECT_TRUE(game.log.Has("False, False"));
+}
+
+constexpr std::string_view kRig = R"({"components": [
+        {"type": "EffectControl", "duration": 2},
+        {"type": "Sky", "TextureSize": "_64x1", "SunColor": [0, 0, 0, 1], "MoonRotX": 30,
+         "SkyGradient": {"colorKeys": [{"color": [1, 0, 0, 1], "time": 0}], "alphaKeys": []}}],
+    "children": [
+        {"name": "Arm", "position": [2, 0, 0], "children": [{"name": "Hand", "position": [0, 3, 0]}]},
+        {"name": "Follower", "components": [
+            {"type": "FollowConstraint", "target": "Arm/Hand", "offset": [0, 1, 0]},
+            {"type": "LookAtConstraint", "target": ""}]},
+        {"name": "Shells", "components": [{"type": "UINameTable"}, {"type": "Vantrel.QualityControlActive"},
+            {"type": "EmojiTextSpace.EmojiText"}, {"type": "PressActivator", "count": 3}]}]})";
+
+TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTheSkyWithItsFields) {
+    Game game;
+    game.Write("assets/props/rig.object.json", kRig);
+    game.Boot();
+    const Ref<host::GameObject> rig = Instantiate(game, "rig");
+    ASSERT_TRUE(rig);
+    host::Transform& root = *rig->GetTransform();
+    host::Transform* hand = root.Find("Arm/Hand");
+    auto* follow = root.Find("Follower")->GetGameObject()->GetComponent<Vantrel::FollowConstraint>();
+    auto* look = root.Find("Follower")->GetGameObject()->GetComponent<Vantrel::LookAtConstraint>();
+    ASSERT_NE(follow, nullptr);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(follow->target.Get(), hand) << "the instance's own hand, not the template's";
+    EXPECT_EQ(look->target.Get(), &root);
+    EXPECT_THAT(follow->offset, IsNear(Vector3(0, 1, 0)));
+    root.SetPosition({10, 0, 0});
+    StepFrames();
+    EXPECT_THAT(root.Find("Follower")->GetPosition(), IsNear(Vector3(12, 4, 0)));
+
+    // A second instance follows its own hand.
+    const Ref<host::GameObject> second = Instantiate(game, "rig");
+    EXPECT_EQ(second->GetTransform()
+                  ->Find("Follower")
+                  ->GetGameObject()
+                  ->GetComponent<Vantrel::FollowConstraint>()
+                  ->target.Get(),
+              second->GetTransform()->Find("Arm/Hand"));
+
+    const auto* sky = rig->GetComponent<Vantrel::Sky>();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->TextureSize, Vantrel::EnumTextureSize::_64x1);
+    EXPECT_EQ(sky->SunColor, Color(0, 0, 0, 1));
+    EXPECT_EQ(sky->MoonRotX, 30);
+    ASSERT_EQ(sky->SkyGradient.colorKeys.size(), 1u);
+    EXPECT_EQ(sky->SkyGradient.colorKeys[0].color, Color(1, 0, 0, 1));
+    EXPECT_TRUE(sky->SkyGradient.alphaKeys.empty());
+    EXPECT_NE(rig->GetComponent<Vantrel::EffectControl>(), nullptr);
+
+    // The shells add nothing; the real behaviour among them keeps its field.
+    host::GameObject& shells = *root.Find("Shells")->GetGameObject();
+    ASSERT_EQ(shells.GetComponents().size(), 2u) << "the transform and the press activator";
+    EXPECT_EQ(shells.GetComponent<Vantrel::PressActivator>()->count, 3);
+    EXPECT_FALSE(game.log.Has("no component is registered"));
+}
+
+TEST(GameplayTemplates, ThePackerRefusesAMissingObjectPathAndAnUnknownTextureSizeNamingTheField) {
+    for (const auto& [json, field] : {
+             std::pair{R"({"children": [{"name": "Arm"}], "components": [
+                 {"type": "FollowConstraint", "target": "Arm/Hand"}]})",
+                       "target"},
+             std::pair{R"({"components": [{"type": "Sky", "TextureSize": "_48x1"}]})", "TextureSize"},
+             std::pair{R"({"components": [{"type": "Spinner"}]})", "no host component has this name"},
+         }) {
+        Content content;
+        content.Write("assets/props/rig.object.json", json);
+        EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<pack::PackError>(testing::HasSubstr(field)))
+            << json;
+    }
 }
 
 }  // namespace

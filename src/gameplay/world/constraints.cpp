@@ -12,7 +12,8 @@ void FollowConstraint::LateUpdate() {
 
 void FollowConstraint::CopyOnto(host::GameObject& copy) const {
     auto* made = copy.AddComponent<FollowConstraint>();
-    made->target = target;
+    made->copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
+    made->target = made->copied.GetStart();
     made->offset = offset;
     made->rotation = rotation;
     made->SetEnabled(GetEnabled());
@@ -24,7 +25,8 @@ void LookAtConstraint::LateUpdate() {
 
 void LookAtConstraint::CopyOnto(host::GameObject& copy) const {
     auto* made = copy.AddComponent<LookAtConstraint>();
-    made->target = target;
+    made->copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
+    made->target = made->copied.GetStart();
     made->SetEnabled(GetEnabled());
 }
 

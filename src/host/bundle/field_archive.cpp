@@ -3,6 +3,8 @@
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/bundle/asset_bundle.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 
 namespace skiff::host {
 namespace {
@@ -16,6 +18,7 @@ public:
     void Field(std::string_view, float& value) override { value = stream.ReadFloat(); }
     void Field(std::string_view, std::string& value) override { value = stream.ReadShortString(); }
     void Field(std::string_view, Color& value) override { value = stream.Read<Color>(); }
+    void Field(std::string_view, Vector3& value) override { value = stream.Read<Vector3>(); }
 
     bool Has(std::string_view) override { return stream.ReadBool(); }
     void Group(std::string_view, const std::function<void()>& visitFields) override { visitFields(); }
@@ -42,11 +45,55 @@ private:
         return asset;
     }
 
+    void ObjectField(std::string_view name, std::function<void(GameObject*)> assign) override {
+        const bool isGiven = stream.ReadBool();
+        std::string path(stream.ReadShortString());
+        if (!isGiven) return assign(nullptr);
+        TemplateObjectFields* fields = TemplateObjectFields::GetCurrent();
+        if (!fields) Refuse(name, "an object can only be named within a template");
+        fields->Add(name, std::move(path), std::move(assign));
+    }
+
     AssetStream& stream;
     AssetBundle& bundle;
 };
 
+TemplateObjectFields*& Current() {
+    static TemplateObjectFields* current = nullptr;
+    return current;
+}
+
 }  // namespace
+
+void FieldArchive::Field(std::string_view name, Ref<GameObject>& object) {
+    ObjectField(name, [&object](GameObject* found) { object = found; });
+}
+
+void FieldArchive::Field(std::string_view name, Ref<Transform>& object) {
+    ObjectField(name, [&object](GameObject* found) { object = found ? found->GetTransform() : nullptr; });
+}
+
+TemplateObjectFields::TemplateObjectFields() : outer(std::exchange(Current(), this)) {}
+
+TemplateObjectFields::~TemplateObjectFields() {
+    Current() = outer;
+}
+
+TemplateObjectFields* TemplateObjectFields::GetCurrent() {
+    return Current();
+}
+
+void TemplateObjectFields::Add(std::string_view name, std::string path, std::function<void(GameObject*)> assign) {
+    pending.push_back({std::string(name), std::move(path), std::move(assign)});
+}
+
+void TemplateObjectFields::Resolve(Transform& root) {
+    for (Pending& field : std::exchange(pending, {})) {
+        Transform* found = root.Find(field.path);
+        if (!found) throw DamagedAsset(Format("{0}: the template has no object at \"{1}\"", field.name, field.path));
+        field.assign(found->GetGameObject());
+    }
+}
 
 std::string_view FieldArchive::TakeName(std::string_view& names) {
     const std::size_t comma = names.find(',');

@@ -8,6 +8,7 @@
 #include "host/base/enum_names.h"
 #include "host/bundle/asset_type.h"
 #include "host/math/color.h"
+#include "host/math/vector.h"
 #include "host/scene/object.h"
 
 /// Lists the stored members of a settings record, once for both the packer and the client. Their order is the format.
@@ -19,6 +20,9 @@
 #define SKIFF_VISIT_FIELDS(archive, ...) (archive).Fields(#__VA_ARGS__, __VA_ARGS__)
 
 namespace skiff::host {
+
+class GameObject;
+class Transform;
 
 /// The bundle type of an asset class: its `kAssetType`, or a specialisation for a class that cannot name its type
 /// (see audio_assets.h).
@@ -42,6 +46,12 @@ public:
     virtual void Field(std::string_view name, float& value) = 0;
     virtual void Field(std::string_view name, std::string& value) = 0;
     virtual void Field(std::string_view name, Color& value) = 0;
+    virtual void Field(std::string_view name, Vector3& value) = 0;
+    /// An object of the same host template, named in the source by its path from the template's root ("" for the root
+    /// itself). It is filled in once the whole template is read (see `TemplateObjectFields`); the packer refuses a path
+    /// that the template lacks.
+    void Field(std::string_view name, Ref<GameObject>& object);
+    void Field(std::string_view name, Ref<Transform>& object);
     template <NamedEnum E>
     void Field(std::string_view name, E& value) {
         value = static_cast<E>(EnumField(name, GetEnumInfo<E>(), ToUnderlying(value)));
@@ -77,9 +87,37 @@ protected:
 
     virtual int EnumField(std::string_view name, const EnumInfo& type, int fallback) = 0;
     virtual Ref<Object> AssetField(std::string_view name, const AssetType& type) = 0;
+    /// `assign` is called with the object, or null for none; it may be called later, and at most once.
+    virtual void ObjectField(std::string_view name, std::function<void(GameObject*)> assign) = 0;
 
 private:
     static std::string_view TakeName(std::string_view& names);
+};
+
+/// Gathers the object fields of the components of one host template while it is read, and fills them in once all
+/// its objects are made. While one lives, the fields read are its; a field of an object read outside one fails.
+class TemplateObjectFields {
+public:
+    TemplateObjectFields();
+    TemplateObjectFields(const TemplateObjectFields&) = delete;
+    TemplateObjectFields& operator=(const TemplateObjectFields&) = delete;
+    ~TemplateObjectFields();
+
+    /// Null outside a template's read.
+    static TemplateObjectFields* GetCurrent();
+    void Add(std::string_view name, std::string path, std::function<void(GameObject*)> assign);
+    /// Throws DamagedAsset, naming the field, for a path that `root` lacks.
+    void Resolve(Transform& root);
+
+private:
+    struct Pending {
+        std::string name;
+        std::string path;
+        std::function<void(GameObject*)> assign;
+    };
+
+    std::vector<Pending> pending;
+    TemplateObjectFields* outer;
 };
 
 /// Throws DamagedAsset.

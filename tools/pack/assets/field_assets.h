@@ -26,6 +26,10 @@ public:
 
     Bytes Take() { return out.Take(); }
 
+    /// Whether the template being written has an object at a path; unset outside a template, where no field may name
+    /// an object.
+    std::function<bool(std::string_view path)> hasObject;
+
     void Field(std::string_view name, bool& value) override { out.Bool(value = Find(name).Bool(value)); }
     void Field(std::string_view name, int& value) override { out.Int(value = Find(name).Int(value)); }
     void Field(std::string_view name, float& value) override { out.Float(value = Find(name).Float(value)); }
@@ -36,6 +40,11 @@ public:
         const auto rgba = Find(name).Rgba(std::bit_cast<std::array<float, 4>>(value));
         value = std::bit_cast<Color>(rgba);
         out.Floats(rgba);
+    }
+    void Field(std::string_view name, Vector3& value) override {
+        const auto xyz = Find(name).Floats<3>({value.x, value.y, value.z});
+        value = {xyz[0], xyz[1], xyz[2]};
+        out.Floats(xyz);
     }
 
     bool Has(std::string_view name) override {
@@ -89,6 +98,19 @@ private:
         const Source field = Find(name);
         out.ShortString(field ? AddAsset(field, type) : "");
         return nullptr;
+    }
+
+    void ObjectField(std::string_view name, std::function<void(host::GameObject*)> assign) override {
+        const Source field = Find(name);
+        assign(nullptr);
+        out.Bool(field.Exists());
+        if (!field.Exists()) {
+            out.ShortString("");
+            return;
+        }
+        if (!hasObject) field.Fail("an object can only be named within a template");
+        if (!hasObject(field.String())) field.Fail("the template has no object at this path");
+        out.ShortString(field.String());
     }
 
     std::string RequireFile(const Source& path) const {
