@@ -2,9 +2,16 @@
 
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
 #include "core/string_utility.h"
+#include "host/base/format.h"
 #include "host/bundle/lzma_alone.h"
+#include "host/gfx/image.h"
+#include "pack/package.h"
+#include "pack/scene/scenes.h"
+#include "scene/index/logic_datas.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace skiff {
 namespace {
@@ -219,6 +226,74 @@ TEST(GridPath, BadMasksAndCountsLeaveAnEmptyGrid) {
 
     EXPECT_THROW(GridFindWay(-1, 2, 1), std::invalid_argument);
     EXPECT_THROW(GridFindWay(40000, 2, 1), std::invalid_argument);
+}
+
+/// Packs one scene whose walk grid is `grid` (a white pixel is a way, a black one an obstacle) and reads the packer's
+/// walk-grid table as the client reads init-config section 15.
+void ReadLogicTable(const Drawn& grid, int sceneId) {
+    test::TempFolder folder;
+    folder.Write("scenes/harbour_main.scene.json", Format(R"({{"id": {0}, "walkGrid": "scenes/walk.png"}})", sceneId));
+    host::Image image(grid.width, grid.height);
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; ++x) {
+            const bool isWay = grid.types[static_cast<std::size_t>(y) * grid.width + x] != 0;
+            image.SetPixel(x, y, isWay ? Color32(255, 255, 255) : Color32(0, 0, 0));
+        }
+    }
+    const Bytes png = host::EncodePng(image);
+    folder.Write("scenes/walk.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    pack::Package package(pack::ContentFolder(folder.GetPath(), folder / "none"));
+    pack::PackScenes(package);
+    const Bytes& table = package.sections.at(pack::Section::RSceneLogicDatas);
+    MemStream stream(table);
+    RSceneLogicDatas::ReadDataInBuffer(stream, 0, static_cast<int>(table.size()));
+}
+
+constexpr std::string_view kLargestWarning = "最大地图超过650*650";
+
+TEST(GridPathTable, TheSceneTableAndThePackedMaskOfOneGridGiveTheSamePath) {
+    const Drawn grid = Draw({
+        "..........",
+        "..######..",
+        "..#.......",
+        "..#..###..",
+        "..#....#..",
+        "......##..",
+    });
+    ReadLogicTable(grid, 1001);
+    test::LogCapture log;
+    // Sized from the table's largest grid, as the client makes it.
+    auto fromTable = MakeRef<GridFindWay>();
+    fromTable->LoadData(1001, grid.width, grid.height, "", grid.valued);
+    EXPECT_FALSE(log.Has("LoadData失败")) << "the table had the grid";
+    const auto fromMask = Load(grid);
+    for (auto* finder : {fromTable.Get(), fromMask.Get()}) {
+        ASSERT_TRUE(finder->FindWay(0, 0, 4, 3, false, false));
+        finder->GenerateInflexPoints(0);
+    }
+    EXPECT_GT(Path(*fromTable).size(), 2u) << "the walls bend the way";
+    EXPECT_EQ(Path(*fromTable), Path(*fromMask));
+    EXPECT_FALSE(log.Has(kLargestWarning));
+
+    // A scene that the table lacks falls back to the mask, with its log line.
+    fromTable->LoadData(77, grid.width, grid.height, MaskOf(grid.types), grid.valued);
+    EXPECT_TRUE(log.Has("LoadData失败"));
+    ASSERT_TRUE(fromTable->FindWay(0, 0, 4, 3, false, false));
+}
+
+/// Each read is a process of its own, since the table keeps its largest grid while the asset version stays.
+TEST(GridPathTable, ALargestGridOf650By650GivesNoWarning) {
+    ReadLogicTable({650, 650, std::vector<uint8_t>(650 * 650, 0), 0}, 5);
+    test::LogCapture log;
+    GridFindWay finder;
+    EXPECT_FALSE(log.Has(kLargestWarning));
+}
+
+TEST(GridPathTable, ALargestGridOf650By651GivesTheWarning) {
+    ReadLogicTable({650, 651, std::vector<uint8_t>(650 * 651, 0), 0}, 5);
+    test::LogCapture log;
+    GridFindWay finder;
+    EXPECT_TRUE(log.Has(kLargestWarning));
 }
 
 }  // namespace

@@ -160,18 +160,18 @@ void WebGLPowerProfile::OnClickLoadBtn() {
 
 void WebGLPowerProfile::InternalDownloadAb() {
     // Bundles fetched before complete at once, so the top-up starts at most a full set a frame, or it would never end.
-    for (int started = 0; started < kMaxDownloadingCount && downloadingCount < kMaxDownloadingCount &&
-                          !downloadABNameList.empty();
+    for (int started = 0;
+         started < kMaxDownloadingCount && downloadingCount < kMaxDownloadingCount && !downloadABNameList.empty();
          ++started) {
         downloadIndex = (downloadIndex + 1) % static_cast<int>(downloadABNameList.size());
         ++downloadingCount;
-        WebGLLoadUtility::StealDownload(
-            downloadABNameList[downloadIndex], Guarded([this](const std::string& bundleName, bool) {
-                ++totalDownloadCount;
-                totalDownloadSize += WebGLAssetBundleManifest::TryGetABSize(bundleName);
-                --downloadingCount;
-            }),
-            kStealCacheTime);
+        WebGLLoadUtility::StealDownload(downloadABNameList[downloadIndex],
+                                        Guarded([this](const std::string& bundleName, bool) {
+                                            ++totalDownloadCount;
+                                            totalDownloadSize += WebGLAssetBundleManifest::TryGetABSize(bundleName);
+                                            --downloadingCount;
+                                        }),
+                                        kStealCacheTime);
     }
 }
 
@@ -237,8 +237,7 @@ std::string WebGLPowerProfile::FormatReport(const std::vector<RecordItem>& recor
 }
 
 void WebGLPowerProfile::Report(ReportCallback callback) {
-    UploadProfileFile(ProfileFileName("_power.csv"), FormatReport(recordList), "application/csv",
-                      std::move(callback));
+    UploadProfileFile(ProfileFileName("_power.csv"), FormatReport(recordList), "application/csv", std::move(callback));
 }
 
 void WebGLPowerProfile::SetConsole(std::string_view text) const {
