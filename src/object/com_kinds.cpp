@@ -360,8 +360,9 @@ std::vector<const ComKind*> ComKinds::All() {
     return rows;
 }
 
-void ComKinds::Replace(const ComKind& row) {
+ComKinds::Replacement ComKinds::Replace(const ComKind& row) {
     ComKind& old = GetTable()[ToUnderlying(row.kind)];
+    Replacement replacement(row.kind, old);
     ComKind replaced = row;
     if (old.kind != ComType::Max) {
         replaced.luaClass = old.luaClass;
@@ -369,6 +370,11 @@ void ComKinds::Replace(const ComKind& row) {
         replaced.scriptNameCount = old.scriptNameCount;
     }
     old = replaced;
+    return replacement;
+}
+
+ComKinds::Replacement::~Replacement() {
+    if (kind != ComType::Max) GetTable()[ToUnderlying(kind)] = old;
 }
 
 std::string_view ComKinds::LuaClassOf(ComType kind) {

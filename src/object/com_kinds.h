@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "host/base/storage.h"
@@ -134,9 +135,24 @@ public:
     static const ComKind* Find(ComType kind);
     /// Every row, classless ones too, by kind.
     static std::vector<const ComKind*> All();
-    /// Gives a kind another class, which is how tests watch a node from the inside. Only before the kind's first use.
-    /// The kind keeps its names in scripts.
-    static void Replace(const ComKind& row);
+    /// Gives back the row that `Replace` took, when it goes.
+    class Replacement {
+    public:
+        Replacement(ComType kind, const ComKind& old) : kind(kind), old(old) {}
+        Replacement(Replacement&& other) noexcept : kind(std::exchange(other.kind, ComType::Max)), old(other.old) {}
+        Replacement(const Replacement&) = delete;
+        Replacement& operator=(const Replacement&) = delete;
+        Replacement& operator=(Replacement&&) = delete;
+        ~Replacement();
+
+    private:
+        ComType kind;
+        ComKind old;
+    };
+
+    /// Gives a kind another class for as long as the answer lives, which is how tests watch a node from the inside.
+    /// Only before the kind's first use in an engine run. The kind keeps its names in scripts.
+    [[nodiscard]] static Replacement Replace(const ComKind& row);
     /// The path under which the kind of `Com` is bound in scripts: `lua::Class<Com, Base>(state,
     /// ComKinds::LuaClass<Com>())`.
     template <class Com>

@@ -28,9 +28,10 @@ void RGUIPools::Initialize() {
 
 RGUICom* RGUIPools::GetCom(ComType comType) {
     std::optional<UntypedStorage>& pool = state.comPools[ToUnderlying(std::min(comType, ComType::Max))];
-    if (!pool) {
-        const ComKind* row = ComKinds::Find(comType);
-        if (!row) return nullptr;
+    const ComKind* row = ComKinds::Find(comType);
+    if (!row) return nullptr;
+    // A kind that a test gave another class makes objects of that class once none of the old ones is in use.
+    if (!pool || (pool->GetConstructor() != row->construct && pool->GetInUseCount() == 0)) {
         pool.emplace(row->size, row->construct);
     }
     return static_cast<RGUICom*>(pool->Acquire());

@@ -7,6 +7,7 @@
 #include "core/engine_behaviour.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
+#include "net/base_client.h"
 #include "serve/player.h"
 #include "support/frames.h"
 #include "support/log_capture.h"
@@ -26,6 +27,13 @@ protected:
         Log::SetEchoed(false);
         DIZEredor::OnApplicationLoad();
         OpenLua();
+    }
+    ~NetTest() override {
+        // The next test in the process starts as a process of its own would: no client left delivering, and the
+        // limits that scripts may switch as they start.
+        state.reset();
+        DIZEredor::DisposeEngine();
+        BaseNetClient::SetUseProcessBudgetLimit(true);
     }
 
     void OpenLua() {

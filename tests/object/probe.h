@@ -56,7 +56,6 @@ inline std::string Flat(int count, std::string_view rootFields = {}) {
 class ProbeTest : public ::testing::Test {
 protected:
     ProbeTest() {
-        ComKinds::Replace(Kind<Probe>());
         Probe::listener = [this](Probe& probe, std::string_view hook) {
             heard.push_back(Format("{0}:{1}", hook, probe.GetName()));
             if (reaction) reaction(probe, hook);
@@ -77,6 +76,8 @@ protected:
         return text;
     }
 
+    // First, so that the kind is given back only once the world has gone.
+    const ComKinds::Replacement probeKind = ComKinds::Replace(Kind<Probe>());
     LogCapture log;
     int expectedBugs = 0;
     std::vector<std::string> heard;

@@ -59,6 +59,7 @@ TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(own);
     EXPECT_TRUE(foreign && foreign->GetLayer() == 3);
+    foreign->Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBacked, Shims, ::testing::Bool());

@@ -22,8 +22,6 @@ struct Sized : RGUICom {
 class UiPass : public ProbeTest {
 protected:
     UiPass() {
-        ComKinds::Replace(Kind<Sized>(ComType::GridLayoutGroup));
-        ComKinds::Replace(Kind<Sized>(ComType::LayoutElement));
         a = world.Build(Probed("a", {Probed("b", {Probed("c", {Probed("d")})})}));
         b = a->firstChild;
         c = b->firstChild;
@@ -38,6 +36,8 @@ protected:
         return Heard(hooks);
     }
 
+    const ComKinds::Replacement gridKind = ComKinds::Replace(Kind<Sized>(ComType::GridLayoutGroup));
+    const ComKinds::Replacement elementKind = ComKinds::Replace(Kind<Sized>(ComType::LayoutElement));
     RGUINode *a, *b, *c, *d;
 };
 
@@ -128,7 +128,7 @@ TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {
     struct Clickable : RGUICom, host::PointerClickHandler {
         void OnPointerClick(host::PointerEvent&) override {}
     };
-    ComKinds::Replace(Kind<Clickable>(ComType::Button));
+    const auto clickableKind = ComKinds::Replace(Kind<Clickable>(ComType::Button));
     RGUICom* button = d->GetOrAddCom(ComType::Button);
     const auto count = [&](host::UiEventKind kind) {
         std::vector<host::UiHandler*> handlers;

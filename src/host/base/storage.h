@@ -34,6 +34,7 @@ public:
     int GetCreatedCount() const { return static_cast<int>(created.size()); }
     int GetFreeCount() const { return static_cast<int>(released.size()); }
     int GetInUseCount() const { return GetCreatedCount() - GetFreeCount(); }
+    Constructor GetConstructor() const { return construct; }
 
 private:
     Pooled* Create();

@@ -462,6 +462,9 @@ TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHid
         EXPECT_TRUE(batch.renderer->GetMeshRenderer()->GetGameObject()->GetActiveSelf());
     EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
     EXPECT_THAT(ColorAt({45, 0}), IsColor(kWhite));
+    // The debug window would stay for the rest of the process, drawing its button in every frame.
+    ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(false)"), "");
+    if (host::GameObject* window = host::GameObject::Find("RGUIRuntimeDebug")) window->Destroy();
 }
 
 TEST_P(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {

@@ -82,7 +82,7 @@ inline Ref<RTexture> MakeTexture(Color32 color) {
 /// A stage whose nodes are given `Quads` by the test.
 class CanvasTest : public testing::Test {
 protected:
-    explicit CanvasTest(Vector2Int screenSize = {320, 240}) : ui(screenSize) { ComKinds::Replace(Kind<Quads>()); }
+    explicit CanvasTest(Vector2Int screenSize = {320, 240}) : ui(screenSize) {}
 
     static Quads& Paint(RGUINode* node, Color32 color = kWhite) {
         node->GetOrAddCom<RGUICanvasRenderer>();
@@ -113,6 +113,8 @@ protected:
         return sizes;
     }
 
+    // First, so that the kind is given back only once the stage has gone.
+    const ComKinds::Replacement quadsKind = ComKinds::Replace(Kind<Quads>());
     Ui ui;
 };
 

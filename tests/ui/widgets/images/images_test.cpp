@@ -182,7 +182,7 @@ struct BlueNeighbour : RGUICom {
 };
 
 TEST_F(Images, AMeshModifierKeepsItsOwnColourWhenTheImagesChanges) {
-    ComKinds::Replace(Kind<BlueNeighbour>());
+    const auto neighbourKind = ComKinds::Replace(Kind<BlueNeighbour>());
     ui.Show(R"({"Image": {"color": "#ff0000"}})")->GetOrAddCom<BlueNeighbour>();
     ui.Get<RGUIImage>()->SetVertexDirty();
     StepFrames();
