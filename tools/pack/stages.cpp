@@ -8,6 +8,7 @@
 #include "pack/gfx/host_assets.h"
 #include "pack/loading/stages.h"
 #include "pack/lua/scripts.h"
+#include "pack/render/batch.h"
 #include "pack/render/materials.h"
 #include "pack/render/meshes.h"
 #include "pack/render/pipeline.h"
@@ -48,6 +49,8 @@ constexpr Stage kStages[] = {
 
     // Scene files and their index, after the materials and meshes that they name.
     PackScenes,
+    // The texture arrays of the content and of the scenes' lightmaps.
+    PackBatchTextureGroups,
 
     // Scripts and settings.
     PackScripts,

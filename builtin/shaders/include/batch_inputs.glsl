@@ -11,6 +11,12 @@ uniform mat4 custom_MatrixV, custom_MatrixVP, custom_projector_MatrixVP;
 uniform vec4 _WorldSpaceCameraPos, custom_Time, _MainLightDirection, _MainLightColor, _GlossyEnvironmentColor;
 uniform vec4 custom_FogParams, custom_FogColor, _FogHightColor, _HightFogParam1, _HightFogParam2;
 uniform int _IsUseMaterialDynamicBuffer;
+#ifdef VERTEX
+// Rows 8 and 9 of the renderer's record, and whether they are a scene's lightmap.
+uniform vec4 custom_LightmapST, batchBufferParam9;
+uniform int _IsSceneBatchRow;
+#define RECORD_LIGHTMAP_ROWS(scaleOffset, index) scaleOffset = custom_LightmapST, index = batchBufferParam9.x
+#endif
 #define GLOBAL_VECTOR(row, name) name
 #define GLOBAL_MATRIX(row, name) name
 
@@ -102,10 +108,23 @@ void BeginVertex() {
 #endif
 }
 
+#define RECORD_LIGHTMAP_ROWS(scaleOffset, index) scaleOffset = RECORD_ROW(8), index = RECORD_ROW(9).x
+
 vec3 ObjectToWorld(vec3 position) { return vec4(position, 1.0) * mat3x4(RECORD_ROW(0), RECORD_ROW(1), RECORD_ROW(2)); }
 
 vec3 TurnNormal(vec3 normal) { return mat3(RECORD_ROW(4).xyz, RECORD_ROW(5).xyz, RECORD_ROW(6).xyz) * normal; }
 #endif
+#endif
+
+#ifdef VERTEX
+// A scene's renderer gives its lightmap's scale-offset and slice; any other renderer, and one without a lightmap, a
+// negative slice.
+float GetRecordLightmap(out vec4 scaleOffset) {
+    float index = -1.0;
+    scaleOffset = vec4(1.0, 1.0, 0.0, 0.0);
+    if (_IsSceneBatchRow != 0) RECORD_LIGHTMAP_ROWS(scaleOffset, index);
+    return index;
+}
 #endif
 
 #define PROJECTOR_MATRIX GLOBAL_MATRIX(37, custom_projector_MatrixVP)

@@ -81,8 +81,34 @@ vec3 GetAmbientShare(vec4 clipPosition) {
 vec3 GetAmbientShare(vec4 clipPosition) { return vec3(1.0); }
 #endif
 
-uniform sampler2D _Lightmap;
 uniform vec4 _SubtractiveShadowColor;
+
+// False where the surface has no lightmap.
+#ifdef RECORD_LIGHTMAP
+#if BUFFER_FORM == FORM_NONE
+uniform sampler2D custom_Lightmap;
+#define SAMPLE_LIGHTMAP(uv) texture(custom_Lightmap, uv)
+#else
+// A scene's lightmaps lie in one array, at the slices of their indices.
+uniform sampler2DArray tex2DArray_Lightmap;
+#define SAMPLE_LIGHTMAP(uv) texture(tex2DArray_Lightmap, vec3(uv, max(lightmapSlice, 0.0)))
+#endif
+bool ReadLightmap(vec2 uv, out vec3 light) {
+    light = SAMPLE_LIGHTMAP(uv).rgb;
+    return lightmapSlice >= 0.0;
+}
+#elif defined(LIGHTMAP_ON)
+uniform sampler2D _Lightmap;
+bool ReadLightmap(vec2 uv, out vec3 light) {
+    light = texture(_Lightmap, uv).rgb;
+    return true;
+}
+#else
+bool ReadLightmap(vec2 uv, out vec3 light) {
+    light = vec3(0.0);
+    return false;
+}
+#endif
 
 // Brighter from above and from one side, so that shapes can be made out in a scene that has no lights.
 vec3 GetAmbientLight(vec3 normal) { return AMBIENT_COLOR * (1.0 + dot(normal, vec3(0.15, 0.45, -0.25))); }
@@ -90,15 +116,15 @@ vec3 GetAmbientLight(vec3 normal) { return AMBIENT_COLOR * (1.0 + dot(normal, ve
 vec3 GetLight(vec3 position, vec3 normal, vec2 lightmapUv, vec4 clipPosition) {
     vec3 direct = MAIN_LIGHT_COLOR * max(dot(normal, MAIN_LIGHT_DIRECTION), 0.0);
     float share = GetMainLightShare(position);
-#ifdef LIGHTMAP_ON
-    vec3 ambient = texture(_Lightmap, lightmapUv).rgb;
+    vec3 ambient;
+    if (!ReadLightmap(lightmapUv, ambient)) {
+        ambient = GetAmbientLight(normal);
+    } else {
 #ifdef _MIXED_LIGHTING_SUBTRACTIVE
-    // The lightmap holds the main light already, and a shadow takes it out again.
-    ambient = min(ambient, max(ambient - direct * (1.0 - share), _SubtractiveShadowColor.rgb));
-    share = 0.0;
+        // The lightmap holds the main light already, and a shadow takes it out again.
+        ambient = min(ambient, max(ambient - direct * (1.0 - share), _SubtractiveShadowColor.rgb));
+        share = 0.0;
 #endif
-#else
-    vec3 ambient = GetAmbientLight(normal);
-#endif
+    }
     return ambient * GetAmbientShare(clipPosition) + direct * share + GetAdditionalLight(position, normal);
 }

@@ -9,13 +9,24 @@ MATERIAL_VECTOR(_EmissionColor)
 MATERIAL_FLOAT(_Reflectivity)
 VARYING vec2 lightmapUv;
 VARYING vec4 clipPosition;
+#if defined(BATCH) && defined(BUFFER_FORM)
+// Batch draws take the lightmap from the record, and tell a copy without one by a negative slice.
+#define RECORD_LIGHTMAP
+flat VARYING float lightmapSlice;
+#endif
 
 @vertex
 uniform vec4 _Lightmap_ST;
 
 void main() {
     PlaceSurface();
-    lightmapUv = aTexCoord1.xy * _Lightmap_ST.xy + _Lightmap_ST.zw;
+#ifdef RECORD_LIGHTMAP
+    vec4 scaleOffset;
+    lightmapSlice = GetRecordLightmap(scaleOffset);
+#else
+    vec4 scaleOffset = _Lightmap_ST;
+#endif
+    lightmapUv = aTexCoord1.xy * scaleOffset.xy + scaleOffset.zw;
     clipPosition = gl_Position;
 }
 

@@ -126,23 +126,33 @@ std::vector<int> GetUnbatchedTextures(Package& package, std::span<const BatchLay
     return guids;
 }
 
-Bytes WriteTextureGroups(Package& package, const Source& groups, std::span<const int> unbatched) {
+/// The texture arrays that the content asks for, kept until the stages that add to them have run.
+struct TextureGroupTable {
+    std::vector<std::pair<std::string, std::vector<int>>> groups;
+    std::vector<int> unbatched;
+};
+
+}  // namespace
+
+void PackBatchTextureGroups(Package& package) {
+    const TextureGroupTable& table = package.Shared<TextureGroupTable>();
     ByteWriter keys, slices;
     int textureCount = 0;
-    for (const Source& group : groups.Members()) {
-        const int key = package.StringId(group.Key());
-        const std::vector<Source> textures = group.Items();
+    for (const auto& [name, textures] : table.groups) {
+        const int key = package.StringId(name);
         for (int slice = 0; slice < std::ssize(textures); ++slice, ++textureCount) {
-            keys.Int(package.Guid(textures[slice])).Int(key);
-            slices.Int(package.Guid(textures[slice])).Int(slice);
+            keys.Int(textures[slice]).Int(key);
+            slices.Int(textures[slice]).Int(slice);
         }
     }
     ByteWriter out;
-    out.Int(textureCount).Raw(keys.View()).Int(textureCount).Raw(slices.View()).Int(std::ssize(unbatched));
-    for (const int guid : unbatched) out.Int(guid);
+    out.Int(textureCount).Raw(keys.View()).Int(textureCount).Raw(slices.View()).Int(std::ssize(table.unbatched));
+    for (const int guid : table.unbatched) out.Int(guid);
     // No texture is forced into an array, and an array has as many slices as its group has textures.
-    return out.Int(0).Int(0).Take();
+    package.SetSection(Section::RBatchTextureGroups, out.Int(0).Int(0).Take());
 }
+
+namespace {
 
 RBatchPipelineSetting GetBaseSetting(const QelRenderPipelineAsset& asset) {
     const PipelinePostProcessingSetting& post = asset.postProcessing;
@@ -213,9 +223,19 @@ std::string GetFormDirectives(const BatchLayout& layout, BatchBufferType form) {
 void PackBatchTables(Package& package, std::span<const BatchLayout> layouts,
                      std::span<const host::ShaderSource> shaders, std::span<const MaterialSource> materials) {
     package.SetSection(Section::RBatchShaders, WriteLayouts(package, layouts));
-    package.SetSection(Section::RBatchTextureGroups,
-                       WriteTextureGroups(package, package.game["textureGroups"],
-                                          GetUnbatchedTextures(package, layouts, shaders, materials)));
+    TextureGroupTable& table = package.Shared<TextureGroupTable>();
+    for (const Source& group : package.game["textureGroups"].Members()) {
+        std::vector<int>& guids = table.groups.emplace_back(group.Key(), std::vector<int>()).second;
+        for (const Source& texture : group.Items()) guids.push_back(package.Guid(texture));
+    }
+    table.unbatched = GetUnbatchedTextures(package, layouts, shaders, materials);
+}
+
+void AddTextureGroup(Package& package, std::string name, std::vector<int> guids) {
+    TextureGroupTable& table = package.Shared<TextureGroupTable>();
+    // A texture in an array has no texels of its own, so one that is listed for an array is sampled only from it.
+    std::erase_if(table.unbatched, [&](int guid) { return std::ranges::count(guids, guid) > 0; });
+    table.groups.emplace_back(std::move(name), std::move(guids));
 }
 
 void PackBatchPipelineSettings(Package& package, const QelRenderPipelineAsset& asset) {

@@ -16,6 +16,7 @@
 #include "host/math/geometry.h"
 #include "host/math/quaternion.h"
 #include "pack/assets/picture.h"
+#include "pack/render/batch.h"
 #include "pack/render/materials.h"
 #include "pack/render/mesh_source.h"
 #include "pack/scene/scene_file.h"
@@ -37,6 +38,9 @@ constexpr uint32_t kLowPriorityBit = 1u << 16;
 constexpr int kNoLightmap = -1;
 constexpr std::string_view kMaterialFolder = "materials/";
 constexpr std::string_view kTemplateSuffix = ".prefab";
+/// The texture arrays of a scene's lightmaps, named after the scene.
+constexpr std::string_view kLightmapGroupSuffix = "_lightmaps";
+constexpr std::string_view kReducedLightmapGroupSuffix = "_lightmaps_lod";
 
 /// A walk grid cell whose pixel is at least this bright is walkable.
 constexpr int kWalkableBrightness = 128;
@@ -350,6 +354,22 @@ private:
             data.shadowMaskGuidStrIds.push_back(package.Guid(lightmap["shadowMask"]));
             data.shadowMaskGuidStrIdsLod.push_back(GuidOrNone(lightmap["reducedShadowMask"]));
         }
+        GroupLightmaps();
+    }
+
+    /// The batch draw samples a lightmap from an array at the slice of its index, so each set of a scene is an array
+    /// of its own: the lightmaps in index order, then their shadow masks. A set with a gap is left to the forward path.
+    void GroupLightmaps() {
+        const auto group = [&](std::string_view suffix, std::span<const int32_t> lightmaps,
+                               std::span<const int32_t> masks) {
+            if (lightmaps.empty() || std::ranges::count(lightmaps, 0) > 0) return;
+            std::vector<int> guids(lightmaps.begin(), lightmaps.end());
+            if (!masks.empty() && std::ranges::count(masks, 0) == 0)
+                guids.insert(guids.end(), masks.begin(), masks.end());
+            AddTextureGroup(package, Format("{0}{1}", sceneName, suffix), std::move(guids));
+        };
+        group(kLightmapGroupSuffix, data.lightmapGuidStrIds, data.shadowMaskGuidStrIds);
+        group(kReducedLightmapGroupSuffix, data.lightmapGuidStrIdsLod, data.shadowMaskGuidStrIdsLod);
     }
 
     void ReadHeightFog(const Source& fog) {

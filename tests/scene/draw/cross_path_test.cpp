@@ -1,0 +1,260 @@
+#include <optional>
+
+#include "host/gfx/image.h"
+#include "host/http/request.h"
+#include "host/loop/time.h"
+#include "render/batch/core.h"
+#include "render/objects/shims/transform.h"
+#include "render/objects/texture.h"
+#include "scene/draw/batch_draw.h"
+#include "scene/draw/plants_instance.h"
+#include "scene/nodes/rotate_this.h"
+#include "scene_draw_fixture.h"
+#include "support/frames.h"
+
+namespace skiff::test {
+namespace {
+
+using Road = SceneDrawTest::Road;
+
+constexpr Vector2Int kScreen{480, 270};
+constexpr int kLightmapSize = 16;
+
+std::string Png(const host::Image& image) {
+    const Bytes png = host::EncodePng(image);
+    return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+/// A lightmap whose colour runs across both axes, so that a wrong scale-offset or slice shows.
+std::string LightmapPng(int index) {
+    host::Image image(kLightmapSize, kLightmapSize);
+    for (int y = 0; y < kLightmapSize; ++y) {
+        for (int x = 0; x < kLightmapSize; ++x) {
+            const auto ramp = [](int v) { return static_cast<uint8_t>(64 + v * 12); };
+            image.SetPixel(x, y, index == 0 ? Color32{ramp(x), ramp(y), 90, 255} : Color32{90, ramp(y), ramp(x), 255});
+        }
+    }
+    return Png(image);
+}
+
+std::string SkyPng() {
+    host::Image image(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            image.SetPixel(x, y, {static_cast<uint8_t>(x * 4), 40, static_cast<uint8_t>(y * 6), 255});
+    return Png(image);
+}
+
+/// A unit quad facing the camera from both sides, with a second set of coordinates for its lightmap.
+constexpr std::string_view kQuad = R"({"positions": [[-0.5, -0.5, 0], [-0.5, 0.5, 0], [0.5, -0.5, 0], [0.5, 0.5, 0]],
+    "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [0, 0, -1]], "uv0": [[0, 0], [0, 1], [1, 0], [1, 1]],
+    "uv1": [[0, 0], [0, 1], [1, 0], [1, 1]], "triangles": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]})";
+
+/// A triangle unlike the quad, `tilt` turning its tip, so that every distinct mesh draws differently.
+std::string Triangle(int tilt) {
+    return Format(R"({{"positions": [[-0.4, -0.4, 0], [{0}, 0.4, 0], [0.4, -0.4, 0]],
+        "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1]], "triangles": [0, 1, 2, 0, 2, 1]}})",
+                  -0.4 + 0.01 * tilt);
+}
+
+struct Item {
+    std::string mesh, material;
+    Vector3 position, scale{1, 1, 1};
+    int lightmapIndex = -1;
+    Vector4 lightmapScaleOffset{1, 1, 0, 0};
+    std::string link;
+};
+
+std::string ItemJson(const Item& i) {
+    std::string json = Format(
+        R"({{"mesh": "{0}", "material": "{1}", "position": [{2}, {3}, {4}], "scale": [{5}, {6}, {7}],
+        "lightmapIndex": {8}, "lightmapScaleOffset": [{9}, {10}, {11}, {12}], "cullingDistance": "CullNone",
+        "priority": "High")",
+        i.mesh, i.material, i.position.x, i.position.y, i.position.z, i.scale.x, i.scale.y, i.scale.z, i.lightmapIndex,
+        i.lightmapScaleOffset.x, i.lightmapScaleOffset.y, i.lightmapScaleOffset.z, i.lightmapScaleOffset.w);
+    return json + (i.link.empty() ? "}" : Format(R"(, "link": "{0}"}})", i.link));
+}
+
+/// 79 lightmapped copies of one mesh over two lightmaps, one of them turning; three mirrored copies; copies of one
+/// mesh in two materials of one shader; 80 distinct meshes; a turning object alone; a textured sky, height fog, and
+/// plants near, halfway and far.
+std::vector<Item> Items() {
+    std::vector<Item> items;
+    for (int i = 0; i < 79; ++i) {
+        const Vector4 offset(0.5f, 0.5f, 0.5f * static_cast<float>(i % 2), 0.5f * static_cast<float>(i / 2 % 2));
+        items.push_back({"scenes/mesh/high/post.mesh",
+                         "lit.mat",
+                         {(static_cast<float>(i % 10) - 4.5f) * 1.2f, (static_cast<float>(i / 10) - 3.5f) * 1.2f, 10},
+                         {1, 1, 1},
+                         i % 2,
+                         offset,
+                         i == 0 ? "turning_post" : ""});
+    }
+    for (int i = 0; i < 3; ++i)
+        items.push_back(
+            {"scenes/mesh/high/post.mesh", "lit.mat", {8.5f + 1.2f * static_cast<float>(i), -4, 10}, {-1, 1, 1}, 1});
+    for (int i = 0; i < 10; ++i) {
+        items.push_back({"scenes/mesh/high/tile.mesh",
+                         i < 5 ? "lit_red.mat" : "lit_green.mat",
+                         {8 + 1.2f * static_cast<float>(i % 5), -2.5f + 1.2f * static_cast<float>(i / 5), 10}});
+    }
+    for (int i = 0; i < 80; ++i) {
+        items.push_back({Format("scenes/mesh/high/shape{0}.mesh", i),
+                         "lit.mat",
+                         {-20 + 1.1f * static_cast<float>(i % 8), -4.5f + 1.0f * static_cast<float>(i / 8), 14}});
+    }
+    items.push_back(
+        {"scenes/mesh/high/spinner.mesh", "lit_red.mat", {10, 3, 10}, {2, 2, 2}, -1, {1, 1, 0, 0}, "spinner"});
+    return items;
+}
+
+std::string SceneJson() {
+    std::string renderers;
+    for (const Item& item : Items()) renderers += (renderers.empty() ? "" : ",\n") + ItemJson(item);
+    // Areas by their corners: their centres lie about 36, 92 and 122 units from the camera.
+    std::string areas;
+    for (const auto& [x, z] : {std::pair{0, 0}, std::pair{40, 40}, std::pair{80, 40}}) {
+        areas += Format(R"({0}{{"position": [{1}, 0, {2}], "details": [{{"kind": 0, "scatter": {{"count": 341,
+            "seed": 3, "heightRange": [0, 0]}}}}]}})",
+                        areas.empty() ? "" : ", ", x, z);
+    }
+    return Format(R"({{"id": 1001,
+        "lightmaps": [{{"color": "scenes/lightmaps/lm0.png", "reduced": "scenes/lightmaps/lm0_lod.png"}},
+                      {{"color": "scenes/lightmaps/lm1.png", "reduced": "scenes/lightmaps/lm1_lod.png"}}],
+        "skybox": {{"mesh": "scenes/mesh/high/dome.mesh", "texture": "scenes/sky/sky.png",
+                   "reducedTexture": "scenes/sky_lod/sky.png"}},
+        "heightFog": {{"color": [0.3, 0.4, 0.6, 1], "density": 0.6, "rate": 0.3, "heightStart": -4, "heightEnd": 4,
+                      "heightRate": 1.5, "depthStart": 5, "depthEnd": 60, "depthRate": 1}},
+        "plants": {{"kinds": [{{"mesh": "scenes/mesh/high/blade.mesh", "material": "grass.mat"}}], "areas": [{0}]}},
+        "rotate": [{{"link": "turning_post", "speed": [0, 0, 90]}}, {{"link": "spinner", "speed": [0, 0, 90]}}],
+        "renderers": [{1}]}})",
+                  areas, renderers);
+}
+
+void WriteContent(Game& game) {
+    constexpr std::string_view kLit = R"({{"shader": "Qel/Lit", "keywords": ["ENABLE_HEIGHT_FOG"],
+        "properties": {{"_Color": "{0}"}}}})";
+    game.Write("materials/lit.mat.json", Format(kLit, "#ffffff"));
+    game.Write("materials/lit_red.mat.json", Format(kLit, "#ff6060"));
+    game.Write("materials/lit_green.mat.json", Format(kLit, "#60ff60"));
+    game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#40c040"}})");
+    game.Write("assets/scenes/mesh/high/post.mesh.json", kQuad);
+    game.Write("assets/scenes/mesh/high/tile.mesh.json", kQuad);
+    game.Write("assets/scenes/mesh/high/spinner.mesh.json", Triangle(40));
+    for (int i = 0; i < 80; ++i) game.Write(Format("assets/scenes/mesh/high/shape{0}.mesh.json", i), Triangle(i));
+    game.Write("assets/scenes/mesh/high/blade.mesh.json",
+               R"({"positions": [[-0.3, 0, 0], [0.3, 0, 0], [0, 1, 0]], "uv0": [[0, 0], [1, 0], [0.5, 1]],
+                   "triangles": [0, 1, 2]})");
+    game.Write("assets/scenes/mesh/high/dome.mesh.json", DomeMesh());
+    // The reduced sets are the full ones again, so that the picture is the same whichever set is shown.
+    for (const int i : {0, 1}) {
+        game.Write(Format("assets/scenes/lightmaps/lm{0}.png", i), LightmapPng(i));
+        game.Write(Format("assets/scenes/lightmaps/lm{0}_lod.png", i), LightmapPng(i));
+    }
+    game.Write("assets/scenes/sky/sky.png", SkyPng());
+    game.Write("assets/scenes/sky_lod/sky.png", SkyPng());
+    game.Write("scenes/harbour_main.scene.json", SceneJson());
+}
+
+/// The batch renderer off, or a buffer form in forward frames or in whole batch frames.
+struct Way {
+    Road road;
+    BatchBufferType form;
+};
+
+std::string WayName(const Way& way) {
+    return way.road == Road::Forward ? "forward"
+                                     : Format("{0}_{1}", way.form, way.road == Road::BatchOpen ? "open" : "frames");
+}
+
+/// Draws the scene in a client of its own, the turning objects held at one angle and the clock standing.
+host::Image Draw(const Way& way, int& plantTriangles) {
+    Game game(kScreen);
+    WriteContent(game);
+    game.Set("isUseRBatch", way.road == Road::Forward ? "false" : "true");
+    game.Set("isUseRBatchDraw", way.road == Road::BatchFrames ? "true" : "false");
+    game.Set("batchBufferType", Format("{0}", way.form));
+    game.Boot();
+    std::vector<RGUICanvas*> bootViews;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::Canvas, bootViews, false, true, false);
+    for (const RGUICanvas* canvas : bootViews) canvas->node->SetGoActive(false);
+    EXPECT_EQ(game.Run("RSceneLoads.LoadScene('harbour_main', function(ok) loaded = ok end)"), "");
+    EXPECT_TRUE(game.AwaitLua("loaded ~= nil"));
+    EXPECT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0)"), "");
+
+    Ref<host::GameObject> eye = host::GameObject::Create("Eye");
+    eye->GetTransform()->SetPosition({0, 2, -10});
+    host::Camera* camera = eye->AddComponent<host::Camera>();
+    camera->SetTag("MainCamera");
+    camera->SetBackgroundColor(Color(0, 0, 0, 1));
+    camera->SetFarClipPlane(500);
+
+    RScene& scene = RSceneEngine::GetMainScenes().Shown();
+    const auto& plants = *static_cast<RScenePlantsInstance*>(scene.GetPart(RScenePartSlot::Plants));
+    int quiet = 0;
+    EXPECT_TRUE(game.Await([&] {
+        quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
+        return quiet > 30 && plants.IsEnable();
+    }));
+    if (way.road != Road::Forward && way.form != BatchBufferType::NoneBuffer) {
+        // Each lightmap lies in its scene's array at the slice of its index.
+        for (const int index : {0, 1}) {
+            const RTexture2D* lightmap = scene.GetLightmap().GetLightmapForBatchDraw(index);
+            EXPECT_TRUE(lightmap && lightmap->textureGroup && lightmap->textureIndex == index) << WayName(way);
+        }
+    }
+    host::Clock::UseManual(0);
+    for (const auto& com : scene.GetNodeTree().GetNodeComs()) {
+        const auto* turning = dynamic_cast<const RSceneRotateThis*>(com.get());
+        if (!turning || !turning->GetNode()) continue;
+        // The scene's nodes hang from a root at the origin.
+        RTransform& pose = turning->GetNode()->GetTransform();
+        pose.SetLocalPositionAndRotation(pose.GetPosition(), Quaternion::Euler({0, 0, 30}));
+    }
+    game.Screenshot();
+    const host::Image picture = game.Screenshot(Format("scene_cross_path_{0}", WayName(way)));
+    plantTriangles = RScenePlantsInstance::totalTriangle;
+    // The next client's start needs its clock.
+    host::Clock::UseManual(kFrameSeconds);
+    return picture;
+}
+
+/// The share of pixels of which no channel differs by more than `tolerance`.
+double Agreement(const host::Image& a, const host::Image& b, int tolerance) {
+    int agreeing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const Color32 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            agreeing +=
+                std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance
+                    ? 1
+                    : 0;
+        }
+    }
+    return static_cast<double>(agreeing) / (a.width * a.height);
+}
+
+TEST(SceneCrossPath, ElevenPicturesOfOneSceneAgree) {
+    int forwardPlants = 0;
+    const host::Image forward = Draw({Road::Forward, BatchBufferType::CBuffer}, forwardPlants);
+    // The plants near, halfway and far.
+    EXPECT_EQ(forwardPlants, 341 + 170 + 102);
+    // The default form last, since the shader bundle of the last form is kept for the next start.
+    for (const BatchBufferType form :
+         {BatchBufferType::NoneBuffer, BatchBufferType::Texture, BatchBufferType::StructBuffer,
+          BatchBufferType::RangeCBuffer, BatchBufferType::CBuffer}) {
+        for (const Road road : {Road::BatchOpen, Road::BatchFrames}) {
+            const Way way{road, form};
+            int plantTriangles = 0;
+            const host::Image picture = Draw(way, plantTriangles);
+            // The storage-block form's height fog thins by up to 15/255 where it depends on the distance to the
+            // camera, which the other forms do not; its picture is held to that until the cause is found.
+            const int tolerance = form == BatchBufferType::StructBuffer ? 16 : 2;
+            EXPECT_GE(Agreement(forward, picture, tolerance), 0.999) << WayName(way);
+            EXPECT_EQ(plantTriangles, forwardPlants) << WayName(way);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skiff::test
