@@ -8,6 +8,7 @@
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/panels/power_profile.h"
+#include "devtools/profiling/panels/verify_profile.h"
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
@@ -61,7 +62,7 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLSceneProfile>,         //
     &Make<WebGLUIProfile>,            //
     &Make<WebGLFrameDebugProfile>,    //
-    &Make<WebGLBaseProfile>,          // verify
+    &Make<WebGLVerifyProfiles>,       //
     &Make<WebGLSocketProfile>,        //
     &Make<WebGLWrapCallProfiles>,     //
     &Make<WebGLBaseProfile>,          // audio
@@ -134,8 +135,8 @@ bool WebGLProfiles::IsPowerProfiling() {
 }
 
 bool WebGLProfiles::IsPrefabVertifying() {
-    // The verification panel is not built yet, so no walk runs.
-    return isOpen && false;
+    return isOpen && hub.profileList[static_cast<int>(WebGLVerifyProfiles::kType)] &&
+           GetProfile<WebGLVerifyProfiles>().IsPrefabVertifying();
 }
 
 const std::string& WebGLProfiles::GetReportGameId() {
@@ -233,8 +234,8 @@ void WebGLProfiles::ActorEvent(RGUIActorRender* /*actorRender*/, EffectChange /*
     // The skin recorder takes these once the actor renderer is built.
 }
 
-void WebGLProfiles::OnSceneFocusTransformChange(host::Transform* /*centerPoint*/) {
-    // The verification panel takes it once it is built.
+void WebGLProfiles::OnSceneFocusTransformChange(host::Transform* centerPoint) {
+    if (isOpen) GetProfile<WebGLVerifyProfiles>().SetSceneFocusTransform(centerPoint);
 }
 
 void WebGLProfiles::OnLoadSceneBegin(std::string_view sceneName) {

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "assets/instance_pools.h"
+#include "core/scheduling/frame_time.h"
 #include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/panels/power_profile.h"
+#include "devtools/profiling/panels/verify_profile.h"
 #include "devtools/profiling/profiles.h"
+#include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/script/page.h"
 #include "loading/manifest.h"
@@ -262,6 +266,124 @@ TEST_F(PowerPanelTest, TheDownloadLoadStartsAtMostTwentyOneAFrameAndKeepsCycling
     EXPECT_TRUE(Console().starts_with("下载总个数：")) << Console();
     Click(CentreOf(PanelButton(9)));
     EXPECT_EQ(LabelOf(PanelButton(9)), "开始下载");
+}
+
+class VerifyPanelTest : public ProfileWindowTest {
+protected:
+    void Open() {
+        for (std::string_view bundle : {"va", "vb", "vc"}) {
+            for (std::string_view asset : {"one", "two"}) {
+                game.Write(Format("assets/{0}/{1}.prefab.json", bundle, asset), R"({"children": [{}]})");
+            }
+        }
+        Boot();
+        Click(PointOf("Toggle"));
+        StepFrames(2);
+        ASSERT_TRUE(ClickLabelled("打开Verify"));
+        StepFrames(1);
+    }
+    WebGLVerifyProfiles& Verify() { return WebGLProfiles::GetProfile<WebGLVerifyProfiles>(); }
+    /// The panel's pause, template and scene buttons, after its own.
+    RGUINode* PanelButton(int index) const {
+        const std::vector<RGUINode*> buttons = Buttons();
+        const auto own = std::ranges::find(buttons, ButtonLabelled("关闭Verify"));
+        return own + 1 + index < buttons.end() ? own[1 + index] : nullptr;
+    }
+};
+
+TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEachThreeSecondsLater) {
+    Open();
+    ASSERT_TRUE(ButtonLabelled("PauseOrNext"));
+    ASSERT_TRUE(ButtonLabelled("开始Scene检测"));
+    ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
+    EXPECT_TRUE(WebGLProfiles::IsPrefabVertifying());
+    EXPECT_TRUE(Console().starts_with("开始检测Prefab, ")) << Console();
+    EXPECT_TRUE(ButtonLabelled("结束Prefab"));
+
+    struct Made {
+        Ref<host::GameObject> go;
+        std::string name;
+        float destroyTime = 0;
+        int frame = 0;
+    };
+    std::vector<Made> made;
+    constexpr double kFrame = 0.5;
+    const auto observe = [&] {
+        for (const auto& item : Verify().GetPrefabWalk().GetWaitDestroyGos()) {
+            // Released objects are reused for later instances, so an instance is told by its time.
+            if (std::ranges::none_of(made, [&](const Made& seen) { return seen.destroyTime == item.destroyTime; })) {
+                made.push_back({item.go, item.go ? item.go->GetName() : "", item.destroyTime, SRPTime::frameCount});
+            }
+        }
+        // Instances still waiting when a slow frame passes their time are released one a frame, so give them room.
+        const bool isWalking = Verify().GetPrefabWalk().IsOpen();
+        for (const Made& seen : isWalking ? made : std::vector<Made>()) {
+            const bool isWaiting =
+                std::ranges::any_of(Verify().GetPrefabWalk().GetWaitDestroyGos(),
+                                    [&](const auto& item) { return item.destroyTime == seen.destroyTime; });
+            const double now = SRPTime::GetFrameTime();
+            if (now < seen.destroyTime - 0.001) {
+                EXPECT_TRUE(isWaiting) << seen.name;
+            } else if (now > seen.destroyTime + kFrame * 2) {
+                EXPECT_FALSE(isWaiting) << seen.name;
+            }
+        }
+        host::Clock::Advance(kFrame);
+        return Verify().GetProfileState() == WebGLVerifyProfiles::ProfileState::None;
+    };
+    ASSERT_TRUE(AwaitFrames(observe));
+    EXPECT_FALSE(WebGLProfiles::IsPrefabVertifying());
+    EXPECT_TRUE(ButtonLabelled("开始Prefab"));
+
+    // Six of ours, after the built-in file's templates, each on a frame of its own.
+    std::vector<std::string> ours;
+    std::vector<int> frames;
+    for (const Made& seen : made) {
+        frames.push_back(seen.frame);
+        if (seen.name.find("(ProfileVerify) abName:v") != std::string::npos) ours.push_back(seen.name);
+    }
+    EXPECT_EQ(std::ranges::adjacent_find(frames), frames.end()) << "one instance a frame";
+    EXPECT_EQ(ours.size(), 6u);
+    ASSERT_FALSE(made.empty());
+    EXPECT_THAT(made.back().name, ::testing::HasSubstr("(ProfileVerify) abName:vc; assetName:"));
+    // The last ones were made less than three seconds before the end, and stay in the scene.
+    ASSERT_TRUE(made.back().go);
+    EXPECT_TRUE(GameObjects::IsGoUsing(made.back().go.Get()));
+    EXPECT_EQ(made.back().go->GetName(), made.back().name);
+    // The run's errors go up with the error log, bracketed and without stack traces.
+    const auto errors = [&] { return game.GetServer().GetUpload("probe_errorlog.txt").value_or(""); };
+    ASSERT_TRUE(game.Await([&] { return errors().find("结束Prefab检测") != std::string::npos; }));
+    EXPECT_NE(errors().find("[WebGLVerify] 开始RGUI=========3"), std::string::npos);
+}
+
+TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirstScene) {
+    Open();
+    ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
+    ASSERT_TRUE(ClickLabelled("PauseOrNext"));
+    const auto count = [&] { return Verify().GetPrefabWalk().GetWaitDestroyGos().size(); };
+    const size_t afterPress = count();
+    StepFrames(10);
+    EXPECT_LE(count(), afterPress + 1) << "at most the press's own, once the file is in";
+    const size_t paused = count();
+    StepFrames(5);
+    EXPECT_EQ(count(), paused);
+
+    // The scene button only relabels itself while the template walk runs.
+    RGUINode* sceneButton = PanelButton(2);
+    EXPECT_EQ(LabelOf(sceneButton), "开始Scene检测");
+    Click(CentreOf(sceneButton));
+    EXPECT_EQ(Verify().GetProfileState(), WebGLVerifyProfiles::ProfileState::PrefabProfiling);
+    EXPECT_EQ(LabelOf(sceneButton), "开始Scene");
+    ASSERT_TRUE(ClickLabelled("结束Prefab"));
+    EXPECT_EQ(Verify().GetProfileState(), WebGLVerifyProfiles::ProfileState::None);
+    Click(CentreOf(sceneButton));
+    EXPECT_EQ(Verify().GetProfileState(), WebGLVerifyProfiles::ProfileState::SceneProfiling);
+    EXPECT_EQ(LabelOf(sceneButton), "结束Scene");
+    StepFrames(3);
+    EXPECT_EQ(Console(), "[0/0] 开始检测Scene");
+    EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::WaitLoadScene);
+    Click(CentreOf(sceneButton));
+    EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::None);
 }
 
 TEST(PowerScale, TheCameraScaleTurnsAtItsBounds) {

@@ -44,6 +44,11 @@ void PanelButtons::SetActive(bool isActive) const {
 
 void PanelButtons::Forget() {
     SetActive(false);
+    // The handlers hold their recorder; the window's buttons outlive it.
+    for (const Ref<host::GameObject>& object : viewList) {
+        RGUINode* node = object ? RGUINodeTree::GetNodeInGo(object.Get()) : nullptr;
+        if (RGUIButton* button = node ? node->GetCom<RGUIButton>() : nullptr) button->AddClickListener({});
+    }
     viewList.clear();
     isCreated = false;
 }

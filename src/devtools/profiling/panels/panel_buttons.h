@@ -28,7 +28,8 @@ public:
     void SetActive(bool isActive) const;
     bool IsCreated() const { return isCreated; }
     const std::vector<Ref<host::GameObject>>& GetViewList() const { return viewList; }
-    /// Hides the copies and forgets them, so that the next recorder of the kind makes its own.
+    /// Hides the copies, takes their handlers away and forgets them, so that the next recorder of the kind makes its
+    /// own.
     void Forget();
 
 private:
