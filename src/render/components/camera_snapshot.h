@@ -53,6 +53,10 @@ public:
     /// The UI camera gets its volume when this first switches it on.
     void SetUIVolumeEnable(bool value);
 
+    using InspectorInfo = UICameraSnapshotK7Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = item; }
+
 private:
     void EnableBlurK7(RtDimensionSize size);
     void TryRemoveBlurK7();

@@ -43,6 +43,12 @@ public:
     /// Picks the batch renderer's setting, which takes effect at the next `SetUseVolume`.
     void SetVolumeAssetName(std::string_view assetName);
 
+    struct InspectorInfo {
+        std::optional<RBatchVolumeSettings::VolumeSetting> settings;
+    };
+    /// A copy of what the inspector shows: the batch renderer's setting that the volume uses, if any.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {volumeSettings}; }
+
 private:
     void BindHostVolume(const VolumeItem& item, bool isHostEnabled);
 
