@@ -51,6 +51,16 @@ public:
     void RemoveMount();
     host::Transform* GetMountAttach() const { return mountAttach.Get(); }
 
+    struct InspectorInfo {
+        int prof = 0;
+        std::vector<host::Transform*> attachPoints;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info = {prof, {}};
+        for (const Ref<host::Transform>& point : attachPoints) info.attachPoints.push_back(point.Get());
+    }
+
 private:
     void Mount(host::GameObject* mountObject, bool isPartner, std::string_view pointKey, int attachIndex);
 

@@ -305,4 +305,9 @@ void RGUICameraShake::EndEverything() {
     cancelling = false;
 }
 
+void RGUICameraShake::GetInspectorInfo(InspectorInfo& info) const {
+    info = {{}, settings};
+    for (const Held<host::Camera>& camera : cameras) info.cameras.push_back(camera.Get());
+}
+
 }  // namespace skiff

@@ -93,6 +93,14 @@ public:
     static float RoundedDuration(int numberOfShakes, float speed);
     static float RoutineSpeed(int numberOfShakes, float speed);
 
+    struct InspectorInfo {
+        /// Null for a camera gone.
+        std::vector<host::Camera*> cameras;
+        Settings settings;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     struct ShakeState {
         Vector3 shakePosition;

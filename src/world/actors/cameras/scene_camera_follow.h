@@ -83,6 +83,10 @@ public:
 
     ClickGroundEvent clickGroundEvent;
 
+    using InspectorInfo = UISceneCameraFollowItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = item; }
+
 private:
     void ResetTimedMove();
     void ResetTimedTurn();

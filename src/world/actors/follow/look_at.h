@@ -36,6 +36,12 @@ public:
     void OnDisableInNodeTree() override;
     void OnLateUpdate() override { Face(); }
 
+    struct InspectorInfo {
+        RGUINode* target = nullptr;
+    };
+    /// A copy of what the inspector shows; a target gone is null.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {target.Get()}; }
+
 protected:
     void Link();
     void Face();

@@ -439,4 +439,8 @@ host::Transform* RGUIUIFightSceneFollow::GetTarget() const {
     return target.Get();
 }
 
+RGUICanvas* RGUIUIFightSceneFollow::GetCanvas() const {
+    return canvas.Get();
+}
+
 }  // namespace skiff

@@ -111,6 +111,10 @@ public:
     void SetTargetTransform(host::Transform* value);
     Vector3 GetWantedScale() const { return localScale; }
 
+    using InspectorInfo = UIFollowDistanceItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = item; }
+
 private:
     bool IsVisible() const;
     void CheckDistance();
@@ -243,6 +247,8 @@ public:
 
     host::Camera* GetCamera() const;
     host::Transform* GetTarget() const;
+
+    RGUICanvas* GetCanvas() const;
 
 private:
     UIFightSceneFollowItem item;
