@@ -113,6 +113,8 @@ public:
     RGUISignalHandle* SetEventCallback(std::string_view evt, RGUISignal::Callback callback);
 
     int GetCullingMode() const { return animatorCullingMode; }
+    /// The controller's asset, for the inspector.
+    const std::string& GetAssetName() const { return assetName; }
     void SetCullingMode(int mode);
     bool IsHostAnimator() const { return useHostAnimator; }
     host::Animator* GetAnimator() const { return animator.Get(); }

@@ -181,4 +181,12 @@ void RGUIAnimationAttach::Release() {
     animationPlayer = nullptr;
 }
 
+void RGUIAnimationAttach::GetInspectorInfo(InspectorInfo& info) const {
+    info = {};
+    for (const AnimationItem& item : animations) {
+        info.animations.push_back(
+            {item.animation.Get(), item.defaultName, item.clips, static_cast<int>(item.renderers.size())});
+    }
+}
+
 }  // namespace skiff

@@ -78,6 +78,19 @@ public:
     /// -1 for an animation without a GPU-skin layer.
     int GetLayerIndex(const RGUIAnimation* animation) const;
 
+    struct InspectorInfo {
+        struct Animation {
+            /// Null for a component gone.
+            RGUIAnimation* animation = nullptr;
+            std::string defaultName;
+            std::vector<AnimationClipItem> clips;
+            int rendererCount = 0;
+        };
+        std::vector<Animation> animations;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     struct AnimationItem {
         Handle<RGUIAnimation> animation;

@@ -229,4 +229,11 @@ void RGUICGController::Release() {
     addClickBtnList.clear();
 }
 
+void RGUICGController::GetInspectorInfo(InspectorInfo& info) const {
+    const auto nodeOf = [](const RGUICom* com) { return com ? com->node : nullptr; };
+    info = {nodeOf(skipBtn.Get()), {}, {}};
+    for (const Handle<RGUIButton>& button : operaBtns) info.operaBtns.push_back(nodeOf(button.Get()));
+    for (const Handle<RGUIAttachTransform>& effect : roleEffcts) info.roleEffcts.push_back(nodeOf(effect.Get()));
+}
+
 }  // namespace skiff

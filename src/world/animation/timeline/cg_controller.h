@@ -62,6 +62,15 @@ public:
     int GetOperaButtonCount() const { return static_cast<int>(operaBtns.size()); }
     std::span<const Ref<host::GameObject>> GetAddedActors() const { return newActorList; }
 
+    /// The nodes of the buttons and effects; null for one gone.
+    struct InspectorInfo {
+        RGUINode* skinBtn = nullptr;
+        std::vector<RGUINode*> operaBtns;
+        std::vector<RGUINode*> roleEffcts;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     void OnPlayEnd();
     void Clear();

@@ -315,4 +315,9 @@ void RGUITimelineAssetAttach::Release() {
     isInitialized = false;
 }
 
+void RGUITimelineAssetAttach::GetInspectorInfo(InspectorInfo& info) const {
+    info = {playableAssetGuidStrId, tracks, {}};
+    for (const Ref<host::GameObject>& object : bindingObjects) info.bindingObjects.push_back(object.Get());
+}
+
 }  // namespace skiff

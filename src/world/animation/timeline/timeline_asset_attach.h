@@ -82,6 +82,15 @@ public:
     host::TimelineAsset* GetTimelineAsset() const { return playableAssetLoadItem.timeline.Get(); }
     int GetAssetItemCount() const { return static_cast<int>(loadAssets.size()); }
 
+    struct InspectorInfo {
+        int playableAssetGuidStrId = 0;
+        std::vector<TrackItem> tracks;
+        /// Null for an object gone.
+        std::vector<host::GameObject*> bindingObjects;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     struct AssetLoadItem {
         std::string abName;
