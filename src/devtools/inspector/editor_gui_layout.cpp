@@ -4,8 +4,12 @@
 #include <charconv>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "host/base/format.h"
 #include "host/base/text.h"
+#include "host/math/curve.h"
+#include "host/math/gradient.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
@@ -185,6 +189,18 @@ void EditorGUILayout::ObjectField(std::string_view label, const host::Object* ob
 void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions options) {
     if (!isFoldout) return;
     Layout::Label(object ? std::string_view(object->GetName()) : std::string_view("null"), options);
+}
+
+void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {
+    const auto text = [](Color color) {
+        return fmt::format("RGBA({0:.3f}, {1:.3f}, {2:.3f}, {3:.3f})", color.r, color.g, color.b, color.a);
+    };
+    LabelField(label, gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
+}
+
+void EditorGUILayout::CurveField(std::string_view label, const AnimationCurve* curve) {
+    LabelField(label, curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
+                            : std::string());
 }
 
 void EditorGUILayout::Components(std::span<const float> values) {

@@ -16,6 +16,8 @@
 namespace skiff {
 
 class RGUIInputField;
+struct AnimationCurve;
+struct Gradient;
 
 /// The rows that every inspector panel draws with: a label, then a value, indented by nesting, inside foldout groups.
 /// A row is drawn only while a group is open (`isFoldout`); otherwise it draws nothing and returns its input. The
@@ -70,6 +72,10 @@ public:
     static Vector3 Vector3Field(std::string_view label, const Vector3& vector);
     static Vector2 Vector2Field(std::string_view label, const Vector2& vector);
     static Vector2Int Vector2IntField(std::string_view label, const Vector2Int& vector);
+    /// The colours at 0 and at 1; a missing gradient shows no colours.
+    static void GradientField(std::string_view label, const Gradient* gradient);
+    /// The values at 0, 0.5 and 1; a missing curve shows no values.
+    static void CurveField(std::string_view label, const AnimationCurve* curve);
     /// Its label always shows, its "size" and "center" rows only in an open group.
     static Bounds BoundsField(std::string_view label, const Bounds& bounds);
     static void BeginHorizontal();

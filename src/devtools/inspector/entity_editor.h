@@ -117,6 +117,38 @@ public:
     void RadialLayoutGroupGUI();
     void ResolutionAdapterGUI();
     void ResolutionImageAdapterGUI();
+    // Of actors and cameras:
+    void UIFollowDistanceGUI();
+    void UIFollowTargetGUI();
+    void UIAttachNameGUI();
+    void UIAttachTransformGUI();
+    void CameraShaderGUI();
+    void UICameraSnapshotK7GUI();
+    void CameraFollowGUI();
+    void GameObjectAttachGUI();
+    void AttachObjectGUI();
+    void ActorRenderGUI();
+    void ActorAttachmentGUI();
+    void ShapeMeshAttachGUI();
+    void LookAtConstraintGUI();
+    void UIFightSceneFollowGUI();
+    void UISceneCameraFollowGUI();
+    void ClickableGUI();
+    void VolumeGUI();
+    // Of animation, effects and physics:
+    void EffectControlGUI();
+    void MeshParticleRendererGUI();
+    void ShadowProjectorGUI();
+    void AniamtionAttachGUI();
+    void TimelineAssetAttachGUI();
+    void CGControllerGUI();
+    void MulParticleRendererGUI();
+    void GPUSkinRendererGUI();
+    void GPUSkinPlayerGUI();
+    void MulMeshRendererCPUGUI();
+    void RMeshColliderGUI();
+    void AnimatorGUI();
+    void ProjectorGUI();
 
     RGUIEntity* entity = nullptr;
     RGUIRuntimeDebugWindow::SavedBool& Flag(RGUIEntityPanel panel) { return flags[ToUnderlying(panel)]; }

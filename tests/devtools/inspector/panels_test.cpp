@@ -3,6 +3,7 @@
 #include "devtools/inspector/debug_window.h"
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
+#include "devtools/inspector/particle_volume_panels.h"
 #include "object/core.h"
 #include "support/game/ui.h"
 
@@ -50,7 +51,7 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "SelfRotate", "SelfRotate": {}}, {"name": "UIFlippable", "Image": {}, "UIFlippable": {}},
     {"name": "UIJoystick", "UIJoystick": {}}, {"name": "RadialLayoutGroup", "RadialLayoutGroup": {}},
     {"name": "ResolutionAdapter", "ResolutionAdapter": {}},
-    {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}]})";
+    {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -182,6 +183,98 @@ const PanelCase kCases[] = {
     {"ResolutionImageAdapter", P::ResolutionImageAdapter, "ResolutionImageAdapter", {"enabled", "limit_scale"}},
 };
 
+/// Actors, cameras, animation, effects and physics on nodes of their own, with the company that some need.
+constexpr std::string_view kSceneView = R"({"RectTransform": {"stretch": true}, "children": [
+    {"name": "CamA", "Camera": {}, "active": false}, {"name": "CamB", "Camera": {}, "active": false},
+    {"name": "Light", "Light": {}},
+    {"name": "UIFollowDistance", "UIFollowDistance": {}}, {"name": "UIFollowTarget", "UIFollowTarget": {"canvas": "/"}},
+    {"name": "UIAttachName", "UIAttachName": {"target": "/Light", "parent": "/"}, "Text": {"text": "名"}},
+    {"name": "AttachTransform", "AttachTransform": {"target": "/Light", "offset": [0, 1, 0, 0]}},
+    {"name": "CameraShake", "CameraShake": {"cameras": ["/CamA", "/CamB"], "numberOfShakes": 3}},
+    {"name": "UICameraSnapshotK7", "UICameraSnapshotK7": {}}, {"name": "CameraFollow", "CameraFollow": {}},
+    {"name": "GameObjectAttach", "GameObjectAttach": {}}, {"name": "AttachObject", "AttachObject": {}},
+    {"name": "ActorAttachment", "ActorAttachment": {}}, {"name": "ShapeMeshAttach", "ShapeMeshAttach": {}},
+    {"name": "LookAtConstraint", "LookAtConstraint": {"target": "/Light"}},
+    {"name": "UIFightSceneFollow", "UIFightSceneFollow": {"target": "/Light", "gameCamera": "/CamA", "canvas": "/"}},
+    {"name": "UISceneCameraFollow", "UISceneCameraFollow": {}}, {"name": "ClickableObject", "ClickableObject": {}},
+    {"name": "Clickable", "Clickable": {"owner": "/ClickableObject"}},
+    {"name": "EffectControl", "EffectControl": {"looping": true, "delay": 0.5, "duration": 2}},
+    {"name": "MeshParticleRenderer", "MeshParticleRenderer": {"main": {"duration": 2, "isLoop": true},
+        "move": {"type": "Curve", "curveX": {"keys": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}},
+        "uvAnimation": {"tiles": [2, 2], "count": 4}}, "MeshFilter": {}, "MeshRenderer": {}},
+    {"name": "TimelineAssetAttach", "TimelineAssetAttach": {}}, {"name": "CGController", "CGController": {}},
+    {"name": "MulMeshRendererCPU", "MulMeshRendererCPU": {"main": {"rateOverTime": 20}}, "MeshFilter": {},
+        "MeshRenderer": {}},
+    {"name": "RMeshCollider", "RMeshCollider": {}}, {"name": "Projector", "Projector": {"orthographic": true}}]})";
+
+const PanelCase kSceneCases[] = {
+    // Actors and cameras.
+    {"UIFollowDistance",
+     P::UIFollowDistance,
+     "UIFollowDistance",
+     {"enabled", "minDistance", "maxDistance", "fadeTime"}},
+    {"UIFollowTarget", P::UIFollowTarget, "UIFollowTarget", {"enabled", "target", "Camera", "parent"}},
+    {"UIAttachName", P::UIAttachName, "UIAttachName", {"enabled", "target", "parent"}},
+    {"AttachTransform", P::UIAttachTransform, "UIAttachTransform", {"enabled", "target", "offset", "rotation"}},
+    {"CameraShake",
+     P::CameraShake,
+     "CameraShake",
+     {"enabled", "Camera0", "Camera1", "numberOfShakes", "shakeAmount", "rotationAmount", "distance", "speed", "decay",
+      "guiShakeModifier", "multiplyByTimeScale"}},
+    {"UICameraSnapshotK7",
+     P::UICameraSnapshotK7,
+     "UICameraSnapshotK7",
+     {"enabled", "gaussianMaxRadius", "iteration", "rtSise"}},
+    {"CameraFollow",
+     P::CameraFollow,
+     "CameraFollow",
+     {"enabled",       "isAllowRotation",   "isAllowXRotation",    "isAllowYRotation",   "isAutoSmoothing",
+      "isAllowZoom",   "fieldOfView",       "smoothOffsetSpeed",   "minPitchAngle",      "maxPitchAngle",
+      "minYawAngle",   "maxYawAngle",       "rotationSmoothing",   "minDistance",        "maxDistance",
+      "zoomSmoothing", "autoRotationAngle", "autoRotationCD",      "autoRotationSpeedX", "autoRotationSpeedY",
+      "bestRotationX", "originAngle",       "rotationSensitivity", "targetOffset",       "focal_point"}},
+    {"GameObjectAttach",
+     P::GameObjectAttach,
+     "GameObjectAttach",
+     {"enabled", "abName", "assetName", "delay", "isDisableEffect", "isForceRendereringOff"}},
+    {"AttachObject", P::AttachObject, "AttachObject", {"enabled", "attached"}},
+    {"ActorAttachment", P::ActorAttachment, "ActorAttachment", {"enabled", "prof", "attachPoints:"}},
+    {"LookAtConstraint", P::LookAtConstraint, "LookAtConstraint", {"enabled", "target"}},
+    {"UIFightSceneFollow", P::UIFightSceneFollow, "UIFightSceneFollow", {"enabled", "Target", "Camera", "Canvas"}},
+    {"UISceneCameraFollow",
+     P::UISceneCameraFollow,
+     "UISceneCameraFollow",
+     {"enabled", "OriginAngle", "RotationSensitivity", "MaxDistance", "MinDistance", "MinPitchAngle", "MaxPitchAngle",
+      "MinYawAngle", "MaxYawAngle", "RotationSmoothing"}},
+    {"Clickable", P::Clickable, "Clickable", {"enabled", "Owner"}},
+    // Animation, effects and physics.
+    {"EffectControl",
+     P::EffectControl,
+     "EffectControl",
+     {"enabled", "looping", "noScalable", "delay", "duration", "fadeout"}},
+    {"TimelineAssetAttach",
+     P::TimelineAssetAttach,
+     "TimelineAssetAttach",
+     {"enabled", "playableAssetGuidStrId", "tracks", "bingdingObjects"}},
+    {"CGController", P::CGController, "CGController", {"enabled", "skinBtn", "operaBtns", "roleEffcts"}},
+    {"MulMeshRendererCPU",
+     P::MulMeshRendererCPU,
+     "MulMeshRendererCPU",
+     {"enabled",
+      "playState : ", "isInitData : ", "isMeshLoad : ", "runTimeBound : ", "rateOverTime : ", "playParticleCount : "}},
+    {"Projector",
+     P::Projector,
+     "Projector",
+     {"enabled", "orthographic", "orthographicSize", "nearClipPlane", "farClipPlane", "fieldOfView", "aspectRatio",
+      "ignoreLayers"}},
+};
+
+/// A header is the foldout's icon, as large as its picture (toggle rows are wider), then its text.
+bool IsHeaderAt(std::span<const host::GuiItem> record, std::size_t i) {
+    return i > 0 && record[i].kind == GuiItemKind::Label && record[i - 1].kind == GuiItemKind::Toggle &&
+           record[i - 1].rect.width <= 30;
+}
+
 /// The texts of the labels that the last pass drew after the header's, up to the next panel's header.
 std::vector<std::string> LabelsUnder(std::string_view header) {
     const std::span<const host::GuiItem> record = host::Gui::GetRecord();
@@ -190,13 +283,30 @@ std::vector<std::string> LabelsUnder(std::string_view header) {
     for (std::size_t i = 0; i < record.size(); ++i) {
         const host::GuiItem& item = record[i];
         if (item.kind != GuiItemKind::Label) continue;
-        // A header is the foldout's icon, as large as its picture (toggle rows are wider), then its text.
-        const bool isHeader = i > 0 && record[i - 1].kind == GuiItemKind::Toggle && record[i - 1].rect.width <= 30;
+        const bool isHeader = IsHeaderAt(record, i);
         if (isHeader && isUnder) break;
         if (isUnder) labels.push_back(item.label);
         if (isHeader && item.label == header) isUnder = true;
     }
     return labels;
+}
+
+bool HasHeader(std::string_view header) {
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    for (std::size_t i = 1; i < record.size(); ++i) {
+        if (record[i].label == header && IsHeaderAt(record, i)) return true;
+    }
+    return false;
+}
+
+/// The value that a row shows after its label, drawn as a label or a field.
+std::string TextAfter(std::string_view rowLabel) {
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter) return item.kind == GuiItemKind::TextField ? item.text : item.label;
+        isAfter = item.kind == GuiItemKind::Label && item.label == rowLabel;
+    }
+    return {};
 }
 
 /// Whether `rows` appear among `labels` in their order, the first of them first.
@@ -211,8 +321,10 @@ bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::s
 
 class EntityPanels : public testing::Test {
 protected:
-    void SetUp() override {
-        ui.Show(kView);
+    void SetUp() override { Start(kView); }
+
+    void Start(std::string_view view) {
+        ui.Show(view);
         ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");
         StepFrames();
         window = RGUIRuntimeDebugWindow::GetInstance();
@@ -229,20 +341,70 @@ protected:
         StepFrames(2);
     }
 
+    /// Each panel open shows its rows in order under its header; closed, only the header.
+    void ExpectEachPanelsRows(std::span<const PanelCase> cases) {
+        for (const PanelCase& panel : cases) {
+            SCOPED_TRACE(panel.node);
+            Open(panel.node, {panel.panel});
+            const std::vector<std::string> labels = LabelsUnder(panel.header);
+            EXPECT_TRUE(ShowsInOrder(labels, panel.rows)) << testing::PrintToString(labels);
+            Open(panel.node, {});
+            EXPECT_THAT(LabelsUnder(panel.header), testing::Not(testing::Contains(panel.rows.back())));
+        }
+    }
+
     Ui ui{kScreen};
     RGUIRuntimeDebugWindow* window = nullptr;
 };
 
+class ScenePanels : public EntityPanels {
+protected:
+    void SetUp() override { Start(kSceneView); }
+};
+
 TEST_F(EntityPanels, EachPanelShowsItsRowsInOrderUnderItsHeader) {
-    for (const PanelCase& panel : kCases) {
-        SCOPED_TRACE(panel.node);
-        Open(panel.node, {panel.panel});
-        const std::vector<std::string> labels = LabelsUnder(panel.header);
-        EXPECT_TRUE(ShowsInOrder(labels, panel.rows)) << testing::PrintToString(labels);
-        // Closed, the header stays and the rows go.
-        Open(panel.node, {});
-        EXPECT_THAT(LabelsUnder(panel.header), testing::Not(testing::Contains(panel.rows.back())));
+    ExpectEachPanelsRows(kCases);
+}
+
+TEST_F(ScenePanels, EachPanelShowsItsRowsInOrderUnderItsHeader) {
+    ExpectEachPanelsRows(kSceneCases);
+}
+
+TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsOpen) {
+    Open("MeshParticleRenderer", {});
+    EXPECT_THAT(LabelsUnder("MeshParticleRenderer"), testing::Not(testing::Contains("color")));
+    EXPECT_FALSE(HasHeader("MoveMoudle"));
+    Open("MeshParticleRenderer", {P::MeshParticleRenderer});
+    const std::vector<std::string_view> rows = {"color",
+                                                "startLocalPos",
+                                                "startLocalEuler",
+                                                "startLocalScale",
+                                                "isLocal",
+                                                "isLoop",
+                                                "enableFollowScale",
+                                                "duration",
+                                                "startTime",
+                                                "startDelay",
+                                                "enableBillBoard",
+                                                "simulationSpeed",
+                                                "forceInvisiblesUpdate"};
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("MeshParticleRenderer"), rows));
+    // Only the modules that it has get a section; their open states are shared by every renderer.
+    std::vector<std::string> headers;
+    for (const std::string_view header : {"vertColorModule", "MoveMoudle", "RotationModule", "ScaleModule",
+                                          "UVAnimtionModule", "UV0ZWAnimtionModule"}) {
+        if (HasHeader(header)) headers.emplace_back(header);
     }
+    EXPECT_THAT(headers, testing::IsSupersetOf({"MoveMoudle", "UVAnimtionModule"}));
+    EXPECT_THAT(headers, testing::Not(testing::Contains("ScaleModule")));
+    RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = true;
+    StepFrames(2);
+    EXPECT_TRUE(ShowsInOrder(
+        LabelsUnder("MoveMoudle"),
+        std::vector<std::string_view>{"enable", "type", "moveDistance", "moveAxesPow", "moveSquareDistance",
+                                      "squareMoveDir", "curveX", "curveY", "curveZ", "curveDisScale"}));
+    EXPECT_EQ(TextAfter("curveX"), "0_0.5_1");
+    RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
@@ -266,6 +428,16 @@ TEST_F(EntityPanels, TheComponentGroupShowsTheNamesOfItsKinds) {
     }
     EXPECT_EQ(shown, "Transform, RectTransform, CanvasRenderer");
     EXPECT_EQ(GetEnumInfo<RGUICore::ComponentTypeMask>().ToText(0x205), "Transform, CanvasRenderer, Camera");
+}
+
+TEST_F(EntityPanels, AVolumeWithoutSettingsShowsItsPanelAndNoBloom) {
+    Open("Volume", {P::Volume});
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = true;
+    StepFrames(2);
+    EXPECT_TRUE(HasHeader("Volume"));
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("Volume"), std::vector<std::string_view>{"enabled"}));
+    EXPECT_FALSE(HasHeader("Bloom"));
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+#include "devtools/inspector/entity_editor.h"
+#include "devtools/inspector/panels/panel_rows.h"
+#include "devtools/inspector/particle_volume_panels.h"
+#include "host/render/camera.h"
+#include "render/components/camera_snapshot.h"
+#include "render/components/volume.h"
+#include "ui/canvas/canvas.h"
+#include "world/actors/actor_attachment.h"
+#include "world/actors/actor_render.h"
+#include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/game_object_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
+#include "world/actors/cameras/camera_follow.h"
+#include "world/actors/cameras/camera_shake.h"
+#include "world/actors/cameras/scene_camera_follow.h"
+#include "world/actors/cameras/tap_picking.h"
+#include "world/actors/follow/look_at.h"
+#include "world/actors/follow/ui_followers.h"
+
+// The panels of actors and cameras: follow and attach components, camera follow and shake, actor rendering, click
+// targets and volumes. None writes back.
+
+namespace skiff {
+namespace {
+
+using namespace inspector_rows;
+using EditorGUI = RGUIRuntimeDebugWindow::EditorGUI;
+
+/// An object row per entry, labelled with a prefix and the entry's index.
+template <class Object>
+void IndexedObjectRows(std::string_view prefix, std::span<Object* const> objects) {
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EditorGUILayout::ObjectField(std::string(prefix) + std::to_string(i), objects[i]);
+}
+
+}  // namespace
+
+void RGUIRuntimeEntityEdtior::UIFollowDistanceGUI() {
+    Panel<RGUIUIFollowDistance>(RGUIEntityPanel::UIFollowDistance, ComType::UIFollowDistance, "UIFollowDistance",
+                                [](RGUIUIFollowDistance& follow) {
+                                    EnabledRow(follow);
+                                    RGUIUIFollowDistance::InspectorInfo info;
+                                    follow.GetInspectorInfo(info);
+                                    EditorGUILayout::FloatField("minDistance", info.minDistance);
+                                    EditorGUILayout::FloatField("maxDistance", info.maxDistance);
+                                    EditorGUILayout::FloatField("fadeTime", info.fadeTime);
+                                });
+}
+
+void RGUIRuntimeEntityEdtior::UIFollowTargetGUI() {
+    Panel<RGUIUIFollowTarget>(RGUIEntityPanel::UIFollowTarget, ComType::UIFollowTarget, "UIFollowTarget",
+                              [](RGUIUIFollowTarget& follow) {
+                                  EnabledRow(follow);
+                                  EditorGUILayout::ObjectField("target", follow.GetTarget());
+                                  EditorGUILayout::ObjectField("Camera", follow.GetCamera());
+                                  EditorGUILayout::ObjectField("parent", TransformOf(follow.GetCanvas()));
+                              });
+}
+
+void RGUIRuntimeEntityEdtior::UIAttachNameGUI() {
+    Panel<RGUIUIAttachName>(RGUIEntityPanel::UIAttachName, ComType::UIAttachName, "UIAttachName",
+                            [](RGUIUIAttachName& attach) {
+                                EnabledRow(attach);
+                                EditorGUILayout::ObjectField("target", attach.GetTarget());
+                                EditorGUILayout::ObjectField("parent", attach.GetParent());
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::UIAttachTransformGUI() {
+    Panel<RGUIAttachTransform>(RGUIEntityPanel::UIAttachTransform, ComType::AttachTransform, "UIAttachTransform",
+                               [](RGUIAttachTransform& attach) {
+                                   EnabledRow(attach);
+                                   EditorGUILayout::ObjectField("target", attach.GetTarget());
+                                   EditorGUILayout::Vector3Field("offset", attach.GetOffset());
+                                   EditorGUILayout::Vector3Field("rotation", attach.GetRotation());
+                               });
+}
+
+void RGUIRuntimeEntityEdtior::CameraShaderGUI() {
+    Panel<RGUICameraShake>(RGUIEntityPanel::CameraShake, ComType::CameraShake, "CameraShake",
+                           [](RGUICameraShake& shake) {
+                               EnabledRow(shake);
+                               RGUICameraShake::InspectorInfo info;
+                               shake.GetInspectorInfo(info);
+                               IndexedObjectRows<host::Camera>("Camera", info.cameras);
+                               const RGUICameraShake::Settings& s = info.settings;
+                               EditorGUILayout::IntField("numberOfShakes", s.numberOfShakes);
+                               EditorGUILayout::Vector3Field("shakeAmount", s.shakeAmount);
+                               EditorGUILayout::Vector3Field("rotationAmount", s.rotationAmount);
+                               EditorGUILayout::FloatField("distance", s.distance);
+                               EditorGUILayout::FloatField("speed", s.speed);
+                               EditorGUILayout::FloatField("decay", s.decay);
+                               EditorGUILayout::FloatField("guiShakeModifier", s.guiShakeModifier);
+                               EditorGUILayout::ToggleLeft("multiplyByTimeScale", s.multiplyByTimeScale);
+                           });
+}
+
+void RGUIRuntimeEntityEdtior::UICameraSnapshotK7GUI() {
+    Panel<RGUIUICameraSnapshotK7>(RGUIEntityPanel::UICameraSnapshotK7, ComType::UICameraSnapshotK7,
+                                  "UICameraSnapshotK7", [](RGUIUICameraSnapshotK7& snapshot) {
+                                      EnabledRow(snapshot);
+                                      RGUIUICameraSnapshotK7::InspectorInfo info;
+                                      snapshot.GetInspectorInfo(info);
+                                      EditorGUILayout::FloatField("gaussianMaxRadius", info.gaussianMaxRadius);
+                                      EditorGUILayout::IntField("iteration", info.iteration);
+                                      EditorGUILayout::EnumPopup("rtSise", info.rtSise);
+                                  });
+}
+
+void RGUIRuntimeEntityEdtior::CameraFollowGUI() {
+    Panel<RGUICameraFollow>(RGUIEntityPanel::CameraFollow, ComType::CameraFollow, "CameraFollow",
+                            [](RGUICameraFollow& follow) {
+                                EnabledRow(follow);
+                                const CameraFollowItem& s = follow.GetItem();
+                                for (const auto& [label, value] : {std::pair{"isAllowRotation", s.isAllowRotation},
+                                                                   {"isAllowXRotation", s.isAllowXRotation},
+                                                                   {"isAllowYRotation", s.isAllowYRotation},
+                                                                   {"isAutoSmoothing", s.isAutoSmoothing},
+                                                                   {"isAllowZoom", s.isAllowZoom}})
+                                    EditorGUILayout::ToggleLeft(label, value);
+                                for (const auto& [label, value] : {std::pair{"fieldOfView", s.fieldOfView},
+                                                                   {"smoothOffsetSpeed", s.smoothOffsetSpeed},
+                                                                   {"minPitchAngle", s.minPitchAngle},
+                                                                   {"maxPitchAngle", s.maxPitchAngle},
+                                                                   {"minYawAngle", s.minYawAngle},
+                                                                   {"maxYawAngle", s.maxYawAngle},
+                                                                   {"rotationSmoothing", s.rotationSmoothing},
+                                                                   {"minDistance", s.minDistance},
+                                                                   {"maxDistance", s.maxDistance},
+                                                                   {"zoomSmoothing", s.zoomSmoothing},
+                                                                   {"autoRotationAngle", s.autoRotationAngle},
+                                                                   {"autoRotationCD", s.autoRotationCD},
+                                                                   {"autoRotationSpeedX", s.autoRotationSpeedX},
+                                                                   {"autoRotationSpeedY", s.autoRotationSpeedY},
+                                                                   {"bestRotationX", s.bestRotationX}})
+                                    EditorGUILayout::FloatField(label, value);
+                                EditorGUILayout::Vector2Field("originAngle", s.originAngle);
+                                EditorGUILayout::Vector2Field("rotationSensitivity", s.rotationSensitivity);
+                                EditorGUILayout::Vector3Field("targetOffset", s.targetOffset);
+                                EditorGUILayout::ObjectField("focal_point", follow.GetFocalPoint());
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::GameObjectAttachGUI() {
+    Panel<RGUIGameObjecAttach>(RGUIEntityPanel::GameObjectAttach, ComType::GameObjectAttach, "GameObjectAttach",
+                               [](RGUIGameObjecAttach& attach) {
+                                   EnabledRow(attach);
+                                   EditorGUILayout::TextField("abName", attach.GetBundleName());
+                                   EditorGUILayout::TextField("assetName", attach.GetAssetName());
+                                   EditorGUILayout::FloatField("delay", attach.GetDelayTime());
+                                   EditorGUILayout::ToggleLeft("isDisableEffect", attach.GetIsDisableEffect());
+                                   EditorGUILayout::ToggleLeft("isForceRendereringOff",
+                                                               attach.GetIsForceRenderingOff());
+                               });
+}
+
+void RGUIRuntimeEntityEdtior::AttachObjectGUI() {
+    Panel<RGUIAttachObject>(RGUIEntityPanel::AttachObject, ComType::AttachObject, "AttachObject",
+                            [](RGUIAttachObject& attach) {
+                                EnabledRow(attach);
+                                EditorGUILayout::ObjectField("attached", attach.GetAttached());
+                                for (const RGUIAttachObject::PhysiqueConfig& config : attach.GetPhysiqueConfig()) {
+                                    EditorGUILayout::IntField("Prof", config.Prof);
+                                    EditorGUILayout::Vector3Field("Position", config.Position);
+                                    EditorGUILayout::Vector3Field("Rotation", config.Rotation);
+                                    EditorGUILayout::Vector3Field("Scale", config.Scale);
+                                }
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::ActorRenderGUI() {
+    Panel<RGUIActorRender>(RGUIEntityPanel::ActorRender, ComType::ActorRender, "ActorRender",
+                           [](RGUIActorRender& actor) {
+                               EnabledRow(actor);
+                               // The renderers and materials are render objects, whose fields draw nothing.
+                               EditorGUILayout::LabelField("RenderList");
+                               for (const RGUIActorRender::RenderItem& item : actor.GetRenderList()) {
+                                   EditorGUILayout::IntField("pbrMaterialID", item.pbrMaterialId);
+                                   EditorGUILayout::IntField("uiMaterialId", item.uiMaterialId);
+                               }
+                               EditorGUILayout::LabelField("NodeArray");
+                               for (const Ref<host::GameObject>& object : actor.GetNodeArray())
+                                   EditorGUILayout::ObjectField("GameObject", object.Get());
+                           });
+}
+
+void RGUIRuntimeEntityEdtior::ActorAttachmentGUI() {
+    Panel<RGUIActorAttachment>(RGUIEntityPanel::ActorAttachment, ComType::ActorAttachment, "ActorAttachment",
+                               [](RGUIActorAttachment& attachment) {
+                                   EnabledRow(attachment);
+                                   RGUIActorAttachment::InspectorInfo info;
+                                   attachment.GetInspectorInfo(info);
+                                   EditorGUILayout::IntField("prof", info.prof);
+                                   EditorGUILayout::LabelField("attachPoints:");
+                                   IndexedObjectRows<host::Transform>("point", info.attachPoints);
+                               });
+}
+
+void RGUIRuntimeEntityEdtior::ShapeMeshAttachGUI() {
+    Panel<RGUIShapeMeshAttach>(RGUIEntityPanel::ShapeMeshAttach, ComType::ShapeMeshAttach, "ShapeMeshAttach",
+                               [](RGUIShapeMeshAttach& attach) {
+                                   EnabledRow(attach);
+                                   for (const RGUIShapeMeshAttach::ShapeMeshItem& item : attach.GetMeshs()) {
+                                       EditorGUILayout::ObjectField("particleSystem", item.particleSystem.Get());
+                                       EditorGUILayout::IntField("guidStrId", item.guidStrId);
+                                   }
+                               });
+}
+
+void RGUIRuntimeEntityEdtior::LookAtConstraintGUI() {
+    Panel<RGUILookAtConstraint>(RGUIEntityPanel::LookAtConstraint, ComType::LookAtConstraint, "LookAtConstraint",
+                                [](RGUILookAtConstraint& constraint) {
+                                    EnabledRow(constraint);
+                                    RGUILookAtConstraint::InspectorInfo info;
+                                    constraint.GetInspectorInfo(info);
+                                    EditorGUILayout::ObjectField("target", ObjectOf(info.target));
+                                });
+}
+
+void RGUIRuntimeEntityEdtior::UIFightSceneFollowGUI() {
+    Panel<RGUIUIFightSceneFollow>(RGUIEntityPanel::UIFightSceneFollow, ComType::UIFightSceneFollow,
+                                  "UIFightSceneFollow", [](RGUIUIFightSceneFollow& follow) {
+                                      EnabledRow(follow);
+                                      EditorGUILayout::ObjectField("Target", follow.GetTarget());
+                                      EditorGUILayout::ObjectField("Camera", follow.GetCamera());
+                                      EditorGUILayout::ObjectField("Canvas", TransformOf(follow.GetCanvas()));
+                                  });
+}
+
+void RGUIRuntimeEntityEdtior::UISceneCameraFollowGUI() {
+    Panel<RGUIUISceneCameraFollow>(RGUIEntityPanel::UISceneCameraFollow, ComType::UISceneCameraFollow,
+                                   "UISceneCameraFollow", [](RGUIUISceneCameraFollow& follow) {
+                                       EnabledRow(follow);
+                                       RGUIUISceneCameraFollow::InspectorInfo s;
+                                       follow.GetInspectorInfo(s);
+                                       EditorGUILayout::Vector2Field("OriginAngle", s.OriginAngle);
+                                       EditorGUILayout::Vector2Field("RotationSensitivity", s.RotationSensitivity);
+                                       for (const auto& [label, value] : {std::pair{"MaxDistance", s.MaxDistance},
+                                                                          {"MinDistance", s.MinDistance},
+                                                                          {"MinPitchAngle", s.MinPitchAngle},
+                                                                          {"MaxPitchAngle", s.MaxPitchAngle},
+                                                                          {"MinYawAngle", s.MinYawAngle},
+                                                                          {"MaxYawAngle", s.MaxYawAngle},
+                                                                          {"RotationSmoothing", s.RotationSmoothing}})
+                                           EditorGUILayout::FloatField(label, value);
+                                   });
+}
+
+void RGUIRuntimeEntityEdtior::ClickableGUI() {
+    Panel<RGUIClickable>(RGUIEntityPanel::Clickable, ComType::Clickable, "Clickable", [](RGUIClickable& clickable) {
+        EnabledRow(clickable);
+        EditorGUILayout::ObjectField("Owner", TransformOf(clickable.GetOwner()));
+    });
+}
+
+void RGUIRuntimeEntityEdtior::VolumeGUI() {
+    auto* volume = FindCom<RGUIVolume>(ComType::Volume);
+    if (!volume) return;
+    const bool isOpen = BeginPanel(RGUIEntityPanel::Volume, "Volume");
+    if (isOpen) EnabledRow(*volume);
+    EndPanel();
+    // The settings come in sections of their own, after the group.
+    if (isOpen) RGUIRuntimeVolumeGUI::OnGUI(*volume);
+}
+
+}  // namespace skiff
