@@ -6,6 +6,7 @@
 #include "core/string_utility.h"
 #include "core/util_app.h"
 #include "devtools/profiling/generate_reports.h"
+#include "devtools/profiling/panels/audio_profile.h"
 #include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/panels/power_profile.h"
 #include "devtools/profiling/panels/verify_profile.h"
@@ -65,7 +66,7 @@ constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
     &Make<WebGLVerifyProfiles>,       //
     &Make<WebGLSocketProfile>,        //
     &Make<WebGLWrapCallProfiles>,     //
-    &Make<WebGLBaseProfile>,          // audio
+    &Make<WebGLAudioProfile>,         //
     &Make<WebGLShaderProfile>,        //
 };
 

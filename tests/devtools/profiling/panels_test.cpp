@@ -3,6 +3,7 @@
 
 #include "assets/instance_pools.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/panels/audio_profile.h"
 #include "devtools/profiling/panels/lua_profile.h"
 #include "devtools/profiling/panels/power_profile.h"
 #include "devtools/profiling/panels/verify_profile.h"
@@ -10,7 +11,10 @@
 #include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/script/page.h"
+#include "loading/download/download_queue.h"
+#include "loading/host_load.h"
 #include "loading/manifest.h"
+#include "platform/bridge.h"
 #include "profile_client.h"
 #include "render/batch/batch_engine.h"
 #include "render/pipeline/cameras.h"
@@ -384,6 +388,126 @@ TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirs
     EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::WaitLoadScene);
     Click(CentreOf(sceneButton));
     EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::None);
+}
+
+class AudioPanelTest : public ProfileWindowTest {
+protected:
+    using Audio = WebGLAudioProfile;
+
+    /// A player of the test's: it remembers each clip's callbacks, and answers a stop with the end, as a real one may.
+    struct Player {
+        struct Clip final : IAudioHandler {
+            std::string path;
+            std::function<void()> end;
+            std::function<void()> begin;
+        };
+        std::vector<std::shared_ptr<Clip>> clips;
+        int stops = 0;
+    };
+
+    void Open(std::string_view clips) {
+        for (const std::string_view name : Split(clips, ',')) game.Write(Format("audio/{0}.ogg", name), "sound");
+        std::string table;
+        float length = 1;
+        for (const std::string_view name : Split(clips, ',')) {
+            table += Format(R"({0}"audio/{1}.ogg": {{"length": {2}}})", table.empty() ? "" : ",", name, length++);
+        }
+        game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", table));
+        Boot();
+        WebGLBridge::PlayAudioClip = [this](std::string_view path, bool, auto end, auto begin) {
+            auto clip = std::make_shared<Player::Clip>();
+            clip->path = path;
+            clip->end = std::move(end);
+            clip->begin = std::move(begin);
+            player.clips.push_back(clip);
+            return std::static_pointer_cast<IAudioHandler>(clip);
+        };
+        WebGLBridge::StopAudioClip = [this](IAudioHandler* handler) {
+            ++player.stops;
+            if (auto* clip = static_cast<Player::Clip*>(handler); clip->end) clip->end();
+        };
+        Click(PointOf("Toggle"));
+        StepFrames(2);
+        ASSERT_TRUE(ClickLabelled("打开Audio"));
+        StepFrames(1);
+    }
+    Audio& Panel() { return WebGLProfiles::GetProfile<Audio>(); }
+    std::string Results() { return game.GetServer().GetUpload(Audio::kResultsFile).value_or(""); }
+    bool AwaitState(Audio::TestingState state) {
+        return game.Await([&] { return Panel().GetTestingState() == state; });
+    }
+
+    Player player;
+};
+
+TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
+    Open("a,b,c");
+    ASSERT_EQ(Panel().GetAudioItems().size(), 3u);
+    ASSERT_TRUE(ClickLabelled("开启新的测试"));
+    ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
+    EXPECT_EQ(Results(), "3\naudio/a#" + Panel().GetAudioItems()[0].md5 + "#0.0ms#Unkonwn\naudio/b#" +
+                             Panel().GetAudioItems()[1].md5 + "#0.0ms#Unkonwn\naudio/c#" +
+                             Panel().GetAudioItems()[2].md5 + "#0.0ms#Unkonwn\n");
+    EXPECT_TRUE(player.clips.empty());
+}
+
+TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
+    Open("played_lowquality,hangs_lowquality,ends_lowquality");
+    ASSERT_TRUE(ClickLabelled("开启新的测试"));
+    // Before each clip the results go up with that clip marked as the one that would have crashed.
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 1; }));
+    EXPECT_NE(Results().find("played_lowquality#"), std::string::npos);
+    EXPECT_NE(Results().find("#PlayCrash\n"), std::string::npos) << Results();
+    player.clips[0]->begin();
+    EXPECT_EQ(Panel().GetTestingState(), Audio::TestingState::Playing);
+    // Stopped after a second of playing, it stays marked as playing: the stop's own end answer changes nothing.
+    StepSeconds(1.1);
+    EXPECT_EQ(player.stops, 1);
+    EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::Playing);
+
+    // A clip that never begins is given up after ten seconds, once.
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 2; }));
+    EXPECT_EQ(player.clips[1]->path, "audio/hangs_lowquality");
+    host::Clock::Advance(10.2);
+    StepFrames(1);
+    EXPECT_TRUE(game.log.Has("播放音频超时，跳过 audio/hangs_lowquality"));
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
+    EXPECT_EQ(player.clips[2]->path, "audio/ends_lowquality");
+    EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::PlayError);
+    player.clips[2]->begin();
+    player.clips[2]->end();
+    ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
+    EXPECT_EQ(player.clips.size(), 3u) << "no clip is played twice";
+    const std::string results = Results();
+    EXPECT_TRUE(results.starts_with("3\n")) << results;
+    EXPECT_NE(results.find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
+    std::vector<std::string> states;
+    for (const std::string_view line : Split(results, '\n')) {
+        if (const auto at = line.rfind('#'); at != std::string_view::npos) states.emplace_back(line.substr(at + 1));
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"Playing", "PlayError", "PlaySucc"}));
+}
+
+TEST_F(AudioPanelTest, ContinuingResumesAfterTheClipOfTheStoredFile) {
+    Open("a_lowquality,b_lowquality");
+    const std::string md5 = Panel().GetAudioItems()[1].md5;
+    bool isUploaded = false;
+    WebGLLoadUtility::GetWebGlLoadInterface().UploadFile(
+        Audio::kResultsFile,
+        "6\naudio/a_lowquality#changed#0.0ms#PlayCrash\naudio/b_lowquality#" + md5 + "#0.0ms#PlaySucc\n",
+        "application/json", [&](bool isSucc, std::string_view) { isUploaded = isSucc; });
+    ASSERT_TRUE(game.Await([&] { return isUploaded; }));
+    ASSERT_TRUE(ClickLabelled("继续上一次的测试"));
+    ASSERT_TRUE(game.Await([&] { return Console().starts_with("下载成功"); })) << Console();
+    EXPECT_EQ(Console(), "下载成功, 开始收集  curIndex: 7");
+    EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::Unkonwn) << "its digest changed";
+    EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::PlaySucc);
+
+    // A first line that is not a whole number of at least -1 fails as a failed download would.
+    EXPECT_FALSE(Panel().ReadResults("x\n"));
+    EXPECT_FALSE(Panel().ReadResults("-2\n"));
+    EXPECT_TRUE(Panel().ReadResults("-1"));
+    EXPECT_EQ(Panel().GetCurIndex(), 0);
 }
 
 TEST(PowerScale, TheCameraScaleTurnsAtItsBounds) {

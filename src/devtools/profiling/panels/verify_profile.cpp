@@ -296,9 +296,9 @@ void WebGLVerifyProfiles::OnClickPrefabBtn() {
         case ProfileState::None:
             profileState = ProfileState::PrefabProfiling;
             verifyPrefab.Start(consoleText, Guarded([this] {
-                profileState = ProfileState::None;
-                SetLabel(prefabBtn, "开始Prefab");
-            }));
+                                   profileState = ProfileState::None;
+                                   SetLabel(prefabBtn, "开始Prefab");
+                               }));
             return SetLabel(prefabBtn, "结束Prefab");
         case ProfileState::SceneProfiling: return SetLabel(prefabBtn, "开始Prefab");
     }
@@ -313,9 +313,9 @@ void WebGLVerifyProfiles::OnClickSceneBtn() {
         case ProfileState::None:
             profileState = ProfileState::SceneProfiling;
             verifyScene.Start(consoleText, Guarded([this] {
-                profileState = ProfileState::None;
-                SetLabel(sceneBtn, "开始Scene");
-            }));
+                                  profileState = ProfileState::None;
+                                  SetLabel(sceneBtn, "开始Scene");
+                              }));
             return SetLabel(sceneBtn, "结束Scene");
         case ProfileState::PrefabProfiling: return SetLabel(sceneBtn, "开始Scene");
     }
