@@ -15,6 +15,7 @@
 #include "assets/load_packages.h"
 #include "assets/load_pools.h"
 #include "assets/mesh_pools.h"
+#include "assets/skeleton/skeleton_pools.h"
 #include "assets/sprites/resource_asset_attach.h"
 #include "assets/ui_lods.h"
 #include "core/engine_behaviour.h"
@@ -97,6 +98,7 @@ void StartAssetPools() {
     AnimationClipPools::Instance().Initialize();
     RGUIAnimationClipPools::Instance().Initialize();
     AvatarPools::Instance().Initialize();
+    SkeletonDataAssetPools::Instance().Initialize();
     TexturePools::Instance().Initialize();
     RGUIGPUSkinAnimationClipPools::Instance().Initialize();
     MaterialPools::Initialize();
@@ -115,6 +117,7 @@ void UpdateTypedPools() {
     MeshPools::Instance().Update();
     BakeMeshPools::Instance().Update();
     SceneMeshPools::Instance().Update();
+    SkeletonDataAssetPools::Instance().Update();
     TexturePools::Instance().Update();
     RGUIGPUSkinAnimationClipPools::Instance().Update();
     PrefabPools::Instance().Update();
@@ -127,6 +130,7 @@ void StopAssetPools() {
     AnimationClipPools::Instance().OnGameStop();
     RGUIAnimationClipPools::Instance().OnGameStop();
     AvatarPools::Instance().OnGameStop();
+    SkeletonDataAssetPools::Instance().OnGameStop();
     PrefabPools::Instance().OnGameStop();
     TexturePools::Instance().OnGameStop();
     RGUIGPUSkinAnimationClipPools::Instance().OnGameStop();

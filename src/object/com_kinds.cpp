@@ -101,6 +101,7 @@
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/animation_attach.h"
 #include "world/animation/legacy/cg_animation_player.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/animation/timeline/cg_controller.h"
 #include "world/animation/timeline/playable_director.h"
 #include "world/animation/timeline/timeline_asset_attach.h"
@@ -307,6 +308,9 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIPlayableDirector, RGUIPlayableDirectorComDataPool>().Wrapping<host::PlayableDirector>(),
     Kind<RGUITimelineAssetAttach, RGUITimelineAssetAttachComDataPool>(),
     Kind<RGUICGController, RGUICGControllerComDataPool>().Lua("RGUICGController").Namesake(),
+    Kind<RGUISkeletonGraphic, RGUISkeletonGraphicComDataPool>().Lua("RGUISkeletonGraphic")
+        .Finds("Skeletal.UI.SkeletonGraphic"),
+    Kind<RGUISkeletonGhostRenderer, RGUISkeletonGhostRendererComDataPool>(),
 
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),

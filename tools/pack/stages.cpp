@@ -2,6 +2,7 @@
 
 #include "pack/animation/animations.h"
 #include "pack/animation/gpu_skins.h"
+#include "pack/animation/skeletons.h"
 #include "pack/animation/timelines.h"
 #include "pack/app/settings.h"
 #include "pack/assets/stages.h"
@@ -35,9 +36,10 @@ constexpr Stage kStages[] = {
     // Bone textures and curve clips, which the templates' GPU-skin components name.
     PackGpuSkins,
 
-    // UI clips, animator controllers and timelines, which templates name.
+    // UI clips, animator controllers, timelines and skeletons, which templates name.
     PackAnimations,
     PackTimelines,
+    PackSkeletons,
 
     // Templates, UI data and the fonts that they name.
     PackUiData,

@@ -79,6 +79,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindAnimators);
     BIND(BindLegacyAnimations);
     BIND(BindTimelines);
+    BIND(BindSkeletons);
     // world/effects
     BIND(BindWorldEffects);
 

@@ -1,5 +1,6 @@
 #include "loading/native_data/native_data_bundle.h"
 
+#include "assets/skeleton/skeleton_data_asset.h"
 #include "assets/sprites/sprite_atlas.h"
 #include "assets/sprites/textures.h"
 #include "core/logs.h"
@@ -30,8 +31,6 @@ struct RecordReader {
     AssetType assetType;
     /// Names the reader in messages.
     std::string_view operation;
-    /// Null for the records of the animation runtime, which this build does not have: such a bundle is still checked
-    /// for its kind, but its records cannot be read.
     Ref<RObject> (*read)(const RecordSource& source);
 };
 
@@ -55,6 +54,10 @@ Ref<RObject> LoadGPUSkinAnimationClip(const RecordSource& source) {
                                                             source.assetName);
 }
 
+Ref<RObject> LoadSkeletonData(const RecordSource& source) {
+    return RGUISkeletonDataAssets::CreateSkeletonData(source.buffer, source.offset, source.abName, source.assetName);
+}
+
 Ref<RObject> LoadSpriteAtlas(const RecordSource& source) {
     return RGUISpriteAtlass::CreateAtlas(source.buffer, source.offset, source.abName, source.assetName,
                                          source.memoryTag);
@@ -68,7 +71,7 @@ constexpr RecordReader kRecordReaders[] = {
     {RObjectType::GPUSkinAnimationClip, AssetType::GPUSkinAnimationClip, "LoadGPUSkinAnimationClip",
      LoadGPUSkinAnimationClip},
     {RObjectType::AnimationClip, AssetType::RAnimationClip, "LoadRAnimationClip", LoadAnimationClip},
-    {RObjectType::SkeletonData, AssetType::SkeletonData, "SkeletonData", nullptr},
+    {RObjectType::SkeletonData, AssetType::SkeletonData, "SkeletonData", LoadSkeletonData},
 };
 
 Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,
@@ -83,7 +86,7 @@ Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string
         return nullptr;
     }
     Ref<RObject> asset;
-    if (reader.read) RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
+    RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
     return asset;
 }
 

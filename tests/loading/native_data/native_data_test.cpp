@@ -156,7 +156,7 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     EXPECT_FALSE(again);
 }
 
-TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKindButNotRead) {
+TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKind) {
     struct Case {
         RObjectType type;
         std::string_view operation;

@@ -4,6 +4,7 @@
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/animation_attach.h"
 #include "world/animation/legacy/cg_animation_player.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/animation/timeline/cg_controller.h"
 #include "world/animation/timeline/playable_director.h"
 #include "world/animation/timeline/timeline_asset_attach.h"
@@ -19,6 +20,8 @@ constexpr UiKind kKinds[] = {
     {ComType::PlayableDirector, WriteFields<RGUIPlayableDirector::Item>},
     {ComType::TimelineAssetAttach, WriteFields<RGUITimelineAssetAttach::Item>},
     {ComType::CGController, WriteFields<RGUICGController::Item>},
+    {ComType::SkeletonGraphic, WriteFields<RGUISkeletonGraphic::Item>},
+    {ComType::SkeletonGhostRenderer, WriteFields<RGUISkeletonGhostRenderer::Item>},
 };
 
 }  // namespace

@@ -59,8 +59,9 @@ void CompleteComponents(Node& node, bool isParentRect) {
             node.Require(row.companion, component.source);
         }
     }
+    // A skeleton graphic draws through a canvas renderer too, though the runtime's list does not name it.
     if (node.HasAnyOf(ComFamilies::requireCanvasRendererTypes) || node.HasAnyOf(ComFamilies::imageTypes) ||
-        node.HasAnyOf(ComFamilies::rawImageTypes)) {
+        node.HasAnyOf(ComFamilies::rawImageTypes) || node.Has(ComType::SkeletonGraphic)) {
         node.Require(ComType::CanvasRenderer);
     }
     if (node.Has(ComType::CanvasRenderer) || node.HasAnyOf(ComFamilies::requireRectTransformTypes) ||

@@ -1,0 +1,288 @@
+#include <gmock/gmock.h>
+
+#include "assets/skeleton/skeleton_pools.h"
+#include "host/gfx/image.h"
+#include "object/node_objects.h"
+#include "pack/byte_writer.h"
+#include "pack/package.h"
+#include "render/objects/materials/material_datas.h"
+#include "support/game/ui.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+#include "ui/canvas/canvas.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+/// A page of two pictures: a red body on the left, a blue wing on the right.
+constexpr std::string_view kAtlas =
+    "gull.png\nsize: 64, 16\nbody\n  xy: 0, 0\n  size: 32, 16\nwing\n  xy: 32, 0\n"
+    "  size: 32, 16\n";
+
+/// A body of 40 by 20 pixels on the root; "right" and "up" move the root 100 pixels in a second, and mix for half a
+/// second from "right" to "up"; "a" shows the body quad, "b" the wing's one triangle in its place.
+constexpr std::string_view kSkeleton = R"({"defaultMix": 0,
+    "mixes": [{"from": "right", "to": "up", "duration": 0.5}],
+    "atlases": [{"material": "gull_page.mat", "texture": "uis/skeleton_pages/gull.png", "atlas": "gull.atlas"}],
+    "bones": [{"name": "root"}],
+    "slots": [{"name": "body", "bone": "root", "attachment": "body"}],
+    "skins": [{"name": "default", "attachments": [
+        {"slot": "body", "name": "body", "width": 40, "height": 20},
+        {"slot": "body", "name": "wing", "type": "Mesh", "vertices": [-20, -10, 20, -10, 0, 10],
+         "uvs": [0, 1, 1, 1, 0.5, 0], "triangles": [0, 1, 2]}]}],
+    "events": [{"name": "beat", "int": 3}],
+    "animations": [
+        {"name": "right", "timelines": [{"type": "Translate", "bone": "root",
+            "frames": [{"time": 0, "x": 0}, {"time": 1, "x": 100}]}, {"type": "Event", "frames": [{"time": 0.5, "event": "beat"}]}]},
+        {"name": "up", "timelines": [{"type": "Translate", "bone": "root",
+            "frames": [{"time": 0, "y": 0}, {"time": 1, "y": 100}]}]},
+        {"name": "a", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": "body"}]}]},
+        {"name": "b", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": "wing"}]}]}]})";
+
+/// A node of a skeleton graphic that starts "right"; `fields` are more of the graphic's, each after a comma.
+std::string Gull(std::string_view name, std::string_view fields = {}, std::string_view starting = "right",
+                 Vector2 place = {}) {
+    return Format(R"({{"name": "{0}", "RectTransform": {{"anchoredPosition": [{3}, {4}]}},
+        "SkeletonGraphic": {{"skeleton": "uis/skeletons/gull.skeleton", "startingAnimation": "{2}",
+        "startingLoop": false{1}}}}})",
+                  name, fields, starting, place.x, place.y);
+}
+
+class Skeletons : public testing::Test {
+protected:
+    Skeletons() {
+        host::Image page(64, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) page.SetPixel(x, y, x < 32 ? kRed : kBlue);
+        ui.Write("assets/uis/skeleton_pages/gull.png", AsText(host::EncodePng(page)));
+        ui.Write("builtin/materials/gull_page.mat.json", R"({"shader": "ZQ/RGUIDefault"})");
+        ui.Write("builtin/materials/gull_ui.mat.json", R"({"shader": "ZQ/RGUIDefault"})");
+        ui.Write("assets/uis/skeletons/gull.atlas", kAtlas);
+        ui.Write("assets/uis/skeletons/gull.skeleton.json", kSkeleton);
+    }
+
+    RGUISkeletonGraphic& Graphic(std::string_view path) { return *ui.Get<RGUISkeletonGraphic>(path); }
+    bool AwaitSkeleton(std::string_view path) {
+        return StepUntil([&] { return Graphic(path).IsValid() && Graphic(path).IsTextureLoaded(); });
+    }
+    /// The root's place, in pixels: the record's scale makes a hundredth of a unit of the source, and the canvas draws
+    /// a unit as a hundred pixels.
+    Vector2 Root(std::string_view path) {
+        const host::skeletal::BoneLocal& root = Graphic(path).GetSkeleton()->GetLocalPoses()[0];
+        return Vector2(root.x, root.y) * RGUICanvas::GetReferencePixelsPerUnit();
+    }
+    host::skeletal::AnimationState& State(std::string_view path) { return Graphic(path).GetAnimationState()->Get(); }
+    /// Where the middle of the body is drawn, on the stage.
+    Vector2 BodyAt(std::string_view path) { return ui.PointOf(path) + Root(path); }
+
+    Ui ui;
+};
+
+TEST_F(Skeletons, PlaysTheStartingAnimationUnderBothMasksAndMixesByTheTable) {
+    ui.Show(Format(R"({{"children": [{{"name": "Rect", "RectTransform": {{"sizeDelta": [400, 12]}}, "RectMask2D": {{}},
+        "children": [{{"name": "Stencil", "RectTransform": {{"sizeDelta": [110, 100]}}, "Image": {{}},
+            "Mask": {{"showMaskGraphic": false}}, "children": [{0}]}}]}}]}})",
+                   Gull("Gull")));
+    constexpr std::string_view kGull = "Rect/Stencil/Gull";
+    ASSERT_TRUE(AwaitSkeleton(kGull));
+    EXPECT_EQ(State(kGull).GetCurrent(0)->GetAnimationName(), "right");
+    StepSeconds(0.4);
+    const float x = Root(kGull).x;
+    EXPECT_GT(x, 35);
+    ui.Screenshot("skeleton_masks");
+    EXPECT_THAT(ui.ColorAt(BodyAt(kGull)), IsColor(kRed)) << x;
+    EXPECT_THAT(ui.ColorAt(BodyAt(kGull) + Vector2(-25, 0)), IsColor(kBlack)) << "left of the body";
+    EXPECT_THAT(ui.ColorAt(BodyAt(kGull) + Vector2(0, 8)), IsColor(kBlack)) << "the rect mask cuts it";
+    // The body reaches past x = 55, where the stencil mask ends.
+    EXPECT_THAT(ui.ColorAt(ui.PointOf(kGull) + Vector2(52, 0)), IsColor(kRed));
+    EXPECT_THAT(ui.ColorAt(ui.PointOf(kGull) + Vector2(58, 0)), IsColor(kBlack)) << "the stencil mask cuts it";
+
+    // From "right" to "up" the table mixes for half a second; the other way round has no entry and so no mix.
+    const float before = Root(kGull).x;
+    EXPECT_EQ(ui.Run("Find('Rect/Stencil/Gull', 'SkeletonGraphic').AnimationState:SetAnimation(0, 'up', false)"), "");
+    StepSeconds(0.25);
+    EXPECT_GT(Root(kGull).x, 5);
+    EXPECT_LT(Root(kGull).x, before + 30);
+    StepSeconds(0.3);
+    EXPECT_NEAR(Root(kGull).x, 0, 1e-3);
+    EXPECT_GT(Root(kGull).y, 40);
+    Graphic(kGull).SetAnimation("right", false);
+    StepFrames(1);
+    EXPECT_NEAR(Root(kGull).y, 0, 1e-3);
+}
+
+TEST_F(Skeletons, RequestsBeforeTheLoadWaitForTheSkeleton) {
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}]}})", Gull("Asked"), Gull("Emptied"),
+                   Gull("Frozen", R"(, "freeze": true)", "right", {-100, -80})));
+    // Before any update: nothing is loaded yet.
+    Graphic("Asked").SetAnimation("up", true);
+    Graphic("Emptied").SetAnimation("up", true);
+    Graphic("Emptied").SetEmptyAnimation(0.3f);
+    EXPECT_FALSE(Graphic("Asked").IsValid());
+    ASSERT_TRUE(AwaitSkeleton("Asked"));
+    ASSERT_TRUE(AwaitSkeleton("Emptied"));
+    ASSERT_TRUE(AwaitSkeleton("Frozen"));
+
+    // The asked animation stands in for the starting one.
+    EXPECT_EQ(State("Asked").GetCurrent(0)->GetAnimationName(), "up");
+    // The empty animation went first and dropped the asked one, so the starting animation follows it.
+    EXPECT_EQ(State("Emptied").GetCurrent(0)->GetAnimationName(), "right");
+
+    StepSeconds(0.5);
+    EXPECT_GT(Root("Asked").y, 20);
+    EXPECT_NEAR(Root("Asked").x, 0, 1e-3);
+    EXPECT_GT(Root("Emptied").x, 20);
+    // Frozen, it loaded and drew its set-up pose, and holds it.
+    EXPECT_EQ(Root("Frozen").x, 0);
+    EXPECT_THAT(ui.ColorAt("Frozen"), IsColor(kRed));
+}
+
+TEST_F(Skeletons, OneOfTwoGraphicsLetsTheSharedTexturesGoOnlyWhenBothHaveAndHidesUntilTheyAreBack) {
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", Gull("First", R"(, "timeScale": 0)"),
+                   Gull("Second", R"(, "timeScale": 0)")));
+    ASSERT_TRUE(AwaitSkeleton("First"));
+    ASSERT_TRUE(AwaitSkeleton("Second"));
+    RGUISkeletonDataAsset* asset = SkeletonDataAssetPools::Instance().TryGetSkeleton("uis/skeletons", "gull.skeleton");
+    ASSERT_NE(asset, nullptr);
+    SkeletonDataAssetPools::Instance().ReleaseSkeleton("uis/skeletons", "gull.skeleton");
+    EXPECT_EQ(asset->GetTextureHolderCount(), 2);
+
+    Graphic("First").SetIsEnabled(false);
+    StepFrames(3);
+    EXPECT_EQ(asset->GetTextureHolderCount(), 1);
+    EXPECT_EQ(asset->GetAtlasAssets()[0]->GetLoadState(), SkeletonLoadState::Loaded);
+    ui.Screenshot("skeleton_two_graphics");
+    EXPECT_THAT(ui.ColorAt("Second"), IsColor(kRed)) << "the other still draws its texture";
+
+    Graphic("Second").SetIsEnabled(false);
+    EXPECT_EQ(asset->GetAtlasAssets()[0]->GetLoadState(), SkeletonLoadState::None);
+
+    Graphic("Second").SetIsEnabled(true);
+    EXPECT_TRUE(Graphic("Second").GetIsForceRenderingOff(ForceRenderingOffType::Default))
+        << "hidden until the texture is back";
+    ASSERT_TRUE(AwaitSkeleton("Second"));
+    StepFrames(1);
+    EXPECT_FALSE(Graphic("Second").GetIsForceRenderingOff(ForceRenderingOffType::Default));
+    EXPECT_THAT(ui.ColorAt("Second"), IsColor(kRed));
+}
+
+TEST_F(Skeletons, TrianglesFollowTheGeometryTheMeshLastReceived) {
+    ui.Show(Format(R"({{"children": [{0}]}})", Gull("Gull", {}, "a")));
+    ASSERT_TRUE(AwaitSkeleton("Gull"));
+    const auto indexCount = [&] { return Graphic("Gull").graphicMesh->GetIndices().size(); };
+    StepFrames(1);
+    EXPECT_EQ(indexCount(), 6u);
+    // A, B, A: the third mesh has A's geometry again, and must not keep B's triangle.
+    for (const auto& [animation, indices] : {std::pair{"b", 3u}, {"a", 6u}, {"b", 3u}}) {
+        Graphic("Gull").SetAnimation(animation, false);
+        StepFrames(1);
+        EXPECT_EQ(indexCount(), indices) << animation;
+    }
+    ui.Screenshot("skeleton_wing");
+    EXPECT_THAT(ui.ColorAt(ui.PointOf("Gull") + Vector2(0, -5)), IsColor(kBlue)) << "the wing's triangle";
+}
+
+TEST_F(Skeletons, TheRecordsMaterialGoesBackAtTheRelease) {
+    ui.Define("gull", Gull("Gull", R"(, "material": "gull_ui.mat")"));
+    ui.Show(R"({"children": []})");
+    const int before = MaterialDatas::GetUsingMaterialCount();
+    RGUINode* gull = ui.Instantiate("gull", ui.GetStage());
+    ASSERT_TRUE(StepUntil([&] { return gull->GetCom<RGUISkeletonGraphic>()->IsValid(); }));
+    // The graphic's own material and the page's.
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before + 2);
+    RGUIGameObjects::Destroy(gull->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before + 1) << "the page's stays with the pooled asset";
+}
+
+TEST_F(Skeletons, ScriptsPlayTheStateAndHearItsNotices) {
+    ui.Show(Format(R"({{"children": [{0}]}})", Gull("Gull")));
+    ASSERT_TRUE(AwaitSkeleton("Gull"));
+    EXPECT_EQ(ui.Run(R"(
+        gull = Find('Gull'):GetComponent(typeof(Skeletal.UI.SkeletonGraphic))
+        notes = {}
+        local state = gull.AnimationState
+        state.Start:AddListener(function(track, name) notes[#notes + 1] = 'start ' .. name end)
+        state.Complete:AddListener(function(track, name) notes[#notes + 1] = 'complete ' .. name end)
+        state.End:AddListener(function(track, name) notes[#notes + 1] = 'end ' .. name end)
+        state.Event:AddListener(function(track, name, event, i, f, s)
+            notes[#notes + 1] = event .. ' ' .. i
+            -- A listener may change what plays.
+            state:AddAnimation(0, 'up', false, 0)
+        end)
+        state:SetAnimation(0, 'right', false)
+        state:SetAnimation(0, 'nothing', true)
+        state:SetAnimation(123456789, 'right', true)
+        gull.timeScale = 2
+    )"),
+              "");
+    StepSeconds(1.2);
+    const std::string notes = ui.Eval("table.concat(notes, ', ')");
+    // The starting entry ends as the script's replaces it; "up", queued by the event, mixes in from half-way, as the
+    // mix table says, and "right" ends when the mix is done.
+    EXPECT_EQ(notes, "start right, end right, beat 3, start up, end right, complete up");
+    EXPECT_EQ(ui.Eval("gull.IsValid"), "true");
+    EXPECT_EQ(State("Gull").GetTrackCount(), 1);
+    EXPECT_NE(ui.Run("gull:SetAnimation(nil, false)"), "");
+
+    // The state goes with the graphic's release, and a script's reference to it is dead.
+    EXPECT_EQ(ui.Run("state = gull.AnimationState"), "");
+    RGUIGameObjects::Destroy(ui.Find("Gull")->GetGameObject());
+    StepFrames(2);
+    EXPECT_NE(ui.Run("state:ClearTracks()"), "");
+}
+
+TEST_F(Skeletons, BadRecordsAreLoggedAndABrokenSkeletonIsTriedAgain) {
+    const auto record = [](int atlasCount, ByteSpan skeleton) {
+        pack::ByteWriter out;
+        out.Float(0.01f).Float(0).Byte(0).Byte(atlasCount);
+        out.Blob(skeleton);
+        return out.Take();
+    };
+    ui.Generate([&](pack::Package& package) {
+        const Bytes regionless = record(0, host::skeletal::SkeletonData{.bones = {{"root"}}}.Serialize());
+        package.AddNativeAsset("uis/bad_skeletons", "regionless", pack::NativeType::SkeletonData, regionless);
+        package.AddNativeAsset("uis/bad_skeletons", "empty", pack::NativeType::SkeletonData, record(0, {}));
+        package.AddNativeAsset("uis/bad_skeletons", "broken", pack::NativeType::SkeletonData,
+                               record(0, AsBytes("not a skeleton")));
+        package.AddNativeAsset("uis/bad_skeletons", "cut", pack::NativeType::SkeletonData, record(5, {}));
+    });
+    ui.Show(R"({"children": []})");
+    LogCapture log;
+    SkeletonDataAssetPools& pools = SkeletonDataAssetPools::Instance();
+    const auto load = [&](std::string_view name) {
+        pools.TryLoadSkeleton("uis/bad_skeletons", name, LoadPriority::Sync, true);
+        RGUISkeletonDataAsset* asset = nullptr;
+        StepUntil([&] {
+            return (asset = pools.TryGetSkeleton("uis/bad_skeletons", name)) != nullptr ||
+                   log.Has(Format("uis/bad_skeletons, {0}", name));
+        });
+        return asset;
+    };
+
+    RGUISkeletonDataAsset* regionless = load("regionless");
+    ASSERT_NE(regionless, nullptr);
+    EXPECT_NE(regionless->GetSkeletonData(false), nullptr) << "without atlases it is built region-less";
+    EXPECT_NE(regionless->GetAnimationStateData(), nullptr);
+
+    RGUISkeletonDataAsset* empty = load("empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetSkeletonData(false), nullptr);
+    EXPECT_TRUE(log.Has("Skeleton JSON file not set for SkeletonData asset: uis/bad_skeletons # empty"));
+
+    RGUISkeletonDataAsset* broken = load("broken");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->GetSkeletonData(false), nullptr);
+    EXPECT_EQ(broken->GetSkeletonData(false), nullptr);
+    EXPECT_EQ(log.Count("Error reading skeleton JSON file for SkeletonData asset: uis/bad_skeletons # broken"), 2)
+        << "a failed parse is tried again";
+
+    EXPECT_EQ(load("cut"), nullptr);
+    EXPECT_TRUE(log.Has("[RGUISkeletonDataAssets] CreateSkeletonData BigBug!!!，反序列化失败: uis/bad_skeletons, cut"));
+}
+
+}  // namespace
+}  // namespace skiff
