@@ -27,6 +27,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
 #include "world/animation/gpuskin/player.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
 
 namespace skiff::test {
 namespace {
@@ -417,6 +418,28 @@ TEST_F(Sample, APressInTheLobbyRingsAndTheRingGoesWhenItsAnimationSaysExit) {
     game.Screenshot("sample_click_ring");
     // Its clip lasts 0.4 s, and the state after it says "exit".
     ASSERT_TRUE(game.Await([&] { return rings() == 0; }));
+}
+
+TEST_F(Sample, TheGullOnTheLoginViewFlapsWhenTappedAndGlidesOn) {
+    game.Boot();
+    AwaitView("Login");
+    auto* gull = Find("Login/Gull").GetCom<RGUISkeletonGraphic>();
+    ASSERT_NE(gull, nullptr);
+    ASSERT_TRUE(game.Await([&] { return gull->IsValid() && gull->IsTextureLoaded(); }));
+    StepFrames(2);
+    const auto playing = [&] { return gull->GetAnimationState()->Get().GetCurrent(0)->GetAnimationName(); };
+    EXPECT_EQ(playing(), "glide");
+    game.Screenshot("sample_gull");
+    // The body and the wings are pale against the dark harbour.
+    EXPECT_GT(CountIn(Find("Login/Gull"), Color32(246, 244, 238)), 300);
+
+    Press("Login/Gull");
+    StepFrames(2);
+    EXPECT_EQ(playing(), "flap");
+    StepSeconds(0.15);
+    game.Screenshot("sample_gull_flap");
+    StepSeconds(0.6);
+    EXPECT_EQ(playing(), "glide");
 }
 
 TEST_F(Sample, TheLobbysDebugButtonOpensTheInspectorOnTheSamplesTree) {

@@ -16,6 +16,7 @@ function Login:OnOpen()
     self:OnClick("start", function() self:Submit() end)
     self:Get("languageName", UI.Text).text = Language.Pick("English", "中文")
     self:OnClick("language", function() Language.SwitchTo(Language.Pick(Language.ENGLISH, Language.CHINESE)) end)
+    self:OnClick("gull", function() self:Flap() end)
     self:Arrange()
 end
 
@@ -30,6 +31,14 @@ function Login:Arrange()
     if not self.isPortrait then return Layout.Restore(card) end
     local width = Layout.GetCanvasSize()
     Layout.Centre(card, math.min(1, (width - 2 * Layout.GAP) / CARD_WIDTH))
+end
+
+-- A tapped gull beats its wings once, then glides on; the mix table of its skeleton blends the two.
+function Login:Flap()
+    local state = self:Get("gull", Skeletal.UI.SkeletonGraphic).AnimationState
+    if not state then return end
+    state:SetAnimation(0, "flap", false)
+    state:AddAnimation(0, "glide", true, 0)
 end
 
 function Login:Submit()
