@@ -8,6 +8,7 @@
 #include "gameplay/ui/component_shells.h"
 #include "gameplay/ui/pass_through.h"
 #include "gameplay/ui/press_activator.h"
+#include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
 
 #include "gameplay/animation/actor_triggers.h"
@@ -26,6 +27,10 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::PassDragEvent>("PassDragEvent");
     HostComponents::Register<Vantrel::PressActivator>("PressActivator");
     HostComponents::Register<Vantrel::BaseCellNodeList>("BaseCellNodeList");
+    HostComponents::Register<Vantrel::QualityControlActive>("Vantrel.QualityControlActive");
+    HostComponents::Register<Vantrel::LimitSceneEffects>("LimitSceneEffects");
+    HostComponents::Register<Vantrel::UIPrefabPanel>("UIPrefabPanel");
+    HostComponents::Register<Vantrel::TerrainBillBObjSC>("TerrainBillBObjSC");
     Vantrel::RegisterComponentShells();
     Vantrel::RegisterAnimatorStateBehaviours();
     host::StateMachineBehaviour::Register(ActorAnimStateMachineBehaviour::kName,

@@ -5,6 +5,7 @@
 #include "gameplay/scene_details.h"
 #include "gameplay/sky/sky.h"
 #include "gameplay/ui/press_activator.h"
+#include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -73,8 +74,11 @@ constexpr std::string_view kRig = R"({"components": [
         {"name": "Follower", "components": [
             {"type": "FollowConstraint", "target": "Arm/Hand", "offset": [0, 1, 0]},
             {"type": "LookAtConstraint", "target": ""}]},
-        {"name": "Shells", "components": [{"type": "UINameTable"}, {"type": "Vantrel.QualityControlActive"},
-            {"type": "EmojiTextSpace.EmojiText"}, {"type": "PressActivator", "count": 3}]}]})";
+        {"name": "Shells", "components": [{"type": "UINameTable"}, {"type": "EmojiTextSpace.EmojiText"},
+            {"type": "PressActivator", "count": 3},
+            {"type": "Vantrel.QualityControlActive", "overrideLevel": 2,
+             "controls": [{"Target": "Arm", "EnabledLevels": [true, false, true]}]},
+            {"type": "TerrainBillBObjSC", "Transf": "Arm/Hand"}]}]})";
 
 TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTheSkyWithItsFields) {
     Game game;
@@ -114,10 +118,20 @@ TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTh
     EXPECT_TRUE(sky->SkyGradient.alphaKeys.empty());
     EXPECT_NE(rig->GetComponent<Vantrel::EffectControl>(), nullptr);
 
-    // The shells add nothing; the real behaviour among them keeps its field.
+    // The name-only shells add nothing; the real behaviour and the shells with stored fields keep their fields.
     host::GameObject& shells = *root.Find("Shells")->GetGameObject();
-    ASSERT_EQ(shells.GetComponents().size(), 2u) << "the transform and the press activator";
+    ASSERT_EQ(shells.GetComponents().size(), 4u) << "the transform, the press activator and two stored shells";
     EXPECT_EQ(shells.GetComponent<Vantrel::PressActivator>()->count, 3);
+    const auto* quality = shells.GetComponent<Vantrel::QualityControlActive>();
+    EXPECT_EQ(quality->overrideLevel, 2);
+    ASSERT_EQ(quality->controls.size(), 1u);
+    EXPECT_EQ(quality->controls[0].EnabledLevels, std::vector<bool>({true, false, true}));
+    ASSERT_TRUE(quality->controls[0].Target);
+    EXPECT_EQ(quality->controls[0].Target->GetName(), "Arm");
+    const auto* terrain = shells.GetComponent<Vantrel::TerrainBillBObjSC>();
+    ASSERT_TRUE(terrain->Transf);
+    EXPECT_EQ(terrain->Transf->GetGameObject()->GetName(), "Hand");
+    EXPECT_FALSE(terrain->Render);
     EXPECT_FALSE(game.log.Has("no component is registered"));
 }
 

@@ -5,7 +5,8 @@
 namespace skiff::Vantrel {
 
 /// The framework's component types that stand only as names: their work is done by the engine's own components,
-/// which Lua reaches by the same names. A host template may carry them; they add nothing to its objects.
+/// which Lua reaches by the same names. A host template may carry them; they add nothing to its objects. The few
+/// shells with stored fields are types of their own (`stored_shells.h`).
 inline constexpr std::string_view kComponentShells[] = {
     // Event binding and name tables.
     "UIEventBind", "UIEventBindClick", "UIEventBindDropdown", "UIEventBindInputField", "UIEventBindInputFieldKey",
@@ -27,14 +28,13 @@ inline constexpr std::string_view kComponentShells[] = {
     "CharacterGhost", "MoveableObject", "CameraFadeInAndOut", "CameraFollow", "CameraShake", "Clickable",
     "ClickableObject", "ClickManager", "UICameraSnapshotK7", "UISceneCameraFollow", "AttachTransform", "CGController",
     "Fazhen", "OverrideOrderGroupMgr", "Projectile", "ProjectileMulitiply", "ProjectileSingle", "SafeAreaAdpater",
-    "UI3DModel", "UI3DShadow", "UIEffect", "UIGrey", "UIOverrideOrder", "UIReAdjustLocalPosToInt", "LimitSceneEffects",
-    "ButtonClickScale", "ButtonClickSound", "CircleLayoutGroup", "DropdownEx", "FloatTween", "ImageFont",
-    "ListViewCell", "ListViewPageScroll", "ListViewSimpleDelegate", "LoopScrollView", "NodePrefabList",
-    "PageViewSimpleDelegate", "ResolutionAdapter", "ResolutionImageAdapter", "RotateFloatTween", "TextInputLimitChar",
-    "TextSpacing", "HostUIText", "UIAttachName", "UIFollowDistance", "UIFollowTarget", "UIJoystick", "UIMouseClick",
-    "UIPrefabPanel", "UITweener", "VirticalText", "ShrinkButton", "TerrainBillBObjSC", "TerrainPartSC",
-    "TerrainPlantObjSC", "EmojiTextSpace.EmojiText", "Vantrel.QualityControlActive", "Vantrel.LookTarget",
-    "Game.AttachSkin", "Game.AttachSkinObject", "Game.GameObjectAttach"};
+    "UI3DModel", "UI3DShadow", "UIEffect", "UIGrey", "UIOverrideOrder", "UIReAdjustLocalPosToInt", "ButtonClickScale",
+    "ButtonClickSound", "CircleLayoutGroup", "DropdownEx", "FloatTween", "ImageFont", "ListViewCell",
+    "ListViewPageScroll", "ListViewSimpleDelegate", "LoopScrollView", "NodePrefabList", "PageViewSimpleDelegate",
+    "ResolutionAdapter", "ResolutionImageAdapter", "RotateFloatTween", "TextInputLimitChar", "TextSpacing",
+    "HostUIText", "UIAttachName", "UIFollowDistance", "UIFollowTarget", "UIJoystick", "UIMouseClick", "UITweener",
+    "VirticalText", "ShrinkButton", "TerrainPartSC", "TerrainPlantObjSC", "EmojiTextSpace.EmojiText",
+    "Vantrel.LookTarget", "Game.AttachSkin", "Game.AttachSkinObject", "Game.GameObjectAttach"};
 
 bool IsComponentShell(std::string_view name);
 /// Makes every shell's name known to host templates, as a type that adds nothing.

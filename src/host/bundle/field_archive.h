@@ -52,6 +52,9 @@ public:
     /// that the template lacks.
     void Field(std::string_view name, Ref<GameObject>& object);
     void Field(std::string_view name, Ref<Transform>& object);
+    /// The same for any other form of reference to the object: `assign` is called with it, or null for none, at most
+    /// once and possibly later.
+    virtual void ObjectField(std::string_view name, std::function<void(GameObject*)> assign) = 0;
     template <NamedEnum E>
     void Field(std::string_view name, E& value) {
         value = static_cast<E>(EnumField(name, GetEnumInfo<E>(), ToUnderlying(value)));
@@ -64,6 +67,13 @@ public:
     template <class T>
     void Field(std::string_view name, std::vector<T>& items) {
         List(name, [&] { Field({}, items.emplace_back()); });
+    }
+    void Field(std::string_view name, std::vector<bool>& items) {
+        List(name, [&] {
+            bool item = false;
+            Field({}, item);
+            items.push_back(item);
+        });
     }
     template <class T>
     void Field(std::string_view name, std::optional<T>& value) {
@@ -87,8 +97,6 @@ protected:
 
     virtual int EnumField(std::string_view name, const EnumInfo& type, int fallback) = 0;
     virtual Ref<Object> AssetField(std::string_view name, const AssetType& type) = 0;
-    /// `assign` is called with the object, or null for none; it may be called later, and at most once.
-    virtual void ObjectField(std::string_view name, std::function<void(GameObject*)> assign) = 0;
 
 private:
     static std::string_view TakeName(std::string_view& names);

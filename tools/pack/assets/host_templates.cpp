@@ -6,6 +6,7 @@
 #include "gameplay/ui/component_shells.h"
 #include "gameplay/ui/pass_through.h"
 #include "gameplay/ui/press_activator.h"
+#include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
@@ -70,6 +71,10 @@ constexpr ComponentRow kComponents[] = {
     {"PassDragEvent", WriteComponent<Vantrel::PassDragEvent>},
     {"PressActivator", WriteComponent<Vantrel::PressActivator>},
     {"BaseCellNodeList", WriteComponent<Vantrel::BaseCellNodeList>},
+    {"Vantrel.QualityControlActive", WriteComponent<Vantrel::QualityControlActive>},
+    {"LimitSceneEffects", WriteComponent<Vantrel::LimitSceneEffects>},
+    {"UIPrefabPanel", WriteComponent<Vantrel::UIPrefabPanel>},
+    {"TerrainBillBObjSC", WriteComponent<Vantrel::TerrainBillBObjSC>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
