@@ -81,6 +81,7 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
@@ -90,6 +91,7 @@
 #include "world/actors/cameras/camera_shake.h"
 #include "world/actors/cameras/scene_camera_follow.h"
 #include "world/actors/cameras/tap_picking.h"
+#include "world/actors/change_skin.h"
 #include "world/actors/follow/look_at.h"
 #include "world/actors/follow/movers.h"
 #include "world/actors/follow/ui_followers.h"
@@ -265,13 +267,13 @@ constexpr ComKind kKinds[] = {
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
     Kind<RGUIGameObjecAttach, RGUIGameObjectAttachComDataPool>().Lua("RGUIGameObjecAttach")
         .Finds("Game.GameObjectAttach"),
-    Later(ComType::ActorAnimController).Namesake(),
+    Kind<RGUIActorAnimController, RGUIActorAnimControllerComDataPool>().Lua("RGUIActorAnimController").Namesake(),
     Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake(),
     Later(ComType::SRPEffect).Namesake(),
     Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake(),
     Kind<RGUIShapeMeshAttach, RGUIShapeMeshAttachComDataPool>(),
     Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
-    Later(ComType::ChangeSkin).Namesake(),
+    Kind<RGUIChangeSkin, RGUIChangeSkinComDataPool>().Lua("RGUIChangeSkin").Namesake(),
     Kind<RGUIActorAttachment, RGUIActorAttachmentComDataPool>().Lua("RGUIActorAttachment").Namesake(),
     Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake(),
     Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),

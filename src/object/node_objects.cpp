@@ -11,6 +11,7 @@
 #include "object/ui_prefab_pools.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/attach/shape_mesh_attach.h"
 
 namespace skiff {
@@ -285,6 +286,9 @@ void RGUIGameObjects::UpdateAttachLoadPriority(host::GameObject* object, LoadPri
     if (auto* materials = node->GetCom<RGUIMaterialAttach>()) materials->SetLoadPriority(attachPriority);
     if (auto* meshes = node->GetCom<RGUIMeshAttach>()) meshes->SetLoadPriority(attachPriority);
     if (auto* shapes = node->GetCom<RGUIShapeMeshAttach>()) shapes->SetLoadPriority(attachPriority);
+    // Clips come no lower than the actors' own priority, so that an actor is not left standing in its placeholder.
+    if (auto* controller = node->GetCom<RGUIActorAnimController>(); controller && !RGUICore::isUseRAnimator)
+        controller->SetLoadPriority(std::max(attachPriority, LoadPriority::ActorAnimationClip));
 }
 
 // Plain scene objects

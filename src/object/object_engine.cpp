@@ -32,6 +32,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_attach.h"
 #include "ui/widgets/images/raw_image_attach.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/actors.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/controller_data.h"
@@ -78,6 +79,7 @@ void StartManagers() {
     GPUSkinPool::Initialize();
     RGUITextures::Initialize();
     RGUIActors::Initialize();
+    RGUIActorAnimControllerSettings::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
     RGUIRenderManager::Initialize();
@@ -102,6 +104,7 @@ void StopManagers() {
     RGUITimelineTracks::OnGameStop();
     RGUIEmojiTexts::OnGameStop();
     RGUIOverrideCanvasManager::OnGameStop();
+    RGUIActorAnimControllerSettings::OnGameStop();
     RGUITextGenerators::OnGameStop();
     RGUIGraphicMeshPool::OnGameStop();
     MulParticleMeshDataPool::OnGameStop();

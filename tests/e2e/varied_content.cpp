@@ -206,6 +206,11 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::SkinnedMeshRenderer,
      R"("SkinnedMeshRenderer": {"rootBone": ".", "bones": [".", "."], "quality": "Bone2", "center": [0, 1, 0],
         "extent": [1, 1, 1]}, "MeshAttach": {"meshes": [{"mesh": "meshes/$/rig.mesh"}]})"},
+    {ComType::ActorAnimController,
+     R"("ActorAnimController": {"animator": ".", "overrides": [
+         {"clip": "anims/$/pulse.anim", "override": "anims/$/pulse.anim", "length": 2}]},
+        "Animator": {"controller": "anims/$/sail.controller"})"},
+    {ComType::ChangeSkin, R"("ChangeSkin": {"exposedTransformStrIds": [3], "bones": [".", "/Light"]})"},
     {ComType::Fazhen, R"("Fazhen": {"originalSize": [2, 2], "animator": "/Light"})"},
     {ComType::WebGLWXAudioSource,
      R"("WebGLWXAudioSource": {"path": "audio/click", "isLoop": true, "startTime": 2, "endTime": 5})"},

@@ -108,6 +108,8 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(ComType::WebglInputXiaoMi)).Int(3).Blob(AsBytes("anything"));
     more.Raw(stream.ReadSpan(records.size - 4)).Byte(0);
     good = With(SerializeID::ComDataPool, more.View());
+    // Every section has a reader now: take one away, so that the section stands for one that no layer reads.
+    RGUIDataSections::Register(SerializeID::ActorAnimControllerSettingDataPool, nullptr);
     good = With(SerializeID::ActorAnimControllerSettingDataPool, AsBytes("whatever"));
 
     const Ref<RGUIData> file = Read(good);

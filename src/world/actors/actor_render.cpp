@@ -19,6 +19,7 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/shader.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_render_effects.h"
 #include "world/actors/actors.h"
 #include "world/actors/attach/game_object_attach.h"
@@ -80,6 +81,7 @@ void RGUIActorRender::ReleaseMaterials(RenderItem& item) {
 }
 
 void RGUIActorRender::OnAwakeInNodeTree() {
+    actorAnimController = GetCom<RGUIActorAnimController>();
     for (RenderItem& item : renderList) TakeMaterials(item);
     RGUIActors::AddActor(this);
 }
@@ -146,6 +148,7 @@ void RGUIActorRender::Release() {
     meshLodLevel = 0;
     materialLodLevel = 0;
     isForceRenderingOffInAnim = false;
+    actorAnimController = nullptr;
     if (RGUIActorRenderEffects* held = std::exchange(effects, nullptr)) GetEffectsItemPool().Release(held);
 }
 
@@ -330,15 +333,24 @@ void RGUIActorRender::ChangeRenderMaterial(const RGUIRenderer* targetRenderer, i
 void RGUIActorRender::SetIsMainRole(bool value) {
     if (value == isMainRole) return;
     isMainRole = value;
+    if (RGUIActorAnimController* controller = actorAnimController.Get()) controller->SetIsMainRole(value);
 }
 
-void RGUIActorRender::SetAnimatorIsInUI(bool /*value*/) {}
+void RGUIActorRender::SetAnimatorIsInUI(bool value) {
+    if (RGUIActorAnimController* controller = actorAnimController.Get()) controller->SetIsInUI(value);
+}
 
-void RGUIActorRender::SetAnimatorIsAlwaysAnimate(bool /*value*/) {}
+void RGUIActorRender::SetAnimatorIsAlwaysAnimate(bool value) {
+    if (RGUIActorAnimController* controller = actorAnimController.Get()) controller->SetAnimatorIsAlwaysAnimate(value);
+}
 
-void RGUIActorRender::PreActiveAnimationClip(std::string_view /*clipName*/, bool /*isForceRenderingOff*/,
+void RGUIActorRender::PreActiveAnimationClip(std::string_view clipName, bool isForceRenderingOff,
                                              std::function<void()> callback) {
-    if (callback) callback();
+    if (RGUIActorAnimController* controller = actorAnimController.Get()) {
+        controller->PreActiveClip(clipName, isForceRenderingOff, std::move(callback));
+    } else if (callback) {
+        callback();
+    }
 }
 
 host::GameObject* RGUIActorRender::FindNode(std::string_view name) {
@@ -379,6 +391,7 @@ void RGUIActorRender::Clear() {
     SetForceRenderingOffInAnim(false);
     ClearMaterialValue();
     orignalMaterialSet.clear();
+    if (RGUIActorAnimController* controller = actorAnimController.Get()) controller->Clear();
     if (effects) {
         effects->StopAllRenderEffects();
         effects->Clear();

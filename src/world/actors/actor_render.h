@@ -15,6 +15,7 @@
 
 namespace skiff {
 
+class RGUIActorAnimController;
 class RGUIActorRenderEffects;
 class RMaterial;
 class RTexture;
@@ -106,7 +107,7 @@ public:
     void ChangeRenderMaterial(const RGUIRenderer* targetRenderer, int pbrMaterailId, int uiMaterialId);
     void SetIsMainRole(bool value);
     bool GetIsMainRole() const { return isMainRole; }
-    /// Calls back at once while the actor has no animation controller.
+    /// Hands the wait to the animation controller; calls back at once without one.
     void PreActiveAnimationClip(std::string_view clipName, bool isForceRenderingOff, std::function<void()> callback);
     void SetForceRenderingOffInAnim(bool value);
     /// The first of the actor's named nodes with that name, or null.
@@ -178,6 +179,7 @@ private:
     int meshLodLevel = 0;
     int materialLodLevel = 0;
     bool isForceRenderingOffInAnim = false;
+    Handle<RGUIActorAnimController> actorAnimController;
     /// From the pool of effects objects; back there at release.
     RGUIActorRenderEffects* effects = nullptr;
 };

@@ -1,11 +1,17 @@
+#include "host/animation/clip.h"
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "loading/string_pool.h"
 #include "object/com_kinds.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
+#include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/texture.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/cameras/finite_numbers.h"
+#include "world/actors/change_skin.h"
 
 namespace skiff {
 
@@ -19,6 +25,30 @@ void BindActors(lua::State& state) {
         .Method<&Attachment::AddMount>("AddMount")
         .Method<&Attachment::AddFightMount>("AddFightMount")
         .Method<&Attachment::RemoveMount>("RemoveMount");
+
+    using Controller = RGUIActorAnimController;
+    lua::Class<Controller, RGUICom>(state, ComKinds::LuaClass<Controller>())
+        .Method<&Controller::PreActiveClip>("PreActiveClip")
+        .Method("GetAnimationClipLength", [](Controller& controller, host::AnimationClip* clip) {
+            return controller.GetAnimationClipLength(clip);
+        });
+
+    using Skin = RGUIChangeSkin;
+    lua::Class<Skin, RGUICom>(state, ComKinds::LuaClass<Skin>())
+        .Method<&Skin::ChangeBody>("ChangeBody")
+        .Method<&Skin::ChangeFace>("ChangeFace")
+        .Method<&Skin::ChangeHair>("ChangeHair")
+        .Method("Change", [](Skin& skin, RGUISkinnedMeshRenderer* old, RGUIActorRender* newPart,
+                             int skinType) { skin.Change(old, newPart, static_cast<Skin::SkinType>(skinType)); })
+        .Method("Change",
+                [](Skin& skin, RGUIMeshRenderer* old, RGUIMeshFilter* filter, RGUIActorRender* newPart, int skinType) {
+                    skin.Change(old, filter, newPart, static_cast<Skin::SkinType>(skinType));
+                })
+        .Method("GetSkinBoneResId",
+                [](Skin& skin, int skinType) { return skin.GetSkinBoneResId(static_cast<Skin::SkinType>(skinType)); })
+        .Method<&Skin::IsBoneBeOptimized>("IsBoneBeOptimized")
+        .Method<&Skin::TryUseBoneOptimize>("TryUseBoneOptimize")
+        .Function<&Skin::ClearBoneArray>("ClearBoneArray");
 
     using Render = RGUIActorRender;
     lua::Class<Render, RGUICom>(state, ComKinds::LuaClass<Render>())

@@ -158,7 +158,15 @@ public:
             } else if constexpr (std::is_floating_point_v<T>) {
                 record.out.Float(members.emplace_back(item.Float()));
             } else {
-                record.out.Int(members.emplace_back(static_cast<T>(item.Int())));
+                // As wide as the client reads it.
+                const T value = members.emplace_back(static_cast<T>(item.Int()));
+                if constexpr (sizeof(T) == 1) {
+                    record.out.Byte(value);
+                } else if constexpr (sizeof(T) == 2) {
+                    record.out.Short(value);
+                } else {
+                    record.out.Int(value);
+                }
             }
         }
     }

@@ -1,0 +1,265 @@
+// The actors' animation controller in the real client: real clips over the placeholders of a host animator's override
+// controller, loaded from the CDN as the states are reached, with the actor hidden until it has one to show.
+
+#include <gmock/gmock.h>
+
+#include "assets/animation_pools.h"
+#include "assets/load_pools.h"
+#include "host/animation/animator.h"
+#include "host/animation/clip.h"
+#include "host/animation/controller.h"
+#include "host/scene/game_object.h"
+#include "object/entity.h"
+#include "object/node.h"
+#include "object/node_objects.h"
+#include "pack/package.h"
+#include "render/components/renderer.h"
+#include "support/frames.h"
+#include "support/game/ui.h"
+#include "support/graphics.h"
+#include "world/actors/actor_anim_controller.h"
+#include "world/actors/actor_render.h"
+#include "world/animation/animator/animator.h"
+
+namespace skiff {
+namespace {
+
+using Setting = RGUIActorAnimControllerSetting;
+using SlotState = Setting::OverrideClipState;
+
+constexpr std::string_view kControllerBundle = "anims/deck";
+constexpr std::string_view kStateBehaviour = "ActorAnimStateMachineBehaviour";
+
+Bytes Clip(std::string_view name, float length, float armX) {
+    host::ClipCurve curve{"Arm", host::AnimatedChannel::PositionX, AnimationCurve::Linear(0, armX, length, armX)};
+    return MakeRef<host::AnimationClip>(std::string(name), length, WrapMode::Loop, std::vector{curve})->Serialize();
+}
+
+host::AnimatorState State(std::string name, int clip) {
+    host::AnimatorState state;
+    state.nameHash = host::StringToHash(name);
+    state.fullPathHash = host::StringToHash("Base." + name);
+    state.name = std::move(name);
+    state.clip = clip;
+    state.behaviours = {std::string(kStateBehaviour)};
+    return state;
+}
+
+/// A deck hand whose host animator idles and, on the trigger "wave", waves: three placeholders ("idle_ph", "wave_ph",
+/// "rest_ph") in the controller's bundle, the real clips in bundles of their own. Its setting has three slots, a
+/// fourth's guid unknown to the database; "walker" has no slots at all.
+class AnimControllerTest : public testing::Test {
+protected:
+    AnimControllerTest() {
+        ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+        ui.Write("shaders/plain.shader", test::kPlainShader);
+        ui.Write("builtin/materials/plain.mat.json",
+                 R"({"shader": "Test/Plain", "properties": {"_Color": "#ff0000"}})");
+        ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
+        ui.Generate([](pack::Package& package) {
+            const std::string bundle(kControllerBundle);
+            for (const auto& [name, x] : {std::pair{"idle_ph", 0.0f}, {"wave_ph", 0.0f}, {"rest_ph", 0.0f}})
+                package.AddHostAsset(bundle, name, host::AnimationClip::kAssetType.name, Clip(name, 1, x));
+            package.AddHostAsset("anims/real_idle", "idle", host::AnimationClip::kAssetType.name, Clip("idle", 2, 1));
+            package.AddHostAsset("anims/real_wave", "wave", host::AnimationClip::kAssetType.name, Clip("wave", 3, 2));
+            package.AddHostAsset("anims/real_rest", "rest", host::AnimationClip::kAssetType.name, Clip("rest", 1, 3));
+
+            host::AnimatorController::Data data;
+            data.parameters = {{"wave", host::StringToHash("wave"), host::AnimatorControllerParameterType::Trigger}};
+            host::AnimatorState idle = State("Idle", 0);
+            idle.transitions = {{host::StringToHash("Wave"),
+                                 false,
+                                 0,
+                                 true,
+                                 0,
+                                 false,
+                                 {{host::AnimatorConditionMode::If, host::StringToHash("wave"), 0}}}};
+            data.layers = {{"Base", 1, host::StringToHash("Idle"), {idle, State("Wave", 1), State("Rest", 2)}}};
+            data.clipNames = {"idle_ph", "wave_ph", "rest_ph"};
+            // The clips are read back from the bundle by name; these only make the record.
+            std::vector<Ref<host::AnimationClip>> clips;
+            for (const std::string& name : data.clipNames)
+                clips.push_back(
+                    MakeRef<host::AnimationClip>(name, 1.0f, WrapMode::Loop, std::vector<host::ClipCurve>{}));
+            package.AddHostAsset(bundle, "deck.controller", host::AnimatorController::kAssetType.name,
+                                 host::AnimatorController("deck", data, clips).Serialize());
+        });
+        const std::string_view overrides = R"([
+            {"clip": "anims/deck/idle_ph", "override": "anims/real_idle/idle", "length": 2},
+            {"clip": "anims/deck/wave_ph", "override": "anims/real_wave/wave", "length": 3},
+            {"clip": "anims/deck/rest_ph", "override": "anims/real_rest/rest", "length": 4}])";
+        for (const auto& [name, list] : {std::pair{"deckhand", overrides}, {"walker", std::string_view("[]")}}) {
+            ui.Define(name, Format(R"({{"name": "Deckhand",
+                "Animator": {{"controller": "anims/deck/deck.controller", "isUIAnimator": false, "controllerID": 1}},
+                "ActorAnimController": {{"animator": ".", "overrides": {0}}},
+                "ActorRender": {{"renderers": [{{"renderer": "Body", "pbrMaterial": "plain.mat"}}]}},
+                "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
+                "children": [{{"name": "Body", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}}, {{"name": "Arm"}}]}})",
+                                   list));
+        }
+        ui.Show("{}");
+        // The base controller must be in before an animator wakes.
+        bool isLoaded = false;
+        AssetLoadPools::LoadAsset(
+            kControllerBundle, "deck.controller", &kAnimatorControllerType,
+            [&](int, host::Object* asset) { isLoaded = asset != nullptr; }, LoadPriority::High, false, false);
+        EXPECT_TRUE(ui.Await([&] { return isLoaded; }));
+    }
+
+    RGUINode* Spawn(std::string_view name = "deckhand") {
+        RGUINode* actor = ui.Instantiate(name);
+        actor->transform->SetPosition({0, 0, 10});
+        return actor;
+    }
+    static RGUIActorAnimController* ControllerOf(RGUINode* actor) { return actor->GetCom<RGUIActorAnimController>(); }
+    static bool IsHiddenForAnim(RGUINode* actor) {
+        constexpr int kAnimBit = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Anim);
+        return (actor->FindChildNodeByPath("Body")->entity->TryGetRendererCom()->GetForceRenderingOffFlag() &
+                kAnimBit) != 0;
+    }
+    static host::Animator& HostOf(RGUINode* actor) { return *ControllerOf(actor)->GetAnimator()->GetAnimator(); }
+    static float ArmX(RGUINode* actor) {
+        return actor->FindChildNodeByPath("Arm")->GetGameObject()->GetTransform()->GetLocalPosition().x;
+    }
+
+    test::Ui ui;
+};
+
+TEST_F(AnimControllerTest, AnActorStaysOffUntilItsFirstRealClipAndASecondSlotPlaysItMeanwhile) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "real_idle"});
+    RGUINode* actor = Spawn();
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    ASSERT_TRUE(controller->IsInitialized());
+    Setting* setting = controller->GetSetting();
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->GetSlotCount(), 3);
+    test::StepFrames(5);
+    EXPECT_EQ(setting->GetSlotState(0), SlotState::Loading);
+    EXPECT_EQ(setting->GetDefaultClip(), nullptr) << "the placeholder keeps playing";
+    EXPECT_TRUE(IsHiddenForAnim(actor));
+
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(0) == SlotState::Override; }));
+    test::StepFrames(2);
+    EXPECT_FALSE(IsHiddenForAnim(actor));
+    ASSERT_NE(setting->GetDefaultClip(), nullptr);
+    EXPECT_EQ(setting->GetDefaultClip()->GetName(), "idle");
+    EXPECT_FLOAT_EQ(ArmX(actor), 1) << "the real idle moves the arm";
+
+    // The state behaviour reports the wave: its slot loads, and plays the idle clip until its own is in.
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "real_wave"});
+    HostOf(actor).SetTrigger("wave");
+    test::StepFrames(3);
+    EXPECT_EQ(setting->GetSlotState(1), SlotState::Loading);
+    EXPECT_FLOAT_EQ(ArmX(actor), 1);
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(1) == SlotState::Override; }));
+    test::StepFrames(2);
+    EXPECT_FLOAT_EQ(ArmX(actor), 2);
+    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's.
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("rest_ph"), 4);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 3);
+}
+
+TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) {
+    RGUINode* first = Spawn();
+    RGUINode* second = Spawn();
+    Setting* setting = ControllerOf(first)->GetSetting();
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting, ControllerOf(second)->GetSetting());
+    EXPECT_EQ(setting->GetRefCount(), 2);
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(0) == SlotState::Override; }));
+
+    RGUIGameObjects::Destroy(first->GetGameObject());
+    test::StepFrames(2);
+    EXPECT_EQ(setting->GetRefCount(), 1);
+    EXPECT_EQ(setting->GetSlotState(0), SlotState::Override) << "one user keeps the clips";
+    RGUIGameObjects::Destroy(second->GetGameObject());
+    test::StepFrames(2);
+    EXPECT_EQ(setting->GetRefCount(), 0);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(setting->GetSlotState(slot), SlotState::None) << slot;
+    EXPECT_EQ(setting->GetDefaultClip(), nullptr);
+}
+
+TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothingIsLeftToWait) {
+    RGUINode* actor = Spawn();
+    actor->GetGameObject()->SetName("Deckhand");
+    Setting* setting = ControllerOf(actor)->GetSetting();
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(0) == SlotState::Override; }));
+    test::StepFrames(2);
+
+    // Two names, one overridden and one not: the callback comes in the update after the second arrives, and the actor
+    // is hidden until then.
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "real_wave"});
+    ASSERT_EQ(ui.Run(R"(
+        render = OrvelEngine.GameObject.Find("GameRoot/UILayer/Deckhand"):GetComponent(typeof(ActorRender))
+        calls = 0
+        render:PreActiveAnimationClip("idle_ph,wave_ph,nothing", true, function() calls = calls + 1 end))"),
+              "");
+    test::StepFrames(3);
+    EXPECT_EQ(ui.Eval("calls"), "0");
+    EXPECT_TRUE(IsHiddenForAnim(actor));
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(1) == SlotState::Override; }));
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("calls"), "1");
+    EXPECT_FALSE(IsHiddenForAnim(actor));
+
+    // Clips that are in, names that match nothing: at once.
+    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("idle_ph", true, function() calls = calls + 1 end)
+        render:PreActiveAnimationClip("nothing", false, function() calls = calls + 1 end))"),
+              "");
+    EXPECT_EQ(ui.Eval("calls"), "3");
+
+    // Every slot overridden: nothing left to wait for, so it calls back at once too.
+    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("rest_ph", false, function() calls = calls + 1 end))"), "");
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(2) == SlotState::Override; }));
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("calls"), "4");
+    ASSERT_TRUE(setting->IsAllOVerrided());
+    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("wave_ph", true, function() calls = calls + 1 end))"), "");
+    EXPECT_EQ(ui.Eval("calls"), "5");
+    EXPECT_FALSE(IsHiddenForAnim(actor));
+}
+
+TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollowsWhereTheActorIs) {
+    RGUINode* actor = Spawn("walker");
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    test::StepFrames(3);
+    ASSERT_NE(controller->GetSetting(), nullptr);
+    EXPECT_FALSE(IsHiddenForAnim(actor));
+    // The stage has a UI camera and no main camera: a world actor is culled completely, one in the UI animates.
+    EXPECT_EQ(controller->GetAnimator()->GetCullingMode(), 2);
+    actor->GetCom<RGUIActorRender>()->SetAnimatorIsInUI(true);
+    test::StepFrames(1);
+    EXPECT_EQ(controller->GetAnimator()->GetCullingMode(), 0);
+    EXPECT_EQ(ui.Run(R"(
+        local node = OrvelEngine.GameObject.Find("GameRoot/UILayer/Deckhand")
+        local controller = node:GetComponent(typeof(RGUIActorAnimController))
+        called = false
+        controller:PreActiveClip("idle_ph", true, function() called = true end))"),
+              "");
+    EXPECT_EQ(ui.Eval("called"), "true");
+    actor->GetCom<RGUIActorRender>()->Clear();
+    EXPECT_FALSE(controller->GetIsInUI());
+}
+
+TEST_F(AnimControllerTest, AClipThatFailsStaysLoadingAndIsPolledWithoutANewRequest) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "real_idle", .status = 404});
+    RGUINode* actor = Spawn();
+    Setting* setting = ControllerOf(actor)->GetSetting();
+    // Let the download queue's own retries run out.
+    int asked = -1;
+    for (int second = 0; second < 60 && asked != ui.GetServer().CountRequests("real_idle"); ++second) {
+        asked = ui.GetServer().CountRequests("real_idle");
+        test::StepSeconds(1);
+    }
+    EXPECT_EQ(setting->GetSlotState(0), SlotState::Loading);
+    EXPECT_TRUE(IsHiddenForAnim(actor));
+    test::StepFrames(60);
+    EXPECT_EQ(ui.GetServer().CountRequests("real_idle"), asked) << "polled, not asked again";
+    EXPECT_EQ(setting->GetSlotState(0), SlotState::Loading);
+}
+
+}  // namespace
+}  // namespace skiff

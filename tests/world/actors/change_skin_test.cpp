@@ -1,0 +1,174 @@
+// Skin changes in the real client: a part's mesh, materials and bones moved onto the actor's renderer of that part.
+
+#include <gmock/gmock.h>
+
+#include "host/base/format.h"
+#include "host/scene/game_object.h"
+#include "object/entity.h"
+#include "object/node.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
+#include "render/components/skinned_mesh_renderer.h"
+#include "render/objects/material.h"
+#include "support/frames.h"
+#include "support/game/ui.h"
+#include "support/graphics.h"
+#include "world/actors/actor_render.h"
+#include "world/actors/change_skin.h"
+
+namespace skiff {
+namespace {
+
+constexpr int kActorBones = 40;
+
+/// An actor of 40 bones with a skinned "Body", and its GPU-skinned twin with a mesh renderer; coats to put on them,
+/// whose mesh comes from a bundle of its own.
+class ChangeSkinTest : public testing::Test {
+protected:
+    ChangeSkinTest() {
+        ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+        ui.Write("shaders/plain.shader", test::kPlainShader);
+        ui.Write("builtin/materials/plain.mat.json",
+                 R"({"shader": "Test/Plain", "properties": {"_Color": "#ff0000"}})");
+        ui.Write("builtin/materials/blue.mat.json", R"({"shader": "Test/Plain", "properties": {"_Color": "#0000ff"}})");
+        ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
+        ui.Write("assets/coats/coat.obj", "v -1 -1 0\nv 0 1 0\nv 1 -1 0\nf 3 2 1");
+        std::string bonePaths, boneNodes;
+        for (int i = 0; i < kActorBones; ++i) {
+            bonePaths += Format(R"({0}"B{1}")", i == 0 ? "" : ", ", i);
+            boneNodes += Format(R"(, {{"name": "B{0}"}})", i);
+        }
+        const auto actor = [&](std::string_view renderer) {
+            return Format(R"({{"name": "Actor", "ChangeSkin": {{"bones": [{0}]}},
+                "ActorRender": {{"renderers": [{{"renderer": "Body", "pbrMaterial": "plain.mat"}}]}},
+                "MeshAttach": {{"meshes": [{{"renderer": "Body", "mesh": "meshes/card.obj"}}]}},
+                "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
+                "children": [{{"name": "Body", {1}}}{2}]}})",
+                          bonePaths, renderer, boneNodes);
+        };
+        ui.Define("actor", actor(R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
+        ui.Define("gpuactor", actor(R"("MeshFilter": {}, "MeshRenderer": {})"));
+        const auto coat = [](std::string_view bones, std::string_view renderer) {
+            return Format(R"({{"name": "Coat", "ActorRender": {{"bones": [{0}],
+                "renderers": [{{"renderer": "CoatBody", "pbrMaterial": "blue.mat"}}]}},
+                "MeshAttach": {{"meshes": [{{"renderer": "CoatBody", "mesh": "coats/coat.obj"}}]}},
+                "MaterialAttach": {{"materials": [{{"renderer": "CoatBody", "material": "blue.mat"}}], "triggered": []}},
+                "children": [{{"name": "CoatBody", {1}}}]}})",
+                          bones, renderer);
+        };
+        ui.Define("coat", coat("3, 1", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
+        ui.Define("badcoat", coat("150, 60, 2", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
+        ui.Define("gpucoat", coat("", R"("MeshFilter": {}, "MeshRenderer": {})"));
+        ui.Show("{}");
+    }
+
+    RGUINode* Spawn(std::string_view name) {
+        RGUINode* made = ui.Instantiate(name);
+        made->GetGameObject()->SetName(std::string(name));
+        made->transform->SetPosition({0, 0, 10});
+        return made;
+    }
+    static RGUIRenderer* RendererOf(RGUINode* root, std::string_view path) {
+        return root->FindChildNodeByPath(path)->entity->TryGetRendererCom();
+    }
+    static bool IsHiddenForMesh(const RGUIRenderer* renderer) {
+        constexpr int kMeshBit = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Mesh);
+        return (renderer->GetForceRenderingOffFlag() & kMeshBit) != 0;
+    }
+    static const RMesh* MeshOf(const RGUIRenderer* renderer) {
+        return renderer->comType == ComType::SkinnedMeshRenderer
+                   ? static_cast<const RGUISkinnedMeshRenderer*>(renderer)->GetSharedMesh()
+                   : renderer->GetNode()->GetCom<RGUIMeshFilter>()->GetSharedMesh();
+    }
+
+    test::Ui ui;
+};
+
+TEST_F(ChangeSkinTest, ABodyWaitsHiddenForItsNewMeshAndFollowsTheActorsBones) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "coats"});
+    RGUINode* actor = Spawn("actor");
+    RGUINode* coat = Spawn("coat");
+    auto* body = static_cast<RGUISkinnedMeshRenderer*>(RendererOf(actor, "Body"));
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
+    const RMesh* card = MeshOf(body);
+    ASSERT_NE(card, nullptr);
+    const std::vector<host::Transform*> ownBones = body->GetBones();
+
+    ASSERT_EQ(ui.Run(R"(
+        local actor = OrvelEngine.GameObject.Find("GameRoot/UILayer/actor")
+        skin = actor:GetComponent(typeof(RGUIChangeSkin))
+        coat = OrvelEngine.GameObject.Find("GameRoot/UILayer/coat"):GetComponent(typeof(ActorRender))
+        skin:ChangeBody(coat, 0))"),
+              "");
+    test::StepFrames(2);
+    EXPECT_EQ(MeshOf(body), card) << "resource 0 is the one worn";
+    EXPECT_EQ(body->GetBones(), ownBones);
+
+    ASSERT_EQ(ui.Run("skin:ChangeBody(coat, 7)"), "");
+    test::StepFrames(3);
+    EXPECT_TRUE(IsHiddenForMesh(body)) << "the old body is gone until the new mesh is in";
+    const std::vector<host::Transform*> bones = body->GetBones();
+    ASSERT_EQ(bones.size(), RGUIChangeSkin::kPooledBones);
+    EXPECT_EQ(bones[0], actor->FindChildNodeByPath("B3")->GetGameObject()->GetTransform());
+    EXPECT_EQ(bones[1], actor->FindChildNodeByPath("B1")->GetGameObject()->GetTransform());
+    EXPECT_EQ(bones[2], nullptr);
+
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
+    EXPECT_EQ(MeshOf(body), MeshOf(RendererOf(coat, "CoatBody")));
+    EXPECT_EQ(body->GetSharedMaterial(), RendererOf(coat, "CoatBody")->GetSharedMaterial()) << "the coat's material";
+    // The list went back to the pool for the next change.
+    EXPECT_GE(RGUIChangeSkin::GetPooledArrayCount(), 1);
+}
+
+TEST_F(ChangeSkinTest, ABoneOutsideTheTableIsReportedAndOneInsideItsPoolIsSilentlyEmpty) {
+    RGUINode* actor = Spawn("actor");
+    RGUINode* coat = Spawn("badcoat");
+    test::StepFrames(3);
+    auto* skin = actor->GetCom<RGUIChangeSkin>();
+    skin->ChangeBody(coat->GetCom<RGUIActorRender>(), 3);
+    auto* body = static_cast<RGUISkinnedMeshRenderer*>(RendererOf(actor, "Body"));
+    const std::vector<host::Transform*> bones = body->GetBones();
+    EXPECT_EQ(bones[0], nullptr);
+    EXPECT_EQ(bones[1], nullptr);
+    EXPECT_EQ(bones[2], actor->FindChildNodeByPath("B2")->GetGameObject()->GetTransform()) << "the change goes on";
+    EXPECT_TRUE(ui.log.Has("[RGUIChangeSkin] BigBug 获取不存在的骨骼点 actor newPartAR:badcoat boneID:150"));
+    EXPECT_FALSE(ui.log.Has("boneID:60"));
+}
+
+TEST_F(ChangeSkinTest, AGpuSkinnedBodySwapsMeshAndMaterialOnly) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "coats"});
+    RGUINode* actor = Spawn("gpuactor");
+    RGUINode* coat = Spawn("gpucoat");
+    test::StepFrames(3);
+    RGUIRenderer* body = RendererOf(actor, "Body");
+    ASSERT_EQ(body->comType, ComType::MeshRenderer);
+    actor->GetCom<RGUIChangeSkin>()->ChangeBody(coat->GetCom<RGUIActorRender>(), 2);
+    test::StepFrames(3);
+    EXPECT_TRUE(IsHiddenForMesh(body));
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
+    EXPECT_EQ(MeshOf(body), MeshOf(RendererOf(coat, "CoatBody")));
+    EXPECT_EQ(body->GetSharedMaterial(), RendererOf(coat, "CoatBody")->GetSharedMaterial());
+}
+
+TEST(ChangeSkinParts, TheNameOfANodeGivesItsPartAndBoneArraysComeFromAPool) {
+    EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroBody"), 0);
+    EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroFace"), 1);
+    EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("Hair"), 2);
+    EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("Bodyguard"), -1);
+    RGUIChangeSkin::ClearBoneArray();
+    std::vector<host::Transform*> small = RGUIChangeSkin::GetUseBonesArray(30);
+    EXPECT_EQ(small.size(), 100u);
+    EXPECT_EQ(RGUIChangeSkin::GetUseBonesArray(120).size(), 120u);
+    RGUIChangeSkin::ReleaseUseBonesArray(std::vector<host::Transform*>(120));
+    EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 0) << "a long array is dropped";
+    small[5] = reinterpret_cast<host::Transform*>(&small);
+    RGUIChangeSkin::ReleaseUseBonesArray(std::move(small));
+    EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 1);
+    const std::vector<host::Transform*> again = RGUIChangeSkin::GetUseBonesArray(10);
+    EXPECT_EQ(again[5], nullptr) << "cleared on return";
+}
+
+}  // namespace
+}  // namespace skiff
