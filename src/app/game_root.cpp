@@ -27,6 +27,7 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
+#include "gameplay/game_layers.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/bundle/resources.h"
@@ -184,7 +185,11 @@ void GameRoot::BuildFirstScene() {
     camera->SetTag("UICamera");
     camera->SetBackgroundColor(Color::Black());
     camera->SetOrthographic(true);
-    camera->SetCullingMask(1 << host::Layers::kUI);
+    // Models shown inside views are drawn by the UI camera too, between the canvases.
+    int32_t mask = 1 << host::Layers::kUI;
+    for (const int layer : {GameLayers::GetUI3D(), GameLayers::GetUI3DEffect(), GameLayers::GetUI3DTerrain()})
+        if (layer >= 0) mask |= 1 << layer;
+    camera->SetCullingMask(mask);
     camera->SetClearFlags(host::CameraClearFlags::Depth);
     camera->SetDepth(kUICameraDepth);
     root->AddComponent<GameRoot>();

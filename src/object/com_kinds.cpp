@@ -85,6 +85,7 @@
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/avatars.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/cameras/camera_follow.h"
@@ -95,6 +96,7 @@
 #include "world/actors/follow/look_at.h"
 #include "world/actors/follow/movers.h"
 #include "world/actors/follow/ui_followers.h"
+#include "world/actors/ui3d_model.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/animator/event_dispatcher.h"
 #include "world/animation/gpuskin/player.h"
@@ -271,13 +273,15 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake(),
     Later(ComType::SRPEffect).Namesake(),
     Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake(),
+    Kind<RGUIAvatarAttach, RGUIAvatarAttachComDataPool>(),
+    Kind<RGUIAvatarOffset, RGUIAvatarOffsetDataPool>(),
     Kind<RGUIShapeMeshAttach, RGUIShapeMeshAttachComDataPool>(),
     Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
     Kind<RGUIChangeSkin, RGUIChangeSkinComDataPool>().Lua("RGUIChangeSkin").Namesake(),
     Kind<RGUIActorAttachment, RGUIActorAttachmentComDataPool>().Lua("RGUIActorAttachment").Namesake(),
     Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake(),
     Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),
-    Later(ComType::UI3DModel).Namesake(),
+    Kind<RGUIUI3DModel>().Lua("RGUIUI3DModel").Namesake(),
     Kind<RGUIShadowProjector, RGUIShadowProjectorComDataPool>().Lua("RGUIShadowProjector").Namesake(),
 
     // Cameras, followers and movers

@@ -211,6 +211,7 @@ const std::map<ComType, std::string_view> kNodes = {
          {"clip": "anims/$/pulse.anim", "override": "anims/$/pulse.anim", "length": 2}]},
         "Animator": {"controller": "anims/$/sail.controller"})"},
     {ComType::ChangeSkin, R"("ChangeSkin": {"exposedTransformStrIds": [3], "bones": [".", "/Light"]})"},
+    {ComType::AvatarOffset, R"("AvatarOffset": {"position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 2, 1]})"},
     {ComType::Fazhen, R"("Fazhen": {"originalSize": [2, 2], "animator": "/Light"})"},
     {ComType::WebGLWXAudioSource,
      R"("WebGLWXAudioSource": {"path": "audio/click", "isLoop": true, "startTime": 2, "endTime": 5})"},

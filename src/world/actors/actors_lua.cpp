@@ -12,6 +12,7 @@
 #include "world/actors/actor_render.h"
 #include "world/actors/cameras/finite_numbers.h"
 #include "world/actors/change_skin.h"
+#include "world/actors/ui3d_model.h"
 
 namespace skiff {
 
@@ -49,6 +50,12 @@ void BindActors(lua::State& state) {
         .Method<&Skin::IsBoneBeOptimized>("IsBoneBeOptimized")
         .Method<&Skin::TryUseBoneOptimize>("TryUseBoneOptimize")
         .Function<&Skin::ClearBoneArray>("ClearBoneArray");
+
+    using Model = RGUIUI3DModel;
+    lua::Class<Model, RGUICom>(state, ComKinds::LuaClass<Model>())
+        .Method<&Model::OnAddGameobject>("OnAddGameobject")
+        .Method<&Model::OnRemoveGameObject>("OnRemoveGameObject")
+        .Method<&Model::SetIsSupportClip>("SetIsSupportClip");
 
     using Render = RGUIActorRender;
     lua::Class<Render, RGUICom>(state, ComKinds::LuaClass<Render>())

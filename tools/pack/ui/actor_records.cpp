@@ -9,6 +9,7 @@
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/avatars.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/change_skin.h"
@@ -61,14 +62,17 @@ void WriteActorAnimController(UiRecord& record) {
     record.out.UShort(settingId);
 }
 
-// Actors: their skinned renderers, looks, animation control and attachments.
+// Actors: their skinned renderers, looks, animation control and attachments. A UI 3D model has no record.
 constexpr UiKind kKinds[] = {
+    {ComType::UI3DModel},
     {ComType::SkinnedMeshRenderer, WriteFields<SkinnedMeshRendererItem>},
     {ComType::ActorRender, WriteFields<ActorRenderItem>},
     {ComType::ActorAnimController, WriteActorAnimController},
     {ComType::ActorAttachment, WriteFields<ActorAttachmentItem>},
     {ComType::ChangeSkin, WriteFields<ChangeSkinItem>},
     {ComType::AttachObject, WriteFields<AttachObjectItem>},
+    {ComType::AvatarAttach, WriteFields<AvatarAttachItem>},
+    {ComType::AvatarOffset, WriteFields<AvatarOffsetItem>},
     {ComType::GameObjectAttach, WriteFields<GameObjAttachItem>},
     {ComType::ShapeMeshAttach, WriteFields<ShapeMeshAttachItem>},
 };

@@ -1,0 +1,122 @@
+// Models shown inside a view: the renderers they take over, the orders they deal out, and what they give back.
+
+#include <gmock/gmock.h>
+
+#include "host/base/format.h"
+#include "host/scene/game_object.h"
+#include "object/entity.h"
+#include "object/node.h"
+#include "platform/bridge.h"
+#include "render/components/renderer.h"
+#include "render/objects/material.h"
+#include "support/frames.h"
+#include "support/game/ui.h"
+#include "support/graphics.h"
+#include "world/actors/attach/game_object_attach.h"
+#include "world/actors/ui3d_model.h"
+
+namespace skiff {
+namespace {
+
+class UI3DModelTest : public testing::Test {
+protected:
+    UI3DModelTest() {
+        ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+        ui.Write("shaders/plain.shader", test::kPlainShader);
+        ui.Write("builtin/materials/plain.mat.json",
+                 R"({"shader": "Test/Plain", "queue": 2000, "properties": {"_Color": "#ff0000"}})");
+        ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
+        ui.Write("assets/slow/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
+        const auto card = [](std::string_view name, int order, std::string_view mesh = "meshes/card.obj") {
+            return Format(R"({{"name": "{0}", "MeshFilter": {{}}, "MeshRenderer": {{"sortingOrder": {1}}},
+                "MeshAttach": {{"meshes": [{{"mesh": "{2}"}}]}},
+                "MaterialAttach": {{"materials": [{{"material": "plain.mat"}}]}}}})",
+                          name, order, mesh);
+        };
+        ui.Define("cards", Format(R"({{"name": "Cards", "children": [{0}, {1}, {2}]}})", card("A", 0), card("B", 0),
+                                  card("C", 5)));
+        ui.Define("lamp", R"({"name": "Lamp"})");
+        // An actor hides its renderers while their meshes load.
+        ui.Define("slowcard", Format(R"({{"name": "Slow", "GameObjectAttach": {{"bundleName": "{0}",
+            "assetName": "lamp.prefab"}}, "ActorRender": {{"renderers": [{{"renderer": "Body", "pbrMaterial": "plain.mat"}}]}},
+            "MeshAttach": {{"meshes": [{{"renderer": "Body", "mesh": "slow/card.obj"}}]}},
+            "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
+            "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}}]}})",
+                                     kResourceUIBundle));
+        ui.Show(R"({"children": [{"name": "Model", "UI3DModel": {}}]})");
+        model = ui.Get<RGUIUI3DModel>("Model");
+    }
+
+    RGUINode* AddToModel(std::string_view name) {
+        RGUINode* made = ui.Instantiate(name, ui.Find("Model"));
+        model->OnAddGameobject(made->GetGameObject());
+        return made;
+    }
+    static RGUIRenderer* RendererOf(RGUINode* root, std::string_view path) {
+        return root->FindChildNodeByPath(path)->entity->TryGetRendererCom();
+    }
+
+    test::Ui ui;
+    RGUIUI3DModel* model = nullptr;
+};
+
+TEST_F(UI3DModelTest, OrdersFollowTheRenderersOwnWithinTheGroupsWindow) {
+    RGUINode* cards = AddToModel("cards");
+    ASSERT_EQ(model->GetRendererCount(), 3);
+    const auto logic = [&] {
+        std::vector<int> orders;
+        for (const char* name : {"A", "B", "C"})
+            orders.push_back(model->FindItem(RendererOf(cards, name))->logicSortingOrder);
+        return orders;
+    };
+    EXPECT_EQ(model->SetOverrideOrder(11, 60, 70), 1);
+    EXPECT_THAT(logic(), testing::ElementsAre(11, 11, 12));
+    EXPECT_EQ(model->GetLogicSortingOrder(), 11);
+    EXPECT_EQ(model->SetOverrideOrder(75, 60, 70), 1) << "a new order still counts, though capped";
+    EXPECT_THAT(logic(), testing::ElementsAre(69, 69, 69)) << "capped below the largest order";
+
+    model->SetOverrideOrder(11, 60, 70);
+    RGUIRenderer* a = RendererOf(cards, "A");
+    EXPECT_EQ(model->SetRenderOrderOffset(1000), 1);
+    EXPECT_EQ(a->GetSortingOrder(), 1011);
+    EXPECT_EQ(model->SetRenderOrderOffset(980), 1) << "within 50 below the last: the cached span";
+    EXPECT_EQ(a->GetSortingOrder(), 1011);
+    model->SetRenderOrderOffset(949);
+    EXPECT_EQ(a->GetSortingOrder(), 960);
+    model->SetRenderOrderOffset(1001);
+    EXPECT_EQ(a->GetSortingOrder(), 1012);
+}
+
+TEST_F(UI3DModelTest, ATakenRendererDrawsTransparentOnTheModelLayerAndGetsBothBackWhenRemoved) {
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(3);
+    RGUIRenderer* a = RendererOf(cards, "A");
+    ASSERT_NE(a->GetSharedMaterial(), nullptr);
+    model->OnAddGameobject(cards->GetGameObject());
+    EXPECT_EQ(a->batchData.layer, WebGLBridge::GameLayers.UI3D);
+    EXPECT_EQ(a->GetGameObject()->GetLayer(), WebGLBridge::GameLayers.UI3D);
+    EXPECT_NE(a->GetSharedMaterial(), a->GetOrignalSharedMaterial()) << "its own clone is what it draws";
+    EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 3000);
+
+    model->OnRemoveGameObject(cards->GetGameObject());
+    EXPECT_EQ(model->GetRendererCount(), 0);
+    EXPECT_EQ(a->batchData.layer, WebGLBridge::GameLayers.Default);
+    EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
+}
+
+TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "slow"});
+    RGUINode* slow = ui.Instantiate("slowcard", ui.Find("Model"));
+    model->OnAddGameobject(slow->GetGameObject());
+    auto* attach = slow->GetCom<RGUIGameObjecAttach>();
+    test::StepFrames(5);
+    EXPECT_TRUE(attach->GetIsForceRenderingOff());
+    EXPECT_EQ(slow->transform->GetChildCount(), 1) << "no lamp meanwhile";
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return !attach->GetIsForceRenderingOff(); }))
+        << RendererOf(slow, "Body")->GetForceRenderingOffFlag();
+    EXPECT_FALSE(model->IsAttachmentsHidden());
+}
+
+}  // namespace
+}  // namespace skiff
