@@ -310,7 +310,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIAnimation, RGUIAnimationComDataPool>().Wrapping<host::Animation>().Lua("RGUIAnimation")
         .Finds("OrvelEngine.Animation", ScriptWhen::EngineAnimator),
     Kind<RGUICGAnimationPlayer, RGUICGAnimationPlayerComDataPool>(),
-    Kind<RGUIAnimationAttach, RGUIAnimationAttachComDataPool>(),
+    Kind<RGUIAnimationAttach, RGUIAnimationAttachComDataPool>().Namesake(),
     Kind<RGUIPlayableDirector, RGUIPlayableDirectorComDataPool>().Wrapping<host::PlayableDirector>(),
     Kind<RGUITimelineAssetAttach, RGUITimelineAssetAttachComDataPool>(),
     Kind<RGUICGController, RGUICGControllerComDataPool>().Lua("RGUICGController").Namesake(),

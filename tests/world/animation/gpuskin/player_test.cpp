@@ -203,6 +203,37 @@ TEST_F(Player, StatesReachTheRenderersAsTheFourVectors) {
     EXPECT_EQ(player->GetLayerControllers()[0]->GetAnimState().GetStateDataCount(), 1);
 }
 
+TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
+    Boot();
+    RGUINode& node = AddBar();
+    StepFrames(2);
+    auto* player = node.GetCom<RGUIGPUSkinPlayer>();
+    auto* renderers = node.GetCom<RGUIGPUSkinRenderers>();
+    player->PlayState(Hash("Swing"), 0, 0, 1);
+    ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
+    const Bounds stored = data.overrideLocalBounds;
+
+    // A replace clip without a curve clip: no bone requests and no sampling, and the cut-scene still draws.
+    GPUSkinMaterialData material = player->GetLayerControllers()[0]->GetMaterialData();
+    player->PlayCG(material, nullptr);
+    ASSERT_TRUE(player->GetCG());
+    EXPECT_TRUE(data.isUseOverrideLocalBounds);
+    EXPECT_EQ(data.overrideLocalBounds.GetSize(), Vector3(10000, 10000, 10000));
+    StepFrames(2);
+    EXPECT_GT(LitPixels(), 600);
+
+    // Half of a 60-frame state: its start lies 30 frames back.
+    const float clock = GPUSkinUtil::Time();
+    player->SetCGProgress(0.5f, 60);
+    EXPECT_FLOAT_EQ(player->GetCG()->materialData.setStateTime,
+                    clock - 60 * GPUSkinAnimationClip::ANIM_FRAME_TIME * 0.5f);
+
+    player->CGEnd();
+    EXPECT_FALSE(player->GetCG());
+    EXPECT_EQ(data.overrideLocalBounds.GetSize(), stored.GetSize());
+}
+
 TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     Boot();
     ui.ShowDefined("animated");
