@@ -5,6 +5,7 @@
 #include "host/bundle/text_asset.h"
 #include "host/font/font.h"
 #include "host/gfx/material.h"
+#include "host/gfx/mesh.h"
 #include "host/timeline/timeline_asset.h"
 
 namespace skiff::host {
@@ -14,7 +15,7 @@ namespace {
 constexpr const AssetType* kAssetTypes[] = {
     &TextAsset::kAssetType,     &Shader::kAssetType,        &Material::kAssetType,      &Texture2D::kAssetType,
     &Font::kAssetType,          &AnimationClip::kAssetType, &Avatar::kAssetType,        &AnimatorController::kAssetType,
-    &TimelineAsset::kAssetType, &kAudioClipAssetType,       &kAudioMixerGroupAssetType,
+    &TimelineAsset::kAssetType, &kAudioClipAssetType,       &kAudioMixerGroupAssetType, &Mesh::kAssetType,
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ public:
     void Field(std::string_view, float& value) override { value = stream.ReadFloat(); }
     void Field(std::string_view, std::string& value) override { value = stream.ReadShortString(); }
     void Field(std::string_view, Color& value) override { value = stream.Read<Color>(); }
+    void Field(std::string_view, Vector2& value) override { value = stream.Read<Vector2>(); }
     void Field(std::string_view, Vector3& value) override { value = stream.Read<Vector3>(); }
+    void Field(std::string_view, Vector4& value) override { value = stream.Read<Vector4>(); }
 
     bool Has(std::string_view) override { return stream.ReadBool(); }
     void Group(std::string_view, const std::function<void()>& visitFields) override { visitFields(); }

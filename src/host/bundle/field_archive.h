@@ -46,7 +46,9 @@ public:
     virtual void Field(std::string_view name, float& value) = 0;
     virtual void Field(std::string_view name, std::string& value) = 0;
     virtual void Field(std::string_view name, Color& value) = 0;
+    virtual void Field(std::string_view name, Vector2& value) = 0;
     virtual void Field(std::string_view name, Vector3& value) = 0;
+    virtual void Field(std::string_view name, Vector4& value) = 0;
     /// An object of the same host template, named in the source by its path from the template's root ("" for the root
     /// itself). It is filled in once the whole template is read (see `TemplateObjectFields`); the packer refuses a path
     /// that the template lacks.

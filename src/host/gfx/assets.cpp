@@ -1,8 +1,10 @@
-// How shaders, materials and textures are read from bundles. The packer's side is tools/pack/gfx/host_assets.cpp.
+// How shaders, materials, textures and meshes are read from bundles. The packer's side is
+// tools/pack/gfx/host_assets.cpp.
 
 #include "host/base/format.h"
 #include "host/bundle/asset_bundle.h"
 #include "host/gfx/material.h"
+#include "host/gfx/mesh.h"
 
 namespace skiff::host {
 namespace {
@@ -46,8 +48,47 @@ Ref<Object> ReadMaterial(AssetStream& stream, AssetBundle& bundle) {
     return material;
 }
 
+/// Its vertex count, then each attribute as its number, its dimension and a value a vertex; then its indices.
+Ref<Object> ReadMesh(AssetStream& stream, AssetBundle&) {
+    const int vertexCount = stream.ReadInt();
+    if (vertexCount < 0) throw DamagedAsset("a negative vertex count");
+    std::vector<VertexAttributeDescriptor> layout;
+    std::vector<ByteSpan> columns;
+    for (int left = stream.ReadCount(); left > 0; --left) {
+        const auto attribute = static_cast<VertexAttribute>(stream.ReadInt());
+        const int dimension = stream.ReadInt();
+        if (ToUnderlying(attribute) < 0 || ToUnderlying(attribute) >= kVertexAttributeCount || dimension < 1 ||
+            dimension > 4)
+            throw DamagedAsset("an attribute that no mesh has");
+        layout.push_back({attribute, VertexFormat::Float32, dimension});
+        columns.push_back(stream.ReadBytes(int64_t{vertexCount} * dimension * int64_t{sizeof(float)}));
+    }
+    const int indexCount = stream.ReadInt();
+    if (indexCount < 0) throw DamagedAsset("a negative index count");
+    const ByteSpan indices = stream.ReadBytes(int64_t{indexCount} * int64_t{sizeof(int32_t)});
+
+    // The stream holds one column an attribute; the mesh, one vertex after another.
+    std::vector<uint8_t> vertices;
+    vertices.reserve(static_cast<std::size_t>(vertexCount) * layout.size() * sizeof(Vector4));
+    for (int v = 0; v < vertexCount; ++v) {
+        for (std::size_t a = 0; a < layout.size(); ++a) {
+            const std::size_t size = static_cast<std::size_t>(layout[a].dimension) * sizeof(float);
+            const ByteSpan value = columns[a].subspan(v * size, size);
+            vertices.insert(vertices.end(), value.begin(), value.end());
+        }
+    }
+    const auto mesh = MakeRef<Mesh>();
+    if (!mesh->SetVertexBufferParams(vertexCount, layout) || !mesh->SetVertexBufferData(vertices) ||
+        !mesh->SetIndexBufferParams(indexCount, IndexFormat::UInt32) || !mesh->SetIndexBufferData(indices) ||
+        !mesh->SetSubMesh(0, {.indexCount = indexCount}))
+        throw DamagedAsset("its indices name vertices that it does not have");
+    mesh->UploadMeshData(true);
+    return mesh;
+}
+
 }  // namespace
 
+const AssetType Mesh::kAssetType{"mesh", ReadMesh};
 const AssetType Shader::kAssetType{"shader", ReadShader};
 const AssetType Material::kAssetType{"material", ReadMaterial};
 const AssetType Texture2D::kAssetType{"texture", ReadTexture};

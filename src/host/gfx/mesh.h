@@ -8,6 +8,7 @@
 
 #include "host/base/bytes.h"
 #include "host/base/enum_names.h"
+#include "host/bundle/asset_type.h"
 #include "host/math/geometry.h"
 #include "host/math/matrix.h"
 #include "host/scene/object.h"
@@ -73,6 +74,8 @@ SKIFF_FLAGS(MeshUpdateFlags, int, Default = 0, DontValidateIndices = 1, DontRese
 class Mesh final : public Object {
 public:
     static constexpr int kMaxStreams = 3;
+    /// A bundle's mesh: 32-bit float attributes in one stream, 32-bit indices and one sub-mesh of triangles.
+    static const AssetType kAssetType;
 
     Mesh() = default;
 

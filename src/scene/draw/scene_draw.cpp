@@ -33,6 +33,7 @@ void RSceneDraw::Register() {
     SetPart(RScenePartSlot::CharacterLight, Make<RSceneCharacterLight>);
     SetPart(RScenePartSlot::BatchDraw, Make<RSceneBatchDraw>);
     SetPart(RScenePartSlot::Plants, Make<RScenePlantsInstance>);
+    HostComponents::Register<PlantsRenderer>("PlantsRenderer");
     HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");
     HostComponents::Register<BillboardDynamicBatchStop>("BillboardDynamicBatchStop");
 }

@@ -175,9 +175,7 @@ host::Image Draw(const Way& way, int& plantTriangles) {
     game.Set("isUseRBatchDraw", way.road == Road::BatchFrames ? "true" : "false");
     game.Set("batchBufferType", Format("{0}", way.form));
     game.Boot();
-    std::vector<RGUICanvas*> bootViews;
-    RGUINode::rootNode->GetComsInChildrenNodes(ComType::Canvas, bootViews, false, true, false);
-    for (const RGUICanvas* canvas : bootViews) canvas->node->SetGoActive(false);
+    SceneDrawTest::CloseLoadingView();
     EXPECT_EQ(game.Run("RSceneLoads.LoadScene('harbour_main', function(ok) loaded = ok end)"), "");
     EXPECT_TRUE(game.AwaitLua("loaded ~= nil"));
     EXPECT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0)"), "");

@@ -44,8 +44,9 @@ protected:
     }
 
     /// Loads the scene and waits until its plants may draw.
+    /// Without a source, the scene's file was written before the boot.
     void Show(std::string_view name, std::string_view json, Road road) {
-        game.Write(Format("scenes/{0}.scene.json", name), json);
+        if (!json.empty()) game.Write(Format("scenes/{0}.scene.json", name), json);
         UseRoad(road);
         Load(name);
         ASSERT_TRUE(game.Await([&] { return PlantsPart().IsEnable(); }));
@@ -94,6 +95,35 @@ TEST_P(Plants, ABlockDrawsAShareOfItsInstancesByDistance) {
     EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, centre), 0) << "NaN counts as none";
     EXPECT_EQ(DrawnFrom(camera, {20, 5, -45}, centre), 341) << "infinity as all";
     EXPECT_EQ(DrawnFrom(camera, {-60, 5, -60}, centre), 0) << "and no count is negative";
+}
+
+TEST_P(Plants, ACameraOnTheNegativeSideLooksAroundTheCellBeyondAndAStillOneKeepsItsAreas) {
+    // Two cells back from cell -1 and from cell -2: out of reach of cells 0 and -1.
+    const Vector2 corners[] = {{-120, 0}, {-160, 0}};
+    Show("harbour_main", PlantsScene(1001, corners, 341), GetParam());
+    host::Camera& camera = MakeCamera();
+    camera.SetFarClipPlane(500);
+    // The areas' middles are about 100 units away, then 60 and 100.
+    EXPECT_EQ(DrawnFrom(camera, {-0.5f, 5, 20}, {-100, 0, 20}), 170) << "cell -1 reaches the area at -120";
+    EXPECT_EQ(DrawnFrom(camera, {-40, 5, 20}, {-140, 0, 20}), 170 + 102) << "cell -2 reaches both";
+    ASSERT_EQ(game.Run("LuaCall.SetPlatnsInstanceCullMinLod(2)"), "");
+    EXPECT_EQ(DrawnFrom(camera, {-40, 5, 20}, {-140, 0, 20}), 170 + 102) << "a still camera keeps its areas' levels";
+    EXPECT_EQ(DrawnFrom(camera, {-40, 5, 21}, {-140, 0, 20}), 102 + 102) << "a moved one collects them anew";
+}
+
+TEST_P(Plants, EnteringAnotherSceneAndComingBackShowsThePlantsAgain) {
+    const Vector2 corner[] = {{0, 0}};
+    const Vector2 other[] = {{40, 40}};
+    game.Write("scenes/isle_main.scene.json", PlantsScene(1002, other, 100));
+    Show("harbour_main", PlantsScene(1001, corner, 341), GetParam());
+    host::Camera& camera = MakeCamera();
+    const Vector3 eye(20, 5, -5), centre(20, 0, 20);
+    EXPECT_EQ(DrawnFrom(camera, eye, centre), 341);
+    const int buffers = RBatchBuffers::totalBufferCount;
+    Show("isle_main", "", GetParam());
+    Show("harbour_main", "", GetParam());
+    EXPECT_EQ(DrawnFrom(camera, eye + Vector3(0, 0, 0.5f), centre), 341) << "the records are uploaded again";
+    EXPECT_EQ(RBatchBuffers::totalBufferCount, buffers) << "and the last entry's buffers went with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Plants,

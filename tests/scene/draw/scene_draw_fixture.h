@@ -50,6 +50,13 @@ class SceneDrawTest : public ::testing::Test {
 public:
     enum class Road { Forward, BatchOpen, BatchFrames };
 
+    /// It stays up until a script closes it, and while it is up a batch frame draws nothing else.
+    static void CloseLoadingView() {
+        std::vector<RGUICanvas*> bootViews;
+        RGUINode::rootNode->GetComsInChildrenNodes(ComType::Canvas, bootViews, false, true, false);
+        for (const RGUICanvas* canvas : bootViews) canvas->node->SetGoActive(false);
+    }
+
 protected:
     /// The batch renderer off, open under forward frames, or drawing whole frames.
     void UseRoad(Road road) {
@@ -79,13 +86,6 @@ protected:
         camera->SetBackgroundColor(Color(0, 0, 0, 1));
         cameras.emplace_back(eye);
         return *camera;
-    }
-
-    /// It stays up until a script closes it, and while it is up a batch frame draws nothing else.
-    static void CloseLoadingView() {
-        std::vector<RGUICanvas*> bootViews;
-        RGUINode::rootNode->GetComsInChildrenNodes(ComType::Canvas, bootViews, false, true, false);
-        for (const RGUICanvas* canvas : bootViews) canvas->node->SetGoActive(false);
     }
 
     RScene& Shown() { return RSceneEngine::GetMainScenes().Shown(); }

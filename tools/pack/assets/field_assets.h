@@ -10,10 +10,12 @@
 #include "host/bundle/audio_assets.h"
 #include "host/bundle/field_archive.h"
 #include "host/gfx/material.h"
+#include "host/gfx/mesh.h"
 #include "pack/byte_writer.h"
 #include "pack/gfx/host_assets.h"
 #include "pack/package.h"
 #include "pack/source.h"
+#include "scene/draw/brush_plants.h"
 
 namespace skiff::pack {
 
@@ -41,10 +43,20 @@ public:
         value = std::bit_cast<Color>(rgba);
         out.Floats(rgba);
     }
+    void Field(std::string_view name, Vector2& value) override {
+        const auto xy = Find(name).Floats<2>({value.x, value.y});
+        value = {xy[0], xy[1]};
+        out.Floats(xy);
+    }
     void Field(std::string_view name, Vector3& value) override {
         const auto xyz = Find(name).Floats<3>({value.x, value.y, value.z});
         value = {xyz[0], xyz[1], xyz[2]};
         out.Floats(xyz);
+    }
+    void Field(std::string_view name, Vector4& value) override {
+        const auto xyzw = Find(name).Floats<4>({value.x, value.y, value.z, value.w});
+        value = {xyzw[0], xyzw[1], xyzw[2], xyzw[3]};
+        out.Floats(xyzw);
     }
 
     bool Has(std::string_view name) override {
@@ -135,6 +147,10 @@ private:
             AddFieldFileOnce<Vantrel::AudioGroup>(path);
         } else if (&type == &host::Shader::kAssetType) {
             AddShader(package, bundle, ReadShader(package, path));
+        } else if (&type == &host::Mesh::kAssetType) {
+            AddHostMesh(package, bundle, path);
+        } else if (&type == &PlantsBrushData::kAssetType) {
+            AddFieldFileOnce<PlantsBrushData>(path);
         } else {
             AddHostTexture(package, bundle, path);
         }

@@ -60,6 +60,7 @@ struct ComponentRow {
 /// The host components that templates may carry, by the name that the client registers them under
 /// (`assets/host_components.h`).
 constexpr ComponentRow kComponents[] = {
+    {"PlantsRenderer", WriteComponent<PlantsRenderer>},
     {"BillboardAutoBatch", WriteComponent<BillboardAutoBatch>},
     {"BillboardDynamicBatchStop", WriteComponent<BillboardDynamicBatchStop>},
     {"EffectControl", WriteComponent<Vantrel::EffectControl>},

@@ -5,10 +5,19 @@
 #include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "host/gfx/material.h"
+#include "host/gfx/mesh.h"
 #include "pack/assets/picture.h"
+#include "pack/render/mesh_source.h"
 
 namespace skiff::pack {
 namespace {
+
+/// Positions and normals have three components, texture coordinates two, and the rest four.
+int GetHostMeshDimension(host::VertexAttribute attribute) {
+    using enum host::VertexAttribute;
+    if (attribute == Position || attribute == Normal) return 3;
+    return attribute >= TexCoord0 && attribute <= TexCoord7 ? 2 : 4;
+}
 
 using host::ShaderPropertyType;
 
@@ -93,6 +102,27 @@ void AddBuiltinShader(Package& package, std::string_view name, const ShaderFile&
 void AddHostTexture(Package& package, std::string_view bundle, std::string_view path) {
     if (!package.HasAsset(bundle, path))
         package.AddHostAsset(bundle, path, host::Texture2D::kAssetType.name, WriteTexture(package, path));
+}
+
+void AddHostMesh(Package& package, std::string_view bundle, std::string_view path) {
+    if (package.HasAsset(bundle, path)) return;
+    const std::string file(path);
+    const bool isJson = path.ends_with(".json");
+    MeshSource mesh =
+        isJson ? ReadJsonMesh(package.content.ReadJson(file)) : ReadObjMesh(package.content.ReadText(file), file);
+    // A host mesh is not skinned.
+    std::erase_if(mesh.attributes, [](const auto& entry) { return entry.first >= host::VertexAttribute::BlendWeight; });
+    const int vertexCount = static_cast<int>(mesh.GetPositions().size());
+    ByteWriter out;
+    out.Int(vertexCount).Int(std::ssize(mesh.attributes));
+    for (const auto& [attribute, values] : mesh.attributes) {
+        const int dimension = GetHostMeshDimension(attribute);
+        out.Int(ToUnderlying(attribute)).Int(dimension);
+        for (const Vector4& value : values) out.Floats(std::span(&value.x, static_cast<std::size_t>(dimension)));
+    }
+    out.Int(std::ssize(mesh.indices));
+    for (const int index : mesh.indices) out.Int(index);
+    package.AddHostAsset(bundle, path, host::Mesh::kAssetType.name, out.Take());
 }
 
 void AddHostMaterial(Package& package, std::string_view bundle, std::string_view name, const ShaderFile& shader,

@@ -27,6 +27,8 @@ void AddShader(Package& package, std::string_view bundle, const ShaderFile& shad
 /// A PNG or JPEG file, with the settings of "<path>.json".
 void AddHostTexture(Package& package, std::string_view bundle, std::string_view path);
 
+/// A mesh file (".mesh.json" or ".obj") as a host mesh, named by its path.
+void AddHostMesh(Package& package, std::string_view bundle, std::string_view path);
 /// Adds the material with its shader and textures. `settings` may give a "queue", "keywords" and "properties"; without
 /// it the material has the shader's defaults.
 void AddHostMaterial(Package& package, std::string_view bundle, std::string_view name, const ShaderFile& shader,
