@@ -185,9 +185,10 @@ void GameRoot::BuildFirstScene() {
     camera->SetTag("UICamera");
     camera->SetBackgroundColor(Color::Black());
     camera->SetOrthographic(true);
-    // Models shown inside views are drawn by the UI camera too, between the canvases.
+    // Models and effects shown inside views are drawn by the UI camera too, between the canvases.
     int32_t mask = 1 << host::Layers::kUI;
-    for (const int layer : {GameLayers::GetUI3D(), GameLayers::GetUI3DEffect(), GameLayers::GetUI3DTerrain()})
+    for (const int layer :
+         {GameLayers::GetUI3D(), GameLayers::GetUI3DEffect(), GameLayers::GetUI3DTerrain(), GameLayers::GetUIEffect1()})
         if (layer >= 0) mask |= 1 << layer;
     camera->SetCullingMask(mask);
     camera->SetClearFlags(host::CameraClearFlags::Depth);

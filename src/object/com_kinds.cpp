@@ -118,7 +118,9 @@
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
+#include "world/effects/srp_effect.h"
 #include "world/effects/srp_trail_renderer.h"
+#include "world/effects/ui_effect.h"
 #include "world/physics/2d/colliders2d.h"
 #include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
@@ -161,6 +163,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIMeshParticleRenderer, RGUIMeshParticleRendererComDataPool>(),
     Kind<RGUITrailRenderer, RGUITrailRendererComDataPool>().Wrapping<host::TrailRenderer>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
+    Kind<RGUIEffect, RGUIEffectComDataPool>().Namesake(),
     Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
 
     // Sprites and assets
@@ -271,7 +274,7 @@ constexpr ComKind kKinds[] = {
         .Finds("Game.GameObjectAttach"),
     Kind<RGUIActorAnimController, RGUIActorAnimControllerComDataPool>().Lua("RGUIActorAnimController").Namesake(),
     Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake(),
-    Later(ComType::SRPEffect).Namesake(),
+    Kind<RGUISRPEffect, RGUISRPEffectComDataPool>().Lua("RGUISRPEffect").Namesake(),
     Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake(),
     Kind<RGUIAvatarAttach, RGUIAvatarAttachComDataPool>(),
     Kind<RGUIAvatarOffset, RGUIAvatarOffsetDataPool>(),

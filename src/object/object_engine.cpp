@@ -39,6 +39,7 @@
 #include "world/animation/clips/animation_clip.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 #include "world/animation/timeline/timeline_tracks.h"
+#include "world/effects/effect_registry.h"
 #include "world/effects/effect_sections.h"
 #include "world/effects/mul_particle_records.h"
 #include "world/effects/particles/gpu_particle.h"
@@ -80,6 +81,7 @@ void StartManagers() {
     RGUITextures::Initialize();
     RGUIActors::Initialize();
     RGUIActorAnimControllerSettings::Initialize();
+    RGUIEffects::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
     RGUIRenderManager::Initialize();
@@ -115,6 +117,7 @@ void StopManagers() {
     RGUISpriteAtlasPools::Instance().OnGameStop();
     RGUIMaterialPropertyBlocks::OnGameStop();
     RGUIActors::OnGameStop();
+    RGUIEffects::OnGameStop();
     RGUICanvasManager::OnGameStop();
     RGUIRenderManager::OnGameStop();
     RGUIFonts::OnGameStop();
@@ -212,7 +215,9 @@ void RGUIEngine::OnGameLateUpdateEnd() {
 }
 
 void RGUIEngine::OnCameraRenderBegin(BasePipelineContext& pipelineContext) {
-    if (IsRunning()) RGUIRunners::OnCameraRenderBegin(pipelineContext);
+    if (!IsRunning()) return;
+    RGUIEffects::CameraRenderBegin(pipelineContext);
+    RGUIRunners::OnCameraRenderBegin(pipelineContext);
 }
 
 void RGUIEngine::OnCameraRenderEnd(host::Camera* camera) {

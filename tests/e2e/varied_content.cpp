@@ -153,6 +153,12 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::ShadowProjector,
      R"("Projector": {"orthographic": true, "material": "skin$.mat"},
         "ShadowProjector": {"offset": 3, "shadowCaster": "skin$.mat", "rtDimensionSize": "Percent50"})"},
+    {ComType::SRPEffect,
+     R"("SRPEffect": {"assetMask": 1, "cullingNear": 5, "renderers": [{"renderer": ".", "size": 2}]}, "MeshFilter": {},
+        "MeshRenderer": {"renderingLayerMask": 65})"},
+    {ComType::UIEffect,
+     R"("UIEffect": {"needOffZTest": true, "orderOffset": 2}, "SRPEffect": {"renderers": [{"renderer": "."}]},
+        "MeshFilter": {}, "MeshRenderer": {"sortingOrder": 3})"},
     {ComType::Volume, R"("Volume": {"profile": "host/$/look.asset"})"},
     {ComType::SpriteRenderer, R"("SpriteRenderer": {"sprite": "uis/$_atlas/a.png", "material": "skin$.mat"})"},
     {ComType::Image, R"("Image": {"sprite": "uis/$_atlas/a.png", "type": "Sliced"}, "Mask": {}, "children": [

@@ -35,6 +35,7 @@
 #include "render/pipeline/object_names.h"
 #include "scene/scene_engine.h"
 #include "ui/text/text.h"
+#include "world/effects/effect_registry.h"
 
 namespace skiff {
 namespace {
@@ -130,7 +131,8 @@ void BindRenderingSwitches(lua::Library& table) {
     table.Function<&Set<&RGUIMaterialPropertyBlocks::isUseSharedProperytBlock>>("SetIsUseSharedPropertyBlock")
         .Function<&ShaderWarmup::SetWarmupInfo>("SetWarmupInfo")
         .Function<&ShaderWarmup::RegisterWarmupPercentCallback>("RegisterWarmupPercentCallback")
-        .Function<&ShaderWarmup::GetWarmupCompletePercent>("GetWarmupCompletePercent");
+        .Function<&ShaderWarmup::GetWarmupCompletePercent>("GetWarmupCompletePercent")
+        .Function<&RGUIEffects::SetIsDynamicSimulationSpeedOff>("SetIsDynamicSimulationSpeedOff");
 }
 
 void BindObjectEngineSwitches(lua::Library& table) {

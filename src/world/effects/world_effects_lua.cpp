@@ -3,6 +3,7 @@
 #include "world/effects/effect_control.h"
 #include "world/effects/projectile.h"
 #include "world/effects/shadow_projector.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 
@@ -25,6 +26,10 @@ void BindWorldEffects(lua::State& state) {
 
     lua::Class<RGUIShadowProjector, RGUICom>(state, ComKinds::LuaClass<RGUIShadowProjector>())
         .Method<&RGUIShadowProjector::SetTarget>("SetTarget");
+
+    lua::Class<RGUISRPEffect, RGUICom>(state, ComKinds::LuaClass<RGUISRPEffect>())
+        .Method<&RGUISRPEffect::SetOverrideQualityLevel>("SetOverrideQualityLevel")
+        .Method<&RGUISRPEffect::SetOverrideCalcRenderingFlag>("SetOverrideCalcRenderingFlag");
 }
 
 }  // namespace skiff

@@ -9,7 +9,9 @@
 #include "world/effects/projectile.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
+#include "world/effects/srp_effect.h"
 #include "world/effects/srp_trail_renderer.h"
+#include "world/effects/ui_effect.h"
 
 namespace skiff::pack {
 namespace {
@@ -85,6 +87,8 @@ constexpr UiKind kKinds[] = {
     {ComType::ProjectileSingle, WriteFields<ProjectileSingleItem>},
     {ComType::Projector, WriteFields<ProjectorItem>},
     {ComType::ShadowProjector, WriteFields<ShadowProjectorItem>},
+    {ComType::SRPEffect, WriteFields<SRPEffectItem>},
+    {ComType::UIEffect, WriteFields<UIEffectItem>},
 };
 
 }  // namespace

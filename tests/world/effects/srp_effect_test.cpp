@@ -1,0 +1,248 @@
+// The scene effect: quality levels, the overrides that scripts set, the forced switch-off, the dynamic simulation
+// speed and the material gate, in the real client.
+
+#include <gmock/gmock.h>
+
+#include "core/engine_behaviour.h"
+#include "host/particles/particle_system.h"
+#include "object/entity.h"
+#include "render/components/renderer.h"
+#include "render/pipeline/pipeline_asset.h"
+#include "support/frames.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
+#include "world/effects/effect_registry.h"
+#include "world/effects/effect_stage.h"
+#include "world/effects/srp_effect.h"
+
+namespace skiff::test {
+namespace {
+
+using serve::Fault;
+
+/// Four white squares side by side, marked for the quality levels (shown only at `Perfect`, down to `Good`, down to
+/// `Normal`, at every level), and a spray of host particles above them.
+constexpr std::string_view kFx = R"({
+    "SRPEffect": {"renderers": [{"renderer": "Perfect"}, {"renderer": "Good"}, {"renderer": "Normal"},
+        {"renderer": "Every"}, {"renderer": "Spray"}]},
+    "MeshAttach": {"meshes": [{"renderer": "Perfect", "mesh": "meshes/quad.obj"}, {"renderer": "Good", "mesh": "meshes/quad.obj"},
+        {"renderer": "Normal", "mesh": "meshes/quad.obj"}, {"renderer": "Every", "mesh": "meshes/quad.obj"}]},
+    "MaterialAttach": {"materials": [{"renderer": "Perfect", "material": "dot0.mat"}, {"renderer": "Good", "material": "dot1.mat"},
+        {"renderer": "Normal", "material": "dot2.mat"}, {"renderer": "Every", "material": "dot3.mat"}],
+        "triggered": ["dot0.mat", "dot1.mat", "dot2.mat", "dot3.mat"]},
+    "children": [
+        {"name": "Perfect", "Transform": {"position": [-3, 0, 0], "scale": [0.6, 0.6, 1]}, "MeshFilter": {},
+            "MeshRenderer": {"renderingLayerMask": 33}},
+        {"name": "Good", "Transform": {"position": [-1, 0, 0], "scale": [0.6, 0.6, 1]}, "MeshFilter": {},
+            "MeshRenderer": {"renderingLayerMask": 65}},
+        {"name": "Normal", "Transform": {"position": [1, 0, 0], "scale": [0.6, 0.6, 1]}, "MeshFilter": {},
+            "MeshRenderer": {"renderingLayerMask": 129}},
+        {"name": "Every", "Transform": {"position": [3, 0, 0], "scale": [0.6, 0.6, 1]}, "MeshFilter": {}, "MeshRenderer": {}},
+        {"name": "Spray", "Transform": {"position": [0, 2.5, 0]},
+            "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})";
+
+/// Its texture's middle, opaque.
+constexpr std::string_view kDotShader = R"(
+    @shader Test/Dot
+    @property _MainTex texture black
+    @vertex
+    void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+    @fragment
+    uniform sampler2D _MainTex;
+    void main() { fragColor = vec4(texture(_MainTex, vec2(0.5)).rgb, 1.0); }
+    @pass Forward
+)";
+
+constexpr std::array<std::string_view, 4> kSquares = {"Perfect", "Good", "Normal", "Every"};
+constexpr std::array<float, 4> kSquareX = {-3, -1, 1, 3};
+
+class SRPEffects : public EffectStage {
+protected:
+    SRPEffects() {
+        game.Write("assets/meshes/quad.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4");
+        host::Image dot(1, 1);
+        dot.SetPixel(0, 0, kWhite);
+        game.Write("assets/textures/dot.png", AsText(host::EncodePng(dot)));
+        game.Write("shaders/dot.shader", kDotShader);
+        // One each: the gate enables and disables materials, not renderers.
+        for (int i = 0; i < 4; ++i) {
+            game.Write(Format("builtin/materials/dot{0}.mat.json", i),
+                       R"({"shader": "Test/Dot", "properties": {"_MainTex": "textures/dot.png"}})");
+        }
+        WriteModel("fx", kFx);
+        WriteModel("copy", kFx);
+    }
+
+    void TearDown() override {
+        if (QelRenderPipelineAsset* asset = DIZEredor::GetPipelineAsset()) {
+            asset->quality.qualityLevel = SRPQualityLevel::Perfect;
+            asset->modulesSetting.webGLEffect = {};
+            asset->modulesSetting.effect.useOrder = false;
+        }
+    }
+
+    static QelRenderPipelineAsset& Asset() { return *DIZEredor::GetPipelineAsset(); }
+    RGUISRPEffect& SpawnFx() {
+        fx = Spawn("fx");
+        EXPECT_EQ(game.Run("srp = fx:GetComponent(typeof(SRPEffect))"), "");
+        return *fx->GetCom<RGUISRPEffect>();
+    }
+    RGUIRenderer& RendererOf(std::string_view name) const {
+        return *fx->FindChildNodeByPath(name)->entity->TryGetRendererCom();
+    }
+    host::ParticleSystem& Spray() const { return *RendererOf("Spray").GetParticleSystem(); }
+    /// Which squares are seen, in the order of `kSquares`, once the squares that should be on have their textures.
+    std::vector<bool> Shown(std::string_view picture) {
+        using State = RGUISRPEffect::MaterialActiveState;
+        const RGUISRPEffect& effect = *fx->GetCom<RGUISRPEffect>();
+        EXPECT_TRUE(game.Await([&] {
+            const auto states = effect.GetInspectorInfo().materialActiveStates;
+            return std::ranges::none_of(states.first(kSquares.size()),
+                                        [](State state) { return state == State::EnableAndLoading; });
+        }));
+        return Seen(picture);
+    }
+    std::vector<bool> Seen(std::string_view picture) {
+        StepFrames(2);
+        const host::Image image = game.Screenshot(picture);
+        std::vector<bool> shown;
+        for (const float x : kSquareX) shown.push_back(ColorAt(image, {x, 0, 0}) == kWhite);
+        return shown;
+    }
+
+    RGUINode* fx = nullptr;
+};
+
+using testing::ElementsAre;
+
+TEST_F(SRPEffects, QualityOneWithBiasOneHidesTheRenderersMarkedForBetterLevels) {
+    Boot();
+    Asset().quality.qualityLevel = SRPQualityLevel::Good;
+    Asset().modulesSetting.webGLEffect.qualityLodBias = 1;
+    RGUISRPEffect& effect = SpawnFx();
+    EXPECT_EQ(effect.GetQualityLevel(), 2);
+    EXPECT_THAT(Shown("srp_effect_quality"), ElementsAre(false, false, true, true));
+    EXPECT_TRUE(Spray().IsPlaying());
+
+    // Bias 3 on quality 3 still gives level 3, the lowest; the same level again changes nothing.
+    Asset().modulesSetting.webGLEffect.qualityLodBias = 3;
+    EXPECT_EQ(effect.SetQualityLevel(3), 5 * RGUISRPEffect::kRendererWork);
+    EXPECT_EQ(effect.GetQualityLevel(), 3);
+    EXPECT_EQ(effect.SetQualityLevel(3), 0);
+    EXPECT_THAT(Shown("srp_effect_quality_low"), ElementsAre(false, false, false, true));
+}
+
+TEST_F(SRPEffects, ScriptsOverrideTheLevelAndTheCriteriaAndBadLevelsBreakNothing) {
+    Boot();
+    RGUISRPEffect& effect = SpawnFx();
+    // Level 0 at the first enable makes no flag lists: everything shows.
+    EXPECT_FALSE(effect.HasRenderingFlags());
+    EXPECT_THAT(Shown("srp_effect_perfect"), ElementsAre(true, true, true, true));
+    RendererOf("Spray").SetRenderingLayerMask(0x41);
+
+    ASSERT_EQ(game.Run("srp:SetOverrideQualityLevel(2)"), "");
+    EXPECT_THAT(Shown("srp_effect_override_2"), ElementsAre(false, false, true, true));
+    EXPECT_FALSE(Spray().IsEmitting());
+    // A later quality level is stored but changes nothing while the override stands.
+    EXPECT_EQ(effect.SetQualityLevel(0), 0);
+    EXPECT_THAT(Shown("srp_effect_override_kept"), ElementsAre(false, false, true, true));
+
+    ASSERT_EQ(game.Run("srp:SetOverrideCalcRenderingFlag(0)"), "");
+    EXPECT_THAT(Shown("srp_effect_all_criteria_off"), ElementsAre(true, true, true, true));
+    ASSERT_EQ(game.Run("srp:SetOverrideCalcRenderingFlag(-1)"), "");
+    EXPECT_THAT(Shown("srp_effect_criteria_back"), ElementsAre(false, false, true, true));
+
+    ASSERT_EQ(game.Run("srp:SetOverrideQualityLevel(100)"), "");
+    EXPECT_EQ(effect.GetOverrideQualityLevel(), 3);
+    EXPECT_THAT(Shown("srp_effect_override_100"), ElementsAre(false, false, false, true));
+    ASSERT_EQ(game.Run("srp:SetOverrideQualityLevel(-7)"), "");
+    EXPECT_THAT(Shown("srp_effect_override_minus_7"), ElementsAre(true, true, true, true));
+    EXPECT_NE(game.Run("srp:SetOverrideQualityLevel('high')"), "");
+}
+
+TEST_F(SRPEffects, AForcedSwitchOffHidesAndStopsAnEnabledEffectAndIsOnlyStoredOnADisabledOne) {
+    Boot();
+    RGUISRPEffect& effect = SpawnFx();
+    StepFrames(2);
+    ASSERT_TRUE(Spray().IsEmitting());
+    effect.SetForceRendereringOff(true);
+    EXPECT_THAT(Shown("srp_effect_forced_off"), ElementsAre(false, false, false, false));
+    EXPECT_FALSE(Spray().IsEmitting());
+    effect.SetForceRendereringOff(false);
+    EXPECT_THAT(Shown("srp_effect_forced_on"), ElementsAre(true, true, true, true));
+
+    fx->SetGoActive(false);
+    StepFrames();
+    effect.SetForceRendereringOff(true);
+    EXPECT_TRUE(HasAny(effect.GetUsingCalcRenderingFlag(), RGUISRPEffect::CalcRenderingFlag::ForceRenderingOff));
+    constexpr int kCullingBit = 1 << ToUnderlying(RendererVisibles::RenderingReason::Culling);
+    EXPECT_EQ(RendererOf("Every").GetForceRenderingOffFlag() & kCullingBit, 0);
+}
+
+TEST_F(SRPEffects, WithoutAMainCameraASceneEffectSlowsItsParticlesUntilScriptsSwitchTheSpeedOff) {
+    Boot();
+    Asset().quality.qualityLevel = SRPQualityLevel::Good;
+    Asset().modulesSetting.webGLEffect.useDynaimcSimulationSpeed = true;
+    RGUISRPEffect& effect = SpawnFx();
+    StepFrames(2);
+    EXPECT_EQ(effect.GetSimulationSpeed(), 1);
+    EXPECT_EQ(Spray().main.simulationSpeed, 1);
+
+    ASSERT_EQ(game.Run("eye:SetActive(false)"), "");
+    StepFrames(3);
+    EXPECT_FLOAT_EQ(Spray().main.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
+    ASSERT_EQ(game.Run("LuaCall.SetIsDynamicSimulationSpeedOff(true)"), "");
+    StepFrames();
+    EXPECT_EQ(Spray().main.simulationSpeed, 1);
+    ASSERT_EQ(game.Run("LuaCall.SetIsDynamicSimulationSpeedOff(false)"), "");
+    StepFrames();
+    EXPECT_FLOAT_EQ(Spray().main.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
+
+    // An effect used in the UI runs at 1 whatever the cameras.
+    effect.SetAssetMaskFlag(AssetMaskFlag::UI);
+    StepFrames();
+    EXPECT_EQ(Spray().main.simulationSpeed, 1);
+}
+
+TEST_F(SRPEffects, ARendererStaysHiddenUntilItsTexturesArrive) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "textures"});
+    RGUISRPEffect& effect = SpawnFx();
+    StepFrames(5);
+    EXPECT_THAT(Seen("srp_effect_textures_held"), ElementsAre(false, false, false, false));
+    EXPECT_EQ(effect.GetInspectorInfo().materialActiveStates[0], RGUISRPEffect::MaterialActiveState::EnableAndLoading);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] {
+        return effect.GetInspectorInfo().materialActiveStates[3] == RGUISRPEffect::MaterialActiveState::EnableAndLoaded;
+    }));
+    EXPECT_THAT(Shown("srp_effect_textures_arrived"), ElementsAre(true, true, true, true));
+}
+
+TEST_F(SRPEffects, TheRegistryRaisesEachTemplatesOrdersByItsOwnOffsetAndWrapsAt30000) {
+    Boot();
+    Asset().modulesSetting.effect.useOrder = true;
+    RGUISRPEffect& first = SpawnFx();
+    EXPECT_TRUE(RGUIEffects::Contains(&first));
+    EXPECT_EQ(RendererOf("Every").GetSortingOrder(), 0);
+    EXPECT_EQ(RGUIEffects::GetCurOrderOffset(), 5);
+    RGUINode* firstNode = fx;
+    RGUISRPEffect& second = SpawnFx();
+    // One template, one offset; the running offset still grows by each instance's renderers.
+    EXPECT_EQ(RendererOf("Every").GetSortingOrder(), 0);
+    EXPECT_EQ(RGUIEffects::GetCurOrderOffset(), 10);
+    EXPECT_THAT(RGUIEffects::GetActiveEffects(), ElementsAre(&first, &second));
+
+    firstNode->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(RGUIEffects::GetActiveEffects(), ElementsAre(&second));
+    EXPECT_EQ(first.effectsActiveSlotIndex, -1);
+    EXPECT_EQ(second.effectsActiveSlotIndex, 0);
+
+    RGUIEffects::SetCurOrderOffset(29995);
+    fx = Spawn("copy");
+    EXPECT_EQ(RendererOf("Every").GetSortingOrder(), 29995);
+    EXPECT_EQ(RGUIEffects::GetCurOrderOffset(), RGUIEffects::kMinOrderOffset);
+}
+
+}  // namespace
+}  // namespace skiff::test
