@@ -46,6 +46,13 @@ public:
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
 
+    struct InspectorInfo {
+        std::string assetName;
+        ResourceAssetType assetType = ResourceAssetType::None;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {assetName, assetType}; }
+
 private:
     /// True if it took a reference.
     bool Show();

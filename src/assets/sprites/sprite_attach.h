@@ -39,6 +39,13 @@ public:
     void OnDestroyInNodeTree() override;
     void OnUpdate() override { TryGetSprite(false); }
 
+    struct InspectorInfo {
+        std::string bundleName;
+        std::string assetName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {abName, assetName}; }
+
 private:
     enum class LoadState { None, Loading, Loaded };
 

@@ -45,6 +45,13 @@ public:
     void SetSharedMaterial(RMaterial* material);
     void SetForceRenderingOff(bool isForceRendererOff, RGUIRenderer::RenderingReason reason);
 
+    struct InspectorInfo {
+        bool flipX = false;
+        bool flipY = false;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {flipX, flipY}; }
+
 private:
     void SetFlip(bool& flip, bool value);
     void GenerateQuadMesh();

@@ -198,4 +198,9 @@ std::vector<RGUIMaterialAttach::MaterialItem> RGUIMaterialAttach::GetClonedMater
     return materials;
 }
 
+void RGUIMaterialAttach::GetInspectorInfo(InspectorInfo& info) const {
+    info = {{}, materials};
+    for (const RendererItem& item : renderers) info.renderers.push_back({item.renderer.Get(), item.materialId});
+}
+
 }  // namespace skiff

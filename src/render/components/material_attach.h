@@ -114,6 +114,18 @@ public:
     std::span<const MaterialItem> GetMaterials();
     std::vector<MaterialItem> GetClonedMaterials();
 
+    struct InspectorInfo {
+        struct Renderer {
+            /// Null for one gone.
+            RGUIRenderer* renderer = nullptr;
+            int materialId = 0;
+        };
+        std::vector<Renderer> renderers;
+        std::vector<MaterialItem> materials;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     static constexpr int kOwnGroupId = -1;
 

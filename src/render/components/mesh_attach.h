@@ -79,6 +79,8 @@ public:
     /// Whether every mesh that it needs has arrived.
     bool IsCanRendering() const;
 
+    RGUILodEnableMethod GetLodEnableMethod() const { return lodEnableMethod; }
+
 private:
     enum class LoadState { None, Loading, Loaded, UnNeedLoad };
 
