@@ -59,6 +59,22 @@ public:
     void RectMask2DGUI();
     void MaskGUI();
     void CanvasGroupGUI();
+    void MeshFilterGUI();
+    void RendererGUI();
+    void RBatchDrawGUI();
+    void CanvasRendererGUI();
+    void CanvasScalerGUI();
+    void UINameTableGUI();
+    void OverrideOrderGUI();
+    void UIGreyGUI();
+    void MeshAttachGUI();
+    void MaterialAttachGUI();
+    void SpriteAttachGUI();
+    void ResourceAssetAttachGUI();
+    void SpriteRendererGUI();
+    void LineRendererGUI();
+    /// One row for an asset's guid string id: the id and the asset's name; nothing for an id below 1.
+    static void GuidStrIdGUI(std::string_view name, int guidStrId);
     // Of texts, images, layouts and lists:
     void ImageGUI();
     void TextGUI();

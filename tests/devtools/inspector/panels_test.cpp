@@ -5,7 +5,10 @@
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
 #include "object/core.h"
+#include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
+#include "ui/widgets/effects/block_polygon.h"
+#include "ui/widgets/images/image.h"
 
 namespace skiff {
 namespace {
@@ -51,7 +54,11 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "SelfRotate", "SelfRotate": {}}, {"name": "UIFlippable", "Image": {}, "UIFlippable": {}},
     {"name": "UIJoystick", "UIJoystick": {}}, {"name": "RadialLayoutGroup", "RadialLayoutGroup": {}},
     {"name": "ResolutionAdapter", "ResolutionAdapter": {}},
-    {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}}]})";
+    {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}},
+    {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
+    {"name": "UIGrey", "Image": {}, "UIGrey": {}},
+    {"name": "NameTable", "NameTable": {"entries": {"scaler": "/CanvasScaler", "grey": "/UIGrey"}}},
+    {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -181,6 +188,16 @@ const PanelCase kCases[] = {
      "RadialLayoutGroup",
      {"enabled", "distance", "minAngle", "maxAngle", "startAngle"}},
     {"ResolutionImageAdapter", P::ResolutionImageAdapter, "ResolutionImageAdapter", {"enabled", "limit_scale"}},
+    // The node tree's and the canvases' own.
+    {"CanvasScaler", P::CanvasScaler, "CanvasScaler", {"enabled", "referenceResolution", "matchWidthOrHeight"}},
+    {"UIOverrideOrder", P::OverrideOrder, "UIOverrideOrder", {"enabled", "incOrder", "orderOffset", "forceOrder"}},
+    {"UIGrey", P::UIGrey, "UIGrey", {"enabled", "isGrey"}},
+    {"NameTable", P::NameTable, "NameTable", {"enabled", "scaler", "grey"}},
+    // Without mesh data, no vertex rows.
+    {"TwoGraphics",
+     P::CanvasRenderer,
+     "CanvasRenderer",
+     {"cull", "forcenRendereringOffType", "isUseClipRect", "clipRect", "color", "absoluteDepth"}},
 };
 
 /// Actors, cameras, animation, effects and physics on nodes of their own, with the company that some need.
@@ -205,7 +222,12 @@ constexpr std::string_view kSceneView = R"({"RectTransform": {"stretch": true}, 
     {"name": "TimelineAssetAttach", "TimelineAssetAttach": {}}, {"name": "CGController", "CGController": {}},
     {"name": "MulMeshRendererCPU", "MulMeshRendererCPU": {"main": {"rateOverTime": 20}}, "MeshFilter": {},
         "MeshRenderer": {}},
-    {"name": "RMeshCollider", "RMeshCollider": {}}, {"name": "Projector", "Projector": {"orthographic": true}}]})";
+    {"name": "RMeshCollider", "RMeshCollider": {}}, {"name": "Projector", "Projector": {"orthographic": true}},
+    {"name": "Mesh", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "MeshAttach", "MeshAttach": {}},
+    {"name": "MaterialAttach", "MaterialAttach": {}}, {"name": "SpriteAttach", "SpriteAttach": {}},
+    {"name": "ResourceAssetAttach", "ResourceAssetAttach": {}},
+    {"name": "LineRenderer", "LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]]}, "MeshFilter": {},
+        "MeshRenderer": {}}]})";
 
 const PanelCase kSceneCases[] = {
     // Actors and cameras.
@@ -262,6 +284,21 @@ const PanelCase kSceneCases[] = {
      "MulMeshRendererCPU",
      {"enabled",
       "playState : ", "isInitData : ", "isMeshLoad : ", "runTimeBound : ", "rateOverTime : ", "playParticleCount : "}},
+    // Render objects and assets.
+    {"Mesh", P::MeshFilter, "MeshFilter", {}},
+    {"Mesh",
+     P::Renderer,
+     "Renderer",
+     {"forceRenderingOff", "sortingLayerName", "sortingOrder", "renderingLayerMask", "reason", "isVisible"}},
+    {"Mesh",
+     P::RBatchDraw,
+     "RBatchDraw",
+     {"cullingSlotIndex", "sortingOrder1", "sortingOrder2", "sortingOrder3", "isVisibleInMonitor"}},
+    {"MeshAttach", P::MeshAttach, "MeshAttach", {"enabled", "LodEnableMethod", "MeshItems"}},
+    {"MaterialAttach", P::MaterialAttach, "MaterialAttach", {"enabled"}},
+    {"SpriteAttach", P::SpriteAttach, "SpriteAttach", {"enabled", "bundleName", "assetName"}},
+    {"ResourceAssetAttach", P::ResourceAssetAttach, "ResourceAssetAttach", {"enabled", "assetName", "assetType"}},
+    {"LineRenderer", P::LineRenderer, "LineRenderer", {"enabled", "positionCount", "0", "1", "2"}},
     {"Projector",
      P::Projector,
      "Projector",
@@ -311,7 +348,8 @@ std::string TextAfter(std::string_view rowLabel) {
 
 /// Whether `rows` appear among `labels` in their order, the first of them first.
 bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::string_view> rows) {
-    if (rows.empty() || labels.empty() || labels.front() != rows.front()) return false;
+    if (rows.empty()) return true;
+    if (labels.empty() || labels.front() != rows.front()) return false;
     std::size_t next = 0;
     for (const std::string& label : labels) {
         if (next < rows.size() && label == rows[next]) ++next;
@@ -348,8 +386,11 @@ protected:
             Open(panel.node, {panel.panel});
             const std::vector<std::string> labels = LabelsUnder(panel.header);
             EXPECT_TRUE(ShowsInOrder(labels, panel.rows)) << testing::PrintToString(labels);
+            EXPECT_TRUE(HasHeader(panel.header));
             Open(panel.node, {});
-            EXPECT_THAT(LabelsUnder(panel.header), testing::Not(testing::Contains(panel.rows.back())));
+            if (!panel.rows.empty()) {
+                EXPECT_THAT(LabelsUnder(panel.header), testing::Not(testing::Contains(panel.rows.back())));
+            }
         }
     }
 
@@ -438,6 +479,33 @@ TEST_F(EntityPanels, AVolumeWithoutSettingsShowsItsPanelAndNoBloom) {
     EXPECT_TRUE(ShowsInOrder(LabelsUnder("Volume"), std::vector<std::string_view>{"enabled"}));
     EXPECT_FALSE(HasHeader("Bloom"));
     RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
+}
+
+TEST_F(ScenePanels, ARenderersReasonIsItsLowestForceOffBit) {
+    auto* renderer = ui.Get<RGUIMeshRenderer>("Mesh");
+    for (const auto& [flag, reason] : {std::pair{0, "None"},
+                                       {(1 << 3) | (1 << 5), "Material"},
+                                       {1 << 9, "SyncSceneRendererNode"},
+                                       {1 << 12, "None"}}) {
+        SCOPED_TRACE(flag);
+        renderer->SetForceRenderingOffFlag(flag);
+        Open("Mesh", {P::Renderer});
+        EXPECT_EQ(TextAfter("reason"), reason);
+    }
+    renderer->SetForceRenderingOffFlag(0);
+}
+
+TEST_F(EntityPanels, TheLastGraphicForcedOffNamesTheCanvasRenderersType) {
+    auto* image = ui.Get<RGUIImage>("TwoGraphics");
+    auto* polygon = ui.Get<RGUIBlockRPolygon>("TwoGraphics");
+    Open("TwoGraphics", {P::CanvasRenderer});
+    EXPECT_EQ(TextAfter("forcenRendereringOffType"), "None");
+    image->SetIsForceRenderingOff(true, ForceRenderingOffType::Toggle);
+    polygon->SetIsForceRenderingOff(true, ForceRenderingOffType::UIBlock);
+    StepFrames(2);
+    EXPECT_EQ(TextAfter("forcenRendereringOffType"), "UIBlock");
+    image->SetIsForceRenderingOff(false, ForceRenderingOffType::Toggle);
+    polygon->SetIsForceRenderingOff(false, ForceRenderingOffType::UIBlock);
 }
 
 }  // namespace

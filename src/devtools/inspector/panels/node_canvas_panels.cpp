@@ -1,5 +1,25 @@
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/entity_editor.h"
+#include "devtools/inspector/panels/panel_rows.h"
+#include "assets/sprites/resource_asset_attach.h"
+#include "assets/sprites/sprite_attach.h"
+#include "assets/sprites/sprite_renderer.h"
+#include "loading/database.h"
+#include "object/com_block.h"
+#include "object/entity.h"
+#include "object/name_table.h"
+#include "render/components/line_renderer.h"
+#include "render/components/material_attach.h"
+#include "render/components/mesh_attach.h"
+#include "render/components/mesh_filter.h"
+#include "render/components/renderer.h"
+#include "render/pipeline/types.h"
+#include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/canvas_scaler.h"
+#include "ui/canvas/graphic.h"
+#include "ui/canvas/graphic_mesh.h"
+#include "ui/canvas/grey.h"
+#include "ui/canvas/override_order.h"
 #include "object/node.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
@@ -12,17 +32,40 @@
 namespace skiff {
 namespace {
 
+using namespace inspector_rows;
 using Layout = host::GuiLayout;
-using EditorGUILayout = RGUIRuntimeDebugWindow::EditorGUILayout;
-
-host::Transform* TransformOf(const RGUINode* node) {
-    host::GameObject* object = node ? node->GetGameObject() : nullptr;
-    return object ? object->GetTransform() : nullptr;
-}
+using EditorGUI = RGUIRuntimeDebugWindow::EditorGUI;
 
 /// The first row of most panels: the component's switch, handed back.
-void EnabledRow(RGUICom& com) {
+void EnabledWrittenRow(RGUICom& com) {
     com.SetIsEnabled(EditorGUILayout::ToggleLeft("enabled", com.IsEnabled()), true);
+}
+
+/// The renderer's reason: the lowest of the first ten force-off bits, none when none of them is set.
+RGUIRenderer::RenderingReason LowestReason(int forceRendererOffFlag) {
+    constexpr int kReasonBits = 10;
+    for (int bit = 0; bit < kReasonBits; ++bit) {
+        if (forceRendererOffFlag & (1 << bit)) return static_cast<RGUIRenderer::RenderingReason>(bit);
+    }
+    return RGUIRenderer::RenderingReason::None;
+}
+
+/// Why the entity's graphics are not drawn: of the last graphic in block order that has a type, its first.
+std::optional<ForceRenderingOffType> ForceOffTypeOf(const RGUIEntity& entity) {
+    std::vector<RGUICom*> coms;
+    entity.GetComs(coms);
+    std::optional<ForceRenderingOffType> found;
+    for (const RGUICom* com : coms) {
+        const auto* graphic = dynamic_cast<const RGUIGraphic*>(com);
+        if (!graphic) continue;
+        for (int type = 0; type < ToUnderlying(ForceRenderingOffType::Max); ++type) {
+            if (graphic->GetIsForceRenderingOff(static_cast<ForceRenderingOffType>(type))) {
+                found = static_cast<ForceRenderingOffType>(type);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -55,7 +98,7 @@ void RGUIRuntimeEntityEdtior::CanvasGUI() {
     auto* canvas = FindCom<RGUICanvas>(ComType::Canvas);
     if (!canvas) return;
     if (BeginPanel(RGUIEntityPanel::Canvas, "RGUICanvas")) {
-        EnabledRow(*canvas);
+        EnabledWrittenRow(*canvas);
         EditorGUILayout::EnumPopup("renderMode", canvas->GetRenderMode());
         canvas->SetOverrideSorting(EditorGUILayout::Toggle("overrideSorting", canvas->GetOverrideSorting()));
         EditorGUILayout::IntField("sortingOrder", canvas->GetSortingOrder());
@@ -73,7 +116,7 @@ void RGUIRuntimeEntityEdtior::CanvasGUI() {
 void RGUIRuntimeEntityEdtior::RectMask2DGUI() {
     auto* mask = FindCom<RGUIRectMask2D>(ComType::RectMask2D);
     if (!mask) return;
-    if (BeginPanel(RGUIEntityPanel::RectMask2D, "RectMask2D")) EnabledRow(*mask);
+    if (BeginPanel(RGUIEntityPanel::RectMask2D, "RectMask2D")) EnabledWrittenRow(*mask);
     EditorGUILayout::EndFoldoutHeaderGroup();
 }
 
@@ -81,7 +124,7 @@ void RGUIRuntimeEntityEdtior::MaskGUI() {
     auto* mask = FindCom<RGUIMask>(ComType::Mask);
     if (!mask) return;
     if (BeginPanel(RGUIEntityPanel::Mask, "Mask")) {
-        EnabledRow(*mask);
+        EnabledWrittenRow(*mask);
         EditorGUILayout::ToggleLeft("showMaskGraphic", mask->showMaskGraphic);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
@@ -98,6 +141,198 @@ void RGUIRuntimeEntityEdtior::CanvasGroupGUI() {
         EditorGUILayout::ToggleLeft("ignoreParentGroups", group->ignoreParentGroups);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
+}
+
+void RGUIRuntimeEntityEdtior::MeshFilterGUI() {
+    // Looked up in the node's block itself; the mesh is a render object, whose field draws nothing.
+    const RGUIComBlock* block = entity->node->comBlock;
+    if (!block || !dynamic_cast<RGUIMeshFilter*>(block->GetCom(ComType::MeshFilter))) return;
+    BeginPanel(RGUIEntityPanel::MeshFilter, "MeshFilter");
+    EndPanel();
+}
+
+void RGUIRuntimeEntityEdtior::RendererGUI() {
+    const RGUIComBlock* block = entity->node->comBlock;
+    RGUIRenderer* renderer = block ? block->TryGetRendererCom() : nullptr;
+    if (!renderer) return;
+    if (BeginPanel(RGUIEntityPanel::Renderer, "Renderer")) {
+        EditorGUILayout::ToggleLeft("forceRenderingOff", renderer->GetForceRenderingOff());
+        EditorGUILayout::TextField("sortingLayerName", renderer->GetSortingLayerName());
+        EditorGUILayout::IntField("sortingOrder", renderer->GetSortingOrder());
+        EditorGUILayout::EnumFlagsField("renderingLayerMask",
+                                        static_cast<RenderingLayerMask>(renderer->GetRenderingLayerMask()));
+        EditorGUILayout::EnumPopup("reason", LowestReason(renderer->GetForceRenderingOffFlag()));
+        EditorGUILayout::ToggleLeft("isVisible", renderer->IsVisible());
+    }
+    EndPanel();
+}
+
+void RGUIRuntimeEntityEdtior::RBatchDrawGUI() {
+    const RGUIComBlock* block = entity->node->comBlock;
+    RGUIRenderer* renderer = block ? block->TryGetRendererCom() : nullptr;
+    if (!renderer) return;
+    if (BeginPanel(RGUIEntityPanel::RBatchDraw, "RBatchDraw")) {
+        const RBatchRendererData& data = renderer->batchData;
+        EditorGUILayout::IntField("cullingSlotIndex", data.cullingSlotIndex);
+        EditorGUILayout::LongField("sortingOrder1", data.batchSortingOrder1);
+        EditorGUILayout::LongField("sortingOrder2", data.batchSortingOrder2);
+        EditorGUILayout::LongField("sortingOrder3", data.batchSortingOrder3);
+        EditorGUILayout::ToggleLeft("isVisibleInMonitor", data.isVisibleInMonitor);
+    }
+    EndPanel();
+}
+
+void RGUIRuntimeEntityEdtior::CanvasRendererGUI() {
+    auto* renderer = FindCom<RGUICanvasRenderer>(ComType::CanvasRenderer);
+    if (!renderer) return;
+    if (BeginPanel(RGUIEntityPanel::CanvasRenderer, "CanvasRenderer")) {
+        const std::optional<ForceRenderingOffType> forceOff = ForceOffTypeOf(*entity);
+        if (RGUIGraphicMesh* mesh = renderer->GetMesh()) {
+            EditorGUILayout::IntField("VertexCount", mesh->vertexCount);
+            const RGUIVertex first = mesh->vertexCount > 0 ? mesh->GetVertex(0) : RGUIVertex{};
+            EditorGUILayout::Vector4Field("VertexPosition", first.position);
+            EditorGUILayout::ColorField("VertexColor", first.color);
+            EditorGUILayout::Vector4Field("VertexUV", first.uv);
+        }
+        EditorGUILayout::ToggleLeft("cull", renderer->GetCull());
+        if (forceOff) {
+            EditorGUILayout::EnumPopup("forcenRendereringOffType", *forceOff);
+        } else {
+            EditorGUILayout::LabelField("forcenRendereringOffType", "None");
+        }
+        EditorGUILayout::ToggleLeft("isUseClipRect", entity->node->HasFlag(RGUINodeFlag::UseRectMas2DClipRect));
+        EditorGUILayout::RectField("clipRect", entity->node->clipRect);
+        EditorGUILayout::ColorField("color", renderer->GetColor());
+        EditorGUILayout::FloatField("absoluteDepth", static_cast<float>(renderer->GetAbsoluteDepth()));
+    }
+    EndPanel();
+}
+
+void RGUIRuntimeEntityEdtior::CanvasScalerGUI() {
+    Panel<RGUICanvasScaler>(RGUIEntityPanel::CanvasScaler, ComType::CanvasScaler, "CanvasScaler",
+                            [](RGUICanvasScaler& scaler) {
+                                EnabledRow(scaler);
+                                EditorGUILayout::Vector2Field("referenceResolution", scaler.referenceResolution);
+                                EditorGUILayout::FloatField("matchWidthOrHeight", scaler.matchWidthOrHeight);
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::UINameTableGUI() {
+    Panel<RGUINameTable>(RGUIEntityPanel::NameTable, ComType::NameTable, "NameTable", [](RGUINameTable& table) {
+        EnabledRow(table);
+        for (int i = 0; i < table.GetCount(); ++i)
+            EditorGUILayout::ObjectField(table.GetLinkNodeName(i).value_or(""), ObjectOf(table.GetLinkNode(i)));
+    });
+}
+
+void RGUIRuntimeEntityEdtior::OverrideOrderGUI() {
+    Panel<RGUIOverrideOrder>(RGUIEntityPanel::OverrideOrder, ComType::UIOverrideOrder, "UIOverrideOrder",
+                             [](RGUIOverrideOrder& order) {
+                                 EnabledRow(order);
+                                 EditorGUILayout::IntField("incOrder", order.settings.incOrder);
+                                 EditorGUILayout::IntField("orderOffset", order.settings.orderOffset);
+                                 EditorGUILayout::IntField("forceOrder", order.settings.forceOrder);
+                             });
+}
+
+void RGUIRuntimeEntityEdtior::UIGreyGUI() {
+    Panel<RGUIGrey>(RGUIEntityPanel::UIGrey, ComType::UIGrey, "UIGrey", [](RGUIGrey& grey) {
+        EnabledRow(grey);
+        EditorGUILayout::ToggleLeft("isGrey", grey.GetIsGrey());
+    });
+}
+
+void RGUIRuntimeEntityEdtior::GuidStrIdGUI(std::string_view name, int guidStrId) {
+    if (guidStrId < 1) return;
+    const std::optional<WebGLDatabase::AssetPath> path = WebGLDatabase::GuidToPath(guidStrId);
+    EditorGUILayout::BeginHorizontal();
+    EditorGUILayout::LabelField(name);
+    EditorGUILayout::TextField("", std::to_string(guidStrId));
+    EditorGUILayout::LabelField("Asset:");
+    EditorGUILayout::TextField("", path ? path->assetName : std::string_view());
+    EditorGUILayout::EndHorizontal();
+}
+
+void RGUIRuntimeEntityEdtior::MeshAttachGUI() {
+    Panel<RGUIMeshAttach>(RGUIEntityPanel::MeshAttach, ComType::MeshAttach, "MeshAttach", [](RGUIMeshAttach& attach) {
+        EnabledRow(attach);
+        EditorGUILayout::EnumPopup("LodEnableMethod", attach.GetLodEnableMethod());
+        EditorGUILayout::IntField("MeshItems", static_cast<int>(attach.GetMeshs().size()));
+        for (const RGUIMeshAttach::RGUIMeshItem& item : attach.GetMeshs()) {
+            EditorGUILayout::ObjectField(ObjectOf(item.renderer.Get()));
+            GuidStrIdGUI("guidStrId", item.guidStrId);
+            GuidStrIdGUI("guidStrIdLod1", item.guidStrIdLod1);
+            GuidStrIdGUI("guidStrIdLod2", item.guidStrIdLod2);
+        }
+    });
+}
+
+void RGUIRuntimeEntityEdtior::MaterialAttachGUI() {
+    Panel<RGUIMaterialAttach>(RGUIEntityPanel::MaterialAttach, ComType::MaterialAttach, "MaterialAttach",
+                              [](RGUIMaterialAttach& attach) {
+                                  EnabledRow(attach);
+                                  RGUIMaterialAttach::InspectorInfo info;
+                                  attach.GetInspectorInfo(info);
+                                  // The renderers and materials are render objects, whose fields draw nothing.
+                                  for (const RGUIMaterialAttach::InspectorInfo::Renderer& item : info.renderers) {
+                                      EditorGUILayout::BeginHorizontal();
+                                      EditorGUILayout::IntField("materialId", item.materialId);
+                                      EditorGUILayout::EndHorizontal();
+                                  }
+                                  for (const RGUIMaterialAttach::MaterialItem& item : info.materials) {
+                                      EditorGUILayout::BeginHorizontal();
+                                      EditorGUILayout::IntField("materialId", item.materialId);
+                                      EditorGUILayout::ToggleLeft("isAutoEnable", item.isAutoEnable);
+                                      EditorGUILayout::EndHorizontal();
+                                  }
+                              });
+}
+
+void RGUIRuntimeEntityEdtior::SpriteAttachGUI() {
+    Panel<RGUISpriteAttach>(RGUIEntityPanel::SpriteAttach, ComType::SpriteAttach, "SpriteAttach",
+                            [](RGUISpriteAttach& attach) {
+                                EnabledRow(attach);
+                                RGUISpriteAttach::InspectorInfo info;
+                                attach.GetInspectorInfo(info);
+                                EditorGUILayout::TextField("bundleName", info.bundleName);
+                                EditorGUILayout::TextField("assetName", info.assetName);
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::ResourceAssetAttachGUI() {
+    Panel<RGUIResourceAssetAttach>(RGUIEntityPanel::ResourceAssetAttach, ComType::ResourceAssetAttach,
+                                   "ResourceAssetAttach", [](RGUIResourceAssetAttach& attach) {
+                                       EnabledRow(attach);
+                                       RGUIResourceAssetAttach::InspectorInfo info;
+                                       attach.GetInspectorInfo(info);
+                                       EditorGUILayout::TextField("assetName", info.assetName);
+                                       EditorGUILayout::EnumPopup("assetType", info.assetType);
+                                   });
+}
+
+void RGUIRuntimeEntityEdtior::SpriteRendererGUI() {
+    Panel<RGUISpriteRenderer>(RGUIEntityPanel::SpriteRenderer, ComType::SpriteRenderer, "SpriteRenderer",
+                              [](RGUISpriteRenderer& renderer) {
+                                  EnabledRow(renderer);
+                                  RGUISpriteRenderer::InspectorInfo info;
+                                  renderer.GetInspectorInfo(info);
+                                  // A change rebuilds the sprite's quad.
+                                  renderer.SetFlipX(EditorGUILayout::Toggle("flipX", info.flipX));
+                                  renderer.SetFlipY(EditorGUILayout::Toggle("flipY", info.flipY));
+                              });
+}
+
+void RGUIRuntimeEntityEdtior::LineRendererGUI() {
+    Panel<RGUILineRenderer>(RGUIEntityPanel::LineRenderer, ComType::LineRenderer, "LineRenderer",
+                            [](RGUILineRenderer& line) {
+                                EnabledRow(line);
+                                const int count = line.GetPositionCount();
+                                EditorGUILayout::IntField("positionCount", count);
+                                ++EditorGUI::indentLevel;
+                                for (int i = 0; i < count; ++i)
+                                    EditorGUILayout::Vector3Field(std::to_string(i), line.GetPosition(i));
+                                --EditorGUI::indentLevel;
+                            });
 }
 
 }  // namespace skiff
