@@ -741,4 +741,17 @@ void GameObjects::OnDestroyRGUIGo(const GameObject* gameObject, int nodeId) {
     if (const auto entry = manager.nodeIdGoItemDic.extract(nodeId)) entry.mapped()->go = nullptr;
 }
 
+void GameObjects::GetInspectorInfo(InspectorInfo& info) {
+    for (int priority = 0; priority < kLoadPriorityCount; ++priority) {
+        std::vector<WaitLoadItem>& items = info.waitLoadLists[priority];
+        items.clear();
+        // Read along the links, so that a walk of the manager's own in progress is left as it is.
+        const ItemList& list = manager.waitLoadLists[static_cast<LoadPriority>(priority)];
+        for (const ItemList::Node* node = list.First(); node; node = node->Next) {
+            const GoItem& item = *node->Value;
+            items.push_back({item.id, item.claim.GetKey().abName, item.claim.GetKey().assetName});
+        }
+    }
+}
+
 }  // namespace skiff

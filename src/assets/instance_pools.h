@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "loading/asset_key.h"
 #include "loading/load_types.h"
@@ -62,6 +65,19 @@ public:
     static void Initialize();
     /// Calls nobody back.
     static void OnGameStop();
+
+    /// A request that waits for its template.
+    struct WaitLoadItem {
+        int goItemId = 0;
+        std::string bundleName;
+        std::string assetName;
+    };
+    struct InspectorInfo {
+        /// By load priority, each in its waiting order.
+        std::array<std::vector<WaitLoadItem>, kLoadPriorityCount> waitLoadLists;
+    };
+    /// A copy of the wait lists, for the inspector.
+    static void GetInspectorInfo(InspectorInfo& info);
     static void Update();
 
     static int Create(std::string_view bundleName, std::string_view assetName, bool useGoPool, Completion complete,
