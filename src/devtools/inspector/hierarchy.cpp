@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/instance_pools.h"
 #include "devtools/inspector/editor_gui_layout.h"
 #include "host/base/text.h"
 
@@ -210,7 +211,11 @@ void RGUIRuntimeMemoryHierarchy::OnDestroy() {
     styles = {};
 }
 
-void RGUIRuntimeGameObjectsEdtior::OnInspectorGUI() {}
+void RGUIRuntimeGameObjectsEdtior::OnInspectorGUI() {
+    // What to show of them is not settled; the lists are fetched, and nothing is drawn.
+    GameObjects::InspectorInfo info;
+    GameObjects::GetInspectorInfo(info);
+}
 
 RGUIRuntimeMemoryInspector::RGUIRuntimeMemoryInspector()
     : gameObjectsEditor(std::make_unique<RGUIRuntimeGameObjectsEdtior>()) {}

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "devtools/inspector/debug_window.h"
+#include "host/base/ordered_map.h"
 #include "host/gfx/material.h"
 #include "host/gfx/mesh.h"
+#include "host/gfx/property_block.h"
+#include "host/math/color.h"
+#include "host/math/vector.h"
 
 namespace skiff {
 
@@ -36,11 +40,25 @@ public:
     std::vector<Ref<host::Component>> selectComs;
     Ref<host::Material> selectMaterial;
     Ref<host::Mesh> selectMesh;
+    /// A copy of the renderer's block, taken at selection.
+    host::PropertyBlock materialPropertyBlock;
+    // The material's shader properties at selection, by type, under their names; a name seen again keeps its first.
+    OrderedMap<std::string, Color> colorDict;
+    OrderedMap<std::string, int> intDict;
+    OrderedMap<std::string, float> floatDict;
+    OrderedMap<std::string, Vector4> vectorDict;
+    OrderedMap<std::string, Ref<host::Texture>> textureDict;
 
 private:
     void TryGetMaterialInfos();
     void DrawTransformPanel(host::Transform& transform);
     void DrawMeshRendererPanel(host::Component& renderer);
+    void DrawSkinnedMeshRendererPanel(host::Component& renderer);
+    /// The rows that the skinned and plain mesh renderer panels share.
+    void DrawRendererRows(host::Component& renderer);
+    void DrawParticleSystemPanel(host::Component& system);
+    void DrawPropertyBlockPanel();
+    void SnapshotMaterial();
     void DrawRGUIEntityPanel(RGUIEntity& entity);
     void DrawMeshPanel();
     void DrawMaterialPanel();

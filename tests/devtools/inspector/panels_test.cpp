@@ -4,9 +4,15 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
+#include "host/gfx/material.h"
+#include "host/gfx/shader.h"
+#include "host/gfx/texture.h"
+#include "host/particles/particle_system.h"
+#include "host/render/skinned_mesh_renderer.h"
 #include "object/core.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
+#include "ui/canvas/property_id.h"
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/images/image.h"
 
@@ -506,6 +512,46 @@ TEST_F(EntityPanels, TheLastGraphicForcedOffNamesTheCanvasRenderersType) {
     EXPECT_EQ(TextAfter("forcenRendereringOffType"), "UIBlock");
     image->SetIsForceRenderingOff(false, ForceRenderingOffType::Toggle);
     polygon->SetIsForceRenderingOff(false, ForceRenderingOffType::UIBlock);
+}
+
+TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndASnapshotOfTheMaterial) {
+    const Ref<host::Shader> shader = host::Shader::FromText(
+        "@shader Test/Inspected\n@property _Tint color 1 0.5 0 1\n@property _Glow float 0.25\n"
+        "@property _Offset vector 1 2 3 4\n@pass Only\n@vertex\nvoid main() { gl_Position = vec4(aPosition.xyz, "
+        "1.0); }\n@fragment\nuniform vec4 _Tint; uniform float _Glow; uniform vec4 _Offset;\n"
+        "void main() { fragColor = _Tint * _Glow + _Offset; }\n");
+    ASSERT_TRUE(shader);
+    const auto material = MakeRef<host::Material>(shader.Get());
+    host::GameObject* rig = host::GameObject::Create("Rig");
+    auto* skinned = rig->AddComponent<host::SkinnedMeshRenderer>();
+    skinned->SetRootBone(rig->GetTransform());
+    skinned->SetSharedMaterial(material.Get());
+    host::PropertyBlock block;
+    block.SetTexture(RGUIPropertyID::UIMainTex, host::Texture2D::GetWhite());
+    block.SetVector(RGUIPropertyID::UIClipRect, {1, 2, 3, 4});
+    skinned->SetPropertyBlock(&block);
+    auto* system = rig->AddComponent<host::ParticleSystem>();
+
+    window->ShowInspector(rig);
+    // The snapshot is taken at selection: a later change does not show.
+    material->SetFloat(host::PropertyToId("_Glow"), 0.75f);
+    RGUIRuntimeInspector& inspector = *window->runtimeInspector;
+    for (const int key : {skinned->GetInstanceId(), system->GetInstanceId(), material->GetInstanceId(), -1})
+        inspector.inspectorFoldoutDict[key] = true;
+    StepFrames(2);
+    EXPECT_TRUE(
+        ShowsInOrder(LabelsUnder("SkinnedMeshRenderer"),
+                     std::vector<std::string_view>{"rootBone", "sharedMaterial", "forceRenderingOff", "isVisible",
+                                                   "Bound.Center", "Bound.Size", "renderingLayerMask"}));
+    EXPECT_EQ(TextAfter("rootBone"), "Rig");
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("ParticleSystem"), std::vector<std::string_view>{"emission", "renderer"}));
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("Material"),
+                             std::vector<std::string_view>{"name", "shader", "_Tint", "_Glow", "_Offset"}));
+    EXPECT_EQ(TextAfter("_Glow"), "0.25");
+    EXPECT_TRUE(
+        ShowsInOrder(LabelsUnder("MaterialPropertyBlock"), std::vector<std::string_view>{"MainTexture", "UIClipRect"}));
+    rig->Destroy();
+    StepFrames(2);
 }
 
 }  // namespace
