@@ -95,6 +95,7 @@
 #include "world/actors/change_skin.h"
 #include "world/actors/follow/look_at.h"
 #include "world/actors/follow/movers.h"
+#include "world/actors/follow/preserve_animator.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/actors/ui3d_model.h"
 #include "world/animation/animator/animator.h"
@@ -305,6 +306,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUILookTarget, RGUILookTargetComDataPool>(),
     Kind<RGUIBillboard, RGUIBillboardComDataPool>(),
     Kind<RGUIFazhen, RGUIFazhenComDataPool>().Lua("RGUIFazhen").Namesake(),
+    Kind<RGUIPreserveAnimatorOnDisable>(),
 
     // Animation
     Kind<RGUIAnimator, RGUIAnimatorComDataPool>().Wrapping<host::Animator>().Lua("RGUIAnimator")

@@ -219,6 +219,7 @@ const std::map<ComType, std::string_view> kNodes = {
     {ComType::ChangeSkin, R"("ChangeSkin": {"exposedTransformStrIds": [3], "bones": [".", "/Light"]})"},
     {ComType::AvatarOffset, R"("AvatarOffset": {"position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 2, 1]})"},
     {ComType::Fazhen, R"("Fazhen": {"originalSize": [2, 2], "animator": "/Light"})"},
+    {ComType::PreserveAnimatorOnDisable, R"("PreserveAnimatorOnDisable": {})"},
     {ComType::WebGLWXAudioSource,
      R"("WebGLWXAudioSource": {"path": "audio/click", "isLoop": true, "startTime": 2, "endTime": 5})"},
 };

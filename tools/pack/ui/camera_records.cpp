@@ -30,6 +30,7 @@ constexpr UiKind kKinds[] = {
     {ComType::LookTarget, WriteFields<LookTargetItem>},
     {ComType::Billboard, WriteFields<RGUIBillboard::Item>},
     {ComType::Fazhen, WriteFields<FazhenItem>},
+    {ComType::PreserveAnimatorOnDisable},
 };
 
 }  // namespace
