@@ -1,5 +1,6 @@
 #include "world/effects/mul_particle_system.h"
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -27,6 +28,8 @@ namespace {
 /// The rate clock of a Curve play, and of a Stand play at rate 0, lies so far back that the first frame may emit.
 constexpr float kCurveStartEmitTime = -1000;
 constexpr float kNoRateStartEmitTime = -1000000;
+/// 2^31, the least float that no int32 holds.
+constexpr float kInt32Bound = 2147483648.0f;
 
 }  // namespace
 
@@ -314,7 +317,12 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
                     const Vector3 position = GetTransform()->GetPosition();
                     moveDistance += Distance(lastEmitPos, position);
                     lastEmitPos = position;
-                    const int32_t count = ToInt32(moveDistance / setting.rateOverDistance);
+                    // A quotient past int32 would convert to the least int32 and emit nothing at all; a move
+                    // that long asks for as many as there can be.
+                    const float wanted = moveDistance / setting.rateOverDistance;
+                    const int32_t count = setting.rateOverDistance > 0 && wanted >= kInt32Bound
+                                              ? std::numeric_limits<int32_t>::max()
+                                              : ToInt32(wanted);
                     moveDistance -= setting.rateOverDistance * static_cast<float>(count);
                     for (int32_t i = 0; i < count; ++i) {
                         // A full system gives none; asking on would only spin.

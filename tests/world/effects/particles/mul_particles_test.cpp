@@ -342,6 +342,68 @@ TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
     EXPECT_LT(Distance(trail.GetTransform()->GetPosition(), first.pos), 1e-4f);
 }
 
+// Wild values from a template play, emit within the 16-bit cap and never hang a frame.
+TEST_F(MulParticleClocks, WildSettingsPlayWithinTheCapAndNeverHang) {
+    struct Case {
+        const char* name;
+        std::string_view main;
+        std::string_view modules;
+    };
+    const Case cases[] = {
+        {"duration 0", R"("duration": 0, "rateOverTime": 10)", ""},
+        {"negative duration", R"("duration": -1, "rateOverTime": 10)", ""},
+        {"not looping, duration 0", R"("isLoop": false, "duration": 0, "rateOverTime": 10)", ""},
+        {"lifetime 0", R"("rateOverTime": 10)", R"(, "startLife": {"minMaxCurveValue": 0})"},
+        {"rate 0", R"("rateOverTime": 0)", ""},
+        {"rate 1e30", R"("rateOverTime": 1e30)", ""},
+        {"burst interval 0", R"("rateOverTime": 0)", R"(, "bursts": [{"interval": 0, "emitCount": 5}])"},
+        {"negative counts", R"("rateOverTime": 0, "limitParticleCount": -1)",
+         R"(, "bursts": [{"interval": 0.1, "emitCount": -5, "cyclesCount": -3}])"},
+        {"huge burst", R"("rateOverTime": 0)", R"(, "bursts": [{"interval": 0.01, "emitCount": 2000000000}])"},
+        {"tiles 0", R"("rateOverTime": 10)", R"(, "uvAnimation": {"tiles": [0, 0], "count": 0})"},
+        {"spread 0", R"("rateOverTime": 30)", R"(, "shape": {"shape": "Circle", "shapeMode": "Loop", "spread": 0})"},
+        {"spread 5", R"("rateOverTime": 30)", R"(, "shape": {"shape": "Edge", "shapeMode": "Pingpong", "spread": 5})"},
+        {"seek -5", R"("rateOverTime": 30)",
+         R"(, "shape": {"enableFixdEmitter": true, "fixdEmitterRandomSeek": -5},
+             "startSize": {"enableFixedRandom": true, "fixedEmitterRandomSeek": -5})"},
+        {"seek 10^6", R"("rateOverTime": 30)",
+         R"(, "shape": {"enableFixdEmitter": true, "fixdEmitterRandomSeek": 1000000},
+             "startSpeed": {"enableFixedRandom": true, "fixedEmitterRandomSeek": 1000000})"},
+        {"distance 1e-9", R"("particleEmitType": "Distance", "rateOverDistance": 1e-9, "rateOverTime": 0)", ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        WriteSystem(Format("wild{0}", i), "MulParticleRendererCPU",
+                    Format(R"({{"main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1],
+                "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}, {0}}},
+                "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 2}}{1}}})",
+                           cases[i].main, cases[i].modules));
+    }
+    Boot();
+    std::vector<RGUINode*> models;
+    for (std::size_t i = 0; i < std::size(cases); ++i) models.push_back(Spawn(Format("wild{0}", i)));
+    ASSERT_TRUE(StepUntil(
+        [&] { return std::ranges::all_of(models, [](RGUINode* model) { return SystemOf(model).GetIsMeshLoad(); }); }));
+    host::Clock::UseManual(1.0 / 30);
+    for (int frame = 0; frame < 45; ++frame) {
+        // The distance case moves 3 units a frame: 3e9 particles asked for, which must not be counted out.
+        FxOf(models.back()).SetPosition({frame * 3.0f, 0, 0});
+        StepFrames();
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RGUIMulParticleRendererCPU& system = SystemOf(models[i]);
+        EXPECT_GE(system.GetMaxParticleCount(), 0);
+        EXPECT_LE(system.GetMaxParticleCount(), kMaxParticleCapacity);
+        EXPECT_LE(system.PlayingParticleCount(), std::max(system.GetMaxParticleCount(), 0));
+        if (const MulParticleRenderMesh* mesh = system.GetRenderMesh()) {
+            EXPECT_LE(mesh->vertexCount, kMaxParticleCapacity);
+        }
+    }
+    // Values that emit at all still emit: a huge rate gives one a frame, a huge burst what the cap allows.
+    EXPECT_GT(SystemOf(models[5]).PlayingParticleCount(), 0);
+    EXPECT_GT(SystemOf(models[8]).PlayingParticleCount(), 0);
+    EXPECT_GT(SystemOf(models[14]).PlayingParticleCount(), 0);
+}
 }  // namespace
 }  // namespace skiff::test
 
