@@ -25,6 +25,9 @@ const host::AssetType* ToHostType(const lua::Type& type) {
     if (type.Is<host::Material>()) return &host::Material::kAssetType;
     if (type.Is<host::Shader>()) return &host::Shader::kAssetType;
     if (type.Is<host::Font>()) return &host::Font::kAssetType;
+    if (const std::type_info* native = type.Native()) {
+        if (const host::AssetType* registered = host::FindAssetType(*native)) return registered;
+    }
     return &kNoAssetType;
 }
 

@@ -98,6 +98,14 @@ void AudioGroup::StopPlaying(IAudioController& controller) {
 
 const host::AssetType AudioItem::kAssetType{"audioitem", ReadFieldAsset<AudioItem>};
 
+namespace {
+
+[[maybe_unused]] const bool kTypesRegistered =
+    (host::RegisterAssetType(AudioGroup::kAssetType, typeid(AudioGroup)),
+     host::RegisterAssetType(AudioItem::kAssetType, typeid(AudioItem)), true);
+
+}  // namespace
+
 std::shared_ptr<IAudioController> AudioItem::Play(AudioSourcePool& pool) {
     const std::shared_ptr<IAudioController> dummy = AudioDummyController::Default();
     if (subItems.empty()) return dummy;

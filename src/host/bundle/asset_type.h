@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "host/base/bytes.h"
 #include "host/base/ref.h"
@@ -61,5 +62,10 @@ struct AssetType {
 };
 
 const AssetType* FindAssetType(std::string_view name);
+/// The type of the assets of a C++ class, for loads that name it by its Lua class; null when bundles cannot hold it.
+const AssetType* FindAssetType(const std::type_info& native);
+/// Makes a type of a layer above the host found by both lookups, as asset_types.cpp's list is. Main thread, before
+/// the first load; a second registration of the type changes nothing.
+void RegisterAssetType(const AssetType& type, const std::type_info& native);
 
 }  // namespace skiff::host

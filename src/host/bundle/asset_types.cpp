@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "host/animation/avatar.h"
 #include "host/animation/controller.h"
 #include "host/bundle/asset_type.h"
@@ -18,12 +21,35 @@ constexpr const AssetType* kAssetTypes[] = {
     &TimelineAsset::kAssetType, &kAudioClipAssetType,       &kAudioMixerGroupAssetType, &Mesh::kAssetType,
 };
 
+struct RegisteredType {
+    const AssetType* type;
+    const std::type_info* native;
+};
+
+std::vector<RegisteredType>& Registered() {
+    static std::vector<RegisteredType> types;
+    return types;
+}
+
 }  // namespace
 
 const AssetType* FindAssetType(std::string_view name) {
     for (const AssetType* type : kAssetTypes)
         if (type->name == name) return type;
+    for (const RegisteredType& registered : Registered())
+        if (registered.type->name == name) return registered.type;
     return nullptr;
+}
+
+const AssetType* FindAssetType(const std::type_info& native) {
+    for (const RegisteredType& registered : Registered())
+        if (*registered.native == native) return registered.type;
+    return nullptr;
+}
+
+void RegisterAssetType(const AssetType& type, const std::type_info& native) {
+    if (std::ranges::none_of(Registered(), [&](const RegisteredType& known) { return known.type == &type; }))
+        Registered().push_back({&type, &native});
 }
 
 }  // namespace skiff::host

@@ -102,6 +102,8 @@ void BindHtmlAudio(lua::State& state) {
 }  // namespace
 
 void BindPlatformAudio(lua::State& state) {
+    // A table asset of the Kwai build, which scripts load by this class and hand to `SetAudioSetting`.
+    lua::Class<WebGLWXAudioSetting, host::Object>(state, "WebGLWXAudioSetting");
     BindMiniGame<MiniGameHost::Weixin>(state, "WebGLWXAudio", false, true);
     BindMiniGame<MiniGameHost::JD>(state, "WebGLJDAudio", true, false);
     BindMiniGame<MiniGameHost::BiliGame>(state, "WebGLBiliGameAudio", true, false);

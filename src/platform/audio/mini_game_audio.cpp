@@ -12,7 +12,14 @@
 #include "platform/device.h"
 
 namespace skiff {
+
+const host::AssetType WebGLWXAudioSetting::kAssetType{"wxaudiosetting", host::ReadFields<WebGLWXAudioSetting>};
+
 namespace {
+
+// Scripts load the table by its class and hand it to `SetAudioSetting`.
+[[maybe_unused]] const bool kSettingTypeRegistered =
+    (host::RegisterAssetType(WebGLWXAudioSetting::kAssetType, typeid(WebGLWXAudioSetting)), true);
 
 /// How a low-quality path is chosen: only when its text is not empty, or whenever its id is above 0.
 enum class QualityRule { NonEmptyText, AnyId, OwnTable };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/base/ordered_map.h"
+#include "host/bundle/field_archive.h"
 #include "host/scene/object.h"
 #include "platform/bridge.h"
 
@@ -17,9 +18,13 @@ namespace skiff {
 /// The audio table of a Kwai build, an asset of the host's: mixers by name and clip records by path.
 class WebGLWXAudioSetting final : public host::Object {
 public:
+    static const host::AssetType kAssetType;
+
     struct Mixer {
         std::string name;
         float volume = 0;
+
+        SKIFF_FIELDS(name, volume);
     };
     struct AudioCliptem {
         std::string path;
@@ -31,10 +36,14 @@ public:
         std::string lowQualityPath;
         std::string minQualityPath;
         std::string mixerGroup;
+
+        SKIFF_FIELDS(path, md5, ext, size, length, isUnloadNow, lowQualityPath, minQualityPath, mixerGroup);
     };
 
     std::vector<Mixer> mixerList;
     std::vector<AudioCliptem> audioList;
+
+    SKIFF_FIELDS(mixerList, audioList);
 };
 
 /// The mini-game hosts whose adapters keep the whole clip bookkeeping.

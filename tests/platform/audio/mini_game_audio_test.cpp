@@ -111,5 +111,37 @@ TEST_F(MiniGameAdapters, KwaiTakesItsOwnTablesAndRefusesARepeat) {
     EXPECT_FLOAT_EQ(WebGLKwaiAudio::GetAudioLength("a"), 2);
 }
 
+// The table comes from a bundle, as a field asset that scripts load by its class.
+TEST(KwaiAudioSetting, APackedTableLoadsFromLuaAndFillsKwaisTables) {
+    test::Game game;
+    game.Write("assets/sounds/kwai.wxaudiosetting.json", R"({"mixerList": [{"name": "Music", "volume": -0.25}],
+        "audioList": [{"path": "audio/sea", "md5": "abc", "ext": ".mp3", "size": 1200, "length": 3.5,
+            "isUnloadNow": true, "lowQualityPath": "audio/sea_low", "mixerGroup": "Music"}]})");
+    game.Boot();
+    ASSERT_EQ(game.Run(R"(loaded = nil
+        AssetLoadPools.LoadAsset('sounds', 'kwai.asset', typeof(WebGLWXAudioSetting), function(id, setting)
+            loaded = setting
+            WebGLKwaiAudio.SetAudioSetting(setting)
+        end, LoadPriority.Normal))"),
+              "");
+    ASSERT_TRUE(game.AwaitLua("loaded ~= nil"));
+    EXPECT_FLOAT_EQ(WebGLKwaiAudio::GetAudioLength("audio/sea"), 3.5f);
+    EXPECT_FLOAT_EQ(WebGLKwaiAudio::GetMixVolume("audio/sea", false), 0.75f);
+    const auto* record = WebGLKwaiAudio::GetState().audioSettingDic.Find("audio/sea");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->md5, "abc");
+    EXPECT_EQ(record->size, 1200);
+    EXPECT_TRUE(record->isUnloadNow);
+    EXPECT_EQ(record->lowQualityPath, "audio/sea_low");
+    // Without a class, the load by name alone finds the type as well.
+    ASSERT_EQ(game.Run(R"(plain = nil
+        AssetLoadPools.LoadAsset('sounds', 'kwai.asset', typeof(OrvelEngine.Object), function(id, setting)
+            plain = setting
+        end, LoadPriority.Normal))"),
+              "");
+    ASSERT_TRUE(game.AwaitLua("plain ~= nil"));
+    EXPECT_EQ(game.Eval("plain == loaded"), "true");
+}
+
 }  // namespace
 }  // namespace skiff
