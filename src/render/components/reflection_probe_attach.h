@@ -43,6 +43,25 @@ public:
     void OnUpdate() override;
     void Release() override;
 
+    SKIFF_MEMBER_ENUM(LoadState, int, None, Loading, Loaded);
+    struct InspectorInfo {
+        struct Probe {
+            std::string abName;
+            std::string assetName;
+            host::ReflectionProbe* reflectionProbe = nullptr;
+            LoadState loadState = LoadState::None;
+        };
+        std::vector<Probe> probeList;
+    };
+    /// A copy of what the inspector shows: the pictures being loaded, in their order.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info = {};
+        for (const LoadItem& item : loadProbeList) {
+            info.probeList.push_back({item.abName, item.assetName, item.reflectionProbe.Get(),
+                                      item.texture ? LoadState::Loaded : LoadState::Loading});
+        }
+    }
+
 private:
     struct LoadItem {
         std::string abName;
