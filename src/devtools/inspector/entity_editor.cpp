@@ -247,6 +247,7 @@ constexpr Step kSteps[] = {
     Own(&Editor::TextInputLimitCharGUI),
     Own(&Editor::CameraShaderGUI),
     Own(&Editor::UICameraSnapshotK7GUI),
+    Own(&Editor::ReflectionProbeAttachGUI),
     Own(&Editor::ContentSizeFitterIsFoldoutGUI),
     EnabledOnly(RGUIEntityPanel::SafeAreaAdpater, ComType::SafeAreaAdpater, "SafeAreaAdpater"),
     Own(&Editor::AccordionGUI),

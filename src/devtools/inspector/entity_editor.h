@@ -140,6 +140,7 @@ public:
     void UIAttachTransformGUI();
     void CameraShaderGUI();
     void UICameraSnapshotK7GUI();
+    void ReflectionProbeAttachGUI();
     void CameraFollowGUI();
     void GameObjectAttachGUI();
     void AttachObjectGUI();

@@ -3,6 +3,7 @@
 #include "devtools/inspector/particle_volume_panels.h"
 #include "host/render/camera.h"
 #include "render/components/camera_snapshot.h"
+#include "render/components/reflection_probe_attach.h"
 #include "render/components/volume.h"
 #include "ui/canvas/canvas.h"
 #include "world/actors/actor_attachment.h"
@@ -105,6 +106,29 @@ void RGUIRuntimeEntityEdtior::UICameraSnapshotK7GUI() {
                                       EditorGUILayout::IntField("iteration", info.iteration);
                                       EditorGUILayout::EnumPopup("rtSise", info.rtSise);
                                   });
+}
+
+void RGUIRuntimeEntityEdtior::ReflectionProbeAttachGUI() {
+    Panel<RGUIReflectionProbeAttach>(RGUIEntityPanel::ReflectionProbeAttach, ComType::ReflectionProbeAttach,
+                                     "ReflectionProbeAttach", [](RGUIReflectionProbeAttach& attach) {
+                                         EnabledRow(attach);
+                                         RGUIReflectionProbeAttach::InspectorInfo info;
+                                         attach.GetInspectorInfo(info);
+                                         ++EditorGUI::indentLevel;
+                                         for (std::size_t i = 0; i < info.probeList.size(); ++i) {
+                                             const RGUIReflectionProbeAttach::InspectorInfo::Probe& probe =
+                                                 info.probeList[i];
+                                             EditorGUILayout::LabelField("Probe" + std::to_string(i));
+                                             ++EditorGUI::indentLevel;
+                                             EditorGUILayout::TextField("abName", probe.abName);
+                                             EditorGUILayout::TextField("assetName", probe.assetName);
+                                             EditorGUILayout::ObjectField("reflectionProbe", probe.reflectionProbe);
+                                             EditorGUILayout::EnumPopup("loadState", probe.loadState);
+                                             // The texture is a render object, whose field draws nothing.
+                                             --EditorGUI::indentLevel;
+                                         }
+                                         --EditorGUI::indentLevel;
+                                     });
 }
 
 void RGUIRuntimeEntityEdtior::CameraFollowGUI() {
