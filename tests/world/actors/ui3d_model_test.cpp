@@ -12,6 +12,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
+#include "ui/canvas/canvas.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/ui3d_model.h"
 
@@ -116,6 +117,42 @@ TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
     ASSERT_TRUE(ui.Await([&] { return !attach->GetIsForceRenderingOff(); }))
         << RendererOf(slow, "Body")->GetForceRenderingOffFlag();
     EXPECT_FALSE(model->IsAttachmentsHidden());
+}
+
+/// A red panel and a blue header, each lifted by the group above what comes before it, with an opaque green card
+/// shown between them.
+TEST(UI3DModelPicture, AModelLiesBetweenTheCanvasesAroundIt) {
+    test::Ui ui;
+    ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+    ui.Write("shaders/plain.shader", test::kPlainShader);
+    ui.Write("builtin/materials/green.mat.json",
+             R"({"shader": "Test/Plain", "queue": 2000, "properties": {"_Color": "#00ff00"}})");
+    // Clockwise as the UI camera sees it.
+    ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4");
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Panel", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}, "Image": {"color": "#ff0000"},
+         "RectTransform": {"sizeDelta": [200, 200]}},
+        {"name": "Model", "UI3DModel": {}, "children": [{"name": "Card", "Transform": {"scale": [60, 60, 60]},
+            "MeshFilter": {}, "MeshRenderer": {}, "MeshAttach": {"meshes": [{"mesh": "meshes/card.obj"}]},
+            "MaterialAttach": {"materials": [{"material": "green.mat"}]}}]},
+        {"name": "Header", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}, "Image": {"color": "#0000ff"},
+         "RectTransform": {"sizeDelta": [40, 40]}}]})");
+    test::StepFrames(5);
+    // The card came with its material after the model had started: taken over again, as a script would.
+    ui.Get<RGUIUI3DModel>("Model")->OnAddGameobject(ui.Find("Model/Card")->GetGameObject());
+    test::StepFrames(3);
+    ui.Screenshot("ui3d_model_between_canvases");
+    const struct {
+        Vector2 at;
+        Color32 color;
+    } expected[] = {{{0, 0}, test::kBlue}, {{40, 0}, test::kGreen}, {{0, -40}, test::kGreen}, {{85, 85}, test::kRed}};
+    for (const auto& [at, color] : expected)
+        EXPECT_THAT(ui.ColorAt(ui.ToScreen(at)), test::IsColor(color)) << at.x << ", " << at.y;
+
+    // Given back, it is on the default layer again, which the UI camera does not draw.
+    ui.Get<RGUIUI3DModel>("Model")->OnRemoveGameObject(ui.Find("Model/Card")->GetGameObject());
+    ui.Screenshot();
+    EXPECT_THAT(ui.ColorAt(ui.ToScreen({40, 0})), test::IsColor(test::kRed));
 }
 
 }  // namespace
