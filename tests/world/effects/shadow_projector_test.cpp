@@ -22,7 +22,7 @@ v -0.5 -0.5 0.5
 v 0.5 -0.5 0.5
 v 0.5 0.5 0.5
 v -0.5 0.5 0.5
-f 1 2 3 4
+f 4 3 2 1
 f 5 6 7 8
 f 1 2 6 5
 f 2 3 7 6
@@ -75,7 +75,11 @@ TEST_F(ShadowProjector, ItFollowsItsTargetUntilScriptsTakeItAway) {
     EXPECT_EQ(projector->orthographicSize, 1);
     EXPECT_NE(projector->material, nullptr);
     StepFrames(2);
-    game.Screenshot("shadow");
+    // The crate's square of shadow lies on the wall inside the beam; the rest of the beam is untouched.
+    const host::Image picture = game.Screenshot("shadow");
+    EXPECT_THAT(ColorAt(picture, {1, 0, 0}), IsColor({128, 128, 128}, 3));
+    EXPECT_THAT(ColorAt(picture, {1.8f, 0.8f, 0}), IsColor(kWhite));
+    EXPECT_THAT(ColorAt(picture, {-1, 0, 0}), IsColor(kWhite));
 
     ASSERT_EQ(game.Run(R"(
         shade:GetComponent(typeof(ShadowProjector)):SetTarget(crate.transform)
