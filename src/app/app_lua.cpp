@@ -1,6 +1,7 @@
 #include "app/game_engine_event.h"
 #include "app/game_root.h"
 #include "app/lua/game_script.h"
+#include "devtools/profiling/window/host_fps_sampler.h"
 #include "host/gfx/material.h"
 #include "host/lua/binding.h"
 #include "render/objects/materials/shader_warmup.h"
@@ -58,6 +59,8 @@ void BindGameRoot(lua::State& state) {
         .Method("SetSmallGameLzmaName",
                 [](Root& self, std::string_view name) { self.GetLoader()->SetSmallGameLzmaName(name); })
         .Method<&Root::RequieNeedUseFullPath>("RequieNeedUseFullPath")
+        .Method<&Root::GetFPSSampler>("GetFPSSampler")
+        .Method<&Root::OnWasmSplitFetchJs>("OnWasmSplitFetchJs")
         .Method("IsReleasableCfg", [](Root&, int) { return false; })
         .Method("GetDebugTrackback",
                 [](Root& self) { return self.GetScript() ? self.GetScript()->GetDebugTrackback() : ""; })

@@ -25,8 +25,10 @@
 #include "core/system_infos.h"
 #include "core/util_app.h"
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/window/host_fps_sampler.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
+#include "devtools/profiling/window/wasm_split_window.h"
 #include "gameplay/game_layers.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
@@ -202,6 +204,7 @@ void GameRoot::Awake() {
     host::Window::SetScreenSleepAllowed(false);
     state.instance = this;
     profileWindow = std::make_unique<ProfileWindow>();
+    wasmSplitWindow = std::make_unique<WebGLWasmSplitWindow>();
     GetGameObject()->MakePersistent();
     DIZEredor::isAutoUpdate = false;
 }
@@ -332,7 +335,8 @@ void GameRoot::CreateUI() {
     }
     InstantiateBootView("runtimeguiblock.prefab");
     profileWindow->Initialize(ShowWithUICamera(InstantiateBootView("profilewindow.prefab")));
-    for (const char* name : {"wasmsplitwindow.prefab", "windowuser.prefab"}) InstantiateBootView(name);
+    wasmSplitWindow->Initialize(InstantiateBootView("wasmsplitwindow.prefab"));
+    InstantiateBootView("windowuser.prefab");
     RGUINode* loading = ShowWithUICamera(InstantiateBootView("loadingview.prefab"));
     loaderView = std::make_unique<RGUIWebGLLoaderView>(loading);
     loaderView->SetLangTypeOnGameStart(0);
@@ -377,6 +381,7 @@ void GameRoot::Update() {
                                                                : LuaCall::updateLoopInNormalPriority;
     for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
     profileWindow->Update();
+    wasmSplitWindow->Update();
 
     RGUIEngine::Update();
     RSceneEngine::Update();

@@ -20,6 +20,8 @@ class Material;
 class GameScript;
 class RGUIWebGLLoaderView;
 class ProfileWindow;
+class FPSSampler;
+class WebGLWasmSplitWindow;
 class ShaderWarmupSetting;
 
 /// The one object that owns a run of the game. It starts, steps and stops every subsystem in a fixed order
@@ -64,6 +66,12 @@ public:
     RGUIWebGLLoaderView* GetLoaderView() const { return loaderView.get(); }
     /// Made with the root; open only while profiling is switched on.
     ProfileWindow& GetProfileWindow() const { return *profileWindow; }
+    /// The split-code window, which stays closed in this build.
+    WebGLWasmSplitWindow& GetWasmSplitWindow() const { return *wasmSplitWindow; }
+    /// The page fetched a piece of split code.
+    void OnWasmSplitFetchJs(std::string_view jsLine);
+    /// The frame-rate sampler on the root's object, added when missing.
+    FPSSampler* GetFPSSampler();
     void DestoryLoaderView();
     /// Compiles the collection's variants of the material's shader, once for each shader name.
     void WarmShader(const ShaderWarmupSetting* collection, const host::Material* material);
@@ -119,6 +127,7 @@ private:
     Ref<WebGLLoader> webGLLoader;
     std::unique_ptr<RGUIWebGLLoaderView> loaderView;
     std::unique_ptr<ProfileWindow> profileWindow;
+    std::unique_ptr<WebGLWasmSplitWindow> wasmSplitWindow;
     std::unique_ptr<LuaBundleLoader> luaLoader;
     std::unique_ptr<GameScript> script;
     StringSet warmupSet;

@@ -1,14 +1,18 @@
 // What the root does for the scripts, the loading layer and the profilers.
 
 #include "app/game_root.h"
+
 #include "app/loader_view.h"
 #include "app/lua/bundle_loader.h"
 #include "app/lua/game_script.h"
 #include "core/util_app.h"
+#include "devtools/profiling/window/host_fps_sampler.h"
+#include "devtools/profiling/window/wasm_split_window.h"
 #include "host/base/log.h"
 #include "host/gfx/material.h"
 #include "host/http/form.h"
 #include "host/prefs/device.h"
+#include "host/scene/game_object.h"
 #include "loading/download/steal_load.h"
 #include "loading/download/update_url.h"
 #include "platform/device.h"
@@ -31,6 +35,17 @@ std::shared_ptr<const JsonObject> GameRoot::GetQueryContentTab() {
 
 std::string GameRoot::GetUpdateUrl() {
     return WebGLUpdateUrl::GetUpdateUrl();
+}
+
+void GameRoot::OnWasmSplitFetchJs(std::string_view jsLine) {
+    wasmSplitWindow->OnFetchJs(jsLine);
+}
+
+FPSSampler* GameRoot::GetFPSSampler() {
+    host::GameObject* object = GetGameObject();
+    if (!object) return nullptr;
+    FPSSampler* sampler = object->GetComponent<FPSSampler>();
+    return sampler ? sampler : object->AddComponent<FPSSampler>();
 }
 
 void GameRoot::DestoryLoaderView() {

@@ -1,6 +1,9 @@
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/window/host_fps_sampler.h"
 #include "devtools/profiling/window/profile_server.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "host/lua/binding.h"
+#include "host/scene/game_object.h"
 
 namespace skiff {
 
@@ -17,6 +20,22 @@ void BindProfiling(lua::State& state) {
         .Function<&WebGLProfileServer::StartCpuProfile>("StartCpuProfile")
         .Function<&WebGLProfileServer::StopCpuProfile>("StopCpuProfile");
     lua::Library(state, "WebGLAnalyzeAdapter").Function<&WebGLAnalyzeAdapter::IsOpening>("IsOpening");
+    lua::Class<RuntimeGUIMgr>(state, "RuntimeGUIMgr")
+        .StaticProperty<&RuntimeGUIMgr::Instance>("Instance")
+        .Method<&RuntimeGUIMgr::IsGUIOpening>("IsGUIOpening")
+        .Method<&RuntimeGUIMgr::GetGameSpeed>("GetGameSpeed")
+        .Method<&RuntimeGUIMgr::OnLoadObject>("OnLoadObject");
+    lua::NameOnlyClass(state, "Vantrel.Singleton_RuntimeGUIMgr");
+
+    // The host's sampler takes the name by which scripts also ask for the engine's sampler on engine nodes.
+    lua::Class<FPSSampler, host::Behaviour>(state, "FPSSampler")
+        .Property<&FPSSampler::GetSamplePeriod, &FPSSampler::SetSamplePeriod>("SamplePeriod")
+        .Property<&FPSSampler::GetThresholdDeltaTime, &FPSSampler::SetThresholdDeltaTime>("ThresholdDeltaTime")
+        .Event<&FPSSampler::FPSEvent>("FPSEvent");
+    lua::Class<ShowFPS, host::Behaviour>(state, "ShowFPS")
+        .Property(
+            "rootObj", [](ShowFPS& self) { return self.rootObj; },
+            [](ShowFPS& self, host::GameObject* value) { self.rootObj = value; });
 }
 
 }  // namespace skiff

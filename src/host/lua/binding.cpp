@@ -168,6 +168,8 @@ EventBase& EventAt(lua_State* L, int ownerIndex, const TypeInfo* ownerType, cons
 
 void ChangeListeners(lua_State* L, int listener, EventBase& event, const EventAccess& access, EventUse use) {
     if (use == EventUse::Set && lua_isnil(L, listener)) return event.Clear();
+    // `obj.event = obj.event + f` assigns what the addition gave back, which has made its change already.
+    if (use == EventUse::Set && TryRead<EventProxy>(L, listener)) return;
     const ListenerKey key = Read<ListenerKey>(L, listener);
     if (use == EventUse::Set) event.Clear();
     if (use == EventUse::Remove) {
@@ -203,6 +205,17 @@ int UseEventProxy(lua_State* L) {
     lua_replace(L, 1);
     ChangeListeners(L, 2, EventAt(L, 1, proxy.ownerType, *proxy.access), *proxy.access, Use);
     return 0;
+}
+
+/// `event + f` and `event - f`, for scripts that write `obj.event = obj.event + f`: the change is made at once, and
+/// the event given back.
+template <EventUse Use>
+int CombineEventProxy(lua_State* L) {
+    const EventProxy proxy = Read<EventProxy>(L, 1);
+    lua_settop(L, 2);
+    UseEventProxy<Use>(L);
+    Push(L, proxy);
+    return 1;
 }
 
 int EnumFromInt(lua_State* L) {
@@ -414,7 +427,9 @@ void BindBuiltins(State& state) {
     Class<EventProxy>(state, "OrvelEngine.Events.Event")
         .RawMethod("AddListener", UseEventProxy<EventUse::Add>)
         .RawMethod("RemoveListener", UseEventProxy<EventUse::Remove>)
-        .RawMethod("RemoveAllListeners", UseEventProxy<EventUse::Set>);
+        .RawMethod("RemoveAllListeners", UseEventProxy<EventUse::Set>)
+        .RawMethod("__add", CombineEventProxy<EventUse::Add>)
+        .RawMethod("__sub", CombineEventProxy<EventUse::Remove>);
 }
 
 }  // namespace detail

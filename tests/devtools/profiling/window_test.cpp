@@ -7,19 +7,24 @@
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
+#include "devtools/profiling/window/wasm_split_window.h"
+#include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/node_tree.h"
 #include "profile_client.h"
 #include "serve/server.h"
+#include "support/frames.h"
 #include "support/game/game.h"
 #include "support/input.h"
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
+#include "ui/widgets/effects/fps_sampler.h"
 
 namespace skiff::test {
 namespace {
@@ -135,6 +140,62 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_EQ(game.Run("LuaCall.ShowManaged(false)"), "");
     StepFrames(1);
     EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
+}
+
+TEST_F(ProfileWindowTest, TheRootsSamplerTakesListenersByPlusAndMinusAndSurvivesBadPeriods) {
+    Boot();
+    ASSERT_EQ(game.Run(R"(
+        sampler = GameRoot.Instance:GetFPSSampler()
+        rates = {}
+        note = function(fps) rates[#rates + 1] = fps end
+        sampler.SamplePeriod = 1
+        sampler.ThresholdDeltaTime = 100
+        sampler.FPSEvent = sampler.FPSEvent + note)"),
+              "");
+    EXPECT_EQ(game.Eval("GameRoot.Instance:GetFPSSampler() == sampler"), "true");
+    // The first period is the one it woke with; the new one applies from the next.
+    host::Clock::Advance(60);
+    StepFrames(1);
+    EXPECT_EQ(game.Eval("#rates"), "1");
+    ASSERT_EQ(game.Run("sampler.ThresholdDeltaTime = 0.1"), "");
+    host::Clock::Advance(2);
+    StepFrames(60);
+    EXPECT_EQ(game.Eval("rates[2]"), "55") << "the hitch counts as a tenth of a second";
+    ASSERT_EQ(game.Run("sampler.FPSEvent = sampler.FPSEvent - note"), "");
+    StepFrames(70);
+    EXPECT_EQ(game.Eval("#rates"), "2");
+
+    for (std::string_view period : {"0", "-1", "0/0"}) {
+        ASSERT_EQ(game.Run(Format("sampler.SamplePeriod = {0}", period)), "");
+        StepFrames(3);
+    }
+    EXPECT_EQ(game.Eval("sampler.SamplePeriod ~= sampler.SamplePeriod"), "true");
+
+    // The split-code window and the runtime overlay stay closed: they answer as nothing were there.
+    EXPECT_EQ(game.Run("GameRoot.Instance:OnWasmSplitFetchJs('7')"), "");
+    EXPECT_FALSE(game.GetRoot().GetWasmSplitWindow().IsOpen());
+    EXPECT_EQ(game.GetRoot().GetWasmSplitWindow().GetNewCount(), 0);
+    EXPECT_EQ(game.Eval("RuntimeGUIMgr.Instance:IsGUIOpening()"), "false");
+    EXPECT_EQ(game.Eval("RuntimeGUIMgr.Instance:GetGameSpeed()"), "-1");
+    EXPECT_EQ(game.Run("RuntimeGUIMgr.Instance:OnLoadObject('b', 'a', nil)"), "");
+}
+
+TEST(FPSSampleWindow, RoundsHalvesToEvenAndCapsLongFrames) {
+    FPSSampleWindow window;
+    window.Start(2);
+    std::optional<int> rate;
+    for (int frame = 0; frame < 120; ++frame) EXPECT_FALSE(window.Step(1.0f / 64, 0.1f));
+    rate = window.Step(0.125f, 0.2f);
+    EXPECT_EQ(rate, 60) << "121 frames in 2 s";
+
+    window.Start(1);
+    EXPECT_FALSE(window.Step(2, 0.1f));
+    EXPECT_FLOAT_EQ(window.sampleAccumTime, 0.1f);
+    // A period of nothing ends at every frame; one of no time gives no rate.
+    window.Start(0);
+    EXPECT_FALSE(window.Step(0, 0.1f));
+    window.Start(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(window.Step(0.5f, 0.1f), 10);
 }
 
 }  // namespace

@@ -6,6 +6,23 @@
 
 namespace skiff {
 
+void FPSSampleWindow::Start(float samplePeriod) {
+    sampleTimeLeft = samplePeriod;
+    sampleAccumTime = 0;
+    sampleFrameCount = 0;
+}
+
+std::optional<int> FPSSampleWindow::Step(float unscaledDeltaTime, float thresholdDeltaTime) {
+    const float deltaTime = std::min(unscaledDeltaTime, thresholdDeltaTime);
+    sampleTimeLeft -= deltaTime;
+    sampleAccumTime += deltaTime;
+    sampleFrameCount = WrapAdd(sampleFrameCount, 1);
+    // A period that is not a number ends at every frame, as one of no length does.
+    if (sampleTimeLeft > 0) return std::nullopt;
+    if (!(sampleAccumTime > 0)) return std::nullopt;
+    return RoundToInt(sampleFrameCount / static_cast<double>(sampleAccumTime));
+}
+
 void RGUIFPSSampler::ReadInPool(int index) {
     settings = RGUIFPSSamplerComDataPool::GetItem(*this, index);
 }
@@ -19,21 +36,15 @@ void RGUIFPSSampler::OnDisableInNodeTree() {
 }
 
 void RGUIFPSSampler::OnLateUpdate() {
-    const float deltaTime = std::min(host::Time::GetUnscaledDeltaTime(), settings.thresholdDeltaTime);
-    sampleTimeLeft -= deltaTime;
-    sampleAccumTime += deltaTime;
-    sampleFrameCount = WrapAdd(sampleFrameCount, 1);
-    if (sampleTimeLeft > 0) return;
-
-    if (sampleAccumTime > 0)
-        FPSEvent.InvokeGuarded(RoundToInt(sampleFrameCount / static_cast<double>(sampleAccumTime)));
-    StartSample();
+    const std::optional<int> rate = window.Step(host::Time::GetUnscaledDeltaTime(), settings.thresholdDeltaTime);
+    if (!(window.sampleTimeLeft > 0)) {
+        if (rate) FPSEvent.InvokeGuarded(*rate);
+        StartSample();
+    }
 }
 
 void RGUIFPSSampler::StartSample() {
-    sampleTimeLeft = settings.samplePeriod;
-    sampleAccumTime = 0;
-    sampleFrameCount = 0;
+    window.Start(settings.samplePeriod);
 }
 
 void RGUIFPSSampler::Release() {

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <optional>
+
 #include "host/base/event.h"
 #include "object/data/data_pool.h"
 
 namespace skiff {
+
+/// One sampling period of a frame-rate sampler: its frames and their time, each frame counted at most as long as a
+/// threshold, so that one stall does not spoil the average. The engine's sampler and the host's share it.
+struct FPSSampleWindow {
+    void Start(float samplePeriod);
+    /// Counts a frame. When the period is over, the rate rounded half to even (none for a period of no time); the
+    /// caller starts the next period then.
+    std::optional<int> Step(float unscaledDeltaTime, float thresholdDeltaTime);
+
+    float sampleTimeLeft = 0;
+    float sampleAccumTime = 0;
+    int sampleFrameCount = 0;
+};
 
 /// Reports the average frame rate of one period after another. While it is disabled, the period stands still.
 class RGUIFPSSampler final : public RGUICom {
@@ -43,9 +58,7 @@ private:
     void StartSample();
 
     Item settings;
-    float sampleTimeLeft = 0;
-    float sampleAccumTime = 0;
-    int sampleFrameCount = 0;
+    FPSSampleWindow window;
 };
 using RGUIFPSSamplerComDataPool = ComDataPool<RGUIFPSSampler::Item>;
 
