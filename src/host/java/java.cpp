@@ -17,6 +17,8 @@ constexpr jint kStaticModifier = 0x8;
 constexpr jint kLocalReferences = 32;
 
 JavaVM* machine = nullptr;
+// A process holds one machine for its life: the library cannot make a second, even after the first is destroyed.
+std::string machineClassPath;
 
 /// Frees the local references made while it lives: native code that never returns to Java has nobody else to do that.
 class LocalFrame {
@@ -224,7 +226,10 @@ Value Class::CallStatic(std::string_view method, const Arguments& arguments) {
 }
 
 void Start(std::string_view classPath) {
-    if (machine) throw Error("the Java machine is already running");
+    if (machine) {
+        if (classPath == machineClassPath) return;
+        throw Error("the Java machine is already running with another class path");
+    }
     const char* home = std::getenv("JAVA_HOME");
     const std::string path = Format("{0}/lib/server/libjvm.so", home && *home ? home : SKIFF_JDK_HOME);
     void* library = dlopen(path.c_str(), RTLD_NOW);
@@ -247,6 +252,7 @@ void Start(std::string_view classPath) {
     const jint status = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(create)(&created, &env, &arguments);
     if (status != JNI_OK) throw Error(Format("the Java machine did not start (status {0})", status));
     machine = created;
+    machineClassPath = classPath;
 }
 
 bool IsRunning() {

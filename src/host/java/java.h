@@ -98,7 +98,8 @@ private:
 };
 
 /// Loads the virtual machine of `$JAVA_HOME`, or else the one that the client was built against, into this process. It
-/// can be started once and stays until the process ends. Throws `Error`.
+/// stays until the process ends; starting it again with the same class path keeps it, and with another throws.
+/// Throws `Error`.
 void Start(std::string_view classPath);
 bool IsRunning();
 
