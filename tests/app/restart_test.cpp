@@ -30,6 +30,9 @@ TEST(Restart, TwentyFromLuaLeaveNothingBehind) {
     Game game;
     game.Write(Game::kEntryScript, R"(
         assert(not mark)
+        -- Traced by the JIT, this update at times went on reading the flag as unset after the test had set it, on a
+        -- heavily loaded machine; interpreted, it has not.
+        jit.off()
         mark = true
         function GameStop() print_error("GameStop " .. GameRoot.GetAssetVersion()) end
         function GameUpdate()

@@ -15,6 +15,15 @@ class FrameSettings final : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer can misread the thread-local blocks of a library loaded at run time (SDL, curl and OpenSSL load at
+// their first use) and crash at the exit's leak check, depending only on where the libraries happen to lie. Blocks
+// from such libraries are then not tracked apart from the thread's own storage.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     // Tests run side by side, so each keeps the software rasteriser to its own thread.
     setenv("LP_NUM_THREADS", "0", 0);
