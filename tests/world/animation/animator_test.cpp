@@ -2,6 +2,7 @@
 
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/toggle.h"
 #include "world/animation/animator/animator.h"
 
 namespace skiff {
@@ -153,6 +154,32 @@ TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
     EXPECT_TRUE(other);
     RGUIAnimators::ReleaseAnimatorOverrideController(3, 7);
     EXPECT_TRUE(ui.log.Has("BigBug! ReleaseAnimatorOverrideController Error! controllerID:7, rguiDataId:3"));
+}
+
+TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
+    ui.Write("assets/anims/ui/off.anim.json", SlideClip(1, 0, "ClampForever"));
+    ui.Write("assets/anims/ui/on.anim.json", SlideClip(0.1f, 80, "ClampForever"));
+    ui.Write("assets/anims/ui/sail.controller.json", R"({"parameters": [{"name": "lit", "type": "Bool"}],
+        "layers": [{"name": "Base", "states": [
+            {"name": "Off", "clip": "anims/ui/off.anim", "transitions": [
+                {"to": "On", "conditions": [{"parameter": "lit", "mode": "If"}]}]},
+            {"name": "On", "clip": "anims/ui/on.anim", "transitions": [
+                {"to": "Off", "conditions": [{"parameter": "lit", "mode": "IfNot"}]}]}]}]})");
+    ui.Show(R"({"children": [
+        {"name": "Switch", "Image": {}, "Toggle": {"animator": "../Lamp", "animStateName": "lit"}},
+        {"name": "Lamp", "Animator": {"controller": "anims/ui/sail.controller"},
+         "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]}]})");
+    auto* toggle = ui.Get<RGUIToggle>("Switch");
+    auto* animator = ui.Get<RGUIAnimator>("Lamp");
+    ASSERT_TRUE(ui.Await([&] { return animator->GetCurrentAnimatorStateInfo(0).stateName == "Off"; }));
+    toggle->SetIsOn(true, true);
+    EXPECT_TRUE(animator->GetBool(std::string_view("lit")));
+    StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(ui.Find("Lamp/Panel")->rectTransform->GetAnchoredPosition().x, 80);
+    toggle->SetIsOn(false, true);
+    EXPECT_FALSE(animator->GetBool(std::string_view("lit")));
+    StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(ui.Find("Lamp/Panel")->rectTransform->GetAnchoredPosition().x, 0);
 }
 
 }  // namespace
