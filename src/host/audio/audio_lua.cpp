@@ -1,12 +1,54 @@
+#include <lua.hpp>
+
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_device.h"
 #include "host/audio/audio_source.h"
+#include "host/base/format.h"
 #include "host/lua/binding.h"
 #include "host/scene/scene_lua.h"
 
 namespace skiff {
 
 using namespace host;
+
+namespace {
+
+/// The longest clip that a script may make: ten minutes at the highest frequency.
+constexpr int64_t kMaxScriptFrames = int64_t{AudioClip::kMaxFrequency} * 600;
+
+/// A clip that a script fills: the position callback is told 0, then the reader is handed one table of
+/// `lengthSamples` × `channels` zeros, which it overwrites with interleaved floats in [-1, 1]. The mixer keeps a whole
+/// clip in one buffer, so a streamed clip is filled the same way, once, at its creation.
+Ref<AudioClip> CreateFromReader(std::string_view name, int lengthSamples, int channels, int frequency, bool stream,
+                                std::optional<lua::Function> reader, std::optional<lua::Function> setPosition) {
+    static_cast<void>(stream);
+    if (channels < 1 || channels > AudioClip::kMaxChannels) throw lua::Error(Format("{0} channels", channels));
+    if (frequency < 1 || frequency > AudioClip::kMaxFrequency)
+        throw lua::Error(Format("a frequency of {0}", frequency));
+    if (lengthSamples < 0 || lengthSamples > kMaxScriptFrames)
+        throw lua::Error(Format("a length of {0} samples", lengthSamples));
+    std::vector<float> samples(static_cast<std::size_t>(lengthSamples) * channels);
+    if (setPosition && *setPosition) setPosition->Call(0);
+    if (reader && *reader && !samples.empty()) {
+        lua_State* const L = reader->Thread();
+        lua_createtable(L, static_cast<int>(samples.size()), 0);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            lua_pushnumber(L, 0);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        const lua::Table data(L, -1);
+        lua_pop(L, 1);
+        reader->Call(data);
+        lua::Value value;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            value = data.Get(static_cast<double>(i + 1));
+            samples[i] = static_cast<float>(value.AsNumber());
+        }
+    }
+    return AudioClip::Create(name, std::span<const float>(samples), channels, frequency);
+}
+
+}  // namespace
 
 void BindHostAudio(lua::State& state) {
     lua::Enum<AudioDataLoadState>(state, "OrvelEngine.AudioDataLoadState");
@@ -18,9 +60,11 @@ void BindHostAudio(lua::State& state) {
         .Property<&AudioClip::GetLoadState>("loadState")
         .Method<&AudioClip::UnloadAudioData>("UnloadAudioData")
         // Floats in [-1, 1], interleaved, as the script made them.
-        .Function("Create", [](std::string_view name, const std::vector<float>& samples, int channels, int frequency) {
-            return AudioClip::Create(name, std::span<const float>(samples), channels, frequency);
-        });
+        .Function("Create",
+                  [](std::string_view name, const std::vector<float>& samples, int channels, int frequency) {
+                      return AudioClip::Create(name, std::span<const float>(samples), channels, frequency);
+                  })
+        .Function("Create", CreateFromReader);
 
     lua::Class<AudioMixerGroup, Object>(state, "OrvelEngine.Audio.AudioMixer")
         .Property<&AudioMixerGroup::GetVolume, &AudioMixerGroup::SetVolume>("volume")

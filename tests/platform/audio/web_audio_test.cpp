@@ -2,6 +2,7 @@
 
 #include "assets/audio_datas.h"
 #include "host/audio/audio_clip.h"
+#include "host/audio/audio_source.h"
 #include "host/base/files.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -253,6 +254,45 @@ TEST_F(WebAudio, OnMgcASoundOfTheBridgeIsStoppedThroughTheBridge) {
     mix.Clear();
     test::StepSeconds(0.2);
     EXPECT_LT(mix.Peak(), 0.001f);
+}
+
+}  // namespace
+}  // namespace skiff
+
+namespace skiff {
+namespace {
+
+// A script makes a clip through the two callback constructors and plays it on a host source.
+TEST(ScriptClips, AReaderFillsTheClipThatThePositionCallbackOpensAndItSounds) {
+    test::MixCapture mix;
+    Game game;
+    game.Boot();
+    host::GameObject::Create("pcm")->AddComponent<host::AudioSource>();
+    ASSERT_EQ(game.Run(R"(told = nil
+        local rate = 44100
+        clip = OrvelEngine.AudioClip.Create('sine', rate, 1, rate, false,
+            OrvelEngine.AudioClip.PCMReaderCallback(function(data)
+                asked = #data
+                for i = 1, #data do data[i] = 0.5 * math.sin(2 * math.pi * 440 * (i - 1) / rate) end
+            end),
+            OrvelEngine.AudioClip.PCMSetPositionCallback(function(position) told = position end))
+        source = OrvelEngine.GameObject.Find('pcm'):GetComponent(typeof(OrvelEngine.AudioSource))
+        source.clip = clip
+        source:Play())"),
+              "");
+    EXPECT_EQ(game.Eval("told .. ' ' .. asked .. ' ' .. clip.samples .. ' ' .. clip.length"), "0 44100 44100 1");
+    mix.Clear();
+    test::StepSeconds(0.3);
+    EXPECT_GT(mix.Peak(0.1, 0.3), 0.2f);
+    EXPECT_THAT(mix.DominantHz(0.1, 0.3), testing::DoubleNear(440, 10));
+
+    // Without a reader the clip is silence of that length; sizes that no mixer takes are refused.
+    EXPECT_EQ(game.Eval("OrvelEngine.AudioClip.Create('quiet', 22050, 2, 44100, true).length"), "0.5");
+    for (const char* call : {"OrvelEngine.AudioClip.Create('x', 100, 3, 44100, false)",
+                             "OrvelEngine.AudioClip.Create('x', -1, 1, 44100, false)",
+                             "OrvelEngine.AudioClip.Create('x', 100, 1, 0, false)"}) {
+        EXPECT_NE(game.Run(call), "") << call;
+    }
 }
 
 }  // namespace
