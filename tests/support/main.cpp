@@ -15,12 +15,12 @@ class FrameSettings final : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// LeakSanitizer can misread the thread-local blocks of a library loaded at run time (SDL, curl and OpenSSL load at
-// their first use) and crash at the exit's leak check, depending only on where the libraries happen to lie. Blocks
-// from such libraries are then not tracked apart from the thread's own storage.
+#if defined(__SANITIZE_ADDRESS__) && defined(SKIFF_SHARED_LIBRARIES)
+// The host library gives the address sanitizer its options, but from a shared library they come too late to be read:
+// the same options, from the program itself. Without them the leak check can misread the thread-local blocks of the
+// libraries that load at their first use, and crash at exit.
 extern "C" const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "handle_abort=1:intercept_tls_get_addr=0";
 }
 #endif
 
