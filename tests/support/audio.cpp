@@ -113,8 +113,6 @@ MixCapture::MixCapture() {
 
 MixCapture::~MixCapture() {
     host::Loop::On(host::FramePhase::End).Remove<&MixCapture::EndFrame>(this);
-    // The next test in the process finds the device as a process of its own would: closed, its sources silent.
-    host::AudioDevice::Close();
 }
 
 void MixCapture::EndFrame() {

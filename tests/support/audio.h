@@ -14,8 +14,7 @@ Bytes MakeWav(float hz, double seconds, int channels = 1, int frequency = 44100,
 Bytes MakeMp3(float hz, double seconds, int channels = 1, int frequency = 44100, float amplitude = 0.5f);
 
 /// Reads the mix: it makes the device a loopback that only it drains, and at the end of each frame renders the
-/// frame's share of samples on the clock, which it makes manual. One at a time, made before the first sound; it closes
-/// the device when it goes.
+/// frame's share of samples on the clock, which it makes manual. One in a process, made before the first sound.
 class MixCapture {
 public:
     MixCapture();

@@ -189,7 +189,6 @@ void AudioDevice::EndFrame() {
 
 void AudioDevice::Close() {
     State& state = GetState();
-    state.wantsCaptured = false;
     if (state.output == AudioOutput::Closed) return;
     AudioSource::StopAll();
     if (!state.freeSources.empty())

@@ -36,7 +36,7 @@ public:
     /// `Captured` only: mixes the next `out.size() / 2` frames into interleaved stereo floats, and moves the clock on.
     static void Render(std::span<float> out);
 
-    /// Stops every sound and lets the device go, forgetting a captured loopback; the next sound opens it again.
+    /// Stops every sound and lets the device go; the next sound opens it again.
     static void Close();
 
     // For `AudioSource`: names of OpenAL sources. Zero when all are taken, which is logged once.

@@ -245,8 +245,8 @@ TEST_F(Audio, TheDownloadHandlerDecodesByTypeOrContent) {
     EXPECT_FALSE(told->GetAudioClip());
 }
 
-// Nothing has opened the mixer when a clip starts decoding (each test closes it): the decoding must still go on over
-// frames, and open the mixer when it is done.
+// Each test has a process of its own, so in this one nothing has opened the mixer when a clip starts decoding: the
+// decoding must still go on over frames, and open the mixer when it is done.
 TEST(AudioBeforeTheMixerOpens, AClipDecodesOverFramesAndOpensTheMixerWhenDone) {
     setenv("ALSOFT_DRIVERS", "none-such", 1);
     std::string error;
@@ -257,10 +257,9 @@ TEST(AudioBeforeTheMixerOpens, AClipDecodesOverFramesAndOpensTheMixerWhenDone) {
     EXPECT_TRUE(test::StepUntil([&] { return clip->GetLoadState() != AudioDataLoadState::Loading; }));
     EXPECT_EQ(clip->GetLoadState(), AudioDataLoadState::Loaded) << clip->GetError();
     EXPECT_NE(AudioDevice::GetOutput(), AudioOutput::Closed);
-    AudioDevice::Close();
 }
 
-// The device is closed as each test ends, so this one opens it first.
+// Each test has a process of its own, so this one opens the device first.
 TEST(AudioWithoutADevice, SoundsStillStartPlayAndEndOnTime) {
     setenv("ALSOFT_DRIVERS", "none-such", 1);
     Clock::UseManual(test::kFrameSeconds);
