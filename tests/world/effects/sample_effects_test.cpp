@@ -16,42 +16,16 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/effects/projectile.h"
+#include "world/effects/sample_harbour.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::test {
 namespace {
 
-/// The parameter tells whether to use batch drawing.
-class SampleEffects : public testing::TestWithParam<bool> {
-protected:
-    SampleEffects() : game({640, 360}) {
-        game.Copy(SourcePath("sample"));
-        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, GetParam() ? "true" : "false");
-    }
-
-    static host::GameObject* TryFind(std::string_view path) {
-        host::GameObject* object = host::GameObject::Find(path);
-        return object && object->GetActiveInHierarchy() ? object : nullptr;
-    }
-
-    static void Press(std::string_view view) {
-        const RGUINode& node = *RGUINodeTree::GetNodeInGo(TryFind(Format("GameRoot/UILayer/{0}", view)));
-        const Rect rect = node.rectTransform->GetRect();
-        Click(RGUICanvas::baseViewCamera->WorldToScreenPoint(node.transform->TransformPoint(Vector3(rect.GetCenter())))
-                  .XY());
-    }
-
-    Game game;
-};
+using SampleEffects = SampleHarbour;
 
 TEST_P(SampleEffects, AFlareFliesFromTheSkiffToTheBuoyWithItsTrail) {
-    game.Boot();
-    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Login/Card/Name") && !TryFind("LoadingView"); }));
-    StepFrames(10);
-    Press("Login/Card/Name");
-    StepFrames();
-    Type("Ada");
-    Press("Login/Card/Start");
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     host::GameObject* flare = nullptr;
     ASSERT_TRUE(game.Await([&] { return (flare = host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Flare")); }));
     RGUINode* node = RGUINodeTree::GetNodeInGo(flare);

@@ -17,42 +17,16 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/effects/mul_particle_renderer.h"
+#include "world/effects/sample_harbour.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::test {
 namespace {
 
-/// The parameter tells whether to use batch drawing.
-class SampleParticles : public testing::TestWithParam<bool> {
-protected:
-    SampleParticles() : game({640, 360}) {
-        game.Copy(SourcePath("sample"));
-        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, GetParam() ? "true" : "false");
-    }
-
-    static host::GameObject* TryFind(std::string_view path) {
-        host::GameObject* object = host::GameObject::Find(path);
-        return object && object->GetActiveInHierarchy() ? object : nullptr;
-    }
-
-    static void Press(std::string_view view) {
-        const RGUINode& node = *RGUINodeTree::GetNodeInGo(TryFind(Format("GameRoot/UILayer/{0}", view)));
-        const Rect rect = node.rectTransform->GetRect();
-        Click(RGUICanvas::baseViewCamera->WorldToScreenPoint(node.transform->TransformPoint(Vector3(rect.GetCenter())))
-                  .XY());
-    }
-
-    Game game;
-};
+using SampleParticles = SampleHarbour;
 
 TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
-    game.Boot();
-    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Login/Card/Name") && !TryFind("LoadingView"); }));
-    StepFrames(10);
-    Press("Login/Card/Name");
-    StepFrames();
-    Type("Ada");
-    Press("Login/Card/Start");
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     host::GameObject* spray = nullptr;
     ASSERT_TRUE(game.Await([&] { return (spray = TryFind("GameRoot/SceneObjLayer/Harbour/Skiff/Spray")); }));
     RGUINode* harbour = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour"));
