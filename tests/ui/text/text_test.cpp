@@ -271,8 +271,14 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
         return CountNear(shot, kRed) > 500 || CountNear(shot, kGreen) > 500;
     }));
     const bool wasRed = CountNear(ui.Screenshot(isSdf ? "chat_sdf" : "chat_bitmap"), kRed) > 500;
-    StepSeconds(0.19f);
-    EXPECT_GT(CountNear(ui.Screenshot(), wasRed ? kGreen : kRed), 500);
+    // The strip turns five times a second, so the other colour shows within a fifth of a second of game time,
+    // wherever in its frame the first picture fell.
+    bool turned = false;
+    for (int step = 0; step < 12 && !turned; ++step) {
+        StepSeconds(0.02f);
+        turned = CountNear(ui.Screenshot(), wasRed ? kGreen : kRed) > 500;
+    }
+    EXPECT_TRUE(turned);
 
     EXPECT_EQ(ui.Run("clicks = 0 Find('', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 7)"), "");
     EXPECT_GT(CenterOfQuad(text, 3).y, CenterOfQuad(text, 8).y + 20);
