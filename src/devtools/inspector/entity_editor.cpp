@@ -177,8 +177,7 @@ constexpr Step EnabledOnly(RGUIEntityPanel panel, ComType kind, std::string_view
     return {nullptr, panel, kind, header};
 }
 
-/// The panels in the order they are drawn; each draws nothing for a kind that the node lacks. The kinds whose
-/// components the client does not have yet have no step.
+/// The panels in the order they are drawn; each draws nothing for a kind that the node lacks.
 constexpr Step kSteps[] = {
     Own(&Editor::TransformGUI),
     Own(&Editor::RectTransformGUI),
@@ -236,6 +235,8 @@ constexpr Step kSteps[] = {
     Own(&Editor::UIFlippableGUI),
     Own(&Editor::VerticalTextGUI),
     EnabledOnly(RGUIEntityPanel::NodePrefabList, ComType::NodePrefabList, "NodePrefabList"),
+    Own(&Editor::SkeletonGraphicGUI),
+    Own(&Editor::SkeletonGhostRendererGUI),
     Own(&Editor::UIFollowDistanceGUI),
     Own(&Editor::LoopScrollViewGUI),
     Own(&Editor::LetterSpacingGUI),
@@ -259,14 +260,20 @@ constexpr Step kSteps[] = {
     Own(&Editor::CameraFollowGUI),
     Own(&Editor::DropdownExGUI),
     Own(&Editor::DropdownScrollbar),
+    Own(&Editor::PreserveAnimatorOnDisableGUI),
     Own(&Editor::GameObjectAttachGUI),
     Own(&Editor::MeshAttachGUI),
     Own(&Editor::ResolutionAdapterGUI),
     Own(&Editor::MaterialAttachGUI),
+    Own(&Editor::ActorAnimControllerGUI),
+    Own(&Editor::SrpEffectGUI),
     Own(&Editor::AttachObjectGUI),
     Own(&Editor::ActorRenderGUI),
+    Own(&Editor::AvatarAttachGUI),
+    Own(&Editor::ChangeSkinGUI),
     Own(&Editor::ActorAttachmentGUI),
     Own(&Editor::EffectControlGUI),
+    Own(&Editor::UI3DModelGUI),
     Own(&Editor::SpriteAttachGUI),
     Own(&Editor::MeshParticleRendererGUI),
     Own(&Editor::ResolutionImageAdapterGUI),
@@ -279,8 +286,10 @@ constexpr Step kSteps[] = {
     Own(&Editor::TimelineAssetAttachGUI),
     Own(&Editor::CGControllerGUI),
     Own(&Editor::ShapeMeshAttachGUI),
+    Own(&Editor::UIEffectGUI),
     Own(&Editor::LookAtConstraintGUI),
     EnabledOnly(RGUIEntityPanel::MoveableObject, ComType::MoveableObject, "MoveableObject"),
+    Own(&Editor::AvatarOffsetGUI),
     EnabledOnly(RGUIEntityPanel::FightSceneObj, ComType::FightSceneObj, "FightSceneObj"),
     Own(&Editor::AsyncCreatePolicyGUI),
     Own(&Editor::UIFightSceneFollowGUI),

@@ -152,7 +152,17 @@ public:
     void UISceneCameraFollowGUI();
     void ClickableGUI();
     void VolumeGUI();
+    void PreserveAnimatorOnDisableGUI();
+    void ActorAnimControllerGUI();
+    void AvatarAttachGUI();
+    void ChangeSkinGUI();
+    void UI3DModelGUI();
+    void AvatarOffsetGUI();
     // Of animation, effects and physics:
+    void SkeletonGraphicGUI();
+    void SkeletonGhostRendererGUI();
+    void SrpEffectGUI();
+    void UIEffectGUI();
     void EffectControlGUI();
     void MeshParticleRendererGUI();
     void ShadowProjectorGUI();

@@ -299,6 +299,15 @@ RGUIAnimator* RGUIActorAnimController::GetAnimator() const {
     return animator.Get();
 }
 
+host::AnimatorOverrideController* RGUIActorAnimControllerSetting::GetSourceController() const {
+    return sourceController.Get();
+}
+
+void RGUIActorAnimController::GetInspectorInfo(InspectorInfo& info) const {
+    info.animator = GetHostAnimator();
+    info.setting = setting;
+}
+
 host::Animator* RGUIActorAnimController::GetHostAnimator() const {
     const RGUIAnimator* engine = animator.Get();
     return engine && engine->IsHostAnimator() ? engine->GetAnimator() : nullptr;

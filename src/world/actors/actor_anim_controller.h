@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +100,8 @@ public:
         return slot >= 0 && slot < std::ssize(overrideClipStates) ? overrideClipStates[slot] : OverrideClipState::None;
     }
     host::AnimationClip* GetDefaultClip() const { return defaultClip.Get(); }
+    host::AnimatorOverrideController* GetSourceController() const;
+    std::span<const OverrideClipItem> GetOverrideClipItems() const { return overrideClipItems; }
 
 private:
     friend class RGUIActorAnimControllerSettings;
@@ -186,6 +189,13 @@ public:
 
     RGUIActorAnimControllerSetting* GetSetting() const { return setting; }
     RGUIAnimator* GetAnimator() const;
+
+    struct InspectorInfo {
+        /// The host animator, when the engine animator wraps one.
+        host::Animator* animator = nullptr;
+        const RGUIActorAnimControllerSetting* setting = nullptr;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const;
     bool IsInitialized() const { return isInitialized; }
     bool GetIsInUI() const { return isInUI; }
     bool GetIsMainRole() const { return isMainRole; }

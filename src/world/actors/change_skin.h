@@ -84,6 +84,15 @@ public:
     std::span<const Ref<host::Transform>> GetAllBones() const { return allBones; }
     std::span<const int32_t> GetExposedTransformStrIds() const { return exposedTransformStrIds; }
 
+    struct InspectorInfo {
+        std::span<const int32_t> exposedTransformStrIds;
+        std::span<const Ref<host::Transform>> allBones;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info.exposedTransformStrIds = exposedTransformStrIds;
+        info.allBones = allBones;
+    }
+
 private:
     void ChangePart(SkinType part, RGUIActorRender* newPartAR, int resId);
     void BuildPartMaps();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <span>
 #include <vector>
 
 #include "host/base/handle.h"
@@ -80,6 +81,26 @@ public:
     int GetRendererCount() const { return static_cast<int>(renderOrignalOrderDic.size()); }
     const Vector4& GetClipRect() const { return curClipRect; }
     bool IsAttachmentsHidden() const { return isNeedCalcGoAttachRenderering; }
+
+    struct InspectorInfo {
+        int overrideSortingOrder = 0;
+        bool isSupportClip = false;
+        int logicSortingOrder = 0;
+        int lastInOrderOffset = 0;
+        int lastDeltaOrder = 0;
+        int renderIndex = 0;
+        /// In the order the model took its renderers over.
+        std::span<const RendererItem> renderOrignalOrderDic;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info.overrideSortingOrder = overrideSortingOrder;
+        info.isSupportClip = isSupportClip;
+        info.logicSortingOrder = logicSortingOrder;
+        info.lastInOrderOffset = lastInOrderOffset;
+        info.lastDeltaOrder = lastDeltaOrder;
+        info.renderIndex = renderIndex;
+        info.renderOrignalOrderDic = renderOrignalOrderDic;
+    }
 
 private:
     void Reset();

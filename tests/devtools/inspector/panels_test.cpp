@@ -4,6 +4,7 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
+#include "host/gfx/image.h"
 #include "host/gfx/material.h"
 #include "host/gfx/shader.h"
 #include "host/gfx/texture.h"
@@ -12,9 +13,13 @@
 #include "object/core.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
+#include "support/graphics.h"
+#include "support/log_capture.h"
 #include "ui/canvas/property_id.h"
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/images/image.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -234,7 +239,16 @@ constexpr std::string_view kSceneView = R"({"RectTransform": {"stretch": true}, 
     {"name": "MaterialAttach", "MaterialAttach": {}}, {"name": "SpriteAttach", "SpriteAttach": {}},
     {"name": "ResourceAssetAttach", "ResourceAssetAttach": {}},
     {"name": "LineRenderer", "LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]]}, "MeshFilter": {},
-        "MeshRenderer": {}}]})";
+        "MeshRenderer": {}},
+    {"name": "SkeletonGhostRenderer", "SkeletonGhostRenderer": {"fadeSpeed": 4}},
+    {"name": "PreserveAnimatorOnDisable", "PreserveAnimatorOnDisable": {}, "Animator": {}},
+    {"name": "ActorAnimController", "ActorAnimController": {"animator": "."}, "Animator": {"isUIAnimator": false}},
+    {"name": "SRPEffect", "SRPEffect": {"renderers": [{"renderer": "."}]}, "MeshFilter": {}, "MeshRenderer": {}},
+    {"name": "AvatarAttach", "AvatarAttach": {"avatars": [{"animator": "Body", "avatar": "avatars/deck/rig.avatar"}]},
+        "children": [{"name": "Body", "Animator": {"isUIAnimator": false}}]},
+    {"name": "ChangeSkin", "ChangeSkin": {"exposedTransformStrIds": [3], "bones": [".", "/Light"]}},
+    {"name": "UI3DModel", "UI3DModel": {}}, {"name": "UIEffect", "UIEffect": {"orderOffset": 2}},
+    {"name": "AvatarOffset", "AvatarOffset": {"position": [0, 1, 0], "rotation": [0, -90, 0], "scale": [1, 2, 1]}}]})";
 
 const PanelCase kSceneCases[] = {
     // Actors and cameras.
@@ -278,7 +292,32 @@ const PanelCase kSceneCases[] = {
      {"enabled", "OriginAngle", "RotationSensitivity", "MaxDistance", "MinDistance", "MinPitchAngle", "MaxPitchAngle",
       "MinYawAngle", "MaxYawAngle", "RotationSmoothing"}},
     {"Clickable", P::Clickable, "Clickable", {"enabled", "Owner"}},
+    {"PreserveAnimatorOnDisable", P::PreserveAnimatorOnDisable, "PreserveAnimatorOnDisable", {"enabled", "Animator"}},
+    // Without a setting (no bundles here), no setting rows.
+    {"ActorAnimController", P::ActorAnimController, "ActorAnimController", {"enabled", "Animator"}},
+    {"AvatarAttach",
+     P::AvatarAttach,
+     "AvatarAttach",
+     {"enabled", "Animator", "animatorLinkID", "avatarBundle", "avatarAsset", "Avatar"}},
+    {"ChangeSkin", P::ChangeSkin, "ChangeSkin", {"enabled", "exposedTransformStrIds:", "allBones:", "0", "1"}},
+    {"UI3DModel",
+     P::UI3DModel,
+     "UI3DModel",
+     {"enabled", "overrideSortingOrder", "isSupportClip", "logicSortingOrder", "lastInOrderOffset", "lastDeltaOrder",
+      "renderIndex"}},
+    {"AvatarOffset", P::AvatarOffset, "AvatarOffset", {"enabled", "Position:", "Rotation:", "Scale:"}},
     // Animation, effects and physics.
+    {"SkeletonGhostRenderer", P::SkeletonGhostRenderer, "SkeletonGhostRenderer", {"enabled", "fadeSpeed"}},
+    {"SRPEffect",
+     P::SRPEffect,
+     "SRPEffect",
+     {"enabled", "AssetMaskFlag", "CullingFlag", "cullingNear", "screenSizeCulling", "Renderer Size",
+      "MaterialActiveState"}},
+    {"UIEffect",
+     P::UIEffect,
+     "UIEffect",
+     {"enabled", "color", "raycastTarget", "maskable", "maskStencilable", "isIgnoreTimeScale", "needOffZTest",
+      "orderOffset", "overrideSortingOrder"}},
     {"EffectControl",
      P::EffectControl,
      "EffectControl",
@@ -353,6 +392,28 @@ std::string TextAfter(std::string_view rowLabel) {
         isAfter = item.kind == GuiItemKind::Label && item.label == rowLabel;
     }
     return {};
+}
+
+/// The texts that every row of a label shows after it, in drawing order.
+std::vector<std::string> TextsAfterEach(std::string_view rowLabel) {
+    std::vector<std::string> texts;
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter) texts.push_back(item.kind == GuiItemKind::TextField ? item.text : item.label);
+        isAfter = item.kind == GuiItemKind::Label && item.label == rowLabel;
+    }
+    return texts;
+}
+
+/// The `count` labels that a row of several parts draws after its label.
+std::vector<std::string> PartsAfter(std::string_view rowLabel, std::size_t count) {
+    std::vector<std::string> parts;
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter && parts.size() < count) parts.push_back(item.label);
+        if (item.kind == GuiItemKind::Label && item.label == rowLabel) isAfter = true;
+    }
+    return parts;
 }
 
 /// Whether `rows` appear among `labels` in their order, the first of them first.
@@ -555,6 +616,102 @@ TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndAS
         ShowsInOrder(LabelsUnder("MaterialPropertyBlock"), std::vector<std::string_view>{"MainTexture", "UIClipRect"}));
     rig->Destroy();
     StepFrames(2);
+}
+
+TEST_F(ScenePanels, AnAvatarOffsetShowsItsRotationInDegreesFrom0To360) {
+    Open("AvatarOffset", {P::AvatarOffset});
+    EXPECT_THAT(PartsAfter("Position:", 3), testing::ElementsAre("0", "1", "0"));
+    EXPECT_THAT(PartsAfter("Rotation:", 3), testing::ElementsAre("0", "270", "0"));
+    EXPECT_THAT(PartsAfter("Scale:", 3), testing::ElementsAre("1", "2", "1"));
+}
+
+TEST_F(ScenePanels, AnSRPEffectsCullingItemNamesTheCriteriaSetInItsRenderingFlag) {
+    auto* effect = ui.Get<RGUISRPEffect>("SRPEffect");
+    Open("SRPEffect", {P::SRPEffect});
+    if (effect->GetInspectorInfo().renderingFlags.empty()) {
+        EXPECT_THAT(TextsAfterEach("renderingFlags"), testing::ElementsAre("null"));
+    }
+    // Every criterion passes until one is judged.
+    effect->SetOverrideCalcRenderingFlag(0);
+    StepFrames(2);
+    EXPECT_THAT(TextsAfterEach("renderingFlag"),
+                testing::ElementsAre("-1", "Quality", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
+    // A renderer kept for the higher levels fails the quality at the lowest one.
+    ui.Get<RGUIMeshRenderer>("SRPEffect")->SetRenderingLayerMask(0x80);
+    effect->SetOverrideQualityLevel(ToUnderlying(SRPQualityLevel::Low));
+    StepFrames(2);
+    EXPECT_THAT(TextsAfterEach("renderingFlag"),
+                testing::ElementsAre("-2", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
+    const auto states = effect->GetInspectorInfo().materialActiveStates;
+    EXPECT_EQ(TextAfter("MaterialActiveState"), states.empty() ? "null" : EnumName(states[0]));
+}
+
+/// A skeleton of one body quad whose root moves in its two animations of one second.
+constexpr std::string_view kSkeleton = R"({"defaultMix": 0,
+    "atlases": [{"material": "gull_page.mat", "texture": "uis/skeleton_pages/gull.png", "atlas": "gull.atlas"}],
+    "bones": [{"name": "root"}],
+    "slots": [{"name": "body", "bone": "root", "attachment": "body"}],
+    "skins": [{"name": "default", "attachments": [{"slot": "body", "name": "body", "width": 40, "height": 20}]}],
+    "animations": [
+        {"name": "right", "timelines": [{"type": "Translate", "bone": "root",
+            "frames": [{"time": 0, "x": 0}, {"time": 1, "x": 100}]}]},
+        {"name": "up", "timelines": [{"type": "Translate", "bone": "root",
+            "frames": [{"time": 0, "y": 0}, {"time": 1, "y": 100}]}]}]})";
+
+class SkeletonPanel : public EntityPanels {
+protected:
+    void SetUp() override {
+        host::Image page(64, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) page.SetPixel(x, y, kRed);
+        ui.Write("assets/uis/skeleton_pages/gull.png", AsText(host::EncodePng(page)));
+        ui.Write("builtin/materials/gull_page.mat.json", R"({"shader": "ZQ/RGUIDefault"})");
+        ui.Write("assets/uis/skeletons/gull.atlas", "gull.png\nsize: 64, 16\nbody\n  xy: 0, 0\n  size: 32, 16\n");
+        ui.Write("assets/uis/skeletons/gull.skeleton.json", kSkeleton);
+        Start(R"({"RectTransform": {"stretch": true}, "children": [{"name": "Gull",
+            "SkeletonGraphic": {"skeleton": "uis/skeletons/gull.skeleton", "startingAnimation": "right",
+            "startingLoop": true}}]})");
+    }
+};
+
+TEST_F(SkeletonPanel, ANameTypedIntoAnimationNamePlaysItOnceWithoutLooping) {
+    auto* graphic = ui.Get<RGUISkeletonGraphic>("Gull");
+    ASSERT_TRUE(StepUntil([&] { return graphic->IsValid() && graphic->IsTextureLoaded(); }));
+    Open("Gull", {P::SkeletonGraphic});
+    EXPECT_TRUE(
+        ShowsInOrder(LabelsUnder("SkeletonGraphic"),
+                     std::vector<std::string_view>{"enabled", "bundleName", "assetName", "atlasBundleName",
+                                                   "atlasAssetName", "isSync", "startingAnimation", "animationName"}));
+    const host::skeletal::TrackEntry* entry = graphic->GetAnimationState()->Get().GetCurrent(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetAnimationName(), "right");
+    // An untouched row restarts nothing.
+    StepFrames(3);
+    EXPECT_EQ(graphic->GetAnimationState()->Get().GetCurrent(0), entry);
+
+    const host::GuiItem* field = nullptr;
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter && item.kind == GuiItemKind::TextField) {
+            field = &item;
+            break;
+        }
+        isAfter = item.kind == GuiItemKind::Label && item.label == "animationName";
+    }
+    ASSERT_NE(field, nullptr);
+    const Vector2 point{field->rect.x + field->rect.width / 2,
+                        static_cast<float>(kScreen.y) - (field->rect.y + field->rect.height / 2)};
+    const std::size_t length = field->text.size();
+    Click(point);
+    StepFrames();
+    PressKey(host::KeyCode::End);
+    for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
+    Type("up");
+    StepFrames(2);
+    entry = graphic->GetAnimationState()->Get().GetCurrent(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetAnimationName(), "up");
+    EXPECT_FALSE(entry->loop);
 }
 
 }  // namespace

@@ -1,25 +1,34 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/panels/panel_rows.h"
 #include "devtools/inspector/particle_volume_panels.h"
+#include "host/animation/animator.h"
+#include "host/animation/avatar.h"
+#include "host/animation/controller.h"
 #include "host/render/camera.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe_attach.h"
 #include "render/components/volume.h"
 #include "ui/canvas/canvas.h"
+#include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/avatars.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/cameras/camera_follow.h"
 #include "world/actors/cameras/camera_shake.h"
 #include "world/actors/cameras/scene_camera_follow.h"
 #include "world/actors/cameras/tap_picking.h"
+#include "world/actors/change_skin.h"
 #include "world/actors/follow/look_at.h"
+#include "world/actors/follow/preserve_animator.h"
 #include "world/actors/follow/ui_followers.h"
+#include "world/actors/ui3d_model.h"
+#include "world/animation/animator/animator.h"
 
-// The panels of actors and cameras: follow and attach components, camera follow and shake, actor rendering, click
-// targets and volumes. None writes back.
+// The panels of actors and cameras: follow and attach components, camera follow and shake, actor rendering, avatars
+// and skins, UI 3D models, click targets and volumes. None writes back.
 
 namespace skiff {
 namespace {
@@ -285,6 +294,101 @@ void RGUIRuntimeEntityEdtior::VolumeGUI() {
     EndPanel();
     // The settings come in sections of their own, after the group.
     if (isOpen) RGUIRuntimeVolumeGUI::OnGUI(*volume);
+}
+
+void RGUIRuntimeEntityEdtior::PreserveAnimatorOnDisableGUI() {
+    Panel<RGUIPreserveAnimatorOnDisable>(RGUIEntityPanel::PreserveAnimatorOnDisable, ComType::PreserveAnimatorOnDisable,
+                                         "PreserveAnimatorOnDisable", [](RGUIPreserveAnimatorOnDisable& preserve) {
+                                             EnabledRow(preserve);
+                                             RGUIPreserveAnimatorOnDisable::InspectorInfo info;
+                                             preserve.GetInspectorInfo(info);
+                                             EditorGUILayout::ObjectField("Animator", ObjectOf(info.animator));
+                                         });
+}
+
+void RGUIRuntimeEntityEdtior::ActorAnimControllerGUI() {
+    Panel<RGUIActorAnimController>(
+        RGUIEntityPanel::ActorAnimController, ComType::ActorAnimController, "ActorAnimController",
+        [](RGUIActorAnimController& controller) {
+            EnabledRow(controller);
+            RGUIActorAnimController::InspectorInfo info;
+            controller.GetInspectorInfo(info);
+            EditorGUILayout::ObjectField("Animator", info.animator);
+            if (!info.setting) return;
+            EditorGUILayout::LabelField("AnimControllerSetting");
+            EditorGUILayout::ObjectField("OverrideController", info.setting->GetSourceController());
+            for (const RGUIActorAnimControllerSetting::OverrideClipItem& item : info.setting->GetOverrideClipItems()) {
+                EditorGUILayout::ObjectField("clip", item.clip.Get());
+                EditorGUILayout::LabelField("overrideBundleName", item.overrideBundleName);
+                EditorGUILayout::LabelField("overrideAssetName", item.overrideAssetName);
+                EditorGUILayout::FloatField("length", item.length);
+            }
+        });
+}
+
+void RGUIRuntimeEntityEdtior::AvatarAttachGUI() {
+    Panel<RGUIAvatarAttach>(RGUIEntityPanel::AvatarAttach, ComType::AvatarAttach, "AvatarAttach",
+                            [](RGUIAvatarAttach& attach) {
+                                EnabledRow(attach);
+                                RGUIAvatarAttach::InspectorInfo info;
+                                attach.GetInspectorInfo(info);
+                                for (const RGUIAvatarAttach::AvatarItem& item : info.avatars) {
+                                    host::Animator* animator = item.animator.Get();
+                                    EditorGUILayout::ObjectField("Animator", animator);
+                                    EditorGUILayout::IntField("animatorLinkID", item.animatorLinkID);
+                                    EditorGUILayout::LabelField("avatarBundle", item.avatarBundle);
+                                    EditorGUILayout::LabelField("avatarAsset", item.avatarAsset);
+                                    EditorGUILayout::ObjectField("Avatar", animator ? animator->GetAvatar() : nullptr);
+                                }
+                            });
+}
+
+void RGUIRuntimeEntityEdtior::ChangeSkinGUI() {
+    Panel<RGUIChangeSkin>(RGUIEntityPanel::ChangeSkin, ComType::ChangeSkin, "ChangeSkin", [](RGUIChangeSkin& skin) {
+        EnabledRow(skin);
+        RGUIChangeSkin::InspectorInfo info;
+        skin.GetInspectorInfo(info);
+        EditorGUILayout::LabelField("exposedTransformStrIds:");
+        for (const int32_t id : info.exposedTransformStrIds) EditorGUILayout::IntField(id);
+        ++EditorGUI::indentLevel;
+        EditorGUILayout::LabelField("allBones:");
+        for (std::size_t i = 0; i < info.allBones.size(); ++i)
+            EditorGUILayout::ObjectField(std::to_string(i), info.allBones[i].Get());
+        --EditorGUI::indentLevel;
+    });
+}
+
+void RGUIRuntimeEntityEdtior::UI3DModelGUI() {
+    Panel<RGUIUI3DModel>(RGUIEntityPanel::UI3DModel, ComType::UI3DModel, "UI3DModel", [](RGUIUI3DModel& model) {
+        EnabledRow(model);
+        RGUIUI3DModel::InspectorInfo info;
+        model.GetInspectorInfo(info);
+        EditorGUILayout::IntField("overrideSortingOrder", info.overrideSortingOrder);
+        EditorGUILayout::ToggleLeft("isSupportClip", info.isSupportClip);
+        EditorGUILayout::IntField("logicSortingOrder", info.logicSortingOrder);
+        EditorGUILayout::IntField("lastInOrderOffset", info.lastInOrderOffset);
+        EditorGUILayout::IntField("lastDeltaOrder", info.lastDeltaOrder);
+        EditorGUILayout::IntField("renderIndex", info.renderIndex);
+        for (const RGUIUI3DModel::RendererItem& item : info.renderOrignalOrderDic) {
+            const host::Transform* transform = TransformOf(item.renderer.Get());
+            if (!transform) continue;
+            EditorGUILayout::LabelField("Renderer", transform->GetName());
+            EditorGUILayout::IntField("logicSortingOrder", item.logicSortingOrder);
+            EditorGUILayout::IntField("order", item.order);
+        }
+    });
+}
+
+void RGUIRuntimeEntityEdtior::AvatarOffsetGUI() {
+    Panel<RGUIAvatarOffset>(RGUIEntityPanel::AvatarOffset, ComType::AvatarOffset, "AvatarOffset",
+                            [](RGUIAvatarOffset& offset) {
+                                EnabledRow(offset);
+                                RGUIAvatarOffset::InspectorInfo info;
+                                offset.GetInspectorInfo(info);
+                                EditorGUILayout::Vector3Field("Position:", info.localPosition);
+                                EditorGUILayout::Vector3Field("Rotation:", info.localRotation.GetEulerAngles());
+                                EditorGUILayout::Vector3Field("Scale:", info.localScale);
+                            });
 }
 
 }  // namespace skiff

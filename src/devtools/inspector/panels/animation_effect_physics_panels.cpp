@@ -7,6 +7,7 @@
 #include "world/animation/gpuskin/skin_renderers.h"
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/animation_attach.h"
+#include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/animation/timeline/cg_controller.h"
 #include "world/animation/timeline/timeline_asset_attach.h"
 #include "world/effects/effect_control.h"
@@ -15,9 +16,11 @@
 #include "world/effects/mul_particle_renderer.h"
 #include "world/effects/projector.h"
 #include "world/effects/shadow_projector.h"
+#include "world/effects/srp_effect.h"
+#include "world/effects/ui_effect.h"
 #include "world/physics/colliders.h"
 
-// The panels of animation and skinning, particles and effects, and physics. None writes back.
+// The panels of animation and skinning, particles and effects, and physics. Only the skeleton graphic's writes back.
 
 namespace skiff {
 namespace {
@@ -49,7 +52,89 @@ void ParticleRendererRows(Renderer& renderer) {
     Gui::ModuleGUI(renderer);
 }
 
+/// The criteria of a rendering flag, in the order the panel names them.
+constexpr std::pair<RGUISRPEffect::CalcRenderingFlag, std::string_view> kRenderingFlagNames[] = {
+    {RGUISRPEffect::CalcRenderingFlag::Quality, "Quality"},
+    {RGUISRPEffect::CalcRenderingFlag::ScreenSize, "ScreenSize"},
+    {RGUISRPEffect::CalcRenderingFlag::QualityLod, "QualityLod"},
+    {RGUISRPEffect::CalcRenderingFlag::ForceRenderingOff, "ForceRenderingOff"},
+    {RGUISRPEffect::CalcRenderingFlag::ParticleSize, "ParticleSize"},
+};
+
+/// One culling item: its size, its material's state and its rendering flag with the criteria set in it; "null" where
+/// the effect's lists are shorter than its culling list.
+void CullingItemRows(const RGUISRPEffect::InspectorInfo& info, std::size_t i) {
+    // The renderer is a render object, whose field draws nothing.
+    EditorGUILayout::FloatField("Renderer Size", info.cullingRendererList[i].size);
+    EditorGUILayout::LabelField("MaterialActiveState", i < info.materialActiveStates.size()
+                                                           ? EnumName(info.materialActiveStates[i])
+                                                           : std::string("null"));
+    if (i >= info.renderingFlags.size()) {
+        EditorGUILayout::LabelField("renderingFlags", "null");
+        return;
+    }
+    const int flag = EditorGUILayout::IntField("renderingFlag", info.renderingFlags[i]);
+    for (const auto& [bit, name] : kRenderingFlagNames) {
+        if (flag & ToUnderlying(bit)) EditorGUILayout::LabelField("renderingFlag", name);
+    }
+}
+
 }  // namespace
+
+void RGUIRuntimeEntityEdtior::SkeletonGraphicGUI() {
+    Panel<RGUISkeletonGraphic>(RGUIEntityPanel::SkeletonGraphic, ComType::SkeletonGraphic, "SkeletonGraphic",
+                               [](RGUISkeletonGraphic& graphic) {
+                                   EnabledRow(graphic);
+                                   RGUISkeletonGraphic::InspectorInfo info;
+                                   graphic.GetInspectorInfo(info);
+                                   EditorGUILayout::TextField("bundleName", info.bundleName);
+                                   EditorGUILayout::TextField("assetName", info.assetName);
+                                   EditorGUILayout::TextField("atlasBundleName", info.atlasBundleName);
+                                   EditorGUILayout::TextField("atlasAssetName", info.atlasAssetName);
+                                   EditorGUILayout::ToggleLeft("isSync", info.isSync);
+                                   EditorGUILayout::TextField("startingAnimation", info.startingAnimation);
+                                   // An untouched row never restarts the animation.
+                                   const std::string name =
+                                       EditorGUILayout::TextField("animationName", info.animationName);
+                                   if (name != info.animationName) graphic.SetAnimation(name, false);
+                               });
+}
+
+void RGUIRuntimeEntityEdtior::SkeletonGhostRendererGUI() {
+    Panel<RGUISkeletonGhostRenderer>(RGUIEntityPanel::SkeletonGhostRenderer, ComType::SkeletonGhostRenderer,
+                                     "SkeletonGhostRenderer", [](RGUISkeletonGhostRenderer& ghost) {
+                                         EnabledRow(ghost);
+                                         EditorGUILayout::FloatField("fadeSpeed", ghost.GetInspectorInfo());
+                                     });
+}
+
+void RGUIRuntimeEntityEdtior::SrpEffectGUI() {
+    Panel<RGUISRPEffect>(RGUIEntityPanel::SRPEffect, ComType::SRPEffect, "SRPEffect", [](RGUISRPEffect& effect) {
+        EnabledRow(effect);
+        const RGUISRPEffect::InspectorInfo info = effect.GetInspectorInfo();
+        EditorGUILayout::EnumFlagsField("AssetMaskFlag", info.assetMask);
+        EditorGUILayout::EnumFlagsField("CullingFlag", info.cullingFlag);
+        EditorGUILayout::FloatField("cullingNear", info.cullingNear);
+        EditorGUILayout::FloatField("screenSizeCulling", info.screenSizeCulling);
+        for (std::size_t i = 0; i < info.cullingRendererList.size(); ++i) CullingItemRows(info, i);
+    });
+}
+
+void RGUIRuntimeEntityEdtior::UIEffectGUI() {
+    Panel<RGUIEffect>(RGUIEntityPanel::UIEffect, ComType::UIEffect, "UIEffect", [](RGUIEffect& effect) {
+        EnabledRow(effect);
+        const RGUIEffect::InspectorInfo info = effect.GetInspectorInfo();
+        // The material is a render object, whose field draws nothing.
+        EditorGUILayout::ColorField("color", info.color);
+        EditorGUILayout::ToggleLeft("raycastTarget", info.raycastTarget);
+        EditorGUILayout::ToggleLeft("maskable", info.maskable);
+        EditorGUILayout::ToggleLeft("maskStencilable", info.maskStencilable);
+        EditorGUILayout::ToggleLeft("isIgnoreTimeScale", info.isIgnoreTimeScale);
+        EditorGUILayout::ToggleLeft("needOffZTest", info.needOffZTest);
+        EditorGUILayout::IntField("orderOffset", info.orderOffset);
+        EditorGUILayout::IntField("overrideSortingOrder", info.overrideSortingOrder);
+    });
+}
 
 void RGUIRuntimeEntityEdtior::EffectControlGUI() {
     Panel<RGUIEffectControl>(RGUIEntityPanel::EffectControl, ComType::EffectControl, "EffectControl",

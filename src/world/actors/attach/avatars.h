@@ -73,6 +73,11 @@ public:
     void ReleaseAvatars();
 
     std::span<const AvatarItem> GetAvatars() const { return avatars; }
+
+    struct InspectorInfo {
+        std::span<const AvatarItem> avatars;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const { info.avatars = avatars; }
     /// `None` for a slot not yet used.
     LoadState GetLoadState(int index) const;
 
@@ -125,6 +130,17 @@ public:
 
     /// False, and the zero matrix, when nothing needs applying again.
     bool TryGetOffsetMatrix(Matrix4x4& matrix);
+
+    struct InspectorInfo {
+        Vector3 localPosition;
+        Quaternion localRotation;
+        Vector3 localScale;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info.localPosition = localPosition;
+        info.localRotation = localRotation;
+        info.localScale = localScale;
+    }
 
 private:
     Vector3 localPosition;

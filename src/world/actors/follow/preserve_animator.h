@@ -22,6 +22,11 @@ public:
     void OnLateUpdate() override;
 
     RGUIAnimator* GetAnimator() const { return animator.Get(); }
+
+    struct InspectorInfo {
+        RGUIAnimator* animator = nullptr;
+    };
+    void GetInspectorInfo(InspectorInfo& info) const { info.animator = animator.Get(); }
     const std::vector<AnimParameter>& GetParameters() const { return parameters; }
     const std::vector<int>& GetLayerState() const { return layerState; }
 
