@@ -10,6 +10,7 @@
 #include "gameplay/ui/press_activator.h"
 #include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
+#include "gameplay/world/minimap_camera.h"
 
 #include "gameplay/animation/actor_triggers.h"
 #include "gameplay/animation/state_behaviours.h"
@@ -32,6 +33,7 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::UIPrefabPanel>("UIPrefabPanel");
     HostComponents::Register<Vantrel::TerrainBillBObjSC>("TerrainBillBObjSC");
     Vantrel::RegisterComponentShells();
+    Vantrel::InstallMinimapCameraHooks();
     Vantrel::RegisterAnimatorStateBehaviours();
     host::StateMachineBehaviour::Register(ActorAnimStateMachineBehaviour::kName,
                                           [] { return std::make_unique<ActorAnimStateMachineBehaviour>(); });

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
 #include "host/render/light.h"
@@ -43,6 +44,7 @@ constexpr std::string_view kHarbour = R"({
     ],
     "lights": [{"type": "Directional", "rotation": [90, 0, 0], "color": [0.6, 0.7, 1], "intensity": 0.5}],
     "emptys": [{"link": "skiff_mooring", "position": [3, 0, 4]}],
+    "cameras": [{"position": [0, 10, 0], "enabled": false}],
     "rotate": [{"link": "lighthouse_lamp", "speed": [0, 45, 0], "factor": 2}],
     "walkGrid": "scenes/harbour_walk.png"
 })";
@@ -53,7 +55,9 @@ constexpr std::string_view kIsle = R"({
                     "fog": {"mode": "Linear", "start": 10, "end": 60}},
     "lightmaps": [{"color": "scenes/lm/i0.png", "reduced": "scenes/lm/i0_lod.png"}],
     "renderers": [{"mesh": "scenes/mesh/isle/high/rock.mesh", "lightmapIndex": 0}],
-    "lights": [{"type": "Directional", "rotation": [50, 30, 0], "color": [0.8, 0.9, 1]}]
+    "lights": [{"type": "Directional", "rotation": [50, 30, 0], "color": [0.8, 0.9, 1]}],
+    "cameras": [{"position": [100, 60, 200], "rotation": [90, 0, 0], "orthographic": true, "orthographicSize": 50,
+                 "minimap": {"width": 512, "height": 512, "snapYaw": 0}}]
 })";
 
 constexpr std::string_view kMesh = R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]})";
@@ -232,6 +236,44 @@ TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
          {"RSceneLoads.LoadScene()", "RSceneLoads.LoadScene('isle_main', 5)", "RSceneLoads.LoadScene('isle_main')"}) {
         EXPECT_NE(game.Run(bad), "") << bad;
     }
+}
+
+TEST_F(SceneEngine, MapsThroughTheMinimapCameraOfTheShownSceneOnly) {
+    game.Boot();
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(game.Eval("tostring(RSceneEngine.GetMinimapCamera() == MinimapCamera.Instance)"), "true");
+    EXPECT_NE(game.Eval("MinimapCamera.Instance"), "nil");
+    const auto uv = [&](std::string_view call) {
+        return game.Eval(Format("(function(v) return v.x .. ',' .. v.y end)({0})", call));
+    };
+    const auto world = [&](std::string_view call) {
+        return game.Eval(Format("(function(v) return v.x .. ',' .. v.y .. ',' .. v.z end)({0})", call));
+    };
+    EXPECT_EQ(uv("RSceneEngine.TransformWorldToMinimapUV(100, 0, 200)"), "0,0");
+    EXPECT_EQ(uv("RSceneEngine.TransformWorldToMinimapUV(50, 0, 150)"), "-0.5,-0.5");
+    EXPECT_EQ(world("RSceneEngine.TransformMinimapUVToWorld(-0.5, -0.5)"), "50,0,150");
+    EXPECT_EQ(uv("MinimapCamera.Instance:TransformWorldToUV(Vector3.New(50, 0, 150))"), "-0.5,-0.5");
+    EXPECT_EQ(world("MinimapCamera.Instance:TransformUVToWorld(Vector2.New(0, 0))"), "100,0,200");
+    auto* minimap = static_cast<Vantrel::MinimapCamera*>(RSceneEngine::GetMinimapCamera());
+    ASSERT_NE(minimap->GetMapCamera(), nullptr);
+    EXPECT_FALSE(minimap->GetMapCamera()->GetEnabled()) << "the map camera renders only when asked";
+
+    // The harbour's camera is not a minimap camera: no conversion, and a pooled node it takes loses its minimap.
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(game.Eval("tostring(RSceneEngine.GetMinimapCamera())"), "nil");
+    EXPECT_EQ(uv("RSceneEngine.TransformWorldToMinimapUV(50, 0, 150)"), "0,0");
+    Load("isle_main");
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    for (const auto& camera : Main().Shown().GetNodeTree().GetCameraNodes()) {
+        EXPECT_EQ(camera->GetGameObject().GetHostGameObject()->GetComponent<Vantrel::MinimapCamera>(), nullptr);
+    }
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(uv("RSceneEngine.TransformWorldToMinimapUV(100, 0, 200)"), "0,0") << "back on the isle";
+    EXPECT_EQ(game.Eval("tostring(RSceneEngine.GetMinimapCamera() == MinimapCamera.Instance)"), "true");
 }
 
 TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {

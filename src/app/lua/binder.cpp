@@ -116,6 +116,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindGameplayAudio);
     BIND(BindGridPath);
     BIND(BindGameplayAnimation);
+    BIND(BindGameplayWorld);
     BIND(BindRenderSettings);
 
     // app/lua. The names come last: they fill only what no class has taken.

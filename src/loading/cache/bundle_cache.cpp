@@ -95,6 +95,9 @@ void WebGLBundleCache::OnGameStop() {
         state.lastShaderABItem = std::move(shaders->second);
         state.abDic.erase(shaders);
     }
+    // The next run sets its own form, if it opens the batch renderer at all; one that does not takes the plain
+    // shaders, not the kept bundle of another form.
+    state.batchBufferType = 0;
     while (!state.abDic.empty()) Unload(state.abDic.begin()->second, true);
     state.baseRes.reset();
     state.statistics = {};

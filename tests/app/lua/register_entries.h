@@ -258,7 +258,7 @@ inline constexpr Entry kEntries[] = {
     {"ChannelUserInfo", kClass},
     {"UIGradient", kClass},
     {"SignalHandle", kClass},
-    {"MinimapCamera", kClass, kGameplay},
+    {"MinimapCamera", kClass},
     {"AudioItem", kClass},
     {"AudioSourcePool", kClass},
 

@@ -1,9 +1,13 @@
+#include <numbers>
+
 #include <gmock/gmock.h>
 
 #include "gameplay/world/asset_id.h"
 #include "gameplay/world/constraints.h"
 #include "gameplay/world/footprints.h"
+#include "gameplay/world/minimap_camera.h"
 #include "gameplay/world/transform_extensions.h"
+#include "host/render/camera.h"
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "support/frames.h"
@@ -88,6 +92,46 @@ TEST_F(Hierarchy, TheSixtyFifthFootprintTakesTheFirstOnesPlace) {
     // The front-left corner of the newest, in the first slot: half the length forward, half the width left, lifted.
     EXPECT_THAT(vertices[0], test::IsNear(Vector3{-0.075f, 0.02f, 100.25f}));
     EXPECT_THAT(vertices[4], test::IsNear(Vector3{1 - 0.075f, 0.02f, 0.25f}));
+}
+
+TEST_F(Hierarchy, AMinimapCameraCentresItsViewTakesItsYawOnceAndGoesWithItsObject) {
+    root->GetTransform()->SetPosition({100, 60, 200});
+    root->GetTransform()->SetRotation(Quaternion::Euler({90, 30, 0}));
+    auto* camera = root->AddComponent<host::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(50);
+    auto* minimap = root->AddComponent<MinimapCamera>();
+    EXPECT_EQ(MinimapCamera::GetInstance(), minimap);
+    EXPECT_EQ(minimap->GetMapCamera(), camera);
+    EXPECT_FALSE(camera->GetEnabled()) << "it renders only when asked";
+    EXPECT_NEAR(minimap->GetSnapEulerAnglesY(), 30, 1e-3f) << "no snap angle: the object's yaw";
+
+    // Turned by 30 degrees, the middle stays in the middle and a point goes there and back.
+    EXPECT_THAT(minimap->TransformWorldToUV({100, 0, 200}), test::IsNear(Vector2{0, 0}));
+    EXPECT_THAT(minimap->TransformUVToWorld(minimap->TransformWorldToUV({70, 5, 180})),
+                test::IsNear(Vector3{70, 0, 180}));
+
+    // A snap angle of its own stays, and the texture's ratio scales x.
+    minimap->SetSnapEulerAnglesY(0);
+    root->GetTransform()->SetRotation(Quaternion::Euler({90, 0, 0}));
+    minimap->Refresh();
+    EXPECT_NEAR(minimap->GetSnapEulerAnglesY(), 0, 1e-3f);
+    EXPECT_THAT(minimap->TransformWorldToUV({50, 0, 150}), test::IsNear(Vector2{-0.5f, -0.5f}));
+    minimap->SetSnapEulerAnglesY(45);
+    minimap->SetMapTextureHeight(256);
+    minimap->Refresh();
+    EXPECT_EQ(minimap->GetSnapEulerAnglesY(), 45);
+    const Vector2 uv = minimap->TransformWorldToUV({150, 0, 200});
+    EXPECT_NEAR(uv.x, 0.5f * 0.5f * std::cos(std::numbers::pi_v<float> / 4), 1e-4f);
+    EXPECT_THAT(minimap->TransformUVToWorld(uv), test::IsNear(Vector3{150, 0, 200}));
+
+    // The camera moved: Refresh takes its new place.
+    root->GetTransform()->SetPosition({0, 60, 0});
+    minimap->Refresh();
+    EXPECT_THAT(minimap->TransformUVToWorld({0, 0}), test::IsNear(Vector3{0, 0, 0}));
+
+    minimap->Destroy();
+    EXPECT_EQ(MinimapCamera::GetInstance(), nullptr);
 }
 
 TEST(AssetIds, EqualNamesAreEqualAndHashAlike) {

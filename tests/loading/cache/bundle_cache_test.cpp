@@ -115,5 +115,19 @@ TEST_F(BundleCache, TheShaderBundleSurvivesARestartUntilANewVersionBringsAnother
     EXPECT_EQ(Cache::GetStatistics().totalAssetBundleCount, 1);
 }
 
+TEST_F(BundleCache, AStopForgetsTheBufferFormSoAStartWithoutTheBatchRendererTakesThePlainShaders) {
+    Start();
+    Cache::SetBatchBufferType(4);
+    ASSERT_EQ(Cache::GetShaderAbName(), "shaders_v5");
+    Put("shaders_v5");
+    const Ref<RGUIAssetBundle> kept(Cache::PeekAssetBundle("shaders_v5"));
+    Restart();
+    EXPECT_EQ(Cache::GetShaderAbName(), "shaders") << "nothing set a form for this run";
+    // A run in the same form finds the bundle that the stop kept.
+    Cache::SetBatchBufferType(4);
+    EXPECT_EQ(Cache::PeekAssetBundle("shaders_v5"), kept.Get());
+    Cache::SetBatchBufferType(0);
+}
+
 }  // namespace
 }  // namespace skiff::test

@@ -5,6 +5,7 @@
 #include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/bundle_cache.h"
+#include "object/entity.h"
 #include "object/game_layers.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
@@ -22,6 +23,7 @@
 #include "scene/single_scenes.h"
 #include "serve/server.h"
 #include "support/game/game.h"
+#include "world/effects/srp_effect.h"
 #include "world/physics/raycast_scene.h"
 
 namespace skiff::test {
@@ -88,7 +90,8 @@ protected:
         game.Write("assets/scenes/tex/probe.png.json", R"({"cubemap": true})");
         game.Write("assets/scenes/tex/probe2.png", Png(8, 48, {160, 80, 40, 255}));
         game.Write("assets/scenes/tex/probe2.png.json", R"({"cubemap": true})");
-        game.Write("assets/effects/lantern/lantern.prefab.json", R"({"name": "Lantern"})");
+        game.Write("assets/effects/lantern/lantern.prefab.json",
+                   R"({"name": "Lantern", "SRPEffect": {"renderers": []}})");
         game.Set("isUseRBatch", "false");
     }
 
@@ -207,6 +210,33 @@ TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
     ASSERT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0.5)"), "");
     MoveFocus(4);
     EXPECT_FALSE(lantern.isActive) << "16 units, beyond 15";
+}
+
+TEST_F(SceneObjects, AnInactiveScenesEffectsAreForcedOffAndComeBackWhenItIsActiveAgain) {
+    game.Boot();
+    Load("town_main");
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(focus)"), "");
+    const RSceneEffects::EffectItem& lantern = *Get<RSceneEffects>(Slot::Effects).GetEffectList()[0];
+    ASSERT_TRUE(game.Await([&] { return lantern.go != nullptr; }));
+    const auto isForcedOff = [&] {
+        auto* effect = static_cast<RGUISRPEffect*>(RGUIEntity::Of(lantern.go)->GetCom(ComType::SRPEffect));
+        return HasAny(effect->GetUsingCalcRenderingFlag(), RGUISRPEffect::CalcRenderingFlag::ForceRenderingOff);
+    };
+    EXPECT_FALSE(isForcedOff());
+
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('empty_main', function(ok) uiDone = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiDone ~= nil"));
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(true)"), "");
+    EXPECT_TRUE(isForcedOff()) << "the main scene is not the active one";
+    // An instance made while the scene is inactive starts forced off.
+    MoveFocus(55);
+    ASSERT_EQ(lantern.go, nullptr);
+    MoveFocus(0);
+    ASSERT_TRUE(game.Await([&] { return lantern.go != nullptr; }));
+    EXPECT_TRUE(isForcedOff());
+
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
+    EXPECT_FALSE(isForcedOff());
 }
 
 TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
