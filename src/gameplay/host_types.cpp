@@ -32,6 +32,7 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::LimitSceneEffects>("LimitSceneEffects");
     HostComponents::Register<Vantrel::UIPrefabPanel>("UIPrefabPanel");
     HostComponents::Register<Vantrel::TerrainBillBObjSC>("TerrainBillBObjSC");
+    HostComponents::Register<ActorTriggers>("ActorTriggers");
     Vantrel::RegisterComponentShells();
     Vantrel::InstallMinimapCameraHooks();
     Vantrel::RegisterAnimatorStateBehaviours();

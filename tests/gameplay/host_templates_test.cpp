@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 
 #include "assets/instance_pools.h"
+#include "gameplay/animation/actor_triggers.h"
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
 #include "gameplay/sky/sky.h"
 #include "gameplay/ui/press_activator.h"
 #include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/object_engine.h"
@@ -133,6 +135,86 @@ TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTh
     EXPECT_EQ(terrain->Transf->GetGameObject()->GetName(), "Hand");
     EXPECT_FALSE(terrain->Render);
     EXPECT_FALSE(game.log.Has("no component is registered"));
+}
+
+constexpr std::string_view kActor = R"({"components": [{"type": "ActorTriggers", "Target": "Legs",
+        "enableCameraShake": false,
+        "halts": [{"eventName": "Hit", "haltTime": 0.3, "slowDown": 0.2}],
+        "effects": [{"eventName": "Cast", "stopEvent": "Stop", "referenceNode": "Legs", "isAttach": true,
+                     "effectAsset": {"bundleName": "fx/cast", "assetName": "Cast"}}],
+        "sounds": [{"eventName": "Shout", "curSoundCount": 2, "audioAsset": {"bundleName": "sfx", "assetName": "Yell"}}],
+        "cameraShakes": [{"eventName": "Hit", "duration": 1, "intensity": [1, 2, 3],
+                          "damper": [{"time": 0, "value": 2}, {"time": 0.5, "value": 0}]}],
+        "cameraFOVs": [{"eventName": "Zoom", "filedOfView": -10, "delay": 0.25, "enabled": false}],
+        "footsteps": [{"eventName": "Step", "footNode": "Legs/Left", "footsetpDust": "Legs/Left",
+                       "footprint": {"duration": 3, "size": [0.2, 0.4]}},
+                      {"eventName": "Step", "footNode": "Legs/Right", "btnName": "right"},
+                      {"eventName": "Step", "footNode": "Legs"}]}],
+    "children": [{"name": "Legs", "children": [
+        {"name": "Left", "components": [{"type": "EffectControl", "duration": 1}]}, {"name": "Right"}]}]})";
+
+TEST(GameplayTemplates, CarryActorTriggersOfEveryKindWhoseObjectsAreTheInstancesOwn) {
+    Game game;
+    game.Write("assets/props/actor.object.json", kActor);
+    game.Boot();
+    const Ref<host::GameObject> actor = Instantiate(game, "actor");
+    ASSERT_TRUE(actor);
+    host::Transform& root = *actor->GetTransform();
+    const auto* triggers = actor->GetComponent<ActorTriggers>();
+    ASSERT_NE(triggers, nullptr);
+    EXPECT_EQ(triggers->GetTarget(), root.Find("Legs"));
+    EXPECT_FALSE(triggers->GetEnableCameraShake());
+
+    ASSERT_EQ(triggers->halts.size(), 1u);
+    EXPECT_EQ(triggers->halts[0].eventName, "Hit");
+    EXPECT_EQ(std::make_pair(triggers->halts[0].haltTime, triggers->halts[0].slowDown), std::make_pair(0.3f, 0.2f));
+    ASSERT_EQ(triggers->effects.size(), 1u);
+    EXPECT_EQ(triggers->effects[0].stopEvent, "Stop");
+    EXPECT_EQ(triggers->effects[0].referenceNode.Get(), root.Find("Legs"));
+    EXPECT_TRUE(triggers->effects[0].isAttach);
+    EXPECT_EQ(triggers->effects[0].effectAsset, Vantrel::AssetID("fx/cast", "Cast"));
+    ASSERT_EQ(triggers->sounds.size(), 1u);
+    EXPECT_EQ(triggers->sounds[0].curSoundCount, 2);
+    EXPECT_EQ(triggers->sounds[0].audioAsset.assetName, "Yell");
+    ASSERT_EQ(triggers->cameraShakes.size(), 1u);
+    const ActorTriggerCameraShake& shake = triggers->cameraShakes[0];
+    EXPECT_THAT(shake.intensity, IsNear(Vector3(1, 2, 3)));
+    EXPECT_FALSE(shake.IsEnabled()) << "the switch reaches its triggers at wake";
+    ASSERT_EQ(shake.damper.keys.size(), 2u);
+    EXPECT_EQ(shake.damper.Evaluate(0), 2);
+    ASSERT_EQ(triggers->cameraFOVs.size(), 1u);
+    EXPECT_EQ(triggers->cameraFOVs[0].filedOfView, -10);
+    EXPECT_EQ(triggers->cameraFOVs[0].delay, 0.25f);
+    EXPECT_TRUE(triggers->cameraFOVs[0].IsEnabled()) << "its switch is on, and applied at wake";
+
+    // Three footsteps, each naming an object of the instance: the list's records stayed in place while it was read.
+    ASSERT_EQ(triggers->footsteps.size(), 3u);
+    EXPECT_EQ(triggers->footsteps[0].footNode.Get(), root.Find("Legs/Left"));
+    EXPECT_EQ(triggers->footsteps[1].footNode.Get(), root.Find("Legs/Right"));
+    EXPECT_EQ(triggers->footsteps[1].btnName, "right");
+    EXPECT_EQ(triggers->footsteps[2].footNode.Get(), root.Find("Legs"));
+    EXPECT_EQ(triggers->footsteps[0].footsetpDust.Get(),
+              root.Find("Legs/Left")->GetGameObject()->GetComponent<Vantrel::EffectControl>());
+    EXPECT_EQ(triggers->footsteps[1].footsetpDust, nullptr);
+    EXPECT_EQ(triggers->footsteps[0].footprint.duration, 3);
+    EXPECT_THAT(triggers->footsteps[0].footprint.size, IsNear(Vector2(0.2f, 0.4f)));
+
+    // Bound at wake: the actor's animator events reach the halt.
+    auto* dispatcher = actor->GetComponent<Vantrel::AnimatorEventDispatcher>();
+    ASSERT_NE(dispatcher, nullptr);
+    dispatcher->DispatchEvent("Hit", "", host::AnimatorStateInfo());
+    EXPECT_EQ(host::Time::GetTimeScale(), 0.2f);
+    StepSeconds(0.5);
+    EXPECT_EQ(host::Time::GetTimeScale(), 1);
+
+    // A second instance names its own objects.
+    const Ref<host::GameObject> second = Instantiate(game, "actor");
+    const auto* its = second->GetComponent<ActorTriggers>();
+    EXPECT_EQ(its->GetTarget(), second->GetTransform()->Find("Legs"));
+    EXPECT_EQ(its->footsteps[1].footNode.Get(), second->GetTransform()->Find("Legs/Right"));
+    EXPECT_EQ(its->footsteps[0].footsetpDust.Get(),
+              second->GetTransform()->Find("Legs/Left")->GetGameObject()->GetComponent<Vantrel::EffectControl>());
+    EXPECT_EQ(its->effects[0].referenceNode.Get(), second->GetTransform()->Find("Legs"));
 }
 
 TEST(GameplayTemplates, ThePackerRefusesAMissingObjectPathAndAnUnknownTextureSizeNamingTheField) {

@@ -14,6 +14,18 @@
 
 namespace skiff {
 
+ActorTriggerBase& ActorTriggerBase::operator=(const ActorTriggerBase& other) {
+    eventName = other.eventName;
+    btnName = other.btnName;
+    delay = other.delay;
+    enabled = other.enabled;
+    return *this;
+}
+
+void ActorTriggerBase::DescribeTrigger(host::FieldArchive& archive) {
+    SKIFF_VISIT_FIELDS(archive, eventName, btnName, delay, enabled);
+}
+
 ActorTriggerBase::~ActorTriggerBase() {
     for (const Handle<RGUISignalHandle>& handle : signalHandles)
         if (handle) handle->Dispose();
@@ -80,6 +92,15 @@ void ActorTriggerFootstep::OnEventTriggered(host::Transform* source, host::Trans
     Vantrel::AudioManager::PlayAndForget(audioAsset, footNode ? footNode.Get() : source);
 }
 
+void ActorTriggerFootstep::Describe(host::FieldArchive& archive) {
+    DescribeTrigger(archive);
+    SKIFF_VISIT_FIELDS(archive, footNode, footprint);
+    archive.ObjectField("footsetpDust", [this](host::GameObject* object) {
+        footsetpDust = object ? object->GetComponent<Vantrel::EffectControl>() : nullptr;
+    });
+    SKIFF_VISIT_FIELDS(archive, audioAsset);
+}
+
 void ActorTriggerEffect::Init(ActorTriggers& owner, Vantrel::AnimatorEventDispatcher& dispatcher, IActorTarget* from) {
     ActorTriggerBase::Init(owner, dispatcher, from);
     Listen(dispatcher, stopEvent, [this](std::string_view, const host::AnimatorStateInfo*) { StopEffects(); });
@@ -90,11 +111,79 @@ void ActorTriggerEffect::StopEffects() {
         if (effect && !effect->IsDestroyed()) effect->Stop();
 }
 
+namespace {
+
+/// A curve key as a template gives it.
+struct StoredKey {
+    float time = 0;
+    float value = 0;
+    float inTangent = 0;
+    float outTangent = 0;
+    SKIFF_FIELDS(time, value, inTangent, outTangent);
+};
+
+}  // namespace
+
+void ActorTriggerCameraShake::Describe(host::FieldArchive& archive) {
+    DescribeTrigger(archive);
+    SKIFF_VISIT_FIELDS(archive, duration, intensity);
+    std::optional<std::vector<StoredKey>> keys;
+    archive.Field("damper", keys);
+    if (keys) {
+        damper.keys.clear();
+        for (const StoredKey& key : *keys)
+            damper.keys.push_back(
+                {.time = key.time, .value = key.value, .inTangent = key.inTangent, .outTangent = key.outTangent});
+    }
+}
+
 void ActorTriggerCameraShake::OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) {
     host::Camera::GetMain();
 }
 
+void ActorTriggers::CopyOnto(host::GameObject& copy) const {
+    auto* made = copy.AddComponent<ActorTriggers>();
+    made->effects = effects;
+    made->halts = halts;
+    made->sounds = sounds;
+    made->cameraShakes = cameraShakes;
+    made->cameraFOVs = cameraFOVs;
+    made->footsteps = footsteps;
+    made->enableEffect = enableEffect;
+    made->enableHalt = enableHalt;
+    made->enableCameraShake = enableCameraShake;
+    made->enableCamera = enableCamera;
+    made->enableSceneFade = enableSceneFade;
+    made->enableFootsteps = enableFootsteps;
+    const auto follow = [&](Ref<host::Transform>& field) {
+        auto reference = Vantrel::CopiedReference::Take(field.Get(), *GetTransform(), *copy.GetTransform());
+        field = reference.GetStart();
+        made->copiedReferences.push_back([reference, &field]() mutable { reference.Resolve(field); });
+    };
+    made->Target = Target;
+    follow(made->Target);
+    for (ActorTriggerEffect& trigger : made->effects) follow(trigger.referenceNode);
+    for (ActorTriggerFootstep& trigger : made->footsteps) {
+        follow(trigger.footNode);
+        const Ref<Vantrel::EffectControl>& dust = trigger.footsetpDust;
+        Ref<host::Transform> at = dust && !dust->IsDestroyed() ? dust->GetTransform() : nullptr;
+        auto reference = Vantrel::CopiedReference::Take(at.Get(), *GetTransform(), *copy.GetTransform());
+        if (reference.GetStart() != at) trigger.footsetpDust = nullptr;
+        made->copiedReferences.push_back([reference, &trigger]() mutable {
+            Ref<host::Transform> found;
+            reference.Resolve(found);
+            if (found) trigger.footsetpDust = found->GetGameObject()->GetComponent<Vantrel::EffectControl>();
+        });
+    }
+    made->SetEnabled(GetEnabled());
+}
+
+void ActorTriggers::ResolveCopiedReferences() {
+    for (const auto& resolve : std::exchange(copiedReferences, {})) resolve();
+}
+
 void ActorTriggers::Awake() {
+    ResolveCopiedReferences();
     animator = GetGameObject()->GetComponent<host::Animator>();
     auto& dispatcher = *GetGameObject()->GetOrAddComponent<Vantrel::AnimatorEventDispatcher>();
     for (auto& trigger : effects) trigger.Init(*this, dispatcher, this);

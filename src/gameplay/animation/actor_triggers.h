@@ -7,6 +7,7 @@
 #include "gameplay/animation/animator_events.h"
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/world/asset_id.h"
+#include "gameplay/world/copied_reference.h"
 #include "gameplay/world/footprints.h"
 #include "host/animation/controller.h"
 #include "host/base/handle.h"
@@ -28,8 +29,14 @@ protected:
 
 /// A reaction to one named animation event of an actor's animator, at once or after a delay of scaled time. A delayed
 /// reaction is dropped when the actor's object is gone or inactive by then, or its `ActorTriggers` is disabled or gone.
+///
+/// A template stores each kind's fields (`Describe`). Copying a trigger copies only those: a copy is bound by its own
+/// owner's wake, and one assigned to keeps its binding.
 class ActorTriggerBase {
 public:
+    ActorTriggerBase() = default;
+    ActorTriggerBase(const ActorTriggerBase& other) { *this = other; }
+    ActorTriggerBase& operator=(const ActorTriggerBase& other);
     virtual ~ActorTriggerBase();
 
     virtual void Init(ActorTriggers& owner, Vantrel::AnimatorEventDispatcher& dispatcher, IActorTarget* target);
@@ -50,6 +57,9 @@ public:
     float delay = 0;
 
 protected:
+    /// The fields that every kind stores first.
+    void DescribeTrigger(host::FieldArchive& archive);
+
     /// Listens to `name` for the trigger's life; the handles go with the trigger.
     void Listen(Vantrel::AnimatorEventDispatcher& dispatcher, std::string_view name,
                 std::function<void(std::string_view, const host::AnimatorStateInfo*)> reaction);
@@ -77,6 +87,10 @@ public:
 
     float haltTime = 0;
     float slowDown = 0;
+    void Describe(host::FieldArchive& archive) {
+        DescribeTrigger(archive);
+        SKIFF_VISIT_FIELDS(archive, haltTime, slowDown);
+    }
 
 private:
     /// -1 while not halting.
@@ -94,6 +108,7 @@ public:
     /// Not used.
     Ref<Vantrel::EffectControl> footsetpDust;
     Vantrel::AssetID audioAsset;
+    void Describe(host::FieldArchive& archive);
 };
 
 /// Its own event does nothing; its stop event stops the effects in its list, which nothing fills.
@@ -110,7 +125,13 @@ public:
     bool isRotation = false;
     std::string stopEvent;
     bool playAtPos = false;
+    /// Not stored, and not copied.
     std::list<Ref<Vantrel::EffectControl>> effects;
+    void Describe(host::FieldArchive& archive) {
+        DescribeTrigger(archive);
+        SKIFF_VISIT_FIELDS(archive, effectAsset, playAtTarget, referenceNode, isAttach, isRotation, stopEvent,
+                           playAtPos);
+    }
 };
 
 /// Triggers whose reactions do nothing: their data is kept for authoring.
@@ -119,6 +140,10 @@ public:
     void OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) override {}
     Vantrel::AssetID audioAsset;
     int curSoundCount = 0;
+    void Describe(host::FieldArchive& archive) {
+        DescribeTrigger(archive);
+        SKIFF_VISIT_FIELDS(archive, audioAsset, curSoundCount);
+    }
 };
 
 class ActorTriggerCameraShake final : public ActorTriggerBase {
@@ -128,6 +153,8 @@ public:
     float duration = 0.25f;
     Vector3 intensity{0, 0.25f, 0.25f};
     AnimationCurve damper = AnimationCurve::Linear(0, 1, 1, 0);
+    /// A template gives the damper by its keys.
+    void Describe(host::FieldArchive& archive);
 };
 
 class ActorTriggerCameraFOV final : public ActorTriggerBase {
@@ -136,9 +163,15 @@ public:
     float filedOfView = -5;
     float duration = 0.5f;
     float fadeTime = 0;
+    void Describe(host::FieldArchive& archive) {
+        DescribeTrigger(archive);
+        SKIFF_VISIT_FIELDS(archive, filedOfView, duration, fadeTime);
+    }
 };
 
-/// An actor's triggers, bound at wake to the named events of the animator on its object, and stepped each frame.
+/// An actor's triggers, bound at wake to the named events of the animator on its object, and stepped each frame. In a
+/// template, the objects that triggers name are objects of the template by path; a copy names the copies of those that
+/// were copied with it.
 class ActorTriggers final : public host::Behaviour, public IActorTarget {
 public:
     ActorTriggers() : Behaviour(Ticking::Yes) {}
@@ -169,11 +202,14 @@ public:
     std::vector<ActorTriggerCameraFOV> cameraFOVs;
     std::vector<ActorTriggerFootstep> footsteps;
     Ref<host::Transform> Target;
+    SKIFF_FIELDS(effects, halts, sounds, cameraShakes, cameraFOVs, footsteps, enableEffect, enableHalt,
+                 enableCameraShake, enableCamera, enableSceneFade, enableFootsteps, Target);
 
 protected:
     void Awake() override;
     void Update() override;
     void OnDisable() override;
+    void CopyOnto(host::GameObject& copy) const override;
 
 private:
     template <class Trigger>
@@ -183,7 +219,12 @@ private:
         for (Trigger& trigger : triggers) trigger.SetEnalbed(value);
     }
 
+    /// Points the references of a copy at the copies of what was copied with it.
+    void ResolveCopiedReferences();
+
     Ref<host::Animator> animator;
+    /// A copy's references to objects of its own subtree, found once the copy is whole.
+    std::vector<std::function<void()>> copiedReferences;
     bool enableEffect = true;
     bool enableHalt = true;
     bool enableCameraShake = true;

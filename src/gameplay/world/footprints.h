@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/bundle/field_archive.h"
 #include "host/gfx/material.h"
 #include "host/gfx/mesh.h"
 #include "host/scene/component.h"
@@ -21,6 +22,7 @@ struct Footprint {
     float fadeout = 1;
     /// Lift above the ground along world up.
     float groundOffset = 0.02f;
+    SKIFF_FIELDS(material, uv1, uv2, uv3, uv4, size, duration, fadeout, groundOffset);
 };
 
 /// The most recent footprints in one mesh, a ring of `maxFootprints` quads: the newest overwrites the oldest. Each

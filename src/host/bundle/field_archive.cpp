@@ -24,8 +24,11 @@ public:
 
     bool Has(std::string_view) override { return stream.ReadBool(); }
     void Group(std::string_view, const std::function<void()>& visitFields) override { visitFields(); }
-    void List(std::string_view, const std::function<void()>& visitItem) override {
-        for (int left = stream.ReadCount(); left > 0; --left) visitItem();
+    void List(std::string_view, const std::function<void(int)>& begin,
+              const std::function<void()>& visitItem) override {
+        const int count = stream.ReadCount();
+        if (begin) begin(count);
+        for (int left = count; left > 0; --left) visitItem();
     }
     void Refuse(std::string_view name, std::string_view reason) override {
         throw DamagedAsset(Format("{0}: {1}", name, reason));

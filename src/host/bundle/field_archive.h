@@ -66,9 +66,13 @@ public:
     void Field(std::string_view name, Ref<T>& asset) {
         asset = RefCast<T>(AssetField(name, AssetTypeOf<T>()));
     }
+    /// Records never move while their list is read, since an object field of one is filled in later, in place.
     template <class T>
     void Field(std::string_view name, std::vector<T>& items) {
-        List(name, [&] { Field({}, items.emplace_back()); });
+        std::function<void(int)> begin;
+        if constexpr (requires(T & record, FieldArchive & archive) { record.Describe(archive); })
+            begin = [&](int count) { items.reserve(items.size() + static_cast<std::size_t>(count)); };
+        List(name, begin, [&] { Field({}, items.emplace_back()); });
     }
     void Field(std::string_view name, std::vector<bool>& items) {
         List(name, [&] {
@@ -90,7 +94,10 @@ public:
     /// Whether the source gives the field at all.
     virtual bool Has(std::string_view name) = 0;
     virtual void Group(std::string_view name, const std::function<void()>& visitFields) = 0;
-    virtual void List(std::string_view name, const std::function<void()>& visitItem) = 0;
+    void List(std::string_view name, const std::function<void()>& visitItem) { List(name, {}, visitItem); }
+    /// `begin` hears the number of items before the first is visited.
+    virtual void List(std::string_view name, const std::function<void(int count)>& begin,
+                      const std::function<void()>& visitItem) = 0;
     /// Fails the source file or the load, by throwing.
     virtual void Refuse(std::string_view name, std::string_view reason) = 0;
 

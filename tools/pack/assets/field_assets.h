@@ -72,9 +72,11 @@ public:
     }
 
     /// A list is taken whole from one source.
-    void List(std::string_view name, const std::function<void()>& visitItem) override {
+    void List(std::string_view name, const std::function<void(int)>& begin,
+              const std::function<void()>& visitItem) override {
         const std::vector<Source> items = Find(name).Items();
         out.Int(std::ssize(items));
+        if (begin) begin(static_cast<int>(items.size()));
         for (const Source& item : items) Visit({item}, visitItem);
     }
 

@@ -1,4 +1,5 @@
 #include "assets/host_prefab_pools.h"
+#include "gameplay/animation/actor_triggers.h"
 #include "gameplay/effects/effect_playback.h"
 #include "gameplay/scene_details.h"
 #include "gameplay/sky/sky.h"
@@ -76,6 +77,7 @@ constexpr ComponentRow kComponents[] = {
     {"LimitSceneEffects", WriteComponent<Vantrel::LimitSceneEffects>},
     {"UIPrefabPanel", WriteComponent<Vantrel::UIPrefabPanel>},
     {"TerrainBillBObjSC", WriteComponent<Vantrel::TerrainBillBObjSC>},
+    {"ActorTriggers", WriteComponent<ActorTriggers>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
