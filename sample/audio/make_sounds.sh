@@ -15,3 +15,16 @@ sox -n -r 22050 -c 1 -b 16 click.wav synth 0.06 sine 1800 fade q 0.002 0.06 0.05
 
 # A bell for the news: a high partial over its fifth, dying away.
 sox -n -r 22050 -c 1 -b 16 chime.wav synth 2.5 sine 880 sine 1320 remix - fade h 0.005 2.5 2.3 gain -8
+
+# The sea at the harbour: brown noise that swells and ebbs twice, looped for as long as the harbour shows.
+sox -n -r 22050 -c 1 -b 16 sea.wav synth 6 brownnoise synth 6 sine amod 0.333 60 lowpass 700 fade q 0.3 6 0.3 \
+    gain -n -14
+
+# The ship's bell of the boxes' view: a struck low partial under two higher ones, ringing out.
+sox -n -r 22050 -c 1 -b 16 bell.wav synth 1.8 sine 523.25 sine 1244 sine 1975 remix - fade p 0.002 1.8 1.7 gain -6
+
+# The isle's music: a brighter loop of two chords, so that the change from the lobby's is heard.
+sox -n -r 22050 -c 1 -b 16 isle_a.wav synth 3 sine 349.23 sine 440 sine 523.25 remix - fade q 0.4 3 0.4 gain -9
+sox -n -r 22050 -c 1 -b 16 isle_b.wav synth 3 sine 392 sine 493.88 sine 587.33 remix - fade q 0.4 3 0.4 gain -9
+sox isle_a.wav isle_b.wav -C 64 isle.mp3
+rm isle_a.wav isle_b.wav

@@ -50,9 +50,7 @@ bool Settle(Game& game) {
     });
 }
 
-TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
-    MixCapture mix;
-    Game game({640, 360});
+void LogIn(Game& game) {
     game.Copy(SourcePath("sample"));
     game.Boot();
     ASSERT_TRUE(game.Await([] { return TryFind("Login") && !TryFind("LoadingView"); }));
@@ -62,6 +60,17 @@ TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
     Type("Ada");
     Press("Login/Card/Start");
     ASSERT_TRUE(game.Await([] { return TryFind("Chat") != nullptr; }));
+}
+
+bool IsSounding(std::string_view path) {
+    const AudioSourceItem* item = Playing(path);
+    return item && item->beginRealPlayTime > 0;
+}
+
+TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
+    MixCapture mix;
+    Game game({640, 360});
+    LogIn(game);
     EXPECT_TRUE(game.Await([] { return WebGLWebAudio::GetLoadItem("audio/click") != nullptr; })) << "the button ticked";
 
     // The news opens with the lobby, and its chime sounds from half a second to three.
@@ -98,9 +107,60 @@ TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
     music->SetValue(0, true);
     StepFrames(1);
     EXPECT_EQ(Playing("audio/lobby")->volume, 0);
+    // The sea washes on until the sound slider is at 0 too.
+    auto* sound =
+        dynamic_cast<RGUISlider*>(TryFind("Settings/Panel/Volumes/Sound/Slider")->comBlock->GetCom(ComType::Slider));
+    ASSERT_NE(sound, nullptr);
+    sound->SetValue(0, true);
+    StepFrames(1);
     mix.Clear();
     StepSeconds(0.3);
-    EXPECT_LT(mix.Peak(0.1, 0.3), 0.001f) << "the music slider at 0 silences it";
+    EXPECT_LT(mix.Peak(0.1, 0.3), 0.001f) << "the sliders at 0 silence the lobby";
+}
+
+TEST(SampleSounds, TheSeaWashesInTheLobbyTheBellRingsAndTheIsleHasMusicOfItsOwn) {
+    // Between two arms of the star over the bell, which keeps taps at its middle from it.
+    constexpr Vector2 kBetweenTheArms(0.72f, 0.8f);
+    MixCapture mix;
+    Game game({640, 360});
+    LogIn(game);
+    ASSERT_TRUE(game.Await([] { return IsSounding("audio/sea") && IsSounding("audio/lobby"); }));
+    // Without the music, the sea alone.
+    ASSERT_EQ(game.Run("WebGLWebAudio.SetVolume(0, true)"), "");
+    StepFrames(2);
+    mix.Clear();
+    StepSeconds(1);
+    EXPECT_GT(mix.Peak(0.1, 1), 0.02f) << "the sea";
+
+    Press("Lobby/Boxes");
+    ASSERT_TRUE(game.Await([] { return TryFind("Physics/Panel/Star") && !TryFind("LoadingView"); }));
+    ASSERT_TRUE(Settle(game));
+    const RGUINode& bell = *TryFind("Physics/Panel/Bell");
+    const Rect rect = bell.rectTransform->GetRect();
+    Click(RGUICanvas::baseViewCamera
+              ->WorldToScreenPoint(bell.transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * kBetweenTheArms)))
+              .XY());
+    ASSERT_TRUE(game.Await([] { return IsSounding("audio/bell"); }));
+    mix.Clear();
+    StepSeconds(0.4);
+    EXPECT_GT(mix.Peak(0.05, 0.4), 0.2f) << "the bell";
+    EXPECT_GT(mix.DominantHz(0.05, 0.4), 900) << "high over the sea";
+    Press("Lobby/Boxes");
+    // The news covers the sail button until its tab is switched off.
+    Press("Lobby/Tabs/News");
+    ASSERT_TRUE(game.Await([] { return !TryFind("News") && !TryFind("Physics"); }));
+
+    ASSERT_EQ(game.Run("WebGLWebAudio.SetVolume(0.6, true)"), "");
+    Press("Lobby/Sail");
+    ASSERT_TRUE(game.Await([] { return IsSounding("audio/isle"); })) << "the isle's music";
+    EXPECT_FALSE(Playing("audio/lobby"));
+    EXPECT_TRUE(IsSounding("audio/sea"));
+    mix.Clear();
+    StepSeconds(0.5);
+    EXPECT_GT(mix.Peak(0.1, 0.5), 0.02f);
+    Press("Lobby/Sail");
+    ASSERT_TRUE(game.Await([] { return IsSounding("audio/lobby"); })) << "the harbour's again";
+    EXPECT_FALSE(Playing("audio/isle"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/game_root.h"
 #include "devtools/inspector/debug_window.h"
 #include "devtools/inspector/hierarchy.h"
+#include "devtools/profiling/window/profile_window.h"
 #include "host/animation/controller.h"
 #include "host/base/files.h"
 #include "host/gui/gui.h"
@@ -14,6 +15,7 @@
 #include "object/core.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "platform/audio/web_audio.h"
 #include "render/objects/shims/transform.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"
@@ -144,6 +146,27 @@ protected:
         return lines;
     }
 
+    /// The name of the main scene's root, once it has loaded.
+    static std::string GetSceneRoot() {
+        const RTransform* root = RSceneEngine::GetMainScenes().GetRoot();
+        return root && RSceneLoads::GetQueueCount() == 0 ? root->GetName() : std::string();
+    }
+
+    /// An item that the in-game windows drew in the last frame.
+    static const host::GuiItem* FindGuiItem(std::string_view label) {
+        for (const host::GuiItem& item : host::Gui::GetRecord()) {
+            if (item.label == label) return &item;
+        }
+        return nullptr;
+    }
+
+    static void ClickGuiItem(std::string_view label) {
+        const host::GuiItem* item = FindGuiItem(label);
+        if (!item) throw std::runtime_error(Format("{0} is not drawn", label));
+        const float screenHeight = host::Gui::GetScreenSize().y;
+        Click({item->rect.x + item->rect.width / 2, screenHeight - (item->rect.y + item->rect.height / 2)});
+    }
+
     /// The files asked of the CDN since the last call.
     std::vector<std::string> TakeDownloads() {
         std::vector<std::string> targets;
@@ -178,6 +201,17 @@ protected:
         Press("LoadingView/MessageBox/Box/Button");
         AwaitView("Login");
         EXPECT_EQ(RGUICore::IsBatchDrawing(), GetParam());
+    }
+
+    void TapTheGull() {
+        auto* gull = Find("Login/Gull").GetCom<RGUISkeletonGraphic>();
+        ASSERT_NE(gull, nullptr);
+        ASSERT_TRUE(game.Await([&] { return gull->IsValid() && gull->IsTextureLoaded(); }));
+        const auto playing = [&] { return gull->GetAnimationState()->Get().GetCurrent(0)->GetAnimationName(); };
+        EXPECT_EQ(playing(), "glide");
+        Press("Login/Gull");
+        StepFrames(2);
+        EXPECT_EQ(playing(), "flap");
     }
 
     void LogIn() {
@@ -250,6 +284,84 @@ protected:
         EXPECT_EQ(skiff.GetPosition().x, stop);
     }
 
+    /// The boxes' view is downloaded when it is first asked for. Its boxes fall onto the shelf and jump when tapped, and
+    /// the star over the bell keeps taps at its middle from the bell.
+    void MakeABoxJumpAndRingTheBell() {
+        // Between two arms of the star, inside the bell's disc.
+        constexpr Vector2 kBetweenTheArms(0.72f, 0.8f);
+        constexpr float kJumpPixels = 20;
+        // The bag's panel covers the boxes' button until its tab is switched off.
+        Press("Lobby/Tabs/Bag");
+        ASSERT_TRUE(game.Await([] { return !TryFind("Bag"); }));
+        TakeDownloads();
+        Press("Lobby/Boxes");
+        AwaitView("Physics");
+        EXPECT_THAT(TakeDownloads(), Contains(HasSubstr("view_physics")));
+        StepSeconds(1.5);
+        Look("boxes");
+        const float resting = PointOf(Find("Physics/Panel/Box1")).y;
+        EXPECT_LT(resting, PointOf(Find("Physics/Panel/Floor")).y + 60) << "the box lies on the shelf";
+        Press("Physics/Panel/Box1");
+        StepSeconds(0.15);
+        EXPECT_GT(PointOf(Find("Physics/Panel/Box1")).y, resting + kJumpPixels);
+
+        Click(PointOf(Find("Physics/Panel/Bell")));
+        StepFrames(2);
+        EXPECT_THAT(TextsIn("Physics/Panel/Bell/Count"), ElementsAre("0"));
+        Click(PointOf(Find("Physics/Panel/Bell"), kBetweenTheArms));
+        StepFrames(2);
+        EXPECT_THAT(TextsIn("Physics/Panel/Bell/Count"), ElementsAre("1"));
+        EXPECT_TRUE(game.Await([] { return WebGLWebAudio::GetLoadItem("audio/bell") != nullptr; })) << "it rang";
+        Press("Lobby/Boxes");
+        StepFrames(2);
+        EXPECT_FALSE(TryFind("Physics"));
+    }
+
+    /// The server's order takes the lobby from the harbour to the isle, whose scene and art are downloaded then,
+    /// behind a cut-scene that the first time is skipped and the second plays out.
+    void SailToTheIsleAndBack() {
+        TakeDownloads();
+        Press("Lobby/Sail");
+        ASSERT_TRUE(game.Await([] { return TryFind("Voyage"); }));
+        EXPECT_THAT(TextsIn("Voyage/Caption"), ElementsAre("驶向小岛"));
+        StepSeconds(0.6);
+        Look("voyage");
+        EXPECT_GT(CountIn(Find("Voyage/Caption/Title"), kGold), 100);
+        Press("Voyage/Skip");
+        StepFrames(2);
+        EXPECT_FALSE(TryFind("Voyage"));
+        ASSERT_TRUE(game.Await([] { return GetSceneRoot() == "Main(isle_main)"; }));
+        Settle();
+        Look("isle");
+        EXPECT_THAT(TakeDownloads(), Contains(HasSubstr("isle")));
+
+        Press("Lobby/Sail");
+        ASSERT_TRUE(game.Await([] { return TryFind("Voyage"); }));
+        EXPECT_THAT(TextsIn("Voyage/Caption"), ElementsAre("返回港湾"));
+        ASSERT_TRUE(game.Await([] { return !TryFind("Voyage"); }));
+        ASSERT_TRUE(game.Await([] { return GetSceneRoot() == "Main(harbour_main)"; }));
+        Settle();
+        EXPECT_THAT(TakeDownloads(), IsEmpty()) << "the harbour is still here";
+    }
+
+    void OpenAndCloseTheInspector() {
+        Press("Lobby/Debug");
+        StepFrames(3);
+        ClickGuiItem("Open");
+        StepFrames(2);
+        // The scene rows, unfolded as their arrows would, hold the game's root.
+        RGUIRuntimeHierarchy& hierarchy = *RGUIRuntimeDebugWindow::GetInstance()->runtimeHierarchy;
+        hierarchy.hierarchyFoldoutDict[0] = hierarchy.hierarchyFoldoutDict[1] = false;
+        StepFrames(2);
+        EXPECT_NE(FindGuiItem("GameRoot"), nullptr);
+        Look("inspector");
+        ClickGuiItem("RGUIRuntimeDebug(点击关闭)");
+        StepFrames(2);
+        EXPECT_EQ(FindGuiItem("GameRoot"), nullptr);
+        EXPECT_NE(FindGuiItem("Open"), nullptr) << "it waits at the edge again";
+        EXPECT_TRUE(TryFind("Lobby"));
+    }
+
     void ChangeSettings() {
         constexpr int kBesideMoonX = 226, kBesideMoonY = 288;
         OpenPanel("Settings");
@@ -277,25 +389,42 @@ protected:
         EXPECT_THAT(TakeDownloads(), IsEmpty());
     }
 
+    /// The setting shows the frame-rate overlay at once, and the profile window from the next start on.
+    void ShowTheProfilers() {
+        EXPECT_FALSE(TryFind("FPSControl/Root"));
+        EXPECT_FALSE(game.GetRoot().GetProfileWindow().IsOpen());
+        Press("Settings/Panel/Profiler");
+        StepFrames(2);
+        EXPECT_TRUE(TryFind("FPSControl/Root"));
+    }
+
     void SwitchToEnglish() {
         Choose("Settings/Panel/Language/Choice", "English");
         AwaitView("Login");
         Look("login_english");
         EXPECT_THAT(TextsIn("Login/Card/Start"), ElementsAre("Set sail"));
+        EXPECT_TRUE(game.GetRoot().GetProfileWindow().IsOpen());
+        EXPECT_TRUE(TryFind("FPSControl/Root"));
     }
 };
 
 TEST_P(Tour, FromAColdCacheThroughEveryScreenAndARestart) {
     FailToStartAndTryAgain();
+    TapTheGull();
     LogIn();
     TurnAPage();
     ChatAndFollowALink();
     ScrollTheBag();
     Steer();
+    MakeABoxJumpAndRingTheBell();
+    SailToTheIsleAndBack();
+    OpenAndCloseTheInspector();
     ChangeSettings();
     RestartFromTheCache();
+    ShowTheProfilers();
     SwitchToEnglish();
-    EXPECT_THAT(GetReceived(), ElementsAre("tcp 1 小舟 Ada", "tcp 3 #bag <b>满了[heart]", "ws 1 小舟 Ada"));
+    EXPECT_THAT(GetReceived(), ElementsAre("tcp 1 小舟 Ada", "tcp 3 #bag <b>满了[heart]", "tcp 5 1002", "tcp 5 1001",
+                                           "ws 1 小舟 Ada"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipelines, Tour, testing::Bool(),

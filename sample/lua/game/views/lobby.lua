@@ -1,7 +1,7 @@
 -- The lobby: the harbour, the player's card, the joystick, the chat, and at most one panel.
 local Chat = require "views/chat"
+local CutScene = require "views/cutscene"
 local Harbour = require "harbour"
-local Intro = require "views/intro"
 local Language = require "lib/language"
 local Layout = require "lib/layout"
 local Options = require "options"
@@ -28,12 +28,18 @@ local TABS_TOP = Layout.MARGIN + CARD_HEIGHT + Layout.GAP
 
 -- The scene around the harbour, and the one that a sail leads to.
 local HOME_SCENE, AWAY_SCENE = "harbour_main", "isle_main"
+-- Each scene's music, and the caption of the voyage that leads there.
+local MUSIC = {[HOME_SCENE] = "audio/lobby", [AWAY_SCENE] = "audio/isle"}
+local VOYAGE_CAPTIONS = {
+    [HOME_SCENE] = Language.Pick("返回港湾", "Back to the harbour"),
+    [AWAY_SCENE] = Language.Pick("驶向小岛", "Sailing to the isle"),
+}
 
 function Lobby.Enter(done)
-    Server.onChangeScene = function(name) Lobby.EnterScene(name) end
+    Server.onChangeScene = Lobby.Voyage
     Lobby.EnterScene(HOME_SCENE)
     -- The harbour opens with its cut-scene, and the lobby with the harbour.
-    Intro.Play(function()
+    CutScene.intro:Play(function()
         Harbour:Open(function(isOpen)
             if isOpen then Lobby:Open(done) elseif done then done(false) end
         end)
@@ -41,9 +47,9 @@ function Lobby.Enter(done)
 end
 
 function Lobby.Leave()
-    Server.onChangeScene = nil
-    Intro.onEnd = nil
-    Intro:Close()
+    Server.onChangeScene, Lobby.sceneName = nil, nil
+    CutScene.intro:Stop()
+    CutScene.voyage:Stop()
     Lobby:Close()
     Harbour:Close()
 end
@@ -57,12 +63,19 @@ function Lobby.EnterScene(name)
     RSceneLoads.LoadScene(name, function(isEntered)
         Lobby.sceneName = isEntered and name or Lobby.sceneName
         if not isEntered then return end
+        if Lobby.root then Lobby:PlayMusic(MUSIC[name]) end
         RSceneEngine.SetCullingDistanceFactor(CULLING_FACTOR)
         -- The lobby may have been left meanwhile, and the skiff with it.
         if not Harbour.root then return end
         Harbour:Moor(RSceneEngine.GetLinkTransform("skiff_mooring"))
         RSceneEngine.SetFocusTransform(Harbour.skiff)
     end)
+end
+
+-- The server's order to sail: the other scene loads behind the voyage's cut-scene.
+function Lobby.Voyage(name)
+    CutScene.voyage:Play(nil, VOYAGE_CAPTIONS[name])
+    Lobby.EnterScene(name)
 end
 
 -- Asks the server to sail to the other scene; its answer changes the scene.
@@ -75,7 +88,9 @@ end
 function Lobby:OnOpen()
     WebGLWebAudio.SetVolume(Options.Get("sound") / 100, false)
     WebGLWebAudio.SetVolume(Options.Get("music") / 100, true)
-    WebGLWebAudio.PlayBgm("audio/lobby")
+    self:PlayMusic(MUSIC[Lobby.sceneName or HOME_SCENE])
+    -- The sea washes against the quay for as long as the lobby shows.
+    self.sea = WebGLWebAudio.PlayAudioClip("audio/sea", true, nil)
     self:Get("name", UI.Text).text = Server.playerName
     self:Get("status", UI.Text).text =
         Language.Pick("%d 人在线 · %s", "%d online · %s"):format(Server.playerCount, Server.transport)
@@ -117,9 +132,19 @@ function Lobby:OnUpdate()
 end
 
 function Lobby:OnClose()
+    WebGLWebAudio.StopAudioClip(self.sea)
+    WebGLWebAudio.StopBgm()
+    self.sea, self.music = nil, nil
     Chat:Close()
     Physics:Close()
     for _, panel in pairs(PANELS) do panel:Close() end
+end
+
+-- Another piece starts from its beginning; the same one plays on.
+function Lobby:PlayMusic(path)
+    if self.music == path then return end
+    self.music = path
+    WebGLWebAudio.PlayBgm(path)
 end
 
 function Lobby:ShowPanel(name)
@@ -156,7 +181,7 @@ function Lobby:Arrange()
     local scale = GetPortraitScale()
     local find = function(path) return self.root.transform:Find(path) end
     local player, tabs, stick = find("Player"), find("Tabs"), self.objects.stick.transform
-    local boxes, debug = self.objects.boxes.transform, self.objects.debug.transform
+    local boxes, debug, sail = self.objects.boxes.transform, self.objects.debug.transform, self.objects.sail.transform
     if self.isPortrait then
         local width = Layout.GetCanvasSize()
         Layout.PlaceAt(player, {x = Layout.MARGIN, y = Layout.MARGIN, width = PANEL_WIDTH * scale})
@@ -172,8 +197,12 @@ function Lobby:Arrange()
             x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + (CHAT_HEIGHT + 120) * scale + Layout.GAP,
             fromBottom = true,
         })
+        Layout.PlaceAt(sail, {
+            x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + (CHAT_HEIGHT + 216) * scale + Layout.GAP,
+            fromBottom = true,
+        })
     else
-        for _, part in ipairs({player, tabs, stick, boxes, debug}) do Layout.Restore(part) end
+        for _, part in ipairs({player, tabs, stick, boxes, debug, sail}) do Layout.Restore(part) end
     end
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end

@@ -5,12 +5,22 @@ local UI = OrvelEngine.UI
 
 local Settings = View.Define("uis/view/settings", "settings.prefab")
 
+-- The engine opens its profile window as it starts while this preference is 1; the frame-rate overlay shows at once.
+local PROFILE_KEY = "openprofile_v2"
+
 function Settings:OnOpen()
     for _, name in ipairs({"bloom", "turning"}) do
         local toggle = self:Get(name, UI.Toggle)
         toggle.isOn = Options.Get(name) == 1
         toggle:AddValueChangedListener(function(isOn) Options.Set(name, isOn and 1 or 0) end)
     end
+
+    local profiler = self:Get("profiler", UI.Toggle)
+    profiler.isOn = WebGLPlayerPrefs.GetInt(PROFILE_KEY, 0) == 1
+    profiler:AddValueChangedListener(function(isOn)
+        WebGLPlayerPrefs.SetInt(PROFILE_KEY, isOn and 1 or 0)
+        LuaCall.ShowFps(isOn)
+    end)
 
     local slider, percent = self:Get("sceneScale", UI.Slider), self:Get("percent", UI.Text)
     slider.value = Options.Get("sceneScale")

@@ -26,4 +26,6 @@ return {
     ["重试"] = "Try again",
     ["晨雾中的港湾"] = "The harbour in the morning mist",
     ["跳过"] = "Skip",
+    ["驶向小岛"] = "Sailing to the isle",
+    ["性能面板"] = "Performance",
 }

@@ -8,6 +8,8 @@ require "lib/profiling"
 
 print(string.format("Skiff sample, assets %s from %s", GameRoot.GetAssetVersion(), GameRoot.GetUpdateUrl()))
 WebGLChannelAgent.SetTargetFramerate(60)
+-- The profile window, when the settings or `--set useProfile=true` asked for it, comes with the frame-rate overlay.
+if WebGLChannelAgent.IsOpenProfile() then LuaCall.ShowFps(true) end
 
 local Lobby
 
