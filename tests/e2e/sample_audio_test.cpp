@@ -138,7 +138,8 @@ TEST(SampleSounds, TheSeaWashesInTheLobbyTheBellRingsAndTheIsleHasMusicOfItsOwn)
     const RGUINode& bell = *TryFind("Physics/Panel/Bell");
     const Rect rect = bell.rectTransform->GetRect();
     Click(RGUICanvas::baseViewCamera
-              ->WorldToScreenPoint(bell.transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * kBetweenTheArms)))
+              ->WorldToScreenPoint(
+                  bell.transform->TransformPoint(Vector3(rect.GetMin() + rect.GetSize() * kBetweenTheArms)))
               .XY());
     ASSERT_TRUE(game.Await([] { return IsSounding("audio/bell"); }));
     mix.Clear();

@@ -284,8 +284,8 @@ protected:
         EXPECT_EQ(skiff.GetPosition().x, stop);
     }
 
-    /// The boxes' view is downloaded when it is first asked for. Its boxes fall onto the shelf and jump when tapped, and
-    /// the star over the bell keeps taps at its middle from the bell.
+    /// The boxes' view is downloaded when it is first asked for. Its boxes fall onto the shelf and jump when tapped,
+    /// and the star over the bell keeps taps at its middle from the bell.
     void MakeABoxJumpAndRingTheBell() {
         // Between two arms of the star, inside the bell's disc.
         constexpr Vector2 kBetweenTheArms(0.72f, 0.8f);
