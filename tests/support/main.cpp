@@ -4,13 +4,18 @@
 
 #include "host/base/process.h"
 #include "host/loop/time.h"
+#include "host/scene/scene.h"
 
 namespace {
 
-/// What a test may set for every frame that follows, put back as it ends, so that the next test in the process starts
-/// as one in a process of its own would.
+/// What a test may leave for every frame that follows, put back as it ends, so that the next test in the process starts
+/// as one in a process of its own would: the time scale, and the objects that it made and left in the scene (a sound
+/// that plays on, a renderer that is drawn).
 class FrameSettings final : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo&) override { skiff::host::Time::SetTimeScale(1); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        skiff::host::Time::SetTimeScale(1);
+        skiff::host::Scene::DestroyAll();
+    }
 };
 
 }  // namespace

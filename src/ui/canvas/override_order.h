@@ -67,7 +67,8 @@ private:
     OrderedMap<RGUICanvas*, RGUIOverrideOrderGroupItem> overrideGroupSet;
     /// The key of each member's group.
     std::unordered_map<IRGUIOverrideOrder*, RGUICanvas*> overrideOrderDict;
-    int groupCanvasOrderInterval = 60;
+    static constexpr int kDefaultGroupCanvasOrderInterval = 60;
+    int groupCanvasOrderInterval = kDefaultGroupCanvasOrderInterval;
     FrameListenerHandle updateHandler{};
 };
 

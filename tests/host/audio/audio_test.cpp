@@ -10,6 +10,7 @@
 #include "support/audio.h"
 #include "support/frames.h"
 #include "support/log_capture.h"
+#include "support/own_process.h"
 
 namespace skiff::host {
 namespace {
@@ -245,35 +246,40 @@ TEST_F(Audio, TheDownloadHandlerDecodesByTypeOrContent) {
     EXPECT_FALSE(told->GetAudioClip());
 }
 
-// Each test has a process of its own, so in this one nothing has opened the mixer when a clip starts decoding: the
-// decoding must still go on over frames, and open the mixer when it is done.
+// Nothing has opened the mixer when a clip starts decoding: the decoding must still go on over frames, and open the
+// mixer when it is done.
 TEST(AudioBeforeTheMixerOpens, AClipDecodesOverFramesAndOpensTheMixerWhenDone) {
-    setenv("ALSOFT_DRIVERS", "none-such", 1);
-    std::string error;
-    const Ref<AudioClip> clip =
-        AudioClip::Decode("first", std::make_shared<const Bytes>(test::MakeWav(440, 0.5)), AudioType::Wav, error);
-    ASSERT_TRUE(clip) << error;
-    EXPECT_EQ(AudioDevice::GetOutput(), AudioOutput::Closed);
-    EXPECT_TRUE(test::StepUntil([&] { return clip->GetLoadState() != AudioDataLoadState::Loading; }));
-    EXPECT_EQ(clip->GetLoadState(), AudioDataLoadState::Loaded) << clip->GetError();
-    EXPECT_NE(AudioDevice::GetOutput(), AudioOutput::Closed);
+    test::InAProcessOfItsOwn([] {
+        setenv("ALSOFT_DRIVERS", "none-such", 1);
+        std::string error;
+        const Ref<AudioClip> clip =
+            AudioClip::Decode("first", std::make_shared<const Bytes>(test::MakeWav(440, 0.5)), AudioType::Wav, error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(AudioDevice::GetOutput(), AudioOutput::Closed);
+        EXPECT_TRUE(test::StepUntil([&] { return clip->GetLoadState() != AudioDataLoadState::Loading; }));
+        EXPECT_EQ(clip->GetLoadState(), AudioDataLoadState::Loaded) << clip->GetError();
+        EXPECT_NE(AudioDevice::GetOutput(), AudioOutput::Closed);
+    });
 }
 
-// Each test has a process of its own, so this one opens the device first.
+// The sound library reads which drivers it may use once a process, at the first open, so a device that cannot be
+// found is seen only in a process that opens none before.
 TEST(AudioWithoutADevice, SoundsStillStartPlayAndEndOnTime) {
-    setenv("ALSOFT_DRIVERS", "none-such", 1);
-    Clock::UseManual(test::kFrameSeconds);
-    test::LogCapture log;
-    EXPECT_EQ(AudioDevice::Open(), AudioOutput::Loopback);
-    EXPECT_TRUE(log.Has("mixed and dropped"));
-    const Ref<AudioClip> clip = Decoded(test::MakeWav(440, 0.5));
-    AudioSource* source = MakeSource("source", clip.Get());
-    source->Play();
-    StepSeconds(0.4);
-    EXPECT_TRUE(source->IsPlaying());
-    EXPECT_THAT(AudioDevice::GetDspTime(), DoubleNear(0.4, 0.05));
-    StepSeconds(0.2);
-    EXPECT_FALSE(source->IsPlaying());
+    test::InAProcessOfItsOwn([] {
+        setenv("ALSOFT_DRIVERS", "none-such", 1);
+        Clock::UseManual(test::kFrameSeconds);
+        test::LogCapture log;
+        EXPECT_EQ(AudioDevice::Open(), AudioOutput::Loopback);
+        EXPECT_TRUE(log.Has("mixed and dropped"));
+        const Ref<AudioClip> clip = Decoded(test::MakeWav(440, 0.5));
+        AudioSource* source = MakeSource("source", clip.Get());
+        source->Play();
+        StepSeconds(0.4);
+        EXPECT_TRUE(source->IsPlaying());
+        EXPECT_THAT(AudioDevice::GetDspTime(), DoubleNear(0.4, 0.05));
+        StepSeconds(0.2);
+        EXPECT_FALSE(source->IsPlaying());
+    });
 }
 
 }  // namespace

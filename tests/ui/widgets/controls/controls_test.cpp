@@ -70,6 +70,8 @@ TEST_F(Controls, FeedbackScalesWhilePressedAndPlaysBothSounds) {
     button->SetGoActive(false);
     StepSeconds(0.1);
     EXPECT_EQ(button->transform->GetLocalScale().x, 1);
+    // The mouse is let go, or the next test in the process would start with it held.
+    ReleaseMouse(ui.PointOf(""));
 }
 
 TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
