@@ -3,6 +3,7 @@
 #include "core/engine_behaviour.h"
 #include "gameplay/game_layers.h"
 #include "host/bundle/resources.h"
+#include "host/render/render_context.h"
 #include "host/scene/layers.h"
 #include "pack/gfx/host_assets.h"
 #include "render/objects/texture.h"
@@ -40,6 +41,9 @@ void Stage::Start(std::string_view pipeline) {
     });
     content.Pack();
     host::Resources::SetFolder(content.GetBuiltinFolder());
+    // The host keeps the pipeline of the first built-in resources that it was given, as a process keeps its own; this
+    // stage's resources are new, so its pipeline is read from them, whatever an earlier test of the process read.
+    host::Rendering::SetPipelineAsset(nullptr);
     GameLayers::NameHostLayers();
     RTextures::Initialize();
     DIZEredor::OnApplicationLoad();
