@@ -57,6 +57,8 @@ TEST_F(PackedParticles, TheReaderGetsBackWhatThePackerWrote) {
     ASSERT_NE(setting.mulParticleShape, nullptr);
     EXPECT_EQ(setting.mulParticleShape->shape, ShapeType::Cone);
     EXPECT_EQ(setting.mulParticleShape->emitterAngle, 20);
+    EXPECT_TRUE(setting.mulParticleShape->scale.Equals(Vector3::One()))
+        << "a shape that names no scale keeps its size, so that its particles leave it moving";
     ASSERT_NE(setting.uvAnimation, nullptr);
     EXPECT_EQ(setting.uvAnimation->tiles, (Vector2Int{4, 2}));
 

@@ -57,7 +57,8 @@ struct MulParticleShape {
     Vector3 position;
     /// Euler degrees.
     Vector3 rotation;
-    Vector3 scale;
+    /// One unless a template says otherwise: a shape of no size would start every particle still.
+    Vector3 scale = Vector3::One();
     Matrix4x4 shapeMatrix;
     /// Draws come from the setting's shape cursor instead of the shared one.
     bool enableFixdEmitter = false;
