@@ -12,6 +12,8 @@
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/loop/loop.h"
+#include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/lua/state.h"
 #include "pack/packer.h"
@@ -25,22 +27,48 @@ Game::Game(std::string_view name) : folder(BuildPath(Format("bench_{0}", name)))
     server.emplace(serve::Server::Options{.folder = folder});
 }
 
-std::map<std::string, double> Game::Play(std::string_view environment) const {
-    const std::string command = Format(
-        "{0} exec '{1}' --headless --uncapped --seconds 300 --builtin '{2}/builtin' --data '{2}/data' "
-        "--set queryUrl={3} >'{2}/log' 2>&1",
-        environment, BuildPath("bin/skiff"), folder, server->GetQueryUrl());
-    std::map<std::string, double> figures{{"peak_mib", RunCommand(command).peakMiB}};
-    std::istringstream log(host::ReadTextFile(folder + "/log").value_or(""));
+namespace {
+
+/// The "name value" lines of a log.
+std::map<std::string, double> ReadFigures(const std::string& path) {
+    std::map<std::string, double> figures;
+    std::istringstream log(host::ReadTextFile(path).value_or(""));
     for (std::string line, name; std::getline(log, line);) {
         if (double value = 0; std::istringstream(line) >> name >> value) figures[name] = value;
     }
     return figures;
 }
 
-void Game::StartHere() const {
+}  // namespace
+
+std::map<std::string, double> Game::Play(std::string_view environment, std::string_view arguments) const {
+    const std::string command = Format(
+        "{0} exec '{1}' --headless --uncapped --seconds 300 --builtin '{2}/builtin' --data '{2}/data' "
+        "--set queryUrl={3} {4} >'{2}/log' 2>&1",
+        environment, BuildPath("bin/skiff"), folder, server->GetQueryUrl(), arguments);
+    const double peak = RunCommand(command).peakMiB;
+    std::map<std::string, double> figures = ReadFigures(folder + "/log");
+    figures["peak_mib"] = peak;
+    return figures;
+}
+
+std::map<std::string, double> Game::PlayStepped(double frameSeconds) const {
+    const std::string log = folder + "/log";
+    const double peak = RunInChild([&] {
+                            StartHere(log);
+                            host::Clock::UseManual(frameSeconds);
+                            while (!host::Application::IsQuitRequested()) host::Loop::Step();
+                            std::fflush(stdout);
+                            return static_cast<double>(host::Application::GetExitStatus().value_or(0));
+                        }).peakMiB;
+    std::map<std::string, double> figures = ReadFigures(log);
+    figures["peak_mib"] = peak;
+    return figures;
+}
+
+void Game::StartHere(const std::string& output) const {
     Log::SetEchoed(false);
-    if (!std::freopen("/dev/null", "w", stdout)) throw std::runtime_error("the script cannot be silenced");
+    if (!std::freopen(output.c_str(), "w", stdout)) throw std::runtime_error("the script's output has nowhere to go");
     OpenWindow();
     Client::Options options;
     options.builtinFolder = folder + "/builtin";

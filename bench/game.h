@@ -16,12 +16,16 @@ public:
     explicit Game(std::string_view name);
 
     /// Plays it in the real client until its script quits, and gives the "name value" lines that were printed, with
-    /// "peak_mib" added. `environment` is put before the command.
-    std::map<std::string, double> Play(std::string_view environment = {}) const;
+    /// "peak_mib" added. `environment` is put before the command, and `arguments` after the client's own.
+    std::map<std::string, double> Play(std::string_view environment = {}, std::string_view arguments = {}) const;
 
-    /// Starts the client in this process, whose frames the caller then turns. Only once in a process, which prints
-    /// nothing after.
-    void StartHere() const;
+    /// Plays it as `Play` does, but in a process forked from this one whose game clock moves by `frameSeconds` each
+    /// frame, as the script's figures ask. The peak is that of the forked process.
+    std::map<std::string, double> PlayStepped(double frameSeconds) const;
+
+    /// Starts the client in this process, whose frames the caller then turns. Only once in a process, whose standard
+    /// output goes to `output` from here on.
+    void StartHere(const std::string& output = "/dev/null") const;
     /// A global of the client that was started here; nil until its scripts run.
     static lua::Value GetGlobal(std::string_view name);
 

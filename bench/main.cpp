@@ -20,6 +20,13 @@ constexpr int kBadUsage = 2;
 
 void Print(const Row& row) {
     const Figure figure = row.measure();
+    // A row without a floor gives our figure alone, to be set beside those measured elsewhere.
+    if (figure.floor <= 0) {
+        std::puts(skiff::Format("{0:<14} {1:>10.4f} {2:>10} {3:>7}  {4}  {5}", row.name, figure.ours, "-", "-",
+                                figure.unit, figure.remark)
+                      .c_str());
+        return;
+    }
     std::puts(skiff::Format("{0:<14} {1:>10.4f} {2:>10.4f} {3:>7.2f}  {4}  {5}", row.name, figure.ours, figure.floor,
                             figure.ours / figure.floor, figure.unit, figure.remark)
                   .c_str());
