@@ -13,7 +13,13 @@ set(CMAKE_CXX_ARCHIVE_FINISH "<CMAKE_AR> sT <TARGET>")
 
 # Records list only the fields that differ from their defaults, and g++ 12 reports overlapping
 # copies inside std::string that are not there.
-add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+else()
+    # Clang builds only the fuzz harnesses, and its own warnings stay warnings. RefCounted frees by size, which g++
+    # does by default.
+    add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fsized-deallocation)
+endif()
 
 # Layout and animation must give the same floats on every machine: no fused multiply-add.
 add_compile_options(-ffp-contract=off -fno-math-errno -pthread)

@@ -79,16 +79,30 @@ void BindGameRoot(lua::State& state) {
     }
 }
 
+// A field of the engine's state, named by a pointer to member: not every compiler takes the address of a static's
+// member as a template argument.
+template <auto Field>
+const auto& GetState() {
+    return gameEngineState.*Field;
+}
+template <auto Field>
+void SetState(const std::remove_cvref_t<decltype(gameEngineState.*Field)>& value) {
+    gameEngineState.*Field = value;
+}
+
 void BindGameEngineEvent(lua::State& state) {
     using Hub = WebGLGameEngineEvent;
     lua::Enum<Hub::LoginStepAction>(state, "WebGLGameEngineEvent.LoginStepAction");
     lua::Library(state, "WebGLGameEngineEvent")
-        .StaticField<&gameEngineState.roleLevel>("roleLevel")
-        .StaticField<&gameEngineState.roleProf>("roleProf")
-        .StaticField<&gameEngineState.roleSex>("roleSex")
-        .StaticField<&gameEngineState.isInFullScreenView>("isInFullScreenView")
-        .StaticField<&gameEngineState.loginStepAction>("loginStepAction")
-        .StaticField<&gameEngineState.debugPassword>("debugPassword")
+        .StaticProperty<&GetState<&GameEngineState::roleLevel>, &SetState<&GameEngineState::roleLevel>>("roleLevel")
+        .StaticProperty<&GetState<&GameEngineState::roleProf>, &SetState<&GameEngineState::roleProf>>("roleProf")
+        .StaticProperty<&GetState<&GameEngineState::roleSex>, &SetState<&GameEngineState::roleSex>>("roleSex")
+        .StaticProperty<&GetState<&GameEngineState::isInFullScreenView>,
+                        &SetState<&GameEngineState::isInFullScreenView>>("isInFullScreenView")
+        .StaticProperty<&GetState<&GameEngineState::loginStepAction>, &SetState<&GameEngineState::loginStepAction>>(
+            "loginStepAction")
+        .StaticProperty<&GetState<&GameEngineState::debugPassword>, &SetState<&GameEngineState::debugPassword>>(
+            "debugPassword")
         .Function<&Hub::OnExcute>("OnExcute")
         .Function<&Hub::OnEnterGameScene>("OnEnterGameScene")
         .Function<&Hub::OnSetNowRole>("OnSetNowRole")

@@ -124,7 +124,9 @@ void ReadSection(ByteSpan payload, const Section& section) {
     }
 }
 
-bool ReadCfg(ByteSpan payload) {
+}  // namespace
+
+bool WebGLInitCfgLzmaBundle::ReadPayload(ByteSpan payload) {
     try {
         const int headCount = MemStream(payload).ReadInt();
         if (headCount != kSectionCount)
@@ -141,6 +143,8 @@ bool ReadCfg(ByteSpan payload) {
         return false;
     }
 }
+
+namespace {
 
 bool UnpackAndRead(std::string_view lzmaName, std::string_view md5, WebGLNativeData file, std::string_view filePath) {
     const float unpackStart = host::Time::GetRealtimeSinceStartup();
@@ -161,7 +165,7 @@ bool UnpackAndRead(std::string_view lzmaName, std::string_view md5, WebGLNativeD
         "[WebGLInitCfgLzmaBundle] ReadLzma，解压大小：{0}m => {1}m, Cost: {2}s , useDecompressCache:{3}",
         ToMiB(header.totalSize), ToMiB(header.decompressSize), readStart - unpackStart, unpacked->isFromHostCache));
     const ByteSpan payload = unpacked->payload.GetNativeArray();
-    if (!ReadCfg(payload)) return false;
+    if (!WebGLInitCfgLzmaBundle::ReadPayload(payload)) return false;
     WebGLLoginLog::LogStep(Format("[WebGLInitCfgLzmaBundle] ReadLzma，反序列化读取数据：Cost: {0}s ",
                                   host::Time::GetRealtimeSinceStartup() - readStart));
 

@@ -21,6 +21,9 @@ public:
     /// the caller should go on as after a failed download. `filePath` names the file in the host's cache.
     static bool ReadLzma(std::string_view lzmaName, std::string_view md5, WebGLNativeData nativeData,
                          std::string_view filePath);
+    /// Hands each section of an unpacked file to its reader, and empties the tables of those that it lacks. False,
+    /// logged, when a section is damaged; every table is then emptied.
+    static bool ReadPayload(ByteSpan payload);
 };
 
 }  // namespace skiff

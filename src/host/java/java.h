@@ -64,7 +64,8 @@ public:
     Value(const char* text) : variant(std::string(text)) {}
     Value(std::string_view text) : variant(std::string(text)) {}
     template <class T>
-    requires std::is_constructible_v<Variant, std::in_place_type_t<T>, T> Value(T value) : variant(std::move(value)) {}
+    requires(!std::is_same_v<T, Value> && std::is_constructible_v<Variant, std::in_place_type_t<T>, T>) Value(T value)
+        : variant(std::move(value)) {}
 
     bool IsNull() const { return variant.index() == 0; }
     const Variant& GetVariant() const { return variant; }

@@ -74,7 +74,7 @@ float ToUnit(uint32_t bits) {
 }
 
 float ParticleRandom(const Particle& particle, Salt salt) {
-    return ToUnit(Hash(particle.randomSeed + salt * 0x9e3779b9U));
+    return ToUnit(Hash(particle.randomSeed + static_cast<uint32_t>(salt) * 0x9e3779b9U));
 }
 
 Vector3 Evaluate3(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float time, float random) {

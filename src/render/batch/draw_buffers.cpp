@@ -247,7 +247,6 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
 /// Four floats in one register. Each operation on them rounds lane by lane as the same one on floats does, so what they
 /// give equals what `Matrix4x4::InverseAffine` gives.
 using Lanes = float __attribute__((vector_size(16)));
-using LaneOrder = int __attribute__((vector_size(16)));
 
 Lanes LoadLanes(const Vector4& value) {
     Lanes lanes;
@@ -262,17 +261,17 @@ Vector4* StoreLanes(Lanes lanes, Vector4* row) {
 
 /// Lanes 0 and 1 of `a` and `b` interleaved, and lanes 2 and 3.
 Lanes InterleaveLow(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, LaneOrder{0, 4, 1, 5});
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
 }
 Lanes InterleaveHigh(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, LaneOrder{2, 6, 3, 7});
+    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
 }
 /// The low halves of `a` and `b`, and the high halves.
 Lanes JoinLow(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, LaneOrder{0, 1, 4, 5});
+    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
 }
 Lanes JoinHigh(Lanes a, Lanes b) {
-    return __builtin_shuffle(a, b, LaneOrder{2, 3, 6, 7});
+    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
 }
 
 using FourLanes = std::array<Lanes, 4>;
@@ -294,9 +293,8 @@ Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
 }
 
 Lanes Cross(Lanes a, Lanes b) {
-    constexpr LaneOrder yzx{1, 2, 0, 3}, zxy{2, 0, 1, 3};
-    return __builtin_shuffle(a, yzx) * __builtin_shuffle(b, zxy) -
-           __builtin_shuffle(a, zxy) * __builtin_shuffle(b, yzx);
+    return __builtin_shufflevector(a, a, 1, 2, 0, 3) * __builtin_shufflevector(b, b, 2, 0, 1, 3) -
+           __builtin_shufflevector(a, a, 2, 0, 1, 3) * __builtin_shufflevector(b, b, 1, 2, 0, 3);
 }
 
 /// Of x, y and z, summed in the order that `Dot` sums them.
@@ -325,9 +323,9 @@ Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
     const Lanes cLow = InterleaveLow(pc, Lanes{}), cHigh = InterleaveHigh(pc, Lanes{});
     const Lanes shares = -(JoinLow(abLow, cLow) + JoinHigh(abLow, cLow) + JoinLow(abHigh, cHigh));
     // Each axis keeps x, y and z and takes its share as w.
-    row = StoreLanes(__builtin_shuffle(a, shares, LaneOrder{0, 1, 2, 4}), row);
-    row = StoreLanes(__builtin_shuffle(b, shares, LaneOrder{0, 1, 2, 5}), row);
-    row = StoreLanes(__builtin_shuffle(c, shares, LaneOrder{0, 1, 2, 6}), row);
+    row = StoreLanes(__builtin_shufflevector(a, shares, 0, 1, 2, 4), row);
+    row = StoreLanes(__builtin_shufflevector(b, shares, 0, 1, 2, 5), row);
+    row = StoreLanes(__builtin_shufflevector(c, shares, 0, 1, 2, 6), row);
     return StoreLanes(Lanes{0, 0, 0, 1}, row);
 }
 

@@ -90,7 +90,7 @@ public:
         }
         template <int kLane>
         static Lanes Broadcast(Lanes lanes) {
-            return __builtin_shuffle(lanes, LaneMask{kLane, kLane, kLane, kLane});
+            return __builtin_shufflevector(lanes, lanes, kLane, kLane, kLane, kLane);
         }
 
         std::span<const Vector4> planes;

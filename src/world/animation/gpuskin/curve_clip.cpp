@@ -17,7 +17,7 @@ constexpr int kKeyBytes = 25;
 /// An enabled channel's curve: count, then a pre- and a post-wrap byte.
 constexpr int kCurveBytes = 6;
 /// Id, parent id and ten enable bytes with at least a float each.
-constexpr int kNodeBytes = 8 + GPUSkinClipNode::kChannelCount * 5;
+constexpr int kNodeBytes = 8 + int{GPUSkinClipNode::kChannelCount} * 5;
 /// A node whose parent link is being followed; a larger stamp means resolved.
 constexpr int kWalking = 1;
 constexpr int kResolved = 2;

@@ -1,0 +1,222 @@
+// Cuts the harnesses' seed inputs out of a packed content tree, so that each starts from inputs that its reader takes:
+//
+//     skiff-fuzz-seeds CDN SEEDS [SOURCE...]
+//
+// CDN is the `cdn` folder that the packer wrote; each harness gets the folder SEEDS/<harness>. The containers are
+// unpacked, the init config and the UI data files cut into their sections, and the native-data records found through
+// the init config's directory. A SOURCE folder of content gives the sounds, atlases and JSON files as they are.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "assets/skeleton/skeleton_data_asset.h"
+#include "core/streams/mem_stream.h"
+#include "core/streams/memory_stream_utility.h"
+#include "fuzz/harness.h"
+#include "host/base/enum_names.h"
+#include "host/skeletal/skeleton_data.h"
+#include "loading/download/update_url.h"
+#include "loading/init_config.h"
+#include "loading/native_data/container.h"
+#include "loading/native_data/native_data_bundles.h"
+#include "net/frame.h"
+#include "object/data/data.h"
+#include "pack/byte_writer.h"
+
+namespace skiff::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A native-data record is cut at most this long; the readers stop at its own end.
+constexpr size_t kLongestRecord = 1 << 16;
+/// Where the record harnesses begin to read, given by the input's first byte.
+constexpr uint8_t kRecordStart = 1;
+
+class Seeds {
+public:
+    explicit Seeds(fs::path root) : root(std::move(root)) {}
+
+    void Add(const std::string& harness, const std::string& name, ByteSpan bytes) {
+        const fs::path folder = root / harness;
+        fs::create_directories(folder);
+        std::string file = name;
+        std::replace(file.begin(), file.end(), '/', '_');
+        std::ofstream(folder / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ++counts[harness];
+    }
+
+    void Print() const {
+        for (const auto& [harness, count] : counts) std::cout << harness << ": " << count << " seeds\n";
+    }
+
+private:
+    fs::path root;
+    std::map<std::string, int> counts;
+};
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The payload of a container; none for bytes that are not one.
+std::optional<Bytes> Unpack(ByteSpan file) {
+    const ContainerHeader header = ReadContainerHeader(file);
+    if (!header.isValid) return std::nullopt;
+    const ByteSpan body = file.subspan(MemoryStreamUtility::LzmaHeadByteSize);
+    if (!header.isCompressed) return Bytes(body.begin(), body.end());
+    Bytes payload(static_cast<size_t>(header.decompressSize));
+    if (!MemoryStreamUtility::DecompressExactly(body, payload)) return std::nullopt;
+    return payload;
+}
+
+/// The bundle's name in the manifest: the path without its digest and extension.
+std::string BundleName(std::string path) {
+    if (path.ends_with(".txt")) path.resize(path.size() - 4);
+    const size_t digest = path.rfind('_');
+    return digest == std::string::npos ? path : path.substr(0, digest);
+}
+
+template <class Id>
+void CutSections(Seeds& seeds, const std::string& prefix, const std::string& name, ByteSpan file) {
+    try {
+        MemStream stream(file);
+        for (const Section& section : stream.ReadSectionTable()) {
+            if (section.type < 0 || section.type >= ToUnderlying(Id::Max) || section.size == 0) continue;
+            seeds.Add(prefix + EnumName(static_cast<Id>(section.type)), name,
+                      file.subspan(static_cast<size_t>(section.offset), static_cast<size_t>(section.size)));
+        }
+    } catch (const ReadError& error) {
+        std::cerr << name << ": " << error.what() << "\n";
+    }
+}
+
+/// A record harness's input: where to start, then the record.
+Bytes RecordSeed(ByteSpan bundle, int offset) {
+    Bytes seed(kRecordStart, 0);
+    seed[0] = kRecordStart;
+    const ByteSpan record = bundle.subspan(static_cast<size_t>(offset));
+    seed.insert(seed.end(), record.begin(), record.begin() + std::min(record.size(), kLongestRecord));
+    return seed;
+}
+
+void CutRecords(Seeds& seeds, const std::string& path, ByteSpan bundle) {
+    using Type = NativeDataBundles::AssetType;
+    const std::string abName = BundleName(path);
+    std::vector<std::string> assets;
+    NativeDataBundles::GetAllAssetsName(abName, assets);
+    for (const std::string& asset : assets) {
+        const auto record = NativeDataBundles::TryGetAssetBufferOffset(abName, asset);
+        if (!record || record->offset < 0 || static_cast<size_t>(record->offset) >= bundle.size()) continue;
+        const std::string name = abName + "_" + asset;
+        const Bytes seed = RecordSeed(bundle, record->offset);
+        if (record->assetType == Type::RAnimationClip) seeds.Add("ui_clip", name, seed);
+        if (record->assetType == Type::GPUSkinAnimationClip) seeds.Add("gpu_skin_clip", name, seed);
+        if (record->assetType != Type::SkeletonData) continue;
+        seeds.Add("skeleton_record", name, seed);
+        const Ref<RGUISkeletonDataAsset> skeleton =
+            RGUISkeletonDataAssets::CreateSkeletonData(bundle, record->offset, abName, asset);
+        if (const auto data = skeleton ? skeleton->GetSkeletonData(true) : nullptr)
+            seeds.Add("skeleton_data", name, data->Serialize());
+    }
+}
+
+void CutPacked(Seeds& seeds, const fs::path& cdn) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(cdn)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), cdn).generic_string()] = ReadFile(entry.path());
+    }
+    // The init config comes first: its directory tells where the native-data records lie.
+    for (auto& [path, bytes] : files) {
+        if (!path.starts_with("lzmas/initcfg_brotli_") || path.find("_dxt_") != std::string::npos) continue;
+        seeds.Add("container", path, bytes);
+        if (const auto payload = Unpack(bytes)) {
+            CutSections<WebGLInitCfgLzmaBundle::SerializeID>(seeds, "init_", path, *payload);
+            WebGLInitCfgLzmaBundle::ReadPayload(*payload);
+        }
+    }
+    for (auto& [path, bytes] : files) {
+        if (path.starts_with("lzmas/initcfg")) continue;
+        const std::optional<Bytes> payload = Unpack(bytes);
+        if (payload) seeds.Add("container", path, bytes);
+        const ByteSpan content = payload ? ByteSpan(*payload) : ByteSpan(bytes);
+        if (path.starts_with("rguis/")) {
+            seeds.Add("ui_data_file", path, content);
+            CutSections<SerializeID>(seeds, "ui_", path, content);
+        } else if (path.starts_with("scenes/map/")) {
+            seeds.Add("scene_file", path, content);
+        } else if (!payload && !path.starts_with("scenes/")) {
+            seeds.Add("host_bundle", path, content);
+        }
+        CutRecords(seeds, path, content);
+    }
+}
+
+void CopySources(Seeds& seeds, const fs::path& source) {
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string extension = entry.path().extension().string();
+        const std::string name = fs::relative(entry.path(), source.parent_path()).generic_string();
+        if (extension == ".wav" || extension == ".mp3") seeds.Add("audio_clip", name, ReadFile(entry.path()));
+        if (extension == ".atlas") seeds.Add("skeleton_atlas", name, ReadFile(entry.path()));
+        if (extension == ".json") seeds.Add("json", name, ReadFile(entry.path()));
+    }
+}
+
+/// The game server's messages and the scripts' struct formats, which no content file holds.
+void WriteProtocolSeeds(Seeds& seeds) {
+    Bytes stream;
+    Bytes frame;
+    for (const Bytes& body : {pack::ByteWriter().Short(1100).Short(0).Int(2).Take(), pack::ByteWriter().Short(7).Take(),
+                              Bytes(300, 0x5a)}) {
+        net::WriteFrame(frame, body);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    for (const uint8_t readSize : {0, 3, 255}) {
+        Bytes seed{readSize};
+        seed.insert(seed.end(), stream.begin(), stream.end());
+        seeds.Add("net_tcp", "frames_" + std::to_string(readSize), seed);
+        seeds.Add("net_websocket", "frames_" + std::to_string(readSize), seed);
+    }
+    const std::pair<std::string_view, std::string_view> formats[] = {
+        {"<i4h2Bf", "\x01\x00\x00\x00\x02\x00\x03\x04\x00\x00\x80\x3f"},
+        {">!4bxi8d", "\x7f\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\xf0\x3f"},
+        {"Bc0s",
+         "\x03"
+         "abcz\x00"},
+        {"c5l", "hello\x01\x02\x03\x04\x05\x06\x07\x08"},
+    };
+    for (const auto& [format, data] : formats) {
+        Bytes seed{static_cast<uint8_t>(format.size())};
+        seed.insert(seed.end(), format.begin(), format.end());
+        seed.insert(seed.end(), data.begin(), data.end());
+        seeds.Add("lua_struct", std::string(format), seed);
+    }
+}
+
+}  // namespace
+}  // namespace skiff::fuzz
+
+int main(int argc, char** argv) {
+    using namespace skiff::fuzz;
+    if (argc < 3) {
+        std::cerr << "usage: skiff-fuzz-seeds CDN SEEDS [SOURCE...]\n";
+        return 2;
+    }
+    Quiet();
+    // Read as a new asset version, so that the init config's tables are filled.
+    skiff::WebGLUpdateUrl::SetIsInitConfigRead(false);
+    Seeds seeds(argv[2]);
+    CutPacked(seeds, argv[1]);
+    for (int source = 3; source < argc; ++source) CopySources(seeds, argv[source]);
+    WriteProtocolSeeds(seeds);
+    seeds.Print();
+    return 0;
+}

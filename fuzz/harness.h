@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "host/base/bytes.h"
+
+// What the harnesses share. Each is one program whose LLVMFuzzerTestOneInput hands its input to one real reader; the
+// readers log every damaged input, so the log is switched off, though its messages are still formatted.
+namespace skiff::fuzz {
+
+inline ByteSpan Input(const uint8_t* data, size_t size) {
+    return {data, size};
+}
+
+/// Switches the log off, once.
+void Quiet();
+
+/// A sectioned file, as the packer writes it, with `count` entries: all empty but the one of `type`, which holds
+/// `body`.
+Bytes OneSectionFile(int count, int type, ByteSpan body);
+
+}  // namespace skiff::fuzz
