@@ -1,12 +1,12 @@
-// A GPU-skin clip's curves, read where the input's first byte says they start.
+// A GPU-skin clip's curves, a native-data record.
 
 #include "fuzz/harness.h"
 #include "world/animation/gpuskin/curve_clip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace skiff;
-    fuzz::Quiet();
-    if (size == 0) return 0;
-    RGUIGPUSkinAnimationUtility::CreateAnimationClip(fuzz::Input(data, size), data[0], "skins/fuzz", "clip");
+    fuzz::ReadRecord(data, size, [](ByteSpan bundle, int offset) {
+        RGUIGPUSkinAnimationUtility::CreateAnimationClip(bundle, offset, "skins/fuzz", "clip");
+    });
     return 0;
 }

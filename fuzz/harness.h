@@ -17,6 +17,14 @@ inline ByteSpan Input(const uint8_t* data, size_t size) {
 /// Switches the log off, once.
 void Quiet();
 
+/// For the readers of native-data records, which read a record at an offset of a bundle's bytes: `read` gets the input
+/// as the bundle, and its first byte as the offset.
+template <class Read>
+void ReadRecord(const uint8_t* data, size_t size, Read read) {
+    Quiet();
+    if (size > 0) read(Input(data, size), data[0]);
+}
+
 /// A sectioned file, as the packer writes it, with `count` entries: all empty but the one of `type`, which holds
 /// `body`.
 Bytes OneSectionFile(int count, int type, ByteSpan body);

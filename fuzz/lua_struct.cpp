@@ -1,6 +1,8 @@
 // The scripts' `struct` module. The input's first byte is the length of a format, which follows it; the rest is the
 // data. The data is unpacked with the format, what came out is packed again, and the format's size is asked for.
 
+#include <sanitizer/lsan_interface.h>
+
 #include <lua.hpp>
 
 #include "fuzz/harness.h"
@@ -25,16 +27,18 @@ bool Call(lua_State* L, const char* name, int base) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace skiff;
     fuzz::Quiet();
-    static lua::State* const state = [] {
-        auto* opened = new lua::State;
-        opened->OpenExtensions();
+    static lua::State& state = []() -> lua::State& {
+        // LuaJIT keeps some of its blocks where LeakSanitizer does not look until the state is closed, at exit.
+        const __lsan::ScopedDisabler opening;
+        static lua::State opened;
+        opened.OpenExtensions();
         return opened;
     }();
     if (size == 0) return 0;
     const size_t formatLength = std::min<size_t>(data[0], size - 1);
     const auto* format = reinterpret_cast<const char*>(data + 1);
     const auto* bytes = format + formatLength;
-    lua_State* L = state->Raw();
+    lua_State* L = state.Raw();
     const int base = lua_gettop(L);
 
     lua_pushlstring(L, format, formatLength);

@@ -1,6 +1,6 @@
 // The game server's frames as they arrive over TCP. The input's first byte sets how many bytes each read brings; the
-// rest is the stream. Each read is cut into whole frames and queued as the client's receive does, and every queued
-// body is then handed out.
+// rest is the stream. Each read is cut into whole frames and queued by the client's receive, and every queued body is
+// then handed out.
 
 #include <algorithm>
 
@@ -23,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream = stream.subspan(count);
         readBuffer.Submit(count);
 
-        const ByteSpan received = readBuffer.GetPayload();
-        ByteSpan unread = received;
-        int wholeFrames = 0;
-        const bool isSound = net::CutFrames(unread, [&wholeFrames](ByteSpan) { ++wholeFrames; });
-        readMessage.PushFrames(received.first(received.size() - unread.size()), wholeFrames);
-        readBuffer.Consume(received.size() - unread.size());
+        const bool isSound = readMessage.TakeWholeFrames(readBuffer);
         for (; readMessage.GetMessageCount() > 0; readMessage.ConsumeBuffer()) {
             const ByteSpan body = readMessage.PeekBuffer();
             if (net::PeekMsgId(body) == net::kChangeSceneMsgId) net::PeekValue<int32_t>(body, net::kSceneIdOffset);

@@ -1,13 +1,13 @@
-// A skeleton data asset's native-data record (its skeleton file, atlas and material), read where the input's first
-// byte says it starts.
+// A skeleton data asset's native-data record (its binary skeleton, atlases and mix table), and the skeleton parsed.
 
 #include "assets/skeleton/skeleton_data_asset.h"
 #include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace skiff;
-    fuzz::Quiet();
-    if (size == 0) return 0;
-    RGUISkeletonDataAssets::CreateSkeletonData(fuzz::Input(data, size), data[0], "uis/fuzz", "skeleton");
+    fuzz::ReadRecord(data, size, [](ByteSpan bundle, int offset) {
+        if (const auto skeleton = RGUISkeletonDataAssets::CreateSkeletonData(bundle, offset, "uis/fuzz", "skeleton"))
+            skeleton->GetSkeletonData(true);
+    });
     return 0;
 }

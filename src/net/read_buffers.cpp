@@ -55,6 +55,16 @@ void ReadMessage::PushFrames(ByteSpan frames, int count) {
     messageCount += count;
 }
 
+bool ReadMessage::TakeWholeFrames(NetBuffer& received) {
+    const ByteSpan payload = received.GetPayload();
+    ByteSpan unread = payload;
+    int wholeFrames = 0;
+    const bool isSound = net::CutFrames(unread, [&wholeFrames](ByteSpan) { ++wholeFrames; });
+    PushFrames(payload.first(payload.size() - unread.size()), wholeFrames);
+    received.Consume(payload.size() - unread.size());
+    return isSound;
+}
+
 ByteSpan ReadMessage::PeekBuffer() const {
     return FirstBody(buffer.GetPayload());
 }

@@ -38,6 +38,9 @@ public:
 
     /// Takes `count` whole frames as they came, since a frame is already a length and its body.
     void PushFrames(ByteSpan frames, int count);
+    /// Moves the whole frames at the start of what `received` holds into the queue; a frame that is still arriving
+    /// stays there. False when a frame declares more than `net::kMaxBodyLength`, after which the stream cannot be cut.
+    [[nodiscard]] bool TakeWholeFrames(NetBuffer& received);
     int GetMessageCount() const { return messageCount; }
     // There must be a message. Its bytes are good until the next change.
     ByteSpan PeekBuffer() const;

@@ -225,12 +225,7 @@ void NetClient::OnReceived(uint32_t count) {
     if (!readBuffer.Submit(count))
         Log::Error("[NetClient]ProcessReadBuffer, NetClient receive buffer submit out of range.");
 
-    const ByteSpan received = readBuffer.GetPayload();
-    ByteSpan unread = received;
-    int wholeFrames = 0;
-    const bool isSound = net::CutFrames(unread, [&wholeFrames](ByteSpan) { ++wholeFrames; });
-    readMessage.PushFrames(received.first(received.size() - unread.size()), wholeFrames);
-    readBuffer.Consume(received.size() - unread.size());
+    const bool isSound = readMessage.TakeWholeFrames(readBuffer);
 
     if (phase != Phase::Connected) return;
     if (isSound) return StartReceive();
