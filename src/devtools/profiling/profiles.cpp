@@ -13,6 +13,7 @@
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
+#include "devtools/profiling/recorders/effect_profiles.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
@@ -41,33 +42,32 @@ Ref<WebGLBaseProfile> Make() {
     return MakeRef<T>();
 }
 
-/// The recorder of each kind, by slot. A kind whose engine side has not been built yet keeps the base's behaviour:
-/// it records nothing and adds nothing to the combined report.
+/// The recorder of each kind, by slot.
 constexpr std::array<Factory, WebGLProfiles::kProfileCount> kFactories = {
-    &Make<WebGLLuaProfile>,           //
-    &Make<WebGLFpsProfile>,           //
-    &Make<WebGLErrorLogProfile>,      //
-    &Make<WebGLCpuProfile>,           //
-    &Make<WebGLGLRenderInfoProfile>,  //
-    &Make<WebGLMemoryProfile>,        //
-    &Make<WebGLDownloadProfile>,      //
-    &Make<WebGLLoadProfile>,          //
-    &Make<WebGLAssetProfile>,         //
-    &Make<WebGLGoProfile>,            //
-    &Make<WebGLABProfile>,            //
-    &Make<WebGLLoginProfile>,         //
-    &Make<WebGLPowerProfile>,         //
-    &Make<WebGLBaseProfile>,          // particle system
-    &Make<WebGLBaseProfile>,          // skin
-    &Make<WebGLBaseProfile>,          // effect
-    &Make<WebGLSceneProfile>,         //
-    &Make<WebGLUIProfile>,            //
-    &Make<WebGLFrameDebugProfile>,    //
-    &Make<WebGLVerifyProfiles>,       //
-    &Make<WebGLSocketProfile>,        //
-    &Make<WebGLWrapCallProfiles>,     //
-    &Make<WebGLAudioProfile>,         //
-    &Make<WebGLShaderProfile>,        //
+    &Make<WebGLLuaProfile>,             //
+    &Make<WebGLFpsProfile>,             //
+    &Make<WebGLErrorLogProfile>,        //
+    &Make<WebGLCpuProfile>,             //
+    &Make<WebGLGLRenderInfoProfile>,    //
+    &Make<WebGLMemoryProfile>,          //
+    &Make<WebGLDownloadProfile>,        //
+    &Make<WebGLLoadProfile>,            //
+    &Make<WebGLAssetProfile>,           //
+    &Make<WebGLGoProfile>,              //
+    &Make<WebGLABProfile>,              //
+    &Make<WebGLLoginProfile>,           //
+    &Make<WebGLPowerProfile>,           //
+    &Make<WebGLParticleSystemProfile>,  //
+    &Make<WebGLSkinProfile>,            //
+    &Make<WebGLEffectProfile>,          //
+    &Make<WebGLSceneProfile>,           //
+    &Make<WebGLUIProfile>,              //
+    &Make<WebGLFrameDebugProfile>,      //
+    &Make<WebGLVerifyProfiles>,         //
+    &Make<WebGLSocketProfile>,          //
+    &Make<WebGLWrapCallProfiles>,       //
+    &Make<WebGLAudioProfile>,           //
+    &Make<WebGLShaderProfile>,          //
 };
 
 /// What survives a game stop: the report server, the title and the actions. Only the recorders are dropped.
@@ -227,12 +227,34 @@ void WebGLProfiles::CameraRenderBegin(host::Camera* camera) {
     GetProfile<WebGLFrameDebugProfile>().OnCameraRenderBegin(camera);
 }
 
-void WebGLProfiles::EffectEvent(RGUISRPEffect* /*effect*/, EffectChange /*change*/) {
-    // The particle-system, skin and effect recorders take these once the effect component is built.
+void WebGLProfiles::EffectEvent(RGUISRPEffect* effect, EffectChange change) {
+    // Each recorder's step may not drop the others, so each is looked up afresh.
+    switch (change) {
+        case EffectChange::Enable:
+            GetProfile<WebGLParticleSystemProfile>().OnEffectEnable(effect);
+            GetProfile<WebGLSkinProfile>().OnEffectEnable(effect);
+            GetProfile<WebGLEffectProfile>().OnEffectEnable(effect);
+            break;
+        case EffectChange::Disable:
+            GetProfile<WebGLParticleSystemProfile>().OnEffectDisable(effect);
+            GetProfile<WebGLSkinProfile>().OnEffectDisable(effect);
+            GetProfile<WebGLEffectProfile>().OnEffectDisable(effect);
+            break;
+        case EffectChange::Destroy:
+            GetProfile<WebGLParticleSystemProfile>().OnEffectDestroy(effect);
+            GetProfile<WebGLSkinProfile>().OnEffectDestroy(effect);
+            GetProfile<WebGLEffectProfile>().OnEffectDestroy(effect);
+            break;
+    }
 }
 
-void WebGLProfiles::ActorEvent(RGUIActorRender* /*actorRender*/, EffectChange /*change*/) {
-    // The skin recorder takes these once the actor renderer is built.
+void WebGLProfiles::ActorEvent(RGUIActorRender* actorRender, EffectChange change) {
+    WebGLSkinProfile& skins = GetProfile<WebGLSkinProfile>();
+    switch (change) {
+        case EffectChange::Enable: skins.OnActorRenderEnable(actorRender); break;
+        case EffectChange::Disable: skins.OnActorRenderDisable(actorRender); break;
+        case EffectChange::Destroy: skins.OnActorRenderDestroy(actorRender); break;
+    }
 }
 
 void WebGLProfiles::OnSceneFocusTransformChange(host::Transform* centerPoint) {

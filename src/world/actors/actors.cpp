@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devtools/profiling/profiles.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "render/batch/core.h"
@@ -166,6 +167,7 @@ void RGUIActors::RemoveActor(RGUIActorRender* actorRender) {
 }
 
 void RGUIActors::OnEnable(RGUIActorRender* actorRender) {
+    WebGLProfiles::OnActorEnable(actorRender);
     Actor* actor = Get(actorRender);
     if (!actor) return;
     actor->activeState = ActiveState::Enable;
@@ -176,10 +178,12 @@ void RGUIActors::OnEnable(RGUIActorRender* actorRender) {
 }
 
 void RGUIActors::OnDisable(RGUIActorRender* actorRender) {
+    WebGLProfiles::OnActorDisable(actorRender);
     if (Actor* actor = Get(actorRender)) actor->activeState = ActiveState::Disable;
 }
 
 void RGUIActors::OnDestroy(RGUIActorRender* actorRender) {
+    WebGLProfiles::OnActorDestroy(actorRender);
     if (Actor* actor = Get(actorRender)) actor->activeState = ActiveState::Destroy;
 }
 

@@ -91,6 +91,7 @@ void RGUISRPEffect::ReadInPool(int index) {
     cullingFlag = static_cast<CullingFlag>(item.cullingFlag);
     cullingNear = item.cullingNear;
     screenSizeCulling = item.screenSizeCulling;
+    overdraw = item.overdraw;
     cullingRendererList.reserve(item.cullingRendererList.size());
     for (const auto& culling : item.cullingRendererList)
         cullingRendererList.push_back({culling.rendererLinkId, nullptr, culling.size});

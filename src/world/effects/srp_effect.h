@@ -32,6 +32,7 @@ struct SRPEffectItem {
         f.Float("cullingNear", cullingNear);
         f.Float("screenSizeCulling", screenSizeCulling);
         f.List("renderers", cullingRendererList, fields::Width::Byte);
+        f.Int("overdraw", overdraw);
     }
 
     uint8_t assetMask = ToUnderlying(AssetMaskFlag::Default);
@@ -39,6 +40,8 @@ struct SRPEffectItem {
     float cullingNear = 0;
     float screenSizeCulling = 0;
     std::vector<RenderCullingItem> cullingRendererList;
+    /// How many times over its pixels the effect is authored to draw, for the profiler's figures.
+    int overdraw = 0;
 };
 using RGUISRPEffectComDataPool = ComDataPool<SRPEffectItem>;
 
@@ -98,6 +101,7 @@ public:
     void ResumeOptimizeInUI();
     void SetAssetMaskFlag(AssetMaskFlag assetMaskFlag) { assetMask = assetMaskFlag; }
     AssetMaskFlag GetAssetMask() const { return assetMask; }
+    int GetOverdraw() const { return overdraw; }
 
     void TryCreateRenderingFlags();
     int UpdateRendererActive(int rendererIndex, RGUIRenderer* renderer);
@@ -146,6 +150,7 @@ private:
     float cullingNear = 0;
     float screenSizeCulling = 0;
     std::vector<RenderCullingItem> cullingRendererList;
+    int overdraw = 0;
     /// Renderers whose bounds this effect gave the bounds culling. Nothing adds to it yet.
     std::vector<Handle<RGUIRenderer>> boundCullingList;
     ActiveState activeState = ActiveState::None;

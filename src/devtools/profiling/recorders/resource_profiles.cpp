@@ -5,6 +5,8 @@
 #include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
 #include "loading/download/update_url.h"
+#include "object/entity.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -167,7 +169,7 @@ void WebGLLoadProfile::GenerateReport(std::string& builder, ReportCallback callb
 // Template instances.
 
 void WebGLGoProfile::OnCreateGameObject(std::string_view bundleName, std::string_view assetName,
-                                        host::GameObject* /*instance*/, LoadPriority loadPriority) {
+                                        host::GameObject* instance, LoadPriority loadPriority) {
     if (!isOpen) return;
     auto [entry, isNew] = goItemDic[bundleName].try_emplace(assetName);
     GoItem& item = entry->second;
@@ -175,9 +177,10 @@ void WebGLGoProfile::OnCreateGameObject(std::string_view bundleName, std::string
         item.bundleName = bundleName;
         item.assetName = assetName;
         item.priority = loadPriority;
-        // The particles of an instance are those its effect component culls, and effect components are not built
-        // yet: every instance counts none.
-        item.particleCount = 0;
+        // The particles of an instance are the renderers that its effect component culls.
+        const RGUIEntity* entity = RGUIEntity::Of(instance);
+        const RGUISRPEffect* effect = entity ? entity->GetCom<RGUISRPEffect>() : nullptr;
+        item.particleCount = effect ? static_cast<int>(effect->GetCullingRendererList().size()) : 0;
     }
     ++item.instantiateCount;
     item.frame = SRPTime::GetFrameCount();

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "assets/instance_pools.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/effect_profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/gfx/mesh.h"
+#include "host/loop/time.h"
+#include "host/particles/particle_system.h"
+#include "host/render/skinned_mesh_renderer.h"
+#include "host/scene/game_object.h"
+#include "object/com_type.h"
+#include "host/base/text.h"
+#include "report_server.h"
+#include "support/frames.h"
+#include "support/game/ui.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+/// An effect of a spray of host particles beside a skinned part, scaled and authored to draw ten times over its
+/// pixels; `scale` is its root's.
+std::string Effect(std::string_view scale) {
+    return Format(R"({{"name": "Fx", "Transform": {{"scale": {0}}},
+        "SRPEffect": {{"overdraw": 10, "renderers": [{{"renderer": "Spray"}}]}},
+        "children": [{{"name": "Spray", "ParticleSystem": {{"emission": {{"rateOverTime": 30}}, "renderer": {{}}}}}},
+                     {{"name": "Body", "SkinnedMeshRenderer": {{"rootBone": "."}}}}]}})",
+                  scale);
+}
+
+/// A mesh of `triangles` triangles under its name.
+Ref<host::Mesh> MeshOf(std::string_view name, int triangles) {
+    auto mesh = MakeRef<host::Mesh>();
+    mesh->SetName(name);
+    const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(corners);
+    std::vector<int> indices;
+    for (int i = 0; i < triangles; ++i) indices.insert(indices.end(), {0, 1, 2});
+    mesh->SetIndices(indices);
+    return mesh;
+}
+
+class EffectRecorders : public testing::Test {
+protected:
+    EffectRecorders() {
+        ui.Define("fx", Effect("[0.5, 2, 2]"));
+        ui.Define("big", Effect("[3, 3, 3]"));
+        ui.Define("blink", Effect("[1, 1, 1]"));
+        ui.Show("{}");
+        server.emplace();
+        WebGLProfiles::OpenProfile();
+        for (WebGLBaseProfile* profile :
+             {static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLEffectProfile>()),
+              static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLParticleSystemProfile>()),
+              static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLSkinProfile>()),
+              static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLGoProfile>())})
+            profile->Start();
+    }
+
+    /// An instance of a template, as the template-instance manager gives one.
+    host::GameObject* Create(std::string_view name) {
+        host::GameObject* instance =
+            GameObjects::TryGetOrCreate(kResourceUIBundle, Format("{0}.prefab", name), false, nullptr);
+        EXPECT_NE(instance, nullptr) << name;
+        return instance;
+    }
+
+    /// A frame, and the profile window's step of the recorders, which this test stands in for.
+    static void Frame(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            StepFrames();
+            WebGLProfiles::Update();
+        }
+    }
+    static void Wait(double seconds) {
+        host::Clock::Advance(seconds);
+        Frame();
+    }
+
+    static host::GameObject* Child(host::GameObject* root, std::string_view name) {
+        return root->GetTransform()->Find(name)->GetGameObject();
+    }
+
+    test::Ui ui;
+    std::optional<ReportServer> server;
+};
+
+TEST_F(EffectRecorders, AnEffectTemplateCountsItsPeakOfInstancesAndItsTimeOnScreenOnce) {
+    host::GameObject* first = Create("fx");
+    host::GameObject* second = Create("fx");
+    host::GameObject* big = Create("big");
+    Frame();
+    Wait(2);
+    first->SetActive(false);
+    Wait(1);
+    second->SetActive(false);
+    big->SetActive(false);
+    // Shown and hidden again within a frame: never counted.
+    Create("blink")->SetActive(false);
+    Frame(2);
+
+    const std::string report = WebGLProfiles::GetProfile<WebGLEffectProfile>().BuildReport();
+    // The spray and the skinned part are its renderers, and the spray its one particle system; the least scale 0.5
+    // halves the overdraw. Both instances overlapped for 2 s and the second stayed 1 s more.
+    EXPECT_NE(report.find(Format("{0}, fx.prefab, 2, 1, 5, 2, 3, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
+    // A scale above 1 counts as 1.
+    EXPECT_NE(report.find(Format("{0}, big.prefab, 2, 1, 10, 1, 3, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("blink.prefab"), std::string::npos) << report;
+
+    // The instance recorder counts the renderers that an instance's effect culls as its particles.
+    const std::string instances = WebGLProfiles::GetProfile<WebGLGoProfile>().BuildReport();
+    const std::size_t row = instances.find(Format("fx.prefab, {0}, 2, ", kResourceUIBundle));
+    ASSERT_NE(row, std::string::npos) << instances;
+    const std::string line = instances.substr(row, instances.find('\n', row) - row);
+    const std::vector<std::string_view> fields = Split(line, ',');
+    ASSERT_EQ(fields.size(), 6u) << instances;
+    EXPECT_EQ(Trim(fields[4]), "1") << instances;
+}
+
+TEST_F(EffectRecorders, AParticleSystemsRecordsTakeEachSpanOnceAndWeighTimeAndTriangles) {
+    host::GameObject* effect = Create("fx");
+    auto* spray = Child(effect, "Spray")->GetComponent<host::ParticleSystemRenderer>();
+    ASSERT_NE(spray, nullptr);
+    spray->SetRendererMesh(MeshOf("drop", 1000).Get());
+    Frame();
+    Wait(90.5);
+    auto& particles = WebGLProfiles::GetProfile<WebGLParticleSystemProfile>();
+    const int limit = Child(effect, "Spray")->GetComponent<host::ParticleSystem>()->main.maxParticles;
+    // 90.5 s is 90 to the even neighbour: 90 / 60 × 0.6 + 1000 / 1000 × 0.4.
+    const std::string first = particles.BuildReport();
+    EXPECT_EQ(first, Format("power, goName, particleName, totalActiveTime(s), maxParticleCount, triangleCount\n"
+                            "1.3, {0}, Spray, 90, {1}, 1000\n",
+                            ReplaceAll(effect->GetName(), "(Clone)", ""), limit));
+
+    // What a report handed over is not counted again by the next report or by the destroy; a hidden effect's span
+    // still reaches the records.
+    Wait(10);
+    effect->SetActive(false);
+    Frame();
+    Wait(30);
+    // 100.5 s, whose even neighbour is 100.
+    EXPECT_NE(particles.BuildReport().find(", Spray, 100, "), std::string::npos);
+    effect->SetActive(true);
+    Wait(5);
+    GameObjects::ReleaseInObj(effect);
+    Frame(2);
+    const std::string last = particles.BuildReport();
+    // 105.5 s in all, whose even neighbour is 106.
+    EXPECT_NE(last.find(", Spray, 106, "), std::string::npos) << last;
+}
+
+TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName) {
+    host::GameObject* effect = Create("fx");
+    auto* body = Child(effect, "Body")->GetComponent<host::SkinnedMeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    const Ref<host::Mesh> lod1 = MeshOf("body_lod1.asset", 100);
+    const Ref<host::Mesh> full = MeshOf("body.asset", 300);
+    body->SetSharedMesh(lod1.Get());
+    Frame();
+    Wait(30);
+    auto& skins = WebGLProfiles::GetProfile<WebGLSkinProfile>();
+    skins.BuildReport();
+    body->SetSharedMesh(full.Get());
+    Wait(30);
+    const std::string report = skins.BuildReport();
+    // One minute and 300 triangles: 1 × 0.8 + 0.3 × 0.2.
+    EXPECT_NE(report.find(Format("0.9, {0}, fx, Body, body.asset, 60, 300, 100, -\n", kResourceUIBundle)),
+              std::string::npos)
+        << report;
+
+    // An object that no template-instance request made goes by its own name.
+    RGUINode* loose = ui.Instantiate("big");
+    Frame();
+    Wait(1);
+    const std::string later = skins.BuildReport();
+    EXPECT_NE(later.find(Format(", -, {0}, Body, -, 1, -, -, -\n", ReplaceAll(loose->GetGameObject()->GetName(), "(Clone)", ""))),
+              std::string::npos)
+        << later;
+}
+
+}  // namespace
+}  // namespace skiff
