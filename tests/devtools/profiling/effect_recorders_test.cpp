@@ -4,13 +4,13 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/effect_profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/base/text.h"
 #include "host/gfx/mesh.h"
 #include "host/loop/time.h"
 #include "host/particles/particle_system.h"
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "object/com_type.h"
-#include "host/base/text.h"
 #include "report_server.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -177,7 +177,8 @@ TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName)
     Frame();
     Wait(1);
     const std::string later = skins.BuildReport();
-    EXPECT_NE(later.find(Format(", -, {0}, Body, -, 1, -, -, -\n", ReplaceAll(loose->GetGameObject()->GetName(), "(Clone)", ""))),
+    EXPECT_NE(later.find(Format(", -, {0}, Body, -, 1, -, -, -\n",
+                                ReplaceAll(loose->GetGameObject()->GetName(), "(Clone)", ""))),
               std::string::npos)
         << later;
 }

@@ -14,14 +14,20 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "object/ui_prefab_pools.h"
 #include "profile_client.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/memory_tracker.h"
+#include "render/pipeline/cameras.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "support/input.h"
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
 #include "ui/widgets/effects/fps_sampler.h"
@@ -131,6 +137,20 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_NE(shown.find(Format(", rNode:{0}/", nodes.total)), std::string::npos) << shown;
     EXPECT_NE(shown.find(", atexture:"), std::string::npos);
     EXPECT_NE(shown.find(", net:0.000m"), std::string::npos);
+    // Each counter reads its subsystem's own figure.
+    const Vector2Int pixels = Cameras::GetMainCameraPixelSize();
+    const RMemoryTracker::MemInfo textures = RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::Texture);
+    for (const std::string& part :
+         {Format(", ui:{0}/{1}k", RGUICanvasManager::totalBatchCount, RGUICanvasManager::totalIndexCount / 1000),
+          Format(", mat:{0}/{1}", MaterialDatas::GetUsingMaterialCount(), MaterialDatas::GetMaterialPoolCount()),
+          Format(", prefab:{0}/{1}", RGUIPrefabPools::GetTotalPrefabIdentifierCount(),
+                 RGUIPrefabPools::GetTotalPrefabCount()),
+          Format("\nscreen:{0}/{1}/", pixels.x, pixels.y), Format("\nrGo:{0}/", RGUIGameObjects::GetTotalGoCount()),
+          Format(" rTex:{0}/{1}m/", textures.counter, textures.graphiMem / 1'048'576),
+          Format(", rgo:{0}", RMemoryTracker::GetCounter(RMemoryTracker::GroupType::GameObject))}) {
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    }
+    EXPECT_GT(pixels.x, 0);
     game.Screenshot("fps_overlay");
 
     EXPECT_NE(game.Run("LuaCall.ShowFps('x')"), "") << "a wrong argument is a Lua error";

@@ -167,8 +167,8 @@ std::string WebGLEffectProfile::BuildReport() const {
     for (const auto& [abName, assets] : abEffectsDic) {
         for (const auto& [assetName, item] : assets) {
             text += Format("{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}\n", item.abName, item.assetName, item.rendererCount,
-                           item.particleSystemCount, item.overdraw, item.maxActiveCount,
-                           ToInt32(item.totalActiveTime), item.maxActiveCount > 1 && item.orderError);
+                           item.particleSystemCount, item.overdraw, item.maxActiveCount, ToInt32(item.totalActiveTime),
+                           item.maxActiveCount > 1 && item.orderError);
         }
     }
     return text;
@@ -385,17 +385,16 @@ std::string WebGLSkinProfile::BuildReport() {
         std::string assetName(hasBundle ? parts[1] : std::string_view(key));
         assetName = ReplaceAll(ReplaceAll(assetName, kCloneSuffix, ""), ".prefab", "");
         for (const SkinRecordItem& record : records) {
-            const std::string meshName =
-                record.meshName.empty()
-                    ? std::string(kAbsent)
-                    : ReplaceAll(ReplaceAll(record.meshName, "_lod1", ""), "_lod2", "");
+            const std::string meshName = record.meshName.empty()
+                                             ? std::string(kAbsent)
+                                             : ReplaceAll(ReplaceAll(record.meshName, "_lod1", ""), "_lod2", "");
             const int seconds = RoundToInt(record.totalActiveTime);
             const int most = std::max({record.triangleCount, record.triangleCountLod1, record.triangleCountLod2});
-            text += Format("{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}\n",
-                           CostText(static_cast<double>(seconds) / kSecondsPerMinute, kSkinTimeWeight, most,
-                                    kSkinTriangleWeight),
-                           abName, assetName, record.name, meshName, seconds, CountOrAbsent(record.triangleCount),
-                           CountOrAbsent(record.triangleCountLod1), CountOrAbsent(record.triangleCountLod2));
+            text += Format(
+                "{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}\n",
+                CostText(static_cast<double>(seconds) / kSecondsPerMinute, kSkinTimeWeight, most, kSkinTriangleWeight),
+                abName, assetName, record.name, meshName, seconds, CountOrAbsent(record.triangleCount),
+                CountOrAbsent(record.triangleCountLod1), CountOrAbsent(record.triangleCountLod2));
         }
     }
     return text;

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "assets/animation_pools.h"
 #include "assets/instance_pools.h"
+#include "assets/load_pools.h"
+#include "assets/mesh_pools.h"
+#include "assets/skeleton/skeleton_pools.h"
 #include "assets/sprites/texture_pools.h"
 #include "core/native_mems.h"
 #include "core/scheduling/frame_time.h"
@@ -12,13 +16,22 @@
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
 #include "net/base_client.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "object/ui_prefab_pools.h"
 #include "object/view_contracts.h"
+#include "platform/audio/web_audio.h"
 #include "platform/channel_agent.h"
 #include "platform/device.h"
 #include "platform/player_prefs.h"
+#include "render/objects/materials/material_datas.h"
+#include "render/objects/memory_tracker.h"
+#include "render/objects/mesh_lod_datas.h"
+#include "render/pipeline/cameras.h"
+#include "ui/canvas/canvas_manager.h"
 
 namespace skiff {
 namespace {
@@ -26,8 +39,16 @@ namespace {
 constexpr int64_t kMiB = 1'048'576;
 constexpr std::string_view kDefaultPixelRatioKey = "QualityData.default_pixel_ratio";
 
+constexpr int kThousand = 1000;
+
 int64_t Mb(int64_t bytes) {
     return bytes / kMiB;
+}
+
+/// A group of the render-object tracker: its objects, and their graphic and native memory in MB.
+std::string GroupText(std::string_view label, RMemoryTracker::GroupType group) {
+    const RMemoryTracker::MemInfo info = RMemoryTracker::GetMemInfo(group);
+    return Format("{0}{1}/{2}m/{3}m", label, info.counter, Mb(info.graphiMem), Mb(info.nativeMem));
 }
 
 template <class T>
@@ -124,14 +145,28 @@ void ShowFPS::UpdateBattery() {
     }
 }
 
+std::string ShowFPS::AudioText() {
+    const int count = WebGLWebAudio::GetTotalAudioClipCount();
+    const float sizeMb = static_cast<float>(WebGLWebAudio::GetTotalAudioClipSize()) / kMiB;
+    // Once the clip player has downloaded clips, the highest figures are what it holds.
+    if (WebGLWebAudio::GetTotalDownloadAudioClipCount() > 0) {
+        maxAudioCount = count;
+        maxAudioSize = sizeMb;
+    } else {
+        Peak(maxAudioCount, count);
+        Peak(maxAudioSize, sizeMb);
+    }
+    return Format(",  audio:{0}/{1}/{2:.1f}m/{3:.1f}m", count, maxAudioCount, sizeMb, maxAudioSize);
+}
+
 std::string ShowFPS::BuildText() {
     const float now = SRPTime::GetFrameTime();
     const int wholeSeconds = static_cast<int>(now);
     std::string out = Format("[{0}.{1}] {2}", wholeSeconds / 60, wholeSeconds % 60, m_FPS);
     out += Format(", bl:{0}/{1}/{2}s", SystemInfos::s_batteryLevel, maxBatteryLevel, caclBatteryCostTime);
-    // The scene and UI batch statistics come with the renderers that count them.
+    // The scene's batch drawing keeps no statistics of its draw calls and triangles.
     out += Format(", scene:{0}/{1}k/{2}k", 0, 0, 0);
-    out += Format(", ui:{0}/{1}k", 0, 0);
+    out += Format(", ui:{0}/{1}k", RGUICanvasManager::totalBatchCount, RGUICanvasManager::totalIndexCount / kThousand);
     const int64_t memory = WebGLMemory::GetCurMemMb();
     Peak(maxTotalMem, memory);
     out += Format(", \nall:{0}/{1}/{2:.1f}", memory, maxTotalMem, WebGLMemory::GetCurKillLessHpPercent());
@@ -148,44 +183,75 @@ std::string ShowFPS::BuildText() {
     Peak(maxLuaMemory, lua);
     out += Format(", lua:{0}/{1}/{2}", lua, maxLuaMemory, 0);
     out += Format(", native:{0}/{1}", NativeMems::totalCount, Mb(NativeMems::totalSize));
-    out += Format("\nanim:{0}/{1}", 0, maxAnimClipCount);
-    out += Format(", skeleton:{0}/{1}", 0, maxSkeletonCount);
+    // The engine runs its own animator, so the clips are those of its own clip pools.
+    const int clips = RGUIAnimationClipPools::Instance().GetClipCount();
+    Peak(maxAnimClipCount, clips);
+    out += Format("\nanim:{0}/{1}", clips, maxAnimClipCount);
+    const int skeletons = SkeletonDataAssetPools::Instance().GetSkeletonCount();
+    Peak(maxSkeletonCount, skeletons);
+    out += Format(", skeleton:{0}/{1}", skeletons, maxSkeletonCount);
     out += Format(", rt:{0}/{1}m", 0, 0);
     const auto& textures = TexturePools::Instance().pools;
     out += Format(", atexture:{0}/{1}m", textures.GetAssetCount(), Mb(textures.GetAssetSize()));
-    out += Format(", mat:{0}/{1}", 0, 0);
-    out += Format(", amesh:{0}/{1}/{2}m/{3}m/lod:{4}", 0, maxMeshCount, 0, maxMeshSize, 0);
-    out += Format(", prefab:{0}/{1}", 0, 0);
+    out += Format(", mat:{0}/{1}", MaterialDatas::GetUsingMaterialCount(), MaterialDatas::GetMaterialPoolCount());
+    const MeshPools& meshes = MeshPools::Instance();
+    const BakeMeshPools& baked = BakeMeshPools::Instance();
+    const int meshCount = meshes.GetMeshCount() + baked.GetMeshCount();
+    const int meshSize = static_cast<int>(Mb(meshes.GetMeshSize()) + Mb(baked.GetMeshSize()));
+    Peak(maxMeshCount, meshCount);
+    Peak(maxMeshSize, meshSize);
+    out += Format(", amesh:{0}/{1}/{2}m/{3}m/lod:{4}", meshCount, maxMeshCount, meshSize, maxMeshSize,
+                  RMeshLodDatas::GetLodMeshCount());
+    out += Format(", prefab:{0}/{1}", RGUIPrefabPools::GetTotalPrefabIdentifierCount(),
+                  RGUIPrefabPools::GetTotalPrefabCount());
     const GameObjects::Statistics& gos = GameObjects::GetStatistics();
     Peak(maxGoCount, gos.goCount);
     out += Format("\ngo:{0}/{1}/{2}", gos.goCountInPool, gos.goCount, maxGoCount);
-    out += Format(",  audio:{0}/{1}/{2:.1f}m/{3:.1f}m", 0, maxAudioCount, 0.0f, maxAudioSize);
-    out += Format(", asset:{0}/{1}", 0, maxOtherAssetCount);
+    out += AudioText();
+    const int assets = AssetLoadPools::GetAssetCount() + RAssetLoadPools::GetAssetCount();
+    Peak(maxOtherAssetCount, assets);
+    out += Format(", asset:{0}/{1}", assets, maxOtherAssetCount);
     out += Format(", wait:{0}/{1}/{2}/{3}", 0, 0, gos.waitLoadCount, gos.waitCreatCount);
     out += Format(", steal:{0}/{1}/{2}m/{3}/{4}/{5}/{6}", 0, 0, 0, 0, 0, 0, 0);
     out += Format(", storge:{0}/{1:.2f}kb", 0, 0.0f);
-    out += Format("\nscreen:{0}/{1}/{2}/{3}/{4}/{5}/{6}", 0, 0, 0, 0, 0, WebGLChannelAgent::GetDevicePixelRatio(),
-                  defaultPixelRatio);
-    out += Format(", memtag:{0}/{1}/{2}/{3}/{4}/{5}/{6}", 0, 0, 0, 0, 0, 0, 0);
+    const Vector2Int pixels = Cameras::GetMainCameraPixelSize();
+    const Vector2Int size = Cameras::GetMainCameraSize();
+    out += Format("\nscreen:{0}/{1}/{2}/{3}/{4}/{5}/{6}", pixels.x, pixels.y, size.x, size.y,
+                  Cameras::GetMainCameraScale(), WebGLChannelAgent::GetDevicePixelRatio(), defaultPixelRatio);
+    out += ", memtag:";
+    for (const MemoryTag tag :
+         {MemoryTag::SceneTexture, MemoryTag::SceneMesh, MemoryTag::ActorTexture, MemoryTag::ActorMesh,
+          MemoryTag::UIRawImage, MemoryTag::UIIconSpriteAtlas, MemoryTag::GpuSkinTexture}) {
+        if (tag != MemoryTag::SceneTexture) out += '/';
+        out += std::to_string(Mb(RMemoryTracker::GetGraphicMemTag(tag)));
+    }
     out += Format(", net:{0:.3f}m", static_cast<float>(BaseNetClient::totalTransportSize) / kMiB);
-    out += Format(", ab:{0}/{1}/{2}m/{3}m/{4}m", 0, 0, 0, 0, maxABSize);
+    const WebGLBundleCache::Statistics& bundles = WebGLBundleCache::GetStatistics();
+    const int nativeDataMb = static_cast<int>(Mb(bundles.totalNativeDataBudleMemSize));
+    Peak(maxABSize, nativeDataMb);
+    out += Format(", ab:{0}/{1}/{2}m/{3}m/{4}m", bundles.totalAssetBundleCount, bundles.totalNativeDataBudleCount,
+                  Mb(bundles.totalAssetBundleMemSize), nativeDataMb, maxABSize);
     out += Format(", warm:{0}/{1}", 0, 0);
     const RGUINodeTree::NodeCounts nodes = RGUINodeTree::GetNodeCounts();
-    out += Format("\nrGo:{0}/{1}/{2}", 0, 0, 0);
+    // Engine scene objects are made and destroyed, never pooled.
+    out += Format("\nrGo:{0}/{1}/{2}", RGUIGameObjects::GetTotalGoCount(), 0, 0);
     out += Format(", rNode:{0}/{1}/{2}", nodes.total, nodes.pooled, nodes.waitingRelease);
     out += Format(", textGen:{0}/{1}", 0, 0);
     out += Format(", uimesh:{0:.2f}m/{1:.2f}m", 0.0f, 0.0f);
     out += Format("\nrbatch: {0}", 0);
     out += Format(" texAry:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(" rTex:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(" rMesh:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(" cbuffer:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(" rRt:{0}/{1}m", 0, 0);
-    out += Format(", \nrTexAry:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(", ratlas:{0}/{1}m/{2}m", 0, 0, 0);
-    out += Format(", rgo:{0}", 0);
-    out += Format(", rMat:{0}", 0);
-    out += Format(", rwww:{0}/{1}m", 0, 0);
+    using Group = RMemoryTracker::GroupType;
+    out += GroupText(" rTex:", Group::Texture);
+    out += GroupText(" rMesh:", Group::Mesh);
+    out += GroupText(" cbuffer:", Group::ComputeBuffer);
+    const RMemoryTracker::MemInfo targets = RMemoryTracker::GetMemInfo(Group::RenderTexture);
+    out += Format(" rRt:{0}/{1}m", targets.counter, Mb(targets.graphiMem));
+    out += GroupText(", \nrTexAry:", Group::Texture2DArray);
+    out += GroupText(", ratlas:", Group::SpriteAtlas);
+    out += Format(", rgo:{0}", RMemoryTracker::GetCounter(Group::GameObject));
+    out += Format(", rMat:{0}", RMemoryTracker::GetCounter(Group::Matreial));
+    const RMemoryTracker::MemInfo www = RMemoryTracker::GetMemInfo(Group::WWW);
+    out += Format(", rwww:{0}/{1}m", www.counter, Mb(www.nativeMem));
     out += Format(", log:{0}", 0);
     return out;
 }

@@ -11,7 +11,7 @@ class IText;
 /// `ShowFPS`: the developer overlay on the boot UI's "FPSControl": once a frame, the frame rate, the battery, and a row
 /// of counters from the engine's subsystems, each with the highest value seen. It shows and hides its child "Root".
 /// The platform setting `useShowfps` switches it on at the first frame after the device layer started; Lua switches
-/// it with `LuaCall.ShowFps` and `LuaCall.ShowManaged`. Counters of subsystems that this build does not have read 0.
+/// it with `LuaCall.ShowFps` and `LuaCall.ShowManaged`. Counters that no subsystem keeps read 0.
 class ShowFPS final : public host::Behaviour {
 public:
     static constexpr float kFpsMeasuringDelta = 1.0f;
@@ -44,6 +44,7 @@ protected:
 private:
     void Show(std::string value);
     std::string BuildText();
+    std::string AudioText();
     void UpdateBattery();
 
     float fpsMeasuringDelta = kFpsMeasuringDelta;
