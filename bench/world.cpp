@@ -60,5 +60,11 @@ const Row particles("world_particles", [] {
     return Figure{figures.at("particles_ms"), 0, "ms", Format("peak {0:.0f} MiB", figures.at("peak_mib"))};
 });
 
+const Row skinned("world_skinned", [] {
+    const std::map<std::string, double> figures = PlayMedians("world_skinned", PlayedStepped);
+    return Figure{figures.at("skinned_ms"), 0, "ms",
+                  Format("{0:.0f} figures, peak {1:.0f} MiB", figures.at("skinned_figures"), figures.at("peak_mib"))};
+});
+
 }  // namespace
 }  // namespace skiff::bench

@@ -1,0 +1,47 @@
+-- 120 figures of 30 bones playing one looping clip, figure c started c / 120 s into it. After 10 frames of warm-up,
+-- prints skinned_ms, the median of 200 frames of processor time. The figures are skinned on the GPU from their baked
+-- clip, which only batch frames read.
+
+local kWarmFrames = 10
+local kFrameCount = 200
+local kClipSeconds = 1
+local kState = "Swing"
+
+local function Report(name, value)
+    print(string.format("%s %.4f", name, value))
+end
+
+local function Play()
+    local layer = OrvelEngine.GameObject.Find("GameRoot/UILayer").transform
+    layer:Find("LoadingView").gameObject:SetActive(false)
+    local scene = OrvelEngine.GameObject.Find("GameRoot/SceneObjLayer").transform
+    local isAnswered, crowd
+    GameObjects.Create("uis/world_skinned", "crowd.prefab", false, function(_, go) crowd, isAnswered = go, true end,
+        LoadPriority.High, scene)
+    while not isAnswered do WaitFrames() end
+    assert(crowd, "crowd.prefab")
+
+    local figures = {}
+    for i = 0, crowd.transform.childCount - 1 do
+        local animator = crowd.transform:GetChild(i):GetComponent(typeof(OrvelEngine.Animator))
+        if animator then figures[#figures + 1] = animator end
+    end
+    for c, animator in ipairs(figures) do animator:Play(kState, 0, (c - 1) / #figures / kClipSeconds) end
+
+    WaitFrames(kWarmFrames)
+    local times = {}
+    for frame = 1, kFrameCount do
+        local start = os.clock()
+        WaitFrames()
+        times[frame] = os.clock() - start
+    end
+    table.sort(times)
+    Report("skinned_figures", #figures)
+    Report("skinned_ms", times[kFrameCount / 2] * 1000)
+end
+
+StartRoutine(function()
+    local isDone, failure = xpcall(Play, debug.traceback)
+    if not isDone then print_error(failure) end
+    OrvelEngine.Application.Quit(isDone and 0 or 1)
+end)
