@@ -6,78 +6,29 @@ instancing. Its output is committed, so packing does not run it. Run from this f
 
 import json
 import math
-import struct
-import zlib
+import sys
 from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+# The sample's scenes make the same box, dome, tuft and pictures.
+sys.path.insert(0, str(HERE.parent.parent / "sample/scenes"))
+from make_scenes import blades, box, dome, png, scaled  # noqa: E402
 
 MESHES, MATERIALS, RENDERERS, SINGLES, COLUMNS, SPACING = 200, 50, 5000, 1000, 100, 4
 # The singles take materials 0-4, one per block of 200, so that their pairs are all different; the copies take the
 # rest, one material a mesh.
 SINGLE_MATERIALS = SINGLES // MESHES
 PLANT_AREAS_X, PLANT_AREAS_Z, PLANTS_PER_AREA, AREA_SIZE = 10, 5, 1000, 40
-HERE = Path(__file__).resolve().parent
-
-
-def png(width, height, pixel):
-    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, height - 1 - y)) for x in range(width)) for y in range(height))
-    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(
-        ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-
-
-def box(size):
-    """A box standing on its base, each face with its own normal."""
-    faces = [((1, 0, 0), (0, 0, 1), (0, 1, 0)), ((-1, 0, 0), (0, 0, -1), (0, 1, 0)), ((0, 1, 0), (1, 0, 0), (0, 0, 1)),
-             ((0, -1, 0), (1, 0, 0), (0, 0, -1)), ((0, 0, 1), (-1, 0, 0), (0, 1, 0)), ((0, 0, -1), (1, 0, 0), (0, 1, 0))]
-    positions, normals, uvs, triangles = [], [], [], []
-    for n, u, v in faces:
-        base = len(positions)
-        for su, sv in ((-1, -1), (-1, 1), (1, 1), (1, -1)):
-            corner = [0.5 * (n[i] + su * u[i] + sv * v[i]) + (0.5 if i == 1 else 0) for i in range(3)]
-            positions.append([round(corner[i] * size[i], 4) for i in range(3)])
-            normals.append(list(n))
-            uvs.append([(su + 1) / 2, (sv + 1) / 2])
-        triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
-    return {"positions": positions, "normals": normals, "uv0": uvs, "triangles": triangles}
-
-
-def dome(rings=12, sides=24):
-    """A unit sphere seen from inside."""
-    positions, uvs, triangles = [], [], []
-    for ring in range(rings + 1):
-        up = math.pi * ring / rings - math.pi / 2
-        for side in range(sides + 1):
-            around = 2 * math.pi * side / sides
-            positions.append([round(math.cos(up) * math.sin(around), 5), round(math.sin(up), 5),
-                              round(math.cos(up) * math.cos(around), 5)])
-            uvs.append([side / sides, ring / rings])
-    for ring in range(rings):
-        for side in range(sides):
-            a, b = ring * (sides + 1) + side, (ring + 1) * (sides + 1) + side
-            triangles += [a, b, a + 1, a + 1, b, b + 1, a, a + 1, b, a + 1, b + 1, b]
-    return {"positions": positions, "uv0": uvs, "triangles": triangles}
-
-
-def blades():
-    """A tuft: two upright quads crossing, 0.5 wide and 0.7 high."""
-    positions, uvs, triangles = [], [], []
-    for dx, dz in ((0.25, 0), (0, 0.25)):
-        base = len(positions)
-        for u, v in ((0, 0), (1, 0), (1, 1), (0, 1)):
-            positions.append([(2 * u - 1) * dx, 0.7 * v, (2 * u - 1) * dz])
-            uvs.append([u, v])
-        triangles += [base, base + 1, base + 2, base, base + 2, base + 3]
-    return {"positions": positions, "uv0": uvs, "triangles": triangles}
 
 
 def write(relative, data):
     path = HERE / relative
     path.parent.mkdir(parents=True, exist_ok=True)
-    if isinstance(data, bytes):
-        path.write_bytes(data)
-    else:
-        path.write_text(data if isinstance(data, str) else json.dumps(data, separators=(",", ":")) + "\n")
+    path.write_text(data if isinstance(data, str) else json.dumps(data, separators=(",", ":")) + "\n")
+
+
+def picture(relative, width, height, pixel):
+    png(HERE / relative, width, height, pixel)
 
 
 def colour(k):
@@ -88,7 +39,7 @@ def colour(k):
 def main():
     for m in range(MESHES):
         write(f"assets/scenes/mesh/scene/m{m}.mesh.json",
-              box((0.6 + 0.15 * (m % 10), 0.5 + 0.25 * (m // 10 % 10), 0.6 + 0.3 * (m // 100))))
+              scaled(box(), (0.6 + 0.15 * (m % 10), 0.5 + 0.25 * (m // 10 % 10), 0.6 + 0.3 * (m // 100))))
     write("assets/scenes/mesh/scene/dome.mesh.json", dome())
     write("assets/scenes/mesh/scene/grass.mesh.json", blades())
     for k in range(MATERIALS):
@@ -97,13 +48,13 @@ def main():
     write("materials/scene_grass.mat.json",
           {"shader": "Scene/Plants", "properties": {"_MainTex": grass, "_Color": "#7fb069", "_Cutoff": 0.4}})
     blade = lambda x, y, w: [120, 200, 90, 255 if abs(x - w / 2) < w / 4 else 0]
-    write("assets/scenes/textures/grass.png", png(16, 16, lambda x, y: blade(x, y, 16)))
-    write("assets/scenes/textures_lod/grass.png", png(4, 4, lambda x, y: blade(x, y, 4)))
+    picture("assets/scenes/textures/grass.png", 16, 16, lambda x, y: blade(x, y, 16))
+    picture("assets/scenes/textures_lod/grass.png", 4, 4, lambda x, y: blade(x, y, 4))
     sky = lambda x, y, h: [int(90 + 120 * y / h), int(130 + 90 * y / h), 235, 255]
-    write("assets/scenes/sky/scene.png", png(64, 32, lambda x, y: sky(x, y, 32)))
-    write("assets/scenes/sky_lod/scene.png", png(16, 8, lambda x, y: sky(x, y, 8)))
-    write("assets/scenes/lightmaps/scene_0.png", png(8, 8, lambda x, y: [255, 255, 255, 255]))
-    write("assets/scenes/lightmaps/scene_0_lod.png", png(4, 4, lambda x, y: [255, 255, 255, 255]))
+    picture("assets/scenes/sky/scene.png", 64, 32, lambda x, y: sky(x, y, 32))
+    picture("assets/scenes/sky_lod/scene.png", 16, 8, lambda x, y: sky(x, y, 8))
+    picture("assets/scenes/lightmaps/scene_0.png", 8, 8, lambda x, y: [255, 255, 255, 255])
+    picture("assets/scenes/lightmaps/scene_0_lod.png", 4, 4, lambda x, y: [255, 255, 255, 255])
 
     rows = RENDERERS // COLUMNS
     renderers = []

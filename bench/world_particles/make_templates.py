@@ -6,8 +6,12 @@ transparent red and from full size to none. Its output is committed. Run from th
 
 import json
 import math
-import struct
-import zlib
+import sys
+from pathlib import Path
+
+# The sample's scenes write pictures the same way.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "sample/scenes"))
+from make_scenes import png  # noqa: E402
 
 EYE = {"name": "Eye", "Transform": {"position": [0, 0, -18]},
        "Camera": {"tag": "MainCamera", "clearFlags": "SolidColor", "backgroundColor": "#202020", "cullingMask": 1,
@@ -17,6 +21,7 @@ FADE = {"gradientValue": {"colors": [{"color": [1, 1, 0, 1], "time": 0}, {"color
 COLUMNS, ROWS, ACROSS, UP = 5, 4, 4, 3
 # The rate emission gives at most one particle a frame, so the 500 a second come as a looping burst of 10 every 20 ms.
 BURST_SECONDS, BURST_COUNT = 0.02, 10
+SPARK_SIZE = 32
 
 
 def emitter(index):
@@ -36,16 +41,10 @@ def emitter(index):
                 "colorOverLifeTime": FADE}}
 
 
-def spark(size=32):
+def spark_alpha(x, y, size=SPARK_SIZE):
     """A soft white disc on transparency."""
-    def alpha(x, y):
-        d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
-        return max(0, min(255, round(255 * (1 - d * d))))
-    rows = b"".join(b"\0" + b"".join(bytes((255, 255, 255, alpha(x, y))) for x in range(size)) for y in range(size))
-    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(
-        ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+    d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
+    return (255, 255, 255, max(0, min(255, round(255 * (1 - d * d)))))
 
 
 systems = [emitter(i) for i in range(COLUMNS * ROWS)]
@@ -55,5 +54,4 @@ root = {"name": "Emitters",
 lines = [json.dumps(child, separators=(", ", ": ")) for child in [EYE] + systems]
 with open("assets/uis/world_particles/emitters.prefab.json", "w") as out:
     out.write(json.dumps(root, separators=(", ", ": "))[:-1] + ', "children": [\n    ' + ",\n    ".join(lines) + "]}\n")
-with open("assets/textures/spark.png", "wb") as out:
-    out.write(spark())
+png(Path("assets/textures/spark.png"), SPARK_SIZE, SPARK_SIZE, spark_alpha)

@@ -8,12 +8,14 @@ committed, so packing does not run it. Run from this folder."""
 
 import json
 import math
-import struct
-import zlib
+import sys
 from pathlib import Path
 
 MESHES, MATERIALS, RENDERERS, COLUMNS, SPACING = 200, 50, 5000, 100, 4
 HERE = Path(__file__).resolve().parent
+# The sample's scenes write pictures the same way.
+sys.path.insert(0, str(HERE.parent.parent / "sample/scenes"))
+from make_scenes import png  # noqa: E402
 
 
 def rounded(values):
@@ -77,15 +79,6 @@ def mesh(m):
     return cylinder(12 + 2 * (c % 10), 6 + 3 * (c // 10))
 
 
-def grey_png(side, level):
-    """A plain grey picture: the scene's lightmap, which a scene must have, though none of its renderers samples it."""
-    rows = b"".join(b"\0" + bytes((level, level, level, 255)) * side for _ in range(side))
-    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(
-        ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-
-
 def colour(k):
     hue = k / MATERIALS
     return [round(0.5 + 0.45 * math.cos(2 * math.pi * (hue + shift)), 3) for shift in (0, 1 / 3, 2 / 3)] + [1]
@@ -103,10 +96,9 @@ def main():
         path = HERE / "materials" / f"world_c{k}.mat.json"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(json.dumps({"shader": "Qel/Lit", "properties": {"_Color": colour(k)}}) + "\n")
+    # A scene must have a lightmap, though none of these renderers samples it.
     for name, side in (("world_0", 8), ("world_0_lod", 4)):
-        path = HERE / "assets/scenes/lightmaps" / f"{name}.png"
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(grey_png(side, 255))
+        png(HERE / "assets/scenes/lightmaps" / f"{name}.png", side, side, lambda x, y: (255, 255, 255, 255))
     rows = RENDERERS // COLUMNS
     renderers = []
     for i in range(RENDERERS):
