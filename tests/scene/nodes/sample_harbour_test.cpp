@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 
 #include "host/http/request.h"
+#include "host/render/camera.h"
 #include "host/render/reflection_probe.h"
+#include "host/scene/game_object.h"
+#include "object/node.h"
+#include "object/node_tree.h"
 #include "render/objects/material.h"
 #include "render/objects/shader.h"
+#include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
 #include "scene/nodes/reflection_probes.h"
 #include "scene/nodes/renderer_node.h"
@@ -13,7 +18,10 @@
 #include "scene/single_scenes.h"
 #include "serve/server.h"
 #include "support/game/game.h"
+#include "support/input.h"
 #include "support/paths.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
 namespace {
@@ -128,6 +136,32 @@ TEST_F(SampleHarbour, PropsComeAndGoAsTheSkiffSailsTheBasin) {
     const Color32 plain = game.Screenshot("harbour_rocks_no_probe").GetPixel(kWaterX, kWaterY);
     probe->SetEnabled(true);
     EXPECT_GT(mirrored.b, plain.b + 8) << ToText(mirrored) << " against " << ToText(plain);
+}
+
+TEST_F(SampleHarbour, TheSailButtonAsksTheServerWhichSendsTheSkiffToTheIsleAndBack) {
+    game.Boot();
+    ASSERT_EQ(game.Run("require('lib/server').LogIn('Ada', false)"), "");
+    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
+    const auto shown = [] { return RSceneEngine::GetMainScenes().GetRoot()->GetName(); };
+    ASSERT_TRUE(game.Await([&] { return shown() == "Main(harbour_main)" && RSceneLoads::GetQueueCount() == 0; }));
+    for (const char* scene : {"isle_main", "harbour_main"}) {
+        // Wait until the lobby stands, then press its sail button as a player would.
+        host::GameObject* sail = nullptr;
+        ASSERT_TRUE(game.Await([&] {
+            sail = host::GameObject::Find("GameRoot/UILayer/Lobby/Sail");
+            return sail && sail->GetActiveInHierarchy() && !host::GameObject::Find("GameRoot/UILayer/LoadingView");
+        })) << scene;
+        StepFrames(4);
+        const RGUINode& button = *RGUINodeTree::GetNodeInGo(sail);
+        const Vector3 centre = button.transform->TransformPoint(Vector3(button.rectTransform->GetRect().GetCenter()));
+        const Vector2 point = RGUICanvas::baseViewCamera->WorldToScreenPoint(centre).XY();
+        if (std::string_view(scene) == "isle_main") game.Screenshot("sample_lobby_sail");
+        Click(point);
+        ASSERT_TRUE(game.Await([&] { return shown() == Format("Main({0})", scene); })) << scene;
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        EXPECT_EQ(game.Eval("package.loaded['views/lobby'].sceneName"), scene);
+    }
+    EXPECT_FALSE(game.log.Has("stack traceback"));
 }
 
 /// The server's order to change scene, over either transport, while the CDN is slow to give the scene.
