@@ -23,6 +23,8 @@
 #include "scene/single_scenes.h"
 #include "serve/server.h"
 #include "support/game/game.h"
+#include "host/http/request.h"
+#include "support/allocations.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/raycast_scene.h"
 
@@ -237,6 +239,43 @@ TEST_F(SceneObjects, AnInactiveScenesEffectsAreForcedOffAndComeBackWhenItIsActiv
 
     ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
     EXPECT_FALSE(isForcedOff());
+}
+
+TEST_F(SceneObjects, AStillFocusCostsNoRendererTestAndNoAllocationAndAMovingOneStaysWithinItsBudgets) {
+    // 450 renderers and 12 lanterns along the x axis, one every unit.
+    std::string renderers, lanterns;
+    for (int i = 0; i < 450; ++i) {
+        renderers += Format(R"({0}{{"mesh": "scenes/mesh/town/high/quad.mesh", "material": "stone.mat",
+                               "position": [{1}, 0, 0], "cullingDistance": "Cull30"}})",
+                            i ? ", " : "", i);
+    }
+    for (int i = 0; i < 12; ++i) {
+        lanterns += Format(R"({0}{{"prefab": "effects/lantern/lantern.prefab", "position": [{1}, 0, 0],
+                              "cullingDistance": "Cull30"}})",
+                           i ? ", " : "", i * 10);
+    }
+    game.Write("scenes/long_main.scene.json",
+               Format(R"({{"id": 2003, "renderers": [{0}], "effects": [{1}], "emptys": [{{"link": "focus"}}]}})",
+                      renderers, lanterns));
+    game.Boot();
+    Load("long_main");
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(focus)"), "");
+    const auto& culling = Get<RSceneCulling>(Slot::Culling);
+    const auto& effects = Get<RSceneEffects>(Slot::Effects);
+    int mostRenderers = 0, mostEffects = 0;
+    for (int step = 1; step <= 20; ++step) {
+        ASSERT_EQ(game.Run(Format("focus.position = Vector3.New({0}, 0, 0)", step * 5)), "");
+        StepFrames();
+        mostRenderers = std::max(mostRenderers, culling.GetLastCheckCount());
+        mostEffects = std::max(mostEffects, effects.GetLastCheckCount());
+    }
+    EXPECT_EQ(mostRenderers, 201) << "a moving focus";
+    EXPECT_EQ(mostEffects, 3);
+
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0 && host::Http::GetRunningCount() == 0; }));
+    StepFrames(30);
+    EXPECT_EQ(CountAllocations([&] { RSceneEngine::Update(); }), 0) << "a still focus";
+    EXPECT_EQ(culling.GetLastCheckCount(), 0);
 }
 
 TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
