@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "gameplay/path/grid_find_way.h"
 #include "host/http/request.h"
 #include "host/render/camera.h"
 #include "host/render/reflection_probe.h"
@@ -18,6 +19,7 @@
 #include "scene/single_scenes.h"
 #include "serve/server.h"
 #include "support/game/game.h"
+#include "support/graphics.h"
 #include "support/input.h"
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
@@ -161,6 +163,60 @@ TEST_F(SampleHarbour, TheSailButtonAsksTheServerWhichSendsTheSkiffToTheIsleAndBa
         ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
         EXPECT_EQ(game.Eval("package.loaded['views/lobby'].sceneName"), scene);
     }
+    EXPECT_FALSE(game.log.Has("stack traceback"));
+}
+
+TEST_F(SampleHarbour, TheLobbysChartMarksTheWayThatThePathFinderTakesAlongTheQuay) {
+    game.Boot();
+    ASSERT_EQ(game.Run("require('lib/server').LogIn('Ada', false)"), "");
+    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
+    host::GameObject* button = nullptr;
+    ASSERT_TRUE(game.Await([&] {
+        button = host::GameObject::Find("GameRoot/UILayer/Lobby/Chart");
+        return button && button->GetActiveInHierarchy() && !host::GameObject::Find("GameRoot/UILayer/LoadingView");
+    }));
+    StepFrames(4);
+    const RGUINode& node = *RGUINodeTree::GetNodeInGo(button);
+    Click(RGUICanvas::baseViewCamera
+              ->WorldToScreenPoint(node.transform->TransformPoint(Vector3(node.rectTransform->GetRect().GetCenter())))
+              .XY());
+    ASSERT_TRUE(game.AwaitLua("package.loaded['views/chart'].root"));
+    StepFrames(2);
+
+    // The same finder on the same scene table, from C++: the chart shows its way, point for point.
+    GridFindWay finder;
+    finder.LoadData(1001, 24, 12, "", 24 * 12 - 36);
+    ASSERT_EQ(std::make_pair(finder.GetWidth(), finder.GetHeight()), std::make_pair(24, 12));
+    // The houses stand on rows 6 to 8 (the grid's rows count from the bottom), the first of them the chart's row.
+    ASSERT_TRUE(finder.IsBlock(4, 6, false, false));
+    ASSERT_TRUE(finder.FindWay(0, 6, 23, 6, false, false));
+    finder.GenerateInflexPoints(0);
+    std::string expected;
+    for (int i = 0; i < finder.GetPathLenth(); ++i) {
+        int x = 0, y = 0;
+        finder.GetPathPoint(i, x, y);
+        expected += Format("{0}{1},{2}", i ? " " : "", x, y);
+    }
+    EXPECT_GT(finder.GetPathLenth(), 2) << "the houses stand in the way: " << expected;
+    EXPECT_EQ(game.Eval("(function() local t = {} for i, p in ipairs(package.loaded['views/chart'].points) do "
+                        "t[i] = p.x .. ',' .. p.y end return table.concat(t, ' ') end)()"),
+              expected);
+
+    // In pixels: the way's start in teal, its end in rose, and a house in the dark.
+    const host::Image picture = game.Screenshot("sample_lobby_chart");
+    const RGUINode& grid = *RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/Chart/Panel/Grid"));
+    const auto cellColor = [&](int x, int y) {
+        const Rect rect = grid.rectTransform->GetRect();
+        const Vector2 at = rect.GetMin() + rect.GetSize() * Vector2((x + 0.5f) / 24, (y + 0.5f) / 12);
+        const Vector2 point =
+            RGUICanvas::baseViewCamera->WorldToScreenPoint(grid.transform->TransformPoint(Vector3(at))).XY();
+        return picture.GetPixel(FloorToInt(point.x), FloorToInt(point.y));
+    };
+    EXPECT_LE(ColorDistance(cellColor(0, 6), Color32(0x4f, 0xd1, 0xc5)), 24) << ToText(cellColor(0, 6));
+    EXPECT_LE(ColorDistance(cellColor(23, 6), Color32(0xf2, 0x70, 0x8a)), 24) << ToText(cellColor(23, 6));
+    EXPECT_LE(ColorDistance(cellColor(4, 7), Color32(0x0a, 0x12, 0x26)), 24) << "a house: " << ToText(cellColor(4, 7));
+    EXPECT_LE(ColorDistance(cellColor(12, 0), Color32(0xd9, 0xc7, 0xa0)), 24)
+        << "open quay: " << ToText(cellColor(12, 0));
     EXPECT_FALSE(game.log.Has("stack traceback"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "assets/instance_pools.h"
 #include "host/gfx/image.h"
+#include "host/http/request.h"
 #include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/bundle_cache.h"
@@ -22,9 +23,8 @@
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
 #include "serve/server.h"
-#include "support/game/game.h"
-#include "host/http/request.h"
 #include "support/allocations.h"
+#include "support/game/game.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/raycast_scene.h"
 

@@ -1,4 +1,5 @@
 -- The lobby: the harbour, the player's card, the joystick, the chat, and at most one panel.
+local Chart = require "views/chart"
 local Chat = require "views/chat"
 local CutScene = require "views/cutscene"
 local Harbour = require "harbour"
@@ -101,7 +102,10 @@ function Lobby:OnOpen()
 
     for name, panel in pairs(PANELS) do
         self:Get(name, UI.Toggle):AddValueChangedListener(function(isOn)
-            if isOn then return self:OpenPanel(name) end
+            if isOn then
+                Chart:Close()
+                return self:OpenPanel(name)
+            end
             panel:Close()
             if self.failedPanel == name then self:ShowFailure(nil) end
             self:ShowChat()
@@ -111,6 +115,13 @@ function Lobby:OnOpen()
     self:OnClick("sail", Lobby.Sail)
     -- The in-game inspector: its closed window waits at the left edge until it is opened.
     self:OnClick("debug", function() LuaCall.SetIsOpenDebug(true) end)
+    -- The harbour's chart, with the way along the quay, in the place of the panel, until it is asked for again or a
+    -- tab is chosen.
+    self:OnClick("chart", function()
+        if Chart.id then return Chart:Close() end
+        for name in pairs(PANELS) do self:Get(name, UI.Toggle).isOn = false end
+        Chart:Open(function(isOpen) if isOpen then self:ArrangePanel(Chart.root) end end)
+    end)
     -- The boxes that fall and jump stand over whatever panel is open, until they are asked for again.
     self:OnClick("boxes", function()
         if Physics.id then return Physics:Close() end
@@ -136,6 +147,7 @@ function Lobby:OnClose()
     WebGLWebAudio.StopBgm()
     self.sea, self.music = nil, nil
     Chat:Close()
+    Chart:Close()
     Physics:Close()
     for _, panel in pairs(PANELS) do panel:Close() end
 end
@@ -207,6 +219,7 @@ function Lobby:Arrange()
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end
     self:ArrangePanel(Physics.root)
+    self:ArrangePanel(Chart.root)
     if Chat.root then
         local chat = Chat.root.transform:Find("Panel")
         if self.isPortrait then

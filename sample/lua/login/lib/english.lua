@@ -11,6 +11,8 @@ return {
     ["设置"] = "Settings",
     ["木箱"] = "Boxes",
     ["出航"] = "Sail",
+    ["海图"] = "Chart",
+    ["港口海图"] = "Harbour chart",
     ["点一下木箱，它会跳起来"] = "Tap a box and it jumps",
     ["港口频道"] = "Harbour chat",
     ["说点什么…"] = "Say something",
