@@ -194,6 +194,7 @@ function Lobby:Arrange()
     local find = function(path) return self.root.transform:Find(path) end
     local player, tabs, stick = find("Player"), find("Tabs"), self.objects.stick.transform
     local boxes, debug, sail = self.objects.boxes.transform, self.objects.debug.transform, self.objects.sail.transform
+    local chart = self.objects.chart.transform
     if self.isPortrait then
         local width = Layout.GetCanvasSize()
         Layout.PlaceAt(player, {x = Layout.MARGIN, y = Layout.MARGIN, width = PANEL_WIDTH * scale})
@@ -213,8 +214,12 @@ function Lobby:Arrange()
             x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + (CHAT_HEIGHT + 216) * scale + Layout.GAP,
             fromBottom = true,
         })
+        Layout.PlaceAt(chart, {
+            x = width - Layout.MARGIN - BOXES_WIDTH, y = Layout.MARGIN + (CHAT_HEIGHT + 336) * scale + Layout.GAP,
+            fromBottom = true,
+        })
     else
-        for _, part in ipairs({player, tabs, stick, boxes, debug, sail}) do Layout.Restore(part) end
+        for _, part in ipairs({player, tabs, stick, boxes, debug, sail, chart}) do Layout.Restore(part) end
     end
     self:ArrangePanel(self.root, "Notice")
     for _, panel in pairs(PANELS) do self:ArrangePanel(panel.root) end
