@@ -277,7 +277,13 @@ protected:
     void Open() {
         for (std::string_view bundle : {"va", "vb", "vc"}) {
             for (std::string_view asset : {"one", "two"}) {
-                game.Write(Format("assets/{0}/{1}.prefab.json", bundle, asset), R"({"children": [{}]})");
+                // Effects: one shown in the UI, one in the scene.
+                const std::string_view members =
+                    bundle != "vc" && asset == "one"
+                        ? (bundle == "va" ? R"("SRPEffect": {"assetMask": 2}, )" : R"("SRPEffect": {}, )")
+                        : "";
+                game.Write(Format("assets/{0}/{1}.prefab.json", bundle, asset),
+                           Format(R"({{{0}"children": [{{}}]}})", members));
             }
         }
         Boot();
@@ -309,6 +315,7 @@ TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEac
         std::string name;
         float destroyTime = 0;
         int frame = 0;
+        std::string parent;
     };
     std::vector<Made> made;
     constexpr double kFrame = 0.5;
@@ -316,7 +323,9 @@ TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEac
         for (const auto& item : Verify().GetPrefabWalk().GetWaitDestroyGos()) {
             // Released objects are reused for later instances, so an instance is told by its time.
             if (std::ranges::none_of(made, [&](const Made& seen) { return seen.destroyTime == item.destroyTime; })) {
-                made.push_back({item.go, item.go ? item.go->GetName() : "", item.destroyTime, SRPTime::frameCount});
+                const host::Transform* parent = item.go ? item.go->GetTransform()->GetParent() : nullptr;
+                made.push_back({item.go, item.go ? item.go->GetName() : "", item.destroyTime, SRPTime::frameCount,
+                                parent ? parent->GetName() : ""});
             }
         }
         // Instances still waiting when a slow frame passes their time are released one a frame, so give them room.
@@ -348,6 +357,14 @@ TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEac
     }
     EXPECT_EQ(std::ranges::adjacent_find(frames), frames.end()) << "one instance a frame";
     EXPECT_EQ(ours.size(), 6u);
+    // An effect goes under the UI layer when it is shown in the UI, else under the effect layer.
+    for (const auto& [template_, layer] :
+         {std::pair{"abName:va; assetName:one", "UILayer"}, std::pair{"abName:vb; assetName:one", "EffectLayer"}}) {
+        const auto effect = std::ranges::find_if(
+            made, [&](const Made& seen) { return seen.name.find(template_) != std::string::npos; });
+        ASSERT_NE(effect, made.end()) << template_;
+        EXPECT_EQ(effect->parent, layer) << template_;
+    }
     ASSERT_FALSE(made.empty());
     EXPECT_THAT(made.back().name, ::testing::HasSubstr("(ProfileVerify) abName:vc; assetName:"));
     // The last ones were made less than three seconds before the end, and stay in the scene.

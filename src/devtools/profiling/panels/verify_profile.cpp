@@ -19,6 +19,7 @@
 #include "object/view_contracts.h"
 #include "render/pipeline/scene/markers.h"
 #include "world/actors/actor_render.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -154,7 +155,10 @@ void WebGLVerifyPrefabProfile::UpdateCreateAndVertifyGo() {
         actor->SetUseMeshLODLevel(0);
         actor->SetUseMaterialLODLevel(0);
     }
-    // Effects go under the effect or the UI layer once the effect component exists.
+    if (const RGUISRPEffect* effect = node ? node->GetCom<RGUISRPEffect>() : nullptr) {
+        const bool isUI = (effect->GetAssetMask() & AssetMaskFlag::UI) == AssetMaskFlag::UI;
+        go->GetTransform()->SetParent(isUI ? uiLayerRoot.Get() : effectLayerRoot.Get());
+    }
     waitDestroyGoQuue.push_back(std::move(goItem));
 }
 
