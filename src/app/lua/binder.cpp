@@ -33,6 +33,7 @@ void LuaBinder::Bind(lua::State& state) {
     BIND(BindResources);
     BIND(BindHttp);
     BIND(BindHostAudio);
+    BIND(BindHostParticles);
 
     // core
     BIND(BindCoreUtilities);

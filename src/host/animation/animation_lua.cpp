@@ -1,5 +1,6 @@
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
+#include "host/animation/controller.h"
 #include "host/lua/binding.h"
 #include "host/scene/scene_lua.h"
 
@@ -25,9 +26,12 @@ void BindAnimator(lua::State& state) {
     AllowAddComponent<Animator>();
     lua::Enum<AnimatorUpdateMode>(state, "OrvelEngine.AnimatorUpdateMode");
     lua::Enum<AnimatorCullingMode>(state, "OrvelEngine.AnimatorCullingMode");
+    // Scripts also find it in the global module.
+    lua::Enum<AnimatorCullingMode>(state, "AnimatorCullingMode");
     lua::Enum<AnimatorControllerParameterType>(state, "OrvelEngine.AnimatorControllerParameterType");
     lua::Class<RuntimeAnimatorController, Object>(state, "OrvelEngine.RuntimeAnimatorController")
         .Property<&RuntimeAnimatorController::GetAnimationClips>("animationClips");
+    lua::Class<AnimatorController, RuntimeAnimatorController>(state, "OrvelEngine.AnimatorController");
     lua::Class<AnimatorOverrideController, RuntimeAnimatorController>(state, "OrvelEngine.AnimatorOverrideController")
         .Property<&AnimatorOverrideController::GetRuntimeAnimatorController,
                   &AnimatorOverrideController::SetRuntimeAnimatorController>("runtimeAnimatorController")

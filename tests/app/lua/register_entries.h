@@ -26,9 +26,7 @@ struct Entry {
 // Why an entry is absent.
 inline constexpr std::string_view kScenes = "the scene engine comes later";
 inline constexpr std::string_view kActors = "actors and their cameras come later";
-inline constexpr std::string_view kAnimation = "animation comes later";
 inline constexpr std::string_view kEngineAnimatorOnly = "the engine's animator answers only while it is switched on";
-inline constexpr std::string_view kEffects = "particles and effects come later";
 inline constexpr std::string_view kPhysics = "physics comes later";
 inline constexpr std::string_view kGameplay = "the gameplay framework comes later";
 inline constexpr std::string_view kProfilers = "profilers come later";
@@ -288,7 +286,7 @@ inline constexpr Entry kEntries[] = {
     // Enums.
     {"LoadPriority", kEnum},
     {"QingGongState", kEnum, kGameplay},
-    {"AnimatorCullingMode", kEnum, kAnimation},
+    {"AnimatorCullingMode", kEnum},
 
     // The host's module.
     {"OrvelEngine.Component", kClass},
@@ -317,11 +315,11 @@ inline constexpr Entry kEntries[] = {
     {"OrvelEngine.RectTransformUtility", kTable},
     {"OrvelEngine.ScriptBehaviour", kClass, kOneBehaviour},
     {"OrvelEngine.SkinnedMeshRenderer", kClass},
-    {"OrvelEngine.ParticleSystem", kClass, kEffects},
+    {"OrvelEngine.ParticleSystem", kClass},
     {"OrvelEngine.Animator", kClass},
-    {"OrvelEngine.AnimatorController", kClass, kAnimation},
+    {"OrvelEngine.AnimatorController", kClass},
     {"OrvelEngine.AnimatorStateInfo", kClass},
-    {"OrvelEngine.TrackedReference", kClass, kAnimation},
+    {"OrvelEngine.TrackedReference", kClass, kNoHostType},
     {"OrvelEngine.AudioSource", kClass},
     {"OrvelEngine.AudioClip", kClass},
     {"OrvelEngine.AudioBehaviour", kClass},
