@@ -28,7 +28,6 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
-#include "world/animation/gpuskin/player.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 
 namespace skiff::test {
@@ -597,36 +596,6 @@ TEST_F(Sample, TheLobbysDebugButtonOpensTheInspectorOnTheSamplesTree) {
     EXPECT_NE(find("GameRoot"), nullptr);
     EXPECT_NE(find("DontDestroyOnLoad"), nullptr);
     game.Screenshot("sample_inspector_open");
-}
-
-TEST_F(Sample, TheDeckhandRowsOnTheSkiffThenWavesWithTheLanternInItsHand) {
-    game.Boot();
-    AwaitView("Login");
-    EnterName("Ada");
-    SetSail();
-    RGUINode* deckhand = nullptr;
-    ASSERT_TRUE(game.Await([&] {
-        deckhand = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Skiff/Deckhand"));
-        return deckhand != nullptr;
-    }));
-    auto* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
-    ASSERT_TRUE(player && player->GetAnimator());
-    const auto playing = [&] {
-        const RGUIGPUSkinAnimStateData* state =
-            player->GetLayerControllers().empty()
-                ? nullptr
-                : player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
-        return state ? state->animClipData->nameHash : 0;
-    };
-    ASSERT_TRUE(game.Await([&] { return playing() == host::StringToHash("Base Layer.Row"); }));
-    const host::Transform& hand = *deckhand->transform->Find("Hand");
-    ASSERT_TRUE(game.Await([&] { return hand.GetLocalPosition().x > -100; })) << "the hand follows its clip";
-    game.Screenshot("sample_deckhand_row");
-    const Vector3 rowing = hand.GetLocalPosition();
-    ASSERT_TRUE(game.Await([&] { return playing() == host::StringToHash("Base Layer.Wave"); }));
-    StepSeconds(0.6);
-    game.Screenshot("sample_deckhand_wave");
-    EXPECT_GT(Distance(hand.GetLocalPosition(), rowing), 0.1f) << "the hand goes up to wave";
 }
 
 TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {

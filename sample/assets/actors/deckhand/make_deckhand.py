@@ -1,4 +1,5 @@
-# Makes the deckhand of the harbour's skiff: a figure of boxes on six bones, rowing and waving, and its lantern.
+# Makes the deckhand of the harbour: a figure of boxes on eight bones, standing, walking and waving, and its
+# lantern.
 # Run headless in this folder: blender -b --factory-startup -P make_deckhand.py
 # It writes deckhand.mesh.json, deckhand.gpuskin.json and lantern.mesh.json beside itself. Blender is right-handed
 # with z up; the runtime is left-handed with y up, so y and z change places, which keeps the faces' winding front.
@@ -21,6 +22,8 @@ BONES = [
     ("arm_r", (0.18, 0, 1.1), (0.45, 0, 1.1), "spine"),
     ("hand_r", (0.45, 0, 1.1), (0.7, 0, 1.1), "arm_r"),
     ("arm_l", (-0.18, 0, 1.1), (-0.6, 0, 1.1), "spine"),
+    ("leg_l", (-0.09, 0, 0.55), (-0.09, 0, 0.05), "hips"),
+    ("leg_r", (0.09, 0, 0.55), (0.09, 0, 0.05), "hips"),
 ]
 
 # Boxes: low corner, high corner, bone.
@@ -31,8 +34,8 @@ BOXES = [
     ((0.18, -0.05, 1.05), (0.45, 0.05, 1.15), "arm_r"),
     ((0.45, -0.045, 1.055), (0.7, 0.045, 1.145), "hand_r"),
     ((-0.6, -0.05, 1.05), (-0.18, 0.05, 1.15), "arm_l"),
-    ((-0.16, -0.07, 0.0), (-0.02, 0.07, 0.55), "hips"),
-    ((0.02, -0.07, 0.0), (0.16, 0.07, 0.55), "hips"),
+    ((-0.16, -0.07, 0.0), (-0.02, 0.07, 0.55), "leg_l"),
+    ((0.02, -0.07, 0.0), (0.16, 0.07, 0.55), "leg_r"),
 ]
 
 
@@ -83,7 +86,8 @@ def make_body(rig):
 
 
 def key_action(rig, name, length, poses):
-    """poses(bone name, t) gives (axis, degrees) or None, for t from 0 to 1 over the clip."""
+    """poses(bone name, t) gives (axis, degrees) or None, for t from 0 to 1 over the clip. The axis is the bone's own,
+    or the armature's when a third item is True."""
     action = bpy.data.actions.new(name)
     rig.animation_data_create().action = action
     frames = round(length * FPS)
@@ -92,9 +96,25 @@ def key_action(rig, name, length, poses):
         for pose_bone in rig.pose.bones:
             turn = poses(pose_bone.name, t)
             pose_bone.rotation_mode = "QUATERNION"
-            pose_bone.rotation_quaternion = Quaternion(turn[0], math.radians(turn[1])) if turn else Quaternion()
+            pose_bone.rotation_quaternion = bone_turn(pose_bone.bone, turn) if turn else Quaternion()
             pose_bone.keyframe_insert("rotation_quaternion", frame=frame + 1)
     return action, frames
+
+
+def bone_turn(bone, turn):
+    if len(turn) == 2:
+        return Quaternion(turn[0], math.radians(turn[1]))
+    # A turn about an axis of the armature, as the bone's rest pose sees it.
+    rest = bone.matrix_local.to_quaternion()
+    return rest.inverted() @ turn[2] @ rest
+
+
+def about(*turns):
+    """Turns about the armature's axes, the first applied last, as (axis, degrees, quaternion) for key_action."""
+    total = Quaternion()
+    for axis, degrees in turns:
+        total = total @ Quaternion(axis, math.radians(degrees))
+    return (None, None, total)
 
 
 def to_runtime(matrix):
@@ -124,10 +144,23 @@ def sample_clip(rig, action, frames, loop):
     return {"frameRate": FPS, "length": frames / FPS, "loop": loop, "bones": keys}
 
 
-def rowing(bone, t):
-    swing = math.sin(t * 2 * math.pi)
-    return {"spine": ((1, 0, 0), 18 * swing), "arm_r": ((0, 0, 1), -25 + 20 * swing),
-            "arm_l": ((0, 0, 1), 25 - 20 * swing), "head": ((1, 0, 0), -8 * swing)}.get(bone)
+# Blender's x is the figure's right, its y its back, and z up. The arms hang at the sides when standing and walking.
+ARMS_DOWN = 65
+
+
+def standing(bone, t):
+    breath = math.sin(t * 2 * math.pi)
+    return {"spine": ((1, 0, 0), 2 * breath), "head": ((0, 0, 1), 6 * math.sin(t * 4 * math.pi)),
+            "arm_r": about(((0, 1, 0), ARMS_DOWN - 3 * breath)),
+            "arm_l": about(((0, 1, 0), -ARMS_DOWN + 3 * breath))}.get(bone)
+
+
+def walking(bone, t):
+    stride = math.sin(t * 2 * math.pi)
+    return {"leg_l": about(((1, 0, 0), 28 * stride)), "leg_r": about(((1, 0, 0), -28 * stride)),
+            "arm_r": about(((1, 0, 0), 22 * stride), ((0, 1, 0), ARMS_DOWN)),
+            "arm_l": about(((1, 0, 0), -22 * stride), ((0, 1, 0), -ARMS_DOWN)),
+            "spine": ((0, 1, 0), 4 * stride)}.get(bone)
 
 
 def waving(bone, t):
@@ -188,7 +221,8 @@ def main():
     bpy.ops.wm.read_factory_settings(use_empty=True)
     rig = make_rig()
     body = make_body(rig)
-    row, row_frames = key_action(rig, "row", 1.0, rowing)
+    idle, idle_frames = key_action(rig, "idle", 2.0, standing)
+    walk, walk_frames = key_action(rig, "walk", 0.8, walking)
     wave, wave_frames = key_action(rig, "wave", 2.0, waving)
     rest = rest_locals(rig)
     bones = []
@@ -198,9 +232,10 @@ def main():
         if parent:
             entry["parent"] = parent
         bones.append(entry)
-    clips = {"row": sample_clip(rig, row, row_frames, True), "wave": sample_clip(rig, wave, wave_frames, False)}
+    clips = {"idle": sample_clip(rig, idle, idle_frames, True), "walk": sample_clip(rig, walk, walk_frames, True),
+             "wave": sample_clip(rig, wave, wave_frames, False)}
     write("deckhand.gpuskin.json", {"mesh": "deckhand.mesh.json", "bones": bones, "clips": clips,
-                                    "groups": [["row"], ["wave"]], "nodes": ["hand_r"]})
+                                    "groups": [["idle", "walk"], ["wave"]], "nodes": ["hand_r"]})
     export_body(body, rig)
     export_lantern()
 

@@ -32,7 +32,7 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
     RGUINode* harbour = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour"));
     const auto& sprays = *RGUINodeTree::GetNodeInGo(spray)->GetCom<RGUIMulParticleRendererCPU>();
     const auto& flames =
-        *harbour->FindChildNodeByPath("Skiff/Deckhand/Hand/Lantern/Flame")->GetCom<RGUIMulParticleRendererCPU>();
+        *harbour->FindChildNodeByPath("Deckhand/Hand/Lantern/Flame")->GetCom<RGUIMulParticleRendererCPU>();
     ASSERT_TRUE(game.Await([&] { return sprays.PlayingParticleCount() > 10 && flames.PlayingParticleCount() > 3; }));
     const RGUISRPTrailRenderer* trail = sprays.GetTrailRenderer(0);
     ASSERT_NE(trail, nullptr);
@@ -53,7 +53,7 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
         }
         return count;
     };
-    host::GameObject* flame = harbour->FindChildNodeByPath("Skiff/Deckhand/Hand/Lantern/Flame")->GetGameObject();
+    host::GameObject* flame = harbour->FindChildNodeByPath("Deckhand/Hand/Lantern/Flame")->GetGameObject();
     // Batch frames do not show the flame yet, though it plays in them too.
     if (!GetParam()) {
         EXPECT_GT(differingAround(flame, flame->GetTransform()->GetPosition(), 10), 3);

@@ -1,0 +1,187 @@
+// The sample's harbour as a player meets it: the deckhand on the quay, who waves, walks where the quay is tapped with
+// its name tag over it and the camera behind it, and the skiff that shakes the camera when tapped; in both kinds of
+// frame.
+
+#include <gmock/gmock.h>
+
+#include "host/base/format.h"
+#include "host/animation/controller.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "object/node_tree.h"
+#include "support/frames.h"
+#include "support/game/game.h"
+#include "support/input.h"
+#include "support/paths.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/rect_transform.h"
+#include "world/actors/cameras/camera_follow.h"
+#include "world/actors/cameras/camera_shake.h"
+#include "world/animation/gpuskin/player.h"
+#include "world/effects/sample_harbour.h"
+
+namespace skiff::test {
+namespace {
+
+// The name tag's letters, of the sample's palette.
+constexpr Color32 kGold(0xff, 0xc8, 0x61);
+// On the quay's top, in front of the houses, and where the deckhand starts.
+constexpr Vector3 kQuayPoint{0, 0.5f, 1};
+constexpr Vector3 kStart{-8, 0.5f, 0.5f};
+
+class SampleDeckhand : public SampleHarbour {
+protected:
+    /// Logs in and waits for the harbour moored in its scene, with the deckhand standing on the quay.
+    void EnterHarbour() {
+        ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName == "
+                                  "'harbour_main' and package.loaded.harbour.clicks ~= nil"));
+        ASSERT_TRUE(game.Await([&] {
+            deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
+            return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && (!GetParam() || Playing() != 0);
+        }));
+        rig = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
+        ASSERT_NE(rig, nullptr);
+    }
+
+    int Playing() const {
+        const RGUIGPUSkinPlayer* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
+        if (!player || player->GetLayerControllers().empty()) return 0;
+        const RGUIGPUSkinAnimStateData* state =
+            player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+        return state ? state->animClipData->nameHash : 0;
+    }
+    static int State(std::string_view name) { return host::StringToHash(Format("Base Layer.{0}", name)); }
+
+    Vector3 Position() const { return deckhand->transform->GetPosition(); }
+    static float FlatDistance(Vector3 a, Vector3 b) { return Magnitude(Vector3(a.x - b.x, 0, a.z - b.z)); }
+
+    /// On the manual clock, so that however long a frame takes to draw, the press and the release make a tap.
+    static void Tap(Vector3 point) {
+        StepFrames();
+        Click(host::Camera::GetMain()->WorldToScreenPoint(point).XY());
+    }
+
+    RGUINode* deckhand = nullptr;
+    RGUICameraFollow* rig = nullptr;
+};
+
+TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheCameraBehind) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    EXPECT_LT(FlatDistance(Position(), kStart), 0.01f);
+    EXPECT_NEAR(Position().y, kStart.y, 0.01f) << "on the quay's top";
+    // The clips play in batch frames, where the deckhand is skinned on the GPU.
+    const bool isAnimated = GetParam();
+    if (isAnimated) {
+        const host::Transform& hand = *deckhand->transform->Find("Hand");
+        ASSERT_TRUE(game.Await([&] { return Playing() == State("Wave"); }));
+        StepSeconds(0.8);
+        const Vector3 raised = hand.GetLocalPosition();
+        game.Screenshot("sample_deckhand_wave");
+        ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); })) << "back to standing after the wave";
+        StepSeconds(0.5);
+        EXPECT_GT(Distance(hand.GetLocalPosition(), raised), 0.1f) << "the hand follows its clips";
+    }
+    EXPECT_EQ(rig->GetTarget(), TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")->GetTransform());
+
+    // A real click on the quay: the deckhand turns, walks there on the ground, and the camera comes closer behind it.
+    Tap(kQuayPoint);
+    ASSERT_TRUE(game.Await([&] { return rig->GetTarget() == deckhand->transform; }));
+    if (isAnimated) {
+        ASSERT_TRUE(game.Await([&] { return Playing() == State("Walk"); }));
+    }
+    EXPECT_EQ(rig->GetTarget(), deckhand->transform);
+    StepSeconds(0.5);
+    const float left = FlatDistance(Position(), kQuayPoint);
+    EXPECT_LT(left, FlatDistance(kStart, kQuayPoint) - 0.5f) << "on its way";
+    EXPECT_NEAR(Position().y, kQuayPoint.y, 0.01f) << "its ground rays keep it on the quay";
+    game.Screenshot(GetParam() ? "sample_deckhand_walk_batch" : "sample_deckhand_walk_forward");
+    ASSERT_TRUE(game.Await([&] { return game.Eval("package.loaded.harbour.path == nil") == "true"; }));
+    if (isAnimated) {
+        ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); }));
+    }
+    // Where the click's pixel meets the quay, which a pixel spans deeply at this slant.
+    EXPECT_LT(FlatDistance(Position(), kQuayPoint), 0.4f);
+    EXPECT_NEAR(Position().y, kQuayPoint.y, 0.01f);
+    const Vector3 heading = deckhand->transform->GetForward();
+    EXPECT_GT(Dot(heading, Normalized(kQuayPoint - kStart)), 0.95f) << "it faces the way it walked";
+    StepSeconds(1.5);
+    const Vector3 toRig = rig->GetTransform()->GetPosition() - (Position() + Vector3(0, 1.5f, 0));
+    EXPECT_NEAR(Magnitude(toRig), 6, 0.3f) << "the rig zoomed in on the deckhand";
+
+    // The tag stands over the deckhand's head, in gold letters on its panel.
+    const host::Image picture =
+        game.Screenshot(GetParam() ? "sample_deckhand_tag_batch" : "sample_deckhand_tag_forward");
+    const Vector3 head = host::Camera::GetMain()->WorldToScreenPoint(deckhand->transform->Find("TagPoint")->GetPosition());
+    RGUINode* tag = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/HarbourTag/Tag"));
+    ASSERT_NE(tag, nullptr);
+    const Vector3 placed = RGUICanvas::baseViewCamera->WorldToScreenPoint(tag->transform->GetPosition());
+    EXPECT_LT(Magnitude(placed.XY() - head.XY()), 3) << ToText(placed) << " against " << ToText(head);
+    int gold = 0;
+    for (int y = ToInt32(head.y) - 8; y <= ToInt32(head.y) + 8; ++y) {
+        for (int x = ToInt32(head.x) - 40; x <= ToInt32(head.x) + 40; ++x) gold += ColorDistance(picture.GetPixel(x, y), kGold) < 60;
+    }
+    EXPECT_GT(gold, 10) << "the player's name";
+}
+
+TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    const host::Transform& skiff = *TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")->GetTransform();
+    const RGUICameraShake* shake = RGUICameraShake::GetInstance();
+    ASSERT_NE(shake, nullptr);
+    const host::Camera& camera = *host::Camera::GetMain();
+    // Where the camera sees from, against where it stands.
+    const auto shaken = [&] {
+        return Distance(camera.GetCameraToWorldMatrix().GetPosition(), camera.GetTransform()->GetPosition());
+    };
+    EXPECT_LT(shaken(), 1e-3f);
+    Tap(skiff.GetPosition() + Vector3(0, 0.4f, 0));
+    StepFrames(2);
+    EXPECT_TRUE(shake->IsShaking());
+    float most = 0;
+    for (int frame = 0; frame < 10; ++frame, StepFrames()) most = std::max(most, shaken());
+    EXPECT_GT(most, 0.02f) << "the picture shakes, not the camera";
+    StepSeconds(0.5);
+    EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true");
+    EXPECT_LT(FlatDistance(Position(), kStart), 0.01f);
+}
+
+TEST_P(SampleDeckhand, PathsGoAroundTheHousesAndStopAtTheQuaysEdge) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    ASSERT_EQ(game.Run(R"(
+        Quay = require "harbour_quay"
+        -- Each corner of a path lies in a free cell, and the grid sees each from the one before, as its own smoothing
+        -- does: from either end.
+        function Check(fromX, fromZ, toX, toZ)
+            local path = Quay.FindPath(Vector3.New(fromX, 0.5, fromZ), Vector3.New(toX, 0.5, toZ))
+            if not path then return "none" end
+            local finder = Quay.finder
+            local x0, y0 = math.floor((fromX + 15) / 1.25), math.floor(fromZ + 3)
+            for _, point in ipairs(path) do
+                local x, y = math.floor((point.x + 15) / 1.25), math.floor(point.z + 3)
+                local isSeen = finder:IsWayLine(x0, y0, x, y) or finder:IsWayLine(x, y, x0, y0)
+                if finder:IsBlock(x, y) or not isSeen then return "through " .. x .. "," .. y end
+                x0, y0 = x, y
+            end
+            local last = path[#path]
+            return #path .. " to " .. last.x .. "," .. last.z
+        end)"),
+              "");
+    for (const auto& [from, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"-8, 0.5, 0, 1", "1 to 0,1"},
+             // Behind the first house: around its corner.
+             {"-10, 1.5, -10, 7.5", "3 to -10,7.5"},
+             {"-8, 0.5, 0, -5", "none"},
+             // On the house itself: to the free cell nearest it.
+             {"-8, 0.5, -10, 4.5", "2 to -6.875,4.5"},
+         })
+        EXPECT_EQ(game.Eval(Format("Check({0})", from)), expected) << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SampleDeckhand, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
+
+}  // namespace
+}  // namespace skiff::test
