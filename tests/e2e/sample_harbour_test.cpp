@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "host/base/format.h"
 #include "host/animation/controller.h"
+#include "host/base/format.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -36,21 +36,22 @@ protected:
     /// Logs in and waits for the harbour moored in its scene, with the deckhand standing on the quay.
     void EnterHarbour() {
         ASSERT_NO_FATAL_FAILURE(LogIn());
-        ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName == "
-                                  "'harbour_main' and package.loaded.harbour.clicks ~= nil"));
+        ASSERT_TRUE(
+            game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName == "
+                          "'harbour_main' and package.loaded.harbour.clicks ~= nil"));
         ASSERT_TRUE(game.Await([&] {
             deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
             return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && (!GetParam() || Playing() != 0);
         }));
-        rig = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
+        rig =
+            RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
         ASSERT_NE(rig, nullptr);
     }
 
     int Playing() const {
         const RGUIGPUSkinPlayer* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
         if (!player || player->GetLayerControllers().empty()) return 0;
-        const RGUIGPUSkinAnimStateData* state =
-            player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+        const RGUIGPUSkinAnimStateData* state = player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
         return state ? state->animClipData->nameHash : 0;
     }
     static int State(std::string_view name) { return host::StringToHash(Format("Base Layer.{0}", name)); }
@@ -114,14 +115,16 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
     // The tag stands over the deckhand's head, in gold letters on its panel.
     const host::Image picture =
         game.Screenshot(GetParam() ? "sample_deckhand_tag_batch" : "sample_deckhand_tag_forward");
-    const Vector3 head = host::Camera::GetMain()->WorldToScreenPoint(deckhand->transform->Find("TagPoint")->GetPosition());
+    const Vector3 head =
+        host::Camera::GetMain()->WorldToScreenPoint(deckhand->transform->Find("TagPoint")->GetPosition());
     RGUINode* tag = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/HarbourTag/Tag"));
     ASSERT_NE(tag, nullptr);
     const Vector3 placed = RGUICanvas::baseViewCamera->WorldToScreenPoint(tag->transform->GetPosition());
     EXPECT_LT(Magnitude(placed.XY() - head.XY()), 3) << ToText(placed) << " against " << ToText(head);
     int gold = 0;
     for (int y = ToInt32(head.y) - 8; y <= ToInt32(head.y) + 8; ++y) {
-        for (int x = ToInt32(head.x) - 40; x <= ToInt32(head.x) + 40; ++x) gold += ColorDistance(picture.GetPixel(x, y), kGold) < 60;
+        for (int x = ToInt32(head.x) - 40; x <= ToInt32(head.x) + 40; ++x)
+            gold += ColorDistance(picture.GetPixel(x, y), kGold) < 60;
     }
     EXPECT_GT(gold, 10) << "the player's name";
 }
