@@ -14,8 +14,10 @@ local IDLE_DEGREES_PER_SECOND = 14
 local STEERING_RATE = 5
 -- The basin, from the mooring: the skiff sails it from the rocks to the pier, up to the quay.
 local LEFT, RIGHT, NEAR, FAR = -40, 40, -22, 9
--- How far behind each the camera rides: the skiff from afar, the deckhand close.
+-- How far behind each the camera rides, and how far it looks down: on the skiff from afar and low, on the deckhand
+-- closer and from above, so that the quay's crates do not hide it.
 local SKIFF_DISTANCE, DECKHAND_DISTANCE = 10.3, 6
+local SKIFF_PITCH, DECKHAND_PITCH = 5, 18
 -- A flare leaves the skiff for the buoy this long after the last one came down.
 local FLARE_PAUSE = 1.5
 -- In units a second, and degrees a second for its turns.
@@ -83,8 +85,14 @@ function Harbour:ApplyOptions()
 end
 
 function Harbour:FollowSkiff()
-    self.follow.Target = self.skiff
-    self.follow.Distance = SKIFF_DISTANCE
+    self:FollowOn(self.skiff, SKIFF_DISTANCE, SKIFF_PITCH)
+end
+
+function Harbour:FollowOn(target, distance, pitch)
+    if self.follow.Target == target then return end
+    self.follow.Target = target
+    self.follow.Distance = distance
+    self.follow:ChangeAngle(pitch, 0)
 end
 
 -- To the right and away from the camera, each from -1 to 1.
@@ -99,8 +107,7 @@ function Harbour:WalkTo(point)
     local path = Quay.FindPath(from, point)
     if not path then return end
     self.path = path
-    self.follow.Target = self.objects.deckhand.transform
-    self.follow.Distance = DECKHAND_DISTANCE
+    self:FollowOn(self.objects.deckhand.transform, DECKHAND_DISTANCE, DECKHAND_PITCH)
     self.animator:SetBool("walking", true)
     self:WalkOn()
 end
