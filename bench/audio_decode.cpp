@@ -58,8 +58,7 @@ double DecodeWithMpg123(const Bytes& bytes) {
     while (result == MPG123_NEW_FORMAT || result == MPG123_OK) {
         const size_t room = out.size() * sizeof(int16_t) - written;
         if (room == 0) break;
-        result = mpg123_decode(handle, nullptr, 0, reinterpret_cast<unsigned char*>(out.data()) + written, room,
-                               &done);
+        result = mpg123_decode(handle, nullptr, 0, reinterpret_cast<unsigned char*>(out.data()) + written, room, &done);
         written += done;
     }
     mpg123_delete(handle);

@@ -27,9 +27,6 @@ Game::Game(std::string_view name) : folder(BuildPath(Format("bench_{0}", name)))
     server.emplace(serve::Server::Options{.folder = folder});
 }
 
-namespace {
-
-/// The "name value" lines of a log.
 std::map<std::string, double> ReadFigures(const std::string& path) {
     std::map<std::string, double> figures;
     std::istringstream log(host::ReadTextFile(path).value_or(""));
@@ -38,8 +35,6 @@ std::map<std::string, double> ReadFigures(const std::string& path) {
     }
     return figures;
 }
-
-}  // namespace
 
 std::map<std::string, double> Game::Play(std::string_view environment, std::string_view arguments) const {
     const std::string command = Format(

@@ -34,6 +34,9 @@ private:
     std::optional<serve::Server> server;
 };
 
+/// The "name value" lines of a log, as a script prints its figures.
+std::map<std::string, double> ReadFigures(const std::string& path);
+
 /// Opens a headless window of the client's default size, or throws.
 void OpenWindow();
 /// The processor time of this process so far.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the content of bench/world_skinned: one figure of 30 bones (hips, four of spine and neck, a head, two arms and
 two legs of six) over a mesh of 2,016 vertices and 3,408 triangles with two weights a vertex, its looping 1 s clip, and a
-crowd of 120 of them on a 12 x 10 grid 2 units apart. Each bone's tube of 12 sides runs from the bone's joint to the
+crowd of 120 of them on a 12 x 10 grid 2 units apart, and a throng of 2,000. Each bone's tube of 12 sides runs from the bone's joint to the
 next, weighted from half on the parent to wholly on the bone; bands join the limbs to the torso. The clip turns every
 bone through 31 linear keys, swinging up to 25 degrees. Its output is committed. Run from this folder."""
 
@@ -12,6 +12,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SIDES, FRAME_RATE, KEYS, SWING = 12, 30, 31, 25
 COLUMNS, ROWS, SPACING = 12, 10, 2
+# The throng is gpuskin_draw's: 2,000 of the same figure, 50 abreast.
+THRONG, THRONG_COLUMNS = 2000, 50
+GROUP = 250
 RADIUS = {"hips": 0.16, "spine": 0.14, "neck": 0.06, "head": 0.11, "arm": 0.045, "leg": 0.07}
 
 
@@ -130,27 +133,42 @@ def bake(bones):
     return {"mesh": "figure.mesh.json", "bones": rest, "clips": {"swing": clip}, "groups": [["swing"]], "nodes": []}
 
 
-def crowd():
-    eye = {"name": "Eye", "Transform": {"position": [0, 9, -19], "eulerAngles": [25, 0, 0]},
+def crowd(count, columns, eye_position, eye_pitch):
+    eye = {"name": "Eye", "Transform": {"position": eye_position, "eulerAngles": [eye_pitch, 0, 0]},
            "Camera": {"tag": "MainCamera", "clearFlags": "SolidColor", "backgroundColor": "#6c7a89", "cullingMask": 1,
                       "fieldOfView": 60, "depth": -1}}
     sun = {"name": "Sun", "Transform": {"eulerAngles": [50, -30, 0]}, "Light": {"type": "Directional"}}
     figures = []
-    for c in range(COLUMNS * ROWS):
-        x = (c % COLUMNS - (COLUMNS - 1) / 2) * SPACING
-        z = (c // COLUMNS - (ROWS - 1) / 2) * SPACING
+    rows = (count + columns - 1) // columns
+    for c in range(count):
+        x = (c % columns - (columns - 1) / 2) * SPACING
+        z = (c // columns - (rows - 1) / 2) * SPACING
         figures.append({"name": f"Figure{c}", "Transform": {"position": [x, 0, z]},
                         "Animator": {"controller": "anims/world/figure.controller"},
                         "GPUSkinPlayer": {"bake": "actors/world/figure", "renderers": ".", "animator": ".",
                                           "layers": [{"states": {"Swing": "swing"}}]},
                         "GPUSkinRenderers": {"bake": "actors/world/figure", "renderers": ["Body"]},
                         "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}]})
-    root = {"name": "Crowd",
-            "MeshAttach": {"meshes": [{"renderer": f"Figure{c}/Body", "mesh": "actors/world/figure.mesh"}
-                                      for c in range(len(figures))]},
-            "MaterialAttach": {"materials": [{"renderer": f"Figure{c}/Body", "material": "figure.mat"}
-                                             for c in range(len(figures))]}}
-    lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + figures]
+    # A template attaches at most 255 meshes, so a throng comes in groups, each attaching its own figures'.
+    if count <= GROUP:
+        root = {"name": "Crowd",
+                "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/Body", "mesh": "actors/world/figure.mesh"}
+                                          for f in figures]},
+                "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/Body", "material": "figure.mat"}
+                                                 for f in figures]}}
+        lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + figures]
+        return json.dumps(root, separators=(", ", ": "))[:-1] + ', "children": [\n    ' + ",\n    ".join(lines) + "]}\n"
+    groups = []
+    for first in range(0, len(figures), GROUP):
+        members = figures[first:first + GROUP]
+        groups.append({"name": f"Group{first // GROUP}",
+                       "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/Body", "mesh": "actors/world/figure.mesh"}
+                                                 for f in members]},
+                       "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/Body", "material": "figure.mat"}
+                                                        for f in members]},
+                       "children": members})
+    root = {"name": "Throng"}
+    lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + groups]
     return json.dumps(root, separators=(", ", ": "))[:-1] + ', "children": [\n    ' + ",\n    ".join(lines) + "]}\n"
 
 
@@ -167,7 +185,8 @@ def main():
     swing = {"wrapMode": "Loop", "curves": [{"path": "Body", "component": "Orrin_Transform",
                                              "property": "m_LocalPosition_z", "keys": [[0, 0], [1, 0]]}]}
     (HERE / "assets/anims/world/swing.anim.json").write_text(json.dumps(swing) + "\n")
-    (HERE / "assets/uis/world_skinned/crowd.prefab.json").write_text(crowd())
+    (HERE / "assets/uis/world_skinned/crowd.prefab.json").write_text(crowd(COLUMNS * ROWS, COLUMNS, [0, 9, -19], 25))
+    (HERE / "assets/uis/world_throng/throng.prefab.json").write_text(crowd(THRONG, THRONG_COLUMNS, [0, 75, -105], 38))
     print(f"{len(figure['positions'])} vertices, {len(figure['triangles']) // 3} triangles")
 
 

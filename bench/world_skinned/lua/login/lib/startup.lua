@@ -2,6 +2,9 @@
 -- prints skinned_ms, the median of 200 frames of processor time. The figures are skinned on the GPU from their baked
 -- clip, which only batch frames read.
 
+-- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh.
+local kBundle, kTemplate = "uis/world_skinned", "crowd.prefab"
+if os.getenv("SKINNED_THRONG") then kBundle, kTemplate = "uis/world_throng", "throng.prefab" end
 local kWarmFrames = 10
 local kFrameCount = 200
 local kClipSeconds = 1
@@ -16,16 +19,21 @@ local function Play()
     layer:Find("LoadingView").gameObject:SetActive(false)
     local scene = OrvelEngine.GameObject.Find("GameRoot/SceneObjLayer").transform
     local isAnswered, crowd
-    GameObjects.Create("uis/world_skinned", "crowd.prefab", false, function(_, go) crowd, isAnswered = go, true end,
+    GameObjects.Create(kBundle, kTemplate, false, function(_, go) crowd, isAnswered = go, true end,
         LoadPriority.High, scene)
     while not isAnswered do WaitFrames() end
-    assert(crowd, "crowd.prefab")
+    assert(crowd, kTemplate)
 
+    -- The figures stand under the crowd, or in groups under the throng.
     local figures = {}
-    for i = 0, crowd.transform.childCount - 1 do
-        local animator = crowd.transform:GetChild(i):GetComponent(typeof(OrvelEngine.Animator))
-        if animator then figures[#figures + 1] = animator end
+    local function Gather(parent)
+        for i = 0, parent.childCount - 1 do
+            local child = parent:GetChild(i)
+            local animator = child:GetComponent(typeof(OrvelEngine.Animator))
+            if animator then figures[#figures + 1] = animator else Gather(child) end
+        end
     end
+    Gather(crowd.transform)
     for c, animator in ipairs(figures) do animator:Play(kState, 0, (c - 1) / #figures / kClipSeconds) end
 
     WaitFrames(kWarmFrames)
