@@ -109,6 +109,10 @@ void RScene::StartLoadBaseAssets(Completion complete) {
     int groups = 1;
     for (const Group& group : kGroups) groups += GetPart(group.slot) ? 1 : 0;
     waitLoadAssetsCount = groups;
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(
+            Format("[Rscene] 开始加载场景基础资源， {0}, {1}", GetSceneName(), SRPTime::GetFrameCount()));
+    }
     const int started = round;
     const auto report = [this, complete, started](std::string_view label) {
         return [this, complete, started, label](bool isSucc) {
@@ -127,10 +131,16 @@ void RScene::StartLoadBaseAssets(Completion complete) {
     StartCullingForLoad();
 }
 
-void RScene::OnLoadBaseAssetsComlete(bool isSucc, const Completion& complete, std::string_view, int started) {
+void RScene::OnLoadBaseAssetsComlete(bool isSucc, const Completion& complete, std::string_view label, int started) {
     if (!isInitialized || started != round) return;
     if (!isSucc) isLoadBaseAssetsFailed = true;
-    if (--waitLoadAssetsCount != 0) return;
+    --waitLoadAssetsCount;
+    if (RSceneEngine::isLog) {
+        RSceneEngine::DebugLog(Format("[Rscene] 加载场景基础资源完成， {0}，{1}, {2}, {3}, {4}", GetSceneName(), label,
+                                      isSucc, waitLoadAssetsCount, SRPTime::GetFrameCount()));
+    }
+    if (waitLoadAssetsCount != 0) return;
+    if (RSceneEngine::isLog) RSceneEngine::DebugLog(Format("[Rscene] 场景基础资源加完成 {0}", !isLoadBaseAssetsFailed));
     LoadHdAssets();
     if (complete) complete(!isLoadBaseAssetsFailed);
 }

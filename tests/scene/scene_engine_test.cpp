@@ -124,6 +124,20 @@ TEST_F(SceneEngine, LoadsOneAfterAnotherThroughTheRingOfTwo) {
     EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1);
 }
 
+TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupEnds) {
+    game.Boot();
+    RSceneEngine::isLog = true;
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneEngine::isLog = false;
+    EXPECT_TRUE(game.log.Has("[Rscene] 开始加载场景基础资源， harbour_main, "));
+    EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，lightmap, True, "));
+    EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，sceneMesh, True, "));
+    // A scene without a sky has an empty reduced set, which reports false; the scene shows all the same.
+    EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，skybox, False, "));
+    EXPECT_TRUE(game.log.Has("[Rscene] 场景基础资源加完成 False"));
+}
+
 TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/harbour_main"});
     game.Boot();
