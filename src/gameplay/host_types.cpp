@@ -33,6 +33,7 @@ void RegisterGameplayHostTypes() {
     HostComponents::Register<Vantrel::UIPrefabPanel>("UIPrefabPanel");
     HostComponents::Register<Vantrel::TerrainBillBObjSC>("TerrainBillBObjSC");
     HostComponents::Register<ActorTriggers>("ActorTriggers");
+    HostComponents::Register<ActorAttachEffect>("ActorAttachEffect");
     Vantrel::RegisterComponentShells();
     Vantrel::InstallMinimapCameraHooks();
     Vantrel::RegisterAnimatorStateBehaviours();

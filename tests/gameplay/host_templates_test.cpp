@@ -150,7 +150,9 @@ constexpr std::string_view kActor = R"({"components": [{"type": "ActorTriggers",
                        "footprint": {"duration": 3, "size": [0.2, 0.4]}},
                       {"eventName": "Step", "footNode": "Legs/Right", "btnName": "right"},
                       {"eventName": "Step", "footNode": "Legs"}]}],
-    "children": [{"name": "Legs", "children": [
+    "children": [{"name": "Legs", "components": [{"type": "ActorAttachEffect", "attachTransform": "Legs/Right",
+                    "scale": [2, 2, 2], "playOnAwake": true, "effectAsset": {"bundleName": "fx/dust", "assetName": "Dust"}}],
+                  "children": [
         {"name": "Left", "components": [{"type": "EffectControl", "duration": 1}]}, {"name": "Right"}]}]})";
 
 TEST(GameplayTemplates, CarryActorTriggersOfEveryKindWhoseObjectsAreTheInstancesOwn) {
@@ -206,6 +208,14 @@ TEST(GameplayTemplates, CarryActorTriggersOfEveryKindWhoseObjectsAreTheInstances
     EXPECT_EQ(host::Time::GetTimeScale(), 0.2f);
     StepSeconds(0.5);
     EXPECT_EQ(host::Time::GetTimeScale(), 1);
+
+    // The attached effect keeps its settings only.
+    const auto* attach = root.Find("Legs")->GetGameObject()->GetComponent<ActorAttachEffect>();
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach->effectAsset, Vantrel::AssetID("fx/dust", "Dust"));
+    EXPECT_THAT(attach->scale, IsNear(Vector3(2, 2, 2)));
+    EXPECT_TRUE(attach->playOnAwake);
+    EXPECT_EQ(attach->attachTransform->GetGameObject()->GetName(), "Right");
 
     // A second instance names its own objects.
     const Ref<host::GameObject> second = Instantiate(game, "actor");

@@ -178,6 +178,18 @@ void ActorTriggers::CopyOnto(host::GameObject& copy) const {
     made->SetEnabled(GetEnabled());
 }
 
+void ActorAttachEffect::CopyOnto(host::GameObject& copy) const {
+    auto* made = copy.AddComponent<ActorAttachEffect>();
+    made->effectAsset = effectAsset;
+    made->attachTransform = attachTransform;
+    made->scale = scale;
+    made->playOnAwake = playOnAwake;
+    made->hasEffect = hasEffect;
+    made->effect = effect;
+    made->position = position;
+    made->SetEnabled(GetEnabled());
+}
+
 void ActorTriggers::ResolveCopiedReferences() {
     for (const auto& resolve : std::exchange(copiedReferences, {})) resolve();
 }

@@ -12,6 +12,7 @@
 #include "host/animation/controller.h"
 #include "host/base/handle.h"
 #include "host/math/curve.h"
+#include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 
 namespace skiff {
@@ -231,6 +232,31 @@ private:
     bool enableCamera = true;
     bool enableSceneFade = true;
     bool enableFootsteps = true;
+};
+
+/// An effect to attach to an actor, with its placement. It only keeps its settings: playing and stopping do nothing.
+class ActorAttachEffect final : public host::Behaviour {
+public:
+    const Vantrel::AssetID& GetEffectAsset() const { return effectAsset; }
+    void SetEffectAsset(const Vantrel::AssetID& value) { effectAsset = value; }
+    void SetAttachTransform(host::Transform* value) { attachTransform = value; }
+    void SetPosition(Vector3 value) { position = value; }
+    void SetScale(Vector3 value) { scale = value; }
+    void PlayEffect() {}
+    void StopEffect() {}
+
+    Vantrel::AssetID effectAsset;
+    Ref<host::Transform> attachTransform;
+    Vector3 scale{1, 1, 1};
+    bool playOnAwake = false;
+    bool hasEffect = false;
+    Ref<host::GameObject> effect;
+    Vector3 position;
+    SKIFF_FIELDS(effectAsset, attachTransform, scale, playOnAwake, hasEffect, effect, position);
+
+protected:
+    /// The copy takes the settings as they stand, its references too.
+    void CopyOnto(host::GameObject& copy) const override;
 };
 
 /// Forwards a host animator's state changes to the actors' animation controllers and, while batch drawing is on, to

@@ -78,6 +78,7 @@ constexpr ComponentRow kComponents[] = {
     {"UIPrefabPanel", WriteComponent<Vantrel::UIPrefabPanel>},
     {"TerrainBillBObjSC", WriteComponent<Vantrel::TerrainBillBObjSC>},
     {"ActorTriggers", WriteComponent<ActorTriggers>},
+    {"ActorAttachEffect", WriteComponent<ActorAttachEffect>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
 };
