@@ -4,17 +4,19 @@
 
 #include "host/base/process.h"
 #include "host/loop/time.h"
+#include "host/render/light.h"
 #include "host/scene/scene.h"
 
 namespace {
 
 /// What a test may leave for every frame that follows, put back as it ends, so that the next test in the process starts
-/// as one in a process of its own would: the time scale, and the objects that it made and left in the scene (a sound
-/// that plays on, a renderer that is drawn).
+/// as one in a process of its own would: the time scale, the objects that it made and left in the scene (a sound that
+/// plays on, a renderer that is drawn), and the scene's lighting (its sun and sky).
 class FrameSettings final : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
         skiff::host::Time::SetTimeScale(1);
         skiff::host::Scene::DestroyAll();
+        skiff::host::SceneLighting::Get() = {};
     }
 };
 

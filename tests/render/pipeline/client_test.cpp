@@ -8,6 +8,7 @@
 #include "support/game/ui.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/quads.h"
+#include "support/own_process.h"
 
 namespace skiff::test {
 namespace {
@@ -43,24 +44,27 @@ protected:
 };
 
 TEST_F(ClientTest, ScriptsSwitchBloomAndScaleTheSceneBeforeAndAfterARestart) {
-    Boot();
-    AddSquare({30, 30}, kBlue);
-    StepFrames(2);
-    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), kSquare);
-    EXPECT_THAT(ReadPixel(184, 120), IsColor(kBlack));
-    EXPECT_EQ(rig->GetGameObject()->GetComponent<host::ReflectionProbe>()->size, Vector3(1, 2, 3));
+    // The main camera's scale is the script's for as long as the process lives, a restart included.
+    test::InAProcessOfItsOwn([&] {
+        Boot();
+        AddSquare({30, 30}, kBlue);
+        StepFrames(2);
+        EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), kSquare);
+        EXPECT_THAT(ReadPixel(184, 120), IsColor(kBlack));
+        EXPECT_EQ(rig->GetGameObject()->GetComponent<host::ReflectionProbe>()->size, Vector3(1, 2, 3));
 
-    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
-    EXPECT_GT(ui.Screenshot("pipeline_client").GetPixel(184, 120).r, 40);
-    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); LuaCall.SetMainCameraScale(0.33)"), "");
-    EXPECT_LT(CountPixels(ui.Screenshot(), kWhite), kSquare);
-    EXPECT_THAT(ReadPixel(160, 120), IsColor(kWhite));
-    EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue, 0), 20 * 20);
+        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
+        EXPECT_GT(ui.Screenshot("pipeline_client").GetPixel(184, 120).r, 40);
+        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); LuaCall.SetMainCameraScale(0.33)"), "");
+        EXPECT_LT(CountPixels(ui.Screenshot(), kWhite), kSquare);
+        EXPECT_THAT(ReadPixel(160, 120), IsColor(kWhite));
+        EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue, 0), 20 * 20);
 
-    ui.Restart();
-    ui.ShowDefined("view");
-    EXPECT_EQ(ui.log.Count("[QelRenderPipeline] Initialize"), 2);
-    EXPECT_FALSE(ui.log.Has("不允许重复添加"));
+        ui.Restart();
+        ui.ShowDefined("view");
+        EXPECT_EQ(ui.log.Count("[QelRenderPipeline] Initialize"), 2);
+        EXPECT_FALSE(ui.log.Has("不允许重复添加"));
+    });
 }
 
 TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {

@@ -9,6 +9,7 @@
 #include "render/pipeline/scene/reflection_utility.h"
 #include "render/pipeline/scene/toon_cloud.h"
 #include "stage.h"
+#include "support/own_process.h"
 
 namespace skiff::test {
 namespace {
@@ -256,25 +257,28 @@ TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
 }
 
 TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
-    Start();
-    ToonCloudConfig config{.animTime = 3, .maxCount = 3, .gos = {}};
-    for (int i = 0; i < 5; ++i) config.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
-    auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
-    clouds->toonCloudConfigs = {config};
-    clouds->SetEnabled(false);
-    clouds->SetEnabled(true);
-    const auto startTimes = [&] {
-        std::multiset<int> times;
-        for (const Ref<host::GameObject>& cloud : config.gos) {
-            auto* renderer = cloud->GetComponent<host::MeshRenderer>();
-            if (!renderer->forceRenderingOff)
-                times.insert(RoundToInt(renderer->GetMaterial()->GetVector(PropertyToId("_CloudParams0")).y));
-        }
-        return times;
-    };
-    EXPECT_THAT(startTimes(), ElementsAre(-2, -1, 0));
-    StepSeconds(1.2);
-    EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
+    // The clouds' turns are set by the clock, which counts from the start of the process.
+    test::InAProcessOfItsOwn([&] {
+        Start();
+        ToonCloudConfig config{.animTime = 3, .maxCount = 3, .gos = {}};
+        for (int i = 0; i < 5; ++i) config.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
+        auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
+        clouds->toonCloudConfigs = {config};
+        clouds->SetEnabled(false);
+        clouds->SetEnabled(true);
+        const auto startTimes = [&] {
+            std::multiset<int> times;
+            for (const Ref<host::GameObject>& cloud : config.gos) {
+                auto* renderer = cloud->GetComponent<host::MeshRenderer>();
+                if (!renderer->forceRenderingOff)
+                    times.insert(RoundToInt(renderer->GetMaterial()->GetVector(PropertyToId("_CloudParams0")).y));
+            }
+            return times;
+        };
+        EXPECT_THAT(startTimes(), ElementsAre(-2, -1, 0));
+        StepSeconds(1.2);
+        EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
+    });
 }
 
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {

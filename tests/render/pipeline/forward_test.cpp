@@ -8,6 +8,7 @@
 #include "render/pipeline/util.h"
 #include "stage.h"
 #include "support/allocations.h"
+#include "support/own_process.h"
 
 namespace skiff::test {
 namespace {
@@ -84,26 +85,29 @@ TEST_F(ForwardTest, QualityLevelAdmitsLimitedLayers) {
 }
 
 TEST_F(ForwardTest, MainCameraScaleCoarsensTheSceneAndNotTheUI) {
-    Start();
-    AddUICamera();
-    AddBox(Unlit(kRed), {-2, 0, 0}, {1, 1, 1});
-    AddUIBox(kGreen, {2, 0, 0}, {1, 1, 1});
-    // A third camera must not bring the intermediate back over the UI.
-    host::Camera* overlay = AddCamera("Untagged", 20);
-    overlay->SetClearFlags(host::CameraClearFlags::Nothing);
-    overlay->SetCullingMask(0);
-    EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
+    // The main camera's scale is the script's for as long as the process lives, a restart included.
+    test::InAProcessOfItsOwn([&] {
+        Start();
+        AddUICamera();
+        AddBox(Unlit(kRed), {-2, 0, 0}, {1, 1, 1});
+        AddUIBox(kGreen, {2, 0, 0}, {1, 1, 1});
+        // A third camera must not bring the intermediate back over the UI.
+        host::Camera* overlay = AddCamera("Untagged", 20);
+        overlay->SetClearFlags(host::CameraClearFlags::Nothing);
+        overlay->SetCullingMask(0);
+        EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
 
-    Cameras::SetMainCameraScale(0.8f);
-    const host::Image image = Shoot("scaled");
-    EXPECT_EQ(Cameras::GetMainCameraSize(), (Vector2Int{102, 102}));
-    EXPECT_EQ(Cameras::GetUiCameraSize(), (Vector2Int{kSide, kSide}));
-    EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor(kRed));
-    EXPECT_EQ(CountPixels(image, kGreen, 0), 256);
-    EXPECT_GT(CountBetween(image, kBlack, kRed), 256 + 30);
+        Cameras::SetMainCameraScale(0.8f);
+        const host::Image image = Shoot("scaled");
+        EXPECT_EQ(Cameras::GetMainCameraSize(), (Vector2Int{102, 102}));
+        EXPECT_EQ(Cameras::GetUiCameraSize(), (Vector2Int{kSide, kSide}));
+        EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor(kRed));
+        EXPECT_EQ(CountPixels(image, kGreen, 0), 256);
+        EXPECT_GT(CountBetween(image, kBlack, kRed), 256 + 30);
 
-    Cameras::SetMainCameraScale(2);
-    EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
+        Cameras::SetMainCameraScale(2);
+        EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
+    });
 }
 
 TEST_F(ForwardTest, ACameraOfAnotherSizeGoesOnWithThePicture) {
@@ -342,8 +346,10 @@ TEST_F(ForwardTest, SurvivesACameraDestroyedDuringTheFrame) {
     Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
     AddBox(Unlit(kRed), {});
     const Ref<host::Camera> doomed = AddUICamera();
-    host::RenderPipeline::OnBeginCamera().Add([&](host::Camera&) { doomed->Destroy(); });
+    const ListenerKey destroyer =
+        host::RenderPipeline::OnBeginCamera().Add([&](host::Camera&) { doomed->Destroy(); });
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
+    host::RenderPipeline::OnBeginCamera().Remove(destroyer);
 }
 
 }  // namespace

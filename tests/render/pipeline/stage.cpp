@@ -1,6 +1,7 @@
 #include "stage.h"
 
 #include "core/engine_behaviour.h"
+#include "core/system_infos.h"
 #include "gameplay/game_layers.h"
 #include "host/bundle/resources.h"
 #include "host/render/render_context.h"
@@ -44,6 +45,8 @@ void Stage::Start(std::string_view pipeline) {
     // The host keeps the pipeline of the first built-in resources that it was given, as a process keeps its own; this
     // stage's resources are new, so its pipeline is read from them, whatever an earlier test of the process read.
     host::Rendering::SetPipelineAsset(nullptr);
+    // A game that ran before in this process read its assets from bundles; the stage's come from the host.
+    SystemInfos::SetIsAssetBundle(false);
     GameLayers::NameHostLayers();
     RTextures::Initialize();
     DIZEredor::OnApplicationLoad();
@@ -55,6 +58,8 @@ void Stage::Start(std::string_view pipeline) {
 
 void Stage::TearDown() {
     for (const std::string& line : log.GetLines()) EXPECT_EQ(line.find("does not compile"), std::string::npos) << line;
+    // The stage's pipeline goes with it.
+    host::Rendering::SetPipelineAsset(nullptr);
 }
 
 Ref<host::Material> Stage::Paint(std::string_view shaderName, Color color) {
