@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace skiff::test {
 
 /// Runs `body` in a process of its own, this program started afresh with only the calling test, for behaviour that

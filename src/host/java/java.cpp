@@ -227,7 +227,7 @@ Value Class::CallStatic(std::string_view method, const Arguments& arguments) {
 
 void Start(std::string_view classPath) {
     if (machine) {
-        if (classPath == machineClassPath) return;
+        if (classPath == machineClassPath) return detail::HearListeners();
         throw Error("the Java machine is already running with another class path");
     }
     const char* home = std::getenv("JAVA_HOME");

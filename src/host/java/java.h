@@ -99,13 +99,14 @@ private:
 };
 
 /// Loads the virtual machine of `$JAVA_HOME`, or else the one that the client was built against, into this process. It
-/// stays until the process ends; starting it again with the same class path keeps it, and with another throws.
+/// stays until the process ends; starting it again with the same class path keeps it, and with another throws. Either
+/// start hears the listeners that `SilenceListeners` silenced.
 /// Throws `Error`.
 void Start(std::string_view classPath);
 bool IsRunning();
 
 /// Waits for listener calls under way and drops all later ones. For the end of the process, which Java's threads
-/// outlive.
+/// outlive; a start that keeps the running machine hears them again.
 void SilenceListeners();
 
 }  // namespace skiff::host::java

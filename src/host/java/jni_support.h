@@ -25,5 +25,7 @@ jobject CallGetter(JNIEnv* env, jobject object, const char* method, const char* 
 
 /// The Java object that stands for a listener.
 jobject GetProxy(JNIEnv* env, const Listener& listener);
+/// Lets listener calls through again after `SilenceListeners`.
+void HearListeners();
 
 }  // namespace skiff::host::java::detail

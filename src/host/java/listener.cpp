@@ -184,4 +184,12 @@ void SilenceListeners() {
     const std::unique_lock noCalls(state.callsLock);
 }
 
+namespace detail {
+
+void HearListeners() {
+    state.isSilenced = false;
+}
+
+}  // namespace detail
+
 }  // namespace skiff::host::java

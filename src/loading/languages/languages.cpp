@@ -65,7 +65,11 @@ bool InstallPackage(const std::string& path, ByteSpan bytes) {
 void WebGLLanguages::Initialize(bool isUseLanguage) {
     state.isInitialized = true;
     state.isUseLang = isUseLanguage;
-    if (isUseLanguage) Log::Error("[注意] 当前包开启了多语言版本");
+    if (isUseLanguage) return Log::Error("[注意] 当前包开启了多语言版本");
+    // A stop keeps the language for the next start, which reads it again when languages are on. A start with them off
+    // is in the first language, whatever an earlier game in the process chose.
+    state.useLangType = 0;
+    state.useLangPackage.reset();
 }
 
 void WebGLLanguages::OnGameStop() {

@@ -6,6 +6,7 @@
 #include "platform/android/tools.h"
 #include "platform/bridge.h"
 #include "support/game/game.h"
+#include "support/own_process.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -135,22 +136,26 @@ TEST_F(Java, TheSdkSuppliesTheQueryAndAnUpdateTakesOverTheStart) {
 }
 
 TEST(Desktop, AnswersForTheAndroidClasses) {
-    Game game;
-    game.Set("needSDK", "true").Boot();
-    ASSERT_EQ(game.Run(R"(
-        assert(DeviceTool.GetNetworkAccessibility() and not DeviceTool.IsEmulator())
-        assert(DeviceTool.GetDeviceID() == io.open(WebGLChannelAgent.GetUserDataPath() .. "/device_id"):read("*a"))
-        ClipboardTool.CopyTextToClipboard("复制")
-        assert(ClipboardTool.GetTextClipboard() == "复制")
-        local area, width, height = WebGLDevice.GetScreenSafeArea()
-        assert(area.width == 320 and width == 320 and height == 240)
-        ChannelAgent.LoginEvent = function(json) refusal = require("cjson").decode(json).error end
-        ChannelAgent.Login(ChannelUserInfo.New())
-        ImagePicker.PickFromPhoto(1, 1, function(path) cancelled = path == nil end)
-        DeviceTool.Quit())"),
-              "");
-    EXPECT_TRUE(game.AwaitLua("refusal and cancelled"));
-    EXPECT_TRUE(host::Application::IsQuitRequested());
+    // A Java machine stays until its process ends, so the desktop's own answers come only in a process that never
+    // started one.
+    test::InAProcessOfItsOwn([] {
+        Game game;
+        game.Set("needSDK", "true").Boot();
+        ASSERT_EQ(game.Run(R"(
+            assert(DeviceTool.GetNetworkAccessibility() and not DeviceTool.IsEmulator())
+            assert(DeviceTool.GetDeviceID() == io.open(WebGLChannelAgent.GetUserDataPath() .. "/device_id"):read("*a"))
+            ClipboardTool.CopyTextToClipboard("复制")
+            assert(ClipboardTool.GetTextClipboard() == "复制")
+            local area, width, height = WebGLDevice.GetScreenSafeArea()
+            assert(area.width == 320 and width == 320 and height == 240)
+            ChannelAgent.LoginEvent = function(json) refusal = require("cjson").decode(json).error end
+            ChannelAgent.Login(ChannelUserInfo.New())
+            ImagePicker.PickFromPhoto(1, 1, function(path) cancelled = path == nil end)
+            DeviceTool.Quit())"),
+                  "");
+        EXPECT_TRUE(game.AwaitLua("refusal and cancelled"));
+        EXPECT_TRUE(host::Application::IsQuitRequested());
+    });
 }
 
 TEST(SdkSchedulerTest, WhatThrowsIsPassedOverInSilence) {

@@ -74,6 +74,8 @@ TEST_F(BatchStage, EdgesAndXRaysAreDrawnDirectlyToo) {
     // The backdrop and the square, the hidden one twice, and the square's edge.
     EXPECT_EQ(DrawFrame().size(), 5u);
     EXPECT_EQ(CountPixels(ui.Screenshot(), kRed), 10 * 10);
+    // The switches last for the process: the next test starts with them as they were.
+    RBatchCore::isUseDirectDraw = RBatchCore::isSupportToonEdge = false;
 }
 
 TEST_F(BatchStage, MaterialAndUiRowsAreUploadedOnlyWhenTheyAreNew) {

@@ -6,9 +6,9 @@
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"
+#include "support/own_process.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/quads.h"
-#include "support/own_process.h"
 
 namespace skiff::test {
 namespace {

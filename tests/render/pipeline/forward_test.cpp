@@ -346,8 +346,7 @@ TEST_F(ForwardTest, SurvivesACameraDestroyedDuringTheFrame) {
     Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
     AddBox(Unlit(kRed), {});
     const Ref<host::Camera> doomed = AddUICamera();
-    const ListenerKey destroyer =
-        host::RenderPipeline::OnBeginCamera().Add([&](host::Camera&) { doomed->Destroy(); });
+    const ListenerKey destroyer = host::RenderPipeline::OnBeginCamera().Add([&](host::Camera&) { doomed->Destroy(); });
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     host::RenderPipeline::OnBeginCamera().Remove(destroyer);
 }
