@@ -5,6 +5,7 @@
 #include "host/java/java.h"
 #include "platform/android/audio_bridges.h"
 #include "support/game/game.h"
+#include "support/own_process.h"
 #include "support/paths.h"
 
 namespace skiff {
@@ -61,23 +62,27 @@ TEST_F(AudioBridges, ReportsFromJavaThreadsReachTheCallerOnTheMainThread) {
 }
 
 TEST(AudioBridgesOnTheDesktop, EveryWaitingCallerHearsARefusal) {
-    Game game;
-    game.Boot();
-    EXPECT_EQ(game.Run("AudioGVoice.InitFeesVoice('app', 'key', 'me', '', 0, function(ok, id, msg) "
-                       "  init = tostring(ok) .. ' ' .. id end) "
-                       "AudioGVoice.StartPlay('x', function(ok, ret) play = tostring(ok) .. ' ' .. ret end) "
-                       "AudioPlayer.Play('x', function() played = true end) "
-                       "started = AudioRecorder.Start(function(ok, error, msg) recorded = error end) "
-                       "started2 = AudioGVoice.StartRecorder2() stopped = AudioRecorder.Stop()"),
-              "");
-    EXPECT_EQ(game.Eval("started"), "false");
-    EXPECT_EQ(game.Eval("started2"), "false");
-    EXPECT_EQ(game.Eval("stopped"), "");
-    EXPECT_EQ(game.Eval("init"), "nil") << "answers are posted, as a Java thread's would be";
-    ASSERT_TRUE(game.AwaitLua("init and play and played and recorded"));
-    EXPECT_EQ(game.Eval("init"), "false me");
-    EXPECT_EQ(game.Eval("play"), "false -1");
-    EXPECT_EQ(game.Eval("recorded"), "-1");
+    // A Java machine stays until its process ends, so the desktop's refusals come only in a process that never
+    // started one.
+    test::InAProcessOfItsOwn([] {
+        Game game;
+        game.Boot();
+        EXPECT_EQ(game.Run("AudioGVoice.InitFeesVoice('app', 'key', 'me', '', 0, function(ok, id, msg) "
+                           "  init = tostring(ok) .. ' ' .. id end) "
+                           "AudioGVoice.StartPlay('x', function(ok, ret) play = tostring(ok) .. ' ' .. ret end) "
+                           "AudioPlayer.Play('x', function() played = true end) "
+                           "started = AudioRecorder.Start(function(ok, error, msg) recorded = error end) "
+                           "started2 = AudioGVoice.StartRecorder2() stopped = AudioRecorder.Stop()"),
+                  "");
+        EXPECT_EQ(game.Eval("started"), "false");
+        EXPECT_EQ(game.Eval("started2"), "false");
+        EXPECT_EQ(game.Eval("stopped"), "");
+        EXPECT_EQ(game.Eval("init"), "nil") << "answers are posted, as a Java thread's would be";
+        ASSERT_TRUE(game.AwaitLua("init and play and played and recorded"));
+        EXPECT_EQ(game.Eval("init"), "false me");
+        EXPECT_EQ(game.Eval("play"), "false -1");
+        EXPECT_EQ(game.Eval("recorded"), "-1");
+    });
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ namespace {
 class GlPage final : public GlUploadPage {
 public:
     GlPage() { RGLEngine::isUseRGLDraw = true; }
+    // The switch lasts for the process: the next test draws as it would have without this page.
+    ~GlPage() override { RGLEngine::isUseRGLDraw = false; }
 
     std::string RGL_glCreateProgram(std::string_view vs, std::string_view ps) override {
         const GLuint program = glCreateProgram();

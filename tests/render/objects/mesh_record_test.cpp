@@ -147,6 +147,8 @@ TEST(MeshRecord, TheHeaderGivesLevelBoundsAndReadability) {
 TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {
     const HeadlessGraphics graphics;
     const LogCapture log;
+    // Meshes that an earlier game of the process left in its pools are still counted.
+    const int meshCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh);
     const Bytes record = pack::WriteMeshRecord(MakeSource(65), {.wideIndices = true}, 0);
     for (std::size_t length = 0; length < record.size(); ++length)
         EXPECT_FALSE(Read(ByteSpan(record).first(length)).mesh);
@@ -168,7 +170,7 @@ TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {
     EXPECT_FALSE(Read(Patched(pack::WriteMeshRecord(MakeSource(25), {}, 0), 48, 4)).mesh);
     EXPECT_TRUE(
         log.Has("InternalSetParticleVertexBufferData, 未正确处理对应的类型：MeshVertex_POS_NORMAL_TANGENT_UV0"));
-    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), 0);
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount);
 }
 
 TEST(MeshSource, ObjFacesKeepTheirFrontAndFaultsNameTheirLine) {
