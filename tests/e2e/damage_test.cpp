@@ -228,15 +228,22 @@ TEST_P(DamagedPieces, DoNoHarm) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, DamagedPieces, testing::ValuesIn(kTargets), testing::PrintToStringParamName());
 
-/// A start shows what comes of tables that were accepted, but is too slow to try many. This tries the readers alone.
-TEST_F(DamagedContent, EachSectionOfTheInitConfigIsReadOrRefused) {
+/// A start shows what comes of tables that were accepted, but is too slow to try many. This tries the readers alone:
+/// each test damages every fourth section of the init config, from its own first one, so that the four run side by
+/// side.
+constexpr int kSectionShares = 4;
+
+class DamagedSections : public DamagedContent, public testing::WithParamInterface<int> {};
+
+TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
     constexpr int kTriesPerSection = 150;
     const Bytes payload = Unpack(*host::ReadFile(game.GetCdnFolder() + "/" + game.FindPublished("lzmas/initcfg")));
     const std::vector<Section> sections = MemStream(payload).ReadSectionTable();
     game.GetRoot().Restart();
     StepFrames(3);
 
-    for (const Section& victim : sections) {
+    for (size_t index = GetParam(); index < sections.size(); index += kSectionShares) {
+        const Section& victim = sections[index];
         int refusedCount = 0;
         for (int attempt = 0; attempt < kTriesPerSection && victim.size > 0; ++attempt) {
             pack::SectionTable table;
@@ -255,6 +262,8 @@ TEST_F(DamagedContent, EachSectionOfTheInitConfigIsReadOrRefused) {
         game.log.Clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, DamagedSections, testing::Range(0, kSectionShares));
 
 }  // namespace
 }  // namespace skiff::test
