@@ -14,6 +14,8 @@ GlUploadPage::GlUploadPage() {
 
 GlUploadPage::~GlUploadPage() {
     Install(nullptr);
+    // The engine switch lasts for the process; the next test starts without the page's GL layer.
+    RGLEngine::isUseRGLEngine = false;
 }
 
 void GlUploadPage::RGL_glBindTexture(int target, int texture) {
