@@ -125,11 +125,7 @@ def main():
     # A bundle of pictures holds nothing else, so the sky's textures have a folder of their own.
     png(ASSETS / "scenes" / "sky" / "night.png", 256, 128, night_sky(256, 128, 97))
     png(ASSETS / "scenes" / "sky_lod" / "night.png", 32, 16, night_sky(32, 16, 1_000_003))
-    # The harbour's props, each kind a bundle of one mesh that is fetched when the skiff comes near.
-    for prop in ("house", "crate", "barrel"):
-        folder = ASSETS / "scenes" / "mesh" / "harbour" / prop
-        folder.mkdir(parents=True, exist_ok=True)
-        (folder / f"{prop}.mesh.json").write_text(json.dumps(box()) + "\n")
+    # The harbour's props (houses, crates and barrels) are made in Blender by ../art/props.py.
     # Stone and wood, 256 px with their 64 px copies for the first view: a checker of 16 cells, then of 4.
     textures, reduced = ASSETS / "scenes" / "textures", ASSETS / "env_textures_lod1"
     for name, light, dark in (("stone", (170, 165, 150, 255), (110, 105, 100, 255)),

@@ -4,6 +4,7 @@
 #include "host/base/files.h"
 #include "pack/package.h"
 #include "support/game/content.h"
+#include "tools/pack/error_of.h"
 
 namespace skiff::pack {
 namespace {
@@ -15,15 +16,6 @@ std::map<std::string, std::string> ReadTree(const std::string& path) {
     std::map<std::string, std::string> files;
     for (const std::string& file : folder.List("")) files[file] = folder.ReadText(file);
     return files;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PackError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(Packer, GivesTheSameBytesForTheSameInputAndNamesFilesByTheirDigest) {

@@ -6,6 +6,7 @@
 #include "host/base/numeric.h"
 #include "pack/animation/bone_texture.h"
 #include "pack/animation/curve_clip_record.h"
+#include "pack/gltf/gltf_import.h"
 #include "pack/package.h"
 #include "pack/render/mesh_source.h"
 
@@ -18,13 +19,7 @@ constexpr float kDefaultFrameRate = 30;
 using Channel = CurveClipNode::Channel;
 
 /// A bone and its rest pose.
-struct Bone {
-    std::string name;
-    int parent = -1;
-    Vector3 position;
-    Quaternion rotation;
-    Vector3 scale = Vector3::One();
-};
+using Bone = GltfImport::Bone;
 
 /// A clip's ten channels of each bone: a curve where keys were given, else the rest pose's value.
 struct BakeClip {
@@ -175,13 +170,81 @@ void Enclose(Bounds& bounds, bool& isEmpty, Vector3 point) {
     bounds.Encapsulate(point);
 }
 
+/// The skin as its sources give it: a `.mesh.json` with bones and clips of keys, or a glTF file's skinned mesh,
+/// skeleton and animations.
+struct SkinSource {
+    MeshSource mesh;
+    std::vector<Bone> bones;
+    std::map<std::string, BakeClip> clips;
+};
+
+SkinSource ReadJsonSkin(Package& package, const Source& source, const std::string& folder) {
+    SkinSource skin{.mesh = ReadJsonMesh(package.content.ReadJson(folder + source["mesh"].String())),
+                    .bones = ReadBones(source["bones"])};
+    if (!skin.mesh.attributes.contains(host::VertexAttribute::BlendIndices))
+        source["mesh"].Fail("the mesh has no bones");
+    for (const Source& entry : source["clips"].Members()) skin.clips.emplace(entry.Key(), ReadClip(entry, skin.bones));
+    return skin;
+}
+
+/// Keys as glTF sampling gave them, one curve a channel.
+BakeClip ClipOfKeys(const GltfImport::Clip& keys, const std::vector<Bone>& bones, float frameRate, bool isLooping) {
+    BakeClip clip{.name = keys.name, .frameRate = frameRate, .length = keys.length, .isLooping = isLooping};
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        std::array<Channel, 10> channels;
+        const std::array<float, 10> rest = RestValues(bones[b]);
+        for (int i = 0; i < 10; ++i) channels[i] = rest[i];
+        const struct {
+            const std::vector<std::array<float, 5>>& keys;
+            int first, count;
+        } kParts[] = {{keys.bones[b].position, 0, 3}, {keys.bones[b].rotation, 3, 4}, {keys.bones[b].scale, 7, 3}};
+        for (const auto& [list, first, count] : kParts) {
+            if (list.empty()) continue;
+            for (int component = 0; component < count; ++component) {
+                std::vector<std::pair<float, float>> points;
+                for (const std::array<float, 5>& key : list) points.emplace_back(key[0], key[component + 1]);
+                channels[first + component] = LinearCurve(points);
+            }
+        }
+        clip.channels.push_back(channels);
+    }
+    return clip;
+}
+
+/// `"gltf": "deckhand.glb"` with `"clips": {"walk": {"loop": true}}`: every animation of the file is a clip, and
+/// says whether it loops here, since glTF does not.
+SkinSource ReadGltfSkin(Package& package, const Source& source, const std::string& folder) {
+    const float frameRate = source["frameRate"].Float(kDefaultFrameRate);
+    const std::string path = folder + source["gltf"].String();
+    if (!package.content.Exists(path)) source["gltf"].Fail(Format("there is no file \"{0}\"", path));
+    const GltfImport import = ImportGltf(package.content, path, frameRate);
+    const auto skinned = std::ranges::find(import.meshes, true, &GltfImport::Mesh::isSkinned);
+    if (skinned == import.meshes.end()) source["gltf"].Fail("the file has no skinned mesh");
+    if (std::ranges::count(import.meshes, true, &GltfImport::Mesh::isSkinned) > 1)
+        source["gltf"].Fail("the file has more than one skinned mesh; the bake takes one");
+    SkinSource skin{.mesh = skinned->source, .bones = import.bones};
+    const Source settings = source["clips"];
+    for (const Source& entry : settings.Members()) {
+        if (std::ranges::count(import.clips, entry.Key(), &GltfImport::Clip::name) == 0)
+            entry.Fail("the glTF file has no animation of this name");
+    }
+    for (const GltfImport::Clip& keys : import.clips) {
+        const Source setting = settings[keys.name];
+        skin.clips.emplace(keys.name, ClipOfKeys(keys, skin.bones, frameRate, setting["loop"].Bool(false)));
+        setting.RejectUnreadFields();
+    }
+    return skin;
+}
+
 void BakeSkin(Package& package, const AssetFile& file) {
     const Source source = package.content.ReadJson(file.path);
     const std::string stem = file.name.substr(0, file.name.size() - kSuffix.size());
     const std::string folder = file.path.substr(0, file.path.size() - file.name.size());
-    const MeshSource mesh = ReadJsonMesh(package.content.ReadJson(folder + source["mesh"].String()));
-    const std::vector<Bone> bones = ReadBones(source["bones"]);
-    if (!mesh.attributes.contains(host::VertexAttribute::BlendIndices)) source["mesh"].Fail("the mesh has no bones");
+    const SkinSource skin =
+        source["gltf"] ? ReadGltfSkin(package, source, folder) : ReadJsonSkin(package, source, folder);
+    const MeshSource& mesh = skin.mesh;
+    const std::vector<Bone>& bones = skin.bones;
+    const std::map<std::string, BakeClip>& clips = skin.clips;
 
     std::vector<Matrix4x4> bindposes = mesh.bindposes;
     if (bindposes.empty()) {
@@ -193,9 +256,6 @@ void BakeSkin(Package& package, const AssetFile& file) {
             if (indices[i] >= static_cast<float>(bones.size())) source["mesh"].Fail("a vertex names a bone not here");
         }
     }
-
-    std::map<std::string, BakeClip> clips;
-    for (const Source& entry : source["clips"].Members()) clips.emplace(entry.Key(), ReadClip(entry, bones));
 
     GpuSkinBake bake{.boneCount = static_cast<int>(bones.size())};
     std::set<int> sampled;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "host/base/format.h"
+#include "host/base/text.h"
+#include "host/math/color.h"
+#include "pack/gltf/gltf_import.h"
 #include "pack/package.h"
 #include "render/objects/materials/material_table.h"
 
@@ -15,6 +18,8 @@ constexpr std::string_view kSuffix = ".mat.json";
 constexpr std::string_view kJsonSuffix = ".json";
 constexpr std::string_view kMiscFolder = "builtin/materials/";
 constexpr std::string_view kGameFolder = "materials/";
+/// The property that takes a glTF material's base colour, in the shaders that have it.
+constexpr std::string_view kColorProperty = "_Color";
 
 void ReadTexture(Package& package, const Source& source, const host::ShaderProperty& property,
                  MaterialSource& material) {
@@ -157,6 +162,43 @@ private:
     Pool propertyNames, vectors, blocks, textures, keywordSets;
 };
 
+/// A glTF material either names one of the content folder's materials, or makes one: Blender's custom properties
+/// ("shader", and "properties" and the rest as a material file has them) are its `extras`. The base colour goes to
+/// `_Color` where the shader has one and the properties do not set it; glTF's colours are linear, ours are not.
+void ReadGltfMaterials(Package& package, std::span<const host::ShaderSource> shaders,
+                       std::vector<MaterialSource>& materials, std::set<std::string>& names) {
+    constexpr float kUnusedFrameRate = 30;
+    for (const std::string_view suffix : {".gltf", ".glb"}) {
+        for (const AssetFile& file : package.content.Assets(suffix)) {
+            for (const GltfImport::Material& made :
+                 ImportGltf(package.content, file.path, kUnusedFrameRate).materials) {
+                const std::string place = Format("{0}: material \"{1}\"", file.path, made.name);
+                const std::string name = ToLower(made.name) + ".mat";
+                const Source extras = made.extras.empty() ? Source() : Source::Parse(place, made.extras);
+                if (!extras["shader"]) {
+                    if (names.contains(name)) continue;
+                    throw PackError(place, Format("there is no material \"materials/{0}.json\", and the material has "
+                                                  "no custom property \"shader\" to make one; add either",
+                                                  name));
+                }
+                if (!names.insert(name).second) throw PackError(place, "another material has this name");
+                MaterialSource material = ReadMaterial(package, extras, shaders);
+                material.name = name;
+                const host::ShaderSource& shader = shaders[material.shaderIndex];
+                const auto color = std::ranges::find(shader.properties, kColorProperty, &host::ShaderProperty::name);
+                const bool isSet = std::ranges::any_of(material.values, [](const MaterialSource::Value& value) {
+                    return value.property->name == kColorProperty;
+                });
+                if (color != shader.properties.end() && color->type == ShaderPropertyType::Color && !isSet) {
+                    const auto& [r, g, b, a] = made.baseColor;
+                    material.values.push_back({&*color, {LinearToGamma(r), LinearToGamma(g), LinearToGamma(b), a}});
+                }
+                materials.push_back(std::move(material));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::string JoinKeywords(const KeywordSet& keywords) {
@@ -177,6 +219,7 @@ std::vector<MaterialSource> ReadMaterials(Package& package, std::span<const host
             if (!names.insert(material.name).second) throw PackError(path, "another material has this name");
         }
     }
+    ReadGltfMaterials(package, shaders, materials, names);
     return materials;
 }
 

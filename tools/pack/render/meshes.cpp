@@ -2,6 +2,7 @@
 
 #include "host/base/format.h"
 #include "host/base/numeric.h"
+#include "pack/gltf/gltf_import.h"
 #include "pack/package.h"
 
 namespace skiff::pack {
@@ -107,6 +108,26 @@ Levels PackModel(Package& package, const AssetFile& file, std::string_view suffi
     return guids;
 }
 
+/// Each node of a glTF file that holds a mesh gives "<file without suffix>.<node>.mesh", at one level only.
+void PackGltfMeshes(Package& package, const AssetFile& file, std::vector<int>& table) {
+    constexpr float kUnusedFrameRate = 30;
+    const GltfImport import = ImportGltf(package.content, file.path, kUnusedFrameRate);
+    const std::string stem = file.name.substr(0, file.name.rfind('.'));
+    for (const GltfImport::Mesh& mesh : import.meshes) {
+        const std::string name = Format("{0}.{1}.mesh", stem, mesh.node);
+        const MeshSettings settings{.readable = mesh.isSkinned};
+        try {
+            package.AddNativeAsset(file.bundle, name, NativeType::Mesh,
+                                   WriteMeshRecord(mesh.source, settings, static_cast<int>(table.size())));
+        } catch (const PackError& error) {
+            throw PackError(file.path, Format("node \"{0}\"", mesh.node), error.what());
+        }
+        const Levels guids{package.Guid(file.bundle, name)};
+        table.insert(table.end(), guids.begin(), guids.end());
+        package.Shared<MeshLevels>().byGuid[guids[0]] = guids;
+    }
+}
+
 }  // namespace
 
 Bytes WriteMeshRecord(const MeshSource& mesh, const MeshSettings& settings, int meshIndex) {
@@ -140,6 +161,9 @@ void PackMeshes(Package& package) {
             table.insert(table.end(), guids.begin(), guids.end());
             package.Shared<MeshLevels>().byGuid[guids[0]] = guids;
         }
+    }
+    for (const std::string_view suffix : {".gltf", ".glb"}) {
+        for (const AssetFile& file : package.content.Assets(suffix)) PackGltfMeshes(package, file, table);
     }
     package.SetSection(Section::RMeshLodDatas, ByteWriter().Int(std::ssize(table)).Raw(BytesOf(table)).Take());
 }

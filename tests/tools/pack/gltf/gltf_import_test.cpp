@@ -1,0 +1,444 @@
+#include "pack/gltf/gltf_import.h"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include "host/base/format.h"
+#include "host/math/color.h"
+#include "pack/error.h"
+#include "pack/package.h"
+#include "support/game/content.h"
+#include "support/paths.h"
+#include "support/temp_folder.h"
+#include "tools/pack/error_of.h"
+
+namespace skiff::pack {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using json = nlohmann::ordered_json;
+
+constexpr float kFrameRate = 30;
+constexpr int kFloat = 5126;
+constexpr int kUShort = 5123;
+
+std::string Base64(std::string_view bytes) {
+    constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) group = group << 8 | (j < count ? static_cast<uint8_t>(bytes[i + j]) : 0);
+        for (std::size_t j = 0; j < 4; ++j) out += j <= count ? kDigits[group >> (18 - 6 * j) & 63] : '=';
+    }
+    return out;
+}
+
+/// Writes a small glTF file: accessors over one buffer, and whatever a test puts into `doc`.
+class GltfWriter {
+public:
+    json doc = {{"asset", {{"version", "2.0"}}}};
+
+    int Accessor(const std::vector<float>& values, std::string_view type, int componentType = kFloat) {
+        const std::size_t offset = buffer.size();
+        for (const float value : values) {
+            if (componentType == kUShort) {
+                const auto number = static_cast<uint16_t>(value);
+                buffer.append(reinterpret_cast<const char*>(&number), sizeof number);
+            } else {
+                buffer.append(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        while (buffer.size() % 4 != 0) buffer += '\0';
+        const int components = type == "SCALAR" ? 1 : type == "VEC2" ? 2 : type == "VEC3" ? 3 : type == "VEC4" ? 4 : 16;
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", buffer.size() - offset}});
+        doc["accessors"].push_back({{"bufferView", doc["bufferViews"].size() - 1},
+                                    {"componentType", componentType},
+                                    {"count", values.size() / components},
+                                    {"type", type}});
+        if (type == "SCALAR" && componentType == kFloat) {
+            doc["accessors"].back()["min"] = {*std::ranges::min_element(values)};
+            doc["accessors"].back()["max"] = {*std::ranges::max_element(values)};
+        }
+        return static_cast<int>(doc["accessors"].size()) - 1;
+    }
+
+    /// With the buffer inline, or at `uri`.
+    std::string Gltf(std::string_view uri = {}) const {
+        json out = doc;
+        out["buffers"] = {{{"byteLength", buffer.size()},
+                           {"uri", uri.empty() ? "data:application/octet-stream;base64," + Base64(buffer) : uri}}};
+        return out.dump();
+    }
+    const std::string& GetBuffer() const { return buffer; }
+
+    std::string Glb() const {
+        json out = doc;
+        out["buffers"] = {{{"byteLength", buffer.size()}}};
+        std::string text = out.dump();
+        while (text.size() % 4 != 0) text += ' ';
+        std::string glb;
+        const auto word = [&](uint32_t value) { glb.append(reinterpret_cast<const char*>(&value), 4); };
+        word(0x46546C67), word(2), word(static_cast<uint32_t>(12 + 8 + text.size() + 8 + buffer.size()));
+        word(static_cast<uint32_t>(text.size())), word(0x4E4F534A), glb += text;
+        word(static_cast<uint32_t>(buffer.size())), word(0x004E4942), glb += buffer;
+        return glb;
+    }
+
+private:
+    std::string buffer;
+};
+
+std::vector<float> Flatten(const Matrix4x4& m) {
+    return std::vector<float>(m.GetData(), m.GetData() + 16);
+}
+
+/// An armature with two bones (a hip, and an arm turned a quarter about z) over one skinned triangle, a static
+/// triangle, and a clip "wave" that turns the arm linearly and steps the hip up halfway.
+GltfWriter Rig() {
+    GltfWriter file;
+    const float s = std::sqrt(0.5f);
+    const Matrix4x4 hips = Matrix4x4::Translate({1, 1, 0});
+    const Matrix4x4 arm = hips * Matrix4x4::TRS({0, 0.5f, 0}, {0, 0, s, s}, Vector3::One());
+    const int positions = file.Accessor({1, 1, 0, 2, 1, 0, 1, 2, 0}, "VEC3");
+    const int normals = file.Accessor({0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3");
+    const int uvs = file.Accessor({0, 0, 1, 0, 0, 0.25f}, "VEC2");
+    const int joints = file.Accessor({0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4", kUShort);
+    const int weights = file.Accessor({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+    const int indices = file.Accessor({0, 1, 2}, "SCALAR", kUShort);
+    std::vector<float> bindposes = Flatten(hips.Inverse());
+    std::ranges::copy(Flatten(arm.Inverse()), std::back_inserter(bindposes));
+    const int inverseBinds = file.Accessor(bindposes, "MAT4");
+    const int times = file.Accessor({0, 0.5f, 1}, "SCALAR");
+    const int turns = file.Accessor({0, 0, s, s, 0, 0, 0.92387953f, 0.38268343f, 0, 0, 1, 0}, "VEC4");
+    const int steps = file.Accessor({1, 1, 0, 1, 2, 0, 1, 2, 0}, "VEC3");
+    const int staticPositions = file.Accessor({0, 0, 0, 0, 1, 0, 1, 0, 0}, "VEC3");
+
+    json& doc = file.doc;
+    doc["scenes"] = {{{"nodes", {0, 4}}}};
+    doc["nodes"] = {
+        {{"name", "Armature"}, {"children", {1, 3}}},
+        {{"name", "hips"}, {"translation", {1, 1, 0}}, {"children", {2}}},
+        {{"name", "arm"}, {"translation", {0, 0.5, 0}}, {"rotation", {0, 0, s, s}}},
+        {{"name", "Body"}, {"mesh", 0}, {"skin", 0}},
+        {{"name", "Crate"}, {"mesh", 1}, {"translation", {5, 0, 0}}},
+    };
+    doc["meshes"] = {
+        {{"name", "BodyMesh"},
+         {"primitives",
+          {{{"attributes",
+             {{"POSITION", positions},
+              {"NORMAL", normals},
+              {"TEXCOORD_0", uvs},
+              {"JOINTS_0", joints},
+              {"WEIGHTS_0", weights}}},
+            {"indices", indices},
+            {"material", 0}}}}},
+        {{"name", "CrateMesh"},
+         {"primitives",
+          {{{"attributes", {{"POSITION", staticPositions}, {"NORMAL", normals}, {"TEXCOORD_0", uvs}}},
+            {"material", 1}}}}},
+    };
+    doc["materials"] = {
+        {{"name", "deckhand"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1, 1}}}}},
+        {{"name", "wood"}, {"extras", {{"shader", "Qel/Skinned"}}}},
+    };
+    doc["skins"] = {{{"name", "Armature"}, {"joints", {1, 2}}, {"inverseBindMatrices", inverseBinds}}};
+    doc["animations"] = {{{"name", "wave"},
+                          {"samplers",
+                           {{{"input", times}, {"output", turns}, {"interpolation", "LINEAR"}},
+                            {{"input", times}, {"output", steps}, {"interpolation", "STEP"}}}},
+                          {"channels",
+                           {{{"sampler", 0}, {"target", {{"node", 2}, {"path", "rotation"}}}},
+                            {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}}}}}};
+    return file;
+}
+
+GltfImport Import(const std::string& text, std::string_view name = "model.gltf") {
+    const test::TempFolder folder;
+    folder.Write(name, text);
+    return ImportGltf(ContentFolder(folder.GetPath(), {}), std::string(name), kFrameRate);
+}
+
+void ExpectNear(Vector3 actual, Vector3 expected) {
+    EXPECT_LT(Distance(actual, expected), 1e-4f) << Format("({0}, {1}, {2}) is not ({3}, {4}, {5})", actual.x, actual.y,
+                                                           actual.z, expected.x, expected.y, expected.z);
+}
+
+Matrix4x4 ModelMatrix(const std::vector<GltfImport::Bone>& bones, int b) {
+    const Matrix4x4 local = Matrix4x4::TRS(bones[b].position, bones[b].rotation, bones[b].scale);
+    return bones[b].parent >= 0 ? ModelMatrix(bones, bones[b].parent) * local : local;
+}
+
+/// Each vertex bent by its bones' rest poses and bind poses lies where the mesh has it, whatever the axes did.
+void ExpectRestPoseIsBindPose(const GltfImport& import, const GltfImport::Mesh& mesh) {
+    const auto& positions = mesh.source.GetPositions();
+    const auto& joints = mesh.source.attributes.at(host::VertexAttribute::BlendIndices);
+    const auto& weights = mesh.source.attributes.at(host::VertexAttribute::BlendWeight);
+    ASSERT_EQ(mesh.source.bindposes.size(), import.bones.size());
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        Vector3 bent;
+        for (int i = 0; i < 4; ++i) {
+            const int bone = static_cast<int>(joints[v][i]);
+            bent =
+                bent +
+                (ModelMatrix(import.bones, bone) * mesh.source.bindposes[bone]).MultiplyPoint3x4(positions[v].XYZ()) *
+                    weights[v][i];
+        }
+        ExpectNear(bent, positions[v].XYZ());
+    }
+}
+
+TEST(GltfImport, MirrorsXKeepsFrontFacesAndFlipsTextureRows) {
+    for (const bool isBinary : {false, true}) {
+        const GltfWriter file = Rig();
+        const GltfImport import = isBinary ? Import(file.Glb(), "model.glb") : Import(file.Gltf());
+        ASSERT_EQ(import.meshes.size(), 2u);
+        const GltfImport::Mesh& body = import.meshes[0];
+        EXPECT_EQ(body.node, "Body");
+        EXPECT_EQ(body.material, "deckhand");
+        EXPECT_TRUE(body.isSkinned);
+        const auto& positions = body.source.GetPositions();
+        ExpectNear(positions[1].XYZ(), {-2, 1, 0});
+        EXPECT_EQ(positions[1].w, 1);
+        // Counter-clockwise in glTF, mirrored, is counter-clockwise still; the runtime's front is clockwise.
+        EXPECT_THAT(body.source.indices, ElementsAre(0, 2, 1));
+        EXPECT_FLOAT_EQ(body.source.attributes.at(host::VertexAttribute::TexCoord0)[2].y, 0.75f);
+        ExpectRestPoseIsBindPose(import, body);
+
+        // The static mesh keeps its node's space: the node's offset is the scene's to give.
+        const GltfImport::Mesh& crate = import.meshes[1];
+        EXPECT_EQ(crate.node, "Crate");
+        EXPECT_FALSE(crate.isSkinned);
+        ExpectNear(crate.source.GetPositions()[2].XYZ(), {-1, 0, 0});
+        EXPECT_THAT(crate.source.indices, ElementsAre(0, 2, 1)) << "no index accessor: in order, then turned";
+        EXPECT_TRUE(crate.source.bindposes.empty());
+
+        ASSERT_EQ(import.materials.size(), 2u);
+        EXPECT_EQ(import.materials[0].baseColor, (std::array<float, 4>{0.5f, 0.25f, 1, 1}));
+        EXPECT_EQ(json::parse(import.materials[1].extras)["shader"], "Qel/Skinned");
+    }
+}
+
+TEST(GltfImport, ReadsTheSkeletonAndSamplesClipsAtTheFrameRate) {
+    const GltfImport import = Import(Rig().Gltf());
+    ASSERT_EQ(import.bones.size(), 2u);
+    EXPECT_EQ(import.bones[0].name, "hips");
+    EXPECT_EQ(import.bones[0].parent, -1);
+    EXPECT_EQ(import.bones[1].parent, 0);
+    ExpectNear(import.bones[0].position, {-1, 1, 0});
+    // A quarter turn about z seen in the mirror turns the other way.
+    const float s = std::sqrt(0.5f);
+    EXPECT_TRUE(import.bones[1].rotation == Quaternion(0, 0, -s, s));
+
+    ASSERT_EQ(import.clips.size(), 1u);
+    const GltfImport::Clip& wave = import.clips[0];
+    EXPECT_EQ(wave.name, "wave");
+    EXPECT_FLOAT_EQ(wave.length, 1);
+    const auto& arm = wave.bones[1];
+    ASSERT_EQ(arm.rotation.size(), 31u) << "a key each frame, both ends included";
+    EXPECT_TRUE(arm.position.size() == 31u && arm.scale.size() == 31u) << "unanimated parts keep the node's own";
+    // Between the keys of 135 and 180 degrees about z, along the arc, mirrored.
+    const auto& key = arm.rotation[23];
+    EXPECT_FLOAT_EQ(key[0], 23 / kFrameRate);
+    const Quaternion expected = Quaternion::AngleAxis(-(135 + 45 * (23 / kFrameRate - 0.5f) / 0.5f), {0, 0, 1});
+    EXPECT_GT(std::abs(Dot(Vector4(key[1], key[2], key[3], key[4]), expected.ToVector4())), 0.99999f);
+    for (std::size_t k = 1; k < arm.rotation.size(); ++k) {
+        const auto& [t0, x0, y0, z0, w0] = arm.rotation[k - 1];
+        const auto& [t1, x1, y1, z1, w1] = arm.rotation[k];
+        EXPECT_GT(x0 * x1 + y0 * y1 + z0 * z1 + w0 * w1, 0) << "neighbouring keys lie on one side, so they blend";
+    }
+    // The hip steps: still down just before halfway, up from halfway on.
+    const auto& hips = wave.bones[0].position;
+    ExpectNear({hips[14][1], hips[14][2], hips[14][3]}, {-1, 1, 0});
+    ExpectNear({hips[15][1], hips[15][2], hips[15][3]}, {-1, 2, 0});
+}
+
+TEST(GltfImport, FoldsWhatLiesAboveTheSkeletonIntoItsFirstBone) {
+    GltfWriter file = Rig();
+    file.doc["nodes"][0]["translation"] = {0, 0, 2};
+    const GltfImport import = Import(file.Gltf());
+    ExpectNear(import.bones[0].position, {-1, 1, 2});
+    const auto& hips = import.clips[0].bones[0].position;
+    ExpectNear({hips[30][1], hips[30][2], hips[30][3]}, {-1, 2, 2});
+}
+
+TEST(GltfImport, RefusesWhatItCannotMapWithThePlaceAndTheReason) {
+    const struct {
+        std::string_view what;
+        std::function<void(GltfWriter&)> change;
+        std::string_view message;
+    } cases[] = {
+        {"second UV set of a skinned mesh",
+         [](GltfWriter& f) { f.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_1"] = 2; },
+         "model.gltf: accessor 2: node \"Body\", mesh \"BodyMesh\"'s TEXCOORD_1 is a UV set that the runtime has "
+         "no use for"},
+        {"third UV set", [](GltfWriter& f) { f.doc["meshes"][1]["primitives"][0]["attributes"]["TEXCOORD_2"] = 2; },
+         "mesh \"CrateMesh\"'s TEXCOORD_2 is a UV set that the runtime has no use for"},
+        {"morph target",
+         [](GltfWriter& f) {
+             f.doc["meshes"][1]["primitives"][0]["targets"] = {{{"POSITION", 0}}};
+         },
+         "node \"Crate\", mesh \"CrateMesh\": morph targets (shape keys) are not read"},
+        {"sparse accessor",
+         [](GltfWriter& f) {
+             f.doc["accessors"][0]["sparse"] = {{"count", 1},
+                                                {"indices", {{"bufferView", 5}, {"componentType", kUShort}}},
+                                                {"values", {{"bufferView", 0}}}};
+         },
+         "accessor 0: sparse accessors are not read"},
+        {"more than four bones",
+         [](GltfWriter& f) { f.doc["meshes"][0]["primitives"][0]["attributes"]["JOINTS_1"] = 3; },
+         "a vertex takes at most four bones here"},
+        {"lines", [](GltfWriter& f) { f.doc["meshes"][1]["primitives"][0]["mode"] = 1; }, "only triangles are read"},
+        {"two materials",
+         [](GltfWriter& f) { f.doc["meshes"][1]["primitives"].push_back(f.doc["meshes"][1]["primitives"][0]); },
+         "node \"Crate\", mesh \"CrateMesh\": a mesh here has one material"},
+        {"camera",
+         [](GltfWriter& f) {
+             f.doc["cameras"] = {
+                 {{"name", "Eye"}, {"type", "perspective"}, {"perspective", {{"yfov", 1}, {"znear", 0.1}}}}};
+         },
+         "camera \"Eye\": cameras come from the scene's templates"},
+        {"extension", [](GltfWriter& f) { f.doc["extensionsUsed"] = {"KHR_materials_unlit"}; },
+         "extension \"KHR_materials_unlit\": the packer reads plain glTF 2.0 only"},
+        {"image",
+         [](GltfWriter& f) {
+             f.doc["images"] = {{{"name", "skin"}, {"bufferView", 0}, {"mimeType", "image/png"}}};
+         },
+         "image \"skin\": textures are read from the content folder's PNG files"},
+        {"accessor past its buffer", [](GltfWriter& f) { f.doc["accessors"][0]["count"] = 4000; },
+         "past the end of its buffer"},
+        {"animated node that is no bone",
+         [](GltfWriter& f) { f.doc["animations"][0]["channels"][0]["target"]["node"] = 4; },
+         "animation \"wave\": moves node \"Crate\", which is no bone of the skin"},
+        {"morph weights animated",
+         [](GltfWriter& f) { f.doc["animations"][0]["channels"][0]["target"]["path"] = "weights"; },
+         "animates weights, which has no place here"},
+        {"weights without a skin", [](GltfWriter& f) { f.doc["nodes"][3].erase("skin"); },
+         "the node has bone weights but no skin"},
+        {"unnamed bone", [](GltfWriter& f) { f.doc["nodes"][2]["name"] = ""; }, "each needs a name of its own"},
+        {"joint before its parent",
+         [](GltfWriter& f) {
+             f.doc["skins"][0]["joints"] = {2, 1};
+         },
+         "a bone must come after its parent"},
+    };
+    for (const auto& [what, change, message] : cases) {
+        GltfWriter file = Rig();
+        change(file);
+        EXPECT_THAT(ErrorOf([&] { Import(file.Gltf()); }), HasSubstr(message)) << what;
+    }
+    EXPECT_THAT(ErrorOf([] { Import("{\"asset\": "); }), HasSubstr("model.gltf: not a glTF 2.0 file that can be read"));
+}
+
+TEST(GltfImport, ReadsBuffersBesideTheFileAndNothingOutsideItsFolder) {
+    const test::TempFolder folder;
+    const GltfWriter file = Rig();
+    const std::string& bytes = file.GetBuffer();
+    folder.Write("art/model.bin", bytes);
+    folder.Write("secret.bin", bytes);
+    const ContentFolder content(folder.GetPath(), {});
+    folder.Write("art/model.gltf", file.Gltf("model.bin"));
+    EXPECT_EQ(ImportGltf(content, "art/model.gltf", kFrameRate).meshes.size(), 2u);
+    folder.Write("art/model.gltf", file.Gltf("../secret.bin"));
+    EXPECT_THAT(ErrorOf([&] { ImportGltf(content, "art/model.gltf", kFrameRate); }),
+                HasSubstr("lies outside the folder of the glTF file"));
+}
+
+/// The committed deckhand, as Blender exported it.
+TEST(GltfImport, TheSamplesDeckhandHasThirtyBonesAndItsThreeClips) {
+    const ContentFolder sample(test::SourcePath("sample"), {});
+    const GltfImport import = ImportGltf(sample, "assets/actors/deckhand/deckhand.glb", kFrameRate);
+    EXPECT_EQ(import.bones.size(), 30u);
+    std::vector<std::string> clips;
+    for (const GltfImport::Clip& clip : import.clips) clips.push_back(clip.name);
+    EXPECT_THAT(clips, ElementsAre("idle", "walk", "wave"));
+    const auto body = std::ranges::find(import.meshes, "Body", &GltfImport::Mesh::node);
+    ASSERT_NE(body, import.meshes.end());
+    ExpectRestPoseIsBindPose(import, *body);
+    // The figure stands on the ground, a metre and a half tall, facing +z: its toes are in front of its heels.
+    float top = 0, front = -1, back = 1;
+    for (const Vector4& p : body->source.GetPositions())
+        top = std::max(top, p.y), front = std::max(front, p.z), back = std::min(back, p.z);
+    EXPECT_NEAR(top, 1.47f, 0.02f);
+    EXPECT_GT(front, -back);
+}
+
+TEST(GltfImport, ThePackerBakesAGltfSkinAndGivesTheSameBytesTwice) {
+    const GltfWriter file = Rig();
+    std::string trees[2];
+    for (std::string& tree : trees) {
+        test::Content content;
+        content.Write("assets/chars/rig.glb", file.Glb());
+        content.Write(
+            "assets/chars/rig.gpuskin.json",
+            R"({"gltf": "rig.glb", "clips": {"wave": {"loop": true}}, "groups": [["wave"]], "nodes": ["arm"]})");
+        content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+        content.Pack();
+        const ContentFolder output(content.GetOutputFolder(), {});
+        for (const std::string& path : output.List("")) tree += path + "\n" + output.ReadText(path);
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+
+    test::Content content;
+    content.Write("assets/chars/rig.glb", file.Glb());
+    content.Write("assets/chars/rig.gpuskin.json",
+                  R"({"gltf": "rig.glb", "clips": {"wav": {"loop": true}}, "groups": [["wave"]]})");
+    content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+    EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
+                HasSubstr("rig.gpuskin.json: clips.wav: the glTF file has no animation of this name"));
+}
+
+TEST(GltfImport, AStaticMeshKeepsItsLightmapCoordinatesAndItsColoursAsTheRuntimeStoresThem) {
+    GltfWriter file = Rig();
+    json& attributes = file.doc["meshes"][1]["primitives"][0]["attributes"];
+    attributes["TEXCOORD_1"] = 2;
+    attributes["COLOR_0"] = file.Accessor({0.5f, 0.25f, 1, 0, 0, 0, 1, 1, 1}, "VEC3");
+    const GltfImport import = Import(file.Gltf());
+    const MeshSource& crate = import.meshes[1].source;
+    EXPECT_FLOAT_EQ(crate.attributes.at(host::VertexAttribute::TexCoord1)[2].y, 0.75f);
+    const Vector4 color = crate.attributes.at(host::VertexAttribute::Color)[0];
+    EXPECT_FLOAT_EQ(color.x, LinearToGamma(0.5f));
+    EXPECT_FLOAT_EQ(color.y, LinearToGamma(0.25f));
+    EXPECT_EQ(color.w, 1) << "three components are opaque";
+}
+
+/// The material section as the packer wrote it.
+std::string PackMaterials(test::Content& content) {
+    auto section = std::make_shared<std::string>();
+    content.Generate([section](Package& package) {
+        package.filter = [section](std::string_view piece, Bytes& bytes) {
+            if (piece == Format("section/{0}", ToUnderlying(Section::MaterialDatas)))
+                section->assign(bytes.begin(), bytes.end());
+        };
+    });
+    content.Pack();
+    return *section;
+}
+
+TEST(GltfImport, AMaterialNamesOneOfTheFoldersOrMakesOneWithItsShader) {
+    GltfWriter file = Rig();
+    file.doc["materials"][1]["extras"] = {{"shader", "Qel/Skinned"}};
+    file.doc["materials"][1]["pbrMetallicRoughness"] = {{"baseColorFactor", {0.5, 0.25, 1, 1}}};
+    test::Content content;
+    content.Write("assets/props/crate.glb", file.Glb());
+    EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
+                HasSubstr("assets/props/crate.glb: material \"deckhand\": there is no material "
+                          "\"materials/deckhand.mat.json\", and the material has no custom property \"shader\""));
+
+    content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+    const std::string section = PackMaterials(content);
+    EXPECT_THAT(section, HasSubstr("wood"));
+    // The base colour, from linear to ours, is the made material's _Color.
+    const std::array<float, 4> color{LinearToGamma(0.5f), LinearToGamma(0.25f), 1, 1};
+    EXPECT_THAT(section, HasSubstr(std::string(reinterpret_cast<const char*>(color.data()), sizeof color)));
+
+    content.Write("materials/wood.mat.json", R"({"shader": "Qel/Skinned"})");
+    EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
+                HasSubstr("crate.glb: material \"wood\": another material has this name"));
+}
+
+}  // namespace
+}  // namespace skiff::pack
