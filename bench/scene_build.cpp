@@ -1,59 +1,31 @@
-#include "batch_client.h"
+// The row `scene_build`: `RSceneBatchDraw.Initialize` over the nodes of bench/scene, the scene of scene_draw.
+
+#include "child.h"
+#include "game.h"
 #include "harness.h"
-#include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/loop/loop.h"
-#include "host/scene/game_object.h"
-#include "pack/packer.h"
 #include "render/batch/buffer.h"
 #include "render/objects/shims/transform.h"
 #include "scene/draw/batch_draw.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/scene_engine.h"
-#include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
-#include "serve/server.h"
 
 namespace skiff::bench {
 namespace {
 
 constexpr int kRenderers = 5000;
-constexpr int kMeshes = 200;
-constexpr int kMaterials = 50;
 constexpr int kRuns = 30;
 constexpr int kStride = RBatchCore::strideFloat4Count;
 constexpr int kRowsPerBuffer = RBatchCore::bufferFloat4Count / kStride;
 
-/// A scene of 5,000 renderers of 200 meshes and 50 materials, on a grid, and a client that can show it.
-void WriteGame(const std::string& source) {
-    host::WriteTextFile(source + "/lua/login/lib/startup.lua", "");
-    constexpr std::string_view kTriangle =
-        R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]})";
-    for (int m = 0; m < kMeshes; ++m)
-        host::WriteTextFile(Format("{0}/assets/scenes/m/{1}.mesh.json", source, m), kTriangle);
-    for (int m = 0; m < kMaterials; ++m) {
-        host::WriteTextFile(Format("{0}/materials/c{1}.mat.json", source, m),
-                            Format(R"({{"shader": "Qel/Unlit", "properties": {{"_Color": [{0}, 0.5, 0.5, 1]}}}})",
-                                   m / static_cast<float>(kMaterials)));
-    }
-    std::string renderers;
-    for (int i = 0; i < kRenderers; ++i) {
-        const int mesh = (7 * i) % kMeshes;
-        renderers +=
-            Format(R"({0}{{"mesh": "scenes/m/{1}.mesh", "material": "c{2}.mat", "position": [{3}, 0, {4}],
-                               "rotation": [0, {5}, 0]}})",
-                   i ? ",\n" : "", mesh, mesh % kMaterials, (i % 100) * 4 - 200, (i / 100) * 4 - 100, (37 * i) % 360);
-    }
-    host::WriteTextFile(source + "/scenes/world_main.scene.json",
-                        Format(R"({{"id": 2001, "renderers": [{0}]}})", renderers));
-}
-
-void Boot(const std::string& folder, const serve::Server& server) {
-    StartBatchClient(folder, server);
-    bool isLoaded = false;
-    RSceneLoads::LoadScene("world_main", [&](bool) { isLoaded = true; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!isLoaded) {
+/// Plays bench/scene here until its scene is in: the nodes of scene_draw's frame.
+void Boot() {
+    static const Game game("scene");
+    game.StartHere();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!Game::GetGlobal("isReady").AsBool()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the scene does not load");
         host::Loop::Step();
     }
@@ -90,17 +62,21 @@ double MeasureFloor(RScene& scene) {
     return Median(samples);
 }
 
-Figure Measure() {
-    const std::string folder = BuildPath("scene_build");
-    host::RemoveFolder(folder);
-    WriteGame(folder + "/source");
-    pack::Pack({.source = folder + "/source", .output = folder});
-    const serve::Server server({.folder = folder});
-    Boot(folder, server);
+enum class Part { Ours, Floor, Groups, StaticBuffers, DynamicBuffers };
 
+/// One figure of the row, in a process of its own: the client that it starts takes over the standard output.
+double MeasurePart(Part part) {
+    Boot();
     RScene& scene = RSceneEngine::GetMainScenes().Shown();
     auto& batchDraw = *static_cast<RSceneBatchDraw*>(scene.GetPart(RScenePartSlot::BatchDraw));
     if (std::ssize(batchDraw.GetDrawItems()) != kRenderers) throw std::runtime_error("not every renderer is drawn");
+    switch (part) {
+        case Part::Floor: return MeasureFloor(scene);
+        case Part::Groups: return static_cast<double>(batchDraw.GetGroups().size());
+        case Part::StaticBuffers: return batchDraw.GetStaticBufferCount();
+        case Part::DynamicBuffers: return batchDraw.GetDynamicBufferCount();
+        case Part::Ours: break;
+    }
     std::vector<double> samples;
     for (int run = 0; run <= kRuns; ++run) {
         batchDraw.Release();
@@ -108,9 +84,15 @@ Figure Measure() {
         batchDraw.Initialize(scene);
         if (run > 0) samples.push_back(Seconds(std::chrono::steady_clock::now() - start));
     }
-    const std::string remark = Format("{0} groups, {1} static and {2} dynamic buffers", batchDraw.GetGroups().size(),
-                                      batchDraw.GetStaticBufferCount(), batchDraw.GetDynamicBufferCount());
-    return {Median(samples), MeasureFloor(scene), "ms", remark};
+    return Median(samples);
+}
+
+Figure Measure() {
+    const auto run = [](Part part) { return RunInChild([part] { return MeasurePart(part); }).value; };
+    const double ours = run(Part::Ours), floor = run(Part::Floor);
+    const std::string remark = Format("{0} groups, {1} static and {2} dynamic buffers", run(Part::Groups),
+                                      run(Part::StaticBuffers), run(Part::DynamicBuffers));
+    return {ours, floor, "ms", remark};
 }
 
 const Row row("scene_build", Measure);
