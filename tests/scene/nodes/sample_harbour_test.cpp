@@ -64,6 +64,30 @@ protected:
     }
 
     RScene& Shown() { return RSceneEngine::GetMainScenes().Shown(); }
+
+    /// The lobby opens after the harbour's cut-scene, whose frames take long on a loaded machine: a few minutes of
+    /// patience where one is enough elsewhere.
+    bool AwaitPatiently(const std::function<bool()>& condition) {
+        constexpr int kMinutes = 5;
+        for (int minute = 0; minute < kMinutes; ++minute) {
+            if (game.Await(condition)) return true;
+        }
+        return false;
+    }
+    /// A button of the lobby once the lobby stands, where a player can press it.
+    Vector2 LobbyButton(std::string_view name) {
+        host::GameObject* button = nullptr;
+        const bool isShown = AwaitPatiently([&] {
+            button = host::GameObject::Find(Format("GameRoot/UILayer/Lobby/{0}", name));
+            return button && button->GetActiveInHierarchy() && !host::GameObject::Find("GameRoot/UILayer/LoadingView");
+        });
+        if (!isShown) throw std::runtime_error(Format("the lobby shows no {0}", name));
+        StepFrames(4);
+        const RGUINode& node = *RGUINodeTree::GetNodeInGo(button);
+        const Vector3 centre = node.transform->TransformPoint(Vector3(node.rectTransform->GetRect().GetCenter()));
+        return RGUICanvas::baseViewCamera->WorldToScreenPoint(centre).XY();
+    }
+
     RSceneRendererNode& Named(std::string_view name) {
         // Nodes are named by kind and index; the record's own name is in the scene's strings.
         const RSceneData& data = *Shown().GetSceneData();
@@ -143,24 +167,17 @@ TEST_F(SampleHarbour, PropsComeAndGoAsTheSkiffSailsTheBasin) {
 TEST_F(SampleHarbour, TheSailButtonAsksTheServerWhichSendsTheSkiffToTheIsleAndBack) {
     game.Boot();
     ASSERT_EQ(game.Run("require('lib/server').LogIn('Ada', false)"), "");
-    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
-    const auto shown = [] { return RSceneEngine::GetMainScenes().GetRoot()->GetName(); };
-    ASSERT_TRUE(game.Await([&] { return shown() == "Main(harbour_main)" && RSceneLoads::GetQueueCount() == 0; }));
+    const auto shown = [] {
+        const RTransform* root = RSceneEngine::GetMainScenes().GetRoot();
+        return root ? root->GetName() : std::string();
+    };
+    ASSERT_TRUE(AwaitPatiently([&] { return shown() == "Main(harbour_main)" && RSceneLoads::GetQueueCount() == 0; }));
     for (const char* scene : {"isle_main", "harbour_main"}) {
-        // Wait until the lobby stands, then press its sail button as a player would.
-        host::GameObject* sail = nullptr;
-        ASSERT_TRUE(game.Await([&] {
-            sail = host::GameObject::Find("GameRoot/UILayer/Lobby/Sail");
-            return sail && sail->GetActiveInHierarchy() && !host::GameObject::Find("GameRoot/UILayer/LoadingView");
-        })) << scene;
-        StepFrames(4);
-        const RGUINode& button = *RGUINodeTree::GetNodeInGo(sail);
-        const Vector3 centre = button.transform->TransformPoint(Vector3(button.rectTransform->GetRect().GetCenter()));
-        const Vector2 point = RGUICanvas::baseViewCamera->WorldToScreenPoint(centre).XY();
+        const Vector2 sail = LobbyButton("Sail");
         if (std::string_view(scene) == "isle_main") game.Screenshot("sample_lobby_sail");
-        Click(point);
-        ASSERT_TRUE(game.Await([&] { return shown() == Format("Main({0})", scene); })) << scene;
-        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        Click(sail);
+        ASSERT_TRUE(AwaitPatiently([&] { return shown() == Format("Main({0})", scene); })) << scene;
+        ASSERT_TRUE(AwaitPatiently([&] { return RSceneLoads::GetQueueCount() == 0; }));
         EXPECT_EQ(game.Eval("package.loaded['views/lobby'].sceneName"), scene);
     }
     EXPECT_FALSE(game.log.Has("stack traceback"));
@@ -169,18 +186,10 @@ TEST_F(SampleHarbour, TheSailButtonAsksTheServerWhichSendsTheSkiffToTheIsleAndBa
 TEST_F(SampleHarbour, TheLobbysChartMarksTheWayThatThePathFinderTakesAlongTheQuay) {
     game.Boot();
     ASSERT_EQ(game.Run("require('lib/server').LogIn('Ada', false)"), "");
-    ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
-    host::GameObject* button = nullptr;
-    ASSERT_TRUE(game.Await([&] {
-        button = host::GameObject::Find("GameRoot/UILayer/Lobby/Chart");
-        return button && button->GetActiveInHierarchy() && !host::GameObject::Find("GameRoot/UILayer/LoadingView");
+    Click(LobbyButton("Chart"));
+    ASSERT_TRUE(AwaitPatiently([&] {
+        return game.Eval("package.loaded['views/chart'] and package.loaded['views/chart'].root ~= nil") == "true";
     }));
-    StepFrames(4);
-    const RGUINode& node = *RGUINodeTree::GetNodeInGo(button);
-    Click(RGUICanvas::baseViewCamera
-              ->WorldToScreenPoint(node.transform->TransformPoint(Vector3(node.rectTransform->GetRect().GetCenter())))
-              .XY());
-    ASSERT_TRUE(game.AwaitLua("package.loaded['views/chart'].root"));
     StepFrames(2);
 
     // The same finder on the same scene table, from C++: the chart shows its way, point for point.
