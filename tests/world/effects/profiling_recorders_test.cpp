@@ -11,7 +11,6 @@
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "object/com_type.h"
-#include "report_server.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 
@@ -49,8 +48,11 @@ protected:
         ui.Define("big", Effect("[3, 3, 3]"));
         ui.Define("blink", Effect("[1, 1, 1]"));
         ui.Show("{}");
-        server.emplace();
-        WebGLProfiles::OpenProfile();
+        // Spans last exactly what a test says; the reports are read, not uploaded.
+        WebGLProfiles::ForgetSettings();
+        host::Clock::UseManual(0);
+        // Only the recorders under test: the profile window and the login log stay as a plain game has them.
+        WebGLProfiles::isOpen = true;
         for (WebGLBaseProfile* profile :
              {static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLEffectProfile>()),
               static_cast<WebGLBaseProfile*>(&WebGLProfiles::GetProfile<WebGLParticleSystemProfile>()),
@@ -83,8 +85,12 @@ protected:
         return root->GetTransform()->Find(name)->GetGameObject();
     }
 
+    ~EffectRecorders() override {
+        WebGLProfiles::ForgetSettings();
+        host::Clock::UseReal();
+    }
+
     test::Ui ui;
-    std::optional<ReportServer> server;
 };
 
 TEST_F(EffectRecorders, AnEffectTemplateCountsItsPeakOfInstancesAndItsTimeOnScreenOnce) {
