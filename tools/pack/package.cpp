@@ -44,6 +44,13 @@ bool Package::HasAsset(std::string_view bundle, std::string_view name) const {
     return assets.contains(AssetName(bundle, name));
 }
 
+std::vector<std::string> Package::AssetsOf(std::string_view bundle) const {
+    std::vector<std::string> names;
+    for (auto it = assets.lower_bound({std::string(bundle), {}}); it != assets.end() && it->first == bundle; ++it)
+        names.push_back(it->second);
+    return names;
+}
+
 void Package::AddAssetName(std::string_view bundle, std::string_view name) {
     if (hostBundles.contains(std::string(bundle)) && nativeBundles.contains(std::string(bundle)))
         throw PackError(bundle, name, "a bundle holds either host assets or native data, not both");

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace skiff::pack {
@@ -20,12 +22,41 @@ const Json& AsJson(const void* node) {
     return *static_cast<const Json*>(node);
 }
 
+/// Edits (insertions, deletions, changes) from one name to the other, letters compared without case.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = std::exchange(row[0], i);
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool isSame = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                                std::tolower(static_cast<unsigned char>(b[j - 1]));
+            diagonal = std::exchange(row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (isSame ? 0 : 1)}));
+        }
+    }
+    return row[b.size()];
+}
+
+/// Names the field that was most likely meant, or those that the reader knows here.
+std::string UnknownFieldReason(std::string_view name, const std::vector<std::string>& asked) {
+    constexpr std::size_t kMostEdits = 2;
+    constexpr std::size_t kMostListed = 12;
+    const auto nearest =
+        std::ranges::min_element(asked, {}, [&](const std::string& known) { return EditDistance(name, known); });
+    if (nearest != asked.end() && EditDistance(name, *nearest) <= std::min(kMostEdits, name.size() / 2))
+        return fmt::format("is not a known field; did you mean \"{}\"?", *nearest);
+    if (asked.empty() || asked.size() > kMostListed) return "is not a known field";
+    return fmt::format("is not a known field; those read here are {}", fmt::join(asked, ", "));
+}
+
 }  // namespace
 
 struct Source::Document {
     std::string file;
     Json root;
     std::unordered_set<const void*> readFields;
+    /// By object, the names that were asked of it, there or not: what a misspelt field was meant to be.
+    std::unordered_map<const void*, std::vector<std::string>> askedNames;
 };
 
 Source Source::Parse(std::string_view file, std::string_view text) {
@@ -55,6 +86,8 @@ Source Source::Child(const void* child, std::string_view name) const {
 Source Source::operator[](std::string_view name) const {
     if (!node) return Child(nullptr, name);
     Expect(IsObject(), "an object");
+    std::vector<std::string>& asked = document->askedNames[node];
+    if (std::ranges::find(asked, name) == asked.end()) asked.emplace_back(name);
     const auto found = AsJson(node).find(std::string(name));
     if (found == AsJson(node).end()) return Child(nullptr, name);
     document->readFields.insert(&*found);
@@ -166,7 +199,8 @@ void Source::RejectUnreadFields() const {
     } else if (IsObject()) {
         for (const auto& [name, value] : AsJson(node).get_ref<const Json::object_t&>()) {
             const Source member = Child(&value, name);
-            if (!document->readFields.contains(&value)) member.Fail("is not a known field");
+            if (!document->readFields.contains(&value))
+                member.Fail(UnknownFieldReason(name, document->askedNames[node]));
             member.RejectUnreadFields();
         }
     }

@@ -54,8 +54,12 @@ TEST(Packer, NamesTheFileAndFieldOfAFaultAndLeavesTheOldOutput) {
         {R"({"preDownload": [{"entries": [{"level": 1}]}]})", "entries[0].name: is missing; it must be a text"},
         {R"({"preLoad": [{"entries": [{"asset": "a/x.txt", "type": "Sound"}]}]})",
          "type: must be one of Unknown, Texture"},
-        {R"({"resident": {"bundels": []}})", "game.json: resident.bundels: is not a known field"},
-        {R"({"refers": "a/y.txt"})", R"(game.json: refers: there is no asset "a/y.txt")"},
+        {R"({"resident": {"bundels": []}})",
+         R"(game.json: resident.bundels: is not a known field; did you mean "bundles"?)"},
+        {R"({"resident": {"everything": []}})", "resident.everything: is not a known field; those read here are"},
+        {R"({"refers": "a/y.txt"})", R"(game.json: refers: there is no asset "a/y.txt"; the bundle "a" holds x.txt)"},
+        {R"({"refers": "b/y.txt"})",
+         R"(there is no asset "b/y.txt", and nothing in the bundle "b" (the folder assets/b/))"},
     };
     for (const auto& [json, message] : cases) {
         content.Write("game.json", json);

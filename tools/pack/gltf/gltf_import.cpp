@@ -26,6 +26,8 @@ constexpr std::string_view kGlbSuffix = ".glb";
 /// The runtime's vertices take four bones each.
 constexpr std::string_view kFirstBoneSet = "0";
 constexpr int kMaxBones = 1024;
+/// Longer than any clip a character plays; it bounds what sampling a damaged file would allocate.
+constexpr float kMaxClipLength = 600;
 /// A transform above the skeleton that is this close to none is none.
 constexpr float kIdentityTolerance = 1e-5f;
 /// A transform that position, rotation and scale give back this closely has no shear.
@@ -170,6 +172,7 @@ private:
         }
     }
 
+    /// Each node has at most one parent, and following parents ends: the nodes are a forest.
     void FindParents() {
         parents.assign(model.nodes.size(), -1);
         for (int node = 0; node < std::ssize(model.nodes); ++node) {
@@ -177,6 +180,12 @@ private:
                 if (child < 0 || child >= std::ssize(model.nodes) || parents[child] >= 0)
                     Fail(NodeName(node), "its children are not a tree");
                 parents[child] = node;
+            }
+        }
+        for (int node = 0; node < std::ssize(model.nodes); ++node) {
+            int steps = 0;
+            for (int above = parents[node]; above >= 0; above = parents[above]) {
+                if (++steps > std::ssize(model.nodes)) Fail(NodeName(node), "is its own ancestor");
             }
         }
     }
@@ -225,7 +234,11 @@ private:
             Fail(AccessorName(index), Format("has the wrong shape for {0}", use));
         const int components = tinygltf::GetNumComponentsInType(accessor.type);
         const int size = tinygltf::GetComponentSizeInBytes(accessor.componentType);
-        if (components < 1 || components > 4 || size < 1) Fail(AccessorName(index), "has an unknown type");
+        constexpr int kComponentTypes[] = {TINYGLTF_COMPONENT_TYPE_BYTE,         TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                                           TINYGLTF_COMPONENT_TYPE_SHORT,        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_COMPONENT_TYPE_FLOAT};
+        if (components < 1 || components > 4 || std::ranges::count(kComponentTypes, accessor.componentType) == 0)
+            Fail(AccessorName(index), "has an unknown type");
         const ByteSpan bytes = AccessorBytes(index, components * size);
         const int stride = Stride(index, components * size);
         std::vector<Vector4> values(accessor.count);
@@ -377,14 +390,15 @@ private:
         if (!mesh.weights.empty() || !mesh.primitives[0].targets.empty())
             Fail(Format("{0}, mesh \"{1}\"", where, mesh.name), "morph targets (shape keys) are not read; remove them");
         const bool isSkinned = node.skin >= 0;
-        if (isSkinned && model.skins.empty()) Fail(where, "names no skin");
+        if (isSkinned && (model.skins.empty() || node.skin != 0)) Fail(where, "names no skin");
 
         const tinygltf::Primitive& primitive = mesh.primitives[0];
         const std::string place = Format("{0}, mesh \"{1}\"", where, mesh.name);
         if (primitive.mode != TINYGLTF_MODE_TRIANGLES)
             Fail(place, "only triangles are read; lines, points, strips and fans are not");
         GltfImport::Mesh out{.node = node.name, .isSkinned = isSkinned};
-        if (primitive.material >= 0) out.material = model.materials.at(primitive.material).name;
+        if (primitive.material >= std::ssize(model.materials)) Fail(place, "names no material");
+        if (primitive.material >= 0) out.material = model.materials[primitive.material].name;
         ReadAttributes(primitive, place, isSkinned, out.source);
         ReadIndices(primitive, place, out.source);
         if (isSkinned) out.source.bindposes = ReadBindposes();
@@ -566,6 +580,10 @@ private:
                 Fail(where, Format("the interpolation \"{0}\" is unknown", read.interpolation));
             if (channels[bone->second][part])
                 Fail(where, Format("{0} is animated twice", NodeName(channel.target_node)));
+            if (model.nodes[channel.target_node].matrix.size() == 16)
+                Fail(NodeName(channel.target_node), "an animated node must give its transform as parts, not a matrix");
+            if (!(read.times.back() <= kMaxClipLength))
+                Fail(AccessorName(sampler.input), Format("a clip lasts at most {0} seconds", kMaxClipLength));
             length = std::max(length, read.times.back());
             channels[bone->second][part] = std::move(read);
         }

@@ -2,7 +2,7 @@
 
 #include "pack/loading/stages.h"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -82,11 +82,24 @@ void PublishBrotliVariants(Package& package) {
     package.SetSection(Section::CdnBr, table.Take());
 }
 
+/// Says what the bundle does hold, since a name made by the packer (a glTF file's "<file>.<node>.mesh", a JSON
+/// file's name without ".json") is easy to get wrong.
+std::string MissingAssetReason(const Package& package, const std::string& target) {
+    constexpr std::size_t kMostListed = 10;
+    const std::string bundle = target.substr(0, target.rfind('/'));
+    const std::vector<std::string> names = package.AssetsOf(bundle);
+    if (names.empty()) {
+        return fmt::format("there is no asset \"{}\", and nothing in the bundle \"{}\" (the folder assets/{}/)", target,
+                           bundle, bundle);
+    }
+    if (names.size() > kMostListed) return fmt::format("there is no asset \"{}\"", target);
+    return fmt::format("there is no asset \"{}\"; the bundle \"{}\" holds {}", target, bundle, fmt::join(names, ", "));
+}
+
 void WriteDatabase(Package& package) {
     for (const Package::Reference& reference : package.assetReferences) {
         const auto [bundle, asset] = SplitAssetName(reference.origin);
-        if (!package.HasAsset(bundle, asset))
-            reference.origin.Fail(fmt::format("there is no asset \"{}\"", reference.target));
+        if (!package.HasAsset(bundle, asset)) reference.origin.Fail(MissingAssetReason(package, reference.target));
     }
     CountedSection database;
     for (const auto& [guid, name] : package.guids)

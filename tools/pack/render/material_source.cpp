@@ -177,9 +177,11 @@ void ReadGltfMaterials(Package& package, std::span<const host::ShaderSource> sha
                 const Source extras = made.extras.empty() ? Source() : Source::Parse(place, made.extras);
                 if (!extras["shader"]) {
                     if (names.contains(name)) continue;
-                    throw PackError(place, Format("there is no material \"materials/{0}.json\", and the material has "
-                                                  "no custom property \"shader\" to make one; add either",
-                                                  name));
+                    throw PackError(
+                        place, Format("there is no material \"materials/{0}.json\", and the material has "
+                                      "no custom property \"shader\" to make one; add either (Blender exports custom "
+                                      "properties with Include > Custom Properties)",
+                                      name));
                 }
                 if (!names.insert(name).second) throw PackError(place, "another material has this name");
                 MaterialSource material = ReadMaterial(package, extras, shaders);

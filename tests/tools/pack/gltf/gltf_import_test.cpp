@@ -319,6 +319,13 @@ TEST(GltfImport, RefusesWhatItCannotMapWithThePlaceAndTheReason) {
         {"weights without a skin", [](GltfWriter& f) { f.doc["nodes"][3].erase("skin"); },
          "the node has bone weights but no skin"},
         {"unnamed bone", [](GltfWriter& f) { f.doc["nodes"][2]["name"] = ""; }, "each needs a name of its own"},
+        {"node that is its own ancestor", [](GltfWriter& f) { f.doc["nodes"][4]["children"] = {4}; },
+         "node \"Crate\": is its own ancestor"},
+        {"clip too long to sample",
+         [](GltfWriter& f) {
+             f.doc["animations"][0]["samplers"][0]["input"] = f.Accessor({0, 0.5f, 1e6f}, "SCALAR");
+         },
+         "a clip lasts at most 600 seconds"},
         {"joint before its parent",
          [](GltfWriter& f) {
              f.doc["skins"][0]["joints"] = {2, 1};
