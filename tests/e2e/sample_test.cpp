@@ -1,6 +1,7 @@
 // The sample game, played as a player would: by input events, against the real server.
 
 #include "app/game_root.h"
+#include "assets/load_pools.h"
 #include "devtools/inspector/debug_window.h"
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/profiling/window/profile_window.h"
@@ -11,9 +12,11 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/bundle_cache.h"
 #include "object/com_block.h"
 #include "object/core.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "platform/audio/web_audio.h"
 #include "render/objects/shims/transform.h"
@@ -283,15 +286,38 @@ protected:
         EXPECT_EQ(skiff.GetPosition().x, stop);
     }
 
+    /// A tap on the quay walks the deckhand there.
+    void WalkTheDeckhand() {
+        constexpr Vector3 kQuayPoint{0, 0.5f, 1};
+        constexpr float kPixelDepth = 0.4f;
+        // The settings' panel covers the quay until its tab is switched off, and is opened again after.
+        Press("Lobby/Tabs/Settings");
+        ASSERT_TRUE(game.Await([] { return !TryFind("Settings"); }));
+        const host::Transform& deckhand =
+            *host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Deckhand")->GetTransform();
+        const auto flatDistance = [&] {
+            const Vector3 offset = deckhand.GetPosition() - kQuayPoint;
+            return Magnitude(Vector3(offset.x, 0, offset.z));
+        };
+        const float start = flatDistance();
+        StepFrames();
+        Click(host::Camera::GetMain()->WorldToScreenPoint(kQuayPoint).XY());
+        ASSERT_TRUE(game.Await([&] { return flatDistance() < start - 0.5f; })) << "it sets off";
+        ASSERT_TRUE(game.Await([&] { return game.Eval("package.loaded.harbour.path == nil") == "true"; }));
+        EXPECT_LT(flatDistance(), kPixelDepth) << "where the tap's pixel meets the quay";
+        Look("walked");
+        OpenPanel("Settings");
+    }
+
     /// The boxes' view is downloaded when it is first asked for. Its boxes fall onto the shelf and jump when tapped,
     /// and the star over the bell keeps taps at its middle from the bell.
     void MakeABoxJumpAndRingTheBell() {
         // Between two arms of the star, inside the bell's disc.
         constexpr Vector2 kBetweenTheArms(0.72f, 0.8f);
         constexpr float kJumpPixels = 20;
-        // The bag's panel covers the boxes' button until its tab is switched off.
-        Press("Lobby/Tabs/Bag");
-        ASSERT_TRUE(game.Await([] { return !TryFind("Bag"); }));
+        // The settings' panel covers the boxes' button until its tab is switched off.
+        Press("Lobby/Tabs/Settings");
+        ASSERT_TRUE(game.Await([] { return !TryFind("Settings"); }));
         TakeDownloads();
         Press("Lobby/Boxes");
         AwaitView("Physics");
@@ -375,6 +401,7 @@ protected:
     }
 
     void RestartFromTheCache() {
+        OpenPanel("Settings");
         TakeDownloads();
         Press("Settings/Panel/Restart");
         AwaitView("Login");
@@ -415,12 +442,13 @@ TEST_P(Tour, FromAColdCacheThroughEveryScreenAndARestart) {
     ChatAndFollowALink();
     ScrollTheBag();
     Steer();
+    ChangeSettings();
     MakeABoxJumpAndRingTheBell();
     SailToTheIsleAndBack();
     OpenAndCloseTheInspector();
-    ChangeSettings();
     RestartFromTheCache();
     ShowTheProfilers();
+    WalkTheDeckhand();
     SwitchToEnglish();
     EXPECT_THAT(GetReceived(), ElementsAre("tcp 1 小舟 Ada", "tcp 3 #bag <b>满了[heart]", "tcp 5 1002", "tcp 5 1001",
                                            "ws 1 小舟 Ada"));
@@ -724,7 +752,7 @@ protected:
     SmallSample() : Sample({64, 36}) {}
 };
 
-TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
+TEST_F(SmallSample, EnteringTheHarbourAndTheIsleAndOpeningEveryViewLeavesMemoryLevel) {
     constexpr int kWarmUpRounds = 20;
     constexpr int kRounds = 200;
     // Destroyed nodes go back to their pools a few in each frame.
@@ -736,8 +764,8 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
     ASSERT_EQ(game.Run(R"(require("lib/server").LogIn("Ada", false))"), "");
     AwaitView("Chat");
     ASSERT_EQ(game.Run(R"(
-        local Lobby = require "views/lobby"
-        local others = {require "views/login", require "views/bag", require "views/settings"}
+        Lobby = require "views/lobby"
+        local others = {require "views/login", require "views/bag", require "views/settings", require "views/physics"}
         function OpenAll()
             Lobby.Enter()
             for _, view in ipairs(others) do view:Open() end
@@ -746,7 +774,7 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
             for _, view in ipairs({require "views/chat", require "views/news", unpack(others)}) do
                 if not view.root then return false end
             end
-            return true
+            return Lobby.sceneName == "harbour_main"
         end
         function CloseAll()
             Lobby.Leave()
@@ -760,6 +788,9 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
             StepFrames(kReleaseFrames);
             EXPECT_EQ(game.Run("OpenAll()"), "");
             ASSERT_TRUE(game.AwaitLua("AreAllOpen()"));
+            // The server's order, as it would come; the lobby is left from the isle, behind the voyage's cut-scene.
+            EXPECT_EQ(game.Run("Lobby.Voyage('isle_main')"), "");
+            ASSERT_TRUE(game.Await([] { return GetSceneRoot() == "Main(isle_main)"; }));
             StepFrames(2);
         }
         Settle();
@@ -771,16 +802,33 @@ TEST_F(SmallSample, OpeningAndClosingEveryViewLeavesMemoryLevel) {
         return std::tuple(gl.textures, gl.buffers, gl.vertexArrays, gl.framebuffers, gl.programs);
     };
     const auto luaBytes = [&] { return std::stod(game.Eval("collectgarbage('count') * 1024")); };
-    cycle(kWarmUpRounds);
-    // The harbour lets go of its reduced textures once the full ones are there, and the pools unload them after
-    // their idle time: the level is measured from then on.
-    host::Clock::Advance(kTextureIdleSeconds);
-    Settle();
+    // Nodes made, nodes waiting in their pools, objects, assets that are asked for, and bundles in the cache.
+    const auto countPooled = [] {
+        return std::tuple(RGUINodeTree::GetTotalNodeCount(), RGUINodeTree::GetPoolNodeCount(),
+                          RGUIGameObjects::GetTotalGoCount(), AssetLoadPools::GetAssetCount(),
+                          WebGLBundleCache::GetStatistics().totalAssetBundleCount);
+    };
+    // The scene left last lets go of its textures, and the pools unload them after their idle time; the voyage's
+    // cut-scene ends meanwhile. The level is measured after that, each time.
+    const auto idle = [&] {
+        host::Clock::Advance(kTextureIdleSeconds);
+        Settle();
+        StepFrames(kReleaseFrames);
+    };
+    // After the first idle the heap rises once, by some 80 KB over the next rounds, whatever those rounds hold; it
+    // grows by a few kilobytes in fifty rounds after that. So the level is taken after a second warm-up and idle.
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        cycle(kWarmUpRounds);
+        idle();
+    }
     const auto glObjects = countGlObjects();
+    const auto pooled = countPooled();
     const int64_t heap = GetHeapBytes();
     const double luaHeap = luaBytes();
     cycle(kRounds);
+    idle();
     EXPECT_EQ(countGlObjects(), glObjects);
+    EXPECT_EQ(countPooled(), pooled);
     EXPECT_LT(GetHeapBytes(), heap + kHeapNoise);
     EXPECT_LT(luaBytes(), luaHeap + kHeapNoise);
 }

@@ -134,6 +134,53 @@ TEST_F(WebAudio, FiveDownloadsAtOnceThenLocalCopiesWhichAreFetchedAgainWhenTheir
     EXPECT_EQ(host::GetFileSize(copy), std::optional<int64_t>(files[2].second.size())) << "and overwritten";
 }
 
+TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt) {
+    const Bytes tone = test::MakeWav(440, 0.5);
+    BootWith(R"("audio/tone.wav": {"length": 0.5})", {{"audio/tone.wav", tone}});
+    EXPECT_EQ(game.Run("WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/tone"));
+    const std::string copy = WebGLWebAudio::GetCacheRootPath() + "/" +
+                             game.FindPublished("Assets/audio/tone").substr(std::string_view("Assets/").size());
+    ASSERT_TRUE(host::FileExists(copy));
+    // Of the right length, so that only reading it tells.
+    ASSERT_TRUE(host::WriteFile(copy, Bytes(tone.size(), 0x5a)));
+
+    game.GetServer().ClearRequests();
+    game.Restart();
+    EXPECT_EQ(game.Run("again = WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/tone"));
+    EXPECT_EQ(Requests("/Assets/audio/tone"), 1) << "fetched once, not read again and again";
+    EXPECT_EQ(game.Eval("again:IsPlayError()"), "false");
+    const std::optional<Bytes> rewritten = host::ReadFile(copy);
+    ASSERT_TRUE(rewritten);
+    EXPECT_TRUE(*rewritten == tone) << "the copy is the clip again";
+}
+
+TEST_F(WebAudio, EndCallbacksThatFailPlayOrStopOthersLeaveTheListsWhole) {
+    BootWith(R"("audio/blip.wav": {"length": 0.3}, "audio/tone.wav": {"length": 2})",
+             {{"audio/blip.wav", test::MakeWav(880, 0.3)}, {"audio/tone.wav", test::MakeWav(440, 2)}});
+    // Two short sounds end in the same upkeep: the first callback fails, the second stops a loop and starts another.
+    EXPECT_EQ(
+        game.Run("ends = {} "
+                 "loop = WebGLWebAudio.PlayAudioClip('audio/tone', true, function() ends.loop = true end) "
+                 "WebGLWebAudio.PlayAudioClip('audio/blip', false, function() ends.first = true error('boom') end) "
+                 "WebGLWebAudio.PlayAudioClip('audio/blip', false, function() ends.second = true "
+                 "  WebGLWebAudio.StopAudioClip(loop) "
+                 "  next = WebGLWebAudio.PlayAudioClip('audio/tone', true, nil) end)"),
+        "");
+    ASSERT_TRUE(AwaitLoaded("audio/blip"));
+    ASSERT_TRUE(game.Await([&] { return game.Eval("ends.first and ends.second and ends.loop") == "true"; }));
+    EXPECT_TRUE(game.log.Has("boom"));
+    test::StepFrames(3);
+    ASSERT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u) << "only the loop that the callback started";
+    EXPECT_EQ(game.Eval("next ~= loop"), "true");
+    // A stop of something that is no play stops nothing.
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip({}) WebGLWebAudio.StopAudioClip('next') "
+                       "WebGLWebAudio.StopAudioClip(nil) WebGLWebAudio.StopAudioClip(loop)"),
+              "");
+    EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+}
+
 TEST_F(WebAudio, AClipThatCannotBeHadIsTriedNineTimesAndTheNextPlayStartsAgain) {
     BootWith(R"("audio/gone.wav": {"length": 0.5})", {{"audio/gone.wav", test::MakeWav(440, 0.5)}});
     game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "/Assets/audio/gone", .status = 404});
