@@ -528,6 +528,8 @@ void GameRoot::OnDestroy() {
     // A script can destroy the root's object without a restart, and the loader's callbacks point here.
     if (restartDone && webGLLoader) webGLLoader->StopLoad();
     loaderView.reset();
+    // Nothing steps the engine for it any more; left off, its scheduler and render-texture ageing would stand still.
+    DIZEredor::isAutoUpdate = true;
 }
 
 }  // namespace skiff

@@ -1,6 +1,8 @@
 #include "app/game_engine_event.h"
 #include "app/game_root.h"
+#include "core/engine_behaviour.h"
 #include "core/native_mems.h"
+#include "core/scheduling/frame_time.h"
 #include "host/http/request.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
@@ -119,6 +121,21 @@ TEST(Restart, FromTheEntryScriptOrADownloadsCallback) {
     EXPECT_FALSE(game.log.Has("too late"));
     EXPECT_EQ(gameEngineState.roleLevel, -1);
     EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
+}
+
+TEST(Restart, OnceTheRootIsGoneTheEngineStepsItself) {
+    {
+        Game game;
+        game.Boot();
+        EXPECT_FALSE(DIZEredor::isAutoUpdate);
+    }
+    // What ends the process's scene after the client stopped; the engine is started again, as a host of its own does.
+    host::Scene::DestroyAll();
+    DIZEredor::OnApplicationLoad();
+    const int before = SRPTime::GetFrameCount();
+    StepFrames(3);
+    EXPECT_EQ(SRPTime::GetFrameCount(), before + 3);
+    DIZEredor::DisposeEngine();
 }
 
 }  // namespace

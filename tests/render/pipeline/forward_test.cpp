@@ -320,14 +320,17 @@ TEST_F(ForwardTest, EveryBuiltinPassCompilesWithNoKeywordsAndWithAll) {
 }
 
 TEST_F(ForwardTest, AWarmFrameAllocatesNothing) {
-    // The driver's allocations are not ours.
-    hasDevice = false;
-    Start();
-    AddUICamera();
-    AddBox(Paint("Qel/Lit"), {});
-    AddUIBox(kGreen, {}, Vector3::One());
-    StepFrames(3);
-    EXPECT_EQ(CountAllocations([] { StepFrames(5); }), 0);
+    // The driver's allocations are not ours. The window stays open for the process once a test opened it, so only a
+    // process of its own has none.
+    test::InAProcessOfItsOwn([&] {
+        hasDevice = false;
+        Start();
+        AddUICamera();
+        AddBox(Paint("Qel/Lit"), {});
+        AddUIBox(kGreen, {}, Vector3::One());
+        StepFrames(3);
+        EXPECT_EQ(CountAllocations([] { StepFrames(5); }), 0);
+    });
 }
 
 TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {

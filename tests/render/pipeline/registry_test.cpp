@@ -12,6 +12,7 @@
 #include "render/pipeline/object_names.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/settings/settings.h"
+#include "support/own_process.h"
 
 namespace skiff {
 namespace {
@@ -41,11 +42,13 @@ TEST_F(RegistryTest, PercentSizesAreTruncatedFloatProducts) {
 }
 
 TEST_F(RegistryTest, FormatsGainAlphaAndFallBackOneStep) {
-    // Without a device there are no float targets.
-    using Host = host::RenderTextureFormat;
-    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB565, true), Host::Default);
-    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::DefaultHDR, true), Host::Default);
-    EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB111110Float, false), Host::DefaultHDR);
+    // Without a device there are no float targets; once a test opened the window it stays for the process.
+    test::InAProcessOfItsOwn([] {
+        using Host = host::RenderTextureFormat;
+        EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB565, true), Host::Default);
+        EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::DefaultHDR, true), Host::Default);
+        EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB111110Float, false), Host::DefaultHDR);
+    });
 }
 
 TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
