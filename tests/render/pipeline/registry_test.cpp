@@ -106,6 +106,8 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     culling.RemoveCullingBounds(&renderers[3]);
     EXPECT_EQ(renderers[3].boundsCullingSlotIndex, -1);
     EXPECT_EQ(renderers[29].boundsCullingSlotIndex, 3);
+    // The list lives for the process, and its items point at these locals.
+    for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
 }
 
 TEST(CullingUtilityTest, ATurnedBoxReachesWithItsLongAxis) {
