@@ -45,7 +45,10 @@ function Harbour:OnOpen()
 
     -- A tap on the skiff shakes the camera; a tap on the quay's ground walks the deckhand there.
     self:Get("skiff", ClickableObject):SetClickListener(function() RGUICameraShake.Shake() end)
-    self.onGround = function(hit) self:WalkTo(hit.point) end
+    -- Taps reach the ground through the UI too; one that lands on a button or a panel was meant for it.
+    self.onGround = function(hit)
+        if not OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject() then self:WalkTo(hit.point) end
+    end
     self.clicks = RGUIClickManager.Instance
     if self.clicks then self.clicks:ListenClickGround(self.onGround) end
     self.walker:SetMoveCallback(function(ending) if ending == 1 then self:WalkOn() end end)
