@@ -44,6 +44,8 @@ protected:
             deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
             return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && (!GetParam() || Playing() != 0);
         }));
+        // Until the lobby shows, the loading view lies over the whole screen and takes every tap.
+        ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
         rig =
             RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
         ASSERT_NE(rig, nullptr);
@@ -87,10 +89,6 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
         EXPECT_GT(Distance(hand.GetLocalPosition(), raised), 0.1f) << "the hand follows its clips";
     }
     EXPECT_EQ(rig->GetTarget(), TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")->GetTransform());
-
-    // Forward frames: the event system finds the pointer over the UI even on open sky, so the harbour, which leaves
-    // taps on the UI to it, takes none for the ground there.
-    if (!isAnimated) GTEST_SKIP() << "the pointer counts as over the UI everywhere in forward frames";
 
     // A real click on the quay: the deckhand turns, walks there on the ground, and the camera comes closer behind it.
     Tap(kQuayPoint);
