@@ -23,6 +23,7 @@
 #include "world/actors/actor_anim_controller.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/effects/shader_post_effect.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -35,6 +36,13 @@ constexpr float kCanvasCheckSeconds = 0.7f;
 /// A clip rectangle this close to zero is none.
 constexpr float kNoClip = 1e-10f;
 constexpr std::string_view kClearZDepthName = "UIClearZDepth";
+
+/// The first active effect on an attachment's node or below it.
+RGUISRPEffect* EffectAtOrBelow(const RGUIGameObjecAttach* attach) {
+    const RGUINode* at = attach ? attach->GetNode() : nullptr;
+    if (!at) return nullptr;
+    return static_cast<RGUISRPEffect*>(at->GetComInChildrenNodes(ComType::SRPEffect, true, false, true));
+}
 
 const WebGLBridge::Layers& Layers() {
     return WebGLBridge::GameLayers;
@@ -258,6 +266,7 @@ void RGUIUI3DModel::OnAddGameobject(host::GameObject* object) {
     if (isInGroup) RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(this);
     const RGUIEntity* entity = RGUIEntity::Of(object);
     if (auto* controller = entity ? entity->GetCom<RGUIActorAnimController>() : nullptr) controller->SetIsInUI(true);
+    if (auto* effect = entity ? entity->GetCom<RGUISRPEffect>() : nullptr) effect->DisableOptimizeInUI();
 }
 
 void RGUIUI3DModel::OnRemoveGameObject(host::GameObject* object) {
@@ -279,6 +288,7 @@ void RGUIUI3DModel::OnRemoveGameObject(host::GameObject* object) {
     });
     if (auto* controller = root->entity ? root->entity->GetCom<RGUIActorAnimController>() : nullptr)
         controller->SetIsInUI(false);
+    if (auto* effect = root->entity ? root->entity->GetCom<RGUISRPEffect>() : nullptr) effect->ResumeOptimizeInUI();
 }
 
 void RGUIUI3DModel::SetIsSupportClip(bool value) {
@@ -344,6 +354,7 @@ void RGUIUI3DModel::CheckAttacheObject() {
                 continue;
             }
             gameObjectAttaches.erase(gameObjectAttaches.begin() + static_cast<std::ptrdiff_t>(i));
+            if (RGUISRPEffect* effect = EffectAtOrBelow(attach)) effect->DisableOptimizeInUI();
             RefreshRendersInGameObject(attach->GetGameObject());
             isChanged = true;
         }
@@ -426,6 +437,9 @@ void RGUIUI3DModel::Reset() {
 void RGUIUI3DModel::Clear() {
     TryRemoveInvalidRenders();
     TryRemoveInvalidGameObjectAttach();
+    for (const AttachItem& item : gameObjectAttaches) {
+        if (RGUISRPEffect* effect = EffectAtOrBelow(item.attach.Get())) effect->ResumeOptimizeInUI();
+    }
     gameObjectAttaches.clear();
     for (const RendererItem& item : renderOrignalOrderDic) {
         RGUIRenderer* renderer = item.renderer.Get();

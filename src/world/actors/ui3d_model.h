@@ -79,6 +79,7 @@ public:
     // For tests and the inspector.
     const RendererItem* FindItem(const RGUIRenderer* renderer) const;
     int GetRendererCount() const { return static_cast<int>(renderOrignalOrderDic.size()); }
+    int GetTrackedAttachmentCount() const { return static_cast<int>(gameObjectAttaches.size()); }
     const Vector4& GetClipRect() const { return curClipRect; }
     bool IsAttachmentsHidden() const { return isNeedCalcGoAttachRenderering; }
 

@@ -15,6 +15,7 @@
 #include "ui/canvas/canvas.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/ui3d_model.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -36,7 +37,9 @@ protected:
         };
         ui.Define("cards", Format(R"({{"name": "Cards", "children": [{0}, {1}, {2}]}})", card("A", 0), card("B", 0),
                                   card("C", 5)));
-        ui.Define("lamp", R"({"name": "Lamp"})");
+        // An effect left forced off by the scene's effect list, and one that an attachment brings.
+        ui.Define("fx", R"({"name": "Fx", "SRPEffect": {"renderers": []}})");
+        ui.Define("lamp", R"({"name": "Lamp", "SRPEffect": {"renderers": []}})");
         // An actor hides its renderers while their meshes load.
         ui.Define("slowcard", Format(R"({{"name": "Slow", "GameObjectAttach": {{"bundleName": "{0}",
             "assetName": "lamp.prefab"}}, "ActorRender": {{"renderers": [{{"renderer": "Body", "pbrMaterial": "plain.mat"}}]}},
@@ -117,6 +120,25 @@ TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
     ASSERT_TRUE(ui.Await([&] { return !attach->GetIsForceRenderingOff(); }))
         << RendererOf(slow, "Body")->GetForceRenderingOffFlag();
     EXPECT_FALSE(model->IsAttachmentsHidden());
+    RGUISRPEffect* lamp = nullptr;
+    ASSERT_TRUE(ui.Await([&] {
+        lamp = static_cast<RGUISRPEffect*>(slow->GetComInChildrenNodes(ComType::SRPEffect, false, false, true));
+        return lamp && model->GetTrackedAttachmentCount() == 0;
+    }));
+    EXPECT_EQ(lamp->GetOverrideQualityLevel(), 0) << "the attachment's effect draws at every level once loaded";
+}
+
+TEST_F(UI3DModelTest, AnEffectInTheModelIgnoresQualityAndForcedOffUntilItLeaves) {
+    RGUINode* fx = ui.Instantiate("fx", ui.Find("Model"));
+    auto* effect = fx->GetCom<RGUISRPEffect>();
+    test::StepFrames(2);
+    effect->SetForceRendereringOff(true);
+    effect->SetOverrideQualityLevel(2);
+    model->OnAddGameobject(fx->GetGameObject());
+    EXPECT_EQ(effect->GetOverrideQualityLevel(), 0);
+    EXPECT_FALSE(HasAny(effect->GetUsingCalcRenderingFlag(), RGUISRPEffect::CalcRenderingFlag::ForceRenderingOff));
+    model->OnRemoveGameObject(fx->GetGameObject());
+    EXPECT_EQ(effect->GetOverrideQualityLevel(), -1) << "automatic again";
 }
 
 /// A red panel and a blue header, each lifted by the group above what comes before it, with an opaque green card
