@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/logs.h"
 #include "core/string_utility.h"
@@ -86,10 +87,11 @@ GridFindWay::GridFindWay(int width, int height, int valuedCount) {
 
 void GridFindWay::Allocate(int gridWidth, int gridHeight, int valuedCount) {
     const std::size_t cellCount = static_cast<std::size_t>(gridWidth) * gridHeight;
-    openList.reserve(cellCount);
+    // Most searches queue each cell once.
+    openList.assign(std::max<std::size_t>(cellCount, 1), 0);
     cellsMap.assign(cellCount, -1);
     blocks.assign(cellCount, 0);
-    cells.assign(cellCount, {});
+    cells.assign(cellCount, 0);
     dirs.assign(cellCount, -1);
     cellCapacity = valuedCount;
 }
@@ -177,7 +179,7 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
             Format("[GridFindWay] LoadData，GridCell 内存严重问题!!! 请预先构建一个足够大的数，防止扩充，{0} {1}",
                    width, height));
         cellsMap.assign(cellCount, -1);
-        cells.assign(cellCount, {});
+        cells.assign(cellCount, 0);
         dirs.assign(cellCount, -1);
         searchCount = 0;
     }
@@ -227,11 +229,9 @@ GridCellType GridFindWay::GetCellType(int x, int y) const {
 }
 
 void GridFindWay::ResetAStar() {
-    openList.clear();
-    openHead = 0;
     // Two marks a search; past the last, every cell is made untouched by hand once.
-    if (++searchCount >= std::numeric_limits<uint32_t>::max() / 2) {
-        for (GridCell& cell : cells) cell.visit = 0;
+    if (++searchCount > kMarkedSearches) {
+        std::fill(cells.begin(), cells.end(), 0);
         searchCount = 1;
     }
 }
@@ -278,67 +278,119 @@ bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreH
 
 template <bool kIgnoreBlock, bool kIgnoreHighArea, bool kCheckCells>
 bool GridFindWay::Search(int start, int end) {
-    const uint32_t touched = searchCount * 2, expanded = touched + 1;
-    GridCell* const state = cells.data();
+    // The deepest way costs at most a step for each expansion, which the cost bits hold.
+    static_assert(static_cast<int64_t>(kMostExpansions + 1) * kStepCost <= kCostMask);
+    const uint32_t touched = searchCount * 2 << kCostBits, expanded = touched + (1u << kCostBits);
+    uint32_t* const state = cells.data();
     int8_t* const steps = dirs.data();
     const uint8_t* const types = blocks.data();
     const uint8_t* const dynamic = hasDynamicBlocks ? dynamicBlocks.data() : nullptr;
     const int* const numbers = cellsMap.data();
-    const unsigned columns = static_cast<unsigned>(width), rows = static_cast<unsigned>(height);
+    const int columns = width, rows = height;
+    // A row by multiplication, put right by one where rounding crossed a row's end: a division per cell costs more
+    // than the rest of its expansion.
+    const double perRow = 1.0 / columns;
     constexpr const std::array<bool, 256>& walks = kSearchWalks<kIgnoreHighArea>;
+    // The steps as grid index offsets, in the order of `kSteps`.
+    const int offsets[] = {1, columns, -1, -columns, columns - 1, columns + 1, 1 - columns, -1 - columns};
+    // The queue in locals, so that the walk keeps them in registers.
+    int* queue = openList.data();
+    std::size_t head = 0, tail = 0, room = openList.size();
 
-    state[start] = {-1, 0, expanded};
+    // Whether the step `dir` into `neighbour` reached the end; else it is queued when it is a better way in.
+    const auto tryStep = [&](int dir, int neighbour, uint32_t costSoFar) __attribute__((always_inline)) {
+        uint8_t type = types[neighbour];
+        if constexpr (kCheckCells) {
+            if (dynamic && dynamic[neighbour] != 0)
+                type = ToUnderlying(dynamic[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay);
+            if (numbers[neighbour] < 0) return false;
+        }
+        if (!walks[type]) return false;
+        uint32_t& cell = state[neighbour];
+        if (cell >= touched) {
+            if constexpr (!kIgnoreBlock) {
+                if (cell >= expanded) return false;
+            } else {
+                // The start keeps no parent, or a walk back along the parents would go round for ever.
+                if (neighbour == start) return false;
+            }
+        }
+        if (neighbour == end) {
+            steps[neighbour] = static_cast<int8_t>(dir);
+            // Reached, with the cost it had.
+            if (cell < touched) cell = touched;
+            return true;
+        }
+        const uint32_t cost = costSoFar + (type == ToUnderlying(GridCellType::Road) ? kRoadCost : kStepCost);
+        if (cell < touched) {
+            // Untouched in this search: it has no cost yet, so any way in is the best so far.
+            cell = touched | cost;
+        } else {
+            // Every touched cell but the start has a cost above 0.
+            if (cost >= (cell & kCostMask)) return false;
+            cell = (cell & ~kCostMask) | cost;
+        }
+        steps[neighbour] = static_cast<int8_t>(dir);
+        if (tail == room) [[unlikely]] {
+            openList.resize(room * 2);
+            queue = openList.data();
+            room = openList.size();
+        }
+        queue[tail++] = neighbour;
+        return false;
+    };
+
+    state[start] = expanded;
     steps[start] = -1;
     int current = start;
     for (int expansions = 0;;) {
-        const int x = current % width, y = current / width;
-        const int costSoFar = state[current].G;
-        for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
-            const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
-            if (static_cast<unsigned>(nx) >= columns || static_cast<unsigned>(ny) >= rows) continue;
-            const int neighbour = nx + ny * width;
-            uint8_t type = types[neighbour];
-            if constexpr (kCheckCells) {
-                if (dynamic && dynamic[neighbour] != 0)
-                    type = ToUnderlying(dynamic[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay);
-                if (numbers[neighbour] < 0) continue;
+        int y = static_cast<int>(current * perRow), x = current - y * columns;
+        if (x < 0) {
+            --y;
+            x += columns;
+        } else if (x >= columns) {
+            ++y;
+            x -= columns;
+        }
+        const uint32_t costSoFar = state[current] & kCostMask;
+        if (x > 0 && y > 0 && x + 1 < columns && y + 1 < rows) {
+            // Away from the edges every step stays on the grid; each is written out, in order.
+            const bool isReached = [&]<int... kDirs>(std::integer_sequence<int, kDirs...>) {
+                return (tryStep(kDirs, current + offsets[kDirs], costSoFar) || ...);
             }
-            if (!walks[type]) continue;
-            GridCell& cell = state[neighbour];
-            if (cell.visit < touched) {
-                cell = {-1, 0, touched};
-                steps[neighbour] = -1;
-            } else if (!kIgnoreBlock && cell.visit == expanded) {
-                continue;
+            (std::make_integer_sequence<int, static_cast<int>(std::size(kSteps))>());
+            if (isReached) return true;
+        } else {
+            for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
+                const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows) continue;
+                if (tryStep(dir, current + offsets[dir], costSoFar)) return true;
             }
-            // The start keeps no parent, or a walk back along the parents would go round for ever.
-            if (neighbour == start) continue;
-            if (neighbour == end) {
-                cell.Parent = current;
-                steps[neighbour] = static_cast<int8_t>(dir);
-                return true;
-            }
-            const int cost = costSoFar + (type == ToUnderlying(GridCellType::Road) ? kRoadCost : kStepCost);
-            if (cell.G != 0 && cost >= cell.G) continue;
-            cell.Parent = current;
-            cell.G = cost;
-            steps[neighbour] = static_cast<int8_t>(dir);
-            openList.push_back(neighbour);
         }
 
         int next = -1;
-        for (int stale = 0; openHead < openList.size();) {
-            const int candidate = openList[openHead++];
-            if (kIgnoreBlock || state[candidate].visit != expanded) {
+        for (int stale = 0; head < tail;) {
+            const int candidate = queue[head++];
+            if (kIgnoreBlock || state[candidate] < expanded) {
                 next = candidate;
                 break;
             }
             if (++stale >= kMostStaleInARow) return false;
         }
         if (next < 0 || ++expansions >= kMostExpansions) return false;
-        state[next].visit = expanded;
+        state[next] = expanded | (state[next] & kCostMask);
         current = next;
     }
+}
+
+int GridFindWay::DirOf(int at) const {
+    // A cell that the last search did not touch has no step: its mark is older.
+    return cells[at] >> kCostBits >= searchCount * 2 ? dirs[at] : -1;
+}
+
+int GridFindWay::ParentOf(int at) const {
+    const int dir = DirOf(at);
+    return dir < 0 ? -1 : at - (kSteps[dir].x + kSteps[dir].y * width);
 }
 
 void GridFindWay::GenerateInflexPoints(int range) {
@@ -348,7 +400,7 @@ void GridFindWay::GenerateInflexPoints(int range) {
     if (range >= 1) {
         const int64_t reach = static_cast<int64_t>(range) * range;
         for (int walked = 0; walked < kMostPathCells; ++walked) {
-            const int parent = cells[at].Parent;
+            const int parent = ParentOf(at);
             if (parent < 0) break;
             const int64_t dx = parent % width - endX, dy = parent / width - endY;
             if (dx * dx + dy * dy > reach) break;
@@ -358,10 +410,10 @@ void GridFindWay::GenerateInflexPoints(int range) {
     // The corners: where the step into a cell differs from the step out of it. The start's step is none.
     int lastDir = -1;
     for (int walked = 0; at >= 0 && walked < kMostPathCells; ++walked) {
-        const int dir = dirs[at];
+        const int dir = DirOf(at);
         if (walked == 0 || dir != lastDir) inflexPoints.push_back({at % width, at / width});
         lastDir = dir;
-        at = cells[at].Parent;
+        at = ParentOf(at);
     }
     // A point whose neighbours see each other is not needed.
     for (std::size_t index = 0; index + 2 < inflexPoints.size();) {

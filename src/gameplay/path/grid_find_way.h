@@ -74,16 +74,15 @@ public:
     int GetHeight() const { return height; }
 
 private:
-    /// The search's state of a cell, kept by grid index so that neighbours lie close in memory. Only cells with a
-    /// search cell number (`cellsMap`) take part. A cell whose `visit` is from an earlier search reads as untouched,
-    /// so that a search starts clean without walking the last one's cells.
-    struct GridCell {
-        int Parent = -1;
-        /// 0 means no cost yet. Wider than a cell's coordinates, so that a long way's cost cannot wrap round.
-        int G = 0;
-        /// Twice the search that last touched the cell, plus 1 once that search expanded it.
-        uint32_t visit = 0;
-    };
+    /// The search's state of a cell, kept by grid index in one word so that neighbours lie close in memory: the mark
+    /// of the search that last touched it above `kCostBits` (twice the search's number, plus 1 once that search
+    /// expanded it), and below them its cost so far, 0 for none yet. Only cells with a search cell number
+    /// (`cellsMap`) take part. A cell whose mark is from an earlier search reads as untouched, so that a search starts
+    /// clean without walking the last one's cells. A cell's parent is the cell that its step (`dirs`) came from.
+    static constexpr int kCostBits = 25;
+    static constexpr uint32_t kCostMask = (1u << kCostBits) - 1;
+    /// Searches that fit in the marks before every cell is made untouched by hand.
+    static constexpr uint32_t kMarkedSearches = (1u << (32 - kCostBits)) / 2 - 1;
 
     void Allocate(int width, int height, int valuedCount);
     bool DecodeMask(int width, int height, std::string_view mask);
@@ -104,6 +103,10 @@ private:
     GridCellType TypeAt(int x, int y) const { return static_cast<GridCellType>(blocks[x + y * width]); }
     GridCellType GetCellType(int x, int y) const;
     int CellOf(int x, int y) const { return cellsMap[x + y * width]; }
+    /// The step by which the last search reached `at`; -1 for the start and for a cell it did not touch.
+    int DirOf(int at) const;
+    /// The cell that the last search reached `at` from; -1 for none.
+    int ParentOf(int at) const;
 
     int width = 0;
     int height = 0;
@@ -114,17 +117,17 @@ private:
     std::vector<int> cellsMap;
     /// How many search cells the grid may number.
     int cellCapacity = 0;
-    std::vector<GridCell> cells;
-    /// The step into each cell, by grid index, as the position in the list of steps; -1 for none. Apart from
-    /// `cells`, as only the path walk reads it.
+    std::vector<uint32_t> cells;
+    /// The step into each cell, by grid index, as the position in the list of steps; -1 for the start. Apart from
+    /// `cells`, as only the path walk reads it; a cell's step is written whenever its cost is, so it is never stale
+    /// on a path.
     std::vector<int8_t> dirs;
     /// Whether every cell that is not an obstacle has a search cell; else the search asks `cellsMap`.
     bool isNumberedWhole = false;
     /// Counts searches, so that each one's marks differ from the last's.
     uint32_t searchCount = 0;
-    /// First in, first out: `openHead` is the front.
+    /// The search's queue, first in, first out, as room for it: its size is what a search may fill before it grows.
     std::vector<int> openList;
-    std::size_t openHead = 0;
     int endX = 0;
     int endY = 0;
     int startIndex = -1;

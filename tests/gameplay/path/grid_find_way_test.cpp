@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <deque>
+#include <optional>
+#include <random>
+
 #include "core/streams/mem_stream.h"
 #include "core/string_utility.h"
 #include "host/base/format.h"
@@ -10,6 +14,7 @@
 #include "pack/package.h"
 #include "pack/scene/scenes.h"
 #include "scene/index/logic_datas.h"
+#include "support/allocations.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -192,6 +197,167 @@ TEST(GridPath, WithIgnoreBlockTheStartTakesNoParent) {
     EXPECT_FALSE(walled->FindWay(0, 0, 2, 0, false, true));
     walled->GenerateInflexPoints(0);
     EXPECT_EQ(walled->GetPathLenth(), 0);
+}
+
+/// The search and its path points as the rules read, one plain step at a time, over arrays made fresh for each search.
+std::optional<std::vector<std::pair<int, int>>> PlainWay(const GridFindWay& finder, const Drawn& grid,
+                                                         const std::vector<uint8_t>& dynamic, int start, int end,
+                                                         bool ignoreHighArea, bool ignoreBlock) {
+    constexpr int kSteps[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const int width = grid.width, count = width * grid.height;
+    std::vector<int> parent(count, -1), cost(count, 0), dir(count, -1);
+    std::vector<bool> expanded(count, false);
+    std::deque<int> open;
+    const auto searchType = [&](int at) {
+        if (dynamic[at] == 1) return GridCellType::Obstacle;
+        if (dynamic[at] == 2) return GridCellType::ObstacleWay;
+        return static_cast<GridCellType>(grid.types[at]);
+    };
+    bool isFound = false;
+    for (int current = start, accepted = 0; !isFound;) {
+        expanded[current] = true;
+        for (int d = 0; d < 8 && !isFound; ++d) {
+            const int x = current % width + kSteps[d][0], y = current / width + kSteps[d][1];
+            if (x < 0 || y < 0 || x >= width || y >= grid.height) continue;
+            const int next = x + y * width;
+            const GridCellType type = searchType(next);
+            // Obstacles have no search cell; client blocks and high areas are not stepped on.
+            if (static_cast<GridCellType>(grid.types[next]) == GridCellType::Obstacle ||
+                type == GridCellType::Obstacle || type == GridCellType::ClientBlock ||
+                (type == GridCellType::HighArea && !ignoreHighArea))
+                continue;
+            if (expanded[next] && !ignoreBlock) continue;
+            if (next == start) continue;
+            if (next == end) {
+                parent[next] = current;
+                dir[next] = d;
+                isFound = true;
+                break;
+            }
+            const int g = cost[current] + (type == GridCellType::Road ? 10 : 15);
+            if (cost[next] != 0 && g >= cost[next]) continue;
+            parent[next] = current;
+            cost[next] = g;
+            dir[next] = d;
+            open.push_back(next);
+        }
+        if (isFound) break;
+        int stale = 0;
+        while (!open.empty() && expanded[open.front()] && !ignoreBlock && stale < 10000) {
+            open.pop_front();
+            ++stale;
+        }
+        if (open.empty() || stale >= 10000 || ++accepted >= 1000000) return std::nullopt;
+        current = open.front();
+        open.pop_front();
+    }
+    std::vector<std::pair<int, int>> points;
+    for (int at = end, lastDir = -1, walked = 0; at >= 0 && walked < 9999; at = parent[at], ++walked) {
+        if (walked == 0 || dir[at] != lastDir) points.emplace_back(at % width, at / width);
+        lastDir = dir[at];
+    }
+    for (std::size_t i = 0; i + 2 < points.size();) {
+        const auto [p, q] = std::pair(points[i], points[i + 2]);
+        if (finder.IsWayLine(p.first, p.second, q.first, q.second, false, false)) {
+            points[i + 1] = {-1, -1};
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    std::erase(points, std::pair(-1, -1));
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+TEST(GridPath, FindsTheWaysThatThePlainRulesFindOnRandomGridsSearchAfterSearch) {
+    std::mt19937 random(37);
+    // Mostly open ground, with walls, roads that are cheaper to walk, and cells that lines or searches treat apart.
+    constexpr GridCellType kMix[] = {GridCellType::Way,      GridCellType::Way,         GridCellType::Way,
+                                     GridCellType::Way,      GridCellType::Obstacle,    GridCellType::Obstacle,
+                                     GridCellType::Road,     GridCellType::Border,      GridCellType::ObstacleWay,
+                                     GridCellType::HighArea, GridCellType::ClientBlock, GridCellType::Water};
+    // One finder for every grid and search, as the client keeps it: more searches than its marks hold between resets.
+    auto finder = MakeRef<GridFindWay>(40, 30, 40 * 30);
+    int found = 0, searches = 0;
+    for (int round = 0; round < 12; ++round) {
+        Drawn grid;
+        grid.width = 20 + round * 2;
+        grid.height = 30 - round;
+        for (int i = 0; i < grid.width * grid.height; ++i) {
+            // Every other grid is half walls, so that many ends cannot be reached.
+            const GridCellType type =
+                round % 2 && random() % 2 ? GridCellType::Obstacle : kMix[random() % std::size(kMix)];
+            grid.types.push_back(static_cast<uint8_t>(type));
+            grid.valued += type != GridCellType::Obstacle;
+        }
+        finder->LoadData(grid.width, grid.height, MaskOf(grid.types), grid.valued);
+        std::vector<uint8_t> dynamic(grid.types.size(), 0);
+        if (round % 3 == 2) {
+            for (int i = 0; i < 20; ++i) {
+                const int at = static_cast<int>(random() % dynamic.size());
+                dynamic[at] = static_cast<uint8_t>(1 + random() % 2);
+                finder->SetBlock(at % grid.width, at / grid.width, dynamic[at]);
+            }
+        }
+        for (int search = 0; search < 60; ++search) {
+            const int start = static_cast<int>(random() % grid.types.size()),
+                      end = static_cast<int>(random() % grid.types.size());
+            const bool ignoreHighArea = random() % 2, ignoreBlock = random() % 4 == 0;
+            const int sx = start % grid.width, sy = start / grid.width, ex = end % grid.width, ey = end / grid.width;
+            if (start == end || finder->IsBlock(sx, sy, ignoreHighArea, ignoreBlock) ||
+                finder->IsBlock(ex, ey, ignoreHighArea, ignoreBlock) ||
+                grid.types[start] == ToUnderlying(GridCellType::Obstacle) ||
+                grid.types[end] == ToUnderlying(GridCellType::Obstacle))
+                continue;
+            const auto plain = PlainWay(*finder, grid, dynamic, start, end, ignoreHighArea, ignoreBlock);
+            ++searches;
+            ASSERT_EQ(finder->FindWay(sx, sy, ex, ey, ignoreHighArea, ignoreBlock), plain.has_value())
+                << "round " << round << ", search " << search;
+            if (!plain) continue;
+            ++found;
+            finder->GenerateInflexPoints(0);
+            ASSERT_EQ(Path(*finder), *plain) << "round " << round << ", search " << search;
+        }
+    }
+    // Enough of both kinds to mean something.
+    EXPECT_GT(found, 100) << searches;
+    EXPECT_GT(searches - found, 20) << searches;
+}
+
+TEST(GridPath, AFailedSearchLeavesNoWayOfAnEarlierOne) {
+    auto finder = Load(Draw({"......"}));
+    ASSERT_TRUE(finder->FindWay(0, 0, 5, 0, false, false));
+    finder->SetBlock(3, 0, 1);
+    ASSERT_FALSE(finder->FindWay(0, 0, 5, 0, false, false));
+    // The search never reached the end, so the end stands alone, with no way back to the start.
+    finder->GenerateInflexPoints(0);
+    EXPECT_THAT(Path(*finder), ElementsAre(Pair(5, 0)));
+}
+
+TEST(GridPath, AFinderMadeAtTheLargestSizeAllocatesNothingPerSearch) {
+    // A winding wall of roads and ways, made at the largest size and loaded with a smaller grid.
+    const Drawn grid = Draw({
+        "..R.......",
+        "..R.####..",
+        "..R.#RR#..",
+        "....#.....",
+        "#####..###",
+        "..........",
+    });
+    auto finder = MakeRef<GridFindWay>(200, 200, 200 * 200);
+    finder->LoadData(grid.width, grid.height, MaskOf(grid.types), grid.valued);
+    finder->SetBlock(9, 5, 2);
+    // The first path gives the points their room.
+    ASSERT_TRUE(finder->FindWay(0, 0, 6, 2, false, false));
+    finder->GenerateInflexPoints(0);
+    const int64_t allocations = test::CountAllocations([&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!finder->FindWay(0, 0, 6, 2, false, i % 2 == 1)) throw std::runtime_error("no way");
+            finder->GenerateInflexPoints(i % 3);
+        }
+    });
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST(GridPath, BadMasksAndCountsLeaveAnEmptyGrid) {
