@@ -1,5 +1,7 @@
 #include "render/batch/global_buffers.h"
 
+#include <vector>
+
 #include "core/scheduling/frame_time.h"
 #include "host/gfx/graphics.h"
 #include "host/gfx/property_block.h"
@@ -21,11 +23,23 @@ using host::PropertyToId;
 
 struct State {
     bool isRenderSettingsDirty = true;
-    /// Null while the batch renderer is not running.
-    std::unique_ptr<RBatchBuffer> globalBuffer;
+    /// Empty while the batch renderer is not running. A storage block may be read by fragments that the driver
+    /// shades only after later commands have run, so in that form every upload of a frame after the first goes to a
+    /// buffer of its own, which nothing writes again before the next frame. The other forms use only the first.
+    std::vector<std::unique_ptr<RBatchBuffer>> globalBuffers;
+    int uploadsThisFrame = 0;
     std::array<Vector4, RBatchCore::bufferFloat4Count> globalBufferData{};
 };
 State state;
+
+/// The buffer for the next upload of this frame.
+RBatchBuffer& TakeGlobalBuffer() {
+    const bool isOwnEach = RBatchCore::batchBufferType == BatchBufferType::StructBuffer;
+    const std::size_t index = isOwnEach ? static_cast<std::size_t>(state.uploadsThisFrame++) : 0;
+    if (index == state.globalBuffers.size())
+        state.globalBuffers.push_back(RBatchBuffers::CreateBuffer(RBatchCore::globalBufferID));
+    return *state.globalBuffers[index];
+}
 
 }  // namespace
 
@@ -68,14 +82,16 @@ std::span<const RBatchGlobalBuffers::Property> RBatchGlobalBuffers::GetPropertie
 
 void RBatchGlobalBuffers::Initialize() {
     state.isRenderSettingsDirty = true;
-    state.globalBuffer = RBatchBuffers::CreateBuffer(RBatchCore::globalBufferID);
+    state.globalBuffers.clear();
+    state.uploadsThisFrame = 0;
+    state.globalBuffers.push_back(RBatchBuffers::CreateBuffer(RBatchCore::globalBufferID));
     // The factors and exponents that decode a lightmap and a reflection cube.
     Set(LightmapHDR, Vector4(5, 1, 0, 0));
     Set(SpecCube0HDR, Vector4(1, 1, 0, 0));
 }
 
 void RBatchGlobalBuffers::Release() {
-    state.globalBuffer.reset();
+    state.globalBuffers.clear();
     state.globalBufferData.fill({});
 }
 
@@ -96,14 +112,15 @@ void RBatchGlobalBuffers::SetRenderSettingsDirty() {
 }
 
 void RBatchGlobalBuffers::OnMonitorRender() {
-    if (!state.globalBuffer || !std::exchange(state.isRenderSettingsDirty, false)) return;
+    state.uploadsThisFrame = 0;
+    if (state.globalBuffers.empty() || !std::exchange(state.isRenderSettingsDirty, false)) return;
     const host::FogSettings& fog = host::SceneLighting::Get().GetFog();
     Set(FogParams, fog.GetShaderParams());
     Set(FogColor, RBatchShaders::ToActiveColorSpace(fog.color));
 }
 
 void RBatchGlobalBuffers::OnCameraRenderBegin(BasePipelineContext& context) {
-    if (!state.globalBuffer) return;
+    if (state.globalBuffers.empty()) return;
     host::Camera& camera = *context.camera;
     const bool isIntermediate = HasAny(context.camerasAttributeFlag, AttributeFlag::Intermediate);
     const bool isIntoTexture = isIntermediate || context.isEditModeCamera || camera.GetTargetTexture();
@@ -122,9 +139,10 @@ void RBatchGlobalBuffers::OnCameraRenderBegin(BasePipelineContext& context) {
 }
 
 void RBatchGlobalBuffers::UpdateBuffer(RBatchCommandBuffer& cmd) {
-    if (!state.globalBuffer) return;
-    state.globalBuffer->UpdateData(state.globalBufferData, 0, Max);
-    RBatchBindContext::BindGlobalBuffer(cmd, *state.globalBuffer, 0, RBatchCore::bufferFloat4Count);
+    if (state.globalBuffers.empty()) return;
+    RBatchBuffer& buffer = TakeGlobalBuffer();
+    buffer.UpdateData(state.globalBufferData, 0, Max);
+    RBatchBindContext::BindGlobalBuffer(cmd, buffer, 0, RBatchCore::bufferFloat4Count);
 }
 
 void RBatchShaderConstants::OnMonitorRender() {

@@ -245,10 +245,7 @@ TEST(SceneCrossPath, ElevenPicturesOfOneSceneAgree) {
             const Way way{road, form};
             int plantTriangles = 0;
             const host::Image picture = Draw(way, plantTriangles);
-            // The storage-block form's height fog thins by up to 15/255 where it depends on the distance to the
-            // camera, which the other forms do not; its picture is held to that until the cause is found.
-            const int tolerance = form == BatchBufferType::StructBuffer ? 16 : 2;
-            EXPECT_GE(Agreement(forward, picture, tolerance), 0.999) << WayName(way);
+            EXPECT_GE(Agreement(forward, picture, 2), 0.999) << WayName(way);
             EXPECT_EQ(plantTriangles, forwardPlants) << WayName(way);
         }
     }
