@@ -3,7 +3,9 @@
 
 #include <mpg123.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "harness.h"
 #include "host/audio/audio_clip.h"
@@ -32,12 +34,25 @@ std::shared_ptr<const Bytes> MakeMp3() {
     return std::make_shared<const Bytes>(host::ReadFile(path).value());
 }
 
+/// The longest that one frame spent on the clip, in milliseconds: its header and scan, or one frame's slices.
+double longestFrameMs = 0;
+
+double MillisecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 /// The clip decodes a slice at a time within each frame's budget; only the time spent decoding is counted.
 double DecodeAsClip(const std::shared_ptr<const Bytes>& bytes) {
     std::string error;
-    const Ref<host::AudioClip> clip = host::AudioClip::Decode("music", bytes, host::AudioType::Mp3, error);
+    Ref<host::AudioClip> clip;
+    longestFrameMs =
+        std::max(longestFrameMs,
+                 MillisecondsOf([&] { clip = host::AudioClip::Decode("music", bytes, host::AudioType::Mp3, error); }));
     if (!clip) throw std::runtime_error("the MP3 was refused: " + error);
-    while (clip->GetLoadState() == host::AudioDataLoadState::Loading) host::AudioClip::DecodeSlices();
+    while (clip->GetLoadState() == host::AudioDataLoadState::Loading)
+        longestFrameMs = std::max(longestFrameMs, MillisecondsOf(host::AudioClip::DecodeSlices));
     if (clip->GetLoadState() != host::AudioDataLoadState::Loaded || clip->GetChannels() != 2)
         throw std::runtime_error("the clip did not load");
     const double frames = clip->GetSamples();
@@ -73,7 +88,8 @@ const Row row("audio_decode", [] {
     mpg123_init();
     const double floorMs = MedianMilliseconds(kRuns, [&] { floor = DecodeWithMpg123(*bytes); });
     return Figure{oursMs, floorMs, "ms",
-                  Format("{0} KiB, {1:.0f} and {2:.0f} frames", bytes->size() / 1024, ours, floor)};
+                  Format("{0} KiB, {1:.0f} and {2:.0f} frames, at most {3:.2f} ms decoding in a frame",
+                         bytes->size() / 1024, ours, floor, longestFrameMs)};
 });
 
 }  // namespace

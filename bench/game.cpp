@@ -20,10 +20,11 @@
 
 namespace skiff::bench {
 
-Game::Game(std::string_view name) : folder(BuildPath(Format("bench_{0}", name))) {
+Game::Game(std::string_view name) : Game(name, SourcePath(Format("bench/{0}", name))) {}
+
+Game::Game(std::string_view name, const std::string& source) : folder(BuildPath(Format("bench_{0}", name))) {
     // The packer's memory would otherwise count towards the peak of every process forked from this one.
-    RunInChild(
-        [&] { return pack::Pack({.source = SourcePath(Format("bench/{0}", name)), .output = folder}).fileCount; });
+    RunInChild([&] { return pack::Pack({.source = source, .output = folder}).fileCount; });
     server.emplace(serve::Server::Options{.folder = folder});
 }
 

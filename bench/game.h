@@ -14,6 +14,8 @@ namespace skiff::bench {
 class Game {
 public:
     explicit Game(std::string_view name);
+    /// From a content folder that the caller wrote, `source`.
+    Game(std::string_view name, const std::string& source);
 
     /// Plays it in the real client until its script quits, and gives the "name value" lines that were printed, with
     /// "peak_mib" added. `environment` is put before the command, and `arguments` after the client's own.

@@ -17,6 +17,7 @@ skiff_library(httplib cpp-httplib)
 skiff_library(luajit luajit)
 skiff_library(openal openal)
 skiff_library(sndfile sndfile)
+skiff_library(mpg123 libmpg123)
 skiff_library(lzma liblzma)
 skiff_library(openssl openssl)
 skiff_library(sdl sdl2)
@@ -25,7 +26,7 @@ skiff_library(benchmark benchmark)
 skiff_library(box2d box2d)
 skiff_library(imgui imgui)
 
-# The runtime loads SDL, curl, OpenSSL, OpenAL and libsndfile itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
+# The runtime loads SDL, curl, OpenSSL, OpenAL, libsndfile and libmpg123 itself when it first calls them (host/loop/deferred_libraries.cpp), so it takes
 # only their headers. Tests and tools that call them on their own link lib::sdl, lib::curl and lib::openssl.
 function(skiff_deferred_library name)
     add_library(lib::${name}_deferred INTERFACE IMPORTED GLOBAL)
@@ -48,6 +49,7 @@ skiff_deferred_library(openssl)
 skiff_deferred_library(sdl)
 skiff_deferred_library(openal)
 skiff_deferred_library(sndfile)
+skiff_deferred_library(mpg123)
 skiff_library(gmock gmock)
 
 # These modules are built against plain Lua, whose symbols LuaJIT provides; their pkg-config files would link both.

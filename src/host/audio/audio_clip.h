@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +30,8 @@ public:
     /// One or two channels, 1 to 384,000 frames a second.
     static constexpr int kMaxChannels = 2;
     static constexpr int kMaxFrequency = 384000;
+    /// The longest clip whose 16-bit samples the mixer takes as one buffer.
+    static constexpr int64_t kMaxFrames = std::numeric_limits<int>::max() / (kMaxChannels * sizeof(int16_t));
     /// Decoding stops for the frame once a slice ends past this.
     static constexpr double kDecodeBudgetSeconds = 0.003;
     /// Frames decoded between two looks at the budget.

@@ -43,9 +43,9 @@
     X(X509_STORE_CTX_get_current_cert) X(X509_STORE_CTX_get_error_depth) X(X509_STORE_CTX_get_ex_data)           \
     X(X509_check_host) X(X509_check_ip_asc)
 
-// OpenAL Soft mixes, libsndfile decodes. Neither is needed before the first sound.
+// OpenAL Soft mixes, libsndfile decodes WAV and libmpg123 MP3. None is needed before the first sound.
 #define SKIFF_OPENAL_FUNCTIONS(X) \
-    X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alDistanceModel) X(alGenBuffers) X(alGenSources)      \
+    X(alBufferData) X(alBufferSubDataSOFT) X(alDeleteBuffers) X(alDeleteSources) X(alDistanceModel) X(alGenBuffers) X(alGenSources)      \
     X(alGetError) X(alGetSourcef) X(alGetSourcei) X(alListener3f) X(alListenerf) X(alListenerfv) X(alSource3f)    \
     X(alSourcePlay) X(alSourceStop) X(alSourceRewind) X(alSourcef) X(alSourcei) X(alcCloseDevice)                 \
     X(alcCreateContext) X(alcDestroyContext) X(alcGetError) X(alcGetInteger64vSOFT) X(alcGetIntegerv)             \
@@ -54,6 +54,11 @@
 
 #define SKIFF_SNDFILE_FUNCTIONS(X) \
     X(sf_close) X(sf_command) X(sf_error) X(sf_open_virtual) X(sf_readf_short) X(sf_strerror) X(sf_writef_short)
+
+#define SKIFF_MPG123_FUNCTIONS(X) \
+    X(mpg123_delete) X(mpg123_format) X(mpg123_format_none) X(mpg123_getformat) X(mpg123_length) X(mpg123_new)    \
+    X(mpg123_open_handle) X(mpg123_param2) X(mpg123_plain_strerror) X(mpg123_rates) X(mpg123_read)                 \
+    X(mpg123_replace_reader_handle) X(mpg123_scan) X(mpg123_strerror)
 // clang-format on
 
 namespace {
@@ -119,6 +124,7 @@ void Bind(DeferredSet& set) {
 #define SKIFF_OPENSSL_STUB(name) SKIFF_STUB(skiff_deferred_openssl, name)
 #define SKIFF_OPENAL_STUB(name) SKIFF_STUB(skiff_deferred_openal, name)
 #define SKIFF_SNDFILE_STUB(name) SKIFF_STUB(skiff_deferred_sndfile, name)
+#define SKIFF_MPG123_STUB(name) SKIFF_STUB(skiff_deferred_mpg123, name)
 #define SKIFF_BINDING(name) Binding{#name, &skiff_bound_##name},
 
 SKIFF_SDL_FUNCTIONS(SKIFF_SDL_STUB)
@@ -126,6 +132,7 @@ SKIFF_CURL_FUNCTIONS(SKIFF_CURL_STUB)
 SKIFF_OPENSSL_FUNCTIONS(SKIFF_OPENSSL_STUB)
 SKIFF_OPENAL_FUNCTIONS(SKIFF_OPENAL_STUB)
 SKIFF_SNDFILE_FUNCTIONS(SKIFF_SNDFILE_STUB)
+SKIFF_MPG123_FUNCTIONS(SKIFF_MPG123_STUB)
 
 // Entered by a call from a stub, with the set in r11 and the stack 16-byte aligned.
 asm(".text\n"
@@ -175,6 +182,7 @@ constexpr Binding kCurlBindings[] = {SKIFF_CURL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kOpenSslBindings[] = {SKIFF_OPENSSL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kOpenAlBindings[] = {SKIFF_OPENAL_FUNCTIONS(SKIFF_BINDING)};
 constexpr Binding kSndfileBindings[] = {SKIFF_SNDFILE_FUNCTIONS(SKIFF_BINDING)};
+constexpr Binding kMpg123Bindings[] = {SKIFF_MPG123_FUNCTIONS(SKIFF_BINDING)};
 
 }  // namespace
 
@@ -187,6 +195,8 @@ constinit __attribute__((visibility("hidden")))
 DeferredSet skiff_deferred_openal{"libopenal.so.1", kOpenAlBindings, {}};
 constinit __attribute__((visibility("hidden")))
 DeferredSet skiff_deferred_sndfile{"libsndfile.so.1", kSndfileBindings, {}};
+constinit __attribute__((visibility("hidden")))
+DeferredSet skiff_deferred_mpg123{"libmpg123.so.0", kMpg123Bindings, {}};
 }
 
 extern "C" __attribute__((used, visibility("hidden"))) void skiff_bind_set(DeferredSet* set) {
@@ -202,6 +212,7 @@ void LoadDeferredLibrary(DeferredLibrary library) {
         case DeferredLibrary::OpenSsl: return Bind(skiff_deferred_openssl);
         case DeferredLibrary::OpenAl: return Bind(skiff_deferred_openal);
         case DeferredLibrary::Sndfile: return Bind(skiff_deferred_sndfile);
+        case DeferredLibrary::Mpg123: return Bind(skiff_deferred_mpg123);
     }
 }
 

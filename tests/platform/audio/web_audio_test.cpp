@@ -1,13 +1,16 @@
 #include <gmock/gmock.h>
 
 #include "assets/audio_datas.h"
+#include "core/streams/mem_stream.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_source.h"
 #include "host/base/files.h"
 #include "host/loop/time.h"
+#include "host/prefs/folders.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "loading/string_pool.h"
+#include "pack/byte_writer.h"
 #include "platform/audio/web_audio.h"
 #include "platform/bridge.h"
 #include "serve/server.h"
@@ -154,6 +157,40 @@ TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt
     const std::optional<Bytes> rewritten = host::ReadFile(copy);
     ASSERT_TRUE(rewritten);
     EXPECT_TRUE(*rewritten == tone) << "the copy is the clip again";
+}
+
+// No file of ours can be named so, so the table is written here: its path climbs out of the cache folder, to where
+// the same name, climbing out of the CDN's folder as far, is the clip on the server.
+TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWritten) {
+    constexpr std::string_view kEscape = "../../cdn/Assets/audio/tone";
+    // The mixer name is only there to put the path into the string pool.
+    BootWith(Format(R"("audio/tone.wav": {{"length": 0.5, "mixer": "{0}"}})", kEscape),
+             {{"audio/tone.wav", test::MakeWav(440, 0.5)}});
+    const AudioDatas::AudioCliptem tone = *AudioDatas::TryGetAudioCliptem("audio/tone");
+    ASSERT_EQ(StringPool::GetString(tone.mixerGroupStrId), kEscape);
+    pack::ByteWriter table;
+    table.Int(0).Int(1);
+    table.Int(tone.mixerGroupStrId).Int(tone.md5StrId).Int(tone.extStrId).Int(tone.size);
+    table.Float(tone.length).Bool(false).Int(0).Int(0).Int(0);
+    const Bytes bytes = table.Take();
+    MemStream stream(bytes);
+    AudioDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_NE(AudioDatas::TryGetAudioCliptem(kEscape), nullptr);
+
+    const std::string relative = Format("{0}_{1}.wav", kEscape, StringPool::GetString(tone.md5StrId));
+    const std::string outside = WebGLWebAudio::GetCacheRootPath() + "/" + relative;
+    ASSERT_FALSE(host::IsInsideFolder(host::Folders::GetPersistent(), outside));
+    game.log.Clear();
+    game.GetServer().ClearRequests();
+    EXPECT_EQ(game.Run(Format("escaped = WebGLWebAudio.PlayAudioClip('{0}', false, nil)", kEscape)), "");
+    ASSERT_TRUE(AwaitLoaded(kEscape));
+    EXPECT_EQ(Requests("/Assets/audio/tone_"), 1);
+    mix.Clear();
+    test::StepSeconds(0.3);
+    EXPECT_THAT(mix.DominantHz(0.1, 0.3), testing::DoubleNear(440, 10)) << "played from the download";
+    EXPECT_EQ(game.Eval("escaped:IsPlayError()"), "false");
+    EXPECT_FALSE(host::FileExists(outside)) << "nothing written outside the cache";
+    EXPECT_EQ(game.log.Count(relative), 1);
 }
 
 TEST_F(WebAudio, EndCallbacksThatFailPlayOrStopOthersLeaveTheListsWhole) {
