@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -73,9 +74,23 @@ void Game::StartHere(const std::string& output) const {
     Client::Start(options);
 }
 
+void Game::StartHereUntil(std::string_view name) const {
+    StartHere();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!GetGlobal(name).AsBool()) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(Format("{0} was never set", name));
+        host::Loop::Step();
+    }
+}
+
 lua::Value Game::GetGlobal(std::string_view name) {
     GameScript* script = GameRoot::Instance() ? GameRoot::Instance()->GetScript() : nullptr;
     return script ? script->GetState().GetGlobal(name) : lua::Value();
+}
+
+void Game::SetGlobal(std::string_view name, const lua::Value& value) {
+    if (GameScript* script = GameRoot::Instance() ? GameRoot::Instance()->GetScript() : nullptr)
+        script->GetState().SetGlobal(name, value);
 }
 
 void OpenWindow() {

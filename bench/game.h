@@ -28,8 +28,12 @@ public:
     /// Starts the client in this process, whose frames the caller then turns. Only once in a process, whose standard
     /// output goes to `output` from here on.
     void StartHere(const std::string& output = "/dev/null") const;
+    /// Starts it here, and turns frames until its script sets the global `name` to true; throws after two minutes.
+    void StartHereUntil(std::string_view name) const;
     /// A global of the client that was started here; nil until its scripts run.
     static lua::Value GetGlobal(std::string_view name);
+    /// Sets a global of that client; does nothing until its scripts run.
+    static void SetGlobal(std::string_view name, const lua::Value& value);
 
 private:
     std::string folder;

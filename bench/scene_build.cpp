@@ -23,12 +23,7 @@ constexpr int kRowsPerBuffer = RBatchCore::bufferFloat4Count / kStride;
 /// Plays bench/scene here until its scene is in: the nodes of scene_draw's frame.
 void Boot() {
     static const Game game("scene");
-    game.StartHere();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!Game::GetGlobal("isReady").AsBool()) {
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the scene does not load");
-        host::Loop::Step();
-    }
+    game.StartHereUntil("isReady");
 }
 
 double Seconds(std::chrono::steady_clock::duration duration) {

@@ -2,7 +2,8 @@
 """Writes the content of bench/scene: a scene of 5,000 batch-drawn renderers of 200 meshes on a 100 x 50 grid 4 units
 apart, under a sky, with 50,000 plants in 50 areas. The first 1,000 renderers each show a pair of mesh and material
 that no other shows, so they are drawn one by one; the other 4,000 are 200 pairs of 20 copies each, drawn by
-instancing. Its output is committed, so packing does not run it. Run from this folder."""
+instancing. A second scene of the same kind, the same meshes and materials placed otherwise, is the other end of
+scene_switch. Its output is committed, so packing does not run it. Run from this folder."""
 
 import json
 import math
@@ -56,18 +57,24 @@ def main():
     picture("assets/scenes/lightmaps/scene_0.png", 8, 8, lambda x, y: [255, 255, 255, 255])
     picture("assets/scenes/lightmaps/scene_0_lod.png", 4, 4, lambda x, y: [255, 255, 255, 255])
 
+    write_scene("scene_main", 3002, 0)
+    write_scene("scene_b_main", 3003, 1)
+
+
+def write_scene(name, scene_id, shift):
+    """The grid of renderers and the plants; `shift` moves every renderer on to another mesh and turn."""
     rows = RENDERERS // COLUMNS
     renderers = []
     for i in range(RENDERERS):
         if i < SINGLES:
-            mesh, material = i % MESHES, i // MESHES
+            mesh, material = (i + shift) % MESHES, i // MESHES
         else:
-            mesh = (i - SINGLES) % MESHES
+            mesh = (i - SINGLES + shift) % MESHES
             material = SINGLE_MATERIALS + mesh % (MATERIALS - SINGLE_MATERIALS)
         x = (i % COLUMNS - (COLUMNS - 1) / 2) * SPACING
         z = (i // COLUMNS - (rows - 1) / 2) * SPACING
         renderers.append(json.dumps({"mesh": f"scenes/mesh/scene/m{mesh}.mesh", "material": f"scene_c{material}.mat",
-                                     "position": [x, 0, z], "rotation": [0, (37 * i) % 360, 0],
+                                     "position": [x, 0, z], "rotation": [0, (37 * i + 90 * shift) % 360, 0],
                                      "priority": "High"}))
     areas = []
     for ax in range(PLANT_AREAS_X):
@@ -75,7 +82,7 @@ def main():
             corner = [(ax - PLANT_AREAS_X / 2) * AREA_SIZE, 0, (az - PLANT_AREAS_Z / 2) * AREA_SIZE]
             areas.append(json.dumps({"position": corner, "details": [
                 {"kind": 0, "scatter": {"count": PLANTS_PER_AREA, "seed": 1 + len(areas), "heightRange": [0, 0]}}]}))
-    head = {"id": 3002,
+    head = {"id": scene_id,
             "lightmaps": [{"color": "scenes/lightmaps/scene_0.png", "reduced": "scenes/lightmaps/scene_0_lod.png"}],
             "lights": [{"name": "sun", "type": "Directional", "rotation": [50, -30, 0], "intensity": 1}],
             "skybox": {"mesh": "scenes/mesh/scene/dome.mesh", "texture": "scenes/sky/scene.png",
@@ -83,7 +90,7 @@ def main():
     plants = '{"kinds": [{"mesh": "scenes/mesh/scene/grass.mesh", "material": "scene_grass.mat"}], "areas": [\n        '
     text = ("// Written by make_scene.py.\n" + json.dumps(head, indent=4)[:-2] + ',\n    "plants": ' + plants +
             ",\n        ".join(areas) + ']},\n    "renderers": [\n        ' + ",\n        ".join(renderers) + "\n    ]\n}\n")
-    write("scenes/scene_main.scene.json", text)
+    write(f"scenes/{name}.scene.json", text)
 
 
 main()

@@ -362,6 +362,90 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景"));
 }
 
+/// The id that the host gives its next object: every object made in between moves it on.
+int NextInstanceId() {
+    host::GameObject* probe = host::GameObject::Create("probe");
+    const int id = probe->GetInstanceId();
+    probe->Destroy();
+    return id;
+}
+
+/// The nodes of both scenes of the ring and of the shared pools: none is destroyed before the game stops.
+int CountNodes(RSingleScenes& scenes) {
+    const RSceneNodeTree::PoolCounts pools = RSceneNodeTree::GetPoolCounts();
+    int count = pools.renderers + pools.reserveGoRenderers + pools.colliderRenderers + pools.effects + pools.cameras +
+                pools.lights + pools.probes;
+    for (int i = 0; i < 2; ++i) {
+        const RSceneNodeTree& tree = scenes.GetScene(i).GetNodeTree();
+        count += static_cast<int>(tree.GetRendererNodes().size() + tree.GetEffectNodes().size() +
+                                  tree.GetCameraNodes().size() + tree.GetLightNodes().size() +
+                                  tree.GetRefelctionProbeNodes().size() + tree.GetEmptys().size());
+    }
+    return count;
+}
+
+class WarmSwitch : public SceneEngine, public ::testing::WithParamInterface<bool> {
+protected:
+    /// Enters the scene, then turns a few frames, in which released material copies go back to their pools. Gives
+    /// the host objects made from the load's start to its completion, which a warm switch reaches at once.
+    int Enter(std::string_view name) {
+        const int before = NextInstanceId();
+        Load(name);
+        const bool isAtOnce = RSceneLoads::GetQueueCount() == 0;
+        const int made = NextInstanceId() - before - probeCost;
+        int frames = 0;
+        EXPECT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0 && ++frames > 3; }));
+        return isAtOnce ? made : -1;
+    }
+
+    int probeCost = 0;
+};
+
+/// Two scenes of plain, linked and turning renderers, lights and cameras, in other numbers in each. The sky dome
+/// alone copies its material anew at each entry.
+TEST_P(WarmSwitch, MakesNoNodeAndNoHostObject) {
+    const std::string_view batch = GetParam() ? "true" : "false";
+    game.Set("isUseRBatch", batch).Set("isUseRBatchDraw", batch);
+    game.Write("materials/warm.mat.json", R"({"shader": "Qel/Lit", "properties": {"_Color": [0.8, 0.2, 0.2, 1]}})");
+    const auto scene = [](int id, int renderers, int linked, int lights, int cameras) {
+        std::string items;
+        for (int i = 0; i < renderers; ++i) {
+            items += Format(R"({0}{{"mesh": "scenes/mesh/harbour/high/quay.mesh", "material": "warm.mat",
+                               "priority": "High", "position": [{1}, 0, 0]{2}}})",
+                            i ? "," : "", i * 2, i < linked ? Format(R"(, "link": "l{0}")", i) : "");
+        }
+        const auto repeat = [](int count, std::string_view item) {
+            std::string list;
+            for (int i = 0; i < count; ++i) list += Format("{0}{1}", i ? "," : "", item);
+            return list;
+        };
+        return Format(R"({{"id": {0}, "renderers": [{1}], "rotate": [{{"link": "l0", "speed": [0, 45, 0]}}],
+                          "lights": [{2}], "cameras": [{3}]}})",
+                      id, items, repeat(lights, R"({"type": "Point"})"), repeat(cameras, R"({"enabled": false})"));
+    };
+    game.Write("scenes/pier_main.scene.json", scene(1101, 6, 2, 2, 1));
+    game.Write("scenes/cove_main.scene.json", scene(1102, 4, 3, 1, 2));
+    game.Boot();
+    probeCost = -NextInstanceId() + NextInstanceId();
+    constexpr int kDomeCopy = 1;
+
+    // The first entries download and make their nodes' objects; each scene is then entered once more, since the
+    // ring's other object takes lights and cameras of its own while the one left still holds its. The dome's copy,
+    // counted in every warm entry, shows that the count sees what a switch makes.
+    for (const char* name : {"pier_main", "cove_main", "pier_main", "cove_main"}) Enter(name);
+
+    const int nodes = CountNodes(Main());
+    for (const char* name : {"pier_main", "cove_main", "pier_main"}) EXPECT_EQ(Enter(name), kDomeCopy) << name;
+    EXPECT_EQ(Done(),
+              "pier_main=true,cove_main=true,pier_main=true,cove_main=true,pier_main=true,cove_main=true,"
+              "pier_main=true");
+    EXPECT_EQ(Main().Shown().GetNodeTree().GetRendererNodes().size(), 6u);
+    EXPECT_EQ(CountNodes(Main()), nodes) << "no node";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, WarmSwitch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BatchFrames" : "Forward"; });
+
 TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {
     game.Boot();
     constexpr int kRuns = 20;

@@ -13,13 +13,18 @@ constexpr float kBoxStart = 10'000;
 void RScenePlantsTRSData::SetData(std::span<const float> instances) {
     const auto count = static_cast<int>(instances.size()) / kInstanceFloatCount;
     if (count <= 0) return;
-    blockStarts.push_back(instanceFloats.size());
+    const size_t start = instanceFloats.size();
     instanceFloats.insert(instanceFloats.end(), instances.begin(), instances.begin() + count * kInstanceFloatCount);
+    AddBlock(start, count);
+}
+
+void RScenePlantsTRSData::AddBlock(size_t start, int count) {
+    blockStarts.push_back(start);
     blockInstanceCounts.push_back(count);
+    const float* instance = instanceFloats.data() + start;
     Vector3 low(kBoxStart, kBoxStart, kBoxStart), high(-kBoxStart, -kBoxStart, -kBoxStart);
-    for (int i = 0; i < count; ++i) {
-        const Vector3 position(instances[i * kInstanceFloatCount], instances[i * kInstanceFloatCount + 1],
-                               instances[i * kInstanceFloatCount + 2]);
+    for (int i = 0; i < count; ++i, instance += kInstanceFloatCount) {
+        const Vector3 position(instance[0], instance[1], instance[2]);
         low = Min(low, position);
         high = Max(high, position);
     }

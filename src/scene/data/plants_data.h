@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -26,7 +27,7 @@ class RScenePlantsTRSData {
 public:
     /// Floats of one instance, three float4: position and rotation about y; scale and colour; texture transform.
     static constexpr int kInstanceFloatCount = 12;
-    /// So many instances fit the reader's scratch array of 4,096 floats.
+    /// So many instances fit a block of 4,096 floats.
     static constexpr int kBlockInstanceCount = 4096 / kInstanceFloatCount;
 
     /// The box of a block's instance positions: it holds the positions only, not the size of the plants' mesh.
@@ -36,6 +37,17 @@ public:
 
     /// Appends one block. `instances` holds whole instances only, at most a block's worth; an empty one adds nothing.
     void SetData(std::span<const float> instances);
+    /// Appends `count` instances, which `fill` writes in place, as blocks of `kBlockInstanceCount` as `SetData` would
+    /// make them one by one.
+    template <class Fill>
+    void AppendInstances(int count, Fill&& fill) {
+        const size_t start = instanceFloats.size();
+        instanceFloats.resize(start + static_cast<size_t>(std::max(count, 0)) * kInstanceFloatCount);
+        fill(std::span(instanceFloats).subspan(start));
+        for (int done = 0; done < count; done += kBlockInstanceCount)
+            AddBlock(start + static_cast<size_t>(done) * kInstanceFloatCount,
+                     std::min(kBlockInstanceCount, count - done));
+    }
 
     int GetInstanceCount() const { return static_cast<int>(instanceFloats.size()) / kInstanceFloatCount; }
     int GetBlockCount() const { return static_cast<int>(blockInstanceCounts.size()); }
@@ -53,6 +65,9 @@ public:
     int firstBlockSerial = 0;
 
 private:
+    /// A block of `count` instances already in `instanceFloats` from float `start` on, with its box.
+    void AddBlock(size_t start, int count);
+
     std::vector<size_t> blockStarts;
 };
 
@@ -78,9 +93,6 @@ struct RScenePlantsAreaData {
 /// last scene that shows this data stops.
 class RScenePlantsData {
 public:
-    /// Floats that the reader hands on as one block at most.
-    static constexpr int kScratchFloatCount = 4096;
-
     /// What the drawing keeps on the GPU for these records. Its own type, so that the records need nothing of the
     /// renderer.
     class GpuData {
@@ -104,7 +116,6 @@ public:
     void ReleaseGpuBuffers();
 
     int GetSceneUseCount() const { return sceneUseCount; }
-    std::span<float> GetScratch() { return scratch; }
 
     std::vector<RScenePlantsRes> resList;
     std::vector<RScenePlantsAreaData> plantsAreaDatas;
@@ -115,7 +126,6 @@ private:
     bool isInit = false;
     int blockCount = 0;
     std::map<std::array<int32_t, 3>, const RScenePlantsAreaData*> dic;
-    std::vector<float> scratch = std::vector<float>(kScratchFloatCount);
 };
 
 }  // namespace skiff

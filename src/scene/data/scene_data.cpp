@@ -58,6 +58,36 @@ void ReadFields(MemStream& stream, const RSceneData& data, Record& record) {
     record.Fields(reader);
 }
 
+/// Reads a record's fields as FieldReader does, from bytes already known to hold all of them, so that only the pool
+/// indices are checked.
+struct RecordReader {
+    const uint8_t* at;
+    const RSceneData& data;
+
+    template <class T>
+    void operator()(T& value) {
+        std::memcpy(&value, at, sizeof(T));
+        at += sizeof(T);
+    }
+    void operator()(ByteIndex field) { field.value = *at++; }
+    void operator()(int16_t& value, ScenePool pool) {
+        (*this)(value);
+        const bool isFloat3 = pool == ScenePool::Float3;
+        const size_t count = isFloat3 ? data.float3Pool.size() : data.float4Pool.size();
+        if (value < 0 || static_cast<size_t>(value) >= count) [[unlikely]]
+            MemStream::CheckIndex(value, count, isFloat3 ? "float3Pool" : "float4Pool");
+    }
+};
+
+/// `count` records, one every `stride` bytes of `bytes`, each of whose fields lie within its stride.
+template <class Record>
+void ReadStrided(ByteSpan bytes, int stride, const RSceneData& data, std::vector<Record>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        RecordReader reader{bytes.data() + i * static_cast<size_t>(stride), data};
+        records[i].Fields(reader);
+    }
+}
+
 /// The section being read, for the messages of its reader.
 struct SectionPlace {
     Id type;
@@ -194,10 +224,10 @@ private:
             throw ReadError(Format("records of {0} bytes, fewer than their fields", recordSize));
         stream.CheckCount(count, recordSize);
         records.assign(static_cast<size_t>(count), Record{});
-        for (int i = 0; i < count; ++i) {
-            stream.position = start + kRecordSectionHead + i * recordSize;
-            ReadFields(stream, data, records[i]);
-        }
+        const int first = start + kRecordSectionHead;
+        ReadStrided(stream.Slice(first, int64_t{count} * recordSize), recordSize, data, records);
+        // The end check looks at the position after the last record's fields.
+        stream.position = count > 0 ? first + (count - 1) * recordSize + fieldBytes : first;
         return count;
     }
 
@@ -218,19 +248,18 @@ private:
     }
 
     void ReadEmptys() {
-        const int count = stream.CheckCount(stream.ReadShort(), RecordByteSize<SceneTransformItem>());
+        constexpr int size = RecordByteSize<SceneTransformItem>();
+        const int count = stream.CheckCount(stream.ReadShort(), size);
         data.emptys.assign(static_cast<size_t>(count), SceneTransformItem{});
-        for (SceneTransformItem& item : data.emptys) ReadFields(stream, data, item);
+        ReadStrided(stream.ReadSpan(int64_t{count} * size), size, data, data.emptys);
         CheckEnd("[RSceneData] UnSerializeEmptys，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
 
     void ReadLinks() {
         const int count = stream.CheckCount(stream.ReadShort(), kLinkBytes);
         data.links.assign(static_cast<size_t>(count), SceneLinkItem{});
-        for (SceneLinkItem& link : data.links) {
-            ReadFields(stream, data, link);
-            data.needReserveHostGoLinkidSet.insert(link.linkId);
-        }
+        ReadStrided(stream.ReadSpan(int64_t{count} * kLinkBytes), kLinkBytes, data, data.links);
+        for (const SceneLinkItem& link : data.links) data.needReserveHostGoLinkidSet.insert(link.linkId);
         CheckEnd("[RSceneData] UnSerializeLinks，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
 
@@ -253,7 +282,7 @@ private:
         }
         const int areaCount = stream.ReadCount(kAreaHeadBytes);
         plants->plantsAreaDatas.resize(static_cast<size_t>(areaCount));
-        for (RScenePlantsAreaData& area : plants->plantsAreaDatas) ReadPlantsArea(*plants, area);
+        for (RScenePlantsAreaData& area : plants->plantsAreaDatas) ReadPlantsArea(area);
         data.rscenePlantsData = std::move(plants);
         CheckEnd("[RSceneData] UnSerializePlantsRenderer，反序列化失败! {0}, {1}");
     }
@@ -263,7 +292,7 @@ private:
     /// A detail's kind and float count.
     static constexpr int kDetailHeadBytes = 8;
 
-    void ReadPlantsArea(RScenePlantsData& plants, RScenePlantsAreaData& area) {
+    void ReadPlantsArea(RScenePlantsAreaData& area) {
         const int poolIndex = MemStream::CheckIndex(stream.ReadInt(), data.float3Pool.size(), "float3Pool");
         const Vector3 position = data.float3Pool[poolIndex];
         area.areaPos = {TruncateToInt(position.x), TruncateToInt(position.y), TruncateToInt(position.z)};
@@ -271,25 +300,20 @@ private:
         area.heightRange.y = stream.ReadFloat();
         const int detailCount = stream.ReadCount(kDetailHeadBytes);
         area.detailDatas.resize(static_cast<size_t>(detailCount));
-        for (RScenePlantsTRSData& detail : area.detailDatas) ReadPlantsDetail(plants, detail);
+        for (RScenePlantsTRSData& detail : area.detailDatas) ReadPlantsDetail(detail);
     }
 
-    void ReadPlantsDetail(RScenePlantsData& plants, RScenePlantsTRSData& detail) {
+    void ReadPlantsDetail(RScenePlantsTRSData& detail) {
         constexpr int instanceFloats = RScenePlantsTRSData::kInstanceFloatCount;
-        constexpr int blockInstances = RScenePlantsTRSData::kBlockInstanceCount;
         detail.index = stream.ReadInt();
         const int floatCount = stream.ReadInt();
         if (floatCount < 0) throw ReadError(Format("a plant detail of {0} floats", floatCount));
         const int instanceCount = floatCount / instanceFloats;
         stream.CheckCount(instanceCount, instanceFloats * kRunBytesFloat);
-        detail.instanceFloats.reserve(static_cast<size_t>(instanceCount) * instanceFloats);
-        const std::span<float> scratch = plants.GetScratch();
-        for (int done = 0; done < instanceCount; done += blockInstances) {
-            const int count = std::min(blockInstances, instanceCount - done);
-            const std::span<float> block = scratch.first(static_cast<size_t>(count) * instanceFloats);
-            stream.ReadBytes(block.data(), static_cast<int64_t>(block.size_bytes()));
-            detail.SetData(block);
-        }
+        // Straight into place, in the blocks that the drawing takes.
+        detail.AppendInstances(instanceCount, [&](std::span<float> floats) {
+            stream.ReadBytes(floats.data(), static_cast<int64_t>(floats.size_bytes()));
+        });
     }
 
     static int TruncateToInt(float value) { return ToInt32(value); }

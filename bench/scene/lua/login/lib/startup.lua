@@ -35,6 +35,9 @@ local function Play()
     Load("scene_main")
     WaitFrames()
     isReady = true
+    -- skiff-bench may hold the script here while it switches scenes, before the timed frames quit the client.
+    WaitFrames()
+    while isHeld do WaitFrames() end
 
     local times = {}
     for frame = 1, kFrameCount do
