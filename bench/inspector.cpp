@@ -1,10 +1,12 @@
-// The row `inspector_hierarchy`: a frame of the open debug window over the board, with every row of its tree unfolded,
+// The row `inspector_hierarchy`: a frame of the open debug window over the board, with its 1,000 cells unfolded,
 // against the widget library drawing as many buttons of that size, with their text, in one window.
 
 #include <GLES3/gl3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "child.h"
 #include "devtools/inspector/debug_window.h"
@@ -12,6 +14,7 @@
 #include "game.h"
 #include "harness.h"
 #include "host/base/format.h"
+#include "host/gui/gui.h"
 #include "host/loop/loop.h"
 #include "host/scene/scene.h"
 
@@ -22,16 +25,30 @@ constexpr int kFrames = 100;
 constexpr float kRowWidth = 1280;
 constexpr float kRowHeight = 40;
 
-/// Unfolds every row of the tree, as tapping each arrow would.
-int UnfoldAll(RGUIRuntimeHierarchy& hierarchy) {
+/// Unfolds the board's 1,000 cells, as tapping their arrows would: the rows down to the board, the board and each cell.
+/// Everything else stays folded. Gives the rows that the window then lists.
+int UnfoldBoard(RGUIRuntimeHierarchy& hierarchy) {
+    host::Transform* layer = host::GameObject::Find("GameRoot/UILayer")->GetTransform();
+    host::Transform* board = layer->GetFirstChild();
+    for (host::Transform* child = board; child; child = child->GetNextSibling()) {
+        if (child->GetChildCount() > board->GetChildCount()) board = child;
+    }
+    std::vector<host::Transform*> unfolded;
+    for (host::Transform* above = board; above; above = above->GetParent()) unfolded.push_back(above);
+    for (host::Transform* cell = board->GetFirstChild(); cell; cell = cell->GetNextSibling()) unfolded.push_back(cell);
+    const host::Transform* root = unfolded[unfolded.size() - 1 - board->GetChildCount()];
+
     int rows = 0;
     for (const RGUIRuntimeHierarchy::SceneData& scene : hierarchy.sceneList) {
+        ++rows;
+        const bool holdsBoard = std::ranges::any_of(
+            scene.rootGameObjects, [&](const Ref<host::GameObject>& object) { return object->GetTransform() == root; });
+        if (!holdsBoard) continue;
         hierarchy.hierarchyFoldoutDict[scene.sceneID] = false;
-        for (const Ref<host::GameObject>& root : scene.rootGameObjects) {
-            for (host::GameObject* object = root.Get(); object; object = object->GetNextInSubtree(*root)) {
-                hierarchy.hierarchyFoldoutDict[object->GetTransform()->GetInstanceId()] = false;
-                ++rows;
-            }
+        rows += static_cast<int>(scene.rootGameObjects.size());
+        for (host::Transform* transform : unfolded) {
+            hierarchy.hierarchyFoldoutDict[transform->GetInstanceId()] = false;
+            rows += transform->GetChildCount();
         }
     }
     return rows;
@@ -42,7 +59,20 @@ struct Measured {
     int rows;
 };
 
-/// Plays the board here until its idle phase, opens the window over it and times its frames.
+std::vector<double>& PassTimes() {
+    static std::vector<double> times;
+    return times;
+}
+
+/// The window's pass, timed: its layout, and its lists sent to GL.
+void TimedPass() {
+    const double start = GetProcessorMilliseconds();
+    host::Gui::RunPass();
+    PassTimes().push_back(GetProcessorMilliseconds() - start);
+}
+
+/// Plays the board here until its idle phase, opens the window over it and times the window's part of its frames. The
+/// board's own part of a frame is what the board's rows time.
 Measured MeasureOpenWindow() {
     setenv("BOARD_CELLS", "1000", 1);
     const Game board("board");
@@ -50,15 +80,13 @@ Measured MeasureOpenWindow() {
     while (!host::Application::IsQuitRequested() && Game::GetGlobal("phase").AsString() != "idle") host::Loop::Step();
     RGUIRuntimeDebugWindow& window = *RGUIRuntimeDebugWindow::Init();
     window.ShowWindow();
-    const int rows = UnfoldAll(*window.runtimeHierarchy);
+    const int rows = UnfoldBoard(*window.runtimeHierarchy);
     for (int frame = 0; frame < 3; ++frame) host::Loop::Step();
-    std::vector<double> times;
-    for (int frame = 0; frame < kFrames && !host::Application::IsQuitRequested(); ++frame) {
-        const double start = GetProcessorMilliseconds();
-        host::Loop::Step();
-        times.push_back(GetProcessorMilliseconds() - start);
-    }
-    return {Median(std::move(times)), rows};
+    Event<>& overlay = host::Loop::On(host::FramePhase::Overlay);
+    overlay.Remove<&host::Gui::RunPass>();
+    overlay.Add<&TimedPass>();
+    for (int frame = 0; frame < kFrames && !host::Application::IsQuitRequested(); ++frame) host::Loop::Step();
+    return {Median(std::move(PassTimes())), rows};
 }
 
 /// The library alone: as many buttons, each with its text, in one scrolling window, and its lists sent to GL.

@@ -106,55 +106,52 @@ void RGUIRuntimeHierarchy::DrawHierarchyScene(const SceneData& sceneData) {
 }
 
 void RGUIRuntimeHierarchy::DrawHierarchyItem(host::Transform* transform) {
-    // A walk of its own rather than recursion, so that a deep chain of objects cannot overflow the stack.
-    struct Visit {
-        Ref<host::Transform> transform;
-        int nextChild = -1;
-    };
-    std::vector<Visit> stack;
-    stack.push_back({transform});
-    while (!stack.empty()) {
-        Visit& visit = stack.back();
-        host::Transform* current = visit.transform.Get();
-        if (!current) {
-            if (visit.nextChild >= 0) EndIndent();
-            stack.pop_back();
-            continue;
-        }
-        if (visit.nextChild < 0) {
-            const int id = current->GetInstanceId();
-            auto name = goNameDict.find(id);
-            if (name == goNameDict.end()) name = goNameDict.emplace(id, current->GetGameObject()->GetName()).first;
-            if (searchName.empty() || ContainsIgnoringCase(name->second, searchName)) {
-                const std::string text = name->second;
-                if (DrawFoldoutItem(id, text, current->GetChildCount() > 0, current)) {
-                    stack.pop_back();
-                    continue;
-                }
-            }
+    // A walk of its own rather than recursion, so that a deep chain of objects cannot overflow the stack. `levels`
+    // holds the object at each depth that is being drawn, from `transform` down; each goes on to its next sibling.
+    std::vector<Ref<host::Transform>> levels;
+    levels.emplace_back(transform);
+    bool isDrawn = false;
+    for (;;) {
+        host::Transform* current = levels.back().Get();
+        if (current && !isDrawn && DrawObjectRow(*current)) {
             BeginIndent();
-            visit.nextChild = 0;
+            if (host::Transform* child = current->GetFirstChild()) {
+                levels.emplace_back(child);
+                continue;
+            }
+            EndIndent();
         }
-        host::Transform* refreshed = stack.back().transform.Get();
-        if (refreshed && stack.back().nextChild < refreshed->GetChildCount()) {
-            host::Transform* child = refreshed->GetChild(stack.back().nextChild++);
-            stack.push_back({child});
-            continue;
+        // The subtree of `current` is done; the siblings of `transform` itself are not this walk's.
+        if (levels.size() == 1) break;
+        host::Transform* next = current ? current->GetNextSibling() : nullptr;
+        isDrawn = !next;
+        if (next) {
+            levels.back() = next;
+        } else {
+            levels.pop_back();
+            EndIndent();
         }
-        EndIndent();
-        stack.pop_back();
     }
+}
+
+bool RGUIRuntimeHierarchy::DrawObjectRow(host::Transform& transform) {
+    const int id = transform.GetInstanceId();
+    auto name = goNameDict.find(id);
+    if (name == goNameDict.end()) name = goNameDict.emplace(id, transform.GetGameObject()->GetName()).first;
+    // Objects that the search leaves out are not drawn, but the search goes on below them.
+    if (!searchName.empty() && !ContainsIgnoringCase(name->second, searchName)) return true;
+    return !DrawFoldoutItem(id, name->second, transform.GetChildCount() > 0, &transform);
 }
 
 bool RGUIRuntimeHierarchy::DrawFoldoutItem(int foldoutId, std::string_view text, bool showFoldout,
                                            host::Transform* itemTransform) {
-    const bool wasCollapsed = hierarchyFoldoutDict.try_emplace(foldoutId, true).first->second;
+    bool& foldout = hierarchyFoldoutDict.try_emplace(foldoutId, true).first->second;
     const bool isActive = !itemTransform || itemTransform->GetGameObject()->GetActiveInHierarchy();
     const Ref<host::GameObject> object = itemTransform ? itemTransform->GetGameObject() : nullptr;
     bool isPressed = false;
-    const bool isCollapsed = DrawRow(wasCollapsed, showFoldout, indentLevel, text.empty() ? "无" : text,
-                                     styles.GetItemStyle(isActive), isPressed);
-    hierarchyFoldoutDict[foldoutId] = isCollapsed;
+    foldout = DrawRow(foldout, showFoldout, indentLevel, text.empty() ? "无" : text, styles.GetItemStyle(isActive),
+                      isPressed);
+    const bool isCollapsed = foldout;
     if (isPressed && object) {
         if (RGUIRuntimeDebugWindow* window = RGUIRuntimeDebugWindow::GetInstance()) window->ShowInspector(object.Get());
     }

@@ -58,6 +58,9 @@ public:
     std::unordered_map<int, std::string> goNameDict;
 
 private:
+    /// Draws the row of an object when the search lets it through. Gives whether its children follow.
+    bool DrawObjectRow(host::Transform& transform);
+
     Ref<host::GameObject> windowObject;
 };
 

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/base/log.h"
 #include "host/font/font.h"
@@ -33,11 +37,57 @@ struct Container {
     int windowIndex = -1;
     /// For a scroll view: its key among the views, and where the content below it began.
     ImGuiID scrollKey = 0;
+    /// For a horizontal group: room asked for before its next element, which that element is moved by.
+    float pendingSpace = 0;
 };
 
 struct WindowSlot {
     Rect rect;
     Rect next;
+};
+
+/// How many times each id has come up in the open window. A long list has thousands of rows a pass, so the table keeps
+/// no node per id, and a new window empties it by starting a new generation rather than by clearing its slots.
+class Occurrences {
+public:
+    /// The times `id` came up before this one.
+    int Next(ImGuiID id) {
+        if ((used + 1) * 2 > slots.size()) Grow();
+        Slot& slot = Find(id);
+        if (slot.generation == generation) return slot.count++;
+        slot = {id, generation, 1};
+        ++used;
+        return 0;
+    }
+    void Clear() {
+        ++generation;
+        used = 0;
+    }
+
+private:
+    struct Slot {
+        ImGuiID id = 0;
+        uint32_t generation = 0;
+        int count = 0;
+    };
+    /// The slot of `id`, or the free one where it would go. Ids are hashes already.
+    Slot& Find(ImGuiID id) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = id & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.generation != generation || slot.id == id) return slot;
+        }
+    }
+    void Grow() {
+        const std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(slots.size() * 2));
+        for (const Slot& slot : old) {
+            if (slot.generation == generation) Find(slot.id) = slot;
+        }
+    }
+
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    uint32_t generation = 1;
+    std::size_t used = 0;
 };
 
 struct State {
@@ -107,7 +157,7 @@ struct State {
     std::vector<Rect> claimed, claiming;
     std::vector<GuiItem> record, building;
     /// How many times an element's text has come up in the open window, to tell equal rows apart.
-    std::unordered_map<ImGuiID, int> seen;
+    Occurrences seen;
     /// Height of what followed each scroll view in its group last pass, which it leaves room for.
     std::unordered_map<ImGuiID, float> heightAfterScroll;
     struct OpenScroll {
@@ -166,7 +216,14 @@ bool IsHorizontal() {
 void Place() {
     Container* top = Top();
     if (!top) return;
-    if (top->kind == ContainerKind::Horizontal && top->count > 0) ImGui::SameLine(0, 0);
+    if (top->kind == ContainerKind::Horizontal) {
+        if (top->count > 0) {
+            ImGui::SameLine(0, top->pendingSpace);
+        } else {
+            ImGui::GetCurrentWindow()->DC.CursorPos.x += top->pendingSpace;
+        }
+        top->pendingSpace = 0;
+    }
     ++top->count;
 }
 
@@ -176,14 +233,22 @@ void Push(ContainerKind kind) {
 
 ImGuiID NextId(std::string_view text) {
     const ImGuiID base = ImGui::GetID(text.data(), text.data() + text.size());
-    const int occurrence = GetState().seen[base]++;
-    return ImHashData(&occurrence, sizeof(occurrence), base);
+    // Equal texts are told apart by their place among those of that text. The mix is never 0, so that even an empty
+    // text's element differs from the window's own id.
+    const int occurrence = GetState().seen.Next(base);
+    constexpr ImGuiID kSpread = 0x9E3779B9;
+    return base ^ (static_cast<ImGuiID>(occurrence + 1) * kSpread);
 }
 
 Vector2 MeasureText(std::string_view text, int fontSize) {
     State& state = GetState();
     state.fonts.Want(state.skin.font.Get());
     return state.fonts.Measure(text, fontSize);
+}
+
+/// Whether an element's size is given whatever its content.
+bool IsSizeFixed(const GuiStyle& style, GuiOptions options) {
+    return (style.fixedWidth > 0 || options.width > 0) && (style.fixedHeight > 0 || options.height > 0);
 }
 
 /// The size of an element: fixed sizes of the style, then the caller's, then what the content and the group need.
@@ -202,15 +267,16 @@ void DrawBackground(ImDrawList& list, const ImRect& box, const GuiStyleState& st
     if (state.background) GetState().renderer.AddImage(list, *state.background, box.Min, box.Max);
 }
 
+/// `measured` is the text's size when the caller knows it already.
 void DrawText(ImDrawList& list, const ImRect& box, std::string_view text, const GuiStyle& style,
-              const GuiStyleState& state) {
+              const GuiStyleState& state, std::optional<Vector2> measured = {}) {
     if (text.empty()) return;
     const int size = FontSizeOf(style);
-    const Vector2 measured = MeasureText(text, size);
+    if (!measured) measured = MeasureText(text, size);
     const int column = static_cast<int>(style.alignment) % 3;
     const int row = static_cast<int>(style.alignment) / 3;
-    const float spareX = box.GetWidth() - measured.x - 2 * kTextPadding;
-    const float spareY = box.GetHeight() - measured.y;
+    const float spareX = box.GetWidth() - measured->x - 2 * kTextPadding;
+    const float spareY = box.GetHeight() - measured->y;
     const ImVec2 at{box.Min.x + kTextPadding + std::floor(spareX * column / 2),
                     box.Min.y + std::floor(spareY * row / 2)};
     list.PushClipRect(box.Min, box.Max, true);
@@ -220,9 +286,11 @@ void DrawText(ImDrawList& list, const ImRect& box, std::string_view text, const 
 
 GuiItem& Record(GuiItemKind kind, std::string_view label, const ImRect& box, const GuiStyle& style,
                 const GuiStyleState& state) {
-    GuiItem& item = GetState().building.emplace_back();
+    State& gui = GetState();
+    GuiItem& item = gui.building.emplace_back();
     item.kind = kind;
-    item.label = GetState().fonts.Clean(label);
+    std::string scratch;
+    item.label = gui.fonts.Shown(label, scratch);
     item.rect = ToRect(box);
     item.textColor = state.textColor;
     item.fontSize = FontSizeOf(style);
@@ -251,6 +319,13 @@ void EndContainer(const Container& container) {
     State& state = GetState();
     switch (container.kind) {
         case ContainerKind::Horizontal:
+            // Room asked for last still takes its place in the group.
+            if (container.pendingSpace != 0) {
+                if (container.count > 0) ImGui::SameLine(0, 0);
+                ImGui::Dummy({container.pendingSpace, 0});
+            }
+            ImGui::EndGroup();
+            break;
         case ContainerKind::Vertical: ImGui::EndGroup(); break;
         case ContainerKind::ScrollView: {
             ImGui::EndChild();
@@ -283,7 +358,7 @@ void BeginWindowLike(ContainerKind kind, const char* name, const Rect& rect, boo
     if (!hasBackground) flags |= ImGuiWindowFlags_NoBackground;
     ImGui::Begin(name, nullptr, flags);
     state.claiming.push_back(rect);
-    state.seen.clear();
+    state.seen.Clear();
     Push(kind);
 }
 
@@ -518,7 +593,7 @@ Vector2 GuiLayout::BeginScrollView(Vector2 scrollPosition) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     GetState().building.push_back(
         {.kind = GuiItemKind::ScrollView, .rect = {window->Pos.x, window->Pos.y, size.x, size.y}});
-    state.seen.clear();
+    state.seen.Clear();
     state.stack.push_back({ContainerKind::ScrollView, 0, -1, key});
     return {window->Scroll.x, window->Scroll.y};
 }
@@ -533,11 +608,18 @@ float GuiLayout::GetAvailableWidth() {
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     // Beside the last element of a horizontal group, not on the line below it.
     const bool isBeside = IsHorizontal() && Top()->count > 0;
-    const float x = isBeside ? window->DC.CursorPosPrevLine.x : window->DC.CursorPos.x;
+    const float x = (isBeside ? window->DC.CursorPosPrevLine.x : window->DC.CursorPos.x) +
+                    (IsHorizontal() ? Top()->pendingSpace : 0);
     return std::max(ImGui::GetContentRegionMaxAbs().x - x, 0.0f);
 }
 
 void GuiLayout::Space(float pixels) {
+    // Beside other elements the room is a move of the next one rather than an element of its own, which long lists
+    // of indented rows would pay for in every row.
+    if (IsHorizontal()) {
+        Top()->pendingSpace += pixels;
+        return;
+    }
     Place();
     ImGui::Dummy(IsHorizontal() ? ImVec2(pixels, 0) : ImVec2(0, pixels));
 }
@@ -548,7 +630,10 @@ bool GuiLayout::Button(std::string_view text, GuiOptions options) {
 
 bool GuiLayout::Button(std::string_view text, const GuiStyle& style, GuiOptions options) {
     const ImGuiID id = NextId(text);
-    const Vector2 content = MeasureText(text, FontSizeOf(style)) + Vector2(2 * kTextPadding, 2 * kTextPadding);
+    // Rows of a long list have a fixed size, and most of them lie outside the view: they are measured only when seen.
+    std::optional<Vector2> measured;
+    if (!IsSizeFixed(style, options)) measured = MeasureText(text, FontSizeOf(style));
+    const Vector2 content = measured.value_or(Vector2()) + Vector2(2 * kTextPadding, 2 * kTextPadding);
     ImRect box;
     const bool isVisible = Layout(id, SizeOf(style, options, content, true), box);
     bool isHovered = false, isHeld = false;
@@ -557,7 +642,7 @@ bool GuiLayout::Button(std::string_view text, const GuiStyle& style, GuiOptions 
     if (isVisible) {
         ImDrawList& list = *ImGui::GetWindowDrawList();
         DrawBackground(list, box, state);
-        DrawText(list, box, text, style, state);
+        DrawText(list, box, text, style, state, measured);
     }
     Record(GuiItemKind::Button, text, box, style, state);
     return isPressed;
@@ -568,12 +653,14 @@ void GuiLayout::Label(std::string_view text, GuiOptions options) {
 }
 
 void GuiLayout::Label(std::string_view text, const GuiStyle& style, GuiOptions options) {
-    const Vector2 content = MeasureText(text, FontSizeOf(style)) + Vector2(2 * kTextPadding, 0);
+    std::optional<Vector2> measured;
+    if (!IsSizeFixed(style, options)) measured = MeasureText(text, FontSizeOf(style));
+    const Vector2 content = measured.value_or(Vector2()) + Vector2(2 * kTextPadding, 0);
     ImRect box;
     if (Layout(0, SizeOf(style, options, content, true), box)) {
         ImDrawList& list = *ImGui::GetWindowDrawList();
         DrawBackground(list, box, style.normal);
-        DrawText(list, box, text, style, style.normal);
+        DrawText(list, box, text, style, style.normal, measured);
     }
     Record(GuiItemKind::Label, text, box, style, style.normal);
 }

@@ -137,15 +137,19 @@ ImFont* GuiFonts::Pick(int size) {
 
 Vector2 GuiFonts::Measure(std::string_view text, int size) {
     if (text.empty()) return {0, static_cast<float>(size)};
-    const std::string clean = Clean(text);
-    const ImVec2 measured = Pick(size)->CalcTextSizeA(static_cast<float>(size), FLT_MAX, 0, clean.c_str());
+    std::string scratch;
+    const std::string_view shown = Shown(text, scratch);
+    const ImVec2 measured =
+        Pick(size)->CalcTextSizeA(static_cast<float>(size), FLT_MAX, 0, shown.data(), shown.data() + shown.size());
     return {measured.x, std::max(measured.y, static_cast<float>(size))};
 }
 
 void GuiFonts::Draw(ImDrawList& list, std::string_view text, int size, ImVec2 at, ImU32 color) {
-    const std::string clean = Clean(text);
-    Note(clean);
-    list.AddText(Pick(size), static_cast<float>(size), at, color, clean.c_str());
+    std::string scratch;
+    const std::string_view shown = Shown(text, scratch);
+    // The atlas always has the printable ASCII characters.
+    if (shown.data() != text.data()) Note(shown);
+    list.AddText(Pick(size), static_cast<float>(size), at, color, shown.data(), shown.data() + shown.size());
 }
 
 std::string GuiFonts::Clean(std::string_view text) const {
@@ -158,6 +162,13 @@ std::string GuiFonts::Clean(std::string_view text) const {
         AppendUtf8(clean, isControl || code > 0xFFFF ? kReplacement : code);
     }
     return clean;
+}
+
+std::string_view GuiFonts::Shown(std::string_view text, std::string& scratch) const {
+    const bool isPlain = std::ranges::all_of(text, [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; });
+    if (isPlain) return text;
+    scratch = Clean(text);
+    return scratch;
 }
 
 void GuiFonts::Note(std::string_view text) {

@@ -39,6 +39,8 @@ public:
     void Draw(ImDrawList& list, std::string_view text, int size, ImVec2 at, ImU32 color);
     /// Broken UTF-8 and control characters become replacement marks.
     std::string Clean(std::string_view text) const;
+    /// The text as `Clean` would give it: the text itself when it needs no change, else the changed copy in `scratch`.
+    std::string_view Shown(std::string_view text, std::string& scratch) const;
     /// Notes the characters of `text` that the atlas lacks.
     void Note(std::string_view text);
 

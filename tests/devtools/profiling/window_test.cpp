@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/game_root.h"
+#include "assets/pools/pool_base.h"
+#include "core/logs.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
@@ -13,23 +15,36 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "loading/download/download_queue.h"
+#include "loading/download/steal_download.h"
+#include "loading/download/steal_load.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"
+#include "platform/player_prefs.h"
 #include "profile_client.h"
+#include "render/batch/core.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/shader_warmup.h"
 #include "render/objects/memory_tracker.h"
 #include "render/pipeline/cameras.h"
+#include "render/pipeline/render_textures.h"
+#include "scene/draw/batch_draw.h"
+#include "scene/draw/plants_instance.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "support/input.h"
 #include "support/paths.h"
+#include "ui/canvas/batching/batch_buffer.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text.h"
+#include "ui/text/text_generators.h"
 #include "ui/widgets/effects/fps_sampler.h"
 
 namespace skiff::test {
@@ -152,6 +167,40 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     }
     EXPECT_GT(pixels.x, 0);
     game.Screenshot("fps_overlay");
+
+    // The counters kept at their sources: each reads what its subsystem counted by the frame just drawn. Two
+    // key-value writes from Lua reach the store's counters, and the overlay shows them the frame after.
+    const int writes = WebGLPlayerPrefs::totalTimes;
+    ASSERT_EQ(game.Run("WebGLPlayerPrefs.SetInt('probe', 5) WebGLPlayerPrefs.SetString('probe2', 'abcd')"), "");
+    EXPECT_EQ(WebGLPlayerPrefs::totalTimes, writes + 2);
+    StepFrames(1);
+    const std::string counted = fps->GetShownText();
+    const WebGLStealDownload::Progress download = WebGLStealDownload::GetProgress();
+    const WebGLStealLoad::Progress load = WebGLStealLoad::GetProgress();
+    for (const std::string& part :
+         {Format(", scene:{0}/{1}k/{2}k", RSceneBatchDraw::totalDc, RSceneBatchDraw::totalTriangle / 1000,
+                 RScenePlantsInstance::totalTriangle / 1000),
+          Format(", rt:{0}/{1}m", RenderTextures::GetTotalRtCount(), RenderTextures::GetTotalRtSize() / 1'048'576),
+          Format(", wait:{0}/{1}/{2}/", WebGLLoadUtility::GetDownloadingCount(),
+                 AssetPoolBase::totalPoolWaitDownloadCount, AssetPoolBase::totalPoolWaitLoadCount),
+          Format(", steal:{0}/{1}/{2}m/{3}/{4}/0/0", download.stealDownloadIndex, download.targetDownloadIndex,
+                 download.stealDownloadSize / 1'048'576, load.stealLoadIndex, load.targetLoadIndex),
+          Format(", storge:{0}/{1:.2f}kb", WebGLPlayerPrefs::totalTimes,
+                 static_cast<float>(WebGLPlayerPrefs::totalSize) / 1024),
+          Format(", warm:{0}/{1}", ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount()),
+          Format(", textGen:{0}/{1}", RGUITextGenerators::totalGeneratorCount, RGUITextGenerators::usingGeneratorCount),
+          Format(", uimesh:{0:.2f}m/{1:.2f}m", RGUIGraphicMeshPool::GetStatistics().totalMeshMemory / 1'048'576,
+                 static_cast<float>(RGUIBatchBufferPool::totalMeshMemory) / 1'048'576),
+          Format("\nrbatch: {0} texAry:{1}/{2}m/{3}m", EnumName(RBatchCore::batchBufferType),
+                 RBatchTextureGroups::totalBatchTextureCount, RBatchTextureGroups::totalBatchTextureMemSize / 1'048'576,
+                 RBatchTextureGroups::totalUsingMemSize / 1'048'576),
+          Format(", log:{0}", WebGLLogs::GetReceiveHostErrorMessageCount())}) {
+        EXPECT_NE(counted.find(part), std::string::npos) << part << " in " << counted;
+    }
+    // The boot UI's texts hold generators, and its graphics and batches own meshes.
+    EXPECT_GT(RGUITextGenerators::usingGeneratorCount, 0);
+    EXPECT_GT(RGUIGraphicMeshPool::GetStatistics().totalMeshMemory, 0);
+    EXPECT_GT(RGUIBatchBufferPool::totalMeshMemory, 0);
 
     EXPECT_NE(game.Run("LuaCall.ShowFps('x')"), "") << "a wrong argument is a Lua error";
     EXPECT_EQ(game.Run("LuaCall.ShowManaged(true)"), "");

@@ -114,6 +114,42 @@ TEST_F(GuiTest, LaysOutGroupsSpacesAndSizesAndReadsThemBack) {
     EXPECT_EQ(Find(GuiItemKind::Button, "row0")->rect.width, 380 - 23);
 }
 
+TEST_F(GuiTest, EqualTextsAreToldApartAndRoomAtTheEndOfAGroupCounts) {
+    // Many more rows of one text than the id table starts with: a press is the row's own.
+    std::vector<int> presses(300);
+    Gui::OnPass().Add([&] {
+        GuiLayout::BeginArea({0, 0, 400, 300});
+        GuiLayout::BeginHorizontal();
+        GuiLayout::BeginHorizontal();
+        GuiLayout::Label("a", {.width = 50, .height = 20});
+        GuiLayout::Space(70);
+        GuiLayout::EndHorizontal();
+        GuiLayout::Label("b", {.width = 50, .height = 20});
+        GuiLayout::EndHorizontal();
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            GuiLayout::BeginHorizontal();
+            GuiLayout::Space(static_cast<float>(i % 3) * 10);
+            if (GuiLayout::Button("same", {.width = 100, .height = 1})) ++presses[i];
+            GuiLayout::EndHorizontal();
+        }
+        GuiLayout::EndArea();
+    });
+    StepFrames(2);
+    EXPECT_EQ(Find(GuiItemKind::Label, "b")->rect.x, 50 + 70);
+    std::vector<Rect> rows;
+    for (const GuiItem& item : Gui::GetRecord()) {
+        if (item.kind == GuiItemKind::Button) rows.push_back(item.rect);
+    }
+    ASSERT_EQ(rows.size(), presses.size());
+    EXPECT_EQ(rows[200], Rect(20, 20 + 200, 100, 1));
+
+    Click(FromTop(50, 20 + 200.5f));
+    StepFrames(2);
+    std::vector<int> expected(presses.size());
+    expected[200] = 1;
+    EXPECT_EQ(presses, expected);
+}
+
 TEST_F(GuiTest, ATextFieldTakesTheKeysFromTheGameAndGivesItsTextEveryPass) {
     std::string text = "ab";
     std::vector<std::string> seen;

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "app/lua/native_datas.h"
 #include "assets/animation_pools.h"
 #include "assets/instance_pools.h"
 #include "assets/load_pools.h"
 #include "assets/mesh_pools.h"
+#include "assets/pools/pool_base.h"
 #include "assets/skeleton/skeleton_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/logs.h"
 #include "core/native_mems.h"
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
@@ -17,7 +20,11 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/cache/disk_cache.h"
 #include "loading/cache/memory.h"
+#include "loading/download/download_queue.h"
+#include "loading/download/steal_download.h"
+#include "loading/download/steal_load.h"
 #include "net/base_client.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -27,11 +34,20 @@
 #include "platform/channel_agent.h"
 #include "platform/device.h"
 #include "platform/player_prefs.h"
+#include "render/batch/core.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/shader_warmup.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/pipeline/cameras.h"
+#include "render/pipeline/render_textures.h"
+#include "scene/draw/batch_draw.h"
+#include "scene/draw/plants_instance.h"
+#include "ui/canvas/batching/batch_buffer.h"
 #include "ui/canvas/canvas_manager.h"
+#include "ui/canvas/graphic_mesh_pool.h"
+#include "ui/text/text_generators.h"
 
 namespace skiff {
 namespace {
@@ -43,6 +59,11 @@ constexpr int kThousand = 1000;
 
 int64_t Mb(int64_t bytes) {
     return bytes / kMiB;
+}
+
+/// Megabytes as a fraction.
+float FractionMb(double bytes) {
+    return static_cast<float>(bytes / kMiB);
 }
 
 /// A group of the render-object tracker: its objects, and their graphic and native memory in MB.
@@ -164,8 +185,8 @@ std::string ShowFPS::BuildText() {
     const int wholeSeconds = static_cast<int>(now);
     std::string out = Format("[{0}.{1}] {2}", wholeSeconds / 60, wholeSeconds % 60, m_FPS);
     out += Format(", bl:{0}/{1}/{2}s", SystemInfos::s_batteryLevel, maxBatteryLevel, caclBatteryCostTime);
-    // The scene's batch drawing keeps no statistics of its draw calls and triangles.
-    out += Format(", scene:{0}/{1}k/{2}k", 0, 0, 0);
+    out += Format(", scene:{0}/{1}k/{2}k", RSceneBatchDraw::totalDc, RSceneBatchDraw::totalTriangle / kThousand,
+                  RScenePlantsInstance::totalTriangle / kThousand);
     out += Format(", ui:{0}/{1}k", RGUICanvasManager::totalBatchCount, RGUICanvasManager::totalIndexCount / kThousand);
     const int64_t memory = WebGLMemory::GetCurMemMb();
     Peak(maxTotalMem, memory);
@@ -181,7 +202,7 @@ std::string ShowFPS::BuildText() {
     out += Format(", managed:{0}/{1}/{2}", managed, maxUseManaged, Mb(host::Memory::GetHeapSize()));
     const int64_t lua = luaMemoryAction ? static_cast<int64_t>(luaMemoryAction()) / 1024 : 0;
     Peak(maxLuaMemory, lua);
-    out += Format(", lua:{0}/{1}/{2}", lua, maxLuaMemory, 0);
+    out += Format(", lua:{0}/{1}/{2}", lua, maxLuaMemory, Mb(WebGLLuaNativeDatas::GetTotalNativeMemSize()));
     out += Format(", native:{0}/{1}", NativeMems::totalCount, Mb(NativeMems::totalSize));
     // The engine runs its own animator, so the clips are those of its own clip pools.
     const int clips = RGUIAnimationClipPools::Instance().GetClipCount();
@@ -190,7 +211,7 @@ std::string ShowFPS::BuildText() {
     const int skeletons = SkeletonDataAssetPools::Instance().GetSkeletonCount();
     Peak(maxSkeletonCount, skeletons);
     out += Format(", skeleton:{0}/{1}", skeletons, maxSkeletonCount);
-    out += Format(", rt:{0}/{1}m", 0, 0);
+    out += Format(", rt:{0}/{1}m", RenderTextures::GetTotalRtCount(), Mb(RenderTextures::GetTotalRtSize()));
     const auto& textures = TexturePools::Instance().pools;
     out += Format(", atexture:{0}/{1}m", textures.GetAssetCount(), Mb(textures.GetAssetSize()));
     out += Format(", mat:{0}/{1}", MaterialDatas::GetUsingMaterialCount(), MaterialDatas::GetMaterialPoolCount());
@@ -211,9 +232,15 @@ std::string ShowFPS::BuildText() {
     const int assets = AssetLoadPools::GetAssetCount() + RAssetLoadPools::GetAssetCount();
     Peak(maxOtherAssetCount, assets);
     out += Format(", asset:{0}/{1}", assets, maxOtherAssetCount);
-    out += Format(", wait:{0}/{1}/{2}/{3}", 0, 0, gos.waitLoadCount, gos.waitCreatCount);
-    out += Format(", steal:{0}/{1}/{2}m/{3}/{4}/{5}/{6}", 0, 0, 0, 0, 0, 0, 0);
-    out += Format(", storge:{0}/{1:.2f}kb", 0, 0.0f);
+    out += Format(", wait:{0}/{1}/{2}/{3}", WebGLLoadUtility::GetDownloadingCount(),
+                  AssetPoolBase::totalPoolWaitDownloadCount, AssetPoolBase::totalPoolWaitLoadCount, gos.waitCreatCount);
+    const WebGLStealDownload::Progress download = WebGLStealDownload::GetProgress();
+    const WebGLStealLoad::Progress load = WebGLStealLoad::GetProgress();
+    out += Format(", steal:{0}/{1}/{2}m/{3}/{4}/{5}/{6}", download.stealDownloadIndex, download.targetDownloadIndex,
+                  Mb(download.stealDownloadSize), load.stealLoadIndex, load.targetLoadIndex,
+                  WebGLDiskCache::GetWaitCount(), WebGLDiskCache::GetTotalCount());
+    out += Format(", storge:{0}/{1:.2f}kb", WebGLPlayerPrefs::totalTimes,
+                  static_cast<float>(WebGLPlayerPrefs::totalSize) / 1024);
     const Vector2Int pixels = Cameras::GetMainCameraPixelSize();
     const Vector2Int size = Cameras::GetMainCameraSize();
     out += Format("\nscreen:{0}/{1}/{2}/{3}/{4}/{5}/{6}", pixels.x, pixels.y, size.x, size.y,
@@ -231,15 +258,18 @@ std::string ShowFPS::BuildText() {
     Peak(maxABSize, nativeDataMb);
     out += Format(", ab:{0}/{1}/{2}m/{3}m/{4}m", bundles.totalAssetBundleCount, bundles.totalNativeDataBudleCount,
                   Mb(bundles.totalAssetBundleMemSize), nativeDataMb, maxABSize);
-    out += Format(", warm:{0}/{1}", 0, 0);
+    out += Format(", warm:{0}/{1}", ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount());
     const RGUINodeTree::NodeCounts nodes = RGUINodeTree::GetNodeCounts();
     // Engine scene objects are made and destroyed, never pooled.
     out += Format("\nrGo:{0}/{1}/{2}", RGUIGameObjects::GetTotalGoCount(), 0, 0);
     out += Format(", rNode:{0}/{1}/{2}", nodes.total, nodes.pooled, nodes.waitingRelease);
-    out += Format(", textGen:{0}/{1}", 0, 0);
-    out += Format(", uimesh:{0:.2f}m/{1:.2f}m", 0.0f, 0.0f);
-    out += Format("\nrbatch: {0}", 0);
-    out += Format(" texAry:{0}/{1}m/{2}m", 0, 0, 0);
+    out +=
+        Format(", textGen:{0}/{1}", RGUITextGenerators::totalGeneratorCount, RGUITextGenerators::usingGeneratorCount);
+    out += Format(", uimesh:{0:.2f}m/{1:.2f}m", FractionMb(RGUIGraphicMeshPool::GetStatistics().totalMeshMemory),
+                  FractionMb(static_cast<double>(RGUIBatchBufferPool::totalMeshMemory)));
+    out += Format("\nrbatch: {0}", RBatchCore::batchBufferType);
+    out += Format(" texAry:{0}/{1}m/{2}m", RBatchTextureGroups::totalBatchTextureCount,
+                  Mb(RBatchTextureGroups::totalBatchTextureMemSize), Mb(RBatchTextureGroups::totalUsingMemSize));
     using Group = RMemoryTracker::GroupType;
     out += GroupText(" rTex:", Group::Texture);
     out += GroupText(" rMesh:", Group::Mesh);
@@ -252,7 +282,7 @@ std::string ShowFPS::BuildText() {
     out += Format(", rMat:{0}", RMemoryTracker::GetCounter(Group::Matreial));
     const RMemoryTracker::MemInfo www = RMemoryTracker::GetMemInfo(Group::WWW);
     out += Format(", rwww:{0}/{1}m", www.counter, Mb(www.nativeMem));
-    out += Format(", log:{0}", 0);
+    out += Format(", log:{0}", WebGLLogs::GetReceiveHostErrorMessageCount());
     return out;
 }
 

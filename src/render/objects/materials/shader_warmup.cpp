@@ -163,6 +163,14 @@ float ShaderWarmup::GetWarmupCompletePercent() {
     return static_cast<float>(state.warmupCompleteCount) / state.totalVaintCount;
 }
 
+int ShaderWarmup::GetWarmupCompleteCount() {
+    return state.warmupCompleteCount;
+}
+
+int ShaderWarmup::GetTotalVaintCount() {
+    return state.totalVaintCount;
+}
+
 void ShaderWarmup::RegisterWarmupPercentCallback(std::function<void(float)> onUpdate,
                                                  std::function<void()> onComplete) {
     state.warmupUpdateCallback = std::move(onUpdate);

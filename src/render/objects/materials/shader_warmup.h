@@ -60,6 +60,9 @@ public:
 
     /// From 0 to 1.
     static float GetWarmupCompletePercent();
+    /// Variants warmed so far, and variants that the last `Initialize` queued.
+    static int GetWarmupCompleteCount();
+    static int GetTotalVaintCount();
     /// If the warm-up is complete already, both are called at once.
     static void RegisterWarmupPercentCallback(std::function<void(float)> onUpdate, std::function<void()> onComplete);
 };
