@@ -36,6 +36,26 @@ Vector3 Normalized(Vector3 value) {
     return length > 0 ? value / length : Vector3();
 }
 
+/// The rotation matrix of the rotation that `m.GetRotation()` gives, built from its axes without a quaternion on
+/// the way.
+Matrix4x4 RotationOf(const Matrix4x4& m) {
+    const Vector3 forward = Normalized(m.GetColumn(2).XYZ());
+    // The up axis's length changes only the cross product's length, which is normalised away.
+    const Vector3 right = Normalized(Cross(m.GetColumn(1).XYZ(), forward));
+    // Degenerate axes take the quaternion's own fallbacks.
+    if (forward.Equals({}) || right.Equals({})) return Matrix4x4::Rotate(m.GetRotation());
+    return {Vector4(right), Vector4(Cross(forward, right)), Vector4(forward), {0, 0, 0, 1}};
+}
+
+/// `a * b` for two affine matrices, leaving out the products with their constant last rows.
+Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
+    const Vector3 x = a.GetColumn(0).XYZ(), y = a.GetColumn(1).XYZ(), z = a.GetColumn(2).XYZ();
+    const auto axis = [&](Vector4 c) { return x * c.x + y * c.y + z * c.z; };
+    const Vector4 p = b.GetColumn(3);
+    return {Vector4(axis(b.GetColumn(0))), Vector4(axis(b.GetColumn(1))), Vector4(axis(b.GetColumn(2))),
+            Vector4(axis(p) + a.GetPosition() * p.w, p.w)};
+}
+
 /// The birth frame of the shape: the emitter's, moved to the parent's world position for a sub-emitter's child.
 Matrix4x4 EmitterFrame(bool isWorld, const Matrix4x4& localToWorld, const Matrix4x4& worldToLocal,
                        const SubParticleData* parent) {
@@ -188,12 +208,18 @@ void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubPar
 void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
                               Vector3 tempPos, Vector3 updateStartPos, Vector3 cameraPos, Quaternion cameraRotation,
                               float deltaTime, Quaternion& tempQuaternion, Vector3& tempScale) {
+    switch (renderMode) {
+        case MulParticleRenderMode::None: return;
+        case MulParticleRenderMode::Billboard:
+            // The product with the identity is the camera's rotation, bit for bit.
+            tempQuaternion = tempQuaternion.Equals({}) ? cameraRotation : cameraRotation * tempQuaternion;
+            return;
+        default: break;
+    }
     const Vector3 velocity = (tempPos - updateStartPos) / deltaTime;
     // Not a number with a frame time of 0, which compares false: no turn for that frame.
     const bool isMoving = SqrMagnitude(velocity) > kTurnSqrVelocity;
     switch (renderMode) {
-        case MulParticleRenderMode::None: break;
-        case MulParticleRenderMode::Billboard: tempQuaternion = cameraRotation * tempQuaternion; break;
         case MulParticleRenderMode::StretchBillboard: {
             const Vector3 dir = isMoving ? velocity / Magnitude(velocity) : Vector3();
             const Vector3 right = Normalized(Cross(dir, Normalized(cameraPos - tempPos)));
@@ -217,14 +243,28 @@ void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRend
                 tempQuaternion =
                     Quaternion::FromToRotation(Vector3::Forward(), velocity / Magnitude(velocity)) * tempQuaternion;
             break;
+        default: break;
     }
 }
 
 void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
                                  Quaternion rotation, Vector3 scale) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
+    // The particles of a billboard system share one rotation in a frame: its matrix is made once.
+    static thread_local Quaternion lastRotation;
+    static thread_local Matrix4x4 lastMatrix = Matrix4x4::Identity();
+    if (!rotation.Equals(lastRotation)) {
+        lastRotation = rotation;
+        lastMatrix = Matrix4x4::Rotate(rotation);
+    }
+    WriteSlot(renderMesh, particle, pos, lastMatrix, scale);
+}
+
+void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
+                                 const Matrix4x4& rotation, Vector3 scale) {
+    if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     const int32_t offset = renderMesh.vertexCount * renderMesh.updateParticleCount++;
-    CalcVertPosColor(renderMesh, offset, Matrix4x4::Rotate(rotation), pos, scale, particle.vertColor);
+    CalcVertPosColor(renderMesh, offset, rotation, pos, scale, particle.vertColor);
     const bool sheet = On(particle.enableFuncs, ParticleModule::kTextureSheet);
     const bool zw = On(particle.enableFuncs, ParticleModule::kUV0ZW);
     if (sheet && zw) {
@@ -283,7 +323,8 @@ Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubPartic
 Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     Vector3 euler = particle.euler;
     if (On(particle.enableFuncs, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
-    return EulerToQuaternion(euler);
+    // Most particles never turn: the identity, exactly what the angles 0 give.
+    return euler.Equals({}) ? Quaternion::Identity() : EulerToQuaternion(euler);
 }
 
 void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
@@ -322,8 +363,8 @@ void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, M
     }
     FloorScale(tempScale);
     // The render mesh is drawn with the emitter's transform.
-    const Matrix4x4 local = worldToLocalMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
-    WriteSlot(renderMesh, particle, local.GetPosition(), local.GetRotation(), local.GetLossyScale());
+    const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
+    WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
 }
 
 void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,

@@ -125,6 +125,8 @@ private:
     static void PlaceMeshParticle(SubParticleData& particle, Vector3 position, Quaternion rotation, Vector3 scale);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
                           Quaternion rotation, Vector3 scale);
+    static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
+                          const Matrix4x4& rotation, Vector3 scale);
 
     static inline int32_t timeFrameCount = -1;
     static inline float frameTime = 0;
