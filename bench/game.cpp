@@ -93,6 +93,13 @@ void Game::SetGlobal(std::string_view name, const lua::Value& value) {
         script->GetState().SetGlobal(name, value);
 }
 
+void Game::RunScript(std::string_view code) {
+    GameScript* script = GameRoot::Instance() ? GameRoot::Instance()->GetScript() : nullptr;
+    if (!script) throw std::runtime_error("the client runs no script");
+    if (const auto failure = script->GetState().DoString(code, "bench"))
+        throw std::runtime_error(Format("{0}: {1}", code, failure->message));
+}
+
 void OpenWindow() {
     if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no GL context");
 }

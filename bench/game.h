@@ -34,6 +34,8 @@ public:
     static lua::Value GetGlobal(std::string_view name);
     /// Sets a global of that client; does nothing until its scripts run.
     static void SetGlobal(std::string_view name, const lua::Value& value);
+    /// Runs a line of Lua in the client that was started here, or throws with its failure.
+    static void RunScript(std::string_view code);
 
 private:
     std::string folder;

@@ -1,11 +1,8 @@
 #include <GLES3/gl3.h>
 
-#include <array>
 #include <cmath>
 
-#include "allocations.h"
-#include "child.h"
-#include "game.h"
+#include "effects_game.h"
 #include "harness.h"
 #include "host/base/format.h"
 #include "host/loop/loop.h"
@@ -23,11 +20,9 @@
 namespace skiff::bench {
 namespace {
 
-constexpr double kPatienceSeconds = 60;
-constexpr int kFrames = 200;
-constexpr int kWarmFrames = 20;
-/// Every frame advances the game clock by this much, so the systems reach their steady counts in known frames.
-constexpr double kFrameSeconds = 1.0 / 60;
+constexpr int kFrames = kEffectFrames;
+constexpr int kWarmFrames = kEffectWarmFrames;
+constexpr double kFrameSeconds = kEffectFrameSeconds;
 /// Two seconds: the billboards' life, after which each system holds its 50 quads.
 constexpr int kFillFrames = 130;
 
@@ -35,45 +30,7 @@ constexpr int kSystems = 100;
 constexpr int kQuadsPerSystem = 50;
 constexpr int kMeshParticles = 500;
 
-enum class Part { Ours, Floor, Allocations };
-
-/// Starts bench/effects here, with the clock stepped by hand, and switches off the set of systems not measured.
-void StartEffectsGame(std::string_view measured, std::string_view other) {
-    static const Game game("effects");
-    game.StartHere();
-    host::Clock::UseManual(kFrameSeconds);
-    const double deadline = host::Clock::Now() + kPatienceSeconds;
-    while (!Game::GetGlobal("isReady").AsBool()) {
-        if (host::Clock::Now() > deadline) throw std::runtime_error("the particle templates do not open");
-        host::Loop::Step();
-    }
-    host::GameObject::Find(Format("GameRoot/SceneObjLayer/{0}", other))->SetActive(false);
-    if (!host::GameObject::Find(Format("GameRoot/SceneObjLayer/{0}", measured)))
-        throw std::runtime_error("the measured systems are missing");
-}
-
-template <class System>
-std::vector<System*> SystemsUnder(std::string_view path) {
-    std::vector<System*> systems;
-    host::Transform* parent = host::GameObject::Find(path)->GetTransform();
-    for (host::Transform* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
-        const RGUINode* node = RGUINodeTree::GetNodeInGo(child->GetGameObject());
-        if (System* system = node ? node->GetCom<System>() : nullptr) systems.push_back(system);
-    }
-    return systems;
-}
-
-Figure MeasureInChildren(double (*measure)(Part)) {
-    const auto run = [measure](Part part) { return RunInChild([measure, part] { return measure(part); }).value; };
-    const double ours = run(Part::Ours), floor = run(Part::Floor), allocations = run(Part::Allocations);
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
-}
-
-double AllocationsPerFrame(const std::function<void()>& frame) {
-    const int64_t before = GetAllocationCount();
-    for (int i = 0; i < kWarmFrames; ++i) frame();
-    return static_cast<double>(GetAllocationCount() - before) / kWarmFrames;
-}
+using Part = EffectPart;
 
 // particles_billboard
 
@@ -90,13 +47,8 @@ static_assert(sizeof(QuadVertex) == 40);
 double MeasureBillboardFloor() {
     const host::Camera* camera = host::Camera::GetMain();
     const Vector3 right = camera->GetTransform()->GetRight() * 0.25f, up = camera->GetTransform()->GetUp() * 0.25f;
-    std::array<GLuint, kSystems> buffers;
-    glGenBuffers(kSystems, buffers.data());
     std::vector<QuadVertex> vertices(kQuadsPerSystem * 4);
-    for (const GLuint buffer : buffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(QuadVertex), nullptr, GL_DYNAMIC_DRAW);
-    }
+    const std::vector<GLuint> buffers = MakeFloorBuffers(kSystems, vertices.size() * sizeof(QuadVertex));
     std::vector<Vector3> points(kSystems * kQuadsPerSystem), speeds(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) speeds[i] = {0, 0.3f + 0.001f * static_cast<float>(i % 7), 0};
     const auto dt = static_cast<float>(kFrameSeconds);
@@ -121,9 +73,8 @@ double MeasureBillboardFloor() {
 }
 
 double MeasureBillboardPart(Part part) {
-    StartEffectsGame("Billboards", "Meshes");
     const std::vector<RGUIMulParticleRendererCPU*> systems =
-        SystemsUnder<RGUIMulParticleRendererCPU>("GameRoot/SceneObjLayer/Billboards");
+        ComsOfChildren<RGUIMulParticleRendererCPU>(StartEffectsGame("Billboards"));
     if (systems.size() != kSystems) throw std::runtime_error("the billboard systems are not all there");
     if (part == Part::Floor) return MeasureBillboardFloor();
     for (int frame = 0; frame < kFillFrames; ++frame) host::Loop::Step();
@@ -136,13 +87,12 @@ double MeasureBillboardPart(Part part) {
     return MedianMilliseconds(kFrames, frame);
 }
 
-const Row billboards("particles_billboard", [] { return MeasureInChildren(MeasureBillboardPart); });
+const Row billboards("particles_billboard", [] { return MeasureEffectParts(MeasureBillboardPart); });
 
 // particles_mesh
 
 double MeasureMeshPart(Part part) {
-    StartEffectsGame("Meshes", "Billboards");
-    RGUIMulMeshRendererCPU* system = SystemsUnder<RGUIMulMeshRendererCPU>("GameRoot/SceneObjLayer/Meshes").at(0);
+    RGUIMulMeshRendererCPU* system = ComsOfChildren<RGUIMulMeshRendererCPU>(StartEffectsGame("Meshes")).at(0);
     for (int frame = 0; frame < 5 && system->PlayingParticleCount() < kMeshParticles; ++frame) host::Loop::Step();
     if (system->PlayingParticleCount() != kMeshParticles) throw std::runtime_error("the mesh particles are not there");
     if (part == Part::Floor) {
@@ -165,7 +115,7 @@ double MeasureMeshPart(Part part) {
     return MedianMilliseconds(kFrames, frame);
 }
 
-const Row meshes("particles_mesh", [] { return MeasureInChildren(MeasureMeshPart); });
+const Row meshes("particles_mesh", [] { return MeasureEffectParts(MeasureMeshPart); });
 
 }  // namespace
 }  // namespace skiff::bench

@@ -1,13 +1,16 @@
--- Opens the two sets of particle systems: "Billboards" and "Meshes". skiff-bench switches off the one that a row does
--- not measure, once `isReady` is set.
+-- Opens the one set of effects that skiff-bench asks for through `OpenEffects`: "billboards", "meshes", "trails" or
+-- "coins" in the scene, or the views "sparks" and "sparks_plain". `isReady` is set once it is there.
 
 local scene = OrvelEngine.GameObject.Find("GameRoot/SceneObjLayer").transform
-OrvelEngine.GameObject.Find("GameRoot/UILayer").transform:Find("LoadingView").gameObject:SetActive(false)
-local left = 2
-local function Done(_, view)
-    view.name = view.name:gsub("%(Clone%)", "")
-    left = left - 1
-    isReady = left == 0
+local layer = OrvelEngine.GameObject.Find("GameRoot/UILayer").transform
+layer:Find("LoadingView").gameObject:SetActive(false)
+local views = {sparks = true, sparks_plain = true}
+
+function OpenEffects(name)
+    local function Done(_, view)
+        view.name = view.name:gsub("%(Clone%)", "")
+        isReady = true
+    end
+    GameObjects.Create("uis/particles", name .. ".prefab", false, Done, LoadPriority.High,
+                       views[name] and layer or scene)
 end
-GameObjects.Create("uis/particles", "billboards.prefab", false, Done, LoadPriority.High, scene)
-GameObjects.Create("uis/particles", "meshes.prefab", false, Done, LoadPriority.High, scene)
