@@ -171,9 +171,13 @@ Figure MeasureBvhBuild() {
         }
     }
     physics::RQuadBVHMesh bvh;
-    const double ours = MedianMilliseconds(kBuildRuns, [&] {
+    const auto build = [&] {
         if (!bvh.Build(vertices, indices)) throw std::runtime_error("the mesh is refused");
-    });
+    };
+    const double ours = MedianMilliseconds(kBuildRuns, build);
+    const int64_t allocationsBefore = GetAllocationCount();
+    build();
+    const int64_t allocations = GetAllocationCount() - allocationsBefore;
 
     std::vector<Vector3> centroids(indices.size() / 3);
     const double floor = MedianMilliseconds(kBuildRuns, [&] {
@@ -185,7 +189,7 @@ Figure MeasureBvhBuild() {
             std::sort(centroids.begin(), centroids.end(), [axis](Vector3 a, Vector3 b) { return a[axis] < b[axis]; });
         }
     });
-    return {ours, floor, "ms", Format("{0} triangles", centroids.size())};
+    return {ours, floor, "ms", Format("{0} triangles, {1} allocations in a warm build", centroids.size(), allocations)};
 }
 
 const Row bvhBuild("bvh_build", MeasureBvhBuild);

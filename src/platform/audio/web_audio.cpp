@@ -210,6 +210,8 @@ Ref<host::AudioClip> WebGLWebAudio::GetOrLoadAudioClip(AudioSourceItem& item) {
     if (!loadItem) {
         loadItem = MakeRef<AudioClipLoadItem>();
         loadItem->path = item.path;
+        const AudioDatas::AudioCliptem* record = AudioDatas::TryGetAudioCliptem(item.path);
+        loadItem->isUnloadNow = record && record->isUnloadNow;
     }
     if (loadItem->loadState == DownLoadState::WaitDownload) {
         loadItem->loadState = DownLoadState::Downloading;
@@ -459,8 +461,11 @@ void WebGLWebAudio::UpdateUnloadAudioClip() {
             state.audioClipItemDic.erase(entry);
             return;
         }
+        if (item.lastReleaseTimeStamp < 1) continue;
+        // Under the budget only a quick-unload clip may go.
+        if (!item.isUnloadNow && state.totalAudioClipSize < kUnloadBudgetBytes) continue;
         const AudioDatas::AudioCliptem* record = AudioDatas::TryGetAudioCliptem(item.path);
-        if (item.lastReleaseTimeStamp < 1 || !record) continue;
+        if (!record) continue;
         int delay = kQuickUnloadSeconds;
         if (!record->isUnloadNow) {
             if (state.totalAudioClipSize < kUnloadBudgetBytes) continue;

@@ -36,6 +36,9 @@ public:
     int lastReleaseTimeStamp = 0;
     int retryCount = 0;
     DownLoadState loadState = DownLoadState::WaitDownload;
+    /// The record's quick-unload mark when the item was made, so that the upkeep looks up only the records of clips
+    /// that may go.
+    bool isUnloadNow = false;
 };
 
 /// What one play of `WebGLWebAudio` hands out, good for that play only: once the play is released its stop does

@@ -133,7 +133,8 @@ void RGUIRMeshCollider::SetMesh(RMesh* value) {
     }
     auto built = std::make_unique<physics::RQuadBVHMesh>();
     const std::vector<int> indices = mesh->GetTriangles();
-    if (!built->Build(mesh->GetVertices(), indices)) {
+    const std::vector<Vector3> vertices = mesh->GetVertices();
+    if (!built->Build(vertices, indices)) {
         Log::Error("[RGUIRMeshCollider] {0}: an index lies outside the mesh's vertices", mesh->GetName());
         return;
     }

@@ -20,7 +20,7 @@ bool CentroidLess(float a, float b) {
 
 }  // namespace
 
-bool RQuadBVHMesh::Build(std::vector<Vector3> meshVertices, std::span<const int> indices) {
+bool RQuadBVHMesh::Build(std::span<const Vector3> meshVertices, std::span<const int> indices) {
     nodes.clear();
     triangles.clear();
     const std::size_t vertexCount = meshVertices.size();
@@ -28,7 +28,7 @@ bool RQuadBVHMesh::Build(std::vector<Vector3> meshVertices, std::span<const int>
     for (std::size_t i = 0; i < triangleCount * 3; ++i) {
         if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertexCount) return false;
     }
-    vertices = std::move(meshVertices);
+    vertices.assign(meshVertices.begin(), meshVertices.end());
     triangles.resize(triangleCount);
     for (std::size_t i = 0; i < triangleCount; ++i) {
         TriangleInfo& info = triangles[i];

@@ -38,8 +38,8 @@ public:
     };
 
     /// A trailing one or two indices are ignored. False, leaving the hierarchy empty, when an index lies outside the
-    /// vertices.
-    bool Build(std::vector<Vector3> vertices, std::span<const int> indices);
+    /// vertices. The vertices are copied; building again reuses the memory of the last build.
+    bool Build(std::span<const Vector3> vertices, std::span<const int> indices);
 
     /// The nearest triangle hit within `maxDistance`, in lengths of `rayDir`.
     bool Raycast(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, RayHit& hit) const;

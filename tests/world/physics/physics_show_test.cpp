@@ -115,6 +115,11 @@ TEST_F(PhysicsShow, APolygonBlockerTakesClicksInsideItAndLetsTheOthersThroughToT
 
     ui.Screenshot("physics_blockers");
     for (const auto& [name, points] : shapes) EXPECT_THAT(ui.ColorAt(name), IsColor(kGreen)) << name;
+
+    // With its body gone, the star's collider holds no point, and the blocker takes none.
+    ASSERT_EQ(ui.Run("Find('Star/Blocker', 'RRigidbody2D'):Release()"), "");
+    test::Click(ui.PointOf("Star", {0.5f, 0.5f}));
+    EXPECT_EQ(clicksOf("Star"), "2");
 }
 
 TEST_F(PhysicsShow, BoxesFallOntoAFloorInAScaledCanvasAndRestOnIt) {
