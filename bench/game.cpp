@@ -74,8 +74,8 @@ void Game::StartHere(const std::string& output) const {
     Client::Start(options);
 }
 
-void Game::StartHereUntil(std::string_view name) const {
-    StartHere();
+void Game::StartHereUntil(std::string_view name, const std::string& output) const {
+    StartHere(output);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!GetGlobal(name).AsBool()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(Format("{0} was never set", name));

@@ -29,13 +29,15 @@ public:
     /// output goes to `output` from here on.
     void StartHere(const std::string& output = "/dev/null") const;
     /// Starts it here, and turns frames until its script sets the global `name` to true; throws after two minutes.
-    void StartHereUntil(std::string_view name) const;
+    void StartHereUntil(std::string_view name, const std::string& output = "/dev/null") const;
     /// A global of the client that was started here; nil until its scripts run.
     static lua::Value GetGlobal(std::string_view name);
     /// Sets a global of that client; does nothing until its scripts run.
     static void SetGlobal(std::string_view name, const lua::Value& value);
     /// Runs a line of Lua in the client that was started here, or throws with its failure.
     static void RunScript(std::string_view code);
+    /// Where its clients keep their downloads between processes.
+    std::string GetDataFolder() const { return folder + "/data"; }
 
 private:
     std::string folder;

@@ -51,7 +51,10 @@ void Boot() {
 /// Enters the scene, stepping frames until its load completes, and then lets it settle.
 SwitchCost Switch(std::string_view name) {
     bool isDone = false, isSucc = false;
-    static const int probeCost = -NextInstanceId() + NextInstanceId();
+    static const int probeCost = [] {
+        const int first = NextInstanceId();
+        return NextInstanceId() - first;
+    }();
     const int firstId = NextInstanceId();
     const double start = GetProcessorMilliseconds();
     RSceneLoads::LoadScene(name, [&](bool ok) { isDone = true, isSucc = ok; });

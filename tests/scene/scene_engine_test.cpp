@@ -426,7 +426,8 @@ TEST_P(WarmSwitch, MakesNoNodeAndNoHostObject) {
     game.Write("scenes/pier_main.scene.json", scene(1101, 6, 2, 2, 1));
     game.Write("scenes/cove_main.scene.json", scene(1102, 4, 3, 1, 2));
     game.Boot();
-    probeCost = -NextInstanceId() + NextInstanceId();
+    const int first = NextInstanceId();
+    probeCost = NextInstanceId() - first;
     constexpr int kDomeCopy = 1;
 
     // The first entries download and make their nodes' objects; each scene is then entered once more, since the
