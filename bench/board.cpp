@@ -94,10 +94,11 @@ double CountAllocations(const Game& board, std::string_view phase) {
 
 /// The floor and the board take turns, the floor before and after each play, so that a busy spell of a shared machine
 /// weighs on both alike: such a spell lasts seconds, and a play takes a few.
-Figure PlayBesideFloor(const Game& board, const std::string& figure) {
+Figure PlayBesideFloor(const Game& board, const std::string& figure, std::string_view environment = {},
+                       std::string_view arguments = {}) {
     std::vector<double> ours, floors{RunInChild(DrawFloor).value};
     for (int play = 0; play < kPlays; ++play) {
-        ours.push_back(board.Play(Format("BOARD_CELLS={0}", kCells)).at(figure));
+        ours.push_back(board.Play(Format("BOARD_CELLS={0} {1}", kCells, environment), arguments).at(figure));
         floors.push_back(RunInChild(DrawFloor).value);
     }
     return {Median(std::move(ours)), Median(std::move(floors))};
@@ -137,6 +138,12 @@ Figure MeasureMemory() {
 }
 
 const Row idle("board_idle", [] { return MeasurePhase("idle"); });
+// The idle board with the developer tools that watch it: the inspector made and closed, as the debug switch leaves
+// it, or profiling open with the recorders that start with the game.
+const Row idleInspected("board_idle_inspected",
+                        [] { return PlayBesideFloor(Game("board"), "idle_ms", "BOARD_DEBUG_WINDOW=1"); });
+const Row idleProfiled("board_idle_profiled",
+                       [] { return PlayBesideFloor(Game("board"), "idle_ms", {}, "--set useProfile=true"); });
 const Row move("board_move", [] { return MeasurePhase("move"); });
 const Row retext("board_retext", [] { return MeasurePhase("retext"); });
 const Row open("board_open", MeasureOpen);

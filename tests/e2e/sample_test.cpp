@@ -5,6 +5,7 @@
 #include "devtools/inspector/debug_window.h"
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/profiling/window/profile_window.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "host/animation/controller.h"
 #include "host/base/files.h"
 #include "host/gui/gui.h"
@@ -13,13 +14,17 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/bundle_cache.h"
+#include "net/base_client.h"
 #include "object/com_block.h"
 #include "object/core.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "platform/audio/web_audio.h"
+#include "render/batch/texture_groups.h"
 #include "render/objects/shims/transform.h"
+#include "render/pipeline/render_textures.h"
+#include "scene/draw/batch_draw.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
@@ -624,6 +629,53 @@ TEST_F(Sample, TheLobbysDebugButtonOpensTheInspectorOnTheSamplesTree) {
     EXPECT_NE(find("GameRoot"), nullptr);
     EXPECT_NE(find("DontDestroyOnLoad"), nullptr);
     game.Screenshot("sample_inspector_open");
+}
+
+TEST_F(Sample, TheFrameRateOverlaysCountersFollowTheGameAsItIsPlayed) {
+    for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, "true");
+    game.Boot();
+    AwaitView("Login");
+    ASSERT_EQ(game.Run("LuaCall.ShowFps(true)"), "");
+    StepFrames(2);
+    const ShowFPS& overlay = *host::GameObject::Find("GameRoot/UILayer/FPSControl")->GetComponent<ShowFPS>();
+    // The first figure after a label.
+    const auto figure = [&](std::string_view label) {
+        const std::string text = overlay.GetShownText();
+        const std::size_t at = text.find(label);
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
+    };
+    const double nodes = figure("rNode:"), textures = figure("atexture:"), sent = figure("net:");
+
+    // Over the WebSocket transport, whose client counts what it moves.
+    Choose("Login/Card/Transport", "WebSocket");
+    Settle();
+    EnterName("Ada");
+    SetSail();
+    ASSERT_TRUE(game.Await([] { return !GetSceneRoot().empty(); }));
+    // A few chat lines, each sent and heard back: more than the half kilobyte that the figure's MB show.
+    Press("Chat/Panel/Input");
+    StepFrames();
+    const std::string line = "fair winds all night, and a full moon over the bay, " + std::string(20, 'o');
+    for (int i = 0; i < 6; ++i) {
+        Type(line);
+        PressKey(host::KeyCode::Return);
+        ASSERT_TRUE(game.Await([&] { return std::ranges::count(GetReceived(), "ws 3 " + line) == i + 1; }));
+    }
+    StepFrames(3);
+    EXPECT_GT(figure("rNode:"), nodes);
+    EXPECT_EQ(figure("rNode:"), RGUINodeTree::GetNodeCounts().total);
+    EXPECT_GT(figure("atexture:"), textures);
+    EXPECT_GT(figure("net:"), sent);
+    EXPECT_NE(overlay.GetShownText().find(Format(", net:{0:.3f}m", BaseNetClient::totalTransportSize / 1048576.0f)),
+              std::string::npos);
+    EXPECT_GT(figure("scene:"), 0) << "the harbour's batched draws";
+    EXPECT_EQ(figure("scene:"), RSceneBatchDraw::totalDc);
+    // The frame's temporary targets, and the texture arrays that the batched scene draws from.
+    EXPECT_GT(figure(", rt:"), 0);
+    EXPECT_EQ(figure(", rt:"), RenderTextures::GetTotalRtCount());
+    EXPECT_GT(figure(" texAry:"), 0);
+    EXPECT_EQ(figure(" texAry:"), RBatchTextureGroups::totalBatchTextureCount);
+    game.Screenshot("sample_fps_overlay");
 }
 
 TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {

@@ -79,6 +79,7 @@ local function TimeCalls()
 end
 
 local function Play()
+    if os.getenv("BOARD_DEBUG_WINDOW") then LuaCall.SetIsOpenDebug(true) end
     local layer = OrvelEngine.GameObject.Find("GameRoot/UILayer").transform
     layer:Find("LoadingView").gameObject:SetActive(false)
     local board = Create("board.prefab", layer).transform
