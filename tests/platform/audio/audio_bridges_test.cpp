@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <thread>
 
 #include "host/java/java.h"
 #include "platform/android/audio_bridges.h"
+#include "support/frames.h"
 #include "support/game/game.h"
 #include "support/own_process.h"
 #include "support/paths.h"
@@ -41,6 +43,13 @@ TEST_F(AudioBridges, ReportsFromJavaThreadsReachTheCallerOnTheMainThread) {
     AudioGVoice::StartPlay("bad", hear("bad"));
     ASSERT_TRUE(game.Await([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard[0], "bad False 12 cannot play bad");
+
+    // A play without a callback leaves no one to tell of its error, which is dropped.
+    heard.clear();
+    AudioGVoice::StartPlay("bad", {});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) test::StepFrames(1);
+    EXPECT_TRUE(heard.empty());
 
     EXPECT_EQ(game.Run("AudioGVoice.InitFeesVoice('app', 'key', 'me', '', 0, function(ok, id, msg) "
                        "  init = tostring(ok) .. ' ' .. id .. ' ' .. msg end)"),

@@ -251,8 +251,15 @@ TEST_F(WebAudio, OnlyWavAndMp3RecordsPlay) {
 }
 
 TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
-    BootWith(R"("audio/quick.wav": {"length": 0.2, "unloadAfterUse": true}, "audio/slow.wav": {"length": 0.2})",
-             {{"audio/quick.wav", test::MakeWav(440, 0.2)}, {"audio/slow.wav", test::MakeWav(440, 0.2)}});
+    // Over 32 MiB on its own.
+    const Bytes big = test::MakeWav(220, 400);
+    ASSERT_GE(big.size(), static_cast<size_t>(WebGLWebAudio::kUnloadBudgetBytes));
+    BootWith(R"("audio/quick.wav": {"length": 0.2, "unloadAfterUse": true}, "audio/slow.wav": {"length": 0.2},
+                "audio/later.wav": {"length": 0.2}, "audio/big.wav": {"length": 400})",
+             {{"audio/quick.wav", test::MakeWav(440, 0.2)},
+              {"audio/slow.wav", test::MakeWav(440, 0.2)},
+              {"audio/later.wav", test::MakeWav(440, 0.2)},
+              {"audio/big.wav", big}});
     EXPECT_EQ(game.Run("a = WebGLWebAudio.PlayAudioClip('audio/quick', true, nil) "
                        "b = WebGLWebAudio.PlayAudioClip('audio/quick', true, nil) "
                        "s = WebGLWebAudio.PlayAudioClip('audio/slow', true, nil)"),
@@ -278,6 +285,24 @@ TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
     test::StepFrames(1);
     EXPECT_NE(Load("audio/slow"), nullptr) << "the clips total less than 32 MiB";
     EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 1);
+
+    // Once they reach it, a clip goes 900 s after its release: the one released at 100 at once, one released now at
+    // 1100 at 2000.
+    EXPECT_EQ(game.Run("l = WebGLWebAudio.PlayAudioClip('audio/later', true, nil) "
+                       "g = WebGLWebAudio.PlayAudioClip('audio/big', true, nil)"),
+              "");
+    ASSERT_TRUE(AwaitLoaded("audio/later"));
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(l)"), "");
+    ASSERT_TRUE(AwaitLoaded("audio/big"));
+    test::StepFrames(1);
+    EXPECT_EQ(Load("audio/slow"), nullptr);
+    advanceTo(1999.5);
+    test::StepFrames(1);
+    EXPECT_NE(Load("audio/later"), nullptr);
+    advanceTo(2000);
+    test::StepFrames(1);
+    EXPECT_EQ(Load("audio/later"), nullptr) << "unloaded at the first frame at or after 2000";
+    EXPECT_NE(Load("audio/big"), nullptr) << "still playing";
 }
 
 TEST_F(WebAudio, AStopCallsTheEndCallbackAndTheGamesStopDoesNot) {
@@ -296,8 +321,13 @@ TEST_F(WebAudio, AStopCallsTheEndCallbackAndTheGamesStopDoesNot) {
     EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
     EXPECT_EQ(game.Eval("second ~= first"), "true");
 
-    EXPECT_EQ(game.Run("w = WebGLWebAudio.PlayAudioClip('audio/wide', false, nil)"), "");
+    EXPECT_EQ(game.Run("WebGLWebAudio.StopAudioClip(second) w = WebGLWebAudio.PlayAudioClip('audio/wide', false, nil)"),
+              "");
     ASSERT_TRUE(AwaitLoaded("audio/wide"));
+    mix.Clear();
+    test::StepSeconds(0.2);
+    EXPECT_GT(mix.ChannelPeak(0, 0.05, 0.2), 0.1f) << "the stereo clip plays";
+    EXPECT_GT(mix.ChannelPeak(1, 0.05, 0.2), 0.1f);
     EXPECT_EQ(game.log.Count("音频请改成单通道资源 audio/wide,  2"), 1);
     EXPECT_EQ(game.Run("w2 = WebGLWebAudio.PlayAudioClip('audio/wide', false, nil)"), "");
     test::StepFrames(3);
