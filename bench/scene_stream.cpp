@@ -15,8 +15,8 @@
 #include "loading/native_data/native_data.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
 #include "render/objects/shims/transform.h"
+#include "render/objects/texture.h"
 #include "scene/nodes/scene_materials.h"
 #include "scene/nodes/scene_meshs.h"
 #include "scene/scene_engine.h"
@@ -98,7 +98,8 @@ std::vector<std::pair<std::string, std::string>> FindCachedBundles() {
 /// Each bundle read from its file, and its meshes and textures made and uploaded.
 double MeasureFloor() {
     const auto bundles = FindCachedBundles();
-    if (std::ssize(bundles) < kMeshes) throw std::runtime_error(Format("{0} bundles in the disk cache", bundles.size()));
+    if (std::ssize(bundles) < kMeshes)
+        throw std::runtime_error(Format("{0} bundles in the disk cache", bundles.size()));
     std::vector<std::string> names;
     int meshes = 0, textures = 0;
     const double start = GetProcessorMilliseconds();
@@ -112,8 +113,8 @@ double MeasureFloor() {
         bundle->GetAllAssetNames(names);
         const bool isMesh = name.starts_with("scenes/mesh/");
         for (const std::string& asset : names) {
-            const Ref<RObject> object = bundle->LoadAsset(
-                asset, isMesh ? RObjectType::Mesh : RObjectType::Texture, isMesh ? MemoryTag::SceneMesh : MemoryTag::SceneTexture);
+            const Ref<RObject> object = bundle->LoadAsset(asset, isMesh ? RObjectType::Mesh : RObjectType::Texture,
+                                                          isMesh ? MemoryTag::SceneMesh : MemoryTag::SceneTexture);
             if (auto* mesh = dynamic_cast<RMesh*>(object.Get())) {
                 mesh->UploadMeshData(false, MemoryTag::SceneMesh);
                 ++meshes;
@@ -160,8 +161,8 @@ Figure Measure() {
         floors.push_back(run(Part::Floor));
     }
     return {Median(ours), Median(floors), "ms",
-            Format("the crossing's frames less the same again in memory: {0} - {1} ms; {2} meshes read",
-                   Median(colds), Median(warms), meshes)};
+            Format("the crossing's frames less the same again in memory: {0} - {1} ms; {2} meshes read", Median(colds),
+                   Median(warms), meshes)};
 }
 
 const Row row("scene_stream", Measure);

@@ -6,12 +6,15 @@
 #include "core/logs.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
+#include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
 #include "devtools/profiling/window/wasm_split_window.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/text.h"
+#include "host/http/request.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -121,6 +124,78 @@ TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedR
     }
     EXPECT_TRUE(game.GetServer().GetUpload("probe_download.csv"));
     EXPECT_TRUE(game.GetServer().GetUpload("probe_errorlog.txt"));
+}
+
+TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesToTheIgnoreFile) {
+    const auto fileName = [](std::string_view kind) {
+        return Format("alldevice_errorlog_{0}_{1}_{2}.csv", kind, WebGLProfiles::GetPlatformName(),
+                      WebGLProfiles::GetReportGameId());
+    };
+    // The summary's records of a message, each as "time field,count".
+    const auto recordsOf = [&](std::string_view message) {
+        std::vector<std::string> records;
+        const std::string summary = game.GetServer().GetUpload(fileName("summary")).value_or("");
+        for (const std::string_view line : Split(summary, '\n')) {
+            const std::vector<std::string_view> fields = Split(line, ',');
+            if (fields.size() == 4 && fields[1] == message) records.push_back(Format("{0},{1}", fields[0], fields[3]));
+        }
+        return records;
+    };
+    // Stopping uploads the log and merges it into the summary; the button comes back when that has answered.
+    const auto stop = [&] {
+        ASSERT_TRUE(ClickLabelled("结束ErrorLog"));
+        ASSERT_TRUE(game.Await([&] { return ButtonLabelled("开始ErrorLog") != nullptr; }));
+        EXPECT_EQ(Console(), "ErrorLog上传成功");
+    };
+    // Each run logs its lines, and its error log is stopped.
+    const auto run = [&](std::initializer_list<std::string_view> lines) {
+        Click(PointOf("Toggle"));
+        StepFrames(2);
+        for (const std::string_view line : lines) Log::Error(line);
+        ASSERT_NO_FATAL_FAILURE(stop());
+    };
+
+    Boot();
+    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls"}));
+    ASSERT_EQ(recordsOf("the mast creaks").size(), 1u);
+    EXPECT_THAT(recordsOf("the mast creaks")[0], ::testing::EndsWith(",1"));
+    const std::string gullRecord = recordsOf("a gull calls").at(0);
+
+    // The page's errors are kept after a stop. One that comes while a report is on its way waits for the next report,
+    // and what the first one merged is not merged again.
+    game.GetServer().AddFault(
+        {.kind = serve::Fault::Kind::Hold, .match = "/json/alldevice_errorlog_summary", .times = 1});
+    ASSERT_TRUE(ClickLabelled("开始ErrorLog"));
+    Log::Error("the tide turns");
+    ASSERT_TRUE(ClickLabelled("结束ErrorLog"));
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1; }));
+    WebGLProfiles::GetProfile<WebGLErrorLogProfile>().ConsoleErrorLog("a late page error");
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] { return ButtonLabelled("开始ErrorLog") != nullptr; }));
+    EXPECT_TRUE(recordsOf("a late page error").empty());
+    ASSERT_TRUE(ClickLabelled("开始ErrorLog"));
+    ASSERT_NO_FATAL_FAILURE(stop());
+    EXPECT_EQ(recordsOf("a late page error").size(), 1u);
+    EXPECT_THAT(recordsOf("the mast creaks"), ::testing::ElementsAre(::testing::EndsWith(",1")));
+
+    // A maintainer marks the gull's line on the server as one to ignore.
+    std::string summary = *game.GetServer().GetUpload(fileName("summary"));
+    const std::string gullTime = gullRecord.substr(0, gullRecord.find(','));
+    summary.replace(summary.find(gullTime + ",a gull calls"), 0, "【ignore】");
+    const Ref<host::HttpRequest> put =
+        host::HttpRequest::Put(game.GetServer().GetUrl("/json/" + fileName("summary")),
+                               ByteSpan(reinterpret_cast<const uint8_t*>(summary.data()), summary.size()));
+    put->Send();
+    ASSERT_TRUE(game.Await([&] { return put->IsDone(); }));
+
+    game.Restart();
+    StepFrames(2);
+    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls"}));
+    EXPECT_THAT(recordsOf("the mast creaks"), ::testing::ElementsAre(::testing::EndsWith(",2")))
+        << "the second run counts up the first run's record";
+    EXPECT_THAT(recordsOf("a gull calls"), ::testing::IsEmpty()) << "ignored, and left out when it comes again";
+    const std::string ignored = game.GetServer().GetUpload(fileName("ignore")).value_or("");
+    EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;
 }
 
 TEST_F(ProfileWindowTest, TheCpuTraceNestsTheNetworkSpanInTheFrameSpan) {
