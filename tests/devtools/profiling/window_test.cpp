@@ -36,6 +36,7 @@
 #include "render/pipeline/render_textures.h"
 #include "scene/draw/batch_draw.h"
 #include "scene/draw/plants_instance.h"
+#include "serve/game_server.h"
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/game/game.h"
@@ -196,6 +197,38 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
     EXPECT_THAT(recordsOf("a gull calls"), ::testing::IsEmpty()) << "ignored, and left out when it comes again";
     const std::string ignored = game.GetServer().GetUpload(fileName("ignore")).value_or("");
     EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;
+}
+
+TEST_F(ProfileWindowTest, TheSocketRecorderFollowsAScriptsTcpConnectionToTheGameServer) {
+    Boot(R"(
+        local address = require("cjson").decode(GameRoot.GetQueryContent()).param_list
+        function Open()
+            WebGLSocketNetClient.UseApplicationWebSocket = false
+            client = WebGLSocketNetClient.CreateNetClient()
+            client:Connect(address.game_host, tonumber(address.game_port), false, function(isUp) isConnected = isUp end)
+        end
+        -- A message of code 1001 with its four header bytes, `size` bytes in all.
+        function SendOf(size) client:SendMsg(struct.pack("<HH", 1001, 0) .. string.rep("x", size - 4)) end
+    )");
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    ASSERT_EQ(game.Run("Open()"), "");
+    ASSERT_TRUE(game.Await([&] { return game.Eval("isConnected") == "true"; }));
+    for (const int size : {100, 300, 200}) ASSERT_EQ(game.Run(Format("SendOf({0})", size)), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetGame().GetReceived().size() == 3; }));
+    ASSERT_EQ(game.Run("client:Disconnect()"), "");
+    StepFrames(2);
+
+    ASSERT_TRUE(ClickLabelled("结束Socket"));
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetUpload("probe_socketMsg.csv").has_value(); }));
+    const std::string events = game.GetServer().GetUpload("probe_socket.csv").value_or("");
+    EXPECT_EQ(std::ranges::count(events, '\n'), 1 + 6) << events;
+    const std::vector<std::string_view> lines = Split(events, '\n');
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(lines[3].starts_with("2, Send, 1001, ")) << events;
+    EXPECT_TRUE(lines[3].ends_with(", 0.1")) << "the size column: the code's first size, in KB";
+    const std::string messages = game.GetServer().GetUpload("probe_socketMsg.csv").value_or("");
+    EXPECT_NE(messages.find("1001, Send, 3, 0.29, 0.59\n"), std::string::npos) << messages;
 }
 
 TEST_F(ProfileWindowTest, TheCpuTraceNestsTheNetworkSpanInTheFrameSpan) {
