@@ -147,7 +147,9 @@ bool RSceneBatchDraw::IsBatchDrawn(const RMaterial& material) {
 void RSceneBatchDraw::CreateDrawList() {
     const RSceneData& data = *scene->GetSceneData();
     const auto nodes = scene->GetNodeTree().GetRendererNodes();
+    // Reserved, so that the items stay where the lookup points.
     allDrawList.reserve(nodes.size());
+    allDrawDic.assign(nodes.size(), nullptr);
     // Rows of 10 to 12 stay zero.
     allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -165,6 +167,7 @@ void RSceneBatchDraw::CreateDrawList() {
         if (!judged->second) continue;
 
         DrawItem& item = allDrawList.emplace_back();
+        allDrawDic[i] = &item;
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
         item.batchData =
@@ -181,8 +184,6 @@ void RSceneBatchDraw::CreateDrawList() {
         node.UseBatchDraw();
     }
     isBatchDrawnMaterial.clear();
-    allDrawDic.reserve(allDrawList.size());
-    for (DrawItem& item : allDrawList) allDrawDic[item.rendererNode] = &item;
 }
 
 MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling) {
@@ -633,9 +634,10 @@ void RSceneBatchDraw::OnLightmapChange() {
 }
 
 void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
-    const auto found = allDrawDic.find(&node);
-    if (found == allDrawDic.end()) return;
-    DrawItem& item = *found->second;
+    const int index = node.sceneIndex;
+    DrawItem* found = index >= 0 && index < std::ssize(allDrawDic) ? allDrawDic[static_cast<size_t>(index)] : nullptr;
+    if (!found || found->rendererNode != &node) return;
+    DrawItem& item = *found;
     if (!overrideBatchBuffer) {
         overrideBatchBuffer = std::make_unique<OverrideBatchBufferItem>();
         overrideBatchBuffer->data = MakeFloat4s(kBufferFloat4Count);

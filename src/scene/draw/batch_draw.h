@@ -215,7 +215,8 @@ private:
     std::vector<DrawItem> allDrawList;
     /// The rows of every item, 13 float4 each, in one block.
     NativeArray<Vector4> allDrawRows;
-    std::unordered_map<const RSceneRendererNode*, DrawItem*> allDrawDic;
+    /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
+    std::vector<DrawItem*> allDrawDic;
     std::unordered_map<const RMaterial*, bool> isBatchDrawnMaterial;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;

@@ -75,6 +75,8 @@ public:
     bool hasCollider = false;
     /// The shared material that the tree took for the record, given back on release.
     int sharedMaterialId = 0;
+    /// Its place among its scene's renderer nodes, which is its record's index; -1 while it is pooled.
+    int sceneIndex = -1;
 
 private:
     Ref<RMesh> mesh;

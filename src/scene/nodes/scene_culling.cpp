@@ -145,7 +145,8 @@ Vector4 RSceneCulling::GetShaderCullingParam() const {
 }
 
 void RSceneCulling::ReleaseItems() {
-    for (CullingRenderItem* item : std::exchange(cullingList, {})) cullingRendererItemPool.Release(item);
+    for (CullingRenderItem* item : cullingList) cullingRendererItemPool.Release(item);
+    cullingList.clear();
 }
 
 void RSceneCulling::ReleaseRenderers() {

@@ -87,6 +87,8 @@ public:
         bool isActive = true;
         bool isMaterialCanRendering = false;
         bool isCollider = false;
+        /// It is in the list of the items that wait for its material.
+        bool isWaitingForMaterial = false;
     };
 
     RSceneCulling();

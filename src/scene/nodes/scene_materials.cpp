@@ -74,13 +74,21 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
         if (!item) item = std::make_unique<MaterialItem>(MaterialItem{.material = material});
     }
     const auto nodes = nodeTree.GetRendererNodes();
+    rendererMaterialDic.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
         const int32_t id = data->renderers[i].materialId;
         const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
         nodes[i]->SetMaterial(material ? material->Get() : nullptr);
-        if (material) rendererMaterialDic[nodes[i].get()] = FindItem(material->Get());
+        rendererMaterialDic.emplace_back(nodes[i].get(), material ? FindItem(material->Get()) : nullptr);
     }
     materialAttach.Initialize(sharedMaterialDic);
+}
+
+RSceneMaterials::MaterialItem* RSceneMaterials::FindRendererItem(const RSceneRendererNode* node) const {
+    const int index = node ? node->sceneIndex : -1;
+    if (index < 0 || index >= std::ssize(rendererMaterialDic)) return nullptr;
+    const auto& [owner, item] = rendererMaterialDic[static_cast<size_t>(index)];
+    return owner == node ? item : nullptr;
 }
 
 RSceneMaterials::MaterialItem* RSceneMaterials::FindItem(const RMaterial* material) const {
@@ -189,10 +197,9 @@ void RSceneMaterials::UpdateFullPhase(bool isHighOnly) {
 }
 
 void RSceneMaterials::TryLoadMaterial(CullingRenderItem& cullingItem) {
-    if (!cullingItem.renderer) return;
-    const auto found = rendererMaterialDic.find(cullingItem.renderer);
-    if (found == rendererMaterialDic.end() || !found->second || !found->second->material) return;
-    MaterialItem& item = *found->second;
+    MaterialItem* found = FindRendererItem(cullingItem.renderer);
+    if (!found || !found->material) return;
+    MaterialItem& item = *found;
     if (item.loadState == LoadState::LoadSucc) return cullingItem.SetIsMaterialCanRendering(true);
     if (lodLoadState == LoadState::LoadSucc) cullingItem.SetIsMaterialCanRendering(true);
     if ((cullingItem.renderer->renderingLayerMask & kHighPriorityBit) != 0) item.highPriority = true;
@@ -201,18 +208,16 @@ void RSceneMaterials::TryLoadMaterial(CullingRenderItem& cullingItem) {
         if (!waitLoadMaterialList.ContainsValue(&item)) waitLoadMaterialList.AddLast(&item);
     }
     if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading) {
-        if (std::ranges::find(item.cullingRenderItems, &cullingItem) == item.cullingRenderItems.end())
-            item.cullingRenderItems.push_back(&cullingItem);
+        if (!std::exchange(cullingItem.isWaitingForMaterial, true)) item.cullingRenderItems.push_back(&cullingItem);
     }
 }
 
 void RSceneMaterials::TryCancelLoadMaterial(CullingRenderItem& cullingItem) {
-    const auto found =
-        cullingItem.renderer ? rendererMaterialDic.find(cullingItem.renderer) : rendererMaterialDic.end();
-    if (found == rendererMaterialDic.end() || !found->second) return;
-    MaterialItem& item = *found->second;
+    MaterialItem* found = FindRendererItem(cullingItem.renderer);
+    if (!found) return;
+    MaterialItem& item = *found;
     if (item.loadState != LoadState::WaitLoad && item.loadState != LoadState::Loading) return;
-    std::erase(item.cullingRenderItems, &cullingItem);
+    if (std::exchange(cullingItem.isWaitingForMaterial, false)) std::erase(item.cullingRenderItems, &cullingItem);
     if (item.cullingRenderItems.empty()) item.loadState = LoadState::LoadBeCancel;
 }
 
@@ -226,7 +231,10 @@ void RSceneMaterials::TryLoadMaterial(RMaterial* material, bool useLod) {
 
 void RSceneMaterials::ReleaseRenderers() {
     rendererMaterialDic.clear();
-    for (const auto& [material, item] : materialItemDic) item->cullingRenderItems.clear();
+    for (const auto& [material, item] : materialItemDic) {
+        for (CullingRenderItem* cullingItem : item->cullingRenderItems) cullingItem->isWaitingForMaterial = false;
+        item->cullingRenderItems.clear();
+    }
 }
 
 void RSceneMaterials::Release() {
@@ -250,8 +258,7 @@ const RSceneMaterials::MaterialItem* RSceneMaterials::GetItem(const RMaterial* m
 }
 
 const RSceneMaterials::MaterialItem* RSceneMaterials::GetRendererItem(const RSceneRendererNode* node) const {
-    const auto found = rendererMaterialDic.find(node);
-    return found != rendererMaterialDic.end() ? found->second : nullptr;
+    return FindRendererItem(node);
 }
 
 }  // namespace skiff

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/containers/linked_list.h"
@@ -92,6 +91,7 @@ public:
 
 private:
     MaterialItem* FindItem(const RMaterial* material) const;
+    MaterialItem* FindRendererItem(const RSceneRendererNode* node) const;
     bool CheckAttachTextures() const;
     void UpdateLodPhase();
     void TryComplete();
@@ -100,7 +100,8 @@ private:
     RSceneDataRef sceneData;
     OrderedMap<int, Ref<RMaterial>> sharedMaterialDic;
     std::map<const RMaterial*, std::unique_ptr<MaterialItem>> materialItemDic;
-    std::unordered_map<const RSceneRendererNode*, MaterialItem*> rendererMaterialDic;
+    /// By the renderer node's index in its scene: the node, and its material's item or none.
+    std::vector<std::pair<const RSceneRendererNode*, MaterialItem*>> rendererMaterialDic;
     RLinkedList<MaterialItem*> waitLoadMaterialList;
     RSceneMaterialAttach materialAttach;
     std::vector<MaterialItem*> wailLoadLodMaterialList;

@@ -60,11 +60,12 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         meshAssetDic.emplace(id, asset);
     }
     const auto nodes = nodeTree.GetRendererNodes();
+    meshRendererDic.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
         MeshRendererItem* item = rendererItemPool.Get();
         item->meshGuidStrId = data->renderers[i].meshGuidStrId;
         item->rendererNode = nodes[i].get();
-        meshRendererDic.emplace(nodes[i].get(), item);
+        meshRendererDic.push_back(item);
     }
 }
 
@@ -76,6 +77,13 @@ void RSceneMeshs::StartLoadMesh(Completion complete) {
 RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
     const auto found = meshAssetDic.find(meshGuidStrId);
     return found != meshAssetDic.end() ? found->second : nullptr;
+}
+
+RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendererNode* node) const {
+    const int index = node ? node->sceneIndex : -1;
+    if (index < 0 || index >= std::ssize(meshRendererDic)) return nullptr;
+    MeshRendererItem* item = meshRendererDic[static_cast<size_t>(index)];
+    return item->rendererNode == node ? item : nullptr;
 }
 
 MeshAbItem* RSceneMeshs::FindAbItem(const MeshAssetItem& asset) const {
@@ -95,10 +103,9 @@ MeshAbItem& RSceneMeshs::GetOrCreateAbItem(const MeshAssetItem& asset, bool isLo
 }
 
 void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
-    if (!rendererNode) return;
-    const auto found = meshRendererDic.find(rendererNode);
-    if (found == meshRendererDic.end() || found->second->mesh) return;
-    MeshRendererItem& item = *found->second;
+    MeshRendererItem* found = FindRendererItem(rendererNode);
+    if (!found || found->mesh) return;
+    MeshRendererItem& item = *found;
     MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
     if (!asset) return;
     if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
@@ -150,9 +157,9 @@ RMesh* RSceneMeshs::GetMesh(int meshGuidStrId) const {
 }
 
 void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
-    const auto found = rendererNode ? meshRendererDic.find(rendererNode) : meshRendererDic.end();
-    if (found == meshRendererDic.end()) return;
-    MeshRendererItem& item = *found->second;
+    MeshRendererItem* found = FindRendererItem(rendererNode);
+    if (!found) return;
+    MeshRendererItem& item = *found;
     const MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
     MeshAbItem* bundle = asset ? FindAbItem(*asset) : nullptr;
     if (!bundle || bundle->highPriority || bundle->totalAssetCount > 1) return;
@@ -345,7 +352,8 @@ void RSceneMeshs::ReleaseRenderers() {
     waitLoadMeshHighList.Clear();
     waitLoadMeshList.Clear();
     waitLoadMeshLowList.Clear();
-    for (const auto& [node, item] : std::exchange(meshRendererDic, {})) rendererItemPool.Release(item);
+    for (MeshRendererItem* item : meshRendererDic) rendererItemPool.Release(item);
+    meshRendererDic.clear();
 }
 
 void RSceneMeshs::Release() {
@@ -378,8 +386,7 @@ void RSceneMeshs::Release() {
 }
 
 const RSceneMeshs::MeshRendererItem* RSceneMeshs::GetRendererItem(const RSceneRendererNode* node) const {
-    const auto found = meshRendererDic.find(node);
-    return found != meshRendererDic.end() ? found->second : nullptr;
+    return FindRendererItem(node);
 }
 
 const MeshAbItem* RSceneMeshs::GetAbItem(std::string_view abName) const {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 
 #include "core/containers/linked_list.h"
 #include "core/containers/object_pool.h"
@@ -127,6 +126,7 @@ private:
     /// The bundle item of a renderer item, if the bundle is still being fetched or read.
     MeshAbItem* FindAbItem(const MeshAssetItem& asset) const;
     MeshAssetItem* FindAsset(int meshGuidStrId) const;
+    MeshRendererItem* FindRendererItem(const RSceneRendererNode* node) const;
 
     static inline int allSceneMeshDownloadIncId = 0;
     int downloadincId = 0;
@@ -138,7 +138,8 @@ private:
     ObjectPool<MeshAbItem> abItemPool;
 
     RSceneDataRef sceneData;
-    std::unordered_map<const RSceneRendererNode*, MeshRendererItem*> meshRendererDic;
+    /// By the renderer node's index in its scene.
+    std::vector<MeshRendererItem*> meshRendererDic;
     std::map<int, MeshAssetItem*> meshAssetDic;
     std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;

@@ -133,6 +133,7 @@ void RSceneNodeTree::CreateRendererNodes() {
         RSceneRendererNode& node =
             PopOrMake(pool, rendererNodes, *root, "renderer", static_cast<int>(i), kRendererTypes, isNeedHostGo);
         node.isNodeActive = true;
+        node.sceneIndex = static_cast<int>(i);
         UpdateNodeTransform(node, record.transform);
         node.SetNodeActive(true);
 
@@ -275,6 +276,7 @@ void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
     for (std::unique_ptr<RSceneRendererNode>& node : std::exchange(rendererNodes, {})) {
         const bool hadCollider = std::exchange(node->hasCollider, false);
+        node->sceneIndex = -1;
         node->Release();
         if (node->sharedMaterialId > 0) MaterialDatas::ReleaseSharedMaterial(std::exchange(node->sharedMaterialId, 0));
         auto& pool = hadCollider             ? pools.rendererColliderNodePools
