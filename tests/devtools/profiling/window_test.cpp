@@ -8,6 +8,7 @@
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
+#include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
 #include "devtools/profiling/window/wasm_split_window.h"
@@ -18,6 +19,7 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/script/page.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
@@ -110,6 +112,7 @@ TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedR
     Click(PointOf("Toggle"));
     StepFrames(2);
     Log::Error("a line for the error log");
+    for (int time = 0; time < 3; ++time) ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnOtherEvent('OpenView Bag')"), "");
     Click(PointOf("BackGround/Panel/GenerateReportsBtn"));
     Click(PointOf("BackGround/Panel/GenerateReportsBtn"));
     ASSERT_TRUE(game.Await([&] { return Console() == "分析完成"; }));
@@ -123,8 +126,21 @@ TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedR
         ASSERT_NE(next, std::string::npos) << title << " in\n" << *report;
         at = next;
     }
-    EXPECT_TRUE(game.GetServer().GetUpload("probe_download.csv"));
     EXPECT_TRUE(game.GetServer().GetUpload("probe_errorlog.txt"));
+    const std::string downloads = game.GetServer().GetUpload("probe_download.csv").value_or("");
+    const std::string loads = game.GetServer().GetUpload("probe_load.csv").value_or("");
+    // The client's own downloads, by their names below the update URL, with their priority and one completion; the
+    // event raised three times has one row in each file.
+    EXPECT_THAT(downloads, ::testing::HasSubstr("\n0, lua/xinshou_ab_")) << downloads;
+    EXPECT_THAT(downloads, ::testing::Not(::testing::HasSubstr("http"))) << downloads;
+    EXPECT_THAT(downloads, ::testing::ContainsRegex(", WxSync, Lv.-1, 1\n")) << downloads;
+    const auto rowsOf = [](std::string_view file, std::string_view part) {
+        int rows = 0;
+        for (std::size_t at = file.find(part); at != std::string_view::npos; at = file.find(part, at + 1)) ++rows;
+        return rows;
+    };
+    EXPECT_EQ(rowsOf(downloads, "【Event】OpenView Bag, "), 1) << downloads;
+    EXPECT_EQ(rowsOf(loads, "【Event】OpenView Bag, "), 1) << loads;
 }
 
 TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesToTheIgnoreFile) {
@@ -229,6 +245,32 @@ TEST_F(ProfileWindowTest, TheSocketRecorderFollowsAScriptsTcpConnectionToTheGame
     EXPECT_TRUE(lines[3].ends_with(", 0.1")) << "the size column: the code's first size, in KB";
     const std::string messages = game.GetServer().GetUpload("probe_socketMsg.csv").value_or("");
     EXPECT_NE(messages.find("1001, Send, 3, 0.29, 0.59\n"), std::string::npos) << messages;
+}
+
+TEST_F(ProfileWindowTest, APagesRenderFiguresBecomeRecordsAndGraphsOfTheRenderInfoRecorder) {
+    // A browser host, whose page reaches the client by messages.
+    game.Set("platType", "Web");
+    Boot();
+    // Totals since the page's last call: draw calls, triangles and commands, then three of each shader group.
+    const auto figures = [](int drawCalls) {
+        return Format("0|0|{0}|60000|600|60|0|0|{0}|0|0|0|0|0|0|0|0", drawCalls);
+    };
+    host::Page::SendMessage("JsToEngine", "SetWebGLRenderInfo", figures(6000));
+    StepFrames(60);
+    host::Page::SendMessage("JsToEngine", "SetWebGLRenderInfo", figures(6000));
+    const auto& records = WebGLProfiles::GetProfile<WebGLGLRenderInfoProfile>().GetRecords();
+    ASSERT_EQ(records.size(), 1u) << "the first call only starts the count";
+    EXPECT_EQ(records[0].dcCount, 100) << "per frame, over the 60 frames between the calls";
+
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    ASSERT_TRUE(ClickLabelled("结束GLRenderInfo"));
+    for (std::string_view name : {"glrenderinfo_graph", "dc_graph", "triangle_graph", "glcmd_graph"}) {
+        const std::string file = Format("probe_{0}.csv", name);
+        ASSERT_TRUE(game.Await([&] { return game.GetServer().GetUpload(file).has_value(); })) << file;
+        EXPECT_THAT(*game.GetServer().GetUpload(file), ::testing::HasSubstr("Show{")) << file;
+    }
+    EXPECT_THAT(*game.GetServer().GetUpload("probe_dc_graph.csv"), ::testing::HasSubstr("Show{avgDC all:100 "));
 }
 
 TEST_F(ProfileWindowTest, TheCpuTraceNestsTheNetworkSpanInTheFrameSpan) {
