@@ -217,6 +217,32 @@ TEST_F(DebugWindow, TheHierarchySearchesUnderCollapsedRowsAndOpensAnObject) {
     EXPECT_EQ(std::next(activeSelf)->label, "False");
 }
 
+TEST_F(DebugWindow, AChainOfTenThousandAndAHundredThousandRowsDrawWithoutExhaustingTheStack) {
+    constexpr int kDepth = 10'000;
+    constexpr int kWidth = 100'000;
+    ui.Show(kView);
+    std::vector<host::Transform*> unfolded;
+    host::Transform* link = host::GameObject::Create("Chain")->GetTransform();
+    for (int depth = 0; depth < kDepth; ++depth) {
+        unfolded.push_back(link);
+        link = host::GameObject::Create(Format("Link{0}", depth), link)->GetTransform();
+    }
+    host::Transform* wide = host::GameObject::Create("Wide")->GetTransform();
+    unfolded.push_back(wide);
+    for (int leaf = 0; leaf < kWidth; ++leaf) host::GameObject::Create("Leaf", wide);
+
+    Open();
+    RGUIRuntimeHierarchy& hierarchy = *RGUIRuntimeDebugWindow::GetInstance()->runtimeHierarchy;
+    hierarchy.hierarchyFoldoutDict[0] = false;
+    for (host::Transform* transform : unfolded) hierarchy.hierarchyFoldoutDict[transform->GetInstanceId()] = false;
+    StepFrames(2);
+    ASSERT_NE(Find(host::GuiItemKind::Button, Format("Link{0}", kDepth - 1)), nullptr);
+    // Each level 30 further in (the last link, without children, has a space where the others have an arrow).
+    const host::GuiItem* lastFolded = Find(host::GuiItemKind::Button, Format("Link{0}", kDepth - 2));
+    EXPECT_EQ(lastFolded->rect.x - Find(host::GuiItemKind::Button, "Chain")->rect.x, 30.0f * (kDepth - 1));
+    EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Button), "Leaf"), kWidth);
+}
+
 TEST_F(DebugWindow, TheSkinComesBackWhateverThePassDoes) {
     ui.Show(kView);
     host::GuiSkin& skin = host::Gui::GetSkin();

@@ -361,6 +361,19 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
 }
 
+TEST_F(ProfileWindowTest, TheOverlaysRateIsTheWholeFramesASecondOfItsFirstMeasure) {
+    Boot();
+    const ShowFPS& fps = *host::GameObject::Find("GameRoot/UILayer/FPSControl")->GetComponent<ShowFPS>();
+    // 59 frames in 1.01 s.
+    host::Clock::UseManual(1.01 / 59);
+    ASSERT_EQ(game.Run("LuaCall.ShowFps(true)"), "");
+    StepFrames(58);
+    EXPECT_THAT(fps.GetShownText(), ::testing::HasSubstr("] 0, bl:")) << "not a second yet";
+    StepFrames(1);
+    EXPECT_THAT(fps.GetShownText(), ::testing::HasSubstr("] 58, bl:"));
+    host::Clock::UseReal();
+}
+
 TEST_F(ProfileWindowTest, TheRootsSamplerTakesListenersByPlusAndMinusAndSurvivesBadPeriods) {
     Boot();
     ASSERT_EQ(game.Run(R"(
