@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "allocations.h"
 #include "child.h"
 #include "game.h"
 #include "harness.h"
@@ -18,13 +19,17 @@ namespace skiff::bench {
 namespace {
 
 constexpr double kPatienceSeconds = 120;
+/// More than the script's frames, so that keeping the figures allocates nothing within the frames.
+constexpr int kMostFrames = 1000;
+/// Frames before those whose allocations are counted.
+constexpr size_t kWarmingFrames = 10;
 constexpr int kRenderers = 5000;
 /// Rows of one renderer in a batch buffer, and renderers in one buffer of the constant-buffer form.
 constexpr int kRowFloat4s = 13;
 constexpr int kRowsPerBuffer = RSceneBatchDraw::kRowsPerBuffer;
 constexpr int kBufferCount = (kRenderers + kRowsPerBuffer - 1) / kRowsPerBuffer;
 
-enum class Part { Ours, Floor };
+enum class Part { Ours, Floor, Allocations };
 
 /// What one of our frames asked of GL: the draws that the floor issues again.
 struct FrameDraws {
@@ -99,22 +104,35 @@ double MeasurePart(Part part) {
     static const Game game("scene");
     game.StartHere();
     WaitUntilReady();
-    std::vector<double> times;
+    std::vector<double> times, allocations;
     std::vector<FrameDraws> frames;
+    times.reserve(kMostFrames);
+    allocations.reserve(kMostFrames);
+    frames.reserve(kMostFrames);
     while (!host::Application::IsQuitRequested()) {
         const host::GraphicsCounters before = host::Graphics::GetCounters();
+        const int64_t allocated = GetAllocationCount();
         const double start = GetProcessorMilliseconds();
         host::Loop::Step();
         times.push_back(GetProcessorMilliseconds() - start);
+        allocations.push_back(static_cast<double>(GetAllocationCount() - allocated));
         frames.push_back(Difference(host::Graphics::GetCounters(), before));
     }
-    if (frames.empty()) throw std::runtime_error("the scene's script drew no frame");
-    return part == Part::Ours ? Median(std::move(times)) : MeasureFloor(frames);
+    if (frames.size() <= kWarmingFrames) throw std::runtime_error("the scene's script drew too few frames");
+    switch (part) {
+        case Part::Ours: return Median(std::move(times));
+        case Part::Allocations:
+            // The first frames still take in what the scene's load left to them.
+            return *std::ranges::max_element(std::span(allocations).subspan(kWarmingFrames));
+        case Part::Floor: break;
+    }
+    return MeasureFloor(frames);
 }
 
 const Row row("scene_draw", [] {
     const auto run = [](Part part) { return RunInChild([part] { return MeasurePart(part); }).value; };
-    return Figure{run(Part::Ours), run(Part::Floor)};
+    return Figure{run(Part::Ours), run(Part::Floor), "ms",
+                  Format("at most {0} allocations in a warm frame", run(Part::Allocations))};
 });
 
 }  // namespace
