@@ -6,6 +6,7 @@
 
 #include "host/animation/controller.h"
 #include "host/base/format.h"
+#include "host/base/numeric.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -184,6 +185,87 @@ TEST_P(SampleDeckhand, PathsGoAroundTheHousesAndStopAtTheQuaysEdge) {
              {"-8, 0.5, -10, 4.5", "2 to -6.875,4.5"},
          })
         EXPECT_EQ(game.Eval(Format("Check({0})", from)), expected) << from;
+}
+
+TEST_P(SampleDeckhand, PinchesAndSwipesMoveTheCameraAndATapOnThePierSendsTheDinghyToAMagicCircle) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    // The screen's middle, clear of the lobby's panels, buttons and joystick.
+    const Vector2 free(320, 200);
+    const float distance = rig->GetDistance();
+
+    // Two fingers spreading bring the camera nearer, 0.03 for each pixel, and closing take it further off, as far as
+    // its farthest.
+    const auto pinch = [&](float from, float to) {
+        StepFrames();
+        Finger(0, free - Vector2(from / 2, 0), host::TouchPhase::Began);
+        Finger(1, free + Vector2(from / 2, 0), host::TouchPhase::Began);
+        for (int step = 1; step <= 6; ++step) {
+            const float spread = from + (to - from) * static_cast<float>(step) / 6;
+            Finger(0, free - Vector2(spread / 2, 0), host::TouchPhase::Moved);
+            Finger(1, free + Vector2(spread / 2, 0), host::TouchPhase::Moved);
+        }
+        Finger(0, free - Vector2(to / 2, 0), host::TouchPhase::Ended);
+        Finger(1, free + Vector2(to / 2, 0), host::TouchPhase::Ended);
+    };
+    pinch(40, 100);
+    const float nearer = distance - 0.03f * 60;
+    EXPECT_NEAR(rig->GetDistance(), nearer, 0.01f);
+    pinch(160, 40);
+    EXPECT_NEAR(rig->GetDistance(), std::min(14.0f, nearer + 0.03f * 120), 0.01f);
+    EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true") << "a pinch is no tap";
+
+    // A swipe of 200 pixels to the right and 25 down turns the camera 80 degrees round the skiff, towards the pier,
+    // and has it look 10 degrees further down.
+    const Vector2 angle = rig->GetAngle();
+    Drag(free - Vector2(100, -12.5f), free + Vector2(100, -12.5f), 10);
+    EXPECT_NEAR(rig->GetAngle().y - angle.y, 80, 3);
+    EXPECT_NEAR(rig->GetAngle().x - angle.x, 10, 1);
+    StepSeconds(1.5);
+    EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true") << "a swipe is no tap";
+    // The joystick, which the event system does not see, steers the skiff and leaves the camera's turn alone.
+    const RGUINode& stick = *RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/Lobby/Stick"));
+    const Vector2 stickAt =
+        RGUICanvas::baseViewCamera
+            ->WorldToScreenPoint(stick.transform->TransformPoint(Vector3(stick.rectTransform->GetRect().GetCenter())))
+            .XY();
+    const Vector2 turned = rig->GetAngle();
+    Drag(stickAt, stickAt + Vector2(0, 30), 3);
+    EXPECT_EQ(rig->GetAngle(), turned);
+
+    // The pier is on the screen now; a tap on its planks sends the dinghy, and the magic circle waits at the goal.
+    const Vector3 goal{30, 0, -9};
+    const Vector3 onScreen = host::Camera::GetMain()->WorldToScreenPoint(goal);
+    ASSERT_TRUE(onScreen.z > 0 && onScreen.x > 40 && onScreen.x < 600 && onScreen.y > 40 && onScreen.y < 320)
+        << ToText(onScreen);
+    const host::Transform& dinghy = *TryFind("GameRoot/SceneObjLayer/Harbour/Dinghy")->GetTransform();
+    const Vector3 berth = dinghy.GetPosition();
+    EXPECT_NEAR(berth.y, 0, 0.01f) << "on the pier's planks";
+    Tap(goal);
+    StepFrames(2);
+    const host::GameObject* circle = TryFind("GameRoot/SceneObjLayer/Harbour/Circle");
+    ASSERT_NE(circle, nullptr) << "the circle marks the goal";
+    EXPECT_LT(FlatDistance(circle->GetTransform()->GetPosition(), goal), 0.4f);
+    EXPECT_NEAR(circle->GetTransform()->GetLocalScale().x, 0.8f, 1e-4f) << "1.6 across, of its 2";
+    const float heading = circle->GetTransform()->GetEulerAngles().y;
+    EXPECT_EQ(rig->GetTarget(), &dinghy) << "the camera goes along";
+    StepSeconds(1.2);
+    EXPECT_GT(FlatDistance(dinghy.GetPosition(), berth), 3) << "on its way";
+    EXPECT_NEAR(dinghy.GetPosition().y, 0, 0.01f) << "its ground rays keep it on the planks";
+    EXPECT_GT(TruncatedRemainder(circle->GetTransform()->GetEulerAngles().y - heading + 360, 360), 10)
+        << "the circle turns while it waits";
+    // The ring glows cyan on the planks round the goal.
+    const host::Image picture = game.Screenshot(GetParam() ? "sample_dinghy_batch" : "sample_dinghy_forward");
+    const Vector3 mark = host::Camera::GetMain()->WorldToScreenPoint(goal);
+    int glowing = 0;
+    for (int y = ToInt32(mark.y) - 20; y <= ToInt32(mark.y) + 20; ++y) {
+        for (int x = ToInt32(mark.x) - 60; x <= ToInt32(mark.x) + 60; ++x)
+            glowing += ColorDistance(picture.GetPixel(x, y), Color32(0x7f, 0xe8, 0xff)) < 80;
+    }
+    EXPECT_GT(glowing, 30) << "the magic circle";
+    ASSERT_TRUE(game.Await([&] { return !TryFind("GameRoot/SceneObjLayer/Harbour/Circle"); }));
+    EXPECT_LT(FlatDistance(dinghy.GetPosition(), goal), 0.4f);
+    EXPECT_GT(Dot(dinghy.GetForward(), Normalized(goal - berth)), 0.95f) << "it faces the way it came";
+    EXPECT_LT(FlatDistance(Position(), kStart), 0.01f) << "the deckhand stayed where it stood";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SampleDeckhand, testing::Bool(),

@@ -1,5 +1,6 @@
--- The scene behind the lobby: a skiff that turns on the swell and goes where the joystick steers it, and a deckhand
--- who walks the quay to wherever it is tapped. The camera follows whichever of them moved last.
+-- The scene behind the lobby: a skiff that turns on the swell and goes where the joystick steers it, a deckhand who
+-- walks the quay to wherever it is tapped, and a dinghy that slides along the pier to a tap on its planks. The camera
+-- follows whichever of them moved last; swipes turn it round and pinches bring it closer.
 local Options = require "options"
 local Quay = require "harbour_quay"
 local Tag = require "harbour_tag"
@@ -18,10 +19,17 @@ local LEFT, RIGHT, NEAR, FAR = -40, 40, -22, 9
 -- closer and from above, so that the quay's crates do not hide it.
 local SKIFF_DISTANCE, DECKHAND_DISTANCE = 10.3, 6
 local SKIFF_PITCH, DECKHAND_PITCH = 5, 18
+local DINGHY_DISTANCE, DINGHY_PITCH = 7, 16
 -- A flare leaves the skiff for the buoy this long after the last one came down.
 local FLARE_PAUSE = 1.5
 -- In units a second, and degrees a second for its turns.
 local WALK_SPEED, TURN_SPEED = 2.2, 540
+local DINGHY_SPEED = 5
+-- The magic circle at the dinghy's goal, across in units, and how fast it spins while the dinghy comes, in degrees a
+-- second.
+local CIRCLE_SIZE, CIRCLE_SPIN = 1.6, 40
+-- How much nearer the camera comes for each pixel that two fingers spread, and its nearest and farthest.
+local PINCH_ZOOM, NEAREST, FARTHEST = 0.03, 4, 14
 
 local function Clamp(value, least, most)
     return math.max(least, math.min(most, value))
@@ -33,6 +41,8 @@ function Harbour:OnOpen()
     self.flight = self.flare:GetComponent(typeof(ProjectileSingle))
     self.follow = self:Get("rig", CameraFollow)
     self.walker = self:Get("deckhand", MoveableObject)
+    self.dinghy = self:Get("dinghy", MoveableObject)
+    self.circle = self:Get("circle", Fazhen)
     self.animator = self:Get("deckhand", OrvelEngine.Animator)
     self.nextFlare = FLARE_PAUSE
     self.x, self.z, self.heading, self.time = 0, 0, 115, 0
@@ -47,11 +57,18 @@ function Harbour:OnOpen()
     self:Get("skiff", ClickableObject):SetClickListener(function() RGUICameraShake.Shake() end)
     -- Taps reach the ground through the UI too; one that lands on a button or a panel was meant for it.
     self.onGround = function(hit)
-        if not OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject() then self:WalkTo(hit.point) end
+        if OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject() then return end
+        if self:IsOnPier(hit.point) then
+            self:SendDinghy(hit.point)
+        else
+            self:WalkTo(hit.point)
+        end
     end
     self.clicks = RGUIClickManager.Instance
     if self.clicks then self.clicks:ListenClickGround(self.onGround) end
     self.walker:SetMoveCallback(function(ending) if ending == 1 then self:WalkOn() end end)
+    self.dinghy:SetMoveCallback(function(ending) if ending == 1 then self.objects.circle:SetActive(false) end end)
+    self:ListenGestures()
     Tag:Open(function(isOpen) if isOpen then Tag:Follow(self.objects.deckhand.transform:Find("TagPoint")) end end)
 
     -- The scene may have come first.
@@ -72,12 +89,23 @@ function Harbour:Moor(mooring)
     self.x, self.z = 0, 0
     -- A scene brings its own sky and water, which the painted backdrop would cover.
     self.objects.backdrop:SetActive(false)
+    local berth = RSceneEngine.GetLinkTransform("dinghy_berth")
+    if berth then
+        self.dinghy:StopMove()
+        self.objects.dinghy:SetActive(true)
+        self.dinghy:SetPosition(berth.position)
+        self.objects.dinghy.transform.rotation = berth.rotation
+    end
 end
 
 function Harbour:OnClose()
     Options.onChanged = nil
     if self.clicks then self.clicks:UnlistenClickGround(self.onGround) end
     self.clicks = nil
+    Gestures.onTouchStart:RemoveListener(self.onTouchStart)
+    Gestures.onTouchDown:RemoveListener(self.onTouchDown)
+    Gestures.onTouchUp:RemoveListener(self.onTouchUp)
+    Gestures.onTouchCancel:RemoveListener(self.onTouchUp)
     Tag:Close()
 end
 
@@ -104,6 +132,13 @@ function Harbour:Steer(x, z)
     if (x ~= 0 or z ~= 0) and self.follow then self:FollowSkiff() end
 end
 
+-- The joystick takes its finger straight from the device and is no raycast target, so the event system does not see
+-- it: while it is held, touches that begin turn the camera no more.
+function Harbour:HoldStick(isHeld)
+    self.isStickHeld = isHeld
+    self:Steer(0, 0)
+end
+
 -- Walks the deckhand to a point on the quay, around the houses, and has the camera follow it there.
 function Harbour:WalkTo(point)
     local from = self.objects.deckhand.transform.position
@@ -122,6 +157,82 @@ function Harbour:WalkOn()
     if not point then return self:Halt() end
     self.walker:RotateTo(point, TURN_SPEED)
     self.walker:MoveTo(point, WALK_SPEED)
+end
+
+-- Whether a point lies on the pier's planks: inside the box that the scene's pier fills, seen from above.
+function Harbour:IsOnPier(point)
+    local pier = RSceneEngine.GetLinkTransform("pier")
+    if not pier then return false end
+    local at = pier:InverseTransformPoint(point)
+    return math.abs(at.x) <= 0.5 and math.abs(at.z) <= 0.5
+end
+
+-- Sends the dinghy along the pier to a point on its planks, turning it there first, and marks the goal with the magic
+-- circle, which faces the way the dinghy comes. The camera goes along behind it.
+function Harbour:SendDinghy(point)
+    local from = self.dinghy.transform.position
+    self.circleHeading = math.deg(math.atan2(point.x - from.x, point.z - from.z))
+    self.objects.circle.transform.position = point + Vector3.New(0, 0.03, 0)
+    self.circle:SetSize(CIRCLE_SIZE, CIRCLE_SIZE)
+    self.circle:SetRotateY(self.circleHeading)
+    self.objects.circle:SetActive(true)
+    self.dinghy:RotateTo(point, TURN_SPEED)
+    self.dinghy:MoveTo(point, DINGHY_SPEED)
+    self:FollowOn(self.objects.dinghy.transform, DINGHY_DISTANCE, DINGHY_PITCH)
+end
+
+local function IsOverUi()
+    return OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject()
+end
+
+local function Spread(a, b)
+    return math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2)
+end
+
+-- Swipes on the harbour turn the camera round what it follows, and two fingers spreading or closing bring it nearer
+-- or take it away. A touch that begins on a button, the joystick or a panel is theirs.
+function Harbour:ListenGestures()
+    self.touches, self.spread = {}, nil
+    self.onTouchStart = function(gesture)
+        self.touches[gesture.fingerIndex] = {position = gesture.position, isOverUi = IsOverUi()}
+    end
+    self.onTouchDown = function(gesture) self:OnTouchDown(gesture) end
+    self.onTouchUp = function(gesture)
+        self.touches[gesture.fingerIndex] = nil
+        self.spread = nil
+    end
+    Gestures.onTouchStart:AddListener(self.onTouchStart)
+    Gestures.onTouchDown:AddListener(self.onTouchDown)
+    Gestures.onTouchUp:AddListener(self.onTouchUp)
+    Gestures.onTouchCancel:AddListener(self.onTouchUp)
+end
+
+function Harbour:OnTouchDown(gesture)
+    local touch = self.touches[gesture.fingerIndex]
+    if not touch then
+        touch = {position = gesture.startPosition}
+        self.touches[gesture.fingerIndex] = touch
+    end
+    -- What lies under a finger as it comes down, and at its first move, once the event system has surely seen it:
+    -- a control that takes the drag may stop looking for what is under the pointer.
+    if touch.isFree == nil then touch.isFree = not (touch.isOverUi or IsOverUi() or self.isStickHeld) end
+    local previous = touch.position
+    touch.position = gesture.position
+    if not touch.isFree then return end
+    if gesture.touchCount < 2 then
+        local delta = gesture.deltaPosition
+        if delta.x ~= 0 or delta.y ~= 0 then self.follow:Swipe(delta.x, delta.y) end
+        return
+    end
+    local other
+    for _, each in pairs(self.touches) do
+        if each ~= touch and each.isFree ~= false then other = each end
+    end
+    if not other then return end
+    -- From where the fingers were when the pinch began, or at its last step.
+    local spread, before = Spread(touch.position, other.position), self.spread or Spread(previous, other.position)
+    self.follow.Distance = Clamp(self.follow.Distance - PINCH_ZOOM * (spread - before), NEAREST, FARTHEST)
+    self.spread = spread
 end
 
 function Harbour:Halt()
@@ -143,6 +254,10 @@ function Harbour:OnUpdate(seconds)
     if not self.hasWaved and self.time > WAVE_DELAY then
         self.hasWaved = true
         self.animator:SetTrigger("wave")
+    end
+    if self.objects.circle.activeSelf then
+        self.circleHeading = self.circleHeading + CIRCLE_SPIN * seconds
+        self.circle:SetRotateY(self.circleHeading)
     end
     local swell = math.sin(self.time * 1.3)
     self.skiff.localPosition = Vector3.New(self.x, 0.03 * swell, self.z)

@@ -98,7 +98,7 @@ function Lobby:OnOpen()
 
     local stick = self:Get("stick", UIJoystick)
     stick:AddDragUpdateListener(function(x, y) Harbour:Steer(x / STICK_RADIUS, y / STICK_RADIUS) end)
-    stick:AddIsTouchedListener(function() Harbour:Steer(0, 0) end)
+    stick:AddIsTouchedListener(function(isTouched) Harbour:HoldStick(isTouched) end)
 
     for name, panel in pairs(PANELS) do
         self:Get(name, UI.Toggle):AddValueChangedListener(function(isOn)
