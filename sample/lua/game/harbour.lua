@@ -37,6 +37,7 @@ end
 
 function Harbour:OnOpen()
     self.skiff = self.objects.skiff.transform
+    self.spray = self.objects.skiff:GetComponent(typeof(SRPEffect))
     self.flare = self.objects.flare
     self.flight = self.flare:GetComponent(typeof(ProjectileSingle))
     self.follow = self:Get("rig", CameraFollow)
@@ -109,8 +110,13 @@ function Harbour:OnClose()
     Tag:Close()
 end
 
+-- The effects quality levels of the settings' high, medium and low: the skiff's spray trail shows only at the first,
+-- its drops at the first two.
+local EFFECT_LEVELS = {[0] = 0, 2, 3}
+
 function Harbour:ApplyOptions()
     self.isTurning = Options.Get("turning") == 1
+    self.spray:SetOverrideQualityLevel(EFFECT_LEVELS[Options.Get("effects")] or 0)
     self:Get("camera", UICameraSnapshotK7):SetSceneVolumeEnable(Options.Get("bloom") == 1)
     LuaCall.SetMainCameraScale(Options.Get("sceneScale") / 100)
 end

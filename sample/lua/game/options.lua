@@ -1,5 +1,6 @@
--- The player's choices, which are kept from run to run. All are whole numbers; a switch is 0 or 1.
-local DEFAULTS = {bloom = 1, turning = 1, sceneScale = 100, music = 60, sound = 100}
+-- The player's choices, which are kept from run to run. All are whole numbers; a switch is 0 or 1. Effects are high
+-- (0), medium (1) or low (2).
+local DEFAULTS = {bloom = 1, turning = 1, sceneScale = 100, music = 60, sound = 100, effects = 0}
 
 local Options = {}
 

@@ -2,6 +2,7 @@
 local Chart = require "views/chart"
 local Chat = require "views/chat"
 local CutScene = require "views/cutscene"
+local Fireworks = require "fireworks"
 local Harbour = require "harbour"
 local Language = require "lib/language"
 local Layout = require "lib/layout"
@@ -115,6 +116,7 @@ function Lobby:OnOpen()
     self:OnClick("sail", Lobby.Sail)
     -- The in-game inspector: its closed window waits at the left edge until it is opened.
     self:OnClick("debug", function() LuaCall.SetIsOpenDebug(true) end)
+    self:OnClick("fireworks", function() Fireworks.Launch() end)
     -- The harbour's chart, with the way along the quay, in the place of the panel, until it is asked for again or a
     -- tab is chosen.
     self:OnClick("chart", function()

@@ -46,6 +46,10 @@ function Settings:OnOpen()
     language.value = Language.current
     language.onValueChanged:AddListener(Language.SwitchTo)
 
+    local effects = self:Get("effects", UI.Dropdown)
+    effects.value = Options.Get("effects")
+    effects.onValueChanged:AddListener(function(value) Options.Set("effects", value) end)
+
     self:OnClick("restart", function() GameRoot.Instance:Restart() end)
 end
 

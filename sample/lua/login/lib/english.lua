@@ -30,4 +30,9 @@ return {
     ["跳过"] = "Skip",
     ["驶向小岛"] = "Sailing to the isle",
     ["性能面板"] = "Performance",
+    ["特效品质"] = "Effects",
+    ["烟花"] = "Fireworks",
+    ["高"] = "High",
+    ["中"] = "Medium",
+    ["低"] = "Low",
 }

@@ -7,8 +7,10 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "render/components/renderer.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "support/graphics.h"
@@ -16,6 +18,7 @@
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
+#include "world/effects/mul_mesh_renderer.h"
 #include "world/effects/mul_particle_renderer.h"
 #include "world/effects/sample_harbour.h"
 #include "world/effects/srp_trail_renderer.h"
@@ -54,11 +57,60 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
         return count;
     };
     host::GameObject* flame = harbour->FindChildNodeByPath("Deckhand/Hand/Lantern/Flame")->GetGameObject();
-    // Batch frames do not show the flame yet, though it plays in them too.
-    if (!GetParam()) {
-        EXPECT_GT(differingAround(flame, flame->GetTransform()->GetPosition(), 10), 3);
-    }
+    EXPECT_GT(differingAround(flame, flame->GetTransform()->GetPosition(), 10), 3);
     EXPECT_GT(differingAround(spray, spray->GetTransform()->GetPosition(), 40), 10);
+}
+
+TEST_P(SampleParticles, TheEffectsSettingTakesTheSpraysTrailOffAtMediumAndItsDropsAtLow) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    host::GameObject* skiff = nullptr;
+    ASSERT_TRUE(game.Await([&] { return (skiff = TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")); }));
+    RGUINode& node = *RGUINodeTree::GetNodeInGo(skiff);
+    const RGUIRenderer& drops = *node.FindChildNodeByPath("Spray")->entity->TryGetRendererCom();
+    const RGUIRenderer& trail = *node.FindChildNodeByPath("SprayTrail")->entity->TryGetRendererCom();
+    constexpr int kCulled = 1 << ToUnderlying(RendererVisibles::RenderingReason::Culling);
+    const auto shown = [&](int setting) {
+        EXPECT_EQ(game.Run(Format("require('options').Set('effects', {0})", setting)), "");
+        StepFrames(2);
+        return std::vector<bool>{(drops.GetForceRenderingOffFlag() & kCulled) == 0,
+                                 (trail.GetForceRenderingOffFlag() & kCulled) == 0};
+    };
+    EXPECT_THAT(shown(1), testing::ElementsAre(true, false)) << "medium";
+    EXPECT_THAT(shown(2), testing::ElementsAre(false, false)) << "low";
+    game.Screenshot(GetParam() ? "sample_batch_effects_low" : "sample_forward_effects_low");
+    EXPECT_THAT(shown(0), testing::ElementsAre(true, true)) << "high";
+    EXPECT_EQ(game.Run("assert(WebGLPlayerPrefs.GetInt('effects', -1) == 0)"), "") << "kept for the next run";
+}
+
+TEST_P(SampleParticles, TheFireworksButtonFiresTrailedRocketsThatSparkAndBurstInTheirColoursUntilTheShowEnds) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_TRUE(game.Await(
+        [] { return TryFind("GameRoot/UILayer/Lobby/Fireworks") && TryFind("GameRoot/SceneObjLayer/Harbour"); }));
+    StepFrames(5);
+    Press("Lobby/Fireworks");
+    host::GameObject* show = nullptr;
+    ASSERT_TRUE(game.Await([&] { return (show = TryFind("GameRoot/SceneObjLayer/Harbour/Fireworks")); }));
+    RGUINode& node = *RGUINodeTree::GetNodeInGo(show);
+    const auto& rockets = *node.FindChildNodeByPath("Rockets")->GetCom<RGUIMulParticleRendererCPU>();
+    const auto& sparks = *node.FindChildNodeByPath("Sparks")->GetCom<RGUIMulMeshRendererCPU>();
+    const auto& burst = *node.FindChildNodeByPath("Burst")->GetCom<RGUIMulParticleRendererCPU>();
+    ASSERT_TRUE(game.Await([&] { return rockets.PlayingParticleCount() == 3; }));
+    StepSeconds(0.5);
+    EXPECT_EQ(rockets.PlayingParticleCount(), 3);
+    EXPECT_GT(sparks.PlayingParticleCount(), 10) << "a spark is born behind each rocket every frame";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(rockets.GetTrailRenderer(i)->IsEnabled()) << i;
+    game.Screenshot(GetParam() ? "sample_batch_rockets" : "sample_forward_rockets");
+
+    ASSERT_TRUE(game.Await([&] { return rockets.PlayingParticleCount() == 0 && burst.PlayingParticleCount() > 0; }));
+    StepSeconds(0.2);
+    game.Screenshot(GetParam() ? "sample_batch_fireworks" : "sample_forward_fireworks");
+    // The burst's own start colour is white: each drop takes its rocket's instead.
+    for (const SubParticleData* drop : burst.GetPlayingList())
+        EXPECT_LT(std::min({drop->startColor.r, drop->startColor.g, drop->startColor.b}), 0.5f);
+    EXPECT_EQ(game.Eval("require('fireworks').id ~= nil"), "true") << "the show goes on while it fades";
+    ASSERT_TRUE(game.Await([&] { return game.Eval("require('fireworks').id == nil") == "true"; }))
+        << "the control's end gives the show back";
+    EXPECT_EQ(TryFind("GameRoot/SceneObjLayer/Harbour/Fireworks"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SampleParticles, testing::Bool(),
