@@ -47,8 +47,11 @@ TEST_F(AudioBridges, ReportsFromJavaThreadsReachTheCallerOnTheMainThread) {
     // A play without a callback leaves no one to tell of its error, which is dropped.
     heard.clear();
     AudioGVoice::StartPlay("bad", {});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) test::StepFrames(1);
+    // Long enough for the Java thread's report, in few frames of the clock.
+    for (int frame = 0; frame < 30; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        test::StepFrames(1);
+    }
     EXPECT_TRUE(heard.empty());
 
     EXPECT_EQ(game.Run("AudioGVoice.InitFeesVoice('app', 'key', 'me', '', 0, function(ok, id, msg) "
