@@ -166,6 +166,11 @@ Handle WebGLWebAudio::TryGetOrCreateAudioSourceItem(std::string_view path, bool 
                    path, extension);
         return nullptr;
     }
+    // Nothing is downloaded for a length that no file has.
+    if (record->size < 0) {
+        Log::Error("[WebGLWebAudio] TryGetOrCreateAudioSourceItem Error! {0} has the length {1}", path, record->size);
+        return nullptr;
+    }
     std::unique_ptr<Slot> slot;
     if (state.audioSourcePool.empty()) {
         slot = std::make_unique<Slot>();

@@ -161,21 +161,26 @@ TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt
 
 // No file of ours can be named so, so the table is written here: its path climbs out of the cache folder, to where
 // the same name, climbing out of the CDN's folder as far, is the clip on the server.
-TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWritten) {
+TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWrittenAndANegativeLengthIsRefused) {
     constexpr std::string_view kEscape = "../../cdn/Assets/audio/tone";
     // The mixer name is only there to put the path into the string pool.
     BootWith(Format(R"("audio/tone.wav": {{"length": 0.5, "mixer": "{0}"}})", kEscape),
              {{"audio/tone.wav", test::MakeWav(440, 0.5)}});
     const AudioDatas::AudioCliptem tone = *AudioDatas::TryGetAudioCliptem("audio/tone");
     ASSERT_EQ(StringPool::GetString(tone.mixerGroupStrId), kEscape);
+    int toneId = 0;
+    while (toneId < StringPool::GetCount() && StringPool::GetString(toneId) != "audio/tone") ++toneId;
     pack::ByteWriter table;
-    table.Int(0).Int(1);
-    table.Int(tone.mixerGroupStrId).Int(tone.md5StrId).Int(tone.extStrId).Int(tone.size);
-    table.Float(tone.length).Bool(false).Int(0).Int(0).Int(0);
+    table.Int(0).Int(2);
+    for (const auto& [pathId, size] : {std::pair(tone.mixerGroupStrId, tone.size), std::pair(toneId, -1)}) {
+        table.Int(pathId).Int(tone.md5StrId).Int(tone.extStrId).Int(size);
+        table.Float(tone.length).Bool(false).Int(0).Int(0).Int(0);
+    }
     const Bytes bytes = table.Take();
     MemStream stream(bytes);
     AudioDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
     ASSERT_NE(AudioDatas::TryGetAudioCliptem(kEscape), nullptr);
+    ASSERT_EQ(AudioDatas::TryGetAudioCliptem("audio/tone")->size, -1);
 
     const std::string relative = Format("{0}_{1}.wav", kEscape, StringPool::GetString(tone.md5StrId));
     const std::string outside = WebGLWebAudio::GetCacheRootPath() + "/" + relative;
@@ -191,6 +196,12 @@ TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWritten
     EXPECT_EQ(game.Eval("escaped:IsPlayError()"), "false");
     EXPECT_FALSE(host::FileExists(outside)) << "nothing written outside the cache";
     EXPECT_EQ(game.log.Count(relative), 1);
+
+    game.GetServer().ClearRequests();
+    EXPECT_EQ(game.Eval("WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "nil");
+    EXPECT_TRUE(game.log.Has("audio/tone has the length -1"));
+    test::StepFrames(3);
+    EXPECT_EQ(Requests("/Assets/audio/tone_"), 0);
 }
 
 TEST_F(WebAudio, EndCallbacksThatFailPlayOrStopOthersLeaveTheListsWhole) {
