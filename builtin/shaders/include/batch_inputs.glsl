@@ -9,7 +9,7 @@
 #if BUFFER_FORM == FORM_NONE
 uniform mat4 custom_MatrixV, custom_MatrixVP, custom_projector_MatrixVP;
 uniform vec4 _WorldSpaceCameraPos, custom_Time, _MainLightDirection, _MainLightColor, _GlossyEnvironmentColor;
-uniform vec4 custom_FogParams, custom_FogColor, _FogHightColor, _HightFogParam1, _HightFogParam2;
+uniform vec4 custom_FogParams, custom_FogColor, _FogHightColor, _HightFogParam1, _HightFogParam2, custom_SpecCube0_HDR;
 uniform int _IsUseMaterialDynamicBuffer;
 #ifdef VERTEX
 // Rows 8 and 9 of the renderer's record, and whether they are a scene's lightmap.

@@ -34,8 +34,17 @@ void main() {
 #include "include/fog.glsl"
 #include "include/lighting.glsl"
 
+#ifdef RECORD_LIGHTMAP
+// Batch draws bind the scene's reflection cube under a name of their own, its intensity in the global decode row.
+uniform samplerCube custom_SpecCube0;
+#define REFLECTION_CUBE custom_SpecCube0
+#define REFLECTION_INTENSITY GLOBAL_VECTOR(10, custom_SpecCube0_HDR).x
+#else
 uniform samplerCube _ReflectionProbe;
 uniform float _ReflectionProbeIntensity;
+#define REFLECTION_CUBE _ReflectionProbe
+#define REFLECTION_INTENSITY _ReflectionProbeIntensity
+#endif
 
 void main() {
     vec4 surface = ReadSurface();
@@ -43,8 +52,8 @@ void main() {
     vec3 color = surface.rgb * GetLight(worldPosition, normal, lightmapUv, clipPosition);
     float reflectivity = MATERIAL(_Reflectivity);
     if (reflectivity > 0.0) {
-        vec3 mirrored = textureLod(_ReflectionProbe, reflect(worldPosition - CAMERA_POSITION, normal), 0.0).rgb;
-        color = mix(color, mirrored * _ReflectionProbeIntensity, reflectivity);
+        vec3 mirrored = textureLod(REFLECTION_CUBE, reflect(worldPosition - CAMERA_POSITION, normal), 0.0).rgb;
+        color = mix(color, mirrored * REFLECTION_INTENSITY, reflectivity);
     }
     fragColor = vec4(ApplyFog(color + MATERIAL(_EmissionColor).rgb, worldPosition), surface.a);
 }

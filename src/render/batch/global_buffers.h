@@ -76,6 +76,8 @@ public:
     static void SetFogHightParam1(const Vector4& value) { Set(HightFogParam1, value); }
     static void SetFogHightParam2(const Vector4& value) { Set(HightFogParam2, value); }
     static void SetGlossyEnvironmentColor(const Vector4& value) { Set(GlossyEnvironmentColor, value); }
+    /// The shown reflection cube's intensity, its decode factor; 1 while no cube is shown.
+    static void SetSpecCube0Intensity(float value) { Set(SpecCube0HDR, Vector4(value, 1, 0, 0)); }
     static void SetCharAmibentColor(const Vector4& value) { Set(CharAmibentColor, value); }
     static void SetCharReflectColorColor(const Vector4& value) { Set(CharReflectColor, value); }
     static void SetCharParams0(const Vector4& value) { Set(CharParams0, value); }

@@ -25,6 +25,7 @@
 #include "scene/data/scene_data.h"
 #include "scene/draw/plants_instance.h"
 #include "scene/draw/skybox.h"
+#include "scene/nodes/reflection_probes.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/scene_object.h"
 
@@ -116,6 +117,7 @@ void RSceneBatchDraw::Initialize(RScene& owner) {
     scene = &owner;
     sceneLightmap = &owner.GetLightmap();
     sceneSkybox = static_cast<RSceneSkybox*>(owner.GetPart(RScenePartSlot::Skybox));
+    reflectionProbes = static_cast<RSceneReflectionProbes*>(owner.GetPart(RScenePartSlot::ReflectionProbes));
     plantsInstance = static_cast<RScenePlantsInstance*>(owner.GetPart(RScenePartSlot::Plants));
     isUseDebug = SystemInfos::s_isInsideNetWork;
     CreateDrawList();
@@ -391,6 +393,7 @@ void RSceneBatchDraw::Release() {
     frustumCullIndex = -1;
     scene = nullptr;
     sceneLightmap = nullptr;
+    reflectionProbes = nullptr;
     sceneSkybox = nullptr;
     plantsInstance = nullptr;
 }
@@ -469,6 +472,9 @@ void RSceneBatchDraw::UpdateVisibilitys(const BasePipelineContext& context) {
             }
             if (item.lightmapIndex >= 0 && sceneLightmap->IsUseLightmap() && !item.lightmap) isVisible = false;
             if (item.lightmapIndex >= 0 && sceneLightmap->IsUseShadowmask() && !item.shadowMask) isVisible = false;
+            const bool isUseProbe = reflectionProbes && reflectionProbes->IsUseReflectionProbe();
+            if (isUseProbe && !item.specCubeTexture) item.specCubeTexture = reflectionProbes->GetSpecCubeTexture(&node);
+            if (isUseProbe && !item.specCubeTexture) isVisible = false;
             if (isVisible) item.isUseQuickCull = true;
         }
         if (DrawInstanceItem* instance = item.ownDrawInstance) {

@@ -20,6 +20,7 @@ class RBatchCommandBuffer;
 class RMaterial;
 class RMesh;
 class RSceneLightmap;
+class RSceneReflectionProbes;
 class RScenePlantsInstance;
 class RSceneSkybox;
 class RTexture;
@@ -204,6 +205,7 @@ private:
     bool isInitialize = false;
     RScene* scene = nullptr;
     RSceneLightmap* sceneLightmap = nullptr;
+    RSceneReflectionProbes* reflectionProbes = nullptr;
     RSceneSkybox* sceneSkybox = nullptr;
     RScenePlantsInstance* plantsInstance = nullptr;
     /// Renderers that projected shadows fall on, registered with the shadow pass until the scene lets them go.

@@ -4,6 +4,7 @@
 #include "host/base/log.h"
 #include "host/render/reflection_probe.h"
 #include "loading/database.h"
+#include "render/batch/global_buffers.h"
 #include "render/objects/converter.h"
 #include "render/objects/texture.h"
 #include "scene/nodes/scene_node_tree.h"
@@ -72,6 +73,8 @@ void RSceneReflectionProbes::ApplyReflctionProbes() {
         }
         item->reflectionProbe->customBakedTexture = RObjectConverter::ConverToHost(item->texture.Get());
         specCubeTexture = item->texture;
+        // Batch draws light with the scene's one cube, at the strength that forward draws give its probe.
+        RBatchGlobalBuffers::SetSpecCube0Intensity(item->reflectionProbe->intensity);
     }
 }
 
@@ -86,7 +89,7 @@ void RSceneReflectionProbes::Release() {
             TexturePools::Instance().ReleaseTexture(item->abName, item->assetName);
         loadItemPool.Release(item);
     }
-    specCubeTexture = nullptr;
+    if (std::exchange(specCubeTexture, nullptr)) RBatchGlobalBuffers::SetSpecCube0Intensity(1);
     allProbeLoadState = LoadState::None;
     isUseReflectionProbe = false;
 }

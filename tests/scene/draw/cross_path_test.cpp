@@ -1,16 +1,7 @@
-#include <optional>
-
 #include "host/gfx/image.h"
-#include "host/http/request.h"
-#include "host/loop/time.h"
-#include "render/batch/core.h"
-#include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
 #include "scene/draw/batch_draw.h"
-#include "scene/draw/plants_instance.h"
-#include "scene/nodes/rotate_this.h"
-#include "scene_draw_fixture.h"
-#include "support/frames.h"
+#include "still_pictures.h"
 
 namespace skiff::test {
 namespace {
@@ -156,80 +147,22 @@ void WriteContent(Game& game) {
     game.Write("scenes/harbour_main.scene.json", SceneJson());
 }
 
-/// The batch renderer off, or a buffer form in forward frames or in whole batch frames.
-struct Way {
-    Road road;
-    BatchBufferType form;
-};
-
-std::string WayName(const Way& way) {
-    return way.road == Road::Forward ? "forward"
-                                     : Format("{0}_{1}", way.form, way.road == Road::BatchOpen ? "open" : "frames");
-}
-
-/// Draws the scene in a client of its own, the turning objects held at one angle and the clock standing.
+/// Draws the scene in a game of its own from in front of it.
 host::Image Draw(const Way& way, int& plantTriangles) {
     Game game(kScreen);
     WriteContent(game);
-    game.Set("isUseRBatch", way.road == Road::Forward ? "false" : "true");
-    game.Set("isUseRBatchDraw", way.road == Road::BatchFrames ? "true" : "false");
-    game.Set("batchBufferType", Format("{0}", way.form));
-    game.Boot();
-    SceneDrawTest::CloseLoadingView();
-    EXPECT_EQ(game.Run("RSceneLoads.LoadScene('harbour_main', function(ok) loaded = ok end)"), "");
-    EXPECT_TRUE(game.AwaitLua("loaded ~= nil"));
-    EXPECT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0)"), "");
-
-    Ref<host::GameObject> eye = host::GameObject::Create("Eye");
-    eye->GetTransform()->SetPosition({0, 2, -10});
-    host::Camera* camera = eye->AddComponent<host::Camera>();
-    camera->SetTag("MainCamera");
-    camera->SetBackgroundColor(Color(0, 0, 0, 1));
-    camera->SetFarClipPlane(500);
-
-    RScene& scene = RSceneEngine::GetMainScenes().Shown();
-    const auto& plants = *static_cast<RScenePlantsInstance*>(scene.GetPart(RScenePartSlot::Plants));
-    int quiet = 0;
-    EXPECT_TRUE(game.Await([&] {
-        quiet = host::Http::GetRunningCount() > 0 ? 0 : quiet + 1;
-        return quiet > 30 && plants.IsEnable();
-    }));
-    if (way.road != Road::Forward && way.form != BatchBufferType::NoneBuffer) {
-        // Each lightmap lies in its scene's array at the slice of its index.
-        for (const int index : {0, 1}) {
-            const RTexture2D* lightmap = scene.GetLightmap().GetLightmapForBatchDraw(index);
-            EXPECT_TRUE(lightmap && lightmap->textureGroup && lightmap->textureIndex == index) << WayName(way);
-        }
-    }
-    host::Clock::UseManual(0);
-    for (const auto& com : scene.GetNodeTree().GetNodeComs()) {
-        const auto* turning = dynamic_cast<const RSceneRotateThis*>(com.get());
-        if (!turning || !turning->GetNode()) continue;
-        // The scene's nodes hang from a root at the origin.
-        RTransform& pose = turning->GetNode()->GetTransform();
-        pose.SetLocalPositionAndRotation(pose.GetPosition(), Quaternion::Euler({0, 0, 30}));
-    }
-    game.Screenshot();
-    const host::Image picture = game.Screenshot(Format("scene_cross_path_{0}", WayName(way)));
+    BootStill(game, way);
+    const host::Image picture =
+        DrawStill(game, way, {"harbour_main", {0, 2, -10}, Quaternion(), "scene_cross_path"}, [&](RScene& scene) {
+            if (way.road == Road::Forward || way.form == BatchBufferType::NoneBuffer) return;
+            // Each lightmap lies in its scene's array at the slice of its index.
+            for (const int index : {0, 1}) {
+                const RTexture2D* lightmap = scene.GetLightmap().GetLightmapForBatchDraw(index);
+                EXPECT_TRUE(lightmap && lightmap->textureGroup && lightmap->textureIndex == index) << WayName(way);
+            }
+        });
     plantTriangles = RScenePlantsInstance::totalTriangle;
-    // The next client's start needs its clock.
-    host::Clock::UseManual(kFrameSeconds);
     return picture;
-}
-
-/// The share of pixels of which no channel differs by more than `tolerance`.
-double Agreement(const host::Image& a, const host::Image& b, int tolerance) {
-    int agreeing = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const Color32 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
-            agreeing +=
-                std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance
-                    ? 1
-                    : 0;
-        }
-    }
-    return static_cast<double>(agreeing) / (a.width * a.height);
 }
 
 TEST(SceneCrossPath, ElevenPicturesOfOneSceneAgree) {
@@ -237,17 +170,11 @@ TEST(SceneCrossPath, ElevenPicturesOfOneSceneAgree) {
     const host::Image forward = Draw({Road::Forward, BatchBufferType::CBuffer}, forwardPlants);
     // The plants near, halfway and far.
     EXPECT_EQ(forwardPlants, 341 + 170 + 102);
-    // The default form last, since the shader bundle of the last form is kept for the next start.
-    for (const BatchBufferType form :
-         {BatchBufferType::NoneBuffer, BatchBufferType::Texture, BatchBufferType::StructBuffer,
-          BatchBufferType::RangeCBuffer, BatchBufferType::CBuffer}) {
-        for (const Road road : {Road::BatchOpen, Road::BatchFrames}) {
-            const Way way{road, form};
-            int plantTriangles = 0;
-            const host::Image picture = Draw(way, plantTriangles);
-            EXPECT_GE(Agreement(forward, picture, 2), 0.999) << WayName(way);
-            EXPECT_EQ(plantTriangles, forwardPlants) << WayName(way);
-        }
+    for (const Way& way : BatchWays()) {
+        int plantTriangles = 0;
+        const host::Image picture = Draw(way, plantTriangles);
+        EXPECT_GE(Agreement(forward, picture, 2), 0.999) << WayName(way);
+        EXPECT_EQ(plantTriangles, forwardPlants) << WayName(way);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "scene/draw/plants_instance.h"
 #include "scene/draw/skybox.h"
 #include "scene_draw_fixture.h"
+#include "still_pictures.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -91,6 +92,26 @@ TEST_P(SampleScenes, TheHarbourHasItsSkyFogGrassAndPostsAndTheIsleItsToonSky) {
 INSTANTIATE_TEST_SUITE_P(Roads, SampleScenes,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));
+
+/// The harbour from above the quay's front, its grass and a barrel, out over the water, which mirrors the scene's
+/// probe, to the two piers, under its sky and fog. Whole batch frames give shaders the real time since start-up and
+/// forward frames the game time, so the view leaves out the hills, whose sea moves with the clock.
+host::Image DrawHarbour(const Way& way) {
+    Game game({480, 270});
+    game.Copy(SourcePath("sample"));
+    BootStill(game, way);
+    EXPECT_EQ(game.Run("GameRoot.Instance:DownloadGameLuaBundles(nil, function(ok) scripts = ok end)"), "");
+    EXPECT_TRUE(game.AwaitLua("scripts"));
+    EXPECT_EQ(game.Run("require('views/login'):Close()"), "");
+    const Vector3 eye{8, 7, 6};
+    return DrawStill(game, way,
+                     {"harbour_main", eye, Quaternion::LookRotation(Vector3(6, 0, -16) - eye), "sample_harbour_still"});
+}
+
+TEST(SampleHarbourPictures, AgreeInEveryBufferFormWithTheForwardOne) {
+    const host::Image forward = DrawHarbour({SceneDrawTest::Road::Forward, BatchBufferType::CBuffer});
+    for (const Way& way : BatchWays()) EXPECT_GE(Agreement(forward, DrawHarbour(way), 2), 0.999) << WayName(way);
+}
 
 }  // namespace
 }  // namespace skiff::test
