@@ -52,9 +52,12 @@ void RSceneLightmap::LoadLightmaps(bool useLod, Completion complete) {
     if (useLod) {
         isUseLod = true;
         if (loadLodAssetList.empty()) {
-            Log::Error("[SceneLightmap] 资源需要重新提取, 否则将影响渲染效果! {0}", sceneData->sceneName);
+            // A scene baked without lightmaps has nothing to fetch; one that names them and lacks the reduced set
+            // must be exported again.
+            const bool isBaked = !sceneData->lightmapGuidStrIds.empty() || !sceneData->shadowMaskGuidStrIds.empty();
+            if (isBaked) Log::Error("[SceneLightmap] 资源需要重新提取, 否则将影响渲染效果! {0}", sceneData->sceneName);
             loadState = LoadState::LoadSucc;
-            if (complete) complete(false);
+            if (complete) complete(!isBaked);
             return;
         }
     } else {

@@ -133,9 +133,9 @@ TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupEnds) {
     EXPECT_TRUE(game.log.Has("[Rscene] 开始加载场景基础资源， harbour_main, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，lightmap, True, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，sceneMesh, True, "));
-    // A scene without a sky has an empty reduced set, which reports false; the scene shows all the same.
-    EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，skybox, False, "));
-    EXPECT_TRUE(game.log.Has("[Rscene] 场景基础资源加完成 False"));
+    // A scene without a sky has nothing to fetch for it.
+    EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，skybox, True, "));
+    EXPECT_TRUE(game.log.Has("[Rscene] 场景基础资源加完成 True"));
 }
 
 TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {

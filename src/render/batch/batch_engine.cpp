@@ -60,6 +60,7 @@ void RBatchEngine::OnGameStop() {
     sceneForceRendereringOff = false;
     // Scene skies read it as they are made, and a start without the batch renderer never sets it again.
     isUseRBachSkybox = false;
+    shownBatchSky = nullptr;
     RBatchMaterials::OnGameStop();
     RBatchShaders::OnGameStop();
     RBatchRenderers::OnGameStop();

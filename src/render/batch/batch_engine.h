@@ -15,6 +15,9 @@ public:
     static inline bool isUseRBatchDraw = false;
     /// A sky draw covers the screen, so the main camera does not clear it.
     static inline bool isUseRBachSkybox = false;
+    /// The sky that the batch pipeline draws for the main camera; while there is none, the camera clears as its flags
+    /// say.
+    static inline const void* shownBatchSky = nullptr;
     /// Passes may draw with lower levels of detail.
     static inline bool isUseMeshLod = false;
     static inline bool sceneForceRendereringOff = false;

@@ -43,7 +43,8 @@ RenderBufferAction::RenderBufferAction(RenderBufferType bufferType, RenderBuffer
 }
 
 ClearFlag RenderBufferAction::GetCameraClearFlag(const BasePipelineContext& context) {
-    if (context.isMainCamera && RBatchEngine::IsUseRBatchSkybox()) return ClearFlag::None;
+    if (context.isMainCamera && RBatchEngine::IsUseRBatchSkybox() && RBatchEngine::shownBatchSky)
+        return ClearFlag::None;
     switch (context.camera->GetClearFlags()) {
         case host::CameraClearFlags::Skybox:
         case host::CameraClearFlags::SolidColor: return ClearFlag::All;

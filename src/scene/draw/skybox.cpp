@@ -57,6 +57,7 @@ RBackgroundDome::RBackgroundDome() = default;
 
 RBackgroundDome::~RBackgroundDome() {
     if (Features::Instance().GetOVerrideSkybox() == this) Features::Instance().SetOverrideSkybox(nullptr);
+    if (RBatchEngine::shownBatchSky == this) RBatchEngine::shownBatchSky = nullptr;
 }
 
 void RBackgroundDome::Initialize(const RSceneData& data) {
@@ -122,7 +123,14 @@ bool RBackgroundDome::HasWhatItDraws() const {
 }
 
 void RBackgroundDome::TrySetOverrideSkybox() {
-    if (HasWhatItDraws() && isActive && !RBatchEngine::isUseRBachSkybox) Features::Instance().SetOverrideSkybox(this);
+    const bool isShown = HasWhatItDraws() && isActive;
+    if (!RBatchEngine::isUseRBachSkybox) {
+        if (isShown) Features::Instance().SetOverrideSkybox(this);
+    } else if (isShown) {
+        RBatchEngine::shownBatchSky = this;
+    } else if (RBatchEngine::shownBatchSky == this) {
+        RBatchEngine::shownBatchSky = nullptr;
+    }
 }
 
 bool RBackgroundDome::Draw(PipelineContext& context) {
@@ -163,6 +171,7 @@ void RBackgroundDome::Release() {
     texture = nullptr;
     isActive = false;
     sceneData = nullptr;
+    if (RBatchEngine::shownBatchSky == this) RBatchEngine::shownBatchSky = nullptr;
 }
 
 void RSceneSkybox::Initialize(RScene& scene) {
@@ -202,9 +211,14 @@ void RSceneSkybox::LoadSkyboxAsset(bool useLod, Completion callback) {
     if (useLod) {
         isUseLod = true;
         if (loadLodAssetList.empty()) {
-            WebGLLogs::Log(Format("[SceneSkybox] 资源需要重新提取, 否则将影响渲染效果! {0}", sceneData->sceneName));
+            // A scene without a sky has nothing to fetch; one that names a part of a sky and lacks its reduced set
+            // must be exported again.
+            const bool hasSky = sceneData->skyboxEnableToonSky != 0 || sceneData->skyboxMeshGuidStrId >= 1 ||
+                                sceneData->skyboxTextureGuidStrId >= 1 || sceneData->skyboxTextureGuidStrIdLod >= 1;
+            if (hasSky)
+                WebGLLogs::Log(Format("[SceneSkybox] 资源需要重新提取, 否则将影响渲染效果! {0}", sceneData->sceneName));
             loadState = LoadState::LoadSucc;
-            if (callback) callback(false);
+            if (callback) callback(!hasSky);
             return;
         }
     } else {

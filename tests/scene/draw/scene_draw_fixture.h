@@ -64,8 +64,8 @@ protected:
         game.Set("isUseRBatchDraw", road == Road::BatchFrames ? "true" : "false");
     }
 
-    /// Boots, unless booted, and loads a scene to its end. A scene without lightmaps reports its base assets as failed,
-    /// and is shown all the same.
+    /// Boots, unless booted, and loads a scene to its end. A scene that names lightmaps or a sky without their reduced
+    /// sets reports its base assets as failed, and is shown all the same.
     void Load(std::string_view name) {
         if (!std::exchange(isBooted, true)) {
             game.Boot();

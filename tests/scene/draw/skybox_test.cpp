@@ -132,6 +132,20 @@ TEST_P(SkyRoads, ATexturedSkyShowsItsFullTexture) {
     EXPECT_THAT(Middle(), IsColor(Color32{255, 0, 0, 255}));
 }
 
+TEST_P(SkyRoads, WithoutASkyTheLoadSucceedsAndTheMainCameraClearsEachFrame) {
+    game.Write("scenes/bare_main.scene.json", R"({"id": 1003})");
+    UseRoad(GetParam());
+    Load("bare_main");
+    EXPECT_EQ(game.Eval("loaded"), "true") << "no sky and no lightmaps to fetch";
+    host::Camera& camera = MakeCamera();
+    for (const auto& [background, expected] : {std::pair{Color(0, 0.8f, 0, 1), Color32{0, 204, 0, 255}},
+                                               std::pair{Color(0.8f, 0, 0, 1), Color32{204, 0, 0, 255}}}) {
+        camera.SetBackgroundColor(background);
+        game.Screenshot();
+        EXPECT_THAT(Middle(), IsColor(expected, 3)) << "the frame before is cleared away";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, SkyRoads,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));
