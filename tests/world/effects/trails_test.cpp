@@ -1,11 +1,15 @@
 // The engine's own trails, in the real client: their ring of points, their strip mesh and what they draw.
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "host/scene/transform.h"
 #include "object/entity.h"
+#include "object/runners.h"
 #include "render/components/renderer.h"
 #include "render/objects/mesh.h"
+#include "support/allocations.h"
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"
@@ -129,6 +133,61 @@ TEST_F(Trails, EveryEnableStartsEmptyAndADisabledTrailIsHidden) {
     EXPECT_TRUE(renderer.GetForceRenderingOff());
     StepFrames(2);
     EXPECT_FALSE(renderer.GetForceRenderingOff());
+}
+
+/// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.
+class WarmEffects : public EffectStage {
+protected:
+    WarmEffects() : EffectStage({320, 240}, true) {
+        WriteModel("flare", R"({
+            "MaterialAttach": {"materials": [{"renderer": "Flare", "material": "effect.mat"}]},
+            "children": [{"name": "Flare", "MeshFilter": {}, "MeshRenderer": {},
+                "SRPTrailRenderer": {"maxPoints": 64, "minDistance": 0.01, "lifeTime": 100}}]})");
+        game.Write("assets/meshes/quad.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4");
+        WriteModel("coin", R"({
+            "MeshAttach": {"meshes": [{"renderer": "Coin", "mesh": "meshes/quad.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "Coin", "material": "effect.mat"}]},
+            "children": [{"name": "Coin", "MeshFilter": {}, "MeshRenderer": {}, "MeshParticleRenderer": {
+                "main": {"duration": 1, "isLoop": true, "isLocal": true, "forceInvisiblesUpdate": true},
+                "move": {"type": "TargetDistance", "moveDistance": [2, 0, 0]},
+                "rotation": {"type": "TargetEuler", "axesVelocity": [0, 0, 90]},
+                "scale": {"type": "TargetScale", "scaleTarget": [2, 2, 2]},
+                "colorGradient": {"gradient": {"colors": [{"color": "#FFFFFF", "time": 0},
+                                                          {"color": "#00FFFF", "time": 1}]}}}}]})");
+    }
+};
+
+TEST_F(WarmEffects, MovingTrailsAndMeshParticlesAllocateNothingOnceWarm) {
+    Boot();
+    RGUINode* flare = Spawn("flare");
+    const host::Transform& coin = *Spawn("coin")->FindChildNodeByPath("Coin")->GetGameObject()->GetTransform();
+    const RGUISRPTrailRenderer& trail = *flare->FindChildNodeByPath("Flare")->GetCom<RGUISRPTrailRenderer>();
+    host::Transform& head = *flare->FindChildNodeByPath("Flare")->GetGameObject()->GetTransform();
+    float angle = 0;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            angle += 0.05f;
+            head.SetPosition({std::cos(angle), std::sin(angle), 0});
+            StepFrames();
+        }
+    };
+    frames(160);
+    ASSERT_EQ(trail.GetPointUsedCount(), 64) << "a full ring, drawn whole every frame";
+    const Vector3 coinAt = coin.GetLocalPosition();
+    // Each frame's steps of theirs, counted apart from the frame itself: the graphics driver takes memory as it
+    // draws, which is not theirs.
+    int64_t allocations = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        frames(1);
+        allocations += CountAllocations([&] {
+            angle += 0.05f;
+            head.SetPosition({std::cos(angle), std::sin(angle), 0});
+            RGUIRunners::Update();
+            RGUIRunners::LateUpdate();
+        });
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_NE(coin.GetLocalPosition(), coinAt) << "the coin was at work meanwhile";
 }
 
 }  // namespace
