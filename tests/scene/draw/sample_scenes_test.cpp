@@ -86,7 +86,8 @@ TEST_P(SampleScenes, TheHarbourHasItsSkyFogGrassAndPostsAndTheIsleItsToonSky) {
     const RBackgroundDome& toon = Get<RSceneSkybox>(RScenePartSlot::Skybox).GetDome();
     EXPECT_TRUE(toon.IsToonSky());
     EXPECT_NE(toon.GetMesh(), nullptr);
-    game.Screenshot(Format("sample_isle_{0}", static_cast<int>(GetParam())));
+    const host::Image isle = game.Screenshot(Format("sample_isle_{0}", static_cast<int>(GetParam())));
+    EXPECT_LT(CountNear(isle, {255, 255, 255, 255}), isle.width * isle.height / 100) << "no glare over the rock";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SampleScenes,
