@@ -8,6 +8,7 @@
 #include "host/base/format.h"
 #include "host/base/numeric.h"
 #include "host/render/camera.h"
+#include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
@@ -20,6 +21,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "world/actors/cameras/camera_follow.h"
 #include "world/actors/cameras/camera_shake.h"
+#include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/effects/sample_harbour.h"
 
@@ -43,7 +45,7 @@ protected:
                           "'harbour_main' and package.loaded.harbour.clicks ~= nil"));
         ASSERT_TRUE(game.Await([&] {
             deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
-            return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && (!GetParam() || Playing() != 0);
+            return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && Playing() != 0;
         }));
         // Until the lobby shows, the loading view lies over the whole screen and takes every tap.
         ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
@@ -52,7 +54,13 @@ protected:
         ASSERT_NE(rig, nullptr);
     }
 
+    /// The state that the GPU skin plays in batch frames, and the animator's otherwise, where the client skins the
+    /// deckhand's twin on the nodes that the animator's clips move.
     int Playing() const {
+        if (!GetParam()) {
+            const RGUIAnimator* animator = deckhand->GetCom<RGUIAnimator>();
+            return animator ? animator->GetCurrentAnimatorStateInfo(0).fullPathHash : 0;
+        }
         const RGUIGPUSkinPlayer* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
         if (!player || player->GetLayerControllers().empty()) return 0;
         const RGUIGPUSkinAnimStateData* state = player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
@@ -77,26 +85,21 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
     ASSERT_NO_FATAL_FAILURE(EnterHarbour());
     EXPECT_LT(FlatDistance(Position(), kStart), 0.01f);
     EXPECT_NEAR(Position().y, kStart.y, 0.01f) << "on the quay's top";
-    // The clips play in batch frames, where the deckhand is skinned on the GPU.
-    const bool isAnimated = GetParam();
-    if (isAnimated) {
-        const host::Transform& hand = *deckhand->transform->Find("Hand");
-        ASSERT_TRUE(game.Await([&] { return Playing() == State("Wave"); }));
-        StepSeconds(0.8);
-        const Vector3 raised = hand.GetLocalPosition();
-        game.Screenshot("sample_deckhand_wave");
-        ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); })) << "back to standing after the wave";
-        StepSeconds(0.5);
-        EXPECT_GT(Distance(hand.GetLocalPosition(), raised), 0.1f) << "the hand follows its clips";
-    }
+    // Skinned on the GPU in batch frames, and by the client otherwise.
+    const host::Transform& hand = *deckhand->transform->Find("Hand");
+    ASSERT_TRUE(game.Await([&] { return Playing() == State("Wave"); }));
+    StepSeconds(0.8);
+    const Vector3 raised = hand.GetLocalPosition();
+    game.Screenshot(GetParam() ? "sample_deckhand_wave_batch" : "sample_deckhand_wave_forward");
+    ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); })) << "back to standing after the wave";
+    StepSeconds(0.5);
+    EXPECT_GT(Distance(hand.GetLocalPosition(), raised), 0.1f) << "the hand follows its clips";
     EXPECT_EQ(rig->GetTarget(), TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")->GetTransform());
 
     // A real click on the quay: the deckhand turns, walks there on the ground, and the camera comes closer behind it.
     Tap(kQuayPoint);
     ASSERT_TRUE(game.Await([&] { return rig->GetTarget() == deckhand->transform; }));
-    if (isAnimated) {
-        ASSERT_TRUE(game.Await([&] { return Playing() == State("Walk"); }));
-    }
+    ASSERT_TRUE(game.Await([&] { return Playing() == State("Walk"); }));
     EXPECT_EQ(rig->GetTarget(), deckhand->transform);
     StepSeconds(0.5);
     const float left = FlatDistance(Position(), kQuayPoint);
@@ -104,9 +107,7 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
     EXPECT_NEAR(Position().y, kQuayPoint.y, 0.01f) << "its ground rays keep it on the quay";
     game.Screenshot(GetParam() ? "sample_deckhand_walk_batch" : "sample_deckhand_walk_forward");
     ASSERT_TRUE(game.Await([&] { return game.Eval("package.loaded.harbour.path == nil") == "true"; }));
-    if (isAnimated) {
-        ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); }));
-    }
+    ASSERT_TRUE(game.Await([&] { return Playing() == State("Idle"); }));
     // Where the click's pixel meets the quay, which a pixel spans deeply at this slant.
     EXPECT_LT(FlatDistance(Position(), kQuayPoint), 0.4f);
     EXPECT_NEAR(Position().y, kQuayPoint.y, 0.01f);
@@ -115,6 +116,23 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
     StepSeconds(1.5);
     const Vector3 toRig = rig->GetTransform()->GetPosition() - (Position() + Vector3(0, 1.5f, 0));
     EXPECT_NEAR(Magnitude(toRig), 6, 0.3f) << "the rig zoomed in on the deckhand";
+    if (!GetParam()) {
+        // Without batch drawing, the figure that the client skins is what shows of the deckhand.
+        const host::Transform& figure = *deckhand->transform->Find("Figure");
+        const Vector3 middle = host::Camera::GetMain()->WorldToScreenPoint(figure.TransformPoint(Vector3(0, 0.75f, 0)));
+        auto* skin = figure.GetGameObject()->GetComponent<host::SkinnedMeshRenderer>();
+        ASSERT_NE(skin, nullptr);
+        const host::Image shown = game.Screenshot();
+        skin->SetEnabled(false);
+        const host::Image hidden = game.Screenshot();
+        skin->SetEnabled(true);
+        int covered = 0;
+        for (int y = ToInt32(middle.y) - 30; y <= ToInt32(middle.y) + 30; ++y) {
+            for (int x = ToInt32(middle.x) - 20; x <= ToInt32(middle.x) + 20; ++x)
+                covered += ColorDistance(shown.GetPixel(x, y), hidden.GetPixel(x, y)) > 30;
+        }
+        EXPECT_GT(covered, 150) << "the deckhand's figure";
+    }
 
     // The tag stands over the deckhand's head, in gold letters on its panel.
     const host::Image picture =

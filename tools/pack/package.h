@@ -98,6 +98,8 @@ public:
     /// Makes an asset that lies in no bundle (a template of a UI data file) a valid target of references.
     void DeclareAsset(std::string_view bundle, std::string_view name);
     bool HasAsset(std::string_view bundle, std::string_view name) const;
+    /// Whether the bundle holds native data, and so can hold no host asset.
+    bool HoldsNativeData(std::string_view bundle) const { return nativeBundles.contains(std::string(bundle)); }
     /// The names of a bundle's assets, sorted.
     std::vector<std::string> AssetsOf(std::string_view bundle) const;
 

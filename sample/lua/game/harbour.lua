@@ -44,7 +44,7 @@ function Harbour:OnOpen()
     self.walker = self:Get("deckhand", MoveableObject)
     self.dinghy = self:Get("dinghy", MoveableObject)
     self.circle = self:Get("circle", Fazhen)
-    self.animator = self:Get("deckhand", OrvelEngine.Animator)
+    self.animator = self:Get("deckhand", RGUIAnimator)
     self.nextFlare = FLARE_PAUSE
     self.x, self.z, self.heading, self.time = 0, 0, 115, 0
     self.hasWaved = false

@@ -1,6 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "assets/animation_pools.h"
+#include "assets/load_pools.h"
+#include "host/animation/controller.h"
+#include "host/scene/transform.h"
+#include "object/node.h"
+#include "support/frames.h"
 #include "support/game/ui.h"
+#include "support/paths.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/toggle.h"
 #include "world/animation/animator/animator.h"
@@ -181,6 +191,102 @@ TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
     StepSeconds(0.5);
     EXPECT_FLOAT_EQ(ui.Find("Lamp/Panel")->rectTransform->GetAnchoredPosition().x, 0);
 }
+
+/// One controller and its clips play in the in-house animator, and in the host's, which the packer gives them too and
+/// which plays in frames without batch drawing: a world actor that is no UI animator takes it there.
+class BothAnimators : public testing::TestWithParam<bool> {
+protected:
+    BothAnimators() {
+        ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+        // Clips lie in a folder of their own, since a bundle holds either host assets or native data.
+        ui.Write("assets/anims/walker/walker.controller.json", R"({"parameters": [{"name": "walking", "type": "Bool"}],
+            "layers": [{"name": "Base Layer", "states": [
+                {"name": "Idle", "clip": "anims/walker/clips/idle.anim", "transitions": [
+                    {"to": "Walk", "conditions": [{"parameter": "walking", "mode": "If"}]}]},
+                {"name": "Walk", "clip": "anims/walker/clips/stride.anim"},
+                {"name": "Wave", "clip": "anims/walker/clips/wave.anim"}]}]})");
+        ui.Write("assets/anims/walker/clips/idle.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Legs",
+            "type": "TransformPosition", "keys": [[0, [0, 0, 0]], [1, [0, 0, 0]]]}]})");
+        ui.Write("assets/anims/walker/clips/stride.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Legs",
+            "type": "TransformPosition", "keys": [[0, [0, 0, 0]], [2, [0, 0, 2]]]}]})");
+        // The sample's deckhand waving: its bones' nodes below "Skeleton", of which the test keeps the right arm's, and
+        // "Hand", which takes the right hand's pose in the model.
+        std::ifstream glb(SourcePath("sample/assets/actors/deckhand/deckhand.glb"), std::ios::binary);
+        ui.Write("assets/actors/deckhand/deckhand.glb", (std::ostringstream() << glb.rdbuf()).str());
+        for (const char* material : {"materials/deckhand.mat.json", "materials/lantern.mat.json"})
+            ui.Write(material, R"({"shader": "Qel/Lit"})");
+        ui.Write("assets/anims/walker/clips/wave.anim.json", R"({"wrapMode": "Loop",
+            "gltf": "actors/deckhand/deckhand.glb", "animation": "wave", "bones": "Skeleton",
+            "nodes": {"hand_r": "Hand"}})");
+        std::string arm, closing;
+        for (const std::string_view bone :
+             {"hips", "spine", "spine1", "chest", "shoulder_r", "upper_arm_r", "forearm_r", "hand_r"}) {
+            arm += Format(R"({{"name": "{0}", "children": [)", bone);
+            closing += "]}";
+        }
+        ui.Define("walker", Format(R"({{"name": "Walker", "Animator": {{"controller": "anims/walker/walker.controller",
+            "isUIAnimator": {0}}}, "children": [{{"name": "Legs"}}, {{"name": "Hand"}},
+            {{"name": "Skeleton", "children": [{1}{2}]}}]}})",
+                                   GetParam() ? "false" : "true", arm, closing));
+        ui.Show("{}");
+    }
+
+    /// The walker, once its controller is in: the host animator takes it from the pools, where something must have
+    /// loaded it first.
+    RGUINode& Spawn() {
+        if (GetParam()) {
+            bool isLoaded = false;
+            AssetLoadPools::LoadAsset(
+                "anims/walker", "walker.controller", &kAnimatorControllerType,
+                [&](int, host::Object* asset) { isLoaded = asset != nullptr; }, LoadPriority::High, false, false);
+            EXPECT_TRUE(ui.Await([&] { return isLoaded; }));
+        }
+        RGUINode* walker = ui.Instantiate("walker");
+        animator = walker->GetCom<RGUIAnimator>();
+        EXPECT_EQ(animator->IsHostAnimator(), GetParam());
+        EXPECT_TRUE(ui.Await([&] { return State() == host::StringToHash("Base Layer.Idle"); }));
+        return *walker;
+    }
+    int State() const { return animator->GetCurrentAnimatorStateInfo(0).fullPathHash; }
+
+    Ui ui;
+    RGUIAnimator* animator = nullptr;
+};
+
+TEST_P(BothAnimators, PlayTheStatesTheirParametersLeadTo) {
+    const RGUINode& walker = Spawn();
+    const host::Transform& legs = *walker.transform->Find("Legs");
+    StepSeconds(0.5);
+    EXPECT_EQ(legs.GetLocalPosition(), Vector3()) << "idle";
+    animator->SetBool(std::string_view("walking"), true);
+    StepFrames(1);
+    EXPECT_EQ(State(), host::StringToHash("Base Layer.Walk"));
+    StepSeconds(0.5);
+    EXPECT_NEAR(legs.GetLocalPosition().z, 0.5f, 0.05f) << "a unit a second";
+}
+
+TEST_P(BothAnimators, AGltfClipMovesTheBonesNodesAndTheNodeThatTakesTheHandsPose) {
+    const RGUINode& walker = Spawn();
+    animator->Play(std::string_view("Wave"));
+    host::Transform& root = *walker.transform;
+    const host::Transform& bone =
+        *root.Find("Skeleton/hips/spine/spine1/chest/shoulder_r/upper_arm_r/forearm_r/hand_r");
+    const host::Transform& hand = *root.Find("Hand");
+    std::vector<Vector3> places;
+    for (int sample = 0; sample < 6; ++sample) {
+        StepSeconds(0.25);
+        // Composed down the chain of bones, or given whole: the same place and turn.
+        const Vector3 composed = root.InverseTransformPoint(bone.GetPosition());
+        EXPECT_LT(Distance(hand.GetLocalPosition(), composed), 0.002f) << sample;
+        const Quaternion turn = root.GetRotation().Inverse() * bone.GetRotation();
+        EXPECT_GT(std::abs(Dot(turn.ToVector4(), hand.GetLocalRotation().ToVector4())), 0.9999f) << sample;
+        places.push_back(composed);
+    }
+    EXPECT_GT(Distance(places.front(), places[3]), 0.05f) << "the hand waves";
+}
+
+INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Host" : "InHouse"; });
 
 }  // namespace
 }  // namespace skiff

@@ -11,9 +11,11 @@ namespace skiff::pack {
 class Package;
 class Source;
 
-/// What the controllers need to know of a UI clip: its end time, as the client computes it.
+/// What the controllers need to know of a UI clip, by "<bundle>/<name>": its end time, as the client computes it, and
+/// its host form, which goes into the bundle of each controller that plays it.
 struct PackedClips {
     std::map<std::string, float, std::less<>> lengths;
+    std::map<std::string, Bytes, std::less<>> hostClips;
 };
 
 /// The record of the UI clip `name`, from `<name>.json`. Its end time goes into `length`.
