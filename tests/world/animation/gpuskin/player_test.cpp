@@ -9,6 +9,7 @@
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_stage.h"
 #include "world/animation/gpuskin/ui_player.h"
+#include "world/animation/timeline/timeline_asset_attach.h"
 
 namespace skiff::test {
 namespace {
@@ -96,6 +97,13 @@ protected:
         ui.Define("bar", kCharacter);
         ui.Define("model", kModel);
         ui.Define("animated", kAnimated);
+        // The same, culled completely when unseen, with a node for the upper bone.
+        std::string culled(kAnimated);
+        culled.replace(culled.find("\"bones\": {}"), 11, R"("bones": {"upper": "Hand"})");
+        culled.replace(culled.find("\"anims/bar/bar.controller\""), 26,
+                       R"("anims/bar/bar.controller", "cullingMode": 2)");
+        culled.replace(culled.rfind("]}"), 2, R"(, {"name": "Hand", "Transform": {}}]})");
+        ui.Define("culled", culled);
         ui.Write("assets/anims/bar/long.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Body",
             "component": "Orrin_Transform", "property": "m_LocalPosition_z", "keys": [[0, 0], [2, 0]]}]})");
         ui.Write("assets/anims/bar/bar.controller.json", R"({"layers": [{"name": "Base Layer", "states": [
@@ -234,6 +242,59 @@ TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
     EXPECT_EQ(data.overrideLocalBounds.GetSize(), stored.GetSize());
 }
 
+/// A cut-scene of two replace tracks, each on a bar of its own: the first replays the swing, the second the way back.
+std::string DuoCutScene() {
+    const auto bar = [](std::string_view name) {
+        std::string character(kCharacter);
+        return character.replace(character.find("\"Bar\""), 5, Format("\"{0}\"", name));
+    };
+    const auto track = [](std::string_view clip) {
+        return Format(R"({{"type": "GPUSkinReplaceTrack", "assets": [
+            {{"type": "GPUSkinAnimClip", "asset": "skins/bar_clips/{0}"}},
+            {{"type": "GPUSkinAnimTex", "asset": "skins/bar_textures/bar_0_simple"}}]}})",
+                      clip);
+    };
+    return Format(R"({{"name": "Duo", "CGController": {{}},
+        "TimelineAssetAttach": {{"timeline": "cg/duo.timeline", "tracks": [{0}, {1}], "bindings": ["A", "B"]}},
+        "children": [{{"name": "Director", "PlayableDirector": {{"wrapMode": "Hold"}}}}, {2}, {3}]}})",
+                  track("swing"), track("back"), bar("A"), bar("B"));
+}
+
+TEST_F(Player, TwoReplaceTracksOfACutSceneDriveTwoActors) {
+    const std::string clip = Format(R"({{"start": 0, "duration": 2, "fields": {{"boneCount": "{0}",
+        "isLooping": "true", "frameLength": "{1}", "animPosIndexSimple": "0", "texSizeSimple": "16,16"}}}})",
+                                    SkinnedBar::kBoneCount, SkinnedBar::kFrameCount);
+    ui.Write("assets/cg/duo.timeline.json",
+             Format(R"({{"tracks": [{{"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [{0}]}},
+                 {{"name": "B", "type": "GPUSkinReplaceAnimTrack", "clips": [{0}]}}]}})",
+                    clip));
+    Boot(DuoCutScene());
+    auto* attach = ui.Get<RGUITimelineAssetAttach>();
+    ASSERT_NE(attach, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    std::array<RGUIGPUSkinPlayer*, 2> players{};
+    for (int i = 0; i < 2; ++i) {
+        RGUINode& node = *ui.Find(i == 0 ? "A" : "B");
+        node.transform->SetPosition(Vector3(kPlace.x + 120.0f * i, kPlace.y, 0));
+        node.transform->SetLocalScale({kScale, kScale, kScale});
+        players[i] = node.GetCom<RGUIGPUSkinPlayer>();
+        ASSERT_NE(players[i], nullptr);
+    }
+    // Each track plays on its own actor, with its own clip.
+    ASSERT_TRUE(ui.Await([&] { return players[0]->GetCG() && players[1]->GetCG(); }));
+    const GPUSkinCG& first = *players[0]->GetCG();
+    const GPUSkinCG& second = *players[1]->GetCG();
+    ASSERT_TRUE(first.animClip && second.animClip);
+    EXPECT_NE(first.animClip, second.animClip);
+    EXPECT_TRUE(first.materialData.boneTex && second.materialData.boneTex);
+
+    // Their bone nodes follow their own clips: one bar bends left, the other right.
+    StepSeconds(0.1);
+    const std::array<Vector3, 2> hands{ui.Find("A/Hand")->transform->GetLocalPosition(),
+                                       ui.Find("B/Hand")->transform->GetLocalPosition()};
+    EXPECT_GT(Distance(hands[0], hands[1]), 0.05f);
+}
+
 TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     Boot();
     ui.ShowDefined("animated");
@@ -250,6 +311,35 @@ TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     ASSERT_EQ(chain.GetStateDataCount(), 2);
     EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Wave"));
     EXPECT_FLOAT_EQ(chain.rootAnimStateData()->crossFadeTime, 1);
+}
+
+TEST_F(Player, CulledCompletelyOffScreenItsBoneNodesStayWhileItsRenderersTakeTheStates) {
+    Boot();
+    RGUINode& node = *ui.ShowDefined("culled");
+    node.transform->SetPosition(Vector3(kPlace));
+    node.transform->SetLocalScale({kScale, kScale, kScale});
+    auto* renderers = ui.Get<RGUIGPUSkinRenderers>();
+    ASSERT_TRUE(renderers && renderers->GetBoneNodes().size() == 1);
+    ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    const host::Transform& hand = *renderers->GetBoneNodes()[0]->transform;
+    Vector3 place = hand.GetLocalPosition();
+    StepSeconds(0.1);
+    EXPECT_NE(hand.GetLocalPosition(), place) << "seen, the node follows the bone";
+
+    node.transform->SetPosition({-10000, kPlace.y, 0});
+    StepFrames(2);
+    ASSERT_TRUE(renderers->IsAllRendererNotVisible());
+    place = hand.GetLocalPosition();
+    const Vector4 before = renderers->GetSkinInfo()[0];
+    ASSERT_EQ(ui.Run("Find('', 'Animator'):CrossFade('Wave', 0, -1)"), "");
+    StepSeconds(0.2);
+    EXPECT_EQ(hand.GetLocalPosition(), place) << "unseen, it stays put";
+    EXPECT_NE(renderers->GetSkinInfo()[0], before) << "while the renderers take the new state";
+
+    node.transform->SetPosition(Vector3(kPlace));
+    StepFrames(2);
+    StepSeconds(0.1);
+    EXPECT_NE(hand.GetLocalPosition(), place) << "seen again, it follows again";
 }
 
 TEST_F(Player, TwoHundredBarsOfOneTextureAreDrawnInstanced) {
