@@ -1,5 +1,9 @@
 // The sample game, played as a player would: by input events, against the real server.
 
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
 #include "app/game_root.h"
 #include "assets/load_pools.h"
 #include "devtools/inspector/debug_window.h"
@@ -13,6 +17,7 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "net/base_client.h"
 #include "object/com_block.h"
@@ -22,9 +27,11 @@
 #include "object/node_tree.h"
 #include "platform/audio/web_audio.h"
 #include "render/batch/texture_groups.h"
+#include "render/objects/mesh.h"
 #include "render/objects/shims/transform.h"
 #include "render/pipeline/render_textures.h"
 #include "scene/draw/batch_draw.h"
+#include "scene/nodes/renderer_node.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
@@ -482,6 +489,86 @@ TEST_F(Sample, ANewAssetVersionFetchesOnlyWhatChanged) {
     EXPECT_THAT(TextsIn("News"), Contains("灯塔今夜熄灭"));
     EXPECT_THAT(TakeDownloads(), testing::UnorderedElementsAre(HasSubstr("initcfg"), HasSubstr("initres"),
                                                                HasSubstr("view_login"), HasSubstr("game_ab")));
+}
+
+/// A glTF binary with the heights of its first mesh's positions halved. Its bounds stay true: the model stands on y =
+/// 0.
+std::string WithHalfTheHeight(std::string glb) {
+    const auto word = [&](std::size_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, glb.data() + at, sizeof value);
+        return std::size_t{value};
+    };
+    constexpr std::size_t kHeader = 12, kChunkHeader = 8;
+    const std::size_t textSize = word(kHeader);
+    const auto gltf = nlohmann::json::parse(glb.substr(kHeader + kChunkHeader, textSize));
+    const std::size_t binary = kHeader + kChunkHeader + textSize + kChunkHeader;
+    const auto& accessor = gltf["accessors"][gltf["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()];
+    const auto& view = gltf["bufferViews"][accessor["bufferView"].get<int>()];
+    const std::size_t first = binary + view.value("byteOffset", 0) + accessor.value("byteOffset", 0);
+    const std::size_t stride = view.value("byteStride", 3 * sizeof(float));
+    for (int vertex = 0; vertex < accessor["count"].get<int>(); ++vertex) {
+        float y = 0;
+        char* at = glb.data() + first + vertex * stride + sizeof(float);
+        std::memcpy(&y, at, sizeof y);
+        y /= 2;
+        std::memcpy(at, &y, sizeof y);
+    }
+    return glb;
+}
+
+TEST_F(Sample, ANewPropMeshAndANewClipAreAllThatIsFetchedAndBothShow) {
+    constexpr std::string_view kHouse = "assets/scenes/mesh/harbour/house/house.glb";
+    constexpr std::string_view kPulse = "assets/anims/ui/badge_pulse.anim.json";
+    constexpr float kHouseHeight = 1.07f;
+    const auto enterTheHarbour = [&] {
+        AwaitView("Login");
+        EnterName("Ada");
+        SetSail();
+        ASSERT_TRUE(game.Await([] { return GetSceneRoot() == "Main(harbour_main)"; }));
+        Settle();
+    };
+    // The mooring's first house, once its mesh has come.
+    const auto houseHeight = [] {
+        RScene& scene = RSceneEngine::GetMainScenes().Shown();
+        const RSceneData& data = *scene.GetSceneData();
+        const auto nodes = scene.GetNodeTree().GetRendererNodes();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (data.GetSceneString(data.renderers[i].transform.nameStrId) != "house_0") continue;
+            const RMesh* mesh = nodes[i]->GetMesh();
+            return mesh ? mesh->GetBounds().GetSize().y : 0.0f;
+        }
+        return 0.0f;
+    };
+    // The badge beside the player's name, over one pulse.
+    const auto largestBadge = [&] {
+        const host::Transform& badge = *Find("Lobby/Player/Badge").transform;
+        float largest = 0;
+        for (int step = 0; step < 20; ++step) {
+            StepSeconds(0.1f);
+            largest = std::max(largest, badge.GetLocalScale().x);
+        }
+        return largest;
+    };
+
+    game.Boot();
+    enterTheHarbour();
+    ASSERT_TRUE(game.Await([&] { return houseHeight() > 0; }));
+    EXPECT_NEAR(houseHeight(), kHouseHeight, 0.01f);
+    EXPECT_NEAR(largestBadge(), 1.08f, 0.01f);
+    TakeDownloads();
+
+    game.Write(kHouse, WithHalfTheHeight(host::ReadTextFile(SourcePath(Format("sample/{0}", kHouse))).value()));
+    game.Write(kPulse, ReplaceAll(host::ReadTextFile(SourcePath(Format("sample/{0}", kPulse))).value(), "1.08", "1.3"));
+    game.Pack();
+    game.Restart();
+    enterTheHarbour();
+    ASSERT_TRUE(game.Await([&] { return houseHeight() > 0; }));
+    EXPECT_NEAR(houseHeight(), kHouseHeight / 2, 0.01f);
+    EXPECT_GT(largestBadge(), 1.25f);
+    // The two configuration files, the house's bundle and the UI clips' bundle.
+    EXPECT_THAT(TakeDownloads(), testing::UnorderedElementsAre(HasSubstr("initcfg"), HasSubstr("initres"),
+                                                               HasSubstr("harbour/house_"), HasSubstr("anims/ui_")));
 }
 
 TEST_F(Sample, SaysSoWhenTheGameServerDoesNotAnswer) {
