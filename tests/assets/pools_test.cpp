@@ -13,6 +13,7 @@
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
 #include "support/allocations.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -49,6 +50,7 @@ TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     EXPECT_TRUE(textures.IsExistsTexture("icons", Name(46))) << "the higher list takes its seven first";
     EXPECT_FALSE(textures.IsExistsTexture("icons", Name(11)));
 
+    const KeptValues keep(AssetPoolBase::maxTotalPoolsLoadCountInFrame);
     AssetPoolBase::maxTotalPoolsLoadCountInFrame = 0;
     EXPECT_EQ(CountLoadsInAFrame(), 0);
     Load(39, LoadPriority::Sync);

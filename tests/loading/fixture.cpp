@@ -2,6 +2,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
+#include "host/base/log.h"
 #include "host/loop/loop.h"
 #include "host/prefs/folders.h"
 #include "loading/cache/base_res.h"
@@ -64,6 +65,8 @@ void CachingHost::WriteDecompressLzmaBytesInWxCache(std::string_view abName, std
 LoadingTest::LoadingTest() {
     host::Clock::UseManual(0);
     SystemInfos::s_isAssetBundle = true;
+    // A process keeps the tables of the last init config over a stop; each test reads its own, as a fresh one would.
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
     host::Folders::SetPersistent(content.GetDataFolder());
     host::Folders::SetPackaged(content.GetBuiltinFolder() + "/packaged");
     host::Loop::On(host::FramePhase::Input).Add(this, StepLoading);
@@ -74,6 +77,13 @@ LoadingTest::~LoadingTest() {
     host::Loop::On(host::FramePhase::Input).Remove(this);
     WebGLLoadUtility::SetWebGlLoadInterface(nullptr);
     WebGLPreLoad::SetPools(nullptr);
+    // The queue keeps its settings over a stop; the next test starts with a fresh process's.
+    WebGLLoadUtility::SetMaxDownloadCount(10);
+    WebGLLoadUtility::SetMaxDownloadKbSize(10 * 1024);
+    WebGLLoadUtility::SetBusyQueueDownloadingCount(10);
+    WebGLLoadUtility::SetMaxSynLoadCountOnce(10);
+    WebGLLoadUtility::SetIsUseSyncLoadFromWxCache(true);
+    Log::SetEnabled(true);
 }
 
 void LoadingTest::AddBundle(const std::string& name) {

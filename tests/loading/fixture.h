@@ -4,17 +4,20 @@
 
 #include <map>
 
+#include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/bundle/text_asset.h"
 #include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory.h"
 #include "loading/download/download_queue.h"
 #include "loading/host_load.h"
 #include "pack/package.h"
 #include "support/frames.h"
 #include "support/game/content.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 
 namespace skiff::test {
@@ -77,6 +80,10 @@ protected:
 
     Content content;
     LogCapture log;
+    /// Switches that last for the process, which some tests set.
+    KeptValues<bool, bool, bool, MemoryCapacity, bool> keptSwitches{
+        SystemInfos::s_DebugMode, SystemInfos::s_isIosWeb, SystemInfos::s_isInsideNetWork, WebGLMemory::memoryCapacity,
+        WebGLMemory::isUseAppGraphicMem};
     bool isUseDiskCache = true;
     bool isUseLanguage = false;
     /// The development server's, unless a test sets another.

@@ -76,11 +76,13 @@ TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {
     std::fill(damaged.begin() + 12, damaged.end(), 0xFF);
     const std::string cached = CachePathOf("lzmas/initcfg_brotli_" + content.GetAssetVersion());
     host::WriteFile(cached, damaged);
+    // The tables of an earlier game in the process hold theirs.
+    const int arraysBefore = NativeMems::totalCount;
 
     Connect();
     EXPECT_FALSE(LoadInitConfig());
     EXPECT_FALSE(host::FileExists(cached));
-    EXPECT_EQ(NativeMems::totalCount, 0);
+    EXPECT_EQ(NativeMems::totalCount, arraysBefore);
 
     Restart();
     EXPECT_TRUE(Manifest::IsExists("listed"));

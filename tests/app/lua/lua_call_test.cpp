@@ -20,6 +20,7 @@
 #include "render/objects/materials/property_blocks.h"
 #include "render/pipeline/util.h"
 #include "support/game/game.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 
 namespace skiff {
@@ -33,6 +34,14 @@ protected:
 };
 
 TEST_F(LuaCallTable, EverySwitchReachesItsOwner) {
+    const int budget = RGUIGameObjects::GetMaxAsyncBudget();
+    const test::KeptValues keep(
+        LuaCall::updateLoopInHighPriority, LuaCall::updateLoopInNormalPriority, WebGLLogs::isUseLogLimit,
+        WebGLMemory::appGraphicSafeThresholds, WebGLMemory::appGraphicWarmingThresholds,
+        RGUIMaterialPropertyBlocks::isUseSharedProperytBlock, RBatchEngine::sceneForceRendereringOff,
+        RenderPipelineUtil::isForceAllToonEdge, RenderPipelineUtil::isForceAllToonEdgeDisable,
+        RenderPipelineUtil::isForceAllToonUIEdgeDisable, RBatchCore::isForceOffMeshLod, RBatchEngine::isUseMeshLod,
+        UILods::isUse, RGUICore::isUseSdfText, RGUICore::isUseRAnimator, RGUIEngine::isDebug);
     struct Case {
         std::string_view script;
         std::function<bool()> isSet;
@@ -77,6 +86,7 @@ TEST_F(LuaCallTable, EverySwitchReachesItsOwner) {
     EXPECT_EQ(game.Eval("LuaCall.GetIsUseRBatchDraw()"), RBatchEngine::IsUseRBatchDraw() ? "true" : "false");
     EXPECT_EQ(game.Eval("LuaCall.IsStealLoadCollecting() or LuaCall.IsBrenlo() or LuaCall.IsBrenloMiniGame()"),
               "false");
+    RGUIGameObjects::SettMaxAsyncBudget(budget);
 }
 
 TEST_F(LuaCallTable, SwitchesThatSayWhatTheyDid) {

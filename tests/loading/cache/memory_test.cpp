@@ -101,7 +101,8 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
     Buffers::Release(dynamic, Buffers::DestroyType::DonotDestory);
     EXPECT_EQ(dynamic->state, Buffers::State::Destroy);
     Buffers::Release(dynamic, Buffers::DestroyType::Immediate);
-    EXPECT_TRUE(log.Has("重复释放: 1, image, Destroy"));
+    // Ids go on counting over the games of a process.
+    EXPECT_TRUE(log.Has(Format("重复释放: {0}, image, Destroy", dynamic->bufferId)));
 
     const auto first = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "first");
     const auto second = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "second");
@@ -115,8 +116,9 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
     Buffers::Release(first, Buffers::DestroyType::Immediate);
     EXPECT_EQ(Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "again"), first);
     EXPECT_THAT(Buffers::GetLogContent(),
-                ::testing::HasSubstr(
-                    "【复用】AssetBundle, id=2, name=again, size=1m, using=1m, total=1m, allocated=2m, teypCount=1"));
+                ::testing::HasSubstr(Format(
+                    "【复用】AssetBundle, id={0}, name=again, size=1m, using=1m, total=1m, allocated=2m, teypCount=1",
+                    first->bufferId)));
 }
 
 }  // namespace

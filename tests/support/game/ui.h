@@ -3,6 +3,8 @@
 #include "object/node.h"
 #include "support/game/game.h"
 #include "support/input.h"
+#include "support/kept_values.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff::test {
 
@@ -61,6 +63,8 @@ private:
     void BindScriptHelpers();
     RGUICom* GetCom(std::string_view path, ComType kind) const;
 
+    /// The stage lays out at the screen's size; the next game in the process lays out at its own.
+    KeptValues<Vector2> keptResolution{RGUIRenderManager::referenceResolution};
     Handle<RGUINode> stage;
     Handle<RGUINode> view;
 };
