@@ -64,6 +64,8 @@ void CachingHost::WriteDecompressLzmaBytesInWxCache(std::string_view abName, std
 
 LoadingTest::LoadingTest() {
     host::Clock::UseManual(0);
+    // A frame of its own: what the engine samples once a frame, such as the frame time, is not the last test's.
+    SRPTime::Update();
     SystemInfos::s_isAssetBundle = true;
     // A process keeps the tables of the last init config over a stop; each test reads its own, as a fresh one would.
     WebGLUpdateUrl::SetIsInitConfigRead(false);

@@ -3,6 +3,7 @@
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
 #include "support/nginx.h"
+#include "support/own_process.h"
 
 namespace skiff::test {
 namespace {
@@ -106,31 +107,35 @@ TEST_F(DownloadQueue, CancelsOnlyAWaitingItemThatEveryoneHasLeft) {
 }
 
 TEST_F(DownloadQueue, GivesUpOnAShortBundleAfterSixteenAttemptsAndReturnsToThePrimary) {
-    AddBundle("short");
-    Start();
-    Server().AddFault({.kind = Fault::Kind::ShortBody, .match = "short"});
+    // The fail-over waits for an address that failed less than ten seconds ago, so this needs a process that has
+    // just started.
+    InAProcessOfItsOwn([&] {
+        AddBundle("short");
+        Start();
+        Server().AddFault({.kind = Fault::Kind::ShortBody, .match = "short"});
 
-    // So early, the backup counts as having failed a moment ago.
-    EXPECT_EQ(GetText("short"), "BadError");
-    EXPECT_EQ(Server().CountRequests("/cdn/short"), 16);
+        // So early, the backup counts as having failed a moment ago.
+        EXPECT_EQ(GetText("short"), "BadError");
+        EXPECT_EQ(Server().CountRequests("/cdn/short"), 16);
 
-    Server().ClearRequests();
-    Pass(12);
-    EXPECT_EQ(GetText("short"), "BadError");
-    EXPECT_EQ(Server().CountRequests("/cdn/short"), 7);
-    EXPECT_EQ(Server().CountRequests("/backup/short"), 9);
-    EXPECT_EQ(log.Count("CoroutineDownloadInFileSystem 下载失败"), 32);
+        Server().ClearRequests();
+        Pass(12);
+        EXPECT_EQ(GetText("short"), "BadError");
+        EXPECT_EQ(Server().CountRequests("/cdn/short"), 7);
+        EXPECT_EQ(Server().CountRequests("/backup/short"), 9);
+        EXPECT_EQ(log.Count("CoroutineDownloadInFileSystem 下载失败"), 32);
 
-    Server().AddFault({.match = "SdkUse", .times = 2});
-    Pass(8);
-    EXPECT_EQ(host::Http::GetRunningCount(), 0);
-    Pass(3);
-    ASSERT_TRUE(AwaitFrames(
-        [&] { return Server().CountRequests("/cdn/game/SdkUse") == 2 && host::Http::GetRunningCount() == 0; }));
-    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), Server().GetBackupUrl());
-    Pass(11);
-    EXPECT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() == Server().GetUpdateUrl(); }));
-    EXPECT_EQ(Server().CountRequests("SdkUse"), 3);
+        Server().AddFault({.match = "SdkUse", .times = 2});
+        Pass(8);
+        EXPECT_EQ(host::Http::GetRunningCount(), 0);
+        Pass(3);
+        ASSERT_TRUE(AwaitFrames(
+            [&] { return Server().CountRequests("/cdn/game/SdkUse") == 2 && host::Http::GetRunningCount() == 0; }));
+        EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), Server().GetBackupUrl());
+        Pass(11);
+        EXPECT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() == Server().GetUpdateUrl(); }));
+        EXPECT_EQ(Server().CountRequests("SdkUse"), 3);
+    });
 }
 
 TEST_F(DownloadQueue, RetriesThroughEveryKindOfBadAnswer) {
@@ -227,64 +232,74 @@ TEST_F(DownloadQueue, LoadsFromNginxOverHttpsAndRefusesACertificateForAnotherNam
     EXPECT_EQ(Server().CountRequests(), 0);
 }
 
+/// Without a disk cache, which a process never gives up once it has started one: each test runs in a process of its
+/// own.
 class WebPath : public LoadingTest {
 protected:
     WebPath() { isUseDiskCache = false; }
 };
 
 TEST_F(WebPath, DownloadsEveryKindAndWritesNothing) {
-    content.Write("game.json", R"({"containers": {"lzmas/set": ["member"]}})");
-    for (const char* name : {"plain", "member", "later"}) AddBundle(name);
-    AddNativeBundle("native", "native");
-    Start();
-    for (const char* name : {"plain", "member", "native"}) EXPECT_EQ(GetText(name), name);
+    InAProcessOfItsOwn([&] {
+        content.Write("game.json", R"({"containers": {"lzmas/set": ["member"]}})");
+        for (const char* name : {"plain", "member", "later"}) AddBundle(name);
+        AddNativeBundle("native", "native");
+        Start();
+        for (const char* name : {"plain", "member", "native"}) EXPECT_EQ(GetText(name), name);
 
-    const Download downloadOnly = Get("later", LoadPriority::StealLow);
-    EXPECT_EQ(downloadOnly.result, LoadResult::Succ);
-    EXPECT_FALSE(downloadOnly.bundle);
-    EXPECT_FALSE(host::FolderExists(content.GetDataFolder()));
+        const Download downloadOnly = Get("later", LoadPriority::StealLow);
+        EXPECT_EQ(downloadOnly.result, LoadResult::Succ);
+        EXPECT_FALSE(downloadOnly.bundle);
+        EXPECT_FALSE(host::FolderExists(content.GetDataFolder()));
+    });
 }
 
 TEST_F(WebPath, GivesUpAtOnceWhenAGoodBundleHasTheWrongSizeTwice) {
-    AddBundle("long");
-    Start();
-    Server().AddFault({.kind = Fault::Kind::OverlongBody});
-    EXPECT_EQ(GetText("long"), "ErrorFile");
-    EXPECT_EQ(Server().CountRequests(), 2);
+    InAProcessOfItsOwn([&] {
+        AddBundle("long");
+        Start();
+        Server().AddFault({.kind = Fault::Kind::OverlongBody});
+        EXPECT_EQ(GetText("long"), "ErrorFile");
+        EXPECT_EQ(Server().CountRequests(), 2);
+    });
 }
 
 TEST_F(WebPath, GetsPastAHostsBadCopy) {
-    for (const char* name : {"bypassed", "deleted"}) AddBundle(name);
-    Start();
-    for (const char* name : {"bypassed", "deleted"})
-        Server().AddFault(
-            {.match = name, .times = 1, .status = 200, .body = std::string(ReadPublished(name).size(), 'x')});
+    InAProcessOfItsOwn([&] {
+        for (const char* name : {"bypassed", "deleted"}) AddBundle(name);
+        Start();
+        for (const char* name : {"bypassed", "deleted"})
+            Server().AddFault(
+                {.match = name, .times = 1, .status = 200, .body = std::string(ReadPublished(name).size(), 'x')});
 
-    EXPECT_EQ(GetText("bypassed"), "bypassed");
-    EXPECT_EQ(Server().CountRequests("?v="), 1);
+        EXPECT_EQ(GetText("bypassed"), "bypassed");
+        EXPECT_EQ(Server().CountRequests("?v="), 1);
 
-    std::vector<std::string> deleted;
-    Queue::SetDelDiskCacheFileAction([&](const std::string& name) { deleted.push_back(name); });
-    EXPECT_EQ(GetText("deleted"), "deleted");
-    EXPECT_THAT(deleted, ::testing::ElementsAre(content.FindPublished("deleted")));
-    EXPECT_EQ(Server().CountRequests("?v="), 1);
+        std::vector<std::string> deleted;
+        Queue::SetDelDiskCacheFileAction([&](const std::string& name) { deleted.push_back(name); });
+        EXPECT_EQ(GetText("deleted"), "deleted");
+        EXPECT_THAT(deleted, ::testing::ElementsAre(content.FindPublished("deleted")));
+        EXPECT_EQ(Server().CountRequests("?v="), 1);
+    });
 }
 
 TEST_F(WebPath, TakesAFewBundlesEachStepFromTheHostsCache) {
-    const std::string names[] = {"a", "b", "c"};
-    for (const std::string& name : names) AddBundle(name);
-    Start();
-    CachingHost cachingHost;
-    for (const std::string& name : names) cachingHost.files[name] = ReadPublished(name + "_");
-    Queue::SetWebGlLoadInterface(&cachingHost);
-    Queue::SetMaxSynLoadCountOnce(2);
+    InAProcessOfItsOwn([&] {
+        const std::string names[] = {"a", "b", "c"};
+        for (const std::string& name : names) AddBundle(name);
+        Start();
+        CachingHost cachingHost;
+        for (const std::string& name : names) cachingHost.files[name] = ReadPublished(name + "_");
+        Queue::SetWebGlLoadInterface(&cachingHost);
+        Queue::SetMaxSynLoadCountOnce(2);
 
-    for (const std::string& name : names) Request(name, LoadPriority::WxSync);
-    Queue::FlushWxSyncReqDownload();
-    EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 2);
-    StepFrames();
-    EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 3);
-    EXPECT_EQ(Queue::GetStatistics().totaDownloadCount, 0);
+        for (const std::string& name : names) Request(name, LoadPriority::WxSync);
+        Queue::FlushWxSyncReqDownload();
+        EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 2);
+        StepFrames();
+        EXPECT_EQ(WebGLBundleCache::GetStatistics().totalAssetBundleCount, 3);
+        EXPECT_EQ(Queue::GetStatistics().totaDownloadCount, 0);
+    });
 }
 
 }  // namespace

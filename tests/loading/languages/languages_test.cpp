@@ -54,6 +54,9 @@ protected:
     }
 
     std::optional<int> stored;
+    /// The stored choice is read through this test's own; the next test reads through what was there before.
+    KeptValues<SRPPlayerPrefs::GetIntAction, SRPPlayerPrefs::SetIntAction> keptPrefs{SRPPlayerPrefs::getIntAction,
+                                                                                     SRPPlayerPrefs::setIntAction};
 };
 
 TEST_F(Languages, TheStoredChoiceChangesWhatIsFetched) {
