@@ -10,10 +10,12 @@
 namespace {
 
 /// What a test may leave for every frame that follows, put back as it ends, so that the next test in the process starts
-/// as one in a process of its own would: the time scale, the objects that it made and left in the scene (a sound that
-/// plays on, a renderer that is drawn), and the scene's lighting (its sun and sky).
+/// as one in a process of its own would: the clock (a manual clock that a test stopped would hold every later frame at
+/// one moment), the time scale, the objects that it made and left in the scene (a sound that plays on, a renderer that
+/// is drawn), and the scene's lighting (its sun and sky).
 class FrameSettings final : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
+        skiff::host::Clock::UseReal();
         skiff::host::Time::SetTimeScale(1);
         skiff::host::Scene::DestroyAll();
         skiff::host::SceneLighting::Get() = {};

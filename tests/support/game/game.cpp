@@ -12,6 +12,7 @@
 #include "host/http/request.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
+#include "loading/download/update_url.h"
 #include "support/script.h"
 
 namespace skiff::test {
@@ -23,6 +24,12 @@ constexpr auto kPatience = 60s;
 constexpr auto kRequestWait = 2ms;
 
 }  // namespace
+
+Game::Game(Vector2Int screenSize) : screenSize(screenSize) {
+    // A process keeps the tables of its last init config while the version stays; a game of its own reads its own, as
+    // in a fresh process, whatever switches the last game read them under.
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+}
 
 Game::~Game() {
     Client::Stop();

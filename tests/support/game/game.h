@@ -40,7 +40,7 @@ class Game : public Content {
 public:
     static constexpr std::string_view kEntryScript = "lua/login/lib/startup.lua";
 
-    explicit Game(Vector2Int screenSize = {320, 240}) : screenSize(screenSize) {}
+    explicit Game(Vector2Int screenSize = {320, 240});
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
     ~Game();
