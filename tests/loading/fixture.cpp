@@ -66,6 +66,8 @@ LoadingTest::LoadingTest() {
     host::Clock::UseManual(0);
     // A frame of its own: what the engine samples once a frame, such as the frame time, is not the last test's.
     SRPTime::Update();
+    // The scripts' strings begin again at the first id, as in a fresh process.
+    StringPool::Initialize();
     SystemInfos::s_isAssetBundle = true;
     // A process keeps the tables of the last init config over a stop; each test reads its own, as a fresh one would.
     WebGLUpdateUrl::SetIsInitConfigRead(false);
