@@ -17,9 +17,6 @@ struct ClockState {
     std::atomic<bool> isManual = false;
     std::atomic<double> offset = 0;  // the whole reading while manual
     double manualFrameSeconds = 0;
-    /// Set when the clock is taken over, until the next frame: the real time that passed before the takeover belongs
-    /// to no manual frame, so that frame counts exactly one.
-    bool isTakenOver = false;
 };
 constinit ClockState clockState;
 
@@ -75,7 +72,6 @@ void Clock::UseManual(double frameSeconds) {
     clockState.offset = Now();
     clockState.isManual = true;
     clockState.manualFrameSeconds = frameSeconds;
-    clockState.isTakenOver = true;
 }
 
 void Clock::UseReal() {
@@ -140,9 +136,7 @@ void Time::BeginFrame() {
     const double now = Clock::Now();
     const double firstFrame = Clock::IsManual() ? clockState.manualFrameSeconds : kFirstFrameSeconds;
 
-    const bool countsOneFrame = frame.frameCount == 0 || (clockState.isTakenOver && Clock::IsManual());
-    clockState.isTakenOver = false;
-    frame.unscaledDeltaTime = static_cast<float>(countsOneFrame ? firstFrame : now - frame.unscaledTime);
+    frame.unscaledDeltaTime = static_cast<float>(frame.frameCount == 0 ? firstFrame : now - frame.unscaledTime);
     frame.unscaledTime = now;
     frame.deltaTime = std::min(frame.unscaledDeltaTime, kMaximumDeltaTime) * frame.timeScale;
     frame.time += frame.deltaTime;

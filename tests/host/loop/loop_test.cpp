@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
-#include <thread>
-
 #include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -74,19 +71,6 @@ TEST(Time, ScalesAndCapsTheDeltaButNotRealTime) {
     EXPECT_FLOAT_EQ(Time::GetDeltaTime(), Time::kMaximumDeltaTime / 2);
     EXPECT_NEAR(Time::GetUnscaledTime() - start, 300 + test::kFrameSeconds, 1e-3);
     Time::SetTimeScale(1);
-}
-
-TEST(Time, AFrameAfterTheClockIsTakenOverCountsOneManualFrame) {
-    // Real time that passed before the takeover, here a pause after a frame on the real clock, goes to no frame.
-    Clock::UseReal();
-    Loop::Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Clock::UseManual(test::kFrameSeconds);
-    Loop::Step();
-    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(test::kFrameSeconds));
-    Clock::Advance(0.5);
-    Loop::Step();
-    EXPECT_NEAR(Time::GetUnscaledDeltaTime(), 0.5 + test::kFrameSeconds, 1e-4);
 }
 
 Routine Sleep(float seconds, bool shouldThrow) {
