@@ -2,21 +2,34 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 // Part of every sanitizer's runtime; g++ ships no header for it.
 extern "C" [[gnu::weak]] int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                                        void (*onFree)(const volatile void*));
 extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
+extern "C" [[gnu::weak]] void __sanitizer_print_stack_trace();
 
 namespace skiff::test {
 namespace {
 
 thread_local int64_t allocationCount = 0;
+thread_local bool isCounting = false;
 std::atomic<size_t> largestAllocation = 0;
+// SKIFF_ALLOCATION_STACKS=1 prints where each counted block was taken, to find what a warm step should not allocate.
+const bool isPrintingStacks = std::getenv("SKIFF_ALLOCATION_STACKS") != nullptr;
 
 void OnMalloc(const volatile void*, size_t size) {
     ++allocationCount;
+    if (isCounting && isPrintingStacks && __sanitizer_print_stack_trace) {
+        isCounting = false;  // the printer may itself allocate
+        std::fprintf(stderr, "counted allocation of %zu bytes:\n", size);
+        __sanitizer_print_stack_trace();
+        isCounting = true;
+    }
     size_t largest = largestAllocation;
     while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) {
     }
@@ -38,7 +51,9 @@ int64_t TakeLargestAllocation() {
 int64_t CountAllocations(const std::function<void()>& work) {
     Listen();
     const int64_t before = allocationCount;
+    const bool wasCounting = std::exchange(isCounting, true);
     work();
+    isCounting = wasCounting;
     return allocationCount - before;
 }
 

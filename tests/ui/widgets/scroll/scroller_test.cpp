@@ -96,16 +96,17 @@ TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
 
 TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
     Show("", 100000);
-    Run("list:ReloadData(0.5)");
+    // Lua's compiler picks the loops to trace by counters that it keeps in slots chosen by where the allocator put
+    // their code, so which traces form, and in which fling, differs from run to run; each new trace takes a block of
+    // the heap. The fling is counted with the scripts interpreted, which is the same work in every run.
+    Run("jit.off() list:ReloadData(0.5)");
     const auto fling = [&] {
         scroller->SetLinearVelocity(4000);
         StepFrames(40);
     };
     fling();
     fling();
-    // The rasteriser allocates as it likes, so only the runtime's own steps are counted. When the machine is busy,
-    // frames take other lengths and Lua may compile a new trace during a fling, whose registration allocates once:
-    // a fling that allocates again is the runtime's doing.
+    // The rasteriser allocates as it likes, so only the runtime's own steps are counted.
     int64_t allocations = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int before = scroller->GetStartDataIndex();
