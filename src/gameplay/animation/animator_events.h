@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/animation/animator.h"
+#include "host/bundle/field_archive.h"
 #include "host/loop/routine.h"
 #include "object/signal.h"
 
@@ -16,6 +17,8 @@ namespace skiff::Vantrel {
 struct AnimatorAction {
     std::string eventName;
     std::string eventParam;
+
+    SKIFF_FIELDS(eventName, eventParam);
 
     /// To the animator object's dispatcher, or to `AnimatorEventDispatcher::DispatchEventCallback` when that is set.
     /// An object without a dispatcher drops the action: nobody listens there.

@@ -15,6 +15,7 @@ public:
 
     void OnStateEnter(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
     void OnStateExit(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
+    void Describe(host::FieldArchive& archive) override { SKIFF_VISIT_FIELDS(archive, enterActions, exitActions); }
 
     std::vector<AnimatorAction> enterActions;
     std::vector<AnimatorAction> exitActions;
@@ -36,10 +37,14 @@ public:
         void TriggerAction(host::Animator& animator, const host::AnimatorStateInfo& info) const {
             action.TriggerAction(animator, info);
         }
+
+        // The loop and the flag are the event's state in a play, which each entry of the state resets.
+        SKIFF_FIELDS(normalizedTime, action);
     };
 
     void OnStateEnter(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
     void OnStateUpdate(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
+    void Describe(host::FieldArchive& archive) override { SKIFF_VISIT_FIELDS(archive, timelineEvents); }
 
     std::vector<TimelineEvent> timelineEvents;
 };
@@ -51,6 +56,8 @@ public:
 
     void OnStateEnter(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
     void OnStateExit(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
+    /// The hashes are made from the names at first use.
+    void Describe(host::FieldArchive& archive) override { SKIFF_VISIT_FIELDS(archive, enterResets, exitResets); }
 
     std::vector<std::string> enterResets;
     std::vector<std::string> exitResets;

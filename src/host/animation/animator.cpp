@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/base/log.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -85,6 +86,21 @@ void Animator::Rebind() {
     binding.Bind(GetTransform(), avatar.Get());
 }
 
+namespace {
+
+/// A controller made in code skips the load's check of its behaviours' fields: one that cannot be read is logged and
+/// left out, rather than stopping the animator.
+std::unique_ptr<StateMachineBehaviour> MakeBehaviour(const AnimatorState& state, std::size_t index) {
+    try {
+        return StateMachineBehaviour::Create(state.behaviours[index], state.FieldsOfBehaviour(index));
+    } catch (const DamagedAsset& error) {
+        Log::Error("behaviour {0} of state {1}: {2}", state.behaviours[index], state.name, error.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 void Animator::MakeBehaviours() {
     const AnimatorController* data = Data();
     if (!data) return;
@@ -92,8 +108,9 @@ void Animator::MakeBehaviours() {
     for (std::size_t layer = 0; layer < controllerLayers.size(); ++layer) {
         const std::vector<AnimatorState>& states = controllerLayers[layer].states;
         for (std::size_t state = 0; state < states.size(); ++state) {
-            for (const std::string& name : states[state].behaviours) {
-                if (auto instance = StateMachineBehaviour::Create(name))
+            const AnimatorState& source = states[state];
+            for (std::size_t i = 0; i < source.behaviours.size(); ++i) {
+                if (auto instance = MakeBehaviour(source, i))
                     behaviours.push_back({static_cast<int>(layer), static_cast<int>(state), std::move(instance)});
             }
         }

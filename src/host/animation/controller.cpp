@@ -92,6 +92,18 @@ void AnimatorController::Check(const Data& data) {
         for (const AnimatorState& state : layer.states) {
             if (state.clip < -1 || state.clip >= clipCount)
                 throw DamagedAsset(Format("state {0} names clip {1} of {2}", state.name, state.clip, clipCount));
+            if (state.behaviourFields.size() > state.behaviours.size())
+                throw DamagedAsset(Format("state {0} has fields for more behaviours than it names", state.name));
+            for (std::size_t i = 0; i < state.behaviours.size(); ++i) {
+                // Read once here, so that a damaged record fails the load rather than an animator; a behaviour that
+                // nobody registered is passed over, as animators pass it over.
+                try {
+                    StateMachineBehaviour::Create(state.behaviours[i], state.FieldsOfBehaviour(i));
+                } catch (const DamagedAsset& error) {
+                    throw DamagedAsset(
+                        Format("behaviour {0} of state {1}: {2}", state.behaviours[i], state.name, error.what()));
+                }
+            }
             for (const AnimatorStateTransition& transition : state.transitions) {
                 if (!transition.isExit && !layer.FindState(transition.destinationHash))
                     throw DamagedAsset(Format("a transition of state {0} leads nowhere", state.name));
@@ -202,9 +214,15 @@ void StateMachineBehaviour::Register(std::string_view name, Factory factory) {
     Behaviours().insert_or_assign(std::string(name), std::move(factory));
 }
 
-std::unique_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view name) {
+std::unique_ptr<StateMachineBehaviour> StateMachineBehaviour::Create(std::string_view name, ByteSpan fields) {
     const auto found = Behaviours().find(name);
-    return found == Behaviours().end() || !found->second ? nullptr : found->second();
+    if (found == Behaviours().end() || !found->second) return nullptr;
+    std::unique_ptr<StateMachineBehaviour> behaviour = found->second();
+    if (behaviour && !fields.empty()) {
+        AssetStream stream(fields);
+        ReadFields(stream, [&](FieldArchive& archive) { behaviour->Describe(archive); });
+    }
+    return behaviour;
 }
 
 }  // namespace skiff::host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/animation/clip.h"
+#include "host/bundle/field_archive.h"
 
 namespace skiff::host {
 
@@ -82,11 +83,18 @@ struct AnimatorState {
     std::vector<AnimatorStateTransition> transitions;
     /// Names under which `StateMachineBehaviour::Register` made the behaviours that hear this state.
     std::vector<std::string> behaviours;
+    /// The stored fields of each of `behaviours`, in that order, as its `Describe` lists them. A behaviour past the
+    /// end, or with no bytes, keeps the values it is made with.
+    std::vector<Bytes> behaviourFields;
 
     template <class Archive>
     void Transfer(Archive& archive) {
         archive(name, nameHash, fullPathHash, tagHash, clip, speed, speedParameterHash, speedParameterActive,
-                transitions, behaviours);
+                transitions, behaviours, behaviourFields);
+    }
+    /// Empty for a behaviour stored without fields.
+    ByteSpan FieldsOfBehaviour(std::size_t index) const {
+        return index < behaviourFields.size() ? ByteSpan(behaviourFields[index]) : ByteSpan();
     }
 };
 
@@ -206,11 +214,15 @@ public:
     /// Each update while the state plays, after the clip moved.
     virtual void OnStateUpdate(Animator&, const AnimatorStateInfo&, int /*layerIndex*/) {}
     virtual void OnStateExit(Animator&, const AnimatorStateInfo&, int /*layerIndex*/) {}
+    /// The authored fields, which the packer writes from a state's content and `Create` reads back; none by default.
+    /// They name no assets or objects.
+    virtual void Describe(FieldArchive&) {}
 
     /// A later registration of a name replaces the earlier one. A state naming a behaviour that nobody registered
     /// has none of it.
     static void Register(std::string_view name, Factory factory);
-    static std::unique_ptr<StateMachineBehaviour> Create(std::string_view name);
+    /// Null for a name that nobody registered. Throws DamagedAsset where `fields` do not hold what `Describe` lists.
+    static std::unique_ptr<StateMachineBehaviour> Create(std::string_view name, ByteSpan fields = {});
 };
 
 }  // namespace skiff::host

@@ -11,7 +11,7 @@ namespace {
 
 class BundleArchive final : public FieldArchive {
 public:
-    BundleArchive(AssetStream& stream, AssetBundle& bundle) : stream(stream), bundle(bundle) {}
+    BundleArchive(AssetStream& stream, AssetBundle* bundle) : stream(stream), bundle(bundle) {}
 
     void Field(std::string_view, bool& value) override { value = stream.ReadBool(); }
     void Field(std::string_view, int& value) override { value = stream.ReadInt(); }
@@ -45,7 +45,8 @@ private:
     Ref<Object> AssetField(std::string_view name, const AssetType& type) override {
         const std::string_view assetName = stream.ReadShortString();
         if (assetName.empty()) return nullptr;
-        Ref<Object> asset = bundle.LoadAsset(assetName, &type);
+        if (!bundle) Refuse(name, "no asset can be named here");
+        Ref<Object> asset = bundle->LoadAsset(assetName, &type);
         if (!asset) Refuse(name, Format("the bundle lacks {0}", assetName));
         return asset;
     }
@@ -60,8 +61,13 @@ private:
     }
 
     AssetStream& stream;
-    AssetBundle& bundle;
+    AssetBundle* bundle;
 };
+
+void ReadFieldsOf(BundleArchive& archive, AssetStream& stream, const std::function<void(FieldArchive&)>& describe) {
+    describe(archive);
+    if (!stream.ReadRest().empty()) throw DamagedAsset("it has more fields than this client knows");
+}
 
 TemplateObjectFields*& Current() {
     static TemplateObjectFields* current = nullptr;
@@ -108,9 +114,13 @@ std::string_view FieldArchive::TakeName(std::string_view& names) {
 }
 
 void ReadFields(AssetStream& stream, AssetBundle& bundle, const std::function<void(FieldArchive&)>& describe) {
-    BundleArchive archive(stream, bundle);
-    describe(archive);
-    if (!stream.ReadRest().empty()) throw DamagedAsset("it has more fields than this client knows");
+    BundleArchive archive(stream, &bundle);
+    ReadFieldsOf(archive, stream, describe);
+}
+
+void ReadFields(AssetStream& stream, const std::function<void(FieldArchive&)>& describe) {
+    BundleArchive archive(stream, nullptr);
+    ReadFieldsOf(archive, stream, describe);
 }
 
 }  // namespace skiff::host

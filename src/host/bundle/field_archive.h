@@ -139,6 +139,8 @@ private:
 
 /// Throws DamagedAsset.
 void ReadFields(AssetStream& stream, AssetBundle& bundle, const std::function<void(FieldArchive&)>& describe);
+/// The same for fields outside any bundle, which may name no asset.
+void ReadFields(AssetStream& stream, const std::function<void(FieldArchive&)>& describe);
 
 /// The reader of an asset type that is nothing but its fields.
 template <class T>

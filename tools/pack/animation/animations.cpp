@@ -8,6 +8,7 @@
 #include "host/animation/controller.h"
 #include "host/base/format.h"
 #include "host/math/curve.h"
+#include "pack/animation/state_behaviours.h"
 #include "pack/gltf/gltf_import.h"
 #include "pack/package.h"
 #include "world/animation/animator/controller_data.h"
@@ -437,7 +438,17 @@ using HostClipNames = std::map<std::string, std::string, std::less<>>;
 /// in-house animator.
 void AddHostController(Package& package, const PackedClips& clips, const Source& controller, const std::string& bundle,
                        const std::string& name, HostClipNames& held) {
-    if (package.HoldsNativeData(bundle)) return;
+    if (package.HoldsNativeData(bundle)) {
+        for (const Source& layer : controller["layers"].Items()) {
+            for (const Source& state : layer["states"].Items()) {
+                if (const Source behaviours = state["behaviours"])
+                    behaviours.Fail(
+                        "state behaviours play in the host animator, whose controllers need a bundle "
+                        "without UI clips: move the clips to a folder of their own");
+            }
+        }
+        return;
+    }
     host::AnimatorController::Data data;
     for (const Source& source : controller["parameters"].Items()) {
         host::AnimatorControllerParameter& parameter = data.parameters.emplace_back();
@@ -492,6 +503,7 @@ void AddHostController(Package& package, const PackedClips& clips, const Source&
                 state.clip = static_cast<int>(named - data.clipNames.begin());
                 if (named == data.clipNames.end()) data.clipNames.push_back(asset);
             }
+            WriteStateBehaviours(package, bundle, stateSource["behaviours"], state);
             for (const Source& transitionSource : stateSource["transitions"].Items()) {
                 host::AnimatorStateTransition& transition = state.transitions.emplace_back();
                 transition.isExit = transitionSource["exit"].Bool(false);
