@@ -1,6 +1,8 @@
 #include "world/effects/srp_trail_renderer.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/logs.h"
 #include "host/base/format.h"
@@ -27,6 +29,18 @@ float GetParticleTime() {
 
 float Fraction(float value) {
     return value - std::floor(value);
+}
+
+/// Bit for bit, so that a cached direction is used only where computing it again would give the very same bits.
+inline bool IsSame(Vector3 a, Vector3 b) {
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+}
+
+/// `TruncatedRemainder(value, 1)`, which leaves a value within (-1, 1) as it is: the colour positions along a trail
+/// almost always are.
+float UnitRemainder(float value) {
+    return std::abs(value) < 1 ? value : TruncatedRemainder(value, 1.0f);
 }
 
 }  // namespace
@@ -308,6 +322,28 @@ Vector3 RGUISRPTrailRenderer::CalculateViewRightDirection(Vector3 worldPoint, Ve
     return std::isnan(right.x) || std::isnan(right.y) || std::isnan(right.z) ? Vector3{1, 0, 0} : right;
 }
 
+Vector3 RGUISRPTrailRenderer::GetMoveDirection(TrailPointData& point, Vector3 olderWorldPos) {
+    TrailDirectionCache& cache = point.directions;
+    if (!cache.hasMoveDir || !IsSame(cache.worldPos, point.worldPos) || !IsSame(cache.olderWorldPos, olderWorldPos)) {
+        cache = {.worldPos = point.worldPos,
+                 .olderWorldPos = olderWorldPos,
+                 .moveDir = Normalized(point.worldPos - olderWorldPos),
+                 .hasMoveDir = true};
+    }
+    return cache.moveDir;
+}
+
+Vector3 RGUISRPTrailRenderer::GetViewRightDirection(TrailPointData& point, Vector3 moveDir) const {
+    if (lockRotation) return upDir;
+    TrailDirectionCache& cache = point.directions;
+    if (!cache.hasViewRightDir || !IsSame(cache.cameraWorldPos, cameraWorldPos)) {
+        cache.cameraWorldPos = cameraWorldPos;
+        cache.viewRightDir = CalculateViewRightDirection(point.worldPos, moveDir);
+        cache.hasViewRightDir = true;
+    }
+    return cache.viewRightDir;
+}
+
 void RGUISRPTrailRenderer::UpdateTrailMesh() {
     using Vertex = RGUITrailRenderMesh::Vertex_POS_COLOR_UV0;
     const bool isDrawn = pointUsedCount >= kMinPoints;
@@ -350,8 +386,8 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         if (i + 1 == pointUsedCount) {
             point.rightDir = points[Wrap(k + 1)].rightDir;
         } else {
-            const Vector3 moveDir = Normalized(point.worldPos - points[Wrap(k - 1)].worldPos);
-            point.rightDir = CalculateViewRightDirection(point.worldPos, moveDir);
+            const Vector3 moveDir = GetMoveDirection(point, points[Wrap(k - 1)].worldPos);
+            point.rightDir = GetViewRightDirection(point, moveDir);
             isZAlpha = lockRotation && std::abs(Dot(moveDir, forwardDir)) > TRANSFORM_Z_ANGLE;
         }
         point.isTransformZAlpha = isZAlpha;
@@ -361,8 +397,7 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         const Vector3 half = point.rightDir * (width * 0.5f);
         const float u = textureMode == TextureMode::Tile ? length : (total > 0 ? length / total : 0);
         length += point.distance * uvScale.x;
-        const Color colour =
-            colorGradient.Evaluate(TruncatedRemainder(colorOffset + static_cast<float>(i) / count, 1.0f));
+        const Color colour = colorGradient.Evaluate(UnitRemainder(colorOffset + static_cast<float>(i) / count));
         const float alpha = progress * (isZAlpha ? 0.0f : 1.0f) * colour.a;
         const Color shade{colour.r, colour.g, colour.b, alpha};
         lastLeft = {worldToLocal.MultiplyPoint3x4(point.worldPos - half), shade, {u + uvOffsetX, uvOffsetY}};

@@ -71,6 +71,19 @@ private:
     const RGUIData* rguiData = nullptr;
 };
 
+/// The directions of one trail point, with the exact inputs that gave them.
+struct TrailDirectionCache {
+    Vector3 worldPos;
+    Vector3 olderWorldPos;
+    /// The unit direction from the older neighbour to the point.
+    Vector3 moveDir;
+    Vector3 cameraWorldPos;
+    /// The unit direction across the segment, seen from the camera.
+    Vector3 viewRightDir;
+    bool hasMoveDir = false;
+    bool hasViewRightDir = false;
+};
+
 /// The engine's own trail. Each late update it samples its node's world position into a ring of points, ages them
 /// and rebuilds a strip of two vertices a point in the node's space, turned to the camera or, with `lockRotation`,
 /// held in the node's own plane. The node's mesh renderer draws the strip through the node's mesh filter.
@@ -93,6 +106,9 @@ public:
         float distance = 0;
         /// Seen along its length under a locked rotation, where it would be a sliver: drawn transparent.
         bool isTransformZAlpha = false;
+        /// Only the newest point moves, so the rest keep the directions that their positions, the older neighbour's
+        /// and the camera's gave them, and recompute only when one of those changes.
+        TrailDirectionCache directions;
     };
 
     /// The most points that one strip mesh can draw.
@@ -147,6 +163,10 @@ private:
     void UpdateUVOffsets();
     void UpdateTrailMesh();
     Vector3 CalculateViewRightDirection(Vector3 worldPoint, Vector3 moveDir) const;
+    /// The point's move direction from its older neighbour, from its cache while both stand still.
+    static Vector3 GetMoveDirection(TrailPointData& point, Vector3 olderWorldPos);
+    /// The point's right direction seen from the camera, from its cache while the camera and both points stand still.
+    Vector3 GetViewRightDirection(TrailPointData& point, Vector3 moveDir) const;
     int GetNewIndex();
     int Wrap(int index) const { return index < 0 ? index + maxPoints : index >= maxPoints ? index - maxPoints : index; }
     void WriteNewPoint(Vector3 worldPoint, float now, float distance);

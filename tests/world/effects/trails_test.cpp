@@ -135,6 +135,42 @@ TEST_F(Trails, EveryEnableStartsEmptyAndADisabledTrailIsHidden) {
     EXPECT_FALSE(renderer.GetForceRenderingOff());
 }
 
+TEST_F(Trails, TheStripTurnsToFaceACameraThatMovesWhileTheTrailStandsStill) {
+    WriteTrail("flare", R"({"maxPoints": 20, "minDistance": 0.1, "lifeTime": 100, "baseWidth": 0.5})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    for (int frame = 1; frame <= 12; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.25f, 0, 0});
+        StepFrames();
+    }
+    ASSERT_GT(trail.GetPointUsedCount(), 4);
+    // Each older point's pair of sides spans its width across both the trail and the line of sight.
+    const auto expectFacing = [&](Vector3 camera) {
+        const std::span<const RGUITrailRenderMesh::Vertex_POS_COLOR_UV0> vertices =
+            trail.GetRenderMesh()->GetVertices();
+        const Matrix4x4 toWorld = FlareOf(model).GetLocalToWorldMatrix();
+        for (int i = 1; i + 1 < trail.GetPointUsedCount(); ++i) {
+            const Vector3 left = toWorld.MultiplyPoint3x4(vertices[2 * i].pos);
+            const Vector3 right = toWorld.MultiplyPoint3x4(vertices[2 * i + 1].pos);
+            const Vector3 across = Normalized(right - left), sight = Normalized((left + right) * 0.5f - camera);
+            EXPECT_NEAR(Dot(across, {1, 0, 0}), 0, 1e-4f) << i;
+            EXPECT_NEAR(Dot(across, sight), 0, 1e-4f) << i << " seen from " << camera;
+        }
+    };
+    host::Transform& camera = *host::Camera::GetMain()->GetTransform();
+    expectFacing(camera.GetPosition());
+    // The trail stands still while the camera goes round to look down on it. The trails read where the camera was
+    // when it last drew, so each move shows in the second frame after it.
+    camera.SetPosition({1.5f, 10, 0});
+    camera.SetEulerAngles({90, 0, 0});
+    StepFrames(2);
+    expectFacing(camera.GetPosition());
+    camera.SetPosition({1.5f, 3, -6});
+    StepFrames(2);
+    expectFacing(camera.GetPosition());
+}
+
 /// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.
 class WarmEffects : public EffectStage {
 protected:
