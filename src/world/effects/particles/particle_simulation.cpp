@@ -1,6 +1,8 @@
 #include "world/effects/particles/particle_simulation.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/scheduling/frame_time.h"
 #include "host/loop/time.h"
@@ -55,6 +57,42 @@ Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
     return {Vector4(axis(b.GetColumn(0))), Vector4(axis(b.GetColumn(1))), Vector4(axis(b.GetColumn(2))),
             Vector4(axis(p) + a.GetPosition() * p.w, p.w)};
 }
+
+/// A world particle's rotation seen from the emitter's space, and the lengths of its axes there (the first signed
+/// by the frame's handedness), as `RotationOf` and `GetLossyScale` give them for a unit scale. A billboard system's
+/// particles share one rotation in a frame, so the frame is made once for as long as both inputs stay the same.
+struct LocalFrame {
+    static const LocalFrame& Of(const Matrix4x4& worldToLocal, Quaternion rotation) {
+        static thread_local LocalFrame last = Make(Matrix4x4::Identity(), Quaternion::Identity());
+        if (!IsSameTurn(last.worldToLocal, worldToLocal) || !IsSame(last.rotation, rotation))
+            last = Make(worldToLocal, rotation);
+        return last;
+    }
+
+    Matrix4x4 worldToLocal;
+    Quaternion rotation;
+    Matrix4x4 rotationMatrix;
+    Vector3 axisLengths;
+
+private:
+    static LocalFrame Make(const Matrix4x4& worldToLocal, Quaternion rotation) {
+        const Matrix4x4 frame = AffineProduct(worldToLocal, Matrix4x4::TRS({}, rotation, Vector3::One()));
+        return {worldToLocal, rotation, RotationOf(frame), frame.GetLossyScale()};
+    }
+    static bool IsSameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    /// Bit for bit: the translation plays no part in the frame.
+    static bool IsSameTurn(const Matrix4x4& a, const Matrix4x4& b) {
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row) {
+                if (!IsSameBits(a(row, column), b(row, column))) return false;
+            }
+        }
+        return true;
+    }
+    static bool IsSame(Quaternion a, Quaternion b) {
+        return IsSameBits(a.x, b.x) && IsSameBits(a.y, b.y) && IsSameBits(a.z, b.z) && IsSameBits(a.w, b.w);
+    }
+};
 
 /// The birth frame of the shape: the emitter's, moved to the parent's world position for a sub-emitter's child.
 Matrix4x4 EmitterFrame(bool isWorld, const Matrix4x4& localToWorld, const Matrix4x4& worldToLocal,
@@ -363,6 +401,14 @@ void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, M
     }
     FloorScale(tempScale);
     // The render mesh is drawn with the emitter's transform.
+    if (tempScale.x > 0 && tempScale.y > 0 && tempScale.z > 0) {
+        // A positive scale only lengthens the axes of the particle's frame, which the rotation normalises away: the
+        // frame of the bare rotation serves, scaled by the axes' lengths.
+        const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion);
+        WriteSlot(renderMesh, particle, worldToLocalMatrix.MultiplyPoint3x4(tempPos), frame.rotationMatrix,
+                  frame.axisLengths * tempScale);
+        return;
+    }
     const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
     WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
 }
