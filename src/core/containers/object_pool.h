@@ -18,7 +18,8 @@ void LogRepeatedPush();
 }  // namespace detail
 
 /// Recycles default-constructible objects, last released first. The pool owns every object it made, handed out or not,
-/// and their memory stays where it is for as long as the pool lives. Main thread only.
+/// and their memory stays where it is for as long as the pool lives. Only a `Get` that makes an object allocates.
+/// Main thread only.
 template <class T>
 class ObjectPool {
 public:
@@ -30,6 +31,9 @@ public:
         ++newCount;
         if (m_Stack.empty()) {
             slots.push_back(std::make_unique<Slot>());
+            // Room to take every object back, so that a release never allocates: it often comes in a frame that
+            // allocates nothing else, such as the one in which a cache lets go of what it held.
+            if (m_Stack.capacity() < slots.size()) m_Stack.reserve(slots.capacity());
             return slots.back()->GetObject();
         }
         T* element = m_Stack.back();
@@ -51,7 +55,9 @@ public:
     /// Replaces each pooled object by a new one, which frees whatever it held. Objects in use are not touched.
     void Clear() {
         // A destructor may release further objects into this pool.
-        for (T* element : std::exchange(m_Stack, {})) {
+        std::vector<T*> pooled = std::exchange(m_Stack, {});
+        m_Stack.reserve(slots.capacity());
+        for (T* element : pooled) {
             std::destroy_at(element);
             m_Stack.push_back(new (element) T());
         }

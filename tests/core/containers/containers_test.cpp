@@ -141,6 +141,22 @@ TEST(ObjectPool, NeverHandsOneObjectToTwoUsers) {
     EXPECT_THAT(pool.Get(), testing::Not(testing::AnyOf(first, second)));
 }
 
+TEST(ObjectPool, TakesEveryObjectBackWithoutAllocating) {
+    ObjectPool<int> pool;
+    std::vector<int*> taken(100);
+    for (int*& element : taken) element = pool.Get();
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (int* element : taken) pool.Release(element);
+              }),
+              0);
+    pool.Clear();
+    for (int*& element : taken) element = pool.Get();
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (int* element : taken) pool.Release(element);
+              }),
+              0);
+}
+
 TEST(UniqueStack, RefusesWhatItHolds) {
     test::LogCapture log;
     int a = 0, b = 0;
