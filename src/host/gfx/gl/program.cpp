@@ -101,6 +101,15 @@ int GetProgramValue(GLuint program, GLenum name) {
     return value;
 }
 
+/// A linked program keeps its own code, and the driver frees a deleted stage's only once it is detached.
+void DetachStages(GLuint program) {
+    constexpr int kMostStages = 2;
+    GLuint stages[kMostStages];
+    GLsizei count = 0;
+    glGetAttachedShaders(program, kMostStages, &count, stages);
+    for (GLsizei i = 0; i < count; ++i) glDetachShader(program, stages[i]);
+}
+
 std::optional<std::string> Build(GLuint program, const ShaderSource& source, const ShaderPass& pass,
                                  const std::string& keywordDefines) {
     if (source.glslVersion >= kStorageVersion && !Graphics::GetCaps().supportsComputeShaders)
@@ -112,6 +121,7 @@ std::optional<std::string> Build(GLuint program, const ShaderSource& source, con
         if (auto complaints = AttachStage(program, stage.type, code)) return complaints;
     }
     glLinkProgram(program);
+    DetachStages(program);
     if (GetProgramValue(program, GL_LINK_STATUS)) return std::nullopt;
     char log[kMaxLogLength] = "";
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
