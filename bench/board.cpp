@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "host/base/format.h"
 #include "host/loop/loop.h"
+#include "loading/cache/bundle_cache.h"
 
 namespace skiff::bench {
 namespace {
@@ -78,16 +79,28 @@ double PlayMedian(const Game& board, const std::string& figure) {
     return Median(std::move(samples));
 }
 
-/// How many blocks the second half of a phase takes from the C++ heap in a frame, on average.
+int CountCachedBundles() {
+    const WebGLBundleCache::Statistics& cache = WebGLBundleCache::GetStatistics();
+    return cache.totalAssetBundleCount + cache.totalNativeDataBudleCount;
+}
+
+/// How many blocks the second half of a phase takes from the C++ heap in a frame, on average. The loader goes on with
+/// the game's later bundles in the background, for longer when the machine is busy, and a frame in which a bundle
+/// arrives, or the cache lets one go, is one in which something changes: such frames are left out.
 double CountAllocations(const Game& board, std::string_view phase) {
     board.StartHere();
     std::vector<int64_t> counts;
     while (!host::Application::IsQuitRequested()) {
+        const bool wasLoading = Game::IsLoading();
+        const int bundlesBefore = CountCachedBundles();
         const int64_t before = GetAllocationCount();
         host::Loop::Step();
         const int64_t count = GetAllocationCount() - before;
-        if (Game::GetGlobal("phase").AsString() == phase) counts.push_back(count);
+        const bool isLoaderStill = !wasLoading && !Game::IsLoading() && CountCachedBundles() == bundlesBefore;
+        if (isLoaderStill && Game::GetGlobal("phase").AsString() == phase) counts.push_back(count);
     }
+    if (counts.empty())
+        throw std::runtime_error(Format("the loader was at work in every frame of the {0} phase", phase));
     const std::span warm = std::span(counts).subspan(counts.size() / 2);
     return std::reduce(warm.begin(), warm.end(), 0.0) / static_cast<double>(warm.size());
 }

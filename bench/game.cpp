@@ -7,12 +7,14 @@
 
 #include "app/client.h"
 #include "app/game_root.h"
+#include "app/loader.h"
 #include "app/lua/game_script.h"
 #include "child.h"
 #include "harness.h"
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/http/request.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
@@ -98,6 +100,19 @@ void Game::RunScript(std::string_view code) {
     if (!script) throw std::runtime_error("the client runs no script");
     if (const auto failure = script->GetState().DoString(code, "bench"))
         throw std::runtime_error(Format("{0}: {1}", code, failure->message));
+}
+
+bool Game::IsLoading() {
+    if (host::Http::GetRunningCount() > 0) return true;
+    const WebGLLoader* loader = GameRoot::Instance() ? GameRoot::Instance()->GetLoader() : nullptr;
+    if (!loader) return false;
+    for (int step = 0; step < ToUnderlying(WebGLLoader::PreLoadStepType::Max); ++step) {
+        const WebGLLoader::State state = loader->GetState(static_cast<WebGLLoader::PreLoadStepType>(step));
+        if (state == WebGLLoader::State::WaitLoad || state == WebGLLoader::State::Loading ||
+            state == WebGLLoader::State::WaitDecompress)
+            return true;
+    }
+    return false;
 }
 
 void OpenWindow() {

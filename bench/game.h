@@ -36,6 +36,9 @@ public:
     static void SetGlobal(std::string_view name, const lua::Value& value);
     /// Runs a line of Lua in the client that was started here, or throws with its failure.
     static void RunScript(std::string_view code);
+    /// Whether the client that was started here is still fetching or reading bundles, which it goes on doing in the
+    /// background after its entry script has run.
+    static bool IsLoading();
     /// Where its clients keep their downloads between processes.
     std::string GetDataFolder() const { return folder + "/data"; }
 

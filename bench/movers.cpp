@@ -3,12 +3,10 @@
 
 #include "allocations.h"
 #include "app/game_root.h"
-#include "app/loader.h"
 #include "child.h"
 #include "game.h"
 #include "harness.h"
 #include "host/base/format.h"
-#include "host/http/request.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
@@ -42,18 +40,7 @@ void StartMoversGame() {
     }
     // The loader goes on fetching and reading the game's later bundles in the background: frames measured meanwhile
     // would count its work and its allocations.
-    const WebGLLoader& loader = *GameRoot::Instance()->GetLoader();
-    const auto isLoading = [&loader] {
-        if (host::Http::GetRunningCount() > 0) return true;
-        for (int step = 0; step < ToUnderlying(WebGLLoader::PreLoadStepType::Max); ++step) {
-            const WebGLLoader::State state = loader.GetState(static_cast<WebGLLoader::PreLoadStepType>(step));
-            if (state == WebGLLoader::State::WaitLoad || state == WebGLLoader::State::Loading ||
-                state == WebGLLoader::State::WaitDecompress)
-                return true;
-        }
-        return false;
-    };
-    while (isLoading()) {
+    while (Game::IsLoading()) {
         if (host::Clock::Now() > deadline) throw std::runtime_error("the client goes on loading");
         host::Loop::Step();
     }
