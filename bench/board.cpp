@@ -85,13 +85,15 @@ int CountCachedBundles() {
 }
 
 /// How many blocks the second half of a phase takes from the C++ heap in a frame, on average. The loader goes on with
-/// the game's later bundles in the background, for longer when the machine is busy, and a frame in which a bundle
-/// arrives, or the cache lets one go, is one in which something changes: such frames are left out.
+/// the game's later bundles in the background, for longer when the machine is busy: the script waits for it before
+/// its phases, and a frame in which it is at work after all, or in which the cache lets a bundle go, is one in which
+/// something changes, and is left out.
 double CountAllocations(const Game& board, std::string_view phase) {
     board.StartHere();
     std::vector<int64_t> counts;
     while (!host::Application::IsQuitRequested()) {
         const bool wasLoading = Game::IsLoading();
+        Game::SetGlobal("isLoaderBusy", lua::Value(wasLoading));
         const int bundlesBefore = CountCachedBundles();
         const int64_t before = GetAllocationCount();
         host::Loop::Step();

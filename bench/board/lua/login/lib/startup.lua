@@ -89,6 +89,9 @@ local function Play()
     local icon = template.transform:Find("Icon"):GetComponent(typeof(OrvelEngine.UI.Image))
     while not icon.sprite do WaitFrames() end
     WaitFrames(kSettleFrames)
+    -- skiff-bench sets this while the loader is still at work, when it counts allocations: on a busy machine the later
+    -- bundles may still be arriving, and a phase is timed and counted on a board at rest.
+    while isLoaderBusy do WaitFrames() end
 
     if kGrowth then
         for size in kGrowth:gmatch("%d+") do
