@@ -7,6 +7,7 @@
 
 #include "host/audio/audio_device.h"
 #include "host/bundle/asset_bundle.h"
+#include "host/loop/time.h"
 #include "host/math/random.h"
 #include "support/audio.h"
 #include "support/frames.h"
@@ -75,13 +76,15 @@ protected:
 
 TEST_F(FrameworkAudio, AnIntervalAndACountRefusePlaysUntilTheManagerCollectsAFinishedOne) {
     const Ref<AudioItem> spaced = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tick", 0.2)});
-    spaced->interval = 0.5f;
-    // The interval counts from a last play at time 0, so it holds at the start too.
+    // The interval counts from a last play at time 0, so it holds at the start too: here it ends half a second from
+    // now, however long the process took to get here.
+    const double interval = host::Clock::Now() + 0.5;
+    spaced->interval = static_cast<float>(interval);
     EXPECT_TRUE(IsDummy(AudioManager::Play(spaced.Get())));
     StepSeconds(0.55);
     EXPECT_FALSE(IsDummy(AudioManager::Play(spaced.Get())));
     EXPECT_TRUE(IsDummy(AudioManager::Play(spaced.Get())));
-    StepSeconds(0.55);
+    StepSeconds(interval + 0.05);
     EXPECT_FALSE(IsDummy(AudioManager::Play(spaced.Get())));
     EXPECT_GT(mix.Peak(), 0.2f);
 
