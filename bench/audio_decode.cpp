@@ -2,6 +2,7 @@
 // libmpg123 decoding the same bytes into one buffer.
 
 #include <mpg123.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,25 +35,33 @@ std::shared_ptr<const Bytes> MakeMp3() {
     return std::make_shared<const Bytes>(host::ReadFile(path).value());
 }
 
-/// The longest that one frame spent on the clip, in milliseconds: its header and scan, or one frame's slices.
+/// The longest that one frame spent on the clip, in milliseconds: its header and scan, or one frame's slices. In real
+/// time, and in the processor time of this thread, which leaves out the time that the thread waited for a processor.
 double longestFrameMs = 0;
+double longestFrameCpuMs = 0;
 
-double MillisecondsOf(const std::function<void()>& work) {
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+void TimeFrame(const std::function<void()>& work) {
+    const double cpuStart = ThreadCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    longestFrameMs = std::max(longestFrameMs, ms);
+    longestFrameCpuMs = std::max(longestFrameCpuMs, ThreadCpuMilliseconds() - cpuStart);
 }
 
 /// The clip decodes a slice at a time within each frame's budget; only the time spent decoding is counted.
 double DecodeAsClip(const std::shared_ptr<const Bytes>& bytes) {
     std::string error;
     Ref<host::AudioClip> clip;
-    longestFrameMs =
-        std::max(longestFrameMs,
-                 MillisecondsOf([&] { clip = host::AudioClip::Decode("music", bytes, host::AudioType::Mp3, error); }));
+    TimeFrame([&] { clip = host::AudioClip::Decode("music", bytes, host::AudioType::Mp3, error); });
     if (!clip) throw std::runtime_error("the MP3 was refused: " + error);
-    while (clip->GetLoadState() == host::AudioDataLoadState::Loading)
-        longestFrameMs = std::max(longestFrameMs, MillisecondsOf(host::AudioClip::DecodeSlices));
+    while (clip->GetLoadState() == host::AudioDataLoadState::Loading) TimeFrame(host::AudioClip::DecodeSlices);
     if (clip->GetLoadState() != host::AudioDataLoadState::Loaded || clip->GetChannels() != 2)
         throw std::runtime_error("the clip did not load");
     const double frames = clip->GetSamples();
@@ -88,8 +97,9 @@ const Row row("audio_decode", [] {
     mpg123_init();
     const double floorMs = MedianMilliseconds(kRuns, [&] { floor = DecodeWithMpg123(*bytes); });
     return Figure{oursMs, floorMs, "ms",
-                  Format("{0} KiB, {1:.0f} and {2:.0f} frames, at most {3:.2f} ms decoding in a frame",
-                         bytes->size() / 1024, ours, floor, longestFrameMs)};
+                  Format("{0} KiB, {1:.0f} and {2:.0f} frames, at most {3:.2f} ms decoding in a frame "
+                         "({4:.2f} ms of processor time)",
+                         bytes->size() / 1024, ours, floor, longestFrameMs, longestFrameCpuMs)};
 });
 
 }  // namespace

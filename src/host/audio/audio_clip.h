@@ -32,10 +32,11 @@ public:
     static constexpr int kMaxFrequency = 384000;
     /// The longest clip whose 16-bit samples the mixer takes as one buffer.
     static constexpr int64_t kMaxFrames = std::numeric_limits<int>::max() / (kMaxChannels * sizeof(int16_t));
-    /// Decoding stops for the frame once a slice ends past this.
-    static constexpr double kDecodeBudgetSeconds = 0.003;
-    /// Frames decoded between two looks at the budget.
-    static constexpr int kSliceFrames = 8192;
+    /// Decoding stops for the frame once a slice ends past this. Half of the 4 ms that a frame may give to decoding,
+    /// so that a frame on a busy processor, whose thread is put aside for a while, still stays within it.
+    static constexpr double kDecodeBudgetSeconds = 0.002;
+    /// Frames decoded between two looks at the budget: about 25 us of MP3, so a frame ends close to its budget.
+    static constexpr int kSliceFrames = 2048;
 
     /// Reads the header now and decodes the rest over the next frames. Null, with the reason, when the bytes are not
     /// a sound of the given type.
