@@ -33,10 +33,20 @@ void RGUIRCollider::OnDisableInNodeTree() {
     RPhysics::RemoveCollider(*this);
 }
 
+physics::RayFilter RGUIRCollider::LocalFilter(Vector3 minimum, Vector3 maximum) {
+    const host::Transform* transform = GetTransform();
+    if (!transform) return {.kind = physics::RayFilter::Kind::Miss};
+    const Matrix4x4& matrix = worldToLocal.Of(*transform);
+    // A flattened pose has no inverse; the shape's own test walks the parents instead.
+    if (matrix.columns[3].w != 1) return {};
+    return physics::RayFilter::ForBox(matrix, minimum, maximum);
+}
+
 void RGUIRBoxCollider::NoneReadInPool() {
     center = {};
     size = Vector3::One();
     isTrigger = false;
+    OnShapeChanged();
 }
 
 void RGUIRBoxCollider::ReadInPool(int index) {
@@ -44,6 +54,7 @@ void RGUIRBoxCollider::ReadInPool(int index) {
     center = item.center;
     size = item.size;
     isTrigger = item.isTrigger;
+    OnShapeChanged();
 }
 
 bool RGUIRBoxCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int) {
@@ -53,10 +64,16 @@ bool RGUIRBoxCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHi
                                rayDir, maxDistance, hit);
 }
 
+physics::RayFilter RGUIRBoxCollider::GetRayFilter() {
+    const Vector3 half = Abs(GetHalfExtents());
+    return LocalFilter(center - half, center + half);
+}
+
 void RGUIRCapsuleCollider::ResetDerived() {
     worldRadius = 0.5f;
     cylinderWorldPoint0 = {};
     cylinderWorldPoint1 = {};
+    OnShapeChanged();
 }
 
 void RGUIRCapsuleCollider::Release() {
@@ -110,6 +127,7 @@ void RGUIRCapsuleCollider::CalcWorldSpaceExtents() {
     const float half = std::max(std::max(std::fabs(height * heightScale), kLeastExtent) - 2 * r, kLeastExtent) * 0.5f;
     cylinderWorldPoint0 = c + worldAxis * half;
     cylinderWorldPoint1 = c - worldAxis * half;
+    OnShapeChanged();
 }
 
 bool RGUIRCapsuleCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int) {
@@ -117,13 +135,22 @@ bool RGUIRCapsuleCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::R
                                    maxDistance, hit);
 }
 
+physics::RayFilter RGUIRCapsuleCollider::GetRayFilter() {
+    if (!physics::IsFinite(cylinderWorldPoint0) || !physics::IsFinite(cylinderWorldPoint1))
+        return {.kind = physics::RayFilter::Kind::Miss};
+    const auto [middle, bound2] = physics::CapsuleBound(cylinderWorldPoint0, cylinderWorldPoint1, worldRadius);
+    return physics::RayFilter::ForSphere(middle, bound2);
+}
+
 void RGUIRMeshCollider::NoneReadInPool() {
     mesh = nullptr;
     bvhMesh.reset();
+    OnShapeChanged();
 }
 
 void RGUIRMeshCollider::SetMesh(RMesh* value) {
     if (IsSameMesh(mesh, value)) return;
+    OnShapeChanged();
     mesh = value;
     bvhMesh.reset();
     if (!mesh) return;
@@ -146,6 +173,12 @@ bool RGUIRMeshCollider::Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayH
     const host::Transform* transform = GetTransform();
     if (!bvhMesh || !transform) return false;
     return physics::RaycastMesh(*transform, worldToLocal.Of(*transform), *bvhMesh, rayOrigin, rayDir, maxDistance, hit);
+}
+
+physics::RayFilter RGUIRMeshCollider::GetRayFilter() {
+    if (!bvhMesh || bvhMesh->GetNodes().empty()) return {.kind = physics::RayFilter::Kind::Miss};
+    const physics::AABB& bounds = bvhMesh->GetNodes()[0].bounds;
+    return LocalFilter(bounds.min, bounds.max);
 }
 
 bool physics::RaycastMesh(const host::Transform& transform, const Matrix4x4& worldToLocal, const RQuadBVHMesh& bvh,

@@ -17,6 +17,13 @@ public:
     /// A world ray against the collider's shape; the layer mask is handed over and not used.
     virtual bool Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int layerMask) = 0;
     virtual void SyncTransform() {}
+    /// What the raycast scene tests before `Raycast`, worked out again whenever the node's world pose or
+    /// `GetShapeVersion` changed. This base sends every ray on to `Raycast`.
+    virtual physics::RayFilter GetRayFilter() { return {}; }
+    /// Differs from its last value whenever what `GetRayFilter` gives may have changed other than by a move.
+    uint32_t GetShapeVersion() const { return shapeVersion; }
+    /// Differs from its last value whenever any collider's shape version changed.
+    static uint32_t GetShapeChangeCount() { return shapeChanges; }
 
     /// The node's collision-hook component, found at awake. 3D colliders raise no events through it.
     Handle<RGUICom> collisionHooks;
@@ -24,7 +31,19 @@ public:
     int physicsIndex = 0;
 
 protected:
+    /// Every change to what a ray hits, other than a move of the node, goes through here.
+    void OnShapeChanged() {
+        ++shapeVersion;
+        ++shapeChanges;
+    }
+    /// A filter in the local space of the node, or none when the node has no pose that inverts.
+    physics::RayFilter LocalFilter(Vector3 minimum, Vector3 maximum);
+
     physics::WorldToLocal worldToLocal;
+
+private:
+    static inline uint32_t shapeChanges = 0;
+    uint32_t shapeVersion = 0;
 };
 
 struct RBoxColliderItem {
@@ -51,9 +70,11 @@ public:
     void NoneReadInPool() override;
     void ReadInPool(int index) override;
     bool Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int layerMask) override;
+    physics::RayFilter GetRayFilter() override;
 
     Vector3 GetHalfExtents() const { return size * 0.5f; }
 
+    // Written by the record only.
     Vector3 center;
     Vector3 size = Vector3::One();
     bool isTrigger = false;
@@ -91,8 +112,10 @@ public:
     void OnEnableInNodeTree() override;
     void SyncTransform() override;
     bool Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int layerMask) override;
+    physics::RayFilter GetRayFilter() override;
     void CalcWorldSpaceExtents();
 
+    // Written by the record and the extents' sums only.
     Vector3 center;
     float radius = 0.5f;
     float height = 2;
@@ -116,6 +139,7 @@ public:
     void Release() override { NoneReadInPool(); }
     void NoneReadInPool() override;
     bool Raycast(Vector3 rayOrigin, Vector3 rayDir, physics::RayHit& hit, float maxDistance, int layerMask) override;
+    physics::RayFilter GetRayFilter() override;
 
     RMesh* GetSharedMesh() const { return mesh.Get(); }
     void SetSharedMesh(RMesh* value) { SetMesh(value); }

@@ -2,6 +2,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "object/object_engine.h"
 #include "scene/nodes/scene_node_tree.h"
 #include "world/physics/colliders.h"
@@ -9,19 +10,9 @@
 namespace skiff {
 namespace {
 
-bool IsInMask(const RGUIRCollider& collider, int layerMask) {
-    const host::GameObject* object = collider.GetGameObject();
+bool IsInMask(const host::GameObject* object, int layerMask) {
     const int layer = object ? object->GetLayer() : 0;
     return (static_cast<uint32_t>(layerMask) >> (layer & 31)) & 1u;
-}
-
-bool CastOne(RGUIRCollider& collider, Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask,
-             RRaycastHit& hit) {
-    if (!IsInMask(collider, layerMask)) return false;
-    physics::RayHit shapeHit;
-    if (!collider.Raycast(rayOrigin, rayDir, shapeHit, maxDistance, layerMask)) return false;
-    hit = {shapeHit.point, collider.GetTransform(), shapeHit.distance};
-    return true;
 }
 
 struct State {
@@ -66,6 +57,7 @@ std::span<const RRaycastHit, RPhysicsSceneBase::kHitInfoCount> RPhysicsSceneBase
 void RGUIRPhysicsScene::Dispose() {
     RPhysicsSceneBase::Dispose();
     std::fill(colliders.begin(), colliders.end(), nullptr);
+    std::fill(filters.begin(), filters.end(), Filter{});
 }
 
 bool RGUIRPhysicsScene::IsRegistered(const RGUIRCollider& collider) const {
@@ -75,9 +67,14 @@ bool RGUIRPhysicsScene::IsRegistered(const RGUIRCollider& collider) const {
 
 void RGUIRPhysicsScene::AddCollider(RGUIRCollider& collider) {
     if (IsRegistered(collider)) return;
-    if (colliderCount == GetCapacity()) colliders.resize(colliderCount + kGrowth, nullptr);
+    if (colliderCount == GetCapacity()) {
+        colliders.resize(colliderCount + kGrowth, nullptr);
+        filters.resize(colliders.size());
+    }
     colliders[colliderCount] = &collider;
+    filters[colliderCount] = {};
     collider.physicsIndex = colliderCount++;
+    areFiltersStale = true;
 }
 
 void RGUIRPhysicsScene::RemoveCollider(RGUIRCollider& collider) {
@@ -85,9 +82,11 @@ void RGUIRPhysicsScene::RemoveCollider(RGUIRCollider& collider) {
     const int last = colliderCount - 1;
     if (collider.physicsIndex != last) {
         colliders[collider.physicsIndex] = colliders[last];
+        filters[collider.physicsIndex] = filters[last];
         colliders[last]->physicsIndex = collider.physicsIndex;
     }
     colliders[last] = nullptr;
+    filters[last] = {};
     --colliderCount;
 }
 
@@ -95,24 +94,65 @@ void RGUIRPhysicsScene::SyncTransform() {
     for (RGUIRCollider* collider : GetColliders()) collider->SyncTransform();
 }
 
+void RGUIRPhysicsScene::RefreshFilters() {
+    const uint32_t moves = host::Transform::GetMoveCount();
+    const uint32_t shapes = RGUIRCollider::GetShapeChangeCount();
+    if (!areFiltersStale && moves == filteredMoves && shapes == filteredShapes) return;
+    for (int i = 0; i < colliderCount; ++i) {
+        RGUIRCollider& collider = *colliders[i];
+        Filter& kept = filters[i];
+        const host::Transform* transform = collider.GetTransform();
+        const uint32_t worldVersion = transform ? transform->GetWorldVersion() : 0;
+        if (kept.collider == &collider && kept.transform == transform && kept.worldVersion == worldVersion &&
+            kept.shapeVersion == collider.GetShapeVersion())
+            continue;
+        kept = {collider.GetRayFilter(),   collider.GetGameObject(), &collider, transform, worldVersion,
+                collider.GetShapeVersion()};
+    }
+    areFiltersStale = false;
+    filteredMoves = moves;
+    filteredShapes = shapes;
+}
+
+template <class OnHit>
+void RGUIRPhysicsScene::Walk(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask, OnHit&& onHit) {
+    RefreshFilters();
+    // The colliders' own tests miss such a ray: only those that the scene does not know are asked.
+    const bool isCastable = physics::IsCastable(rayOrigin, rayDir, maxDistance);
+    const bool isEveryLayer = layerMask == -1;
+    for (int i = 0; i < colliderCount; ++i) {
+        const Filter& kept = filters[i];
+        if (!isEveryLayer && !IsInMask(kept.object, layerMask)) continue;
+        if (kept.filter.kind != physics::RayFilter::Kind::Test &&
+            (!isCastable || !kept.filter.MayHit(rayOrigin, rayDir)))
+            continue;
+        RGUIRCollider& collider = *colliders[i];
+        physics::RayHit shapeHit;
+        if (!collider.Raycast(rayOrigin, rayDir, shapeHit, maxDistance, layerMask)) continue;
+        if (!onHit(RRaycastHit{shapeHit.point, collider.GetTransform(), shapeHit.distance})) return;
+    }
+}
+
 bool RGUIRPhysicsScene::Raycast(Vector3 rayOrigin, Vector3 rayDir, RRaycastHit& hitInfo, float maxDistance,
                                 int layerMask) {
     hitInfo = {};
-    for (RGUIRCollider* collider : GetColliders()) {
-        if (CastOne(*collider, rayOrigin, rayDir, maxDistance, layerMask, hitInfo)) return true;
-    }
-    hitInfo = {};
-    return false;
+    bool isHit = false;
+    Walk(rayOrigin, rayDir, maxDistance, layerMask, [&](const RRaycastHit& hit) {
+        hitInfo = hit;
+        isHit = true;
+        return false;
+    });
+    return isHit;
 }
 
 int RGUIRPhysicsScene::RaycastAll(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask,
                                   std::span<RRaycastHit> results) {
     int count = 0;
     if (results.empty()) return 0;
-    for (RGUIRCollider* collider : GetColliders()) {
-        if (!CastOne(*collider, rayOrigin, rayDir, maxDistance, layerMask, results[count])) continue;
-        if (++count == static_cast<int>(results.size())) break;
-    }
+    Walk(rayOrigin, rayDir, maxDistance, layerMask, [&](const RRaycastHit& hit) {
+        results[count++] = hit;
+        return count < static_cast<int>(results.size());
+    });
     return count;
 }
 

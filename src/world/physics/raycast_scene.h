@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "host/math/geometry.h"
+#include "world/physics/shapes.h"
 
 namespace skiff {
 
 namespace host {
+class GameObject;
 class Transform;
-}
+}  // namespace host
 
 class RGUIRCollider;
 
@@ -54,12 +56,17 @@ public:
 /// The scene of the node tree's colliders. Slots 0 to `colliderCount` - 1 hold them in the order that rays walk, each
 /// collider's `physicsIndex` is its slot, and every later slot is empty. The scene does not own the colliders: each
 /// leaves it when it is disabled, before it can be released.
+///
+/// Beside each slot the scene keeps the collider's ray filter and its node's scene object, so that a ray reads one
+/// flat array and calls a collider's own test only where the filter lets it through. The filters are worked out again
+/// before a ray once any transform has moved or any collider changed its shape, for the colliders whose pose or shape
+/// it was.
 class RGUIRPhysicsScene final : public RPhysicsSceneBase {
 public:
     static constexpr int kInitialCapacity = 40;
     static constexpr int kGrowth = 30;
 
-    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr) {}
+    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr), filters(kInitialCapacity) {}
 
     void Dispose() override;
     /// Registered already: nothing.
@@ -76,9 +83,27 @@ public:
     int GetCapacity() const { return static_cast<int>(colliders.size()); }
 
 private:
+    struct Filter {
+        physics::RayFilter filter;
+        const host::GameObject* object = nullptr;
+        // What the filter was worked out from.
+        const RGUIRCollider* collider = nullptr;
+        const host::Transform* transform = nullptr;
+        uint32_t worldVersion = 0;
+        uint32_t shapeVersion = 0;
+    };
+
     bool IsRegistered(const RGUIRCollider& collider) const;
+    void RefreshFilters();
+    /// Calls `onHit` with each hit in slot order until it gives false.
+    template <class OnHit>
+    void Walk(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask, OnHit&& onHit);
 
     std::vector<RGUIRCollider*> colliders;
+    std::vector<Filter> filters;
+    bool areFiltersStale = true;
+    uint32_t filteredMoves = 0;
+    uint32_t filteredShapes = 0;
 };
 
 /// The scene of a run without the object engine.

@@ -16,19 +16,26 @@ constexpr float kLocalRayReach = 1000000;
 /// A capsule this close to its origin needs no step towards it.
 constexpr float kApproachMargin = 10;
 
-/// False only when the ray's line passes the sphere by clearly more than its radius, or leaves it behind: a cheap
-/// test that spares most missed shapes the exact one. The margin keeps rounding on the exact test's side.
-bool MayMeetSphere(Vector3 rayOrigin, Vector3 rayDir, Vector3 center, float radius2) {
-    const float reach2 = radius2 * 1.002f + 1e-8f;
-    const Vector3 toCenter = center - rayOrigin;
-    const float along = Dot(toCenter, rayDir);
-    if (along <= 0) return SqrMagnitude(toCenter) <= reach2;
-    // Measured off the line itself rather than as a difference of squares, which loses the sphere from far away.
-    const Vector3 across = toCenter - rayDir * (along / SqrMagnitude(rayDir));
-    return !(SqrMagnitude(across) > reach2);
+}  // namespace
+
+RayFilter RayFilter::ForBox(const Matrix4x4& worldToLocal, Vector3 minimum, Vector3 maximum) {
+    RayFilter filter;
+    filter.kind = Kind::Box;
+    filter.worldToLocal = worldToLocal;
+    filter.min = minimum;
+    filter.max = maximum;
+    for (int axis = 0; axis < 3; ++axis)
+        filter.reach = std::max({filter.reach, std::fabs(minimum[axis]), std::fabs(maximum[axis])});
+    return filter;
 }
 
-}  // namespace
+RayFilter RayFilter::ForSphere(Vector3 center, float radius2) {
+    RayFilter filter;
+    filter.kind = Kind::Sphere;
+    filter.min = center;
+    filter.reach = radius2;
+    return filter;
+}
 
 int AABB::LongestAxis() const {
     const Vector3 e = max - min;
@@ -231,9 +238,8 @@ bool RaycastCapsule(Vector3 p0, Vector3 p1, float worldRadius, Vector3 rayOrigin
                     RayHit& hit) {
     hit = {rayOrigin, 0};
     if (!IsCastable(rayOrigin, rayDir, maxDist) || !IsFinite(p0) || !IsFinite(p1)) return false;
-    // (a + b)² <= 2(a² + b²) bounds the capsule's sphere without a square root.
-    const float bound2 = 2 * (SqrMagnitude(p1 - p0) * 0.25f + worldRadius * worldRadius);
-    if (!MayMeetSphere(rayOrigin, rayDir, (p0 + p1) * 0.5f, bound2)) return false;
+    const auto [center, bound2] = CapsuleBound(p0, p1, worldRadius);
+    if (!RayFilter::MayMeetSphere(rayOrigin, rayDir, center, bound2)) return false;
     float t = 0;
     if (!IntersectRayCapsule(rayOrigin, rayDir, p0, p1, worldRadius, t)) return false;
     if (!(t >= 0 && t <= maxDist)) return false;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/math/matrix.h"
 #include "host/math/vector.h"
@@ -74,6 +77,80 @@ struct RayHit {
     Vector3 point;
     float distance = 0;
 };
+
+/// What a walk over many shapes tests before a shape's own test, kept in one flat record so that the walk reads
+/// nothing else. It never turns away a ray that the shape's own test would hit: `Box` is a slab test in a pose's
+/// local space, its bounds widened to cover the rounding of the shape's own sums; `Sphere` is the bounding sphere that
+/// the capsule test begins with. `Test` sends every ray on to the shape's own test and `Miss` none. The maximum
+/// distance is left to the shape's own test.
+struct RayFilter {
+    enum class Kind : uint8_t { Test, Miss, Box, Sphere };
+
+    static RayFilter ForBox(const Matrix4x4& worldToLocal, Vector3 minimum, Vector3 maximum);
+    /// Bounds taken from `CapsuleBound`.
+    static RayFilter ForSphere(Vector3 center, float radius2);
+
+    /// For a ray that `IsCastable`.
+    bool MayHit(Vector3 rayOrigin, Vector3 rayDir) const {
+        switch (kind) {
+            case Kind::Test: return true;
+            case Kind::Miss: return false;
+            case Kind::Box: return MayHitBox(rayOrigin, rayDir);
+            case Kind::Sphere: return MayMeetSphere(rayOrigin, rayDir, min, reach);
+        }
+        return true;
+    }
+
+    /// False only when the ray's line passes the sphere by clearly more than its radius, or leaves it behind: a cheap
+    /// test that spares most missed shapes the exact one. Its margin keeps rounding on the exact test's side.
+    static bool MayMeetSphere(Vector3 rayOrigin, Vector3 rayDir, Vector3 center, float radius2) {
+        const float reach2 = radius2 * 1.002f + 1e-8f;
+        const Vector3 toCenter = center - rayOrigin;
+        const float along = Dot(toCenter, rayDir);
+        if (along <= 0) return SqrMagnitude(toCenter) <= reach2;
+        // Measured off the line itself rather than as a difference of squares, which loses the sphere from far away.
+        const Vector3 across = toCenter - rayDir * (along / SqrMagnitude(rayDir));
+        return !(SqrMagnitude(across) > reach2);
+    }
+
+    /// Box: the pose. Unused otherwise.
+    Matrix4x4 worldToLocal;
+    /// Box: the local bounds. Sphere: `min` is the centre.
+    Vector3 min;
+    Vector3 max;
+    /// Box: the largest magnitude of a bound, which the rounding margin scales with. Sphere: the radius squared.
+    float reach = 0;
+    Kind kind = Kind::Test;
+
+private:
+    /// Relative to the magnitudes in play, far more than the few roundings of the box's own test.
+    static constexpr float kSlack = 1e-4f;
+
+    bool MayHitBox(Vector3 rayOrigin, Vector3 rayDir) const {
+        const Vector3 o = worldToLocal.MultiplyPoint3x4(rayOrigin);
+        const Vector3 d = worldToLocal.MultiplyVector(rayDir);
+        const float slack = kSlack * (reach + std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z)}));
+        float near = 0;
+        float far = std::numeric_limits<float>::infinity();
+        for (int axis = 0; axis < 3; ++axis) {
+            // A direction of 0 gives infinities of the right signs; a product that is not a number is passed over,
+            // which only lets a ray through.
+            const float inv = 1 / d[axis];
+            float t1 = (min[axis] - slack - o[axis]) * inv;
+            float t2 = (max[axis] + slack - o[axis]) * inv;
+            if (t1 > t2) std::swap(t1, t2);
+            if (t1 > near) near = t1;
+            if (t2 < far) far = t2;
+        }
+        return !(near > far);
+    }
+};
+
+/// The centre and radius squared of a sphere around the capsule of segment p0 to p1: (a + b)² <= 2(a² + b²) bounds it
+/// without a square root.
+inline std::pair<Vector3, float> CapsuleBound(Vector3 p0, Vector3 p1, float radius) {
+    return {(p0 + p1) * 0.5f, 2 * (SqrMagnitude(p1 - p0) * 0.25f + radius * radius)};
+}
 
 /// Woo's test of a ray against the box from `minimum` to `maximum`, faces included. 0 on a miss, else the axis of the
 /// plane that was hit plus one; a ray that starts inside hits at its origin with t 0.
