@@ -190,10 +190,17 @@ TEST_F(PhysicsShow, RaycastAllUnsafeWalksTheColliderBoxesOfATemplateInRegistrati
         scale = Find("B1").transform.lossyScale.y
         b1 = firstHits[1]
         b1Local = (top.y - b1.point.y) / scale - b1.distance
+        -- The maximum distance is compared in the same units.
+        reached = RPhysics.RaycastAllUnsafe(down, b1.distance + 0.01, -1)[1].transform
+        reached = reached and reached.name
+        short = RPhysics.RaycastAllUnsafe(down, b1.distance - 0.01, -1)[1].transform == nil
     )"),
               "");
     EXPECT_EQ(ui.Eval("first"), "B1 B2 B3 B4 B5 B6 B7 B8");
+    EXPECT_GT(std::fabs(std::stof(ui.Eval("scale")) - 1), 0.1f);
     EXPECT_NEAR(std::stof(ui.Eval("b1Local")), 0, 1e-2f);
+    EXPECT_EQ(ui.Eval("reached"), "B1");
+    EXPECT_EQ(ui.Eval("short"), "true");
 
     // Three boxes switched off: fewer hits, and the rest keep their old points with no transform.
     ASSERT_EQ(ui.Run(R"(
