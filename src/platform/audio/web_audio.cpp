@@ -166,8 +166,8 @@ Handle WebGLWebAudio::TryGetOrCreateAudioSourceItem(std::string_view path, bool 
                    path, extension);
         return nullptr;
     }
-    // Nothing is downloaded for a length that no file has.
-    if (record->size < 0) {
+    // Nothing is downloaded for a length that no file has, or that no download may reach.
+    if (record->size < 0 || record->size > host::BufferDownloadHandler::kMaxSize) {
         Log::Error("[WebGLWebAudio] TryGetOrCreateAudioSourceItem Error! {0} has the length {1}", path, record->size);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_source.h"
 #include "host/base/files.h"
+#include "host/http/download_handler.h"
 #include "host/loop/time.h"
 #include "host/prefs/folders.h"
 #include "host/scene/game_object.h"
@@ -161,18 +162,25 @@ TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt
 
 // No file of ours can be named so, so the table is written here: its path climbs out of the cache folder, to where
 // the same name, climbing out of the CDN's folder as far, is the clip on the server.
-TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWrittenAndANegativeLengthIsRefused) {
+TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWrittenAndABadLengthIsRefused) {
     constexpr std::string_view kEscape = "../../cdn/Assets/audio/tone";
     // The mixer name is only there to put the path into the string pool.
-    BootWith(Format(R"("audio/tone.wav": {{"length": 0.5, "mixer": "{0}"}})", kEscape),
-             {{"audio/tone.wav", test::MakeWav(440, 0.5)}});
+    BootWith(
+        Format(R"("audio/tone.wav": {{"length": 0.5, "mixer": "{0}"}}, "audio/big.wav": {{"length": 0.5}})", kEscape),
+        {{"audio/tone.wav", test::MakeWav(440, 0.5)}, {"audio/big.wav", test::MakeWav(440, 0.5)}});
     const AudioDatas::AudioCliptem tone = *AudioDatas::TryGetAudioCliptem("audio/tone");
     ASSERT_EQ(StringPool::GetString(tone.mixerGroupStrId), kEscape);
-    int toneId = 0;
-    while (toneId < StringPool::GetCount() && StringPool::GetString(toneId) != "audio/tone") ++toneId;
+    const auto idOf = [](std::string_view text) {
+        int id = 0;
+        while (id < StringPool::GetCount() && StringPool::GetString(id) != text) ++id;
+        return id;
+    };
+    // Longer than any download may be.
+    constexpr int kTooLong = host::BufferDownloadHandler::kMaxSize + 1;
     pack::ByteWriter table;
-    table.Int(0).Int(2);
-    for (const auto& [pathId, size] : {std::pair(tone.mixerGroupStrId, tone.size), std::pair(toneId, -1)}) {
+    table.Int(0).Int(3);
+    for (const auto& [pathId, size] : {std::pair(tone.mixerGroupStrId, tone.size), std::pair(idOf("audio/tone"), -1),
+                                       std::pair(idOf("audio/big"), kTooLong)}) {
         table.Int(pathId).Int(tone.md5StrId).Int(tone.extStrId).Int(size);
         table.Float(tone.length).Bool(false).Int(0).Int(0).Int(0);
     }
@@ -181,6 +189,7 @@ TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWritten
     AudioDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
     ASSERT_NE(AudioDatas::TryGetAudioCliptem(kEscape), nullptr);
     ASSERT_EQ(AudioDatas::TryGetAudioCliptem("audio/tone")->size, -1);
+    ASSERT_EQ(AudioDatas::TryGetAudioCliptem("audio/big")->size, kTooLong);
 
     const std::string relative = Format("{0}_{1}.wav", kEscape, StringPool::GetString(tone.md5StrId));
     const std::string outside = WebGLWebAudio::GetCacheRootPath() + "/" + relative;
@@ -200,8 +209,11 @@ TEST_F(WebAudio, ARecordWhosePathLeavesTheCacheIsPlayedFromMemoryAndNeverWritten
     game.GetServer().ClearRequests();
     EXPECT_EQ(game.Eval("WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "nil");
     EXPECT_TRUE(game.log.Has("audio/tone has the length -1"));
+    EXPECT_EQ(game.Eval("WebGLWebAudio.PlayAudioClip('audio/big', false, nil)"), "nil");
+    EXPECT_TRUE(game.log.Has(Format("audio/big has the length {0}", kTooLong)));
     test::StepFrames(3);
     EXPECT_EQ(Requests("/Assets/audio/tone_"), 0);
+    EXPECT_EQ(Requests("/Assets/audio/big_"), 0);
 }
 
 TEST_F(WebAudio, EndCallbacksThatFailPlayOrStopOthersLeaveTheListsWhole) {
