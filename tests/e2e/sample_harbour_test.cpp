@@ -13,6 +13,9 @@
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "scene/nodes/scene_effects.h"
+#include "scene/scene_engine.h"
+#include "scene/single_scenes.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "support/input.h"
@@ -75,6 +78,18 @@ protected:
     static void Tap(Vector3 point) {
         StepFrames();
         Click(host::Camera::GetMain()->WorldToScreenPoint(point).XY());
+    }
+
+    /// The halos of the lanterns that the scene shows now.
+    static std::vector<const host::Transform*> Halos() {
+        std::vector<const host::Transform*> halos;
+        auto& effects =
+            dynamic_cast<RSceneEffects&>(*RSceneEngine::GetMainScenes().Shown().GetPart(RScenePartSlot::Effects));
+        for (const auto* item : effects.GetEffectList()) {
+            if (const host::Transform* halo = item->go ? item->go->GetTransform()->Find("Halo") : nullptr)
+                halos.push_back(halo);
+        }
+        return halos;
     }
 
     RGUINode* deckhand = nullptr;
@@ -284,6 +299,37 @@ TEST_P(SampleDeckhand, PinchesAndSwipesMoveTheCameraAndATapOnThePierSendsTheDing
     EXPECT_LT(FlatDistance(dinghy.GetPosition(), goal), 0.4f);
     EXPECT_GT(Dot(dinghy.GetForward(), Normalized(goal - berth)), 0.95f) << "it faces the way it came";
     EXPECT_LT(FlatDistance(Position(), kStart), 0.01f) << "the deckhand stayed where it stood";
+
+    // The pier's lanterns: their halos face the camera however it turns, and glow round and warm in the picture.
+    for (const float swing : {0.0f, 120.0f}) {
+        Drag(free - Vector2(swing / 2, 0), free + Vector2(swing / 2, 0), 10);
+        StepSeconds(2);
+        const host::Transform& eye = *host::Camera::GetMain()->GetTransform();
+        const std::vector<const host::Transform*> halos = Halos();
+        ASSERT_EQ(halos.size(), 2u) << "the pier's two, by the dinghy";
+        for (const host::Transform* halo : halos)
+            EXPECT_GT(Dot(halo->GetForward(), -eye.GetForward()), 0.9999f) << swing;
+    }
+    const host::Image lit = game.Screenshot(GetParam() ? "sample_lanterns_batch" : "sample_lanterns_forward");
+    // Round it, a quarter unit from its middle, where the lantern's glass (0.3 by 0.45) is not: warm in every
+    // direction of the best-seen halo.
+    const host::Camera& camera = *host::Camera::GetMain();
+    int warmest = 0;
+    for (const host::Transform* halo : Halos()) {
+        const Vector3 at = camera.WorldToScreenPoint(halo->GetPosition());
+        const float radius =
+            Magnitude(camera.WorldToScreenPoint(halo->GetPosition() + 0.25f * camera.GetTransform()->GetRight()) - at);
+        int warm = 0;
+        for (int step = 0; step < 16; ++step) {
+            const float angle = static_cast<float>(step) * kPi / 8;
+            const int x = ToInt32(at.x + radius * std::cos(angle)), y = ToInt32(at.y + radius * std::sin(angle));
+            if (at.z <= 0 || x < 0 || x >= lit.width || y < 0 || y >= lit.height) continue;
+            const Color32 pixel = lit.GetPixel(x, y);
+            warm += pixel.r > 90 && pixel.r > pixel.b + 30;
+        }
+        warmest = std::max(warmest, warm);
+    }
+    EXPECT_GE(warmest, 14) << "a round halo on the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SampleDeckhand, testing::Bool(),

@@ -76,7 +76,7 @@ function Harbour:OnOpen()
     local mooring = RSceneEngine.GetLinkTransform("skiff_mooring")
     if mooring then
         self:Moor(mooring)
-        RSceneEngine.SetFocusTransform(self.skiff)
+        RSceneEngine.SetFocusTransform(self.follow.Target or self.skiff)
     end
 end
 
@@ -125,9 +125,11 @@ function Harbour:FollowSkiff()
     self:FollowOn(self.skiff, SKIFF_DISTANCE, SKIFF_PITCH)
 end
 
+-- The scene shows its props and lanterns round whatever the camera follows.
 function Harbour:FollowOn(target, distance, pitch)
     if self.follow.Target == target then return end
     self.follow.Target = target
+    RSceneEngine.SetFocusTransform(target)
     self.follow.Distance = distance
     self.follow:ChangeAngle(pitch, 0)
 end

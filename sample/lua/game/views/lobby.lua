@@ -70,7 +70,7 @@ function Lobby.EnterScene(name)
         -- The lobby may have been left meanwhile, and the skiff with it.
         if not Harbour.root then return end
         Harbour:Moor(RSceneEngine.GetLinkTransform("skiff_mooring"))
-        RSceneEngine.SetFocusTransform(Harbour.skiff)
+        RSceneEngine.SetFocusTransform(Harbour.follow.Target or Harbour.skiff)
     end)
 end
 
