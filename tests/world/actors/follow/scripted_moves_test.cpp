@@ -1,0 +1,42 @@
+#include <gmock/gmock.h>
+
+#include "support/frames.h"
+#include "support/game/ui.h"
+
+namespace skiff {
+namespace {
+
+using namespace test;
+
+/// What a script sees of a mover and the camera shake in the booted client.
+TEST(ScriptedMoves, FourUnitsAtSpeedTwoTakeTwoSecondsAStopAlwaysCallsBackAndBadNumbersMoveNothing) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Boat", "MoveableObject": {}}]})");
+    ASSERT_EQ(ui.Run(R"(boat = Find('Boat', 'MoveableObject')
+        boat.ignoreFixGroundHeight = true
+        ends = {}
+        boat:SetMoveCallback(function(ending) ends[#ends + 1] = ending end)
+        boat:SetPosition(0, 0, 0)
+        boat:MoveTo(4, 0, 0, 2))"),
+              "");
+    int frames = 0;
+    for (; ui.Eval("#ends") == "0" && frames < 300; ++frames) StepFrames(1);
+    EXPECT_NEAR(frames, 120, 2) << "two seconds of frames";
+    EXPECT_EQ(ui.Eval("Find('Boat').transform.position.x"), "4");
+    // Idle, a stop still calls back, with 0.
+    ASSERT_EQ(ui.Run("boat:StopMove()"), "");
+    EXPECT_EQ(ui.Eval("table.concat(ends, ' ')"), "1 0");
+
+    for (const char* call : {"boat:MoveTo(0/0, 0, 0, 2)", "boat:MoveTo(0, 0, 0, math.huge)",
+                             "boat:SetPosition(1/0, 0, 0)", "RGUICameraShake.CancelShake(0/0)"}) {
+        EXPECT_NE(ui.Run(call), "") << call;
+        StepFrames(2);
+        EXPECT_EQ(ui.Eval("Find('Boat').transform.position.x"), "4") << call;
+        EXPECT_EQ(ui.Eval("#ends"), "2") << call;
+    }
+    // Nothing shakes without a shake to run it.
+    EXPECT_EQ(ui.Run("RGUICameraShake.Shake() RGUICameraShake.CancelShake(0.5)"), "");
+}
+
+}  // namespace
+}  // namespace skiff
