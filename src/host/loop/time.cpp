@@ -17,6 +17,11 @@ struct ClockState {
     std::atomic<bool> isManual = false;
     std::atomic<double> offset = 0;  // the whole reading while manual
     double manualFrameSeconds = 0;
+    // What `Advance` moved the clock by since the last frame began, that frame's own manual step included.
+    std::atomic<double> advancedSinceFrame = 0;
+    // Set by a takeover until the next frame: the real time before it belongs to no frame, so that frame counts only
+    // what was advanced, a stall that a test makes right after the takeover included.
+    bool isTakenOver = false;
 };
 constinit ClockState clockState;
 
@@ -72,6 +77,7 @@ void Clock::UseManual(double frameSeconds) {
     clockState.offset = Now();
     clockState.isManual = true;
     clockState.manualFrameSeconds = frameSeconds;
+    clockState.isTakenOver = true;
 }
 
 void Clock::UseReal() {
@@ -85,6 +91,7 @@ bool Clock::IsManual() {
 
 void Clock::Advance(double seconds) {
     clockState.offset += seconds;
+    clockState.advancedSinceFrame += seconds;
 }
 
 int Time::GetFrameCount() {
@@ -134,9 +141,16 @@ void Time::SetFixedDeltaTime(float seconds) {
 void Time::BeginFrame() {
     if (Clock::IsManual()) Clock::Advance(clockState.manualFrameSeconds);
     const double now = Clock::Now();
-    const double firstFrame = Clock::IsManual() ? clockState.manualFrameSeconds : kFirstFrameSeconds;
+    double unscaledDeltaTime = now - frame.unscaledTime;
+    if (clockState.isTakenOver && Clock::IsManual()) {
+        unscaledDeltaTime = clockState.advancedSinceFrame;
+    } else if (frame.frameCount == 0) {
+        unscaledDeltaTime = kFirstFrameSeconds;
+    }
+    clockState.isTakenOver = false;
+    clockState.advancedSinceFrame = 0;
 
-    frame.unscaledDeltaTime = static_cast<float>(frame.frameCount == 0 ? firstFrame : now - frame.unscaledTime);
+    frame.unscaledDeltaTime = static_cast<float>(unscaledDeltaTime);
     frame.unscaledTime = now;
     frame.deltaTime = std::min(frame.unscaledDeltaTime, kMaximumDeltaTime) * frame.timeScale;
     frame.time += frame.deltaTime;

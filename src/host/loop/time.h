@@ -18,7 +18,8 @@ public:
     static LocalTime GetLocalTime();
 
     /// Stops the clock. From here on it moves by `frameSeconds` as each frame begins, and by `Advance`;
-    /// frames are not paced.
+    /// frames are not paced. The next frame's delta is what the clock moved by since the takeover, without the real
+    /// time since the frame before.
     static void UseManual(double frameSeconds);
     static void UseReal();
     static bool IsManual();

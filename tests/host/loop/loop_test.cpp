@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -71,6 +73,37 @@ TEST(Time, ScalesAndCapsTheDeltaButNotRealTime) {
     EXPECT_FLOAT_EQ(Time::GetDeltaTime(), Time::kMaximumDeltaTime / 2);
     EXPECT_NEAR(Time::GetUnscaledTime() - start, 300 + test::kFrameSeconds, 1e-3);
     Time::SetTimeScale(1);
+}
+
+TEST(Time, AFrameAfterATakeoverCountsWhatWasAdvancedButNotTheRealTimeBefore) {
+    // Real time that passes between a frame on the real clock and the takeover, as between one test and the next in
+    // one process, belongs to no frame; a stall made with `Advance` right after the takeover is kept.
+    const auto realFrameThenAPause = [] {
+        Clock::UseReal();
+        Loop::Step();
+        for (const double start = Clock::Now(); Clock::Now() < start + 0.03;) std::this_thread::yield();
+    };
+    realFrameThenAPause();
+    Clock::UseManual(test::kFrameSeconds);
+    Loop::Step();
+    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(test::kFrameSeconds));
+
+    realFrameThenAPause();
+    Clock::Advance(2);
+    Clock::UseManual(test::kFrameSeconds);
+    Clock::Advance(0.5);
+    Loop::Step();
+    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(2.5 + test::kFrameSeconds));
+    Loop::Step();
+    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(test::kFrameSeconds));
+
+    // A takeover of the manual clock counts the same way.
+    Clock::Advance(1);
+    Clock::UseManual(1.0 / 30);
+    Loop::Step();
+    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(1 + 1.0 / 30));
+    Loop::Step();
+    EXPECT_FLOAT_EQ(Time::GetUnscaledDeltaTime(), static_cast<float>(1.0 / 30));
 }
 
 Routine Sleep(float seconds, bool shouldThrow) {
