@@ -162,7 +162,7 @@ private:
     void LoadLzmaAndLoadAB(std::string_view requestedName, const Action& done);
     void LoadLoginCGAB(const Action& done);
     void TryUpdateLoadLuaLzmaBundle();
-    void OnLoadLuaAbComplete(bool isSucc);
+    void OnLoadLuaAbComplete(bool isSucc, const std::string& updateUrl);
     int GetWantedLuaBundleCount() const;
 
     LoadParams loadParams;

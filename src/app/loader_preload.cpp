@@ -208,10 +208,14 @@ void WebGLLoader::TryUpdateLoadLuaLzmaBundle() {
 
     item.state = State::Loading;
     LogStep("[WebGLLoader] LuaLzmaBundles load start: {0}, {1}, {2}", item.abName, wanted - 1, loadLuaBundleIndex);
-    WebGLLuaNativeDatas::LoadLuaAb(item.abName, UnlessStopped([this](bool isSucc) { OnLoadLuaAbComplete(isSucc); }));
+    // A failure counts against the address that was asked, even if a retry has switched the current one since.
+    WebGLLuaNativeDatas::LoadLuaAb(item.abName,
+                                   UnlessStopped([this, updateUrl = WebGLUpdateUrl::GetUpdateUrl()](bool isSucc) {
+                                       OnLoadLuaAbComplete(isSucc, updateUrl);
+                                   }));
 }
 
-void WebGLLoader::OnLoadLuaAbComplete(bool isSucc) {
+void WebGLLoader::OnLoadLuaAbComplete(bool isSucc, const std::string& updateUrl) {
     LuaAssetBundleItem& item = luaBundleItemList[loadLuaBundleIndex];
     if (isSucc) {
         LogStep("[WebGLLoader] LuaLzmaBundles load complete: {0}, {1}, {2}", item.abName, GetWantedLuaBundleCount() - 1,
@@ -219,7 +223,7 @@ void WebGLLoader::OnLoadLuaAbComplete(bool isSucc) {
         item.state = State::LoadSucc;
         ++loadLuaBundleIndex;
         luaBundleLoader->TryAddLuaBundle(item.abName);
-    } else if (TrySwitchUpdateUrl(std::string(WebGLUpdateUrl::GetUpdateUrl()))) {
+    } else if (TrySwitchUpdateUrl(updateUrl)) {
         item.state = State::WaitLoad;
         return;
     } else {

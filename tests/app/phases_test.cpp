@@ -3,6 +3,7 @@
 #include "app/misc_bundle_loader.h"
 #include "assets/instance_pools.h"
 #include "assets/pools/host_pools.h"
+#include "host/loop/time.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/login_log.h"
@@ -64,6 +65,10 @@ TEST_F(Phases, OverlappingRequestsEachCompleteOnce) {
 }
 
 TEST_F(Phases, ABundleThatFailedIsTriedAgainByTheNextRequest) {
+    // In a process older than an address's quarantine the retries switch to the backup while the bundle's request
+    // still goes to the first address: the failure counts against that one, and the backup is asked before the step
+    // gives up.
+    host::Clock::Advance(60);
     server.AddFault({.match = "lua/game_ab", .status = 404});
     game.Boot();
     ASSERT_EQ(game.Run("root:DownloadGameLuaBundles(nil, Note '')"), "");
