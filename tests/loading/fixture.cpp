@@ -71,6 +71,10 @@ LoadingTest::LoadingTest() {
     SystemInfos::s_isAssetBundle = true;
     // A process keeps the tables of the last init config over a stop; each test reads its own, as a fresh one would.
     WebGLUpdateUrl::SetIsInitConfigRead(false);
+    // A game that ran before kept its shader bundle over its stop, for a next one of the same version to take up.
+    WebGLBundleCache::Initialize();
+    WebGLBundleCache::TryUnloadLastShaderAB();
+    WebGLBundleCache::OnGameStop();
     host::Folders::SetPersistent(content.GetDataFolder());
     host::Folders::SetPackaged(content.GetBuiltinFolder() + "/packaged");
     host::Loop::On(host::FramePhase::Input).Add(this, StepLoading);

@@ -287,6 +287,9 @@ void RTextures::Initialize() {
 
 void RTextures::OnGameStop() {
     state.textureDic.Stop();
+    // The next game starts with no wrappers of its own: the pool hands them out oldest first, so one that a bigger
+    // frame left behind would make each frame's temporaries new wrappers to the account.
+    state.tempObjectPools.clear();
     for (auto* builtins : {&state.builtinTextureDic, &state.builtinBatchTextureDic}) {
         for (const auto& [name, builtin] : *builtins) RObject::Destroy(builtin);
         builtins->clear();

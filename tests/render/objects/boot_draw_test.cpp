@@ -9,6 +9,7 @@
 #include "render/objects/gl/uploads.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
+#include "render/objects/render_engine.h"
 #include "support/game/gl_page.h"
 #include "ui/canvas/quads.h"
 
@@ -85,6 +86,10 @@ private:
 /// The client while its launch query goes unanswered, with host renderers stripped.
 class BootDraw : public CanvasTest {
 protected:
+    // A game that stops before its scripts have run keeps the render engine's state for the next, the boot draw's
+    // command buffer included, which was made for the switches of that game: each test starts from a fresh one.
+    BootDraw() { REngine::OnGameStop(); }
+
     void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName) {
         ui.Pack();
         ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});

@@ -58,7 +58,10 @@ void Stage::Start(std::string_view pipeline) {
 
 void Stage::TearDown() {
     for (const std::string& line : log.GetLines()) EXPECT_EQ(line.find("does not compile"), std::string::npos) << line;
-    // The stage's pipeline goes with it.
+    // The stage's pipeline goes with it, and the engine and the textures with what they keep: the temporary render
+    // textures that linger in the account for a while after they are given back, and their wrappers.
+    DIZEredor::DisposeEngine();
+    RTextures::OnGameStop();
     host::Rendering::SetPipelineAsset(nullptr);
 }
 
