@@ -31,13 +31,22 @@ bool StepUntil(const std::function<bool()>& condition, int maxFrames) {
 }
 
 bool AwaitFrames(const std::function<bool()>& condition, double maxRealSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+    for (Patience patience(maxRealSeconds); !condition();) {
+        if (patience.RunOut()) return false;
         StepFrames();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+Patience::Patience(double realSeconds, int frames)
+    : deadline(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(realSeconds))),
+      framesLeft(frames) {}
+
+bool Patience::RunOut() {
+    if (framesLeft > 0) --framesLeft;
+    return framesLeft == 0 && std::chrono::steady_clock::now() > deadline;
 }
 
 }  // namespace skiff::test

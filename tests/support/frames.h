@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace skiff::test {
@@ -15,5 +16,19 @@ bool StepUntil(const std::function<bool()>& condition, int maxFrames = 1000);
 /// The same for what depends on sockets or threads: bounded by real time, and leaving them the processor in between.
 /// The manual clock still moves with each frame; `host::Clock::UseManual(0)` keeps time-outs from running meanwhile.
 bool AwaitFrames(const std::function<bool()>& condition, double maxRealSeconds = 60);
+
+/// A wait's bound that a loaded machine does not shorten: it runs out once both the real time has passed and so many
+/// frames have been counted, so that what takes a number of frames is not cut short by slow frames, nor what takes
+/// real time by fast ones.
+class Patience {
+public:
+    explicit Patience(double realSeconds, int frames = 3600);
+    /// Counts a frame; true once the wait should give up.
+    bool RunOut();
+
+private:
+    std::chrono::steady_clock::time_point deadline;
+    int framesLeft;
+};
 
 }  // namespace skiff::test

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 60s;
+constexpr double kPatienceSeconds = 60;
 constexpr auto kRequestWait = 2ms;
 
 }  // namespace
@@ -93,9 +93,8 @@ std::string Game::Eval(std::string_view expression) {
 
 bool Game::Await(const std::function<bool()>& condition) {
     StepFrames(0);
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+    for (Patience patience(kPatienceSeconds); !condition();) {
+        if (patience.RunOut()) return false;
         const bool isRequesting = host::Http::GetRunningCount() > 0;
         if (isRequesting) {
             host::Http::WaitForActivity(kRequestWait);

@@ -70,8 +70,9 @@ public:
     /// What `tostring` makes of a Lua expression, or its error.
     std::string Eval(std::string_view expression);
 
-    /// Turns frames until the condition holds; false after a minute of real time. The clock stands still while a
-    /// request is under way, so however slow the machine, nothing times out unless the test moves the clock.
+    /// Turns frames until the condition holds; false once a minute of real time and a minute's worth of frames have
+    /// both passed. The clock stands still while a request is under way, so however slow the machine, nothing times
+    /// out unless the test moves the clock.
     bool Await(const std::function<bool()>& condition);
     /// The same until a Lua expression is neither false nor nil. Throws if it raises an error.
     bool AwaitLua(std::string_view expression);
