@@ -59,6 +59,8 @@ RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPe
     if (verticesId == 0) {
         CopyVertexs(GetVertices(), unitsPerPixel, meshVertices);
         verticesId = ++state.incVerticesId;
+        // A shared generator is kept for minutes after its last user, and from now on only the copy is read.
+        ReleaseVertices();
     }
     return {meshVertices, verticesId};
 }

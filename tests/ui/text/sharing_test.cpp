@@ -5,6 +5,7 @@
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
+#include "ui/text/text_generators.h"
 
 namespace skiff::test {
 namespace {
@@ -53,6 +54,44 @@ TEST(TextSharing, DistanceFieldTextsMeasureAgainKeepWideCharactersAndLeaveSpaced
     const float width = narrow->GetPreferredWidth();
     narrow->SetFontSize(40);
     EXPECT_NEAR(narrow->GetPreferredWidth(), 2 * width, 2);
+}
+
+// A shared layout keeps only its mesh's copy of the quads, and must make them again once the font's atlas has changed.
+TEST(TextSharing, EqualTextsDrawTheSameQuadsBeforeAndAfterTheAtlasIsRebuilt) {
+    Ui ui;
+    const auto label = [](std::string_view name, bool isActive) {
+        return Format(R"({{"name": "{0}", "active": {1}, "Text": {{"text": "42", "fontSize": 20}}}})", name,
+                      isActive ? "true" : "false");
+    };
+    ui.Show(
+        Format(R"({{"children": [{0}, {1}, {2}]}})", label("First", true), label("Twin", true), label("Late", false)));
+    RGUIText* first = ui.Get<RGUIText>("First");
+    RGUIText* twin = ui.Get<RGUIText>("Twin");
+    StepFrames(2);
+    ASSERT_TRUE(first->graphicMesh);
+    ASSERT_EQ(first->graphicMesh->vertexCount, 8);
+    const Vector2 quads[] = {CenterOfQuad(first, 0), CenterOfQuad(first, 1)};
+    EXPECT_GT(quads[1].x, quads[0].x + 5);
+    const auto expectQuads = [&](RGUIText* text, std::string_view when) {
+        ASSERT_TRUE(text->graphicMesh) << when;
+        ASSERT_EQ(text->graphicMesh->vertexCount, 8) << when;
+        for (int quad = 0; quad < 2; ++quad) EXPECT_EQ(CenterOfQuad(text, quad), quads[quad]) << when;
+    };
+    expectQuads(twin, "the twin");
+
+    RGUITextGenerators::OnRebuildForFont();
+    for (RGUIText* text : {first, twin}) {
+        text->SetText("7");
+        StepFrames(1);
+        text->SetText("42");
+    }
+    StepFrames(2);
+    expectQuads(first, "after the rebuild");
+    expectQuads(twin, "the twin, after the rebuild");
+    RGUIText* late = ui.Get<RGUIText>("Late");
+    late->node->SetGoActive(true);
+    StepFrames(2);
+    expectQuads(late, "a text that comes later");
 }
 
 TEST(TextSharing, ATextOnTheDefaultFontGivesBackNoReferenceThatItNeverTook) {
