@@ -1,6 +1,7 @@
 #include "pack/lua/bytecode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -109,10 +110,21 @@ int AppendTo(lua_State*, const void* data, std::size_t size, void* target) {
     return 0;
 }
 
+/// The process's own heap, where the address sanitizer sees every block: LuaJIT's built-in allocator maps memory of its
+/// own, and a state closed in a process that has run many others crashed inside it now and then.
+void* Reallocate(void*, void* block, std::size_t, std::size_t size) {
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
 }  // namespace
 
 Bytes CompileLua(std::string_view source, std::string_view chunkName, std::string_view path) {
-    const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+    const std::unique_ptr<lua_State, decltype(&lua_close)> state(lua_newstate(Reallocate, nullptr), lua_close);
+    if (!state) throw PackError(path, "no Lua state could be made");
     lua_State* const L = state.get();
     if (luaL_loadbufferx(L, source.data(), source.size(), ("@" + std::string(chunkName)).c_str(), "t") != LUA_OK) {
         // LuaJIT says "<chunk>:<line>: <reason>"; the author wants the file's own path, as a compiler gives it.
