@@ -77,7 +77,8 @@ endfunction()
 
 # skiff_tests([libraries...]): builds tests/a/b into the program test_a_b. Each test runs in a process of
 # its own, so static managers start clean, and carries the program's name as its label. A folder may set
-# SKIFF_TEST_ENVIRONMENT to what its tests need in their environment.
+# SKIFF_TEST_ENVIRONMENT to what its tests need in their environment, and SKIFF_TEST_TIMEOUT to the seconds that
+# each of its tests may take, 600 if it does not.
 function(skiff_tests)
     skiff_scan(sources)
     if(NOT sources)
@@ -85,9 +86,13 @@ function(skiff_tests)
     endif()
     skiff_folder_name(name)
     string(REGEX REPLACE "^tests_" "test_" name ${name})
+    set(timeout 600)
+    if(SKIFF_TEST_TIMEOUT)
+        set(timeout ${SKIFF_TEST_TIMEOUT})
+    endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE skiff_test_main ${ARGN})
     target_precompile_headers(${name} REUSE_FROM skiff_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${name} TIMEOUT 600 ENVIRONMENT "${SKIFF_TEST_ENVIRONMENT}")
+        PROPERTIES LABELS ${name} TIMEOUT ${timeout} ENVIRONMENT "${SKIFF_TEST_ENVIRONMENT}")
 endfunction()
