@@ -75,8 +75,8 @@ const Row row("download", [] {
             kConcurrency, freshFolder(), game.folder);
         if (std::system(command.c_str()) != 0) throw std::runtime_error("curl failed");
     };
-    return Figure{MedianMilliseconds(kRuns, [&] { DownloadAll(freshFolder()); }), MedianMilliseconds(kRuns, runCurl),
-                  "ms", ""};
+    return MedianMillisecondsInTurns(
+        kRuns, [&] { DownloadAll(freshFolder()); }, runCurl);
 });
 
 }  // namespace

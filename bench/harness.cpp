@@ -30,6 +30,22 @@ double MedianMilliseconds(int runs, const std::function<void()>& work) {
     return Median(std::move(samples));
 }
 
+Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor) {
+    const auto time = [](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    ours();
+    floor();
+    std::vector<double> oursSamples, floorSamples;
+    for (int run = 0; run < runs; ++run) {
+        oursSamples.push_back(time(ours));
+        floorSamples.push_back(time(floor));
+    }
+    return {Median(std::move(oursSamples)), Median(std::move(floorSamples))};
+}
+
 std::string SourcePath(std::string_view relative) {
     return std::string(SKIFF_SOURCE_DIR "/").append(relative);
 }

@@ -30,6 +30,8 @@ struct Row {
 double Median(std::vector<double> samples);
 /// The median wall time of `runs` calls, after one more that warms the caches.
 double MedianMilliseconds(int runs, const std::function<void()>& work);
+/// The same for ours and the floor, which take turns, so that a busy spell of a shared machine weighs on both alike.
+Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor);
 
 std::string SourcePath(std::string_view relative);
 std::string BuildPath(std::string_view relative);

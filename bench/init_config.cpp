@@ -36,8 +36,8 @@ const Row row("init_config", [] {
         std::size_t size = payload.size();
         BrotliDecoderDecompress(compressed.size(), compressed.data(), &size, payload.data());
     };
-    return Figure{MedianMilliseconds(kRuns, [&] { game.ReadInitConfig(); }), MedianMilliseconds(kRuns, decode), "ms",
-                  ""};
+    return MedianMillisecondsInTurns(
+        kRuns, [&] { game.ReadInitConfig(); }, decode);
 });
 
 }  // namespace

@@ -36,11 +36,10 @@ std::string MakeText() {
     }
 }
 
-double MicrosecondsEach(const std::function<void()>& work) {
-    const auto run = [&] {
+std::function<void()> Repeated(std::function<void()> work) {
+    return [work = std::move(work)] {
         for (int i = 0; i < kLayoutsPerRun; ++i) work();
     };
-    return MedianMilliseconds(kRuns, run) * 1000 / kLayoutsPerRun;
 }
 
 const Row row("text_layout", [] {
@@ -54,12 +53,18 @@ const Row row("text_layout", [] {
 
     const std::string text = MakeText();
     host::TextGenerator generator;
-    const double ours = MicrosecondsEach([&] {
+    const auto layOut = [&] {
         generator.Invalidate();
         generator.Populate(text, settings);
-    });
+    };
+    layOut();
     std::vector<host::TextVertex> vertices(generator.GetVertices().size());
-    return Figure{ours, MicrosecondsEach([&] { WriteQuads(vertices); }), "us", {}};
+    Figure figure = MedianMillisecondsInTurns(kRuns, Repeated(layOut), Repeated([&] { WriteQuads(vertices); }));
+    constexpr double kMicrosecondsEach = 1000.0 / kLayoutsPerRun;
+    figure.ours *= kMicrosecondsEach;
+    figure.floor *= kMicrosecondsEach;
+    figure.unit = "us";
+    return figure;
 });
 
 }  // namespace
