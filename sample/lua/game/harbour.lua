@@ -90,6 +90,10 @@ function Harbour:Moor(mooring)
     self.x, self.z = 0, 0
     -- A scene brings its own sky and water, which the painted backdrop would cover.
     self.objects.backdrop:SetActive(false)
+    -- The deckhand's shadow falls from this scene's light, which the projector looks for as it wakes.
+    self.objects.shade:SetActive(false)
+    self.objects.shade:SetActive(true)
+    self:Get("shade", RGUIShadowProjector):SetTarget(self.objects.deckhand.transform)
     local berth = RSceneEngine.GetLinkTransform("dinghy_berth")
     if berth then
         self.dinghy:StopMove()

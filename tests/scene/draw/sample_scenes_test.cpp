@@ -1,4 +1,5 @@
 #include "host/http/request.h"
+#include "host/loop/time.h"
 #include "render/objects/texture.h"
 #include "scene/draw/batch_draw.h"
 #include "scene/draw/height_fog.h"
@@ -6,6 +7,7 @@
 #include "scene/draw/skybox.h"
 #include "scene_draw_fixture.h"
 #include "still_pictures.h"
+#include "support/frames.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -90,6 +92,63 @@ TEST_P(SampleScenes, TheHarbourHasItsSkyFogGrassAndPostsAndTheIsleItsToonSky) {
     EXPECT_LT(CountNear(isle, {255, 255, 255, 255}), isle.width * isle.height / 100) << "no glare over the rock";
 }
 
+/// Pixels of `lit` that `shaded` darkens to less than `share` of their brightness, and where they lie on average.
+struct Darkened {
+    int count = 0;
+    Vector2 middle;
+};
+Darkened FindDarkened(const host::Image& lit, const host::Image& shaded, float share) {
+    Darkened found;
+    for (int y = 0; y < lit.height; ++y) {
+        for (int x = 0; x < lit.width; ++x) {
+            const Color32 a = lit.GetPixel(x, y), b = shaded.GetPixel(x, y);
+            const int before = a.r + a.g + a.b, after = b.r + b.g + b.b;
+            if (before < 60 || after >= share * static_cast<float>(before)) continue;
+            ++found.count;
+            found.middle = found.middle + Vector2(static_cast<float>(x), static_cast<float>(y));
+        }
+    }
+    if (found.count > 0) found.middle = found.middle / static_cast<float>(found.count);
+    return found;
+}
+
+/// Forward frames with the batch renderer open draw the scene through its batch draw, whose receivers only whole batch
+/// frames hand to the shadow pass, so there the quay takes no shadow yet.
+class SampleShadow : public SampleScenes {};
+
+TEST_P(SampleShadow, TheDeckhandsShadowFallsOnTheQuayAndFollowsIt) {
+    Enter("harbour_main");
+    // Seen from above and behind, with the clock standing so that the deckhand holds its pose between pictures.
+    ASSERT_EQ(game.Run(R"(
+        Harbour:FollowOn(Harbour.objects.deckhand.transform, 6, 40)
+        Harbour.objects.deckhand.transform.position = Vector3.New(-2, 0.5, 2.5))"),
+              "");
+    StepSeconds(3);
+    host::Clock::UseManual(0);
+    const auto picture = [&](bool isShaded, std::string_view name = {}) {
+        EXPECT_EQ(game.Run(Format("Harbour.objects.shade:SetActive({0})", isShaded ? "true" : "false")), "");
+        game.Screenshot();
+        return game.Screenshot(name);
+    };
+    const auto feet = [] {
+        const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(
+            host::GameObject::Find("GameRoot/SceneObjLayer/Harbour/Deckhand")->GetTransform()->GetPosition());
+        return Vector2(at.x, at.y);
+    };
+    const std::string name = Format("sample_shadow_{0}", static_cast<int>(GetParam()));
+    const Darkened first = FindDarkened(picture(false), picture(true, name), 0.6f);
+    EXPECT_GT(first.count, 150) << "the shadow on the quay";
+    EXPECT_LT(Distance(first.middle, feet()), 40) << "at the deckhand's feet";
+
+    ASSERT_EQ(game.Run("Harbour.objects.deckhand.transform.position = Vector3.New(-1, 0.5, 2.5)"), "");
+    const Darkened moved = FindDarkened(picture(false), picture(true, name + "_moved"), 0.6f);
+    EXPECT_GT(moved.count, 150);
+    EXPECT_LT(Distance(moved.middle - feet(), first.middle - feet()), 4) << "it went along";
+    host::Clock::UseManual(kFrameSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SampleShadow,
+                         ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchFrames));
 INSTANTIATE_TEST_SUITE_P(Roads, SampleScenes,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));

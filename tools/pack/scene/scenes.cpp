@@ -30,9 +30,10 @@ constexpr std::string_view kMainSuffix = "_main";
 /// Where the client fetches a scene's file.
 constexpr std::string_view kScenePath = "scenes/map/";
 
-/// Bits of a renderer's rendering layer mask that the scene engine reads: drawable by the batch draw, and loaded
-/// before or after the others.
+/// Bits of a renderer's rendering layer mask that the scene engine reads: drawable by the batch draw, projected
+/// shadows fall on it, and loaded before or after the others.
 constexpr uint32_t kBatchDrawBit = 1u << 0;
+constexpr uint32_t kReceiveShadowBit = 1u << 8;
 constexpr uint32_t kHighPriorityBit = 1u << 15;
 constexpr uint32_t kLowPriorityBit = 1u << 16;
 constexpr int kNoLightmap = -1;
@@ -200,8 +201,8 @@ private:
         renderer.lightmapScaleOffsetId = Float4(Vector4(offset[0], offset[1], offset[2], offset[3]), item);
         renderer.reflectionProbeUsage = static_cast<uint8_t>(item["reflectionProbeUsage"].IntIn(0, 3, 1));
         const int priority = item["priority"].Choice({"Normal", "High", "Low"}, 0);
-        renderer.renderingLayerMask =
-            kBatchDrawBit | (priority == 1 ? kHighPriorityBit : 0) | (priority == 2 ? kLowPriorityBit : 0);
+        renderer.renderingLayerMask = kBatchDrawBit | (item["receiveShadows"].Bool(false) ? kReceiveShadowBit : 0) |
+                                      (priority == 1 ? kHighPriorityBit : 0) | (priority == 2 ? kLowPriorityBit : 0);
         renderer.useCollider = item["collider"].Bool(false);
         AddUnique(data.meshGuidStrIds, renderer.meshGuidStrId);
         AddUnique(data.materialIds, renderer.materialId);

@@ -24,7 +24,7 @@ constexpr std::string_view kScene = R"({
         {"mesh": "scenes/mesh/harbour/high/box.mesh", "position": [10, 0, 0], "scale": [2, 2, 2],
          "priority": "High", "lightmapIndex": 0, "link": "lighthouse"},
         {"mesh": "scenes/mesh/harbour/high/box.mesh", "position": [10, 0, 0], "priority": "Low",
-         "parent": "lighthouse", "link": "lighthouse_lamp"}
+         "parent": "lighthouse", "link": "lighthouse_lamp", "receiveShadows": true}
     ],
     "rotate": [{"link": "lighthouse_lamp", "speed": [0, 45, 0]}],
     "walkGrid": "scenes/walk.png"
@@ -80,7 +80,7 @@ TEST(PackScenes, WritesRecordsWithPooledVectorsLinkIdsAndCullingPoints) {
     const SceneRendererItem& tower = data.renderers[0];
     const SceneRendererItem& lamp = data.renderers[1];
     EXPECT_EQ(tower.renderingLayerMask, 1u | 0x8000u);
-    EXPECT_EQ(lamp.renderingLayerMask, 1u | 0x10000u);
+    EXPECT_EQ(lamp.renderingLayerMask, 1u | 0x100u | 0x10000u) << "projected shadows fall on it";
     EXPECT_EQ(tower.transform.positionId, lamp.transform.positionId) << "equal vectors share a pool entry";
     EXPECT_EQ(tower.lightmapIndex, 0);
     EXPECT_EQ(lamp.lightmapIndex, -1);
