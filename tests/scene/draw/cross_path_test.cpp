@@ -1,7 +1,9 @@
+#include "core/system_infos.h"
 #include "host/gfx/image.h"
 #include "render/objects/texture.h"
 #include "scene/draw/batch_draw.h"
 #include "still_pictures.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -147,11 +149,14 @@ void WriteContent(Game& game) {
     game.Write("scenes/harbour_main.scene.json", SceneJson());
 }
 
-/// Draws the scene in a game of its own from in front of it.
-host::Image Draw(const Way& way, int& plantTriangles) {
+/// Draws the scene in a game of its own from in front of it; inside the studio's network, the scene's batch draw gives
+/// its sky, renderers and plants command buffers of their own.
+host::Image Draw(const Way& way, int& plantTriangles, bool isInsideNetwork = false) {
     Game game(kScreen);
     WriteContent(game);
     BootStill(game, way);
+    const KeptValues kept(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = isInsideNetwork;
     const host::Image picture =
         DrawStill(game, way, {"harbour_main", {0, 2, -10}, Quaternion(), "scene_cross_path"}, [&](RScene& scene) {
             if (way.road == Road::Forward || way.form == BatchBufferType::NoneBuffer) return;
@@ -176,6 +181,14 @@ TEST(SceneCrossPath, ElevenPicturesOfOneSceneAgree) {
         EXPECT_GE(Agreement(forward, picture, 2), 0.999) << WayName(way);
         EXPECT_EQ(plantTriangles, forwardPlants) << WayName(way);
     }
+}
+
+TEST(SceneCrossPath, InsideTheNetworkWholeBatchFramesDrawTheSamePicture) {
+    int forwardPlants = 0, insidePlants = 0;
+    const host::Image forward = Draw({Road::Forward, BatchBufferType::CBuffer}, forwardPlants);
+    const host::Image inside = Draw({Road::BatchFrames, BatchBufferType::CBuffer}, insidePlants, true);
+    EXPECT_GE(Agreement(forward, inside, 2), 0.999);
+    EXPECT_EQ(insidePlants, forwardPlants);
 }
 
 }  // namespace
