@@ -106,6 +106,12 @@ def grass_blade(x, y, size):
     return (0, 0, 0, 0)
 
 
+def glow(x, y, size):
+    """A soft round light: white, its alpha falling from the middle to nothing at the edge."""
+    distance = math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2
+    return (255, 255, 255, int(round(255 * max(0.0, 1 - distance) ** 2)))
+
+
 def main():
     effects = ASSETS / "meshes" / "effects"
     effects.mkdir(parents=True, exist_ok=True)
@@ -133,6 +139,8 @@ def main():
         png(textures / f"{name}.png", 256, 256, checker(light, dark, 16))
         png(reduced / f"{name}.png", 64, 64, checker(light, dark, 16))
     png(textures / "grass.png", 64, 64, lambda x, y: grass_blade(x, y, 64))
+    # The halo round the harbour's lanterns.
+    png(textures / "glow.png", 64, 64, lambda x, y: glow(x, y, 64))
     png(reduced / "grass.png", 16, 16, lambda x, y: grass_blade(x, y, 16))
     lightmaps = ASSETS / "scenes" / "lightmaps"
     warm, dusk, moon = (255, 224, 170, 255), (60, 70, 110, 255), (150, 170, 220, 255)

@@ -1,3 +1,4 @@
+#include "host/base/numeric.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "render/objects/texture.h"
@@ -5,9 +6,11 @@
 #include "scene/draw/height_fog.h"
 #include "scene/draw/plants_instance.h"
 #include "scene/draw/skybox.h"
+#include "scene/nodes/scene_effects.h"
 #include "scene_draw_fixture.h"
 #include "still_pictures.h"
 #include "support/frames.h"
+#include "support/graphics.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -92,6 +95,56 @@ TEST_P(SampleScenes, TheHarbourHasItsSkyFogGrassAndPostsAndTheIsleItsToonSky) {
     EXPECT_LT(CountNear(isle, {255, 255, 255, 255}), isle.width * isle.height / 100) << "no glare over the rock";
 }
 
+/// Pixels within `reach` of `middle` whose colours differ between the two pictures by more than 24.
+int CountDiffering(const host::Image& a, const host::Image& b, Vector2 middle, int reach) {
+    int count = 0;
+    for (int y = ToInt32(middle.y) - reach; y <= ToInt32(middle.y) + reach; ++y) {
+        for (int x = ToInt32(middle.x) - reach; x <= ToInt32(middle.x) + reach; ++x) {
+            if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+            count += ColorDistance(a.GetPixel(x, y), b.GetPixel(x, y)) > 24;
+        }
+    }
+    return count;
+}
+
+TEST_P(SampleScenes, ThePiersLanternsGlowAndFlicker) {
+    Enter("harbour_main");
+    // The lanterns show only near the scene's focus: the dinghy at the pier's end, beside the farther one.
+    ASSERT_EQ(game.Run(R"(
+        RSceneEngine.SetFocusTransform(Harbour.objects.dinghy.transform)
+        Harbour:FollowOn(Harbour.objects.dinghy.transform, 7, 20))"),
+              "");
+    StepSeconds(3);
+    const Vector3 place{31.5f, 0, -22};
+    host::GameObject* lantern = nullptr;
+    for (const auto* item : Get<RSceneEffects>(RScenePartSlot::Effects).GetEffectList()) {
+        if (item->go && Distance(item->position, place) < 0.01f) lantern = item->go;
+    }
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_TRUE(game.Await([&] { return lantern->GetActiveInHierarchy(); }));
+    StepSeconds(1);
+    const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(place + Vector3(0, 0.25f, 0));
+    const Vector2 middle(at.x, at.y);
+    const int road = static_cast<int>(GetParam());
+    const host::Image shown = game.Screenshot(Format("sample_lantern_{0}", road));
+    const Color32 glass = shown.GetPixel(ToInt32(middle.x), ToInt32(middle.y));
+    EXPECT_GT(glass.r, 200) << "lit from within";
+    EXPECT_GT(glass.r, glass.b + 60) << "warm";
+
+    // The halo: the disc that faces the camera and the faint lights over it.
+    const auto light = [&](bool isOn) {
+        for (std::string_view name : {"Halo", "Glow"})
+            lantern->GetTransform()->Find(name)->GetGameObject()->SetActive(isOn);
+    };
+    light(false);
+    const host::Image unlit = game.Screenshot(Format("sample_lantern_{0}_without_glow", road));
+    light(true);
+    // The halo spreads well past the glass, which is a few pixels across here.
+    EXPECT_GT(CountDiffering(shown, unlit, middle, 30), 400) << "the halo";
+    StepSeconds(0.4);
+    EXPECT_GT(CountDiffering(shown, game.Screenshot(), middle, 30), 40) << "it flickers";
+}
+
 /// Pixels of `lit` that `shaded` darkens to less than `share` of their brightness, and where they lie on average.
 struct Darkened {
     int count = 0;
@@ -164,8 +217,18 @@ host::Image DrawHarbour(const Way& way) {
     EXPECT_TRUE(game.AwaitLua("scripts"));
     EXPECT_EQ(game.Run("require('views/login'):Close()"), "");
     const Vector3 eye{8, 7, 6};
+    // The lanterns' flames and halos are particles, which each game throws at random.
+    const auto putOut = [](RScene& scene) {
+        for (const auto* item : static_cast<RSceneEffects*>(scene.GetPart(RScenePartSlot::Effects))->GetEffectList()) {
+            for (std::string_view name : {"Glow", "Flame"}) {
+                host::Transform* part = item->go ? item->go->GetTransform()->Find(name) : nullptr;
+                if (part) part->GetGameObject()->SetActive(false);
+            }
+        }
+    };
     return DrawStill(game, way,
-                     {"harbour_main", eye, Quaternion::LookRotation(Vector3(6, 0, -16) - eye), "sample_harbour_still"});
+                     {"harbour_main", eye, Quaternion::LookRotation(Vector3(6, 0, -16) - eye), "sample_harbour_still"},
+                     putOut);
 }
 
 TEST(SampleHarbourPictures, AgreeInEveryBufferFormWithTheForwardOne) {
