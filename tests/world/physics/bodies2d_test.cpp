@@ -152,6 +152,43 @@ TEST_F(Bodies2D, ABoxFallsLandsOnAFloorAndAnyImpulseMovesItAtMostTwentyPixelsASt
     EXPECT_GT(p2d::GetPosition(*box->GetBody()).x - before, 19);
 }
 
+// A node right under the canvas, and one under a turned parent that turns again, both show their bodies' places and
+// turns in world space.
+TEST_F(Bodies2D, ADynamicBodysNodeShowsItsPlaceAndTurnWhereverItHangsBelowTheCanvas) {
+    RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
+        {"name": "Direct", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {"size": [40, 40]}},
+        {"name": "Turned", "Transform": {"eulerAngles": [0, 0, 30]}, "children": [
+            {"name": "Inner", "Transform": {"position": [100, 0, 0]}, "RRigidbody2D": {"density": 1},
+             "RBoxCollider2D": {"size": [40, 40]}}]}]})");
+    SetLossyScale(*view->GetGameObject()->GetTransform(), {1.5f, 1.5f});
+    const std::vector<RGUIRRigidbody2D*> bodies = {Get<RGUIRRigidbody2D>(view, "Direct"),
+                                                   Get<RGUIRRigidbody2D>(view, "Turned/Inner")};
+    for (const char* name : {"Direct", "Turned/Inner"}) {
+        Get<RGUIRRigidbody2D>(view, name)->SyncTransform();
+        Collider(view, name)->CreateOrUpdateFixtures();
+    }
+    const auto expectShown = [&](const char* when) {
+        for (RGUIRRigidbody2D* body : bodies) {
+            body->OnUpdate();
+            const host::Transform& transform = TransformOf(body);
+            const Vector3 place = body->WorldToPhysicsPos(transform.GetPosition());
+            const Vector2 expected = p2d::GetPosition(*body->GetBody());
+            EXPECT_THAT(place, IsPoint(expected.x, expected.y)) << transform.GetName() << " " << when;
+            EXPECT_NEAR(place.z, 0, 1e-3f) << transform.GetName() << " " << when;
+            const float angle = p2d::GetAngle(*body->GetBody());
+            EXPECT_THAT(transform.GetRight(), IsPoint(std::cos(angle), std::sin(angle)))
+                << transform.GetName() << " " << when;
+        }
+    };
+    for (RGUIRRigidbody2D* body : bodies) body->AddTorqueImpulse(5e6f);
+    Steps(10);
+    expectShown("turning");
+    ASSERT_GT(std::fabs(p2d::GetAngle(*bodies[0]->GetBody())), 0.1f);
+    view->FindChildNodeByPath("Turned")->transform->SetLocalEulerAngles({0, 0, -50});
+    Steps(10);
+    expectShown("after the parent turned");
+}
+
 TEST_F(Bodies2D, AStaticBodyFollowsOnlyARealMoveOfItsNode) {
     RGUINode* node = world.Build(R"({"RBoxCollider2D": {}})", world.GetLayer("SceneObjLayer"));
     auto* body = node->GetCom<RGUIRRigidbody2D>();

@@ -28,10 +28,6 @@ RGUIRRigidbody2D* BodyOf(p2d::Fixture& fixture) {
     return reinterpret_cast<RGUIRRigidbody2D*>(p2d::GetUserData(p2d::GetBody(fixture)));
 }
 
-const host::Transform* TransformOf(const RGUICom* rootCanvas) {
-    return rootCanvas ? rootCanvas->GetTransform() : nullptr;
-}
-
 }  // namespace
 
 Vector3 PhysicsSpace::FromWorld(const RGUICom* rootCanvas, Vector3 worldPos) {

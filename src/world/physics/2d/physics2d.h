@@ -28,6 +28,10 @@ struct PhysicsSpace {
     static Vector3 GetOrigin(const RGUICom* rootCanvas);
     /// The root canvas above a node's canvas, or null.
     static RGUICom* FindRootCanvas(const RGUICom& com);
+    /// The transform whose local space it is; null for world space.
+    static const host::Transform* TransformOf(const RGUICom* rootCanvas) {
+        return rootCanvas ? rootCanvas->GetTransform() : nullptr;
+    }
 };
 
 /// What a body is told of a solid contact; it describes the other party. `collider` is the other body's collider,

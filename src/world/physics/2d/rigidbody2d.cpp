@@ -29,6 +29,7 @@ void RGUIRRigidbody2D::RestoreDefaults() {
     freezeRotationZ = false;
     positionZ = 0;
     lastLocalPosition = {};
+    parentTurn = {};
 }
 
 void RGUIRRigidbody2D::Release() {
@@ -131,8 +132,23 @@ void RGUIRRigidbody2D::OnUpdate() {
         lastLocalPosition = local;
         return;
     }
-    transform->SetPosition(PhysicsToWorldPos(Vector3(p2d::GetPosition(*body), 0)));
-    transform->SetRotation(Quaternion::Euler(0, 0, p2d::GetAngle(*body) * kRadToDeg));
+    // Physics space is the root canvas's own: a node right under it takes the position as it is, without a turn
+    // through world space and back.
+    const Vector3 physicsPos(p2d::GetPosition(*body), 0);
+    host::Transform* parent = transform->GetParent();
+    if (parent && parent == PhysicsSpace::TransformOf(rootCanvas.Get()))
+        transform->SetLocalPosition(physicsPos);
+    else
+        transform->SetPosition(PhysicsToWorldPos(physicsPos));
+    const Quaternion rotation = Quaternion::AngleAxis(p2d::GetAngle(*body) * kRadToDeg, Vector3::Forward());
+    transform->SetLocalRotation(parent ? GetParentTurnBack(*parent) * rotation : rotation);
+}
+
+const Quaternion& RGUIRRigidbody2D::GetParentTurnBack(const host::Transform& parent) {
+    const uint32_t version = parent.GetWorldVersion();
+    if (parentTurn.parent != &parent || parentTurn.worldVersion != version)
+        parentTurn = {&parent, version, parent.GetRotation().Inverse()};
+    return parentTurn.back;
 }
 
 Vector3 RGUIRRigidbody2D::WorldToPhysicsPos(Vector3 worldPos) const {

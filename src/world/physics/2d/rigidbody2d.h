@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/math/quaternion.h"
 #include "host/physics2d/world2d.h"
 #include "object/data/data_pool.h"
 #include "world/physics/2d/physics2d.h"
@@ -115,6 +116,8 @@ private:
     template <class T, class Apply>
     void Change(T& field, T value, Apply apply);
     RGUIRCollisionHooks* GetHooks() const;
+    /// The inverse of the parent's world rotation, kept while the parent's world pose stays.
+    const Quaternion& GetParentTurnBack(const host::Transform& parent);
 
     float friction = 0.4f;
     float bounciness = 0;
@@ -128,6 +131,11 @@ private:
     Handle<RGUICom> collisionHooks;
     Handle<RGUICom> rootCanvas;
     Vector3 lastLocalPosition;
+    struct {
+        const host::Transform* parent = nullptr;
+        uint32_t worldVersion = 0;
+        Quaternion back;
+    } parentTurn;
 };
 
 }  // namespace skiff
