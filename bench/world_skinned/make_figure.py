@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the content of bench/world_skinned: one figure of 30 bones (hips, four of spine and neck, a head, two arms and
 two legs of six) over a mesh of 2,016 vertices and 3,408 triangles with two weights a vertex, its looping 1 s clip, and a
-crowd of 120 of them on a 12 x 10 grid 2 units apart, and a throng of 2,000. Each bone's tube of 12 sides runs from the bone's joint to the
+crowd of 120 of them on a 12 x 10 grid 2 units apart, a throng of 2,000, and 500 players of two renderers and four
+bone nodes. Each bone's tube of 12 sides runs from the bone's joint to the
 next, weighted from half on the parent to wholly on the bone; bands join the limbs to the torso. The clip turns every
 bone through 31 linear keys, swinging up to 25 degrees. Its output is committed. Run from this folder."""
 
@@ -15,6 +16,9 @@ COLUMNS, ROWS, SPACING = 12, 10, 2
 # The throng is gpuskin_draw's: 2,000 of the same figure, 50 abreast.
 THRONG, THRONG_COLUMNS = 2000, 50
 GROUP = 250
+# gpuskin_players': 500 figures of two renderers, a body and a twin of it, and four bone nodes.
+PLAYERS, PLAYERS_COLUMNS = 500, 25
+NODES = ["arm5_l", "arm5_r", "head", "leg5_l"]
 RADIUS = {"hips": 0.16, "spine": 0.14, "neck": 0.06, "head": 0.11, "arm": 0.045, "leg": 0.07}
 
 
@@ -121,19 +125,22 @@ def bake(bones):
         if parent:
             entry["parent"] = parent
         rest.append(entry)
-    tracks = {}
-    for b, (name, _, _, _, _, _, axis) in enumerate(bones):
-        # Neighbouring bones swing a little out of step, so that the figure bends rather than turns whole.
-        keys = []
-        for k in range(KEYS):
-            t = k / (KEYS - 1)
-            keys.append([round(t, 6)] + quaternion(axis, SWING * math.sin(2 * math.pi * t + 0.3 * b)))
-        tracks[name] = {"rotation": keys}
-    clip = {"frameRate": FRAME_RATE, "length": 1.0, "loop": True, "bones": tracks}
-    return {"mesh": "figure.mesh.json", "bones": rest, "clips": {"swing": clip}, "groups": [["swing"]], "nodes": []}
+    def clip(phase):
+        tracks = {}
+        for b, (name, _, _, _, _, _, axis) in enumerate(bones):
+            # Neighbouring bones swing a little out of step, so that the figure bends rather than turns whole.
+            keys = []
+            for k in range(KEYS):
+                t = k / (KEYS - 1)
+                keys.append([round(t, 6)] + quaternion(axis, SWING * math.sin(2 * math.pi * t + 0.3 * b + phase)))
+            tracks[name] = {"rotation": keys}
+        return {"frameRate": FRAME_RATE, "length": 1.0, "loop": True, "bones": tracks}
+    # Sway is the swing half a beat later: the players' row fades half its figures into it.
+    return {"mesh": "figure.mesh.json", "bones": rest, "clips": {"swing": clip(0), "sway": clip(math.pi)},
+            "groups": [["swing", "sway"]], "nodes": NODES}
 
 
-def crowd(count, columns, eye_position, eye_pitch):
+def crowd(count, columns, eye_position, eye_pitch, renderers=("Body",), nodes=()):
     eye = {"name": "Eye", "Transform": {"position": eye_position, "eulerAngles": [eye_pitch, 0, 0]},
            "Camera": {"tag": "MainCamera", "clearFlags": "SolidColor", "backgroundColor": "#6c7a89", "cullingMask": 1,
                       "fieldOfView": 60, "depth": -1}}
@@ -146,26 +153,30 @@ def crowd(count, columns, eye_position, eye_pitch):
         figures.append({"name": f"Figure{c}", "Transform": {"position": [x, 0, z]},
                         "Animator": {"controller": "anims/world/figure.controller"},
                         "GPUSkinPlayer": {"bake": "actors/world/figure", "renderers": ".", "animator": ".",
-                                          "layers": [{"states": {"Swing": "swing"}}]},
-                        "GPUSkinRenderers": {"bake": "actors/world/figure", "renderers": ["Body"]},
-                        "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}]})
+                                          "layers": [{"states": {"Swing": "swing", "Sway": "sway"}}]},
+                        "GPUSkinRenderers": {"bake": "actors/world/figure", "renderers": list(renderers),
+                                             **({"bones": {bone: bone for bone in nodes}} if nodes else {})},
+                        "children": [{"name": r, "MeshFilter": {}, "MeshRenderer": {}} for r in renderers] +
+                                    [{"name": bone} for bone in nodes]})
     # A template attaches at most 255 meshes, so a throng comes in groups, each attaching its own figures'.
-    if count <= GROUP:
+    if count * len(renderers) <= GROUP:
         root = {"name": "Crowd",
-                "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/Body", "mesh": "actors/world/figure.mesh"}
-                                          for f in figures]},
-                "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/Body", "material": "figure.mat"}
-                                                 for f in figures]}}
+                "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/{r}", "mesh": "actors/world/figure.mesh"}
+                                          for f in figures for r in renderers]},
+                "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/{r}", "material": "figure.mat"}
+                                                 for f in figures for r in renderers]}}
         lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + figures]
         return json.dumps(root, separators=(", ", ": "))[:-1] + ', "children": [\n    ' + ",\n    ".join(lines) + "]}\n"
     groups = []
-    for first in range(0, len(figures), GROUP):
-        members = figures[first:first + GROUP]
-        groups.append({"name": f"Group{first // GROUP}",
-                       "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/Body", "mesh": "actors/world/figure.mesh"}
-                                                 for f in members]},
-                       "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/Body", "material": "figure.mat"}
-                                                        for f in members]},
+    # Each group attaches at most 250 renderers.
+    group = GROUP // len(renderers)
+    for first in range(0, len(figures), group):
+        members = figures[first:first + group]
+        groups.append({"name": f"Group{first // group}",
+                       "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/{r}", "mesh": "actors/world/figure.mesh"}
+                                                 for f in members for r in renderers]},
+                       "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/{r}", "material": "figure.mat"}
+                                                        for f in members for r in renderers]},
                        "children": members})
     root = {"name": "Throng"}
     lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + groups]
@@ -179,7 +190,8 @@ def main():
     (HERE / "assets/actors/world/figure.mesh.json").write_text(json.dumps(figure, separators=(",", ":")) + "\n")
     (HERE / "assets/actors/world/figure.gpuskin.json").write_text(json.dumps(bake(bones), separators=(",", ":")) + "\n")
     controller = {"layers": [{"name": "Base Layer", "defaultState": "Swing",
-                              "states": [{"name": "Swing", "clip": "anims/world/swing.anim"}]}]}
+                              "states": [{"name": "Swing", "clip": "anims/world/swing.anim"},
+                                         {"name": "Sway", "clip": "anims/world/swing.anim"}]}]}
     (HERE / "assets/anims/world/figure.controller.json").write_text(json.dumps(controller, indent=2) + "\n")
     # The animator's own clip drives nothing: the baked one moves the bones, and this one only gives the length.
     swing = {"wrapMode": "Loop", "curves": [{"path": "Body", "component": "Orrin_Transform",
@@ -187,6 +199,8 @@ def main():
     (HERE / "assets/anims/world/swing.anim.json").write_text(json.dumps(swing) + "\n")
     (HERE / "assets/uis/world_skinned/crowd.prefab.json").write_text(crowd(COLUMNS * ROWS, COLUMNS, [0, 9, -19], 25))
     (HERE / "assets/uis/world_throng/throng.prefab.json").write_text(crowd(THRONG, THRONG_COLUMNS, [0, 75, -105], 38))
+    (HERE / "assets/uis/world_players/players.prefab.json").write_text(
+        crowd(PLAYERS, PLAYERS_COLUMNS, [0, 40, -60], 35, ("Body", "Twin"), NODES))
     print(f"{len(figure['positions'])} vertices, {len(figure['triangles']) // 3} triangles")
 
 

@@ -13,6 +13,7 @@
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "render/components/mesh_renderer.h"
 #include "scene/nodes/scene_effects.h"
 #include "scene/scene_engine.h"
 #include "scene/single_scenes.h"
@@ -43,6 +44,10 @@ protected:
     /// Logs in and waits for the harbour moored in its scene, with the deckhand standing on the quay.
     void EnterHarbour() {
         ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_NO_FATAL_FAILURE(AwaitHarbour());
+    }
+
+    void AwaitHarbour() {
         ASSERT_TRUE(
             game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName == "
                           "'harbour_main' and package.loaded.harbour.clicks ~= nil"));
@@ -70,6 +75,25 @@ protected:
         return state ? state->animClipData->nameHash : 0;
     }
     static int State(std::string_view name) { return host::StringToHash(Format("Base Layer.{0}", name)); }
+
+    /// What the body that is drawn is given for a property: the figure's block in forward frames, the GPU-skinned
+    /// body's batch rows in batch frames.
+    std::optional<Vector4> Given(std::string_view property) const {
+        const int id = host::PropertyToId(property);
+        if (!GetParam()) {
+            const host::PropertyValue* value = deckhand->transform->Find("Figure")
+                                                   ->GetGameObject()
+                                                   ->GetComponent<host::SkinnedMeshRenderer>()
+                                                   ->GetPropertyBlock()
+                                                   .Find(id);
+            return value ? std::optional(value->vector) : std::nullopt;
+        }
+        for (const auto& each :
+             deckhand->FindChildNodeByPath("Body")->GetCom<RGUIMeshRenderer>()->batchData.dynamicPropertyDic) {
+            if (each.id == id) return each.value;
+        }
+        return std::nullopt;
+    }
 
     Vector3 Position() const { return deckhand->transform->GetPosition(); }
     static float FlatDistance(Vector3 a, Vector3 b) { return Magnitude(Vector3(a.x - b.x, 0, a.z - b.z)); }
@@ -164,6 +188,52 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
             gold += ColorDistance(picture.GetPixel(x, y), kGold) < 60;
     }
     EXPECT_GT(gold, 10) << "the player's name";
+}
+
+TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyWhileTheSettingsAreOpen) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    // From the first frame of the harbour, the deckhand's colour goes from clear to whole over 0.8 s.
+    ASSERT_TRUE(game.Await([&] {
+        deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
+        return deckhand && game.Eval("package.loaded.harbour.actor ~= nil") == "true";
+    }));
+    std::vector<float> alphas;
+    for (int frame = 0; frame < 60 && game.Eval("package.loaded.harbour.hailStart == nil") == "true"; ++frame) {
+        alphas.push_back(Given("_Color").value_or(Vector4()).w);
+        if (frame == 20)
+            game.Screenshot(GetParam() ? "sample_deckhand_fading_batch" : "sample_deckhand_fading_forward");
+        StepFrames();
+    }
+    ASSERT_GE(alphas.size(), 45u) << "the fade takes 0.8 s";
+    ASSERT_LT(alphas.size(), 60u) << "and then the hail begins";
+    EXPECT_LT(alphas[1], 0.1f);
+    EXPECT_TRUE(std::ranges::is_sorted(alphas)) << "it only comes in";
+    // A fade keeps its last step's alpha, one frame short of whole.
+    StepFrames();
+    EXPECT_NEAR(Given("_Color").value_or(Vector4()).w, 1, 0.03f);
+
+    // The script lifts the left arm over the clip's pose, up past the shoulder and down again.
+    ASSERT_NO_FATAL_FAILURE(AwaitHarbour());
+    host::Transform& arm = *deckhand->transform->Find("Skeleton/hips/spine/spine1/chest/shoulder_l/upper_arm_l");
+    const host::Transform& hand = *arm.Find("forearm_l/hand_l");
+    ASSERT_TRUE(game.Await([&] { return hand.GetPosition().y > arm.GetPosition().y + 0.1f; })) << "hailing";
+    game.Screenshot(GetParam() ? "sample_deckhand_hail_batch" : "sample_deckhand_hail_forward");
+    ASSERT_TRUE(game.Await([&] { return game.Eval("package.loaded.harbour.hailStart == nil") == "true"; }));
+    StepFrames();
+    EXPECT_LT(hand.GetPosition().y, arm.GetPosition().y - 0.1f) << "the arm hangs again";
+
+    // Opening the settings greys the deckhand; closing them gives its colours back.
+    const auto isGrey = [&] { return (ToInt32(Given("_PostEffectType").value_or(Vector4()).x) & 2) != 0; };
+    EXPECT_FALSE(isGrey());
+    Press("Lobby/Tabs/Settings");
+    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Settings") != nullptr; }));
+    StepFrames();
+    EXPECT_TRUE(isGrey());
+    game.Screenshot(GetParam() ? "sample_deckhand_grey_batch" : "sample_deckhand_grey_forward");
+    Press("Lobby/Tabs/Settings");
+    ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Settings"); }));
+    StepFrames();
+    EXPECT_FALSE(isGrey());
 }
 
 TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {

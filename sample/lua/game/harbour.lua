@@ -30,6 +30,10 @@ local DINGHY_SPEED = 5
 local CIRCLE_SIZE, CIRCLE_SPIN = 1.6, 40
 -- How much nearer the camera comes for each pixel that two fingers spread, and its nearest and farthest.
 local PINCH_ZOOM, NEAREST, FARTHEST = 0.03, 4, 14
+-- The deckhand fades in over this long as the harbour opens, then hails the skiff: its left arm swings up by this
+-- much, about the way it faces, and down again, over the hail's seconds.
+local FADE_IN_SECONDS = 0.8
+local HAIL_DEGREES, HAIL_SECONDS = 110, 2
 
 local function Clamp(value, least, most)
     return math.max(least, math.min(most, value))
@@ -45,6 +49,12 @@ function Harbour:OnOpen()
     self.dinghy = self:Get("dinghy", MoveableObject)
     self.circle = self:Get("circle", Fazhen)
     self.animator = self:Get("deckhand", RGUIAnimator)
+    self.actor = self:Get("deckhand", RGUIActorRender)
+    self.arm = self.actor:FindNode("upper_arm_l").transform
+    self.hailStart = nil
+    self.actor:PlayFadeEffect(true, FADE_IN_SECONDS, function() self.hailStart = self.time end)
+    self.onLate = function() self:Hail() end
+    LateBeat:Add(self.onLate)
     self.nextFlare = FLARE_PAUSE
     self.x, self.z, self.heading, self.time = 0, 0, 115, 0
     self.hasWaved = false
@@ -105,6 +115,7 @@ end
 
 function Harbour:OnClose()
     Options.onChanged = nil
+    LateBeat:Remove(self.onLate)
     if self.clicks then self.clicks:UnlistenClickGround(self.onGround) end
     self.clicks = nil
     Gestures.onTouchStart:RemoveListener(self.onTouchStart)
@@ -123,6 +134,25 @@ function Harbour:ApplyOptions()
     self.spray:SetOverrideQualityLevel(EFFECT_LEVELS[Options.Get("effects")] or 0)
     self:Get("camera", UICameraSnapshotK7):SetSceneVolumeEnable(Options.Get("bloom") == 1)
     LuaCall.SetMainCameraScale(Options.Get("sceneScale") / 100)
+end
+
+-- After the animator has posed the arm for this frame, the hail lifts it further, the more the nearer it is to the
+-- middle of the hail.
+function Harbour:Hail()
+    if not self.hailStart then return end
+    local progress = (self.time - self.hailStart) / HAIL_SECONDS
+    if progress >= 1 then
+        self.hailStart = nil
+        return
+    end
+    local angle = -HAIL_DEGREES * math.sin(math.pi * progress)
+    local lift = Quaternion.AngleAxis(angle, self.objects.deckhand.transform.forward)
+    self.arm.rotation = lift * self.arm.rotation
+end
+
+-- Greys the deckhand while the settings are open, or gives it its colours back.
+function Harbour:SetDeckhandGrey(isGrey)
+    if self.actor then self.actor:SetIsGray(isGrey) end
 end
 
 function Harbour:FollowSkiff()

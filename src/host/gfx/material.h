@@ -55,8 +55,13 @@ public:
     /// there is no such pass or it does not compile.
     bool SetPass(int pass);
 
+    /// Two materials of one version hold the same values, as a clone does until either is changed.
+    uint64_t GetPropertyVersion() const { return properties.GetVersion(); }
     const PropertyValue* Find(PropertyId id) const { return properties.Find(id); }
     PropertyValue& Edit(PropertyId id) { return properties.Edit(id); }
+    void SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const Vector4& vector, Texture* texture) {
+        properties.SetUnlessSame(id, kind, vector, texture);
+    }
 
 private:
     void FreeResources() override;

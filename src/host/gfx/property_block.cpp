@@ -1,10 +1,16 @@
 #include "host/gfx/property_block.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace skiff::host {
 namespace {
+
+/// Exactly, where `==` allows for rounding.
+bool IsSame(const Vector4& a, const Vector4& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 constexpr std::size_t kMatrixRows = sizeof(Matrix4x4) / sizeof(Vector4);
 
@@ -38,6 +44,7 @@ void PropertyBlock::Clear() {
     }
     ids.clear();
     idBits = 0;
+    version = 0;
 }
 
 PropertyValue& PropertyBlock::Edit(PropertyId id) {
@@ -45,7 +52,20 @@ PropertyValue& PropertyBlock::Edit(PropertyId id) {
     if (index == ids.size()) ids.push_back(id);
     if (index == values.size()) values.emplace_back();
     idBits |= BitOf(id);
+    static std::atomic<uint64_t> lastVersion{0};
+    version = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
     return values[index];
+}
+
+void PropertyBlock::SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const Vector4& vector, Texture* texture) {
+    using Kind = PropertyValue::Kind;
+    if (const PropertyValue* value = Find(id); value && value->kind == kind) {
+        if (kind == Kind::Texture ? value->texture.Get() == texture : IsSame(value->vector, vector)) return;
+    }
+    PropertyValue& value = Edit(id);
+    if (kind == Kind::Texture) return value.SetTexture(texture);
+    value.kind = kind;
+    value.vector = vector;
 }
 
 ShaderGlobals& ShaderGlobals::Get() {

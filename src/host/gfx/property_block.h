@@ -61,15 +61,15 @@ public:
         return value ? value->texture.Get() : nullptr;
     }
 
-    void SetFloat(PropertyId id, float value) { Self().Edit(id).SetNumber(value); }
+    void SetFloat(PropertyId id, float value) { Assign(id, Kind::Number, {value, 0, 0, 0}, nullptr); }
     /// Exact up to 2^24.
     void SetInt(PropertyId id, int value) { SetFloat(id, static_cast<float>(value)); }
-    void SetVector(PropertyId id, const Vector4& value) { Self().Edit(id).SetVector(value); }
+    void SetVector(PropertyId id, const Vector4& value) { Assign(id, Kind::Vector, value, nullptr); }
     void SetColor(PropertyId id, const Color& value) { SetVector(id, value.ToVector4()); }
     void SetMatrix(PropertyId id, const Matrix4x4& value) { SetMatrixArray(id, {&value, 1}); }
     void SetVectorArray(PropertyId id, std::span<const Vector4> values) { Self().Edit(id).SetRows(values); }
     void SetMatrixArray(PropertyId id, std::span<const Matrix4x4> values) { Self().Edit(id).SetMatrices(values); }
-    void SetTexture(PropertyId id, Texture* texture) { Self().Edit(id).SetTexture(texture); }
+    void SetTexture(PropertyId id, Texture* texture) { Assign(id, Kind::Texture, {}, texture); }
     /// `id` is that of the block's name in the shader.
     void SetBuffer(PropertyId id, GpuBuffer* buffer) { Self().Edit(id).SetBuffer(buffer); }
     /// `byteOffset` must be a multiple of the device's constant-buffer offset alignment.
@@ -90,6 +90,15 @@ private:
         const PropertyValue* value = Get(id, kind);
         return value ? value->vector : Vector4{};
     }
+    /// A store that keeps a version leaves it, and the value, alone when the value is already there.
+    void Assign(PropertyId id, Kind kind, const Vector4& vector, Texture* texture) {
+        if constexpr (requires(Store & store) { store.SetUnlessSame(id, kind, vector, texture); }) {
+            Self().SetUnlessSame(id, kind, vector, texture);
+        } else {
+            PropertyValue& value = Self().Edit(id);
+            kind == Kind::Texture ? value.SetTexture(texture) : (value.kind = kind, void(value.vector = vector));
+        }
+    }
 };
 
 /// A few property values that go before a material's. It is a value: whoever is handed one copies it. Clearing and
@@ -99,6 +108,9 @@ public:
     bool IsEmpty() const { return ids.empty(); }
     void Clear();
     std::span<const PropertyId> GetIds() const { return ids; }
+    /// Changes at every edit to a number never given before, and goes with the values when they are copied: two blocks
+    /// of one version hold the same values. Empty blocks are of version 0.
+    uint64_t GetVersion() const { return version; }
 
     const PropertyValue* Find(PropertyId id) const {
         if ((idBits & BitOf(id)) == 0) return nullptr;
@@ -108,12 +120,15 @@ public:
         return nullptr;
     }
     PropertyValue& Edit(PropertyId id);
+    /// Sets a number, a vector or a texture, and keeps the version if it was there already.
+    void SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const Vector4& vector, Texture* texture);
 
 private:
     static uint64_t BitOf(PropertyId id) { return uint64_t{1} << (id & 63); }
 
     /// Most lookups of a draw are for globals, and miss; these bits answer them without a search.
     uint64_t idBits = 0;
+    uint64_t version = 0;
     std::vector<PropertyId> ids;
     /// May be longer than `ids`: the spare values keep their memory for the next use.
     std::vector<PropertyValue> values;

@@ -36,9 +36,14 @@ bool HasNegative(const Vector3& scale) {
 bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
     if (const host::Transform* above = transform.GetParent(); above != parent) {
         parent = above;
-        hasNegativeAbove = false;
-        for (const host::Transform* each = above; each && !hasNegativeAbove; each = each->GetParent())
-            hasNegativeAbove = HasNegative(each->GetLocalScale());
+        const host::Transform* second = above ? above->GetParent() : nullptr;
+        if (!second || second != grandparent) {
+            grandparent = second;
+            hasNegativeAboveParent = false;
+            for (const host::Transform* each = second; each && !hasNegativeAboveParent; each = each->GetParent())
+                hasNegativeAboveParent = HasNegative(each->GetLocalScale());
+        }
+        hasNegativeAbove = above && (hasNegativeAboveParent || HasNegative(above->GetLocalScale()));
     }
     // The world scale is slow to work out, and is negative only below a negative local one.
     return (hasNegativeAbove || HasNegative(transform.GetLocalScale())) && HasNegative(transform.GetLossyScale());

@@ -23,16 +23,20 @@ struct RBatchRows {
     int stride = 0;
 };
 
-/// Tells which transforms are mirrored, remembering the answer for the parent of the last one asked about, since
-/// neighbours in a walk mostly share theirs. For the length of one walk, in which no transform changes.
+/// Tells which transforms are mirrored, remembering the answer for the parent of the last one asked about and for
+/// that parent's parent, since neighbours in a walk mostly share one or the other (a figure's body under the figure,
+/// the figures under one group). For the length of one walk, in which no transform changes.
 class RBatchMirrors {
 public:
     bool IsMirrored(const host::Transform& transform);
 
 private:
     const host::Transform* parent = nullptr;
+    const host::Transform* grandparent = nullptr;
     /// That parent or one above it has a negative scale.
     bool hasNegativeAbove = false;
+    /// The grandparent or one above it has.
+    bool hasNegativeAboveParent = false;
 };
 
 /// A renderer as the batch renderer sees it. The renderer and its mesh filter write what it is; with host renderers

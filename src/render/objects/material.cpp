@@ -270,6 +270,10 @@ int RMaterial::FindPass(std::string_view passName) const {
     return material ? material->FindPass(passName) : -1;
 }
 
+uint64_t RMaterial::GetPropertyVersion() const {
+    return material ? material->GetPropertyVersion() : 0;
+}
+
 host::CullMode RMaterial::GetCullMode() const {
     if (!m_cullMode) {
         const int id = GetCullModeId();

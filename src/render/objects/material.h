@@ -73,6 +73,10 @@ public:
     /// -1 when the shader has no such pass.
     int FindPass(std::string_view passName) const;
 
+    /// Equal for two materials that hold the same values, as a clone does until either is changed; 0, never equal to
+    /// another's, without a host material.
+    uint64_t GetPropertyVersion() const;
+
     /// Read from "_CullMode" once, and then remembered; `Back` without that property.
     host::CullMode GetCullMode() const;
     void SetCullMode(host::CullMode mode);

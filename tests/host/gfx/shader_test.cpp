@@ -84,6 +84,34 @@ TEST_F(ShaderTest, ValuesComeFromTheBlockThenTheMaterialThenTheGlobals) {
     EXPECT_THAT(Paint(*clone), IsColor(kRed));
 }
 
+TEST_F(ShaderTest, AVersionTellsMaterialsOfTheSameValuesApart) {
+    const PropertyId tint = PropertyToId("_Tint"), blend = PropertyToId("_DstBlend");
+    const Ref<Material> material = Painting("uniform vec4 _Tint;", "_Tint");
+    material->SetFloat(blend, 1);
+    material->SetColor(tint, kRed.ToColor());
+    const Ref<Material> clone = material->Clone();
+    EXPECT_EQ(clone->GetPropertyVersion(), material->GetPropertyVersion()) << "a clone holds the same values";
+    // Writing what is already there changes nothing; anything else gives a version that nothing held before.
+    clone->SetFloat(blend, 1);
+    clone->SetColor(tint, kRed.ToColor());
+    EXPECT_EQ(clone->GetPropertyVersion(), material->GetPropertyVersion());
+    clone->SetFloat(blend, -0.0f);
+    clone->SetFloat(blend, 1);
+    EXPECT_NE(clone->GetPropertyVersion(), material->GetPropertyVersion()) << "a value changed and changed back";
+    const uint64_t older = material->GetPropertyVersion();
+    material->SetColor(tint, kGreen.ToColor());
+    EXPECT_NE(material->GetPropertyVersion(), older);
+    EXPECT_NE(material->GetPropertyVersion(), clone->GetPropertyVersion());
+    EXPECT_THAT(Paint(*material), IsColor(kGreen));
+
+    PropertyBlock block;
+    EXPECT_EQ(block.GetVersion(), 0u);
+    block.SetFloat(blend, 2);
+    EXPECT_NE(block.GetVersion(), 0u);
+    block.Clear();
+    EXPECT_EQ(block.GetVersion(), 0u) << "empty blocks hold the same values";
+}
+
 TEST_F(ShaderTest, EveryKindOfUniformArrives) {
     const Ref<Material> material =
         Painting("@property _F float 0.25\nuniform float _F; uniform int _I; uniform vec3 _V[2]; uniform mat4 _M;",

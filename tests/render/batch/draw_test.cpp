@@ -177,11 +177,12 @@ TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
     Add("a", {20, 20});
     host::Transform& mirrored = *Add("a", {40, 20}).GetTransform();
     Add("added", {60, 20});
-    // Two more under one parent, which mirrors them both while their own scales stay positive.
+    // Two more, each under a holder of its own under one parent, which mirrors them both while their own scales stay
+    // positive.
     host::Transform& parent = *RGUIGameObjects::CreateTransformNode("Mirror", camera->GetTransform())->transform;
     for (const float x : {80.f, 100.f}) {
         host::Transform& child = *Add("a", {x, 20}).GetTransform();
-        child.SetParent(&parent, false);
+        child.SetParent(RGUIGameObjects::CreateTransformNode("Holder", &parent)->transform, false);
         child.SetLocalPosition({x, 20, 0});
         child.SetLocalScale({10, 10, 10});
     }

@@ -1,3 +1,4 @@
+local Harbour = require "harbour"
 local Language = require "lib/language"
 local Options = require "options"
 local View = require "lib/view"
@@ -9,6 +10,8 @@ local Settings = View.Define("uis/view/settings", "settings.prefab")
 local PROFILE_KEY = "openprofile_v2"
 
 function Settings:OnOpen()
+    -- The deckhand behind stays grey while the settings are open.
+    Harbour:SetDeckhandGrey(true)
     for _, name in ipairs({"bloom", "turning"}) do
         local toggle = self:Get(name, UI.Toggle)
         toggle.isOn = Options.Get(name) == 1
@@ -51,6 +54,10 @@ function Settings:OnOpen()
     effects.onValueChanged:AddListener(function(value) Options.Set("effects", value) end)
 
     self:OnClick("restart", function() GameRoot.Instance:Restart() end)
+end
+
+function Settings:OnClose()
+    Harbour:SetDeckhandGrey(false)
 end
 
 return Settings

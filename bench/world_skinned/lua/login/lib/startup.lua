@@ -2,9 +2,14 @@
 -- prints skinned_ms, the median of 200 frames of processor time. The figures are skinned on the GPU from their baked
 -- clip, which only batch frames read.
 
--- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh.
+-- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh, and for the 500 players,
+-- whose late phase it times itself once the script has set `isPlayersReady`: every other one fades into Sway over
+-- 1,000 s, so that half of them are fading throughout.
 local kBundle, kTemplate = "uis/world_skinned", "crowd.prefab"
 if os.getenv("SKINNED_THRONG") then kBundle, kTemplate = "uis/world_throng", "throng.prefab" end
+local isPlayers = os.getenv("SKINNED_PLAYERS") ~= nil
+if isPlayers then kBundle, kTemplate = "uis/world_players", "players.prefab" end
+local kFadeSeconds = 1000
 local kWarmFrames = 10
 local kFrameCount = 200
 local kClipSeconds = 1
@@ -35,6 +40,12 @@ local function Play()
     end
     Gather(crowd.transform)
     for c, animator in ipairs(figures) do animator:Play(kState, 0, (c - 1) / #figures / kClipSeconds) end
+    if isPlayers then
+        WaitFrames(kWarmFrames)
+        for c = 2, #figures, 2 do figures[c]:CrossFade("Sway", kFadeSeconds / kClipSeconds) end
+        isPlayersReady = true
+        while true do WaitFrames() end
+    end
 
     WaitFrames(kWarmFrames)
     local times = {}
