@@ -116,6 +116,7 @@ end
 function Harbour:OnClose()
     Options.onChanged = nil
     LateBeat:Remove(self.onLate)
+    self.actor, self.arm, self.hailStart = nil, nil, nil
     if self.clicks then self.clicks:UnlistenClickGround(self.onGround) end
     self.clicks = nil
     Gestures.onTouchStart:RemoveListener(self.onTouchStart)
