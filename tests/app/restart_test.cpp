@@ -1,5 +1,6 @@
 #include "app/game_engine_event.h"
 #include "app/game_root.h"
+#include "app/lua/native_datas.h"
 #include "core/engine_behaviour.h"
 #include "core/native_mems.h"
 #include "core/scheduling/frame_time.h"
@@ -54,6 +55,9 @@ TEST(Restart, TwentyFromLuaLeaveNothingBehind) {
         game.log.Clear();
     };
     const auto countResources = [] {
+        // The scripts' bundles are compacted every so many frames of the process, wherever its count stands: here all
+        // at once, so that what is counted does not depend on how many frames earlier tests turned.
+        WebGLLuaNativeDatas::TryCompactionAllBuffer();
         const host::GraphicsCounters& gl = host::Graphics::GetCounters();
         return std::tuple(NativeMems::totalCount, NativeMems::totalSize, CountSceneObjects(), gl.textures, gl.buffers,
                           gl.vertexArrays, gl.framebuffers, gl.programs);
