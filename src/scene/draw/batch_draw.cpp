@@ -134,16 +134,17 @@ void RSceneBatchDraw::Initialize(RScene& owner) {
     }
 }
 
-bool RSceneBatchDraw::IsBatchDrawn(const RMaterial& material) {
+RSceneBatchDraw::DrawnBy RSceneBatchDraw::JudgeMaterial(const RMaterial& material) {
     if (!RBatchShaders::IsUseBatch(&material)) {
         if (SystemInfos::s_isInsideNetWork) {
             WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
                                   material.GetName()));
         }
-        return false;
+        return DrawnBy::MeshRenderer;
     }
     const RShader* shader = material.GetShader();
-    return !shader || std::ranges::count(kOwnRendererShaders, shader->GetName()) == 0;
+    return shader && std::ranges::count(kOwnRendererShaders, shader->GetName()) != 0 ? DrawnBy::RendererComponent
+                                                                                     : DrawnBy::SceneBatch;
 }
 
 void RSceneBatchDraw::CreateDrawList() {
@@ -164,9 +165,10 @@ void RSceneBatchDraw::CreateDrawList() {
         RMaterial* material = renderer.GetSharedMaterial();
         if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
         // A scene has few materials and many renderers: each material is judged once.
-        const auto [judged, isNew] = isBatchDrawnMaterial.try_emplace(material, false);
-        if (isNew) judged->second = IsBatchDrawn(*material);
-        if (!judged->second) continue;
+        const auto [judged, isNew] = judgedMaterials.try_emplace(material, DrawnBy::MeshRenderer);
+        if (isNew) judged->second = JudgeMaterial(*material);
+        if (judged->second == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
+        if (judged->second != DrawnBy::SceneBatch) continue;
 
         DrawItem& item = allDrawList.emplace_back();
         allDrawDic[i] = &item;
@@ -185,7 +187,7 @@ void RSceneBatchDraw::CreateDrawList() {
         CalcBatchData(item);
         node.UseBatchDraw();
     }
-    isBatchDrawnMaterial.clear();
+    judgedMaterials.clear();
 }
 
 MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling) {

@@ -181,8 +181,12 @@ public:
     UploadCount TakeDynamicUploads() { return std::exchange(dynamicUploads, {}); }
 
 private:
+    /// How a scene renderer of a material is drawn: by this draw, by its own mesh renderer (no batch layout), or, for
+    /// the shaders that draw through renderers of their own, by a renderer component that whole batch frames draw.
+    enum class DrawnBy : uint8_t { SceneBatch, MeshRenderer, RendererComponent };
+
     void CreateDrawList();
-    static bool IsBatchDrawn(const RMaterial& material);
+    static DrawnBy JudgeMaterial(const RMaterial& material);
     MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);
     void CreateBatchGroups();
     void CreateMaterialBuffers();
@@ -219,7 +223,7 @@ private:
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
     std::vector<DrawItem*> allDrawDic;
-    std::unordered_map<const RMaterial*, bool> isBatchDrawnMaterial;
+    std::unordered_map<const RMaterial*, DrawnBy> judgedMaterials;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
     std::vector<std::unique_ptr<DynamicBufferItem>> dynamicBuffers;

@@ -175,6 +175,37 @@ TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKind
     EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
 }
 
+/// Water draws itself: whole batch frames through its own renderer component, forward frames through its mesh renderer.
+/// Forward frames under an open batch renderer are left out, as there the water's own mesh renderer shows nothing yet.
+class OwnRendererWater : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
+
+TEST_P(OwnRendererWater, GetsNoDrawItemAndStillShows) {
+    game.Write("shaders/water.shader", R"(
+        @shader Srp/Standard/SrpWaterSimple
+        #include "include/surface.glsl"
+        @pass Forward
+        @vertex
+        void main() { PlaceSurface(); }
+        @fragment
+        void main() { fragColor = ReadSurface(); }
+        #include "include/surface_passes.glsl")");
+    game.Write("materials/water.mat.json",
+               R"({"shader": "Srp/Standard/SrpWaterSimple", "properties": {"_Color": "#0000ff"}})");
+    const Renderer renderers[] = {{.material = "water.mat", .position = {-2, 0, 10}, .scale = {2, 2, 1}},
+                                  {.position = {2, 0, 10}}};
+    Show(renderers, GetParam());
+    if (GetParam() != Road::Forward) {
+        ASSERT_EQ(Draw().GetDrawItems().size(), 1u) << "the post only";
+        EXPECT_EQ(Draw().GetDrawItems().front().rendererNode, Shown().GetNodeTree().GetRendererNodes()[1].get());
+    }
+    const host::Image picture = game.Screenshot(Format("scene_water_{0}", static_cast<int>(GetParam())));
+    EXPECT_GT(CountNear(picture, {0, 0, 255, 255}), 200) << "the water";
+    EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OwnRendererWater,
+                         testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchFrames));
+
 TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChangedSlots) {
     Show(Grid(5));
     const auto nodes = Shown().GetNodeTree().GetRendererNodes();
