@@ -8,6 +8,7 @@ local News = View.Define("uis/view/news", "news.prefab")
 local PAGES = {
     {
         picture = "lighthouse",
+        isNew = true,
         title = Pick("灯塔重新点亮", "The lighthouse is lit"),
         body = Pick("沉寂多年的北角灯塔今夜重新亮起。沿着光束航行，就能找到通往外海的水道。",
                     "After years of darkness, North Point shines again. Follow its beam to the open sea."),
@@ -26,12 +27,17 @@ local PAGES = {
     },
 }
 local CURRENT_DOT, OTHER_DOT = Color.New(1, 0.78, 0.38, 1), Color.New(1, 1, 1, 0.2)
+local NEW_LABEL = Pick("新", "New")
+-- The panel fades in over this many seconds, the sparkle of the newest page with it.
+local FADE_SECONDS = 0.4
 
 local function ShowPage(index, cell)
     local page = PAGES[index + 1]
     View.Find(cell, "Picture", ImageAttach):LoadSprite("uis/news_atlas", page.picture, nil)
     View.Find(cell, "Title", UI.Text).text = page.title
     View.Find(cell, "Body", UI.Text).text = page.body
+    -- Cells are reused as the pages slide, so each says again whether it is the newest.
+    cell.transform:Find("Sparkle").gameObject:SetActive(page.isNew == true)
 end
 
 function News:OnOpen()
@@ -41,12 +47,15 @@ function News:OnOpen()
     self.pages, self.current = self:Get("pages", PageView), nil
     self.pages:Reload()
     self.pages:JumpToIndex(0)
+    self:Get("panel", OrvelEngine.CanvasGroup):DoAlpha(0, 1, FADE_SECONDS)
+    self:Get("ribbonLabel", UI.Text).text = NEW_LABEL
 end
 
 function News:OnUpdate()
     local current = self.pages.ActiveCellsMiddleIndex + 1
     if current == self.current then return end
     self.current = current
+    self.objects.ribbon:SetActive(PAGES[current] ~= nil and PAGES[current].isNew == true)
     for page = 1, #PAGES do
         self:Get("dot" .. page, UI.Image).color = page == current and CURRENT_DOT or OTHER_DOT
     end
