@@ -240,6 +240,8 @@ protected:
     }
 
     void TurnAPage() {
+        // The news panel fades in as it opens.
+        StepSeconds(0.5f);
         Look("lobby");
         EXPECT_GT(CountIn(Find("News/Panel/Dot1"), kGold), 0);
         const RGUINode& pages = Find("News/Panel/Pages");
