@@ -1,5 +1,7 @@
 // Additive or blended sparks, flares and trails: vertex colours over a texture, with the post effects that the engine
 // switches per renderer. "_ClipRect" is in screen pixels (x min, y min, x max, y max); "_ZTest" is the depth test.
+// A mesh particle's colour comes in "_VertColor" and its texture-sheet cell in "_UVAnimationSheet" (u and v offsets,
+// tiles in x and y).
 @shader Sample/Effect
 @queue Transparent
 @property _MainTex texture white
@@ -9,6 +11,8 @@
 @property _PostEffectParam vector 1 1 1 0
 @property _PostEffectTex texture grey
 @property _ClipRect vector -100000 -100000 100000 100000
+@property _VertColor color 1 1 1 1
+@property _UVAnimationSheet vector 0 0 1 1
 @property _ZTest float 4
 @property _SrcBlend float 5
 @property _DstBlend float 10
@@ -26,6 +30,8 @@ DYNAMIC_FLOAT(_AlphaMultiplier)
 DYNAMIC_FLOAT(_PostEffectType)
 DYNAMIC_VECTOR(_PostEffectParam)
 DYNAMIC_VECTOR(_ClipRect)
+DYNAMIC_VECTOR(_VertColor)
+DYNAMIC_VECTOR(_UVAnimationSheet)
 VARYING vec2 uv;
 VARYING vec4 paint;
 VARYING vec3 worldNormal;
@@ -35,8 +41,9 @@ VARYING vec3 worldPosition;
 void main() {
     BeginVertex();
     vec4 scaleOffset = MATERIAL(_MainTex_ST);
-    uv = aTexCoord0.xy * scaleOffset.xy + scaleOffset.zw;
-    paint = aColor * MATERIAL(_Color);
+    vec4 sheet = MATERIAL(_UVAnimationSheet);
+    uv = (aTexCoord0.xy * scaleOffset.xy + scaleOffset.zw) / sheet.zw + sheet.xy;
+    paint = aColor * MATERIAL(_Color) * MATERIAL(_VertColor);
     worldPosition = ObjectToWorld(aPosition.xyz);
     worldNormal = NormalToWorld(aNormal.xyz);
     gl_Position = WorldToClip(worldPosition);

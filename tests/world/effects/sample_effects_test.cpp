@@ -1,9 +1,11 @@
 // The sample's effects, seen in the real client as a player reaches them: the flare that leaves the skiff for the buoy
-// with its trail, and the sparkle on the newest announcement, in both kinds of frame.
+// with its trail, the doubloon that spins beside the buoy, and the sparkle on the newest announcement, in both kinds of
+// frame.
 
 #include <gmock/gmock.h>
 
 #include "host/base/format.h"
+#include "host/base/numeric.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -18,6 +20,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
+#include "world/effects/mesh_particle_renderer.h"
 #include "world/effects/projectile.h"
 #include "world/effects/sample_harbour.h"
 #include "world/effects/srp_trail_renderer.h"
@@ -56,6 +59,40 @@ TEST_P(SampleEffects, AFlareFliesFromTheSkiffToTheBuoyWithItsTrail) {
     }
     EXPECT_GT(brightest, 200);
     ASSERT_TRUE(game.Await([&] { return Distance(flare->GetTransform()->GetPosition(), buoy()) < 1e-3f; }));
+}
+
+TEST_P(SampleEffects, TheDoubloonBesideTheBuoySpinsAndGlintsAsItTurns) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    host::GameObject* doubloon = nullptr;
+    ASSERT_TRUE(game.Await([&] { return (doubloon = TryFind("GameRoot/SceneObjLayer/Harbour/Buoy/Doubloon")); }));
+    const RGUIMeshParticleRenderer& spin = *RGUINodeTree::GetNodeInGo(doubloon)->GetCom<RGUIMeshParticleRenderer>();
+    ASSERT_TRUE(game.Await([&] { return spin.GetPlayState() == ParticlePlayState::Playing; }));
+    const host::Transform& coin = *doubloon->GetTransform();
+    const auto turn = [](float from, float to) { return TruncatedRemainder(to - from + 540, 360.0f) - 180; };
+    // A quarter turn in a quarter of its two-second loop, about the upright axis only.
+    const Vector3 before = coin.GetLocalEulerAngles();
+    StepSeconds(0.5);
+    const Vector3 after = coin.GetLocalEulerAngles();
+    EXPECT_NEAR(std::abs(turn(before.y, after.y)), 90, 8);
+    EXPECT_NEAR(after.x, 0, 1e-3f);
+
+    // Face on, it covers the night behind it in gold; without it the same place is dark.
+    ASSERT_TRUE(game.Await([&] { return std::abs(turn(0, coin.GetLocalEulerAngles().y)) < 12; }));
+    const host::Image with = game.Screenshot(GetParam() ? "sample_batch_doubloon" : "sample_forward_doubloon");
+    doubloon->SetActive(false);
+    StepFrames();
+    const host::Image without = game.Screenshot();
+    doubloon->SetActive(true);
+    const Vector3 centre = host::Camera::GetMain()->WorldToScreenPoint(coin.GetPosition());
+    int golden = 0;
+    constexpr int kReach = 4;
+    for (int y = ToInt32(centre.y) - kReach; y <= ToInt32(centre.y) + kReach; ++y) {
+        for (int x = ToInt32(centre.x) - kReach; x <= ToInt32(centre.x) + kReach; ++x) {
+            const Color32 color = with.GetPixel(x, y);
+            golden += color.r > 150 && color.r > color.b + 60 && ColorDistance(color, without.GetPixel(x, y)) > 60;
+        }
+    }
+    EXPECT_GT(golden, 20);
 }
 
 TEST_P(SampleEffects,
