@@ -52,6 +52,13 @@ void WaitUntilReady() {
         if (host::Application::IsQuitRequested()) throw std::runtime_error("the scene's script gave up");
         host::Loop::Step();
     }
+    // The script waits while this holds it, before its timed frames, which would otherwise count the loader's work.
+    Game::SetGlobal("isHeld", true);
+    while (Game::IsLoading()) {
+        if (host::Clock::Now() > deadline) throw std::runtime_error("the client goes on loading");
+        host::Loop::Step();
+    }
+    Game::SetGlobal("isHeld", false);
     const auto* batchDraw =
         static_cast<RSceneBatchDraw*>(RSceneEngine::GetMainScenes().Shown().GetPart(RScenePartSlot::BatchDraw));
     if (!batchDraw || std::ssize(batchDraw->GetDrawItems()) != kRenderers)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace skiff::host {
@@ -43,13 +44,18 @@ void PropertyBlock::Clear() {
         value.buffer = nullptr;
     }
     ids.clear();
+    places.clear();
     idBits = 0;
     version = 0;
 }
 
 PropertyValue& PropertyBlock::Edit(PropertyId id) {
-    const auto index = static_cast<std::size_t>(std::ranges::find(ids, id) - ids.begin());
-    if (index == ids.size()) ids.push_back(id);
+    const PropertyValue* found = Find(id);
+    const auto index = found ? static_cast<std::size_t>(found - values.data()) : ids.size();
+    if (index == ids.size()) {
+        ids.push_back(id);
+        if (ids.size() > kSearchedIds) PlaceIds();
+    }
     if (index == values.size()) values.emplace_back();
     idBits |= BitOf(id);
     static std::atomic<uint64_t> lastVersion{0};
@@ -66,6 +72,22 @@ void PropertyBlock::SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const
     if (kind == Kind::Texture) return value.SetTexture(texture);
     value.kind = kind;
     value.vector = vector;
+}
+
+void PropertyBlock::PlaceIds() {
+    const std::size_t count = ids.size();
+    // While there is room, only the newest id is not yet placed.
+    std::size_t first = count - 1;
+    if (places.size() < 2 * count) {
+        places.assign(std::bit_ceil(4 * count), -1);
+        first = 0;
+    }
+    const std::size_t mask = places.size() - 1;
+    for (std::size_t index = first; index < count; ++index) {
+        auto place = static_cast<std::size_t>(ids[index]) & mask;
+        while (places[place] >= 0) place = (place + 1) & mask;
+        places[place] = static_cast<int>(index);
+    }
 }
 
 ShaderGlobals& ShaderGlobals::Get() {

@@ -114,22 +114,37 @@ public:
 
     const PropertyValue* Find(PropertyId id) const {
         if ((idBits & BitOf(id)) == 0) return nullptr;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (ids[i] == id) return &values[i];
+        if (places.empty()) {
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (ids[i] == id) return &values[i];
+            }
+            return nullptr;
         }
-        return nullptr;
+        const std::size_t mask = places.size() - 1;
+        for (auto place = static_cast<std::size_t>(id) & mask;; place = (place + 1) & mask) {
+            const int index = places[place];
+            if (index < 0) return nullptr;
+            if (ids[static_cast<std::size_t>(index)] == id) return &values[static_cast<std::size_t>(index)];
+        }
     }
     PropertyValue& Edit(PropertyId id);
     /// Sets a number, a vector or a texture, and keeps the version if it was there already.
     void SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const Vector4& vector, Texture* texture);
 
 private:
+    /// Up to this many ids are searched in turn; a material's many are found through `places`.
+    static constexpr std::size_t kSearchedIds = 8;
+
     static uint64_t BitOf(PropertyId id) { return uint64_t{1} << (id & 63); }
+    /// Puts the index of each id where its probe starts, or past it; at most half the places are taken.
+    void PlaceIds();
 
     /// Most lookups of a draw are for globals, and miss; these bits answer them without a search.
     uint64_t idBits = 0;
     uint64_t version = 0;
     std::vector<PropertyId> ids;
+    /// Empty while there are few ids. Otherwise a power of two long, holding indices into `ids`, or -1 where free.
+    std::vector<int> places;
     /// May be longer than `ids`: the spare values keep their memory for the next use.
     std::vector<PropertyValue> values;
 };

@@ -38,6 +38,8 @@ using DrawItem = Self::DrawItem;
 
 constexpr int kRowFloat4Count = RBatchCore::strideFloat4Count;
 constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
+/// The rows of an item that its pose and lightmap give; the rest stay zero.
+constexpr std::size_t kComputedRows = 10;
 /// Mesh ids of scene renderers start here, and those of mirrored renderers one step further, so that a mirrored copy
 /// is never instanced with the ordinary ones.
 constexpr int kSortMeshIdBase = 10'000'000;
@@ -78,7 +80,7 @@ NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeA
                                                   NativeMems::MemTag::BatchBuffer);
 }
 
-/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (zero from the start).
+/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (cleared when the item was made).
 void CalcBatchData(DrawItem& item) {
     RTransform& transform = item.rendererNode->GetTransform();
     const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
@@ -152,9 +154,11 @@ void RSceneBatchDraw::CreateDrawList() {
     const auto nodes = scene->GetNodeTree().GetRendererNodes();
     // Reserved, so that the items stay where the lookup points.
     allDrawList.reserve(nodes.size());
+    readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
-    // Rows of 10 to 12 stay zero.
-    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count));
+    // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
+    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count),
+                              NativeArrayOptions::UninitializedMemory);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         RSceneRendererNode& node = *nodes[i];
         RMeshRenderer& renderer = node.GetMeshRenderer();
@@ -176,6 +180,7 @@ void RSceneBatchDraw::CreateDrawList() {
         item.layer = node.GetGameObject().GetLayer();
         item.batchData =
             allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
+        std::ranges::fill(item.batchData.subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
         const Vector3 scale = node.GetTransform().GetLossyScale();
         const bool isMirrored = scale.x < 0 || scale.y < 0 || scale.z < 0;
@@ -336,7 +341,8 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
     int cursor = 0;
     const auto flush = [&] {
         auto& item = *dynamicBuffers.emplace_back(std::make_unique<DynamicBufferItem>());
-        item.data = MakeFloat4s(kBufferFloat4Count);
+        // The staging block, cleared past the cursor, is copied over all of it.
+        item.data = MakeFloat4s(kBufferFloat4Count, NativeArrayOptions::UninitializedMemory);
         item.dataHashCodes =
             NativeMems::CreateNativeArray<int32_t>(kBufferFloat4Count, Allocator::Persistent,
                                                    NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
@@ -456,9 +462,13 @@ void RSceneBatchDraw::UpdateFrustumCull(const BasePipelineContext& context) {
 
 void RSceneBatchDraw::UpdateVisibilitys(const BasePipelineContext& context) {
     const int mask = context.camera->GetCullingMask();
+    // Reading 5,000 scattered nodes is most of this walk; while none changed, the items' copies stand.
+    const uint64_t activityChanges = RSceneRendererNode::GetActivityChanges();
+    const bool isActivityRead = std::exchange(readActivityChanges, activityChanges) != activityChanges;
     for (DrawItem& item : allDrawList) {
         const RSceneRendererNode& node = *item.rendererNode;
-        bool isVisible = node.IsActive() && item.frustumVisibility;
+        if (isActivityRead) item.isNodeActive = node.IsActive();
+        bool isVisible = item.isNodeActive && item.frustumVisibility;
         if (!item.isUseQuickCull) {
             isVisible = isVisible && (mask & (1 << item.layer)) != 0 && (node.renderingLayerMask & kBatchDrawBit) != 0;
             if (!item.drawMesh) {

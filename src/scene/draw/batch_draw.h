@@ -82,8 +82,21 @@ public:
 
     struct DrawInstanceItem;
 
-    struct DrawItem {
+    /// The fields that every camera's walk over all items reads come first, in one cache line.
+    struct alignas(64) DrawItem {
         RSceneRendererNode* rendererNode = nullptr;
+        RMesh* drawMesh = nullptr;
+        RTexture2D* lightmap = nullptr;
+        RTexture2D* shadowMask = nullptr;
+        RTexture* specCubeTexture = nullptr;
+        DrawInstanceItem* ownDrawInstance = nullptr;
+        int triangleCount = 0;
+        bool frustumVisibility = false;
+        /// Its node's `IsActive`, read again only when some renderer node's may have changed.
+        bool isNodeActive = false;
+        bool isDraw = true;
+        bool isUseQuickCull = false;
+
         int layer = 0;
         /// Its 13 float4 in the rows of all items.
         std::span<Vector4> batchData;
@@ -91,19 +104,10 @@ public:
         int batchDataHashCode = 0;
         bool isBoundsVaild = false;
         Vector3 center, extents;
-        RMesh* drawMesh = nullptr;
-        int triangleCount = 0;
-        RTexture2D* lightmap = nullptr;
-        RTexture2D* shadowMask = nullptr;
-        RTexture* specCubeTexture = nullptr;
         int sortMeshId = 0;
         int lightmapIndex = -1;
         MaterialItem* materialItem = nullptr;
         int cbufferId = -1, cbufferOffset = 0;
-        bool frustumVisibility = false;
-        bool isDraw = true;
-        bool isUseQuickCull = false;
-        DrawInstanceItem* ownDrawInstance = nullptr;
         int overrideCBufferOffset = -1;
         /// It moved since its instance was last repacked, so its slot is written even though its occupant stays.
         bool isRowMoved = false;
@@ -219,6 +223,8 @@ private:
     std::vector<std::unique_ptr<MaterialItem>> allBatchMaterials;
     std::vector<std::unique_ptr<RBatchBuffer>> materialBuffers;
     std::vector<DrawItem> allDrawList;
+    /// The renderer nodes' count of activity changes when the items last read their nodes; 0 before the first read.
+    uint64_t readActivityChanges = 0;
     /// The rows of every item, 13 float4 each, in one block.
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.

@@ -48,16 +48,19 @@ void RSceneRendererNode::Initialize() {
     isUseBatchDraw = false;
     isRendererVisibility = false;
     isNodeActive = true;
+    ++activityChanges;
 }
 
 void RSceneRendererNode::SetNodeActive(bool isActive) {
     isNodeActive = isActive;
+    ++activityChanges;
     GetGameObject().SetActive(isActive);
     TrySyncRguiRendererInfo();
     TrySyncRguiColliderInfo();
 }
 
 void RSceneRendererNode::SetRendererVisibility(bool isVisible) {
+    if (isRendererVisibility != isVisible) ++activityChanges;
     isRendererVisibility = isVisible;
     if (isUseBatchDraw) return;
     GetMeshRenderer().SetForceRenderingOff(!isVisible);

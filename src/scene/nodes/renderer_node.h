@@ -36,6 +36,9 @@ public:
     /// The culling's verdict. A node that the batch draw draws only stores it.
     void SetRendererVisibility(bool isVisible);
     bool IsActive() const override { return isRendererVisibility && isNodeActive; }
+    /// Grows whenever `IsActive` may have changed for any renderer node, so that a reader of many nodes can tell that
+    /// none did. The two flags below are written only through `Initialize` and the setters above, which count.
+    static uint64_t GetActivityChanges() { return activityChanges; }
     void SetMaterial(RMaterial* material);
     void SetMesh(RMesh* mesh);
     RMesh* GetMesh() const override { return mesh.Get(); }
@@ -79,6 +82,8 @@ public:
     int sceneIndex = -1;
 
 private:
+    static inline uint64_t activityChanges = 1;
+
     Ref<RMesh> mesh;
     Handle<RGUICom> rguiRenderer;
     Handle<RGUICom> meshCollider;

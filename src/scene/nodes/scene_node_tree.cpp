@@ -132,7 +132,6 @@ void RSceneNodeTree::CreateRendererNodes() {
                                     : pools.rendererNodePools;
         RSceneRendererNode& node =
             PopOrMake(pool, rendererNodes, *root, "renderer", static_cast<int>(i), kRendererTypes, isNeedHostGo);
-        node.isNodeActive = true;
         node.sceneIndex = static_cast<int>(i);
         UpdateNodeTransform(node, record.transform);
         node.SetNodeActive(true);
