@@ -168,7 +168,7 @@ TEST_P(Transport, DisconnectSendsWhatIsQueuedFirst) {
 TEST_P(Transport, DisconnectAbandonsAnAttemptToConnect) {
     serve::GameServer game;
     Run("connect({0}) client:Disconnect()", game.GetPort());
-    test::AwaitFrames([] { return false; }, 0.3);
+    test::StepFramesFor(0.3);
     EXPECT_EQ(Eval("events"), IsWebSocket() ? "down " : "");
     EXPECT_EQ(log.Has("StatusCode: Normal, Reason: Normal Closure"), IsWebSocket());
 }
@@ -224,7 +224,7 @@ TEST_P(Transport, LeavesNothingBehindWhenStoppedAtRandomMoments) {
     Random::Seed(3);
     for (int round = 0; round < 150; ++round) {
         Run("connect({0})", port);
-        test::AwaitFrames([] { return false; }, Random::Range(0.0f, 0.006f));
+        test::StepFramesFor(Random::Range(0.0f, 0.006f));
         const int ending = Random::Range(0, 4);
         if (ending < 2) Run("client:SendMsg('bye') client:Disconnect()");
         if (ending == 0) Run("client:Clear()");

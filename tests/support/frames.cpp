@@ -39,6 +39,14 @@ bool AwaitFrames(const std::function<bool()>& condition, double maxRealSeconds) 
     return true;
 }
 
+void StepFramesFor(double realSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        StepFrames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 Patience::Patience(double realSeconds, int frames)
     : deadline(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                       std::chrono::duration<double>(realSeconds))),

@@ -16,6 +16,9 @@ bool StepUntil(const std::function<bool()>& condition, int maxFrames = 1000);
 /// The same for what depends on sockets or threads: bounded by real time, and leaving them the processor in between.
 /// The manual clock still moves with each frame; `host::Clock::UseManual(0)` keeps time-outs from running meanwhile.
 bool AwaitFrames(const std::function<bool()>& condition, double maxRealSeconds = 60);
+/// Turns frames for this much real time, leaving sockets and threads the processor in between: a test that stops
+/// something at a moment of its choice, not a wait for a condition.
+void StepFramesFor(double realSeconds);
 
 /// A wait's bound that a loaded machine does not shorten: it runs out once both the real time has passed and so many
 /// frames have been counted, so that what takes a number of frames is not cut short by slow frames, nor what takes
