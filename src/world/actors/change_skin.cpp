@@ -6,6 +6,7 @@
 #include "host/scene/transform.h"
 #include "object/entity.h"
 #include "object/node.h"
+#include "render/batch/batch_engine.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "render/components/mesh_filter.h"
@@ -21,6 +22,16 @@ constexpr std::string_view kPartSuffixes[] = {"Body", "Face", "Hair"};
 std::string_view EntityName(const RGUICom& com) {
     const host::GameObject* object = com.GetGameObject();
     return object ? std::string_view(object->GetName()) : std::string_view();
+}
+
+/// The last of the part's renderers of that kind, whose mesh and material the change takes.
+const RGUIActorRender::RenderItem* LastItemOfKind(RGUIActorRender& part, ComType kind) {
+    const RGUIActorRender::RenderItem* found = nullptr;
+    for (const RGUIActorRender::RenderItem& item : part.GetRenderList()) {
+        const RGUIRenderer* renderer = item.renderer.Get();
+        if (renderer && renderer->comType == kind) found = &item;
+    }
+    return found;
 }
 
 }  // namespace
@@ -112,14 +123,25 @@ void RGUIChangeSkin::ChangePart(SkinType part, RGUIActorRender* newPartAR, int r
     if (resId == GetSkinBoneResId(part) || !newPartAR) return;
     BuildPartMaps();
     const int index = ToUnderlying(part);
-    if (RGUISkinnedMeshRenderer* old = skinDic[index].Get()) {
+    RGUISkinnedMeshRenderer* skinned = skinDic[index].Get();
+    RGUIMeshRenderer* gpuSkinned = gpuSkinMeshFilterDic[index] ? gpuSkinRenderDic[index].Get() : nullptr;
+    // An actor may carry both bodies: the skinned one that forward frames draw, and the GPU-skinned one that batch
+    // frames draw in its place. The part goes on the one that is drawn.
+    if (skinned && gpuSkinned) {
+        if (RBatchEngine::isUseRBatchDraw) {
+            skinned = nullptr;
+        } else {
+            gpuSkinned = nullptr;
+        }
+    }
+    if (skinned) {
         SwapMaterials(part, *newPartAR);
-        SwapMesh<RGUISkinnedMeshRenderer>(*newPartAR, *old);
-        Change(old, newPartAR, part);
-    } else if (RGUIMeshRenderer* oldMesh = gpuSkinRenderDic[index].Get(); oldMesh && gpuSkinMeshFilterDic[index]) {
+        SwapMesh<RGUISkinnedMeshRenderer>(*newPartAR, *skinned);
+        Change(skinned, newPartAR, part);
+    } else if (gpuSkinned) {
         SwapMaterials(part, *newPartAR);
-        SwapMesh<RGUIMeshRenderer>(*newPartAR, *oldMesh);
-        Change(oldMesh, gpuSkinMeshFilterDic[index].Get(), newPartAR, part);
+        SwapMesh<RGUIMeshRenderer>(*newPartAR, *gpuSkinned);
+        Change(gpuSkinned, gpuSkinMeshFilterDic[index].Get(), newPartAR, part);
     }
 }
 
@@ -138,12 +160,8 @@ void RGUIChangeSkin::SwapMesh(RGUIActorRender& newPartAR, const RGUIRenderer& ol
     RGUIMeshAttach* own = actor ? actor->GetMeshAttach() : nullptr;
     const RGUIMeshAttach* theirs = newPartAR.GetMeshAttach();
     if (!own || !theirs) return;
-    const RGUIRenderer* source = nullptr;
-    for (const RGUIActorRender::RenderItem& item : newPartAR.GetRenderList()) {
-        const RGUIRenderer* renderer = item.renderer.Get();
-        if (renderer && renderer->comType == Renderer::kComType) source = renderer;
-    }
-    const RGUIMeshAttach::RGUIMeshItem* mesh = source ? theirs->GetMeshItem(source) : nullptr;
+    const RGUIActorRender::RenderItem* source = LastItemOfKind(newPartAR, Renderer::kComType);
+    const RGUIMeshAttach::RGUIMeshItem* mesh = source ? theirs->GetMeshItem(source->renderer.Get()) : nullptr;
     if (mesh) own->ChangeRendererUseMeshData(&oldRenderer, *mesh);
 }
 
@@ -156,8 +174,11 @@ void RGUIChangeSkin::ChangeMaterial(RGUIRenderer& oldRenderer, RGUIActorRender& 
                             Format("时装部位的renderList为空，请检查资源{0}的Actor Render组件", EntityName(newPartAR)));
         return;
     }
+    // A part made for both bodies gives each the material of its own kind of renderer, the one whose mesh it took.
+    const RGUIActorRender::RenderItem* source = LastItemOfKind(newPartAR, oldRenderer.comType);
+    if (!source) source = &items.front();
     // The actor render shows the renderer again once its mesh attachment can draw it.
-    actor->ChangeRenderMaterial(&oldRenderer, items.front().pbrMaterialId, items.front().uiMaterialId);
+    actor->ChangeRenderMaterial(&oldRenderer, source->pbrMaterialId, source->uiMaterialId);
 }
 
 void RGUIChangeSkin::Change(RGUISkinnedMeshRenderer* oldRenderer, RGUIActorRender* newPartAR, SkinType) {

@@ -38,7 +38,8 @@ using RGUIChangeSkinComDataPool = ComDataPool<ChangeSkinItem>;
 /// its materials and meshes are taken over by the actor's own attachments for the actor's renderer of that part (the
 /// node whose name ends in "Body", "Face" or "Hair"), its bone indices are mapped onto the actor's bone table, and the
 /// renderer stays hidden until its new mesh has loaded. Actors drawn with GPU skinning have mesh renderers instead,
-/// which get the same exchange without bones.
+/// which get the same exchange without bones. An actor that carries both bodies has the part put on the one that its
+/// frames draw (the GPU-skinned one while the batch renderer draws), from the part's renderer of the same kind.
 ///
 /// The bone table holds the actor's bone transforms by reference. Tables and lists of up to 100 bones come from a
 /// shared pool of 100-entry arrays, so repeated changes allocate nothing for bones.

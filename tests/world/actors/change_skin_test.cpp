@@ -21,16 +21,19 @@ namespace {
 
 constexpr int kActorBones = 40;
 
-/// An actor of 40 bones with a skinned "Body", and its GPU-skinned twin with a mesh renderer; coats to put on them,
-/// whose mesh comes from a bundle of its own.
+/// An actor of 40 bones with a skinned "Body", and its GPU-skinned twin with a mesh renderer; an actor with both
+/// bodies; coats to put on them, whose mesh comes from a bundle of its own.
 class ChangeSkinTest : public testing::Test {
 protected:
-    ChangeSkinTest() {
-        ui.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+    explicit ChangeSkinTest(bool isBatchDraw = false) {
+        const char* batch = isBatchDraw ? "true" : "false";
+        ui.Set("isUseRBatch", batch).Set("isUseRBatchDraw", batch);
         ui.Write("shaders/plain.shader", test::kPlainShader);
         ui.Write("builtin/materials/plain.mat.json",
                  R"({"shader": "Test/Plain", "properties": {"_Color": "#ff0000"}})");
         ui.Write("builtin/materials/blue.mat.json", R"({"shader": "Test/Plain", "properties": {"_Color": "#0000ff"}})");
+        ui.Write("builtin/materials/green.mat.json",
+                 R"({"shader": "Test/Plain", "properties": {"_Color": "#00ff00"}})");
         ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
         ui.Write("assets/coats/coat.obj", "v -1 -1 0\nv 0 1 0\nv 1 -1 0\nf 3 2 1");
         std::string bonePaths, boneNodes;
@@ -59,6 +62,25 @@ protected:
         ui.Define("coat", coat("3, 1", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("badcoat", coat("150, 60, 2", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("gpucoat", coat("", R"("MeshFilter": {}, "MeshRenderer": {})"));
+        // Both bodies, each with a coat of its own kind: the GPU-skinned one blue, the skinned one green.
+        ui.Define("twins", Format(R"({{"name": "Actor", "ChangeSkin": {{"bones": [{0}]}},
+            "ActorRender": {{"renderers": [{{"renderer": "Body"}}, {{"renderer": "FigureBody"}}]}},
+            "MeshAttach": {{"meshes": [{{"renderer": "Body", "mesh": "meshes/card.obj"}},
+                {{"renderer": "FigureBody", "mesh": "meshes/card.obj"}}]}},
+            "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}},
+                {{"renderer": "FigureBody", "material": "plain.mat"}}], "triggered": []}},
+            "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}},
+                {{"name": "FigureBody", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}}{1}]}})",
+                                  bonePaths, boneNodes));
+        ui.Define("twincoat", R"({"name": "Coat", "ActorRender": {"bones": [3, 1],
+            "renderers": [{"renderer": "CoatBody", "pbrMaterial": "blue.mat"},
+                {"renderer": "CoatFigureBody", "pbrMaterial": "green.mat"}]},
+            "MeshAttach": {"meshes": [{"renderer": "CoatBody", "mesh": "coats/coat.obj"},
+                {"renderer": "CoatFigureBody", "mesh": "coats/coat.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "CoatBody", "material": "blue.mat"},
+                {"renderer": "CoatFigureBody", "material": "green.mat"}], "triggered": []},
+            "children": [{"name": "CoatBody", "MeshFilter": {}, "MeshRenderer": {}},
+                {"name": "CoatFigureBody", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
         ui.Show("{}");
     }
 
@@ -151,6 +173,37 @@ TEST_F(ChangeSkinTest, AGpuSkinnedBodySwapsMeshAndMaterialOnly) {
     EXPECT_EQ(MeshOf(body), MeshOf(RendererOf(coat, "CoatBody")));
     EXPECT_EQ(body->GetSharedMaterial(), RendererOf(coat, "CoatBody")->GetSharedMaterial());
 }
+
+/// The same actor of both bodies in forward frames (false) and in batch frames (true).
+class BothBodies : public ChangeSkinTest, public testing::WithParamInterface<bool> {
+protected:
+    BothBodies() : ChangeSkinTest(GetParam()) {}
+};
+
+TEST_P(BothBodies, TheCoatGoesOnTheBodyThatIsDrawnWithTheMaterialOfItsKind) {
+    RGUINode* actor = Spawn("twins");
+    RGUINode* coat = Spawn("twincoat");
+    RGUIRenderer* gpuBody = RendererOf(actor, "Body");
+    RGUIRenderer* figure = RendererOf(actor, "FigureBody");
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(gpuBody) && !IsHiddenForMesh(figure); }));
+    const RMesh* card = MeshOf(gpuBody);
+    const bool isBatchDraw = GetParam();
+    RGUIRenderer* drawn = isBatchDraw ? gpuBody : figure;
+    RGUIRenderer* undrawn = isBatchDraw ? figure : gpuBody;
+    RGUIRenderer* source = RendererOf(coat, isBatchDraw ? "CoatBody" : "CoatFigureBody");
+
+    actor->GetCom<RGUIChangeSkin>()->ChangeBody(coat->GetCom<RGUIActorRender>(), 4);
+    ASSERT_TRUE(ui.Await([&] { return MeshOf(drawn) == MeshOf(source) && !IsHiddenForMesh(drawn); }));
+    EXPECT_EQ(drawn->GetSharedMaterial(), source->GetSharedMaterial());
+    EXPECT_EQ(MeshOf(undrawn), card) << "the body that these frames do not draw keeps its own";
+    if (!isBatchDraw) {
+        EXPECT_EQ(static_cast<RGUISkinnedMeshRenderer*>(figure)->GetBones()[0],
+                  actor->FindChildNodeByPath("B3")->GetGameObject()->GetTransform());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameKinds, BothBodies, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
 
 TEST(ChangeSkinParts, TheNameOfANodeGivesItsPartAndBoneArraysComeFromAPool) {
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroBody"), 0);
