@@ -25,6 +25,8 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 struct State {
     Values values;
+    /// The persistent folder whose file the values came from, where they are saved.
+    std::string folder;
     bool isLoaded = false;
     bool isChanged = false;
 } state;
@@ -66,8 +68,15 @@ std::optional<Values> Parse(std::string_view file) {
     return values;
 }
 
+std::string FilePath(std::string_view folder) {
+    return std::string(folder) + "/preferences";
+}
+
+/// The values of the current persistent folder. When the folder has changed since they were read, what was changed
+/// meanwhile is saved to the former folder's file before the new one is read.
 Values& GetValues() {
-    if (!state.isLoaded) Preferences::Load();
+    if (state.isLoaded && state.folder != Folders::GetPersistent()) Preferences::Save();
+    if (!state.isLoaded || state.folder != Folders::GetPersistent()) Preferences::Load();
     return state.values;
 }
 
@@ -123,19 +132,20 @@ void Preferences::DeleteKey(std::string_view key) {
 }
 
 void Preferences::Save() {
-    if (!state.isChanged || Folders::GetPersistent().empty()) return;
+    if (!state.isChanged || state.folder.empty()) return;
     std::string body;
     for (const auto& [key, value] : state.values) {
         body += ToWord<uint32_t>(key.size()) + key + ToWord<uint32_t>(value.size()) + value;
     }
-    state.isChanged = !WriteTextFile(GetFilePath(), MakeHeader(body) + body);
-    if (state.isChanged) Log::Error("[Preferences] Cannot write {0}: {1}", GetFilePath(), std::strerror(errno));
+    const std::string path = FilePath(state.folder);
+    state.isChanged = !WriteTextFile(path, MakeHeader(body) + body);
+    if (state.isChanged) Log::Error("[Preferences] Cannot write {0}: {1}", path, std::strerror(errno));
 }
 
 void Preferences::Load() {
     if (!state.isLoaded) Application::OnQuit().Add<&Preferences::Save>();
-    state = {.isLoaded = true};
-    if (Folders::GetPersistent().empty() || !FileExists(GetFilePath())) return;
+    state = {.folder = Folders::GetPersistent(), .isLoaded = true};
+    if (state.folder.empty() || !FileExists(GetFilePath())) return;
     if (auto values = Parse(ReadTextFile(GetFilePath()).value_or(""))) {
         state.values = std::move(*values);
     } else {
@@ -144,7 +154,7 @@ void Preferences::Load() {
 }
 
 std::string Preferences::GetFilePath() {
-    return Folders::GetPersistent() + "/preferences";
+    return FilePath(Folders::GetPersistent());
 }
 
 }  // namespace skiff::host

@@ -6,7 +6,9 @@
 namespace skiff::host {
 
 /// Small typed values that outlive the process, in one file of the persistent folder. A key holds one value; asked for
-/// as another type, it gives the default. Changes reach the disk at `Save` and when the application quits.
+/// as another type, it gives the default. Changes reach the disk at `Save` and when the application quits. The values
+/// follow the persistent folder: once it changes, the next use saves the former folder's changes there and reads the
+/// new folder's file.
 class Preferences {
 public:
     static int GetInt(std::string_view key, int defaultValue);
@@ -18,7 +20,7 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
 
-    /// Replaces the file in one step, if anything changed. A failure is logged.
+    /// Replaces the file of the folder that the values came from in one step, if anything changed. A failure is logged.
     static void Save();
     /// Forgets unsaved changes and reads the file, as the first use does. A damaged one is logged and counts as empty.
     static void Load();

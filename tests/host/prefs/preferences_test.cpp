@@ -60,6 +60,20 @@ TEST_F(PreferencesTest, AKillDuringASaveLeavesTheOldValues) {
     EXPECT_EQ(Preferences::GetString("key", ""), "old");
 }
 
+// A client started again in the same process with another data folder reads that folder's values, not the last one's.
+TEST_F(PreferencesTest, FollowTheDataFolderAndKeepEachFoldersChangesInItsOwnFile) {
+    Preferences::SetInt("volume", 0);
+    const test::TempFolder other;
+    Folders::SetPersistent(other.GetPath());
+    EXPECT_EQ(Preferences::GetInt("volume", 60), 60);
+    Preferences::SetInt("volume", 30);
+    EXPECT_TRUE(FileExists(folder / "preferences")) << "the first folder's change is saved as the folder changes";
+    Folders::SetPersistent(folder.GetPath());
+    EXPECT_EQ(Preferences::GetInt("volume", 60), 0);
+    Folders::SetPersistent(other.GetPath());
+    EXPECT_EQ(Preferences::GetInt("volume", 60), 30);
+}
+
 TEST_F(PreferencesTest, ADamagedFileIsLoggedAndCountsAsEmpty) {
     Log::SetEchoed(false);
     Preferences::SetString("key", "value");
