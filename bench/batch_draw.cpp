@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kRenderers = 8000;
 constexpr int kColumns = 100;
-constexpr int kFrames = 200;
+/// Ours and the floor take turns, each for a block of frames.
+constexpr int kBlocks = 10;
+constexpr int kFramesPerBlock = 21;
 /// Counted for allocations, after the measured ones.
 constexpr int kWarmFrames = 20;
 constexpr int kStride = RBatchCore::strideFloat4Count;
@@ -59,15 +61,15 @@ std::vector<host::Transform*> BuildScene(RMesh& mesh) {
     return models;
 }
 
-/// Writes the same rows, uploads them and draws, with the program and the mesh that the last frame left bound.
-double MeasureFloor(host::Mesh& mesh) {
-    std::array<GLuint, kDraws> buffers;
-    glGenBuffers(kDraws, buffers.data());
-    mesh.BindForDraw(0);
-    std::vector<Vector4> rows(RBatchCore::bufferFloat4Count);
-    int frame = 0;
-    return MedianMilliseconds(kFrames, [&] {
-        ++frame;
+/// Writes the same rows, uploads them and draws, with the program that the last frame left bound.
+class Floor {
+public:
+    explicit Floor(host::Mesh& mesh) : mesh(mesh), rows(RBatchCore::bufferFloat4Count) {
+        glGenBuffers(kDraws, buffers.data());
+    }
+
+    void DrawFrame(int frame) {
+        mesh.BindForDraw(0);
         for (int draw = 0; draw < kDraws; ++draw) {
             const int count = std::min(kPerDraw, kRenderers - draw * kPerDraw);
             for (int i = 0; i < count; ++i) {
@@ -81,8 +83,13 @@ double MeasureFloor(host::Mesh& mesh) {
             glDrawElementsInstanced(GL_TRIANGLES, mesh.GetIndexCount(0), GL_UNSIGNED_SHORT, nullptr, count);
         }
         glFlush();
-    });
-}
+    }
+
+private:
+    host::Mesh& mesh;
+    std::array<GLuint, kDraws> buffers;
+    std::vector<Vector4> rows;
+};
 
 Figure Measure() {
     const std::string folder = BuildPath("batch_draw");
@@ -98,13 +105,20 @@ Figure Measure() {
     const std::vector<host::Transform*> models = BuildScene(*mesh);
 
     int frame = 0;
-    const int64_t instancesBefore = host::Graphics::GetCounters().instances;
-    const double ours = MedianMilliseconds(kFrames, [&] {
+    int ourFrames = 0;
+    const auto stepOurs = [&] {
         ++frame;
+        ++ourFrames;
         for (int i = 0; i < kRenderers; ++i) models[i]->SetLocalPosition(GetPlace(i, frame));
         host::Loop::Step();
-    });
-    if (host::Graphics::GetCounters().instances - instancesBefore != int64_t{frame} * kRenderers)
+    };
+    Floor floor(*mesh->GetHostMesh());
+    const int64_t instancesBefore = host::Graphics::GetCounters().instances;
+    // Both run on this thread alone and never wait, so they are timed by its processor time: wall time would count
+    // against the longer frame the spells in which a busy machine ran something else.
+    Figure figure = MedianInBlocks(
+        kBlocks, kFramesPerBlock, stepOurs, [&] { floor.DrawFrame(++frame); }, Clock::Thread);
+    if (host::Graphics::GetCounters().instances - instancesBefore != int64_t{ourFrames} * kRenderers)
         throw std::runtime_error("not every renderer was drawn");
 
     const int64_t allocationsBefore = GetAllocationCount();
@@ -114,7 +128,8 @@ Figure Measure() {
         host::Loop::Step();
     }
     const double allocations = static_cast<double>(GetAllocationCount() - allocationsBefore) / kWarmFrames;
-    return {ours, MeasureFloor(*mesh->GetHostMesh()), "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+    figure.remark = Format("{0:.2f} allocations in a warm frame", allocations);
+    return figure;
 }
 
 const Row row("batch_draw", Measure);

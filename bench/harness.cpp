@@ -1,9 +1,33 @@
 #include "harness.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 
 namespace skiff::bench {
+
+namespace {
+
+double GetThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+/// How long `work` took by `clock`, in milliseconds.
+double Time(Clock clock, const std::function<void()>& work) {
+    if (clock == Clock::Thread) {
+        const double start = GetThreadMilliseconds();
+        work();
+        return GetThreadMilliseconds() - start;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
 
 Row::Row(std::string_view name, std::function<Figure()> measure) : name(name), measure(std::move(measure)) {
     GetAll().push_back(this);
@@ -22,26 +46,32 @@ double Median(std::vector<double> samples) {
 double MedianMilliseconds(int runs, const std::function<void()>& work) {
     work();
     std::vector<double> samples;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (int run = 0; run < runs; ++run) samples.push_back(Time(Clock::Wall, work));
     return Median(std::move(samples));
 }
 
-Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor) {
-    const auto time = [](const std::function<void()>& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
+Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor,
+                                 Clock clock) {
     ours();
     floor();
     std::vector<double> oursSamples, floorSamples;
     for (int run = 0; run < runs; ++run) {
-        oursSamples.push_back(time(ours));
-        floorSamples.push_back(time(floor));
+        oursSamples.push_back(Time(clock, ours));
+        floorSamples.push_back(Time(clock, floor));
+    }
+    return {Median(std::move(oursSamples)), Median(std::move(floorSamples))};
+}
+
+Figure MedianInBlocks(int blocks, int callsPerBlock, const std::function<void()>& ours,
+                      const std::function<void()>& floor, Clock clock) {
+    std::vector<double> oursSamples, floorSamples;
+    const auto runBlock = [&](const std::function<void()>& work, std::vector<double>& samples) {
+        work();
+        for (int call = 1; call < callsPerBlock; ++call) samples.push_back(Time(clock, work));
+    };
+    for (int block = 0; block < blocks; ++block) {
+        runBlock(ours, oursSamples);
+        runBlock(floor, floorSamples);
     }
     return {Median(std::move(oursSamples)), Median(std::move(floorSamples))};
 }

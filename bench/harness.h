@@ -27,11 +27,22 @@ struct Row {
     std::function<Figure()> measure;
 };
 
+/// What a sample is timed by. Wall time counts everything, waits for other processes included. A thread's processor
+/// time leaves out the spells in which a busy machine gave the thread no processor: for work that never waits and runs
+/// on the calling thread alone, that is what it cost, and a long sample is then not taxed more than a short one.
+enum class Clock { Wall, Thread };
+
 double Median(std::vector<double> samples);
 /// The median wall time of `runs` calls, after one more that warms the caches.
 double MedianMilliseconds(int runs, const std::function<void()>& work);
 /// The same for ours and the floor, which take turns, so that a busy spell of a shared machine weighs on both alike.
-Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor);
+Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor,
+                                 Clock clock = Clock::Wall);
+/// The median time of one call of each, taking turns in `blocks` blocks of `callsPerBlock` calls, so that the two meet
+/// the same spells of a shared machine while each keeps its own work in the caches for a block. The first call of a
+/// block warms them, and is not counted.
+Figure MedianInBlocks(int blocks, int callsPerBlock, const std::function<void()>& ours,
+                      const std::function<void()>& floor, Clock clock);
 
 std::string SourcePath(std::string_view relative);
 std::string BuildPath(std::string_view relative);

@@ -59,7 +59,10 @@ const Row row("text_layout", [] {
     };
     layOut();
     std::vector<host::TextVertex> vertices(generator.GetVertices().size());
-    Figure figure = MedianMillisecondsInTurns(kRuns, Repeated(layOut), Repeated([&] { WriteQuads(vertices); }));
+    // Both are plain computation on this thread, timed by its processor time: on a busy machine the longer layout
+    // would otherwise lose its processor more often than the short floor, which doubled the ratio.
+    Figure figure =
+        MedianMillisecondsInTurns(kRuns, Repeated(layOut), Repeated([&] { WriteQuads(vertices); }), Clock::Thread);
     constexpr double kMicrosecondsEach = 1000.0 / kLayoutsPerRun;
     figure.ours *= kMicrosecondsEach;
     figure.floor *= kMicrosecondsEach;
