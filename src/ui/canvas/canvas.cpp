@@ -2,7 +2,9 @@
 
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "host/scene/game_object.h"
 #include "object/entity.h"
+#include "object/game_layers.h"
 #include "render/pipeline/cameras.h"
 #include "ui/canvas/batching/batches.h"
 #include "ui/canvas/batching/record_order.h"
@@ -188,6 +190,12 @@ void RGUICanvas::SetAdditionalShaderChannels(AdditionalCanvasShaderChannels valu
     if (std::exchange(additionalShaderChannelsFlag, value) != value) SetCanvasDataDirty();
 }
 
+int RGUICanvas::GetDrawLayer() const {
+    if (GetRenderMode() != RenderMode::WorldSpace) return RGameLayers::GetUI();
+    const host::GameObject* object = GetRootCanvas()->node->GetGameObject();
+    return object ? object->GetLayer() : RGameLayers::GetUI();
+}
+
 bool RGUICanvas::GetForceRenderOff() const {
     return isForceRenderOff || (parentCanvas && parentCanvas->GetForceRenderOff());
 }
@@ -305,11 +313,12 @@ void RGUICanvas::Render(CanvasPass& pass) {
     pass.indexCount += batches->indexCount;
 
     const int sortingOrder = GetSortingOrder();
+    const int layer = GetDrawLayer();
     auto nested = nestedCanvases.begin();
     for (RGUIBatchItem& batch : batches->GetItems()) {
         if (!batch.canvasInjectionIndex) {
             ++pass.batchCount;
-            batch.Draw(WrapAdd(++pass.orderOffset, sortingOrder)).OnRenderUpdate();
+            batch.Draw(WrapAdd(++pass.orderOffset, sortingOrder), layer).OnRenderUpdate();
         } else if (nested != nestedCanvases.end()) {
             (*nested++)->Render(pass);
         }

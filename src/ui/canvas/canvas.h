@@ -82,6 +82,9 @@ public:
     static constexpr int GetSortingLayerID() { return 0; }
     /// The size of the screen.
     static Vector2 GetRenderingDisplaySize();
+    /// The layer its batches are drawn on, and so the cameras that draw them: a world-space tree's is its root's
+    /// node's, as for anything else in the world; every other canvas's is the UI's.
+    int GetDrawLayer() const;
 
     bool GetOverrideSorting() const { return canvasOverrideSorting; }
     /// Ignored on a root canvas.

@@ -1,6 +1,7 @@
 #include "ui/canvas/override_canvas.h"
 
 #include "host/base/storage.h"
+#include "object/game_layers.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_renderer.h"
 
@@ -77,7 +78,8 @@ void RGUIUnrealCanvas::Render(CanvasPass& pass) {
     if (!lastInOrderOffset || pass.orderOffset > *lastInOrderOffset ||
         pass.orderOffset < *lastInOrderOffset - kOffsetSlack) {
         lastInOrderOffset = pass.orderOffset;
-        for (RGUIBatchItem& batch : batches.GetItems()) batch.Draw(WrapAdd(++pass.orderOffset, sortingOrder));
+        for (RGUIBatchItem& batch : batches.GetItems())
+            batch.Draw(WrapAdd(++pass.orderOffset, sortingOrder), RGameLayers::GetUI());
         pass.Advance(kOrderStep);
         lastOutOrderOffset = pass.orderOffset;
     }

@@ -1,5 +1,6 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "object/game_layers.h"
 #include "object/node_tree.h"
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
@@ -302,6 +303,50 @@ TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen)
         EXPECT_THAT(ui.ColorAt(point), IsColor(color)) << x;
         EXPECT_EQ(ui.HitAt(point), hit) << x;
     }
+}
+
+TEST_P(Canvases, AWorldSpaceCanvasIsDrawnOnItsNodesLayerByTheCamerasThatDrawThatLayer) {
+    // A camera of the world's own, beneath the UI's, which sees the default layer only; a board ten units before it.
+    ui.Define("world", R"({"name": "World", "children": [
+        {"name": "Eye", "Camera": {"depth": -1, "cullingMask": 1, "clearFlags": "SolidColor",
+          "backgroundColor": "#000000"}},
+        {"name": "Board", "layer": "Default", "RectTransform": {"sizeDelta": [100, 60]},
+          "Canvas": {"renderMode": "WorldSpace"}, "children": [{"name": "Face", "RectTransform": {"stretch": true}}]}]})");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [20, 20], "anchoredPosition": [-120, 0]}})");
+    Paint("", kRed);
+    RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
+    RGUINode* world = ui.Instantiate("world");
+    RGUINode* board = world->FindChildNodeByPath("Board");
+    board->transform->SetPosition({0, 0, 10});
+    board->transform->SetLocalScale(Vector3(0.02f, 0.02f, 0.02f));
+    Paint(board->firstChild, kGreen);
+    host::Camera& eye = *world->FindChildNodeByPath("Eye")->GetGameObject()->GetComponent<host::Camera>();
+    const auto boardColor = [&] {
+        StepFrames();
+        return ui.ColorAt(eye.WorldToScreenPoint(board->transform->GetPosition()).XY());
+    };
+    EXPECT_THAT(boardColor(), IsColor(kGreen));
+    ui.Screenshot(PictureName("canvas_world_layer"));
+    const RGUIMeshRenderer* batch = board->GetCanvas()->GetBatches().GetItems().front().renderer->GetMeshRenderer();
+    EXPECT_EQ(batch->GetGameObject()->GetLayer(), RGameLayers::GetDefault());
+    EXPECT_EQ(batch->batchData.layer, RGameLayers::GetDefault());
+    EXPECT_THAT(ColorAt({-120, 0}), IsColor(kRed)) << "the view stays the UI camera's";
+
+    // On a layer that no camera draws it is seen nowhere, until a camera takes that layer.
+    board->GetGameObject()->SetLayer(RGameLayers::GetWater());
+    EXPECT_THAT(boardColor(), IsColor(kBlack));
+    eye.SetCullingMask(1 << RGameLayers::GetWater());
+    EXPECT_THAT(boardColor(), IsColor(kGreen));
+
+    // Before the UI camera, on the UI's layer, the UI camera draws it instead.
+    eye.SetEnabled(false);
+    const host::Transform& stage = *ui.GetStage()->transform;
+    board->transform->SetLocalScale(stage.GetLocalScale());
+    board->transform->SetPositionAndRotation(stage.TransformPoint(Vector3(60, 0, 0)), stage.GetRotation());
+    EXPECT_THAT(ColorAt({60, 0}), IsColor(kBlack)) << "still on the water's layer";
+    board->GetGameObject()->SetLayer(RGameLayers::GetUI());
+    StepFrames();
+    EXPECT_THAT(ColorAt({60, 0}), IsColor(kGreen));
 }
 
 TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {

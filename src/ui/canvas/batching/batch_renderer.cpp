@@ -72,13 +72,14 @@ bool RGUIBatchLook::operator==(const RGUIBatchLook& other) const {
 
 RGUIBatchRenderer::RGUIBatchRenderer(host::Transform* parent) : mesh(MakeRef<RMesh>()) {
     const RGUINode* node = RGUIGameObjects::CreateMeshRendererNode("r", parent);
-    node->GetGameObject()->SetLayer(RGameLayers::GetUI());
+    layer = RGameLayers::GetUI();
+    node->GetGameObject()->SetLayer(layer);
     meshRenderer = node->GetCom<RGUIMeshRenderer>();
     meshRenderer->SetReceiveShadows(false);
     meshRenderer->SetShadowCastingMode(host::ShadowCastingMode::Off);
     meshRenderer->SetLightProbeUsage(host::LightProbeUsage::Off);
     meshRenderer->batchData.isUIBatchRenderer = true;
-    meshRenderer->batchData.layer = RGameLayers::GetUI();
+    meshRenderer->batchData.layer = layer;
 
     mesh->SetBounds(kMeshBounds);
     mesh->MarkDynamic();
@@ -252,6 +253,13 @@ void RGUIBatchRenderer::Render() {
 
 void RGUIBatchRenderer::SetRenderOrder(int renderOrder) {
     if (std::exchange(lastSortingOrder, renderOrder) != renderOrder) meshRenderer->SetSortingOrder(renderOrder);
+}
+
+void RGUIBatchRenderer::SetLayer(int value) {
+    if (std::exchange(layer, value) == value) return;
+    meshRenderer->GetGameObject()->SetLayer(value);
+    // The batch pipeline culls by its own copy.
+    meshRenderer->batchData.layer = value;
 }
 
 void RGUIBatchRenderer::OnRenderUpdate() {

@@ -34,7 +34,7 @@ struct RGUIBatchLook {
 };
 
 /// Brings one batch to the screen: a node under "UIRenderRoot" with a mesh renderer, which the pipeline draws like any
-/// other on the UI layer.
+/// other, on the UI layer unless it is told another.
 class RGUIBatchRenderer {
 public:
     explicit RGUIBatchRenderer(host::Transform* parent);
@@ -58,6 +58,8 @@ public:
     /// Shows it, until `Release`.
     void Render();
     void SetRenderOrder(int renderOrder);
+    /// Puts it on the layer whose cameras are to draw it: the UI's, or that of a world-space canvas's node.
+    void SetLayer(int layer);
     /// Takes part in the full-screen culling. Call it each frame, from the bottom batch up.
     void OnRenderUpdate();
     /// Hides it, and gives its materials back and the vertices that it was lent.
@@ -91,6 +93,7 @@ private:
     CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
     int lastIndexCount = 0;
     int lastSortingOrder = 0;
+    int layer = 0;
     bool isCulling = false;
     bool isAddToFullScreenList = false;
     bool lastIsUseGLUpload = false;

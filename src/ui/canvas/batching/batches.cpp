@@ -353,7 +353,7 @@ void RGUIBatchItem::Release() {
     RGUIBatchBufferPool::Release(indexBuffer);
 }
 
-RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder) {
+RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder, int layer) {
     if (!renderer || !renderer->GetMeshRenderer()) {
         renderer = RGUIBatchRendererPool::Get();
         isBatchMaterialDirty = isBatchVertexDirty = true;
@@ -368,6 +368,7 @@ RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder) {
         renderer->Render();
     }
     renderer->SetRenderOrder(renderOrder);
+    renderer->SetLayer(layer);
     return *renderer;
 }
 

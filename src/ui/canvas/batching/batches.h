@@ -11,8 +11,8 @@ namespace skiff {
 /// before the buffer is exchanged or released, or the renderer goes back to its pool: it never holds vertices that it
 /// was not given.
 struct RGUIBatchItem {
-    /// Brings its renderer up to date, and shows it at this sorting order.
-    RGUIBatchRenderer& Draw(int renderOrder);
+    /// Brings its renderer up to date, and shows it at this sorting order on this layer.
+    RGUIBatchRenderer& Draw(int renderOrder, int layer);
     /// Readies the vertex buffer for `count` vertices to be written, exchanging it for a larger one with nothing in it
     /// if it cannot hold them. True if it did.
     bool ReserveVertices(int count);
