@@ -11,9 +11,11 @@
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_tree.h"
 #include "render/components/mesh_renderer.h"
+#include "render/objects/material.h"
 #include "scene/nodes/scene_effects.h"
 #include "scene/scene_engine.h"
 #include "scene/single_scenes.h"
@@ -81,7 +83,7 @@ protected:
     std::optional<Vector4> Given(std::string_view property) const {
         const int id = host::PropertyToId(property);
         if (!GetParam()) {
-            const host::PropertyValue* value = deckhand->transform->Find("Figure")
+            const host::PropertyValue* value = deckhand->transform->Find("FigureBody")
                                                    ->GetGameObject()
                                                    ->GetComponent<host::SkinnedMeshRenderer>()
                                                    ->GetPropertyBlock()
@@ -114,6 +116,45 @@ protected:
                 halos.push_back(halo);
         }
         return halos;
+    }
+
+    /// The deckhand's body that these frames draw: the figure that the client skins in forward frames, the
+    /// GPU-skinned body in batch frames.
+    RGUIRenderer* DrawnBody() const {
+        return deckhand->FindChildNodeByPath(GetParam() ? "Body" : "FigureBody")->entity->TryGetRendererCom();
+    }
+    static bool IsHiddenForMesh(const RGUIRenderer& renderer) {
+        return (renderer.GetForceRenderingOffFlag() & (1 << ToUnderlying(RGUIRenderer::RenderingReason::Mesh))) != 0;
+    }
+
+    struct BodyPixels {
+        int count = 0;
+        int red = 0;
+        int blue = 0;
+        /// Of the body's colour as a whole, which the lantern's warm light and the night shift.
+        double BlueToRed() const { return red > 0 ? static_cast<double>(blue) / red : 0; }
+    };
+    /// Around the deckhand's middle, the pixels of its drawn body (those that change when it is hidden), with their
+    /// red and blue summed.
+    BodyPixels CountBodyPixels() {
+        RGUIRenderer& body = *DrawnBody();
+        const Vector3 middle =
+            host::Camera::GetMain()->WorldToScreenPoint(deckhand->transform->TransformPoint(Vector3(0, 0.8f, 0)));
+        const host::Image shown = game.Screenshot();
+        body.SetForceRenderingOff(true, RGUIRenderer::RenderingReason::PowerTesting);
+        const host::Image hidden = game.Screenshot();
+        body.SetForceRenderingOff(false, RGUIRenderer::RenderingReason::PowerTesting);
+        BodyPixels pixels;
+        for (int y = ToInt32(middle.y) - 30; y <= ToInt32(middle.y) + 30; ++y) {
+            for (int x = ToInt32(middle.x) - 20; x <= ToInt32(middle.x) + 20; ++x) {
+                const Color32 pixel = shown.GetPixel(x, y);
+                if (ColorDistance(pixel, hidden.GetPixel(x, y)) <= 30) continue;
+                ++pixels.count;
+                pixels.red += pixel.r;
+                pixels.blue += pixel.b;
+            }
+        }
+        return pixels;
     }
 
     RGUINode* deckhand = nullptr;
@@ -157,7 +198,7 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
     EXPECT_NEAR(Magnitude(toRig), 6, 0.3f) << "the rig zoomed in on the deckhand";
     if (!GetParam()) {
         // Without batch drawing, the figure that the client skins is what shows of the deckhand.
-        const host::Transform& figure = *deckhand->transform->Find("Figure");
+        const host::Transform& figure = *deckhand->transform->Find("FigureBody");
         const Vector3 middle = host::Camera::GetMain()->WorldToScreenPoint(figure.TransformPoint(Vector3(0, 0.75f, 0)));
         auto* skin = figure.GetGameObject()->GetComponent<host::SkinnedMeshRenderer>();
         ASSERT_NE(skin, nullptr);
@@ -234,6 +275,34 @@ TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyW
     ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Settings"); }));
     StepFrames();
     EXPECT_FALSE(isGrey());
+}
+
+TEST_P(SampleDeckhand, ATapOnItChangesItsCoatOnTheBodyThatIsDrawnAndAnotherGivesItsOwnBack) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    ASSERT_TRUE(game.AwaitLua("package.loaded.harbour.coats[1] ~= nil and package.loaded.harbour.coats[2] ~= nil"));
+    ASSERT_TRUE(game.AwaitLua("package.loaded.harbour.hailStart == nil")) << "faded in";
+    RGUIRenderer& body = *DrawnBody();
+    const RMaterial* own = body.GetSharedMaterial();
+    const BodyPixels tan = CountBodyPixels();
+    ASSERT_GT(tan.count, 150) << "the deckhand's body";
+    EXPECT_LT(tan.BlueToRed(), 0.7) << "its own tan coat";
+
+    const Vector3 chest = deckhand->transform->TransformPoint(Vector3(0, 0.9f, 0));
+    Tap(chest);
+    ASSERT_TRUE(game.Await([&] { return body.GetSharedMaterial() != own && !IsHiddenForMesh(body); }));
+    StepFrames();
+    game.Screenshot(GetParam() ? "sample_deckhand_coat_batch" : "sample_deckhand_coat_forward");
+    const BodyPixels navy = CountBodyPixels();
+    EXPECT_GT(navy.count, 150);
+    EXPECT_GT(navy.BlueToRed(), 1.5 * tan.BlueToRed()) << "the navy coat";
+    EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true") << "a tap on the deckhand does not walk it";
+
+    const RMaterial* navyMaterial = body.GetSharedMaterial();
+    Tap(chest);
+    ASSERT_TRUE(game.Await([&] { return body.GetSharedMaterial() != navyMaterial && !IsHiddenForMesh(body); }));
+    StepFrames();
+    const BodyPixels back = CountBodyPixels();
+    EXPECT_LT(back.BlueToRed(), 0.7) << "tan again";
 }
 
 TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {

@@ -34,6 +34,9 @@ local PINCH_ZOOM, NEAREST, FARTHEST = 0.03, 4, 14
 -- much, about the way it faces, and down again, over the hail's seconds.
 local FADE_IN_SECONDS = 0.8
 local HAIL_DEGREES, HAIL_SECONDS = 110, 2
+-- The deckhand's coats, which a tap on it goes through in turn; it wears the first as the harbour opens. A coat's
+-- place here is its resource id for the skin change.
+local COATS = {"work", "navy"}
 
 local function Clamp(value, least, most)
     return math.max(least, math.min(most, value))
@@ -66,6 +69,15 @@ function Harbour:OnOpen()
 
     -- A tap on the skiff shakes the camera; a tap on the quay's ground walks the deckhand there.
     self:Get("skiff", ClickableObject):SetClickListener(function() RGUICameraShake.Shake() end)
+    -- A tap on the deckhand changes its coat.
+    self.skin = self:Get("deckhand", RGUIChangeSkin)
+    self.coats, self.coatIds, self.coat = {}, {}, 1
+    for index, name in ipairs(COATS) do
+        self.coatIds[index] = GameObjects.Create("actors/coats", name .. ".prefab", false, function(_, coat)
+            self.coats[index] = coat:GetComponent(typeof(RGUIActorRender))
+        end, LoadPriority.High, self.root.transform)
+    end
+    self:Get("deckhand", ClickableObject):SetClickListener(function() self:ChangeCoat() end)
     -- Taps reach the ground through the UI too; one that lands on a button or a panel was meant for it.
     self.onGround = function(hit)
         if OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject() then return end
@@ -124,6 +136,17 @@ function Harbour:OnClose()
     Gestures.onTouchUp:RemoveListener(self.onTouchUp)
     Gestures.onTouchCancel:RemoveListener(self.onTouchUp)
     Tag:Close()
+    for _, id in ipairs(self.coatIds) do GameObjects.Release(id) end
+    self.skin, self.coats, self.coatIds = nil, nil, {}
+end
+
+-- Puts on the next coat, once it has come.
+function Harbour:ChangeCoat()
+    local next = self.coat % #COATS + 1
+    local coat = self.coats[next]
+    if not coat then return end
+    self.coat = next
+    self.skin:ChangeBody(coat, next)
 end
 
 -- The effects quality levels of the settings' high, medium and low: the skiff's spray trail shows only at the first,
