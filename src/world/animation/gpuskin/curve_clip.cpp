@@ -223,13 +223,23 @@ void GPUSkinAnimationClip::GetFrameIndexLerp(float passTime, int& frameIndex, in
     frameIndex = OptFrame(index);
 }
 
+void GPUSkinAnimationClip::ReserveSlots() {
+    const int frames = std::max(frameLength, 1);
+    frameToResult.resize(static_cast<std::size_t>(2 * frames - 1));
+    for (FrameSlot& slot : frameToResult) slot.bones.reserve(transformRoots.size());
+}
+
 GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::SlotOf(int frameIndex) {
-    return frameToResult[frameIndex];
+    const int frames = std::max(frameLength, 1);
+    if (std::ssize(frameToResult) != 2 * frames - 1) ReserveSlots();
+    return frameToResult[frameIndex + frames - 1];
 }
 
 const GPUSkinAnimationClip::FrameSlot* GPUSkinAnimationClip::FindSlot(int frameIndex) const {
-    const auto slot = frameToResult.find(frameIndex);
-    return slot != frameToResult.end() && slot->second.isSampled ? &slot->second : nullptr;
+    const int index = frameIndex + std::max(frameLength, 1) - 1;
+    if (index < 0 || index >= std::ssize(frameToResult)) return nullptr;
+    const FrameSlot& slot = frameToResult[index];
+    return slot.isSampled ? &slot : nullptr;
 }
 
 void GPUSkinAnimationClip::SetNodeData(int frameIndex) {
@@ -265,7 +275,8 @@ const Matrix4x4& GPUSkinAnimationClip::GetNodeMatrix(GPUSkinClipNode& node) {
 }
 
 void GPUSkinAnimationClip::RecycleResult() {
-    for (auto& [frame, slot] : frameToResult) slot.isSampled = false;
+    for (FrameSlot& slot : frameToResult) slot.isSampled = false;
+    ReserveSlots();
     isClearCalcCache = false;
     nodeIdToIndexDic.clear();
     for (int k = 0; k < std::ssize(transformRoots); ++k) nodeIdToIndexDic[transformRoots[k]] = k;
@@ -273,8 +284,7 @@ void GPUSkinAnimationClip::RecycleResult() {
 
 int GPUSkinAnimationClip::GetCachedFrameCount() const {
     if (isClearCalcCache) return 0;
-    return static_cast<int>(
-        std::ranges::count_if(frameToResult, [](const auto& entry) { return entry.second.isSampled; }));
+    return static_cast<int>(std::ranges::count_if(frameToResult, [](const FrameSlot& slot) { return slot.isSampled; }));
 }
 
 const BoneData* GPUSkinAnimationClip::Entry(int frameIndex, int nodeID) const {

@@ -133,6 +133,7 @@ private:
     /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
     int OptFrame(int frameIndex) const;
     FrameSlot& SlotOf(int frameIndex);
+    void ReserveSlots();
     const FrameSlot* FindSlot(int frameIndex) const;
     void CalcFrameData(int frameIndex);
     void RecycleResult();
@@ -150,8 +151,10 @@ private:
     std::unordered_map<int, int> nodeCounterDic;
     std::unordered_map<int, int> nodeIdToIndexDic;
     bool isClearCalcCache = false;
-    /// By wrapped frame index. A slot stays when the bone set changes, so that its storage is used again.
-    std::unordered_map<int, FrameSlot> frameToResult;
+    /// By wrapped frame index, offset by frameLength − 1 so that the negative remainders of a looping clip have
+    /// slots too. Sized, with room for every requested bone, when the bone set changes, so that sampling a frame
+    /// for the first time allocates nothing.
+    std::vector<FrameSlot> frameToResult;
     std::vector<GPUSkinClipNode*> chain;
 };
 

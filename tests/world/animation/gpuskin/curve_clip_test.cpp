@@ -5,6 +5,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "pack/animation/curve_clip_record.h"
+#include "support/allocations.h"
 #include "support/log_capture.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 
@@ -133,6 +134,21 @@ TEST(CurveClip, BoneRequestsAreCountedAndAChangeDropsTheCache) {
     EXPECT_EQ(clip->GetCachedFrameCount(), 0);
     clip->SetNodeData(3);
     EXPECT_FALSE(clip->FindBone(3, 1));
+}
+
+TEST(CurveClip, SamplingAFrameForTheFirstTimeAllocatesNothingOnceTheBonesAreAskedFor) {
+    const Ref<GPUSkinAnimationClip> clip = Read(Chain(3));
+    for (const int bone : {0, 2}) clip->SetUpdateTransformRoot(bone);
+    clip->SetNodeData(0);
+    // Every frame, and the negative remainders that a looping clip played backwards reaches.
+    const int64_t allocations = test::CountAllocations([&] {
+        for (int frame = -29; frame < 30; ++frame) clip->SetNodeData(frame);
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(clip->GetCachedFrameCount(), 59);
+    ASSERT_TRUE(clip->FindBone(-29, 2));
+    EXPECT_NE(clip->FindBone(-29, 2)->pos.x, clip->FindBone(1, 2)->pos.x) << "a frame of its own";
+    EXPECT_FLOAT_EQ(clip->FindBone(15, 0)->pos.x, 1.5f);
 }
 
 TEST(CurveClip, BoneNodesTakeBlendedFramesAndTheirRestPoseWhereAClipHasNoData) {
