@@ -190,6 +190,63 @@ TEST_F(CutScenes, OperaButtonsCallBackWithTheirIndexAndUnknownIndicesDoNothing) 
     EXPECT_NE(ui.Run("controller:SetOperaBtnCallback('one', nil)"), "");
 }
 
+/// Lifts "Arm" of whatever it plays on from 0 to 2 in y over a second, and holds it there.
+constexpr std::string_view kLiftClip = R"({"wrapMode": "ClampForever", "curves": [{"path": "Arm",
+    "component": "Orrin_Transform", "property": "m_LocalPosition_y", "keys": [[0, 0], [1, 2]]}]})";
+
+/// A cut-scene whose host animation track takes its clip through the attach: the host form of "lift", which the
+/// controller beside it puts into the bundle "anims/hero". The clip lasts two seconds on the track.
+class HostTrackCutScene : public testing::Test {
+protected:
+    HostTrackCutScene() {
+        ui.Write("assets/anims/hero/clips/lift.anim.json", kLiftClip);
+        ui.Write("assets/anims/hero/hero.controller.json",
+                 R"({"layers": [{"name": "Base Layer", "states": [{"name": "Lift",
+                     "clip": "anims/hero/clips/lift.anim"}]}]})");
+        ui.Write("assets/cg/lift.timeline.json",
+                 R"({"tracks": [{"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]}]})");
+        ui.Define("actor", R"({"name": "Actor", "children": [{"name": "Arm"}]})");
+        root = ui.Show(R"({"name": "CutScene", "CGController": {},
+            "TimelineAssetAttach": {"timeline": "cg/lift.timeline",
+                "tracks": [{"type": "AnimationTrack",
+                    "assets": [{"type": "AnimationClip", "bundle": "anims/hero", "name": "lift"}]}],
+                "bindings": ["Hero"]},
+            "children": [{"name": "Director", "PlayableDirector": {"wrapMode": "None"}},
+                {"name": "Hero", "children": [{"name": "Arm"}]}]})");
+        attach = root->GetCom<RGUITimelineAssetAttach>();
+    }
+
+    Ui ui;
+    RGUINode* root = nullptr;
+    RGUITimelineAssetAttach* attach = nullptr;
+};
+
+TEST_F(HostTrackCutScene, InForwardFramesTheHostTrackMovesTheActorThatLuaPutsIn) {
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    EXPECT_EQ(attach->GetAssetItemCount(), 1);
+    const host::TrackAsset& track = *attach->GetTimelineAsset()->GetOutputs()[0].sourceObject;
+    ASSERT_NE(track.GetAnimationClip(0), nullptr) << "the host clip from the pool";
+    EXPECT_EQ(track.GetAnimationClip(0)->GetName(), "lift.anim");
+
+    RGUINode* actor = ui.Instantiate("actor");
+    actor->GetGameObject()->SetName("Lifter");
+    const host::Transform& arm = *actor->FindChildNodeByPath("Arm")->GetGameObject()->GetTransform();
+    ASSERT_EQ(ui.Run(R"(
+        ends = 0
+        local controller = Find('', 'CGController')
+        assert(controller:AddActor(OrvelEngine.GameObject.Find("GameRoot/UILayer/Lifter"), "Hero"))
+        controller:SetPlayEndCallback(function() ends = ends + 1 end)
+        controller:Play())"),
+              "");
+    // The placeholder played on awake until the actor took its place.
+    const host::Transform& placeholder = *ui.Find("Hero/Arm")->GetGameObject()->GetTransform();
+    const float left = placeholder.GetLocalPosition().y;
+    ASSERT_TRUE(ui.Await([&] { return arm.GetLocalPosition().y > 0.5f; })) << "the actor lifts its arm";
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("ends") == "1"; }));
+    EXPECT_FLOAT_EQ(arm.GetLocalPosition().y, 2) << "held at the clip's end until the track ends";
+    EXPECT_FLOAT_EQ(placeholder.GetLocalPosition().y, left);
+}
+
 TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
     Ui ui;
     ui.Write("assets/cg/intro.timeline.json", kTimeline);
