@@ -11,6 +11,7 @@
 namespace skiff {
 
 class BasePipelineContext;
+class RMaterial;
 class RScene;
 class RSceneRendererNode;
 
@@ -53,6 +54,9 @@ public:
     /// The distance factor while the culling is on; nothing when it is off or the part is not a culling.
     virtual std::optional<float> GetEnabledCullingDistanceFactor() const { return std::nullopt; }
 
+    /// Whether renderers of this material are left to a mesh renderer of their own, which a node without a host
+    /// object lacks. Asked by the node tree as it makes the nodes, before this part initialises.
+    virtual bool IsDrawnByMeshRenderer(const RMaterial& /*material*/) const { return false; }
     // The batch draw hears what changes under it.
     virtual void OnLightmapChange() {}
     virtual void OnRendererMatrixChange(RSceneRendererNode& /*node*/) {}

@@ -136,17 +136,25 @@ void RSceneBatchDraw::Initialize(RScene& owner) {
     }
 }
 
-RSceneBatchDraw::DrawnBy RSceneBatchDraw::JudgeMaterial(const RMaterial& material) {
-    if (!RBatchShaders::IsUseBatch(&material)) {
-        if (SystemInfos::s_isInsideNetWork) {
-            WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
-                                  material.GetName()));
-        }
-        return DrawnBy::MeshRenderer;
-    }
+RSceneBatchDraw::DrawnBy RSceneBatchDraw::ClassifyMaterial(const RMaterial& material) {
+    if (!RBatchShaders::IsUseBatch(&material)) return DrawnBy::MeshRenderer;
     const RShader* shader = material.GetShader();
     return shader && std::ranges::count(kOwnRendererShaders, shader->GetName()) != 0 ? DrawnBy::RendererComponent
                                                                                      : DrawnBy::SceneBatch;
+}
+
+RSceneBatchDraw::DrawnBy RSceneBatchDraw::JudgeMaterial(const RMaterial& material) {
+    const DrawnBy drawnBy = ClassifyMaterial(material);
+    if (drawnBy == DrawnBy::MeshRenderer && SystemInfos::s_isInsideNetWork) {
+        WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
+                              material.GetName()));
+    }
+    return drawnBy;
+}
+
+bool RSceneBatchDraw::IsDrawnByMeshRenderer(const RMaterial& material) const {
+    // Whole batch frames draw no host renderer, and with the batch renderer off every node has its host object.
+    return RBatchEngine::isOpen && !RBatchEngine::isUseRBatchDraw && ClassifyMaterial(material) != DrawnBy::SceneBatch;
 }
 
 void RSceneBatchDraw::CreateDrawList() {

@@ -161,6 +161,9 @@ public:
     void OnCameraRenderBegin(const BasePipelineContext& context) override;
     void OnLightmapChange() override;
     void OnRendererMatrixChange(RSceneRendererNode& node) override;
+    /// In forward frames under the open batch renderer, the renderers that this draw leaves alone (materials without a
+    /// batch layout, and the shaders that draw through renderers of their own) show only through their mesh renderers.
+    bool IsDrawnByMeshRenderer(const RMaterial& material) const override;
 
     using IFeature::Execute;
     void Execute(PassEvent passEvent, PipelineContext& context) override;
@@ -191,6 +194,7 @@ private:
 
     void CreateDrawList();
     static DrawnBy JudgeMaterial(const RMaterial& material);
+    static DrawnBy ClassifyMaterial(const RMaterial& material);
     MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);
     void CreateBatchGroups();
     void CreateMaterialBuffers();

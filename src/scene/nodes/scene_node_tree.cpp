@@ -125,8 +125,11 @@ void RSceneNodeTree::CreateRendererNodes() {
     for (size_t i = 0; i < data.renderers.size(); ++i) {
         const SceneRendererItem& record = data.renderers[i];
         const bool wantsCollider = record.useCollider == 1;
+        RMaterial* material = MaterialDatas::GetSharedMaterial(record.materialId);
+        // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
         const bool isNeedHostGo = record.useCollider == 1 || REngineCore::isReserveHostGo ||
-                                  data.needReserveHostGoLinkidSet.contains(record.transform.linkId);
+                                  data.needReserveHostGoLinkidSet.contains(record.transform.linkId) ||
+                                  (material && sceneBatchDraw && sceneBatchDraw->IsDrawnByMeshRenderer(*material));
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools
                      : isNeedHostGo ? pools.rendererReserveGoNodePools
                                     : pools.rendererNodePools;
@@ -139,7 +142,6 @@ void RSceneNodeTree::CreateRendererNodes() {
         RMeshRenderer& renderer = node.GetMeshRenderer();
         renderer.SetLightmapIndex(record.lightmapIndex);
         renderer.SetLightmapScaleOffset(data.GetFloat4(record.lightmapScaleOffsetId));
-        RMaterial* material = MaterialDatas::GetSharedMaterial(record.materialId);
         node.sharedMaterialId = material ? record.materialId : 0;
         renderer.SetSharedMaterial(material);
         renderer.SetReflectionProbeUsage(static_cast<host::ReflectionProbeUsage>(record.reflectionProbeUsage));

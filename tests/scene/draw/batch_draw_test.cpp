@@ -175,8 +175,8 @@ TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKind
     EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
 }
 
-/// Water draws itself: whole batch frames through its own renderer component, forward frames through its mesh renderer.
-/// Forward frames under an open batch renderer are left out, as there the water's own mesh renderer shows nothing yet.
+/// Water draws itself: whole batch frames through its own renderer component, forward frames through its mesh renderer,
+/// for which it keeps a host object although the open batch renderer gives the scene's other nodes none.
 class OwnRendererWater : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(OwnRendererWater, GetsNoDrawItemAndStillShows) {
@@ -204,7 +204,8 @@ TEST_P(OwnRendererWater, GetsNoDrawItemAndStillShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, OwnRendererWater,
-                         testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchFrames));
+                         testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
+                                         SceneDrawTest::Road::BatchFrames));
 
 TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChangedSlots) {
     Show(Grid(5));
