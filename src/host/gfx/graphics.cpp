@@ -65,6 +65,7 @@ struct State {
     Ref<Material> copyMaterial;
     PropertyBlock blitBlock;
     std::function<void(const DrawRecord&)> drawObserver;
+    std::function<void(const CommandBuffer&)> commandBufferObserver;
 };
 State state;
 
@@ -364,6 +365,7 @@ void Graphics::DispatchCompute(Shader& shader, int kernel, int groupsX, int grou
 }
 
 void Graphics::ExecuteCommandBuffer(const CommandBuffer& commands) {
+    if (state.commandBufferObserver) state.commandBufferObserver(commands);
     commands.Execute();
 }
 
@@ -448,6 +450,10 @@ std::string Graphics::TakeErrors() {
 
 void Graphics::SetDrawObserver(std::function<void(const DrawRecord&)> observer) {
     state.drawObserver = std::move(observer);
+}
+
+void Graphics::SetCommandBufferObserver(std::function<void(const CommandBuffer&)> observer) {
+    state.commandBufferObserver = std::move(observer);
 }
 
 }  // namespace skiff::host

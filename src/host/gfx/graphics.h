@@ -153,6 +153,9 @@ public:
     static std::string TakeErrors();
     /// For tests and profilers: called for each draw. An empty function ends it.
     static void SetDrawObserver(std::function<void(const DrawRecord&)> observer);
+    /// For tests and profilers: called for each command buffer that runs, before its commands do. An empty function
+    /// ends it.
+    static void SetCommandBufferObserver(std::function<void(const CommandBuffer&)> observer);
 };
 
 }  // namespace skiff::host
