@@ -1,12 +1,18 @@
 #include "scene/draw/batch_draw.h"
+#include "core/native_mems.h"
+#include "host/loop/loop.h"
 #include "render/batch/buffer.h"
 #include "render/batch/core.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
 #include "render/objects/shims/transform.h"
+#include "scene/draw/plants_instance.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene_draw_fixture.h"
+#include "support/allocations.h"
+#include "support/frames.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -39,7 +45,8 @@ struct Renderer {
     Vector3 scale{1, 1, 1};
 };
 
-std::string SceneJson(int id, std::span<const Renderer> renderers) {
+/// `extra` adds fields to the scene, such as its plants.
+std::string SceneJson(int id, std::span<const Renderer> renderers, std::string_view extra = {}) {
     std::string items;
     for (const Renderer& r : renderers) {
         items +=
@@ -48,9 +55,9 @@ std::string SceneJson(int id, std::span<const Renderer> renderers) {
                    r.scale.y, r.scale.z);
     }
     // The main camera of batch frames does not clear where a sky covers the screen, so every scene has one.
-    return Format(R"({{"id": {0}, "renderers": [{1}], "skybox": {{"mesh": "skymesh/dome.mesh", "toon": {{
+    return Format(R"({{"id": {0}, "renderers": [{1}], {2}"skybox": {{"mesh": "skymesh/dome.mesh", "toon": {{
         "top": [0, 0, 0.2, 1], "middle": [0, 0, 0.2, 1], "bottom": [0, 0, 0.2, 1]}}}}}})",
-                  id, items);
+                  id, items, extra);
 }
 
 /// `count` copies on a grid in front of the camera, 1.25 apart.
@@ -70,11 +77,15 @@ protected:
         game.Write("assets/skymesh/dome.mesh.json", DomeMesh());
     }
 
-    /// Packs and loads the scene, gives its nodes the quad and the verdict "visible" as the meshes and the culling
-    /// would, and turns a frame.
+    /// Makes the harbour of these renderers and enters it.
     void Show(std::span<const Renderer> renderers, Road road = Road::BatchFrames) {
         game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers));
         UseRoad(road);
+        Enter();
+    }
+    /// Loads the harbour, gives its nodes the quad and the verdict "visible" as the meshes and the culling would, and
+    /// turns a frame.
+    void Enter() {
         Load("harbour_main");
         MakeCamera({0, 0, -10});
         quad = MakeQuad();
@@ -207,6 +218,52 @@ INSTANTIATE_TEST_SUITE_P(Roads, OwnRendererWater,
                          testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                          SceneDrawTest::Road::BatchFrames));
 
+/// A main scene of red copies on the left and a UI scene of green ones on the right, each seen by both cameras: the
+/// main camera on the left half of the screen, the UI-scene camera on the right.
+class SceneCameras : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
+
+TEST_P(SceneCameras, AUISceneDrawsOnlyForTheUISceneCameraAndAMainSceneOnlyForTheMainCamera) {
+    // The UI scene's copies may be drawn before they are given the quad: their own mesh faces both ways too.
+    game.Write("assets/scenes/mesh/tile.mesh.json",
+               R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2, 0, 2, 1]})");
+    std::vector<Renderer> red = Grid(4), green = Grid(4, "scenes/mesh/tile.mesh");
+    for (Renderer& r : red) r.position.x -= 4;
+    for (Renderer& r : green) {
+        r.position.x += 4;
+        r.material = "green.mat";
+    }
+    game.Write("scenes/isle_main.scene.json", SceneJson(1002, green));
+    Show(red, GetParam());
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('isle_main', function(ok) uiLoaded = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiLoaded ~= nil"));
+    for (const auto& node : RSceneEngine::GetUIScenes().Shown().GetNodeTree().GetRendererNodes()) {
+        node->SetMesh(quad.Get());
+        node->SetRendererVisibility(true);
+    }
+    host::Camera& main = *host::Camera::GetMain();
+    main.SetFieldOfView(90);
+    main.SetRect({0, 0, 0.5f, 1});
+    host::Camera& ui = MakeCamera({0, 0, -10}, "UISceneCamera");
+    ui.SetFieldOfView(90);
+    ui.SetRect({0.5f, 0, 0.5f, 1});
+    game.Screenshot();
+    const host::Image picture = game.Screenshot(Format("scene_cameras_{0}", static_cast<int>(GetParam())));
+    const auto half = [&](int from) {
+        host::Image part(picture.width / 2, picture.height);
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) part.SetPixel(x, y, picture.GetPixel(from + x, y));
+        return part;
+    };
+    const host::Image left = half(0), right = half(picture.width / 2);
+    EXPECT_GT(CountNear(left, kRed), 4 * 10) << "the main scene for the main camera";
+    EXPECT_EQ(CountNear(left, kGreen), 0) << "and not the UI scene";
+    EXPECT_GT(CountNear(right, kGreen), 4 * 10) << "the UI scene for the UI-scene camera";
+    EXPECT_EQ(CountNear(right, kRed), 0) << "and not the main scene";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SceneCameras,
+                         testing::Values(SceneDrawTest::Road::BatchOpen, SceneDrawTest::Road::BatchFrames));
+
 TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChangedSlots) {
     Show(Grid(5));
     const auto nodes = Shown().GetNodeTree().GetRendererNodes();
@@ -289,16 +346,49 @@ TEST_F(BatchDraw, WithTheBatchRendererOffThePartIsInertAndTheRenderersDrawThemse
     EXPECT_GT(CountNear(game.Screenshot("scene_forward"), kRed), 79 * 50);
 }
 
-TEST_F(BatchDraw, LeavingAndComingBackLeavesTheBuffersAndClonesAsTheyWere) {
+/// What a shown scene holds of the batch renderer's and the material database's, to compare after it comes back.
+struct Holdings {
+    int buffers = 0;
+    /// The native memory line of the batch buffers' tag.
+    std::string bufferMemory;
+    std::size_t clones = 0;
+    int handedOutMaterials = 0;
+    bool operator==(const Holdings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Holdings& h) {
+    return out << h.buffers << " buffers, " << h.bufferMemory << ", " << h.clones << " clones, " << h.handedOutMaterials
+               << " materials handed out";
+}
+
+TEST_F(BatchDraw, AfterAnotherSceneAndARestartTheBuffersMemoryAndMaterialsAreAsTheyWere) {
+    // Only arrays made while this is set are counted by tag.
+    const KeptValues keep(NativeMems::isDebug);
+    NativeMems::isDebug = true;
     game.Write("scenes/isle_main.scene.json", SceneJson(1002, Grid(30)));
+    const auto holdings = [&] {
+        game.log.Clear();
+        NativeMems::DebugMemInfo();
+        Holdings h{RBatchBuffers::totalBufferCount, "", 0, MaterialDatas::GetUsingMaterialCount()};
+        for (const std::string& line : game.log.GetLines())
+            if (line.find("[BatchBuffer]") != std::string::npos) h.bufferMemory = line;
+        h.clones = MaterialDatas::TryGetClonedMaterials(Draw().GetMaterialItems().front()->sharedMaterial).size();
+        return h;
+    };
     Show(Grid(79));
-    const int buffers = RBatchBuffers::totalBufferCount;
+    const Holdings first = holdings();
+    EXPECT_FALSE(first.bufferMemory.empty());
+    EXPECT_EQ(first.clones, 1u);
     Load("isle_main");
     game.Screenshot();
     Load("harbour_main");
     game.Screenshot();
-    EXPECT_EQ(RBatchBuffers::totalBufferCount, buffers);
-    EXPECT_EQ(MaterialDatas::TryGetClonedMaterials(Draw().GetMaterialItems().front()->sharedMaterial).size(), 1u);
+    EXPECT_EQ(holdings(), first) << "after another scene";
+
+    game.Restart();
+    CloseLoadingView();
+    Enter();
+    EXPECT_EQ(holdings(), first) << "after a restart";
 }
 
 TEST_F(BatchDraw, PowerTestingFromLuaTakesTheBatchedSceneAwayAndBringsItBack) {

@@ -1,4 +1,7 @@
+#include "host/gfx/command_buffer.h"
+#include "host/gfx/graphics.h"
 #include "host/gfx/property_block.h"
+#include "host/render/render_context.h"
 #include "render/batch/global_buffers.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
@@ -75,6 +78,42 @@ TEST_F(FogAndLight, WholeBatchFramesTakeBothThroughTheScenesHooks) {
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharAmibentColor), kAmbient);
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharReflectColor), Vector4(0.9f, 0.8f, 0.7f, 1));
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharParams0), Vector4(1.5f, 0, 0, 0));
+}
+
+/// What the cameras of each frame ran of "SetHeightfog", with the commands in each: "[tag fog3 fog0 ]".
+class FogTrace {
+public:
+    FogTrace() {
+        host::Graphics::SetCommandBufferObserver([this](const host::CommandBuffer& commands) {
+            if (commands.GetName() == "SetHeightfog") trace += Format("fog{0} ", commands.GetCommandCount());
+        });
+        begin = host::RenderPipeline::OnBeginCamera().Add(
+            [this](host::Camera& camera) { trace += Format("[{0} ", camera.GetTag()); });
+        end = host::RenderPipeline::OnEndCamera().Add([this](host::Camera&) { trace += "] "; });
+    }
+    ~FogTrace() {
+        host::Graphics::SetCommandBufferObserver({});
+        host::RenderPipeline::OnBeginCamera().Remove(begin);
+        host::RenderPipeline::OnEndCamera().Remove(end);
+    }
+    std::string Take() { return std::exchange(trace, {}); }
+
+private:
+    std::string trace;
+    ListenerKey begin, end;
+};
+
+TEST_F(FogAndLight, SetHeightfogRunsAtEveryBeginAndEndOfTheCamerasItServes) {
+    Start(Road::Forward);
+    FogTrace fog;
+    game.Screenshot();
+    game.Screenshot();
+    // The boot's UI camera comes after the main one, and the fog serves the main camera only.
+    EXPECT_EQ(fog.Take(), "[MainCamera fog0 fog0 ] [UICamera ] [MainCamera fog0 fog0 ] [UICamera ] ")
+        << "empty, with nothing to set again";
+    Fog().SetActive(true);
+    game.Screenshot();
+    EXPECT_EQ(fog.Take(), "[MainCamera fog3 fog0 fog0 ] [UICamera ] ") << "the values first, once, when they changed";
 }
 
 struct TagAndPass {

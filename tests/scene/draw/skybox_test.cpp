@@ -146,6 +146,33 @@ TEST_P(SkyRoads, WithoutASkyTheLoadSucceedsAndTheMainCameraClearsEachFrame) {
     }
 }
 
+TEST_P(SkyRoads, LoadingAndLeavingAUISceneLeavesTheMainSkysColours) {
+    game.Write("scenes/cove_main.scene.json", R"({"id": 1004, "skybox": {"mesh": "skymesh/dome.mesh", "toon": {
+        "top": [1, 1, 0, 1], "middle": [0, 1, 1, 1], "bottom": [1, 0, 1, 1], "skyPos": 0.5}}})");
+    UseRoad(GetParam());
+    Load("isle_main");
+    host::Camera& camera = MakeCamera({0, 0, 0});
+    camera.SetFieldOfView(90);
+    const auto expectMainSky = [&](std::string_view when) {
+        for (const auto& [pitch, color] :
+             {std::pair{-89.0f, Color32{255, 0, 0, 255}}, std::pair{0.0f, Color32{0, 255, 0, 255}},
+              std::pair{89.0f, Color32{0, 0, 255, 255}}}) {
+            camera.GetTransform()->SetEulerAngles({pitch, 0, 0});
+            game.Screenshot();
+            EXPECT_THAT(Middle(), IsColor(color, 40)) << when << ", pitch " << pitch;
+        }
+    };
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('cove_main', function(ok) uiLoaded = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiLoaded ~= nil"));
+    expectMainSky("with the UI scene loaded behind it");
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(true)"), "");
+    game.Screenshot();
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
+    expectMainSky("after a turn in the UI scene");
+    ASSERT_EQ(game.Run("RSceneEngine.ReleaseUIScene()"), "");
+    expectMainSky("once the UI scene has gone");
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, SkyRoads,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));
