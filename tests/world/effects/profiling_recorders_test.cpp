@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "assets/instance_pools.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/effect_profiles.h"
@@ -95,6 +97,9 @@ protected:
 };
 
 TEST_F(EffectRecorders, AnEffectTemplateCountsItsPeakOfInstancesAndItsTimeOnScreenOnce) {
+    // The recorder keeps float seconds and its report truncates them: 3 s between two readings that fall between
+    // whole seconds may come out as 2.9999998. From a whole second on, the spans are exact.
+    host::Clock::Advance(std::ceil(host::Clock::Now()) - host::Clock::Now());
     host::GameObject* first = Create("fx");
     host::GameObject* second = Create("fx");
     host::GameObject* big = Create("big");
