@@ -288,6 +288,70 @@ TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChanged
     EXPECT_EQ(RSceneBatchDraw::totalTriangle, 5 * kQuadTriangles);
 }
 
+class StillFrame : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
+
+TEST_P(StillFrame, UploadsNoSceneOrPlantRowsAndAllocatesNothing) {
+    game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#00ff00"}})");
+    game.Write("assets/scenes/mesh/blade.mesh.json",
+               R"({"positions": [[-0.3, 0, 0], [0.3, 0, 0], [0, 1, 0]], "uv0": [[0, 0], [1, 0], [0.5, 1]],
+                   "triangles": [0, 1, 2]})");
+    game.Write("assets/scenes/mesh/lamp.mesh.json", kTriangle);
+    // Copies drawn together, one drawn alone, and plants in front of them all.
+    std::vector<Renderer> renderers = Grid(40);
+    renderers.push_back({"scenes/mesh/lamp.mesh", "green.mat", {4, 2, 10}});
+    constexpr std::string_view kPlants = R"("plants": {"kinds": [{"mesh": "scenes/mesh/blade.mesh",
+        "material": "grass.mat"}], "areas": [{"position": [-40, 0, 0], "details": [{"kind": 0,
+        "scatter": {"count": 341, "seed": 5, "heightRange": [0, 0]}}]}]}, )";
+    game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers, kPlants));
+    UseRoad(GetParam());
+    Enter();
+    const auto& plants = *static_cast<RScenePlantsInstance*>(Shown().GetPart(RScenePartSlot::Plants));
+    ASSERT_TRUE(game.Await([&] { return plants.IsEnable(); }));
+    // A few frames take in what the load left over and form the traces of the frame's scripts.
+    StepFrames(30);
+    game.Screenshot("scene_still_frame");
+    ASSERT_GT(RScenePlantsInstance::totalTriangle, 0) << "the plants draw";
+    ASSERT_EQ(RSceneBatchDraw::totalDc, 2) << "the copies and the single one draw";
+    // Each camera takes its own global rows, which hold its matrices and the time.
+    const int cameraRows = static_cast<int>(host::Camera::GetAllCameras().size());
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(CountAllocationsOutsideTheDriver([] { host::Loop::Step(); }), 0) << "frame " << frame;
+        EXPECT_EQ(RBatchBuffers::totalUpdateCount, cameraRows) << "no scene or plant rows, frame " << frame;
+        EXPECT_EQ(Draw().TakeDynamicUploads().float4Count, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StillFrame,
+                         testing::Values(SceneDrawTest::Road::BatchOpen, SceneDrawTest::Road::BatchFrames));
+
+TEST_F(BatchDraw, OnceDrawnAnItemIsHiddenOnlyByItsNodeAndTheFrustum) {
+    Show(Grid(3));
+    host::Camera& camera = *host::Camera::GetMain();
+    const auto draws = [&] {
+        game.Screenshot();
+        return RSceneBatchDraw::totalDc;
+    };
+    ASSERT_EQ(draws(), 1);
+    const int layer = Draw().GetDrawItems().front().layer;
+    camera.SetCullingMask(~(1 << layer));
+    for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) node->renderingLayerMask &= ~1u;
+    EXPECT_EQ(draws(), 1) << "neither the culling mask nor the node's mask hides a drawn item";
+    // Items outside the culling mask keep their last frustum test.
+    camera.SetCullingMask(-1);
+    camera.GetTransform()->SetEulerAngles({0, 180, 0});
+    EXPECT_EQ(draws(), 0) << "the frustum does";
+    camera.GetTransform()->SetEulerAngles({0, 0, 0});
+    EXPECT_EQ(draws(), 1);
+    // A lightmap change has every item resolved again, as if it had never been drawn.
+    Draw().OnLightmapChange();
+    EXPECT_EQ(draws(), 0) << "before it is first drawn, its node's mask counts";
+    for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) node->renderingLayerMask |= 1u;
+    camera.SetCullingMask(~(1 << layer));
+    EXPECT_EQ(draws(), 0) << "and so does the culling mask";
+    camera.SetCullingMask(-1);
+    EXPECT_EQ(draws(), 1);
+}
+
 TEST_F(BatchDraw, FrustumCullingIsTimeSlicedAcrossCameraRenders) {
     Show(Grid(10));
     EXPECT_EQ(Draw().GetFrustumCullIndex(), 9) << "ten items are visited no more than ten times";

@@ -5,7 +5,9 @@
 #include "render/batch/global_buffers.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
+#include "scene/nodes/renderer_node.h"
 #include "scene_draw_fixture.h"
+#include "support/graphics.h"
 #include "support/math_matchers.h"
 
 namespace skiff::test {
@@ -115,6 +117,44 @@ TEST_F(FogAndLight, SetHeightfogRunsAtEveryBeginAndEndOfTheCamerasItServes) {
     game.Screenshot();
     EXPECT_EQ(fog.Take(), "[MainCamera fog3 fog0 fog0 ] [UICamera ] ") << "the values first, once, when they changed";
 }
+
+/// A quad whose colour is the character light's ambient colour, read where each road puts it.
+class CharacterLightRoads : public FogAndLight, public ::testing::WithParamInterface<SceneDrawTest::Road> {};
+
+TEST_P(CharacterLightRoads, AMaterialColouredByTheAmbientColourShowsTheRecordsColour) {
+    game.Write("shaders/char_ambient.shader", Format(R"(
+        @shader Test/CharAmbient
+        #include "include/surface.glsl"
+        #if defined(BATCH) && defined(HAS_ROWS)
+        #define CHAR_AMBIENT GLOBAL_ROW({0})
+        #else
+        uniform vec4 _CharAmibentColor;
+        #define CHAR_AMBIENT _CharAmibentColor
+        #endif
+        @pass Forward
+        @vertex
+        void main() {{ PlaceSurface(); }}
+        @fragment
+        void main() {{ fragColor = vec4(CHAR_AMBIENT.rgb, 1.0); }}
+        #include "include/surface_passes.glsl")",
+                                                     static_cast<int>(RBatchGlobalBuffers::CharAmibentColor)));
+    game.Write("materials/char_ambient.mat.json", R"({"shader": "Test/CharAmbient"})");
+    game.Write("assets/scenes/mesh/board.mesh.json", R"({"positions": [[-4, -4, 0], [-4, 4, 0], [4, -4, 0], [4, 4, 0]],
+        "triangles": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]})");
+    // The colour lies off every channel's ends, so that a missing or default value shows.
+    Start(GetParam(), R"({"id": 1001, "characterLight": {"ambientColor": [0.2, 0.6, 0.4, 1], "cameraTag": 8,
+        "passEvent": 1}, "renderers": [{"mesh": "scenes/mesh/board.mesh", "material": "char_ambient.mat",
+        "position": [0, 2, 0], "cullingDistance": "CullNone", "priority": "High"}]})");
+    const RSceneRendererNode& board = *Shown().GetNodeTree().GetRendererNodes().front();
+    ASSERT_TRUE(game.Await([&] { return board.TryGetBounds().has_value(); }));
+    game.Screenshot();
+    const host::Image picture = game.Screenshot(Format("char_ambient_{0}", static_cast<int>(GetParam())));
+    EXPECT_THAT(picture.GetPixel(picture.width / 2, picture.height / 2), IsColor(Color32{51, 153, 102, 255}, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CharacterLightRoads,
+                         ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
+                                           SceneDrawTest::Road::BatchFrames));
 
 struct TagAndPass {
     int cameraTag;
