@@ -1,5 +1,6 @@
 #include "scene/draw/batch_draw.h"
 #include "core/native_mems.h"
+#include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
 #include "render/batch/buffer.h"
 #include "render/batch/core.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr Color32 kRed{255, 0, 0, 255};
 constexpr Color32 kGreen{0, 255, 0, 255};
+constexpr Color32 kGrass = kGreen;
+/// The toon sky of every scene here.
+constexpr Color32 kSky{0, 0, 51, 255};
 
 /// One unit across in x and y, facing both ways.
 Ref<RMesh> MakeQuad() {
@@ -82,6 +86,22 @@ protected:
         game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers));
         UseRoad(road);
         Enter();
+    }
+    /// The same with a block of 341 plants to the left of the copies, once the plants may draw.
+    void ShowWithPlants(std::span<const Renderer> renderers, Road road = Road::BatchFrames) {
+        game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#00ff00"}})");
+        game.Write("assets/scenes/mesh/blade.mesh.json",
+                   R"({"positions": [[-0.3, 0, 0], [0.3, 0, 0], [0, 1, 0]], "uv0": [[0, 0], [1, 0], [0.5, 1]],
+                       "triangles": [0, 1, 2]})");
+        constexpr std::string_view kPlants = R"("plants": {"kinds": [{"mesh": "scenes/mesh/blade.mesh",
+            "material": "grass.mat"}], "areas": [{"position": [-40, 0, 0], "details": [{"kind": 0,
+            "scatter": {"count": 341, "seed": 5, "heightRange": [0, 0]}}]}]}, )";
+        game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers, kPlants));
+        UseRoad(road);
+        Enter();
+        const auto& plants = *static_cast<RScenePlantsInstance*>(Shown().GetPart(RScenePartSlot::Plants));
+        ASSERT_TRUE(game.Await([&] { return plants.IsEnable(); }));
+        game.Screenshot();
     }
     /// Loads the harbour, gives its nodes the quad and the verdict "visible" as the meshes and the culling would, and
     /// turns a frame.
@@ -177,13 +197,16 @@ TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
     EXPECT_EQ(items[0].materialItem->cullMode, 2);
 }
 
-TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKind) {
-    Show({});
+TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKindAndDrawsSkyAndPlants) {
+    ShowWithPlants({});
     EXPECT_EQ(Draw().GetMaterialBufferCount(), 1);
     EXPECT_EQ(Draw().GetStaticBufferCount(), 1);
     EXPECT_EQ(Draw().GetDynamicBufferCount(), 1);
-    game.Screenshot();
+    const host::Image picture = game.Screenshot("scene_batch_no_renderers");
     EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
+    EXPECT_EQ(RScenePlantsInstance::totalTriangle, 341);
+    EXPECT_GT(CountNear(picture, kGrass), 500);
+    EXPECT_THAT(picture.GetPixel(picture.width / 2, picture.height - 1), IsColor(kSky)) << "above the plants";
 }
 
 /// Water draws itself: whole batch frames through its own renderer component, forward frames through its mesh renderer,
@@ -291,22 +314,11 @@ TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChanged
 class StillFrame : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(StillFrame, UploadsNoSceneOrPlantRowsAndAllocatesNothing) {
-    game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#00ff00"}})");
-    game.Write("assets/scenes/mesh/blade.mesh.json",
-               R"({"positions": [[-0.3, 0, 0], [0.3, 0, 0], [0, 1, 0]], "uv0": [[0, 0], [1, 0], [0.5, 1]],
-                   "triangles": [0, 1, 2]})");
     game.Write("assets/scenes/mesh/lamp.mesh.json", kTriangle);
-    // Copies drawn together, one drawn alone, and plants in front of them all.
+    // Copies drawn together, one drawn alone, and plants beside them.
     std::vector<Renderer> renderers = Grid(40);
     renderers.push_back({"scenes/mesh/lamp.mesh", "green.mat", {4, 2, 10}});
-    constexpr std::string_view kPlants = R"("plants": {"kinds": [{"mesh": "scenes/mesh/blade.mesh",
-        "material": "grass.mat"}], "areas": [{"position": [-40, 0, 0], "details": [{"kind": 0,
-        "scatter": {"count": 341, "seed": 5, "heightRange": [0, 0]}}]}]}, )";
-    game.Write("scenes/harbour_main.scene.json", SceneJson(1001, renderers, kPlants));
-    UseRoad(GetParam());
-    Enter();
-    const auto& plants = *static_cast<RScenePlantsInstance*>(Shown().GetPart(RScenePartSlot::Plants));
-    ASSERT_TRUE(game.Await([&] { return plants.IsEnable(); }));
+    ShowWithPlants(renderers, GetParam());
     // A few frames take in what the load left over and form the traces of the frame's scripts.
     StepFrames(30);
     game.Screenshot("scene_still_frame");
@@ -455,14 +467,26 @@ TEST_F(BatchDraw, AfterAnotherSceneAndARestartTheBuffersMemoryAndMaterialsAreAsT
     EXPECT_EQ(holdings(), first) << "after a restart";
 }
 
-TEST_F(BatchDraw, PowerTestingFromLuaTakesTheBatchedSceneAwayAndBringsItBack) {
-    Show(Grid(79));
+TEST_F(BatchDraw, PowerTestingFromLuaTakesTheBatchedSceneSkyAndPlantsAwayAndBringsThemBack) {
+    ShowWithPlants(Grid(79));
+    int draws = 0;
+    host::Graphics::SetDrawObserver([&](const host::DrawRecord&) { ++draws; });
+    const auto frame = [&] {
+        draws = 0;
+        game.Screenshot();
+        return draws;
+    };
+    const int shown = frame();
     ASSERT_EQ(game.Run("LuaCall.SetRendererVisibleInPowerTesting(1, false)"), "");
-    game.Screenshot();
+    const int hidden = frame();
     EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
+    // The plants' count is that of the last camera render that drew them, so only the draws tell.
+    EXPECT_EQ(shown - hidden, 2 + 1 + 1) << "the copies, the sky and the plants";
     ASSERT_EQ(game.Run("LuaCall.SetRendererVisibleInPowerTesting(1, true)"), "");
-    game.Screenshot();
+    EXPECT_EQ(frame(), shown);
+    host::Graphics::SetDrawObserver({});
     EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
+    EXPECT_EQ(RScenePlantsInstance::totalTriangle, 341);
 }
 
 }  // namespace
