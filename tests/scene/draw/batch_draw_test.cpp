@@ -209,11 +209,12 @@ TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKind
     EXPECT_THAT(picture.GetPixel(picture.width / 2, picture.height - 1), IsColor(kSky)) << "above the plants";
 }
 
-/// Water draws itself: whole batch frames through its own renderer component, forward frames through its mesh renderer,
-/// for which it keeps a host object although the open batch renderer gives the scene's other nodes none.
-class OwnRendererWater : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
+/// Renderers that the scene's batch draw leaves alone. Water draws itself: whole batch frames through its own renderer
+/// component, forward frames through its mesh renderer, for which it keeps a host object although the open batch
+/// renderer gives the scene's other nodes none; so does a material without a batch layout in forward frames.
+class LeftAlone : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
 
-TEST_P(OwnRendererWater, GetsNoDrawItemAndStillShows) {
+TEST_P(LeftAlone, WaterGetsNoDrawItemAndStillShows) {
     game.Write("shaders/water.shader", R"(
         @shader Srp/Standard/SrpWaterSimple
         #include "include/surface.glsl"
@@ -237,7 +238,32 @@ TEST_P(OwnRendererWater, GetsNoDrawItemAndStillShows) {
     EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, OwnRendererWater,
+TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwardFramesOnly) {
+    // It reads no batch inputs, so the batch renderer has no layout for it.
+    game.Write("shaders/plain.shader", R"(
+        @shader Test/Plain
+        @property _Color color 1 1 1 1
+        @pass Forward
+        @vertex
+        void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+        @fragment
+        uniform vec4 _Color;
+        void main() { fragColor = _Color; })");
+    game.Write("materials/plain.mat.json", R"({"shader": "Test/Plain", "properties": {"_Color": "#ffff00"}})");
+    const Renderer renderers[] = {{.material = "plain.mat", .position = {-2, 0, 10}, .scale = {2, 2, 1}},
+                                  {.position = {2, 0, 10}}};
+    Show(renderers, GetParam());
+    const host::Image picture = game.Screenshot(Format("scene_plain_{0}", static_cast<int>(GetParam())));
+    const int plain = CountNear(picture, {255, 255, 0, 255});
+    if (GetParam() == Road::BatchFrames) {
+        EXPECT_EQ(plain, 0) << "whole batch frames draw no material without a layout";
+    } else {
+        EXPECT_GT(plain, 200);
+    }
+    EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
                          testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                          SceneDrawTest::Road::BatchFrames));
 
