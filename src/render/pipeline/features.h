@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <typeinfo>
 #include <vector>
 
@@ -61,10 +62,7 @@ public:
     void SetOverrideSkybox(ISkybox* value) { overrideSkybox = value; }
     ISkybox* GetOVerrideSkybox() const { return overrideSkybox; }
 
-private:
-    friend class IFeature;
-    class Running;
-
+    /// One `AddFeature`: a feature at one pass event.
     struct FeatureItem {
         bool PassesQuality(PipelineContext& pipelineContext) const;
         bool IsInPass(PipelineContext& pipelineContext) const;
@@ -78,6 +76,13 @@ private:
         IFeatureTrigger* featureTrigger;
         bool ignoreQualityCheck;
     };
+
+    /// The registrations in force, in the order they run. What a running feature adds joins them when the frame ends.
+    std::span<const FeatureItem> GetFeatureItems() const { return linkList; }
+
+private:
+    friend class IFeature;
+    class Running;
 
     void Forget(IFeature* feature);
     void TryHandleWaitLinkList();

@@ -4,6 +4,7 @@
 
 #include "host/scene/transform.h"
 #include "object/node_objects.h"
+#include "render/pipeline/features.h"
 #include "render/pipeline/features/shadow_project.h"
 #include "support/frames.h"
 #include "support/graphics.h"
@@ -49,9 +50,13 @@ protected:
         // A white wall behind the crate, which only casts.
         WriteBox("wall", "[0, 0, 0.5]", "[8, 8, 1]", 257);
         WriteBox("crate", "[1, 0, -1]", "[1, 1, 1]", 4);
-        WriteModel("shade", R"({"Transform": {"position": [1, 0, -5]},
-            "Projector": {"orthographic": true, "orthographicSize": 1, "farClipPlane": 20, "material": "shadow.mat"},
-            "ShadowProjector": {"shadowCaster": "caster.mat", "shadowReceive": "shadow.mat", "rtDimensionSize": "Percent50"}})");
+        for (const bool isUI : {false, true}) {
+            WriteModel(isUI ? "uishade" : "shade", Format(R"({{"Transform": {{"position": [1, 0, -5]}},
+            "Projector": {{"orthographic": true, "orthographicSize": 1, "farClipPlane": 20, "material": "shadow.mat"}},
+            "ShadowProjector": {{"shadowCaster": "caster.mat", "shadowReceive": "shadow.mat", "rtDimensionSize": "Percent50",
+                "isUIProjector": {0}}}}})",
+                                                          isUI ? "true" : "false"));
+        }
     }
 
     void WriteBox(std::string_view name, std::string_view position, std::string_view scale, int layers) {
@@ -95,6 +100,40 @@ TEST_F(ShadowProjector, ItFollowsItsTargetUntilScriptsTakeItAway) {
               "");
     StepFrames();
     EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(-1, 0, -1));
+}
+
+/// The pass events and cameras at which a projection is registered, in the order they run.
+std::vector<std::pair<PassEvent, CameraTagFlag>> RegistrationsOf(const IFeature* projection) {
+    std::vector<std::pair<PassEvent, CameraTagFlag>> found;
+    for (const Features::FeatureItem& item : Features::Instance().GetFeatureItems()) {
+        if (item.feature == projection) found.emplace_back(item.passEvent, item.cameraTagFlag);
+    }
+    return found;
+}
+
+TEST_F(ShadowProjector, ItJoinsItsCamerasFramesBeforeTheirEarlyDrawsAndAgainLaterUntilDisabled) {
+    Boot();
+    const struct {
+        std::string_view model;
+        CameraTagFlag cameras;
+        PassEvent second;
+    } cases[] = {{"shade", CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques},
+                 {"uishade", CameraTagFlag::UICamera, PassEvent::BeforeRenderingTransparents}};
+    for (const auto& [model, cameras, second] : cases) {
+        SCOPED_TRACE(model);
+        RGUINode* shade = Spawn(model);
+        const ZQShadowProject* projection = shade->GetCom<RGUIShadowProjector>()->GetProjection();
+        ASSERT_NE(projection, nullptr);
+        EXPECT_THAT(RegistrationsOf(projection),
+                    testing::ElementsAre(testing::Pair(PassEvent::BeforeEarlyDrawPass, cameras),
+                                         testing::Pair(second, cameras)));
+        shade->GetGameObject()->SetActive(false);
+        StepFrames();
+        EXPECT_THAT(RegistrationsOf(projection), testing::IsEmpty());
+        shade->GetGameObject()->SetActive(true);
+        StepFrames();
+        EXPECT_EQ(RegistrationsOf(projection).size(), 2u) << "back when enabled again";
+    }
 }
 
 TEST_F(ShadowProjector, ATargetReleasedFirstIsDropped) {
