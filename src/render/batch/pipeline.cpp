@@ -92,9 +92,15 @@ void DrawScene(RBatchPipelineContext& context) {
     RBatchUIBlurPass::Draw(context);
 }
 
+/// The models shown in views cast onto their own receivers, which are drawn with the rest.
+void DrawUI(RBatchPipelineContext& context) {
+    RBatchShadowProjectPass::DrawCasterShadow(context);
+    RBatchDrawPass::DrawUI(context);
+}
+
 void DrawPasses(RBatchPipelineContext& context) {
     RBatchDrawPass::StartDraw();
-    context.isUIcamera ? RBatchDrawPass::DrawUI(context) : DrawScene(context);
+    context.isUIcamera ? DrawUI(context) : DrawScene(context);
     RBatchBloomPass::Draw(context);
     RBatchUberPass::Draw(context);
 }

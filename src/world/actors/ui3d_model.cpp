@@ -301,12 +301,10 @@ void RGUIUI3DModel::SetClipRect(const Rect& rect, bool validRect) {
     RGUICanvas* canvas = groupCanvas.Get();
     const host::Camera* camera = canvas ? canvas->GetWorldCamera() : nullptr;
     if (validRect && camera) {
-        // The rectangle is in the parent's canvas space; GL's screen origin is already its lower left corner.
-        const RGUINode* parent = node ? node->parent : nullptr;
-        const host::Transform* space = parent ? parent->GetGameObject()->GetTransform() : rootCanvasTransform.Get();
-        const Vector3 low = camera->WorldToScreenPoint(space->TransformPoint({rect.x, rect.y, 0}));
-        const Vector3 high =
-            camera->WorldToScreenPoint(space->TransformPoint({rect.x + rect.width, rect.y + rect.height, 0}));
+        // Masks keep their rectangles in world space. GL's screen origin is already the lower left corner.
+        const float depth = rootCanvasTransform->GetLocalPosition().z;
+        const Vector3 low = camera->WorldToScreenPoint({rect.x, rect.y, depth});
+        const Vector3 high = camera->WorldToScreenPoint({rect.GetXMax(), rect.GetYMax(), depth});
         clip = {low.x, low.y, high.x, high.y};
     }
     if (SqrMagnitude(clip - curClipRect) < kNoClip) return;

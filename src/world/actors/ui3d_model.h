@@ -72,7 +72,7 @@ public:
     void OnAddGameobject(host::GameObject* object);
     void OnRemoveGameObject(host::GameObject* object);
     void SetIsSupportClip(bool value);
-    /// `rect` is in the parent's canvas space; it clips only when `validRect` and the group canvas has a camera.
+    /// `rect` is in world space, as masks keep it; it clips only when `validRect` and the group canvas has a camera.
     void SetClipRect(const Rect& rect, bool validRect);
     void ResumeMaterialsKeywordsAndRenderQueue(RGUIRenderer& renderer);
 

@@ -40,7 +40,7 @@ void RGUIShadowProjector::OnAwakeInNodeTree() {
 void RGUIShadowProjector::OnEnableInNodeTree() {
     RGUIRunners::AddLateUpdate(this, 0);
     if (RGUICore::IsBatchDrawing()) {
-        RBatchShadowProjectPass::isEnabled = true;
+        RBatchShadowProjectPass::SetIsEnabled(true, settings.isUIProjector);
     } else if (auto* projector = GetCom<RGUIProjector>(); projector && projector->GetHostProjector()) {
         if (!projection) projection = std::make_unique<ZQShadowProject>();
         projection->SetIsDraw(!settings.isUIProjector);
@@ -60,7 +60,7 @@ void RGUIShadowProjector::OnEnableInNodeTree() {
 
 void RGUIShadowProjector::OnDisableInNodeTree() {
     RGUIRunners::RemoveLateUpdate(this);
-    if (RGUICore::IsBatchDrawing()) RBatchShadowProjectPass::isEnabled = false;
+    if (RGUICore::IsBatchDrawing()) RBatchShadowProjectPass::SetIsEnabled(false, settings.isUIProjector);
     if (projection) Features::Instance().RemoveFeature(projection.get());
 }
 
@@ -69,7 +69,7 @@ void RGUIShadowProjector::OnDestroyInNodeTree() {
     projection.reset();
     // The batch pass must not keep a projector that goes back to its pool.
     if (RGUICore::IsBatchDrawing() && GetCom<RGUIProjector>())
-        RBatchShadowProjectPass::SetProjector(nullptr, nullptr, settings.rtDimensionSize);
+        RBatchShadowProjectPass::SetProjector(nullptr, nullptr, settings.rtDimensionSize, settings.isUIProjector);
     ReleaseMaterials();
 }
 
@@ -77,7 +77,8 @@ void RGUIShadowProjector::UpdateCullingMask() {
     auto* projector = GetCom<RGUIProjector>();
     if (!projector) return;
     if (RGUICore::IsBatchDrawing()) {
-        RBatchShadowProjectPass::SetProjector(projector, shadowReceive.Get(), settings.rtDimensionSize);
+        RBatchShadowProjectPass::SetProjector(projector, shadowReceive.Get(), settings.rtDimensionSize,
+                                              settings.isUIProjector);
     } else if (projection) {
         host::Projector* hostProjector = projector->GetHostProjector();
         if (hostProjector) hostProjector->material = RObjectConverter::ConverToHost(shadowReceive.Get());

@@ -7,6 +7,8 @@ local UI = OrvelEngine.UI
 local Bag = View.Define("uis/view/bag", "bag.prefab")
 
 local ITEM_COUNT = 10000
+-- How the skiff stands at first, and how fast it turns on its stand, in degrees and degrees a second.
+local FIRST_HEADING, TURN_SPEED = 70, 20
 local GRADES = {
     {name = Language.Pick("普通", "Common"), color = Color.New(0.56, 0.65, 0.77, 1)},
     {name = Language.Pick("精良", "Fine"), color = Color.New(0.31, 0.82, 0.77, 1)},
@@ -35,6 +37,20 @@ function Bag:OnOpen()
     cells.NumberOfCellsDel = function() return ITEM_COUNT end
     cells.CellRefreshDel = ShowItem
     self:Get("list", Scrolling.Recycling.Scroller):ReloadData(0)
+    -- The deck only takes the shadow: on the terrain layer of models it casts none, and keeps its own material. The
+    -- model takes its objects over again, now that they have their materials, to put them in its queue and clip.
+    self.objects.deck.layer = GameLayers.UI3DTerrain
+    local showcase = self:Get("showcase", RGUIUI3DModel)
+    showcase:SetIsSupportClip(true)
+    showcase:OnAddGameobject(self.objects.showcase)
+    -- The shadow rides on the skiff.
+    self:Get("shade", RGUIShadowProjector):SetTarget(self.objects.skiff.transform)
+    self.heading = FIRST_HEADING
+end
+
+function Bag:OnUpdate(seconds)
+    self.heading = (self.heading + TURN_SPEED * seconds) % 360
+    self.objects.skiff.transform.localEulerAngles = Vector3.New(0, self.heading, 0)
 end
 
 return Bag

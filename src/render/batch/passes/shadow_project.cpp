@@ -34,23 +34,40 @@ struct ReceiveDrawItem {
     std::optional<Bounds> bounds;
 };
 
-struct State {
+/// What one projector casts with.
+struct Beam {
+    bool isEnabled = false;
     const IShadowProjector* projector = nullptr;
     int shaderPassIndex = -1;
     RtDimensionSize rtDimensionSize = RtDimensionSize::Full;
     RBatchMaterial batchMaterial;
     Ref<RRenderTexture> shadowRt;
+};
+
+struct State {
+    Beam scene;
+    Beam ui;
     OrderedMap<const IShadowReceiver*, ReceiveDrawItem> receiveDrawDic;
     bool isBatchBufferDirty = true;
     std::unique_ptr<RBatchBuffer> batchBuffer;
 };
 State state;
 
-void CreateShadowTexture(const RBatchPipelineContext& context) {
-    RenderTextures::Descriptor descriptor = RenderTextures::GetColorRtDescriptor(context, state.rtDimensionSize, false);
+Beam& BeamOf(bool isInUI) {
+    return isInUI ? state.ui : state.scene;
+}
+
+/// The beam that this camera draws, if any.
+Beam* TryGetBeam(const RBatchPipelineContext& context) {
+    if (context.IsSceneCamera()) return &state.scene;
+    return context.isUIcamera ? &state.ui : nullptr;
+}
+
+void CreateShadowTexture(const RBatchPipelineContext& context, Beam& beam) {
+    RenderTextures::Descriptor descriptor = RenderTextures::GetColorRtDescriptor(context, beam.rtDimensionSize, false);
     descriptor.colorFormat = host::RenderTextureFormat::R8;
-    state.shadowRt = RenderTextures::GetTemporary(descriptor);
-    state.shadowRt->SetName(kTextureName);
+    beam.shadowRt = RenderTextures::GetTemporary(descriptor);
+    beam.shadowRt->SetName(kTextureName);
 }
 
 /// A receiver's record holds nothing but its local-to-world matrix.
@@ -83,18 +100,25 @@ bool IsInView(RBatchPipelineContext& context, const IShadowReceiver& node, Recei
 }  // namespace
 
 void RBatchShadowProjectPass::OnGameStop() {
-    RenderTextures::Release(state.shadowRt);
-    state.batchMaterial.Clear();
+    for (Beam* beam : {&state.scene, &state.ui}) {
+        RenderTextures::Release(beam->shadowRt);
+        beam->batchMaterial.Clear();
+    }
     state = {};
 }
 
+void RBatchShadowProjectPass::SetIsEnabled(bool value, bool isInUI) {
+    BeamOf(isInUI).isEnabled = value;
+}
+
 void RBatchShadowProjectPass::SetProjector(const IShadowProjector* projector, const RMaterial* shadowReceive,
-                                           RtDimensionSize size) {
-    state.projector = projector;
-    state.rtDimensionSize = size;
-    state.shaderPassIndex =
+                                           RtDimensionSize size, bool isInUI) {
+    Beam& beam = BeamOf(isInUI);
+    beam.projector = projector;
+    beam.rtDimensionSize = size;
+    beam.shaderPassIndex =
         IsAlive(shadowReceive) ? RBatchMaterials::GetPassNameIndex(*shadowReceive, PassNameId::RBatch_Forward) : -1;
-    state.batchMaterial.SetMaterial(projector ? projector->GetMaterial() : nullptr, nullptr, false);
+    beam.batchMaterial.SetMaterial(projector ? projector->GetMaterial() : nullptr, nullptr, false);
 }
 
 void RBatchShadowProjectPass::AddSceneReceiveNode(const IShadowReceiver& node) {
@@ -113,18 +137,20 @@ void RBatchShadowProjectPass::RemoveSceneReceiveNode(const IShadowReceiver& node
 }
 
 bool RBatchShadowProjectPass::IsCanDraw(const RBatchPipelineContext& context) {
-    return isEnabled && state.projector && context.IsSceneCamera();
+    const Beam* beam = TryGetBeam(context);
+    return beam && beam->isEnabled && beam->projector;
 }
 
 void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {
     if (!IsCanDraw(context)) return;
-    if (!state.shadowRt) CreateShadowTexture(context);
-    const host::Transform& pose = state.projector->GetProjectorTransform();
+    Beam& beam = *TryGetBeam(context);
+    if (!beam.shadowRt) CreateShadowTexture(context, beam);
+    const host::Transform& pose = beam.projector->GetProjectorTransform();
     RBatchGlobalBuffers::SeProjectorMatrixVPRow0(
-        CameraUtility::GetGpuPMatrix(state.projector->GetProjectionMatrix(), true) *
+        CameraUtility::GetGpuPMatrix(beam.projector->GetProjectionMatrix(), true) *
         Matrix4x4::View(pose.GetPosition(), pose.GetRotation()));
 
-    RBatchRenderTarget::PushColorRt(context, state.shadowRt.Get(), RenderBufferAction::ColorOnlyStoreClearColor(),
+    RBatchRenderTarget::PushColorRt(context, beam.shadowRt.Get(), RenderBufferAction::ColorOnlyStoreClearColor(),
                                     RenderBufferAction::DepthMemoryless());
     {
         const RBatchCommandScope cmd(context, "ShadowProjectPass (Caster)");
@@ -132,14 +158,15 @@ void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {
         RBatchGlobalBuffers::UpdateBuffer(*cmd);
         RBatchDrawPass::DrawRenderers(*cmd, RBatchDrawPass::DrawRangeType::All, PassNameId::RBatch_ShadowProjection,
                                       RenderingLayerMask::ShadowCaster, RBatchDrawPass::DrawFlag::LOD2);
-        cmd->SetGlobalTexture(shadowTextureID, state.shadowRt.Get());
+        cmd->SetGlobalTexture(shadowTextureID, beam.shadowRt.Get());
     }
     RBatchRenderTarget::Pop(context);
 }
 
 void RBatchShadowProjectPass::DrawReceiveShadow(RBatchPipelineContext& context) {
-    RBatchMaterial& material = state.batchMaterial;
-    if (!IsCanDraw(context) || !material.material || state.shaderPassIndex < 0) return;
+    RBatchMaterial& material = state.scene.batchMaterial;
+    if (!context.IsSceneCamera() || !IsCanDraw(context) || !material.material || state.scene.shaderPassIndex < 0)
+        return;
     UpdateBuffers();
     RBatchTextures::UpdateSharedMaterialBatchTextures(material);
     const RTexture2D* mask =
@@ -151,10 +178,10 @@ void RBatchShadowProjectPass::DrawReceiveShadow(RBatchPipelineContext& context) 
         const RMesh* mesh = node->GetMesh();
         if (!item.batchBufferOffset || !IsAlive(mesh) || !IsInView(context, *node, item)) continue;
         RBatchBindContext::BindBatchBuffer(*cmd, *state.batchBuffer, *item.batchBufferOffset, kStride);
-        RBatchBindContext::BindMaterialBatchTexture(*cmd, material, state.shaderPassIndex, shadowMaskID);
+        RBatchBindContext::BindMaterialBatchTexture(*cmd, material, state.scene.shaderPassIndex, shadowMaskID);
         RBatchBindContext::SetBufferOffset(*cmd, *item.batchBufferOffset, mask ? mask->textureIndex : 0, 0, 0);
         cmd->DrawMesh(*mesh, hasRecords ? Matrix4x4() : node->GetLocalToWorldMatrix(), *material.material, 0,
-                      state.shaderPassIndex);
+                      state.scene.shaderPassIndex);
     }
 }
 

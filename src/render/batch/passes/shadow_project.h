@@ -42,22 +42,24 @@ protected:
     ~IShadowReceiver() = default;
 };
 
-/// Projector shadows, for the main camera and the UI scene camera. The casters among the camera's renderers are drawn
-/// from the projector into the global "_ProjectionShadowTexture", then the receivers with the projector's material.
-/// The projector and the receivers must be taken away before they go.
+/// Projector shadows: one projector for the main camera and the UI scene camera, and one for the UI camera. The casters
+/// among the camera's renderers are drawn from the projector into the global "_ProjectionShadowTexture"; in the scene
+/// the registered receivers are then drawn with the projector's material, while in the UI the receivers are the
+/// models' own renderers, whose material is that of the projector. The projector and the receivers must be taken away
+/// before they go.
 class RBatchShadowProjectPass {
 public:
-    static inline bool isEnabled = false;
-
     static void OnGameStop();
-    static void SetIsEnabled(bool value) { isEnabled = value; }
+    static void SetIsEnabled(bool value, bool isInUI = false);
     /// The shadow texture keeps the size that it first had.
-    static void SetProjector(const IShadowProjector* projector, const RMaterial* shadowReceive, RtDimensionSize size);
+    static void SetProjector(const IShadowProjector* projector, const RMaterial* shadowReceive, RtDimensionSize size,
+                             bool isInUI = false);
     static void AddSceneReceiveNode(const IShadowReceiver& node);
     static void RemoveSceneReceiveNode(const IShadowReceiver& node);
 
     static bool IsCanDraw(const RBatchPipelineContext& context);
     static void DrawCasterShadow(RBatchPipelineContext& context);
+    /// The scene's cameras only.
     static void DrawReceiveShadow(RBatchPipelineContext& context);
 };
 
