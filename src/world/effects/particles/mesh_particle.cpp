@@ -132,17 +132,17 @@ void RGUIMulMeshParticle::Init(RGUIMeshRenderer* srcMeshRenderer, int32_t layer,
 
 void RGUIMulMeshParticle::SetParticleData(Vector3 posWS, Quaternion quaternionWS, Vector3 scaleWS, Color vertColor,
                                           Vector4 sheetData, Vector4 uv0_ZW) {
+    // The root is the identity, so the local pose is the world pose, exactly.
     if (Differs(scaleWS, scale)) {
-        // The root is the identity, so the local scale is the world scale.
         transform->SetLocalScale(scaleWS);
         scale = scaleWS;
     }
     if (Dot(quaternion.ToVector4(), quaternionWS.ToVector4()) <= kSameRotationDot) {
-        transform->SetRotation(quaternionWS);
+        transform->SetLocalRotation(quaternionWS);
         quaternion = quaternionWS;
     }
     if (Differs(posWS, worldPos)) {
-        transform->SetPosition(posWS);
+        transform->SetLocalPosition(posWS);
         worldPos = posWS;
     }
     RGUIMeshRenderer* renderer = meshRenderer.Get();

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "core/scheduling/frame_time.h"
 #include "host/loop/time.h"
@@ -439,9 +441,35 @@ void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& set
                deltaTime, tempQuaternion, tempScale);
     }
     FloorScale(tempScale);
-    Decompose(localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale), tempPos, tempQuaternion,
-              tempScale);
+    // The world position is the last column of the product with the particle's matrix, reckoned alone.
+    tempPos = (localToWorldMatrix * Vector4(tempPos, 1)).XYZ();
+    ToWorldFrame(localToWorldMatrix, tempQuaternion, tempScale);
     PlaceMeshParticle(particle, tempPos, tempQuaternion, tempScale);
+}
+
+void ParticleCalcUtil::ToWorldFrame(const Matrix4x4& localToWorldMatrix, Quaternion& rotation, Vector3& scale) {
+    // The particles of a system mostly share their rotation and scale (billboards that do not spin), and so their
+    // frame in the world, which the product's first three columns alone decide: the last one is kept.
+    struct Frame {
+        Matrix4x4 localToWorld;
+        Quaternion rotation;
+        Vector3 scale;
+        Quaternion worldRotation;
+        Vector3 worldScale;
+    };
+    static thread_local std::optional<Frame> last;
+    // Bit for bit, so that the kept frame is exactly the one that would be reckoned.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!last || !same(last->rotation, rotation) || !same(last->scale, scale) ||
+        !same(last->localToWorld, localToWorldMatrix)) {
+        Vector3 unusedPosition;
+        Frame frame{localToWorldMatrix, rotation, scale, {}, {}};
+        Decompose(localToWorldMatrix * Matrix4x4::TRS({}, rotation, scale), unusedPosition, frame.worldRotation,
+                  frame.worldScale);
+        last = frame;
+    }
+    rotation = last->worldRotation;
+    scale = last->worldScale;
 }
 
 void ParticleCalcUtil::WorldSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
