@@ -12,6 +12,7 @@
 #include "loading/manifest.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
+#include "object/data/datas.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
@@ -101,6 +102,8 @@ struct GoFields : Instance {
 struct GoItem final : Pooled, GoFields {
     GameObject* GetPrefab() const { return static_cast<GameObject*>(claim.GetAsset()); }
     const std::string& GetAssetName() const { return claim.GetKey().assetName; }
+    /// A host template's instances are plain objects, with the object engine open or not.
+    bool IsNode() const { return claim.IsNodeTemplate(); }
 };
 
 struct Manager {
@@ -118,6 +121,8 @@ struct Manager {
     int curTotalAsyncCreateCount = 0;
 
     Ref<GameObject> goPoolRoot;
+    /// Where host templates' instances park while the pool's root is a node, whose end would not take them with it.
+    Ref<GameObject> hostPoolRoot;
     /// The parked instances of each template, oldest first.
     std::unordered_map<const GameObject*, ItemList> goPool;
     LifeLevel::Times lifeTimes{30, 60, 120, 300};
@@ -156,8 +161,11 @@ GoItem& AddItem(AssetClaim claim, bool useGoPool, LoadPriority loadPriority, hos
     return item;
 }
 
+/// While the object engine is open, the bundles of its UI data files hold its templates; any other bundle's templates
+/// are host templates, whose objects carry host components by name.
 AssetClaim ClaimTemplate(AssetKeyView key, bool isPreloadAttach) {
-    return RGUIEngine::isOpen ? AssetClaim(key, isPreloadAttach) : AssetClaim(key, PrefabPools::Instance().pools);
+    if (RGUIDatas::IsExistsAb(key.abName)) return AssetClaim(key, isPreloadAttach);
+    return AssetClaim(key, PrefabPools::Instance().pools);
 }
 
 void Discard(GoItem& item) {
@@ -199,7 +207,7 @@ void CheckNode(const GoItem& item) {
 /// False from the moment that somebody else asks for the instance's destruction.
 bool IsValidGo(const GoItem& item) {
     if (!item.go) return false;
-    if (RGUIEngine::isOpen && RGUIEngine::isDebug) CheckNode(item);
+    if (item.IsNode() && RGUIEngine::isDebug) CheckNode(item);
     return item.rguiNodeId == 0 || (item.rguiNode && !item.rguiNode->IsDie());
 }
 
@@ -209,9 +217,11 @@ void DestroyObject(GameObject& object) {
 
 void InternalDestoryGo(GoItem& item) {
     const Ref<GameObject> go = IsValidGo(item) ? item.go : nullptr;
+    // A host template's instance was never counted among the object engine's objects.
+    const bool isNode = item.IsNode();
     if (go && item.rguiNode) item.rguiNode->SetForceActiveOff(false);
     OnReleaseGoItem(item);
-    if (go) DestroyObject(*go);
+    if (go) isNode ? DestroyObject(*go) : go->DestroyLater();
 }
 
 /// Takes the item's callback, so that it is called once.
@@ -238,8 +248,8 @@ void Deliver(const Batch& batch) {
 // Parking
 
 bool IsSpecial(const GoItem& item) {
-    return RGUIEngine::isOpen && (item.GetAssetName() == GameObjects::moveableobjPrefabName ||
-                                  item.GetAssetName() == GameObjects::followUiPrefabName);
+    return item.IsNode() && (item.GetAssetName() == GameObjects::moveableobjPrefabName ||
+                             item.GetAssetName() == GameObjects::followUiPrefabName);
 }
 
 bool HasRoomInPool(const GoItem& item) {
@@ -253,6 +263,16 @@ void EnterParkedList(GoItem& item) {
     item.intoPoolTime = SRPTime::GetFrameTime();
 }
 
+GameObject& GetPoolRoot(const GoItem& item) {
+    if (item.IsNode() || !RGUIEntity::Of(manager.goPoolRoot.Get())) return *manager.goPoolRoot;
+    if (!manager.hostPoolRoot) {
+        manager.hostPoolRoot = GameObject::Create(kPoolRootName);
+        manager.hostPoolRoot->SetActive(false);
+        manager.hostPoolRoot->MakePersistent();
+    }
+    return *manager.hostPoolRoot;
+}
+
 void TryBackGoPoolRooTransform(const GoItem& item) {
     RGUINode* node = item.rguiNode.Get();
     // Under a logic root it is cheaper to stay: the next user will probably want it there again.
@@ -260,7 +280,7 @@ void TryBackGoPoolRooTransform(const GoItem& item) {
         node->SetForceActiveOff(true);
         item.go->SetActive(false);
     } else {
-        item.go->GetTransform()->SetParent(manager.goPoolRoot->GetTransform(), false);
+        item.go->GetTransform()->SetParent(GetPoolRoot(item).GetTransform(), false);
     }
 }
 
@@ -293,7 +313,7 @@ GoItem* FindParked(const GoItem& request) {
 
 void UpdateAttachLoadPriority(const GoItem& item) {
     const bool isLowered = item.loadPriority == LoadPriority::Sync && !item.isPreloadAttach;
-    if (RGUIEngine::isOpen)
+    if (item.IsNode())
         RGUIGameObjects::UpdateAttachLoadPriority(item.go.Get(),
                                                   isLowered ? LoadPriority::RenderSync : item.loadPriority);
 }
@@ -354,9 +374,10 @@ void Adopt(GoItem& item, GameObject* go, RGUINode* node) {
 
 void InstantiateNow(const Handle<GoItem>& item) {
     GameObject* prefab = item->GetPrefab();
-    RGUINode* node = RGUIEngine::isOpen ? RGUIGameObjects::InstantiateNode(prefab, item->parent.Get()) : nullptr;
+    const bool isNode = item->IsNode();
+    RGUINode* node = isNode ? RGUIGameObjects::InstantiateNode(prefab, item->parent.Get()) : nullptr;
     GameObject* go = node ? node->GetGameObject() : nullptr;
-    if (!RGUIEngine::isOpen && prefab) go = prefab->Clone(item->parent.Get());
+    if (!isNode && prefab) go = prefab->Clone(item->parent.Get());
     if (item) Adopt(*item, go, node);
 }
 
@@ -392,7 +413,7 @@ void UpdateCreateGo(LoadPriority priority) {
         ++manager.curTotalCreateCount;
         --leftInGroup;
         if (!TryGetGoInPool(*item)) {
-            if (RGUIEngine::isOpen && IsBudgeted(priority) && RGUIGameObjects::isUseAsyncCreate) {
+            if (item->IsNode() && IsBudgeted(priority) && RGUIGameObjects::isUseAsyncCreate) {
                 item->listNode = manager.waitAsyncCreateList.AddLast(item.Get());
                 continue;
             }
@@ -550,7 +571,7 @@ int TryFinishParking(GoItem& item) {
 bool HasExpired(const GoItem& item) {
     const float idleTime = SRPTime::GetFrameTime() - item.intoPoolTime;
     const int lifeTime = manager.lifeTimes[item.life.lifeLevel];
-    return RGUIEngine::isOpen ? idleTime >= static_cast<float>(lifeTime) : IsLifeSpent(idleTime, lifeTime);
+    return item.IsNode() ? idleTime >= static_cast<float>(lifeTime) : IsLifeSpent(idleTime, lifeTime);
 }
 
 int TryDestroy(GoItem& item) {
@@ -585,6 +606,7 @@ void GameObjects::OnGameStop() {
     manager.goItemIncId = manager.curTotalCreateCount = manager.curTotalAsyncCreateCount = 0;
     manager.statistics = {};
     if (const Ref<GameObject> root = std::exchange(manager.goPoolRoot, nullptr)) DestroyObject(*root);
+    if (const Ref<GameObject> root = std::exchange(manager.hostPoolRoot, nullptr)) root->DestroyLater();
 }
 
 void GameObjects::Update() {

@@ -15,6 +15,8 @@ public:
         : key(key.abName, key.assetName), isWholeTemplate(isWholeTemplate) {}
 
     const AssetKey& GetKey() const { return key; }
+    /// True for a template of a UI data file, whose instances are nodes of the object engine.
+    bool IsNodeTemplate() const { return !pools; }
     /// Null until a poll has won it, and if it has been destroyed since.
     RefCounted* GetAsset() const { return asset.Get(); }
 

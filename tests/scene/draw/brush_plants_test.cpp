@@ -4,7 +4,6 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/object_engine.h"
 #include "pack/error.h"
 #include "scene/draw/brush_plants.h"
 #include "scene_draw_fixture.h"
@@ -66,14 +65,11 @@ protected:
         game.Write("assets/props/reeds.object.json", kReeds);
         game.Boot();
         SceneDrawTest::CloseLoadingView();
-        GameObjects::OnGameStop();
-        RGUIEngine::isOpen = false;
-        GameObjects::Initialize();
+        // The object engine stays open: the bundle has no UI data file, so its template is a host template.
         GameObjects::Create(
             "props", "reeds.prefab", false, [&](int, host::GameObject* go) { reeds = go; }, LoadPriority::Normal,
             nullptr);
         ASSERT_TRUE(game.Await([&] { return static_cast<bool>(reeds); }));
-        RGUIEngine::isOpen = true;
         renderer = reeds->GetComponent<PlantsRenderer>();
         ASSERT_NE(renderer, nullptr);
 

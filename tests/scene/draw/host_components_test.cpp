@@ -5,6 +5,7 @@
 #include "assets/instance_pools.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/object_engine.h"
 #include "pack/error.h"
 #include "scene/draw/brush_plants.h"
@@ -55,6 +56,43 @@ TEST_F(HostTemplates, ObjectsCarryTheComponentsThatTheyName) {
     ASSERT_NE(kept, nullptr);
     EXPECT_NE(kept, pier.Get());
     EXPECT_NE(kept->GetComponent<BillboardAutoBatch>(), nullptr);
+}
+
+TEST_F(HostTemplates, WithTheObjectEngineOpenABundleWithoutUIDataGivesItsHostTemplate) {
+    game.Write("assets/props/pier.object.json", kPier);
+    game.Write("assets/uis/card/card.prefab.json", R"({"name": "Card"})");
+    game.Boot();
+    ASSERT_TRUE(RGUIEngine::isOpen);
+    const auto make = [&](std::string_view bundle, std::string_view name, bool isPooled = true) {
+        auto made = std::make_shared<Ref<host::GameObject>>();
+        const int id = GameObjects::Create(
+            bundle, name, isPooled, [made](int, host::GameObject* go) { *made = go; }, LoadPriority::Normal, nullptr);
+        EXPECT_TRUE(game.Await([&] { return static_cast<bool>(*made); })) << name;
+        return std::pair{id, *made};
+    };
+    const auto [pierId, pier] = make("props", "pier.prefab");
+    ASSERT_TRUE(pier);
+    EXPECT_EQ(RGUIEntity::Of(pier.Get()), nullptr) << "a plain object, not a node";
+    EXPECT_NE(pier->GetComponent<BillboardAutoBatch>(), nullptr);
+    EXPECT_NE(pier->GetTransform()->Find("Posts")->GetGameObject()->GetComponent<BillboardDynamicBatchStop>(), nullptr);
+    const auto [cardId, card] = make("uis/card", "card.prefab");
+    ASSERT_TRUE(card);
+    EXPECT_NE(RGUIEntity::Of(card.Get()), nullptr) << "a UI data file's template is still a node";
+
+    // Parked and handed out again; parked once more, it goes with the pool at a stop.
+    GameObjects::Release(pierId);
+    const auto [againId, again] = make("props", "pier.prefab");
+    EXPECT_EQ(again, pier) << "taken from the pool";
+    const auto [unpooledId, unpooled] = make("props", "pier.prefab", false);
+    ASSERT_TRUE(unpooled);
+    EXPECT_NE(unpooled, pier);
+    GameObjects::Release(unpooledId);
+    EXPECT_TRUE(game.Await([&] { return !unpooled; })) << "released without a pool, it is destroyed";
+    GameObjects::Release(againId);
+    EXPECT_TRUE(pier) << "parked";
+    GameObjects::OnGameStop();
+    EXPECT_TRUE(game.Await([&] { return !pier; }));
+    GameObjects::Initialize();
 }
 
 TEST_F(HostTemplates, ANameThatTheClientDoesNotKnowIsPassedOver) {

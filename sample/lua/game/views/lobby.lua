@@ -8,6 +8,7 @@ local Language = require "lib/language"
 local Layout = require "lib/layout"
 local Options = require "options"
 local Physics = require "views/physics"
+local Reeds = require "reeds"
 local Server = require "lib/server"
 local View = require "lib/view"
 local UI = OrvelEngine.UI
@@ -54,6 +55,7 @@ function Lobby.Leave()
     CutScene.voyage:Stop()
     Lobby:Close()
     Harbour:Close()
+    Reeds.Show(false)
 end
 
 -- The share of each distance class within which a scene's props and lanterns show, so that they come and go as the
@@ -65,6 +67,7 @@ function Lobby.EnterScene(name)
     RSceneLoads.LoadScene(name, function(isEntered)
         Lobby.sceneName = isEntered and name or Lobby.sceneName
         if not isEntered then return end
+        Reeds.Show(name == HOME_SCENE)
         if Lobby.root then Lobby:PlayMusic(MUSIC[name]) end
         RSceneEngine.SetCullingDistanceFactor(CULLING_FACTOR)
         -- The lobby may have been left meanwhile, and the skiff with it.
