@@ -79,7 +79,8 @@ def write_scene(name, scene_id, shift):
     areas = []
     for ax in range(PLANT_AREAS_X):
         for az in range(PLANT_AREAS_Z):
-            corner = [(ax - PLANT_AREAS_X / 2) * AREA_SIZE, 0, (az - PLANT_AREAS_Z / 2) * AREA_SIZE]
+            # Corners on the grid of areas, which is where the client looks for them.
+            corner = [(ax - PLANT_AREAS_X // 2) * AREA_SIZE, 0, (az - PLANT_AREAS_Z // 2) * AREA_SIZE]
             areas.append(json.dumps({"position": corner, "details": [
                 {"kind": 0, "scatter": {"count": PLANTS_PER_AREA, "seed": 1 + len(areas), "heightRange": [0, 0]}}]}))
     head = {"id": scene_id,

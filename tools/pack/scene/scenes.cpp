@@ -9,6 +9,7 @@
 
 #include "pack/scene/scenes.h"
 
+#include <cmath>
 #include <map>
 
 #include "host/base/format.h"
@@ -414,6 +415,12 @@ private:
         for (const Source& area : plants["areas"].Items()) {
             RScenePlantsAreaData& areaData = out->plantsAreaDatas.emplace_back();
             const auto corner = area["position"].Floats<3>({0, 0, 0});
+            // The client finds an area only at its corner on the grid of areas; anywhere else it is never drawn.
+            const auto isOnGrid = [](float at) { return std::fmod(at, RScenePlantsAreaData::kAreaSize) == 0; };
+            if (!isOnGrid(corner[0]) || corner[1] != 0 || !isOnGrid(corner[2])) {
+                area["position"].Fail(Format("is not a corner of the {0}-unit grid of areas at height 0",
+                                             RScenePlantsAreaData::kAreaSize));
+            }
             ids.plantAreaPoolIndices.push_back(Float3(area["position"], {0, 0, 0}));
             Vector2 heights(1e30f, -1e30f);
             for (const Source& detail : area["details"].Items()) {

@@ -155,6 +155,9 @@ TEST(PackScenes, NamesTheFileAndFieldOfABadSource) {
         {R"({"id": 1, "effects": [{"prefab": "fx/lamp/none.prefab"}]})", "names no template"},
         {R"({"id": 1, "effects": [{"prefab": "fx/lamp/lamp.png"}]})", "names no template"},
         {R"({"id": 1, "reflectionProbes": [{"cubemap": "fx/flat.png"}]})", "is not a cube texture"},
+        // The client would never find such an area, and never draw its plants.
+        {R"({"id": 1, "plants": {"kinds": [], "areas": [{"position": [40, 0, 20]}]}})", "grid of areas"},
+        {R"({"id": 1, "plants": {"kinds": [], "areas": [{"position": [40, 1, 40]}]}})", "grid of areas"},
     };
     for (const auto& [source, reason] : cases) {
         test::TempFolder folder;
