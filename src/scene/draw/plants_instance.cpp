@@ -1,6 +1,7 @@
 #include "scene/draw/plants_instance.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -52,6 +53,17 @@ public:
 std::span<Vector4> ClearedStaging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
     std::ranges::fill(staging, Vector4());
+    return staging;
+}
+
+/// A block's records as the rows of a whole buffer: entering a scene stages some 150 blocks, so the records are copied
+/// as they lie and only the rows past them cleared.
+std::span<const Vector4> StageBlock(std::span<const float> floats) {
+    static_assert(sizeof(Vector4) == 4 * sizeof(float) && std::is_trivially_copyable_v<Vector4>);
+    static std::array<Vector4, kBufferFloat4Count> staging;
+    const size_t rows = std::min(floats.size() / 4, staging.size());
+    std::memcpy(static_cast<void*>(staging.data()), floats.data(), rows * sizeof(Vector4));
+    std::fill(staging.begin() + static_cast<std::ptrdiff_t>(rows), staging.end(), Vector4());
     return staging;
 }
 
@@ -222,14 +234,8 @@ void RScenePlantsInstance::UploadBlocks() {
     for (const RScenePlantsAreaData& area : data.plantsAreaDatas) {
         for (const RScenePlantsTRSData& detail : area.detailDatas) {
             for (int b = 0; b < detail.GetBlockCount(); ++b) {
-                const std::span<const float> floats = detail.GetBlock(b);
-                const std::span<Vector4> staging = ClearedStaging();
-                const size_t rows = std::min(floats.size() / 4, staging.size());
-                for (size_t row = 0; row < rows; ++row)
-                    staging[row] =
-                        Vector4(floats[row * 4], floats[row * 4 + 1], floats[row * 4 + 2], floats[row * 4 + 3]);
                 auto& buffer = gpu->blocks.emplace_back(RBatchBuffers::CreateBuffer(form, property));
-                buffer->UpdateData(staging, 0, kBufferFloat4Count);
+                buffer->UpdateData(StageBlock(detail.GetBlock(b)), 0, kBufferFloat4Count);
             }
         }
     }

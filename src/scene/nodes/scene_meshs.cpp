@@ -64,6 +64,7 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
         MeshRendererItem* item = rendererItemPool.Get();
         item->meshGuidStrId = data->renderers[i].meshGuidStrId;
+        item->asset = FindAsset(item->meshGuidStrId);
         item->rendererNode = nodes[i].get();
         meshRendererDic.push_back(item);
     }
@@ -106,7 +107,7 @@ void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
     MeshRendererItem* found = FindRendererItem(rendererNode);
     if (!found || found->mesh) return;
     MeshRendererItem& item = *found;
-    MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+    MeshAssetItem* asset = item.asset;
     if (!asset) return;
     if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
     if (!asset->mesh) {
@@ -160,14 +161,14 @@ void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
     MeshRendererItem* found = FindRendererItem(rendererNode);
     if (!found) return;
     MeshRendererItem& item = *found;
-    const MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+    const MeshAssetItem* asset = item.asset;
     MeshAbItem* bundle = asset ? FindAbItem(*asset) : nullptr;
     if (!bundle || bundle->highPriority || bundle->totalAssetCount > 1) return;
     // A bundle that another waiting renderer, or a guid request, still needs keeps its place: only becoming visible
     // asks again, so they would never get it. This renderer's own request goes all the same.
     const auto isOtherWaiter = [&](MeshRendererItem* other) {
         if (other == &item || other->loadState != LoadState::WaitLoad) return false;
-        const MeshAssetItem* otherAsset = FindAsset(other->meshGuidStrId);
+        const MeshAssetItem* otherAsset = other->asset;
         return otherAsset && otherAsset->abName == bundle->abName;
     };
     const auto isWanted = [&] {
@@ -286,7 +287,7 @@ void RSceneMeshs::ReadRendererItems(ReadList& list, int budget) {
             list.Remove(node);
             continue;
         }
-        MeshAssetItem* asset = FindAsset(item.meshGuidStrId);
+        MeshAssetItem* asset = item.asset;
         if (!asset) {
             list.Remove(node);
             continue;

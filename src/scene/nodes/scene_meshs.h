@@ -47,8 +47,11 @@ public:
     /// A bundle that failed this many retries is given up: nine tries in all.
     static constexpr int kMaxDownloadRetries = 7;
 
+    struct MeshAssetItem;
     struct MeshRendererItem {
         int meshGuidStrId = 0;
+        /// The asset of that guid, found once; null when the guid is not in the asset map.
+        MeshAssetItem* asset = nullptr;
         RMesh* mesh = nullptr;
         RSceneRendererNode* rendererNode = nullptr;
         LoadState loadState = LoadState::None;
