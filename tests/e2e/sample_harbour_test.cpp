@@ -1,6 +1,6 @@
 // The sample's harbour as a player meets it: the deckhand on the quay, who waves, walks where the quay is tapped with
-// its name tag over it and the camera behind it, and the skiff that shakes the camera when tapped; in both kinds of
-// frame.
+// its name tag over it and the camera behind it, its lantern alight; and the skiff, which carries its name over its
+// mast and shakes the camera when tapped; in both kinds of frame.
 
 #include <gmock/gmock.h>
 
@@ -12,6 +12,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/entity.h"
+#include "object/game_layers.h"
 #include "object/node.h"
 #include "object/node_tree.h"
 #include "render/components/mesh_renderer.h"
@@ -29,6 +30,7 @@
 #include "world/actors/cameras/camera_shake.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
+#include "world/effects/mul_particle_renderer.h"
 #include "world/effects/sample_harbour.h"
 
 namespace skiff::test {
@@ -229,6 +231,59 @@ TEST_P(SampleDeckhand, StandsWavesThenWalksWhereTheQuayIsTappedWithItsTagAndTheC
             gold += ColorDistance(picture.GetPixel(x, y), kGold) < 60;
     }
     EXPECT_GT(gold, 10) << "the player's name";
+}
+
+TEST_P(SampleDeckhand, TheSkiffCarriesItsNameOverTheMastWhereTheHarboursCameraDrawsIt) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    const host::Transform& point = *TryFind("GameRoot/SceneObjLayer/Harbour/Skiff/TagPoint")->GetTransform();
+    RGUINode* tag = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/SkiffTag"));
+    ASSERT_NE(tag, nullptr);
+    StepFrames(2);
+    EXPECT_LT(Distance(tag->transform->GetPosition(), point.GetPosition()), 1e-3f) << "set at its point";
+    EXPECT_EQ(tag->transform->GetLocalScale(), point.GetLocalScale());
+    const RGUICanvas& canvas = *tag->GetSelfCanvas();
+    ASSERT_EQ(canvas.GetRenderMode(), RenderMode::WorldSpace);
+    EXPECT_EQ(canvas.GetDrawLayer(), tag->GetGameObject()->GetLayer());
+    EXPECT_NE(canvas.GetDrawLayer(), RGameLayers::GetUI());
+
+    // Its letters, in gold, where the harbour's camera sees the point; without them the picture there is the night's.
+    const host::Image shown = game.Screenshot(GetParam() ? "sample_skiff_tag_batch" : "sample_skiff_tag_forward");
+    tag->SetGoActive(false);
+    const host::Image hidden = game.Screenshot();
+    tag->SetGoActive(true);
+    const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(point.GetPosition());
+    int letters = 0;
+    for (int y = ToInt32(at.y) - 12; y <= ToInt32(at.y) + 12; ++y) {
+        for (int x = ToInt32(at.x) - 60; x <= ToInt32(at.x) + 60; ++x) {
+            letters +=
+                ColorDistance(shown.GetPixel(x, y), kGold) < 60 && ColorDistance(hidden.GetPixel(x, y), kGold) >= 60;
+        }
+    }
+    EXPECT_GT(letters, 40) << "the skiff's name";
+}
+
+TEST_P(SampleDeckhand, TheDeckhandsLanternBurnsWithAFlameThatTheCameraSees) {
+    ASSERT_NO_FATAL_FAILURE(EnterHarbour());
+    ASSERT_EQ(game.Run("local h = package.loaded.harbour; h:FollowOn(h.objects.deckhand.transform, 4, 10)"), "");
+    StepSeconds(2);
+    RGUINode& flame = *deckhand->FindChildNodeByPath("Hand/Lantern/Flame");
+    const auto& flames = *flame.GetCom<RGUIMulParticleRendererCPU>();
+    ASSERT_TRUE(game.Await([&] { return flames.PlayingParticleCount() > 3; }));
+    const host::Image shown =
+        game.Screenshot(GetParam() ? "sample_lantern_flame_batch" : "sample_lantern_flame_forward");
+    flame.GetGameObject()->SetActive(false);
+    StepFrames();
+    const host::Image hidden = game.Screenshot();
+    flame.GetGameObject()->SetActive(true);
+    // The flames burn bright over the lantern. Inside its glass, which hides them, they would change only a faint
+    // glow round it: about a hundred pixels of this square, against some four hundred when they are seen.
+    const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(flame.transform->GetPosition());
+    int lit = 0;
+    for (int y = ToInt32(at.y) - 16; y <= ToInt32(at.y) + 16; ++y) {
+        for (int x = ToInt32(at.x) - 16; x <= ToInt32(at.x) + 16; ++x)
+            lit += ColorDistance(shown.GetPixel(x, y), hidden.GetPixel(x, y)) > 80;
+    }
+    EXPECT_GT(lit, 250) << "at " << ToText(at);
 }
 
 TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyWhileTheSettingsAreOpen) {

@@ -1,5 +1,5 @@
-// The sample's particles in the real client once a player is in the harbour: the lantern's flicker and the spray that
-// the skiff throws up with a trail, in both kinds of frame.
+// The sample's particles in the real client once a player is in the harbour: the lantern's flicker, the spray that
+// the skiff throws up with a trail and the sparks off its masthead, in both kinds of frame.
 
 #include <gmock/gmock.h>
 
@@ -15,6 +15,7 @@
 #include "support/game/game.h"
 #include "support/graphics.h"
 #include "support/input.h"
+#include "support/log_capture.h"
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
@@ -29,6 +30,7 @@ namespace {
 using SampleParticles = SampleHarbour;
 
 TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
+    LogCapture log;
     ASSERT_NO_FATAL_FAILURE(LogIn());
     host::GameObject* spray = nullptr;
     ASSERT_TRUE(game.Await([&] { return (spray = TryFind("GameRoot/SceneObjLayer/Harbour/Skiff/Spray")); }));
@@ -37,6 +39,12 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
     const auto& flames =
         *harbour->FindChildNodeByPath("Deckhand/Hand/Lantern/Flame")->GetCom<RGUIMulParticleRendererCPU>();
     ASSERT_TRUE(game.Await([&] { return sprays.PlayingParticleCount() > 10 && flames.PlayingParticleCount() > 3; }));
+    // The sparks off the masthead are the client's own particles too, which batch frames draw: the host's would be
+    // reported as content to be made anew.
+    EXPECT_EQ(log.Count("宿主粒子系统"), 0);
+    const auto* sparks = harbour->FindChildNodeByPath("Skiff/Mast/Spray")->GetCom<RGUIMulParticleRendererCPU>();
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_TRUE(game.Await([&] { return sparks->PlayingParticleCount() > 3; }));
     const RGUISRPTrailRenderer* trail = sprays.GetTrailRenderer(0);
     ASSERT_NE(trail, nullptr);
     EXPECT_TRUE(trail->IsEnabled()) << "the first drop took it";
@@ -59,6 +67,8 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
     host::GameObject* flame = harbour->FindChildNodeByPath("Deckhand/Hand/Lantern/Flame")->GetGameObject();
     EXPECT_GT(differingAround(flame, flame->GetTransform()->GetPosition(), 10), 3);
     EXPECT_GT(differingAround(spray, spray->GetTransform()->GetPosition(), 40), 10);
+    host::GameObject* mast = harbour->FindChildNodeByPath("Skiff/Mast/Spray")->GetGameObject();
+    EXPECT_GT(differingAround(mast, mast->GetTransform()->GetPosition(), 20), 5);
 }
 
 TEST_P(SampleParticles, TheEffectsSettingTakesTheSpraysTrailOffAtMediumAndItsDropsAtLow) {
