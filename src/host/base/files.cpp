@@ -16,6 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Names joined by single slashes, none of them empty, "." or "..".
+bool IsPlainRelative(std::string_view path) {
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (slash == path.npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
 constexpr mode_t kNewFileMode = 0644;
 
 /// Calls `transfer` until it has moved every byte.
@@ -146,6 +157,10 @@ bool RemoveFolder(const std::string& path) {
 bool IsInsideFolder(std::string_view folder, std::string_view path) {
     // The system would stop reading the path at a NUL, and see another path than the one checked here.
     if (folder.empty() || path.find('\0') != path.npos) return false;
+    // The folder, a slash and names that are neither "." nor "..": the common case, which needs no normalising.
+    if (path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/' &&
+        IsPlainRelative(path.substr(folder.size() + 1)))
+        return true;
     const fs::path relative = fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
     return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }

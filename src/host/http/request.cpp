@@ -83,17 +83,20 @@ bool IsAnySocketReady(std::chrono::milliseconds limit) {
 
 /// The curl side of a request, with everything that curl points into.
 struct HttpRequest::Transfer {
-    Transfer() {
-        easy.reset(curl_easy_init());
-        if (!easy) throw std::bad_alloc();
-    }
     ~Transfer() {
-        if (isSent) curl_multi_remove_handle(GetState().multi, easy.get());
+        if (isSent && easy) curl_multi_remove_handle(GetState().multi, easy.get());
+    }
+
+    /// Made on first use: a request that a local file answers never needs one, and a streamed scene reads hundreds.
+    CURL* Easy() {
+        if (!easy) easy.reset(curl_easy_init());
+        if (!easy) throw std::bad_alloc();
+        return easy.get();
     }
 
     template <class Value>
     void Set(CURLoption option, Value value) {
-        curl_easy_setopt(easy.get(), option, value);
+        curl_easy_setopt(Easy(), option, value);
     }
 
     void SetBody(std::string content, const char* contentType) {
@@ -106,7 +109,7 @@ struct HttpRequest::Transfer {
 
     void SetMultipartBody(const HttpForm& form) {
         hasBody = true;
-        mime.reset(curl_mime_init(easy.get()));
+        mime.reset(curl_mime_init(Easy()));
         for (const HttpForm::Field& field : form.GetFields()) {
             curl_mimepart* part = curl_mime_addpart(mime.get());
             curl_mime_name(part, field.name.c_str());
@@ -145,7 +148,7 @@ struct HttpRequest::Transfer {
         Set(CURLOPT_PRIVATE, this);
         Set(CURLOPT_WRITEFUNCTION, &OnBody);
         Set(CURLOPT_WRITEDATA, &request);
-        if (curl_multi_add_handle(GetState().multi, easy.get()) != CURLM_OK) outcome = CURLE_FAILED_INIT;
+        if (curl_multi_add_handle(GetState().multi, Easy()) != CURLM_OK) outcome = CURLE_FAILED_INIT;
     }
 
     static size_t OnBody(char* data, size_t, size_t size, void* context) {

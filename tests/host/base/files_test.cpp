@@ -40,11 +40,11 @@ TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
 TEST(Files, NoNameLeadsOutOfAFolder) {
     using namespace std::string_view_literals;
     for (const std::string_view folder : {"/data", "/data/"}) {
-        for (const auto path : {"/data/a", "/data//a/../b", "/data/..a"}) {
+        for (const auto path : {"/data/a", "/data/a/b.c", "/data//a/../b", "/data/..a", "/data/./a"}) {
             EXPECT_TRUE(IsInsideFolder(folder, path)) << path;
         }
-        for (const auto path :
-             {"/data"sv, "/data/a/.."sv, "/data/../etc"sv, "/database/a"sv, "a"sv, "/data/..\0/a"sv}) {
+        for (const auto path : {"/data"sv, "/data/a/.."sv, "/data/../etc"sv, "/data/a/../../etc"sv, "/database/a"sv,
+                                "a"sv, "/data/..\0/a"sv}) {
             EXPECT_FALSE(IsInsideFolder(folder, path)) << path;
         }
     }
