@@ -68,23 +68,23 @@ void DropCache(int treeLinkInfoId) {
 
 void Awaken(RGUINode& node) {
     if (!node.HasFlag(Flag::Awake)) {
-        node.activeState = ActiveState::UnAwake;
+        node.SetActiveState(ActiveState::UnAwake);
         return;
     }
-    node.activeState = ActiveState::Awake;
+    node.SetActiveState(ActiveState::Awake);
     node.comBlock->OnAwakeInNodeTree();
     if (node.entity->IsActiveAndEnabled()) node.SetFlag(Flag::AwakeAndWaitEnable);
 }
 
 void Enable(RGUINode& node) {
     if (!node.entity->IsActiveAndEnabled()) {
-        node.activeState = ActiveState::Disable;
+        node.SetActiveState(ActiveState::Disable);
         return;
     }
     if (node.HasFlag(Flag::WaitDestroyGo)) {
         Log::Error("[RGUINodeTree] AwakeNodes BigBug!! 当前节点正在等待Destroy: {0}", node.GetName());
     }
-    node.activeState = ActiveState::Enable;
+    node.SetActiveState(ActiveState::Enable);
     node.comBlock->OnEnableInNodeTree();
 }
 
@@ -257,7 +257,7 @@ void RGUINodeTreeBatcher::DestroyNodes() {
         node.SetGoActive(false);
 
         if (node.activeState >= ActiveState::Awake) node.comBlock->OnDestroyInNodeTree();
-        node.activeState = ActiveState::Destroy;
+        node.SetActiveState(ActiveState::Destroy);
         node.OnRemoveLuaReference();
         GameObjects::OnDestroyRGUIGo(node.heldObject.GetEvenIfDestroyed(), node.nodeId);
         RGUINodeTree::OnDestroyNodeGo(node);

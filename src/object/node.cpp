@@ -31,7 +31,7 @@ void RGUINode::Attach(host::GameObject& object, RGUIEntity& objectEntity) {
 
 void RGUINode::Clear() {
     flag = RGUINodeFlag::None;
-    activeState = ActiveState::None;
+    SetActiveState(ActiveState::None);
     nodeId = depth = linkChildrenCount = destroyIndex = 0;
     parent = firstChild = lastChild = prevBrother = nextBrother = nullptr;
     canvasNode = logicRootNode = parkedUnder = nullptr;

@@ -83,8 +83,21 @@ public:
 
     /// Whether any of these bits is set.
     bool HasFlag(RGUINodeFlag bits) const { return HasAny(flag, bits); }
-    void SetFlag(RGUINodeFlag bits, bool isSet = true) { flag = isSet ? flag | bits : flag & ~bits; }
-    void ClearFlag(RGUINodeFlag bits) { flag &= ~bits; }
+    void SetFlag(RGUINodeFlag bits, bool isSet = true) {
+        CountActivityChange(bits);
+        flag = isSet ? flag | bits : flag & ~bits;
+    }
+    void ClearFlag(RGUINodeFlag bits) {
+        CountActivityChange(bits);
+        flag &= ~bits;
+    }
+    /// The one writer of `activeState`.
+    void SetActiveState(ActiveState value) {
+        activeState = value;
+        ++activityChanges;
+    }
+    /// Grows whenever `IsActive` may have changed for any node, so that a reader of many nodes can tell that none did.
+    static uint64_t GetActivityChanges() { return activityChanges; }
 
     bool IsActive() const {
         return activeState == ActiveState::Enable ||
@@ -202,6 +215,8 @@ public:
     void Clear();
 
     // What the walks of a frame read comes first, up to `rectTransform`.
+    /// Written through `SetFlag` and `ClearFlag`, and `activeState` through `SetActiveState`, which count the changes
+    /// that `IsActive` reads.
     RGUINodeFlag flag = RGUINodeFlag::None;
     ActiveState activeState = ActiveState::None;
     /// 0 for the root.
@@ -247,6 +262,11 @@ private:
     /// Takes the place among the siblings that the transform has.
     void FollowHostOrder();
     bool IsClippable() const;
+    static void CountActivityChange(RGUINodeFlag bits) {
+        if (HasAny(bits, RGUINodeFlag::AwakeAndWaitEnable)) ++activityChanges;
+    }
+
+    static inline uint64_t activityChanges = 0;
 
     Ref<host::GameObject> heldObject;
     Ref<RGUIEntity> heldEntity;

@@ -80,7 +80,7 @@ void SimulateStep(ActiveState from, ActiveState to, void (RGUIComBlock::*step)()
     CollectSubtree(state.root, nodes);
     for (RGUINode* node : nodes) {
         if (node->activeState != from) continue;
-        node->activeState = to;
+        node->SetActiveState(to);
         (node->comBlock->*step)();
     }
 }
@@ -318,17 +318,17 @@ bool RGUINodeTree::CanHear(const RGUINode* node) {
 void RGUINodeTree::OnEntityEnable(RGUINode* node) {
     if (!CanHear(node)) return;
     if (node->activeState == ActiveState::UnAwake) {
-        node->activeState = ActiveState::Awake;
+        node->SetActiveState(ActiveState::Awake);
         node->SetFlag(Flag::Awake);
         node->comBlock->OnAwakeInNodeTree();
         // A component may have switched the object off again, which a node that is not yet active does not hear.
         if (node->activeState == ActiveState::Awake && !node->entity->IsActiveAndEnabled()) {
-            node->activeState = ActiveState::Disable;
+            node->SetActiveState(ActiveState::Disable);
             return;
         }
     }
     if (node->activeState != ActiveState::Awake && node->activeState != ActiveState::Disable) return;
-    node->activeState = ActiveState::Enable;
+    node->SetActiveState(ActiveState::Enable);
     node->SetFlag(Flag::ActiveStateChange);
     node->comBlock->OnEnableInNodeTree();
     SetDirty(node);

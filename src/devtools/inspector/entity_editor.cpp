@@ -404,7 +404,7 @@ void RGUIRuntimeEntityEdtior::NodeGUI() {
         EditorGUILayout::ToggleLeft("isDirty", node.HasFlag(RGUINodeFlag::Dirty));
         if (Layout::Button("Refresh", {.height = static_cast<float>(EditorGUILayout::itemHeight)})) {
             // Only the change bits that the UI pass reads and clears: the state bits stay as they are.
-            node.flag = node.flag | static_cast<RGUINodeFlag>(kRefreshBits);
+            node.SetFlag(static_cast<RGUINodeFlag>(kRefreshBits));
             RGUINodeTree::SetDirty(&node);
         }
     }

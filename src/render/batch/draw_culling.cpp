@@ -114,6 +114,9 @@ struct CullingItem {
 
 struct State {
     std::vector<CullingItem> cullingRenderers;
+    /// The nodes' activity changes as they stood when every renderer's node was last found active. Each renderer's node
+    /// was active when it joined, so while no node has changed since, the walk need not read the nodes.
+    uint64_t checkedActivityChanges = 0;
     std::vector<SortKey> sortKeys;
     std::vector<RBatchRendererData*> drawRenderers;
 };
@@ -132,8 +135,8 @@ int GetRenderingLayers(const BasePipelineContext& context) {
 }
 
 /// The renderer kinds leave this as their base has it, so the walk need not ask through a virtual call.
-bool IsActiveAndEnabled(const RGUIRenderer& renderer) {
-    return renderer.IsEnabled() && renderer.node && renderer.node->IsActive();
+bool IsActiveAndEnabled(const RGUIRenderer& renderer, bool isNodeActivityKnown) {
+    return renderer.IsEnabled() && renderer.node && (isNodeActivityKnown || renderer.node->IsActive());
 }
 
 InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
@@ -152,9 +155,10 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
 }
 
 /// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
-/// every renderer is asked, its activity and its layer, then, for one in the camera's layers only, for the other fields
-/// that the tests and the sort keys read, which come first in it, and for its pose.
-[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask) {
+/// every renderer is asked, its activity (its node's only after some node changed) and its layer, then, for one in the
+/// camera's layers only, for the other fields that the tests and the sort keys read, which come first in it, and for
+/// its pose.
+[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown) {
     constexpr int kFirstDistance = 12;
     constexpr int kSecondDistance = 6;
     const int count = std::ssize(state.cullingRenderers);
@@ -162,12 +166,14 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kFirstDistance];
         PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.layer + 1) -
                                     reinterpret_cast<const char*>(renderer));
-        if (node) Prefetch(&node->activeState);
+        if (node && !isNodeActivityKnown) Prefetch(&node->activeState);
     }
     if (slot + kSecondDistance < count) {
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kSecondDistance];
         if ((cullingMask & ShiftLeft(1, renderer->batchData.layer)) == 0) return;
-        const auto* hotEnd = reinterpret_cast<const char*>(&renderer->batchData.batchMaterial.materialBatchTextures);
+        const RBatchMaterial& material = renderer->batchData.batchMaterial;
+        const auto* hotEnd =
+            reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
         host::Transform::PrefetchPose(transform);
     }
@@ -176,9 +182,8 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
 void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
     data.CalcBatchSortingOrder();
     if (!data.isUIBatchRenderer) data.CalcMaterialCullModeInOddNegative(mirrors);
-    state.sortKeys.push_back({static_cast<int32_t>(data.batchSortingOrder1),
-                              static_cast<int32_t>(data.batchSortingOrder2),
-                              static_cast<int32_t>(data.batchSortingOrder3), data.cullingSlotIndex});
+    state.sortKeys.push_back(
+        {data.batchSortingOrder1, data.batchSortingOrder2, data.batchSortingOrder3, data.cullingSlotIndex});
 }
 
 /// The compiler drops a call whose only effect is a prefetch, as it does the transform's, so everything that this
@@ -186,10 +191,12 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
 [[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera) {
     state.sortKeys.clear();
     RBatchMirrors mirrors;
+    const uint64_t activityChanges = RGUINode::GetActivityChanges();
+    const bool isNodeActivityKnown = activityChanges == state.checkedActivityChanges;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
-        PrefetchAhead(slot, view.cullingMask);
+        PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown);
         RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
-        if (!IsActiveAndEnabled(renderer)) {
+        if (!IsActiveAndEnabled(renderer, isNodeActivityKnown)) {
             RBatchDrawCulling::TryRemoveCullingRenderer(renderer);
             continue;
         }
@@ -200,6 +207,7 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
         if (isSeen || isFirstCamera) renderer.batchData.isVisibleInMonitor = isSeen;
         ++slot;
     }
+    state.checkedActivityChanges = activityChanges;
 }
 
 void SortDrawList() {

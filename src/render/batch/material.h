@@ -60,20 +60,21 @@ public:
     /// The override for a slot of the batch textures, or else the shared material's texture.
     RTexture2D* GetDrawnTexture(int slotIndex) const;
 
+    // What the culling reads of every renderer comes first, up to the forward pass, the first of the pass indexes.
     /// The shared material itself, or a clone.
     Ref<RMaterial> material;
+    int sharedMaterialId = 0;
+    int keywordIndex = 0;
+    /// The clone's cull mode was turned round because its renderer is mirrored.
+    bool isCullModeSwapped = false;
+    bool isUseBatchMaterial = false;
+    bool isCanKeywordCombined = false;
+    RBatchMaterials::PassIndexes passNameIndexs = RBatchMaterials::kNoPasses;
+    /// Bit i is the skinning keyword i.
+    int dynamicKeywordFlag = 0;
     /// Null for a material that is not from the material database.
     Ref<RMaterial> sharedMaterial;
     Ref<RShader> shader;
-    int sharedMaterialId = 0;
-    int keywordIndex = 0;
-    /// Bit i is the skinning keyword i.
-    int dynamicKeywordFlag = 0;
-    bool isUseBatchMaterial = false;
-    bool isCanKeywordCombined = false;
-    /// The clone's cull mode was turned round because its renderer is mirrored.
-    bool isCullModeSwapped = false;
-    RBatchMaterials::PassIndexes passNameIndexs = RBatchMaterials::kNoPasses;
     std::shared_ptr<MaterialBatchTextures> materialBatchTextures;
     std::vector<OverrideRTextureItem> overrideBatchTextures;
 

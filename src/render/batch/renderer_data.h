@@ -89,10 +89,11 @@ struct RBatchRendererData {
     /// Culling uses `overrideLocalBounds` in place of the mesh's.
     bool isUseOverrideLocalBounds = false;
     /// By sorting order and queue; the other two bring together what can share a draw.
-    int64_t batchSortingOrder1 = 0;
-    int64_t batchSortingOrder2 = 0;
-    int64_t batchSortingOrder3 = 0;
-    /// Of its fields, the culling reads those before the batch textures.
+    int32_t batchSortingOrder1 = 0;
+    int32_t batchSortingOrder2 = 0;
+    int32_t batchSortingOrder3 = 0;
+    /// Of its fields, the culling reads those up to its forward pass, which ends the first two cache lines of the
+    /// renderer: with the transform's pose and the node's activity, all that the culling reads of it.
     RBatchMaterial batchMaterial;
 
     RBatchRows batchBuffer;

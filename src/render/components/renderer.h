@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/base/prefetch.h"
 #include "host/render/renderer.h"
 #include "object/com.h"
 #include "render/batch/renderer_data.h"
@@ -21,8 +22,8 @@ public:
 };
 
 /// Base of the components that draw geometry, and the one place for their drawing state. Every change also goes to the
-/// host renderer, if the derived class has bound one.
-class RGUIRenderer : public RGUICom {
+/// host renderer, if the derived class has bound one. Every camera's culling walks them, so each begins a cache line.
+class alignas(kCacheLineSize) RGUIRenderer : public RGUICom {
 public:
     using RenderingReason = RendererVisibles::RenderingReason;
 

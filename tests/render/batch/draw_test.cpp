@@ -170,6 +170,25 @@ TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
     EXPECT_THAT(ReadPixel(40, 20), IsColor(kWhite));
 }
 
+// A node's components hear of most changes to its activity, but the culling also catches those that they do not.
+TEST_F(BatchStage, ARendererWhoseNodeStopsBeingActiveUnheardLeavesTheNextFrame) {
+    Boot();
+    RGUINode& switchedOff = *Add("a", {20, 20}).node;
+    RGUINode& awaking = *Add("a", {40, 20}).node;
+    Add("a", {60, 20});
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 300);
+    // Still active while it waits to be enabled.
+    awaking.SetActiveState(ActiveState::Awake);
+    awaking.SetFlag(RGUINodeFlag::AwakeAndWaitEnable);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 300);
+    switchedOff.SetActiveState(ActiveState::Disable);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 200);
+    EXPECT_THAT(ReadPixel(20, 20), testing::Not(IsColor(kWhite)));
+    awaking.ClearFlag(RGUINodeFlag::AwakeAndWaitEnable);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+    EXPECT_THAT(ReadPixel(60, 20), IsColor(kWhite));
+}
+
 TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
     Define("added", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#000000", "_DstBlend": 1}})");
     Boot();
