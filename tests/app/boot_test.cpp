@@ -5,6 +5,7 @@
 #include "host/base/files.h"
 #include "host/base/text.h"
 #include "host/loop/loop.h"
+#include "host/prefs/folders.h"
 #include "host/scene/game_object.h"
 #include "platform/player_prefs.h"
 #include "support/game/game.h"
@@ -218,6 +219,8 @@ TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
 
 TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     using Step = WebGLLoader::LoadStepType;
+    // The host page writes its flags into the storage of the data folder that the client is about to open.
+    host::Folders::SetPersistent(game.GetDataFolder());
     WebGLPlayerPrefs::SetInt("JS_START_REQUIRE_QUERY_FLAG_KEY", 1);
     WebGLPlayerPrefs::SetInt("PRELOAD_ASSET_START_FLAG_KEY", 1);
     game.Set("platType", "Weixin").Start();
