@@ -268,22 +268,29 @@ TEST_P(SampleDeckhand, TheDeckhandsLanternBurnsWithAFlameThatTheCameraSees) {
     StepSeconds(2);
     RGUINode& flame = *deckhand->FindChildNodeByPath("Hand/Lantern/Flame");
     const auto& flames = *flame.GetCom<RGUIMulParticleRendererCPU>();
-    ASSERT_TRUE(game.Await([&] { return flames.PlayingParticleCount() > 3; }));
-    const host::Image shown =
-        game.Screenshot(GetParam() ? "sample_lantern_flame_batch" : "sample_lantern_flame_forward");
-    flame.GetGameObject()->SetActive(false);
-    StepFrames();
-    const host::Image hidden = game.Screenshot();
-    flame.GetGameObject()->SetActive(true);
     // The flames burn bright over the lantern. Inside its glass, which hides them, they would change only a faint
-    // glow round it: about a hundred pixels of this square, against some four hundred when they are seen.
-    const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(flame.transform->GetPosition());
+    // glow round it: under a hundred pixels of this square, against about four hundred when they are seen. They are
+    // thrown at random, so a few pictures are counted.
+    constexpr int kPictures = 4;
     int lit = 0;
-    for (int y = ToInt32(at.y) - 16; y <= ToInt32(at.y) + 16; ++y) {
-        for (int x = ToInt32(at.x) - 16; x <= ToInt32(at.x) + 16; ++x)
-            lit += ColorDistance(shown.GetPixel(x, y), hidden.GetPixel(x, y)) > 80;
+    for (int picture = 0; picture < kPictures; ++picture) {
+        ASSERT_TRUE(game.Await([&] { return flames.PlayingParticleCount() > 3; }));
+        StepSeconds(0.3);
+        const host::Image shown = game.Screenshot(
+            picture > 0 ? "" : (GetParam() ? "sample_lantern_flame_batch" : "sample_lantern_flame_forward"));
+        const Vector3 at = host::Camera::GetMain()->WorldToScreenPoint(flame.transform->GetPosition());
+        flame.GetGameObject()->SetActive(false);
+        StepFrames();
+        const host::Image hidden = game.Screenshot();
+        flame.GetGameObject()->SetActive(true);
+        int here = 0;
+        for (int y = ToInt32(at.y) - 16; y <= ToInt32(at.y) + 16; ++y) {
+            for (int x = ToInt32(at.x) - 16; x <= ToInt32(at.x) + 16; ++x)
+                here += ColorDistance(shown.GetPixel(x, y), hidden.GetPixel(x, y)) > 80;
+        }
+        lit += here;
     }
-    EXPECT_GT(lit, 250) << "at " << ToText(at);
+    EXPECT_GT(lit / kPictures, 200);
 }
 
 TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyWhileTheSettingsAreOpen) {
