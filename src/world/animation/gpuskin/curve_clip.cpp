@@ -226,7 +226,10 @@ void GPUSkinAnimationClip::GetFrameIndexLerp(float passTime, int& frameIndex, in
 void GPUSkinAnimationClip::ReserveSlots() {
     const int frames = std::max(frameLength, 1);
     frameToResult.resize(static_cast<std::size_t>(2 * frames - 1));
-    for (FrameSlot& slot : frameToResult) slot.bones.reserve(transformRoots.size());
+    for (FrameSlot& slot : frameToResult) {
+        slot.bones.reserve(transformRoots.size());
+        slot.arcs.reserve(transformRoots.size());
+    }
 }
 
 GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::SlotOf(int frameIndex) {
@@ -253,6 +256,7 @@ void GPUSkinAnimationClip::CalcFrameData(int frameIndex) {
     for (GPUSkinClipNode* node : nodeList) node->CalcCurve(time);
     FrameSlot& slot = SlotOf(frameIndex);
     slot.bones.clear();
+    slot.arcsTo = kNoFrame;
     for (const int id : transformRoots) {
         const auto node = nodeDic.find(id);
         if (node == nodeDic.end()) continue;
@@ -275,7 +279,10 @@ const Matrix4x4& GPUSkinAnimationClip::GetNodeMatrix(GPUSkinClipNode& node) {
 }
 
 void GPUSkinAnimationClip::RecycleResult() {
-    for (FrameSlot& slot : frameToResult) slot.isSampled = false;
+    for (FrameSlot& slot : frameToResult) {
+        slot.isSampled = false;
+        slot.arcsTo = kNoFrame;
+    }
     ReserveSlots();
     isClearCalcCache = false;
     nodeIdToIndexDic.clear();
@@ -295,6 +302,30 @@ const BoneData* GPUSkinAnimationClip::Entry(int frameIndex, int nodeID) const {
     return &slot->bones[index->second];
 }
 
+std::optional<BoneData> GPUSkinAnimationClip::BlendedEntry(int frameIndex, int nextIndex, int nodeID, float t,
+                                                           float rotationT) {
+    const auto index = nodeIdToIndexDic.find(nodeID);
+    if (index == nodeIdToIndexDic.end()) return std::nullopt;
+    const int k = index->second;
+    const FrameSlot* next = FindSlot(OptFrame(nextIndex));
+    FrameSlot* slot = FindSlot(OptFrame(frameIndex));
+    if (!slot || !next || k >= std::ssize(slot->bones) || k >= std::ssize(next->bones)) return std::nullopt;
+    const int nextFrame = OptFrame(nextIndex);
+    if (slot->arcsTo != nextFrame) {
+        // Every player of the clip that blends these two frames shares the arcs.
+        const std::size_t count = std::min(slot->bones.size(), next->bones.size());
+        slot->arcs.resize(count);
+        for (std::size_t bone = 0; bone < count; ++bone)
+            slot->arcs[bone] = SlerpArc(slot->bones[bone].quaternion, next->bones[bone].quaternion);
+        slot->arcsTo = nextFrame;
+    }
+    const BoneData& a = slot->bones[k];
+    const BoneData& b = next->bones[k];
+    return BoneData{.pos = LerpUnclamped(a.pos, b.pos, t),
+                    .scale = LerpUnclamped(a.scale, b.scale, t),
+                    .quaternion = slot->arcs[k].At(Clamp01(rotationT))};
+}
+
 const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
     return isClearCalcCache ? nullptr : Entry(frameIndex, nodeID);
 }
@@ -311,9 +342,12 @@ void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNode
                                              float aLerp, int aFrame, int aFrameNext) {
     const float t = Clamp01(aLerp);
     for (BoneNode* bone : boneNodes) {
-        const BoneData* a = aClip.Entry(aFrame, bone->boneID);
-        const BoneData* b = a ? aClip.Entry(aFrameNext, bone->boneID) : nullptr;
-        Write(*bone, a && b ? Blend(*a, *b, t, aLerp) : a ? *a : bone->defalut);
+        if (const std::optional<BoneData> blended = aClip.BlendedEntry(aFrame, aFrameNext, bone->boneID, t, aLerp)) {
+            Write(*bone, *blended);
+        } else {
+            const BoneData* a = aClip.Entry(aFrame, bone->boneID);
+            Write(*bone, a ? *a : bone->defalut);
+        }
     }
 }
 
@@ -324,10 +358,13 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
     const float ta = Clamp01(aLerp), tb = Clamp01(bLerp), ts = Clamp01(stateLerp);
     const auto blendOf = [](GPUSkinAnimationClip& clip, int boneID, int frame, int next, float t,
                             BoneData& out) -> bool {
+        if (const std::optional<BoneData> blended = clip.BlendedEntry(frame, next, boneID, t, t)) {
+            out = *blended;
+            return true;
+        }
         const BoneData* first = clip.Entry(frame, boneID);
-        const BoneData* second = first ? clip.Entry(next, boneID) : nullptr;
         if (!first) return false;
-        out = second ? Blend(*first, *second, t, t) : *first;
+        out = *first;
         return true;
     };
     for (BoneNode* bone : boneNodes) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,7 +129,11 @@ private:
     struct FrameSlot {
         bool isSampled = false;
         std::vector<BoneData> bones;
+        /// The arcs of the bones' rotations to those of frame `arcsTo`, measured at the first blend towards it.
+        int arcsTo = kNoFrame;
+        std::vector<SlerpArc> arcs;
     };
+    static constexpr int kNoFrame = std::numeric_limits<int>::min();
 
     void OnDestroy() override;
     /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
@@ -135,12 +141,16 @@ private:
     FrameSlot& SlotOf(int frameIndex);
     void ReserveSlots();
     const FrameSlot* FindSlot(int frameIndex) const;
+    FrameSlot* FindSlot(int frameIndex) { return const_cast<FrameSlot*>(std::as_const(*this).FindSlot(frameIndex)); }
     void CalcFrameData(int frameIndex);
     void RecycleResult();
     /// Composes the node with its parents' matrices, without recursion.
     const Matrix4x4& GetNodeMatrix(GPUSkinClipNode& node);
     /// Null when the clip does not sample the bone.
     const BoneData* Entry(int frameIndex, int nodeID) const;
+    /// A bone between two sampled frames, `t` along for its position and scale and `rotationT` along its rotation's
+    /// arc; null when either frame lacks the bone.
+    std::optional<BoneData> BlendedEntry(int frameIndex, int nextIndex, int nodeID, float t, float rotationT);
 
     std::string abName, assetName;
     std::vector<GPUSkinClipNode*> nodeList;
