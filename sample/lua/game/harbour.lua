@@ -78,6 +78,12 @@ function Harbour:OnOpen()
         end, LoadPriority.High, self.root.transform)
     end
     self:Get("deckhand", ClickableObject):SetClickListener(function() self:ChangeCoat() end)
+    -- Forward frames also throw the host's own spray off the masthead, which batch frames do not draw.
+    self.hostSprayId = nil
+    if not LuaCall.GetIsUseRBatchDraw() then
+        self.hostSprayId = GameObjects.Create("scenes/harbour", "mast_spray.prefab", false, function() end,
+            LoadPriority.High, self.skiff:Find("Mast"))
+    end
     -- Taps reach the ground through the UI too; one that lands on a button or a panel was meant for it.
     self.onGround = function(hit)
         if OrvelEngine.EventSystems.EventSystem.IsPointerOverGameObject() then return end
@@ -137,6 +143,8 @@ function Harbour:OnClose()
     Gestures.onTouchCancel:RemoveListener(self.onTouchUp)
     Tag:Close()
     for _, id in ipairs(self.coatIds) do GameObjects.Release(id) end
+    if self.hostSprayId then GameObjects.Release(self.hostSprayId) end
+    self.hostSprayId = nil
     self.skin, self.coats, self.coatIds = nil, nil, {}
 end
 

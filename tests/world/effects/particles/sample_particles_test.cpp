@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "host/base/format.h"
+#include "host/particles/particle_system.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -45,6 +46,17 @@ TEST_P(SampleParticles, TheLanternFlickersAndTheSkiffThrowsUpSprayWithATrail) {
     const auto* sparks = harbour->FindChildNodeByPath("Skiff/Mast/Spray")->GetCom<RGUIMulParticleRendererCPU>();
     ASSERT_NE(sparks, nullptr);
     ASSERT_TRUE(game.Await([&] { return sparks->PlayingParticleCount() > 3; }));
+    // Forward frames add the host's own spray there, which batch frames do not draw and so never make.
+    const auto hostSprayParticles = [&] {
+        std::vector<host::ParticleSystem*> systems;
+        harbour->FindChildNodeByPath("Skiff/Mast")->GetGameObject()->GetComponentsInChildren(systems);
+        return systems.empty() ? -1 : systems.front()->GetParticleCount();
+    };
+    if (GetParam()) {
+        EXPECT_EQ(hostSprayParticles(), -1);
+    } else {
+        EXPECT_TRUE(game.Await([&] { return hostSprayParticles() > 3; }));
+    }
     const RGUISRPTrailRenderer* trail = sprays.GetTrailRenderer(0);
     ASSERT_NE(trail, nullptr);
     EXPECT_TRUE(trail->IsEnabled()) << "the first drop took it";
