@@ -84,7 +84,7 @@ void PropertyBlock::PlaceIds() {
     }
     const std::size_t mask = places.size() - 1;
     for (std::size_t index = first; index < count; ++index) {
-        auto place = static_cast<std::size_t>(ids[index]) & mask;
+        auto place = HomeOf(ids[index], mask);
         while (places[place] >= 0) place = (place + 1) & mask;
         places[place] = static_cast<int>(index);
     }
@@ -115,11 +115,15 @@ PropertyValue& ShaderGlobals::Edit(PropertyId id) {
         values.resize(GetPropertyIdCount());
         if (id < 0 || id >= std::ssize(values)) id = 0;
     }
+    if (stamps.size() < values.size()) stamps.resize(values.size());
+    // The caller writes the value next, so it is taken as changed now.
+    stamps[static_cast<std::size_t>(id)] = ++lastStamp;
     return values[id];
 }
 
 void ShaderGlobals::Clear() {
     values.clear();
+    stamps.clear();
     keywords.clear();
     ++keywordVersion;
 }

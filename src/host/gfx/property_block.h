@@ -121,7 +121,7 @@ public:
             return nullptr;
         }
         const std::size_t mask = places.size() - 1;
-        for (auto place = static_cast<std::size_t>(id) & mask;; place = (place + 1) & mask) {
+        for (std::size_t place = HomeOf(id, mask);; place = (place + 1) & mask) {
             const int index = places[place];
             if (index < 0) return nullptr;
             if (ids[static_cast<std::size_t>(index)] == id) return &values[static_cast<std::size_t>(index)];
@@ -136,6 +136,12 @@ private:
     static constexpr std::size_t kSearchedIds = 8;
 
     static uint64_t BitOf(PropertyId id) { return uint64_t{1} << (id & 63); }
+    /// Where the probe for an id starts. Ids are handed out in turn, so a material's tend to be neighbours: spread
+    /// by an odd factor, they leave gaps between them, where a search that misses soon ends.
+    static std::size_t HomeOf(PropertyId id, std::size_t mask) {
+        constexpr uint32_t kSpread = 2654435769u;
+        return (static_cast<uint32_t>(id) * kSpread) & mask;
+    }
     /// Puts the index of each id where its probe starts, or past it; at most half the places are taken.
     void PlaceIds();
 
@@ -170,9 +176,18 @@ public:
     }
     PropertyValue& Edit(PropertyId id);
     void Clear();
+    /// Changes whenever the value of that id may have; 0 while it was never set since the last `Clear`. A draw that
+    /// finds its sources' versions and these stamps as they were can keep what it resolved from them before.
+    uint64_t GetStamp(PropertyId id) const {
+        const auto index = static_cast<std::size_t>(id);
+        return index < stamps.size() ? stamps[index] : 0;
+    }
 
 private:
     std::vector<PropertyValue> values;
+    /// By id, beside `values`.
+    std::vector<uint64_t> stamps;
+    uint64_t lastStamp = 0;
     std::vector<KeywordId> keywords;
     uint64_t keywordVersion = 1;
 };

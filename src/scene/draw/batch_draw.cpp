@@ -98,6 +98,16 @@ void Upload(RBatchBuffer& buffer, std::span<const Vector4> rows, int offset, int
     buffer.UpdateData(rows, offset, length);
 }
 
+/// Counts a visible copy into its instance, whose draw takes the mesh and baked light of the last one counted.
+void CountVisibleCopy(Self::DrawInstanceItem& instance, const DrawItem& item) {
+    ++instance.visibleCount;
+    instance.drawMesh = item.drawMesh;
+    instance.triangleCount = item.triangleCount;
+    instance.lightmap = item.lightmap;
+    instance.shadowMask = item.shadowMask;
+    instance.specCubeTexture = item.specCubeTexture;
+}
+
 /// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
 std::span<Vector4> ClearedStaging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
@@ -162,6 +172,11 @@ void RSceneBatchDraw::CreateDrawList() {
     const auto nodes = scene->GetNodeTree().GetRendererNodes();
     // Reserved, so that the items stay where the lookup points.
     allDrawList.reserve(nodes.size());
+    frustumChangedItems.reserve(nodes.size());
+    // Twice over, since the two swap, and the pending items and the changed ones may all be visited.
+    pendingItems.reserve(2 * nodes.size());
+    visitedItems.reserve(2 * nodes.size());
+    isWalkNeeded = true;
     readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
     // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
@@ -399,6 +414,9 @@ void RSceneBatchDraw::Release() {
     oddNegativeScalingMaterialDic.clear();
     materialBuffers.clear();
     allDrawList.clear();
+    frustumChangedItems.clear();
+    pendingItems.clear();
+    visitedItems.clear();
     allDrawDic.clear();
     allDrawRows = {};
     batchGroupList.clear();
@@ -463,52 +481,70 @@ void RSceneBatchDraw::UpdateFrustumCull(const BasePipelineContext& context) {
             item.isBoundsVaild = true;
             budget -= kBoundsVisitCost - kVisitCost;
         }
-        item.frustumVisibility = CPUCullingUtility::TestPlanesAABB(planes, item.center, item.extents);
+        const bool isInside = CPUCullingUtility::TestPlanesAABB(planes, item.center, item.extents);
+        if (std::exchange(item.frustumVisibility, isInside) != isInside) frustumChangedItems.push_back(&item);
         budget -= kPlaneTestCost;
     }
 }
 
+bool RSceneBatchDraw::UpdateVisibility(DrawItem& item, int mask) {
+    const RSceneRendererNode& node = *item.rendererNode;
+    bool isVisible = item.isNodeActive && item.frustumVisibility;
+    if (!item.isUseQuickCull) {
+        isVisible = isVisible && (mask & (1 << item.layer)) != 0 && (node.renderingLayerMask & kBatchDrawBit) != 0;
+        if (!item.drawMesh) {
+            if (RMesh* mesh = node.GetMesh()) {
+                item.drawMesh = mesh;
+                item.triangleCount = mesh->GetIndexCount(0) / 3;
+            }
+        }
+        isVisible = isVisible && item.drawMesh;
+        if (item.lightmapIndex >= 0 && !item.lightmap) {
+            item.lightmap = sceneLightmap->GetLightmapForBatchDraw(item.lightmapIndex);
+            item.shadowMask = sceneLightmap->GetShadowMaskForBatchDraw(item.lightmapIndex);
+        }
+        if (item.lightmapIndex >= 0 && sceneLightmap->IsUseLightmap() && !item.lightmap) isVisible = false;
+        if (item.lightmapIndex >= 0 && sceneLightmap->IsUseShadowmask() && !item.shadowMask) isVisible = false;
+        const bool isUseProbe = reflectionProbes && reflectionProbes->IsUseReflectionProbe();
+        if (isUseProbe && !item.specCubeTexture) item.specCubeTexture = reflectionProbes->GetSpecCubeTexture(&node);
+        if (isUseProbe && !item.specCubeTexture) isVisible = false;
+        if (isVisible) item.isUseQuickCull = true;
+    }
+    if (item.ownDrawInstance && item.isDraw != isVisible) item.ownDrawInstance->needUpdateData = true;
+    item.isDraw = isVisible;
+    // One that would show but for what it still lacks, or for the camera's mask, is asked again at every render.
+    if (!item.isUseQuickCull && item.isNodeActive && item.frustumVisibility) pendingItems.push_back(&item);
+    return isVisible;
+}
+
 void RSceneBatchDraw::UpdateVisibilitys(const BasePipelineContext& context) {
     const int mask = context.camera->GetCullingMask();
-    // Reading 5,000 scattered nodes is most of this walk; while none changed, the items' copies stand.
+    // Reading 5,000 scattered nodes is most of a walk over all; while none changed, the items' copies stand.
     const uint64_t activityChanges = RSceneRendererNode::GetActivityChanges();
     const bool isActivityRead = std::exchange(readActivityChanges, activityChanges) != activityChanges;
+    if (!isActivityRead && !isWalkNeeded) {
+        // Nothing else changes what an item shows: a new frustum result, or what a pending item lacked arriving. An
+        // instance whose copies changed is counted again as its rows are repacked.
+        std::swap(pendingItems, visitedItems);
+        visitedItems.insert(visitedItems.end(), frustumChangedItems.begin(), frustumChangedItems.end());
+        frustumChangedItems.clear();
+        ++visitSerial;
+        for (DrawItem* item : visitedItems) {
+            if (std::exchange(item->visitSerial, visitSerial) != visitSerial) UpdateVisibility(*item, mask);
+        }
+        visitedItems.clear();
+        return;
+    }
+    isWalkNeeded = false;
+    frustumChangedItems.clear();
+    pendingItems.clear();
+    for (const auto& group : batchGroupList) {
+        for (const auto& instance : group->drawInstanceList) instance->visibleCount = 0;
+    }
     for (DrawItem& item : allDrawList) {
-        const RSceneRendererNode& node = *item.rendererNode;
-        if (isActivityRead) item.isNodeActive = node.IsActive();
-        bool isVisible = item.isNodeActive && item.frustumVisibility;
-        if (!item.isUseQuickCull) {
-            isVisible = isVisible && (mask & (1 << item.layer)) != 0 && (node.renderingLayerMask & kBatchDrawBit) != 0;
-            if (!item.drawMesh) {
-                if (RMesh* mesh = node.GetMesh()) {
-                    item.drawMesh = mesh;
-                    item.triangleCount = mesh->GetIndexCount(0) / 3;
-                }
-            }
-            isVisible = isVisible && item.drawMesh;
-            if (item.lightmapIndex >= 0 && !item.lightmap) {
-                item.lightmap = sceneLightmap->GetLightmapForBatchDraw(item.lightmapIndex);
-                item.shadowMask = sceneLightmap->GetShadowMaskForBatchDraw(item.lightmapIndex);
-            }
-            if (item.lightmapIndex >= 0 && sceneLightmap->IsUseLightmap() && !item.lightmap) isVisible = false;
-            if (item.lightmapIndex >= 0 && sceneLightmap->IsUseShadowmask() && !item.shadowMask) isVisible = false;
-            const bool isUseProbe = reflectionProbes && reflectionProbes->IsUseReflectionProbe();
-            if (isUseProbe && !item.specCubeTexture) item.specCubeTexture = reflectionProbes->GetSpecCubeTexture(&node);
-            if (isUseProbe && !item.specCubeTexture) isVisible = false;
-            if (isVisible) item.isUseQuickCull = true;
-        }
-        if (DrawInstanceItem* instance = item.ownDrawInstance) {
-            if (item.isDraw != isVisible) instance->needUpdateData = true;
-            if (isVisible) {
-                ++instance->visibleCount;
-                instance->drawMesh = item.drawMesh;
-                instance->triangleCount = item.triangleCount;
-                instance->lightmap = item.lightmap;
-                instance->shadowMask = item.shadowMask;
-                instance->specCubeTexture = item.specCubeTexture;
-            }
-        }
-        item.isDraw = isVisible;
+        if (isActivityRead) item.isNodeActive = item.rendererNode->IsActive();
+        if (!UpdateVisibility(item, mask)) continue;
+        if (item.ownDrawInstance) CountVisibleCopy(*item.ownDrawInstance, item);
     }
 }
 
@@ -523,8 +559,10 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
             if (!std::exchange(instance->needUpdateData, false)) continue;
             DynamicBufferItem& buffer = *dynamicBuffers[instance->cbufferId];
             int slot = instance->cbufferOffset;
+            instance->visibleCount = 0;
             for (DrawItem* item : instance->drawList) {
                 if (!item->isDraw) continue;
+                CountVisibleCopy(*instance, *item);
                 if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
                     buffer.dataHashCodes[slot] = item->batchDataHashCode;
                     std::ranges::copy(item->batchData, buffer.data.AsSpan().begin() + slot);
@@ -634,8 +672,7 @@ void RSceneBatchDraw::DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<
 void RSceneBatchDraw::DrawBatchGroupInInstance(RBatchCommandBuffer& cmd,
                                                std::span<const std::unique_ptr<DrawInstanceItem>> list) {
     for (const auto& instance : list) {
-        // This camera render's count draws; it is reset for the next one only after.
-        const int count = std::exchange(instance->visibleCount, 0);
+        const int count = instance->visibleCount;
         if (count <= 0 || instance->drawList.empty() || !instance->drawMesh) continue;
         ++totalDc;
         totalTriangle += count * instance->triangleCount;
@@ -657,6 +694,7 @@ void RSceneBatchDraw::OnLightmapChange() {
         item.lightmap = nullptr;
         item.isUseQuickCull = false;
     }
+    isWalkNeeded = true;
 }
 
 void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {

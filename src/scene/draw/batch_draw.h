@@ -96,6 +96,7 @@ public:
         bool isNodeActive = false;
         bool isDraw = true;
         bool isUseQuickCull = false;
+        uint32_t visitSerial = 0;
 
         int layer = 0;
         /// Its 13 float4 in the rows of all items.
@@ -123,6 +124,7 @@ public:
         MaterialItem* materialItem = nullptr;
         int cbufferId = -1, cbufferOffset = 0;
         bool needUpdateData = false;
+        /// Its copies that the last camera render found visible; counted again whenever one of them changes.
         int visibleCount = 0;
     };
 
@@ -205,6 +207,8 @@ private:
     bool IsSceneCamera(const BasePipelineContext& context) const;
     void UpdateFrustumCull(const BasePipelineContext& context);
     void UpdateVisibilitys(const BasePipelineContext& context);
+    /// Whether the item is drawn at this camera render; a change tells its instance to repack.
+    bool UpdateVisibility(DrawItem& item, int mask);
     void UpdateOverrideBatchBuffer();
     void UpdateDynamicBatchBuffer();
     void UpdateTextureIndexBuffer();
@@ -229,6 +233,16 @@ private:
     std::vector<DrawItem> allDrawList;
     /// The renderer nodes' count of activity changes when the items last read their nodes; 0 before the first read.
     uint64_t readActivityChanges = 0;
+    /// Items whose frustum result changed since the last camera render; room for all is reserved in these lists.
+    std::vector<DrawItem*> frustumChangedItems;
+    /// Items in the view of an active node that still lack something to be drawn: with the changed ones, the only
+    /// items whose visibility can change while no renderer node's activity does.
+    std::vector<DrawItem*> pendingItems;
+    std::vector<DrawItem*> visitedItems;
+    /// Marks the items of one visit, so that an item in both lists is visited once.
+    uint32_t visitSerial = 0;
+    /// Set while every item must be walked, as at first and after the lightmaps changed.
+    bool isWalkNeeded = true;
     /// The rows of every item, 13 float4 each, in one block.
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.

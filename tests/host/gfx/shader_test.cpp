@@ -112,6 +112,46 @@ TEST_F(ShaderTest, AVersionTellsMaterialsOfTheSameValuesApart) {
     EXPECT_EQ(block.GetVersion(), 0u) << "empty blocks hold the same values";
 }
 
+// A draw keeps what it found before while its sources stand, so these change them in every way that it must notice.
+TEST_F(ShaderTest, WhatADrawFindsFollowsEveryChangeOfItsSources) {
+    const PropertyId map = PropertyToId("_Map"), tint = PropertyToId("_Tint"), rows = PropertyToId("Rows");
+    const auto solid = [](Color32 color) {
+        const auto texture = MakeRef<Texture2D>(1, 1);
+        texture->Fill(color.ToColor());
+        texture->Apply();
+        return texture;
+    };
+    const Ref<Texture2D> red = solid(kRed), green = solid(kGreen), blue = solid(kBlue);
+    const Ref<Material> first =
+        Painting("uniform sampler2D _Map; uniform vec4 _Tint;", "texture(_Map, vec2(0.5)) + _Tint");
+    const Ref<Material> second = first->Clone();
+    second->SetColor(tint, kBlue.ToColor());
+    globals.SetTexture(map, red.Get());
+    EXPECT_THAT(Paint(*first), IsColor(kRed));
+    globals.SetTexture(map, green.Get());
+    EXPECT_THAT(Paint(*first), IsColor(kGreen));
+    // Materials that take turns each give their own values.
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_THAT(Paint(*second), IsColor({0, 255, 255}));
+        EXPECT_THAT(Paint(*first), IsColor(kGreen));
+    }
+    first->SetTexture(map, blue.Get());
+    EXPECT_THAT(Paint(*first), IsColor(kBlue));
+    blue->Destroy();
+    EXPECT_THAT(Paint(*first), IsColor(kGreen)) << "a destroyed texture is looked past";
+
+    const Vector4 white[] = {Vector4(1, 1, 1, 1)};
+    const auto buffer = MakeRef<GpuBuffer>(4, 16, GpuBufferKind::Constant);
+    ASSERT_TRUE(buffer->SetData(BytesOf(white)));
+    const Ref<Material> reader = Painting("layout(std140) uniform Rows { vec4 rows[4]; };", "rows[0]");
+    globals.SetBuffer(rows, buffer.Get());
+    EXPECT_THAT(Paint(*reader), IsColor(kWhite));
+    buffer->Destroy();
+    EXPECT_THAT(Paint(*reader), IsColor(kBlack)) << "a destroyed buffer reads as zeros";
+    globals.SetTexture(map, nullptr);
+    globals.SetBuffer(rows, nullptr);
+}
+
 TEST_F(ShaderTest, EveryKindOfUniformArrives) {
     const Ref<Material> material =
         Painting("@property _F float 0.25\nuniform float _F; uniform int _I; uniform vec3 _V[2]; uniform mat4 _M;",

@@ -122,11 +122,6 @@ int GetInteger(GLenum name) {
 
 }  // namespace
 
-GlContext& GlContext::Get() {
-    static GlContext& context = *new GlContext;
-    return context;
-}
-
 bool GlContext::Open() {
     if (!Window::IsOpen()) return false;
     isOpen = true;

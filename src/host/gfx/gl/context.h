@@ -34,8 +34,12 @@ public:
     static constexpr int kSamplerUnits = 31;
     static constexpr int kBufferBindings = 24;
 
-    /// Never destroyed, since statics may free their GL objects as the process ends.
-    static GlContext& Get();
+    /// Never destroyed, since statics may free their GL objects as the process ends. Every bind asks for it, so it is
+    /// found in place.
+    static GlContext& Get() {
+        static GlContext& context = *new GlContext;
+        return context;
+    }
 
     /// Whether there is a context. The first time there is, it is set up.
     bool IsOpen() { return isOpen || Open(); }

@@ -283,8 +283,26 @@ void Program::FindStorageBlocks() {
 void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld) {
     GlContext::Get().UseProgram(name);
     for (Uniform& uniform : uniforms) Update(uniform, sources, objectToWorld);
-    for (const TextureSlot& slot : textures) Bind(slot, sources.FindTexture(slot.id));
-    for (const Block& block : blocks) Bind(block, sources.Find(block.id));
+    for (TextureSlot& slot : textures) {
+        // Most draws find what the one before found; a texture destroyed since is looked past again.
+        const Stamp stamp = sources.StampOf(slot.id);
+        if (stamp != slot.found || (slot.texture && slot.texture->IsDestroyed())) {
+            slot.found = stamp;
+            slot.texture = sources.FindTexture(slot.id);
+        }
+        Bind(slot, slot.texture);
+    }
+    for (Block& block : blocks) {
+        const Stamp stamp = sources.StampOf(block.id);
+        if (stamp != block.found) {
+            block.found = stamp;
+            const PropertyValue* value = sources.Find(block.id);
+            const bool isBuffer = value && value->kind == PropertyValue::Kind::Buffer;
+            block.range =
+                isBuffer ? Range{value->buffer.GetEvenIfDestroyed(), value->byteOffset, value->byteSize} : Range{};
+        }
+        Bind(block, block.range);
+    }
 }
 
 void Program::Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld) {
@@ -302,6 +320,9 @@ void Program::Update(Uniform& uniform, const PropertySources& sources, const Mat
         return Send(uniform, &size, 1);
     }
 
+    // GL keeps what was sent from the same values.
+    const Stamp stamp = sources.StampOf(uniform.id);
+    if (std::exchange(uniform.sent, stamp) == stamp) return;
     const PropertyValue* value = sources.Find(uniform.id);
     if (value && value->kind == PropertyValue::Kind::Rows) return Send(uniform, value->rows.data(), value->rows.size());
     if (value) return Send(uniform, &value->vector, 1);
@@ -334,10 +355,10 @@ void Program::Bind(const TextureSlot& slot, Texture* texture) {
                        isWritable ? format->internalFormat : GL_R32F);
 }
 
-void Program::Bind(const Block& block, const PropertyValue* value) {
+void Program::Bind(const Block& block, const Range& range) {
     GlContext& context = GlContext::Get();
-    const GpuBuffer* buffer = value && value->kind == PropertyValue::Kind::Buffer ? value->buffer.Get() : nullptr;
-    const int offset = buffer ? value->byteOffset : 0;
+    const GpuBuffer* buffer = IsAlive(range.buffer) ? range.buffer : nullptr;
+    const int offset = range.byteOffset;
     if (!buffer || offset < 0 || offset >= buffer->GetByteSize() ||
         (offset != 0 && offset % context.GetCaps().constantBufferOffsetAlignment != 0)) {
         const int size = std::max(block.byteSize, 1);
@@ -345,7 +366,7 @@ void Program::Bind(const Block& block, const PropertyValue* value) {
     }
     // A range shorter than its block is undefined in GL, so it is widened as far as the buffer allows.
     const int rest = buffer->GetByteSize() - offset;
-    const int size = value->byteSize > 0 ? std::min(std::max(value->byteSize, block.byteSize), rest) : rest;
+    const int size = range.byteSize > 0 ? std::min(std::max(range.byteSize, block.byteSize), rest) : rest;
     context.BindBufferRange(block.target, block.binding, buffer->GetNativeId(), offset, size);
 }
 

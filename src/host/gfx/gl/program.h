@@ -19,6 +19,17 @@ struct PropertySources {
     /// Passes over unset and destroyed textures, and tries the shader's default before the global.
     Texture* FindTexture(PropertyId id) const;
 
+    /// What the value of `id` is found from: the versions of the block and the material where they have it, and the
+    /// global's stamp. Two equal stamps find the same value, texture and buffer.
+    struct Stamp {
+        uint64_t block = 0, material = 0, global = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp StampOf(PropertyId id) const {
+        return {block && block->Find(id) ? block->GetVersion() : 0,
+                material && material->Find(id) ? material->GetPropertyVersion() : 0, globals.GetStamp(id)};
+    }
+
     const Shader& shader;
     const Material* material;
     const PropertyBlock* block;
@@ -40,6 +51,10 @@ public:
     void Use(const PropertySources& sources, const Matrix4x4& objectToWorld);
 
 private:
+    using Stamp = PropertySources::Stamp;
+    /// Nothing was found through it yet.
+    static constexpr Stamp kUnseen{~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+
     struct Uniform {
         enum class Origin { Property, ScaleOffset, TexelSize, ObjectToWorld, WorldToObject };
 
@@ -51,6 +66,8 @@ private:
         int rowsPerElement;
         /// The rows that GL holds for it.
         std::vector<Vector4> rows;
+        /// Where they came from.
+        Stamp sent = kUnseen;
     };
     /// A sampler, or the image of a kernel.
     struct TextureSlot {
@@ -58,12 +75,22 @@ private:
         int unit;
         TextureDimension dimension;
         bool isImage;
+        Stamp found = kUnseen;
+        /// What the sources gave when they were last asked; the stamp keeps it from being freed meanwhile.
+        Texture* texture = nullptr;
+    };
+    /// A buffer range as a block's value gives it.
+    struct Range {
+        const GpuBuffer* buffer = nullptr;
+        int byteOffset = 0, byteSize = 0;
     };
     struct Block {
         PropertyId id;
         GLenum target;
         int binding;
         int byteSize;
+        Stamp found = kUnseen;
+        Range range;
     };
 
     void FindUniforms();
@@ -73,7 +100,7 @@ private:
     static void Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld);
     static void Send(Uniform& uniform, const void* rows, std::size_t rowCount);
     static void Bind(const TextureSlot& slot, Texture* texture);
-    static void Bind(const Block& block, const PropertyValue* value);
+    static void Bind(const Block& block, const Range& range);
 
     GLuint name;
     std::vector<Uniform> uniforms;
