@@ -83,18 +83,26 @@ TEST(SampleSounds, MusicInTheLobbyClicksAChimeOnTheNewsAndTheVolumeSliders) {
         while (host::Time::GetRealtimeSinceStartup() - openedAt < elapsed) StepFrames();
     };
     EXPECT_LT(host::Time::GetRealtimeSinceStartup() - openedAt, 0.45f);
+    // Frames of a hundredth of a second from here, so that a slow one does not step over the edges of the window.
+    host::Clock::UseManual(0.01);
     stepTo(0.45f);
     EXPECT_FALSE(Playing("audio/chime"));
     stepTo(0.5f);
     EXPECT_TRUE(Playing("audio/chime")) << "half a second after the news opened";
     stepTo(3.0f);
     EXPECT_FALSE(Playing("audio/chime")) << "and stopped at three";
+    host::Clock::UseReal();
 
     ASSERT_TRUE(game.Await([] { return Playing("audio/lobby") && Playing("audio/lobby")->beginRealPlayTime > 0; }));
+    // The music alone: the sea's low swell, heard beside it, would pull its pitch down.
+    ASSERT_EQ(game.Run("WebGLWebAudio.SetVolume(0, false)"), "");
+    StepFrames(2);
     mix.Clear();
     StepSeconds(0.5);
     EXPECT_GT(mix.Peak(0.1, 0.5), 0.02f) << "the lobby's music";
     EXPECT_THAT(mix.DominantHz(0.1, 0.5), testing::AllOf(testing::Gt(150), testing::Lt(400)));
+    // Sounds back at the lobby's full volume, for the slider to take them down.
+    ASSERT_EQ(game.Run("WebGLWebAudio.SetVolume(1, false)"), "");
 
     Press("Lobby/Tabs/Settings");
     ASSERT_TRUE(game.Await([] { return TryFind("Settings") && !TryFind("LoadingView"); }));
