@@ -416,7 +416,10 @@ private:
             RScenePlantsAreaData& areaData = out->plantsAreaDatas.emplace_back();
             const auto corner = area["position"].Floats<3>({0, 0, 0});
             // The client finds an area only at its corner on the grid of areas; anywhere else it is never drawn.
-            const auto isOnGrid = [](float at) { return std::fmod(at, RScenePlantsAreaData::kAreaSize) == 0; };
+            const auto isOnGrid = [](float at) {
+                const float cells = at / RScenePlantsAreaData::kAreaSize;
+                return std::isfinite(cells) && cells == std::floor(cells);
+            };
             if (!isOnGrid(corner[0]) || corner[1] != 0 || !isOnGrid(corner[2])) {
                 area["position"].Fail(Format("is not a corner of the {0}-unit grid of areas at height 0",
                                              RScenePlantsAreaData::kAreaSize));
