@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "host/loop/time.h"
 #include "platform/audio/mini_game_audio.h"
 #include "support/game/game.h"
@@ -18,9 +20,15 @@ protected:
             "audio/one.wav": {"length": 1}, "audio/ten.wav": {"length": 10},
             "audio/hush.wav": {"length": 1, "mixer": "Quiet"}}}})");
         game.Boot();
+        // Time moves only when a test says so, from a whole second on: on the real clock, a slow moment between reading
+        // the time and stepping the frame would move a clip's start past the instant that the test then steps to, and
+        // whole seconds keep the clips' float times exact at the edges that the tests step to.
+        host::Clock::UseManual(0);
+        start = std::ceil(host::Clock::Now());
     }
-    static void AdvanceTo(double seconds) {
-        host::Clock::Advance(seconds - host::Time::GetRealtimeSinceStartup());
+    /// To `seconds` after the test's start, and a frame there.
+    void AdvanceTo(double seconds) const {
+        host::Clock::Advance(start + seconds - host::Clock::Now());
         StepFrames(1);
     }
     template <class Adapter>
@@ -30,6 +38,7 @@ protected:
     }
 
     test::Game game;
+    double start = 0;
 };
 
 TEST_F(MiniGameAdapters, AClipThatTheHostNeverEndedTimesOut) {
@@ -48,7 +57,7 @@ TEST_F(MiniGameAdapters, AClipThatTheHostNeverEndedTimesOut) {
     EXPECT_EQ(game.Run("WebGLJDAudio.SetTimeoutEndTimeLengthRatio(0.5)"), "");
     const WebGLJDAudio::Item ten = WebGLJDAudio::PlayAudioClip("audio/ten", false, {});
     ten->Play();
-    const float began = ten->playTime;
+    const double began = ten->playTime - start;
     AdvanceTo(began + 4.9);
     EXPECT_TRUE(InPlay<WebGLJDAudio>(ten));
     AdvanceTo(began + 5);
