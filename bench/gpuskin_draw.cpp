@@ -8,6 +8,7 @@
 #include "child.h"
 #include "game.h"
 #include "harness.h"
+#include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
@@ -24,7 +25,9 @@ namespace skiff::bench {
 namespace {
 
 constexpr int kRenderers = 2000;
-constexpr int kFrames = 200;
+/// Ours and the floor take turns, each for a block of frames.
+constexpr int kBlocks = 10;
+constexpr int kFramesPerBlock = 21;
 constexpr double kFrameSeconds = 1.0 / 60;
 /// A skinned record: the two matrices, the lightmap rows and the four skin vectors.
 constexpr int kStride = 13;
@@ -42,15 +45,16 @@ host::Mesh* FindFigureMesh() {
 }
 
 /// The same rows written for every renderer, uploaded a buffer at a time and drawn instanced with the figure's mesh,
-/// in the program that the last frame left bound.
-double MeasureFloor(host::Mesh& mesh) {
-    std::array<GLuint, kDraws> buffers;
-    glGenBuffers(kDraws, buffers.data());
-    mesh.BindForDraw(0);
-    std::vector<Vector4> rows(RBatchCore::bufferFloat4Count);
-    int frame = 0;
-    return MedianMilliseconds(kFrames, [&] {
+/// in the program that our last frame left bound.
+class Floor {
+public:
+    explicit Floor(host::Mesh& mesh) : mesh(mesh), rows(RBatchCore::bufferFloat4Count) {
+        glGenBuffers(kDraws, buffers.data());
+    }
+
+    void DrawFrame() {
         ++frame;
+        mesh.BindForDraw(0);
         for (int draw = 0; draw < kDraws; ++draw) {
             const int count = std::min(kPerDraw, kRenderers - draw * kPerDraw);
             for (int i = 0; i < count; ++i) {
@@ -67,31 +71,45 @@ double MeasureFloor(host::Mesh& mesh) {
             glDrawElementsInstanced(GL_TRIANGLES, mesh.GetIndexCount(0), GL_UNSIGNED_SHORT, nullptr, count);
         }
         glFlush();
-    });
-}
+    }
+
+private:
+    host::Mesh& mesh;
+    std::array<GLuint, kDraws> buffers;
+    std::vector<Vector4> rows;
+    int frame = 0;
+};
 
 const Row row("gpuskin_draw", [] {
     const Game game("world_skinned");
-    const std::string log = BuildPath("bench_world_skinned/log_draw");
     setenv("SKINNED_THRONG", "1", 1);
-    double instances = 0;
+    // The child writes our figure here, in the form that `ReadFigures` reads.
+    const std::string figures = BuildPath("bench_world_skinned/draw_figures");
     const double floor = RunInChild([&] {
-                             game.StartHere(log);
+                             game.StartHereUntil("isThrongReady", BuildPath("bench_world_skinned/log_draw"));
+                             if (Game::GetGlobal("skinnedFigures").AsNumber() != kRenderers)
+                                 throw std::runtime_error("the figures were not all made");
                              host::Clock::UseManual(kFrameSeconds);
-                             int64_t before = 0;
-                             while (!host::Application::IsQuitRequested()) {
-                                 before = host::Graphics::GetCounters().instances;
-                                 host::Loop::Step();
-                             }
-                             std::fflush(stdout);
-                             instances = static_cast<double>(host::Graphics::GetCounters().instances - before);
-                             if (instances < kRenderers)
+                             Floor floor(*FindFigureMesh());
+                             int ourFrames = 0;
+                             const int64_t instancesBefore = host::Graphics::GetCounters().instances;
+                             // Both run on this thread alone and never wait, so they are timed by its processor
+                             // time, in turns.
+                             const Figure figure = MedianInBlocks(
+                                 kBlocks, kFramesPerBlock,
+                                 [&] {
+                                     ++ourFrames;
+                                     host::Loop::Step();
+                                 },
+                                 [&] { floor.DrawFrame(); }, Clock::Thread);
+                             // The floor draws by GL directly, which these counters do not see.
+                             const int64_t instances = host::Graphics::GetCounters().instances - instancesBefore;
+                             if (instances < int64_t{ourFrames} * kRenderers)
                                  throw std::runtime_error(Format("{0} skinned instances drawn", instances));
-                             return MeasureFloor(*FindFigureMesh());
+                             host::WriteTextFile(figures, Format("skinned_ms {0}\n", figure.ours));
+                             return figure.floor;
                          }).value;
-    const std::map<std::string, double> figures = ReadFigures(log);
-    if (figures.at("skinned_figures") != kRenderers) throw std::runtime_error("the figures were not all made");
-    return Figure{figures.at("skinned_ms"), floor};
+    return Figure{ReadFigures(figures).at("skinned_ms"), floor};
 });
 
 }  // namespace

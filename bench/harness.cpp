@@ -9,25 +9,23 @@ namespace skiff::bench {
 
 namespace {
 
-double GetThreadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
 /// How long `work` took by `clock`, in milliseconds.
 double Time(Clock clock, const std::function<void()>& work) {
-    if (clock == Clock::Thread) {
-        const double start = GetThreadMilliseconds();
-        work();
-        return GetThreadMilliseconds() - start;
-    }
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ReadClock(clock);
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ReadClock(clock) - start;
 }
 
 }  // namespace
+
+double ReadClock(Clock clock) {
+    if (clock == Clock::Thread) {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 Row::Row(std::string_view name, std::function<Figure()> measure) : name(name), measure(std::move(measure)) {
     GetAll().push_back(this);
@@ -64,14 +62,18 @@ Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, co
 
 Figure MedianInBlocks(int blocks, int callsPerBlock, const std::function<void()>& ours,
                       const std::function<void()>& floor, Clock clock) {
+    return MedianOfPhaseInBlocks(
+        blocks, callsPerBlock, [&] { return Time(clock, ours); }, floor, clock);
+}
+
+Figure MedianOfPhaseInBlocks(int blocks, int callsPerBlock, const std::function<double()>& ours,
+                             const std::function<void()>& floor, Clock clock) {
     std::vector<double> oursSamples, floorSamples;
-    const auto runBlock = [&](const std::function<void()>& work, std::vector<double>& samples) {
-        work();
-        for (int call = 1; call < callsPerBlock; ++call) samples.push_back(Time(clock, work));
-    };
     for (int block = 0; block < blocks; ++block) {
-        runBlock(ours, oursSamples);
-        runBlock(floor, floorSamples);
+        ours();
+        for (int call = 1; call < callsPerBlock; ++call) oursSamples.push_back(ours());
+        floor();
+        for (int call = 1; call < callsPerBlock; ++call) floorSamples.push_back(Time(clock, floor));
     }
     return {Median(std::move(oursSamples)), Median(std::move(floorSamples))};
 }

@@ -43,6 +43,12 @@ Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, co
 /// block warms them, and is not counted.
 Figure MedianInBlocks(int blocks, int callsPerBlock, const std::function<void()>& ours,
                       const std::function<void()>& floor, Clock clock);
+/// The same for ours when what is measured is only a phase of each call: `ours` times that phase itself (by
+/// `ReadClock(clock)`) and gives its milliseconds.
+Figure MedianOfPhaseInBlocks(int blocks, int callsPerBlock, const std::function<double()>& ours,
+                             const std::function<void()>& floor, Clock clock);
+/// The clock's reading now, in milliseconds from an arbitrary start.
+double ReadClock(Clock clock);
 
 std::string SourcePath(std::string_view relative);
 std::string BuildPath(std::string_view relative);

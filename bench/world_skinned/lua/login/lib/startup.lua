@@ -2,11 +2,13 @@
 -- prints skinned_ms, the median of 200 frames of processor time. The figures are skinned on the GPU from their baked
 -- clip, which only batch frames read.
 
--- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh, and for the 500 players,
--- whose late phase it times itself once the script has set `isPlayersReady`: every other one fades into Sway over
--- 1,000 s, so that half of them are fading throughout.
+-- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh, whose frames it times
+-- itself once the script has set `isThrongReady` (and `skinnedFigures`), and for the 500 players, whose late phase it
+-- times itself once the script has set `isPlayersReady`: every other one fades into Sway over 1,000 s, so that half of
+-- them are fading throughout.
 local kBundle, kTemplate = "uis/world_skinned", "crowd.prefab"
-if os.getenv("SKINNED_THRONG") then kBundle, kTemplate = "uis/world_throng", "throng.prefab" end
+local isThrong = os.getenv("SKINNED_THRONG") ~= nil
+if isThrong then kBundle, kTemplate = "uis/world_throng", "throng.prefab" end
 local isPlayers = os.getenv("SKINNED_PLAYERS") ~= nil
 if isPlayers then kBundle, kTemplate = "uis/world_players", "players.prefab" end
 local kFadeSeconds = 1000
@@ -48,6 +50,11 @@ local function Play()
     end
 
     WaitFrames(kWarmFrames)
+    if isThrong then
+        skinnedFigures = #figures
+        isThrongReady = true
+        while true do WaitFrames() end
+    end
     local times = {}
     for frame = 1, kFrameCount do
         local start = os.clock()
