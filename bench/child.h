@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace skiff::bench {
 
@@ -13,6 +14,8 @@ struct ChildResult {
 };
 
 ChildResult RunInChild(const std::function<double()>& work);
+/// The same for work that comes to `count` figures.
+std::vector<double> RunInChild(int count, const std::function<std::vector<double>()>& work);
 /// Runs a shell command line.
 ChildResult RunCommand(const std::string& command);
 

@@ -26,20 +26,15 @@ void Boot() {
     game.StartHereUntil("isReady");
 }
 
-double Seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+/// Writes the rows of the same renderers and uploads them 78 to a buffer of the same form.
+class Floor {
+public:
+    explicit Floor(RScene& scene) : nodes(scene.GetNodeTree().GetRendererNodes()), rows(RBatchCore::bufferFloat4Count) {
+        for (int i = 0; i < (kRenderers + kRowsPerBuffer - 1) / kRowsPerBuffer; ++i)
+            buffers.push_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID));
+    }
 
-/// The rows of the same renderers, written and uploaded 78 to a buffer of the same form.
-double MeasureFloor(RScene& scene) {
-    const auto nodes = scene.GetNodeTree().GetRendererNodes();
-    std::vector<std::unique_ptr<RBatchBuffer>> buffers;
-    for (int i = 0; i < (kRenderers + kRowsPerBuffer - 1) / kRowsPerBuffer; ++i)
-        buffers.push_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID));
-    std::vector<Vector4> rows(RBatchCore::bufferFloat4Count);
-    std::vector<double> samples;
-    for (int run = 0; run <= kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    void Build() {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const int slot = static_cast<int>(i) % kRowsPerBuffer;
             RTransform& pose = nodes[i]->GetTransform();
@@ -52,42 +47,49 @@ double MeasureFloor(RScene& scene) {
             if (slot == kRowsPerBuffer - 1 || i + 1 == nodes.size())
                 buffers[i / kRowsPerBuffer]->UpdateData(rows, 0, RBatchCore::bufferFloat4Count);
         }
-        if (run > 0) samples.push_back(Seconds(std::chrono::steady_clock::now() - start));
     }
-    return Median(samples);
-}
 
-enum class Part { Ours, Floor, Groups, StaticBuffers, DynamicBuffers };
+private:
+    std::span<const std::unique_ptr<RSceneRendererNode>> nodes;
+    std::vector<std::unique_ptr<RBatchBuffer>> buffers;
+    std::vector<Vector4> rows;
+};
 
-/// One figure of the row, in a process of its own: the client that it starts takes over the standard output.
-double MeasurePart(Part part) {
+/// Ours, the floor, and the groups and buffers that ours made, in a process of its own: the client that it starts
+/// takes over the standard output.
+std::vector<double> MeasureInChild() {
     Boot();
     RScene& scene = RSceneEngine::GetMainScenes().Shown();
     auto& batchDraw = *static_cast<RSceneBatchDraw*>(scene.GetPart(RScenePartSlot::BatchDraw));
     if (std::ssize(batchDraw.GetDrawItems()) != kRenderers) throw std::runtime_error("not every renderer is drawn");
-    switch (part) {
-        case Part::Floor: return MeasureFloor(scene);
-        case Part::Groups: return static_cast<double>(batchDraw.GetGroups().size());
-        case Part::StaticBuffers: return batchDraw.GetStaticBufferCount();
-        case Part::DynamicBuffers: return batchDraw.GetDynamicBufferCount();
-        case Part::Ours: break;
-    }
-    std::vector<double> samples;
+    const double groups = static_cast<double>(batchDraw.GetGroups().size());
+    const double staticBuffers = batchDraw.GetStaticBufferCount();
+    const double dynamicBuffers = batchDraw.GetDynamicBufferCount();
+
+    // The two take turns, so that a busy spell of a shared machine weighs on both alike. Both run on this thread and
+    // never wait, so they are timed by its processor time. The first turn warms the caches and is not counted.
+    Floor floor(scene);
+    std::vector<double> ours, floors;
     for (int run = 0; run <= kRuns; ++run) {
         batchDraw.Release();
-        const auto start = std::chrono::steady_clock::now();
+        double start = ReadClock(Clock::Thread);
         batchDraw.Initialize(scene);
-        if (run > 0) samples.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        const double oursTime = ReadClock(Clock::Thread) - start;
+        start = ReadClock(Clock::Thread);
+        floor.Build();
+        const double floorTime = ReadClock(Clock::Thread) - start;
+        if (run == 0) continue;
+        ours.push_back(oursTime);
+        floors.push_back(floorTime);
     }
-    return Median(samples);
+    return {Median(std::move(ours)), Median(std::move(floors)), groups, staticBuffers, dynamicBuffers};
 }
 
 Figure Measure() {
-    const auto run = [](Part part) { return RunInChild([part] { return MeasurePart(part); }).value; };
-    const double ours = run(Part::Ours), floor = run(Part::Floor);
-    const std::string remark = Format("{0} groups, {1} static and {2} dynamic buffers", run(Part::Groups),
-                                      run(Part::StaticBuffers), run(Part::DynamicBuffers));
-    return {ours, floor, "ms", remark};
+    const std::vector<double> values = RunInChild(5, MeasureInChild);
+    const std::string remark =
+        Format("{0} groups, {1} static and {2} dynamic buffers", values[2], values[3], values[4]);
+    return {values[0], values[1], "ms", remark};
 }
 
 const Row row("scene_build", Measure);

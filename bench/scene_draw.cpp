@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "host/base/format.h"
 #include "host/gfx/graphics.h"
+#include "host/gfx/mesh.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 
@@ -19,31 +20,13 @@ namespace skiff::bench {
 namespace {
 
 constexpr double kPatienceSeconds = 120;
-/// More than the script's frames, so that keeping the figures allocates nothing within the frames.
-constexpr int kMostFrames = 1000;
-/// Frames before those whose allocations are counted.
-constexpr size_t kWarmingFrames = 10;
 constexpr int kRenderers = 5000;
-/// Rows of one renderer in a batch buffer, and renderers in one buffer of the constant-buffer form.
-constexpr int kRowFloat4s = 13;
-constexpr int kRowsPerBuffer = RSceneBatchDraw::kRowsPerBuffer;
-constexpr int kBufferCount = (kRenderers + kRowsPerBuffer - 1) / kRowsPerBuffer;
-
-enum class Part { Ours, Floor, Allocations };
-
-/// What one of our frames asked of GL: the draws that the floor issues again.
-struct FrameDraws {
-    int64_t singles = 0;
-    int64_t instanced = 0;
-    int64_t instances = 0;
-    int64_t indices = 0;
-};
-
-FrameDraws Difference(const host::GraphicsCounters& after, const host::GraphicsCounters& before) {
-    const int64_t instanced = after.instancedDraws - before.instancedDraws;
-    return {after.draws - before.draws - instanced, instanced, after.instances - before.instances,
-            after.indicesDrawn - before.indicesDrawn};
-}
+/// Ours and the floor take turns, each for a block of frames. The script turns the camera for more frames than these.
+constexpr int kBlocks = 12;
+constexpr int kFramesPerBlock = 21;
+/// Counted for allocations, after the measured ones: the first frames still take in what the scene's load left them.
+constexpr int kWarmFrames = 20;
+constexpr GLenum kTopologies[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP, GL_POINTS};
 
 void WaitUntilReady() {
     const double deadline = host::Clock::Now() + kPatienceSeconds;
@@ -65,81 +48,139 @@ void WaitUntilReady() {
         throw std::runtime_error("not every renderer of the scene is batch-drawn");
 }
 
-/// The same number of draws, of the same sizes on average, each binding a range of buffers filled beforehand and a
-/// mesh, in the program that the last frame left bound.
-double MeasureFloor(std::span<const FrameDraws> frames) {
-    std::array<GLuint, kBufferCount> buffers;
-    glGenBuffers(kBufferCount, buffers.data());
-    const std::vector<Vector4> rows(static_cast<size_t>(kRowsPerBuffer) * kRowFloat4s, Vector4(1, 0, 0, 0));
-    const auto bytes = static_cast<GLsizeiptr>(rows.size() * sizeof(Vector4));
-    for (const GLuint buffer : buffers) {
-        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-        glBufferData(GL_UNIFORM_BUFFER, bytes, rows.data(), GL_STATIC_DRAW);
-    }
-    GLuint indexBuffer = 0, vertexArray = 0;
-    glGenVertexArrays(1, &vertexArray);
-    glBindVertexArray(vertexArray);
-    glGenBuffers(1, &indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    constexpr int kIndices = 1 << 16;
-    const std::vector<uint16_t> indices(kIndices, 0);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndices * 2, indices.data(), GL_STATIC_DRAW);
-    const GLsizeiptr rowBytes = kRowFloat4s * sizeof(Vector4);
+/// A buffer range that a draw's program read its uniform blocks from.
+struct BoundRange {
+    GLuint binding, buffer;
+    GLintptr offset;
+    GLsizeiptr size;
+};
 
-    std::size_t next = 0;
-    return MedianMilliseconds(static_cast<int>(frames.size()) - 1, [&] {
-        const FrameDraws& frame = frames[next++ % frames.size()];
-        const int64_t draws = frame.singles + frame.instanced;
-        if (draws == 0) return;
-        const auto count = static_cast<GLsizei>(std::min<int64_t>(frame.indices / draws, kIndices));
-        const auto perInstanced = static_cast<GLsizei>(frame.instanced ? frame.instances / frame.instanced : 0);
-        for (int64_t i = 0; i < draws; ++i) {
-            glBindBufferRange(GL_UNIFORM_BUFFER, 0, buffers[i % kBufferCount], (i % kRowsPerBuffer) * rowBytes,
-                              rowBytes);
-            glBindVertexArray(vertexArray);
-            if (i < frame.singles) {
-                glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+/// One draw of our frame as GL saw it: the program, the mesh's vertex array, the index range and the instances.
+struct RecordedDraw {
+    GLuint program, vertexArray;
+    GLenum topology, indexType;
+    GLintptr indexOffset;
+    GLsizei indexCount, instanceCount;
+    /// Its ranges in `RecordedFrame::ranges`.
+    int firstRange, rangeCount;
+};
+
+struct RecordedFrame {
+    std::vector<RecordedDraw> draws;
+    std::vector<BoundRange> ranges;
+};
+
+/// Where a draw's indices start: the first sub-mesh of its size, which costs the same as the one that was drawn.
+std::pair<GLenum, GLintptr> FindIndexRange(const host::DrawRecord& record) {
+    const host::Mesh& mesh = *record.mesh;
+    const bool isNarrow = mesh.GetIndexFormat() == host::IndexFormat::UInt16;
+    for (int subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh) {
+        const host::SubMeshDescriptor range = mesh.GetSubMesh(subMesh);
+        if (range.indexCount != record.indexCount) continue;
+        return {kTopologies[static_cast<int>(range.topology) % std::size(kTopologies)],
+                range.indexStart * static_cast<GLintptr>(isNarrow ? sizeof(uint16_t) : sizeof(uint32_t))};
+    }
+    throw std::runtime_error("a draw's indices are not a sub-mesh of its mesh");
+}
+
+/// Asks GL, right after each draw, what it drew and from which buffers.
+void Record(const host::DrawRecord& record, RecordedFrame& frame) {
+    GLint program = 0, vertexArray = 0, blocks = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    glGetProgramiv(static_cast<GLuint>(program), GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    const int firstRange = static_cast<int>(frame.ranges.size());
+    for (GLint block = 0; block < blocks; ++block) {
+        GLint binding = 0, buffer = 0;
+        GLint64 offset = 0, size = 0;
+        glGetActiveUniformBlockiv(static_cast<GLuint>(program), static_cast<GLuint>(block), GL_UNIFORM_BLOCK_BINDING,
+                                  &binding);
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(binding), &buffer);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_START, static_cast<GLuint>(binding), &offset);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, static_cast<GLuint>(binding), &size);
+        frame.ranges.push_back({static_cast<GLuint>(binding), static_cast<GLuint>(buffer), offset, size});
+    }
+    const auto [topology, indexOffset] = FindIndexRange(record);
+    const GLenum indexType =
+        record.mesh->GetIndexFormat() == host::IndexFormat::UInt16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    frame.draws.push_back({static_cast<GLuint>(program), static_cast<GLuint>(vertexArray), topology, indexType,
+                           indexOffset, record.indexCount, record.instanceCount, firstRange,
+                           static_cast<int>(frame.ranges.size()) - firstRange});
+}
+
+/// Issues the recorded draws again with the rows that our frame left in its buffers: each program, vertex array and
+/// buffer range bound when it differs from the last draw's, as any caller that keeps what it bound would.
+class Floor {
+public:
+    void Replay(const RecordedFrame& frame) {
+        GLuint program = 0, vertexArray = 0;
+        std::array<BoundRange, kBindings> bound{};
+        for (const RecordedDraw& draw : frame.draws) {
+            if (draw.program != program) glUseProgram(program = draw.program);
+            for (int i = draw.firstRange; i < draw.firstRange + draw.rangeCount; ++i) {
+                const BoundRange& range = frame.ranges[i];
+                BoundRange& known = bound.at(range.binding);
+                if (known.buffer == range.buffer && known.offset == range.offset && known.size == range.size) continue;
+                known = range;
+                glBindBufferRange(GL_UNIFORM_BUFFER, range.binding, range.buffer, range.offset, range.size);
+            }
+            if (draw.vertexArray != vertexArray) glBindVertexArray(vertexArray = draw.vertexArray);
+            const auto* indices = reinterpret_cast<const void*>(draw.indexOffset);
+            if (draw.instanceCount == 0) {
+                glDrawElements(draw.topology, draw.indexCount, draw.indexType, indices);
             } else {
-                glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr, perInstanced);
+                glDrawElementsInstanced(draw.topology, draw.indexCount, draw.indexType, indices, draw.instanceCount);
             }
         }
         glFlush();
-    });
-}
+    }
 
-double MeasurePart(Part part) {
+private:
+    static constexpr int kBindings = 72;
+};
+
+/// Ours, the floor and the most allocations of a warm frame, in a process of its own.
+std::vector<double> Measure() {
     static const Game game("scene");
     game.StartHere();
     WaitUntilReady();
-    std::vector<double> times, allocations;
-    std::vector<FrameDraws> frames;
-    times.reserve(kMostFrames);
-    allocations.reserve(kMostFrames);
-    frames.reserve(kMostFrames);
-    while (!host::Application::IsQuitRequested()) {
-        const host::GraphicsCounters before = host::Graphics::GetCounters();
-        const int64_t allocated = GetAllocationCount();
-        const double start = GetProcessorMilliseconds();
+
+    RecordedFrame recorded;
+    int call = 0;
+    const auto stepOurs = [&] {
+        if (host::Application::IsQuitRequested()) throw std::runtime_error("the scene's script drew too few frames");
+        // The first frame of a block is not timed: it follows the floor's block, whose binds GL's cache did not see,
+        // and it records the draws that the floor's next block issues.
+        if (call++ % kFramesPerBlock == 0) {
+            host::Graphics::ResetState();
+            recorded.draws.clear();
+            recorded.ranges.clear();
+            host::Graphics::SetDrawObserver([&](const host::DrawRecord& record) { Record(record, recorded); });
+            host::Loop::Step();
+            host::Graphics::SetDrawObserver({});
+            return;
+        }
         host::Loop::Step();
-        times.push_back(GetProcessorMilliseconds() - start);
-        allocations.push_back(static_cast<double>(GetAllocationCount() - allocated));
-        frames.push_back(Difference(host::Graphics::GetCounters(), before));
+    };
+    Floor floor;
+    // Both run on this thread alone and never wait, so they are timed by its processor time.
+    const Figure figure = MedianInBlocks(
+        kBlocks, kFramesPerBlock, stepOurs, [&] { floor.Replay(recorded); }, Clock::Thread);
+
+    host::Graphics::ResetState();
+    double most = 0;
+    for (int frame = 0; frame < kWarmFrames; ++frame) {
+        if (host::Application::IsQuitRequested()) throw std::runtime_error("the scene's script drew too few frames");
+        const int64_t before = GetAllocationCount();
+        host::Loop::Step();
+        most = std::max(most, static_cast<double>(GetAllocationCount() - before));
     }
-    if (frames.size() <= kWarmingFrames) throw std::runtime_error("the scene's script drew too few frames");
-    switch (part) {
-        case Part::Ours: return Median(std::move(times));
-        case Part::Allocations:
-            // The first frames still take in what the scene's load left to them.
-            return *std::ranges::max_element(std::span(allocations).subspan(kWarmingFrames));
-        case Part::Floor: break;
-    }
-    return MeasureFloor(frames);
+    return {figure.ours, figure.floor, most};
 }
 
 const Row row("scene_draw", [] {
-    const auto run = [](Part part) { return RunInChild([part] { return MeasurePart(part); }).value; };
-    return Figure{run(Part::Ours), run(Part::Floor), "ms",
-                  Format("at most {0} allocations in a warm frame", run(Part::Allocations))};
+    const std::vector<double> values = RunInChild(3, Measure);
+    return Figure{values[0], values[1], "ms", Format("at most {0} allocations in a warm frame", values[2])};
 });
 
 }  // namespace

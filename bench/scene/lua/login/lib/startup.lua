@@ -1,8 +1,8 @@
 -- The scene of the batch draw's frame: 5,000 renderers of 200 meshes, 1,000 drawn one by one and 4,000 by instancing,
--- a sky and 50,000 plants, under a camera that turns 1 degree a frame. Prints draw_ms, the median of 200 frames of
+-- a sky and 50,000 plants, under a camera that turns 1 degree a frame. Prints draw_ms, the median of 300 frames of
 -- processor time. `isReady` is set once the scene is in, for skiff-bench to measure the same frames from outside.
 
-local kFrameCount = 200
+local kFrameCount = 300
 local kPitch = 10
 local kTurnPerFrame = 1
 
