@@ -23,12 +23,11 @@ namespace skiff::bench {
 namespace {
 
 constexpr double kPatienceSeconds = 60;
-constexpr int kFrames = 200;
+constexpr int kBlocks = 10;
+constexpr int kFramesPerBlock = 21;
 constexpr int kWarmFrames = 20;
 constexpr int kCardCount = 200;
 constexpr int kCurvesPerCard = 10;
-
-enum class Part { Ours, Floor, Allocations };
 
 void StartCards() {
     static const Game game("ui_animator");
@@ -80,25 +79,31 @@ double AllocationsPerCall(const std::function<void()>& work) {
     return static_cast<double>(GetAllocationCount() - before) / kWarmFrames;
 }
 
-double MeasureUiAnimatorPart(Part part) {
+/// Ours, the floor and the allocations of a warm frame of ours.
+std::vector<double> Measure() {
     StartCards();
     const std::vector<Card> cards = FindCards();
-    const auto frame = [] { host::Loop::Step(); };
-    if (part != Part::Floor) {
-        const Vector2 before = cards.front().dot->GetAnchoredPosition();
-        for (int warm = 0; warm < kWarmFrames; ++warm) frame();
-        if (cards.front().dot->GetAnchoredPosition() == before) throw std::runtime_error("the animators do not move");
-        return part == Part::Ours ? MedianMilliseconds(kFrames, frame) : AllocationsPerCall(frame);
-    }
-
     const auto* clip =
         dynamic_cast<RGUIAnimationClip*>(RGUIAnimationClipPools::Instance().TryGetClip("anims/bench", "card.anim"));
     if (!clip) throw std::runtime_error("the card's clip is not loaded");
     const std::array<const AnimationCurve*, kCurvesPerCard> curves = CurvesOf(*clip);
-    for (const Card& card : cards) card.animator->SetIsEnabled(false);
     const float length = clip->GetEndTime();
+
+    // Ours and the floor take turns in one process. Each block's first frame, which is not counted, hands the cards
+    // over: the animators wake into their state for ours, and stand aside for the floor's hand-written values.
+    bool isAnimating = true;
+    const auto handOver = [&](bool animate) {
+        if (isAnimating == animate) return;
+        isAnimating = animate;
+        for (const Card& card : cards) card.animator->SetIsEnabled(animate);
+    };
+    const auto ours = [&] {
+        handOver(true);
+        host::Loop::Step();
+    };
     float time = 0;
-    return MedianMilliseconds(kFrames, [&] {
+    const auto floor = [&] {
+        handOver(false);
         time = TruncatedRemainder(time + host::Time::GetDeltaTime(), length);
         for (const Card& card : cards) {
             std::array<float, kCurvesPerCard> v;
@@ -110,13 +115,21 @@ double MeasureUiAnimatorPart(Part part) {
             card.tint->SetColor({v[6], v[7], v[8], v[9]});
         }
         host::Loop::Step();
-    });
+    };
+
+    const Vector2 before = cards.front().dot->GetAnchoredPosition();
+    for (int warm = 0; warm < kWarmFrames; ++warm) ours();
+    if (cards.front().dot->GetAnchoredPosition() == before) throw std::runtime_error("the animators do not move");
+    // Both run on this thread alone and never wait, so they are timed by its processor time.
+    const Figure figure = MedianInBlocks(kBlocks, kFramesPerBlock, ours, floor, Clock::Thread);
+    for (int warm = 0; warm < kWarmFrames; ++warm) ours();
+    return {figure.ours, figure.floor, AllocationsPerCall(ours)};
 }
 
+// The client's output goes nowhere once it starts, so it runs in a process of its own that hands back the figures.
 const Row uiAnimator("ui_animator", [] {
-    const auto run = [](Part part) { return RunInChild([part] { return MeasureUiAnimatorPart(part); }).value; };
-    const double ours = run(Part::Ours), floor = run(Part::Floor), allocations = run(Part::Allocations);
-    return Figure{ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+    const std::vector<double> values = RunInChild(3, Measure);
+    return Figure{values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
 });
 
 }  // namespace
