@@ -162,6 +162,7 @@ void RGUIGPUSkinAnimController::ReleaseClips() {
         }
     }
     clipLoadStates.clear();
+    clipLoadsByState.clear();
     gpuskinAnimationClips.clear();
     animClipLoads.clear();
 }
@@ -206,25 +207,39 @@ std::array<int, 2> RGUIGPUSkinAnimController::GetBoneTexSize(int texID, GPUSkinA
     return animMode == GPUSkinAnimMode::Simple ? group.texSizeSimple : group.texSize;
 }
 
-GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(const std::string& bundle, const std::string& asset) {
+GPUSkinAnimClipLoad& RGUIGPUSkinAnimController::LoadOf(const std::string& bundle, const std::string& asset) {
     GPUSkinAnimClipLoad*& load = clipLoadStates[bundle][asset];
     if (!load) {
         load = GPUSkinPool::Get<GPUSkinAnimClipLoad>();
         load->abName = bundle;
         load->assetName = asset;
     }
-    if (load->clip) return load->clip.Get();
+    return *load;
+}
+
+GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(const std::string& bundle, const std::string& asset) {
+    return TryGetAnimClip(LoadOf(bundle, asset));
+}
+
+GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(const RGUIAnimatorClipData& state) {
+    GPUSkinAnimClipLoad*& load = clipLoadsByState[&state];
+    if (!load) load = &LoadOf(state.clipABName, state.clipAssetName);
+    return TryGetAnimClip(*load);
+}
+
+GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(GPUSkinAnimClipLoad& load) {
+    if (load.clip) return load.clip.Get();
     RGUIGPUSkinAnimationClipPools& pools = RGUIGPUSkinAnimationClipPools::Instance();
-    GPUSkinAnimationClip* clip = pools.TryGetData(bundle, asset);
+    GPUSkinAnimationClip* clip = pools.TryGetData(load.abName, load.assetName);
     if (!clip) {
-        if (load->state != GPUSkinAssetState::None) return nullptr;
-        load->state = GPUSkinAssetState::Loading;
-        animClipLoads.push_back(load);
-        pools.TryLoadClip(bundle, asset, loadPriority, true, MemoryTag::Default);
+        if (load.state != GPUSkinAssetState::None) return nullptr;
+        load.state = GPUSkinAssetState::Loading;
+        animClipLoads.push_back(&load);
+        pools.TryLoadClip(load.abName, load.assetName, loadPriority, true, MemoryTag::Default);
         return nullptr;
     }
-    load->clip = clip;
-    load->state = GPUSkinAssetState::Override;
+    load.clip = clip;
+    load.state = GPUSkinAssetState::Override;
     gpuskinAnimationClips.push_back(clip);
     UpdateBoneNodeIDs(*clip);
     return clip;
@@ -235,9 +250,7 @@ void RGUIGPUSkinAnimController::LateUpdate() {
     if (std::exchange(updateFrameCount, frame) == frame) return;
     SwapRemoveFromBack(loadingTexIDs, [&](int texID) { return TryGetOrLoadTex(texID, false); });
     SwapRemoveFromBack(loadingSimpleTexIDs, [&](int texID) { return TryGetOrLoadTex(texID, true); });
-    SwapRemoveFromBack(animClipLoads, [&](GPUSkinAnimClipLoad* load) {
-        return TryGetAnimClip(load->abName, load->assetName) != nullptr;
-    });
+    SwapRemoveFromBack(animClipLoads, [&](GPUSkinAnimClipLoad* load) { return TryGetAnimClip(*load) != nullptr; });
 }
 
 void RGUIGPUSkinAnimController::SetLoadPriority(LoadPriority priority) {

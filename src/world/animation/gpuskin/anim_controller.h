@@ -118,6 +118,8 @@ public:
     std::array<int, 2> GetBoneTexSize(int texID, GPUSkinAnimMode animMode) const;
     /// Null while loading; asks for the load the first time.
     GPUSkinAnimationClip* TryGetAnimClip(const std::string& abName, const std::string& assetName);
+    /// The same for a state's curve clip, found by the state record after the first time rather than by its names.
+    GPUSkinAnimationClip* TryGetAnimClip(const RGUIAnimatorClipData& state);
 
     void AddBoneNode(BoneNode* boneNode);
     void RemoveBoneNode(BoneNode* boneNode);
@@ -148,6 +150,9 @@ public:
     std::vector<GPUSkinAnimationClip*> gpuskinAnimationClips;
     std::unordered_map<std::string, std::unordered_map<std::string, GPUSkinAnimClipLoad*>> clipLoadStates;
     std::vector<GPUSkinAnimClipLoad*> animClipLoads;
+    /// The entries of `clipLoadStates` by the state records of `file` that name them, which players ask for every
+    /// frame; emptied with it.
+    std::unordered_map<const RGUIAnimatorClipData*, GPUSkinAnimClipLoad*> clipLoadsByState;
     std::unordered_set<BoneNode*> updateBoneNodeIDs;
     std::unordered_map<int, int> updateBoneNodeIDCounter;
 
@@ -158,6 +163,8 @@ private:
     void ReleaseResources();
     void ReleaseTextures(bool isSimple);
     void ReleaseClips();
+    GPUSkinAnimClipLoad& LoadOf(const std::string& abName, const std::string& assetName);
+    GPUSkinAnimationClip* TryGetAnimClip(GPUSkinAnimClipLoad& load);
     void ReturnToPool();
 };
 

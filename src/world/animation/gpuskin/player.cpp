@@ -526,7 +526,7 @@ void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipDat
     if (boneNodes.empty() || !clipData.currentClipData) return;
     animController->SetLoadPriority(loadPriority);
     const RGUIAnimatorClipData& current = *clipData.currentClipData;
-    GPUSkinAnimationClip* aClip = animController->TryGetAnimClip(current.clipABName, current.clipAssetName);
+    GPUSkinAnimationClip* aClip = animController->TryGetAnimClip(current);
     if (!aClip) return;
     const float now = GPUSkinUtil::Time();
     const float passTime = clipData.timeScale0 * (now - clipData.setStateTime);
@@ -542,7 +542,7 @@ void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipDat
     aClip->SetNodeData(f1);
     if (clipData.isBlend > 0 && clipData.blendClipData1) {
         const RGUIAnimatorClipData& blend = *clipData.blendClipData1;
-        if (GPUSkinAnimationClip* bClip = animController->TryGetAnimClip(blend.clipABName, blend.clipAssetName)) {
+        if (GPUSkinAnimationClip* bClip = animController->TryGetAnimClip(blend)) {
             int g0 = 0, g1 = 0;
             float bLerp = 0;
             bClip->GetFrameIndexLerp(clipData.timeScale1 * (now - clipData.setStateTime1), g0, g1, bLerp);
