@@ -46,16 +46,18 @@ Vector3 CirclePoint(Vector3 centre, float time) {
 
 /// Keeps 50 rings of 64 points, moves each head along its circle, writes the two sides of every point and uploads
 /// each trail's 128 vertices.
-double MeasureTrailFloor(const std::vector<Vector3>& centres) {
-    std::vector<TrailVertex> vertices(kTrailPoints * 2);
-    const std::vector<GLuint> buffers = MakeFloorBuffers(kTrails, vertices.size() * sizeof(TrailVertex));
-    std::vector<Vector3> rings(kTrails * kTrailPoints);
-    int head = 0;
-    float time = 0;
-    const Vector3 side{0, 0, 0.1f};
-    return MedianMilliseconds(kEffectFrames, [&] {
+class TrailFloor {
+public:
+    explicit TrailFloor(std::vector<Vector3> centres)
+        : centres(std::move(centres)),
+          vertices(kTrailPoints * 2),
+          buffers(MakeFloorBuffers(kTrails, vertices.size() * sizeof(TrailVertex))),
+          rings(kTrails * kTrailPoints) {}
+
+    void Frame() {
         time += static_cast<float>(kEffectFrameSeconds);
         head = (head + 1) % kTrailPoints;
+        const Vector3 side{0, 0, 0.1f};
         for (int trail = 0; trail < kTrails; ++trail) {
             Vector3* ring = &rings[trail * kTrailPoints];
             ring[head] = CirclePoint(centres[trail], time);
@@ -70,10 +72,18 @@ double MeasureTrailFloor(const std::vector<Vector3>& centres) {
             glBufferSubData(GL_ARRAY_BUFFER, 0, vertices.size() * sizeof(TrailVertex), vertices.data());
         }
         glFlush();
-    });
-}
+    }
 
-double MeasureTrailPart(EffectPart part) {
+private:
+    std::vector<Vector3> centres;
+    std::vector<TrailVertex> vertices;
+    std::vector<GLuint> buffers;
+    std::vector<Vector3> rings;
+    int head = 0;
+    float time = 0;
+};
+
+EffectFigures MeasureTrails() {
     host::GameObject& set = StartEffectsGame("Trails");
     const std::vector<RGUISRPTrailRenderer*> trails = ComsOfChildren<RGUISRPTrailRenderer>(set);
     if (trails.size() != kTrails) throw std::runtime_error("the trails are not all there");
@@ -83,32 +93,34 @@ double MeasureTrailPart(EffectPart part) {
         flares.push_back(trail->GetTransform());
         centres.push_back(trail->GetTransform()->GetLocalPosition());
     }
-    if (part == EffectPart::Floor) return MeasureTrailFloor(centres);
     float time = 0;
     const auto frame = [&] {
         time += static_cast<float>(kEffectFrameSeconds);
         for (int i = 0; i < kTrails; ++i) flares[i]->SetLocalPosition(CirclePoint(centres[i], time));
         host::Loop::Step();
     };
+    const auto checkFull = [&trails] {
+        for (const RGUISRPTrailRenderer* trail : trails) {
+            if (trail->GetPointUsedCount() != kTrailPoints)
+                throw std::runtime_error(
+                    Format("a trail holds {0} points, not {1}", trail->GetPointUsedCount(), kTrailPoints));
+        }
+    };
     for (int i = 0; i < kTrailFillFrames; ++i) frame();
-    for (const RGUISRPTrailRenderer* trail : trails) {
-        if (trail->GetPointUsedCount() != kTrailPoints)
-            throw std::runtime_error(
-                Format("a trail holds {0} points, not {1}", trail->GetPointUsedCount(), kTrailPoints));
-    }
-    if (part == EffectPart::Allocations) return AllocationsPerFrame(frame);
-    return MedianMilliseconds(kEffectFrames, frame);
+    checkFull();
+    TrailFloor floor(centres);
+    const EffectFigures figure = MeasureEffectTurns({[] {}, frame}, {[] {}, [&floor] { floor.Frame(); }});
+    checkFull();
+    return figure;
 }
 
-const Row trails("trails", [] { return MeasureEffectParts(MeasureTrailPart); });
+const Row trails("trails", [] { return MeasureEffectRow(MeasureTrails); });
 
 // ui_effects
 
 constexpr int kSettleFrames = 60;
 
-/// A still view: 200 effects of three renderers each, or the same 600 renderers as plain ones at fixed orders.
-double MeasureViewPart(EffectPart part) {
-    host::GameObject& view = StartEffectsGame(part == EffectPart::Floor ? "SparksPlain" : "Sparks");
+int CountRenderers(host::GameObject& view) {
     int renderers = 0;
     for (host::Transform* fx = view.GetTransform()->GetFirstChild(); fx; fx = fx->GetNextSibling()) {
         for (host::Transform* body = fx->GetFirstChild(); body; body = body->GetNextSibling()) {
@@ -117,36 +129,48 @@ double MeasureViewPart(EffectPart part) {
             renderers += renderer ? 1 : 0;
         }
     }
-    if (renderers != 600) throw std::runtime_error(Format("the view has {0} renderers, not 600", renderers));
-    const auto frame = [] { host::Loop::Step(); };
-    for (int i = 0; i < kSettleFrames; ++i) frame();
-    if (part == EffectPart::Allocations) return AllocationsPerFrame(frame);
-    return MedianMilliseconds(kEffectFrames, frame);
+    return renderers;
 }
 
-const Row uiEffects("ui_effects", [] { return MeasureEffectParts(MeasureViewPart); });
+/// A still view: 200 effects of three renderers each, against the same 600 renderers as plain ones at fixed orders.
+/// Both views are open; a side shows its own and hides the other.
+EffectFigures MeasureViews() {
+    host::GameObject& effects = StartEffectsGame("Sparks");
+    host::GameObject& plain = OpenEffectSet("SparksPlain");
+    for (host::GameObject* view : {&effects, &plain}) {
+        if (const int renderers = CountRenderers(*view); renderers != 600)
+            throw std::runtime_error(Format("{0} has {1} renderers, not 600", view->GetName(), renderers));
+    }
+    const auto show = [](host::GameObject& shown, host::GameObject& hidden) {
+        return [&shown, &hidden] {
+            hidden.SetActive(false);
+            shown.SetActive(true);
+            for (int i = 0; i < kSettleFrames; ++i) host::Loop::Step();
+        };
+    };
+    const auto frame = [] { host::Loop::Step(); };
+    return MeasureEffectTurns({show(effects, plain), frame}, {show(plain, effects), frame});
+}
+
+const Row uiEffects("ui_effects", [] { return MeasureEffectRow(MeasureViews); });
 
 // mesh_particle_renderers
 
 constexpr int kCoins = 300;
 
-/// The same 300 renderers, no longer stepped by their own component: a plain loop gives each a transform and the
-/// colour, sheet cell and uv offset that the component would.
-double MeasureCoinFloor(const std::vector<RGUIMeshParticleRenderer*>& coins) {
-    struct Coin {
-        host::Transform* transform;
-        RGUIRenderer* renderer;
-        Vector3 start;
-    };
-    std::vector<Coin> plain;
-    for (RGUIMeshParticleRenderer* coin : coins) {
-        RGUIRunners::RemoveUpdate(coin);
-        plain.push_back({coin->GetTransform(), coin->GetNode()->entity->TryGetRendererCom(),
-                         coin->GetTransform()->GetLocalPosition()});
+/// The floor's side: the same 300 renderers, no longer stepped by their own component. A plain loop gives each a
+/// transform and the colour, sheet cell and uv offset that the component would.
+class CoinFloor {
+public:
+    explicit CoinFloor(const std::vector<RGUIMeshParticleRenderer*>& coins) {
+        for (RGUIMeshParticleRenderer* coin : coins) {
+            plain.push_back({coin->GetTransform(), coin->GetNode()->entity->TryGetRendererCom(),
+                             coin->GetTransform()->GetLocalPosition()});
+        }
     }
-    const GPUParticleShaderID& ids = GPUParticleShaderID::Get();
-    float time = 0;
-    return MedianMilliseconds(kEffectFrames, [&] {
+
+    void Frame() {
+        const GPUParticleShaderID& ids = GPUParticleShaderID::Get();
         time += static_cast<float>(kEffectFrameSeconds);
         for (int i = 0; i < kCoins; ++i) {
             const Coin& coin = plain[i];
@@ -163,10 +187,19 @@ double MeasureCoinFloor(const std::vector<RGUIMeshParticleRenderer*>& coins) {
             RGUIMaterialPropertyBlocks::SetPropertyBlockVector(coin.renderer, ids.uv0_ZWID, {progress, 0, 0, 0}, true);
         }
         host::Loop::Step();
-    });
-}
+    }
 
-double MeasureCoinPart(EffectPart part) {
+private:
+    struct Coin {
+        host::Transform* transform;
+        RGUIRenderer* renderer;
+        Vector3 start;
+    };
+    std::vector<Coin> plain;
+    float time = 0;
+};
+
+EffectFigures MeasureCoins() {
     host::GameObject& set = StartEffectsGame("Coins");
     const std::vector<RGUIMeshParticleRenderer*> coins = ComsOfChildren<RGUIMeshParticleRenderer>(set);
     if (coins.size() != kCoins) throw std::runtime_error("the coins are not all there");
@@ -176,12 +209,19 @@ double MeasureCoinPart(EffectPart part) {
         if (coin->GetNode()->entity->TryGetRendererCom()->GetForceRenderingOff())
             throw std::runtime_error("a coin does not show");
     }
-    if (part == EffectPart::Floor) return MeasureCoinFloor(coins);
-    if (part == EffectPart::Allocations) return AllocationsPerFrame(frame);
-    return MedianMilliseconds(kEffectFrames, frame);
+    CoinFloor floor(coins);
+    const EffectTurn ours{[&coins] {
+                              for (RGUIMeshParticleRenderer* coin : coins) RGUIRunners::AddUpdate(coin);
+                          },
+                          frame};
+    const EffectTurn plain{[&coins] {
+                               for (RGUIMeshParticleRenderer* coin : coins) RGUIRunners::RemoveUpdate(coin);
+                           },
+                           [&floor] { floor.Frame(); }};
+    return MeasureEffectTurns(ours, plain);
 }
 
-const Row coins("mesh_particle_renderers", [] { return MeasureEffectParts(MeasureCoinPart); });
+const Row coins("mesh_particle_renderers", [] { return MeasureEffectRow(MeasureCoins); });
 
 }  // namespace
 }  // namespace skiff::bench

@@ -42,27 +42,56 @@ void StepUntil(const std::function<bool()>& done, std::string_view what) {
 }  // namespace
 
 host::GameObject& StartEffectsGame(std::string_view measured) {
-    const auto set = std::ranges::find(kSets, measured, &EffectSet::name);
-    if (set == kSets.end()) throw std::runtime_error(Format("there are no effects {0}", measured));
     static const Game game("effects");
     game.StartHere();
     host::Clock::UseManual(kEffectFrameSeconds);
     StepUntil([] { return Game::GetGlobal("OpenEffects").GetKind() == lua::Value::Kind::Function; },
               "the effects script does not start");
-    Game::RunScript(Format("OpenEffects('{0}')", set->file));
+    return OpenEffectSet(measured);
+}
+
+host::GameObject& OpenEffectSet(std::string_view name) {
+    const auto set = std::ranges::find(kSets, name, &EffectSet::name);
+    if (set == kSets.end()) throw std::runtime_error(Format("there are no effects {0}", name));
+    Game::RunScript(Format("isReady = false; OpenEffects('{0}')", set->file));
     StepUntil([] { return Game::GetGlobal("isReady").AsBool(); }, "the effects do not open");
     host::GameObject* object = host::GameObject::Find(Format("GameRoot/{0}/{1}", set->layer, set->name));
-    if (!object) throw std::runtime_error(Format("the effects {0} are missing", measured));
+    if (!object) throw std::runtime_error(Format("the effects {0} are missing", name));
     // The bundles that the load held are given back a second after it: that is over before anything is measured.
     for (int i = 0; i < kSettleFrames; ++i) host::Loop::Step();
     return *object;
 }
 
-Figure MeasureEffectParts(double (*measure)(EffectPart)) {
-    const auto run = [measure](EffectPart part) { return RunInChild([measure, part] { return measure(part); }).value; };
-    const double ours = run(EffectPart::Ours), floor = run(EffectPart::Floor);
-    const double allocations = run(EffectPart::Allocations);
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm frame", allocations)};
+EffectFigures MeasureEffectTurns(const EffectTurn& ours, const EffectTurn& floor) {
+    const EffectTurn* current = nullptr;
+    // The first call of a block is not timed: it switches sides and warms the side it enters.
+    const auto side = [&current](const EffectTurn& turn) {
+        return [&current, &turn] {
+            if (current != &turn) {
+                current = &turn;
+                turn.enter();
+                for (int i = 0; i < kEffectWarmFrames; ++i) turn.frame();
+            }
+            turn.frame();
+        };
+    };
+    const Figure figure = MedianInBlocks(kEffectBlocks, kEffectFramesPerBlock, side(ours), side(floor), Clock::Thread);
+    if (current != &ours) {
+        ours.enter();
+        for (int i = 0; i < kEffectWarmFrames; ++i) ours.frame();
+    }
+    const int64_t before = GetAllocationCount();
+    for (int i = 0; i < kEffectWarmFrames; ++i) ours.frame();
+    const double allocations = static_cast<double>(GetAllocationCount() - before) / kEffectWarmFrames;
+    return {figure.ours, figure.floor, allocations};
+}
+
+Figure MeasureEffectRow(EffectFigures (*measure)()) {
+    const std::vector<double> values = RunInChild(3, [measure] {
+        const EffectFigures figure = measure();
+        return std::vector<double>{figure.ours, figure.floor, figure.allocations};
+    });
+    return {values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
 }
 
 std::vector<unsigned> MakeFloorBuffers(int count, std::size_t bytes) {
@@ -73,12 +102,6 @@ std::vector<unsigned> MakeFloorBuffers(int count, std::size_t bytes) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
     }
     return buffers;
-}
-
-double AllocationsPerFrame(const std::function<void()>& frame) {
-    const int64_t before = GetAllocationCount();
-    for (int i = 0; i < kEffectWarmFrames; ++i) frame();
-    return static_cast<double>(GetAllocationCount() - before) / kEffectWarmFrames;
 }
 
 }  // namespace skiff::bench

@@ -20,17 +20,12 @@
 namespace skiff::bench {
 namespace {
 
-constexpr int kFrames = kEffectFrames;
-constexpr int kWarmFrames = kEffectWarmFrames;
-constexpr double kFrameSeconds = kEffectFrameSeconds;
 /// Two seconds: the billboards' life, after which each system holds its 50 quads.
 constexpr int kFillFrames = 130;
 
 constexpr int kSystems = 100;
 constexpr int kQuadsPerSystem = 50;
 constexpr int kMeshParticles = 500;
-
-using Part = EffectPart;
 
 // particles_billboard
 
@@ -44,15 +39,20 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 40);
 
 /// Moves 5,000 points, writes each as four camera-facing vertices and uploads one buffer a system.
-double MeasureBillboardFloor() {
-    const host::Camera* camera = host::Camera::GetMain();
-    const Vector3 right = camera->GetTransform()->GetRight() * 0.25f, up = camera->GetTransform()->GetUp() * 0.25f;
-    std::vector<QuadVertex> vertices(kQuadsPerSystem * 4);
-    const std::vector<GLuint> buffers = MakeFloorBuffers(kSystems, vertices.size() * sizeof(QuadVertex));
-    std::vector<Vector3> points(kSystems * kQuadsPerSystem), speeds(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) speeds[i] = {0, 0.3f + 0.001f * static_cast<float>(i % 7), 0};
-    const auto dt = static_cast<float>(kFrameSeconds);
-    return MedianMilliseconds(kFrames, [&] {
+class BillboardFloor {
+public:
+    BillboardFloor()
+        : vertices(kQuadsPerSystem * 4),
+          buffers(MakeFloorBuffers(kSystems, vertices.size() * sizeof(QuadVertex))),
+          points(kSystems * kQuadsPerSystem),
+          speeds(points.size()) {
+        for (std::size_t i = 0; i < points.size(); ++i) speeds[i] = {0, 0.3f + 0.001f * static_cast<float>(i % 7), 0};
+    }
+
+    void Frame() {
+        const host::Transform* eye = host::Camera::GetMain()->GetTransform();
+        const Vector3 right = eye->GetRight() * 0.25f, up = eye->GetUp() * 0.25f;
+        const auto dt = static_cast<float>(kEffectFrameSeconds);
         for (int system = 0; system < kSystems; ++system) {
             for (int quad = 0; quad < kQuadsPerSystem; ++quad) {
                 const int i = system * kQuadsPerSystem + quad;
@@ -69,53 +69,68 @@ double MeasureBillboardFloor() {
             glBufferSubData(GL_ARRAY_BUFFER, 0, vertices.size() * sizeof(QuadVertex), vertices.data());
         }
         glFlush();
-    });
+    }
+
+private:
+    std::vector<QuadVertex> vertices;
+    std::vector<GLuint> buffers;
+    std::vector<Vector3> points, speeds;
+};
+
+int CountLive(const std::vector<RGUIMulParticleRendererCPU*>& systems) {
+    int live = 0;
+    for (const RGUIMulParticleRendererCPU* system : systems) live += system->PlayingParticleCount();
+    return live;
 }
 
-double MeasureBillboardPart(Part part) {
+EffectFigures MeasureBillboards() {
     const std::vector<RGUIMulParticleRendererCPU*> systems =
         ComsOfChildren<RGUIMulParticleRendererCPU>(StartEffectsGame("Billboards"));
     if (systems.size() != kSystems) throw std::runtime_error("the billboard systems are not all there");
-    if (part == Part::Floor) return MeasureBillboardFloor();
     for (int frame = 0; frame < kFillFrames; ++frame) host::Loop::Step();
-    int live = 0;
-    for (const RGUIMulParticleRendererCPU* system : systems) live += system->PlayingParticleCount();
-    if (std::abs(live - kSystems * kQuadsPerSystem) > kSystems)
-        throw std::runtime_error(Format("{0} billboards live, not about {1}", live, kSystems * kQuadsPerSystem));
-    const auto frame = [] { host::Loop::Step(); };
-    if (part == Part::Allocations) return AllocationsPerFrame(frame);
-    return MedianMilliseconds(kFrames, frame);
+    const auto checkLive = [&systems] {
+        const int live = CountLive(systems);
+        if (std::abs(live - kSystems * kQuadsPerSystem) > kSystems)
+            throw std::runtime_error(Format("{0} billboards live, not about {1}", live, kSystems * kQuadsPerSystem));
+    };
+    checkLive();
+    BillboardFloor floor;
+    const EffectFigures figure =
+        MeasureEffectTurns({[] {}, [] { host::Loop::Step(); }}, {[] {}, [&] { floor.Frame(); }});
+    checkLive();
+    return figure;
 }
 
-const Row billboards("particles_billboard", [] { return MeasureEffectParts(MeasureBillboardPart); });
+const Row billboards("particles_billboard", [] { return MeasureEffectRow(MeasureBillboards); });
 
 // particles_mesh
 
-double MeasureMeshPart(Part part) {
+EffectFigures MeasureMeshes() {
     RGUIMulMeshRendererCPU* system = ComsOfChildren<RGUIMulMeshRendererCPU>(StartEffectsGame("Meshes")).at(0);
     for (int frame = 0; frame < 5 && system->PlayingParticleCount() < kMeshParticles; ++frame) host::Loop::Step();
     if (system->PlayingParticleCount() != kMeshParticles) throw std::runtime_error("the mesh particles are not there");
-    if (part == Part::Floor) {
-        // The same renderers, no longer stepped by their system, moved by hand.
-        RGUIRunners::RemoveLateUpdate(system);
-        host::Loop::Step();
-        std::vector<host::Transform*> objects;
-        for (const SubParticleData* particle : system->GetPlayingList())
-            objects.push_back(particle->rguiMulMeshParticle->GetNode()->transform);
-        const auto dt = static_cast<float>(kFrameSeconds);
-        return MedianMilliseconds(kFrames, [&] {
-            for (host::Transform* object : objects)
-                object->SetLocalPosition(object->GetLocalPosition() + Vector3(0, 0.1f * dt, 0));
-            host::Loop::Step();
-        });
-    }
-    const auto frame = [] { host::Loop::Step(); };
-    for (int warm = 0; warm < kWarmFrames; ++warm) frame();
-    if (part == Part::Allocations) return AllocationsPerFrame(frame);
-    return MedianMilliseconds(kFrames, frame);
+    // The floor: the same renderers, no longer stepped by their system, moved by hand.
+    std::vector<host::Transform*> objects;
+    const EffectTurn ours{[system] { RGUIRunners::AddLateUpdate(system, RGUIMulMeshRendererCPU::kLateUpdatePriority); },
+                          [] { host::Loop::Step(); }};
+    const EffectTurn floor{[system, &objects] {
+                               RGUIRunners::RemoveLateUpdate(system);
+                               objects.clear();
+                               for (const SubParticleData* particle : system->GetPlayingList())
+                                   objects.push_back(particle->rguiMulMeshParticle->GetNode()->transform);
+                           },
+                           [&objects] {
+                               const auto dt = static_cast<float>(kEffectFrameSeconds);
+                               for (host::Transform* object : objects)
+                                   object->SetLocalPosition(object->GetLocalPosition() + Vector3(0, 0.1f * dt, 0));
+                               host::Loop::Step();
+                           }};
+    const EffectFigures figure = MeasureEffectTurns(ours, floor);
+    if (system->PlayingParticleCount() != kMeshParticles) throw std::runtime_error("mesh particles were lost");
+    return figure;
 }
 
-const Row meshes("particles_mesh", [] { return MeasureEffectParts(MeasureMeshPart); });
+const Row meshes("particles_mesh", [] { return MeasureEffectRow(MeasureMeshes); });
 
 }  // namespace
 }  // namespace skiff::bench
