@@ -23,7 +23,15 @@
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff {
+
 namespace {
+
+/// Asks for every cache line of a particle record, which a step reads most of.
+void PrefetchParticle(const SubParticleData* particle) {
+    constexpr std::size_t kLine = 64;
+    const auto* bytes = reinterpret_cast<const char*>(particle);
+    for (std::size_t at = 0; at < sizeof(SubParticleData); at += kLine) __builtin_prefetch(bytes + at);
+}
 
 /// The rate clock of a Curve play, and of a Stand play at rate 0, lies so far back that the first frame may emit.
 constexpr float kCurveStartEmitTime = -1000;
@@ -296,8 +304,12 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
         cameraLocalPos = {offset.x / worldScale.x, offset.y / worldScale.y, offset.z / worldScale.z};
     }
     const int live = static_cast<int>(playingList.size());
-    // Backwards, so that a dead particle's swap with the last one stays behind the walk.
-    for (int index = live - 1; index >= 0; --index) UpdateParticleData(playingList[index], dt, index);
+    // Backwards, so that a dead particle's swap with the last one stays behind the walk. The records lie apart on the
+    // heap, where the systems took them in turn, so each is fetched a step ahead of its turn.
+    for (int index = live - 1; index >= 0; --index) {
+        if (index > 0) PrefetchParticle(playingList[index - 1]);
+        UpdateParticleData(playingList[index], dt, index);
+    }
 
     const int bornBefore = popCount + static_cast<int>(stopPool.size());
     const size_t liveBefore = playingList.size();
