@@ -10,6 +10,7 @@
 #include "child.h"
 #include "game.h"
 #include "host/base/format.h"
+#include "host/base/log.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 
@@ -88,8 +89,14 @@ EffectFigures MeasureEffectTurns(const EffectTurn& ours, const EffectTurn& floor
 
 Figure MeasureEffectRow(EffectFigures (*measure)()) {
     const std::vector<double> values = RunInChild(3, [measure] {
-        const EffectFigures figure = measure();
-        return std::vector<double>{figure.ours, figure.floor, figure.allocations};
+        try {
+            const EffectFigures figure = measure();
+            return std::vector<double>{figure.ours, figure.floor, figure.allocations};
+        } catch (...) {
+            // The game keeps its log off the terminal: a failure is told there.
+            Log::SetEchoed(true);
+            throw;
+        }
     });
     return {values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
 }
