@@ -56,7 +56,10 @@ std::vector<double> RunInChild(int count, const std::function<std::vector<double
 }
 
 ChildResult RunCommand(const std::string& command) {
-    return RunInChild([&]() -> double { _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr)); });
+    // The shell sends back no figures: its status alone tells how it went.
+    const double peakMiB = RunValuesInChild(
+        [&]() -> std::vector<double> { _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr)); }, {});
+    return {0, peakMiB};
 }
 
 }  // namespace skiff::bench
