@@ -21,19 +21,10 @@ class Nginx {
 public:
     /// Its own files go into `workFolder`. With a certificate and key there ("cert.pem", "key.pem") it speaks HTTPS.
     Nginx(const std::string& root, const std::string& workFolder) {
-        const bool isSecure = host::FileExists(workFolder + "/cert.pem");
-        const std::string config = workFolder + "/nginx.conf";
-        host::WriteTextFile(config, Format(kConfig, port, root, isSecure ? kSecure : ";"));
-        process = fork();
-        if (process == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            execl("/usr/sbin/nginx", "nginx", "-p", workFolder.c_str(), "-c", config.c_str(), "-e", "stderr", nullptr);
-            _exit(EXIT_FAILURE);
-        }
-        while (!UseSocket(port, connect)) {
-            if (waitpid(process, nullptr, WNOHANG) != 0) throw std::runtime_error("nginx did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // A port found free stays free only until another process binds it or takes it for a connection of its own;
+        // nginx then fails to listen and ends, and starts again on another.
+        for (int attempt = 1; !TryStart(root, workFolder); ++attempt)
+            if (attempt == kAttempts) throw std::runtime_error("nginx did not start");
     }
     Nginx(const Nginx&) = delete;
     Nginx& operator=(const Nginx&) = delete;
@@ -64,18 +55,42 @@ private:
             server {{ listen 127.0.0.1:{0}{2} root {1}; }}
         }})";
 
-    /// Binds or connects a socket for a moment, and gives its own port; 0 if that failed.
-    static int UseSocket(int port, int (*use)(int, const sockaddr*, socklen_t)) {
-        sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+    static constexpr int kAttempts = 5;
+
+    bool TryStart(const std::string& root, const std::string& workFolder) {
+        port = FindFreePort();
+        const bool isSecure = host::FileExists(workFolder + "/cert.pem");
+        const std::string config = workFolder + "/nginx.conf";
+        const std::string pidFile = workFolder + "/nginx.pid";
+        host::RemoveFile(pidFile);
+        host::WriteTextFile(config, Format(kConfig, port, root, isSecure ? kSecure : ";"));
+        process = fork();
+        if (process == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            execl("/usr/sbin/nginx", "nginx", "-p", workFolder.c_str(), "-c", config.c_str(), "-e", "stderr", nullptr);
+            _exit(EXIT_FAILURE);
+        }
+        // nginx writes its pid file once it listens; until then a connection could reach whoever else holds the port.
+        while (!host::FileExists(pidFile)) {
+            if (waitpid(process, nullptr, WNOHANG) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    /// A port that is free now, from a socket bound to any for a moment.
+    static int FindFreePort() {
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
         auto* generic = reinterpret_cast<sockaddr*>(&address);
         socklen_t size = sizeof address;
         const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
-        const bool isDone = use(descriptor, generic, size) == 0 && getsockname(descriptor, generic, &size) == 0;
+        const bool isBound = bind(descriptor, generic, size) == 0 && getsockname(descriptor, generic, &size) == 0;
         close(descriptor);
-        return isDone ? ntohs(address.sin_port) : 0;
+        if (!isBound) throw std::runtime_error("no port is free");
+        return ntohs(address.sin_port);
     }
 
-    const int port = UseSocket(0, bind);
+    int port = 0;
     pid_t process = 0;
 };
 
