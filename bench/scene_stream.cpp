@@ -1,6 +1,7 @@
 // The row `scene_stream`: the focus crosses bench/stream's 5,000 renderers in 600 frames, and the meshes and full
 // textures of those it comes near are read from the disk cache, against reading the same bundles and uploading what
-// they hold. Our figure is the crossing less the same crossing again with everything in memory.
+// they hold. Our figure is the crossing less the same crossing again with everything in memory; each process that
+// crosses times the floor after its crossings, so that the two meet the same spell of the machine.
 
 #include <filesystem>
 
@@ -26,7 +27,7 @@ namespace skiff::bench {
 namespace {
 
 constexpr int kFrames = 600;
-/// Each run a process of its own, which starts with nothing in memory.
+/// Each run a process of its own, which starts with nothing in memory, and times the floor after its crossings.
 constexpr int kRuns = 5;
 /// From 80 units beyond the west end, where nothing is near, to as far beyond the east.
 constexpr float kStart = -280, kEnd = 280;
@@ -36,7 +37,7 @@ constexpr int kTextures = 30;
 /// The loads that a crossing starts may end after its last frame; they count until then.
 constexpr int kMostFramesAfter = 6000;
 
-enum class Part { Fill, Ours, Floor };
+enum class Part { Fill, Ours };
 
 const Game& GetGame() {
     static const Game game("stream");
@@ -131,18 +132,19 @@ double MeasureFloor() {
     return took;
 }
 
-/// Writes the figures of one crossing from the disk cache and one more with everything in memory.
+/// Writes the figures of one crossing from the disk cache, one more with everything in memory and, in turn in the same
+/// process, one pass of the floor.
 double MeasurePart(Part part) {
     Boot();
-    if (part == Part::Floor) return MeasureFloor();
     const double cold = Cross();
     if (part == Part::Fill) return cold;
     const int meshes = CountMeshes();
     RSceneEngine::GetFocusTransform()->SetPosition({kStart, 3, 0});
     for (int frame = 0; frame < 60; ++frame) host::Loop::Step();
     const double warm = Cross();
+    const double floor = MeasureFloor();
     host::WriteTextFile(BuildPath("scene_stream_figures"),
-                        Format("cold_ms {0}\nwarm_ms {1}\nmeshes {2}\n", cold, warm, meshes));
+                        Format("cold_ms {0}\nwarm_ms {1}\nfloor_ms {2}\nmeshes {3}\n", cold, warm, floor, meshes));
     return cold - warm;
 }
 
@@ -157,8 +159,8 @@ Figure Measure() {
         std::map<std::string, double> figures = ReadFigures(BuildPath("scene_stream_figures"));
         colds.push_back(figures["cold_ms"]);
         warms.push_back(figures["warm_ms"]);
+        floors.push_back(figures["floor_ms"]);
         meshes = figures["meshes"];
-        floors.push_back(run(Part::Floor));
     }
     return {Median(ours), Median(floors), "ms",
             Format("the crossing's frames less the same again in memory: {0} - {1} ms; {2} meshes read", Median(colds),
