@@ -295,35 +295,44 @@ int GPUSkinAnimationClip::GetCachedFrameCount() const {
 }
 
 const BoneData* GPUSkinAnimationClip::Entry(int frameIndex, int nodeID) const {
-    const auto index = nodeIdToIndexDic.find(nodeID);
-    if (index == nodeIdToIndexDic.end()) return nullptr;
-    const FrameSlot* slot = FindSlot(OptFrame(frameIndex));
-    if (!slot || index->second >= std::ssize(slot->bones)) return nullptr;
-    return &slot->bones[index->second];
+    return Entry(FindSlot(OptFrame(frameIndex)), IndexOf(nodeID));
 }
 
-std::optional<BoneData> GPUSkinAnimationClip::BlendedEntry(int frameIndex, int nextIndex, int nodeID, float t,
-                                                           float rotationT) {
+int GPUSkinAnimationClip::IndexOf(int nodeID) const {
     const auto index = nodeIdToIndexDic.find(nodeID);
-    if (index == nodeIdToIndexDic.end()) return std::nullopt;
-    const int k = index->second;
-    const FrameSlot* next = FindSlot(OptFrame(nextIndex));
-    FrameSlot* slot = FindSlot(OptFrame(frameIndex));
-    if (!slot || !next || k >= std::ssize(slot->bones) || k >= std::ssize(next->bones)) return std::nullopt;
+    return index == nodeIdToIndexDic.end() ? -1 : index->second;
+}
+
+const BoneData* GPUSkinAnimationClip::Entry(const FrameSlot* slot, int index) {
+    if (!slot || index < 0 || index >= std::ssize(slot->bones)) return nullptr;
+    return &slot->bones[index];
+}
+
+GPUSkinAnimationClip::FramePair GPUSkinAnimationClip::PairOf(int frameIndex, int nextIndex) {
     const int nextFrame = OptFrame(nextIndex);
-    if (slot->arcsTo != nextFrame) {
-        // Every player of the clip that blends these two frames shares the arcs.
+    FrameSlot* slot = FindSlot(OptFrame(frameIndex));
+    const FrameSlot* next = FindSlot(nextFrame);
+    if (slot && next && slot->arcsTo != nextFrame) {
+        // Every user of the clip that blends these two frames shares the arcs.
         const std::size_t count = std::min(slot->bones.size(), next->bones.size());
         slot->arcs.resize(count);
         for (std::size_t bone = 0; bone < count; ++bone)
             slot->arcs[bone] = SlerpArc(slot->bones[bone].quaternion, next->bones[bone].quaternion);
         slot->arcsTo = nextFrame;
     }
-    const BoneData& a = slot->bones[k];
-    const BoneData& b = next->bones[k];
-    return BoneData{.pos = LerpUnclamped(a.pos, b.pos, t),
-                    .scale = LerpUnclamped(a.scale, b.scale, t),
-                    .quaternion = slot->arcs[k].At(Clamp01(rotationT))};
+    return {slot, next};
+}
+
+std::optional<BoneData> GPUSkinAnimationClip::BlendedEntry(const FramePair& frames, int index, float t,
+                                                           float rotationT) {
+    const BoneData* a = Entry(frames.slot, index);
+    const BoneData* b = Entry(frames.next, index);
+    if (!a || !b) return std::nullopt;
+    const BoneData& from = *a;
+    const BoneData& to = *b;
+    return BoneData{.pos = LerpUnclamped(from.pos, to.pos, t),
+                    .scale = LerpUnclamped(from.scale, to.scale, t),
+                    .quaternion = frames.slot->arcs[index].At(Clamp01(rotationT))};
 }
 
 const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
@@ -332,8 +341,9 @@ const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const
 
 void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                          int aFrame) {
+    const FrameSlot* slot = aClip.FindSlot(aClip.OptFrame(aFrame));
     for (BoneNode* bone : boneNodes) {
-        const BoneData* entry = aClip.Entry(aFrame, bone->boneID);
+        const BoneData* entry = Entry(slot, aClip.IndexOf(bone->boneID));
         Write(*bone, entry ? *entry : bone->defalut);
     }
 }
@@ -341,11 +351,13 @@ void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, G
 void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                              float aLerp, int aFrame, int aFrameNext) {
     const float t = Clamp01(aLerp);
+    const FramePair frames = aClip.PairOf(aFrame, aFrameNext);
     for (BoneNode* bone : boneNodes) {
-        if (const std::optional<BoneData> blended = aClip.BlendedEntry(aFrame, aFrameNext, bone->boneID, t, aLerp)) {
+        const int index = aClip.IndexOf(bone->boneID);
+        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, aLerp)) {
             Write(*bone, *blended);
         } else {
-            const BoneData* a = aClip.Entry(aFrame, bone->boneID);
+            const BoneData* a = Entry(frames.slot, index);
             Write(*bone, a ? *a : bone->defalut);
         }
     }
@@ -356,21 +368,22 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
                                                      int aFrameNext, float bLerp, int bFrame, int bFrameNext,
                                                      float stateLerp) {
     const float ta = Clamp01(aLerp), tb = Clamp01(bLerp), ts = Clamp01(stateLerp);
-    const auto blendOf = [](GPUSkinAnimationClip& clip, int boneID, int frame, int next, float t,
-                            BoneData& out) -> bool {
-        if (const std::optional<BoneData> blended = clip.BlendedEntry(frame, next, boneID, t, t)) {
+    const FramePair aFrames = aClip.PairOf(aFrame, aFrameNext);
+    const FramePair bFrames = bClip.PairOf(bFrame, bFrameNext);
+    const auto blendOf = [](const FramePair& frames, int index, float t, BoneData& out) -> bool {
+        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, t)) {
             out = *blended;
             return true;
         }
-        const BoneData* first = clip.Entry(frame, boneID);
+        const BoneData* first = Entry(frames.slot, index);
         if (!first) return false;
         out = *first;
         return true;
     };
     for (BoneNode* bone : boneNodes) {
         BoneData a, b;
-        const bool inA = blendOf(aClip, bone->boneID, aFrame, aFrameNext, ta, a);
-        const bool inB = blendOf(bClip, bone->boneID, bFrame, bFrameNext, tb, b);
+        const bool inA = blendOf(aFrames, aClip.IndexOf(bone->boneID), ta, a);
+        const bool inB = blendOf(bFrames, bClip.IndexOf(bone->boneID), tb, b);
         Write(*bone, inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : bone->defalut);
     }
 }

@@ -148,9 +148,19 @@ private:
     const Matrix4x4& GetNodeMatrix(GPUSkinClipNode& node);
     /// Null when the clip does not sample the bone.
     const BoneData* Entry(int frameIndex, int nodeID) const;
-    /// A bone between two sampled frames, `t` along for its position and scale and `rotationT` along its rotation's
-    /// arc; null when either frame lacks the bone.
-    std::optional<BoneData> BlendedEntry(int frameIndex, int nextIndex, int nodeID, float t, float rotationT);
+    /// The cached frames that a user blends between, either null when not sampled: found once for all its bones.
+    struct FramePair {
+        const FrameSlot* slot = nullptr;
+        const FrameSlot* next = nullptr;
+    };
+    /// Measures the arcs from the first frame to the second when both are sampled and they are not measured yet.
+    FramePair PairOf(int frameIndex, int nextIndex);
+    /// The bone's place in the frames' poses; −1 when the clip does not sample it.
+    int IndexOf(int nodeID) const;
+    static const BoneData* Entry(const FrameSlot* slot, int index);
+    /// A bone between the two frames, `t` along for its position and scale and `rotationT` along its rotation's arc;
+    /// null when either frame lacks the bone.
+    static std::optional<BoneData> BlendedEntry(const FramePair& frames, int index, float t, float rotationT);
 
     std::string abName, assetName;
     std::vector<GPUSkinClipNode*> nodeList;
