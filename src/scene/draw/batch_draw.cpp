@@ -360,29 +360,36 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
 }
 
 void RSceneBatchDraw::CreateDynamicBatchBuffers() {
-    std::span<Vector4> staging = ClearedStaging();
+    // The rows are written straight into the block that the buffer keeps; what is left past the cursor is cleared
+    // before the whole block is uploaded.
+    std::span<Vector4> rows;
     int cursor = 0;
-    const auto flush = [&] {
+    const auto open = [&] {
         auto& item = *dynamicBuffers.emplace_back(std::make_unique<DynamicBufferItem>());
-        // The staging block, cleared past the cursor, is copied over all of it.
         item.data = MakeFloat4s(kBufferFloat4Count, NativeArrayOptions::UninitializedMemory);
         item.dataHashCodes =
             NativeMems::CreateNativeArray<int32_t>(kBufferFloat4Count, Allocator::Persistent,
                                                    NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
         item.buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
-        std::ranges::copy(staging, item.data.AsSpan().begin());
-        Upload(*item.buffer, item.data.AsSpan(), 0, kBufferFloat4Count);
-        staging = ClearedStaging();
+        rows = item.data.AsSpan();
         cursor = 0;
     };
+    const auto flush = [&] {
+        std::ranges::fill(rows.subspan(cursor), Vector4());
+        Upload(*dynamicBuffers.back()->buffer, rows, 0, kBufferFloat4Count);
+    };
+    open();
     for (const auto& group : batchGroupList) {
         for (const auto& instance : group->drawInstanceList) {
             const int length = kRowFloat4Count * static_cast<int>(instance->drawList.size());
-            if (cursor > 0 && cursor + length > kBufferFloat4Count) flush();
-            instance->cbufferId = static_cast<int>(dynamicBuffers.size());
+            if (cursor > 0 && cursor + length > kBufferFloat4Count) {
+                flush();
+                open();
+            }
+            instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
             for (const DrawItem* item : instance->drawList) {
-                std::ranges::copy(item->batchData, staging.begin() + cursor);
+                std::ranges::copy(item->batchData, rows.begin() + cursor);
                 cursor += kRowFloat4Count;
             }
         }
