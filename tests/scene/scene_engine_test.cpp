@@ -3,6 +3,7 @@
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
+#include "host/math/quaternion.h"
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -45,7 +46,7 @@ constexpr std::string_view kHarbour = R"({
     "lights": [{"type": "Directional", "rotation": [90, 0, 0], "color": [0.6, 0.7, 1], "intensity": 0.5}],
     "emptys": [{"link": "skiff_mooring", "position": [3, 0, 4]}],
     "cameras": [{"position": [0, 10, 0], "enabled": false}],
-    "rotate": [{"link": "lighthouse_lamp", "speed": [0, 45, 0], "factor": 2}],
+    "rotate": [{"link": "lighthouse_lamp", "speed": [0, 45, 0], "factor": 2}, {"speed": [0, 90, 0]}],
     "walkGrid": "scenes/harbour_walk.png"
 })";
 
@@ -232,9 +233,13 @@ TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
     EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('skiff_mooring').position.z"), "4");
     ASSERT_EQ(game.Run("lamp = RSceneEngine.GetLinkTransform('lighthouse_lamp')"), "");
     const float before = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
+    const Quaternion unlinked = tree.GetRendererNodes()[0]->GetTransform().GetRotation();
     StepSeconds(1);
     const float after = Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
     EXPECT_NEAR(TruncatedRemainder(after - before + 360, 360.0f), 90, 3) << "45 degrees a second, times 2";
+    EXPECT_EQ(tree.GetRendererNodes()[0]->GetTransform().GetRotation(), unlinked)
+        << "a rotation without a link turns no object that lacks one";
+    EXPECT_EQ(tree.GetLinkNode(-1), nullptr);
 
     ASSERT_EQ(game.Run("RSceneEngine.SetLinkTransformActive('lighthouse', false)"), "");
     EXPECT_FALSE(tree.GetRendererNodes()[1]->isNodeActive);

@@ -113,7 +113,8 @@ void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformIte
     node.GetTransform().SetLocalScale(data.GetFloat3(item.scaleId));
     node.GetGameObject().SetTag(StringPool::GetString(item.tagStrId, true));
     node.GetGameObject().SetLayer(item.layer);
-    if (linkNodeDic.try_emplace(item.linkId, &node).second) {
+    // A negative id is an object without a link: it names no node, and nobody can hang under it.
+    if (item.linkId >= 0 && linkNodeDic.try_emplace(item.linkId, &node).second) {
         linkNodes.emplace_back(item.linkId, &node);
         parentLinkIdDic[item.linkId] = item.parentLinkId;
     }
