@@ -268,6 +268,7 @@ void BakeSkin(Package& package, const AssetFile& file) {
 
     const std::string textureBundle = Format("{0}/{1}_textures", file.bundle, stem);
     const std::string clipBundle = Format("{0}/{1}_clips", file.bundle, stem);
+    bake.clipBundle = clipBundle;
     const std::vector<Vector4>& positions = mesh.GetPositions();
     const std::vector<Vector4>& weights = mesh.attributes.at(host::VertexAttribute::BlendWeight);
     const std::vector<Vector4>& indices = mesh.attributes.at(host::VertexAttribute::BlendIndices);

@@ -29,6 +29,8 @@ struct GpuSkinBake {
 
     int boneCount = 0;
     std::vector<Group> groups;
+    /// Where the curve clips lie, each named as its clip.
+    std::string clipBundle;
     std::map<std::string, State> states;
     /// By name, the ids that curve clips and bone nodes share.
     std::map<std::string, int> boneIds;

@@ -2,12 +2,15 @@
 
 #include "host/base/format.h"
 #include "host/timeline/timeline_asset.h"
+#include "pack/animation/gpu_skins.h"
 #include "pack/package.h"
 
 namespace skiff::pack {
 namespace {
 
 constexpr std::string_view kTimelineSuffix = ".timeline.json";
+/// The track whose clips play a baked clip on a GPU-skinned character in place of its own.
+constexpr std::string_view kReplaceTrack = "GPUSkinReplaceAnimTrack";
 
 using host::TrackKind;
 
@@ -23,7 +26,37 @@ std::string FieldText(const Source& value) {
     return value.String();
 }
 
-host::TimelineClip ReadClip(Package& package, std::string_view bundle, const Source& source, TrackKind kind) {
+/// `"baked": {"bake": "actors/deckhand/deckhand", "clip": "welcome"}`: what a replace clip's behaviour needs to know of
+/// the baked clip, written from the bake so that it cannot drift from the textures: its bones, frames, looping and
+/// place in its group's simple texture, that texture and its curve clip.
+void AddBakedFields(Package& package, const Source& source, host::TimelineClip& clip) {
+    const auto& bakes = package.Shared<GpuSkinBakes>().byName;
+    const auto bake = bakes.find(source["bake"].String());
+    if (bake == bakes.end()) source["bake"].Fail("names no assets/<bundle>/<name>.gpuskin.json");
+    const std::string name = source["clip"].String();
+    const auto state = bake->second.states.find(name);
+    if (state == bake->second.states.end()) source["clip"].Fail("is not a clip of that bake");
+    const GpuSkinBake::Group& group = bake->second.groups.at(state->second.group);
+    const std::pair<std::string, std::string> fields[] = {
+        {"boneCount", Format("{0}", bake->second.boneCount)},
+        {"isLooping", state->second.isLooping ? "true" : "false"},
+        {"frameLength", Format("{0}", state->second.frameLength)},
+        {"animPosIndexSimple", Format("{0}", state->second.firstTexel)},
+        {"texSizeSimple", Format("{0},{1}", group.width, group.height)},
+        {"abNameSimple", group.bundle},
+        {"assetNameSimple", group.simpleAsset},
+        {"abClipName", bake->second.clipBundle},
+        {"assetClipName", name}};
+    for (const auto& [key, value] : fields) {
+        if (std::ranges::count(clip.fields, key, &host::ClipField::name) > 0)
+            source.Fail(Format("the bake gives \"{0}\", which the clip's fields give as well", key));
+        clip.fields.push_back({key, value});
+    }
+    source.RejectUnreadFields();
+}
+
+host::TimelineClip ReadClip(Package& package, std::string_view bundle, const Source& source, TrackKind kind,
+                            std::string_view typeName) {
     host::TimelineClip clip;
     clip.displayName = source["name"].String("");
     clip.start = source["start"].Float(0);
@@ -39,6 +72,10 @@ host::TimelineClip ReadClip(Package& package, std::string_view bundle, const Sou
     }
     if (const Source fields = source["fields"]) {
         for (const Source& field : fields.Members()) clip.fields.push_back({field.Key(), FieldText(field)});
+    }
+    if (const Source baked = source["baked"]) {
+        if (typeName != kReplaceTrack) baked.Fail(Format("only a clip of a {0} plays a baked clip", kReplaceTrack));
+        AddBakedFields(package, baked, clip);
     }
     source.RejectUnreadFields();
     return clip;
@@ -58,7 +95,7 @@ void ReadTrack(Package& package, std::string_view bundle, const Source& source, 
     if (children && track.kind != TrackKind::Group) children.Fail("only a group has child tracks");
     for (const Source& clip : source["clips"].Items()) {
         if (track.kind == TrackKind::Group) clip.Fail("a group has tracks, not clips");
-        track.clips.push_back(ReadClip(package, bundle, clip, track.kind));
+        track.clips.push_back(ReadClip(package, bundle, clip, track.kind, track.typeName));
     }
     const int self = static_cast<int>(tracks.size());
     tracks.push_back(std::move(track));

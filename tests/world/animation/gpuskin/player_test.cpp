@@ -4,6 +4,7 @@
 
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "render/objects/texture.h"
 #include "support/frames.h"
 #include "world/animation/gpuskin/anim_state.h"
 #include "world/animation/gpuskin/player.h"
@@ -261,13 +262,15 @@ std::string DuoCutScene() {
 }
 
 TEST_F(Player, TwoReplaceTracksOfACutSceneDriveTwoActors) {
+    // The first clip's fields are given by hand; the packer writes the second's from the bake.
     const std::string clip = Format(R"({{"start": 0, "duration": 2, "fields": {{"boneCount": "{0}",
-        "isLooping": "true", "frameLength": "{1}", "animPosIndexSimple": "0", "texSizeSimple": "16,16"}}}})",
+        "isLooping": "true", "frameLength": "{1}", "animPosIndexSimple": "0", "texSizeSimple": "16,9"}}}})",
                                     SkinnedBar::kBoneCount, SkinnedBar::kFrameCount);
+    const std::string baked = R"({"start": 0, "duration": 2, "baked": {"bake": "skins/bar", "clip": "back"}})";
     ui.Write("assets/cg/duo.timeline.json",
              Format(R"({{"tracks": [{{"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [{0}]}},
-                 {{"name": "B", "type": "GPUSkinReplaceAnimTrack", "clips": [{0}]}}]}})",
-                    clip));
+                 {{"name": "B", "type": "GPUSkinReplaceAnimTrack", "clips": [{1}]}}]}})",
+                    clip, baked));
     Boot(DuoCutScene());
     auto* attach = ui.Get<RGUITimelineAssetAttach>();
     ASSERT_NE(attach, nullptr);
@@ -287,6 +290,13 @@ TEST_F(Player, TwoReplaceTracksOfACutSceneDriveTwoActors) {
     ASSERT_TRUE(first.animClip && second.animClip);
     EXPECT_NE(first.animClip, second.animClip);
     EXPECT_TRUE(first.materialData.boneTex && second.materialData.boneTex);
+    // The way back lies after the swing in the texture that they share.
+    EXPECT_EQ(second.materialData.boneCount, SkinnedBar::kBoneCount);
+    EXPECT_EQ(second.materialData.frameLength, SkinnedBar::kFrameCount);
+    EXPECT_TRUE(second.materialData.isLooping);
+    EXPECT_EQ(second.materialData.animPosIndex, 3 * SkinnedBar::kBoneCount * SkinnedBar::kFrameCount);
+    const RTexture& texture = *second.materialData.boneTex;
+    EXPECT_EQ(second.materialData.boneTexSize, (std::array{texture.GetWidth(), texture.GetHeight()}));
 
     // Their bone nodes follow their own clips: one bar bends left, the other right.
     StepSeconds(0.1);
