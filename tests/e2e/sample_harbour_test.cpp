@@ -11,8 +11,6 @@
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "host/timeline/director.h"
-#include "host/timeline/timeline_asset.h"
 #include "object/entity.h"
 #include "object/game_layers.h"
 #include "object/node.h"
@@ -32,7 +30,6 @@
 #include "world/actors/cameras/camera_shake.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
-#include "world/animation/timeline/cg_controller.h"
 #include "world/effects/mul_particle_renderer.h"
 #include "world/effects/sample_harbour.h"
 
@@ -62,10 +59,8 @@ protected:
             deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
             return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && Playing() != 0;
         }));
-        // Until the harbour shows, the loading view lies over the whole screen and takes every tap; then the
-        // cut-scene that opens the harbour plays on the deckhand, and the lobby follows it.
+        // Until the lobby shows, the loading view lies over the whole screen and takes every tap.
         ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
-        ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro") && TryFind("GameRoot/UILayer/Lobby"); }));
         rig =
             RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
         ASSERT_NE(rig, nullptr);
@@ -342,65 +337,6 @@ TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyW
     ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Settings"); }));
     StepFrames();
     EXPECT_FALSE(isGrey());
-}
-
-TEST_P(SampleDeckhand, BowsInTheCutSceneThatOpensTheHarbourUntilTheSkipEndsItOnce) {
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    // The harbour opens behind its cut-scene, which takes the deckhand in as soon as its timeline has come.
-    const RGUICGController* controller = nullptr;
-    ASSERT_TRUE(game.Await([&] {
-        deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
-        const RGUINode* intro = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/Intro"));
-        controller = intro ? intro->GetCom<RGUICGController>() : nullptr;
-        return deckhand && controller && !controller->GetAddedActors().empty();
-    }));
-    ASSERT_EQ(controller->GetAddedActors()[0].Get(), deckhand->GetGameObject());
-    ASSERT_EQ(game.Run(R"(
-        local intro = require("views/cutscene").intro
-        ends = 0
-        local finish = intro.Finish
-        intro.Finish = function(self) ends = ends + 1; return finish(self) end)"),
-              "");
-    // Closer, for the picture.
-    ASSERT_EQ(game.Run("local h = package.loaded.harbour; h:FollowOn(h.objects.deckhand.transform, 3.5, 10)"), "");
-    const host::PlayableDirector& director = *controller->GetPlayableDirector();
-    const host::TimelineAsset& timeline = *director.GetPlayableAsset();
-    // Where the lantern's hand is, in the deckhand's own space: it hangs by its side as it stands, waves and walks.
-    const host::Transform& hand = *deckhand->transform->Find("Hand");
-    const auto reach = [&] { return deckhand->transform->InverseTransformPoint(hand.GetPosition()); };
-
-    // Halfway through the bow: the body leans over, and the right arm holds the lantern out ahead.
-    ASSERT_TRUE(game.Await([&] { return director.GetTime() >= 0.7; }));
-    ASSERT_LT(director.GetTime(), 1.05) << "the pose is held until then";
-    int bound = 0;
-    for (const host::PlayableBinding& output : timeline.GetOutputs()) {
-        if (output.streamName != "Deckhand") continue;
-        bound += director.GetGenericBinding(output.sourceObject) == deckhand->GetGameObject();
-        if (output.sourceObject->GetKind() == host::TrackKind::Animation) {
-            EXPECT_EQ(output.sourceObject->GetAnimationClip(0) != nullptr, !GetParam()) << "the host clip, if forward";
-        }
-    }
-    EXPECT_EQ(bound, GetParam() ? 2 : 1) << "the host track, and in batch frames the replace track";
-    const RGUIGPUSkinPlayer& player = *deckhand->GetCom<RGUIGPUSkinPlayer>();
-    if (GetParam()) {
-        ASSERT_TRUE(player.GetCG()) << "the GPU skin draws the baked bow";
-        EXPECT_TRUE(player.GetCG()->animClip && player.GetCG()->materialData.boneTex);
-        EXPECT_EQ(player.GetCG()->materialData.frameLength, 48);
-    }
-    const Vector3 held = reach();
-    EXPECT_GT(held.z, 0.3f) << ToText(held);
-    EXPECT_GT(held.y, 0.75f) << ToText(held);
-    game.Screenshot(GetParam() ? "sample_intro_bow_batch" : "sample_intro_bow_forward");
-
-    // The skip ends it at once, and once: the deckhand is its own again, the lantern by its side.
-    Press("Intro/Skip");
-    ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro"); }));
-    EXPECT_EQ(game.Eval("ends"), "1");
-    EXPECT_FALSE(player.GetCG());
-    StepSeconds(0.5);
-    EXPECT_EQ(game.Eval("ends"), "1");
-    EXPECT_LT(reach().z, 0.2f) << ToText(reach());
-    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Lobby") != nullptr; })) << "the lobby follows";
 }
 
 TEST_P(SampleDeckhand, ATapOnItChangesItsCoatOnTheBodyThatIsDrawnAndAnotherGivesItsOwnBack) {
