@@ -94,6 +94,18 @@ void CalcBatchData(DrawItem& item) {
     item.batchData[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
 }
 
+/// Whether a negative world scale on some axis turns the renderer's triangles the other way round.
+bool IsMirrored(RTransform& transform) {
+    if (transform.GetHostTransform()) {
+        const Vector3 scale = transform.GetLossyScale();
+        return scale.x < 0 || scale.y < 0 || scale.z < 0;
+    }
+    // A shim's world scale takes the sign of its matrix's determinant on x alone; its rows need the matrix anyway.
+    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
+    return Dot(localToWorld.GetColumn(0).XYZ(),
+               Cross(localToWorld.GetColumn(1).XYZ(), localToWorld.GetColumn(2).XYZ())) < 0;
+}
+
 void Upload(RBatchBuffer& buffer, std::span<const Vector4> rows, int offset, int length) {
     buffer.UpdateData(rows, offset, length);
 }
@@ -205,8 +217,7 @@ void RSceneBatchDraw::CreateDrawList() {
             allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
         std::ranges::fill(item.batchData.subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
-        const Vector3 scale = node.GetTransform().GetLossyScale();
-        const bool isMirrored = scale.x < 0 || scale.y < 0 || scale.z < 0;
+        const bool isMirrored = IsMirrored(node.GetTransform());
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
@@ -254,17 +265,20 @@ void RSceneBatchDraw::CreateBatchGroups() {
     const bool isPerMaterial = RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer;
     std::map<std::tuple<int, int32_t, int>, BatchGroupItem*> groups;
     for (DrawItem& item : allDrawList) {
-        const MaterialItem& material = *item.materialItem;
-        const int materialId = isPerMaterial ? material.sharedMaterial->materialId : 0;
-        auto& group = groups[{materialId, material.programHash, material.renderQueue}];
-        if (!group) {
-            group = batchGroupList.emplace_back(std::make_unique<BatchGroupItem>()).get();
-            group->renderQueue = material.renderQueue;
-            group->programHash = material.programHash;
+        MaterialItem& material = *item.materialItem;
+        // A material's key never changes, so only its first item looks the group up.
+        if (!material.group) {
+            const int materialId = isPerMaterial ? material.sharedMaterial->materialId : 0;
+            auto& group = groups[{materialId, material.programHash, material.renderQueue}];
+            if (!group) {
+                group = batchGroupList.emplace_back(std::make_unique<BatchGroupItem>()).get();
+                group->renderQueue = material.renderQueue;
+                group->programHash = material.programHash;
+            }
+            material.group = group;
+            group->materialSet.push_back(&material);
         }
-        if (std::exchange(item.materialItem->joinedGroup, group) != group)
-            group->materialSet.push_back(item.materialItem);
-        group->drawList.push_back(&item);
+        material.group->drawList.push_back(&item);
     }
     // Values are compared, never subtracted: a difference of two hashes overflows and orders nothing.
     std::ranges::stable_sort(batchGroupList, [](const auto& a, const auto& b) {
@@ -325,6 +339,7 @@ void RSceneBatchDraw::CalcGroupBatchDrawAndInstance() {
                 if (!instance || std::ssize(instance->drawList) == kRowsPerBuffer) {
                     instance = group->drawInstanceList.emplace_back(std::make_unique<DrawInstanceItem>()).get();
                     instance->materialItem = list[i]->materialItem;
+                    instance->drawList.reserve(std::min<std::size_t>(end - i, kRowsPerBuffer));
                 }
                 instance->drawList.push_back(list[i]);
                 list[i]->ownDrawInstance = instance;

@@ -61,6 +61,8 @@ public:
     static inline int totalDc = 0;
     static inline int totalTriangle = 0;
 
+    struct BatchGroupItem;
+
     struct MaterialItem {
         RMaterial* sharedMaterial = nullptr;
         /// Holds the clone, which the material database made for this item.
@@ -76,8 +78,8 @@ public:
         int textureIndexBufferOffset = 0, textureIndexBufferStride = 0;
         /// Its place in `allBatchMaterials`, which orders the items of one mesh within a group.
         int index = 0;
-        /// The group whose set it joined last, so that joining it again is one test.
-        const void* joinedGroup = nullptr;
+        /// The group of its program and render queue, once its first item has joined it.
+        BatchGroupItem* group = nullptr;
     };
 
     struct DrawInstanceItem;
