@@ -43,10 +43,12 @@ bool TransferAll(int file, std::span<Byte> bytes, Transfer transfer) {
 
 template <class Container>
 std::optional<Container> ReadWhole(const std::string& path) {
-    const std::optional<int64_t> size = GetFileSize(path);
-    if (!size) return std::nullopt;
-    Container content(static_cast<std::size_t>(*size), 0);
-    if (!ReadFileInto(path, {reinterpret_cast<uint8_t*>(content.data()), content.size()})) return std::nullopt;
+    Container content;
+    const auto prepare = [&](int64_t length) {
+        content.resize(static_cast<std::size_t>(length));
+        return std::span(reinterpret_cast<uint8_t*>(content.data()), content.size());
+    };
+    if (!ReadFileInPlace(path, prepare)) return std::nullopt;
     return content;
 }
 
@@ -107,6 +109,26 @@ void MappedFile::Evict(ByteSpan part) const {
 
 std::optional<std::string> ReadTextFile(const std::string& path) {
     return ReadWhole<std::string>(path);
+}
+
+bool detail::ReadFileInPlace(const std::string& path,
+                             std::span<uint8_t> (*prepare)(const void* context, int64_t length), const void* context) {
+    // The length comes from the open file, so that a name is looked up once.
+    struct Closer {
+        ~Closer() {
+            const int reason = errno;
+            close(file);
+            errno = reason;
+        }
+        int file;
+    };
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const Closer closer{file};
+    struct stat status;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const std::span<uint8_t> room = prepare(context, status.st_size);
+    return std::ssize(room) == status.st_size && TransferAll(file, room, read);
 }
 
 bool ReadFileInto(const std::string& path, std::span<uint8_t> buffer) {

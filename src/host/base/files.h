@@ -18,6 +18,11 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::optional<Bytes> ReadFile(const std::string& path);
+/// Opens the file, asks `prepare` for room for its whole length and reads it there, so that a caller who knows where
+/// the bytes are to stay reads them once, into that place. False if the file cannot be opened or read, or if the room
+/// is not exactly that long; `prepare` is not called unless the file opened.
+template <class Prepare>
+bool ReadFileInPlace(const std::string& path, const Prepare& prepare);
 
 /// A file's bytes as the system keeps them, for a large file of which little is read after a first look. A page takes
 /// memory of this process only while it is read, and again after `Evict`. The file must not shrink meanwhile, which it
@@ -58,5 +63,18 @@ bool RemoveFolder(const std::string& path);
 /// Whether `path` names something below `folder` once "." and ".." are resolved.
 /// Every path built from a name that came from outside must pass this.
 bool IsInsideFolder(std::string_view folder, std::string_view path);
+
+namespace detail {
+bool ReadFileInPlace(const std::string& path, std::span<uint8_t> (*prepare)(const void* context, int64_t length),
+                     const void* context);
+}  // namespace detail
+
+template <class Prepare>
+bool ReadFileInPlace(const std::string& path, const Prepare& prepare) {
+    const auto call = [](const void* context, int64_t length) {
+        return (*static_cast<const Prepare*>(context))(length);
+    };
+    return detail::ReadFileInPlace(path, call, &prepare);
+}
 
 }  // namespace skiff::host

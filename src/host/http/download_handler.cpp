@@ -32,6 +32,14 @@ bool BufferDownloadHandler::ReceiveData(ByteSpan data) {
     return true;
 }
 
+std::span<uint8_t> BufferDownloadHandler::ReceiveInPlace(int64_t length) {
+    if (length < 0 || std::ssize(buffer) + length > kMaxSize) return {};
+    const std::size_t start = buffer.size();
+    buffer.resize(start + static_cast<std::size_t>(length));
+    Memory::AddReserved(length);
+    return std::span(buffer).subspan(start);
+}
+
 Bytes BufferDownloadHandler::TakeData() {
     Memory::AddReserved(-std::ssize(buffer));
     return std::exchange(buffer, {});

@@ -16,6 +16,11 @@ public:
     virtual void ReceiveContentLength(int64_t /*length*/) {}
     /// The next chunk, also of an error status's body. False aborts the request with `DataProcessingError`.
     virtual bool ReceiveData(ByteSpan data) = 0;
+    /// Room for a whole body whose length is known before it is read, as a local file's is: the request reads the body
+    /// straight into it, and the handler then holds it as if it had come through `ReceiveData`. The default, no room,
+    /// has the body come through `ReceiveData` instead; room of another length is refused. If the read then fails, so
+    /// does the request, and what the room holds is undefined.
+    virtual std::span<uint8_t> ReceiveInPlace(int64_t /*length*/) { return {}; }
     /// Called after a successful transfer, to make something of the bytes. A text says why that failed, and turns the
     /// result into `DataProcessingError`.
     virtual std::string CompleteContent() { return {}; }
@@ -34,6 +39,7 @@ public:
 
     void ReceiveContentLength(int64_t length) override;
     bool ReceiveData(ByteSpan data) override;
+    std::span<uint8_t> ReceiveInPlace(int64_t length) override;
     ByteSpan GetData() const override { return buffer; }
     /// Hands the bytes over without a copy, and leaves the handler empty.
     Bytes TakeData();

@@ -264,11 +264,23 @@ void HttpRequest::Advance(double now) {
 }
 
 void HttpRequest::ReadLocalFile() {
-    const std::optional<Bytes> content = ReadFile(*transfer->localPath);
-    responseCode = content ? kStatusOk : kStatusNotFound;
-    if (!content) return Finish(HttpResult::ProtocolError, Format("Cannot read the file: {0}", std::strerror(errno)));
-    contentLength = std::ssize(*content);
-    Receive(*content) ? Succeed() : Finish(HttpResult::DataProcessingError, kRefusedText);
+    // The file goes straight into the handler's room when it has some, and else through a buffer of our own.
+    Bytes content;
+    bool isInPlace = false;
+    const auto prepare = [&](int64_t length) {
+        contentLength = length;
+        std::span<uint8_t> room;
+        if (handler && length > 0) RunGuarded([&] { room = handler->ReceiveInPlace(length); });
+        isInPlace = std::ssize(room) == length && length > 0;
+        if (isInPlace) return room;
+        content.resize(static_cast<std::size_t>(length));
+        return std::span(content);
+    };
+    const bool isRead = ReadFileInPlace(*transfer->localPath, prepare);
+    responseCode = isRead ? kStatusOk : kStatusNotFound;
+    if (!isRead) return Finish(HttpResult::ProtocolError, Format("Cannot read the file: {0}", std::strerror(errno)));
+    if (isInPlace) downloadedBytes = contentLength;
+    isInPlace || Receive(content) ? Succeed() : Finish(HttpResult::DataProcessingError, kRefusedText);
 }
 
 void HttpRequest::ConcludeTransfer() {

@@ -35,8 +35,11 @@ struct State {
 
 /// Empty, which names no file, if the path would lead out of the folder.
 std::string Inside(const std::string& folder, std::string_view relativePath) {
-    std::string path = Format("{0}/{1}", folder, relativePath);
-    return !folder.empty() && host::IsInsideFolder(folder, path) ? path : "";
+    if (folder.empty()) return "";
+    // Joined by hand: every cached read comes here.
+    std::string path = folder;
+    path.append("/").append(relativePath);
+    return host::IsInsideFolder(folder, path) ? path : "";
 }
 
 std::string CachePath(std::string_view relativePath) {
@@ -139,8 +142,15 @@ void WebGLLoadCache::TryCacheNativeDataToFile(std::string_view relativePath, Byt
 }
 
 std::string WebGLLoadCache::TryGetCacheFilePath(std::string_view relativePath) {
+    std::optional<CacheFile> file = TryGetCacheFile(relativePath);
+    return file ? std::move(file->path) : "";
+}
+
+std::optional<WebGLLoadCache::CacheFile> WebGLLoadCache::TryGetCacheFile(std::string_view relativePath) {
     std::string path = CachePath(relativePath);
-    return host::FileExists(path) ? path : "";
+    const std::optional<int64_t> size = host::GetFileSize(path);
+    if (!size) return std::nullopt;
+    return CacheFile{std::move(path), *size};
 }
 
 bool WebGLLoadCache::IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl) {
@@ -161,14 +171,15 @@ bool WebGLLoadCache::IsInStreamingAssets(std::string_view path) {
 }
 
 std::string WebGLLoadCache::GetStreamingAssetPath(std::string_view relativePath) {
-    const std::string listed = Format("AssetBundle/{0}", relativePath);
+    if (state.streamingAssetsSet.empty()) return "";
+    const std::string listed = std::string("AssetBundle/").append(relativePath);
     if (!IsInStreamingAssets(listed)) return "";
     const std::string path = Inside(state.streamingAssetsDir, EncryptMgr::GetAliasResPath(listed));
     return EncryptMgr::IsEncryptAsset() ? EncryptMgr::DecryptAgentAssets(path) : path;
 }
 
 std::string WebGLLoadCache::PathToLocalUrl(std::string_view localPath) {
-    return Format("{0}{1}", localPath.find("file://") == std::string_view::npos ? "jar:file://" : "", localPath);
+    return std::string(localPath.find("file://") == std::string_view::npos ? "jar:file://" : "").append(localPath);
 }
 
 }  // namespace skiff

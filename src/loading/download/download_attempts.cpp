@@ -34,9 +34,11 @@ struct State {
     StringMap<std::vector<Ref<LoadItem>>> loadingLzmaDic;
 } state;
 
+/// Built on every attempt, so joined by hand rather than formatted.
 std::string FileNameOf(const LoadItem& item) {
-    return Format("{0}_{1}{2}", item.IsContainerMember() ? item.lzmaName : item.bundleName, item.md5,
-                  item.GetExtension());
+    std::string name = item.IsContainerMember() ? item.lzmaName : item.bundleName;
+    name.append("_").append(item.md5).append(item.GetExtension());
+    return name;
 }
 
 /// After a bad file, a host that cannot be told to drop its copy is given a URL that it has not seen.
@@ -225,7 +227,7 @@ Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int 
 }  // namespace
 
 std::string LoadItem::GetUrl() const {
-    if (!md5.empty()) return Format("{0}/{1}", WebGLUpdateUrl::GetUpdateUrl(), FileNameOf(*this));
+    if (!md5.empty()) return WebGLUpdateUrl::GetUpdateUrl() + "/" + FileNameOf(*this);
     std::random_device random;
     const std::string url = Format("{0}/{1}{2}?v={3}", WebGLUpdateUrl::GetUpdateUrl(), bundleName, GetExtension(),
                                    std::uniform_int_distribution(1, kMaxDebugNonce)(random));

@@ -66,6 +66,14 @@ bool WebGLDownloadHandlerRaw::ReceiveData(ByteSpan data) {
     return true;
 }
 
+std::span<uint8_t> WebGLDownloadHandlerRaw::ReceiveInPlace(int64_t length) {
+    if (length < 0 || length > nativeArray.Length() - downloadedBytes) return {};
+    const std::span<uint8_t> room =
+        nativeArray.AsSpan().subspan(static_cast<size_t>(downloadedBytes), static_cast<size_t>(length));
+    downloadedBytes += static_cast<int>(length);
+    return room;
+}
+
 WebGLNativeData WebGLDownloadHandlerRaw::TakeData() {
     WebGLNativeData data;
     data.SetWWW(std::move(nativeArray), std::exchange(downloadedBytes, 0));

@@ -15,6 +15,8 @@ public:
 
     /// Aborts a download that does not fit.
     bool ReceiveData(ByteSpan data) override;
+    /// No room for a body that does not fit, which `ReceiveData` then refuses.
+    std::span<uint8_t> ReceiveInPlace(int64_t length) override;
     ByteSpan GetData() const override { return nativeArray.AsSpan().first(downloadedBytes); }
     int GetBufferSize() const { return nativeArray.Length(); }
     /// Hands the buffer over, and leaves the handler empty.

@@ -61,9 +61,9 @@ std::string FindLocalCopy(const LoadItem& item) {
     const std::optional<std::string> name = GetCacheName(item.useUrl);
     if (!name || !WebGLLoadCache::IsUseCache()) return "";
     if (std::string packaged = WebGLLoadCache::GetStreamingAssetPath(*name); !packaged.empty()) return packaged;
-    std::string cached = WebGLLoadCache::TryGetCacheFilePath(*name);
-    const int64_t size = host::GetFileSize(cached).value_or(0);
-    return (item.IsSizeKnown() ? size == item.byteSize : size > 0) ? cached : "";
+    std::optional<WebGLLoadCache::CacheFile> cached = WebGLLoadCache::TryGetCacheFile(*name);
+    const int64_t size = cached ? cached->size : 0;
+    return (item.IsSizeKnown() ? size == item.byteSize : size > 0) ? std::move(cached->path) : "";
 }
 
 Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {

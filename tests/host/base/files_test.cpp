@@ -37,6 +37,30 @@ TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
     EXPECT_FALSE(MappedFile::Open(folder.GetPath()));
 }
 
+TEST(Files, AFileIsReadInPlaceOnlyIntoRoomOfItsWholeLength) {
+    const test::TempFolder folder;
+    ASSERT_TRUE(WriteTextFile(folder / "file", "abcdef"));
+    const std::tuple<std::string, int64_t, bool, int64_t> cases[] = {
+        // path, room offered (-1: the length asked for), read, length asked for (-1: never asked)
+        {folder / "file", -1, true, 6},      {folder / "file", 5, false, 6},    {folder / "file", 7, false, 6},
+        {folder / "missing", -1, false, -1}, {folder.GetPath(), -1, false, -1},
+    };
+    for (const auto& [path, offered, isRead, asked] : cases) {
+        std::string room;
+        int64_t askedFor = -1;
+        const auto prepare = [&](int64_t length) {
+            askedFor = length;
+            room.assign(static_cast<size_t>(offered < 0 ? length : offered), '-');
+            return std::span(reinterpret_cast<uint8_t*>(room.data()), room.size());
+        };
+        EXPECT_EQ(ReadFileInPlace(path, prepare), isRead) << path << " " << offered;
+        EXPECT_EQ(askedFor, asked) << path << " " << offered;
+        if (isRead) {
+            EXPECT_EQ(room, "abcdef");
+        }
+    }
+}
+
 TEST(Files, NoNameLeadsOutOfAFolder) {
     using namespace std::string_view_literals;
     for (const std::string_view folder : {"/data", "/data/"}) {

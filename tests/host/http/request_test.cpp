@@ -180,5 +180,40 @@ TEST_F(Requests, LocalFilesAreReadOnlyWhenAllowedAndNeverByRedirect) {
     }
 }
 
+TEST_F(Requests, ALocalFileGoesStraightIntoTheRoomAHandlerGivesForItsWholeLength) {
+    struct Roomy final : DownloadHandler {
+        explicit Roomy(int64_t offered) : offered(offered) {}
+        std::span<uint8_t> ReceiveInPlace(int64_t length) override {
+            room.resize(static_cast<size_t>(offered < 0 ? length : offered));
+            return room;
+        }
+        bool ReceiveData(ByteSpan data) override {
+            chunks.insert(chunks.end(), data.begin(), data.end());
+            return true;
+        }
+        int64_t offered;
+        Bytes room, chunks;
+    };
+    const std::string path = folder.Write("local", "abcdef");
+    // Room of the whole length takes the file; none, or room of another length, leaves it to the chunks.
+    for (const int64_t offered : {-1, 0, 3, 7}) {
+        const auto handler = MakeRef<Roomy>(offered);
+        const Ref<HttpRequest> request = HttpRequest::Get("file://" + path);
+        request->AllowLocalFiles();
+        request->SetDownloadHandler(handler);
+        EXPECT_TRUE(Complete(request)->IsSuccess()) << offered;
+        EXPECT_EQ(request->GetDownloadedBytes(), 6) << offered;
+        EXPECT_EQ(AsText(offered < 0 ? handler->room : handler->chunks), "abcdef") << offered;
+        EXPECT_EQ(handler->chunks.empty(), offered < 0) << offered;
+    }
+    const Ref<HttpRequest> appended = HttpRequest::Get("file://" + path);
+    appended->AllowLocalFiles();
+    const auto buffered = MakeRef<BufferDownloadHandler>();
+    buffered->ReceiveData(AsBytes("123"));
+    appended->SetDownloadHandler(buffered);
+    EXPECT_TRUE(Complete(appended)->IsSuccess());
+    EXPECT_EQ(AsText(buffered->GetData()), "123abcdef");
+}
+
 }  // namespace
 }  // namespace skiff::host

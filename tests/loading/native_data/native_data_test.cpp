@@ -112,6 +112,10 @@ TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
     EXPECT_TRUE(log.Has("[WebGLDownloadHandlerRaw] ReceiveData BigBug!!!"));
     EXPECT_EQ(Handlers::GetStatistics().reusePoolBufferCount, 1);
     EXPECT_EQ(Handlers::GetStatistics().totalPoolByteSize, 262144);
+    // The cached copy is read straight into a pooled buffer.
+    EXPECT_EQ(Load(), plain);
+    EXPECT_EQ(Server().CountRequests("some_file"), 2);
+    EXPECT_EQ(Handlers::GetStatistics().reusePoolBufferCount, 2);
 
     std::vector<Ref<host::DownloadHandler>> large;
     for (int i = 0; i < 5; ++i) large.push_back(Handlers::GetOrCreateHandler(1536000, true));
