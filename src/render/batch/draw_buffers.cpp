@@ -145,6 +145,13 @@ private:
     int usedCount = 0;
 };
 
+/// A record to write: whose, where, and from which world matrix.
+struct PendingRecord {
+    const RBatchRendererData* data;
+    RBatchRows rows;
+    const Matrix4x4* pose;
+};
+
 struct SharedMaterialItem {
     RBatchRows rows;
     /// Its values of the shader's dynamic properties, once a renderer has needed them.
@@ -168,7 +175,7 @@ struct State {
     const RBatchRendererData* lastBatchRendererData = nullptr;
     /// The records of the buffer being filled, written only when it is complete: in one loop of their own, the matrix
     /// work of neighbours overlaps.
-    std::vector<std::pair<const RBatchRendererData*, RBatchRows>> pendingRecords;
+    std::vector<PendingRecord> pendingRecords;
 };
 State state;
 
@@ -343,10 +350,10 @@ void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
     *row = data.batchParam4;
 }
 
-void WriteRecord(const RBatchRendererData& data, Vector4* row) {
-    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
-    row = WritePoseRows(localToWorld, row);
-    WriteRecordEnd(data, WriteInverseRows(localToWorld, row));
+void WriteRecord(const PendingRecord& record, Vector4* block) {
+    const Matrix4x4& localToWorld = *record.pose;
+    Vector4* row = WritePoseRows(localToWorld, block + record.rows.offset);
+    WriteRecordEnd(*record.data, WriteInverseRows(localToWorld, row));
 }
 
 /// One coordinate of three axes or positions of four matrices, a register each.
@@ -366,13 +373,11 @@ Lanes Dot(const FourVectors& a, const FourVectors& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-using PendingRecord = std::pair<const RBatchRendererData*, RBatchRows>;
-
 /// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane. Each lane does
 /// what `WriteInverseRows` does, in the same order, so the rows are the same. `block` holds the rows of their buffer.
 void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block) {
     std::array<const Matrix4x4*, 4> poses;
-    for (std::size_t i = 0; i < 4; ++i) poses[i] = &records[i].first->transform->GetLocalToWorldMatrix();
+    for (std::size_t i = 0; i < 4; ++i) poses[i] = records[i].pose;
     const auto column = [&](int index) {
         const FourLanes lanes = Transpose(LoadLanes(poses[0]->columns[index]), LoadLanes(poses[1]->columns[index]),
                                           LoadLanes(poses[2]->columns[index]), LoadLanes(poses[3]->columns[index]));
@@ -389,8 +394,8 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block)
     const FourLanes rowsC = Transpose(c.x, c.y, c.z, -Dot(c, p));
 
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto& [data, rows] = records[i];
-        Vector4* row = WritePoseRows(*poses[i], block + rows.offset);
+        const auto& [data, rows, pose] = records[i];
+        Vector4* row = WritePoseRows(*pose, block + rows.offset);
         if (std::isnormal(determinant[i])) {
             row = StoreLanes(rowsA[i], row);
             row = StoreLanes(rowsB[i], row);
@@ -403,22 +408,22 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block)
     }
 }
 
-/// The poses were asked for as the rows were laid out, a buffer's worth of renderers ago at most, so they are still
-/// near.
+/// The poses lie side by side where the culling left them, or were asked for as the rows were laid out, a buffer's
+/// worth of renderers ago at most, so they are still near.
 [[gnu::flatten]] void WritePendingRecords() {
     constexpr std::size_t kGroup = 4;
     const std::span<const PendingRecord> pending = state.pendingRecords;
     if (pending.empty()) return;
     // They all lie in the buffer being filled.
-    Vector4* const block = state.batchBuffers.GetBlock(pending.front().second);
+    Vector4* const block = state.batchBuffers.GetBlock(pending.front().rows);
     std::size_t first = 0;
     for (; first + kGroup <= pending.size(); first += kGroup)
         WriteFourRecords(pending.subspan(first).first<kGroup>(), block);
-    for (const auto& [data, rows] : pending.subspan(first)) WriteRecord(*data, block + rows.offset);
+    for (const PendingRecord& record : pending.subspan(first)) WriteRecord(record, block);
     state.pendingRecords.clear();
 }
 
-RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
+RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data, const Matrix4x4* pose) {
     if (data.isUIBatchRenderer && state.identityRecord.Exists()) return state.identityRecord;
     Family& family = state.batchBuffers;
     if (family.WillBeginBuffer(RBatchCore::strideFloat4Count)) {
@@ -427,7 +432,7 @@ RBatchRows TryCreateBatchBuffer(const RBatchRendererData& data) {
     }
     const RBatchRows rows = family.AppendToCurrent(RBatchCore::strideFloat4Count);
     if (data.isUIBatchRenderer) state.identityRecord = rows;
-    state.pendingRecords.emplace_back(&data, rows);
+    state.pendingRecords.push_back({&data, rows, pose ? pose : &data.transform->GetLocalToWorldMatrix()});
     return rows;
 }
 
@@ -494,7 +499,7 @@ void RBatchDrawBuffers::StartUpdateBatch() {
     state.pendingRecords.clear();
 }
 
-void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
+void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data, const Matrix4x4* pose) {
     const RBatchMaterial& material = data.batchMaterial;
     data.materialBuffer = data.materialDynamicBuffer = {};
     if (data.isUIBatchRenderer) {
@@ -506,7 +511,7 @@ void RBatchDrawBuffers::UpdateBatch(RBatchRendererData& data) {
             data.materialDynamicBuffer = TryCreateMaterialDynamicBuffer(data, *shared);
     }
     data.materialTextureIndexBuffer = TryCreateMaterialTextureIndexBuffer(data);
-    data.batchBuffer = TryCreateBatchBuffer(data);
+    data.batchBuffer = TryCreateBatchBuffer(data, pose);
     state.lastBatchRendererData = &data;
 }
 

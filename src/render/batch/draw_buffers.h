@@ -8,6 +8,7 @@ namespace skiff {
 
 class RBatchBuffer;
 class RGUIRenderer;
+struct Matrix4x4;
 struct RBatchRendererData;
 
 /// Lays out in buffers all that the shaders read of one camera's renderers. Records, dynamic values and slices lie in
@@ -19,8 +20,9 @@ public:
     static void OnGameStop();
 
     static void StartUpdateBatch();
-    /// Call in draw order. It tells `data` where its rows are.
-    static void UpdateBatch(RBatchRendererData& data);
+    /// Call in draw order. It tells `data` where its rows are. Its record is written from `pose`, which must stay until
+    /// `StopUpdateBatch`, or else from its transform.
+    static void UpdateBatch(RBatchRendererData& data, const Matrix4x4* pose = nullptr);
     /// Uploads them.
     static void StopUpdateBatch();
 

@@ -119,6 +119,14 @@ struct State {
     uint64_t checkedActivityChanges = 0;
     std::vector<SortKey> sortKeys;
     std::vector<RBatchRendererData*> drawRenderers;
+    /// By culling slot, the world matrices that the frustum test read of the renderers in view. They are taken while
+    /// the transform is in the cache, and spare the rows a second visit to it, as long as the count of moves is
+    /// `posesMoveCount` and the list is that of `posesListVersion`.
+    std::vector<Matrix4x4> poses;
+    /// Those of `drawRenderers`, in its order.
+    std::vector<const Matrix4x4*> drawPoses;
+    uint32_t posesMoveCount = 0;
+    uint32_t posesListVersion = 0;
 };
 State state;
 /// Kept through a stop, so that a list of the next run never passes for one of this run.
@@ -139,7 +147,8 @@ bool IsActiveAndEnabled(const RGUIRenderer& renderer, bool isNodeActivityKnown) 
     return renderer.IsEnabled() && renderer.node && (isNodeActivityKnown || renderer.node->IsActive());
 }
 
-InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
+/// `pose` is given the renderer's world matrix when the frustum test reads it.
+InvisibleReason Test(const RGUIRenderer& renderer, const View& view, Matrix4x4& pose) {
     const RBatchRendererData& data = renderer.batchData;
     if ((view.cullingMask & ShiftLeft(1, data.layer)) == 0) return InvisibleReason::Layer;
     if (!data.IsInLayers(view.renderingLayers)) return InvisibleReason::RenderingLayerMask;
@@ -149,9 +158,10 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view) {
     if (view.isUIcamera) return InvisibleReason::None;
 
     const Bounds& bounds = data.isUseOverrideLocalBounds ? data.overrideLocalBounds : data.mesh->GetBounds();
-    const bool isInView =
-        view.planes.IsAABBVisible(data.transform->GetLocalToWorldMatrix(), bounds.center, bounds.extents);
-    return isInView ? InvisibleReason::None : InvisibleReason::Frustum;
+    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
+    if (!view.planes.IsAABBVisible(localToWorld, bounds.center, bounds.extents)) return InvisibleReason::Frustum;
+    pose = localToWorld;
+    return InvisibleReason::None;
 }
 
 /// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
@@ -190,6 +200,8 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
 /// walk calls is taken into it.
 [[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera) {
     state.sortKeys.clear();
+    // Sized for the slots that the walk starts with: it only takes renderers away.
+    state.poses.resize(state.cullingRenderers.size());
     RBatchMirrors mirrors;
     const uint64_t activityChanges = RGUINode::GetActivityChanges();
     const bool isNodeActivityKnown = activityChanges == state.checkedActivityChanges;
@@ -200,7 +212,7 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
             RBatchDrawCulling::TryRemoveCullingRenderer(renderer);
             continue;
         }
-        const InvisibleReason reason = Test(renderer, view);
+        const InvisibleReason reason = Test(renderer, view, state.poses[slot]);
         if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData, mirrors);
         // Loads that wait for a renderer to be seen must go on while it has nothing to show.
         const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
@@ -214,8 +226,11 @@ void SortDrawList() {
     ++drawListVersion;
     if (!std::ranges::is_sorted(state.sortKeys)) std::ranges::sort(state.sortKeys);
     state.drawRenderers.clear();
-    for (const SortKey& key : state.sortKeys)
+    state.drawPoses.clear();
+    for (const SortKey& key : state.sortKeys) {
         state.drawRenderers.push_back(&state.cullingRenderers[key.slot].renderer->batchData);
+        state.drawPoses.push_back(&state.poses[key.slot]);
+    }
 }
 
 }  // namespace
@@ -252,6 +267,10 @@ void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
                     GetRenderingLayers(context), context.isUIcamera};
     TestAll(view, context.cameraRenderIndex == 0);
     SortDrawList();
+    state.posesMoveCount = host::Transform::GetMoveCount();
+    // A camera of the interface tests no frustum, so it reads no matrices; a version that lists never have stands for
+    // none.
+    state.posesListVersion = view.isUIcamera ? drawListVersion - 1 : drawListVersion;
 }
 
 std::vector<RBatchRendererData*>& RBatchDrawCulling::GetDrawRenderers() {
@@ -260,6 +279,14 @@ std::vector<RBatchRendererData*>& RBatchDrawCulling::GetDrawRenderers() {
 
 uint32_t RBatchDrawCulling::GetDrawListVersion() {
     return drawListVersion;
+}
+
+std::span<const Matrix4x4* const> RBatchDrawCulling::GetCulledPoses() {
+    // The draw pass drops from the list, in place, the renderers that the game's code has taken away since.
+    const bool isCurrent = state.posesListVersion == drawListVersion &&
+                           state.posesMoveCount == host::Transform::GetMoveCount() &&
+                           state.drawPoses.size() == state.drawRenderers.size();
+    return isCurrent ? std::span<const Matrix4x4* const>(state.drawPoses) : std::span<const Matrix4x4* const>();
 }
 
 }  // namespace skiff

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace skiff {
 
 class BasePipelineContext;
 class RGUIRenderer;
+struct Matrix4x4;
 struct RBatchRendererData;
 
 /// Keeps the renderers that take part in batch drawing, and makes each camera's draw list from them.
@@ -38,6 +40,10 @@ public:
     static std::vector<RBatchRendererData*>& GetDrawRenderers();
     /// Changes whenever the draw list is made anew, so that what is learnt of one list is not taken for the next.
     static uint32_t GetDrawListVersion();
+    /// For each renderer of the draw list, its world matrix as the culling read it, so that its rows can be written
+    /// without going back to its transform. Empty once any transform has moved since or the list has changed, and for a
+    /// camera whose culling reads no matrices.
+    static std::span<const Matrix4x4* const> GetCulledPoses();
 };
 
 }  // namespace skiff

@@ -2,8 +2,12 @@
 
 #include "host/scene/transform.h"
 #include "render/batch/buffer.h"
+#include "render/batch/context.h"
 #include "render/batch/draw_buffers.h"
+#include "render/batch/draw_culling.h"
+#include "render/batch/passes/draw.h"
 #include "render/batch/stage.h"
+#include "render/pipeline/cameras.h"
 #include "support/frames.h"
 
 namespace skiff::test {
@@ -21,6 +25,16 @@ protected:
     static std::span<const Vector4> RecordOf(const RGUIRenderer& renderer) {
         const RBatchRendererData& data = renderer.batchData;
         return RBatchDrawBuffers::GetBatchBuffer(data).GetCacheData().subspan(data.batchBuffer.offset, 13);
+    }
+
+    static void ExpectPoseRows(const RGUIRenderer& renderer) {
+        const Matrix4x4& pose = renderer.GetTransform()->GetLocalToWorldMatrix();
+        const Matrix4x4 inverse = pose.InverseAffine();
+        const std::span<const Vector4> record = RecordOf(renderer);
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(Bits(record[row]), Bits(pose.GetRow(row))) << "row " << row;
+            EXPECT_EQ(Bits(record[4 + row]), Bits(inverse.GetRow(row))) << "row " << 4 + row;
+        }
     }
 };
 
@@ -50,16 +64,38 @@ TEST_F(BatchRecords, HoldEachPoseAndItsInverseInEveryBufferOfTheFrame) {
 
     ASSERT_GT(renderers.back()->batchData.batchBuffer.index, renderers.front()->batchData.batchBuffer.index);
     for (const RGUIRenderer* renderer : renderers) {
-        const Matrix4x4& pose = renderer->GetTransform()->GetLocalToWorldMatrix();
-        const Matrix4x4 inverse = pose.InverseAffine();
-        const std::span<const Vector4> record = RecordOf(*renderer);
-        for (int row = 0; row < 4; ++row) {
-            EXPECT_EQ(Bits(record[row]), Bits(pose.GetRow(row))) << "row " << row;
-            EXPECT_EQ(Bits(record[4 + row]), Bits(inverse.GetRow(row))) << "row " << 4 + row;
-        }
+        ExpectPoseRows(*renderer);
         const auto materialOffset = static_cast<float>(renderer->batchData.materialBuffer.offset);
-        EXPECT_EQ(Bits(record[8]), Bits({materialOffset, 0, 0, 0}));
+        EXPECT_EQ(Bits(RecordOf(*renderer)[8]), Bits({materialOffset, 0, 0, 0}));
     }
+}
+
+// The rows are written from the matrices that the culling read, unless the game's code moves something in between.
+TEST_F(BatchRecords, FollowAMoveBetweenTheCullingAndTheRows) {
+    Boot();
+    RGUIRenderer& still = Add("a", {40, 40});
+    RGUIRenderer& moved = Add("a", {80, 40});
+    StepFrames(1);
+    RBatchPipelineContext context;
+    context.SetCamera(*camera);
+    Cameras::SetCurrentCamera(context);
+
+    RBatchDrawCulling::UpdateCulling(context);
+    ASSERT_EQ(RBatchDrawCulling::GetCulledPoses().size(), RBatchDrawCulling::GetDrawRenderers().size());
+    moved.GetTransform()->SetPosition({100, 60, 0});
+    EXPECT_TRUE(RBatchDrawCulling::GetCulledPoses().empty());
+    RBatchDrawPass::StartDraw();
+    ExpectPoseRows(moved);
+    ExpectPoseRows(still);
+
+    // One that leaves in between is dropped from the list, whose poses then no longer line up with it.
+    RBatchDrawCulling::UpdateCulling(context);
+    ASSERT_EQ(RBatchDrawCulling::GetDrawRenderers().front(), &still.batchData);
+    still.GetGameObject()->SetActive(false);
+    RBatchDrawPass::StartDraw();
+    RBatchDrawPass::StartDraw();
+    ASSERT_EQ(RBatchDrawCulling::GetDrawRenderers().size(), 1u);
+    ExpectPoseRows(moved);
 }
 
 }  // namespace

@@ -188,19 +188,22 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
 /// Hands each renderer of the draw list to the draw buffers, keeping those that can still be drawn, and gives their
 /// number. Flattened, or the compiler would drop the transform's prefetch, a call that has no other effect.
 [[gnu::flatten]] int LayOutRows(std::vector<RBatchRendererData*>& drawList) {
+    // While nothing has moved since the culling, the records are written from the matrices that it kept, and the walk
+    // need not visit the transforms: the memory, not the work, bounds this loop.
+    const std::span<const Matrix4x4* const> poses = RBatchDrawCulling::GetCulledPoses();
     int count = 0;
     for (std::size_t i = 0; i < drawList.size(); ++i) {
         if (i + 2 * kPrefetchStep < drawList.size()) {
-            // Up to the last field that the rows and the runs read: the memory, not the work, bounds this loop.
+            // Up to the last field that the rows and the runs read.
             const RBatchRendererData* ahead = drawList[i + 2 * kPrefetchStep];
             PrefetchBytes(ahead, reinterpret_cast<const char*>(&ahead->updateMeshAction + 1) -
                                      reinterpret_cast<const char*>(ahead));
-            host::Transform::PrefetchPose(drawList[i + kPrefetchStep]->transform);
+            if (poses.empty()) host::Transform::PrefetchPose(drawList[i + kPrefetchStep]->transform);
         }
         RBatchRendererData* data = drawList[i];
         // The game's code has run since the culling.
         if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.material) continue;
-        RBatchDrawBuffers::UpdateBatch(*data);
+        RBatchDrawBuffers::UpdateBatch(*data, poses.empty() ? nullptr : poses[i]);
         GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
             .Include(count, data->renderingLayerMask);
         GetRange(DrawRangeType::All).Include(count, data->renderingLayerMask);
