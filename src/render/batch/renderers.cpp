@@ -75,7 +75,9 @@ void RBatchRenderers::OnAwakeInNodeTree(RGUIRenderer& renderer) {
 }
 
 void RBatchRenderers::OnEnableInNodeTree(RGUIRenderer& renderer) {
-    if (IsAdmitting()) RBatchDrawCulling::TryAddCullingRenderer(renderer);
+    // As on admission, only a renderer with a mesh filter: a skinned body that the host draws in forward frames would
+    // otherwise be drawn unskinned, beside the GPU-skinned one, from the moment its node is enabled.
+    if (IsAdmitting() && renderer.GetMeshFilter()) RBatchDrawCulling::TryAddCullingRenderer(renderer);
 }
 
 void RBatchRenderers::OnDisableInNodeTree(RGUIRenderer& renderer) {

@@ -1,4 +1,5 @@
 #include "host/loop/time.h"
+#include "object/entity.h"
 #include "render/batch/core.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
@@ -187,6 +188,43 @@ TEST_F(BatchStage, ARendererWhoseNodeStopsBeingActiveUnheardLeavesTheNextFrame) 
     awaking.ClearFlag(RGUINodeFlag::AwakeAndWaitEnable);
     EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
     EXPECT_THAT(ReadPixel(60, 20), IsColor(kWhite));
+}
+
+// An actor may carry a body that the host skins for forward frames beside the one that batch frames draw: batch frames
+// leave the skinned one to the host, whenever its node is enabled.
+TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
+    ui.Write("assets/meshes/square.mesh.json", R"({"positions": [[-0.5, -0.5, 0], [-0.5, 0.5, 0], [0.5, -0.5, 0],
+        [0.5, 0.5, 0]], "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [0, 0, -1]], "uv0": [[0, 0], [0, 1], [1, 0],
+        [1, 1]], "boneWeights": [[1, 0, 0, 0], [1, 0, 0, 0], [1, 0, 0, 0], [1, 0, 0, 0]], "boneIndices": [[0, 0, 0, 0],
+        [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0]], "triangles": [0, 1, 2, 2, 1, 3],
+        "bindposes": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]]})");
+    // The plain body stands at the figure's place, the skinned one 30 units to its right.
+    ui.Define("figure", R"({"name": "Figure", "layer": "Default",
+        "MeshAttach": {"meshes": [{"renderer": "Plain", "mesh": "meshes/square.mesh"},
+            {"renderer": "Skinned", "mesh": "meshes/square.mesh"}]},
+        "MaterialAttach": {"materials": [{"renderer": "Plain", "material": "a.mat"},
+            {"renderer": "Skinned", "material": "a.mat"}], "triggered": []},
+        "children": [
+            {"name": "Plain", "layer": "Default", "MeshFilter": {}, "MeshRenderer": {}},
+            {"name": "Skinned", "layer": "Default", "Transform": {"position": [1.5, 0, 0]}, "SkinnedMeshRenderer": {"bones": ["../Bone"], "center": [0, 0, 0],
+              "extent": [1, 1, 1]}},
+            {"name": "Bone", "layer": "Default", "Transform": {"position": [1.5, 0, 0]}}]})");
+    Boot();
+    RGUINode& figure = *ui.Instantiate("figure");
+    figure.transform->SetPosition({100, 100, 0});
+    figure.transform->SetLocalScale({20, 20, 20});
+    const RGUIRenderer& skinned = *figure.FindChildNodeByPath("Skinned")->entity->TryGetRendererCom();
+    ASSERT_TRUE(ui.Await([&] { return CountPixels(ui.Screenshot(), kWhite) >= 400; }));
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 400) << "the plain body alone";
+    EXPECT_LT(skinned.batchData.cullingSlotIndex, 0);
+
+    figure.SetGoActive(false);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 0);
+    figure.SetGoActive(true);
+    const host::Image picture = ui.Screenshot();
+    EXPECT_EQ(CountPixels(picture, kWhite), 400);
+    EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kWhite));
+    EXPECT_LT(skinned.batchData.cullingSlotIndex, 0) << "the batch leaves the skinned body to the host";
 }
 
 TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
