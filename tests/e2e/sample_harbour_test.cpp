@@ -311,9 +311,9 @@ TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyW
     ASSERT_LT(alphas.size(), 60u) << "and then the hail begins";
     EXPECT_LT(alphas[1], 0.1f);
     EXPECT_TRUE(std::ranges::is_sorted(alphas)) << "it only comes in";
-    // A fade keeps its last step's alpha, one frame short of whole.
+    // Once whole, the fade's colour goes, and the material's own shows.
     StepFrames();
-    EXPECT_NEAR(Given("_Color").value_or(Vector4()).w, 1, 0.03f);
+    EXPECT_FALSE(Given("_Color"));
 
     // The script lifts the left arm over the clip's pose, up past the shoulder and down again.
     ASSERT_NO_FATAL_FAILURE(AwaitHarbour());

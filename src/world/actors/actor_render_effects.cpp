@@ -174,6 +174,7 @@ void RGUIActorRenderFadeEffect::UpdateEffect() {
     // Stopped before the callback, which may start another fade that must not be wiped.
     std::function<void()> done = std::exchange(callback, {});
     StopEffect();
+    if (!isFadingOut) effects->ShowWhole();
     if (done) done();
 }
 
@@ -260,6 +261,15 @@ void RGUIActorRenderEffects::SetAlpha(float value) {
     } else {
         ForEachRenderer([](RGUIRenderer& renderer) { RGUIMaterialPropertyBlocks::ClearPropertyBlock(&renderer); });
     }
+}
+
+void RGUIActorRenderEffects::ShowWhole() {
+    ForEachRenderer([&](RGUIRenderer& renderer) {
+        RGUIMaterialPropertyBlocks::ClearPropertyBlock(&renderer);
+        if (postEffectFlag != 0)
+            RGUIShaderPostEffect::EnablePostEffect(&renderer, static_cast<PostEffectType>(postEffectFlag));
+    });
+    if (isMultiColor) UpdateMultiColor();
 }
 
 void RGUIActorRenderEffects::SetMainTexture(RTexture* texture) {

@@ -117,6 +117,9 @@ public:
     void UpdateAllRenderEffects();
     void StopAllRenderEffects();
     void OnSharedMaterialChange();
+    /// After a fade-in: the fade's colour leaves the property blocks, so that the renderers show their materials' own
+    /// colours, whatever materials they take later; the post effect and tint that are on stay.
+    void ShowWhole();
     bool IsDissolvePlaying() const;
     void EnablePostEffect(int flag, bool isOverrideFlag);
     void DisablePostEffect(int flag, bool isResumeMaterial);

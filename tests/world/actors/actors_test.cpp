@@ -267,6 +267,33 @@ TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) 
     host::Clock::UseManual(test::kFrameSeconds);
 }
 
+// A fade-in that has ended leaves no colour of its own behind, which would hold the actor a little transparent and in
+// the colour of the material it began with, whatever material it took later; the grey that was on stays.
+TEST_F(ActorsTest, AFinishedFadeInGivesTheColourBackToTheMaterialAndKeepsTheGrey) {
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    auto* render = actor->GetCom<RGUIActorRender>();
+    const auto& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+    const int color = host::PropertyToId("_Color");
+    render->SetIsGray(true);
+    host::Clock::UseManual(0.1);
+    int ends = 0;
+    render->PlayFadeEffect(true, 0.25f, [&] { ++ends; });
+    test::StepFrames(1);
+    ASSERT_NE(block.Find(color), nullptr);
+    EXPECT_FLOAT_EQ(block.Find(color)->vector.w, 0);
+    test::StepFrames(1);
+    EXPECT_EQ(ends, 0);
+    EXPECT_FLOAT_EQ(block.Find(color)->vector.w, 0.4f);
+    // Its last step would show 0.8.
+    test::StepFrames(1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(block.Find(color), nullptr);
+    EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2) << "still grey";
+    host::Clock::UseManual(test::kFrameSeconds);
+}
+
 TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
     RGUINode* horse = ui.Instantiate("horse");
     host::Transform* saddle = horse->FindChildNodeByPath("Saddle")->transform;
