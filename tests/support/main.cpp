@@ -36,6 +36,9 @@ extern "C" const char* __asan_default_options() {
 int main(int argc, char** argv) {
     // Tests run side by side, so each keeps the software rasteriser to its own thread.
     setenv("LP_NUM_THREADS", "0", 0);
+    // A stopped run (ctest's time-out, a kill by hand) ends the process at SIGTERM: the video system would otherwise
+    // catch the signal and make it a request to quit, which no test reads, and the test would run on.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FrameSettings);
     skiff::host::ExitProcess(RUN_ALL_TESTS());
