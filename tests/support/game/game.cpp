@@ -22,6 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr double kPatienceSeconds = 60;
 constexpr auto kRequestWait = 2ms;
+/// Between frames when no request runs: what the game waits for then is mostly a loading thread's work, and a frame
+/// that only yields keeps the processor that a starved machine would give that thread.
+constexpr auto kIdleWait = 1ms;
 
 }  // namespace
 
@@ -100,7 +103,7 @@ bool Game::Await(const std::function<bool()>& condition) {
             host::Http::WaitForActivity(kRequestWait);
             host::Clock::UseManual(0);
         } else {
-            std::this_thread::yield();
+            std::this_thread::sleep_for(kIdleWait);
         }
         host::Loop::Step();
         if (isRequesting) host::Clock::UseManual(kFrameSeconds);
