@@ -64,7 +64,10 @@ CommandLine ParseOrExit(int argc, char** argv) {
     app.add_flag("--headless", line.window.isHeadless, "Draws without showing a window");
     app.add_flag("--uncapped", line.isUncapped, "Runs frames as fast as they come");
     app.add_option("--frames", line.frames, "Quits after this many frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seconds", line.seconds, "Quits after this long")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", line.seconds,
+                   "Quits after this long; with --frames, once both have passed, so that slow frames do not cut a run "
+                   "short")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", line.screenshot, "Saves the last frame")->type_name("FILE.png");
     app.add_option("--java-classpath", line.client.javaClassPath, "Loads Java, with the Android classes on this path");
     app.add_option("--ca-file", line.client.caFile, "The certificates to trust")->check(CLI::ExistingFile);
@@ -77,8 +80,10 @@ CommandLine ParseOrExit(int argc, char** argv) {
 }
 
 bool IsOver(const CommandLine& line) {
-    return host::Application::IsQuitRequested() || (line.frames && host::Time::GetFrameCount() >= *line.frames) ||
-           (line.seconds && host::Clock::Now() >= *line.seconds);
+    if (host::Application::IsQuitRequested()) return true;
+    if (!line.frames && !line.seconds) return false;
+    return (!line.frames || host::Time::GetFrameCount() >= *line.frames) &&
+           (!line.seconds || host::Clock::Now() >= *line.seconds);
 }
 
 int Play(const CommandLine& line) {

@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,11 @@ protected:
                    content.GetServer().GetQueryUrl(), options, folder / "log");
         const pid_t client = fork();
         if (client < 0) throw std::runtime_error("the client cannot be started");
-        if (client == 0) _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr));
+        if (client == 0) {
+            // A test process that is killed leaves no client behind.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr));
+        }
         return client;
     }
 
@@ -91,6 +96,17 @@ TEST_F(Program, ItsStatusTellsWhetherTheEntryScriptRan) {
     }
 }
 
+TEST_F(Program, GivenFramesAndSecondsItRunsUntilBothHavePassed) {
+    Publish(R"(
+        local count = 0
+        function GameUpdate()
+            count = count + 1
+            if count == 50 then OrvelEngine.Application.Quit(5) end
+        end)");
+    EXPECT_EQ(Play("--uncapped --seconds 0 --frames 1000000"), 5) << output;
+    EXPECT_EQ(Play("--uncapped --frames 0 --seconds 1000"), 5) << output;
+}
+
 TEST_F(Program, KilledAtAnyMomentOfAColdStartItStartsTheNextTime) {
     constexpr int kKills = 12;
     // Files so large that a kill has a fair chance of finding one half written.
@@ -115,7 +131,8 @@ TEST_F(Program, KilledAtAnyMomentOfAColdStartItStartsTheNextTime) {
         end
         GameObjects.Create("uis", "view.prefab", false, function(_, go) Arrived(go) end, LoadPriority.High)
         GameRoot.Instance:DownloadGameLuaBundles(nil, function() Arrived(require "last" == "game") end))");
-    constexpr std::string_view kOptions = "--uncapped --seconds 120";
+    // Two minutes, and as many frames as two minutes hold at 60 a second, for a machine too busy to give them.
+    constexpr std::string_view kOptions = "--uncapped --seconds 120 --frames 7200";
     serve::Server& server = content.GetServer();
     ASSERT_EQ(Play(kOptions), 7) << output;
     const int requestCount = server.CountRequests();
