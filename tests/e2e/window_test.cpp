@@ -1,11 +1,14 @@
 // The sample in a real window of a real X server, played through the server's own keyboard and mouse.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "host/base/files.h"
@@ -19,7 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// A wait gives up once this has passed and the client has had the processor for `kClientWork` meanwhile: a machine
+/// too busy to run the client does not cut it short.
 constexpr auto kPatience = 90s;
+constexpr double kClientWork = 30;
 constexpr int kWidth = 1280, kHeight = 720;
 /// The sample's gold, which only its buttons wear.
 constexpr Color32 kGold(0xff, 0xc8, 0x61);
@@ -29,13 +35,31 @@ class Process {
 public:
     explicit Process(const std::string& command) : pid(fork()) {
         if (pid < 0) throw std::runtime_error("no process can be started");
-        if (pid == 0) _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr));
+        if (pid == 0) {
+            // A test process that is killed leaves no server or client behind.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            _exit(execl("/bin/sh", "sh", "-c", command.c_str(), nullptr));
+        }
     }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     ~Process() {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+    }
+
+    /// The processor time that the program has had, while it runs.
+    std::optional<double> GetProcessorSeconds() const {
+        const std::string stat = host::ReadTextFile(Format("/proc/{0}/stat", pid)).value_or("");
+        // The fields after the program's name, which is in brackets: its state, then its user time as the 12th.
+        std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
+        char state = 'Z';
+        fields >> state;
+        std::string field;
+        for (int i = 0; i < 10; ++i) fields >> field;
+        double userTicks = 0, systemTicks = 0;
+        if (!(fields >> userTicks >> systemTicks) || state == 'Z' || state == 'X') return std::nullopt;
+        return (userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
 private:
@@ -107,7 +131,7 @@ protected:
     void Play() {
         client.emplace(
             Format("DISPLAY={0} SDL_VIDEODRIVER=x11 exec '{1}' --builtin '{2}' --data '{3}' --set queryUrl={4} "
-                   "--seconds 200 >'{5}' 2>&1",
+                   "--seconds 200 --frames 12000 >'{5}' 2>&1",
                    display, BuildPath("bin/skiff"), content.GetBuiltinFolder(), content.GetDataFolder(),
                    content.GetServer().GetQueryUrl(), folder / "log"));
     }
@@ -124,12 +148,21 @@ protected:
     }
 
     void Await(std::string_view what, const std::function<bool()>& isDone) const {
+        const std::optional<double> work = GetClientWork();
         for (const auto end = std::chrono::steady_clock::now() + kPatience; !isDone();) {
-            if (std::chrono::steady_clock::now() > end)
+            if (std::chrono::steady_clock::now() > end && HasClientWorked(work, kClientWork))
                 throw std::runtime_error(Format("waited in vain for {0}; the client said:\n{1}", what,
                                                 host::ReadTextFile(folder / "log").value_or("")));
             std::this_thread::sleep_for(100ms);
         }
+    }
+
+    std::optional<double> GetClientWork() const { return client ? client->GetProcessorSeconds() : std::nullopt; }
+
+    /// Whether the client has had this much of the processor since it had `work`, or is not running to have more.
+    bool HasClientWorked(std::optional<double> work, double seconds) const {
+        const std::optional<double> workNow = GetClientWork();
+        return !work || !workNow || *workNow - *work >= seconds;
     }
 
     void AwaitGold(std::string_view what, int x, int y) const {
@@ -143,10 +176,13 @@ protected:
     }
 
     /// A field takes the focus a frame or two after the click, and keys before that are not its own: a slow build
-    /// needs a moment for those frames.
+    /// needs a moment for those frames, and a busy machine gives the client less of the processor in that moment.
     void Click(int x, int y) const {
+        constexpr double kFocusWork = 0.5;
         X(Format("xdotool mousemove {0} {1} click 1", x, y));
+        const std::optional<double> work = GetClientWork();
         std::this_thread::sleep_for(1500ms);
+        while (!HasClientWorked(work, kFocusWork)) std::this_thread::sleep_for(100ms);
     }
     void Type(std::string_view text) const { X(Format("xdotool type --delay 40 '{0}'", text)); }
 
