@@ -78,8 +78,9 @@ endfunction()
 # skiff_tests([libraries...]): builds tests/a/b into the program test_a_b. Each test runs in a process of
 # its own, so static managers start clean, and carries the program's name as its label. A folder may set
 # SKIFF_TEST_ENVIRONMENT to what its tests need in their environment, SKIFF_TEST_TIMEOUT to the seconds that
-# each of its tests may take, 600 if it does not, and SKIFF_TEST_PROCESSORS to the share of ctest's -j that each of
-# its tests takes, 1 if it does not.
+# each of its tests may take, 600 if it does not, and SKIFF_TEST_MEMORY to the MiB that a process of its tests holds
+# at most where that is far more than most, so that ctest runs no more of them at once than its share of memory holds
+# (see tests/CMakeLists.txt).
 function(skiff_tests)
     skiff_scan(sources)
     if(NOT sources)
@@ -91,13 +92,13 @@ function(skiff_tests)
     if(SKIFF_TEST_TIMEOUT)
         set(timeout ${SKIFF_TEST_TIMEOUT})
     endif()
-    set(processors 1)
-    if(SKIFF_TEST_PROCESSORS)
-        set(processors ${SKIFF_TEST_PROCESSORS})
+    set(resources)
+    if(SKIFF_TEST_MEMORY)
+        set(resources RESOURCE_GROUPS memory:${SKIFF_TEST_MEMORY})
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE skiff_test_main ${ARGN})
     target_precompile_headers(${name} REUSE_FROM skiff_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${name} TIMEOUT ${timeout} PROCESSORS ${processors} ENVIRONMENT "${SKIFF_TEST_ENVIRONMENT}")
+        PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${resources} ENVIRONMENT "${SKIFF_TEST_ENVIRONMENT}")
 endfunction()
