@@ -203,11 +203,12 @@ void RSceneBatchDraw::CreateDrawList() {
         }
         RMaterial* material = renderer.GetSharedMaterial();
         if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
-        // A scene has few materials and many renderers: each material is judged once.
-        const auto [judged, isNew] = judgedMaterials.try_emplace(material, DrawnBy::MeshRenderer);
-        if (isNew) judged->second = JudgeMaterial(*material);
-        if (judged->second == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
-        if (judged->second != DrawnBy::SceneBatch) continue;
+        // A scene has few materials and many renderers: each material is judged, and its items found, once.
+        const auto [found, isNew] = judgedMaterials.try_emplace(material);
+        JudgedMaterial& judged = found->second;
+        if (isNew) judged.drawnBy = JudgeMaterial(*material);
+        if (judged.drawnBy == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
+        if (judged.drawnBy != DrawnBy::SceneBatch) continue;
 
         DrawItem& item = allDrawList.emplace_back();
         allDrawDic[i] = &item;
@@ -221,7 +222,9 @@ void RSceneBatchDraw::CreateDrawList() {
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
-        item.materialItem = GetOrCreateMaterialItem(material, isMirrored);
+        MaterialItem*& materialItem = judged.items[isMirrored ? 1 : 0];
+        if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
+        item.materialItem = materialItem;
         item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
         CalcBatchData(item);
         node.UseBatchDraw();

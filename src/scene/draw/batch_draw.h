@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <span>
@@ -249,7 +250,12 @@ private:
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
     std::vector<DrawItem*> allDrawDic;
-    std::unordered_map<const RMaterial*, DrawnBy> judgedMaterials;
+    /// How each material of the scene is drawn, and its items for ordinary and for mirrored renderers.
+    struct JudgedMaterial {
+        DrawnBy drawnBy = DrawnBy::MeshRenderer;
+        std::array<MaterialItem*, 2> items{};
+    };
+    std::unordered_map<const RMaterial*, JudgedMaterial> judgedMaterials;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
     std::vector<std::unique_ptr<DynamicBufferItem>> dynamicBuffers;
