@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <random>
+
 #include "host/math/geometry.h"
+#include "host/math/rotation_arc.h"
 #include "support/math_matchers.h"
 
 namespace skiff {
@@ -42,6 +45,53 @@ TEST(Quaternion, AnArcMeasuredOnceGivesEverySlerpToTheBit) {
     }
     EXPECT_FALSE(SlerpArc(Quaternion::Euler(0, 0, 0), Quaternion::Euler(0, 170, 0)).isLinear);
     EXPECT_TRUE(SlerpArc(Quaternion::Euler(5, 5, 5), Quaternion::Euler(5, 5, 5.00001f)).isLinear);
+}
+
+/// The slerp of two unit rotations along the shorter arc, worked out in double precision.
+Vector4 ExactSlerp(Vector4 from, Vector4 to, double t) {
+    double cosAngle = 0;
+    for (int c = 0; c < 4; ++c) cosAngle += double{from[c]} * to[c];
+    const double side = cosAngle < 0 ? -1 : 1;
+    const double angle = std::acos(std::min(std::abs(cosAngle), 1.0));
+    Vector4 exact;
+    for (int c = 0; c < 4; ++c) {
+        exact[c] = static_cast<float>(angle < 1e-12
+                                          ? from[c] + t * (side * to[c] - from[c])
+                                          : (std::sin((1 - t) * angle) * from[c] + std::sin(t * angle) * side * to[c]) /
+                                                std::sin(angle));
+    }
+    return exact;
+}
+
+TEST(RotationArc, StaysWithinAFewUnitsOfTheLastPlaceOfTheExactArcAndOfUnitLength) {
+    // Wide turns up to the right angle of two opposite rotations, the neighbouring frames of a clip, and arcs so short
+    // that they are taken as lines; then either way round.
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal;
+    std::uniform_real_distribution<float> along(0, 1);
+    const float spreads[] = {4, 0.3f, 0.02f, 1e-4f};
+    float worst = 0, worstLength = 0;
+    for (int k = 0; k < 40000; ++k) {
+        const Vector4 from = Normalized(Vector4(normal(random), normal(random), normal(random), normal(random)));
+        const Vector4 step(normal(random), normal(random), normal(random), normal(random));
+        Vector4 to = Normalized(from + step * spreads[k % 4]);
+        if (k % 8 >= 4) to = -to;
+        const RotationArc arc{Quaternion(from), Quaternion(to)};
+        for (const float t : {0.0f, along(random), along(random), 0.5f, 0.999995f, 1.0f}) {
+            const Vector4 fast = arc.At(t).ToVector4(), exact = ExactSlerp(from, to, t);
+            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(fast[c] - exact[c]));
+            worstLength = std::max(worstLength, std::abs(Magnitude(fast) - 1));
+        }
+    }
+    EXPECT_LT(worst, 5e-7f);
+    EXPECT_LT(worstLength, 5e-7f);
+
+    const RotationArc wide{Quaternion::Euler(0, 0, 0), Quaternion::Euler(0, 170, 0)};
+    EXPECT_FALSE(wide.isLinear);
+    EXPECT_TRUE(wide.At(-0.5f).Equals(wide.At(0))) << "t is clamped";
+    EXPECT_TRUE(wide.At(1.5f).Equals(wide.At(1)));
+    EXPECT_TRUE(wide.At(0.5f) == Quaternion::Euler(0, 85, 0));
+    EXPECT_TRUE(RotationArc(Quaternion::Euler(5, 5, 5), Quaternion::Euler(5, 5, 5.00001f)).isLinear);
 }
 
 TEST(Matrix, ComposesDecomposesAndInverts) {

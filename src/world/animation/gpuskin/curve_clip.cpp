@@ -1,5 +1,6 @@
 #include "world/animation/gpuskin/curve_clip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/logs.h"
@@ -7,6 +8,7 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
+#include "host/math/rotation_arc.h"
 #include "host/scene/transform.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 
@@ -87,13 +89,26 @@ void UnSerializeCurve(MemStream& stream, GPUSkinClipNode& node) {
 BoneData Blend(const BoneData& a, const BoneData& b, float t, float rotationT) {
     return {.pos = LerpUnclamped(a.pos, b.pos, t),
             .scale = LerpUnclamped(a.scale, b.scale, t),
-            .quaternion = Quaternion::Slerp(a.quaternion, b.quaternion, Clamp01(rotationT))};
+            .quaternion = RotationArc(a.quaternion, b.quaternion).At(rotationT)};
 }
 
 void Write(BoneNode& bone, const BoneData& pose) {
     if (!bone.transform) return;
     bone.transform->SetLocalScale(pose.scale);
     bone.transform->SetLocalPositionAndRotation(pose.pos, pose.quaternion);
+}
+
+/// Poses a few bones before writing any: their blends do not depend on one another, so the processor overlaps them,
+/// where one bone's blend and then its write would leave it waiting on each blend in turn.
+template <class PoseOf>
+void WriteInBatches(std::span<BoneNode* const> boneNodes, PoseOf poseOf) {
+    constexpr std::size_t kBatch = 8;
+    std::array<BoneData, kBatch> poses;
+    for (std::size_t first = 0; first < boneNodes.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, boneNodes.size() - first);
+        for (std::size_t k = 0; k < count; ++k) poses[k] = poseOf(*boneNodes[first + k]);
+        for (std::size_t k = 0; k < count; ++k) Write(*boneNodes[first + k], poses[k]);
+    }
 }
 
 }  // namespace
@@ -317,7 +332,7 @@ GPUSkinAnimationClip::FramePair GPUSkinAnimationClip::PairOf(int frameIndex, int
         const std::size_t count = std::min(slot->bones.size(), next->bones.size());
         slot->arcs.resize(count);
         for (std::size_t bone = 0; bone < count; ++bone)
-            slot->arcs[bone] = SlerpArc(slot->bones[bone].quaternion, next->bones[bone].quaternion);
+            slot->arcs[bone] = RotationArc(slot->bones[bone].quaternion, next->bones[bone].quaternion);
         slot->arcsTo = nextFrame;
     }
     return {slot, next};
@@ -332,7 +347,7 @@ std::optional<BoneData> GPUSkinAnimationClip::BlendedEntry(const FramePair& fram
     const BoneData& to = *b;
     return BoneData{.pos = LerpUnclamped(from.pos, to.pos, t),
                     .scale = LerpUnclamped(from.scale, to.scale, t),
-                    .quaternion = frames.slot->arcs[index].At(Clamp01(rotationT))};
+                    .quaternion = frames.slot->arcs[index].At(rotationT)};
 }
 
 const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
@@ -342,25 +357,22 @@ const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const
 void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                          int aFrame) {
     const FrameSlot* slot = aClip.FindSlot(aClip.OptFrame(aFrame));
-    for (BoneNode* bone : boneNodes) {
-        const BoneData* entry = Entry(slot, aClip.IndexOf(bone->boneID));
-        Write(*bone, entry ? *entry : bone->defalut);
-    }
+    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
+        const BoneData* entry = Entry(slot, aClip.IndexOf(bone.boneID));
+        return entry ? *entry : bone.defalut;
+    });
 }
 
 void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                              float aLerp, int aFrame, int aFrameNext) {
     const float t = Clamp01(aLerp);
     const FramePair frames = aClip.PairOf(aFrame, aFrameNext);
-    for (BoneNode* bone : boneNodes) {
-        const int index = aClip.IndexOf(bone->boneID);
-        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, aLerp)) {
-            Write(*bone, *blended);
-        } else {
-            const BoneData* a = Entry(frames.slot, index);
-            Write(*bone, a ? *a : bone->defalut);
-        }
-    }
+    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
+        const int index = aClip.IndexOf(bone.boneID);
+        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, aLerp)) return *blended;
+        const BoneData* a = Entry(frames.slot, index);
+        return a ? *a : bone.defalut;
+    });
 }
 
 void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
@@ -380,12 +392,12 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
         out = *first;
         return true;
     };
-    for (BoneNode* bone : boneNodes) {
+    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
         BoneData a, b;
-        const bool inA = blendOf(aFrames, aClip.IndexOf(bone->boneID), ta, a);
-        const bool inB = blendOf(bFrames, bClip.IndexOf(bone->boneID), tb, b);
-        Write(*bone, inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : bone->defalut);
-    }
+        const bool inA = blendOf(aFrames, aClip.IndexOf(bone.boneID), ta, a);
+        const bool inB = blendOf(bFrames, bClip.IndexOf(bone.boneID), tb, b);
+        return inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : bone.defalut;
+    });
 }
 
 void GPUSkinAnimationClip::OnDestroy() {

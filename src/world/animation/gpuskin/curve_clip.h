@@ -12,6 +12,7 @@
 #include "host/base/bytes.h"
 #include "host/math/curve.h"
 #include "host/math/matrix.h"
+#include "host/math/rotation_arc.h"
 #include "render/objects/object.h"
 
 namespace skiff {
@@ -131,7 +132,7 @@ private:
         std::vector<BoneData> bones;
         /// The arcs of the bones' rotations to those of frame `arcsTo`, measured at the first blend towards it.
         int arcsTo = kNoFrame;
-        std::vector<SlerpArc> arcs;
+        std::vector<RotationArc> arcs;
     };
     static constexpr int kNoFrame = std::numeric_limits<int>::min();
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "host/math/quaternion.h"
+
+namespace skiff {
+
+/// sin x for 0 <= x <= pi/2 by its series to the x^11 term, within 6e-8 there. The terms are summed in pairs, which
+/// keeps the chain of dependent products short.
+inline float SinOfArc(float x) {
+    const float y = x * x, y2 = y * y;
+    const float low = 1 + y * (-1.0f / 6), middle = 1.0f / 120 + y * (-1.0f / 5040),
+                high = 1.0f / 362880 + y * (-1.0f / 39916800);
+    return x * (low + y2 * (middle + y2 * high));
+}
+
+/// acos x for 0 <= x <= 1: a fitted polynomial of degree 7 times sqrt(1 - x), within 3e-7 in single precision.
+inline float AcosOfArc(float x) {
+    const float x2 = x * x;
+    const float p01 = 1.5707963050f + x * -0.2145988016f, p23 = 0.0889789874f + x * -0.0501743046f,
+                p45 = 0.0308918810f + x * -0.0170881256f, p67 = 0.0066700901f + x * -0.0012624911f;
+    return std::sqrt(1 - x) * (p01 + x2 * (p23 + x2 * (p45 + x2 * p67)));
+}
+
+/// The shorter arc between two unit rotations, measured once. `At(t)`, with t clamped to 0..1, is the slerp by
+/// polynomials: within 5e-7 of the exact one and as near unit length, and not normalised. For the poses of a clip that
+/// many players blend each frame at their own times, and for any blend whose result is normalised once where it is set.
+struct RotationArc {
+    RotationArc() = default;
+    RotationArc(Quaternion from, Quaternion to) : from(from.ToVector4()), to(to.ToVector4()) {
+        float cosAngle = Dot(this->from, this->to);
+        if (cosAngle < 0) {
+            this->to = -this->to;
+            cosAngle = -cosAngle;
+        }
+        // Below about 5e-4 rad the chord strays from the arc by less than 1e-7.
+        isLinear = cosAngle > 1.0f - std::numeric_limits<float>::epsilon();
+        if (!isLinear) {
+            angle = AcosOfArc(cosAngle);
+            inverseSin = 1 / SinOfArc(angle);
+        }
+    }
+
+    Quaternion At(float t) const {
+        t = Clamp01(t);
+        if (isLinear) return Quaternion(from + (to - from) * t);
+        return Quaternion(from * (SinOfArc((1 - t) * angle) * inverseSin) + to * (SinOfArc(t * angle) * inverseSin));
+    }
+
+    Vector4 from;
+    /// On the side of the shorter arc.
+    Vector4 to;
+    /// From 0 to pi/2.
+    float angle = 0;
+    float inverseSin = 1;
+    /// So near that the chord is taken for the arc.
+    bool isLinear = true;
+};
+
+}  // namespace skiff
