@@ -142,15 +142,12 @@ void WebGLLoadCache::TryCacheNativeDataToFile(std::string_view relativePath, Byt
 }
 
 std::string WebGLLoadCache::TryGetCacheFilePath(std::string_view relativePath) {
-    std::optional<CacheFile> file = TryGetCacheFile(relativePath);
-    return file ? std::move(file->path) : "";
+    std::string path = CachePath(relativePath);
+    return host::FileExists(path) ? path : "";
 }
 
-std::optional<WebGLLoadCache::CacheFile> WebGLLoadCache::TryGetCacheFile(std::string_view relativePath) {
-    std::string path = CachePath(relativePath);
-    const std::optional<int64_t> size = host::GetFileSize(path);
-    if (!size) return std::nullopt;
-    return CacheFile{std::move(path), *size};
+std::string WebGLLoadCache::GetCacheFilePath(std::string_view relativePath) {
+    return CachePath(relativePath);
 }
 
 bool WebGLLoadCache::IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl) {

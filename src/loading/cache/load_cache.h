@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,14 +38,11 @@ public:
     /// Leaves a file that exists as it is.
     static void TryCacheTextToFile(std::string_view relativePath, std::string_view data);
     static void TryCacheNativeDataToFile(std::string_view relativePath, ByteSpan bytes);
-    struct CacheFile {
-        std::string path;
-        int64_t size = 0;
-    };
     /// The full path, or the empty text if there is no such file.
     static std::string TryGetCacheFilePath(std::string_view relativePath);
-    /// The full path and the length of the file, found by one look; none if there is no such file.
-    static std::optional<CacheFile> TryGetCacheFile(std::string_view relativePath);
+    /// The full path that the file has if it is cached, without a look for it; the empty text for a name that leads
+    /// out of the folder.
+    static std::string GetCacheFilePath(std::string_view relativePath);
     /// Looks for the file's Brotli variant if it has one; `cdnBrUrl` is given the name that was looked for.
     static bool IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl = nullptr);
     static void DeleteCacheFilePath(std::string_view relativePath);

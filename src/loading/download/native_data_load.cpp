@@ -56,14 +56,9 @@ std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
     return WebGLNativeData(std::move(bytes));
 }
 
-/// The path of a packaged or cached copy, or the empty text.
-std::string FindLocalCopy(const LoadItem& item) {
-    const std::optional<std::string> name = GetCacheName(item.useUrl);
-    if (!name || !WebGLLoadCache::IsUseCache()) return "";
-    if (std::string packaged = WebGLLoadCache::GetStreamingAssetPath(*name); !packaged.empty()) return packaged;
-    std::optional<WebGLLoadCache::CacheFile> cached = WebGLLoadCache::TryGetCacheFile(*name);
-    const int64_t size = cached ? cached->size : 0;
-    return (item.IsSizeKnown() ? size == item.byteSize : size > 0) ? std::move(cached->path) : "";
+/// The name by which local copies of the URL go, if the disk cache is in use.
+std::optional<std::string> GetLocalCopyName(const LoadItem& item) {
+    return WebGLLoadCache::IsUseCache() ? GetCacheName(item.useUrl) : std::nullopt;
 }
 
 Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
@@ -72,6 +67,31 @@ Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& loca
     if (!localCopy.empty()) request->AllowLocalFiles();
     request->SetDownloadHandler(WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
     return request;
+}
+
+WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bool isLocal) {
+    WebGLNativeData data = WebGLDownloadHandlers::TakeData(handler);
+    if (const auto name = GetCacheName(item.useUrl); name && !isLocal)
+        WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
+    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
+    return data;
+}
+
+/// The disk cache's copy, if it is there with at least a byte and exactly the expected length when that is known.
+/// Its length comes from the open file, which is read once, straight into the handler's buffer.
+std::optional<WebGLNativeData> ReadCachedCopy(const LoadItem& item, std::string_view name) {
+    const std::string path = WebGLLoadCache::GetCacheFilePath(name);
+    if (path.empty()) return std::nullopt;
+    // The handler is taken only for a file that is there to be read.
+    Ref<host::DownloadHandler> handler;
+    const auto prepare = [&](int64_t length) {
+        if (item.IsSizeKnown() ? length != item.byteSize : length < 1) return std::span<uint8_t>();
+        handler = WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw);
+        return handler->ReceiveInPlace(length);
+    };
+    if (!host::ReadFileInPlace(path, prepare) || !handler) return std::nullopt;
+    return Deliver(item, *handler, true);
 }
 
 void DeleteCachedCopy(const LoadItem& item) {
@@ -89,12 +109,7 @@ std::optional<WebGLNativeData> TakeAnswer(const LoadItem& item, const host::Http
         DeleteCachedCopy(item);
         return std::nullopt;
     }
-    WebGLNativeData data = WebGLDownloadHandlers::TakeData(*request.GetDownloadHandler());
-    if (const auto name = GetCacheName(item.useUrl); name && !isLocal)
-        WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
-    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
-    return data;
+    return Deliver(item, *request.GetDownloadHandler(), isLocal);
 }
 
 bool Decode(const LoadItem& item, WebGLNativeData& data) {
@@ -120,11 +135,17 @@ Routine Load(Ref<LoadItem> item) {
         const std::string updateUrl = WebGLUpdateUrl::GetUpdateUrl();
         std::optional<WebGLNativeData> data;
         if (isFirstAttempt && item->isTryUseSyncLoadFromWxCache) data = LoadFromHostCache(*item);
+        // A packaged copy is fetched as a local file; a cached one is read here, and answers in the next frame, as a
+        // request for it would.
+        std::string packaged;
+        if (const auto name = !data && isFirstAttempt ? GetLocalCopyName(*item) : std::nullopt) {
+            packaged = WebGLLoadCache::GetStreamingAssetPath(*name);
+            if (packaged.empty() && (data = ReadCachedCopy(*item, *name))) co_await Wait::NextFrame();
+        }
         if (!data) {
-            const std::string localCopy = isFirstAttempt ? FindLocalCopy(*item) : "";
-            const Ref<host::HttpRequest> request = MakeRequest(*item, localCopy);
+            const Ref<host::HttpRequest> request = MakeRequest(*item, packaged);
             co_await Fetch(request, item->timeout);
-            data = TakeAnswer(*item, *request, !localCopy.empty());
+            data = TakeAnswer(*item, *request, !packaged.empty());
         }
         if (data && Decode(*item, *data)) co_return Complete(*item, true, std::move(*data));
 

@@ -57,6 +57,19 @@ TEST_F(NativeData, ABrotliVariantIsCachedCompressedAndDeliveredPlain) {
     EXPECT_FALSE(host::FileExists(CachePathOf("data/", ".br")));
 }
 
+TEST_F(NativeData, ACachedCopyIsReadWithoutARequestAndAnswersInTheNextFrame) {
+    Start();
+    EXPECT_EQ(Load(), plain);
+    std::optional<std::string> answer;
+    WebGLNativeDataLoad::RequestGetNativeData(
+        GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Temp,
+        [&](bool isSucc, WebGLNativeData data) { answer = isSucc ? AsText(data.GetNativeArray()) : "failed"; }, 0);
+    EXPECT_FALSE(answer);
+    StepFrames();
+    EXPECT_EQ(answer, plain);
+    EXPECT_EQ(Server().CountRequests(), 1);
+}
+
 TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
     Start();
     std::vector<WebGLNativeData> received;
