@@ -1,5 +1,7 @@
 #include "world/animation/gpuskin/skin_renderers.h"
 
+#include <cstring>
+
 #include "host/base/log.h"
 #include "host/gfx/property_id.h"
 #include "host/scene/transform.h"
@@ -127,6 +129,7 @@ void RGUIGPUSkinRenderers::Release() {
     boneNodes.clear();
     skinInfo = {};
     isRenderingOff = false;
+    written.reset();
 }
 
 void RGUIGPUSkinRenderers::ReadInPool(int index) {
@@ -143,6 +146,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
         return;
     }
     meshRenderers.clear();
+    written.reset();
     for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
@@ -174,6 +178,7 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
 }
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
+    written.reset();
     isRenderingOff = false;
     SetRenderingOff(true);
 }
@@ -191,11 +196,14 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
     SetRenderingOff(false);
     animMode = materialData.animMode;
     skinInfo = skiff::GetSkinInfo(materialData);
+    // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
+    if (isBatch && IsWritten(materialData.boneTex.Get())) return;
+    bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
         if (!renderer) continue;
-        UpdateAnimMode(*renderer);
+        isEveryMaterialSet = UpdateAnimMode(*renderer) && isEveryMaterialSet;
         if (isBatch) {
             RBatchRendererData& data = renderer->batchData;
             data.boneTexture = materialData.boneTex;
@@ -209,18 +217,31 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
             RGUIMaterialPropertyBlocks::SetPropertyBlockVector(renderer, GPUSkinShaderID::skinInfoIDs[i], skinInfo[i]);
         }
     }
+    // A renderer still without a material takes its keywords at a later call.
+    if (isBatch && isEveryMaterialSet)
+        written = Written{.boneTex = materialData.boneTex.Get(), .animMode = animMode, .skinInfo = skinInfo};
+    else
+        written.reset();
 }
 
-void RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
+bool RGUIGPUSkinRenderers::IsWritten(const RTexture* boneTex) const {
+    // To the bit: the vectors' own comparison allows a little, which a fade's progress moves by.
+    static_assert(sizeof(skinInfo) == 16 * sizeof(float));
+    return written && written->boneTex == boneTex && written->animMode == animMode &&
+           std::memcmp(written->skinInfo.data(), skinInfo.data(), sizeof(skinInfo)) == 0;
+}
+
+bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
     const int mode = ToUnderlying(animMode);
     // The keywords change with the mode only, so a frame of the same mode touches no material.
-    if (renderer.batchData.gpuSkinAnimMode == mode && renderer.GetMaterial()) return;
+    if (renderer.batchData.gpuSkinAnimMode == mode && renderer.GetMaterial()) return true;
     renderer.batchData.gpuSkinAnimMode = mode;
     renderer.EnsureUseClonedMaterial();
     RMaterial* material = renderer.GetMaterial();
-    if (!material) return;
+    if (!material) return false;
     for (const ModeKeywords& each : kModeKeywords)
         animMode == each.mode ? material->EnableKeyword(each.keyword) : material->DisableKeyword(each.keyword);
+    return true;
 }
 
 void RGUIGPUSkinRenderers::SetRenderingOff(bool off) {

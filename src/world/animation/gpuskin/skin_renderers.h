@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "host/base/handle.h"
@@ -112,13 +113,24 @@ public:
     std::vector<int> boneNodeTranLinkIDs;
 
 private:
-    void UpdateAnimMode(RGUIMeshRenderer& renderer) const;
+    /// False when the renderer has no material to take the mode's keywords yet.
+    bool UpdateAnimMode(RGUIMeshRenderer& renderer) const;
+    /// Whether the batch data of every renderer already holds these, as the last `PlayState` wrote them.
+    bool IsWritten(const RTexture* boneTex) const;
 
     std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
     std::vector<BoneNode*> boneNodes;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     std::array<Vector4, 4> skinInfo{};
     bool isRenderingOff = false;
+    /// What the last `PlayState` wrote into the renderers' batch data, while that still stands: a state that has
+    /// not changed since writes nothing. Forgotten whenever the renderers may have lost it.
+    struct Written {
+        const RTexture* boneTex = nullptr;
+        GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+        std::array<Vector4, 4> skinInfo{};
+    };
+    std::optional<Written> written;
 };
 
 }  // namespace skiff

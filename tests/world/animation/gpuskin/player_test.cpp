@@ -119,6 +119,24 @@ protected:
         return *node;
     }
 
+    /// A bar that swings, once its texture has come and its renderers are on.
+    struct Swinging {
+        RGUINode& node;
+        RGUIGPUSkinPlayer& player;
+        RGUIGPUSkinRenderers& renderers;
+    };
+    Swinging AddSwingingBar() {
+        Boot();
+        RGUINode& node = AddBar();
+        StepFrames(2);
+        auto* player = node.GetCom<RGUIGPUSkinPlayer>();
+        auto* renderers = node.GetCom<RGUIGPUSkinRenderers>();
+        EXPECT_TRUE(player && renderers);
+        player->PlayState(Hash("Swing"), 0, 0, 1);
+        EXPECT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+        return {node, *player, *renderers};
+    }
+
     static int Hash(std::string_view state) { return host::StringToHash(Format("Base Layer.{0}", state)); }
     int LitPixels() {
         const host::Image picture = ui.Screenshot();
@@ -212,14 +230,84 @@ TEST_F(Player, StatesReachTheRenderersAsTheFourVectors) {
     EXPECT_EQ(player->GetLayerControllers()[0]->GetAnimState().GetStateDataCount(), 1);
 }
 
-TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
-    Boot();
-    RGUINode& node = AddBar();
-    StepFrames(2);
-    auto* player = node.GetCom<RGUIGPUSkinPlayer>();
-    auto* renderers = node.GetCom<RGUIGPUSkinRenderers>();
+/// Whether the renderer's batch data holds the vectors and texture that the player draws now, to the bit.
+testing::AssertionResult RecordHolds(const RGUIGPUSkinRenderers& renderers, const RTexture* texture) {
+    const RBatchRendererData& data = renderers.GetRenderer(0)->batchData;
+    const std::array<Vector4, 4> record{data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4};
+    const std::array<Vector4, 4>& drawn = renderers.GetSkinInfo();
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 4; ++i) {
+            if (record[row][i] != drawn[row][i]) {
+                return testing::AssertionFailure()
+                       << "row " << row << " lane " << i << ": " << record[row][i] << " for " << drawn[row][i];
+            }
+        }
+    }
+    if (data.boneTexture.Get() != texture) return testing::AssertionFailure() << "another texture";
+    if (data.gpuSkinAnimMode != ToUnderlying(renderers.AnimMode())) return testing::AssertionFailure() << "mode";
+    return testing::AssertionSuccess();
+}
+
+TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
+    auto [node, bar, skin] = AddSwingingBar();
+    RGUIGPUSkinPlayer* player = &bar;
+    RGUIGPUSkinRenderers* renderers = &skin;
+    const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
+    RTexture* const full = data.boneTexture.Get();
+    ASSERT_TRUE(full);
+    StepFrames(10);
+    EXPECT_TRUE(RecordHolds(*renderers, full)) << "quiet";
+
+    // A new state after the quiet frames: its start and place.
+    StepSeconds(0.1);
+    float started = GPUSkinUtil::Time();
+    player->PlayState(Hash("Back"), 0, 0, 1);
+    StepFrames(1);
+    EXPECT_TRUE(RecordHolds(*renderers, full)) << "a new state";
+    EXPECT_EQ(data.batchParam1.x, started);
+
+    // A fade moves its progress every frame, and its end takes the faded state out.
+    StepFrames(10);
+    player->PlayState(Hash("Swing"), 0, 0.3f, 1);
+    StepFrames(1);
+    float progress = data.batchParam2.z;
+    for (int frame = 0; frame < 3; ++frame) {
+        StepSeconds(0.05);
+        EXPECT_TRUE(RecordHolds(*renderers, full)) << "fading, frame " << frame;
+        EXPECT_GT(data.batchParam2.z, progress) << frame;
+        progress = data.batchParam2.z;
+    }
+    StepSeconds(0.3);
+    StepFrames(1);
+    EXPECT_TRUE(RecordHolds(*renderers, full)) << "after the fade";
+    EXPECT_EQ(data.batchParam2.z, 0);
+    EXPECT_EQ(data.batchParam2.w, 1);
+
+    // Simple mode draws from the other texture once it arrives, with its keyword.
+    StepFrames(10);
+    player->SetAnimMode(GPUSkinAnimMode::Simple);
+    player->PlayState(Hash("Back"), 0, 0, 1);
+    ASSERT_TRUE(ui.Await([&] { return data.boneTexture.Get() != full; }));
+    EXPECT_TRUE(data.boneTexture);
+    EXPECT_TRUE(RecordHolds(*renderers, data.boneTexture.Get())) << "simple";
+    EXPECT_EQ(data.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::Simple));
+    EXPECT_TRUE(renderers->GetRenderer(0)->GetMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
+
+    // Off and on again, the renderers take the state anew.
+    node.GetGameObject()->SetActive(false);
+    StepFrames(1);
+    node.GetGameObject()->SetActive(true);
+    started = GPUSkinUtil::Time();
     player->PlayState(Hash("Swing"), 0, 0, 1);
     ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    EXPECT_TRUE(RecordHolds(*renderers, data.boneTexture.Get())) << "on again";
+    EXPECT_EQ(data.batchParam1.x, started);
+}
+
+TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
+    auto [node, bar, skin] = AddSwingingBar();
+    RGUIGPUSkinPlayer* player = &bar;
+    RGUIGPUSkinRenderers* renderers = &skin;
     const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
     const Bounds stored = data.overrideLocalBounds;
 
