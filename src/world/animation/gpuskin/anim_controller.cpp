@@ -110,6 +110,7 @@ void RGUIGPUSkinAnimController::ReturnToPool() {
     loadPriority = LoadPriority::ActorAnimationClip;
     texLoadStates.clear();
     texLoadStatesSimple.clear();
+    ++texReleaseCount;
     prefabID = -1;
     isInit = false;
     isFrameRate60 = false;
@@ -139,6 +140,7 @@ void RGUIGPUSkinAnimController::ReleaseResources() {
 }
 
 void RGUIGPUSkinAnimController::ReleaseTextures(bool isSimple) {
+    ++texReleaseCount;
     std::vector<TexHold>& holds = isSimple ? texLoadStatesSimple : texLoadStates;
     GPUSkinAnimPools& pools = GPUSkinAnimPools::Instance();
     for (int texID = 0; texID < std::ssize(holds) && texID < std::ssize(animTexDatas); ++texID) {

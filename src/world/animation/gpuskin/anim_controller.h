@@ -115,6 +115,9 @@ public:
 
     /// Null while uninitialised or loading. Simple takes the simple texture.
     RTexture* GetAnimTex(int texID, GPUSkinAnimMode animMode);
+    /// Counts the times that any controller let go of its textures: a texture that `GetAnimTex` gave stays held
+    /// while this stands.
+    static uint64_t GetTexReleaseCount() { return texReleaseCount; }
     std::array<int, 2> GetBoneTexSize(int texID, GPUSkinAnimMode animMode) const;
     /// Null while loading; asks for the load the first time.
     GPUSkinAnimationClip* TryGetAnimClip(const std::string& abName, const std::string& assetName);
@@ -166,6 +169,8 @@ private:
     GPUSkinAnimClipLoad& LoadOf(const std::string& abName, const std::string& assetName);
     GPUSkinAnimationClip* TryGetAnimClip(GPUSkinAnimClipLoad& load);
     void ReturnToPool();
+
+    static inline uint64_t texReleaseCount = 0;
 };
 
 /// The controllers by template id: the node tree's number plus the file's number × 100000.

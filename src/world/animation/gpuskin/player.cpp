@@ -358,6 +358,7 @@ void RGUIGPUSkinPlayer::Release() {
     if (isInit && animController) animController->DecRef();
     animController = nullptr;
     gpuSkinRenderers.clear();
+    heldTex = {};
     isInit = false;
     animatorLinkID = renderersLinkID = -1;
 }
@@ -508,17 +509,36 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
     const GPUSkinClipRuntimeData clipData = chosen->GetClipData();
     drawn.isFrameRate60 = animController->isFrameRate60;
     animController->SetLoadPriority(loadPriority);
-    drawn.boneTex = animController->GetAnimTex(drawn.animTexID, animMode);
+    drawn.boneTex = GetAnimTex(drawn.animTexID);
     drawn.animMode = animMode;
     if (drawn.boneTex) {
         for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
             if (each) each->PlayState(drawn);
         }
     }
-    const int cullingMode = GetCullingMode();
-    const bool isCulled = cullingMode == kCullUpdateTransforms || cullingMode == kCullCompletely;
-    if (!isCulled || !IsAllRendererNotVisible()) UpdateBoneNodeData(clipData);
+    // Without bone nodes there is nothing to sample, seen or not.
+    if (!boneNodes.empty()) {
+        const int cullingMode = GetCullingMode();
+        const bool isCulled = cullingMode == kCullUpdateTransforms || cullingMode == kCullCompletely;
+        if (!isCulled || !IsAllRendererNotVisible()) UpdateBoneNodeData(clipData);
+    }
     animController->LateUpdate();
+}
+
+RTexture* RGUIGPUSkinPlayer::GetAnimTex(int texID) {
+    const uint64_t releases = RGUIGPUSkinAnimController::GetTexReleaseCount();
+    const HeldTex& held = heldTex;
+    if (held.texture && held.controller == animController && held.texID == texID && held.animMode == animMode &&
+        held.releaseCount == releases) {
+        return held.texture;
+    }
+    RTexture* texture = animController->GetAnimTex(texID, animMode);
+    heldTex = {.controller = animController,
+               .texID = texID,
+               .animMode = animMode,
+               .releaseCount = releases,
+               .texture = texture};
+    return texture;
 }
 
 void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipData) {

@@ -159,6 +159,9 @@ private:
     void UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipData);
     void UpdateCGBoneNodeData();
     bool IsAllRendererNotVisible() const;
+    /// The controller's texture of a group, asked for again only when another group or mode is wanted or some
+    /// controller let go of its textures since.
+    RTexture* GetAnimTex(int texID);
     /// 0 always animates; 1 and 2 spare what is not seen. Always animate without an animator.
     int GetCullingMode() const;
 
@@ -174,6 +177,14 @@ private:
     std::vector<RGUIGPUSkinLayerController*> layerControllers;
     std::vector<BoneNode*> boneNodes, boneNodesAdd, boneNodesRemove;
     std::vector<Handle<RGUIGPUSkinRenderers>> gpuSkinRenderers;
+    struct HeldTex {
+        const RGUIGPUSkinAnimController* controller = nullptr;
+        int texID = 0;
+        GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+        uint64_t releaseCount = 0;
+        RTexture* texture = nullptr;
+    };
+    HeldTex heldTex;
 };
 
 /// Routes the states that animators report to the GPU-skin player registered for each animator.
