@@ -47,6 +47,24 @@ Color WithChannel(Color color, AnimProperty property, float value) {
     return color;
 }
 
+/// The components whose float properties `WriteFloat` drives. A float curve of any other drives nothing, as the
+/// clips of GPU-skinned characters do, and is neither looked up nor evaluated.
+constexpr bool IsDrivenByFloat(AnimComponentType type) {
+    using enum AnimComponentType;
+    switch (type) {
+        case Orrin_GameObject:
+        case Orrin_RectTransform:
+        case Orrin_UI_Image:
+        case Orrin_CanvasGroup:
+        case Orrin_UI_Text:
+        case Orrin_UI_RawImage:
+        case Vantrel_UIFlippable:
+        case Orrin_UI_Toggle:
+        case Orrin_UI_RectMask2D: return true;
+        default: return false;
+    }
+}
+
 bool IsColorChannel(AnimProperty property) {
     return property == AnimProperty::m_Color_a || property == AnimProperty::m_Color_r ||
            property == AnimProperty::m_Color_g || property == AnimProperty::m_Color_b;
@@ -182,6 +200,7 @@ void RGUIAnimationClipRuntime::UpdateCurves() {
     if (!clip || !targetNodes) return;
     const Ref<RGUIAnimationClip> hold = clip;
     for (const RGUIAnimationCurve& curve : hold->GetCurves()) {
+        if (curve.curveType == AnimCurveType::Float && !IsDrivenByFloat(curve.compType)) continue;
         RGUINode* node = targetNodes->Find(curve.targetPathHash);
         if (!node || node->IsInValid()) continue;
         switch (curve.curveType) {
@@ -323,7 +342,7 @@ void RGUIAnimationClipRuntime::WriteFloat(RGUINode& node, const RGUIAnimationCur
                 unknown("EvaluateRectMask2D", "Orrin_UI_RectMask2D");
             return;
         }
-        default: return;  // mesh renderers and the rest are not driven
+        default: return;  // mesh renderers and the rest are not driven (`IsDrivenByFloat`)
     }
 }
 
