@@ -225,10 +225,10 @@ void RGUIAnimatorLayer::EvaluateStateMachine(float deltaTime) {
     }
 }
 
-const RGUIAnimatorParameterData* RGUIAnimatorLayer::FindParameterCfg(std::string_view name) const {
-    for (const RGUIAnimatorParameterData& parameter : ownerAnimator->controllerCfg->parameterDatas)
-        if (parameter.paraName == name) return &parameter;
-    return nullptr;
+const RGUIAnimatorParameterData* RGUIAnimatorLayer::FindParameterCfg(const RGUIAnimatorConditionData& condition) const {
+    const std::vector<RGUIAnimatorParameterData>& parameters = ownerAnimator->controllerCfg->parameterDatas;
+    const int index = condition.parameterIndex;
+    return index >= 0 && index < std::ssize(parameters) ? &parameters[index] : nullptr;
 }
 
 bool RGUIAnimatorLayer::CheckTransition(const RGUIAnimatorTransitionData& transition, float normalizedTime) {
@@ -237,7 +237,7 @@ bool RGUIAnimatorLayer::CheckTransition(const RGUIAnimatorTransitionData& transi
     using Mode = RGUIAnimatorConditionMode;
     using Type = RGUIAnimatorParameterType;
     for (const RGUIAnimatorConditionData& condition : transition.conditionDatas) {
-        const RGUIAnimatorParameterData* parameter = FindParameterCfg(condition.parameter);
+        const RGUIAnimatorParameterData* parameter = FindParameterCfg(condition);
         if (!parameter) continue;
         const auto mode = static_cast<Mode>(condition.mode);
         const float threshold = condition.threshold;

@@ -77,7 +77,7 @@ private:
     bool CheckTransition(const RGUIAnimatorTransitionData& transition, float normalizedTime);
     void TriggerAction(const std::vector<RGUIAnimatorAction>& actions);
     float GetSpeedMultiplier() const;
-    const RGUIAnimatorParameterData* FindParameterCfg(std::string_view name) const;
+    const RGUIAnimatorParameterData* FindParameterCfg(const RGUIAnimatorConditionData& condition) const;
     float OverrideLengthOr(const RGUIAnimatorStateData& state, float fallback) const;
 
     LayerRunStatus stateMachineStatus = LayerRunStatus::Init;

@@ -1,5 +1,6 @@
 #include "world/animation/animator/controller_data.h"
 
+#include <algorithm>
 #include <map>
 
 #include "assets/animation_pools.h"
@@ -104,6 +105,19 @@ RGUIAnimatorControllerData ReadController(MemStream& stream, int& lastId) {
         for (std::size_t i = 0; i < machine.states.size(); ++i) {
             machine.states[i] = ReadState(stream, lastId);
             machine.stateDataDic.try_emplace(machine.states[i].shortNameHash, static_cast<int>(i));
+        }
+    }
+    // Conditions find their parameters here rather than by name at every check.
+    for (RGUIAnimatorLayerData& layer : data.layerDatas) {
+        for (RGUIAnimatorStateData& state : layer.stateMachineData.states) {
+            for (RGUIAnimatorTransitionData& transition : state.transitionDatas) {
+                for (RGUIAnimatorConditionData& condition : transition.conditionDatas) {
+                    const auto found = std::ranges::find(data.parameterDatas, condition.parameter,
+                                                         &RGUIAnimatorParameterData::paraName);
+                    if (found != data.parameterDatas.end())
+                        condition.parameterIndex = static_cast<int>(found - data.parameterDatas.begin());
+                }
+            }
         }
     }
     return data;

@@ -33,6 +33,8 @@ struct RGUIAnimatorConditionData {
     int mode = 0;
     std::string parameter;
     float threshold = 0;
+    /// The first of the controller's parameters by that name, found once as the controller is read; -1 for none.
+    int parameterIndex = -1;
 };
 
 struct RGUIAnimatorTransitionData {
