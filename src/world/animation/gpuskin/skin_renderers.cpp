@@ -48,16 +48,23 @@ std::string_view TemplateName(const RGUINode& node, bool isBundle) {
     return isBundle ? node.entity->GetAbName() : node.entity->GetAssetName();
 }
 
-}  // namespace
-
-std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& m) {
+/// The four vectors of `GetSkinInfo`, worked out where they are kept.
+[[gnu::always_inline]] inline void WriteSkinInfo(const GPUSkinMaterialData& m, std::array<Vector4, 4>& info) {
     const bool isFading = m.isBlend >= 1;
     const auto f = [](auto value) { return static_cast<float>(value); };
-    return {Vector4(m.setStateTime, m.blendSetStateTime1, f(m.animPosIndex), isFading ? f(m.blendAnimPosIndex1) : 0),
+    info = {Vector4(m.setStateTime, m.blendSetStateTime1, f(m.animPosIndex), isFading ? f(m.blendAnimPosIndex1) : 0),
             Vector4(f(m.boneCount), f(m.frameLength), isFading ? m.blendProgress : 0,
                     isFading ? f(m.blendFrameLength1) : 1),
             Vector4(m.isLooping ? 1 : 0, isFading && m.blendIsLooping1 ? 1 : 0, f(m.boneTexSize[0]), 0),
             Vector4(m.timeScale0, m.timeScale1, 0, 0)};
+}
+
+}  // namespace
+
+std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData) {
+    std::array<Vector4, 4> info;
+    WriteSkinInfo(materialData, info);
+    return info;
 }
 
 std::unique_ptr<IRGUISectionData> RGUIGPUSkinRenderersDataPool::UnSerialize(const RGUIData&, MemStream& stream,
@@ -129,7 +136,7 @@ void RGUIGPUSkinRenderers::Release() {
     boneNodes.clear();
     skinInfo = {};
     isRenderingOff = false;
-    written.reset();
+    writtenBoneTex = nullptr;
 }
 
 void RGUIGPUSkinRenderers::ReadInPool(int index) {
@@ -146,7 +153,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
         return;
     }
     meshRenderers.clear();
-    written.reset();
+    writtenBoneTex = nullptr;
     for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
@@ -178,7 +185,7 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
 }
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
-    written.reset();
+    writtenBoneTex = nullptr;
     isRenderingOff = false;
     SetRenderingOff(true);
 }
@@ -194,11 +201,18 @@ RGUIMeshRenderer* RGUIGPUSkinRenderers::GetRenderer(int index) const {
 void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
     if (meshRenderers.empty() || localBounds.empty() || !materialData.boneTex) return;
     SetRenderingOff(false);
-    animMode = materialData.animMode;
-    skinInfo = skiff::GetSkinInfo(materialData);
-    // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
+    std::array<Vector4, 4> info;
+    WriteSkinInfo(materialData, info);
+    // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame. To the bit:
+    // the vectors' own comparison allows a little, which a fade's progress moves by.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
-    if (isBatch && IsWritten(materialData.boneTex.Get())) return;
+    static_assert(sizeof(info) == 16 * sizeof(float));
+    const bool isWritten = isBatch && writtenBoneTex == materialData.boneTex.Get() &&
+                           animMode == materialData.animMode &&
+                           std::memcmp(info.data(), skinInfo.data(), sizeof(info)) == 0;
+    animMode = materialData.animMode;
+    skinInfo = info;
+    if (isWritten) return;
     bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
@@ -217,18 +231,8 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
             RGUIMaterialPropertyBlocks::SetPropertyBlockVector(renderer, GPUSkinShaderID::skinInfoIDs[i], skinInfo[i]);
         }
     }
-    // A renderer still without a material takes its keywords at a later call.
-    if (isBatch && isEveryMaterialSet)
-        written = Written{.boneTex = materialData.boneTex.Get(), .animMode = animMode, .skinInfo = skinInfo};
-    else
-        written.reset();
-}
-
-bool RGUIGPUSkinRenderers::IsWritten(const RTexture* boneTex) const {
-    // To the bit: the vectors' own comparison allows a little, which a fade's progress moves by.
-    static_assert(sizeof(skinInfo) == 16 * sizeof(float));
-    return written && written->boneTex == boneTex && written->animMode == animMode &&
-           std::memcmp(written->skinInfo.data(), skinInfo.data(), sizeof(skinInfo)) == 0;
+    // Forward frames keep no record of it, and a renderer still without a material takes its keywords later.
+    writtenBoneTex = isBatch && isEveryMaterialSet ? materialData.boneTex.Get() : nullptr;
 }
 
 bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {

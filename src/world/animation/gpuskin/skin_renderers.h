@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "host/base/handle.h"
@@ -107,30 +106,27 @@ public:
     /// Bone nodes whose link resolved; the player that uses them gives them back to the pool.
     const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
 
-    std::vector<int> renderersLinkIDs;
+private:
+    // What `PlayState` reads on every call comes first, on as few cache lines as may be.
+    std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
+    std::array<Vector4, 4> skinInfo{};
+    /// The texture that the renderers' batch data holds, with `skinInfo` and `animMode`, as the last `PlayState` wrote
+    /// them: a state that has not changed since writes nothing. Null whenever the renderers may have lost them.
+    const RTexture* writtenBoneTex = nullptr;
+    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    bool isRenderingOff = false;
+
+public:
     std::vector<Bounds> localBounds;
+    std::vector<int> renderersLinkIDs;
     std::vector<int> boneIDs;
     std::vector<int> boneNodeTranLinkIDs;
 
 private:
     /// False when the renderer has no material to take the mode's keywords yet.
     bool UpdateAnimMode(RGUIMeshRenderer& renderer) const;
-    /// Whether the batch data of every renderer already holds these, as the last `PlayState` wrote them.
-    bool IsWritten(const RTexture* boneTex) const;
 
-    std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
     std::vector<BoneNode*> boneNodes;
-    GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
-    std::array<Vector4, 4> skinInfo{};
-    bool isRenderingOff = false;
-    /// What the last `PlayState` wrote into the renderers' batch data, while that still stands: a state that has
-    /// not changed since writes nothing. Forgotten whenever the renderers may have lost it.
-    struct Written {
-        const RTexture* boneTex = nullptr;
-        GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
-        std::array<Vector4, 4> skinInfo{};
-    };
-    std::optional<Written> written;
 };
 
 }  // namespace skiff
