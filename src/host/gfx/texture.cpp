@@ -51,11 +51,15 @@ GraphicsFormat Texture::GetGraphicsFormat() const {
 }
 
 void Texture::SetFilterMode(FilterMode mode) {
-    if (std::exchange(filterMode, mode) != mode) appliedBaseLevel = -1;
+    if (std::exchange(filterMode, mode) == mode) return;
+    appliedBaseLevel = -1;
+    GlContext::Get().OnSamplingChanged();
 }
 
 void Texture::SetWrapMode(TextureWrapMode mode) {
-    if (std::exchange(wrapMode, mode) != mode) appliedBaseLevel = -1;
+    if (std::exchange(wrapMode, mode) == mode) return;
+    appliedBaseLevel = -1;
+    GlContext::Get().OnSamplingChanged();
 }
 
 void Texture::SetShape(int newWidth, int newHeight, int elements, int levels) {

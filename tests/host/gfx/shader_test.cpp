@@ -1,3 +1,5 @@
+#include <GLES3/gl3.h>
+
 #include "host/base/format.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
@@ -150,6 +152,36 @@ TEST_F(ShaderTest, WhatADrawFindsFollowsEveryChangeOfItsSources) {
     EXPECT_THAT(Paint(*reader), IsColor(kBlack)) << "a destroyed buffer reads as zeros";
     globals.SetTexture(map, nullptr);
     globals.SetBuffer(rows, nullptr);
+}
+
+// A draw whose sources stand binds nothing again, so these change GL's bindings or the globals behind its back.
+TEST_F(ShaderTest, ADrawWhoseSourcesStandSeesWhatOthersChangedMeanwhile) {
+    const PropertyId map = PropertyToId("_Map"), other = PropertyToId("_Other"), tint = PropertyToId("_Tint");
+    const auto solid = [](Color32 color) {
+        const auto texture = MakeRef<Texture2D>(1, 1);
+        texture->Fill(color.ToColor());
+        texture->Apply();
+        return texture;
+    };
+    const Ref<Texture2D> red = solid(kRed), green = solid(kGreen);
+    const Ref<Material> reader = Painting("uniform sampler2D _Map;", "texture(_Map, vec2(0.5))");
+    const Ref<Material> another = Painting("uniform sampler2D _Other;", "texture(_Other, vec2(0.5))");
+    another->SetTexture(other, green.Get());
+    globals.SetTexture(map, red.Get());
+    EXPECT_THAT(Paint(*reader), IsColor(kRed));
+    EXPECT_THAT(Paint(*another), IsColor(kGreen));
+    EXPECT_THAT(Paint(*reader), IsColor(kRed)) << "another program bound its texture to the same unit";
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, green->GetNativeId());
+    Graphics::ResetState();
+    EXPECT_THAT(Paint(*reader), IsColor(kRed)) << "GL was changed by someone who then said so";
+
+    const Ref<Material> tinted = Painting("uniform vec4 _Tint;", "_Tint");
+    globals.SetColor(tint, kBlue.ToColor());
+    EXPECT_THAT(Paint(*tinted), IsColor(kBlue));
+    globals.Clear();
+    EXPECT_THAT(Paint(*tinted), IsColor(kBlack)) << "the globals were cleared";
 }
 
 TEST_F(ShaderTest, EveryKindOfUniformArrives) {

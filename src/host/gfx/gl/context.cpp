@@ -179,6 +179,7 @@ void GlContext::SetFixedState() {
 
 void GlContext::Forget() {
     known = {};
+    ++bindingVersion;
     if (IsOpen()) SetFixedState();
 }
 
@@ -210,7 +211,10 @@ GLuint GlContext::CreateVertexArray() {
 
 // GL hands a deleted name out again, so whatever remembers it is forgotten too.
 void GlContext::DeleteTexture(GLuint& name) {
+    // Counted with or without a name: the texture may be one that a program found, and is going away.
+    ++deletionCount;
     if (name == 0) return;
+    ++bindingVersion;
     std::erase_if(framebuffers, [&](const Framebuffer& framebuffer) {
         if (framebuffer.attachments.color != name && framebuffer.attachments.depth != name) return false;
         glDeleteFramebuffers(1, &framebuffer.name);
@@ -227,7 +231,9 @@ void GlContext::DeleteTexture(GLuint& name) {
 }
 
 void GlContext::DeleteBuffer(GLuint& name) {
+    ++deletionCount;
     if (name == 0) return;
+    ++bindingVersion;
     known.uniformBlocks = {};
     known.storageBlocks = {};
     known.arrayBuffer.reset();
@@ -263,6 +269,7 @@ void GlContext::EditTexture(GLenum target, GLuint name) {
 
 void GlContext::BindTexture(int unit, GLenum target, GLuint name) {
     if (!Change(known.textures[unit], {target, name})) return;
+    ++bindingVersion;
     SelectUnit(unit);
     glBindTexture(target, name);
 }
@@ -273,7 +280,9 @@ void GlContext::EditBuffer(GLuint name) {
 
 void GlContext::BindBufferRange(GLenum target, int binding, GLuint name, int offset, int size) {
     auto& bound = target == GL_UNIFORM_BUFFER ? known.uniformBlocks : known.storageBlocks;
-    if (Change(bound[binding], {name, offset, size})) glBindBufferRange(target, binding, name, offset, size);
+    if (!Change(bound[binding], {name, offset, size})) return;
+    ++bindingVersion;
+    glBindBufferRange(target, binding, name, offset, size);
 }
 
 GLuint GlContext::GetZeroBuffer(int size) {

@@ -75,6 +75,14 @@ public:
     void SetScissor(const std::optional<PixelRect>& rect);
     void SetRenderState(const RenderState& state);
 
+    /// Changes whenever a sampler unit or a block binding may have come to hold something else, or what a bound
+    /// texture samples may have: a program that finds it as its last draw left it need not bind again.
+    uint64_t GetBindingVersion() const { return bindingVersion; }
+    /// Changes whenever a texture or a buffer is deleted, which may be one that a program found.
+    uint64_t GetDeletionCount() const { return deletionCount; }
+    /// For a texture whose sampling changes at its next bind.
+    void OnSamplingChanged() { ++bindingVersion; }
+
     GraphicsCounters counters;
     int masterTextureLimit = 0;
 
@@ -126,6 +134,8 @@ private:
     std::vector<Framebuffer> framebuffers;
     GLuint zeroBuffer = 0;
     int zeroBufferSize = 0;
+    uint64_t bindingVersion = 0;
+    uint64_t deletionCount = 0;
 };
 
 }  // namespace skiff::host

@@ -280,10 +280,59 @@ void Program::FindStorageBlocks() {
     }
 }
 
+Program::SlotMask Program::GetHeldSlots(const Material* material) {
+    const uint64_t version = material ? material->GetPropertyVersion() : 0;
+    // An empty material holds nothing, and versions are handed out in turn, so neighbours land apart.
+    if (version == 0) return 0;
+    HeldSlots& entry = heldSlots[version % kHeldSlotEntries];
+    if (entry.materialVersion == version) return entry.mask;
+    SlotMask mask = 0, bit = 1;
+    const auto note = [&](PropertyId id) {
+        if (material->Find(id)) mask |= bit;
+        bit <<= 1;
+    };
+    for (const Uniform& uniform : uniforms) note(uniform.id);
+    for (const TextureSlot& slot : textures) note(slot.id);
+    for (const Block& block : blocks) note(block.id);
+    entry = {version, mask};
+    return mask;
+}
+
 void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld) {
-    GlContext::Get().UseProgram(name);
-    for (Uniform& uniform : uniforms) Update(uniform, sources, objectToWorld);
+    GlContext& context = GlContext::Get();
+    context.UseProgram(name);
+    const ShaderGlobals& globals = sources.globals;
+    const bool isMasked = !sources.block && uniforms.size() + textures.size() + blocks.size() <= kMaskedSlots;
+    const Seen now{sources.material ? sources.material->GetPropertyVersion() : 0,
+                   isMasked ? GetHeldSlots(sources.material) : 0, context.GetBindingVersion(),
+                   context.GetDeletionCount(), context.masterTextureLimit};
+    // A deletion may have taken a texture or a buffer that was found, which is then looked past.
+    const bool isComparable = isMasked && seen && seen->deletionCount == now.deletionCount;
+    const bool isBound =
+        isComparable && seen->bindingVersion == now.bindingVersion && seen->textureLimit == now.textureLimit;
+    // Slots whose material part of the stamp is as it was, since the materials hold the same values or neither holds
+    // the slot's.
+    const SlotMask sameMaterialPart = !isComparable                                  ? 0
+                                      : seen->materialVersion == now.materialVersion ? ~SlotMask{0}
+                                                                                     : ~(seen->held | now.held);
+    SlotMask bit = 1;
+    // The global's part is then all that can differ from what the slot found last.
+    const auto isKept = [&](PropertyId id, const Stamp& found) {
+        const bool isKept = (sameMaterialPart & bit) != 0 && globals.GetStamp(id) == found.global;
+        bit <<= 1;
+        return isKept;
+    };
+
+    for (Uniform& uniform : uniforms) {
+        if (!isKept(uniform.id, uniform.sent) || uniform.origin != Uniform::Origin::Property)
+            Update(uniform, sources, objectToWorld);
+    }
     for (TextureSlot& slot : textures) {
+        if (isKept(slot.id, slot.found)) {
+            // An image binding is not kept track of.
+            if (!isBound || slot.isImage) Bind(slot, slot.texture);
+            continue;
+        }
         // Most draws find what the one before found; a texture destroyed since is looked past again.
         const Stamp stamp = sources.StampOf(slot.id);
         if (stamp != slot.found || (slot.texture && slot.texture->IsDestroyed())) {
@@ -293,6 +342,10 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
         Bind(slot, slot.texture);
     }
     for (Block& block : blocks) {
+        if (isKept(block.id, block.found)) {
+            if (!isBound) Bind(block, block.range);
+            continue;
+        }
         const Stamp stamp = sources.StampOf(block.id);
         if (stamp != block.found) {
             block.found = stamp;
@@ -303,6 +356,10 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
         }
         Bind(block, block.range);
     }
+    if (!isMasked) return seen.reset();
+    seen = now;
+    // What this draw bound is what the next finds bound.
+    seen->bindingVersion = context.GetBindingVersion();
 }
 
 void Program::Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld) {

@@ -2,7 +2,9 @@
 
 #include <GLES3/gl32.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/gfx/material.h"
@@ -93,6 +95,27 @@ private:
         Range range;
     };
 
+    /// Which of the slots, uniforms then textures then blocks, a material holds a value for: one bit each.
+    using SlotMask = uint64_t;
+    static constexpr std::size_t kMaskedSlots = 64;
+    /// Masks of the materials drawn with it, by version: two materials of one version hold the same values.
+    struct HeldSlots {
+        uint64_t materialVersion = 0;
+        SlotMask mask = 0;
+    };
+    static constexpr std::size_t kHeldSlotEntries = 128;
+
+    /// What the last `Use` found its values through, when there was no block. A slot that is held by neither that
+    /// material nor this one, or by materials of one version, finds what it found then while its global's stamp is
+    /// the same. While GL's bindings are as that draw left them, nothing need be bound again.
+    struct Seen {
+        uint64_t materialVersion = 0;
+        SlotMask held = 0;
+        uint64_t bindingVersion = 0, deletionCount = 0;
+        int textureLimit = 0;
+    };
+
+    SlotMask GetHeldSlots(const Material* material);
     void FindUniforms();
     void AddUniform(std::string_view uniformName, GLint location, GLenum type, int count);
     void FindUniformBlocks();
@@ -106,6 +129,8 @@ private:
     std::vector<Uniform> uniforms;
     std::vector<TextureSlot> textures;
     std::vector<Block> blocks;
+    std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
+    std::optional<Seen> seen;
 };
 
 }  // namespace skiff::host
