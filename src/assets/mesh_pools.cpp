@@ -54,6 +54,7 @@ void SceneMeshPools::OnLoadMesh(std::string_view abName, std::string_view assetN
     if (!IsAlive(mesh)) return;
     auto& [key, item] = *meshAbDic.try_emplace(AssetKey(abName, assetName)).first;
     item.key = key;
+    item.useCount = item.state == State::Active ? item.useCount + 1 : 1;
     item.state = State::Active;
     item.memSize = mesh->GetGraphicMem();
     Unlink(item.waitNode);
@@ -62,12 +63,16 @@ void SceneMeshPools::OnLoadMesh(std::string_view abName, std::string_view assetN
 RMesh* SceneMeshPools::GetMesh(std::string_view abName, std::string_view assetName) {
     MeshItem* item = TryGetMeshItem(abName, assetName);
     if (!item) return nullptr;
-    if (std::exchange(item->state, State::Active) != State::Disable) {
+    const bool isInUse = std::exchange(item->state, State::Active) != State::Disable;
+    if (isInUse) {
         WebGLLogs::LogError(WebGLLogType::Error_One,
                             Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", abName, assetName,
                                    State::Active));
     }
     Unlink(item->waitNode);
+    // A mesh that was never parked is not stored: the caller loads it and notes it again.
+    if (!item->mesh) return nullptr;
+    item->useCount = isInUse ? item->useCount + 1 : 1;
     return item->mesh.Get();
 }
 
@@ -75,6 +80,12 @@ void SceneMeshPools::ReleaseMesh(std::string_view abName, std::string_view asset
     if (!isInitialized) return RObject::Destroy(mesh);
     MeshItem* item = TryGetMeshItem(abName, assetName);
     if (!item) return;
+    if (item->state == State::Active && --item->useCount > 0) {
+        // Another scene still draws it.
+        item->mesh = mesh;
+        return;
+    }
+    item->useCount = 0;
     if (std::exchange(item->state, State::Disable) != State::Active) {
         WebGLLogs::LogError(WebGLLogType::Error_One,
                             Format("[SceneMeshPols] ReleaseMesh BigBug!!当前mesh没有被使用 :{0}, {1}, {2}", abName,

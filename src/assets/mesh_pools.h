@@ -35,6 +35,9 @@ public:
     struct MeshItem {
         AssetKeyView key;
         State state = State::None;
+        /// The scenes that hold it: two scenes that share a mesh each take it, and it is parked only once both gave
+        /// it back, so that the unload scan never destroys a mesh that the scene shown still draws.
+        int useCount = 0;
         /// Set once it has been parked.
         Ref<RMesh> mesh;
         int memSize = 0;
@@ -48,7 +51,7 @@ public:
 
     /// Notes a mesh that has just been loaded as in use.
     void OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);
-    /// Takes a parked mesh back into use.
+    /// Takes a parked mesh back into use; one in use is logged and shared.
     RMesh* GetMesh(std::string_view abName, std::string_view assetName);
     /// A mesh that was never noted stays the caller's. After a stop, any mesh is destroyed.
     void ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);

@@ -312,6 +312,37 @@ TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
 }
 
+TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
+    Boot();
+    SceneMeshPools& cache = SceneMeshPools::Instance();
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(0, 1, 0, 0, 0, 0);
+    RMemoryTracker::IncGraphicMemTag(MemoryTag::SceneMesh, 2 << 20);
+    // The scene that comes takes a parked mesh back while the one that goes still holds it, or loads it for itself.
+    const auto taken = MakeRef<RMesh>(), loaded = MakeRef<RMesh>();
+    cache.OnLoadMesh("scene", "rock", taken.Get());
+    cache.ReleaseMesh("scene", "rock", taken.Get());
+    ASSERT_EQ(cache.GetMesh("scene", "rock"), taken.Get());
+    ASSERT_EQ(cache.GetMesh("scene", "rock"), taken.Get()) << "logged, and shared";
+    cache.OnLoadMesh("scene", "reef", loaded.Get());
+    ASSERT_EQ(cache.GetMesh("scene", "reef"), nullptr) << "never parked, so the second scene loads it too";
+    cache.OnLoadMesh("scene", "reef", loaded.Get());
+
+    for (const char* name : {"rock", "reef"})
+        cache.ReleaseMesh("scene", name, name[1] == 'o' ? taken.Get() : loaded.Get());
+    Pass(6);
+    EXPECT_TRUE(taken && loaded) << "the scene shown still draws them";
+    const SceneMeshPools::MeshItem* rock = cache.TryGetMeshItem("scene", "rock");
+    ASSERT_TRUE(rock);
+    EXPECT_EQ(rock->state, SceneMeshPools::State::Active);
+
+    for (const char* name : {"rock", "reef"})
+        cache.ReleaseMesh("scene", name, name[1] == 'o' ? taken.Get() : loaded.Get());
+    Pass(4);
+    EXPECT_TRUE(taken && loaded);
+    Pass(2);
+    EXPECT_FALSE(taken || loaded);
+}
+
 TEST_F(Pools, APassWithThousandsWaitingAndIdleAllocatesNothing) {
     constexpr int kIdle = 5000, kWaiting = 1000;
     game.Generate([](pack::Package& package) {
