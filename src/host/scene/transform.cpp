@@ -21,6 +21,14 @@ Vector3 Unscale(Vector3 v, Vector3 scale) {
     return {DivideOrZero(v.x, scale.x), DivideOrZero(v.y, scale.y), DivideOrZero(v.z, scale.z)};
 }
 
+/// `Quaternion::Normalized`, to the bit, but from the value as it was passed: the member reads the rotation back whole
+/// from memory that the call has just written in halves, and that load waits until the writes are done.
+Quaternion NormalizedRotation(Quaternion rotation) {
+    const Vector4 v = rotation.ToVector4();
+    const float length = Magnitude(v);
+    return length > kLeastDirectionLength ? Quaternion(v / length) : Quaternion::Identity();
+}
+
 }  // namespace
 
 void Transform::SetLocalPosition(Vector3 value) {
@@ -31,7 +39,7 @@ void Transform::SetLocalPosition(Vector3 value) {
 
 void Transform::SetLocalRotation(Quaternion value) {
     if (localRotation.Equals(value) || !IsFinite(value.ToVector4())) return;
-    localRotation = value.Normalized();
+    localRotation = NormalizedRotation(value);
     MarkMoved();
 }
 
