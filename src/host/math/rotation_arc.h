@@ -9,7 +9,7 @@ namespace skiff {
 
 /// sin x for 0 <= x <= pi/2 by its series to the x^11 term, within 6e-8 there. The terms are summed in pairs, which
 /// keeps the chain of dependent products short.
-inline float SinOfArc(float x) {
+[[gnu::always_inline]] inline float SinOfArc(float x) {
     const float y = x * x, y2 = y * y;
     const float low = 1 + y * (-1.0f / 6), middle = 1.0f / 120 + y * (-1.0f / 5040),
                 high = 1.0f / 362880 + y * (-1.0f / 39916800);
@@ -43,7 +43,8 @@ struct RotationArc {
         }
     }
 
-    Quaternion At(float t) const {
+    /// Always inlined, so that the blends of several bones overlap.
+    [[gnu::always_inline]] Quaternion At(float t) const {
         t = Clamp01(t);
         if (isLinear) return Quaternion(from + (to - from) * t);
         return Quaternion(from * (SinOfArc((1 - t) * angle) * inverseSin) + to * (SinOfArc(t * angle) * inverseSin));

@@ -86,16 +86,32 @@ void UnSerializeCurve(MemStream& stream, GPUSkinClipNode& node) {
     }
 }
 
-BoneData Blend(const BoneData& a, const BoneData& b, float t, float rotationT) {
-    return {.pos = LerpUnclamped(a.pos, b.pos, t),
-            .scale = LerpUnclamped(a.scale, b.scale, t),
-            .quaternion = RotationArc(a.quaternion, b.quaternion).At(rotationT)};
+/// A bone's local pose on its way to the transform. Its fields lie on their own boundaries, so that a blend's result is
+/// read back whole as it was written.
+struct Pose {
+    Vector3 position;
+    Vector3 scale;
+    Quaternion rotation;
+};
+
+Pose PoseOf(const BoneData& bone) {
+    return {bone.pos, bone.scale, bone.quaternion};
 }
 
-void Write(BoneNode& bone, const BoneData& pose) {
+/// `t` of the way from one pose to the other, and the rotation `rotationT` along `arc`, their arc.
+Pose Between(const BoneData& from, const BoneData& to, float t, const RotationArc& arc, float rotationT) {
+    return {LerpUnclamped(from.pos, to.pos, t), LerpUnclamped(from.scale, to.scale, t), arc.At(rotationT)};
+}
+
+Pose Blend(const Pose& a, const Pose& b, float t, float rotationT) {
+    return {LerpUnclamped(a.position, b.position, t), LerpUnclamped(a.scale, b.scale, t),
+            RotationArc(a.rotation, b.rotation).At(rotationT)};
+}
+
+void Write(BoneNode& bone, const Pose& pose) {
     if (!bone.transform) return;
     bone.transform->SetLocalScale(pose.scale);
-    bone.transform->SetLocalPositionAndRotation(pose.pos, pose.quaternion);
+    bone.transform->SetLocalPositionAndRotation(pose.position, pose.rotation);
 }
 
 /// Poses a few bones before writing any: their blends do not depend on one another, so the processor overlaps them,
@@ -103,7 +119,7 @@ void Write(BoneNode& bone, const BoneData& pose) {
 template <class PoseOf>
 void WriteInBatches(std::span<BoneNode* const> boneNodes, PoseOf poseOf) {
     constexpr std::size_t kBatch = 8;
-    std::array<BoneData, kBatch> poses;
+    std::array<Pose, kBatch> poses;
     for (std::size_t first = 0; first < boneNodes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, boneNodes.size() - first);
         for (std::size_t k = 0; k < count; ++k) poses[k] = poseOf(*boneNodes[first + k]);
@@ -338,18 +354,6 @@ GPUSkinAnimationClip::FramePair GPUSkinAnimationClip::PairOf(int frameIndex, int
     return {slot, next};
 }
 
-std::optional<BoneData> GPUSkinAnimationClip::BlendedEntry(const FramePair& frames, int index, float t,
-                                                           float rotationT) {
-    const BoneData* a = Entry(frames.slot, index);
-    const BoneData* b = Entry(frames.next, index);
-    if (!a || !b) return std::nullopt;
-    const BoneData& from = *a;
-    const BoneData& to = *b;
-    return BoneData{.pos = LerpUnclamped(from.pos, to.pos, t),
-                    .scale = LerpUnclamped(from.scale, to.scale, t),
-                    .quaternion = frames.slot->arcs[index].At(rotationT)};
-}
-
 const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
     return isClearCalcCache ? nullptr : Entry(frameIndex, nodeID);
 }
@@ -359,7 +363,7 @@ void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, G
     const FrameSlot* slot = aClip.FindSlot(aClip.OptFrame(aFrame));
     WriteInBatches(boneNodes, [&](const BoneNode& bone) {
         const BoneData* entry = Entry(slot, aClip.IndexOf(bone.boneID));
-        return entry ? *entry : bone.defalut;
+        return PoseOf(entry ? *entry : bone.defalut);
     });
 }
 
@@ -369,9 +373,10 @@ void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNode
     const FramePair frames = aClip.PairOf(aFrame, aFrameNext);
     WriteInBatches(boneNodes, [&](const BoneNode& bone) {
         const int index = aClip.IndexOf(bone.boneID);
-        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, aLerp)) return *blended;
         const BoneData* a = Entry(frames.slot, index);
-        return a ? *a : bone.defalut;
+        const BoneData* b = Entry(frames.next, index);
+        if (a && b) return Between(*a, *b, t, frames.slot->arcs[index], aLerp);
+        return PoseOf(a ? *a : bone.defalut);
     });
 }
 
@@ -382,21 +387,20 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
     const float ta = Clamp01(aLerp), tb = Clamp01(bLerp), ts = Clamp01(stateLerp);
     const FramePair aFrames = aClip.PairOf(aFrame, aFrameNext);
     const FramePair bFrames = bClip.PairOf(bFrame, bFrameNext);
-    const auto blendOf = [](const FramePair& frames, int index, float t, BoneData& out) -> bool {
-        if (const std::optional<BoneData> blended = BlendedEntry(frames, index, t, t)) {
-            out = *blended;
-            return true;
-        }
+    // A clip's pose of the bone between its two frames, or its first frame's where the next lacks the bone; false where
+    // the first lacks it too.
+    const auto poseIn = [](const FramePair& frames, int index, float t, Pose& out) {
         const BoneData* first = Entry(frames.slot, index);
         if (!first) return false;
-        out = *first;
+        const BoneData* next = Entry(frames.next, index);
+        out = next ? Between(*first, *next, t, frames.slot->arcs[index], t) : PoseOf(*first);
         return true;
     };
     WriteInBatches(boneNodes, [&](const BoneNode& bone) {
-        BoneData a, b;
-        const bool inA = blendOf(aFrames, aClip.IndexOf(bone.boneID), ta, a);
-        const bool inB = blendOf(bFrames, bClip.IndexOf(bone.boneID), tb, b);
-        return inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : bone.defalut;
+        Pose a, b;
+        const bool inA = poseIn(aFrames, aClip.IndexOf(bone.boneID), ta, a);
+        const bool inB = poseIn(bFrames, bClip.IndexOf(bone.boneID), tb, b);
+        return inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : PoseOf(bone.defalut);
     });
 }
 

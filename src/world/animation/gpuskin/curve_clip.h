@@ -2,7 +2,6 @@
 
 #include <array>
 #include <limits>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -159,9 +158,6 @@ private:
     /// The bone's place in the frames' poses; −1 when the clip does not sample it.
     int IndexOf(int nodeID) const;
     static const BoneData* Entry(const FrameSlot* slot, int index);
-    /// A bone between the two frames, `t` along for its position and scale and `rotationT` along its rotation's arc;
-    /// null when either frame lacks the bone.
-    static std::optional<BoneData> BlendedEntry(const FramePair& frames, int index, float t, float rotationT);
 
     std::string abName, assetName;
     std::vector<GPUSkinClipNode*> nodeList;
