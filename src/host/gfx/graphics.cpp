@@ -42,6 +42,16 @@ struct Target {
     std::optional<PixelRect> scissor;
 };
 
+/// What a draw last bound, and the context's target version just after.
+struct BoundTarget {
+    RenderTexture* color = nullptr;
+    RenderTexture* depth = nullptr;
+    std::optional<PixelRect> viewport;
+    std::optional<PixelRect> scissor;
+    uint64_t version = 0;
+    PixelRect result;
+};
+
 struct NamedTemporary {
     PropertyId id;
     Ref<RenderTexture> texture;
@@ -53,6 +63,7 @@ struct State {
     Vector2Int screenSize;
     Target target;
     Target cameraTarget;
+    BoundTarget boundTarget;
     std::vector<NamedTemporary> temporaries;
 
     bool isCullingInverted = false;
@@ -94,12 +105,27 @@ Attachments GetAttachments(RenderTexture& texture) {
 std::optional<PixelRect> BindTarget() {
     GlContext& context = GlContext::Get();
     if (!context.IsOpen()) return std::nullopt;
+    // Draws that follow one another into one target find GL as the first left it. The back buffer is made again
+    // when the window's size changes, so it is not taken for granted.
+    BoundTarget& bound = state.boundTarget;
+    const Target& target = state.target;
+    if (bound.version == context.GetTargetVersion() && bound.color &&
+        bound.color == target.color.GetEvenIfDestroyed() && !bound.color->IsDestroyed() &&
+        bound.depth == target.depth.GetEvenIfDestroyed() && bound.viewport == target.viewport &&
+        bound.scissor == target.scissor)
+        return bound.result;
     RenderTexture& color = Graphics::GetActiveTarget();
     if (color.IsDestroyed()) return std::nullopt;
-    const PixelRect viewport = state.target.viewport.value_or(PixelRect{0, 0, color.GetWidth(), color.GetHeight()});
-    context.BindFramebuffer(GetAttachments(color, state.target.depth ? *state.target.depth : color));
+    const PixelRect viewport = target.viewport.value_or(PixelRect{0, 0, color.GetWidth(), color.GetHeight()});
+    context.BindFramebuffer(GetAttachments(color, target.depth ? *target.depth : color));
     context.SetViewport(viewport);
-    context.SetScissor(state.target.scissor);
+    context.SetScissor(target.scissor);
+    bound = {target.color.GetEvenIfDestroyed(),
+             target.depth.GetEvenIfDestroyed(),
+             target.viewport,
+             target.scissor,
+             context.GetTargetVersion(),
+             viewport};
     return viewport;
 }
 

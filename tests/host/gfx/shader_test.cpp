@@ -177,6 +177,17 @@ TEST_F(ShaderTest, ADrawWhoseSourcesStandSeesWhatOthersChangedMeanwhile) {
     Graphics::ResetState();
     EXPECT_THAT(Paint(*reader), IsColor(kRed)) << "GL was changed by someone who then said so";
 
+    const auto target = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8});
+    Graphics::SetRenderTarget(target);
+    Graphics::Clear(true, true, Color::Black());
+    Graphics::DrawMesh(*quad, {}, *reader, 0, -1);
+    glViewport(0, 0, 1, 1);
+    Graphics::ResetState();
+    Graphics::Clear(true, true, Color::Black());
+    Graphics::DrawMesh(*quad, {}, *reader, 0, -1);
+    EXPECT_THAT(ReadPixel(4, 4, target.Get()), IsColor(kRed)) << "the viewport was changed behind the target's back";
+    Graphics::SetRenderTarget({});
+
     const Ref<Material> tinted = Painting("uniform vec4 _Tint;", "_Tint");
     globals.SetColor(tint, kBlue.ToColor());
     EXPECT_THAT(Paint(*tinted), IsColor(kBlue));

@@ -180,6 +180,7 @@ void GlContext::SetFixedState() {
 void GlContext::Forget() {
     known = {};
     ++bindingVersion;
+    ++targetVersion;
     if (IsOpen()) SetFixedState();
 }
 
@@ -215,6 +216,7 @@ void GlContext::DeleteTexture(GLuint& name) {
     ++deletionCount;
     if (name == 0) return;
     ++bindingVersion;
+    ++targetVersion;
     std::erase_if(framebuffers, [&](const Framebuffer& framebuffer) {
         if (framebuffer.attachments.color != name && framebuffer.attachments.depth != name) return false;
         glDeleteFramebuffers(1, &framebuffer.name);
@@ -319,7 +321,9 @@ GLuint GlContext::GetFramebuffer(const Attachments& attachments) {
 }
 
 void GlContext::BindFramebuffer(const Attachments& attachments) {
-    if (Change(known.attachments, attachments)) glBindFramebuffer(GL_FRAMEBUFFER, GetFramebuffer(attachments));
+    if (!Change(known.attachments, attachments)) return;
+    ++targetVersion;
+    glBindFramebuffer(GL_FRAMEBUFFER, GetFramebuffer(attachments));
 }
 
 void GlContext::CopyFramebuffer(const Attachments& from, const Attachments& to, int width, int height) {
@@ -327,17 +331,21 @@ void GlContext::CopyFramebuffer(const Attachments& from, const Attachments& to, 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
     known.attachments.reset();
+    ++targetVersion;
     SetScissor(std::nullopt);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
                       from.color != 0 ? GL_COLOR_BUFFER_BIT : GL_DEPTH_BUFFER_BIT, GL_NEAREST);
 }
 
 void GlContext::SetViewport(const PixelRect& rect) {
-    if (Change(known.viewport, rect)) glViewport(rect.x, rect.y, rect.width, rect.height);
+    if (!Change(known.viewport, rect)) return;
+    ++targetVersion;
+    glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
 void GlContext::SetScissor(const std::optional<PixelRect>& rect) {
     if (!Change(known.scissor, rect)) return;
+    ++targetVersion;
     SetEnabled(GL_SCISSOR_TEST, rect.has_value());
     if (rect) glScissor(rect->x, rect->y, rect->width, rect->height);
 }

@@ -80,6 +80,8 @@ public:
     uint64_t GetBindingVersion() const { return bindingVersion; }
     /// Changes whenever a texture or a buffer is deleted, which may be one that a program found.
     uint64_t GetDeletionCount() const { return deletionCount; }
+    /// Changes whenever the framebuffer, the viewport or the scissor that GL draws with may have.
+    uint64_t GetTargetVersion() const { return targetVersion; }
     /// For a texture whose sampling changes at its next bind.
     void OnSamplingChanged() { ++bindingVersion; }
 
@@ -136,6 +138,7 @@ private:
     int zeroBufferSize = 0;
     uint64_t bindingVersion = 0;
     uint64_t deletionCount = 0;
+    uint64_t targetVersion = 0;
 };
 
 }  // namespace skiff::host
