@@ -1,6 +1,7 @@
 # Builds the deckhand of the harbour: a figure of boxes on thirty bones with three clips, "idle", "walk" and "wave",
 # and the lantern that it carries; exports them as glTF 2.0 into the sample's assets.
 # Run headless from anywhere: blender -b --factory-startup -P sample/art/deckhand.py
+# then deckhand_welcome.py, which adds the cut-scene's fourth clip to the file without Blender.
 # Blender is z up; the figure faces -y (Blender's front view), which glTF's exporter turns into +z, the runtime's
 # forward. One Blender unit is a metre.
 import math

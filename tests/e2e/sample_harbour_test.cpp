@@ -7,10 +7,13 @@
 #include "host/animation/controller.h"
 #include "host/base/format.h"
 #include "host/base/numeric.h"
+#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "host/timeline/director.h"
+#include "host/timeline/timeline_asset.h"
 #include "object/entity.h"
 #include "object/game_layers.h"
 #include "object/node.h"
@@ -30,6 +33,7 @@
 #include "world/actors/cameras/camera_shake.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
+#include "world/animation/timeline/cg_controller.h"
 #include "world/effects/mul_particle_renderer.h"
 #include "world/effects/sample_harbour.h"
 
@@ -59,8 +63,10 @@ protected:
             deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
             return deckhand && !TryFind("GameRoot/SceneObjLayer/Harbour/Backdrop") && Playing() != 0;
         }));
-        // Until the lobby shows, the loading view lies over the whole screen and takes every tap.
+        // Until the harbour shows, the loading view lies over the whole screen and takes every tap; then the
+        // cut-scene that opens the harbour plays on the deckhand, and the lobby follows it.
         ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
+        ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro") && TryFind("GameRoot/UILayer/Lobby"); }));
         rig =
             RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
         ASSERT_NE(rig, nullptr);
@@ -142,10 +148,14 @@ protected:
         RGUIRenderer& body = *DrawnBody();
         const Vector3 middle =
             host::Camera::GetMain()->WorldToScreenPoint(deckhand->transform->TransformPoint(Vector3(0, 0.8f, 0)));
+        // On a stopped clock, so that only the body differs between the two pictures: the sea, the lanterns and the
+        // poses stand still.
+        host::Clock::UseManual(0);
         const host::Image shown = game.Screenshot();
         body.SetForceRenderingOff(true, RGUIRenderer::RenderingReason::PowerTesting);
         const host::Image hidden = game.Screenshot();
         body.SetForceRenderingOff(false, RGUIRenderer::RenderingReason::PowerTesting);
+        host::Clock::UseManual(kFrameSeconds);
         BodyPixels pixels;
         for (int y = ToInt32(middle.y) - 30; y <= ToInt32(middle.y) + 30; ++y) {
             for (int x = ToInt32(middle.x) - 20; x <= ToInt32(middle.x) + 20; ++x) {
@@ -157,6 +167,22 @@ protected:
             }
         }
         return pixels;
+    }
+
+    /// Has the camera follow the deckhand as on a walk, and waits until it has come round behind it.
+    void FollowDeckhand() {
+        ASSERT_EQ(game.Run("local h = package.loaded.harbour; h:FollowOn(h.objects.deckhand.transform, 6, 18)"), "");
+        ASSERT_NO_FATAL_FAILURE(AwaitCameraStill());
+    }
+    /// Until the camera moves less than a ten-thousandth from one frame to the next.
+    void AwaitCameraStill() {
+        const host::Transform& eye = *host::Camera::GetMain()->GetTransform();
+        Vector3 last = eye.GetPosition() + Vector3(1, 0, 0);
+        ASSERT_TRUE(game.Await([&] {
+            const bool isStill = Distance(eye.GetPosition(), last) < 1e-4f;
+            last = eye.GetPosition();
+            return isStill;
+        }));
     }
 
     RGUINode* deckhand = nullptr;
@@ -339,10 +365,79 @@ TEST_P(SampleDeckhand, FadesInAsTheHarbourOpensThenHailsWithItsLeftArmAndIsGreyW
     EXPECT_FALSE(isGrey());
 }
 
+TEST_P(SampleDeckhand, BowsInTheCutSceneThatOpensTheHarbourUntilTheSkipEndsItOnce) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    // The harbour opens behind its cut-scene, which takes the deckhand in as soon as its timeline has come.
+    const RGUICGController* controller = nullptr;
+    ASSERT_TRUE(game.Await([&] {
+        deckhand = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/Deckhand"));
+        const RGUINode* intro = RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/Intro"));
+        controller = intro ? intro->GetCom<RGUICGController>() : nullptr;
+        return deckhand && controller && !controller->GetAddedActors().empty();
+    }));
+    ASSERT_EQ(controller->GetAddedActors()[0].Get(), deckhand->GetGameObject());
+    ASSERT_EQ(game.Run(R"(
+        local intro = require("views/cutscene").intro
+        ends = 0
+        local finish = intro.Finish
+        intro.Finish = function(self) ends = ends + 1; return finish(self) end)"),
+              "");
+    // Closer, for the picture.
+    ASSERT_EQ(game.Run("local h = package.loaded.harbour; h:FollowOn(h.objects.deckhand.transform, 3.5, 10)"), "");
+    const host::PlayableDirector& director = *controller->GetPlayableDirector();
+    const host::TimelineAsset& timeline = *director.GetPlayableAsset();
+    // Where the lantern's hand is, in the deckhand's own space: it hangs by its side as it stands, waves and walks.
+    const host::Transform& hand = *deckhand->transform->Find("Hand");
+    const auto reach = [&] { return deckhand->transform->InverseTransformPoint(hand.GetPosition()); };
+
+    // Halfway through the bow: the body leans over, and the right arm holds the lantern out ahead.
+    ASSERT_TRUE(game.Await([&] { return director.GetTime() >= 0.7; }));
+    ASSERT_LT(director.GetTime(), 1.05) << "the pose is held until then";
+    int bound = 0;
+    for (const host::PlayableBinding& output : timeline.GetOutputs()) {
+        if (output.streamName != "Deckhand") continue;
+        bound += director.GetGenericBinding(output.sourceObject) == deckhand->GetGameObject();
+        if (output.sourceObject->GetKind() == host::TrackKind::Animation) {
+            EXPECT_EQ(output.sourceObject->GetAnimationClip(0) != nullptr, !GetParam()) << "the host clip, if forward";
+        }
+    }
+    EXPECT_EQ(bound, GetParam() ? 2 : 1) << "the host track, and in batch frames the replace track";
+    const RGUIGPUSkinPlayer& player = *deckhand->GetCom<RGUIGPUSkinPlayer>();
+    if (GetParam()) {
+        ASSERT_TRUE(player.GetCG()) << "the GPU skin draws the baked bow";
+        EXPECT_TRUE(player.GetCG()->animClip && player.GetCG()->materialData.boneTex);
+        EXPECT_EQ(player.GetCG()->materialData.frameLength, 48);
+    }
+    const Vector3 held = reach();
+    EXPECT_GT(held.z, 0.3f) << ToText(held);
+    EXPECT_GT(held.y, 0.75f) << ToText(held);
+    game.Screenshot(GetParam() ? "sample_intro_bow_batch" : "sample_intro_bow_forward");
+    // From the front, where the bowed head and the lantern held out to its right show.
+    auto& follow =
+        *RGUINodeTree::GetNodeInGo(TryFind("GameRoot/SceneObjLayer/Harbour/CameraRig"))->GetCom<RGUICameraFollow>();
+    follow.ChangeAngle(10, -90);
+    follow.SyncImmediate();
+    game.Screenshot(GetParam() ? "sample_intro_bow_front_batch" : "sample_intro_bow_front_forward");
+
+    // The skip ends it at once, and once: the deckhand is its own again, the lantern by its side.
+    Press("Intro/Skip");
+    ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro"); }));
+    EXPECT_EQ(game.Eval("ends"), "1");
+    EXPECT_FALSE(player.GetCG());
+    StepSeconds(0.5);
+    EXPECT_EQ(game.Eval("ends"), "1");
+    EXPECT_LT(reach().z, 0.2f) << ToText(reach());
+    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Lobby") != nullptr; })) << "the lobby follows";
+    game.Screenshot(GetParam() ? "sample_intro_after_batch" : "sample_intro_after_forward");
+}
+
 TEST_P(SampleDeckhand, ATapOnItChangesItsCoatOnTheBodyThatIsDrawnAndAnotherGivesItsOwnBack) {
     ASSERT_NO_FATAL_FAILURE(EnterHarbour());
     ASSERT_TRUE(game.AwaitLua("package.loaded.harbour.coats[1] ~= nil and package.loaded.harbour.coats[2] ~= nil"));
-    ASSERT_TRUE(game.AwaitLua("package.loaded.harbour.hailStart == nil")) << "faded in";
+    // Faded in and done hailing, which take 0.8 and 2 s from the harbour's first frame.
+    ASSERT_TRUE(game.AwaitLua("package.loaded.harbour.time > 3 and package.loaded.harbour.hailStart == nil"));
+    // From the skiff the deckhand stands small behind the quay's grass: the camera follows it as it does on a walk.
+    ASSERT_NO_FATAL_FAILURE(FollowDeckhand());
     RGUIRenderer& body = *DrawnBody();
     const RMaterial* own = body.GetSharedMaterial();
     const BodyPixels tan = CountBodyPixels();
@@ -373,6 +468,9 @@ TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {
     const RGUICameraShake* shake = RGUICameraShake::GetInstance();
     ASSERT_NE(shake, nullptr);
     const host::Camera& camera = *host::Camera::GetMain();
+    // The shake sets the view from where the camera stood before the rig's late move: at rest, so that only the shake
+    // parts the two.
+    ASSERT_NO_FATAL_FAILURE(AwaitCameraStill());
     // Where the camera sees from, against where it stands.
     const auto shaken = [&] {
         return Distance(camera.GetCameraToWorldMatrix().GetPosition(), camera.GetTransform()->GetPosition());
@@ -383,7 +481,8 @@ TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {
     EXPECT_TRUE(shake->IsShaking());
     float most = 0;
     for (int frame = 0; frame < 10; ++frame, StepFrames()) most = std::max(most, shaken());
-    EXPECT_GT(most, 0.02f) << "the picture shakes, not the camera";
+    // It reaches 0.15 of its distance of 0.1 across, most of which its first turn shows.
+    EXPECT_GT(most, 0.012f) << "the picture shakes, not the camera";
     StepSeconds(0.5);
     EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true");
     EXPECT_LT(FlatDistance(Position(), kStart), 0.01f);

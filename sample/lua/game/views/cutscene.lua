@@ -1,5 +1,5 @@
 -- Short cut-scenes over the lobby, each a caption that slides in and fades, with a button that skips it: one as the
--- harbour opens, and one for each voyage between the harbour and the isle.
+-- harbour opens, in which the deckhand bows, and one for each voyage between the harbour and the isle.
 local View = require "lib/view"
 
 local CutScene = {}
@@ -12,10 +12,10 @@ local function Define(asset)
 end
 
 -- `done` is told once, when the cut-scene ends, is skipped, or could not be had. A caption given replaces the
--- template's own.
-function Scene:Play(done, caption)
+-- template's own. `actors` are objects of the scene that play in it, by the name of their tracks.
+function Scene:Play(done, caption, actors)
     self:Close()
-    self.onEnd, self.caption = done, caption
+    self.onEnd, self.caption, self.actors = done, caption, actors
     self:Open(function(isOpen)
         if not isOpen then self:Finish() end
     end)
@@ -36,9 +36,18 @@ end
 
 function Scene:OnOpen()
     if self.caption then self:Get("title", OrvelEngine.UI.Text).text = self.caption end
-    local controller = self.root:GetComponent(typeof(RGUICGController))
-    controller:SetPlayEndCallback(function() self:Finish() end)
-    controller:Play()
+    self.controller = self.root:GetComponent(typeof(RGUICGController))
+    self.controller:SetPlayEndCallback(function() self:Finish() end)
+    if not self.actors then self.controller:Play() end
+end
+
+-- The actors go in once the timeline has come with the tracks that they take, and it plays from its start with them.
+function Scene:OnUpdate()
+    local actors = self.actors
+    if not actors or not self.controller:GetPlayableDirector().playableAsset then return end
+    self.actors = nil
+    for track, actor in pairs(actors) do self.controller:AddActor(actor, track) end
+    self.controller:Play()
 end
 
 CutScene.intro = Define("intro.prefab")

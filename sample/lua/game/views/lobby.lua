@@ -38,14 +38,19 @@ local VOYAGE_CAPTIONS = {
     [AWAY_SCENE] = Language.Pick("驶向小岛", "Sailing to the isle"),
 }
 
+-- The harbour opens behind its cut-scene, in which the deckhand bows, and the lobby as the cut-scene ends. `done` is
+-- told true once the harbour is there, for the cut-scene to be seen, and false if it or the lobby could not be had.
 function Lobby.Enter(done)
     Server.onChangeScene = Lobby.Voyage
     Lobby.EnterScene(HOME_SCENE)
-    -- The harbour opens with its cut-scene, and the lobby with the harbour.
-    CutScene.intro:Play(function()
-        Harbour:Open(function(isOpen)
-            if isOpen then Lobby:Open(done) elseif done then done(false) end
-        end)
+    Harbour:Open(function(isOpen)
+        if done then done(isOpen) end
+        if not isOpen then return end
+        CutScene.intro:Play(function()
+            Lobby:Open(function(isLobbyOpen)
+                if not isLobbyOpen and done then done(false) end
+            end)
+        end, nil, {Deckhand = Harbour.objects.deckhand})
     end)
 end
 

@@ -355,13 +355,13 @@ TEST(GltfImport, ReadsBuffersBesideTheFileAndNothingOutsideItsFolder) {
 }
 
 /// The committed deckhand, as Blender exported it.
-TEST(GltfImport, TheSamplesDeckhandHasThirtyBonesAndItsThreeClips) {
+TEST(GltfImport, TheSamplesDeckhandHasThirtyBonesAndItsFourClips) {
     const ContentFolder sample(test::SourcePath("sample"), {});
     const GltfImport import = ImportGltf(sample, "assets/actors/deckhand/deckhand.glb", kFrameRate);
     EXPECT_EQ(import.bones.size(), 30u);
     std::vector<std::string> clips;
     for (const GltfImport::Clip& clip : import.clips) clips.push_back(clip.name);
-    EXPECT_THAT(clips, ElementsAre("idle", "walk", "wave"));
+    EXPECT_THAT(clips, ElementsAre("idle", "walk", "wave", "welcome"));
     const auto body = std::ranges::find(import.meshes, "Body", &GltfImport::Mesh::node);
     ASSERT_NE(body, import.meshes.end());
     ExpectRestPoseIsBindPose(import, *body);
