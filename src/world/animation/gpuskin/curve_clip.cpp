@@ -115,13 +115,15 @@ void Write(BoneNode& bone, const Pose& pose) {
 }
 
 /// Poses a few bones before writing any: their blends do not depend on one another, so the processor overlaps them,
-/// where one bone's blend and then its write would leave it waiting on each blend in turn.
+/// where one bone's blend and then its write would leave it waiting on each blend in turn. Their transforms, which lie
+/// all over the heap, are on their way into the cache meanwhile.
 template <class PoseOf>
 void WriteInBatches(std::span<BoneNode* const> boneNodes, PoseOf poseOf) {
     constexpr std::size_t kBatch = 8;
     std::array<Pose, kBatch> poses;
     for (std::size_t first = 0; first < boneNodes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, boneNodes.size() - first);
+        for (std::size_t k = 0; k < count; ++k) host::Transform::PrefetchPose(boneNodes[first + k]->transform);
         for (std::size_t k = 0; k < count; ++k) poses[k] = poseOf(*boneNodes[first + k]);
         for (std::size_t k = 0; k < count; ++k) Write(*boneNodes[first + k], poses[k]);
     }
