@@ -13,6 +13,7 @@
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 #include "loading/download/update_url.h"
+#include "object/object_engine.h"
 #include "support/script.h"
 
 namespace skiff::test {
@@ -32,6 +33,9 @@ Game::Game(Vector2Int screenSize) : screenSize(screenSize) {
     // A process keeps the tables of its last init config while the version stays; a game of its own reads its own, as
     // in a fresh process, whatever switches the last game read them under.
     WebGLUpdateUrl::SetIsInitConfigRead(false);
+    // The object engine's debug switch outlives a restart, as it should; a game of its own begins without it, so that
+    // a game that opened the inspector leaves no debug window over the next one's screen.
+    RGUIEngine::isDebug = false;
 }
 
 Game::~Game() {
