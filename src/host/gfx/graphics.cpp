@@ -105,27 +105,22 @@ Attachments GetAttachments(RenderTexture& texture) {
 std::optional<PixelRect> BindTarget() {
     GlContext& context = GlContext::Get();
     if (!context.IsOpen()) return std::nullopt;
-    // Draws that follow one another into one target find GL as the first left it. The back buffer is made again
-    // when the window's size changes, so it is not taken for granted.
+    RenderTexture& color = Graphics::GetActiveTarget();
+    if (color.IsDestroyed()) return std::nullopt;
+    // Draws that follow one another into one target find GL as the first left it. A back buffer made again for a new
+    // window size is another object, and the old one's deletion changes the version.
     BoundTarget& bound = state.boundTarget;
     const Target& target = state.target;
-    if (bound.version == context.GetTargetVersion() && bound.color &&
-        bound.color == target.color.GetEvenIfDestroyed() && !bound.color->IsDestroyed() &&
+    if (bound.version == context.GetTargetVersion() && bound.color == &color &&
         bound.depth == target.depth.GetEvenIfDestroyed() && bound.viewport == target.viewport &&
         bound.scissor == target.scissor)
         return bound.result;
-    RenderTexture& color = Graphics::GetActiveTarget();
-    if (color.IsDestroyed()) return std::nullopt;
     const PixelRect viewport = target.viewport.value_or(PixelRect{0, 0, color.GetWidth(), color.GetHeight()});
     context.BindFramebuffer(GetAttachments(color, target.depth ? *target.depth : color));
     context.SetViewport(viewport);
     context.SetScissor(target.scissor);
-    bound = {target.color.GetEvenIfDestroyed(),
-             target.depth.GetEvenIfDestroyed(),
-             target.viewport,
-             target.scissor,
-             context.GetTargetVersion(),
-             viewport};
+    bound = {&color,         target.depth.GetEvenIfDestroyed(), target.viewport,
+             target.scissor, context.GetTargetVersion(),        viewport};
     return viewport;
 }
 
