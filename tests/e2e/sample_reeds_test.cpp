@@ -30,6 +30,8 @@ TEST_P(SampleReeds, StandInTheHarbourShallowsAndGoWithTheHarbour) {
     ASSERT_TRUE(game.AwaitLua("package.loaded['views/lobby'] and package.loaded['views/lobby'].sceneName"));
     ASSERT_NO_FATAL_FAILURE(AwaitScene("harbour_main"));
     ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
+    // The cut-scene that opens the harbour has its own view of it; the lobby's camera follows it.
+    ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro") && TryFind("GameRoot/UILayer/Lobby"); }));
     host::GameObject* reeds = nullptr;
     ASSERT_TRUE(game.Await([&] { return (reeds = TryFind("Reeds")) != nullptr; }));
     EXPECT_EQ(RGUINodeTree::GetNodeInGo(reeds), nullptr) << "a plain host object, not a node";
