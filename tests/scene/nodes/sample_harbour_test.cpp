@@ -35,7 +35,9 @@ class SampleHarbour : public testing::Test {
 protected:
     SampleHarbour() : game({480, 270}) {
         game.Copy(SourcePath("sample"));
-        game.Set("isUseRBatch", "false");
+        // Forward frames throughout: neither the batch pipeline nor batch drawing, as the other forward tests of the
+        // harbour run it.
+        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, "false");
     }
 
     /// The lobby's way into the harbour, without the login in front of it.
