@@ -247,7 +247,9 @@ void GameRoot::StartSubsystems() {
     RGUICore::defaultRGUIMaterial =
         MakeRef<RMaterial>(RResources::LoadShader("Shaders/BootUI", RShaders::bootUIShaderName).Get());
     if (WebGLMemory::memoryCapacity > MemoryCapacity::Lowest) RGUICore::isUseSdfText = setting.isUseSdfText;
-    RGUICore::isUseRAnimator = setting.isUseRAnimator && setting.isUseRBatchDraw;
+    // The in-house animator drives what batch frames draw. Batch drawing asked for without the batch renderer never
+    // draws, and the host animator then poses the figures that forward frames draw.
+    RGUICore::isUseRAnimator = setting.isUseRAnimator && setting.isUseRBatch && setting.isUseRBatchDraw;
     REngineCore::isReserveHostGo = setting.isUseReserveHostObjects || !setting.isUseRBatch;
     RGUIEngine::Initialize(true);
     Executers::Instance().AddExecuter(this, true);

@@ -468,8 +468,7 @@ TEST_P(SampleDeckhand, ATapOnTheSkiffShakesTheCameraAndNeverWalksTheDeckhand) {
     const RGUICameraShake* shake = RGUICameraShake::GetInstance();
     ASSERT_NE(shake, nullptr);
     const host::Camera& camera = *host::Camera::GetMain();
-    // The shake sets the view from where the camera stood before the rig's late move: at rest, so that only the shake
-    // parts the two.
+    // At rest, so that only the shake parts where the camera sees from and where it stands.
     ASSERT_NO_FATAL_FAILURE(AwaitCameraStill());
     // Where the camera sees from, against where it stands.
     const auto shaken = [&] {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "host/base/format.h"
 #include "host/timeline/director.h"
+#include "object/core.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "ui/canvas/rect_transform.h"
@@ -246,6 +248,65 @@ TEST_F(HostTrackCutScene, InForwardFramesTheHostTrackMovesTheActorThatLuaPutsIn)
     EXPECT_FLOAT_EQ(arm.GetLocalPosition().y, 2) << "held at the clip's end until the track ends";
     EXPECT_FLOAT_EQ(placeholder.GetLocalPosition().y, left);
 }
+
+/// An entry of the host track whose asset its pool will never give.
+struct Unloadable {
+    const char* name;
+    /// As a script may switch the in-house animator on where batch frames are not drawn.
+    bool isUseRAnimator;
+    const char* entry;
+    /// In the message.
+    const char* asset;
+
+    friend void PrintTo(const Unloadable& entry, std::ostream* out) { *out << entry.name; }
+};
+
+const Unloadable kUnloadables[] = {
+    {"TheHostClipAskedOfTheInHousePool", true, R"({"type": "AnimationClip", "bundle": "anims/hero", "name": "lift"})",
+     "anims/hero lift"},
+    {"AHostClipThatTheBundleLacks", false, R"({"type": "AnimationClip", "bundle": "anims/hero", "name": "drop"})",
+     "anims/hero drop"},
+    {"AnInHouseClipThatTheBundleLacks", false,
+     R"({"type": "RAnimationClip", "bundle": "anims/hero", "name": "drop.anim"})", "anims/hero drop.anim"},
+    {"AClipOfABundleThatIsNotThere", false,
+     R"({"type": "RAnimationClip", "bundle": "anims/nowhere", "name": "lift.anim"})", "anims/nowhere lift.anim"},
+};
+
+class UnloadableClip : public testing::TestWithParam<Unloadable> {
+protected:
+    UnloadableClip() {
+        ui.Write("assets/anims/hero/clips/lift.anim.json", kLiftClip);
+        ui.Write("assets/anims/hero/hero.controller.json",
+                 R"({"layers": [{"name": "Base Layer", "states": [{"name": "Lift",
+                     "clip": "anims/hero/clips/lift.anim"}]}]})");
+        ui.Write("assets/cg/lift.timeline.json",
+                 R"({"tracks": [{"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]}]})");
+        ui.Define("cutscene", Format(R"({{"name": "CutScene", "CGController": {{}},
+            "TimelineAssetAttach": {{"timeline": "cg/lift.timeline",
+                "tracks": [{{"type": "AnimationTrack", "assets": [{0}]}}], "bindings": ["Hero"]}},
+            "children": [{{"name": "Director", "PlayableDirector": {{"wrapMode": "None"}}}}, {{"name": "Hero"}}]}})",
+                                     GetParam().entry));
+    }
+    ~UnloadableClip() override { RGUICore::isUseRAnimator = false; }
+
+    Ui ui;
+};
+
+TEST_P(UnloadableClip, IsLoggedAndTheCutScenePlaysWithoutIt) {
+    ui.Boot();
+    RGUICore::isUseRAnimator = GetParam().isUseRAnimator;
+    const auto* attach = ui.ShowDefined("cutscene")->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    EXPECT_EQ(attach->GetFailedAssetCount(), 1);
+    EXPECT_EQ(ui.log.Count(Format("{0} (", GetParam().asset)), 1) << "once";
+    const auto& director = *ui.Get<RGUIPlayableDirector>("Director")->GetDirector();
+    ASSERT_EQ(director.GetPlayableAsset(), attach->GetTimelineAsset());
+    EXPECT_EQ(director.GetPlayableAsset()->GetOutputs()[0].sourceObject->GetAnimationClip(0), nullptr);
+    EXPECT_EQ(director.GetState(), host::PlayState::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnloadableClip, testing::ValuesIn(kUnloadables),
+                         [](const testing::TestParamInfo<Unloadable>& info) { return info.param.name; });
 
 TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
     Ui ui;

@@ -17,13 +17,11 @@
 
 namespace skiff::test {
 
-/// The sample in the real client, in batch frames when the parameter is true, and the way of a player into its harbour.
-class SampleHarbour : public testing::TestWithParam<bool> {
+/// The sample in the real client, with its own settings until a test changes them, and the way of a player into its
+/// harbour.
+class SampleGame : public testing::Test {
 protected:
-    SampleHarbour() : game({640, 360}) {
-        game.Copy(SourcePath("sample"));
-        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, GetParam() ? "true" : "false");
-    }
+    SampleGame() : game({640, 360}) { game.Copy(SourcePath("sample")); }
 
     static host::GameObject* TryFind(std::string_view path) {
         host::GameObject* object = host::GameObject::Find(path);
@@ -49,6 +47,14 @@ protected:
     }
 
     Game game;
+};
+
+/// The sample in batch frames when the parameter is true, else in forward frames.
+class SampleHarbour : public SampleGame, public testing::WithParamInterface<bool> {
+protected:
+    SampleHarbour() {
+        for (const char* setting : {"isUseRBatch", "isUseRBatchDraw"}) game.Set(setting, GetParam() ? "true" : "false");
+    }
 };
 
 }  // namespace skiff::test

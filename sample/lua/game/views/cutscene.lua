@@ -7,6 +7,9 @@ local CutScene = {}
 local Scene = setmetatable({}, {__index = View})
 Scene.__index = Scene
 
+-- Seconds of game time that a cut-scene waits for its timeline before the game goes on without it.
+local TIMELINE_PATIENCE = 10
+
 local function Define(asset)
     return setmetatable(View.Define("uis/view/cg", asset), Scene)
 end
@@ -15,7 +18,7 @@ end
 -- template's own. `actors` are objects of the scene that play in it, by the name of their tracks.
 function Scene:Play(done, caption, actors)
     self:Close()
-    self.onEnd, self.caption, self.actors = done, caption, actors
+    self.onEnd, self.caption, self.actors, self.waited = done, caption, actors, 0
     self:Open(function(isOpen)
         if not isOpen then self:Finish() end
     end)
@@ -42,9 +45,17 @@ function Scene:OnOpen()
 end
 
 -- The actors go in once the timeline has come with the tracks that they take, and it plays from its start with them.
-function Scene:OnUpdate()
+-- A timeline that does not come ends the cut-scene, as a skip would.
+function Scene:OnUpdate(seconds)
+    if not self.controller:GetPlayableDirector().playableAsset then
+        self.waited = self.waited + seconds
+        if self.waited < TIMELINE_PATIENCE then return end
+        print_warning(string.format("The cut-scene %s goes on without its timeline, which has not come in %d s",
+            self.asset, TIMELINE_PATIENCE))
+        return self:Finish()
+    end
     local actors = self.actors
-    if not actors or not self.controller:GetPlayableDirector().playableAsset then return end
+    if not actors then return end
     self.actors = nil
     for track, actor in pairs(actors) do self.controller:AddActor(actor, track) end
     self.controller:Play()

@@ -1,5 +1,7 @@
 #include "world/animation/timeline/timeline_asset_attach.h"
 
+#include <algorithm>
+
 #include "assets/animation_pools.h"
 #include "assets/load_pools.h"
 #include "core/system_infos.h"
@@ -138,6 +140,29 @@ bool RGUITimelineAssetAttach::PollItem(AssetLoadItem& item) {
     return false;
 }
 
+bool RGUITimelineAssetAttach::HasFailed(const AssetLoadItem& item) {
+    // A bundle that failed to download is fetched again by the next poll; these say so only of an asset that could
+    // not be read, or of a bundle that was refused within the poll.
+    const std::string_view abName = item.abName, assetName = item.assetName;
+    switch (item.dataType) {
+        case DataType::AnimationClip:
+            if (item.isHostAsset) return AnimationClipPools::Instance().pools.IsLoadAssetFail(abName, assetName);
+            [[fallthrough]];
+        case DataType::RAnimationClip:
+            return RGUIAnimationClipPools::Instance().pools.IsLoadAssetFail(abName, assetName);
+        case DataType::GPUSkinAnimTex:
+            return GPUSkinAnimPools::Instance().pools.pools.IsLoadAssetFail(abName, assetName);
+        case DataType::GPUSkinAnimClip:
+            return RGUIGPUSkinAnimationClipPools::Instance().pools.IsLoadAssetFail(abName, assetName);
+    }
+    return false;
+}
+
+int RGUITimelineAssetAttach::GetFailedAssetCount() const {
+    return static_cast<int>(
+        std::ranges::count(loadAssets, LoadState::Failed, [](const AssetLoadItem& item) { return item.loadState; }));
+}
+
 void RGUITimelineAssetAttach::RequestTimeline() {
     TimelineLoadItem& item = playableAssetLoadItem;
     // One request, kept until it answers: each one is a reference, and destroy gives back the one it knows.
@@ -169,19 +194,25 @@ void RGUITimelineAssetAttach::RequestTimeline() {
 void RGUITimelineAssetAttach::OnUpdate() {
     if (!SystemInfos::GetIsAssetBundle() || timelineAssetsLoadState == LoadState::Loaded || !hasPlayableAssetLoadItem)
         return;
-    int loaded = 0;
+    int settled = 0;
     for (AssetLoadItem& item : loadAssets) {
-        if (item.loadState != LoadState::Loaded) {
+        if (item.loadState == LoadState::None || item.loadState == LoadState::Loading) {
             item.loadState = timelineAssetsLoadState = LoadState::Loading;
-            if (PollItem(item)) item.loadState = LoadState::Loaded;
+            if (PollItem(item)) {
+                item.loadState = LoadState::Loaded;
+            } else if (HasFailed(item)) {
+                item.loadState = LoadState::Failed;
+                Log::Error("[TimelineAssetAttach] {0} {1} ({2}) cannot be loaded; {3} plays without it", item.abName,
+                           item.assetName, EnumName(item.dataType), GetGameObject()->GetName());
+            }
         }
-        if (item.loadState == LoadState::Loaded) ++loaded;
+        if (item.loadState != LoadState::Loading) ++settled;
     }
     if (playableAssetLoadItem.loadState != LoadState::Loaded) {
         timelineAssetsLoadState = LoadState::Loading;
         RequestTimeline();
     }
-    if (loaded == std::ssize(loadAssets) && playableAssetLoadItem.loadState == LoadState::Loaded) {
+    if (settled == std::ssize(loadAssets) && playableAssetLoadItem.loadState == LoadState::Loaded) {
         timelineAssetsLoadState = LoadState::Loaded;
         if (!loadAssets.empty()) ApplyAllAssets();
     }

@@ -17,14 +17,17 @@ class RObject;
 SKIFF_ENUM(TimelineTrackType, uint8_t, AnimationTrack, GPUSkinSimplePlayerTrack, GPUSkinReplaceTrack, RAnimationTrack);
 /// What a track entry's asset is, which picks the pool that loads it.
 SKIFF_ENUM(TimelineDataType, uint8_t, AnimationClip, GPUSkinAnimTex, GPUSkinAnimClip, RAnimationClip);
-SKIFF_ENUM(TimelineLoadState, uint8_t, None, Loading, Loaded);
+/// `Failed` is an asset's alone: one that its pool will never give. The whole is loaded once every asset has come or
+/// failed, and plays without the failed ones.
+SKIFF_ENUM(TimelineLoadState, uint8_t, None, Loading, Loaded, Failed);
 
 /// On the root of a cut-scene template, when the game runs from bundles: loads the timeline and every clip that its
 /// tracks need through the pools, then gives the timeline to the director below, binds the template's objects to
 /// its outputs, puts the loaded clips into the tracks' clips, and restarts the director when it plays on awake.
 ///
 /// Each asset is loaded once however many entries name it: entries by guid share the guid's item, entries by name
-/// share the item of their bundle and asset name. The references taken are given back at destroy.
+/// share the item of their bundle and asset name. An asset that cannot be read, or whose bundle is not to be had, is
+/// logged and left out, so that its tracks play without it. The references taken are given back at destroy.
 class RGUITimelineAssetAttach final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::TimelineAssetAttach;
@@ -81,6 +84,7 @@ public:
     LoadState GetLoadState() const { return timelineAssetsLoadState; }
     host::TimelineAsset* GetTimelineAsset() const { return playableAssetLoadItem.timeline.Get(); }
     int GetAssetItemCount() const { return static_cast<int>(loadAssets.size()); }
+    int GetFailedAssetCount() const;
 
     struct InspectorInfo {
         int playableAssetGuidStrId = 0;
@@ -116,6 +120,8 @@ private:
     /// The entry's item, or -1.
     int ItemOf(const TrackItemData& data) const;
     bool PollItem(AssetLoadItem& item);
+    /// After a poll that brought nothing: whether its pool has given up on the item.
+    static bool HasFailed(const AssetLoadItem& item);
     void RequestTimeline();
     void ReleaseItem(AssetLoadItem& item);
     void ApplyAllAssets();
