@@ -124,12 +124,9 @@ std::optional<PixelRect> BindTarget() {
     return viewport;
 }
 
-void ApplyRenderState(const ShaderPass& pass, const PropertySources& sources) {
-    RenderState renderState = pass.state;
+void ApplyRenderState(Program& program, const ShaderPass& pass, const PropertySources& sources) {
+    RenderState renderState = program.ResolveState(pass, sources);
     auto& values = renderState.values;
-    for (const auto& [field, id] : pass.stateProperties) {
-        if (const PropertyValue* value = sources.Find(id)) values[field] = value->vector.x;
-    }
     constexpr float kFront = ToUnderlying(CullMode::Front), kBack = ToUnderlying(CullMode::Back);
     float& cull = values[RenderState::kCull];
     if (state.isCullingInverted && (cull == kFront || cull == kBack)) cull = cull == kFront ? kBack : kFront;
@@ -159,7 +156,7 @@ void DrawPass(const Draw& draw, Shader& shader, int pass) {
 
     const PropertySources sources{shader, &draw.material, draw.block};
     program->Use(sources, draw.matrix);
-    ApplyRenderState(source, sources);
+    ApplyRenderState(*program, source, sources);
 
     const bool isNarrow = draw.mesh.GetIndexFormat() == IndexFormat::UInt16;
     const GLenum topology = kTopologies[ToUnderlying(range->topology) % std::size(kTopologies)];

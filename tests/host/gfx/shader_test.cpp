@@ -191,6 +191,11 @@ TEST_F(ShaderTest, ADrawWhoseSourcesStandSeesWhatOthersChangedMeanwhile) {
     const Ref<Material> tinted = Painting("uniform vec4 _Tint;", "_Tint");
     globals.SetColor(tint, kBlue.ToColor());
     EXPECT_THAT(Paint(*tinted), IsColor(kBlue));
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glUniform4f(glGetUniformLocation(static_cast<GLuint>(program), "_Tint"), 1, 0, 0, 1);
+    Graphics::ResetState();
+    EXPECT_THAT(Paint(*tinted), IsColor(kBlue)) << "someone sent the program's uniform and then said so";
     globals.Clear();
     EXPECT_THAT(Paint(*tinted), IsColor(kBlack)) << "the globals were cleared";
 }
@@ -280,6 +285,32 @@ TEST_F(ShaderTest, BlendingAndCullingFollowProperties) {
         material->SetFloat(PropertyToId("_CullMode"), cullMode);
         EXPECT_THAT(Paint(*material), IsColor(expected)) << cullMode;
     }
+}
+
+// A draw keeps the state that it resolved while its sources stand, so these change each source of a state property.
+TEST_F(ShaderTest, StateFollowsTheBlockTheMaterialAndTheGlobals) {
+    const PropertyId cull = PropertyToId("_CullMode");
+    const float front = ToUnderlying(CullMode::Front), off = ToUnderlying(CullMode::Off);
+    const Ref<Material> material = MakeUnlitMaterial({1, 0, 0, 1}, "@cull [_CullMode]");
+    const Ref<Material> culled = material->Clone();
+    culled->SetFloat(cull, front);
+    PropertyBlock block;
+    block.SetFloat(cull, front);
+    const auto isDrawn = [&](Material& drawn, const PropertyBlock* with = nullptr) {
+        Graphics::Clear(true, true, kBlue.ToColor());
+        return Paint(drawn, with) != kBlue;
+    };
+    globals.SetFloat(cull, front);
+    EXPECT_FALSE(isDrawn(*material)) << "the global";
+    globals.SetFloat(cull, off);
+    EXPECT_TRUE(isDrawn(*material)) << "the global changed";
+    EXPECT_FALSE(isDrawn(*material, &block)) << "the block";
+    EXPECT_TRUE(isDrawn(*material)) << "the block gone";
+    EXPECT_FALSE(isDrawn(*culled)) << "another material";
+    EXPECT_TRUE(isDrawn(*material)) << "the first again";
+    material->SetFloat(cull, front);
+    EXPECT_FALSE(isDrawn(*material)) << "the material changed";
+    globals.Clear();
 }
 
 TEST_F(ShaderTest, TheBackBufferHasDepthAndStencilWhichClearingResets) {

@@ -180,6 +180,7 @@ void GlContext::SetFixedState() {
 void GlContext::Forget() {
     known = {};
     ++bindingVersion;
+    ++forgetCount;
     ++targetVersion;
     if (IsOpen()) SetFixedState();
 }

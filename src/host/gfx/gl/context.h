@@ -82,6 +82,8 @@ public:
     uint64_t GetDeletionCount() const { return deletionCount; }
     /// Changes whenever the framebuffer, the viewport or the scissor that GL draws with may have.
     uint64_t GetTargetVersion() const { return targetVersion; }
+    /// Changes whenever GL's state is forgotten, after which a program no longer knows what its uniforms hold.
+    uint64_t GetForgetCount() const { return forgetCount; }
     /// For a texture whose sampling changes at its next bind.
     void OnSamplingChanged() { ++bindingVersion; }
 
@@ -138,6 +140,7 @@ private:
     int zeroBufferSize = 0;
     uint64_t bindingVersion = 0;
     uint64_t deletionCount = 0;
+    uint64_t forgetCount = 0;
     uint64_t targetVersion = 0;
 };
 

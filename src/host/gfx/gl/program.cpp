@@ -201,7 +201,7 @@ std::unique_ptr<Program> Program::Compile(const ShaderSource& source, const Shad
     return program;
 }
 
-Program::Program(GLuint name) : name(name) {
+Program::Program(GLuint name) : name(name), uniformsKnownAt(GlContext::Get().GetForgetCount()) {
     ++GlContext::Get().counters.programs;
 }
 
@@ -301,6 +301,14 @@ Program::SlotMask Program::GetHeldSlots(const Material* material) {
 void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld) {
     GlContext& context = GlContext::Get();
     context.UseProgram(name);
+    // Whoever made GL forget its state may have sent this program's uniforms themselves.
+    if (uniformsKnownAt != context.GetForgetCount()) {
+        uniformsKnownAt = context.GetForgetCount();
+        for (Uniform& uniform : uniforms) {
+            uniform.sent = kUnseen;
+            uniform.knownRows = 0;
+        }
+    }
     const ShaderGlobals& globals = sources.globals;
     const bool isMasked = !sources.block && uniforms.size() + textures.size() + blocks.size() <= kMaskedSlots;
     const Seen now{sources.material ? sources.material->GetPropertyVersion() : 0,
@@ -362,6 +370,29 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
     seen->bindingVersion = context.GetBindingVersion();
 }
 
+RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources& sources) {
+    const auto& properties = pass.stateProperties;
+    const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
+    const bool isKeepable = !sources.block && properties.size() <= RenderState::kFieldCount;
+    const auto isStampKept = [&](std::size_t i) {
+        return resolvedState->globalStamps[i] == sources.globals.GetStamp(properties[i].second);
+    };
+    if (isKeepable && resolvedState && resolvedState->materialVersion == materialVersion) {
+        std::size_t i = 0;
+        while (i < properties.size() && isStampKept(i)) ++i;
+        if (i == properties.size()) return resolvedState->state;
+    }
+    RenderState state = pass.state;
+    for (const auto& [field, id] : properties) {
+        if (const PropertyValue* value = sources.Find(id)) state.values[field] = value->vector.x;
+    }
+    if (!isKeepable) return state;
+    resolvedState.emplace(materialVersion, std::array<uint64_t, RenderState::kFieldCount>{}, state);
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        resolvedState->globalStamps[i] = sources.globals.GetStamp(properties[i].second);
+    return state;
+}
+
 void Program::Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld) {
     using enum Uniform::Origin;
     if (uniform.origin == ObjectToWorld) return Send(uniform, &objectToWorld, kMatrixRows);
@@ -390,8 +421,11 @@ void Program::Update(Uniform& uniform, const PropertySources& sources, const Mat
 
 void Program::Send(Uniform& uniform, const void* rows, std::size_t rowCount) {
     rowCount = std::min(rowCount - rowCount % uniform.rowsPerElement, uniform.rows.size());
-    if (rowCount == 0 || std::memcmp(uniform.rows.data(), rows, rowCount * sizeof(Vector4)) == 0) return;
+    if (rowCount == 0) return;
+    if (rowCount <= uniform.knownRows && std::memcmp(uniform.rows.data(), rows, rowCount * sizeof(Vector4)) == 0)
+        return;
     std::memcpy(static_cast<void*>(uniform.rows.data()), rows, rowCount * sizeof(Vector4));
+    uniform.knownRows = std::max(uniform.knownRows, rowCount);
     SendRows(uniform.location, uniform.type, std::span(uniform.rows).first(rowCount));
     ++GlContext::Get().counters.stateChanges;
 }

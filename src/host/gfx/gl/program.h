@@ -51,6 +51,10 @@ public:
 
     /// Makes it the current program and gives it the values that have changed.
     void Use(const PropertySources& sources, const Matrix4x4& objectToWorld);
+    /// The fixed-function state of `pass`, the one it was compiled from, with the values that the sources give the
+    /// pass's state properties. A draw without a block whose material holds the values of the last one's, and whose
+    /// globals kept their stamps, is given what that one resolved.
+    RenderState ResolveState(const ShaderPass& pass, const PropertySources& sources);
 
 private:
     using Stamp = PropertySources::Stamp;
@@ -66,8 +70,9 @@ private:
         GLint location;
         GLenum type;
         int rowsPerElement;
-        /// The rows that GL holds for it.
+        /// The rows that GL holds for it, of which the leading `knownRows` are known to be there.
         std::vector<Vector4> rows;
+        std::size_t knownRows = rows.size();
         /// Where they came from.
         Stamp sent = kUnseen;
     };
@@ -129,8 +134,18 @@ private:
     std::vector<Uniform> uniforms;
     std::vector<TextureSlot> textures;
     std::vector<Block> blocks;
+    /// What the last draw without a block resolved its state from, and the state.
+    struct ResolvedState {
+        uint64_t materialVersion = 0;
+        std::array<uint64_t, RenderState::kFieldCount> globalStamps{};
+        RenderState state;
+    };
+
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
+    /// The context's forget count when the uniforms' records were last true.
+    uint64_t uniformsKnownAt;
+    std::optional<ResolvedState> resolvedState;
 };
 
 }  // namespace skiff::host
