@@ -13,6 +13,7 @@
 #include "host/scene/transform.h"
 #include "object/entity.h"
 #include "object/node.h"
+#include "object/runners.h"
 #include "render/components/camera.h"
 
 namespace skiff {
@@ -123,6 +124,12 @@ void RGUICameraShake::OnEnableInNodeTree() {
         if (host::Camera* main = host::Camera::GetMain()) cameras.emplace_back(main);
     }
     if (cameras.empty()) Log::Error("Camera Shake: No cameras assigned in the inspector!");
+    RGUIRunners::AddPreRenderCanvasesUpdate(this);
+}
+
+void RGUICameraShake::OnDisableInNodeTree() {
+    RGUIRunners::RemovePreRenderCanvasesUpdate(this);
+    EndEverything();
 }
 
 void RGUICameraShake::OnDestroyInNodeTree() {
@@ -171,12 +178,26 @@ void RGUICameraShake::ApplyMean(CameraShakes& shakes) {
     offset = -offset / static_cast<float>(shakes.states.size());
     const float length = Magnitude(sum);
     const Quaternion mean = length > kLeastMeanLength ? Quaternion(sum / length) : shakes.states.front()->shakeRotation;
-    camera->SetWorldToCameraMatrix(ShakenView(*camera, offset, mean.Normalized()));
+    Apply(shakes, {offset, mean.Normalized()});
+}
+
+void RGUICameraShake::Apply(CameraShakes& shakes, const ViewShake& shake) {
+    shakes.applied = shake;
+    host::Camera& camera = *shakes.camera.Get();
+    camera.SetWorldToCameraMatrix(ShakenView(camera, shake.offset, shake.rotation));
 }
 
 void RGUICameraShake::ResetCamera(CameraShakes& shakes) {
     if (host::Camera* camera = shakes.camera.GetObject()) camera->ResetWorldToCameraMatrix();
     shakes.states.clear();
+    shakes.applied.reset();
+}
+
+// The late pass may have moved a shaken camera since its shake stepped.
+void RGUICameraShake::OnPreWillRenderCanvases() {
+    for (CameraShakes& shakes : shakesByCamera) {
+        if (shakes.applied && shakes.camera && shakes.camera->IsActiveAndEnabled()) Apply(shakes, *shakes.applied);
+    }
 }
 
 Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, Vector3 seed, Callback callback) {
@@ -283,12 +304,12 @@ Routine RGUICameraShake::CancelRoutine(float time) {
             // Towards no turn at all: the camera's own view already holds its rotation.
             const Vector3 offset = offsetCache[i] * (1 - fraction);
             const Quaternion rotation = Quaternion::Slerp(rotationCache[i], Quaternion::Identity(), fraction);
-            cameras[i]->SetWorldToCameraMatrix(ShakenView(*cameras[i].Get(), offset, rotation));
+            Apply(ShakesOf(*cameras[i].Get()), {offset, rotation});
         }
         co_await Wait::NextFrame();
     }
     for (const Held<host::Camera>& held : cameras) {
-        if (host::Camera* camera = held.GetObject()) camera->ResetWorldToCameraMatrix();
+        if (host::Camera* camera = held.GetObject()) ResetCamera(ShakesOf(*camera));
     }
     shaking = false;
     cancelling = false;

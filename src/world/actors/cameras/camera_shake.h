@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/loop/routine.h"
@@ -55,6 +56,9 @@ using RGUICameraShakeComDataPool = ComDataPool<CameraShakeItem>;
 /// view matrix with its own premultiplied by an offset and a turn, and the end gives the view back to the camera.
 /// Shakes on one camera mix as the mean of their states. Lua reaches the last one to awake through the statics.
 ///
+/// The view is made from the camera's pose when a shake steps, and made again from its pose once the late pass has
+/// moved it, so that a camera that a rig follows with is shaken where it is drawn from.
+///
 /// A camera destroyed or put away mid-shake is left alone from then on, but for giving it its own view back. Disabling
 /// or destroying the component ends whatever it runs as `CancelShake()` does, so that no camera keeps a frozen view.
 class RGUICameraShake final : public RGUICom {
@@ -75,8 +79,9 @@ public:
     void OnLinkInNodeTree() override;
     void OnAwakeInNodeTree() override;
     void OnEnableInNodeTree() override;
-    void OnDisableInNodeTree() override { EndEverything(); }
+    void OnDisableInNodeTree() override;
     void OnDestroyInNodeTree() override;
+    void OnPreWillRenderCanvases() override;
 
     void DoShake(const Settings& settings, Callback callback);
     void DoCancelShake();
@@ -106,6 +111,11 @@ private:
         Vector3 shakePosition;
         Quaternion shakeRotation;
     };
+    /// What a shaken view adds in front of the camera's own.
+    struct ViewShake {
+        Vector3 offset;
+        Quaternion rotation;
+    };
     /// What runs on one camera. Its states lie in the order the shakes started.
     struct CameraShakes {
         /// Only for finding it again: the held camera keeps its memory.
@@ -113,6 +123,8 @@ private:
         Held<host::Camera> camera;
         std::vector<ShakeState*> states;
         int shakeCount = 0;
+        /// The last one given to the camera, while its view is overridden.
+        std::optional<ViewShake> applied;
     };
 
     Routine ShakeRoutine(Held<host::Camera> held, Settings shake, Vector3 seed, Callback callback);
@@ -120,6 +132,7 @@ private:
     CameraShakes& ShakesOf(host::Camera& camera);
     void ResetCamera(CameraShakes& shakes);
     void ApplyMean(CameraShakes& shakes);
+    static void Apply(CameraShakes& shakes, const ViewShake& shake);
     /// Stops every routine and gives every camera its own view back.
     void EndEverything();
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/loop/loop.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -106,6 +107,28 @@ TEST_F(Shakes, TwoShakesMixAndTheCameraIsResetOnlyWhenTheSecondEnds) {
     EXPECT_FALSE(IsOwnView());
     ASSERT_TRUE(test::StepUntil([&] { return ends.size() == 2; }));
     EXPECT_TRUE(IsOwnView());
+}
+
+// A rig that follows with the camera moves it in the late pass, after the shake has stepped.
+TEST_F(Shakes, ACameraMovedAfterItsShakeSteppedIsShakenWhereItIsDrawnFrom) {
+    host::Transform* eye = camera->GetTransform();
+    Event<>& moving = host::Loop::On(host::FramePhase::Animate);
+    moving.Add(this, [eye] { eye->SetPosition(eye->GetPosition() + Vector3(5, 0, 0)); });
+    // What the shake adds in front of the camera's own view; it never reaches the five units of a frame's move.
+    const auto added = [&] {
+        return Magnitude((camera->GetWorldToCameraMatrix() * eye->GetLocalToWorldMatrix()).GetPosition());
+    };
+    RGUICameraShake::Shake(Settings(3));
+    for (int frame = 0; frame < 5; ++frame) {
+        test::StepFrames(1);
+        EXPECT_TRUE(shaker->IsShaking());
+        EXPECT_LT(added(), 2.5f) << "frame " << frame;
+    }
+    RGUICameraShake::CancelShake(1);
+    test::StepFrames(2);
+    EXPECT_TRUE(shaker->IsCancelling());
+    EXPECT_LT(added(), 2.5f) << "a timed cancel fades the shake of the camera where it is";
+    moving.RemoveAll(this);
 }
 
 TEST_F(Shakes, NoOrNegativeOscillationsEndAtOnce) {
