@@ -29,22 +29,6 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 48);
 
-void UseFlatProgram() {
-    constexpr std::pair<GLenum, const char*> kStages[] = {
-        {GL_VERTEX_SHADER, "#version 300 es\nlayout(location = 0) in vec4 p; void main() { gl_Position = p; }"},
-        {GL_FRAGMENT_SHADER, "#version 300 es\nout lowp vec4 color; void main() { color = vec4(1); }"},
-    };
-    const GLuint program = glCreateProgram();
-    for (const auto& [stage, source] : kStages) {
-        const GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-    }
-    glLinkProgram(program);
-    glUseProgram(program);
-}
-
 /// F: writes the board's vertices, uploads them and draws once.
 double DrawFloor() {
     OpenWindow();

@@ -1,9 +1,12 @@
 #include "game.h"
 
+#include <GLES3/gl3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
+#include <utility>
 
 #include "app/client.h"
 #include "app/game_root.h"
@@ -117,6 +120,22 @@ bool Game::IsLoading() {
 
 void OpenWindow() {
     if (!host::Window::Open({.isHeadless = true})) throw std::runtime_error("there is no GL context");
+}
+
+void UseFlatProgram() {
+    constexpr std::pair<GLenum, const char*> kStages[] = {
+        {GL_VERTEX_SHADER, "#version 300 es\nlayout(location = 0) in vec4 p; void main() { gl_Position = p; }"},
+        {GL_FRAGMENT_SHADER, "#version 300 es\nout lowp vec4 color; void main() { color = vec4(1); }"},
+    };
+    const GLuint program = glCreateProgram();
+    for (const auto& [stage, source] : kStages) {
+        const GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
 }
 
 double GetProcessorMilliseconds() {

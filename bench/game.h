@@ -52,6 +52,8 @@ std::map<std::string, double> ReadFigures(const std::string& path);
 
 /// Opens a headless window of the client's default size, or throws.
 void OpenWindow();
+/// Compiles and uses the least program that draws: positions in, white out.
+void UseFlatProgram();
 /// The processor time of this process so far.
 double GetProcessorMilliseconds();
 

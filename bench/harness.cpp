@@ -50,12 +50,17 @@ double MedianMilliseconds(int runs, const std::function<void()>& work) {
 
 Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor,
                                  Clock clock) {
+    return MedianOfTimedInTurns(
+        runs, [&] { return Time(clock, ours); }, [&] { return Time(clock, floor); });
+}
+
+Figure MedianOfTimedInTurns(int runs, const std::function<double()>& ours, const std::function<double()>& floor) {
     ours();
     floor();
     std::vector<double> oursSamples, floorSamples;
     for (int run = 0; run < runs; ++run) {
-        oursSamples.push_back(Time(clock, ours));
-        floorSamples.push_back(Time(clock, floor));
+        oursSamples.push_back(ours());
+        floorSamples.push_back(floor());
     }
     return {Median(std::move(oursSamples)), Median(std::move(floorSamples))};
 }

@@ -38,6 +38,9 @@ double MedianMilliseconds(int runs, const std::function<void()>& work);
 /// The same for ours and the floor, which take turns, so that a busy spell of a shared machine weighs on both alike.
 Figure MedianMillisecondsInTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor,
                                  Clock clock = Clock::Wall);
+/// The same for work that times itself: each call gives its own milliseconds, such as those of a process of its own
+/// from its start to the moment that it reached what is measured.
+Figure MedianOfTimedInTurns(int runs, const std::function<double()>& ours, const std::function<double()>& floor);
 /// The median time of one call of each, taking turns in `blocks` blocks of `callsPerBlock` calls, so that the two meet
 /// the same spells of a shared machine while each keeps its own work in the caches for a block. The first call of a
 /// block warms them, and is not counted.

@@ -13,9 +13,18 @@
 #include "loading/host_load.h"
 
 namespace skiff::bench {
+
+/// The floor's flag. Like the hub's own, it is a variable that another file could set: one that only this file could
+/// see is never set here, so the compiler would take its test out of the loop and leave the floor reading nothing.
+bool closedHooksFloorFlag = false;
+
 namespace {
 
 constexpr int kHookRounds = 1'000'000;
+// A loop of hooks takes about a millisecond: blocks of a few loops each keep ours and the floor in the same spells of a
+// shared machine, while each has its code in the caches for a block.
+constexpr int kHookBlocks = 40;
+constexpr int kHookLoopsPerBlock = 6;
 constexpr int kRuns = 15;
 constexpr int kSpanCount = 100'000;
 constexpr int64_t kSpanMicroseconds = 2000;
@@ -25,26 +34,29 @@ inline void Barrier() {
     asm volatile("" ::: "memory");
 }
 
-bool floorFlag = false;
-
 Figure MeasureClosedHooks() {
     WebGLProfiles::OnGameStop();
-    const double ours = MedianMilliseconds(kRuns, [] {
-        for (int round = 0; round < kHookRounds; ++round) {
-            WebGLProfiles::OnCameraRenderBegin(nullptr);
-            WebGLProfiles::OnEffectEnable(nullptr);
-            WebGLProfiles::OnNetClientProcessReadBufferBegin();
-            Barrier();
-        }
-    });
     int taken = 0;
-    const double floor = MedianMilliseconds(kRuns, [&] {
-        for (int round = 0; round < kHookRounds; ++round) {
-            if (floorFlag) ++taken;
-            Barrier();
-        }
-    });
-    return {ours, floor, "ms", Format("{0} hooks a round", 3)};
+    // Both loops run on this thread and never wait, so each is timed by its own processor time.
+    Figure figure = MedianInBlocks(
+        kHookBlocks, kHookLoopsPerBlock,
+        [] {
+            for (int round = 0; round < kHookRounds; ++round) {
+                WebGLProfiles::OnCameraRenderBegin(nullptr);
+                WebGLProfiles::OnEffectEnable(nullptr);
+                WebGLProfiles::OnNetClientProcessReadBufferBegin();
+                Barrier();
+            }
+        },
+        [&] {
+            for (int round = 0; round < kHookRounds; ++round) {
+                if (closedHooksFloorFlag) ++taken;
+                Barrier();
+            }
+        },
+        Clock::Thread);
+    figure.remark = Format("{0} hooks a round", 3);
+    return figure;
 }
 
 /// Takes the trace file and answers nothing: the writing is what is measured.

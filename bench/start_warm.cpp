@@ -1,4 +1,7 @@
-// The row `start_warm`: the client as a process, from its start to an entry script that quits, with everything cached.
+// The row `start_warm`: the client as a process, from its start to the first line of its entry script, with everything
+// cached.
+
+#include <GLES3/gl3.h>
 
 #include "child.h"
 #include "game.h"
@@ -6,34 +9,63 @@
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/loop/loop.h"
-#include "host/render/render_context.h"
 #include "pack/packer.h"
 #include "serve/server.h"
 
 namespace skiff::bench {
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
+/// What the entry script writes as its first act, straight to the unbuffered standard error.
+constexpr std::string_view kEntryMark = "entry script running";
+/// One triangle over the whole window, as positions of four components.
+constexpr float kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+constexpr int kCorners = 3;
 
+/// From just before the process is forked until it has presented a frame with one triangle drawn by the least program
+/// that draws; its exit is not part of the work.
 double DrawOneFrame() {
-    OpenWindow();
-    host::Rendering::Start();
-    host::Loop::Step();
-    return 0;
+    const double startedAt = ReadClock(Clock::Wall);
+    return RunInChild([startedAt] {
+               OpenWindow();
+               host::Loop::On(host::FramePhase::Render).Add([] {
+                   UseFlatProgram();
+                   GLuint buffer = 0;
+                   glGenBuffers(1, &buffer);
+                   glBindBuffer(GL_ARRAY_BUFFER, buffer);
+                   glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+                   glEnableVertexAttribArray(0);
+                   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+                   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                   glDrawArrays(GL_TRIANGLES, 0, kCorners);
+               });
+               host::Loop::Step();
+               if (glGetError() != GL_NO_ERROR) throw std::runtime_error("the floor drew nothing");
+               return ReadClock(Clock::Wall) - startedAt;
+           })
+        .value;
 }
 
 Figure Measure() {
-    const double floor = MedianMilliseconds(kRuns, [] { RunInChild(DrawOneFrame); });
-
     const std::string folder = BuildPath("start_warm");
     host::RemoveFolder(folder);
-    host::WriteTextFile(folder + "/source/lua/login/lib/startup.lua", "OrvelEngine.Application.Quit(0)");
+    host::WriteTextFile(folder + "/source/lua/login/lib/startup.lua",
+                        Format("io.stderr:write('{0}\\n')\nOrvelEngine.Application.Quit(0)\n", kEntryMark));
     pack::Pack({.source = folder + "/source", .output = folder});
     const serve::Server server({.folder = folder});
-    const std::string command = Format(
-        "exec '{0}' --headless --uncapped --builtin '{1}/builtin' --data '{1}/data' --set queryUrl={2} >/dev/null 2>&1",
-        BuildPath("bin/skiff"), folder, server.GetQueryUrl());
-    return {MedianMilliseconds(kRuns, [&] { RunCommand(command); }), floor};
+    const std::vector<std::string> client = {BuildPath("bin/skiff"),
+                                             "--headless",
+                                             "--uncapped",
+                                             "--builtin",
+                                             folder + "/builtin",
+                                             "--data",
+                                             folder + "/data",
+                                             "--set",
+                                             "queryUrl=" + server.GetQueryUrl()};
+    // The first start fills the disk cache, and is not counted; the two take turns so that a busy spell of the machine
+    // weighs on both alike. Both wait on other processes, so they are timed by the wall clock.
+    return MedianOfTimedInTurns(
+        kRuns, [&] { return RunProgramUntilMarked(client, kEntryMark); }, DrawOneFrame);
 }
 
 const Row row("start_warm", Measure);
