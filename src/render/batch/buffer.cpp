@@ -1,6 +1,7 @@
 #include "render/batch/buffer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -55,6 +56,14 @@ host::TextureFormat GetTexelFormat(bool isUseHalf) {
 
 const RGLCore::TextureFormatDesc* GetGLFormat(bool isUseHalf) {
     return RGLCore::GetGLTextureFormatDesc(host::GetGraphicsFormat(GetTexelFormat(isUseHalf), false));
+}
+
+/// Rows that start at a buffer's first as a whole buffer's worth, the missing ones cleared.
+std::span<const Vector4> PadToBuffer(std::span<const Vector4> rows) {
+    if (rows.size() == kRowCount) return rows;
+    static std::array<Vector4, kRowCount> padded;
+    std::ranges::fill(std::ranges::copy(rows, padded.begin()).out, padded.end(), Vector4());
+    return padded;
 }
 
 void SampleExactly(RTexture& texture) {
@@ -126,7 +135,7 @@ void RBatchBuffer::CreateTexture() {
 }
 
 void RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int length) {
-    if (data.size() != kRowCount || offset < 0 || length < 1 || length > kRowCount - offset) {
+    if (data.size() > kRowCount || offset < 0 || length < 1 || length > std::ssize(data) - offset) {
         if (SystemInfos::s_isInsideNetWork)
             Log::Error("[RBatchBuffer] UpdateData BigBug!!!, 参数无效: {0}, {1}, {2}", data.size(), offset, length);
         return;
@@ -158,11 +167,15 @@ void RBatchBuffer::ConvertToHalves(std::span<const Vector4> data, int offset, in
 
 void RBatchBuffer::UploadTexture(std::span<const Vector4> data, int offset, int length) {
     if (isUseHalf) ConvertToHalves(data, offset, length);
-    const ByteSpan texels = isUseHalf ? BytesOf(textureHalfData.AsSpan()) : BytesOf(data);
+    // A texture is sent whole unless the driver takes a range of it, and its rows past `data` then read as zeros.
+    const bool isWhole = !glTextureFormatDesc;
+    const ByteSpan texels = isUseHalf ? BytesOf(textureHalfData.AsSpan())
+                            : isWhole ? BytesOf(PadToBuffer(data))
+                                      : BytesOf(data);
     RTexture2DArray* array = textureGroup ? textureGroup->texture2DArray.Get() : nullptr;
 
     if (glTextureFormatDesc) {
-        const std::size_t texelSize = texels.size() / kRowCount;
+        const std::size_t texelSize = isUseHalf ? sizeof(HalfRow) : sizeof(Vector4);
         const ByteSpan range = texels.subspan(offset * texelSize, length * texelSize);
         if (!array)
             return RGLUploads::UploadTexture2DUnCompressedSubData(*texture, *glTextureFormatDesc, range, offset, 0,

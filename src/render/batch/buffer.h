@@ -51,8 +51,9 @@ public:
     RBatchBuffer& operator=(const RBatchBuffer&) = delete;
     ~RBatchBuffer();
 
-    /// `data` holds all of the rows, and at least those of the range are sent. They arrive at once, so commands that
-    /// have been recorded and have not run yet see them too.
+    /// `data` holds the rows from the buffer's first on, through the range at least and a buffer's worth at most, and
+    /// at least the rows of the range are sent. Rows past a shorter `data` are to be read by nothing afterwards. The
+    /// rows arrive at once, so commands that have been recorded and have not run yet see them too.
     void UpdateData(std::span<const Vector4> data, int offset, int length);
     /// For the bind context. Only a ranged buffer heeds the range.
     void BindBuffer(RBatchCommandBuffer& cmd, int rangeOffset, int rangeLength) const;

@@ -1,5 +1,6 @@
 #include "scene/data/plants_data.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace skiff {
@@ -37,6 +38,13 @@ std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {
     return std::span(instanceFloats)
         .subspan(blockStarts[static_cast<size_t>(block)],
                  static_cast<size_t>(blockInstanceCounts[static_cast<size_t>(block)]) * kInstanceFloatCount);
+}
+
+std::span<const Vector4> RScenePlantsTRSData::GetBlockRows(int block) const {
+    static_assert(sizeof(Vector4) == 4 * sizeof(float) && alignof(Vector4) == alignof(float) &&
+                  std::is_trivially_copyable_v<Vector4> && kInstanceFloatCount % 4 == 0);
+    const std::span<const float> floats = GetBlock(block);
+    return {reinterpret_cast<const Vector4*>(floats.data()), floats.size() / 4};
 }
 
 void RScenePlantsAreaData::Init() {

@@ -53,6 +53,8 @@ public:
     int GetBlockCount() const { return static_cast<int>(blockInstanceCounts.size()); }
     /// The floats of block `block`.
     std::span<const float> GetBlock(int block) const;
+    /// The same floats as the rows of a buffer, three an instance, as they lie.
+    std::span<const Vector4> GetBlockRows(int block) const;
 
     int32_t index = 0;
     std::vector<float> instanceFloats;

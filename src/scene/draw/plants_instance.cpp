@@ -1,7 +1,6 @@
 #include "scene/draw/plants_instance.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -53,17 +52,6 @@ public:
 std::span<Vector4> ClearedStaging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
     std::ranges::fill(staging, Vector4());
-    return staging;
-}
-
-/// A block's records as the rows of a whole buffer: entering a scene stages some 150 blocks, so the records are copied
-/// as they lie and only the rows past them cleared.
-std::span<const Vector4> StageBlock(std::span<const float> floats) {
-    static_assert(sizeof(Vector4) == 4 * sizeof(float) && std::is_trivially_copyable_v<Vector4>);
-    static std::array<Vector4, kBufferFloat4Count> staging;
-    const size_t rows = std::min(floats.size() / 4, staging.size());
-    std::memcpy(static_cast<void*>(staging.data()), floats.data(), rows * sizeof(Vector4));
-    std::fill(staging.begin() + static_cast<std::ptrdiff_t>(rows), staging.end(), Vector4());
     return staging;
 }
 
@@ -235,7 +223,9 @@ void RScenePlantsInstance::UploadBlocks() {
         for (const RScenePlantsTRSData& detail : area.detailDatas) {
             for (int b = 0; b < detail.GetBlockCount(); ++b) {
                 auto& buffer = gpu->blocks.emplace_back(RBatchBuffers::CreateBuffer(form, property));
-                buffer->UpdateData(StageBlock(detail.GetBlock(b)), 0, kBufferFloat4Count);
+                // The instances' rows go as they lie; the draw reads no row past its instances.
+                const std::span<const Vector4> rows = detail.GetBlockRows(b);
+                if (!rows.empty()) buffer->UpdateData(rows, 0, static_cast<int>(rows.size()));
             }
         }
     }

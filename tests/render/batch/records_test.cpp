@@ -1,5 +1,7 @@
 #include <array>
+#include <vector>
 
+#include "host/base/format.h"
 #include "host/scene/transform.h"
 #include "render/batch/buffer.h"
 #include "render/batch/context.h"
@@ -96,6 +98,38 @@ TEST_F(BatchRecords, FollowAMoveBetweenTheCullingAndTheRows) {
     RBatchDrawPass::StartDraw();
     ASSERT_EQ(RBatchDrawCulling::GetDrawRenderers().size(), 1u);
     ExpectPoseRows(moved);
+}
+
+TEST_F(BatchRecords, ABufferTakesRowsThatReachThroughTheRangeAndNoMore) {
+    Boot();
+    constexpr int kRows = RBatchCore::bufferFloat4Count;
+    const auto buffer = RBatchBuffers::CreateBuffer(BatchBufferType::NoneBuffer, RBatchCore::batchBufferID);
+    std::vector<Vector4> rows(kRows + 1);
+    for (int i = 0; i < std::ssize(rows); ++i)
+        rows[static_cast<size_t>(i)] = Vector4(static_cast<float>(i + 1), 0, 0, 0);
+    const struct {
+        int size, offset, length;
+        bool isTaken;
+    } cases[] = {
+        {kRows, 10, 5, true},
+        // Rows from the first up to the range's end are enough; a block of instances need not be padded.
+        {30, 0, 30, true},
+        {30, 20, 10, true},
+        {30, 20, 11, false},
+        {kRows + 1, 0, 1, false},
+        {30, -1, 5, false},
+        {30, 5, 0, false},
+    };
+    for (const auto& [size, offset, length, isTaken] : cases) {
+        SCOPED_TRACE(Format("{0} rows, {1} from {2}", size, length, offset));
+        const std::span<const Vector4> kept = buffer->GetCacheData();
+        buffer->UpdateData(std::span(rows).first(static_cast<size_t>(size)), offset, length);
+        for (int row = 0; row < kRows; ++row) {
+            const bool isSent = isTaken && row >= offset && row < offset + length;
+            EXPECT_EQ(kept[static_cast<size_t>(row)].x, isSent ? static_cast<float>(row + 1) : 0) << "row " << row;
+        }
+        buffer->UpdateData(std::vector<Vector4>(kRows), 0, kRows);
+    }
 }
 
 }  // namespace
