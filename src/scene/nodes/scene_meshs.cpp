@@ -87,18 +87,32 @@ RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendere
     return item->rendererNode == node ? item : nullptr;
 }
 
-MeshAbItem* RSceneMeshs::FindAbItem(const MeshAssetItem& asset) const {
+MeshAbItem* RSceneMeshs::FindAbItem(MeshAssetItem& asset) {
+    // A pooled item's memory outlives its use, so the remembered one may be read even after it went back.
+    if (asset.bundle && asset.bundle->registration == asset.bundleRegistration) return asset.bundle;
     const auto found = assetBundlePool.find(asset.abName);
-    return found != assetBundlePool.end() ? found->second : nullptr;
+    if (found == assetBundlePool.end()) return nullptr;
+    asset.bundle = found->second;
+    asset.bundleRegistration = found->second->registration;
+    return found->second;
 }
 
-MeshAbItem& RSceneMeshs::GetOrCreateAbItem(const MeshAssetItem& asset, bool isLow) {
+void RSceneMeshs::Unregister(MeshAbItem& item) {
+    const auto found = assetBundlePool.find(item.abName);
+    if (found != assetBundlePool.end() && found->second == &item) assetBundlePool.erase(found);
+    item.registration = 0;
+}
+
+MeshAbItem& RSceneMeshs::GetOrCreateAbItem(MeshAssetItem& asset, bool isLow) {
     if (MeshAbItem* found = FindAbItem(asset)) return *found;
     MeshAbItem& item = *abItemPool.Get();
     item.abName = asset.abName;
     item.loadState = LoadState::WaitLoad;
     item.totalAssetCount = WebGLAssetBundleManifest::GetABAssetCount(asset.abName);
+    item.registration = ++lastRegistration;
     assetBundlePool.emplace(item.abName, &item);
+    asset.bundle = &item;
+    asset.bundleRegistration = item.registration;
     (isLow ? waitDownloadingABLowQueue : waitDownloadingABQueue).push_back(&item);
     return item;
 }
@@ -161,7 +175,7 @@ void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
     MeshRendererItem* found = FindRendererItem(rendererNode);
     if (!found) return;
     MeshRendererItem& item = *found;
-    const MeshAssetItem* asset = item.asset;
+    MeshAssetItem* asset = item.asset;
     MeshAbItem* bundle = asset ? FindAbItem(*asset) : nullptr;
     if (!bundle || bundle->highPriority || bundle->totalAssetCount > 1) return;
     // A bundle that another waiting renderer, or a guid request, still needs keeps its place: only becoming visible
@@ -185,7 +199,7 @@ void RSceneMeshs::TryCancelLoadMesh(RSceneRendererNode* rendererNode) {
     if (bundle->loadState == LoadState::WaitLoad && !isWanted()) {
         // It stays in its queue, which gives it back when it comes to the front.
         bundle->loadState = LoadState::LoadBeCancel;
-        assetBundlePool.erase(bundle->abName);
+        Unregister(*bundle);
     }
     if (item.loadState == LoadState::WaitLoad) item.loadState = LoadState::LoadBeCancel;
 }
@@ -344,8 +358,7 @@ void RSceneMeshs::OnReadComplete(MeshAssetItem& asset, MeshAbItem& bundle) {
 
 void RSceneMeshs::FreeAbItem(MeshAbItem& item) {
     if (std::exchange(item.ab, nullptr)) WebGLBundleCache::DecAssetBundleRef(item.abName);
-    const auto found = assetBundlePool.find(item.abName);
-    if (found != assetBundlePool.end() && found->second == &item) assetBundlePool.erase(found);
+    Unregister(item);
     abItemPool.Release(&item);
 }
 

@@ -47,6 +47,7 @@ public:
     /// A bundle that failed this many retries is given up: nine tries in all.
     static constexpr int kMaxDownloadRetries = 7;
 
+    struct MeshAbItem;
     struct MeshAssetItem;
     struct MeshRendererItem {
         int meshGuidStrId = 0;
@@ -63,6 +64,10 @@ public:
         /// Holds the mesh while the scene uses it.
         Ref<RMesh> mesh;
         bool isInAssetList = false;
+        /// The bundle item last found for it, which stands while that item keeps the registration it had then: a
+        /// renderer that is shown and hidden, and the read lists each frame, ask again and again.
+        MeshAbItem* bundle = nullptr;
+        uint64_t bundleRegistration = 0;
     };
     struct MeshAbItem {
         std::string abName;
@@ -77,6 +82,8 @@ public:
         bool isInHighQueue = false;
         /// Its running download counts towards the high-priority completion.
         bool isHighCounted = false;
+        /// Nonzero while `assetBundlePool` holds it under its name, and never the same for two registrations.
+        uint64_t registration = 0;
     };
 
     RSceneMeshs();
@@ -116,7 +123,7 @@ public:
 private:
     using ReadList = RLinkedList<MeshRendererItem*>;
 
-    MeshAbItem& GetOrCreateAbItem(const MeshAssetItem& asset, bool isLow);
+    MeshAbItem& GetOrCreateAbItem(MeshAssetItem& asset, bool isLow);
     void UseMesh(MeshRendererItem& item, RMesh* mesh);
     void ServeQueue(std::deque<MeshAbItem*>& queue, int limit);
     void ReqDownloadAssetBundle(MeshAbItem& item);
@@ -126,8 +133,9 @@ private:
     RMesh* ReadMesh(MeshAssetItem& asset, MeshAbItem& bundle);
     void OnReadComplete(MeshAssetItem& asset, MeshAbItem& bundle);
     void FreeAbItem(MeshAbItem& item);
-    /// The bundle item of a renderer item, if the bundle is still being fetched or read.
-    MeshAbItem* FindAbItem(const MeshAssetItem& asset) const;
+    /// The bundle item of an asset, if the bundle is still being fetched or read.
+    MeshAbItem* FindAbItem(MeshAssetItem& asset);
+    void Unregister(MeshAbItem& item);
     MeshAssetItem* FindAsset(int meshGuidStrId) const;
     MeshRendererItem* FindRendererItem(const RSceneRendererNode* node) const;
 
@@ -145,6 +153,7 @@ private:
     std::vector<MeshRendererItem*> meshRendererDic;
     std::map<int, MeshAssetItem*> meshAssetDic;
     std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
+    uint64_t lastRegistration = 0;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;
     std::deque<MeshAbItem*> waitDownloadingABQueue;
     std::deque<MeshAbItem*> waitDownloadingABLowQueue;
