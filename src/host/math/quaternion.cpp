@@ -44,32 +44,6 @@ Quaternion Quaternion::Slerp(Quaternion from, Quaternion to, float t) {
     return FromGlm(glm::slerp(ToGlm(from), ToGlm(to), t)).Normalized();
 }
 
-// These two are glm::slerp taken apart at its measure of the arc, each step as it does it.
-SlerpArc::SlerpArc(Quaternion from, Quaternion to) : from(from) {
-    const glm::quat x = ToGlm(from);
-    glm::quat z = ToGlm(to);
-    float cosTheta = glm::dot(x, z);
-    if (cosTheta < 0.0f) {
-        z = -z;
-        cosTheta = -cosTheta;
-    }
-    this->to = FromGlm(z);
-    isLinear = cosTheta > 1.0f - glm::epsilon<float>();
-    if (!isLinear) {
-        angle = glm::acos(cosTheta);
-        sinAngle = glm::sin(angle);
-    }
-}
-
-Quaternion SlerpArc::At(float t) const {
-    const glm::quat x = ToGlm(from), z = ToGlm(to);
-    if (isLinear)
-        return FromGlm(glm::quat(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t),
-                                 glm::mix(x.z, z.z, t)))
-            .Normalized();
-    return FromGlm((glm::sin((1.0f - t) * angle) * x + glm::sin(t * angle) * z) / sinAngle).Normalized();
-}
-
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     return 2 * std::acos(std::min(std::abs(Dot(a.ToVector4(), b.ToVector4())), 1.0f)) * kRad2Deg;
 }

@@ -40,22 +40,6 @@ struct Quaternion {
     float x = 0, y = 0, z = 0, w = 1;
 };
 
-/// The arc between two rotations, measured once, so that each point along it costs two sines: `At(t)` is
-/// `Quaternion::Slerp(from, to, t)` to the bit. For frames of a clip that many players blend at their own times.
-struct SlerpArc {
-    SlerpArc() = default;
-    SlerpArc(Quaternion from, Quaternion to);
-    Quaternion At(float t) const;
-
-    Quaternion from;
-    /// On the side of the shorter arc.
-    Quaternion to;
-    float angle = 0;
-    float sinAngle = 1;
-    /// So near that the arc is taken as a line.
-    bool isLinear = true;
-};
-
 std::string ToText(Quaternion q);
 
 }  // namespace skiff

@@ -49,9 +49,21 @@ void Transform::SetLocalScale(Vector3 value) {
     MarkMoved();
 }
 
-void Transform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
-    SetLocalPosition(position);
-    SetLocalRotation(rotation);
+void Transform::SetLocalPose(Vector3 position, Quaternion rotation, Vector3 scale) {
+    bool isMoved = false;
+    if (!localPosition.Equals(position) && IsFinite(position)) {
+        localPosition = position;
+        isMoved = true;
+    }
+    if (!localRotation.Equals(rotation) && IsFinite(rotation.ToVector4())) {
+        localRotation = NormalizedRotation(rotation);
+        isMoved = true;
+    }
+    if (!localScale.Equals(scale) && IsFinite(scale)) {
+        localScale = scale;
+        isMoved = true;
+    }
+    if (isMoved) MarkMoved();
 }
 
 Quaternion Transform::GetRotation() const {

@@ -35,7 +35,12 @@ public:
     void SetLocalRotation(Quaternion value);
     void SetLocalScale(Vector3 value);
     void SetLocalEulerAngles(Vector3 value) { SetLocalRotation(Quaternion::Euler(value)); }
-    void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation);
+    void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
+        SetLocalPose(position, rotation, localScale);
+    }
+    /// All three at once, which moves the transform once: its subtree is walked once, however many of them changed.
+    /// Each value is taken or ignored as its own setter would.
+    void SetLocalPose(Vector3 position, Quaternion rotation, Vector3 scale);
 
     Vector3 GetPosition() const { return GetLocalToWorldMatrix().GetPosition(); }
     Quaternion GetRotation() const;

@@ -28,25 +28,6 @@ TEST(Quaternion, EulerAnglesReadBackFromZeroToAFullTurn) {
     for (const auto& [given, read] : cases) EXPECT_THAT(Quaternion::Euler(given).GetEulerAngles(), IsNear(read, 0.05f));
 }
 
-TEST(Quaternion, AnArcMeasuredOnceGivesEverySlerpToTheBit) {
-    // Neighbours a frame apart, a wide turn, the long way round (which flips), and one so near that it is a line.
-    const std::pair<Quaternion, Quaternion> pairs[] = {
-        {Quaternion::Euler(10, 20, 30), Quaternion::Euler(12, 21, 29)},
-        {Quaternion::Euler(0, 0, 0), Quaternion::Euler(0, 170, 0)},
-        {Quaternion::Euler(0, 10, 0), Quaternion(-Quaternion::Euler(0, 40, 0).ToVector4())},
-        {Quaternion::Euler(5, 5, 5), Quaternion::Euler(5, 5, 5.00001f)},
-    };
-    for (const auto& [from, to] : pairs) {
-        const SlerpArc arc(from, to);
-        for (const float t : {0.0f, 0.1f, 0.25f, 0.5f, 0.73f, 0.999995f, 1.0f}) {
-            EXPECT_TRUE(arc.At(t).Equals(Quaternion::Slerp(from, to, t)))
-                << ToText(from) << " to " << ToText(to) << " at " << t;
-        }
-    }
-    EXPECT_FALSE(SlerpArc(Quaternion::Euler(0, 0, 0), Quaternion::Euler(0, 170, 0)).isLinear);
-    EXPECT_TRUE(SlerpArc(Quaternion::Euler(5, 5, 5), Quaternion::Euler(5, 5, 5.00001f)).isLinear);
-}
-
 /// The slerp of two unit rotations along the shorter arc, worked out in double precision.
 Vector4 ExactSlerp(Vector4 from, Vector4 to, double t) {
     double cosAngle = 0;

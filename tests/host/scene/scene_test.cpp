@@ -127,6 +127,42 @@ TEST(Transform, AnAncestorsEveryMoveReachesDescendants) {
     EXPECT_EQ(bottom->GetPosition(), Vector3(3, 1, 0));
 }
 
+TEST(Transform, AWholePoseIsOneMoveAndTakesOnlyWhatIsFinite) {
+    Transform *bone = Make("bone"), *below = Make("below", bone);
+    struct Case {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+        bool isMoved;
+        Vector3 positionAfter;
+        Quaternion rotationAfter;
+        Vector3 scaleAfter;
+    };
+    const Quaternion turn(0, 0.6f, 0, 0.8f), twiceTurn(0, 1.2f, 0, 1.6f);
+    const Case cases[] = {
+        // All three change, and the rotation is made unit length.
+        {{1, 2, 3}, twiceTurn, {2, 2, 2}, true, {1, 2, 3}, turn, {2, 2, 2}},
+        {{1, 2, 3}, turn, {2, 2, 2}, false, {1, 2, 3}, turn, {2, 2, 2}},
+        // Only the scale changes.
+        {{1, 2, 3}, turn, {3, 3, 3}, true, {1, 2, 3}, turn, {3, 3, 3}},
+        {{NAN, 0, 0}, Quaternion(INFINITY, 0, 0, 1), {4, 4, 4}, true, {1, 2, 3}, turn, {4, 4, 4}},
+        {{5, 5, 5}, Quaternion(NAN, 0, 0, 1), {NAN, 1, 1}, true, {5, 5, 5}, turn, {4, 4, 4}},
+        {{NAN, 0, 0}, Quaternion(NAN, 0, 0, 1), {NAN, 1, 1}, false, {5, 5, 5}, turn, {4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        below->SetHasChanged(false);
+        const uint32_t moves = Transform::GetMoveCount(), version = below->GetWorldVersion();
+        bone->SetLocalPose(c.position, c.rotation, c.scale);
+        EXPECT_EQ(Transform::GetMoveCount(), moves + (c.isMoved ? 1 : 0)) << ToText(c.position);
+        EXPECT_EQ(below->GetHasChanged(), c.isMoved);
+        EXPECT_EQ(below->GetWorldVersion() != version, c.isMoved);
+        EXPECT_EQ(bone->GetLocalPosition(), c.positionAfter);
+        EXPECT_THAT(bone->GetLocalRotation().ToVector4(), IsNear(c.rotationAfter.ToVector4()));
+        EXPECT_EQ(bone->GetLocalScale(), c.scaleAfter);
+    }
+    EXPECT_THAT(below->GetPosition(), IsNear(Vector3(5, 5, 5)));
+}
+
 void CheckSubtree(Transform* transform, bool isParentActive, Vector3 parentPosition) {
     GameObject* object = transform->GetGameObject();
     const bool isActive = isParentActive && object->GetActiveSelf();

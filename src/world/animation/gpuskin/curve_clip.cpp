@@ -110,8 +110,7 @@ Pose Blend(const Pose& a, const Pose& b, float t, float rotationT) {
 
 void Write(BoneNode& bone, const Pose& pose) {
     if (!bone.transform) return;
-    bone.transform->SetLocalScale(pose.scale);
-    bone.transform->SetLocalPositionAndRotation(pose.position, pose.rotation);
+    bone.transform->SetLocalPose(pose.position, pose.rotation, pose.scale);
 }
 
 /// Poses a few bones before writing any: their blends do not depend on one another, so the processor overlaps them,
@@ -280,8 +279,27 @@ const GPUSkinAnimationClip::FrameSlot* GPUSkinAnimationClip::FindSlot(int frameI
 
 void GPUSkinAnimationClip::SetNodeData(int frameIndex) {
     if (isClearCalcCache) RecycleResult();
-    frameIndex = OptFrame(frameIndex);
-    if (!FindSlot(frameIndex)) CalcFrameData(frameIndex);
+    Sampled(OptFrame(frameIndex));
+}
+
+GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::Sampled(int frameIndex) {
+    FrameSlot& slot = SlotOf(frameIndex);
+    if (!slot.isSampled) CalcFrameData(frameIndex);
+    return slot;
+}
+
+GPUSkinAnimationClip::FrameBlend GPUSkinAnimationClip::SampleFrames(float passTime) {
+    if (isClearCalcCache) RecycleResult();
+    const int index = FloorToInt(passTime / ANIM_FRAME_TIME);
+    FrameBlend blend{.frame = OptFrame(index),
+                     .next = OptFrame(WrapAdd(index, 1)),
+                     .lerp = (passTime - static_cast<float>(index) * ANIM_FRAME_TIME) / ANIM_FRAME_TIME};
+    // The first slot is sized for the clip, so taking the second moves neither.
+    FrameSlot& slot = Sampled(blend.frame);
+    const FrameSlot& next = Sampled(blend.next);
+    MeasureArcs(slot, next, blend.next);
+    blend.frames = {&slot, &next};
+    return blend;
 }
 
 void GPUSkinAnimationClip::CalcFrameData(int frameIndex) {
@@ -318,6 +336,7 @@ void GPUSkinAnimationClip::RecycleResult() {
     }
     ReserveSlots();
     isClearCalcCache = false;
+    layout = ++layoutCount;
     nodeIdToIndexDic.clear();
     for (int k = 0; k < std::ssize(transformRoots); ++k) nodeIdToIndexDic[transformRoots[k]] = k;
 }
@@ -345,15 +364,24 @@ GPUSkinAnimationClip::FramePair GPUSkinAnimationClip::PairOf(int frameIndex, int
     const int nextFrame = OptFrame(nextIndex);
     FrameSlot* slot = FindSlot(OptFrame(frameIndex));
     const FrameSlot* next = FindSlot(nextFrame);
-    if (slot && next && slot->arcsTo != nextFrame) {
-        // Every user of the clip that blends these two frames shares the arcs.
-        const std::size_t count = std::min(slot->bones.size(), next->bones.size());
-        slot->arcs.resize(count);
-        for (std::size_t bone = 0; bone < count; ++bone)
-            slot->arcs[bone] = RotationArc(slot->bones[bone].quaternion, next->bones[bone].quaternion);
-        slot->arcsTo = nextFrame;
-    }
+    if (slot && next) MeasureArcs(*slot, *next, nextFrame);
     return {slot, next};
+}
+
+void GPUSkinAnimationClip::MeasureArcs(FrameSlot& slot, const FrameSlot& next, int nextFrame) {
+    if (slot.arcsTo == nextFrame) return;
+    // Every user of the clip that blends these two frames shares the arcs.
+    const std::size_t count = std::min(slot.bones.size(), next.bones.size());
+    slot.arcs.resize(count);
+    for (std::size_t bone = 0; bone < count; ++bone)
+        slot.arcs[bone] = RotationArc(slot.bones[bone].quaternion, next.bones[bone].quaternion);
+    slot.arcsTo = nextFrame;
+}
+
+int GPUSkinAnimationClip::IndexOf(BoneNode& bone, int role) const {
+    BoneNode::ClipIndex& known = bone.clipIndices[role];
+    if (known.layout != layout) known = {.layout = layout, .index = IndexOf(bone.boneID)};
+    return known.index;
 }
 
 const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const {
@@ -363,22 +391,27 @@ const BoneData* GPUSkinAnimationClip::FindBone(int frameIndex, int nodeID) const
 void GPUSkinAnimationClip::SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                          int aFrame) {
     const FrameSlot* slot = aClip.FindSlot(aClip.OptFrame(aFrame));
-    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
-        const BoneData* entry = Entry(slot, aClip.IndexOf(bone.boneID));
+    WriteInBatches(boneNodes, [&](BoneNode& bone) {
+        const BoneData* entry = Entry(slot, aClip.IndexOf(bone, 0));
         return PoseOf(entry ? *entry : bone.defalut);
     });
 }
 
 void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                              float aLerp, int aFrame, int aFrameNext) {
-    const float t = Clamp01(aLerp);
-    const FramePair frames = aClip.PairOf(aFrame, aFrameNext);
-    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
-        const int index = aClip.IndexOf(bone.boneID);
-        const BoneData* a = Entry(frames.slot, index);
-        const BoneData* b = Entry(frames.next, index);
-        if (a && b) return Between(*a, *b, t, frames.slot->arcs[index], aLerp);
-        return PoseOf(a ? *a : bone.defalut);
+    SetTRS_BlendFrame(boneNodes, aClip, {.lerp = aLerp, .frames = aClip.PairOf(aFrame, aFrameNext)});
+}
+
+void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                             const FrameBlend& a) {
+    const float t = Clamp01(a.lerp);
+    const FramePair& frames = a.frames;
+    WriteInBatches(boneNodes, [&](BoneNode& bone) {
+        const int index = aClip.IndexOf(bone, 0);
+        const BoneData* first = Entry(frames.slot, index);
+        const BoneData* next = Entry(frames.next, index);
+        if (first && next) return Between(*first, *next, t, frames.slot->arcs[index], a.lerp);
+        return PoseOf(first ? *first : bone.defalut);
     });
 }
 
@@ -386,9 +419,16 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
                                                      GPUSkinAnimationClip& bClip, float aLerp, int aFrame,
                                                      int aFrameNext, float bLerp, int bFrame, int bFrameNext,
                                                      float stateLerp) {
-    const float ta = Clamp01(aLerp), tb = Clamp01(bLerp), ts = Clamp01(stateLerp);
-    const FramePair aFrames = aClip.PairOf(aFrame, aFrameNext);
-    const FramePair bFrames = bClip.PairOf(bFrame, bFrameNext);
+    SetTRS_BlendStateAndFrame(boneNodes, aClip, {.lerp = aLerp, .frames = aClip.PairOf(aFrame, aFrameNext)}, bClip,
+                              {.lerp = bLerp, .frames = bClip.PairOf(bFrame, bFrameNext)}, stateLerp);
+}
+
+void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                                     const FrameBlend& a, GPUSkinAnimationClip& bClip,
+                                                     const FrameBlend& b, float stateLerp) {
+    const float ta = Clamp01(a.lerp), tb = Clamp01(b.lerp), ts = Clamp01(stateLerp);
+    const FramePair& aFrames = a.frames;
+    const FramePair& bFrames = b.frames;
     // A clip's pose of the bone between its two frames, or its first frame's where the next lacks the bone; false where
     // the first lacks it too.
     const auto poseIn = [](const FramePair& frames, int index, float t, Pose& out) {
@@ -398,11 +438,11 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
         out = next ? Between(*first, *next, t, frames.slot->arcs[index], t) : PoseOf(*first);
         return true;
     };
-    WriteInBatches(boneNodes, [&](const BoneNode& bone) {
-        Pose a, b;
-        const bool inA = poseIn(aFrames, aClip.IndexOf(bone.boneID), ta, a);
-        const bool inB = poseIn(bFrames, bClip.IndexOf(bone.boneID), tb, b);
-        return inA && inB ? Blend(a, b, ts, stateLerp) : inA ? a : inB ? b : PoseOf(bone.defalut);
+    WriteInBatches(boneNodes, [&](BoneNode& bone) {
+        Pose poseA, poseB;
+        const bool inA = poseIn(aFrames, aClip.IndexOf(bone, 0), ta, poseA);
+        const bool inB = poseIn(bFrames, bClip.IndexOf(bone, 1), tb, poseB);
+        return inA && inB ? Blend(poseA, poseB, ts, stateLerp) : inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -40,6 +41,14 @@ struct BoneNode {
     host::Transform* transform = nullptr;
     /// The transform's local pose when the bone node was made: what it shows while a clip has no data for the bone.
     BoneData defalut;
+
+    /// Where the bone lies in the frames of a clip, for the clip's bone set `layout`: found by id once, not per frame.
+    struct ClipIndex {
+        uint64_t layout = 0;
+        int index = -1;
+    };
+    /// One for the state that a bone node is written from, one for the state it fades into.
+    std::array<ClipIndex, 2> clipIndices;
 };
 
 /// One bone of a curve clip: ten channels, each a curve or a constant. The curves keep their key storage when the node
@@ -75,14 +84,30 @@ public:
 /// frame index once, and keeps the frame until that set changes.
 ///
 /// A user asks for its bones, then each frame turns the pass time into frame indices, calls `SetNodeData` for every
-/// index it will pass, and writes the bone nodes with one of the three `SetTRS_` functions.
+/// index it will pass, and writes the bone nodes with one of the three `SetTRS_` functions; `SampleFrames` does the
+/// first two steps of a blend at once.
 class GPUSkinAnimationClip final : public RObject {
+    /// A frame's poses, in the order of `transformRoots`.
+    struct FrameSlot {
+        bool isSampled = false;
+        std::vector<BoneData> bones;
+        /// The arcs of the bones' rotations to those of frame `arcsTo`, measured at the first blend towards it.
+        int arcsTo = kNoFrame;
+        std::vector<RotationArc> arcs;
+    };
+    static constexpr int kNoFrame = std::numeric_limits<int>::min();
+    /// The cached frames that a user blends between, either null when not sampled: found once for all its bones.
+    struct FramePair {
+        const FrameSlot* slot = nullptr;
+        const FrameSlot* next = nullptr;
+    };
+
 public:
     /// The frame time of every GPU-skin conversion between time and frame: the single-precision number just above the
     /// one nearest to 1/30, so exact multiples of 1/30 s fall just short of their frame.
     static constexpr float ANIM_FRAME_TIME = 0.03333333879709244f;
 
-    GPUSkinAnimationClip() : RObject(RObjectType::GPUSkinAnimationClip) {}
+    GPUSkinAnimationClip() : RObject(RObjectType::GPUSkinAnimationClip), layout(++layoutCount) {}
 
     void Initialize(std::string_view abName, std::string_view assetName);
     /// Takes a node from the pool; a repeated id is logged and the node goes back.
@@ -100,12 +125,29 @@ public:
     /// Makes sure that the frame is in the cache.
     void SetNodeData(int frameIndex);
 
+    /// Two frames of the clip and how far a pass time lies from the first to the second, both sampled.
+    struct FrameBlend {
+        int frame = 0;
+        int next = 0;
+        float lerp = 0;
+        FramePair frames;
+    };
+    /// `GetFrameIndexLerp` with both frames sampled and the arcs between them measured, in one go: all that a blend of
+    /// the clip at `passTime` needs, for every bone of every player that blends it there.
+    FrameBlend SampleFrames(float passTime);
+
     static void SetTRS_Simple(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip, int aFrame);
     static void SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip, float aLerp,
                                   int aFrame, int aFrameNext);
     static void SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                           GPUSkinAnimationClip& bClip, float aLerp, int aFrame, int aFrameNext,
                                           float bLerp, int bFrame, int bFrameNext, float stateLerp);
+    /// The same two, from `SampleFrames`.
+    static void SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                  const FrameBlend& a);
+    static void SetTRS_BlendStateAndFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
+                                          const FrameBlend& a, GPUSkinAnimationClip& bClip, const FrameBlend& b,
+                                          float stateLerp);
 
     const std::string& GetAbName() const { return abName; }
     const std::string& GetAssetName() const { return assetName; }
@@ -125,16 +167,6 @@ public:
     int frameLength = 0;
 
 private:
-    /// A frame's poses, in the order of `transformRoots`.
-    struct FrameSlot {
-        bool isSampled = false;
-        std::vector<BoneData> bones;
-        /// The arcs of the bones' rotations to those of frame `arcsTo`, measured at the first blend towards it.
-        int arcsTo = kNoFrame;
-        std::vector<RotationArc> arcs;
-    };
-    static constexpr int kNoFrame = std::numeric_limits<int>::min();
-
     void OnDestroy() override;
     /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
     int OptFrame(int frameIndex) const;
@@ -142,21 +174,22 @@ private:
     void ReserveSlots();
     const FrameSlot* FindSlot(int frameIndex) const;
     FrameSlot* FindSlot(int frameIndex) { return const_cast<FrameSlot*>(std::as_const(*this).FindSlot(frameIndex)); }
+    /// The slot of a wrapped frame index, sampled first if it is not.
+    FrameSlot& Sampled(int frameIndex);
     void CalcFrameData(int frameIndex);
     void RecycleResult();
     /// Composes the node with its parents' matrices, without recursion.
     const Matrix4x4& GetNodeMatrix(GPUSkinClipNode& node);
     /// Null when the clip does not sample the bone.
     const BoneData* Entry(int frameIndex, int nodeID) const;
-    /// The cached frames that a user blends between, either null when not sampled: found once for all its bones.
-    struct FramePair {
-        const FrameSlot* slot = nullptr;
-        const FrameSlot* next = nullptr;
-    };
     /// Measures the arcs from the first frame to the second when both are sampled and they are not measured yet.
     FramePair PairOf(int frameIndex, int nextIndex);
+    /// Measures the arcs from `slot` to `next`, the slot of wrapped frame `nextFrame`, unless they are measured.
+    static void MeasureArcs(FrameSlot& slot, const FrameSlot& next, int nextFrame);
     /// The bone's place in the frames' poses; −1 when the clip does not sample it.
     int IndexOf(int nodeID) const;
+    /// The same, remembered by the bone node in its `role` slot until the bone set changes.
+    int IndexOf(BoneNode& bone, int role) const;
     static const BoneData* Entry(const FrameSlot* slot, int index);
 
     std::string abName, assetName;
@@ -168,6 +201,9 @@ private:
     std::unordered_map<int, int> nodeCounterDic;
     std::unordered_map<int, int> nodeIdToIndexDic;
     bool isClearCalcCache = false;
+    /// Changes with the bone set, and differs from every other clip's.
+    uint64_t layout = 0;
+    static inline uint64_t layoutCount = 0;
     /// By wrapped frame index, offset by frameLength − 1 so that the negative remainders of a looping clip have
     /// slots too. Sized, with room for every requested bone, when the bone set changes, so that sampling a frame
     /// for the first time allocates nothing.

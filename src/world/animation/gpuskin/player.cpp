@@ -555,24 +555,17 @@ void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipDat
         aClip->SetNodeData(frame);
         return GPUSkinAnimationClip::SetTRS_Simple(boneNodes, *aClip, frame);
     }
-    int f0 = 0, f1 = 0;
-    float aLerp = 0;
-    aClip->GetFrameIndexLerp(passTime, f0, f1, aLerp);
-    aClip->SetNodeData(f0);
-    aClip->SetNodeData(f1);
+    const GPUSkinAnimationClip::FrameBlend a = aClip->SampleFrames(passTime);
     if (clipData.isBlend > 0 && clipData.blendClipData1) {
         const RGUIAnimatorClipData& blend = *clipData.blendClipData1;
         if (GPUSkinAnimationClip* bClip = animController->TryGetAnimClip(blend)) {
-            int g0 = 0, g1 = 0;
-            float bLerp = 0;
-            bClip->GetFrameIndexLerp(clipData.timeScale1 * (now - clipData.setStateTime1), g0, g1, bLerp);
-            bClip->SetNodeData(g0);
-            bClip->SetNodeData(g1);
-            return GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(boneNodes, *aClip, *bClip, aLerp, f0, f1, bLerp, g0,
-                                                                   g1, clipData.blendProgress);
+            const GPUSkinAnimationClip::FrameBlend b =
+                bClip->SampleFrames(clipData.timeScale1 * (now - clipData.setStateTime1));
+            return GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(boneNodes, *aClip, a, *bClip, b,
+                                                                   clipData.blendProgress);
         }
     }
-    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *aClip, aLerp, f0, f1);
+    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *aClip, a);
 }
 
 void RGUIGPUSkinPlayer::PlayCG(const GPUSkinMaterialData& materialData, GPUSkinAnimationClip* animClip) {
@@ -597,12 +590,8 @@ void RGUIGPUSkinPlayer::UpdateCGBoneNodeData() {
     UpdateBoneNodes();
     GPUSkinAnimationClip* clip = gpuSkinCG->animClip.Get();
     if (boneNodes.empty() || !clip) return;
-    int f0 = 0, f1 = 0;
-    float lerp = 0;
-    clip->GetFrameIndexLerp(GPUSkinUtil::Time() - gpuSkinCG->setTime, f0, f1, lerp);
-    clip->SetNodeData(f0);
-    clip->SetNodeData(f1);
-    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *clip, lerp, f0, f1);
+    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *clip,
+                                            clip->SampleFrames(GPUSkinUtil::Time() - gpuSkinCG->setTime));
 }
 
 void RGUIGPUSkinPlayer::CGEnd() {

@@ -254,12 +254,7 @@ void RGUIGPUSkinSimplePlayer::Update() {
     if (!enableGPUClip) return;
     GPUSkinAnimationClip* clip = TryGetOrLoadGPUClip();
     if (!clip) return;
-    int f0 = 0, f1 = 0;
-    float lerp = 0;
-    clip->GetFrameIndexLerp(GPUSkinUtil::Time() - setStateTime, f0, f1, lerp);
-    clip->SetNodeData(f0);
-    clip->SetNodeData(f1);
-    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *clip, lerp, f0, f1);
+    GPUSkinAnimationClip::SetTRS_BlendFrame(boneNodes, *clip, clip->SampleFrames(GPUSkinUtil::Time() - setStateTime));
 }
 
 void RGUIGPUSkinSimplePlayer::SetRenderingOff(bool off) {

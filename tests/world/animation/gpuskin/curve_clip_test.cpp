@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "pack/animation/curve_clip_record.h"
@@ -188,6 +190,39 @@ TEST(CurveClip, BoneNodesTakeBlendedFramesAndTheirRestPoseWhereAClipHasNoData) {
     GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(bones, *back, *seven, 0, f0, f1, 0, f0, f1, 0.5f);
     EXPECT_NEAR(b.GetLocalPosition().x, 1, 1e-4f);
     EXPECT_EQ(b.GetLocalPosition().y, 0);
+}
+
+TEST(CurveClip, ABoneNodeKeepsToItsBoneWhenTheBonesSampledChangeAndAcrossTwoClips) {
+    host::Transform& transform = *host::GameObject::Create("tip")->GetTransform();
+    BoneNode tip{.boneID = 2, .transform = &transform};
+    const std::vector<BoneNode*> bones{&tip};
+    // Bone k stands at x = k, and one more in `raised`.
+    const Ref<GPUSkinAnimationClip> still = Read(Chain(3, 0));
+    CurveClipSource raisedSource = Chain(3, 0);
+    raisedSource.nodes[0].channels[0] = CurveClipNode::Channel(1.f);
+    const Ref<GPUSkinAnimationClip> raised = Read(raisedSource);
+    const auto write = [&](GPUSkinAnimationClip& clip) {
+        GPUSkinAnimationClip::SetTRS_BlendFrame(bones, clip, clip.SampleFrames(0));
+        return transform.GetLocalPosition().x;
+    };
+
+    still->SetUpdateTransformRoot(2);
+    EXPECT_FLOAT_EQ(write(*still), 2);
+    // The bone moves from the first place of each frame to the second.
+    still->ReleaseUpdateTransformRoot(2);
+    for (const int id : {1, 2}) still->SetUpdateTransformRoot(id);
+    EXPECT_FLOAT_EQ(write(*still), 2);
+
+    // In `raised` it keeps the first place: a fade takes each clip's own.
+    raised->SetUpdateTransformRoot(2);
+    for (const auto& [from, to, x] : {std::tuple{still.Get(), raised.Get(), 2.5f},
+                                      {raised.Get(), still.Get(), 2.5f},
+                                      {still.Get(), still.Get(), 2.0f}}) {
+        GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(bones, *from, from->SampleFrames(0), *to, to->SampleFrames(0),
+                                                        0.5f);
+        EXPECT_FLOAT_EQ(transform.GetLocalPosition().x, x);
+    }
+    EXPECT_FLOAT_EQ(write(*raised), 3);
 }
 
 TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
