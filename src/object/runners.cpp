@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/base/prefetch.h"
+#include "object/node.h"
+
 namespace skiff {
 
 /// The members of one phase, in the order they joined. Membership is a bit in the component, so that joining and
@@ -11,7 +14,10 @@ class RunnerSet {
 public:
     explicit RunnerSet(int index) : bit(static_cast<uint8_t>(1 << index)) {}
 
-    static void LeaveAll(RGUICom* com) { com->wantedRunners = 0; }
+    static void LeaveAll(RGUICom* com) {
+        com->wantedRunners = 0;
+        ++leaves;
+    }
 
     void Add(RGUICom* com) {
         com->wantedRunners |= bit;
@@ -20,12 +26,18 @@ public:
         joining.push_back(com);
     }
 
-    void Remove(RGUICom* com) const { com->wantedRunners &= ~bit; }
+    void Remove(RGUICom* com) const {
+        com->wantedRunners &= ~bit;
+        ++leaves;
+    }
 
-    /// Applies what changed since the last pass.
+    /// Applies what changed since the last pass. Most passes follow one in which nobody left any set, and then the
+    /// members need not be visited.
     void Merge() {
         members.insert(members.end(), joining.begin(), joining.end());
         joining.clear();
+        if (leavesMerged == leaves) return;
+        leavesMerged = leaves;
         std::erase_if(members, [this](RGUICom* com) {
             if (!(com->wantedRunners & bit)) com->listedRunners &= ~bit;
             return !(com->listedRunners & bit);
@@ -35,6 +47,7 @@ public:
     template <class Call>
     void CallMembers(Call call) {
         for (std::size_t i = 0; i < members.size(); ++i) {
+            PrefetchAhead(i);
             if (members[i]->wantedRunners & bit) call(members[i]);
         }
     }
@@ -52,7 +65,23 @@ public:
     }
 
 private:
+    /// The members lie scattered over their pools and most calls are short, so a pass waits on memory more than it
+    /// works: it asks for a member's first lines well ahead, and for its node's activity once the member has come.
+    void PrefetchAhead(std::size_t i) const {
+        constexpr std::size_t kMemberDistance = 8;
+        constexpr std::size_t kNodeDistance = 4;
+        constexpr std::size_t kMemberBytes = 4 * kCacheLineSize;
+        if (i + kMemberDistance < members.size()) PrefetchBytes(members[i + kMemberDistance], kMemberBytes);
+        if (i + kNodeDistance < members.size()) {
+            if (const RGUINode* node = members[i + kNodeDistance]->node) Prefetch(&node->activeState);
+        }
+    }
+
+    /// Counts every leave from any set, by which a set knows whether it may have members to drop.
+    static inline uint64_t leaves = 0;
+
     uint8_t bit;
+    uint64_t leavesMerged = 0;
     std::vector<RGUICom*> members;
     std::vector<RGUICom*> joining;
 };

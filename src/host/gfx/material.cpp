@@ -1,5 +1,8 @@
 #include "host/gfx/material.h"
 
+#include <algorithm>
+#include <span>
+
 #include "host/gfx/graphics.h"
 
 namespace skiff::host {
@@ -14,7 +17,16 @@ Material::Material(Shader* shader) : shader(shader) {
     AddMissingDefaults();
 }
 
+bool Material::Watch(PropertyId id) {
+    const auto watched = std::span(watchedIds).first(watchedCount);
+    if (std::ranges::find(watched, id) != watched.end()) return true;
+    if (watchedCount == kMaxWatched) return false;
+    watchedIds[watchedCount++] = id;
+    return true;
+}
+
 void Material::FreeResources() {
+    CountWatchedChange();
     shader = nullptr;
     properties = {};
 }
@@ -53,6 +65,7 @@ void Material::CopyKeywords(const Shader* from, uint64_t mask) {
 
 void Material::SetShader(Shader* value) {
     if (value == GetShader()) return;
+    CountWatchedChange();
     const Ref<Shader> previous = std::exchange(shader, value);
     CopyKeywords(previous.GetEvenIfDestroyed(), keywordMask);
     renderQueue = -1;
@@ -60,6 +73,7 @@ void Material::SetShader(Shader* value) {
 }
 
 void Material::CopyPropertiesFrom(const Material& source) {
+    CountWatchedChange();
     properties = source.properties;
     CopyKeywords(source.GetShader(), source.keywordMask);
     renderQueue = source.renderQueue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "host/gfx/property_block.h"
@@ -37,7 +38,10 @@ public:
 
     int GetRenderQueue() const;
     /// A negative value gives the shader's queue back.
-    void SetRenderQueue(int queue) { renderQueue = queue; }
+    void SetRenderQueue(int queue) {
+        if (queue != renderQueue) CountWatchedChange();
+        renderQueue = queue;
+    }
 
     /// A keyword that the shader does not declare stays disabled.
     void SetKeyword(KeywordId keyword, bool isEnabled);
@@ -58,16 +62,40 @@ public:
     /// Two materials of one version hold the same values, as a clone does until either is changed.
     uint64_t GetPropertyVersion() const { return properties.GetVersion(); }
     const PropertyValue* Find(PropertyId id) const { return properties.Find(id); }
-    PropertyValue& Edit(PropertyId id) { return properties.Edit(id); }
+    PropertyValue& Edit(PropertyId id) {
+        CountChangeOf(id);
+        return properties.Edit(id);
+    }
     void SetUnlessSame(PropertyId id, PropertyValue::Kind kind, const Vector4& vector, Texture* texture) {
+        CountChangeOf(id);
         properties.SetUnlessSame(id, kind, vector, texture);
     }
+
+    /// A count, over all materials, of the changes that can alter how a material draws rather than what it draws
+    /// with: of a queue, a shader, a material's whole set of values, and of the properties given to `Watch`. One who
+    /// keeps answers taken from many materials, as the batch renderer does for every renderer, knows them current
+    /// while the count stands, without visiting the materials. It never stands at 0.
+    static uint64_t GetWatchedChanges() { return watchedChanges; }
+    /// Up to `kMaxWatched` properties; more are refused, and false tells the caller not to rely on the count.
+    static bool Watch(PropertyId id);
+    /// For a change made beside the materials, such as a wrapper's own copy of a value.
+    static void CountWatchedChange() { ++watchedChanges; }
+    static void CountChangeOf(PropertyId id) {
+        for (int i = 0; i < watchedCount; ++i) {
+            if (watchedIds[i] == id) return CountWatchedChange();
+        }
+    }
+    static constexpr int kMaxWatched = 8;
 
 private:
     void FreeResources() override;
     Vector4 GetScaleOffset(PropertyId texture) const;
     void AddMissingDefaults();
     void CopyKeywords(const Shader* from, uint64_t mask);
+
+    static inline uint64_t watchedChanges = 1;
+    static inline std::array<PropertyId, kMaxWatched> watchedIds{};
+    static inline int watchedCount = 0;
 
     Ref<Shader> shader;
     PropertyBlock properties;

@@ -5,6 +5,7 @@
 #include "host/base/text.h"
 #include "host/gfx/gl/context.h"
 #include "host/gfx/gl/program.h"
+#include "host/gfx/material.h"
 
 namespace skiff::host {
 namespace {
@@ -38,6 +39,8 @@ Shader::Shader(ShaderSource parsed) : source(std::move(parsed)), variantsByPass(
 Shader::~Shader() = default;
 
 void Shader::FreeResources() {
+    // Its materials draw as the error shader from now on, in the default queue.
+    Material::CountWatchedChange();
     std::erase(GetLivingShaders(), this);
     variantsByPass.clear();
     defaultTextures.Clear();

@@ -55,7 +55,7 @@ bool RBatchRendererData::IsCanDrawInAssets() const {
 }
 
 void RBatchRendererData::CalcBatchSortingOrder() {
-    renderQueue = batchMaterial.material->GetRenderQueue();
+    renderQueue = batchMaterial.GetRenderQueue();
     batchSortingOrder1 = WrapAdd(WrapAdd(renderQueue, WrapMul(sortingOrder, kSortingOrderWeight)), kOrderBias);
 
     const int byMaterial = WrapMul(batchMaterial.sharedMaterialId, kMaterialWeight);

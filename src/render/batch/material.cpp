@@ -6,6 +6,7 @@
 #include "host/base/log.h"
 #include "object/node.h"
 #include "render/batch/batch_engine.h"
+#include "render/batch/core.h"
 #include "render/batch/shaders.h"
 #include "render/batch/textures.h"
 #include "render/components/renderer.h"
@@ -23,6 +24,12 @@ constexpr std::string_view passNames[] = {"RBatch_Forward",         "RBatch_Toon
                                           "RBatch_KeywordCombined", "RBatch_Forward_PostEffect"};
 
 std::unordered_map<Ref<RShader>, RBatchMaterials::PassIndexes> passNameIndexDic;
+
+/// Whether the materials count every change of the properties that the render state is read from.
+bool WatchRenderStateProperties() {
+    const int ids[] = {RBatchCore::srcBlendID, RBatchCore::dstBlendID, RBatchCore::zwriteID, RBatchCore::zTestID};
+    return std::ranges::all_of(ids, [](int id) { return host::Material::Watch(id); });
+}
 
 }  // namespace
 
@@ -50,6 +57,18 @@ int RBatchMaterials::GetPassNameIndex(const RMaterial& material, PassNameId pass
 std::string_view RBatchMaterials::GetKeywordName(int keywordID) {
     const bool isNamed = keywordID >= 0 && keywordID < std::ssize(ShaderMetas::kDynamicKeywords);
     return isNamed ? ShaderMetas::kDynamicKeywords[keywordID] : "";
+}
+
+void RBatchMaterial::TakeRenderState() const {
+    static const bool isCounted = WatchRenderStateProperties();
+    const RMaterial& from = *material;
+    renderState = {.renderQueue = from.GetRenderQueue(),
+                   .cullMode = from.GetCullMode(),
+                   .srcBlend = from.GetFloat(RBatchCore::srcBlendID),
+                   .dstBlend = from.GetFloat(RBatchCore::dstBlendID),
+                   .zWrite = from.GetFloat(RBatchCore::zwriteID),
+                   .zTest = from.GetFloat(RBatchCore::zTestID)};
+    renderStateChanges = isCounted ? host::Material::GetWatchedChanges() : 0;
 }
 
 void RBatchMaterial::Clear() {

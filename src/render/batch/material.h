@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/base/ref.h"
+#include "host/gfx/material.h"
+#include "host/gfx/render_state.h"
 #include "render/batch/types.h"
 
 namespace skiff {
@@ -37,6 +39,21 @@ public:
 /// What the batch renderer needs to know of the material that one renderer draws with.
 class RBatchMaterial {
 public:
+    /// What a draw takes from the material of its first renderer, and the queue that orders it. Every frame asks this
+    /// of each renderer in view, and most renderers draw with clones of their own, so it is kept here, beside what
+    /// the walks read anyway, for as long as no material's render state has changed.
+    struct RenderState {
+        int renderQueue = 0;
+        host::CullMode cullMode = host::CullMode::Back;
+        float srcBlend = 0, dstBlend = 0, zWrite = 0, zTest = 0;
+
+        /// Whether a draw of one may take renderers of the other; the queue does not matter to that.
+        bool DrawsAlike(const RenderState& other) const {
+            return cullMode == other.cullMode && srcBlend == other.srcBlend && dstBlend == other.dstBlend &&
+                   zWrite == other.zWrite && zTest == other.zTest;
+        }
+    };
+
     struct OverrideRTextureItem {
         int nameId = 0;
         Ref<RTexture2D> texture;
@@ -60,9 +77,23 @@ public:
     /// The override for a slot of the batch textures, or else the shared material's texture.
     RTexture2D* GetDrawnTexture(int slotIndex) const;
 
+    /// `material`'s, which must be there.
+    const RenderState& GetRenderState() const {
+        if (renderStateChanges != host::Material::GetWatchedChanges()) TakeRenderState();
+        return renderState;
+    }
+    int GetRenderQueue() const { return GetRenderState().renderQueue; }
+
     // What the culling reads of every renderer comes first, up to the forward pass, the first of the pass indexes.
     /// The shared material itself, or a clone.
     Ref<RMaterial> material;
+
+private:
+    /// As `material` had it when the count of material changes stood at `renderStateChanges`; 0 for never.
+    mutable RenderState renderState;
+    mutable uint64_t renderStateChanges = 0;
+
+public:
     int sharedMaterialId = 0;
     int keywordIndex = 0;
     /// The clone's cull mode was turned round because its renderer is mirrored.
@@ -79,6 +110,7 @@ public:
     std::vector<OverrideRTextureItem> overrideBatchTextures;
 
 private:
+    void TakeRenderState() const;
     void SetKeyword(int keywordID, bool isEnabled);
     void Report(std::string_view text, const RGUIRenderer* renderer) const;
 };

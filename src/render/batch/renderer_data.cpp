@@ -19,15 +19,6 @@ constexpr int kPrefetchDistance = 4;
 
 constexpr int kLeastKeywordRun = 4;
 
-/// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
-bool HaveSameRenderState(const RMaterial& a, const RMaterial& b) {
-    if (a.GetCullMode() != b.GetCullMode()) return false;
-    // Clones of one material, as every skinned renderer has, mostly still hold its values.
-    if (const uint64_t version = a.GetPropertyVersion(); version != 0 && version == b.GetPropertyVersion()) return true;
-    const int ids[] = {RBatchCore::srcBlendID, RBatchCore::dstBlendID, RBatchCore::zwriteID, RBatchCore::zTestID};
-    return std::ranges::all_of(ids, [&](int id) { return a.GetFloat(id) == b.GetFloat(id); });
-}
-
 bool AreBoundTogether(const RTexture2D* a, const RTexture2D* b) {
     return !a || !b || a == b || (a->textureGroup && a->textureGroup == b->textureGroup);
 }
@@ -86,8 +77,9 @@ bool RBatchRunMatcher::HaveSameArrays(const RBatchMaterial& other) const {
     return skiff::HaveSameArrays(own, other);
 }
 
+/// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
 bool RBatchRunMatcher::HaveSameRenderState(const RBatchMaterial& other) const {
-    return skiff::HaveSameRenderState(*own.material, *other.material);
+    return own.GetRenderState().DrawsAlike(other.GetRenderState());
 }
 
 bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {

@@ -85,6 +85,7 @@ void RMaterial::Register() {
 }
 
 void RMaterial::OnDestroy() {
+    host::Material::CountWatchedChange();
     state.materialDic.Remove(material.GetEvenIfDestroyed(), *this);
     LetGoOf(material.GetEvenIfDestroyed());
     material = nullptr;
@@ -102,6 +103,7 @@ host::Object* RMaterial::GetHostObject() const {
 }
 
 void RMaterial::SetShader(RShader* shader) {
+    host::Material::CountWatchedChange();
     m_shader = shader;
     if (material) material->SetShader(m_shader ? m_shader->GetHostShader() : nullptr);
 }
@@ -195,22 +197,34 @@ std::vector<int> RMaterial::GetTexturePropertyNameIDs() const {
 
 void RMaterial::SetFloat(int id, float value) {
     if (material) material->SetFloat(id, value);
-    if (propertySheet) propertySheet->floatDic[id] = value;
+    if (propertySheet) {
+        propertySheet->floatDic[id] = value;
+        host::Material::CountChangeOf(id);
+    }
 }
 
 void RMaterial::SetInt(int id, int value) {
     if (material) material->SetInt(id, value);
-    if (propertySheet) propertySheet->intDic[id] = value;
+    if (propertySheet) {
+        propertySheet->intDic[id] = value;
+        host::Material::CountChangeOf(id);
+    }
 }
 
 void RMaterial::SetColor(int id, const Color& value) {
     if (material) material->SetColor(id, value);
-    if (propertySheet) propertySheet->colorDic[id] = value;
+    if (propertySheet) {
+        propertySheet->colorDic[id] = value;
+        host::Material::CountChangeOf(id);
+    }
 }
 
 void RMaterial::SetVector(int id, const Vector4& value) {
     if (material) material->SetVector(id, value);
-    if (propertySheet) propertySheet->vector4Dic[id] = value;
+    if (propertySheet) {
+        propertySheet->vector4Dic[id] = value;
+        host::Material::CountChangeOf(id);
+    }
 }
 
 void RMaterial::SetTexture(int id, RTexture* texture) {
@@ -283,6 +297,7 @@ host::CullMode RMaterial::GetCullMode() const {
 }
 
 void RMaterial::SetCullMode(host::CullMode mode) {
+    if (m_cullMode != mode) host::Material::CountWatchedChange();
     m_cullMode = mode;
     if (HasFloat(GetCullModeId())) SetFloat(GetCullModeId(), static_cast<float>(mode));
 }
@@ -291,6 +306,7 @@ void RMaterial::ClearMaterialData() {
     batchMaterial = nullptr;
     isCloned = false;
     isTextureDirty = true;
+    if (m_cullMode) host::Material::CountWatchedChange();
     m_cullMode.reset();
 }
 

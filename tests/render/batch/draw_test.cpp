@@ -252,6 +252,44 @@ TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {
     }
 }
 
+// Each renderer of a throng draws with a clone of its own, and the batch keeps what it read of each clone's render
+// state from frame to frame: a change to one clone, by whichever path, must still part it from the others' draw, and
+// undoing it must bring it back.
+TEST_F(BatchStage, AChangeToOneOfAlikeClonesPartsItFromTheirDrawUntilUndone) {
+    Boot();
+    std::vector<RMaterial*> clones;
+    for (int i = 0; i < 4; ++i) {
+        RGUIRenderer& renderer = Add("a", PlaceOf(i));
+        clones.push_back(renderer.GetMaterial());
+        renderer.EnsureUseClonedMaterial();
+    }
+    ASSERT_THAT(DrawFrame(), ElementsAre(4));
+    using enum host::CullMode;
+    // Each case reads a value and writes another, by the path that it names; the queue moves from the opaque range.
+    const struct {
+        const char* what;
+        float (*read)(RMaterial&);
+        void (*write)(RMaterial&, float);
+        float step;
+    } cases[] = {
+        {"a blend set on the clone", [](RMaterial& clone) { return clone.GetFloat(RBatchCore::dstBlendID); },
+         [](RMaterial& clone, float value) { clone.SetFloat(RBatchCore::dstBlendID, value); }, 1},
+        {"depth writes set on its host material", [](RMaterial& clone) { return clone.GetFloat(RBatchCore::zwriteID); },
+         [](RMaterial& clone, float value) { clone.GetHostMaterial()->SetFloat(RBatchCore::zwriteID, value); }, 1},
+        {"the cull mode", [](RMaterial& clone) { return clone.GetCullMode() == Off ? 1.f : 0.f; },
+         [](RMaterial& clone, float isOff) { clone.SetCullMode(isOff != 0 ? Off : Back); }, 1},
+        {"the queue", [](RMaterial& clone) { return static_cast<float>(clone.GetRenderQueue()); },
+         [](RMaterial& clone, float queue) { clone.SetRenderQueue(static_cast<int>(queue)); }, 1000},
+    };
+    for (const auto& [what, read, write, step] : cases) {
+        const float before = read(*clones[2]);
+        write(*clones[2], before + step);
+        EXPECT_THAT(DrawFrame(), testing::Not(testing::Contains(4))) << what;
+        write(*clones[2], before);
+        EXPECT_THAT(DrawFrame(), ElementsAre(4)) << what << ", undone";
+    }
+}
+
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {
     Boot();
     const Ref<RMesh> other = MakeSquare();
