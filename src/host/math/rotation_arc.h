@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -58,6 +59,50 @@ struct RotationArc {
     float inverseSin = 1;
     /// So near that the chord is taken for the arc.
     bool isLinear = true;
+};
+
+/// The slerps of many pairs of unit rotations by one fraction, along the shorter arc. The weight of each end,
+/// sin(s angle) / sin(angle) for s = t or 1 - t, is a series in the arc's cosine whose coefficients depend on s alone:
+/// they are worked out once, and a pair then costs its dot product and two short chains of products, with no arc
+/// cosine, sine or division. Seven terms are enough up to an arc of 45 degrees; a wider pair is measured as a
+/// `RotationArc`. Within 5e-7 of the exact slerp either way, as near unit length, and not normalised. For a fade that
+/// blends every bone of a character by the same progress.
+class SlerpByFraction {
+public:
+    /// `t` is clamped to 0..1.
+    explicit SlerpByFraction(float t) : t(Clamp01(t)) {
+        const float rest = 1 - this->t;
+        for (int i = 1; i <= kTerms; ++i) {
+            const auto square = static_cast<float>(i * i), scale = static_cast<float>(i * (2 * i + 1));
+            toTerms[i - 1] = (this->t * this->t - square) / scale;
+            fromTerms[i - 1] = (rest * rest - square) / scale;
+        }
+    }
+
+    [[gnu::always_inline]] Quaternion operator()(Quaternion from, Quaternion to) const {
+        const Vector4 a = from.ToVector4();
+        Vector4 b = to.ToVector4();
+        float cosAngle = Dot(a, b);
+        if (cosAngle < 0) {
+            b = -b;
+            cosAngle = -cosAngle;
+        }
+        if (cosAngle < kLeastCosine) return RotationArc(from, to).At(t);
+        const float below = cosAngle - 1;
+        float toWeight = 1, fromWeight = 1;
+        for (int i = kTerms - 1; i >= 0; --i) {
+            toWeight = 1 + toTerms[i] * below * toWeight;
+            fromWeight = 1 + fromTerms[i] * below * fromWeight;
+        }
+        return Quaternion(a * ((1 - t) * fromWeight) + b * (t * toWeight));
+    }
+
+private:
+    static constexpr int kTerms = 7;
+    /// cos 45 degrees, a little above.
+    static constexpr float kLeastCosine = 0.7072f;
+    float t;
+    std::array<float, kTerms> fromTerms{}, toTerms{};
 };
 
 }  // namespace skiff

@@ -45,27 +45,40 @@ Vector4 ExactSlerp(Vector4 from, Vector4 to, double t) {
 }
 
 TEST(RotationArc, StaysWithinAFewUnitsOfTheLastPlaceOfTheExactArcAndOfUnitLength) {
-    // Wide turns up to the right angle of two opposite rotations, the neighbouring frames of a clip, and arcs so short
-    // that they are taken as lines; then either way round.
+    // Wide turns up to the right angle of two opposite rotations, turns either side of 45 degrees, where the slerp by
+    // a fraction changes its method, the neighbouring frames of a clip, and arcs so short that they are taken as
+    // lines; then either way round.
     std::mt19937 random(7);
     std::normal_distribution<float> normal;
     std::uniform_real_distribution<float> along(0, 1);
-    const float spreads[] = {4, 0.3f, 0.02f, 1e-4f};
-    float worst = 0, worstLength = 0;
-    for (int k = 0; k < 40000; ++k) {
+    const float spreads[] = {4, 1.2f, 0.8f, 0.3f, 0.02f, 1e-4f};
+    struct Worst {
+        float offArc = 0, offUnit = 0;
+        void Take(Vector4 fast, Vector4 exact) {
+            for (int c = 0; c < 4; ++c) offArc = std::max(offArc, std::abs(fast[c] - exact[c]));
+            offUnit = std::max(offUnit, std::abs(Magnitude(fast) - 1));
+        }
+    } arcs, fractions;
+    for (int k = 0; k < 60000; ++k) {
         const Vector4 from = Normalized(Vector4(normal(random), normal(random), normal(random), normal(random)));
         const Vector4 step(normal(random), normal(random), normal(random), normal(random));
-        Vector4 to = Normalized(from + step * spreads[k % 4]);
-        if (k % 8 >= 4) to = -to;
+        Vector4 to = Normalized(from + step * spreads[k % 6]);
+        if (k % 12 >= 6) to = -to;
         const RotationArc arc{Quaternion(from), Quaternion(to)};
         for (const float t : {0.0f, along(random), along(random), 0.5f, 0.999995f, 1.0f}) {
-            const Vector4 fast = arc.At(t).ToVector4(), exact = ExactSlerp(from, to, t);
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(fast[c] - exact[c]));
-            worstLength = std::max(worstLength, std::abs(Magnitude(fast) - 1));
+            const Vector4 exact = ExactSlerp(from, to, t);
+            arcs.Take(arc.At(t).ToVector4(), exact);
+            fractions.Take(SlerpByFraction(t)(Quaternion(from), Quaternion(to)).ToVector4(), exact);
         }
     }
-    EXPECT_LT(worst, 5e-7f);
-    EXPECT_LT(worstLength, 5e-7f);
+    for (const Worst& worst : {arcs, fractions}) {
+        EXPECT_LT(worst.offArc, 5e-7f);
+        EXPECT_LT(worst.offUnit, 5e-7f);
+    }
+    const Quaternion still = Quaternion::Euler(0, 0, 0), turned = Quaternion::Euler(0, 170, 0);
+    EXPECT_TRUE(SlerpByFraction(-0.5f)(still, turned).Equals(SlerpByFraction(0)(still, turned))) << "t is clamped";
+    EXPECT_TRUE(SlerpByFraction(0.5f)(still, turned) == Quaternion::Euler(0, 85, 0));
+    EXPECT_TRUE(SlerpByFraction(0.5f)(still, Quaternion::Euler(0, 60, 0)) == Quaternion::Euler(0, 30, 0));
 
     const RotationArc wide{Quaternion::Euler(0, 0, 0), Quaternion::Euler(0, 170, 0)};
     EXPECT_FALSE(wide.isLinear);

@@ -94,18 +94,20 @@ struct Pose {
     Quaternion rotation;
 };
 
-Pose PoseOf(const BoneData& bone) {
+[[gnu::always_inline]] inline Pose PoseOf(const BoneData& bone) {
     return {bone.pos, bone.scale, bone.quaternion};
 }
 
-/// `t` of the way from one pose to the other, and the rotation `rotationT` along `arc`, their arc.
-Pose Between(const BoneData& from, const BoneData& to, float t, const RotationArc& arc, float rotationT) {
+/// `t` of the way from one pose to the other, and the rotation `rotationT` along `arc`, their arc. Always inlined, as
+/// are the other two: a call for each of them costs a bone about as much as their arithmetic.
+[[gnu::always_inline]] inline Pose Between(const BoneData& from, const BoneData& to, float t, const RotationArc& arc,
+                                           float rotationT) {
     return {LerpUnclamped(from.pos, to.pos, t), LerpUnclamped(from.scale, to.scale, t), arc.At(rotationT)};
 }
 
-Pose Blend(const Pose& a, const Pose& b, float t, float rotationT) {
+[[gnu::always_inline]] inline Pose Blend(const Pose& a, const Pose& b, float t, const SlerpByFraction& slerp) {
     return {LerpUnclamped(a.position, b.position, t), LerpUnclamped(a.scale, b.scale, t),
-            RotationArc(a.rotation, b.rotation).At(rotationT)};
+            slerp(a.rotation, b.rotation)};
 }
 
 void Write(BoneNode& bone, const Pose& pose) {
@@ -119,12 +121,18 @@ void Write(BoneNode& bone, const Pose& pose) {
 template <class PoseOf>
 void WriteInBatches(std::span<BoneNode* const> boneNodes, PoseOf poseOf) {
     constexpr std::size_t kBatch = 8;
-    std::array<Pose, kBatch> poses;
+    // Left unset: every slot that is read was written first, and setting all of them would cost most players more
+    // than their poses do.
+    union Slot {
+        Slot() {}
+        Pose pose;
+    };
+    std::array<Slot, kBatch> poses;
     for (std::size_t first = 0; first < boneNodes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, boneNodes.size() - first);
         for (std::size_t k = 0; k < count; ++k) host::Transform::PrefetchPose(boneNodes[first + k]->transform);
-        for (std::size_t k = 0; k < count; ++k) poses[k] = poseOf(*boneNodes[first + k]);
-        for (std::size_t k = 0; k < count; ++k) Write(*boneNodes[first + k], poses[k]);
+        for (std::size_t k = 0; k < count; ++k) poses[k].pose = poseOf(*boneNodes[first + k]);
+        for (std::size_t k = 0; k < count; ++k) Write(*boneNodes[first + k], poses[k].pose);
     }
 }
 
@@ -427,11 +435,13 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
                                                      const FrameBlend& a, GPUSkinAnimationClip& bClip,
                                                      const FrameBlend& b, float stateLerp) {
     const float ta = Clamp01(a.lerp), tb = Clamp01(b.lerp), ts = Clamp01(stateLerp);
+    // Every bone fades by the same progress.
+    const SlerpByFraction slerp(stateLerp);
     const FramePair& aFrames = a.frames;
     const FramePair& bFrames = b.frames;
     // A clip's pose of the bone between its two frames, or its first frame's where the next lacks the bone; false where
     // the first lacks it too.
-    const auto poseIn = [](const FramePair& frames, int index, float t, Pose& out) {
+    const auto poseIn = [](const FramePair& frames, int index, float t, Pose& out) __attribute__((always_inline)) {
         const BoneData* first = Entry(frames.slot, index);
         if (!first) return false;
         const BoneData* next = Entry(frames.next, index);
@@ -442,7 +452,7 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
         Pose poseA, poseB;
         const bool inA = poseIn(aFrames, aClip.IndexOf(bone, 0), ta, poseA);
         const bool inB = poseIn(bFrames, bClip.IndexOf(bone, 1), tb, poseB);
-        return inA && inB ? Blend(poseA, poseB, ts, stateLerp) : inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
+        return inA && inB ? Blend(poseA, poseB, ts, slerp) : inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
     });
 }
 
