@@ -251,6 +251,13 @@ int GPUSkinAnimationClip::OptFrame(int frameIndex) const {
     return Clamp(frameIndex, 0, frameLength - 1);
 }
 
+int GPUSkinAnimationClip::OptNextFrame(int frameIndex, int frame) const {
+    // The remainder of the next index follows from this one's, but for the sign, which a negative index may change.
+    if (isLooping && frameLength >= 1 && frameIndex >= 0 && frameIndex < std::numeric_limits<int>::max())
+        return frame + 1 < frameLength ? frame + 1 : 0;
+    return OptFrame(WrapAdd(frameIndex, 1));
+}
+
 int GPUSkinAnimationClip::GetFrameIndex(float passTime) const {
     return OptFrame(FloorToInt(passTime / ANIM_FRAME_TIME));
 }
@@ -258,9 +265,9 @@ int GPUSkinAnimationClip::GetFrameIndex(float passTime) const {
 void GPUSkinAnimationClip::GetFrameIndexLerp(float passTime, int& frameIndex, int& frameIndexNext, float& lerpVal) {
     const int index = FloorToInt(passTime / ANIM_FRAME_TIME);
     lerpVal = (passTime - static_cast<float>(index) * ANIM_FRAME_TIME) / ANIM_FRAME_TIME;
-    frameIndexNext = OptFrame(WrapAdd(index, 1));
-    SetNodeData(frameIndexNext);
     frameIndex = OptFrame(index);
+    frameIndexNext = OptNextFrame(index, frameIndex);
+    SetNodeData(frameIndexNext);
 }
 
 void GPUSkinAnimationClip::ReserveSlots() {
@@ -299,8 +306,9 @@ GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::Sampled(int frameIndex) {
 GPUSkinAnimationClip::FrameBlend GPUSkinAnimationClip::SampleFrames(float passTime) {
     if (isClearCalcCache) RecycleResult();
     const int index = FloorToInt(passTime / ANIM_FRAME_TIME);
-    FrameBlend blend{.frame = OptFrame(index),
-                     .next = OptFrame(WrapAdd(index, 1)),
+    const int frame = OptFrame(index);
+    FrameBlend blend{.frame = frame,
+                     .next = OptNextFrame(index, frame),
                      .lerp = (passTime - static_cast<float>(index) * ANIM_FRAME_TIME) / ANIM_FRAME_TIME};
     // The first slot is sized for the clip, so taking the second moves neither.
     FrameSlot& slot = Sampled(blend.frame);

@@ -170,6 +170,8 @@ private:
     void OnDestroy() override;
     /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
     int OptFrame(int frameIndex) const;
+    /// `OptFrame(frameIndex + 1)`, from `frame`, this index's `OptFrame`.
+    int OptNextFrame(int frameIndex, int frame) const;
     FrameSlot& SlotOf(int frameIndex);
     void ReserveSlots();
     const FrameSlot* FindSlot(int frameIndex) const;

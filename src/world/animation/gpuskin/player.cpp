@@ -508,7 +508,7 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
     GPUSkinMaterialData drawn = chosen->GetMaterialData();
     const GPUSkinClipRuntimeData clipData = chosen->GetClipData();
     drawn.isFrameRate60 = animController->isFrameRate60;
-    animController->SetLoadPriority(loadPriority);
+    PassLoadPriority();
     drawn.boneTex = GetAnimTex(drawn.animTexID);
     drawn.animMode = animMode;
     if (drawn.boneTex) {
@@ -523,6 +523,11 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         if (!isCulled || !IsAllRendererNotVisible()) UpdateBoneNodeData(clipData);
     }
     animController->LateUpdate();
+}
+
+void RGUIGPUSkinPlayer::PassLoadPriority() {
+    // The same priority again changes nothing, and it is the same frame after frame.
+    if (animController->loadPriority != loadPriority) animController->SetLoadPriority(loadPriority);
 }
 
 RTexture* RGUIGPUSkinPlayer::GetAnimTex(int texID) {
@@ -544,7 +549,7 @@ RTexture* RGUIGPUSkinPlayer::GetAnimTex(int texID) {
 void RGUIGPUSkinPlayer::UpdateBoneNodeData(const GPUSkinClipRuntimeData& clipData) {
     UpdateBoneNodes();
     if (boneNodes.empty() || !clipData.currentClipData) return;
-    animController->SetLoadPriority(loadPriority);
+    PassLoadPriority();
     const RGUIAnimatorClipData& current = *clipData.currentClipData;
     GPUSkinAnimationClip* aClip = animController->TryGetAnimClip(current);
     if (!aClip) return;

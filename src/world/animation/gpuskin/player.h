@@ -162,6 +162,8 @@ private:
     /// The controller's texture of a group, asked for again only when another group or mode is wanted or some
     /// controller let go of its textures since.
     RTexture* GetAnimTex(int texID);
+    /// Gives the shared controller the player's load priority, which a frame does twice.
+    void PassLoadPriority();
     /// 0 always animates; 1 and 2 spare what is not seen. Always animate without an animator.
     int GetCullingMode() const;
 

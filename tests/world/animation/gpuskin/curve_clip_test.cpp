@@ -67,6 +67,13 @@ TEST(CurveClip, FrameCountsAndIndicesCountTheGpuSkinFrameTime) {
     EXPECT_EQ(next, 2);
     EXPECT_NEAR(lerp, 0.5f, 1e-4f);
     EXPECT_EQ(looping->GetFrameIndex(1.0f), 29);
+    // A looping clip's frames are the remainders of the steps, also before its start, and the next is the next step's.
+    for (int step = -65; step <= 65; ++step) {
+        looping->GetFrameIndexLerp((static_cast<float>(step) + 0.5f) * kFrame, frame, next, lerp);
+        EXPECT_EQ(frame, step % 30) << step;
+        EXPECT_EQ(next, (step + 1) % 30) << step;
+        EXPECT_EQ(looping->SampleFrames((static_cast<float>(step) + 0.5f) * kFrame).next, next) << step;
+    }
 
     const Ref<GPUSkinAnimationClip> once = Read(Chain(1, 3, false));
     once->GetFrameIndexLerp(5, frame, next, lerp);
