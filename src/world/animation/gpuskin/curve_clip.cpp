@@ -110,6 +110,12 @@ struct Pose {
             slerp(a.rotation, b.rotation)};
 }
 
+/// The pose of the bone at `index` of a frame's poses; null where the frame lacks it. A negative index, unsigned, lies
+/// past the end too.
+[[gnu::always_inline]] inline const BoneData* PoseAt(std::span<const BoneData> poses, int index) {
+    return static_cast<std::size_t>(index) < poses.size() ? &poses[static_cast<std::size_t>(index)] : nullptr;
+}
+
 void Write(BoneNode& bone, const Pose& pose) {
     if (!bone.transform) return;
     bone.transform->SetLocalPose(pose.position, pose.rotation, pose.scale);
@@ -421,12 +427,12 @@ void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNode
 void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNodes, GPUSkinAnimationClip& aClip,
                                              const FrameBlend& a) {
     const float t = Clamp01(a.lerp);
-    const FramePair& frames = a.frames;
+    const PairPoses frames(a.frames);
     WriteInBatches(boneNodes, [&](BoneNode& bone) {
         const int index = aClip.IndexOf(bone, 0);
-        const BoneData* first = Entry(frames.slot, index);
-        const BoneData* next = Entry(frames.next, index);
-        if (first && next) return Between(*first, *next, t, frames.slot->arcs[index], a.lerp);
+        const BoneData* first = PoseAt(frames.first, index);
+        const BoneData* next = PoseAt(frames.next, index);
+        if (first && next) return Between(*first, *next, t, frames.arcs[index], a.lerp);
         return PoseOf(first ? *first : bone.defalut);
     });
 }
@@ -445,15 +451,14 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
     const float ta = Clamp01(a.lerp), tb = Clamp01(b.lerp), ts = Clamp01(stateLerp);
     // Every bone fades by the same progress.
     const SlerpByFraction slerp(stateLerp);
-    const FramePair& aFrames = a.frames;
-    const FramePair& bFrames = b.frames;
+    const PairPoses aFrames(a.frames), bFrames(b.frames);
     // A clip's pose of the bone between its two frames, or its first frame's where the next lacks the bone; false where
     // the first lacks it too.
-    const auto poseIn = [](const FramePair& frames, int index, float t, Pose& out) __attribute__((always_inline)) {
-        const BoneData* first = Entry(frames.slot, index);
+    const auto poseIn = [](const PairPoses& frames, int index, float t, Pose& out) __attribute__((always_inline)) {
+        const BoneData* first = PoseAt(frames.first, index);
         if (!first) return false;
-        const BoneData* next = Entry(frames.next, index);
-        out = next ? Between(*first, *next, t, frames.slot->arcs[index], t) : PoseOf(*first);
+        const BoneData* next = PoseAt(frames.next, index);
+        out = next ? Between(*first, *next, t, frames.arcs[index], t) : PoseOf(*first);
         return true;
     };
     WriteInBatches(boneNodes, [&](BoneNode& bone) {

@@ -101,6 +101,16 @@ class GPUSkinAnimationClip final : public RObject {
         const FrameSlot* slot = nullptr;
         const FrameSlot* next = nullptr;
     };
+    /// A pair's poses as flat arrays, read once for all the bones that a call writes; empty for a frame that is not
+    /// cached. `arcs` serves every bone that both hold.
+    struct PairPoses {
+        explicit PairPoses(const FramePair& frames)
+            : first(frames.slot ? std::span(frames.slot->bones) : std::span<const BoneData>()),
+              next(frames.next ? std::span(frames.next->bones) : std::span<const BoneData>()),
+              arcs(frames.slot ? frames.slot->arcs.data() : nullptr) {}
+        std::span<const BoneData> first, next;
+        const RotationArc* arcs;
+    };
 
 public:
     /// The frame time of every GPU-skin conversion between time and frame: the single-precision number just above the
