@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,24 +19,27 @@ void LogRepeatedPush();
 }  // namespace detail
 
 /// Recycles default-constructible objects, last released first. The pool owns every object it made, handed out or not,
-/// and their memory stays where it is for as long as the pool lives. Only a `Get` that makes an object allocates.
-/// Main thread only.
+/// and their memory stays where it is for as long as the pool lives. Objects are made one at a time, side by side in
+/// chunks that grow with the pool, so that the objects of one kind that a frame walks lie together rather than among
+/// everything else on the heap. Only a `Get` that needs a new chunk allocates. Main thread only.
 template <class T>
 class ObjectPool {
 public:
     /// `actionOnRelease` runs on each object as it comes back; a member such as `&Item::Clear` will do.
     explicit ObjectPool(std::function<void(T&)> actionOnRelease = {}) : m_ActionOnRelease(std::move(actionOnRelease)) {}
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    ~ObjectPool() {
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const int made = i + 1 == chunks.size() ? lastChunkUsed : chunks[i].capacity;
+            std::destroy_n(chunks[i].slots.get(), made);
+        }
+    }
 
     /// Never null. A reused object is as the release action left it.
     T* Get() {
         ++newCount;
-        if (m_Stack.empty()) {
-            slots.push_back(std::make_unique<Slot>());
-            // Room to take every object back, so that a release never allocates: it often comes in a frame that
-            // allocates nothing else, such as the one in which a cache lets go of what it held.
-            if (m_Stack.capacity() < slots.size()) m_Stack.reserve(slots.capacity());
-            return slots.back()->GetObject();
-        }
+        if (m_Stack.empty()) return MakeSlot().GetObject();
         T* element = m_Stack.back();
         m_Stack.pop_back();
         Slot::Of(element).isPooled = false;
@@ -56,7 +60,7 @@ public:
     void Clear() {
         // A destructor may release further objects into this pool.
         std::vector<T*> pooled = std::exchange(m_Stack, {});
-        m_Stack.reserve(slots.capacity());
+        m_Stack.reserve(slotCapacity);
         for (T* element : pooled) {
             std::destroy_at(element);
             m_Stack.push_back(new (element) T());
@@ -80,9 +84,43 @@ private:
         bool isPooled = false;
     };
 
+    /// Room for slots, which are made in it one by one.
+    struct Chunk {
+        struct Free {
+            void operator()(Slot* slots) const { ::operator delete (slots, std::align_val_t{alignof(Slot)}); }
+        };
+        using Slots = std::unique_ptr<Slot, Free>;
+        Slots slots;
+        int capacity = 0;
+    };
+
+    /// A pool of a few objects keeps to a few slots; a large one gets chunks of about this size.
+    static constexpr std::size_t kLargestChunkBytes = std::size_t{64} << 10;
+    static constexpr int kFirstChunkSlots = 4;
+    static constexpr int kLargestChunkSlots =
+        std::max<int>(kFirstChunkSlots, static_cast<int>(kLargestChunkBytes / sizeof(Slot)));
+
+    Slot& MakeSlot() {
+        if (chunks.empty() || lastChunkUsed == chunks.back().capacity) {
+            const int capacity =
+                chunks.empty() ? kFirstChunkSlots : std::min(chunks.back().capacity * 2, kLargestChunkSlots);
+            void* memory = ::operator new (sizeof(Slot) * capacity, std::align_val_t{alignof(Slot)});
+            chunks.push_back({.slots = typename Chunk::Slots(static_cast<Slot*>(memory)), .capacity = capacity});
+            lastChunkUsed = 0;
+            slotCapacity += capacity;
+            // Room to take every object back, so that a release never allocates: it often comes in a frame that
+            // allocates nothing else, such as the one in which a cache lets go of what it held.
+            m_Stack.reserve(slotCapacity);
+        }
+        return *new (chunks.back().slots.get() + lastChunkUsed++) Slot();
+    }
+
     std::vector<T*> m_Stack;
     std::function<void(T&)> m_ActionOnRelease;
-    std::vector<std::unique_ptr<Slot>> slots;
+    std::vector<Chunk> chunks;
+    /// Slots made in the last chunk.
+    int lastChunkUsed = 0;
+    std::size_t slotCapacity = 0;
     int newCount = 0;
 };
 

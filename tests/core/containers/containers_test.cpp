@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstdint>
 #include <list>
+#include <memory>
 #include <random>
 
 #include "core/containers/linked_list.h"
@@ -155,6 +158,24 @@ TEST(ObjectPool, TakesEveryObjectBackWithoutAllocating) {
                   for (int* element : taken) pool.Release(element);
               }),
               0);
+}
+
+TEST(ObjectPool, MakesObjectsOfOneKindSideBySide) {
+    // Objects that a frame walks one after another must not lie among everything else that was allocated meanwhile.
+    using Item = std::array<double, 7>;
+    ObjectPool<Item> pool;
+    std::vector<std::uintptr_t> addresses;
+    std::vector<std::unique_ptr<Item>> elsewhere;
+    for (int i = 0; i < 200; ++i) {
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(pool.Get()));
+        elsewhere.push_back(std::make_unique<Item>());
+    }
+    int adjacent = 0;
+    for (std::size_t i = 1; i < addresses.size(); ++i) {
+        if (addresses[i] - addresses[i - 1] == sizeof(Item) + alignof(Item)) ++adjacent;
+    }
+    // Only where one chunk ends and the next begins.
+    EXPECT_GE(adjacent, 190);
 }
 
 TEST(UniqueStack, RefusesWhatItHolds) {
