@@ -1,6 +1,7 @@
 #include "world/animation/gpuskin/skin_renderers.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "host/base/log.h"
 #include "host/gfx/property_id.h"
@@ -48,22 +49,48 @@ std::string_view TemplateName(const RGUINode& node, bool isBundle) {
     return isBundle ? node.entity->GetAbName() : node.entity->GetAssetName();
 }
 
-/// The four vectors of `GetSkinInfo`, worked out where they are kept.
-[[gnu::always_inline]] inline void WriteSkinInfo(const GPUSkinMaterialData& m, std::array<Vector4, 4>& info) {
+/// The four vectors of `GetSkinInfo`, each value handed to `put` with the place it has in them, so that a caller can
+/// store them where they are kept.
+template <class Put>
+[[gnu::always_inline]] inline void PutSkinInfo(const GPUSkinMaterialData& m, Put&& put) {
     const bool isFading = m.isBlend >= 1;
     const auto f = [](auto value) { return static_cast<float>(value); };
-    info = {Vector4(m.setStateTime, m.blendSetStateTime1, f(m.animPosIndex), isFading ? f(m.blendAnimPosIndex1) : 0),
-            Vector4(f(m.boneCount), f(m.frameLength), isFading ? m.blendProgress : 0,
-                    isFading ? f(m.blendFrameLength1) : 1),
-            Vector4(m.isLooping ? 1 : 0, isFading && m.blendIsLooping1 ? 1 : 0, f(m.boneTexSize[0]), 0),
-            Vector4(m.timeScale0, m.timeScale1, 0, 0)};
+    put(0, 0, m.setStateTime);
+    put(0, 1, m.blendSetStateTime1);
+    put(0, 2, f(m.animPosIndex));
+    put(0, 3, isFading ? f(m.blendAnimPosIndex1) : 0);
+    put(1, 0, f(m.boneCount));
+    put(1, 1, f(m.frameLength));
+    put(1, 2, isFading ? m.blendProgress : 0);
+    put(1, 3, isFading ? f(m.blendFrameLength1) : 1);
+    put(2, 0, m.isLooping ? 1 : 0);
+    put(2, 1, isFading && m.blendIsLooping1 ? 1 : 0);
+    put(2, 2, f(m.boneTexSize[0]));
+    put(2, 3, 0);
+    put(3, 0, m.timeScale0);
+    put(3, 1, m.timeScale1);
+    put(3, 2, 0);
+    put(3, 3, 0);
+}
+
+/// Writes the vectors over those kept, telling whether any changed. To the bit: the vectors' own comparison allows a
+/// little, which a fade's progress moves by. Value by value into their places: a copy made first and compared as wider
+/// words would wait for its own writes to reach the cache, which costs more than the comparison.
+bool StoreSkinInfo(const GPUSkinMaterialData& m, std::array<Vector4, 4>& kept) {
+    uint32_t changed = 0;
+    PutSkinInfo(m, [&](int row, int axis, float value) {
+        float& slot = kept[row][axis];
+        changed |= std::bit_cast<uint32_t>(slot) ^ std::bit_cast<uint32_t>(value);
+        slot = value;
+    });
+    return changed != 0;
 }
 
 }  // namespace
 
 std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData) {
     std::array<Vector4, 4> info;
-    WriteSkinInfo(materialData, info);
+    PutSkinInfo(materialData, [&](int row, int axis, float value) { info[row][axis] = value; });
     return info;
 }
 
@@ -201,17 +228,12 @@ RGUIMeshRenderer* RGUIGPUSkinRenderers::GetRenderer(int index) const {
 void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
     if (meshRenderers.empty() || localBounds.empty() || !materialData.boneTex) return;
     SetRenderingOff(false);
-    std::array<Vector4, 4> info;
-    WriteSkinInfo(materialData, info);
-    // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame. To the bit:
-    // the vectors' own comparison allows a little, which a fade's progress moves by.
+    // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
-    static_assert(sizeof(info) == 16 * sizeof(float));
-    const bool isWritten = isBatch && writtenBoneTex == materialData.boneTex.Get() &&
-                           animMode == materialData.animMode &&
-                           std::memcmp(info.data(), skinInfo.data(), sizeof(info)) == 0;
+    const bool isInfoChanged = StoreSkinInfo(materialData, skinInfo);
+    const bool isWritten =
+        isBatch && !isInfoChanged && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
     animMode = materialData.animMode;
-    skinInfo = info;
     if (isWritten) return;
     bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
