@@ -59,6 +59,30 @@ bool Parse(std::string_view text, E& value) {
     return parsed.has_value();
 }
 
+template <class Range, class Name>
+std::string JoinNames(const Range& items, Name name) {
+    std::string names;
+    for (const auto& item : items) {
+        names += names.empty() ? "" : ", ";
+        names += name(item);
+    }
+    return names;
+}
+
+/// What a field takes, for the message about a value that it does not.
+std::string Choices(std::string S::*) {
+    return "one line of text";
+}
+
+std::string Choices(bool S::*) {
+    return "true or false";
+}
+
+template <NamedEnum E>
+std::string Choices(E S::*) {
+    return JoinNames(GetEnumInfo<E>().GetEntries(), [](const EnumInfo::Entry& entry) { return entry.name; });
+}
+
 }  // namespace
 
 void WebGLPlatSetting::Assign(std::string_view assignment) {
@@ -69,9 +93,11 @@ void WebGLPlatSetting::Assign(std::string_view assignment) {
     for (const Field& field : kFields) {
         if (field.name != name) continue;
         if (std::visit([&](auto member) { return Parse(text, this->*member); }, field.member)) return;
-        throw std::invalid_argument(Format("\"{0}\" is not a value of {1}", text, name));
+        const std::string choices = std::visit([](auto member) { return Choices(member); }, field.member);
+        throw std::invalid_argument(Format("\"{0}\" is not a value of {1}, which takes {2}", text, name, choices));
     }
-    throw std::invalid_argument(Format("there is no setting \"{0}\"", name));
+    throw std::invalid_argument(Format("there is no setting \"{0}\"; the settings are {1}", name,
+                                       JoinNames(kFields, [](const Field& field) { return field.name; })));
 }
 
 std::string WebGLPlatSetting::GetInfo() const {

@@ -21,9 +21,11 @@ using testing::HasSubstr;
 class Program : public testing::Test {
 protected:
     pid_t Launch(std::string_view options) {
+        // The client takes one size, so a test that gives its own replaces this one.
+        const std::string_view size = options.find("--size") == options.npos ? "--size 64x48" : "";
         const std::string command =
-            Format("exec '{0}' --headless --size 64x48 --builtin '{1}' --data '{2}' --set queryUrl={3} {4} >'{5}' 2>&1",
-                   BuildPath("bin/skiff"), content.GetBuiltinFolder(), content.GetDataFolder(),
+            Format("exec '{0}' --headless {1} --builtin '{2}' --data '{3}' --set queryUrl={4} {5} >'{6}' 2>&1",
+                   BuildPath("bin/skiff"), size, content.GetBuiltinFolder(), content.GetDataFolder(),
                    content.GetServer().GetQueryUrl(), options, folder / "log");
         const pid_t client = fork();
         if (client < 0) throw std::runtime_error("the client cannot be started");
@@ -91,8 +93,19 @@ TEST_F(Program, ItsStatusTellsWhetherTheEntryScriptRan) {
     EXPECT_EQ(Play("--set channelId=bad"), 1);
     EXPECT_THAT(output, HasSubstr("broken"));
     EXPECT_EQ(Play("--frames 1"), 1);
-    for (const char* misuse : {"--set platType=Toaster", "--set nothing", "--size 0x5", "--frames -1", "extra"}) {
+    // Each misuse is told what the client takes instead.
+    const std::pair<const char*, const char*> misuses[] = {
+        {"--set platType=Toaster", "which takes Web, Weixin, Android,"},
+        {"--set isUseRbatch=true", "the settings are queryUrl, overrideUpdateUrl,"},
+        {"--set isUseRBatch=yes", "which takes true or false"},
+        {"--set nothing", "FIELD=VALUE"},
+        {"--size 0x5", "such as 1280x720"},
+        {"--frames -1", "--frames"},
+        {"extra", "extra"},
+    };
+    for (const auto& [misuse, said] : misuses) {
         EXPECT_EQ(Play(misuse), 2) << misuse;
+        EXPECT_THAT(output, HasSubstr(said)) << misuse;
     }
 }
 
