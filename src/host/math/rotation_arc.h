@@ -72,10 +72,9 @@ public:
     /// `t` is clamped to 0..1.
     explicit SlerpByFraction(float t) : t(Clamp01(t)) {
         const float rest = 1 - this->t;
-        for (int i = 1; i <= kTerms; ++i) {
-            const auto square = static_cast<float>(i * i), scale = static_cast<float>(i * (2 * i + 1));
-            toTerms[i - 1] = (this->t * this->t - square) / scale;
-            fromTerms[i - 1] = (rest * rest - square) / scale;
+        for (int i = 0; i < kTerms; ++i) {
+            toTerms[i] = (this->t * this->t - kSquares[i]) * kInverseScales[i];
+            fromTerms[i] = (rest * rest - kSquares[i]) * kInverseScales[i];
         }
     }
 
@@ -99,6 +98,11 @@ public:
 
 private:
     static constexpr int kTerms = 7;
+    /// The coefficients are (s^2 - n^2) / (n(2n + 1)) for n = 1 to 7, from tables without a division: every fading
+    /// player works them out every frame.
+    static constexpr std::array<float, kTerms> kSquares{1, 4, 9, 16, 25, 36, 49};
+    static constexpr std::array<float, kTerms> kInverseScales{1.0f / 3,  1.0f / 10, 1.0f / 21, 1.0f / 36,
+                                                              1.0f / 55, 1.0f / 78, 1.0f / 105};
     /// cos 45 degrees, a little above.
     static constexpr float kLeastCosine = 0.7072f;
     float t;
