@@ -36,9 +36,10 @@ struct State {
 /// Empty, which names no file, if the path would lead out of the folder.
 std::string Inside(const std::string& folder, std::string_view relativePath) {
     if (folder.empty()) return "";
-    // Joined by hand: every cached read comes here.
-    std::string path = folder;
-    path.append("/").append(relativePath);
+    // Joined by hand, in one allocation: every cached read comes here.
+    std::string path;
+    path.reserve(folder.size() + 1 + relativePath.size());
+    path.append(folder).append("/").append(relativePath);
     return host::IsInsideFolder(folder, path) ? path : "";
 }
 

@@ -71,7 +71,8 @@ Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& loca
 
 WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bool isLocal) {
     WebGLNativeData data = WebGLDownloadHandlers::TakeData(handler);
-    if (const auto name = GetCacheName(item.useUrl); name && !isLocal)
+    // What was read from the disk, the cache's own copy or a packaged one, is not written to the cache.
+    if (const auto name = isLocal ? std::nullopt : GetCacheName(item.useUrl))
         WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
     WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
     WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
