@@ -34,10 +34,15 @@ struct State {
     StringMap<std::vector<Ref<LoadItem>>> loadingLzmaDic;
 } state;
 
-/// Built on every attempt, so joined by hand rather than formatted.
-std::string FileNameOf(const LoadItem& item) {
-    std::string name = item.IsContainerMember() ? item.lzmaName : item.bundleName;
-    name.append("_").append(item.md5).append(item.GetExtension());
+/// The name of the item's file, below `folder` when one is given. Built on every attempt, so joined by hand in one
+/// allocation rather than formatted.
+std::string FileNameOf(const LoadItem& item, const std::string* folder = nullptr) {
+    const std::string_view stem = item.IsContainerMember() ? item.lzmaName : item.bundleName;
+    const std::string_view extension = item.GetExtension();
+    std::string name;
+    name.reserve((folder ? folder->size() + 1 : 0) + stem.size() + 1 + item.md5.size() + extension.size());
+    if (folder) name.append(*folder).append("/");
+    name.append(stem).append("_").append(item.md5).append(extension);
     return name;
 }
 
@@ -227,7 +232,7 @@ Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int 
 }  // namespace
 
 std::string LoadItem::GetUrl() const {
-    if (!md5.empty()) return WebGLUpdateUrl::GetUpdateUrl() + "/" + FileNameOf(*this);
+    if (!md5.empty()) return FileNameOf(*this, &WebGLUpdateUrl::GetUpdateUrl());
     std::random_device random;
     const std::string url = Format("{0}/{1}{2}?v={3}", WebGLUpdateUrl::GetUpdateUrl(), bundleName, GetExtension(),
                                    std::uniform_int_distribution(1, kMaxDebugNonce)(random));
