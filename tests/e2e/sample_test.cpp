@@ -790,29 +790,6 @@ TEST_F(Sample, LosingTheGameServerInTheLobbyLeadsBackToLogin) {
     EXPECT_FALSE(TryFind("Login"));
 }
 
-TEST_F(Sample, ACaptainNamedInTheEnvironmentSetsSailWithoutAPressButOnlyOnce) {
-    std::optional<GameServer> harbour(std::in_place);
-    const int port = harbour->GetPort();
-    game.Pack();
-    game.GetServer().PatchQueryReply(Format(R"({{"param_list": {{"game_port": {0}}}}})", port));
-    const struct Captain {
-        Captain() { setenv("SKIFF_CAPTAIN", "Ada", 1); }
-        ~Captain() { unsetenv("SKIFF_CAPTAIN"); }
-    } captain;
-    game.Boot();
-    AwaitView("Chat");
-    EXPECT_THAT(TextsIn("Lobby/Player"), ElementsAre("Ada", "1 人在线 · TCP"));
-
-    // Back at the login, it waits for the player, with the complaint shown.
-    harbour.reset();
-    ASSERT_TRUE(game.Await([] { return TryFind("Login") && !TryFind("Lobby") && !TryFind("Chat"); }));
-    harbour.emplace(port);
-    Settle();
-    EXPECT_TRUE(TryFind("Login"));
-    EXPECT_THAT(TextsIn("Login/Card/Complaint"), ElementsAre("与港口的连接已断开，请重新启航"));
-    EXPECT_THAT(harbour->GetReceived(), testing::IsEmpty());
-}
-
 TEST_F(Sample, APanelThatFailsToDownloadSaysSoAndTriesAgain) {
     game.Boot();
     AwaitView("Login");

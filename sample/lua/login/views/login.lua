@@ -18,14 +18,6 @@ function Login:OnOpen()
     self:OnClick("language", function() Language.SwitchTo(Language.Pick(Language.ENGLISH, Language.CHINESE)) end)
     self:OnClick("gull", function() self:Flap() end)
     self:Arrange()
-    -- Where nobody can type, as in a play without a display, a captain named in the environment sets sail at once;
-    -- only on the first opening, so that a failed login shows its complaint and waits.
-    local captain = not self.hasSailedAlone and os.getenv("SKIFF_CAPTAIN") or ""
-    if captain ~= "" then
-        self.hasSailedAlone = true
-        self:Get("name", UI.InputField).text = captain
-        self:Submit()
-    end
 end
 
 function Login:OnUpdate()
