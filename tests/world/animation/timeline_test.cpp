@@ -308,6 +308,24 @@ TEST_P(UnloadableClip, IsLoggedAndTheCutScenePlaysWithoutIt) {
 INSTANTIATE_TEST_SUITE_P(Entries, UnloadableClip, testing::ValuesIn(kUnloadables),
                          [](const testing::TestParamInfo<Unloadable>& info) { return info.param.name; });
 
+/// A timeline that its bundle will never give: the guid names an asset of another kind.
+TEST(TimelineThatCannotBeHad, IsAskedForUntilItsBundleSaysSoThenLeftAndTheCutSceneIdles) {
+    Ui ui;
+    ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+    ui.Write("assets/cg/intro.timeline.json", kTimeline);
+    RGUINode* root = ui.Show(R"({"name": "CutScene", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "anims/ui/slide.anim",
+            "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]}]},
+        "children": [{"name": "Director", "PlayableDirector": {}}]})");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Failed; }));
+    // Asked for no more: a request each frame would fail each frame, and the log would say that it repeats.
+    StepFrames(60);
+    EXPECT_EQ(ui.log.Count("slide.anim (Timeline"), 1) << "said once";
+    EXPECT_FALSE(ui.log.Has("条，需要处理"));
+    EXPECT_EQ(root->GetCom<RGUICGController>()->GetPlayableDirector()->GetPlayableAsset(), nullptr);
+}
+
 TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
     Ui ui;
     ui.Write("assets/cg/intro.timeline.json", kTimeline);

@@ -166,7 +166,7 @@ int RGUITimelineAssetAttach::GetFailedAssetCount() const {
 void RGUITimelineAssetAttach::RequestTimeline() {
     TimelineLoadItem& item = playableAssetLoadItem;
     // One request, kept until it answers: each one is a reference, and destroy gives back the one it knows.
-    if (item.loadState == LoadState::Loading) return;
+    if (item.loadState == LoadState::Loading || item.loadState == LoadState::Failed) return;
     item.loadState = LoadState::Loading;
     const Handle<RGUITimelineAssetAttach> self(this);
     const int id = AssetLoadPools::LoadAsset(
@@ -176,10 +176,13 @@ void RGUITimelineAssetAttach::RequestTimeline() {
             TimelineLoadItem& answered = self->playableAssetLoadItem;
             auto* timeline = dynamic_cast<host::TimelineAsset*>(asset);
             if (!timeline) {
-                // Asked again at the next update.
+                // The front answers without an asset only for good: a bundle that is not to be had, or one that has
+                // no timeline of that name. Nothing plays without it, so neither it nor the clips are asked again.
                 AssetLoadPools::Release(loadId);
                 answered.loadId = 0;
-                answered.loadState = LoadState::None;
+                answered.loadState = self->timelineAssetsLoadState = LoadState::Failed;
+                Log::Error("[TimelineAssetAttach] {0} {1} (Timeline) cannot be loaded; {2} has nothing to play",
+                           answered.abName, answered.assetName, self->GetGameObject()->GetName());
                 return;
             }
             answered.timeline = timeline;
@@ -192,8 +195,8 @@ void RGUITimelineAssetAttach::RequestTimeline() {
 }
 
 void RGUITimelineAssetAttach::OnUpdate() {
-    if (!SystemInfos::GetIsAssetBundle() || timelineAssetsLoadState == LoadState::Loaded || !hasPlayableAssetLoadItem)
-        return;
+    const bool isSettled = timelineAssetsLoadState == LoadState::Loaded || timelineAssetsLoadState == LoadState::Failed;
+    if (!SystemInfos::GetIsAssetBundle() || isSettled || !hasPlayableAssetLoadItem) return;
     int settled = 0;
     for (AssetLoadItem& item : loadAssets) {
         if (item.loadState == LoadState::None || item.loadState == LoadState::Loading) {

@@ -17,8 +17,8 @@ class RObject;
 SKIFF_ENUM(TimelineTrackType, uint8_t, AnimationTrack, GPUSkinSimplePlayerTrack, GPUSkinReplaceTrack, RAnimationTrack);
 /// What a track entry's asset is, which picks the pool that loads it.
 SKIFF_ENUM(TimelineDataType, uint8_t, AnimationClip, GPUSkinAnimTex, GPUSkinAnimClip, RAnimationClip);
-/// `Failed` is an asset's alone: one that its pool will never give. The whole is loaded once every asset has come or
-/// failed, and plays without the failed ones.
+/// `Failed`: an asset that its pool will never give. The whole is loaded once every asset has come or failed, and
+/// plays without the failed ones; it fails only with its timeline, and then asks for nothing more.
 SKIFF_ENUM(TimelineLoadState, uint8_t, None, Loading, Loaded, Failed);
 
 /// On the root of a cut-scene template, when the game runs from bundles: loads the timeline and every clip that its
