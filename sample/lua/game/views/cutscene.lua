@@ -9,6 +9,7 @@ Scene.__index = Scene
 
 -- Seconds of game time that a cut-scene waits for its timeline before the game goes on without it.
 local TIMELINE_PATIENCE = 10
+local PLAYING = OrvelEngine.Playables.PlayState.Playing
 
 local function Define(asset)
     return setmetatable(View.Define("uis/view/cg", asset), Scene)
@@ -41,7 +42,15 @@ function Scene:OnOpen()
     if self.caption then self:Get("title", OrvelEngine.UI.Text).text = self.caption end
     self.controller = self.root:GetComponent(typeof(RGUICGController))
     self.controller:SetPlayEndCallback(function() self:Finish() end)
+    self:OnClick("skip", function() self:Skip() end)
     if not self.actors then self.controller:Play() end
+end
+
+-- The controller skips only what its director plays. A skip pressed while the timeline is still on its way, before
+-- anything plays or an actor has gone in, ends the cut-scene all the same, as the controller's skip would.
+function Scene:Skip()
+    if self.controller:GetPlayableDirector().state == PLAYING then return self.controller:Skip() end
+    self:Finish()
 end
 
 -- The actors go in once the timeline has come with the tracks that they take, and it plays from its start with them.
