@@ -402,11 +402,13 @@ TEST_P(SampleDeckhand, BowsInTheCutSceneThatOpensTheHarbourUntilTheSkipEndsItOnc
         }
     }
     EXPECT_EQ(bound, GetParam() ? 2 : 1) << "the host track, and in batch frames the replace track";
-    const RGUIGPUSkinPlayer& player = *deckhand->GetCom<RGUIGPUSkinPlayer>();
-    if (GetParam()) {
-        ASSERT_TRUE(player.GetCG()) << "the GPU skin draws the baked bow";
-        EXPECT_TRUE(player.GetCG()->animClip && player.GetCG()->materialData.boneTex);
-        EXPECT_EQ(player.GetCG()->materialData.frameLength, 48);
+    // Only batch frames have the GPU skin; the others' deckhand is packed without it.
+    const RGUIGPUSkinPlayer* player = deckhand->GetCom<RGUIGPUSkinPlayer>();
+    ASSERT_EQ(player != nullptr, GetParam());
+    if (player) {
+        ASSERT_TRUE(player->GetCG()) << "the GPU skin draws the baked bow";
+        EXPECT_TRUE(player->GetCG()->animClip && player->GetCG()->materialData.boneTex);
+        EXPECT_EQ(player->GetCG()->materialData.frameLength, 48);
     }
     const Vector3 held = reach();
     EXPECT_GT(held.z, 0.3f) << ToText(held);
@@ -423,7 +425,7 @@ TEST_P(SampleDeckhand, BowsInTheCutSceneThatOpensTheHarbourUntilTheSkipEndsItOnc
     Press("Intro/Skip");
     ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro"); }));
     EXPECT_EQ(game.Eval("ends"), "1");
-    EXPECT_FALSE(player.GetCG());
+    EXPECT_TRUE(!player || !player->GetCG());
     StepSeconds(0.5);
     EXPECT_EQ(game.Eval("ends"), "1");
     EXPECT_LT(reach().z, 0.2f) << ToText(reach());

@@ -7,6 +7,7 @@
 #include "host/scene/transform.h"
 #include "host/timeline/director.h"
 #include "object/core.h"
+#include "world/animation/gpuskin/player.h"
 #include "world/animation/timeline/cg_controller.h"
 #include "world/effects/sample_harbour.h"
 
@@ -69,20 +70,30 @@ TEST_P(SampleIntro, GetsItsTimelineWithTheDeckhandBowingInItAndTheLobbyOpensAsIt
     ASSERT_TRUE(game.Await(IsLobbyOpen)) << "without a skip";
     EXPECT_FALSE(game.log.Has(kGivesUp));
     EXPECT_FALSE(game.log.Has("cannot be loaded"));
+    // The GPU skin, which only batch frames have, is not there to miss its data in the others.
+    EXPECT_EQ(deckhand->GetCom<RGUIGPUSkinPlayer>() != nullptr, GetParam().isBatchDrawing);
+    EXPECT_FALSE(game.log.Has("AnimController 为空"));
+    EXPECT_FALSE(game.log.Has("MeshRenderer 为空"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SampleIntro, testing::ValuesIn(kMixes),
                          [](const testing::TestParamInfo<Mix>& info) { return info.param.name; });
 
-class SampleIntroWithoutTimeline : public SampleGame {};
+class SampleIntroWithoutTimeline : public SampleGame {
+protected:
+    /// Logs in with the bundle of the cut-scenes' timelines out of reach, from either address of the CDN, and
+    /// nothing else; the harbour's cut-scene opens all the same.
+    void LogInWithoutTimelines() {
+        game.Pack();
+        for (const char* bundle : {"/cdn/cg_", "/backup/cg_"}) game.GetServer().AddFault({.match = bundle});
+        ASSERT_NO_FATAL_FAILURE(LogIn());
+        ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Intro") != nullptr; }));
+    }
+};
 
 TEST_F(SampleIntroWithoutTimeline, SaysSoAndTheLobbyOpensAllTheSame) {
     game.Set("isUseRBatch", "false");
-    game.Pack();
-    // The bundle of the cut-scenes' timelines, from either address of the CDN, and nothing else.
-    for (const char* bundle : {"/cdn/cg_", "/backup/cg_"}) game.GetServer().AddFault({.match = bundle});
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Intro") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(LogInWithoutTimelines());
     game.Screenshot("sample_intro_without_timeline");
     // The failed downloads are tried again and again, and the clock of `Await` stands still while one is under way.
     StepSeconds(kPatienceSeconds - 1);
@@ -90,6 +101,31 @@ TEST_F(SampleIntroWithoutTimeline, SaysSoAndTheLobbyOpensAllTheSame) {
     StepSeconds(2);
     ASSERT_TRUE(game.Await([] { return !TryFind("GameRoot/UILayer/Intro") && TryFind("GameRoot/UILayer/Lobby"); }));
     EXPECT_EQ(game.log.Count(kGivesUp), 1);
+}
+
+TEST_F(SampleIntroWithoutTimeline, ASkipPressedWhileItWaitsForItEndsItAtOnceAndOnce) {
+    ASSERT_NO_FATAL_FAILURE(LogInWithoutTimelines());
+    ASSERT_EQ(game.Run(R"(
+        local intro = require("views/cutscene").intro
+        ends = 0
+        local finish = intro.Finish
+        intro.Finish = function(self) ends = ends + 1; return finish(self) end)"),
+              "");
+    ASSERT_TRUE(game.AwaitLua("OrvelEngine.GameObject.Find('GameRoot/UILayer/LoadingView') == nil"));
+    ASSERT_EQ(RGUINodeTree::GetNodeInGo(TryFind("GameRoot/UILayer/Intro"))
+                  ->GetCom<RGUICGController>()
+                  ->GetPlayableDirector()
+                  ->GetPlayableAsset(),
+              nullptr)
+        << "still waiting";
+    Press("Intro/Skip");
+    StepFrames(2);
+    EXPECT_FALSE(TryFind("GameRoot/UILayer/Intro"));
+    EXPECT_EQ(game.Eval("ends"), "1");
+    ASSERT_TRUE(game.Await([] { return TryFind("GameRoot/UILayer/Lobby") != nullptr; })) << "the lobby follows";
+    StepSeconds(kPatienceSeconds);
+    EXPECT_EQ(game.Eval("ends"), "1");
+    EXPECT_FALSE(game.log.Has(kGivesUp));
 }
 
 }  // namespace

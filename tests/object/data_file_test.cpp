@@ -192,6 +192,44 @@ TEST_F(DataFile, TheGpuSkinnedVariantServesWhileBatchDrawing) {
     EXPECT_EQ(Read(bytes)->TryGetNodeTreeItem(ObjectWorld::kBundle, "view.prefab")->treeId, 1);
 }
 
+TEST_F(DataFile, ATemplateWithGpuSkinComponentsIsPackedInBothFormsSharingWhatTheyHaveInCommon) {
+    world.AddTemplate("figure.prefab", R"({"GPUSkinPlayer": {}, "children": [
+        {"name": "Body", "GPUSkinRenderers": {}, "MeshRenderer": {}}, {"name": "Figure", "SkinnedMeshRenderer": {}}]})");
+    const Bytes bytes = world.PackTemplates();
+    const auto kinds = [](const RGUIData& file, const NodeTreeItem& tree, int linkId) {
+        std::vector<ComType> found;
+        for (const RGUIData::ComItem& item : file.GetComItems(tree.nodes[linkId].comblockId))
+            found.push_back(item.poolType);
+        return found;
+    };
+    using ::testing::Contains;
+    using ::testing::Not;
+
+    // Frames that read no GPU-skin data get the template without those components, which would only complain.
+    const Ref<RGUIData> forward = Read(bytes);
+    const NodeTreeItem* twinItem = forward->TryGetNodeTreeItem(ObjectWorld::kBundle, "figure_gpuskin.prefab");
+    ASSERT_NE(twinItem, nullptr);
+    const NodeTreeItem& plain = *forward->TryGetNodeTreeItem(ObjectWorld::kBundle, "figure.prefab");
+    const NodeTreeItem& twin = *twinItem;
+    ASSERT_EQ(plain.GetNodeCount(), 3);
+    EXPECT_THAT(kinds(*forward, plain, 0), Not(Contains(ComType::GPUSkinPlayer)));
+    EXPECT_THAT(kinds(*forward, plain, 1), Not(Contains(ComType::GPUSkinRenderers)));
+    EXPECT_THAT(kinds(*forward, plain, 1), Contains(ComType::MeshRenderer));
+    EXPECT_EQ(plain.nodes[2].comblockId, twin.nodes[2].comblockId) << "a node without them is written once";
+    EXPECT_EQ(forward->GetString(plain.nodes[0].nameStrId), forward->GetString(twin.nodes[0].nameStrId));
+
+    // Batch drawing gets it whole, by its own name.
+    RGUICore::MarkExcludeComponentTypes(true, false);
+    const Ref<RGUIData> batch = Read(bytes);
+    const NodeTreeItem& whole = *batch->TryGetNodeTreeItem(ObjectWorld::kBundle, "figure.prefab");
+    EXPECT_THAT(kinds(*batch, whole, 0), Contains(ComType::GPUSkinPlayer));
+    EXPECT_THAT(kinds(*batch, whole, 1), Contains(ComType::GPUSkinRenderers));
+
+    // A hand-made twin beside it would be a second template of that name.
+    EXPECT_THAT([&] { world.AddTemplate("figure_gpuskin.prefab", "{}"); },
+                ThrowsMessage<pack::PackError>(HasSubstr("would be a second figure_gpuskin.prefab")));
+}
+
 TEST_F(DataFile, AReplacedFileLastsAsLongAsItsInstances) {
     RGUINode* view = world.Build(R"({"NameTable": {"entries": {"self": "."}}})");
     const int arrays = NativeMems::totalCount;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kMaxNodes = INT16_MAX;
 constexpr int kMaxDepth = 1000;
+constexpr std::string_view kPrefabSuffix = ".prefab";
+constexpr std::string_view kGpuSkinSuffix = "_gpuskin.prefab";
 
 struct Component {
     ComType kind;
@@ -34,6 +36,15 @@ struct Node {
         if (!Has(kind)) components.push_back({kind, source});
     }
 };
+
+bool IsGpuSkinKind(ComType kind) {
+    return std::ranges::count(GpuSkinKinds(), kind, &UiKind::kind) > 0;
+}
+
+bool HasGpuSkin(const Node& node) {
+    return std::ranges::any_of(node.components,
+                               [](const Component& component) { return IsGpuSkinKind(component.kind); });
+}
 
 bool IsNodeField(std::string_view key) {
     constexpr std::string_view kFields[] = {"name", "active", "layer", "flags", "children"};
@@ -144,23 +155,59 @@ private:
 
 void UiDataFile::AddTemplate(std::string_view bundle, std::string_view asset, const Source& root) {
     const Tree tree(root, asset.substr(0, asset.rfind('.')));
+    std::vector<std::vector<BlockEntry>> entries;
+    std::vector<int> blockIds;
+    for (int linkId = 0; linkId < std::ssize(tree.nodes); ++linkId) {
+        entries.push_back(AddEntries(tree, linkId));
+        blockIds.push_back(AddBlock(entries.back()));
+    }
+    root.RejectUnreadFields();
+
+    // The GPU-skin components read their data only where the batch renderer draws, and there the "_gpuskin" form of a
+    // template is served in place of the plain one. So a template that has them is written twice: whole as its
+    // "_gpuskin" form, and without them under its own name for the other frames, which draw its host parts instead.
+    if (!std::ranges::any_of(tree.nodes, HasGpuSkin) || !asset.ends_with(kPrefabSuffix) ||
+        asset.ends_with(kGpuSkinSuffix)) {
+        return AddTree(root, bundle, asset, tree, blockIds);
+    }
+    const std::string_view stem = asset.substr(0, asset.size() - kPrefabSuffix.size());
+    AddTree(root, bundle, Format("{0}{1}", stem, kGpuSkinSuffix), tree, blockIds);
+    for (int linkId = 0; linkId < std::ssize(tree.nodes); ++linkId) {
+        if (!HasGpuSkin(tree.nodes[linkId])) continue;
+        std::erase_if(entries[linkId], [](const BlockEntry& entry) { return IsGpuSkinKind(entry.kind); });
+        blockIds[linkId] = AddBlock(entries[linkId]);
+    }
+    AddTree(root, bundle, asset, tree, blockIds);
+}
+
+void UiDataFile::AddTree(const Source& root, std::string_view bundle, std::string_view asset, const Tree& tree,
+                         std::span<const int> blockIds) {
+    if (asset.ends_with(kGpuSkinSuffix) && !gpuSkinForms.insert(Format("{0}/{1}", bundle, asset)).second) {
+        root.Fail(
+            Format("would be a second {0} in {1}: the packer writes a template's GPU-skinned form from the plain "
+                   "one, so keep only the plain one",
+                   asset, bundle));
+    }
     ByteWriter& out = trees.bytes;
     out.Short(0).Int(pools.StringId(bundle)).Int(pools.StringId(asset)).Short(std::ssize(tree.nodes));
     for (int linkId = 0; linkId < std::ssize(tree.nodes); ++linkId) {
         const Node& node = tree.nodes[linkId];
-        out.UShort(ToUnderlying(node.flags)).Int(pools.StringId(node.name)).Short(node.parent);
-        out.Int(AddBlock(tree, linkId));
+        out.UShort(ToUnderlying(node.flags)).Int(pools.StringId(node.name)).Short(node.parent).Int(blockIds[linkId]);
     }
     ++trees.count;
-    root.RejectUnreadFields();
 }
 
-int UiDataFile::AddBlock(const Tree& tree, int linkId) {
-    const std::vector<Component>& components = tree.nodes[linkId].components;
-    blocks.bytes.Byte(std::ssize(components));
-    for (const auto& [kind, source] : components) {
-        blocks.bytes.Byte(ToUnderlying(kind)).Bool(source["enabled"].Bool(true));
-        blocks.bytes.Int(AddRecord(kind, source, tree, linkId));
+std::vector<UiDataFile::BlockEntry> UiDataFile::AddEntries(const Tree& tree, int linkId) {
+    std::vector<BlockEntry> entries;
+    for (const auto& [kind, source] : tree.nodes[linkId].components)
+        entries.push_back({kind, source["enabled"].Bool(true), AddRecord(kind, source, tree, linkId)});
+    return entries;
+}
+
+int UiDataFile::AddBlock(std::span<const BlockEntry> entries) {
+    blocks.bytes.Byte(std::ssize(entries));
+    for (const BlockEntry& entry : entries) {
+        blocks.bytes.Byte(ToUnderlying(entry.kind)).Bool(entry.isEnabled).Int(entry.record);
     }
     return blocks.count++;
 }
