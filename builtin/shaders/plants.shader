@@ -23,10 +23,6 @@ flat VARYING int slice;
 #endif
 
 @vertex
-#if defined(BATCH) && BUFFER_FORM == FORM_NONE
-uniform vec4 BufferOffset;
-#endif
-
 #if defined(BATCH) && (BUFFER_FORM == FORM_TEXTURE || BUFFER_FORM == FORM_RANGE || BUFFER_FORM == FORM_NONE)
 uniform highp sampler2D _PlantsInstanceBufferTex;
 #define PLANT_ROW(row) texelFetch(_PlantsInstanceBufferTex, ivec2(row, 0), 0)

@@ -47,10 +47,6 @@ uniform vec4 weatherSkyMainTex_ST, weatherSkyTopColor, weatherSkyMidColor, weath
 #endif
 
 @vertex
-#if defined(BATCH) && BUFFER_FORM == FORM_NONE
-uniform vec4 BufferOffset;
-#endif
-
 void main() {
     BeginVertex();
     vec4 scaleOffset = SKY_ST;

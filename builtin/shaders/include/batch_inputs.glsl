@@ -6,6 +6,11 @@
 #define FORM_RANGE 3
 #define FORM_NONE 4
 
+#ifdef VERTEX
+// The first renderer's record, material, dynamic and slice rows, which each draw hands its vertex stage as an input.
+#define BufferOffset aDrawOffsets
+#endif
+
 #if BUFFER_FORM == FORM_NONE
 uniform mat4 custom_MatrixV, custom_MatrixVP, custom_projector_MatrixVP;
 uniform vec4 _WorldSpaceCameraPos, custom_Time, _MainLightDirection, _MainLightColor, _GlossyEnvironmentColor;
@@ -85,8 +90,6 @@ BLOCK(1) BatchBuffer { highp vec4 recordRows[1024]; };
 #define RECORD_ROW(row) recordRows[firstRecordRow + row]
 #endif
 
-// The first renderer's record, material, dynamic and slice rows.
-uniform vec4 BufferOffset;
 // 1 while a scene's batch draw draws: its records keep a lightmap in rows 8 and 9, and its copies share the draw's
 // material and slice rows.
 uniform int _IsSceneBatchRow;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/gfx/gl/context.h"
 #include "host/gfx/graphics.h"
 #include "host/gfx/material.h"
 #include "host/gfx/mesh.h"
@@ -23,6 +24,10 @@ struct Operands {
     const PropertyBlock* GetBlock(int index) const { return index == kNoBlock ? nullptr : &blocks[index]; }
 
     std::vector<Vector4> rows;
+    /// What `SetDrawOffsets` was given, and where the run put it in the stream (-1 when it did not).
+    std::vector<Vector4> drawOffsets;
+    int drawOffsetsPlace = -1;
+    uint64_t drawOffsetsGeneration = 0;
     std::vector<PropertyBlock> blocks;
     int blockCount = 0;
     /// Gathered while commands run, for the dispatches that follow.
@@ -94,11 +99,19 @@ void CommandBuffer::Clear() {
     Operands& operands = recording->operands;
     recording->commands.clear();
     operands.rows.clear();
+    operands.drawOffsets.clear();
     for (; operands.blockCount > 0; --operands.blockCount) operands.blocks[operands.blockCount - 1].Clear();
 }
 
 void CommandBuffer::Execute() const {
-    for (const Command& command : recording->commands) command.Run(recording->operands);
+    Operands& operands = recording->operands;
+    GlContext& context = GlContext::Get();
+    operands.drawOffsetsPlace = -1;
+    if (!operands.drawOffsets.empty() && context.UsesDrawOffsetStream()) {
+        operands.drawOffsetsPlace = context.AppendDrawOffsets(operands.drawOffsets);
+        operands.drawOffsetsGeneration = context.GetDrawOffsetsGeneration();
+    }
+    for (const Command& command : recording->commands) command.Run(operands);
     recording->operands.computeParams.Clear();
 }
 
@@ -130,6 +143,16 @@ void CommandBuffer::SetGlobalConstantBuffer(GpuBuffer* buffer, PropertyId id, in
 
 void CommandBuffer::SetKeyword(KeywordId keyword, bool isEnabled) {
     recording->Add([=](Operands&) { ShaderGlobals::Get().SetKeyword(keyword, isEnabled); });
+}
+
+void CommandBuffer::SetDrawOffsets(const Vector4& offsets) {
+    std::vector<Vector4>& recorded = recording->operands.drawOffsets;
+    const auto index = static_cast<int>(recorded.size());
+    recorded.push_back(offsets);
+    recording->Add([index](Operands& o) {
+        const int first = o.drawOffsetsPlace;
+        Graphics::UseDrawOffsets(o.drawOffsets[index], first < 0 ? -1 : first + index, o.drawOffsetsGeneration);
+    });
 }
 
 void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {

@@ -39,6 +39,8 @@ public:
     void SetGlobalBuffer(PropertyId id, GpuBuffer* buffer) { SetGlobalConstantBuffer(buffer, id, 0, 0); }
     void SetGlobalConstantBuffer(GpuBuffer* buffer, PropertyId id, int byteOffset, int byteSize);
     void SetKeyword(KeywordId keyword, bool isEnabled);
+    /// The offsets of the draws that follow, which the buffer writes to the draw offset stream all at once as it runs.
+    void SetDrawOffsets(const Vector4& offsets);
     void EnableShaderKeyword(std::string_view keyword) { SetKeyword(PropertyToId(keyword), true); }
     void DisableShaderKeyword(std::string_view keyword) { SetKeyword(PropertyToId(keyword), false); }
 

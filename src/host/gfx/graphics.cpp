@@ -57,6 +57,13 @@ struct NamedTemporary {
     Ref<RenderTexture> texture;
 };
 
+/// The offsets that draws hand their shaders, and where in the offset stream they lie; -1 when they are not there.
+struct DrawOffsets {
+    Vector4 value;
+    int place = -1;
+    uint64_t generation = 0;
+};
+
 struct State {
     Ref<RenderTexture> backBuffer;
     /// The size that the back buffer was made for.
@@ -66,6 +73,7 @@ struct State {
     BoundTarget boundTarget;
     std::vector<NamedTemporary> temporaries;
 
+    DrawOffsets drawOffsets;
     bool isCullingInverted = false;
     float depthBiasUnits = 0;
     float depthBiasSlope = 0;
@@ -144,6 +152,22 @@ struct Draw {
     int instanceCount;
 };
 
+/// Where in the stream the draw finds its offsets, written there now if they are not; -1 when it takes them as the
+/// input's constant value.
+int PlaceDrawOffsets() {
+    GlContext& context = GlContext::Get();
+    DrawOffsets& offsets = state.drawOffsets;
+    if (!context.UsesDrawOffsetStream()) {
+        context.SetConstantDrawOffsets(offsets.value);
+        return -1;
+    }
+    if (offsets.place < 0 || offsets.generation != context.GetDrawOffsetsGeneration()) {
+        offsets.place = context.AppendDrawOffsets({&offsets.value, 1});
+        offsets.generation = context.GetDrawOffsetsGeneration();
+    }
+    return offsets.place;
+}
+
 void DrawPass(const Draw& draw, Shader& shader, int pass) {
     const ShaderPass& source = shader.GetSource().passes[pass];
     Program* program = source.isKernel ? nullptr : shader.GetProgram(pass, draw.material.GetKeywordMask());
@@ -151,6 +175,8 @@ void DrawPass(const Draw& draw, Shader& shader, int pass) {
         if (&shader != &Shader::GetErrorShader()) DrawPass(draw, Shader::GetErrorShader(), 0);
         return;
     }
+    // Before the mesh is bound, since a stream that had to grow is pointed at anew as it is.
+    const int offsetsPlace = program->ReadsDrawOffsets() ? PlaceDrawOffsets() : -1;
     const SubMeshDescriptor* range = draw.mesh.BindForDraw(draw.subMesh);
     if (!range) return;
 
@@ -164,7 +190,14 @@ void DrawPass(const Draw& draw, Shader& shader, int pass) {
     const auto* offset =
         reinterpret_cast<const void*>(range->indexStart * (isNarrow ? sizeof(uint16_t) : sizeof(uint32_t)));
     GraphicsCounters& counters = GlContext::Get().counters;
-    if (draw.instanceCount == 0) {
+    if (offsetsPlace >= 0) {
+        GlContext::Get().DrawElementsFrom(topology, range->indexCount, indexType, offset,
+                                          std::max(draw.instanceCount, 1), static_cast<GLuint>(offsetsPlace));
+        if (draw.instanceCount > 0) {
+            ++counters.instancedDraws;
+            counters.instances += draw.instanceCount;
+        }
+    } else if (draw.instanceCount == 0) {
         glDrawElements(topology, range->indexCount, indexType, offset);
     } else {
         glDrawElementsInstanced(topology, range->indexCount, indexType, offset, draw.instanceCount);
@@ -314,6 +347,18 @@ void Graphics::SetInvertCulling(bool invert) {
 void Graphics::SetGlobalDepthBias(float units, float slope) {
     state.depthBiasUnits = units;
     state.depthBiasSlope = slope;
+}
+
+void Graphics::SetDrawOffsets(const Vector4& offsets) {
+    state.drawOffsets = {offsets};
+}
+
+void Graphics::UseDrawOffsets(const Vector4& offsets, int place, uint64_t generation) {
+    state.drawOffsets = {offsets, place, generation};
+}
+
+void Graphics::AllowDrawOffsetStream(bool isAllowed) {
+    GlContext::Get().AllowDrawOffsetStream(isAllowed);
 }
 
 void Graphics::DrawMesh(Mesh& mesh, const Matrix4x4& matrix, Material& material, int subMesh, int pass,

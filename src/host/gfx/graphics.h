@@ -32,6 +32,8 @@ struct GraphicsCaps {
     int maxComputeGroupSize[3] = {};
     int maxComputeGroupInvocations = 0;
     bool supportsTextureCopy = false;
+    /// Instanced draws that start their instanced inputs at a base instance.
+    bool supportsBaseInstance = false;
     bool supportsFloatTargets = false;
     bool supportsFloatFiltering = false;
     bool supportsDxt = false;
@@ -112,6 +114,13 @@ public:
     /// Added to the depth offset of every pass.
     static void SetGlobalDepthBias(float units, float slope);
 
+    /// The first rows of the records, material, dynamic values and slices that the next draws read, which a vertex
+    /// stage finds as `aDrawOffsets`. They stand until they are set again. Where the device has base instances, each
+    /// draw finds its own in one stream that a command buffer writes once as it runs.
+    static void SetDrawOffsets(const Vector4& offsets);
+    /// For tests: whether draws may read their offsets from the stream, as they do wherever the device allows.
+    static void AllowDrawOffsetStream(bool isAllowed);
+
     /// Pass -1 draws every pass. A matrix that mirrors does not swap the faces; renderer lists do that themselves.
     static void DrawMesh(Mesh& mesh, const Matrix4x4& matrix, Material& material, int subMesh = 0, int pass = -1,
                          const PropertyBlock* block = nullptr);
@@ -156,6 +165,11 @@ public:
     /// For tests and profilers: called for each command buffer that runs, before its commands do. An empty function
     /// ends it.
     static void SetCommandBufferObserver(std::function<void(const CommandBuffer&)> observer);
+
+private:
+    friend class CommandBuffer;
+    /// As `SetDrawOffsets`, for offsets that a command buffer wrote to the stream at `place` in that generation.
+    static void UseDrawOffsets(const Vector4& offsets, int place, uint64_t generation);
 };
 
 }  // namespace skiff::host

@@ -469,9 +469,14 @@ const SubMeshDescriptor* Mesh::BindForDraw(int index) {
     if (vertexArray == 0) {
         vertexArray = context.CreateVertexArray();
         describedBaseVertex = -1;
+        describedOffsetsVersion = 0;
     }
     context.BindVertexArray(vertexArray);
     if (describedBaseVertex != range.baseVertex) DescribeLayout(range.baseVertex);
+    if (describedOffsetsVersion != context.GetDrawOffsetsLayoutVersion()) {
+        context.DescribeDrawOffsets();
+        describedOffsetsVersion = context.GetDrawOffsetsLayoutVersion();
+    }
     return &range;
 }
 

@@ -207,6 +207,8 @@ private:
     uint32_t vertexArray = 0;
     /// The base vertex that the vertex array was described with; -1 when the layout has changed since.
     int describedBaseVertex = -1;
+    /// The context's layout version of the draw offsets when the vertex array was last described.
+    uint64_t describedOffsetsVersion = 0;
     bool isReadable = true;
     bool isDynamic = false;
     bool hasReportedRange = false;

@@ -210,8 +210,7 @@ void RBatchBindContext::BindMaterialBatchTexture(RBatchCommandBuffer& cmd, const
 }
 
 void RBatchBindContext::SetBufferOffset(RBatchCommandBuffer& cmd, int x, int y, int z, int w) {
-    cmd.SetGlobalVector(RBatchCore::bufferOffsetID,
-                        {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w)});
+    cmd.SetDrawOffsets({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w)});
 }
 
 void RBatchBindContext::SetGlobalVector4(RBatchCommandBuffer& cmd, int id, const Vector4& value) {

@@ -41,7 +41,8 @@ public:
     static void BindMaterialBatchTexture(RBatchCommandBuffer& cmd, const RBatchMaterial& material, int passIndex,
                                          int nameId);
 
-    /// The first rows of a draw's records, material, dynamic values and slices. It is set every time.
+    /// The first rows of a draw's records, material, dynamic values and slices, which its vertex stage reads as
+    /// `BufferOffset`. It is set every time; where the device has base instances it costs the draw no state change.
     static void SetBufferOffset(RBatchCommandBuffer& cmd, int x, int y, int z, int w);
     static void SetGlobalVector4(RBatchCommandBuffer& cmd, int id, const Vector4& value);
     static void SetGlobalMatrix(RBatchCommandBuffer& cmd, int id, const Matrix4x4& value);

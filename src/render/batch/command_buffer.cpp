@@ -66,6 +66,11 @@ void RBatchCommandBuffer::SetGlobalVector(int id, const Vector4& value) {
     OnHost([&](CommandBuffer& cmd) { cmd.SetGlobalVector(id, value); });
 }
 
+void RBatchCommandBuffer::SetDrawOffsets(const Vector4& offsets) {
+    if (rglCmd) return rglCmd->SetGlobalVector(RBatchCore::bufferOffsetID, offsets);
+    OnHost([&](CommandBuffer& cmd) { cmd.SetDrawOffsets(offsets); });
+}
+
 void RBatchCommandBuffer::SetGlobalMatrix(int id, const Matrix4x4& value) {
     if (rglCmd) return rglCmd->SetGlobalMatrix(id, value);
     OnHost([&](CommandBuffer& cmd) { cmd.SetGlobalMatrix(id, value); });

@@ -39,6 +39,9 @@ public:
     void EnableShaderKeyword(std::string_view name) { SetKeyword(name, true); }
     void DisableShaderKeyword(std::string_view name) { SetKeyword(name, false); }
     void SetKeyword(std::string_view name, bool isEnabled);
+    /// The first rows that the draws that follow read: of the records, the material, the dynamic values and the
+    /// slices. The GL command layer's shaders take them as the global "BufferOffset".
+    void SetDrawOffsets(const Vector4& offsets);
 
     void SetViewMatrix(const Matrix4x4& view);
     void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);

@@ -163,6 +163,67 @@ TEST_F(CommandBufferTest, WarmRecordingAllocatesNothingAndReplayRepeatsNoState) 
     EXPECT_EQ(Graphics::GetCounters().stateChanges, before.stateChanges);
 }
 
+/// Each draw's offsets move its column and give its colour, with and without the stream of base instances.
+class DrawOffsetsTest : public CommandBufferTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { Graphics::AllowDrawOffsetStream(GetParam()); }
+    void TearDown() override { Graphics::AllowDrawOffsetStream(true); }
+
+    void DrawColumnOf(Vector4 offsets, CommandBuffer& into, int shift = 0) {
+        into.SetDrawOffsets(offsets);
+        into.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * shift, 0, 0}), columns.Get());
+    }
+
+    Ref<Material> columns = MakeMaterial(R"(
+        @shader Test/Columns
+        @ztest always
+        @pass Columns
+        flat VARYING vec3 color;
+        @vertex
+        void main() {
+            color = aDrawOffsets.yzw;
+            vec4 shift = vec4(0.25 * (aDrawOffsets.x + float(gl_InstanceID)), 0, 0, 0);
+            gl_Position = _MatrixVP * _ObjectToWorld * (aPosition + shift);
+        }
+        @fragment
+        void main() { fragColor = vec4(color, 1); }
+    )");
+};
+
+TEST_P(DrawOffsetsTest, EachDrawReadsItsOwnAndTheLastOnesStand) {
+    DrawColumnOf({0, 1, 0, 0}, commands);
+    DrawColumnOf({1, 0, 1, 0}, commands);
+    commands.SetDrawOffsets({2, 0, 0, 1});
+    commands.DrawMeshInstancedProcedural(stripe.Get(), 0, columns.Get(), 0, 2);
+    commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * 5, 0, 0}), columns.Get());
+    EXPECT_EQ(Run(), "rgbb...b");
+    Graphics::Clear(true, true, Color::Black());
+    EXPECT_EQ(Run(), "rgbb...b") << "a second run writes its offsets again";
+
+    // Drawn at once, a draw takes the offsets set last, however they were set.
+    Graphics::Clear(true, true, Color::Black());
+    Graphics::SetDrawOffsets({6, 1, 1, 0});
+    Graphics::DrawMesh(*stripe, {}, *columns);
+    EXPECT_EQ(Run(), "rgbb..yb");
+}
+
+TEST_P(DrawOffsetsTest, OffsetsThatStandOutliveTheStreamFillingUp) {
+    DrawColumnOf({1, 0, 1, 0}, commands);
+    Graphics::ExecuteCommandBuffer(commands);
+    // A buffer whose own offsets fill the stream, drawing first with those that stand.
+    CommandBuffer filling;
+    filling.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * 3, 0, 0}), columns.Get());
+    for (int i = 0; i < 5000; ++i) filling.SetDrawOffsets({7, 1, 1, 1});
+    DrawColumnOf({2, 1, 0, 1}, filling);
+    Graphics::ExecuteCommandBuffer(filling);
+    Graphics::ExecuteCommandBuffer(filling);
+    commands.Clear();
+    EXPECT_EQ(Run(), ".gm.gm..");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, DrawOffsetsTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Stream" : "Constant"; });
+
 TEST_F(CommandBufferTest, TheBackBufferFollowsTheWindowIntoAnOpaqueScreenshot) {
     const int64_t textures = Graphics::GetCounters().textures;
     Window::SetSize({16, 32});

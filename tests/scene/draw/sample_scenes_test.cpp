@@ -1,4 +1,5 @@
 #include "host/base/numeric.h"
+#include "host/gfx/graphics.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "render/objects/texture.h"
@@ -234,6 +235,14 @@ host::Image DrawHarbour(const Way& way) {
 TEST(SampleHarbourPictures, AgreeInEveryBufferFormWithTheForwardOne) {
     const host::Image forward = DrawHarbour({SceneDrawTest::Road::Forward, BatchBufferType::CBuffer});
     for (const Way& way : BatchWays()) EXPECT_GE(Agreement(forward, DrawHarbour(way), 2), 0.999) << WayName(way);
+}
+
+// A device without base instances gives each draw its offsets as a constant input instead of a place in one stream.
+TEST(SampleHarbourPictures, AgreeInEveryBufferFormWithoutBaseInstances) {
+    const host::Image forward = DrawHarbour({SceneDrawTest::Road::Forward, BatchBufferType::CBuffer});
+    host::Graphics::AllowDrawOffsetStream(false);
+    for (const Way& way : BatchWays()) EXPECT_GE(Agreement(forward, DrawHarbour(way), 2), 0.999) << WayName(way);
+    host::Graphics::AllowDrawOffsetStream(true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/gfx/gl/context.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "host/base/numeric.h"
 #include "host/gfx/mesh.h"
@@ -164,6 +165,11 @@ void GlContext::ReadCaps() {
     caps.supportsBc7 = has("GL_EXT_texture_compression_bptc");
     caps.supportsAstc = has("GL_KHR_texture_compression_astc_ldr");
     caps.supportsAstcHdr = has("GL_KHR_texture_compression_astc_hdr");
+    if (has("GL_EXT_base_instance")) {
+        drawElementsBaseInstance =
+            reinterpret_cast<DrawElementsBaseInstance>(Window::GetGlFunction("glDrawElementsInstancedBaseInstanceEXT"));
+    }
+    caps.supportsBaseInstance = drawElementsBaseInstance != nullptr;
 }
 
 void GlContext::SetFixedState() {
@@ -259,6 +265,63 @@ void GlContext::DeleteProgram(GLuint& name) {
     glDeleteProgram(name);
     --counters.programs;
     name = 0;
+}
+
+void GlContext::AllowDrawOffsetStream(bool isAllowed) {
+    if (std::exchange(isDrawOffsetStreamAllowed, isAllowed) == isAllowed) return;
+    ++drawOffsets.layoutVersion;
+    ++drawOffsets.generation;
+}
+
+int GlContext::AppendDrawOffsets(std::span<const Vector4> offsets) {
+    // A frame of a large scene issues about a thousand draws, which this holds several times over.
+    constexpr int kInitialCapacity = 4096;
+    DrawOffsetStream& stream = drawOffsets;
+    const auto count = static_cast<int>(offsets.size());
+    const auto renew = [&] {
+        // A new store, so that the draws that still read the old one need not be waited for.
+        glBufferData(GL_ARRAY_BUFFER, stream.capacity * static_cast<int>(sizeof(Vector4)), nullptr, GL_DYNAMIC_DRAW);
+        stream.cursor = 0;
+        ++stream.generation;
+    };
+    if (stream.buffer == 0 || count > stream.capacity) {
+        DeleteBuffer(stream.buffer);
+        stream.capacity = std::max(kInitialCapacity, static_cast<int>(std::bit_ceil(static_cast<unsigned>(count))));
+        stream.buffer = CreateBuffer();
+        ++stream.layoutVersion;
+        renew();
+    }
+    EditBuffer(stream.buffer);
+    if (stream.cursor + count > stream.capacity) renew();
+    const int place = stream.cursor;
+    if (count > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, place * static_cast<int>(sizeof(Vector4)),
+                        count * static_cast<int>(sizeof(Vector4)), offsets.data());
+        counters.bufferBytes += count * static_cast<int>(sizeof(Vector4));
+    }
+    stream.cursor += count;
+    return place;
+}
+
+void GlContext::DescribeDrawOffsets() {
+    constexpr GLuint kLocation = kDrawOffsetsLocation;
+    if (!UsesDrawOffsetStream()) return glDisableVertexAttribArray(kLocation);
+    if (drawOffsets.buffer == 0) AppendDrawOffsets({});
+    // Every instance of a draw reads the draw's own offsets, at its base instance.
+    constexpr GLuint kOneEntryForAllInstances = 1u << 30;
+    EditBuffer(drawOffsets.buffer);
+    glEnableVertexAttribArray(kLocation);
+    glVertexAttribPointer(kLocation, 4, GL_FLOAT, GL_FALSE, sizeof(Vector4), nullptr);
+    glVertexAttribDivisor(kLocation, kOneEntryForAllInstances);
+}
+
+void GlContext::SetConstantDrawOffsets(const Vector4& offsets) {
+    if (Change(known.constantDrawOffsets, offsets)) glVertexAttrib4fv(kDrawOffsetsLocation, &offsets.x);
+}
+
+void GlContext::DrawElementsFrom(GLenum topology, GLsizei count, GLenum indexType, const void* indices,
+                                 GLsizei instances, GLuint baseInstance) const {
+    drawElementsBaseInstance(topology, count, indexType, indices, instances, baseInstance);
 }
 
 void GlContext::SelectUnit(int unit) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/gfx/graphics.h"
@@ -33,6 +34,8 @@ public:
     /// One unit more is kept for editing textures, which may happen between the binds of a draw.
     static constexpr int kSamplerUnits = 31;
     static constexpr int kBufferBindings = 24;
+    /// The vertex input `aDrawOffsets`, through which a draw hands its shader the first rows that it reads.
+    static constexpr int kDrawOffsetsLocation = 14;
 
     /// Never destroyed, since statics may free their GL objects as the process ends. Every bind asks for it, so it is
     /// found in place.
@@ -87,6 +90,25 @@ public:
     /// For a texture whose sampling changes at its next bind.
     void OnSamplingChanged() { ++bindingVersion; }
 
+    /// Whether draws read their offsets from the offset stream at their base instance. Otherwise each draw sets them
+    /// as the constant value of the input, which costs a state change wherever they differ.
+    bool UsesDrawOffsetStream() { return IsOpen() && caps.supportsBaseInstance && isDrawOffsetStreamAllowed; }
+    void AllowDrawOffsetStream(bool isAllowed);
+    /// Writes offsets to the stream and gives the place of the first. Places are handed out in turn until the stream
+    /// is full, and then again from the start: the generation changes whenever places written before may hold
+    /// something else.
+    int AppendDrawOffsets(std::span<const Vector4> offsets);
+    uint64_t GetDrawOffsetsGeneration() const { return drawOffsets.generation; }
+    /// Changes whenever a vertex array must point its offsets input anew.
+    uint64_t GetDrawOffsetsLayoutVersion() const { return drawOffsets.layoutVersion; }
+    /// Points the bound vertex array's offsets input at the stream, or leaves it to the constant value.
+    void DescribeDrawOffsets();
+    /// The constant value of the offsets input, for draws that do not read the stream.
+    void SetConstantDrawOffsets(const Vector4& offsets);
+    /// `glDrawElementsInstanced` that starts the instanced inputs at `baseInstance`; only while the stream is used.
+    void DrawElementsFrom(GLenum topology, GLsizei count, GLenum indexType, const void* indices, GLsizei instances,
+                          GLuint baseInstance) const;
+
     GraphicsCounters counters;
     int masterTextureLimit = 0;
 
@@ -115,7 +137,17 @@ private:
         std::optional<PixelRect> viewport;
         std::optional<std::optional<PixelRect>> scissor;
         std::optional<RenderState> renderState;
+        std::optional<Vector4> constantDrawOffsets;
     };
+    /// One buffer of float4 offsets that draws index by their base instance, orphaned whenever it is filled.
+    struct DrawOffsetStream {
+        GLuint buffer = 0;
+        int capacity = 0;
+        int cursor = 0;
+        uint64_t generation = 1;
+        uint64_t layoutVersion = 1;
+    };
+    using DrawElementsBaseInstance = void(GL_APIENTRY*)(GLenum, GLsizei, GLenum, const void*, GLsizei, GLuint);
 
     bool Open();
     void ReadCaps();
@@ -136,6 +168,9 @@ private:
     GraphicsCaps caps;
     Known known;
     std::vector<Framebuffer> framebuffers;
+    DrawOffsetStream drawOffsets;
+    DrawElementsBaseInstance drawElementsBaseInstance = nullptr;
+    bool isDrawOffsetStreamAllowed = true;
     GLuint zeroBuffer = 0;
     int zeroBufferSize = 0;
     uint64_t bindingVersion = 0;

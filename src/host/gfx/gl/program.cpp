@@ -53,6 +53,7 @@ layout(location = 10) in vec4 aTexCoord6;
 layout(location = 11) in vec4 aTexCoord7;
 layout(location = 12) in vec4 aBlendWeight;
 layout(location = 13) in uvec4 aBlendIndices;
+layout(location = 14) in vec4 aDrawOffsets;
 )",
      &ShaderPass::vertex},
     {GL_FRAGMENT_SHADER, "#define FRAGMENT 1\n#define VARYING in\nout vec4 fragColor;\n", &ShaderPass::fragment},
@@ -195,6 +196,7 @@ std::unique_ptr<Program> Program::Compile(const ShaderSource& source, const Shad
         return nullptr;
     }
     GlContext::Get().UseProgram(program->name);
+    program->readsDrawOffsets = glGetAttribLocation(program->name, "aDrawOffsets") == GlContext::kDrawOffsetsLocation;
     program->FindUniforms();
     program->FindUniformBlocks();
     if (source.glslVersion >= kStorageVersion) program->FindStorageBlocks();
@@ -374,22 +376,27 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
     const auto& properties = pass.stateProperties;
     const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
     const bool isKeepable = !sources.block && properties.size() <= RenderState::kFieldCount;
-    const auto isStampKept = [&](std::size_t i) {
-        return resolvedState->globalStamps[i] == sources.globals.GetStamp(properties[i].second);
-    };
-    if (isKeepable && resolvedState && resolvedState->materialVersion == materialVersion) {
+    ResolvedState* entry = nullptr;
+    if (isKeepable) {
+        if (!resolvedStates && firstResolvedState.isSet && firstResolvedState.materialVersion != materialVersion)
+            resolvedStates = std::make_unique<std::array<ResolvedState, kResolvedStateEntries>>();
+        entry = resolvedStates ? &(*resolvedStates)[materialVersion % kResolvedStateEntries] : &firstResolvedState;
+    }
+    if (entry && entry->isSet && entry->materialVersion == materialVersion) {
         std::size_t i = 0;
-        while (i < properties.size() && isStampKept(i)) ++i;
-        if (i == properties.size()) return resolvedState->state;
+        while (i < properties.size() && entry->globalStamps[i] == sources.globals.GetStamp(properties[i].second)) ++i;
+        if (i == properties.size()) return entry->state;
     }
     RenderState state = pass.state;
     for (const auto& [field, id] : properties) {
         if (const PropertyValue* value = sources.Find(id)) state.values[field] = value->vector.x;
     }
-    if (!isKeepable) return state;
-    resolvedState.emplace(materialVersion, std::array<uint64_t, RenderState::kFieldCount>{}, state);
+    if (!entry) return state;
+    entry->isSet = true;
+    entry->materialVersion = materialVersion;
+    entry->state = state;
     for (std::size_t i = 0; i < properties.size(); ++i)
-        resolvedState->globalStamps[i] = sources.globals.GetStamp(properties[i].second);
+        entry->globalStamps[i] = sources.globals.GetStamp(properties[i].second);
     return state;
 }
 

@@ -49,6 +49,8 @@ public:
     Program& operator=(const Program&) = delete;
     ~Program();
 
+    /// Whether its vertex stage reads the draw's offsets (`aDrawOffsets`).
+    bool ReadsDrawOffsets() const { return readsDrawOffsets; }
     /// Makes it the current program and gives it the values that have changed.
     void Use(const PropertySources& sources, const Matrix4x4& objectToWorld);
     /// The fixed-function state of `pass`, the one it was compiled from, with the values that the sources give the
@@ -131,21 +133,28 @@ private:
     static void Bind(const Block& block, const Range& range);
 
     GLuint name;
+    bool readsDrawOffsets = false;
     std::vector<Uniform> uniforms;
     std::vector<TextureSlot> textures;
     std::vector<Block> blocks;
-    /// What the last draw without a block resolved its state from, and the state.
+    /// What a draw without a block resolved its state from, and the state.
     struct ResolvedState {
+        bool isSet = false;
         uint64_t materialVersion = 0;
-        std::array<uint64_t, RenderState::kFieldCount> globalStamps{};
+        std::array<uint64_t, RenderState::kFieldCount> globalStamps;
         RenderState state;
     };
+    /// The states of the materials drawn with it, by version, as for the held slots: a scene's draws take turns among
+    /// a few dozen materials of one program.
+    static constexpr std::size_t kResolvedStateEntries = 64;
 
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
     /// The context's forget count when the uniforms' records were last true.
     uint64_t uniformsKnownAt;
-    std::optional<ResolvedState> resolvedState;
+    /// Made when a second material is drawn with it; until then the one entry serves.
+    std::unique_ptr<std::array<ResolvedState, kResolvedStateEntries>> resolvedStates;
+    ResolvedState firstResolvedState;
 };
 
 }  // namespace skiff::host
