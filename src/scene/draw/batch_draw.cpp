@@ -495,12 +495,16 @@ void RSceneBatchDraw::UpdateFrustumCull(const BasePipelineContext& context) {
     if (context.isEditModeCamera && RBatchDebug::isUseMainCameraCullInSceneView) {
         if (const host::Camera* main = host::Camera::GetMain()) CameraUtility::GetFrustumPlanes(*main, planes);
     }
+    // While no renderer node's activity changed since the items last read their nodes, their copies stand for them.
+    const bool isActivityRead =
+        readActivityChanges != 0 && RSceneRendererNode::GetActivityChanges() == readActivityChanges;
     int budget = kFrustumCullBudget;
     for (int visited = 0; visited < count && budget >= 1; ++visited) {
         frustumCullIndex = (frustumCullIndex + 1) % count;
         DrawItem& item = allDrawList[frustumCullIndex];
         budget -= kVisitCost;
-        if ((mask & (1 << item.layer)) == 0 || !item.rendererNode->IsActive()) continue;
+        if ((mask & (1 << item.layer)) == 0) continue;
+        if (!(isActivityRead ? item.isNodeActive : item.rendererNode->IsActive())) continue;
         if (!item.isBoundsVaild) {
             if (!item.rendererNode->TryGetBounds(item.center, item.extents)) continue;
             item.isBoundsVaild = true;
@@ -603,7 +607,11 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
     for (const auto& buffer : dynamicBuffers) {
         if (!std::exchange(buffer->isDirty, false) || buffer->dirtyStartPos < 0) continue;
         const int length = buffer->dirtyEndPos - buffer->dirtyStartPos;
-        Upload(*buffer->buffer, buffer->data.AsSpan(), buffer->dirtyStartPos, length);
+        // Buffers send the rows that they are given, so they are given none past the range; a texture is sent whole,
+        // and rows missing from what it is given would be cleared.
+        const std::span<const Vector4> rows = buffer->data.AsSpan();
+        const bool isSentWhole = buffer->buffer->bufferType == BatchBufferType::Texture;
+        Upload(*buffer->buffer, isSentWhole ? rows : rows.first(buffer->dirtyEndPos), buffer->dirtyStartPos, length);
         dynamicUploads.float4Count += length;
         dynamicUploads.lastOffset = buffer->dirtyStartPos;
         buffer->dirtyStartPos = buffer->dirtyEndPos = -1;

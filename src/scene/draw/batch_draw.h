@@ -100,8 +100,8 @@ public:
         bool isDraw = true;
         bool isUseQuickCull = false;
         uint32_t visitSerial = 0;
-
         int layer = 0;
+
         /// Its 13 float4 in the rows of all items.
         std::span<Vector4> batchData;
         /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
