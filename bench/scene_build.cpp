@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    std::span<const std::unique_ptr<RSceneRendererNode>> nodes;
+    RSceneNodeTree::NodeSpan<RSceneRendererNode> nodes;
     std::vector<std::unique_ptr<RBatchBuffer>> buffers;
     std::vector<Vector4> rows;
 };

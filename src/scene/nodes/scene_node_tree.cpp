@@ -2,6 +2,8 @@
 #include "host/base/numeric.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 #include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
@@ -18,6 +20,10 @@
 #include "scene/nodes/rotate_this.h"
 #include "scene/scene_part.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace skiff {
 namespace {
 
@@ -33,37 +39,101 @@ constexpr HostComponentType kLightTypes[] = {HostComponentType::Of<host::Light>(
 constexpr HostComponentType kProbeTypes[] = {HostComponentType::Of<host::ReflectionProbe>()};
 constexpr float kFullTurn = 360;
 
+/// A slot that holds no node is out of bounds where the address sanitizer watches, so that a node used after it went
+/// is caught as a freed allocation would be.
+void MarkSlotFree([[maybe_unused]] void* slot, [[maybe_unused]] size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(slot, size);
+#endif
+}
+
+void MarkSlotTaken([[maybe_unused]] void* slot, [[maybe_unused]] size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(slot, size);
+#endif
+}
+
+/// Room for nodes of every kind. A block is never given back: a freed slot waits for the next node, and a fresh block
+/// hands out its slots in address order, so that nodes made one after another lie one after another.
+class NodeBlocks {
+public:
+    static constexpr size_t kSlotSize = std::max({sizeof(RSceneRendererNode), sizeof(TreeNode), sizeof(CameraNode),
+                                                  sizeof(LightNode), sizeof(ReflectionProbeNode)});
+    static constexpr size_t kSlotAlign = std::max({alignof(RSceneRendererNode), alignof(TreeNode), alignof(CameraNode),
+                                                   alignof(LightNode), alignof(ReflectionProbeNode)});
+    /// A few hundred kilobytes a block: a scene of thousands of renderers takes a few dozen.
+    static constexpr size_t kSlotsPerBlock = 256;
+
+    template <class Node, class... Args>
+    RSceneNodeTree::NodePtr<Node> Make(Args&&... args) {
+        static_assert(sizeof(Node) <= kSlotSize && alignof(Node) <= kSlotAlign);
+        void* slot = Take();
+        try {
+            return RSceneNodeTree::NodePtr<Node>(new (slot) Node(std::forward<Args>(args)...));
+        } catch (...) {
+            freeSlots.push_back(slot);
+            throw;
+        }
+    }
+
+    void Give(void* slot) {
+        MarkSlotFree(slot, kSlotSize);
+        freeSlots.push_back(slot);
+    }
+
+private:
+    struct alignas(kSlotAlign) Slot {
+        std::byte bytes[kSlotSize];
+    };
+
+    void* Take() {
+        if (freeSlots.empty()) {
+            Slot* block = blocks.emplace_back(std::make_unique<Slot[]>(kSlotsPerBlock)).get();
+            for (size_t i = kSlotsPerBlock; i-- > 0;) freeSlots.push_back(&block[i]);
+        }
+        void* slot = freeSlots.back();
+        freeSlots.pop_back();
+        MarkSlotTaken(slot, kSlotSize);
+        return slot;
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> blocks;
+    std::vector<void*> freeSlots;
+};
+
+/// Never destroyed, so that a node that outlives the other statics at exit still has somewhere to go.
+NodeBlocks& Blocks() {
+    static NodeBlocks* const blocks = new NodeBlocks;
+    return *blocks;
+}
+
+template <class Node>
+using NodePool = std::vector<RSceneNodeTree::NodePtr<Node>>;
+
 /// The nodes that no scene uses, shared by every tree. They never move while pooled; a tree owns those it uses.
 struct Pools {
-    std::vector<std::unique_ptr<RSceneRendererNode>> rendererNodePools;
-    std::vector<std::unique_ptr<RSceneRendererNode>> rendererReserveGoNodePools;
-    std::vector<std::unique_ptr<RSceneRendererNode>> rendererColliderNodePools;
-    std::vector<std::unique_ptr<TreeNode>> effectNodePools;
-    std::vector<std::unique_ptr<CameraNode>> cameraNodePools;
-    std::vector<std::unique_ptr<LightNode>> lightNodePools;
-    std::vector<std::unique_ptr<ReflectionProbeNode>> reflectionProbeNodePools;
+    NodePool<RSceneRendererNode> rendererNodePools;
+    NodePool<RSceneRendererNode> rendererReserveGoNodePools;
+    NodePool<RSceneRendererNode> rendererColliderNodePools;
+    NodePool<TreeNode> effectNodePools;
+    NodePool<CameraNode> cameraNodePools;
+    NodePool<LightNode> lightNodePools;
+    NodePool<ReflectionProbeNode> reflectionProbeNodePools;
 };
 Pools pools;
 
-template <class Node>
-std::unique_ptr<Node> Pop(std::vector<std::unique_ptr<Node>>& pool) {
-    if (pool.empty()) return nullptr;
-    std::unique_ptr<Node> node = std::move(pool.back());
-    pool.pop_back();
-    return node;
-}
-
 /// A pooled node, or a new one under the root, which the list then owns.
 template <class Node>
-Node& PopOrMake(std::vector<std::unique_ptr<Node>>& pool, std::vector<std::unique_ptr<Node>>& list, RTransform& root,
-                std::string_view kind, int index, std::span<const HostComponentType> types, bool isUseHostGo = true) {
-    std::unique_ptr<Node> node = Pop(pool);
-    if (!node) {
-        node =
-            std::make_unique<Node>(std::make_unique<RGameObject>(Format("{0}_{1}", kind, index), isUseHostGo, types));
-        node->GetTransform().SetParent(&root, true);
+Node& PopOrMake(NodePool<Node>& pool, RSceneNodeTree::NodeList<Node>& list, RTransform& root, std::string_view kind,
+                int index, std::span<const HostComponentType> types, bool isUseHostGo = true) {
+    if (!pool.empty()) {
+        Node& node = *list.emplace_back(std::move(pool.back()));
+        pool.pop_back();
+        return node;
     }
-    return *list.emplace_back(std::move(node));
+    Node& node = *list.emplace_back(Blocks().Make<Node>(Format("{0}_{1}", kind, index), isUseHostGo, types));
+    node.GetTransform().SetParent(&root, true);
+    return node;
 }
 
 float NormalizedYaw(float degrees) {
@@ -83,6 +153,13 @@ Vector2 WorldToMinimapUV(Vector3 position, Vector3 center, float size, float asp
 Vector3 MinimapUVToWorld(Vector2 uv, Vector3 center, float size, float aspect, float yaw) {
     const Vector3 r = Quaternion::AngleAxis(yaw, Vector3(0, 1, 0)) * Vector3(uv.x / aspect, 0, uv.y);
     return {center.x - size + 2 * size * (r.x + 0.5f), r.y, center.z - size + 2 * size * (r.z + 0.5f)};
+}
+
+void RSceneNodeTree::NodeDeleter::operator()(TreeNode* node) const {
+    // The slot starts where the whole node does, whichever base the pointer names.
+    void* slot = dynamic_cast<void*>(node);
+    node->~TreeNode();
+    Blocks().Give(slot);
 }
 
 RSceneNodeTree::RSceneNodeTree() = default;
@@ -237,11 +314,10 @@ void RSceneNodeTree::CreateReflectionProbeNodes() {
 void RSceneNodeTree::CreateEmptyNodes() {
     int index = 0;
     for (const SceneTransformItem& record : sceneData->emptys) {
-        auto node = std::make_unique<TreeNode>(std::make_unique<RGameObject>(Format("empty_{0}", index++), true));
-        node->GetTransform().SetParent(root, true);
-        UpdateNodeTransform(*node, record);
-        node->GetGameObject().SetActive(true);
-        emptys.push_back(std::move(node));
+        TreeNode& node = *emptys.emplace_back(Blocks().Make<TreeNode>(Format("empty_{0}", index++), true));
+        node.GetTransform().SetParent(root, true);
+        UpdateNodeTransform(node, record);
+        node.GetGameObject().SetActive(true);
     }
 }
 
@@ -276,7 +352,7 @@ void RSceneNodeTree::Update() {
 
 void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
-    for (std::unique_ptr<RSceneRendererNode>& node : std::exchange(rendererNodes, {})) {
+    for (NodePtr<RSceneRendererNode>& node : rendererNodes) {
         const bool hadCollider = std::exchange(node->hasCollider, false);
         node->sceneIndex = -1;
         node->Release();
@@ -286,6 +362,8 @@ void RSceneNodeTree::ReleaseRenderers() {
                                              : pools.rendererNodePools;
         pool.push_back(std::move(node));
     }
+    // The list keeps its room for the next scene.
+    rendererNodes.clear();
 }
 
 void RSceneNodeTree::Release() {
@@ -294,10 +372,11 @@ void RSceneNodeTree::Release() {
     linkNodes.clear();
     ReleaseRenderers();
     const auto pushBack = [](auto& list, auto& pool) {
-        for (auto& node : std::exchange(list, {})) {
+        for (auto& node : list) {
             node->GetGameObject().SetActive(false);
             pool.push_back(std::move(node));
         }
+        list.clear();
     };
     pushBack(effectNodes, pools.effectNodePools);
     pushBack(cameraNodes, pools.cameraNodePools);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "host/math/vector.h"
@@ -39,6 +40,9 @@ public:
 /// cameras, lights, reflection probes and empty objects, in typed lists whose index i is record i of its section; a
 /// logical parent and child tree by link id; and the node components that turn or otherwise drive them.
 ///
+/// Nodes of every kind are made in blocks of a few hundred that never move and are never given back, so that the
+/// thousands of renderer nodes of a scene lie side by side rather than one allocation each.
+///
 /// Every node transform is a direct child of the root: the logical tree serves activation, lookups and gathering,
 /// which walk it with their own stack. Nodes live in pools shared by every tree (`OnGameStop` empties them), a renderer
 /// node only ever going back to the pool that matches its needs, so that a node with a host object or a collider is
@@ -46,21 +50,33 @@ public:
 class RSceneNodeTree {
 public:
     /// The base of every node: a scene-object shim, which has a host object only where one is needed, and its place in
-    /// the logical tree. `parent` and `childs` point only at nodes of the same tree, and are set again on reuse.
+    /// the logical tree. `parent` and `childs` point only at nodes of the same tree, and are set again on reuse. The
+    /// shim, its transform and its renderer lie inside the node, so that a pass over the nodes reads one object each.
     class TreeNode {
     public:
-        explicit TreeNode(std::unique_ptr<RGameObject> shim) : gameObject(std::move(shim)) {}
+        TreeNode(std::string_view name, bool isUseHostGo, std::span<const HostComponentType> types = {})
+            : gameObject(name, isUseHostGo, types) {}
+        TreeNode(const TreeNode&) = delete;
+        TreeNode& operator=(const TreeNode&) = delete;
         virtual ~TreeNode() = default;
 
-        RGameObject& GetGameObject() const { return *gameObject; }
-        RTransform& GetTransform() const { return gameObject->GetTransform(); }
+        // The node hands out its shim as it would a shim it pointed at.
+        RGameObject& GetGameObject() const { return gameObject; }
+        RTransform& GetTransform() const { return gameObject.GetTransform(); }
 
         TreeNode* parent = nullptr;
         std::vector<TreeNode*> childs;
 
     private:
-        std::unique_ptr<RGameObject> gameObject;
+        mutable RGameObject gameObject;
     };
+
+    /// Gives a node's room back to the blocks that every tree's nodes are made in.
+    struct NodeDeleter {
+        void operator()(TreeNode* node) const;
+    };
+    template <class Node>
+    using NodePtr = std::unique_ptr<Node, NodeDeleter>;
 
     class CameraNode final : public TreeNode {
     public:
@@ -116,9 +132,9 @@ public:
 
     TreeNode* GetLinkNode(int linkId) const;
     template <class Node>
-    using NodeList = std::vector<std::unique_ptr<Node>>;
+    using NodeList = std::vector<NodePtr<Node>>;
     template <class Node>
-    using NodeSpan = std::span<const std::unique_ptr<Node>>;
+    using NodeSpan = std::span<const NodePtr<Node>>;
 
     NodeSpan<RSceneRendererNode> GetRendererNodes() const { return rendererNodes; }
     NodeSpan<TreeNode> GetEffectNodes() const { return effectNodes; }

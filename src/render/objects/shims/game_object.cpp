@@ -29,7 +29,7 @@ void RGameObject::Destroy(RGameObject* shim) {
 }
 
 RMeshRenderer& RGameObject::GetOrCreateMeshRenderer() {
-    if (!meshRenderer) meshRenderer = std::make_unique<RMeshRenderer>(*this);
+    if (!meshRenderer) meshRenderer.emplace(*this);
     return *meshRenderer;
 }
 

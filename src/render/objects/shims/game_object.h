@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "host/scene/game_object.h"
@@ -32,7 +33,7 @@ public:
 
     host::GameObject* GetHostGameObject() const { return go.Get(); }
     RTransform& GetTransform() { return transform; }
-    RMeshRenderer* GetMeshRenderer() const { return meshRenderer.get(); }
+    RMeshRenderer* GetMeshRenderer() { return meshRenderer ? &*meshRenderer : nullptr; }
     RMeshRenderer& GetOrCreateMeshRenderer();
     RMeshFilter& GetOrCreateMeshFilter() { return GetOrCreateMeshRenderer().GetMeshFilter(); }
 
@@ -62,8 +63,9 @@ private:
     /// The host object came from outside, and is not the shim's to destroy.
     bool isUnsafeHostObj = false;
     bool isDestroyed = false;
-    // The transform looks at both of these while it is made and while it goes.
-    std::unique_ptr<RMeshRenderer> meshRenderer;
+    // The transform looks at both of these while it is made and while it goes. The renderer lies inside the shim, so
+    // that a pass over many shims reads one object each.
+    std::optional<RMeshRenderer> meshRenderer;
     RTransform transform{*this};
 };
 

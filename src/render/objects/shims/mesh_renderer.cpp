@@ -27,7 +27,7 @@ const std::string& RMeshRenderer::GetName() const {
 }
 
 RMeshFilter& RMeshRenderer::GetMeshFilter() {
-    if (!meshFilter) meshFilter = std::make_unique<RMeshFilter>(gameObject);
+    if (!meshFilter) meshFilter.emplace(gameObject);
     return *meshFilter;
 }
 

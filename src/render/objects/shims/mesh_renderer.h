@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "host/render/renderer.h"
 
@@ -58,7 +58,7 @@ private:
 
     RGameObject& gameObject;
     Ref<host::MeshRenderer> renderer;
-    std::unique_ptr<RMeshFilter> meshFilter;
+    std::optional<RMeshFilter> meshFilter;
     host::RendererSettings ownSettings{.renderingLayerMask = 0,
                                        .reflectionProbeUsage = host::ReflectionProbeUsage::Off,
                                        .lightmapIndex = 0,
