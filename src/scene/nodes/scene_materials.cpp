@@ -81,6 +81,13 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
         nodes[i]->SetMaterial(material ? material->Get() : nullptr);
         rendererMaterialDic.emplace_back(nodes[i].get(), material ? FindItem(material->Get()) : nullptr);
     }
+    // A waiting list grown one renderer at a time would be moved a dozen times over as the first culling pass fills it.
+    for (const auto& [node, item] : rendererMaterialDic) {
+        if (item) ++item->rendererCount;
+    }
+    for (const auto& [material, item] : materialItemDic) {
+        item->cullingRenderItems.reserve(static_cast<size_t>(item->rendererCount));
+    }
     materialAttach.Initialize(sharedMaterialDic);
 }
 

@@ -58,8 +58,10 @@ public:
         LoadState loadState = LoadState::None;
         bool highPriority = false;
         bool isUseLod = false;
-        /// The culling items that wait for this material.
+        /// The culling items that wait for this material, with room for every renderer of the scene that uses it.
         std::vector<CullingRenderItem*> cullingRenderItems;
+        /// The scene's renderers of this material.
+        int rendererCount = 0;
     };
 
     void Initialize(RScene& scene) override;
