@@ -57,7 +57,7 @@ void RSceneCulling::CullingRenderItem::UpdateRenderVisibility() {
 
 // The culling
 
-RSceneCulling::RSceneCulling() : cullingRendererItemPool([](CullingRenderItem& item) { item = {}; }) {}
+RSceneCulling::RSceneCulling() = default;
 
 void RSceneCulling::Initialize(RScene& scene) {
     Initialize(scene.GetSceneData(), scene.GetNodeTree(),
@@ -71,10 +71,14 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
     sceneMeshs = meshs;
     sceneMaterials = materials;
     const auto nodes = nodeTree.GetRendererNodes();
-    cullingList.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+    const size_t count = std::min(nodes.size(), data->renderers.size());
+    // The items are made for this scene alone: growing a list that still held some would move them.
+    ReleaseItems();
+    cullingItems.reserve(count);
+    cullingList.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         const SceneRendererItem& record = data->renderers[i];
-        CullingRenderItem* item = cullingRendererItemPool.Get();
+        CullingRenderItem* item = &cullingItems.emplace_back();
         item->transform = &nodes[i]->GetTransform();
         item->renderer = nodes[i].get();
         item->cullingDisType = record.cullingDisType;
@@ -145,8 +149,8 @@ Vector4 RSceneCulling::GetShaderCullingParam() const {
 }
 
 void RSceneCulling::ReleaseItems() {
-    for (CullingRenderItem* item : cullingList) cullingRendererItemPool.Release(item);
     cullingList.clear();
+    cullingItems.clear();
 }
 
 void RSceneCulling::ReleaseRenderers() {

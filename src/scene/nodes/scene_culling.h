@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/containers/object_pool.h"
 #include "host/base/enum_names.h"
 #include "host/math/vector.h"
 #include "scene/data/scene_data.h"
@@ -122,7 +121,9 @@ private:
     void SetRendererActive(CullingRenderItem& item, bool isActive);
     void ReleaseItems();
 
-    ObjectPool<CullingRenderItem> cullingRendererItemPool;
+    /// The items of the scene, side by side in renderer-node order; sized once a scene, so that they never move while
+    /// the list and the materials point at them.
+    std::vector<CullingRenderItem> cullingItems;
     RSceneDataRef sceneData;
     RSceneMeshs* sceneMeshs = nullptr;
     RSceneMaterials* sceneMaterials = nullptr;
