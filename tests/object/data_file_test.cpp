@@ -15,10 +15,14 @@ using ::testing::ThrowsMessage;
 class DataFile : public ::testing::Test {
 protected:
     DataFile() {
+        // Each test reads as frames without batch drawing do, whatever an earlier test of the process left.
+        RGUICore::MarkExcludeComponentTypes(false, false);
         world.AddTemplate("view.prefab", R"({"RectTransform": {}, "NameTable": {"entries": {"leaf": "a/b"}},
             "children": [{"name": "a", "children": [{"name": "b"}]}, {"name": "c"}]})");
         good = world.PackTemplates();
     }
+
+    ~DataFile() override { RGUICore::MarkExcludeComponentTypes(false, false); }
 
     static Ref<RGUIData> Read(ByteSpan bytes) {
         MemStream stream(bytes);
