@@ -40,7 +40,16 @@ double RunValuesInChild(const std::function<std::vector<double>()>& work, std::s
     const pid_t child = fork();
     if (child == 0) {
         std::vector<double> given;
-        const bool isDone = RunGuarded([&] { given = work(); }) && given.size() == values.size() &&
+        const auto measure = [&] {
+            try {
+                given = work();
+            } catch (...) {
+                // A game keeps its log off the terminal while it plays: a failure is told there.
+                Log::SetEchoed(true);
+                throw;
+            }
+        };
+        const bool isDone = RunGuarded(measure) && given.size() == values.size() &&
                             write(answer[1], given.data(), values.size_bytes()) == bytes;
         _exit(isDone ? EXIT_SUCCESS : EXIT_FAILURE);
     }

@@ -10,7 +10,6 @@
 #include "child.h"
 #include "game.h"
 #include "host/base/format.h"
-#include "host/base/log.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
 
@@ -89,14 +88,8 @@ EffectFigures MeasureEffectTurns(const EffectTurn& ours, const EffectTurn& floor
 
 Figure MeasureEffectRow(EffectFigures (*measure)()) {
     const std::vector<double> values = RunInChild(3, [measure] {
-        try {
-            const EffectFigures figure = measure();
-            return std::vector<double>{figure.ours, figure.floor, figure.allocations};
-        } catch (...) {
-            // The game keeps its log off the terminal: a failure is told there.
-            Log::SetEchoed(true);
-            throw;
-        }
+        const EffectFigures figure = measure();
+        return std::vector<double>{figure.ours, figure.floor, figure.allocations};
     });
     return {values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
 }
