@@ -43,6 +43,8 @@ public:
     RGUIGPUSkinAnimStateData* rootAnimStateData() const { return root; }
     RGUIGPUSkinAnimStateData* currentAnimStateData() const { return current; }
     bool isNone() const { return root == nullptr; }
+    /// No fade runs, so the chain stands as it is until a state is played or the chain is dropped.
+    bool IsSettled() const { return !root || !root->dest; }
 
     void SetLayerController(RGUIGPUSkinAnimLayerController* controller) { animLayerController = controller; }
     void SetAnimData(int stateLayer, const RGUIAnimatorClipData& clipData, float speed);

@@ -241,6 +241,7 @@ void RGUIGPUSkinLayerController::Init(RGUIGPUSkinAnimController* controller, RGU
                               : nullptr;
     animState.SetLayerController(animLayerController);
     materialData.boneCount = controller ? controller->boneCount : 0;
+    isChanged = true;
 }
 
 void RGUIGPUSkinLayerController::Clear() {
@@ -255,9 +256,11 @@ void RGUIGPUSkinLayerController::Clear() {
     clipData.Clear();
     animState.Clear();
     weight = 0;
+    isChanged = true;
 }
 
 bool RGUIGPUSkinLayerController::PlayState(int destNameHash, float crossFadeTime, float speed) {
+    isChanged = true;
     if (!animLayerController) {
         canRender = false;
         return false;
@@ -277,14 +280,19 @@ bool RGUIGPUSkinLayerController::PlayState(int destNameHash, float crossFadeTime
 void RGUIGPUSkinLayerController::ForceStateEnd() {
     animState.RecycleAnimStataData();
     canRender = false;
+    isChanged = true;
 }
 
 void RGUIGPUSkinLayerController::Update() {
+    // A lone state's data holds no time: the shader and the bone sampling count from its start.
+    if (!isChanged && animState.IsSettled()) return;
     animState.Update();
     UpdateMaterialData();
 }
 
 void RGUIGPUSkinLayerController::UpdateMaterialData() {
+    isChanged = false;
+    ++materialStamp;
     canRender = false;
     const int count = animState.GetStateDataCount();
     if (count == 0) return;
@@ -359,6 +367,8 @@ void RGUIGPUSkinPlayer::Release() {
     animController = nullptr;
     gpuSkinRenderers.clear();
     heldTex = {};
+    drawn.layer = nullptr;
+    drawn.holdStamps.clear();
     isInit = false;
     animatorLinkID = renderersLinkID = -1;
 }
@@ -492,6 +502,7 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         canAnyRender = canAnyRender || layer->CanRender();
     }
     if (isCGPlaying && gpuSkinCG) {
+        drawn.layer = nullptr;
         UpdateCGBoneNodeData();
         for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
             if (each) each->PlayState(gpuSkinCG->materialData);
@@ -505,17 +516,20 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         chosen = layerControllers[layer];
         break;
     }
-    GPUSkinMaterialData drawn = chosen->GetMaterialData();
-    const GPUSkinClipRuntimeData clipData = chosen->GetClipData();
-    drawn.isFrameRate60 = animController->isFrameRate60;
     PassLoadPriority();
-    drawn.boneTex = GetAnimTex(drawn.animTexID);
-    drawn.animMode = animMode;
-    if (drawn.boneTex) {
+    RTexture* const texture = GetAnimTex(chosen->GetMaterialData().animTexID);
+    if (texture && !IsDrawnAgain(*chosen, texture)) {
+        GPUSkinMaterialData material = chosen->GetMaterialData();
+        material.isFrameRate60 = animController->isFrameRate60;
+        material.boneTex = texture;
+        material.animMode = animMode;
         for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
-            if (each) each->PlayState(drawn);
+            if (each) each->PlayState(material);
         }
+        KeepDrawn(*chosen, texture);
     }
+    // Nothing that the renderers do touches the layers.
+    const GPUSkinClipRuntimeData& clipData = chosen->GetClipData();
     // Without bone nodes there is nothing to sample, seen or not.
     if (!boneNodes.empty()) {
         const int cullingMode = GetCullingMode();
@@ -523,6 +537,32 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         if (!isCulled || !IsAllRendererNotVisible()) UpdateBoneNodeData(clipData);
     }
     animController->LateUpdate();
+}
+
+bool RGUIGPUSkinPlayer::IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const {
+    // Frames without batch drawing keep no record of what they wrote.
+    if (drawn.layer != &chosen || drawn.materialStamp != chosen.GetMaterialStamp() || drawn.animMode != animMode ||
+        drawn.texture != texture || drawn.holdStamps.size() != gpuSkinRenderers.size() ||
+        !RBatchEngine::IsUseRBatchDraw()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < gpuSkinRenderers.size(); ++i) {
+        const RGUIGPUSkinRenderers* each = gpuSkinRenderers[i].Get();
+        if (each && (each->GetHoldStamp() != drawn.holdStamps[i] || !each->IsHeld())) return false;
+    }
+    return true;
+}
+
+void RGUIGPUSkinPlayer::KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) {
+    drawn.layer = &chosen;
+    drawn.materialStamp = chosen.GetMaterialStamp();
+    drawn.animMode = animMode;
+    drawn.texture = texture;
+    drawn.holdStamps.resize(gpuSkinRenderers.size());
+    for (std::size_t i = 0; i < gpuSkinRenderers.size(); ++i) {
+        const RGUIGPUSkinRenderers* each = gpuSkinRenderers[i].Get();
+        drawn.holdStamps[i] = each ? each->GetHoldStamp() : 0;
+    }
 }
 
 void RGUIGPUSkinPlayer::PassLoadPriority() {

@@ -45,10 +45,17 @@ public:
     void Init(RGUIGPUSkinAnimController* controller, RGUICom* animatorCom, int layerIndex, GPUSkinAnimMode mode,
               std::string_view bundle);
     void Clear();
-    void SetAnimMode(GPUSkinAnimMode mode) { animMode = mode; }
-    /// Advances the chain, then fills the material and runtime data.
+    void SetAnimMode(GPUSkinAnimMode mode) {
+        animMode = mode;
+        isChanged = true;
+    }
+    /// Advances the chain, then fills the material and runtime data; a settled chain that nothing has touched since
+    /// the last frame leaves both as they are.
     void Update();
     void UpdateMaterialData();
+    /// Moves whenever the material or runtime data is filled anew, so that a frame in which it stays put may be told
+    /// from one in which it may have changed.
+    uint32_t GetMaterialStamp() const { return materialStamp; }
     /// Drops the chain: nothing plays until the next state report.
     void ForceStateEnd();
     /// Layer 0 always; a higher one while it can draw and its animator weighs it above 0.
@@ -64,6 +71,9 @@ public:
 
 private:
     bool canRender = false;
+    /// A state was played, the chain dropped or the mode changed since the material data was last filled.
+    bool isChanged = true;
+    uint32_t materialStamp = 0;
     int layer = 0;
     std::string abName;
     Handle<RGUICom> animator;
@@ -166,6 +176,10 @@ private:
     void PassLoadPriority();
     /// 0 always animates; 1 and 2 spare what is not seen. Always animate without an animator.
     int GetCullingMode() const;
+    /// The layer's data, drawn with this texture, is what the last frame handed every renderers component, and each
+    /// still holds it: handing it again would change nothing.
+    bool IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const;
+    void KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture);
 
     Handle<RGUICom> rguiAnimator;
     Handle<RGUIGPUSkinRenderers> skinRenderers;
@@ -187,6 +201,16 @@ private:
         RTexture* texture = nullptr;
     };
     HeldTex heldTex;
+    /// What the renderers components were last handed, and how each stood after it.
+    struct Drawn {
+        const RGUIGPUSkinLayerController* layer = nullptr;
+        uint32_t materialStamp = 0;
+        GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+        const RTexture* texture = nullptr;
+        /// In the order of `gpuSkinRenderers`.
+        std::vector<uint32_t> holdStamps;
+    };
+    Drawn drawn;
 };
 
 /// Routes the states that animators report to the GPU-skin player registered for each animator.

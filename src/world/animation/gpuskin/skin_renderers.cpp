@@ -164,6 +164,7 @@ void RGUIGPUSkinRenderers::Release() {
     skinInfo = {};
     isRenderingOff = false;
     writtenBoneTex = nullptr;
+    ++holdStamp;
 }
 
 void RGUIGPUSkinRenderers::ReadInPool(int index) {
@@ -181,6 +182,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
     }
     meshRenderers.clear();
     writtenBoneTex = nullptr;
+    ++holdStamp;
     for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
@@ -213,6 +215,7 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
     writtenBoneTex = nullptr;
+    ++holdStamp;
     isRenderingOff = false;
     SetRenderingOff(true);
 }
@@ -235,6 +238,7 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
         isBatch && !isInfoChanged && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
     animMode = materialData.animMode;
     if (isWritten) return;
+    ++holdStamp;
     bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
@@ -277,6 +281,7 @@ void RGUIGPUSkinRenderers::SetRenderingOff(bool off) {
             renderer->SetForceRenderingOff(off, RendererVisibles::RenderingReason::GPUSkinAnim);
     }
     isRenderingOff = off;
+    ++holdStamp;
 }
 
 void RGUIGPUSkinRenderers::ResetLocalBounds() {

@@ -105,6 +105,11 @@ public:
     RGUIMeshRenderer* GetRenderer(int index) const;
     /// Bone nodes whose link resolved; the player that uses them gives them back to the pool.
     const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
+    /// Moves whenever what the renderers hold or show changes, or may have: a player that finds it where it was after
+    /// its last `PlayState`, and would hand the same data again, need not hand it.
+    uint32_t GetHoldStamp() const { return holdStamp; }
+    /// The last `PlayState` left its texture and vectors in the renderers' batch data, and they are on.
+    bool IsHeld() const { return writtenBoneTex && !isRenderingOff; }
 
 private:
     // What `PlayState` reads on every call comes first, on as few cache lines as may be.
@@ -115,6 +120,7 @@ private:
     const RTexture* writtenBoneTex = nullptr;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;
+    uint32_t holdStamp = 0;
 
 public:
     std::vector<Bounds> localBounds;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
 #include <numeric>
 
 #include "host/animation/controller.h"
@@ -302,6 +304,72 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
     EXPECT_TRUE(RecordHolds(*renderers, data.boneTexture.Get())) << "on again";
     EXPECT_EQ(data.batchParam1.x, started);
+}
+
+/// Whether the renderer's batch data holds, to the bit and shown, what the player's only layer draws now, and whether
+/// that is its lone state as the chain holds it.
+testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIGPUSkinRenderers& renderers) {
+    const RGUIMeshRenderer& renderer = *renderers.GetRenderer(0);
+    const RBatchRendererData& data = renderer.batchData;
+    const RGUIGPUSkinLayerController& layer = *player.GetLayerControllers()[0];
+    const std::array<Vector4, 4> wanted = GetSkinInfo(layer.GetMaterialData());
+    const std::array<Vector4, 4> record{data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4};
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 4; ++i) {
+            if (std::bit_cast<uint32_t>(record[row][i]) != std::bit_cast<uint32_t>(wanted[row][i])) {
+                return testing::AssertionFailure()
+                       << "row " << row << " lane " << i << ": " << record[row][i] << " for " << wanted[row][i];
+            }
+        }
+    }
+    const RGUIGPUSkinAnimStateData& state = *layer.GetAnimState().currentAnimStateData();
+    const bool isSimple = player.GetAnimMode() == GPUSkinAnimMode::Simple;
+    const int place = isSimple ? state.animClipData->animPosIndexSimple : state.animClipData->animPosIndex;
+    if (wanted[0].x != state.setStateTime || wanted[3].x != state.speed || wanted[0].z != static_cast<float>(place))
+        return testing::AssertionFailure() << "the layer's data is not its state's";
+    if (renderer.GetForceRenderingOff()) return testing::AssertionFailure() << "off";
+    if (!data.boneTexture) return testing::AssertionFailure() << "no texture";
+    if (data.gpuSkinAnimMode != ToUnderlying(player.GetAnimMode())) return testing::AssertionFailure() << "mode";
+    return testing::AssertionSuccess();
+}
+
+TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges) {
+    auto [node, bar, skin] = AddSwingingBar();
+    RGUIGPUSkinPlayer& player = bar;
+    RGUIGPUSkinRenderers& renderers = skin;
+    StepFrames(3);
+    ASSERT_TRUE(DrawsLayer(player, renderers));
+    // Data of the player's own, shifted, as another hand might write it.
+    const auto shifted = [&](float seconds) {
+        GPUSkinMaterialData material = player.GetLayerControllers()[0]->GetMaterialData();
+        material.boneTex = renderers.GetRenderer(0)->batchData.boneTexture;
+        material.animMode = player.GetAnimMode();
+        material.setStateTime += seconds;
+        return material;
+    };
+    const std::pair<std::string_view, std::function<void()>> changes[] = {
+        {"the same state again, later", [&] { player.PlayState(Hash("Swing"), 0, 0, 1); }},
+        {"the same state at another speed", [&] { player.PlayState(Hash("Swing"), 0, 0, 2); }},
+        {"another mode without a state", [&] { player.SetAnimMode(GPUSkinAnimMode::OneBone); }},
+        {"the renderers switched off", [&] { renderers.SetRenderingOff(true); }},
+        {"other data written into the renderers", [&] { renderers.PlayState(shifted(5)); }},
+        {"a cut-scene come and gone",
+         [&] {
+             player.PlayCG(shifted(-3), nullptr);
+             StepFrames(2);
+             player.CGEnd();
+         }},
+    };
+    for (const auto& [change, make] : changes) {
+        StepSeconds(0.1);
+        make();
+        StepFrames(1);
+        EXPECT_TRUE(DrawsLayer(player, renderers)) << change;
+        StepFrames(3);
+        EXPECT_TRUE(DrawsLayer(player, renderers)) << change << ", then quiet";
+    }
+    EXPECT_EQ(renderers.GetRenderer(0)->batchData.batchParam4.x, 2);
+    EXPECT_EQ(renderers.GetRenderer(0)->batchData.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::OneBone));
 }
 
 TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
