@@ -37,13 +37,18 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+/// Whether `written` is near enough to `meant` to be taken for a slip of the keyboard: a short name takes fewer edits.
+bool IsLikelyMisspelling(std::string_view written, std::string_view meant) {
+    constexpr std::size_t kMostEdits = 2;
+    return EditDistance(written, meant) <= std::min(kMostEdits, written.size() / 2);
+}
+
 /// Names the field that was most likely meant, or those that the reader knows here.
 std::string UnknownFieldReason(std::string_view name, const std::vector<std::string>& asked) {
-    constexpr std::size_t kMostEdits = 2;
     constexpr std::size_t kMostListed = 12;
     const auto nearest =
         std::ranges::min_element(asked, {}, [&](const std::string& known) { return EditDistance(name, known); });
-    if (nearest != asked.end() && EditDistance(name, *nearest) <= std::min(kMostEdits, name.size() / 2))
+    if (nearest != asked.end() && IsLikelyMisspelling(name, *nearest))
         return fmt::format("is not a known field; did you mean \"{}\"?", *nearest);
     if (asked.empty() || asked.size() > kMostListed) return "is not a known field";
     return fmt::format("is not a known field; those read here are {}", fmt::join(asked, ", "));
@@ -89,7 +94,11 @@ Source Source::operator[](std::string_view name) const {
     std::vector<std::string>& asked = document->askedNames[node];
     if (std::ranges::find(asked, name) == asked.end()) asked.emplace_back(name);
     const auto found = AsJson(node).find(std::string(name));
-    if (found == AsJson(node).end()) return Child(nullptr, name);
+    if (found == AsJson(node).end()) {
+        Source missing = Child(nullptr, name);
+        missing.holder = node;
+        return missing;
+    }
     document->readFields.insert(&*found);
     return Child(&*found, name);
 }
@@ -207,7 +216,18 @@ void Source::RejectUnreadFields() const {
 }
 
 void Source::Expect(bool isRightKind, std::string_view kind) const {
-    if (!isRightKind) Fail(fmt::format("{} {}", node ? "must be" : "is missing; it must be", kind));
+    if (isRightKind) return;
+    if (node) Fail(fmt::format("must be {}", kind));
+    Fail(fmt::format("is missing; it must be {}{}", kind, MisspellingHint()));
+}
+
+std::string Source::MisspellingHint() const {
+    if (!holder || !AsJson(holder).is_object()) return {};
+    for (const auto& [name, value] : AsJson(holder).get_ref<const Json::object_t&>()) {
+        if (!document->readFields.contains(&value) && IsLikelyMisspelling(name, key))
+            return fmt::format("; is \"{}\" a misspelling of it?", name);
+    }
+    return {};
 }
 
 void Source::Fail(std::string_view reason) const {

@@ -98,11 +98,15 @@ private:
     Source Child(const void* child, std::string_view name) const;
     void Expect(bool isRightKind, std::string_view kind) const;
     void ReadFloats(std::span<float> values) const;
+    /// For a missing field, a word on an unread field beside it whose name is close to its own.
+    std::string MisspellingHint() const;
 
     std::shared_ptr<Document> document;
     const void* node = nullptr;
     std::string field;
     std::string key;
+    /// The object that lacks this field, when it is missing from one.
+    const void* holder = nullptr;
 };
 
 }  // namespace skiff::pack

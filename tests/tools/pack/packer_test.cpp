@@ -52,6 +52,8 @@ TEST(Packer, NamesTheFileAndFieldOfAFaultAndLeavesTheOldOutput) {
         {R"({"preDownload": [{"entries": [{"name": "a", "level": 1.5}]}]})",
          "game.json: preDownload[0].entries[0].level: must be a whole number"},
         {R"({"preDownload": [{"entries": [{"level": 1}]}]})", "entries[0].name: is missing; it must be a text"},
+        {R"({"preDownload": [{"entries": [{"nmae": "a", "level": 1}]}]})",
+         R"(entries[0].name: is missing; it must be a text; is "nmae" a misspelling of it?)"},
         {R"({"preLoad": [{"entries": [{"asset": "a/x.txt", "type": "Sound"}]}]})",
          "type: must be one of Unknown, Texture"},
         {R"({"resident": {"bundels": []}})",
