@@ -51,6 +51,22 @@ TEST(Text, ASceneLabelDrawsAndFollowsItsFontAndScripts) {
     EXPECT_EQ(CountNear(ui.Screenshot(), kGreen), 0);
 }
 
+TEST(Text, ALabelThatAScriptAddsTakesTheDefaultFontOnceATemplateHasLoadedIt) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [400, 200]}, "children": [{"name": "Label", "Text": {"text": " "}}]})");
+    ASSERT_EQ(ui.Run(R"(
+        local made = OrvelEngine.GameObject.New("Made", typeof(OrvelEngine.RectTransform))
+        made.transform:SetParent(view.transform, false)
+        made:GetComponent(typeof(OrvelEngine.RectTransform)).sizeDelta = Vector2.New(300, 100)
+        local label = made:AddComponent(typeof(OrvelEngine.UI.Text))
+        label.text = "Made from a script"
+        label.fontSize = 40
+        label.color = Color.New(1, 0, 0))"),
+              "");
+    EXPECT_GT(CountNear(ui.Screenshot("text_added"), kRed), 100);
+    EXPECT_EQ(ui.Get<RGUIText>("Made")->GetFont(), RGUICore::defaultFont.Get());
+}
+
 TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");

@@ -52,7 +52,12 @@ end
 
 -- A component of an object in the template's name table.
 function View:Get(name, class)
-    return self.objects[name]:GetComponent(typeof(class))
+    local object = self.objects[name]
+    if not object then
+        local template = self.bundle .. "/" .. self.asset
+        error(string.format("%s has no %q in its NameTable; add it to the entries", template, name), 2)
+    end
+    return object:GetComponent(typeof(class))
 end
 
 function View:OnClick(name, action)
