@@ -1,8 +1,12 @@
 #include "game.h"
 
 #include <GLES3/gl3.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -17,6 +21,7 @@
 #include "host/base/files.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/process.h"
 #include "host/http/request.h"
 #include "host/loop/loop.h"
 #include "host/loop/time.h"
@@ -71,6 +76,8 @@ std::map<std::string, double> Game::PlayStepped(double frameSeconds) const {
 void Game::StartHere(const std::string& output) const {
     Log::SetEchoed(false);
     if (!std::freopen(output.c_str(), "w", stdout)) throw std::runtime_error("the script's output has nowhere to go");
+    // As the client's own start does, before its window opens: what is timed here is then what a player's client does.
+    host::ConfigureHeap();
     OpenWindow();
     Client::Options options;
     options.builtinFolder = folder + "/builtin";
@@ -140,6 +147,16 @@ void UseFlatProgram() {
 
 double GetProcessorMilliseconds() {
     return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void UseOrdinaryHeapPages() {
+    // The heap grows into its free top, which ends where the heap does; what grows past that end is the same mapping,
+    // and takes its advice.
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t top = end - mallinfo2().keepcost;
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (top + pageSize - 1) & ~(pageSize - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
 }
 
 }  // namespace skiff::bench

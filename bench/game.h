@@ -25,8 +25,8 @@ public:
     /// frame, as the script's figures ask. The peak is that of the forked process.
     std::map<std::string, double> PlayStepped(double frameSeconds) const;
 
-    /// Starts the client in this process, whose frames the caller then turns. Only once in a process, whose standard
-    /// output goes to `output` from here on.
+    /// Starts the client in this process, whose frames the caller then turns, with its heap set up as the client's own
+    /// start sets it. Only once in a process, whose standard output goes to `output` from here on.
     void StartHere(const std::string& output = "/dev/null") const;
     /// Starts it here, and turns frames until its script sets the global `name` to true; throws after two minutes.
     void StartHereUntil(std::string_view name, const std::string& output = "/dev/null") const;
@@ -56,5 +56,8 @@ void OpenWindow();
 void UseFlatProgram();
 /// The processor time of this process so far.
 double GetProcessorMilliseconds();
+/// Gives the heap's free reserve the system's ordinary pages again, for a floor that runs after the client in the
+/// client's process: a plain program has no huge pages, which the client asks for once its game plays.
+void UseOrdinaryHeapPages();
 
 }  // namespace skiff::bench
