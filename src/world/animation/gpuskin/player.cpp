@@ -285,13 +285,14 @@ void RGUIGPUSkinLayerController::ForceStateEnd() {
 
 void RGUIGPUSkinLayerController::Update() {
     // A lone state's data holds no time: the shader and the bone sampling count from its start.
-    if (!isChanged && animState.IsSettled()) return;
+    if (!isChanged && isSettled) return;
     animState.Update();
     UpdateMaterialData();
 }
 
 void RGUIGPUSkinLayerController::UpdateMaterialData() {
     isChanged = false;
+    isSettled = animState.IsSettled();
     ++materialStamp;
     canRender = false;
     const int count = animState.GetStateDataCount();
@@ -367,8 +368,7 @@ void RGUIGPUSkinPlayer::Release() {
     animController = nullptr;
     gpuSkinRenderers.clear();
     heldTex = {};
-    drawn.layer = nullptr;
-    drawn.holdStamps.clear();
+    drawn = {};
     isInit = false;
     animatorLinkID = renderersLinkID = -1;
 }
@@ -523,10 +523,13 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         material.isFrameRate60 = animController->isFrameRate60;
         material.boneTex = texture;
         material.animMode = animMode;
+        // Numbered across all players, so that a renderers component that another has fed since is told apart.
+        static uint64_t lastTicket = 0;
+        const uint64_t ticket = ++lastTicket;
         for (const Handle<RGUIGPUSkinRenderers>& each : gpuSkinRenderers) {
-            if (each) each->PlayState(material);
+            if (each) each->PlayState(material, ticket);
         }
-        KeepDrawn(*chosen, texture);
+        KeepDrawn(*chosen, texture, ticket);
     }
     // Nothing that the renderers do touches the layers.
     const GPUSkinClipRuntimeData& clipData = chosen->GetClipData();
@@ -542,27 +545,19 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
 bool RGUIGPUSkinPlayer::IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const {
     // Frames without batch drawing keep no record of what they wrote.
     if (drawn.layer != &chosen || drawn.materialStamp != chosen.GetMaterialStamp() || drawn.animMode != animMode ||
-        drawn.texture != texture || drawn.holdStamps.size() != gpuSkinRenderers.size() ||
-        !RBatchEngine::IsUseRBatchDraw()) {
+        drawn.texture != texture || !RBatchEngine::IsUseRBatchDraw()) {
         return false;
     }
-    for (std::size_t i = 0; i < gpuSkinRenderers.size(); ++i) {
-        const RGUIGPUSkinRenderers* each = gpuSkinRenderers[i].Get();
-        if (each && (each->GetHoldStamp() != drawn.holdStamps[i] || !each->IsHeld())) return false;
-    }
-    return true;
+    return std::ranges::all_of(
+        gpuSkinRenderers, [&](const Handle<RGUIGPUSkinRenderers>& each) { return !each || each->Holds(drawn.ticket); });
 }
 
-void RGUIGPUSkinPlayer::KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) {
-    drawn.layer = &chosen;
-    drawn.materialStamp = chosen.GetMaterialStamp();
-    drawn.animMode = animMode;
-    drawn.texture = texture;
-    drawn.holdStamps.resize(gpuSkinRenderers.size());
-    for (std::size_t i = 0; i < gpuSkinRenderers.size(); ++i) {
-        const RGUIGPUSkinRenderers* each = gpuSkinRenderers[i].Get();
-        drawn.holdStamps[i] = each ? each->GetHoldStamp() : 0;
-    }
+void RGUIGPUSkinPlayer::KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture, uint64_t ticket) {
+    drawn = {.layer = &chosen,
+             .materialStamp = chosen.GetMaterialStamp(),
+             .animMode = animMode,
+             .texture = texture,
+             .ticket = ticket};
 }
 
 void RGUIGPUSkinPlayer::PassLoadPriority() {

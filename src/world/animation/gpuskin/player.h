@@ -73,6 +73,8 @@ private:
     bool canRender = false;
     /// A state was played, the chain dropped or the mode changed since the material data was last filled.
     bool isChanged = true;
+    /// As the chain stood when the material data was last filled.
+    bool isSettled = false;
     uint32_t materialStamp = 0;
     int layer = 0;
     std::string abName;
@@ -179,20 +181,18 @@ private:
     /// The layer's data, drawn with this texture, is what the last frame handed every renderers component, and each
     /// still holds it: handing it again would change nothing.
     bool IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const;
-    void KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture);
+    void KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture, uint64_t ticket);
 
-    Handle<RGUICom> rguiAnimator;
-    Handle<RGUIGPUSkinRenderers> skinRenderers;
+    // What a frame reads comes first, on as few cache lines as may be.
+    std::vector<RGUIGPUSkinLayerController*> layerControllers;
+    std::vector<Handle<RGUIGPUSkinRenderers>> gpuSkinRenderers;
+    std::vector<BoneNode*> boneNodes;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
+    bool isCGPlaying = false;
     bool isInit = false;
     bool isUpdateNodes = false;
-    bool isCGPlaying = false;
     bool isRegistered = false;
     LoadPriority loadPriority = LoadPriority::ActorAnimationClip;
-    std::optional<GPUSkinCG> gpuSkinCG;
-    std::vector<RGUIGPUSkinLayerController*> layerControllers;
-    std::vector<BoneNode*> boneNodes, boneNodesAdd, boneNodesRemove;
-    std::vector<Handle<RGUIGPUSkinRenderers>> gpuSkinRenderers;
     struct HeldTex {
         const RGUIGPUSkinAnimController* controller = nullptr;
         int texID = 0;
@@ -201,16 +201,20 @@ private:
         RTexture* texture = nullptr;
     };
     HeldTex heldTex;
-    /// What the renderers components were last handed, and how each stood after it.
+    /// What the renderers components were last handed, under the ticket that they were given with it.
     struct Drawn {
         const RGUIGPUSkinLayerController* layer = nullptr;
         uint32_t materialStamp = 0;
         GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
         const RTexture* texture = nullptr;
-        /// In the order of `gpuSkinRenderers`.
-        std::vector<uint32_t> holdStamps;
+        uint64_t ticket = 0;
     };
     Drawn drawn;
+
+    Handle<RGUICom> rguiAnimator;
+    Handle<RGUIGPUSkinRenderers> skinRenderers;
+    std::optional<GPUSkinCG> gpuSkinCG;
+    std::vector<BoneNode*> boneNodesAdd, boneNodesRemove;
 };
 
 /// Routes the states that animators report to the GPU-skin player registered for each animator.

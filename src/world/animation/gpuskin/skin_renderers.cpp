@@ -164,7 +164,7 @@ void RGUIGPUSkinRenderers::Release() {
     skinInfo = {};
     isRenderingOff = false;
     writtenBoneTex = nullptr;
-    ++holdStamp;
+    heldTicket = 0;
 }
 
 void RGUIGPUSkinRenderers::ReadInPool(int index) {
@@ -182,7 +182,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
     }
     meshRenderers.clear();
     writtenBoneTex = nullptr;
-    ++holdStamp;
+    heldTicket = 0;
     for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
@@ -215,7 +215,7 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
     writtenBoneTex = nullptr;
-    ++holdStamp;
+    heldTicket = 0;
     isRenderingOff = false;
     SetRenderingOff(true);
 }
@@ -228,7 +228,7 @@ RGUIMeshRenderer* RGUIGPUSkinRenderers::GetRenderer(int index) const {
     return index >= 0 && index < std::ssize(meshRenderers) ? meshRenderers[index].Get() : nullptr;
 }
 
-void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
+void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, uint64_t ticket) {
     if (meshRenderers.empty() || localBounds.empty() || !materialData.boneTex) return;
     SetRenderingOff(false);
     // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
@@ -237,8 +237,8 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData) {
     const bool isWritten =
         isBatch && !isInfoChanged && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
     animMode = materialData.animMode;
+    heldTicket = ticket;
     if (isWritten) return;
-    ++holdStamp;
     bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
@@ -281,7 +281,7 @@ void RGUIGPUSkinRenderers::SetRenderingOff(bool off) {
             renderer->SetForceRenderingOff(off, RendererVisibles::RenderingReason::GPUSkinAnim);
     }
     isRenderingOff = off;
-    ++holdStamp;
+    heldTicket = 0;
 }
 
 void RGUIGPUSkinRenderers::ResetLocalBounds() {

@@ -93,7 +93,8 @@ public:
     void OnLinkInNodeTree() override;
     void OnEnableInNodeTree() override;
 
-    void PlayState(const GPUSkinMaterialData& materialData);
+    /// A `ticket` other than 0 names the data, so that its giver may later ask whether the renderers still hold it.
+    void PlayState(const GPUSkinMaterialData& materialData, uint64_t ticket = 0);
     void SetRenderingOff(bool off);
     void ResetLocalBounds();
     void SetLocalBounds(const Bounds& bounds);
@@ -105,11 +106,11 @@ public:
     RGUIMeshRenderer* GetRenderer(int index) const;
     /// Bone nodes whose link resolved; the player that uses them gives them back to the pool.
     const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
-    /// Moves whenever what the renderers hold or show changes, or may have: a player that finds it where it was after
-    /// its last `PlayState`, and would hand the same data again, need not hand it.
-    uint32_t GetHoldStamp() const { return holdStamp; }
-    /// The last `PlayState` left its texture and vectors in the renderers' batch data, and they are on.
-    bool IsHeld() const { return writtenBoneTex && !isRenderingOff; }
+    /// The last `PlayState` came with `ticket` and left its texture and vectors in the renderers' batch data, and
+    /// nothing has touched them or switched them off since: a player that would hand the same data again need not.
+    bool Holds(uint64_t ticket) const {
+        return ticket != 0 && heldTicket == ticket && writtenBoneTex && !isRenderingOff;
+    }
 
 private:
     // What `PlayState` reads on every call comes first, on as few cache lines as may be.
@@ -120,7 +121,8 @@ private:
     const RTexture* writtenBoneTex = nullptr;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;
-    uint32_t holdStamp = 0;
+    /// That of the data that the renderers hold; 0 once anything else may have changed them.
+    uint64_t heldTicket = 0;
 
 public:
     std::vector<Bounds> localBounds;
