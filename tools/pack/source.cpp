@@ -46,15 +46,19 @@ bool IsLikelyMisspelling(std::string_view written, std::string_view meant) {
 /// Names the field that was most likely meant, or those that the reader knows here.
 std::string UnknownFieldReason(std::string_view name, const std::vector<std::string>& asked) {
     constexpr std::size_t kMostListed = 12;
-    const auto nearest =
-        std::ranges::min_element(asked, {}, [&](const std::string& known) { return EditDistance(name, known); });
-    if (nearest != asked.end() && IsLikelyMisspelling(name, *nearest))
-        return fmt::format("is not a known field; did you mean \"{}\"?", *nearest);
+    if (const std::string nearest = NearestName(name, asked); !nearest.empty())
+        return fmt::format("is not a known field; did you mean \"{}\"?", nearest);
     if (asked.empty() || asked.size() > kMostListed) return "is not a known field";
     return fmt::format("is not a known field; those read here are {}", fmt::join(asked, ", "));
 }
 
 }  // namespace
+
+std::string NearestName(std::string_view written, std::span<const std::string> known) {
+    const auto nearest =
+        std::ranges::min_element(known, {}, [&](const std::string& name) { return EditDistance(written, name); });
+    return nearest != known.end() && IsLikelyMisspelling(written, *nearest) ? *nearest : std::string();
+}
 
 struct Source::Document {
     std::string file;

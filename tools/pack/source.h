@@ -109,4 +109,8 @@ private:
     const void* holder = nullptr;
 };
 
+/// The name among `known` that `written` was most likely meant to be, by its letters; empty when none is near. Of
+/// names equally near, the first.
+std::string NearestName(std::string_view written, std::span<const std::string> known);
+
 }  // namespace skiff::pack

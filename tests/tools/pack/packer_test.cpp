@@ -2,6 +2,7 @@
 
 #include "core/streams/md5.h"
 #include "host/base/files.h"
+#include "host/base/format.h"
 #include "pack/package.h"
 #include "support/game/content.h"
 #include "tools/pack/error_of.h"
@@ -68,6 +69,23 @@ TEST(Packer, NamesTheFileAndFieldOfAFaultAndLeavesTheOldOutput) {
         EXPECT_THAT(ErrorOf([&] { content.Pack(); }), HasSubstr(message));
     }
     EXPECT_TRUE(before == ReadTree(content.GetOutputFolder()));
+}
+
+TEST(Packer, NamesTheMaterialThatAMisspeltOneWasMeantToBe) {
+    test::Content content;
+    content.Write("materials/stone.mat.json", R"({"shader": "Qel/Unlit"})")
+        .Write("assets/props/box.mesh.json",
+               R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]})");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Stones.mat", R"(renderers[0].material: there is no material of that name; did you mean "stone.mat"?)"},
+        {"granite.mat", "there is no material of that name; the material NAME.mat is the file materials/NAME.mat.json"},
+    };
+    for (const auto& [material, message] : cases) {
+        content.Write(
+            "scenes/isle_main.scene.json",
+            Format(R"({{"id": 1, "renderers": [{{"mesh": "props/box.mesh", "material": "{0}"}}]}})", material));
+        EXPECT_THAT(ErrorOf([&] { content.Pack(); }), HasSubstr(message));
+    }
 }
 
 TEST(Packer, AGamesBuiltinFilesLieOverTheDefaults) {

@@ -1,5 +1,7 @@
 #include "pack/render/materials.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "host/base/text.h"
@@ -79,6 +81,17 @@ void WriteMetaSets(ByteWriter& out, ByteSpan set) {
     for (int i = 0; i < kMetaSetCount; ++i) out.Raw(set);
 }
 
+/// A material is named for its file, which is easy to misspell from a scene or a template far away.
+std::string MissingMaterialReason(const StringMap<int>& ids, std::string_view name) {
+    std::vector<std::string> names;
+    for (const auto& [known, id] : ids) names.push_back(known);
+    std::ranges::sort(names);
+    if (const std::string nearest = NearestName(name, names); !nearest.empty())
+        return fmt::format("there is no material of that name; did you mean \"{}\"?", nearest);
+    return "there is no material of that name; the material NAME.mat is the file materials/NAME.mat.json or "
+           "builtin/materials/NAME.mat.json";
+}
+
 }  // namespace
 
 void PackMaterials(Package& package) {
@@ -111,8 +124,9 @@ void PackMaterials(Package& package) {
 int MaterialId(Package& package, const Source& reference) {
     if (!reference) return 0;
     const StringMap<int>& ids = package.Shared<MaterialIds>().byName;
-    const auto found = ids.find(ToLower(reference.String()));
-    if (found == ids.end()) reference.Fail("there is no material of that name");
+    const std::string name = ToLower(reference.String());
+    const auto found = ids.find(name);
+    if (found == ids.end()) reference.Fail(MissingMaterialReason(ids, name));
     return found->second;
 }
 
