@@ -120,6 +120,37 @@ void CountVisibleCopy(Self::DrawInstanceItem& instance, const DrawItem& item) {
     instance.specCubeTexture = item.specCubeTexture;
 }
 
+/// Orders a group's items by mesh id, then by their material's place, keeping node order among equals. The keys are
+/// gathered beside the items and sorted a byte at a time from the lowest, each pass stable, so that no comparison
+/// reads two scattered items; the bytes that every key shares are passed over.
+void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortKey>& keys,
+                           std::vector<Self::SortKey>& spare) {
+    // Flipping the sign bit orders signed ids as unsigned ones.
+    constexpr uint32_t kSignBit = 0x8000'0000u;
+    constexpr int kDigitBits = 8;
+    constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
+    if (list.size() < 2) return;
+    keys.clear();
+    for (DrawItem* item : list) {
+        const uint64_t mesh = static_cast<uint32_t>(item->sortMeshId) ^ kSignBit;
+        const uint64_t material = static_cast<uint32_t>(item->materialItem->index) ^ kSignBit;
+        keys.push_back({(mesh << 32) | material, item});
+    }
+    uint64_t varying = 0;
+    for (const Self::SortKey& key : keys) varying |= key.order ^ keys.front().order;
+    spare.resize(keys.size());
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        if (((varying >> shift) & kDigitMask) == 0) continue;
+        std::array<uint32_t, kDigitMask + 1> starts{};
+        for (const Self::SortKey& key : keys) ++starts[(key.order >> shift) & kDigitMask];
+        uint32_t next = 0;
+        for (uint32_t& start : starts) next += std::exchange(start, next);
+        for (const Self::SortKey& key : keys) spare[starts[(key.order >> shift) & kDigitMask]++] = key;
+        keys.swap(spare);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = keys[i].item;
+}
+
 /// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
 std::span<Vector4> ClearedStaging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
@@ -194,6 +225,9 @@ void RSceneBatchDraw::CreateDrawList() {
     // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
     allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count),
                               NativeArrayOptions::UninitializedMemory);
+    // The map's entries stay where they are as it grows.
+    const RMaterial* lastMaterial = nullptr;
+    JudgedMaterial* lastJudged = nullptr;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         RSceneRendererNode& node = *nodes[i];
         RMeshRenderer& renderer = node.GetMeshRenderer();
@@ -203,10 +237,15 @@ void RSceneBatchDraw::CreateDrawList() {
         }
         RMaterial* material = renderer.GetSharedMaterial();
         if (!material || (node.renderingLayerMask & kBatchDrawBit) == 0) continue;
-        // A scene has few materials and many renderers: each material is judged, and its items found, once.
-        const auto [found, isNew] = judgedMaterials.try_emplace(material);
-        JudgedMaterial& judged = found->second;
-        if (isNew) judged.drawnBy = JudgeMaterial(*material);
+        // A scene has few materials and many renderers: each material is judged, and its items found, once. Renderers
+        // of one material tend to follow one another in the export, so the last material found is tried first.
+        if (material != lastMaterial) {
+            const auto [found, isNew] = judgedMaterials.try_emplace(material);
+            if (isNew) found->second.drawnBy = JudgeMaterial(*material);
+            lastMaterial = material;
+            lastJudged = &found->second;
+        }
+        JudgedMaterial& judged = *lastJudged;
         if (judged.drawnBy == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
         if (judged.drawnBy != DrawnBy::SceneBatch) continue;
 
@@ -289,11 +328,7 @@ void RSceneBatchDraw::CreateBatchGroups() {
     });
     // The copies of one mesh and one material lie together; copies of one mesh with other materials of the same
     // program are not instanced with them, since an instance takes its first copy's constants and textures.
-    for (const auto& group : batchGroupList) {
-        std::ranges::stable_sort(group->drawList, [](const DrawItem* a, const DrawItem* b) {
-            return std::pair(a->sortMeshId, a->materialItem->index) < std::pair(b->sortMeshId, b->materialItem->index);
-        });
-    }
+    for (const auto& group : batchGroupList) SortByMeshAndMaterial(group->drawList, sortKeys, spareSortKeys);
 }
 
 void RSceneBatchDraw::CreateMaterialBuffers() {

@@ -140,6 +140,12 @@ public:
         int32_t programHash = 0;
     };
 
+    /// An item's place in the order of its group, with the item.
+    struct SortKey {
+        uint64_t order = 0;
+        DrawItem* item = nullptr;
+    };
+
     struct DynamicBufferItem {
         NativeArray<Vector4> data;
         NativeArray<int32_t> dataHashCodes;
@@ -257,6 +263,8 @@ private:
     };
     std::unordered_map<const RMaterial*, JudgedMaterial> judgedMaterials;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
+    /// Room for ordering the items of a group, kept from one scene to the next.
+    std::vector<SortKey> sortKeys, spareSortKeys;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
     std::vector<std::unique_ptr<DynamicBufferItem>> dynamicBuffers;
     std::unique_ptr<OverrideBatchBufferItem> overrideBatchBuffer;

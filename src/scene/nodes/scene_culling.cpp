@@ -101,14 +101,14 @@ void RSceneCulling::UpdateCull(int maxCheckCount) {
     lastCheckCount = 0;
     const RSceneCullingSweep::Slice slice =
         sweep.Next(static_cast<int>(cullingList.size()), maxCheckCount, centerPosition);
-    for (int i = slice.start; i <= slice.end; ++i) {
-        CullingRenderItem& item = *cullingList[static_cast<size_t>(i)];
-        if (!item.transform) continue;
-        ++lastCheckCount;
-        const bool isVisible =
-            !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
-        SetRendererActive(item, isVisible);
-    }
+    for (int i = slice.start; i <= slice.end; ++i) CheckItem(*cullingList[static_cast<size_t>(i)]);
+}
+
+void RSceneCulling::CheckItem(CullingRenderItem& item) {
+    if (!item.transform) return;
+    ++lastCheckCount;
+    const bool isVisible = !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
+    SetRendererActive(item, isVisible);
 }
 
 void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
@@ -124,9 +124,18 @@ void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
 }
 
 void RSceneCulling::StartCullingForLoad() {
-    for (CullingRenderItem* item : cullingList) item->SetIsActive(false);
+    // Every renderer is hidden, then a whole sweep shows those within distance. The two are one walk: what one item
+    // is told touches no other, so each is hidden and checked while it is at hand. The sweep starts at its cursor, and
+    // the items before it stay hidden until the next slice reaches them.
     sweep.lastCenterPosition = RSceneCullingSweep::kFarAway;
-    UpdateCull(kWholeSweepCheckCount);
+    lastCheckCount = 0;
+    const RSceneCullingSweep::Slice slice =
+        sweep.Next(static_cast<int>(cullingList.size()), kWholeSweepCheckCount, centerPosition);
+    for (int i = 0; i < std::ssize(cullingList); ++i) {
+        CullingRenderItem& item = *cullingList[static_cast<size_t>(i)];
+        item.SetIsActive(false);
+        if (i >= slice.start && i <= slice.end) CheckItem(item);
+    }
 }
 
 void RSceneCulling::SetCullEnable(bool enable, bool immediately) {

@@ -118,6 +118,9 @@ public:
     bool IsCullEnable() const { return isCullEnable; }
 
 private:
+    /// Gives the item the verdict of its distance, or shows it while nothing is culled; an item without a transform is
+    /// never checked.
+    void CheckItem(CullingRenderItem& item);
     void SetRendererActive(CullingRenderItem& item, bool isActive);
     void ReleaseItems();
 

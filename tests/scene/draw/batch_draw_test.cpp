@@ -183,6 +183,28 @@ TEST_F(BatchDraw, CopiesOfOneMeshWithTwoMaterialsOfOneShaderAreInstancedApart) {
     EXPECT_GT(CountNear(picture, kGreen), 10 * 50);
 }
 
+TEST_F(BatchDraw, AGroupListsItsItemsByMeshThenMaterialWithCopiesInNodeOrder) {
+    const std::array<std::string, 3> meshes = {"scenes/mesh/post.mesh", "scenes/mesh/post_b.mesh",
+                                               "scenes/mesh/post_c.mesh"};
+    for (size_t i = 1; i < meshes.size(); ++i) game.Write("assets/" + meshes[i] + ".json", kTriangle);
+    std::vector<Renderer> renderers = Grid(30);
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        renderers[i].mesh = meshes[(i * 7 + i / 5) % meshes.size()];
+        if (i % 4 == 1) renderers[i].material = "green.mat";
+    }
+    Show(renderers);
+    ASSERT_EQ(Draw().GetGroups().size(), 1u) << "one program";
+    const auto& group = *Draw().GetGroups()[0];
+    std::vector<const RSceneBatchDraw::DrawItem*> expected;
+    for (const RSceneBatchDraw::DrawItem& item : Draw().GetDrawItems()) expected.push_back(&item);
+    std::ranges::stable_sort(expected, [](const auto* a, const auto* b) {
+        return std::pair(a->sortMeshId, a->materialItem->index) < std::pair(b->sortMeshId, b->materialItem->index);
+    });
+    EXPECT_THAT(group.drawList, ::testing::ElementsAreArray(expected));
+    EXPECT_EQ(InstanceCount(), 5) << "three meshes in two materials, one of the six pairs with a single copy";
+    EXPECT_EQ(group.batchDrawList.size(), 1u);
+}
+
 TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
     std::vector<Renderer> renderers = Grid(3);
     renderers[2].scale = {-1, 1, 1};

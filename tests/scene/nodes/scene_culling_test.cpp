@@ -141,6 +141,26 @@ TEST_F(Culling, ShowsAColliderWithinDistanceWithoutWaitingForItsMaterial) {
     EXPECT_TRUE(Node(1).hasCollider);
 }
 
+TEST_F(Culling, ALoadSweepStartsAtTheCursorAndLeavesTheRenderersBeforeItHidden) {
+    std::vector<std::pair<Vector3, uint8_t>> many(450, {Vector3(10, 0, 0), Class(CullingDisType::Cull30)});
+    many[300].first = Vector3(500, 0, 0);
+    Build(Renderers(many));
+    MaterialsReady();
+    culling.SetCullingCenter({});
+    culling.Update();
+    ASSERT_EQ(culling.GetSweep().curCheckCullingIndex, 200);
+
+    culling.StartCullingForLoad();
+    EXPECT_EQ(culling.GetLastCheckCount(), 250);
+    EXPECT_EQ(culling.GetSweep().curCheckCullingIndex, 0);
+    for (const int i : {0, 199}) EXPECT_FALSE(Node(i).isRendererVisibility) << i << ", before the cursor";
+    for (const int i : {200, 299, 449}) EXPECT_TRUE(Node(i).isRendererVisibility) << i;
+    EXPECT_FALSE(Node(300).isRendererVisibility) << "beyond its distance";
+
+    culling.Update();
+    EXPECT_TRUE(Node(0).isRendererVisibility) << "the next slice reaches it";
+}
+
 TEST(EffectsCulling, ClassesCullAtTheirNamesAndCullNoneAtTenToTheEleventh) {
     RSceneEffects effects;
     const Vector3 center;
