@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
 #include "core/streams/mem_stream.h"
 #include "pack/byte_writer.h"
 #include "pack/scene/scene_file.h"
@@ -172,6 +176,49 @@ TEST(SceneData, HandsPlantInstancesOnInBlocksOfTheScratchArray) {
     EXPECT_TRUE(read.detailDatas[2].blockInstanceCounts.empty());
     EXPECT_EQ(read.detailDatas[0].instanceFloats, area.detailDatas[0].instanceFloats);
     EXPECT_EQ(read.detailDatas[0].boundsMax.x, 96);
+}
+
+TEST(ScenePlants, BoxesEachBlockByItsPositionsAloneAndKeepsTheBlocksWrittenBeforeAFailure) {
+    constexpr int kFloats = RScenePlantsTRSData::kInstanceFloatCount;
+    constexpr int kBlock = RScenePlantsTRSData::kBlockInstanceCount;
+    // Instance i stands at (i - 100, -2i, 3) and turns by 1e6, which is no part of any box; one position's x is not
+    // a number, which Min and Max pass over.
+    const auto position = [](int i) { return Vector3(static_cast<float>(i - 100), static_cast<float>(-2 * i), 3); };
+    const int notANumber = kBlock + 5;
+    RScenePlantsTRSData detail;
+    detail.AppendInstances(kBlock + 10, [&, next = 0](std::span<float> floats) mutable {
+        for (size_t at = 0; at < floats.size(); at += kFloats, ++next) {
+            const Vector3 p = position(next);
+            const float x = next == notANumber ? std::numeric_limits<float>::quiet_NaN() : p.x;
+            const float record[kFloats] = {x, p.y, p.z, 1e6f, 1, 1, 1, 1, 1, 1, 0, 0};
+            std::ranges::copy(record, floats.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    });
+    ASSERT_EQ(detail.GetBlockCount(), 2);
+    for (int block = 0; block < 2; ++block) {
+        Vector3 low(1e4f, 1e4f, 1e4f), high(-1e4f, -1e4f, -1e4f);
+        const std::span<const float> floats = detail.GetBlock(block);
+        for (size_t at = 0; at < floats.size(); at += kFloats) {
+            low = Min(low, Vector3(floats[at], floats[at + 1], floats[at + 2]));
+            high = Max(high, Vector3(floats[at], floats[at + 1], floats[at + 2]));
+        }
+        const RScenePlantsTRSData::BlockBox& box = detail.blockBoxes[static_cast<size_t>(block)];
+        EXPECT_EQ(box.center, (low + high) * 0.5f) << block;
+        EXPECT_EQ(box.extents, (high - low) * 0.5f) << block;
+    }
+    EXPECT_EQ(detail.boundsMin, Vector3(-100, static_cast<float>(-2 * (kBlock + 9)), 3));
+    EXPECT_EQ(detail.boundsMax, Vector3(static_cast<float>(kBlock + 9 - 100), 0, 3));
+
+    // A fill that fails on its second block leaves the first block of this call, and no floats past it.
+    int fills = 0;
+    const auto failSecond = [&](std::span<float> floats) {
+        if (++fills == 2) throw std::runtime_error("short");
+        std::ranges::fill(floats, 7.0f);
+    };
+    EXPECT_THROW(detail.AppendInstances(2 * kBlock, failSecond), std::runtime_error);
+    EXPECT_EQ(detail.GetBlockCount(), 3);
+    EXPECT_EQ(detail.GetInstanceCount(), 2 * kBlock + 10);
+    EXPECT_EQ(detail.GetBlock(2).back(), 7.0f);
 }
 
 TEST(SceneData, ReadsEighteenEntriesAndIgnoresTypesPastTheLast) {

@@ -1,5 +1,6 @@
 #include "scene/data/plants_data.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -8,6 +9,9 @@ namespace {
 
 /// Where a block's box starts before its first position widens it.
 constexpr float kBoxStart = 10'000;
+
+/// Four floats in one register, so that a block's box takes one comparison a side for each instance.
+using Lanes [[gnu::vector_size(16)]] = float;
 
 }  // namespace
 
@@ -22,16 +26,21 @@ void RScenePlantsTRSData::SetData(std::span<const float> instances) {
 void RScenePlantsTRSData::AddBlock(size_t start, int count) {
     blockStarts.push_back(start);
     blockInstanceCounts.push_back(count);
+    // An instance's first four floats are its position and turn: they are taken whole, and the turn's lane is left
+    // out of the box. Each lane keeps what Min and Max would, a position that is not a number included.
+    static_assert(kInstanceFloatCount >= 4);
     const float* instance = instanceFloats.data() + start;
-    Vector3 low(kBoxStart, kBoxStart, kBoxStart), high(-kBoxStart, -kBoxStart, -kBoxStart);
+    Lanes low{kBoxStart, kBoxStart, kBoxStart, kBoxStart}, high{-kBoxStart, -kBoxStart, -kBoxStart, -kBoxStart};
     for (int i = 0; i < count; ++i, instance += kInstanceFloatCount) {
-        const Vector3 position(instance[0], instance[1], instance[2]);
-        low = Min(low, position);
-        high = Max(high, position);
+        Lanes position;
+        std::memcpy(&position, instance, sizeof position);
+        low = position < low ? position : low;
+        high = position > high ? position : high;
     }
-    boundsMin = Min(boundsMin, low);
-    boundsMax = Max(boundsMax, high);
-    blockBoxes.push_back({(low + high) * 0.5f, (high - low) * 0.5f});
+    const Vector3 lowPosition(low[0], low[1], low[2]), highPosition(high[0], high[1], high[2]);
+    boundsMin = Min(boundsMin, lowPosition);
+    boundsMax = Max(boundsMax, highPosition);
+    blockBoxes.push_back({(lowPosition + highPosition) * 0.5f, (highPosition - lowPosition) * 0.5f});
 }
 
 std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {

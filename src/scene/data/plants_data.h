@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/math/vector.h"
@@ -16,6 +17,28 @@ namespace skiff {
 struct RScenePlantsRes {
     int32_t materialId = 0;
     int32_t meshGUIDStrId = 0;
+};
+
+/// Gives the elements that a vector grows by no value, for buffers that are written in place as soon as they grow.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenAllocator<U>;
+    };
+
+    UnwrittenAllocator() = default;
+    template <class U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
 };
 
 /// The instances of one plant kind in one area, in blocks of at most `kBlockInstanceCount`, as the instanced draw
@@ -37,16 +60,26 @@ public:
 
     /// Appends one block. `instances` holds whole instances only, at most a block's worth; an empty one adds nothing.
     void SetData(std::span<const float> instances);
-    /// Appends `count` instances, which `fill` writes in place, as blocks of `kBlockInstanceCount` as `SetData` would
-    /// make them one by one.
+    /// Appends `count` instances as blocks of `kBlockInstanceCount`, as `SetData` would make them one by one. `fill`
+    /// writes each block's floats in place, block after block, and the block's box is taken while they are still in
+    /// the cache. If `fill` throws, the blocks written before stay and nothing else does.
     template <class Fill>
     void AppendInstances(int count, Fill&& fill) {
         const size_t start = instanceFloats.size();
+        // The floats are left unwritten until `fill` writes them.
         instanceFloats.resize(start + static_cast<size_t>(std::max(count, 0)) * kInstanceFloatCount);
-        fill(std::span(instanceFloats).subspan(start));
-        for (int done = 0; done < count; done += kBlockInstanceCount)
-            AddBlock(start + static_cast<size_t>(done) * kInstanceFloatCount,
-                     std::min(kBlockInstanceCount, count - done));
+        size_t kept = start;
+        try {
+            for (int done = 0; done < count; done += kBlockInstanceCount) {
+                const int blockCount = std::min(kBlockInstanceCount, count - done);
+                fill(std::span(instanceFloats).subspan(kept, static_cast<size_t>(blockCount) * kInstanceFloatCount));
+                AddBlock(kept, blockCount);
+                kept += static_cast<size_t>(blockCount) * kInstanceFloatCount;
+            }
+        } catch (...) {
+            instanceFloats.resize(kept);
+            throw;
+        }
     }
 
     int GetInstanceCount() const { return static_cast<int>(instanceFloats.size()) / kInstanceFloatCount; }
@@ -57,7 +90,7 @@ public:
     std::span<const Vector4> GetBlockRows(int block) const;
 
     int32_t index = 0;
-    std::vector<float> instanceFloats;
+    std::vector<float, UnwrittenAllocator<float>> instanceFloats;
     std::vector<int> blockInstanceCounts;
     std::vector<BlockBox> blockBoxes;
     /// The box of the instance positions; empty (min above max) without instances.

@@ -59,10 +59,12 @@ void ReadFields(MemStream& stream, const RSceneData& data, Record& record) {
 }
 
 /// Reads a record's fields as FieldReader does, from bytes already known to hold all of them, so that only the pool
-/// indices are checked.
+/// indices are checked. The pool sizes are taken once for the whole section: the copies into the records could
+/// otherwise be the pools' own bytes, as far as the compiler knows, and have them read again for every index.
 struct RecordReader {
     const uint8_t* at;
-    const RSceneData& data;
+    size_t float3Count;
+    size_t float4Count;
 
     template <class T>
     void operator()(T& value) {
@@ -73,8 +75,9 @@ struct RecordReader {
     void operator()(int16_t& value, ScenePool pool) {
         (*this)(value);
         const bool isFloat3 = pool == ScenePool::Float3;
-        const size_t count = isFloat3 ? data.float3Pool.size() : data.float4Pool.size();
-        if (value < 0 || static_cast<size_t>(value) >= count) [[unlikely]]
+        const size_t count = isFloat3 ? float3Count : float4Count;
+        // A negative index turns into one far past any pool.
+        if (static_cast<size_t>(static_cast<int64_t>(value)) >= count) [[unlikely]]
             MemStream::CheckIndex(value, count, isFloat3 ? "float3Pool" : "float4Pool");
     }
 };
@@ -82,9 +85,10 @@ struct RecordReader {
 /// `count` records, one every `stride` bytes of `bytes`, each of whose fields lie within its stride.
 template <class Record>
 void ReadStrided(ByteSpan bytes, int stride, const RSceneData& data, std::vector<Record>& records) {
-    for (size_t i = 0; i < records.size(); ++i) {
-        RecordReader reader{bytes.data() + i * static_cast<size_t>(stride), data};
-        records[i].Fields(reader);
+    RecordReader reader{bytes.data(), data.float3Pool.size(), data.float4Pool.size()};
+    for (Record& record : records) {
+        record.Fields(reader);
+        reader.at += stride - RecordByteSize<Record>();
     }
 }
 
