@@ -35,6 +35,11 @@ namespace fs = std::filesystem;
 
 /// A native-data record is cut at most this long; the readers stop at its own end.
 constexpr size_t kLongestRecord = 1 << 16;
+/// A content folder's JSON file is a seed of the JSON reader only up to this length. The reader's cost grows with its
+/// input, and libFuzzer lets inputs grow as long as the longest seed: the two dozen scene and crowd files of up to a
+/// megabyte held its harness to a tenth of the inputs that it runs without them, and tell the reader nothing that the
+/// short files do not.
+constexpr uintmax_t kLongestJson = 1 << 14;
 /// Where the record harnesses begin to read, given by the input's first byte.
 constexpr uint8_t kRecordStart = 1;
 
@@ -166,7 +171,7 @@ void CopySources(Seeds& seeds, const fs::path& source) {
         const std::string name = fs::relative(entry.path(), source.parent_path()).generic_string();
         if (extension == ".wav" || extension == ".mp3") seeds.Add("audio_clip", name, ReadFile(entry.path()));
         if (extension == ".atlas") seeds.Add("skeleton_atlas", name, ReadFile(entry.path()));
-        if (extension == ".json") seeds.Add("json", name, ReadFile(entry.path()));
+        if (extension == ".json" && entry.file_size() <= kLongestJson) seeds.Add("json", name, ReadFile(entry.path()));
     }
 }
 
@@ -193,6 +198,13 @@ void WriteProtocolSeeds(Seeds& seeds) {
          "abcz\x00"},
         {"c5l", "hello\x01\x02\x03\x04\x05\x06\x07\x08"},
     };
+    // The dialect of the launch query's reply, with what standard JSON lacks: a comma that ends an array, and text
+    // after the root.
+    const std::string_view reply =
+        R"({"ret": "ok", "param_list": {"update_url": "http://127.0.0.1:8000/cdn", "update_url2": ""},)"
+        R"( "version_info": {"assets_info": {"version": "5b0a34f27b28"}}, "ports": [8001, -2.5, true, null, ],)"
+        R"( "motd": "\u8f7b\u821f \"skiff\""} trailing)";
+    seeds.Add("json", "launch_reply", Bytes(reply.begin(), reply.end()));
     for (const auto& [format, data] : formats) {
         Bytes seed{static_cast<uint8_t>(format.size())};
         seed.insert(seed.end(), format.begin(), format.end());
