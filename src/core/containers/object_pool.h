@@ -36,13 +36,18 @@ public:
         }
     }
 
-    /// Never null. A reused object is as the release action left it.
+    /// Never null. A reused object is as the release action left it. Should a new object's constructor throw, the
+    /// pool is as it was before the call.
     T* Get() {
-        ++newCount;
-        if (m_Stack.empty()) return MakeSlot().GetObject();
+        if (m_Stack.empty()) {
+            T* made = MakeSlot().GetObject();
+            ++newCount;
+            return made;
+        }
         T* element = m_Stack.back();
         m_Stack.pop_back();
         Slot::Of(element).isPooled = false;
+        ++newCount;
         return element;
     }
 
@@ -57,13 +62,21 @@ public:
     }
 
     /// Replaces each pooled object by a new one, which frees whatever it held. Objects in use are not touched.
+    /// Should a constructor throw, its slot stays empty for good and the objects not yet replaced stay pooled.
     void Clear() {
         // A destructor may release further objects into this pool.
         std::vector<T*> pooled = std::exchange(m_Stack, {});
         m_Stack.reserve(slotCapacity);
-        for (T* element : pooled) {
-            std::destroy_at(element);
-            m_Stack.push_back(new (element) T());
+        for (std::size_t i = 0; i < pooled.size(); ++i) {
+            Slot& slot = Slot::Of(pooled[i]);
+            slot.Unmake();
+            try {
+                slot.Make();
+            } catch (...) {
+                m_Stack.insert(m_Stack.end(), pooled.begin() + i + 1, pooled.end());
+                throw;
+            }
+            m_Stack.push_back(pooled[i]);
         }
     }
 
@@ -73,15 +86,25 @@ public:
 
 private:
     struct Slot {
-        Slot() { new (storage) T(); }
+        Slot() { Make(); }
         Slot(const Slot&) = delete;
-        ~Slot() { std::destroy_at(GetObject()); }
+        ~Slot() { Unmake(); }
 
         static Slot& Of(T* element) { return *reinterpret_cast<Slot*>(element); }
         T* GetObject() { return std::launder(reinterpret_cast<T*>(storage)); }
 
+        void Make() {
+            new (storage) T();
+            isMade = true;
+        }
+        void Unmake() {
+            if (std::exchange(isMade, false)) std::destroy_at(GetObject());
+        }
+
         alignas(T) std::byte storage[sizeof(T)];
         bool isPooled = false;
+        /// False only where a constructor threw while `Clear` remade the object.
+        bool isMade = false;
     };
 
     /// Room for slots, which are made in it one by one.
@@ -112,7 +135,10 @@ private:
             // allocates nothing else, such as the one in which a cache lets go of what it held.
             m_Stack.reserve(slotCapacity);
         }
-        return *new (chunks.back().slots.get() + lastChunkUsed++) Slot();
+        // Counted once made: a constructor that throws leaves no slot for the destructor to unmake.
+        Slot& slot = *new (chunks.back().slots.get() + lastChunkUsed) Slot();
+        ++lastChunkUsed;
+        return slot;
     }
 
     std::vector<T*> m_Stack;

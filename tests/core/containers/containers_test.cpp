@@ -5,6 +5,8 @@
 #include <list>
 #include <memory>
 #include <random>
+#include <set>
+#include <stdexcept>
 
 #include "core/containers/linked_list.h"
 #include "core/containers/list.h"
@@ -176,6 +178,58 @@ TEST(ObjectPool, MakesObjectsOfOneKindSideBySide) {
     }
     // Only where one chunk ends and the next begins.
     EXPECT_GE(adjacent, 190);
+}
+
+/// Knows which of its kind are alive, and throws from its constructor once `allowed` runs out.
+struct Fragile {
+    /// Constructions left before they throw; negative for no limit.
+    static inline int allowed = -1;
+    static inline int unmade = 0;
+    static inline std::set<const Fragile*> alive;
+
+    Fragile() {
+        if (allowed == 0) throw std::runtime_error("refused");
+        if (allowed > 0) --allowed;
+        alive.insert(this);
+    }
+    Fragile(const Fragile&) = delete;
+    ~Fragile() {
+        ++unmade;
+        alive.erase(this);
+    }
+};
+
+TEST(ObjectPool, KeepsToWhatItMadeWhenAConstructorThrows) {
+    Fragile::unmade = 0;
+    int made = 0;
+    {
+        ObjectPool<Fragile> pool;
+        std::vector<Fragile*> taken;
+        // Inside the first chunk of four, and as the one that would open the second.
+        for (const int failing : {3, 5}) {
+            while (made + 1 < failing) taken.push_back(pool.Get()), ++made;
+            Fragile::allowed = 0;
+            EXPECT_THROW(pool.Get(), std::runtime_error);
+            Fragile::allowed = -1;
+            EXPECT_EQ(pool.GetNewCount(), made);
+        }
+        taken.push_back(pool.Get()), ++made;
+        for (Fragile* element : taken) pool.Release(element);
+
+        // The second remake throws: its slot is never handed out, and the objects after it stay pooled.
+        Fragile::allowed = 1;
+        EXPECT_THROW(pool.Clear(), std::runtime_error);
+        Fragile::allowed = -1;
+        ++made;
+        ASSERT_EQ(pool.GetPooledCount(), 4);
+        std::set<const Fragile*> handed;
+        for (int i = 0; i < 4; ++i) handed.insert(pool.Get());
+        EXPECT_EQ(handed, Fragile::alive);
+        EXPECT_THAT(pool.Get(), testing::Not(testing::AnyOfArray(handed)));
+        ++made;
+    }
+    EXPECT_THAT(Fragile::alive, testing::IsEmpty());
+    EXPECT_EQ(Fragile::unmade, made);
 }
 
 TEST(UniqueStack, RefusesWhatItHolds) {
