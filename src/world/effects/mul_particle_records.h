@@ -179,10 +179,9 @@ void DescribeKeys(Keys& k, VelocityOverLifeTime& m) {
     k.MinMax(12, "radialValue", m.radialValue);
 }
 
-/// Size over lifetime and rotation over lifetime have the same keys.
-template <class Keys, class Module>
-requires(std::is_same_v<Module, SizeOverLifeTime> ||
-         std::is_same_v<Module, RotationOverLifeTime>) void DescribeKeys(Keys& k, Module& m) {
+/// Size over lifetime and rotation over lifetime have these keys only; the velocity limit starts with them.
+template <class Keys>
+void DescribeKeys(Keys& k, OverLifetimeAxes& m) {
     k.Flag(0, "separateAxes", m.separateAxes);
     k.MinMax(1, "minMaxCurveValueX", m.minMaxCurveValueX);
     k.MinMax(2, "minMaxCurveValueY", m.minMaxCurveValueY);
@@ -196,10 +195,7 @@ void DescribeKeys(Keys& k, ColorOverLifeTime& m) {
 
 template <class Keys>
 void DescribeKeys(Keys& k, LimitVelocityOverLifetime& m) {
-    k.Flag(0, "separateAxes", m.separateAxes);
-    k.MinMax(1, "minMaxCurveValueX", m.minMaxCurveValueX);
-    k.MinMax(2, "minMaxCurveValueY", m.minMaxCurveValueY);
-    k.MinMax(3, "minMaxCurveValueZ", m.minMaxCurveValueZ);
+    DescribeKeys(k, static_cast<OverLifetimeAxes&>(m));
     k.Byte(4, "simulationSpace", m.simulationSpace);
     k.Float(5, "dampen", m.dampen);
     k.MinMax(6, "minMaxCurveValueDrag", m.minMaxCurveValueDrag);

@@ -105,12 +105,8 @@ struct VelocityOverLifeTime {
     ParticleMinMaxCurveValue radialValue;
 };
 
-/// A factor of the start size.
-struct SizeOverLifeTime {
-    void SetStartData(SubParticleData& particle) const;
-    void SetData(SubParticleData& particle) const;
-    void Clear() { *this = {}; }
-
+/// The switch and the three curves that the over-lifetime modules of one value per axis start with.
+struct OverLifetimeAxes {
     bool enable = false;
     bool separateAxes = false;
     ParticleMinMaxCurveValue minMaxCurveValueX;
@@ -118,17 +114,18 @@ struct SizeOverLifeTime {
     ParticleMinMaxCurveValue minMaxCurveValueZ;
 };
 
-/// An angular velocity in degrees per second; about z only unless the axes are separate.
-struct RotationOverLifeTime {
+/// A factor of the start size.
+struct SizeOverLifeTime : OverLifetimeAxes {
     void SetStartData(SubParticleData& particle) const;
     void SetData(SubParticleData& particle) const;
     void Clear() { *this = {}; }
+};
 
-    bool enable = false;
-    bool separateAxes = false;
-    ParticleMinMaxCurveValue minMaxCurveValueX;
-    ParticleMinMaxCurveValue minMaxCurveValueY;
-    ParticleMinMaxCurveValue minMaxCurveValueZ;
+/// An angular velocity in degrees per second; about z only unless the axes are separate.
+struct RotationOverLifeTime : OverLifetimeAxes {
+    void SetStartData(SubParticleData& particle) const;
+    void SetData(SubParticleData& particle) const;
+    void Clear() { *this = {}; }
 };
 
 /// A factor of the start colour; white while off.
@@ -142,16 +139,11 @@ struct ColorOverLifeTime {
 
 /// A speed limit per axis with a falling dampen factor, and a drag. How they act on the velocity is the
 /// simulation's; this gives the values.
-struct LimitVelocityOverLifetime {
+struct LimitVelocityOverLifetime : OverLifetimeAxes {
     void SetStartData(SubParticleData& particle) const;
     void SetData(SubParticleData& particle) const;
     void Clear() { *this = {}; }
 
-    bool enable = false;
-    bool separateAxes = false;
-    ParticleMinMaxCurveValue minMaxCurveValueX;
-    ParticleMinMaxCurveValue minMaxCurveValueY;
-    ParticleMinMaxCurveValue minMaxCurveValueZ;
     /// Carried from the record, and not read.
     SimulationSpace simulationSpace = SimulationSpace::Local;
     /// How much the dampen factor falls per second.
