@@ -1,18 +1,6 @@
-// The start of every shader that draws a picture, "_MainTex", over all of its target.
-@cull off
-@ztest always
-@zwrite off
-
-VARYING vec2 uv;
-
-@vertex
-void main() {
-    uv = aTexCoord0.xy;
-    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
-}
-
-@fragment
-uniform sampler2D _MainTex;
+// The start of every shader that draws a picture, "_MainTex", over all of its target: the pass that the graphics
+// layer's own copy draws with, and what the post-processing shaders add to its fragment stage.
+#include "gfx/fullscreen_pass.glsl"
 uniform vec4 _MainTex_TexelSize;
 
 float Luminance(vec3 color) { return dot(color, vec3(0.2126, 0.7152, 0.0722)); }

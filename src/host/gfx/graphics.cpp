@@ -7,6 +7,7 @@
 #include "host/gfx/gl/context.h"
 #include "host/gfx/gl/program.h"
 #include "host/gfx/mesh.h"
+#include "host/gfx/shader_source.h"
 #include "host/loop/window.h"
 
 namespace skiff::host {
@@ -17,18 +18,9 @@ constexpr GLenum kTopologies[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP, GL_POIN
 
 constexpr std::string_view kCopyShaderText = R"(
 @shader "Hidden/Copy"
+#include "gfx/fullscreen_pass.glsl"
 @pass Copy
-@cull off
-@ztest always
-@zwrite off
-VARYING vec2 uv;
-@vertex
-void main() {
-    uv = aTexCoord0.xy;
-    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
-}
 @fragment
-uniform sampler2D _MainTex;
 void main() { fragColor = texture(_MainTex, uv); }
 )";
 
@@ -224,8 +216,14 @@ Mesh& GetBlitQuad() {
     return *state.blitQuad;
 }
 
+std::optional<std::string> NoIncludeFiles(std::string_view) {
+    return std::nullopt;
+}
+
 Material& GetCopyMaterial() {
-    if (!state.copyMaterial) state.copyMaterial = MakeRef<Material>(Shader::FromText(kCopyShaderText).Get());
+    if (!state.copyMaterial)
+        state.copyMaterial =
+            MakeRef<Material>(Shader::FromText(ExpandIncludes(kCopyShaderText, "copy", NoIncludeFiles)).Get());
     return *state.copyMaterial;
 }
 

@@ -15,6 +15,21 @@ using enum RenderState::Field;
 
 constexpr int kComputeVersion = 310;
 constexpr int kMaxIncludeDepth = 32;
+constexpr std::string_view kFullscreenPassText = R"(@cull off
+@ztest always
+@zwrite off
+
+VARYING vec2 uv;
+
+@vertex
+void main() {
+    uv = aTexCoord0.xy;
+    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
+}
+
+@fragment
+uniform sampler2D _MainTex;
+)";
 constexpr std::string_view kDefaultTextures[] = {"white", "black", "grey", "red", "clear", "bump"};
 constexpr std::pair<std::string_view, int> kQueueNames[] = {
     {"Background", RenderQueue::kBackground}, {"Geometry", RenderQueue::kGeometry},
@@ -311,7 +326,8 @@ void Expand(std::string_view text, std::string_view fileName, const IncludeReade
         const std::vector<std::string_view> words = SplitWords(line);
         if (words.size() != 2) throw fail("#include takes one file name");
         if (depth == kMaxIncludeDepth) throw fail(Format("{0} includes itself", words[1]));
-        const std::optional<std::string> included = readInclude(words[1]);
+        const std::optional<std::string> included =
+            words[1] == kFullscreenPassInclude ? std::string(kFullscreenPassText) : readInclude(words[1]);
         if (!included) throw fail(Format("there is no include file {0}", words[1]));
         Expand(*included, words[1], readInclude, depth + 1, result);
         markPosition(lineNumber + 1);

@@ -64,6 +64,11 @@ ShaderSource ParseShader(std::string_view text, std::string_view fileName);
 /// Gives the text of an included file, or nothing when there is no such file.
 using IncludeReader = std::function<std::optional<std::string>(std::string_view name)>;
 
+/// The name under which every shader may include the start of one that draws a picture, "_MainTex", over all of its
+/// target with `Graphics::MakeFullscreenQuad`: its states, a vertex stage that hands on `uv`, and the fragment stage's
+/// texture. The graphics layer gives the text itself, ahead of any file of that name, so its own copy shares it.
+inline constexpr std::string_view kFullscreenPassInclude = "gfx/fullscreen_pass.glsl";
+
 /// Replaces each `#include "name"` line by that file, keeping track of where every line came from. Throws GraphicsError
 /// for a missing file or one that includes itself.
 std::string ExpandIncludes(std::string_view text, std::string_view fileName, const IncludeReader& readInclude);

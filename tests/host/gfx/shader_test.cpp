@@ -55,6 +55,19 @@ TEST(ShaderFile, FaultsNameTheirFileAndLine) {
     }
 }
 
+TEST(ShaderFile, TheFullscreenPassComesFromTheGraphicsLayerAheadOfAnyFileOfItsName) {
+    const IncludeReader broken = [](std::string_view) -> std::optional<std::string> { return "@cull"; };
+    const std::string text =
+        Format("@shader A\n#include \"{0}\"\n@pass P\n@fragment\nvoid main() {{}}", kFullscreenPassInclude);
+    const ShaderSource source = ParseShader(ExpandIncludes(text, "a.shader", broken), "a.shader");
+    ASSERT_EQ(source.passes.size(), 1u);
+    const ShaderPass& pass = source.passes[0];
+    EXPECT_EQ(pass.state.values[RenderState::kZTest], static_cast<float>(CompareFunction::Always));
+    EXPECT_EQ(pass.state.values[RenderState::kZWrite], 0);
+    EXPECT_THAT(pass.vertex, HasSubstr("uv = aTexCoord0.xy;"));
+    EXPECT_THAT(pass.fragment, HasSubstr("uniform sampler2D _MainTex;"));
+}
+
 TEST_F(ShaderTest, OneThatDoesNotCompileNamesTheIncludeOnceAndDrawsMagenta) {
     const std::string text =
         Format("@shader Broken\n@pass P\n{0}@fragment\n#include \"lib.glsl\"\nvoid main() {{}}", kFlatVertex);
