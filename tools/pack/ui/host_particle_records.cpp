@@ -12,42 +12,71 @@ namespace {
 using StructType = RGUIParticleSystemCore::StructType;
 using Kind = HostParticleKeyKind;
 
+/// Module structs of a file, each distinct one written once, in the order they first come.
+class DistinctStructs {
+public:
+    /// The index of an equal struct that came before, or else of this one.
+    int Add(const ByteWriter& entry) {
+        const auto [found, isNew] = ids.try_emplace(Bytes(entry.View().begin(), entry.View().end()), count);
+        if (isNew) {
+            bytes.Raw(entry.View());
+            ++count;
+        }
+        return found->second;
+    }
+    /// Their count, then the structs.
+    void Write(ByteWriter& out) const { out.Int(count).Raw(bytes.View()); }
+
+private:
+    std::map<Bytes, int> ids;
+    ByteWriter bytes;
+    int count = 0;
+};
+
+/// Lists of struct indices, each after the flags of the modules that are on.
+class ModuleLists {
+public:
+    /// The list's index.
+    int Add(int moduleEnableFlag, const std::vector<int>& modules) {
+        bytes.Int(moduleEnableFlag).Byte(std::ssize(modules));
+        for (const int index : modules) bytes.Int(index);
+        return count++;
+    }
+    int Count() const { return count; }
+    /// Their count, then the lists.
+    void Write(ByteWriter& out) const { out.Int(count).Raw(bytes.View()); }
+
+private:
+    ByteWriter bytes;
+    int count = 0;
+};
+
 /// The file's host particle data: structs (equal ones once), systems, and sub-emitter links. System 0 is the default
 /// system, written when the first record comes.
 class HostParticleSection final : public UiValuePools::Section {
 public:
-    int AddStruct(const ByteWriter& entry) {
-        const auto [found, isNew] = structIds.try_emplace(Bytes(entry.View().begin(), entry.View().end()), structCount);
-        if (isNew) {
-            structs.Raw(entry.View());
-            ++structCount;
-        }
-        return found->second;
-    }
+    int AddStruct(const ByteWriter& entry) { return structs.Add(entry); }
     int AddSystem(int moduleEnableFlag, const std::vector<int>& modules) {
-        systems.Int(moduleEnableFlag).Byte(std::ssize(modules));
-        for (const int index : modules) systems.Int(index);
-        return systemCount++;
+        return systems.Add(moduleEnableFlag, modules);
     }
     int AddSubEmitter(float probability, int properties, int linkId, int type) {
         subEmitters.Float(probability).Byte(properties).Short(linkId).Byte(type);
         return subEmitterCount++;
     }
-    bool HasDefault() const { return systemCount > 0; }
+    bool HasDefault() const { return systems.Count() > 0; }
 
     Bytes Write() const override {
         ByteWriter out;
-        out.Int(structCount).Raw(structs.View());
-        out.Int(systemCount).Raw(systems.View());
+        structs.Write(out);
+        systems.Write(out);
         out.Int(subEmitterCount).Raw(subEmitters.View());
         return out.Take();
     }
 
 private:
-    std::map<Bytes, int> structIds;
-    ByteWriter structs, systems, subEmitters;
-    int structCount = 0;
-    int systemCount = 0;
+    DistinctStructs structs;
+    ModuleLists systems;
+    ByteWriter subEmitters;
     int subEmitterCount = 0;
 };
 
@@ -314,30 +343,20 @@ private:
 /// The file's mesh-particle data: structs (equal ones once) and, for each renderer, the structs it lists.
 class MeshParticleSection final : public UiValuePools::Section {
 public:
-    int AddStruct(const ByteWriter& entry) {
-        const auto [found, isNew] = structIds.try_emplace(Bytes(entry.View().begin(), entry.View().end()), structCount);
-        if (isNew) {
-            structs.Raw(entry.View());
-            ++structCount;
-        }
-        return found->second;
-    }
+    int AddStruct(const ByteWriter& entry) { return structs.Add(entry); }
     int AddRecord(int moduleEnableFlag, const std::vector<int>& modules) {
-        records.Int(moduleEnableFlag).Byte(std::ssize(modules));
-        for (const int index : modules) records.Int(index);
-        return recordCount++;
+        return records.Add(moduleEnableFlag, modules);
     }
     Bytes Write() const override {
         ByteWriter out;
-        out.Int(structCount).Raw(structs.View()).Int(recordCount).Raw(records.View());
+        structs.Write(out);
+        records.Write(out);
         return out.Take();
     }
 
 private:
-    std::map<Bytes, int> structIds;
-    ByteWriter structs, records;
-    int structCount = 0;
-    int recordCount = 0;
+    DistinctStructs structs;
+    ModuleLists records;
 };
 
 /// The names of a mesh-particle byte setting's values; null for a plain number.
