@@ -172,7 +172,7 @@ void LuaRGUI::SetLayer(GameObject& go, int layer) {
     go.SetLayer(layer);
     const RGUINode* node = NodeOf(&go);
     if (RGUIRenderer* renderer = node ? node->entity->TryGetRendererCom() : nullptr)
-        renderer->batchData.layer = go.GetLayer();
+        renderer->batchData.SetLayer(go.GetLayer());
 }
 
 void LuaRGUI::TransformSetParent(host::Transform& transform, host::Transform* parent, bool worldPositionStays) {

@@ -114,6 +114,9 @@ struct CullingItem {
 
 struct State {
     std::vector<CullingItem> cullingRenderers;
+    /// By slot, the bit of its renderer's layer in a camera's culling mask, which a camera that sees few of the layers
+    /// reads in place of the renderers.
+    std::vector<int32_t> layerBits;
     /// The nodes' activity changes as they stood when every renderer's node was last found active. Each renderer's node
     /// was active when it joined, so while no node has changed since, the walk need not read the nodes.
     uint64_t checkedActivityChanges = 0;
@@ -148,9 +151,9 @@ bool IsActiveAndEnabled(const RGUIRenderer& renderer, bool isNodeActivityKnown) 
 }
 
 /// `pose` is given the renderer's world matrix when the frustum test reads it.
-InvisibleReason Test(const RGUIRenderer& renderer, const View& view, Matrix4x4& pose) {
+InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View& view, Matrix4x4& pose) {
     const RBatchRendererData& data = renderer.batchData;
-    if ((view.cullingMask & ShiftLeft(1, data.layer)) == 0) return InvisibleReason::Layer;
+    if ((view.cullingMask & layerBit) == 0) return InvisibleReason::Layer;
     if (!data.IsInLayers(view.renderingLayers)) return InvisibleReason::RenderingLayerMask;
     if (renderer.GetForceRenderingOffFlag() != 0) return InvisibleReason::ForceRenderingOff;
     if (!data.IsCanDrawInAssets()) return InvisibleReason::AssetsException;
@@ -167,20 +170,21 @@ InvisibleReason Test(const RGUIRenderer& renderer, const View& view, Matrix4x4& 
 /// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
 /// every renderer is asked, its activity (its node's only after some node changed) and its layer, then, for one in the
 /// camera's layers only, for the other fields that the tests and the sort keys read, which come first in it, and for
-/// its pose.
-[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown) {
+/// its pose. A walk that passes over the other layers asks for none of theirs.
+[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown, bool isPassingOverLayers) {
     constexpr int kFirstDistance = 12;
     constexpr int kSecondDistance = 6;
     const int count = std::ssize(state.cullingRenderers);
-    if (slot + kFirstDistance < count) {
+    const auto isSeen = [&](int ahead) { return (cullingMask & state.layerBits[ahead]) != 0; };
+    if (slot + kFirstDistance < count && (!isPassingOverLayers || isSeen(slot + kFirstDistance))) {
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kFirstDistance];
-        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.layer + 1) -
+        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.renderingLayerMask) -
                                     reinterpret_cast<const char*>(renderer));
         if (node && !isNodeActivityKnown) Prefetch(&node->activeState);
     }
     if (slot + kSecondDistance < count) {
+        if (!isSeen(slot + kSecondDistance)) return;
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kSecondDistance];
-        if ((cullingMask & ShiftLeft(1, renderer->batchData.layer)) == 0) return;
         const RBatchMaterial& material = renderer->batchData.batchMaterial;
         const auto* hotEnd =
             reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
@@ -205,14 +209,22 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
     RBatchMirrors mirrors;
     const uint64_t activityChanges = RGUINode::GetActivityChanges();
     const bool isNodeActivityKnown = activityChanges == state.checkedActivityChanges;
+    // While no node has changed, every renderer of the set is still as active and enabled as the last walk found it,
+    // and the walk would only reject one of another layer, so a camera after the first need not visit those. The first
+    // visits them all, as it marks those that no camera sees.
+    const bool isPassingOverLayers = isNodeActivityKnown && !isFirstCamera;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
-        PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown);
+        if (isPassingOverLayers && (view.cullingMask & state.layerBits[slot]) == 0) {
+            ++slot;
+            continue;
+        }
+        PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown, isPassingOverLayers);
         RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
         if (!IsActiveAndEnabled(renderer, isNodeActivityKnown)) {
             RBatchDrawCulling::TryRemoveCullingRenderer(renderer);
             continue;
         }
-        const InvisibleReason reason = Test(renderer, view, state.poses[slot]);
+        const InvisibleReason reason = Test(renderer, state.layerBits[slot], view, state.poses[slot]);
         if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData, mirrors);
         // Loads that wait for a renderer to be seen must go on while it has nothing to show.
         const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
@@ -246,6 +258,7 @@ void RBatchDrawCulling::TryAddCullingRenderer(RGUIRenderer& renderer) {
         return;
     renderer.batchData.cullingSlotIndex = GetCullingCount();
     state.cullingRenderers.push_back({&renderer, renderer.node, renderer.batchData.transform});
+    state.layerBits.push_back(ShiftLeft(1, renderer.batchData.GetLayer()));
 }
 
 void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
@@ -254,12 +267,18 @@ void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
     state.cullingRenderers[slot] = state.cullingRenderers.back();
     state.cullingRenderers[slot].renderer->batchData.cullingSlotIndex = slot;
     state.cullingRenderers.pop_back();
+    state.layerBits[slot] = state.layerBits.back();
+    state.layerBits.pop_back();
     renderer.batchData.cullingSlotIndex = -1;
     renderer.batchData.isVisibleInMonitor = false;
 }
 
 int RBatchDrawCulling::GetCullingCount() {
     return static_cast<int>(state.cullingRenderers.size());
+}
+
+void RBatchDrawCulling::OnLayerChanged(const RBatchRendererData& data) {
+    if (data.cullingSlotIndex >= 0) state.layerBits[data.cullingSlotIndex] = ShiftLeft(1, data.GetLayer());
 }
 
 void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {

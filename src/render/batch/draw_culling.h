@@ -33,6 +33,8 @@ public:
     static void TryAddCullingRenderer(RGUIRenderer& renderer);
     static void TryRemoveCullingRenderer(RGUIRenderer& renderer);
     static int GetCullingCount();
+    /// Keeps the slot's copy of the layer in step with `data`'s; nothing for one that has no slot.
+    static void OnLayerChanged(const RBatchRendererData& data);
 
     /// Also marks which renderers are visible in this frame.
     static void UpdateCulling(BasePipelineContext& context);

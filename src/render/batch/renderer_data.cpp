@@ -8,6 +8,7 @@
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "render/batch/core.h"
+#include "render/batch/draw_culling.h"
 #include "render/batch/textures.h"
 #include "render/components/renderer.h"
 #include "render/objects/converter.h"
@@ -41,7 +42,16 @@ void RBatchRendererData::Clear() {
     batchMaterial.Clear();
     std::vector<DynamicProperty> properties = std::move(dynamicPropertyDic);
     properties.clear();
-    *this = {.cullingSlotIndex = cullingSlotIndex, .dynamicPropertyDic = std::move(properties)};
+    const int slot = cullingSlotIndex;
+    *this = {};
+    cullingSlotIndex = slot;
+    dynamicPropertyDic = std::move(properties);
+    RBatchDrawCulling::OnLayerChanged(*this);
+}
+
+void RBatchRendererData::SetLayer(int value) {
+    layer = value;
+    RBatchDrawCulling::OnLayerChanged(*this);
 }
 
 bool RBatchRendererData::IsSkinReady() const {

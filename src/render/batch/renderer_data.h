@@ -66,10 +66,19 @@ struct RBatchRendererData {
     /// A mirrored renderer shows its other faces, so it gets a clone of its material that culls the other way.
     void CalcMaterialCullModeInOddNegative(RBatchMirrors& mirrors);
 
+    int GetLayer() const { return layer; }
+    /// The culling keeps each slot's layer beside the slot, so that a camera passes over the layers it does not see
+    /// without reading their renderers: every write goes through here.
+    void SetLayer(int value);
+
     // What every camera reads comes first.
     host::Transform* transform = nullptr;
     Ref<RMesh> mesh;
+
+private:
     int layer = 0;
+
+public:
     uint32_t renderingLayerMask = 1;
     int sortingOrder = 0;
     /// Its material's, as of the last culling.

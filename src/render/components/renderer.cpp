@@ -28,7 +28,7 @@ host::Renderer* RGUIRenderer::GetMirror() const {
 void RGUIRenderer::BindBatchData() {
     batchData.renderer = this;
     batchData.transform = GetTransform();
-    batchData.layer = GetGameObject()->GetLayer();
+    batchData.SetLayer(GetGameObject()->GetLayer());
 }
 
 void RGUIRenderer::OnAwakeInNodeTree() {

@@ -161,7 +161,7 @@ void RSceneRendererNode::TrySyncRguiRendererInfo() {
         object->SetLayer(layer);
         object->SetActive(isNodeActive);
     }
-    renderer->batchData.layer = layer;
+    renderer->batchData.SetLayer(layer);
     renderer->SetSharedMaterial(shim.GetSharedMaterial());
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh.Get());
     CopyPose(GetTransform(), renderer->GetTransform());

@@ -53,7 +53,7 @@ bool IsEffectLayerKind(const RGUIRenderer& renderer) {
 }
 
 void SetLayer(RGUIRenderer& renderer, int layer) {
-    renderer.batchData.layer = layer;
+    renderer.batchData.SetLayer(layer);
     if (host::GameObject* object = renderer.GetGameObject()) object->SetLayer(layer);
 }
 
@@ -195,7 +195,7 @@ const RGUIUI3DModel::RendererItem* RGUIUI3DModel::FindItem(const RGUIRenderer* r
 
 void RGUIUI3DModel::RefreshMaterial(RGUIRenderer& renderer) {
     const RMaterial* shared = renderer.GetSharedMaterial();
-    if (!shared || renderer.batchData.layer == Layers().UI3DTerrain) return;
+    if (!shared || renderer.batchData.GetLayer() == Layers().UI3DTerrain) return;
     if (shared->GetRenderQueue() < kTransparentQueue) {
         renderer.GetMaterial()->SetRenderQueue(kTransparentQueue);
         // The clone is drawn only once it is put to use: the UI camera draws the transparent range alone.
@@ -210,7 +210,7 @@ void RGUIUI3DModel::RefreshMaterial(RGUIRenderer& renderer) {
 }
 
 void RGUIUI3DModel::TakeOver(RGUIRenderer& renderer) {
-    if (renderer.batchData.layer != Layers().UI3DTerrain)
+    if (renderer.batchData.GetLayer() != Layers().UI3DTerrain)
         SetLayer(renderer, IsEffectLayerKind(renderer) ? Layers().UI3DEffect : Layers().UI3D);
     if (!FindItem(&renderer)) {
         const int order = renderer.GetSortingOrder() + (renderer.IsEffectRenderer() ? kEffectOrderOffset : 0);
@@ -227,7 +227,7 @@ void RGUIUI3DModel::ResumeMaterialsKeywordsAndRenderQueue(RGUIRenderer& renderer
 }
 
 void RGUIUI3DModel::GiveBack(RGUIRenderer& renderer) {
-    if (renderer.batchData.layer != Layers().UI3DTerrain) SetLayer(renderer, Layers().Default);
+    if (renderer.batchData.GetLayer() != Layers().UI3DTerrain) SetLayer(renderer, Layers().Default);
     PostEffect::DisablePostEffect(&renderer);
     ResumeMaterialsKeywordsAndRenderQueue(renderer);
     renderer.SetForceRenderingOff(false, RGUIRenderer::RenderingReason::FullScreenCulling);
@@ -367,7 +367,7 @@ void RGUIUI3DModel::TryRemoveInvalidRenders() {
     std::erase_if(renderOrignalOrderDic, [&](const RendererItem& item) {
         RGUIRenderer* renderer = item.renderer.Get();
         if (!renderer || renderer->CheckRendererIsNull() || !renderer->GetNode()) return true;
-        if (renderer->batchData.layer == Layers().UI3DTerrain) return false;
+        if (renderer->batchData.GetLayer() == Layers().UI3DTerrain) return false;
         const RGUICom* owner = NearestModel(renderer->GetNode(), true);
         if (owner == this) return false;
         // Nobody's any more: it gets its layer and material back. Another model's: it only leaves.

@@ -230,7 +230,7 @@ int RGUIEffect::CompareRenderer(const RendererItem& x, const RendererItem& y) {
 void RGUIEffect::SetUILayer(RGUIRenderer* renderer) {
     if (!renderer) return;
     const int layer = RGameLayers::GetUIEffect1();
-    renderer->batchData.layer = layer;
+    renderer->batchData.SetLayer(layer);
     if (host::GameObject* go = renderer->GetGameObject()) go->SetLayer(layer);
 }
 

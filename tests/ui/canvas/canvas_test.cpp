@@ -329,7 +329,7 @@ TEST_P(Canvases, AWorldSpaceCanvasIsDrawnOnItsNodesLayerByTheCamerasThatDrawThat
     ui.Screenshot(PictureName("canvas_world_layer"));
     const RGUIMeshRenderer* batch = board->GetCanvas()->GetBatches().GetItems().front().renderer->GetMeshRenderer();
     EXPECT_EQ(batch->GetGameObject()->GetLayer(), RGameLayers::GetDefault());
-    EXPECT_EQ(batch->batchData.layer, RGameLayers::GetDefault());
+    EXPECT_EQ(batch->batchData.GetLayer(), RGameLayers::GetDefault());
     EXPECT_THAT(ColorAt({-120, 0}), IsColor(kRed)) << "the view stays the UI camera's";
 
     // On a layer that no camera draws it is seen nowhere, until a camera takes that layer.

@@ -97,14 +97,14 @@ TEST_F(UI3DModelTest, ATakenRendererDrawsTransparentOnTheModelLayerAndGetsBothBa
     RGUIRenderer* a = RendererOf(cards, "A");
     ASSERT_NE(a->GetSharedMaterial(), nullptr);
     model->OnAddGameobject(cards->GetGameObject());
-    EXPECT_EQ(a->batchData.layer, WebGLBridge::GameLayers.UI3D);
+    EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.UI3D);
     EXPECT_EQ(a->GetGameObject()->GetLayer(), WebGLBridge::GameLayers.UI3D);
     EXPECT_NE(a->GetSharedMaterial(), a->GetOrignalSharedMaterial()) << "its own clone is what it draws";
     EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 3000);
 
     model->OnRemoveGameObject(cards->GetGameObject());
     EXPECT_EQ(model->GetRendererCount(), 0);
-    EXPECT_EQ(a->batchData.layer, WebGLBridge::GameLayers.Default);
+    EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.Default);
     EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
 }
 

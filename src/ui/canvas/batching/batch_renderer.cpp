@@ -79,7 +79,7 @@ RGUIBatchRenderer::RGUIBatchRenderer(host::Transform* parent) : mesh(MakeRef<RMe
     meshRenderer->SetShadowCastingMode(host::ShadowCastingMode::Off);
     meshRenderer->SetLightProbeUsage(host::LightProbeUsage::Off);
     meshRenderer->batchData.isUIBatchRenderer = true;
-    meshRenderer->batchData.layer = layer;
+    meshRenderer->batchData.SetLayer(layer);
 
     mesh->SetBounds(kMeshBounds);
     mesh->MarkDynamic();
@@ -259,7 +259,7 @@ void RGUIBatchRenderer::SetLayer(int value) {
     if (std::exchange(layer, value) == value) return;
     meshRenderer->GetGameObject()->SetLayer(value);
     // The batch pipeline culls by its own copy.
-    meshRenderer->batchData.layer = value;
+    meshRenderer->batchData.SetLayer(value);
 }
 
 void RGUIBatchRenderer::OnRenderUpdate() {

@@ -170,7 +170,7 @@ void RGUIMulMeshParticle::SetMeshRendererEnable(bool value) {
 
 void RGUIMulMeshParticle::SetLayer(int32_t layer) {
     if (RGUINode* node = go.Get()) node->GetGameObject()->SetLayer(layer);
-    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.layer = layer;
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.SetLayer(layer);
 }
 
 void RGUIMulMeshParticle::SetRenderingLayerMask(uint32_t renderingLayerMask) {
