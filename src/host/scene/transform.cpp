@@ -21,11 +21,18 @@ Vector3 Unscale(Vector3 v, Vector3 scale) {
     return {DivideOrZero(v.x, scale.x), DivideOrZero(v.y, scale.y), DivideOrZero(v.z, scale.z)};
 }
 
+/// The squares of a length whose square root rounds to exactly 1: 1 itself, and the next float above it.
+constexpr float kUnitSquares[] = {1.0f, 1.0f + 0x1p-23f};
+
 /// `Quaternion::Normalized`, to the bit, but from the value as it was passed: the member reads the rotation back whole
-/// from memory that the call has just written in halves, and that load waits until the writes are done.
+/// from memory that the call has just written in halves, and that load waits until the writes are done. Most rotations
+/// come already normalised, and for two thirds of those the length is 1 to the bit: dividing by it would change
+/// nothing, so they skip the square root and the division, which the setter otherwise waits on.
 Quaternion NormalizedRotation(Quaternion rotation) {
     const Vector4 v = rotation.ToVector4();
-    const float length = Magnitude(v);
+    const float square = Dot(v, v);
+    if (square == kUnitSquares[0] || square == kUnitSquares[1]) return rotation;
+    const float length = std::sqrt(square);
     return length > kLeastDirectionLength ? Quaternion(v / length) : Quaternion::Identity();
 }
 

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <bit>
+#include <set>
+
 #include "host/base/log.h"
 #include "host/base/memory.h"
 #include "host/math/random.h"
@@ -161,6 +165,27 @@ TEST(Transform, AWholePoseIsOneMoveAndTakesOnlyWhatIsFinite) {
         EXPECT_EQ(bone->GetLocalScale(), c.scaleAfter);
     }
     EXPECT_THAT(below->GetPosition(), IsNear(Vector3(5, 5, 5)));
+}
+
+TEST(Transform, KeepsANewRotationAsItsNormalisationToTheBit) {
+    Transform *single = Make("single"), *whole = Make("whole");
+    const auto bits = [](Quaternion q) { return std::bit_cast<std::array<uint32_t, 4>>(q.ToVector4()); };
+    std::set<float> squares;
+    for (int i = 0; i < 2000; ++i) {
+        const Quaternion made = Quaternion::Euler(i * 0.37f, i * 1.13f, i * 0.71f);
+        for (const float scale : {1.0f, 1.0f + 0x1p-22f, 2.5f, 1e-6f}) {
+            const Quaternion value(made.ToVector4() * scale);
+            squares.insert(Dot(value.ToVector4(), value.ToVector4()));
+            single->SetLocalRotation(value);
+            whole->SetLocalPose({}, value, Vector3::One());
+            ASSERT_EQ(bits(single->GetLocalRotation()), bits(value.Normalized())) << ToText(value);
+            ASSERT_EQ(bits(whole->GetLocalRotation()), bits(value.Normalized())) << ToText(value);
+        }
+    }
+    // Both lengths that round to 1, and the squares on either side of them.
+    for (const float square : {1.0f - 0x1p-24f, 1.0f, 1.0f + 0x1p-23f, 1.0f + 0x1p-22f}) {
+        EXPECT_TRUE(squares.contains(square)) << square;
+    }
 }
 
 void CheckSubtree(Transform* transform, bool isParentActive, Vector3 parentPosition) {
