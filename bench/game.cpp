@@ -149,7 +149,8 @@ double GetProcessorMilliseconds() {
     return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-void UseOrdinaryHeapPages() {
+void UsePlainHeap() {
+    malloc_trim(0);
     // The heap grows into its free top, which ends where the heap does; what grows past that end is the same mapping,
     // and takes its advice.
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));

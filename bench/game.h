@@ -56,8 +56,9 @@ void OpenWindow();
 void UseFlatProgram();
 /// The processor time of this process so far.
 double GetProcessorMilliseconds();
-/// Gives the heap's free reserve the system's ordinary pages again, for a floor that runs after the client in the
-/// client's process: a plain program has no huge pages, which the client asks for once its game plays.
-void UseOrdinaryHeapPages();
+/// Gives the system back the memory that the client's heap keeps free, and ordinary pages to what the heap grows into
+/// next, for a floor that runs after the client in the client's process: a plain program finds no memory kept for it
+/// and has no huge pages, which the client asks for once its game plays.
+void UsePlainHeap();
 
 }  // namespace skiff::bench

@@ -1,8 +1,8 @@
 // The row `scene_stream`: the focus crosses bench/stream's 5,000 renderers in 600 frames, and the meshes and full
 // textures of those it comes near are read from the disk cache, against reading the same bundles and uploading what
 // they hold. Our figure is the crossing less the same crossing again with everything in memory; each process that
-// crosses times the floor after its crossings, so that the two meet the same spell of the machine, on the ordinary
-// pages of a plain program rather than the huge ones that the client's heap asked for.
+// crosses times the floor after its crossings, so that the two meet the same spell of the machine, on a heap given
+// back to the state of a plain program's: no free memory kept by the client's heap, and no huge pages.
 
 #include <filesystem>
 
@@ -143,7 +143,7 @@ double MeasurePart(Part part) {
     RSceneEngine::GetFocusTransform()->SetPosition({kStart, 3, 0});
     for (int frame = 0; frame < 60; ++frame) host::Loop::Step();
     const double warm = Cross();
-    UseOrdinaryHeapPages();
+    UsePlainHeap();
     const double floor = MeasureFloor();
     host::WriteTextFile(BuildPath("scene_stream_figures"),
                         Format("cold_ms {0}\nwarm_ms {1}\nfloor_ms {2}\nmeshes {3}\n", cold, warm, floor, meshes));
