@@ -240,10 +240,13 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     if (!RBatchCore::HasDynamicUniforms() && HasSlicesOfLast(data)) {
         return family.AppendCopy(state.lastBatchRendererData->materialTextureIndexBuffer);
     }
+    // Clones of one material, such as skinned characters', share its slices: when neither overrides a texture and none
+    // has changed since the renderer before wrote its rows, those are this one's too.
     const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
-    if (RBatchCore::HasDynamicUniforms() && !hasChanged &&
-        data.IsUseSharedTextureIndexBuffer(state.lastBatchRendererData))
-        return state.lastBatchRendererData->materialTextureIndexBuffer;
+    if (!hasChanged && data.IsUseSharedTextureIndexBuffer(state.lastBatchRendererData)) {
+        const RBatchRows& last = state.lastBatchRendererData->materialTextureIndexBuffer;
+        return RBatchCore::HasDynamicUniforms() ? last : family.AppendCopy(last);
+    }
 
     const RBatchRows rows =
         family.Append(RBatchCore::CaclcCBufferAlignment(material.materialBatchTextures->GetPropertyCount()));

@@ -290,6 +290,24 @@ TEST_F(BatchStage, AChangeToOneOfAlikeClonesPartsItFromTheirDrawUntilUndone) {
     }
 }
 
+TEST_F(BatchStage, AClonesOwnTextureIsDrawnInTheFrameThatItIsSet) {
+    Boot();
+    Material("a")->SetMainTexture(MakeTexture(kRed).Get());
+    std::vector<RGUIRenderer*> renderers;
+    for (int i = 0; i < 4; ++i) {
+        RGUIRenderer& renderer = Add("a", PlaceOf(i));
+        renderer.EnsureUseClonedMaterial();
+        renderers.push_back(&renderer);
+    }
+    DrawFrame();
+    ASSERT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kRed));
+    // Its neighbours' slices are no longer its own.
+    const Ref<RTexture2D> blue = MakeTexture(kBlue);
+    renderers[2]->GetMaterial()->SetMainTexture(blue.Get());
+    DrawFrame();
+    EXPECT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kBlue));
+}
+
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {
     Boot();
     const Ref<RMesh> other = MakeSquare();
