@@ -113,6 +113,9 @@ public:
     /// `Max` while idle.
     ComType comType = ComType::Max;
     bool isEnabled = true;
+    /// Whether this is an `RGUIGraphic`, for the whole of its life: a node's graphic is asked for on every rebuild, and
+    /// a cast through the types would cost more than the rest of the question.
+    bool isGraphic = false;
 
 private:
     friend class RunnerSet;

@@ -53,6 +53,8 @@ struct Runtime {
     State& state;
     State::Hooks hooks;
     lua_State* L = nullptr;
+    /// What the state's allocator was given, which its coroutines share with it.
+    const void* memory = nullptr;
     std::shared_ptr<Link> link;
 
     std::unordered_map<const TypeInfo*, ClassTables> classes;

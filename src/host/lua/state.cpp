@@ -149,9 +149,15 @@ void RunBeat(State& state, const char* name, std::initializer_list<float> argume
 namespace detail {
 
 Runtime& Runtime::Of(lua_State* L) {
-    // Nearly every call comes from the main thread of the only state.
+    // Nearly every call comes from the main thread of the only state. The rest come from its coroutines, which share
+    // the state's allocator, and with it the block pool that each state is given as its own.
     for (Runtime* runtime : OpenRuntimes()) {
         if (runtime->L == L) return *runtime;
+    }
+    void* memory = nullptr;
+    lua_getallocf(L, &memory);
+    for (Runtime* runtime : OpenRuntimes()) {
+        if (runtime->memory == memory) return *runtime;
     }
     lua_pushlightuserdata(L, &runtimeKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -180,6 +186,7 @@ State::State(Hooks hooks)
     lua_State* const L = runtime->L;
     if (!L) throw std::bad_alloc();
     runtime->link = std::make_shared<detail::Link>(detail::Link{L});
+    runtime->memory = memory.get();
     detail::OpenRuntimes().push_back(runtime.get());
     lua_pushlightuserdata(L, &runtimeKey);
     lua_pushlightuserdata(L, runtime.get());

@@ -20,7 +20,8 @@ constexpr int kMaxSharedMeshMisses = 2;
 }  // namespace
 
 RGUIGraphic* RGUIGraphic::Of(const RGUINode* node) {
-    return node && node->comBlock ? dynamic_cast<RGUIGraphic*>(node->comBlock->TryGetGraphicCom()) : nullptr;
+    RGUICom* com = node && node->comBlock ? node->comBlock->TryGetGraphicCom() : nullptr;
+    return com && com->isGraphic ? static_cast<RGUIGraphic*>(com) : nullptr;
 }
 
 void RGUIGraphic::OnAwakeInNodeTree() {

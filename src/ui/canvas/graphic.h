@@ -16,6 +16,8 @@ class RGUIGraphicRaycaster;
 /// Overrides of `Release`, `OnRender` and the awake, enable and destroy hooks must call the ones here.
 class RGUIGraphic : public RGUICom {
 public:
+    RGUIGraphic() { isGraphic = true; }
+
     /// The node's graphic, or null.
     static RGUIGraphic* Of(const RGUINode* node);
 

@@ -36,6 +36,25 @@ TEST(LuaState, BeatsAndRoutinesGoOnAfterAnError) {
     EXPECT_THAT(errors, testing::ElementsAre(HasSubstr("beat"), HasSubstr("routine")));
 }
 
+TEST(LuaState, ACoroutineIsTakenForTheStateThatMadeIt) {
+    // Two states open at once, each asked from its main thread and from a coroutine of its own.
+    lua::State first, second;
+    for (lua::State* state : {&first, &second}) {
+        lua_State* L = state->Raw();
+        lua_pushcfunction(L, [](lua_State* L) {
+            lua_pushlightuserdata(L, &lua::State::Of(L));
+            return 1;
+        });
+        lua_setglobal(L, "Owner");
+        ASSERT_EQ(RunLua(*state, "main, inner = Owner(), coroutine.wrap(function() return Owner() end)()"), "");
+        for (const char* name : {"main", "inner"}) {
+            lua_getglobal(L, name);
+            EXPECT_EQ(lua_touserdata(L, -1), state) << name;
+            lua_pop(L, 1);
+        }
+    }
+}
+
 TEST(LuaState, GlobalsAreFoundByTheirPathsWithoutMetamethods) {
     lua::State state;
     ASSERT_EQ(RunLua(state, R"(

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include "host/base/format.h"
+#include "object/pools.h"
 #include "support/game/object_world.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
+#include "ui/canvas/graphic.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 
 namespace skiff::test {
@@ -51,6 +54,21 @@ TEST(GraphicMesh, ASafeMeshGrowsAndKeepsItsContent) {
     EXPECT_EQ(mesh.GetVertexCapacity(), 38);
     EXPECT_EQ(mesh.GetVertex(8).position, Vector4(10, 20, 0, 0));
     EXPECT_THAT(mesh.GetIndices().last(6), ElementsAre(4, 5, 6, 6, 7, 4));
+}
+
+TEST(Graphic, EveryKindThatIsAGraphicSaysSoAndNoOtherDoes) {
+    ObjectWorld world;
+    int graphics = 0;
+    for (int value = 0; value < static_cast<int>(ComType::Max); ++value) {
+        const auto kind = static_cast<ComType>(value);
+        RGUICom* com = RGUIPools::GetCom(kind);
+        if (!com) continue;
+        const bool isGraphic = dynamic_cast<RGUIGraphic*>(com) != nullptr;
+        EXPECT_EQ(com->isGraphic, isGraphic) << Format("{0}", kind);
+        graphics += isGraphic ? 1 : 0;
+        RGUIPools::ReleaseCom(kind, com);
+    }
+    EXPECT_GE(graphics, 6);
 }
 
 TEST(GraphicMeshPool, MeshesComeInSizeClassesAndChangeTheirIdWhenReused) {
