@@ -2,8 +2,20 @@
 
 #include "host/base/log.h"
 #include "host/base/memory.h"
+#include "host/base/ref_blocks.h"
 
 namespace skiff {
+namespace {
+
+#ifndef __SANITIZE_ADDRESS__
+RefBlocks& Blocks() {
+    // Never destroyed: shared objects may still be let go of while the process exits.
+    static auto& blocks = *new RefBlocks();
+    return blocks;
+}
+#endif
+
+}  // namespace
 
 void RefCounted::Destroy() {
     if (life != Life::Alive) return;
@@ -25,12 +37,21 @@ void RefCounted::Delete() {
 
 void* RefCounted::operator new(std::size_t size) {
     host::Memory::AddReserved(static_cast<int64_t>(size));
+#ifdef __SANITIZE_ADDRESS__
+    // Each object an allocation of its own, for the sanitizer to watch over.
     return ::operator new(size);
+#else
+    return Blocks().New(size);
+#endif
 }
 
 void RefCounted::operator delete(void* memory, std::size_t size) {
     host::Memory::AddReserved(-static_cast<int64_t>(size));
+#ifdef __SANITIZE_ADDRESS__
     ::operator delete(memory, size);
+#else
+    Blocks().Delete(memory, size);
+#endif
 }
 
 }  // namespace skiff

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "host/base/event.h"
 #include "host/base/liveness.h"
 #include "host/base/memory.h"
 #include "host/base/ref.h"
+#include "host/base/ref_blocks.h"
 #include "host/base/storage.h"
 #include "support/log_capture.h"
 
@@ -64,6 +68,57 @@ TEST(Ref, ReachesADestroyedObjectThroughTheArrowOnly) {
     EXPECT_EQ(link.Get(), nullptr);
     EXPECT_EQ(link->next, nullptr);
     EXPECT_TRUE(link->IsDestroyed());
+}
+
+TEST(RefBlocks, KeepsBlocksOfOneSizeSideBySideInTheOrderMadeAndTakesBackTheLastGiven) {
+    RefBlocks blocks;
+    // Sizes of one grain share a class; other sizes made in between lie elsewhere.
+    std::vector<std::byte*> small, large;
+    for (int i = 0; i < 100; ++i) {
+        small.push_back(static_cast<std::byte*>(blocks.New(i % 2 == 0 ? 17 : 32)));
+        large.push_back(static_cast<std::byte*>(blocks.New(200)));
+    }
+    for (std::size_t i = 1; i < small.size(); ++i) {
+        EXPECT_EQ(small[i] - small[i - 1], 32) << i;
+        EXPECT_EQ(large[i] - large[i - 1], 208) << i;
+    }
+    EXPECT_EQ(blocks.PageCount(), 2);
+    blocks.Delete(small[40], 17);
+    blocks.Delete(small[7], 32);
+    EXPECT_EQ(blocks.New(20), small[7]);
+    EXPECT_EQ(blocks.New(32), small[40]);
+    EXPECT_NE(blocks.New(32), small[40]);
+    for (std::byte* block : small) blocks.Delete(block, 32);
+    for (std::byte* block : large) blocks.Delete(block, 200);
+}
+
+TEST(RefBlocks, LiveBlocksNeverOverlapAcrossPagesSizesAndThreads) {
+    RefBlocks blocks;
+    // Each thread fills its blocks with its own byte and checks them before giving them back; the largest class spills
+    // over several pages, and the sizes past it come from the C heap.
+    const auto churn = [&blocks](unsigned char mark) {
+        std::vector<std::pair<void*, std::size_t>> live;
+        for (int round = 0; round < 20; ++round) {
+            for (const std::size_t size : {1, 16, 48, 300, 512, 513, 4096}) {
+                for (int i = 0; i < 40; ++i) {
+                    void* block = blocks.New(size);
+                    std::memset(block, mark, size);
+                    live.emplace_back(block, size);
+                }
+            }
+            for (std::size_t i = round % 2; i < live.size(); i += 2) {
+                const auto* bytes = static_cast<const unsigned char*>(live[i].first);
+                for (std::size_t at = 0; at < live[i].second; ++at) ASSERT_EQ(bytes[at], mark);
+                blocks.Delete(live[i].first, live[i].second);
+                live[i].first = nullptr;
+            }
+            std::erase_if(live, [](const auto& entry) { return !entry.first; });
+        }
+        for (const auto& [block, size] : live) blocks.Delete(block, size);
+    };
+    std::thread other(churn, 0xA5);
+    churn(0x5A);
+    other.join();
 }
 
 TEST(Liveness, ATokenDiesWithItsRunAndStaysDeadAcrossTheNext) {
