@@ -75,11 +75,20 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     }
     const auto nodes = nodeTree.GetRendererNodes();
     rendererMaterialDic.reserve(nodes.size());
+    // Renderers of one material tend to follow one another, so the last id's material and item are tried first.
+    int32_t lastId = 0;
+    RMaterial* lastMaterial = nullptr;
+    MaterialItem* lastItem = nullptr;
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
         const int32_t id = data->renderers[i].materialId;
-        const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
-        nodes[i]->SetMaterial(material ? material->Get() : nullptr);
-        rendererMaterialDic.emplace_back(nodes[i].get(), material ? FindItem(material->Get()) : nullptr);
+        if (id != lastId) {
+            const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
+            lastId = id;
+            lastMaterial = material ? material->Get() : nullptr;
+            lastItem = lastMaterial ? FindItem(lastMaterial) : nullptr;
+        }
+        nodes[i]->SetMaterial(lastMaterial);
+        rendererMaterialDic.emplace_back(nodes[i].get(), lastItem);
     }
     // A waiting list grown one renderer at a time would be moved a dozen times over as the first culling pass fills it.
     for (const auto& [node, item] : rendererMaterialDic) {
