@@ -200,10 +200,16 @@ void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformIte
 void RSceneNodeTree::CreateRendererNodes() {
     const RSceneData& data = *sceneData;
     rendererNodes.reserve(data.renderers.size());
+    // Renderers of one material tend to follow one another, and a run of them takes its references at once.
+    size_t runEnd = 0;
+    RMaterial* material = nullptr;
     for (size_t i = 0; i < data.renderers.size(); ++i) {
         const SceneRendererItem& record = data.renderers[i];
         const bool wantsCollider = record.useCollider == 1;
-        RMaterial* material = MaterialDatas::GetSharedMaterial(record.materialId);
+        if (i == runEnd) {
+            while (runEnd < data.renderers.size() && data.renderers[runEnd].materialId == record.materialId) ++runEnd;
+            material = MaterialDatas::GetSharedMaterial(record.materialId, static_cast<int>(runEnd - i));
+        }
         // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
         const bool isNeedHostGo = record.useCollider == 1 || REngineCore::isReserveHostGo ||
                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId) ||
@@ -352,16 +358,26 @@ void RSceneNodeTree::Update() {
 
 void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
+    // As they were taken, the references of a run of renderers of one material go back at once.
+    int heldMaterialId = 0, held = 0;
+    const auto giveBack = [&] {
+        if (held > 0) MaterialDatas::ReleaseSharedMaterial(heldMaterialId, std::exchange(held, 0));
+    };
     for (NodePtr<RSceneRendererNode>& node : rendererNodes) {
         const bool hadCollider = std::exchange(node->hasCollider, false);
         node->sceneIndex = -1;
         node->Release();
-        if (node->sharedMaterialId > 0) MaterialDatas::ReleaseSharedMaterial(std::exchange(node->sharedMaterialId, 0));
+        if (const int materialId = std::exchange(node->sharedMaterialId, 0); materialId > 0) {
+            if (materialId != heldMaterialId) giveBack();
+            heldMaterialId = materialId;
+            ++held;
+        }
         auto& pool = hadCollider             ? pools.rendererColliderNodePools
                      : node->HasHostObject() ? pools.rendererReserveGoNodePools
                                              : pools.rendererNodePools;
         pool.push_back(std::move(node));
     }
+    giveBack();
     // The list keeps its room for the next scene.
     rendererNodes.clear();
 }

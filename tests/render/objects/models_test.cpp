@@ -290,6 +290,31 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
     EXPECT_EQ(ShaderMetas::GetDefaultTexture(meta, mainTex), RTextures::GetBatchBlackTexture());
 }
 
+TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatManyCalls) {
+    Boot();
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    const int plainId = plain->materialId;
+    EXPECT_EQ(MaterialDatas::GetSharedMaterial(plainId, 3), plain);
+    EXPECT_EQ(MaterialDatas::GetSharedMaterial(plainId, 0), nullptr);
+    MaterialDatas::ReleaseSharedMaterial(plainId, 3);
+    MaterialDatas::ReleaseSharedMaterial(plainId, 0);
+    MaterialDatas::Update();
+    EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), 0) << "one reference is still held";
+    EXPECT_EQ(MaterialDatas::GetSharedMaterial(plainId), plain);
+    const std::string foreign = Format("释放的材质球不是通过MaterialData创建: {0}", plainId);
+    MaterialDatas::ReleaseSharedMaterial(plainId, 2);
+    EXPECT_FALSE(game.log.Has(foreign));
+    MaterialDatas::Update();
+    EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), 1);
+
+    // Giving back more than was taken frees the material and refuses the rest, as single calls would.
+    EXPECT_EQ(MaterialDatas::GetSharedMaterial(plainId, 2), plain);
+    MaterialDatas::ReleaseSharedMaterial(plainId, 3);
+    EXPECT_TRUE(game.log.Has(foreign));
+    MaterialDatas::Update();
+    EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), 1);
+}
+
 TEST_F(Models, AProgramIsFoundByItsKeywordsJoinedAndTheBufferFormChoosesTheSet) {
     game.Write("builtin/materials/skinned.mat.json",
                R"({"shader": "Test/Sum", "keywords": ["ENABLE_SKIN_GPU_SIMPLE", "A"]})");

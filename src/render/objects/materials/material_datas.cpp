@@ -58,6 +58,9 @@ struct Run {
 MaterialTable table;
 Run run;
 
+constexpr std::string_view kForeignReleaseMessage =
+    "[MaterialData] ReleaseSharedMaterial BigBug!!! 释放的材质球不是通过MaterialData创建: {0}";
+
 template <class... Args>
 void LogOnce(std::string_view text, const Args&... args) {
     WebGLLogs::LogError(WebGLLogType::Error_One, Format(text, args...));
@@ -220,11 +223,13 @@ void MaterialDatas::OnGameStop() {
     }
 }
 
-RMaterial* MaterialDatas::GetSharedMaterial(int materialId) {
+RMaterial* MaterialDatas::GetSharedMaterial(int materialId, int references) {
     const Record* record = FindRecord(materialId);
-    if (!record) return nullptr;
+    if (!record || references < 1) return nullptr;
     SharedMaterialItem& item = run.sharedMaterialIdDic[materialId];
-    if (++item.refCount > 1) {
+    const bool isHeld = item.refCount > 0;
+    item.refCount += references;
+    if (isHeld) {
         if (!item.material) LogOnce("[MaterialDatas] GetMaterial Error, BigBug!!!! 材质球被其他地方非法释放");
         return item.material.Get();
     }
@@ -240,14 +245,15 @@ RMaterial* MaterialDatas::GetSharedMaterial(int materialId) {
     return item.material.Get();
 }
 
-void MaterialDatas::ReleaseSharedMaterial(int materialId) {
-    if (!FindRecord(materialId)) return;
+void MaterialDatas::ReleaseSharedMaterial(int materialId, int references) {
+    if (!FindRecord(materialId) || references < 1) return;
     SharedMaterialItem* item = FindItem(materialId);
-    if (!item) {
-        return LogOnce("[MaterialData] ReleaseSharedMaterial BigBug!!! 释放的材质球不是通过MaterialData创建: {0}",
-                       materialId);
-    }
-    if (--item->refCount > 0) return;
+    if (!item) return LogOnce(kForeignReleaseMessage, materialId);
+    // References past the last one taken are refused, as they would be one at a time once the item has gone.
+    const int extra = references - item->refCount;
+    item->refCount -= references;
+    if (item->refCount > 0) return;
+    if (extra > 0) LogOnce(kForeignReleaseMessage, materialId);
 
     run.cleanupList.push_back({materialId, item->material});
     // Clones are left only when somebody released too often.

@@ -33,9 +33,10 @@ public:
     /// Destroys every material that the database made.
     static void OnGameStop();
 
-    /// Takes a reference; null for an id that names no material.
-    static RMaterial* GetSharedMaterial(int materialId);
-    static void ReleaseSharedMaterial(int materialId);
+    /// Takes a reference, or as many as asked for at once; null for an id that names no material.
+    static RMaterial* GetSharedMaterial(int materialId, int references = 1);
+    /// Gives back a reference, or as many as asked for at once, as that many calls would.
+    static void ReleaseSharedMaterial(int materialId, int references = 1);
     /// By lower-case file name, as "blit.mat". Takes a reference; an unknown name is logged.
     static RMaterial* GetMiscSharedMaterial(std::string_view assetName);
     static RMaterial* GetErrorShaderMaterial();
