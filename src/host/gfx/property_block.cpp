@@ -124,6 +124,8 @@ PropertyValue& ShaderGlobals::Edit(PropertyId id) {
 void ShaderGlobals::Clear() {
     values.clear();
     stamps.clear();
+    // Every stamp goes back to 0, which is a change for those that were set.
+    ++lastStamp;
     keywords.clear();
     ++keywordVersion;
 }

@@ -182,6 +182,8 @@ public:
         const auto index = static_cast<std::size_t>(id);
         return index < stamps.size() ? stamps[index] : 0;
     }
+    /// Changes whenever any value may have: while it stands, every id keeps its stamp.
+    uint64_t GetVersion() const { return lastStamp; }
 
 private:
     std::vector<PropertyValue> values;

@@ -19,6 +19,14 @@ Ref<Material> Painting(std::string_view declarations, std::string_view color) {
                                declarations, kFlatVertex, color));
 }
 
+/// A texture of one texel.
+Ref<Texture2D> Solid(Color32 color) {
+    const auto texture = MakeRef<Texture2D>(1, 1);
+    texture->Fill(color.ToColor());
+    texture->Apply();
+    return texture;
+}
+
 class ShaderTest : public testing::Test {
 protected:
     Color32 Paint(Material& material, const PropertyBlock* block = nullptr) {
@@ -130,13 +138,7 @@ TEST_F(ShaderTest, AVersionTellsMaterialsOfTheSameValuesApart) {
 // A draw keeps what it found before while its sources stand, so these change them in every way that it must notice.
 TEST_F(ShaderTest, WhatADrawFindsFollowsEveryChangeOfItsSources) {
     const PropertyId map = PropertyToId("_Map"), tint = PropertyToId("_Tint"), rows = PropertyToId("Rows");
-    const auto solid = [](Color32 color) {
-        const auto texture = MakeRef<Texture2D>(1, 1);
-        texture->Fill(color.ToColor());
-        texture->Apply();
-        return texture;
-    };
-    const Ref<Texture2D> red = solid(kRed), green = solid(kGreen), blue = solid(kBlue);
+    const Ref<Texture2D> red = Solid(kRed), green = Solid(kGreen), blue = Solid(kBlue);
     const Ref<Material> first =
         Painting("uniform sampler2D _Map; uniform vec4 _Tint;", "texture(_Map, vec2(0.5)) + _Tint");
     const Ref<Material> second = first->Clone();
@@ -167,16 +169,57 @@ TEST_F(ShaderTest, WhatADrawFindsFollowsEveryChangeOfItsSources) {
     globals.SetBuffer(rows, nullptr);
 }
 
+// Materials of one program that take turns, as a scene's do, skip what neither holds while no global was set since
+// the last draw; every kind of global set between two turns must still reach the next one, whichever material draws it.
+TEST_F(ShaderTest, MaterialsTakingTurnsSeeEveryGlobalSetBetweenThem) {
+    const PropertyId map = PropertyToId("_Map"), tint = PropertyToId("_Tint"), gain = PropertyToId("_Gain"),
+                     rows = PropertyToId("Rows"), cull = PropertyToId("_CullMode");
+    const Ref<Texture2D> red = Solid(kRed), green = Solid(kGreen);
+    const Vector4 blueRow[] = {Vector4(0, 0, 1, 0)}, noRow[] = {Vector4()};
+    const auto blueRows = MakeRef<GpuBuffer>(1, 16, GpuBufferKind::Constant);
+    const auto noRows = MakeRef<GpuBuffer>(1, 16, GpuBufferKind::Constant);
+    ASSERT_TRUE(blueRows->SetData(BytesOf(blueRow)) && noRows->SetData(BytesOf(noRow)));
+    const Ref<Material> first = Painting(
+        "@cull [_CullMode]\nuniform sampler2D _Map; uniform vec4 _Tint; uniform float _Gain;\n"
+        "layout(std140) uniform Rows { vec4 row; };",
+        "texture(_Map, vec2(0.5)) * _Gain + _Tint + row");
+    first->SetFloat(gain, 1);
+    const Ref<Material> second = first->Clone();
+    second->SetFloat(gain, 0.5f);
+    second->SetFloat(gain, 1);
+    ASSERT_NE(first->GetPropertyVersion(), second->GetPropertyVersion());
+    globals.SetTexture(map, red.Get());
+    globals.SetBuffer(rows, noRows.Get());
+    const auto isDrawn = [&](Material& drawn) {
+        Graphics::Clear(true, true, kMagenta.ToColor());
+        return Paint(drawn);
+    };
+
+    const std::pair<std::function<void()>, Color32> changes[] = {
+        {[&] {}, kRed},
+        {[&] { globals.SetTexture(map, green.Get()); }, kGreen},
+        {[&] { globals.SetColor(tint, kRed.ToColor()); }, Color32(255, 255, 0)},
+        {[&] { globals.SetBuffer(rows, blueRows.Get()); }, kWhite},
+        {[&] { globals.SetFloat(cull, ToUnderlying(CullMode::Front)); }, kMagenta},
+        {[&] { globals.SetFloat(cull, ToUnderlying(CullMode::Off)); }, kWhite},
+        {[&] { globals.Clear(); }, kBlack},
+    };
+    for (std::size_t turn = 0; turn < std::size(changes); ++turn) {
+        const auto& [change, expected] = changes[turn];
+        // The change comes between the two materials' draws, and then the other draws first.
+        Material& before = turn % 2 == 0 ? *first : *second;
+        Material& after = turn % 2 == 0 ? *second : *first;
+        isDrawn(before);
+        change();
+        EXPECT_THAT(isDrawn(after), IsColor(expected)) << "change " << turn;
+        EXPECT_THAT(isDrawn(before), IsColor(expected)) << "change " << turn << ", the other material";
+    }
+}
+
 // A draw whose sources stand binds nothing again, so these change GL's bindings or the globals behind its back.
 TEST_F(ShaderTest, ADrawWhoseSourcesStandSeesWhatOthersChangedMeanwhile) {
     const PropertyId map = PropertyToId("_Map"), other = PropertyToId("_Other"), tint = PropertyToId("_Tint");
-    const auto solid = [](Color32 color) {
-        const auto texture = MakeRef<Texture2D>(1, 1);
-        texture->Fill(color.ToColor());
-        texture->Apply();
-        return texture;
-    };
-    const Ref<Texture2D> red = solid(kRed), green = solid(kGreen);
+    const Ref<Texture2D> red = Solid(kRed), green = Solid(kGreen);
     const Ref<Material> reader = Painting("uniform sampler2D _Map;", "texture(_Map, vec2(0.5))");
     const Ref<Material> another = Painting("uniform sampler2D _Other;", "texture(_Other, vec2(0.5))");
     another->SetTexture(other, green.Get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "host/base/numeric.h"
 #include "host/gfx/mesh.h"
@@ -415,6 +416,10 @@ void GlContext::SetScissor(const std::optional<PixelRect>& rect) {
 }
 
 void GlContext::SetRenderState(const RenderState& state) {
+    // Most draws ask for the bits that the last one did; values that only compare equal are told apart below.
+    if (known.renderState &&
+        std::memcmp(known.renderState->values.data(), state.values.data(), sizeof state.values) == 0)
+        return;
     if (known.renderState && known.renderState->values == state.values) return;
     for (const StateGroup& group : kStateGroups) {
         const float* values = state.values.data();

@@ -1,6 +1,7 @@
 #include "host/gfx/gl/program.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -200,6 +201,7 @@ std::unique_ptr<Program> Program::Compile(const ShaderSource& source, const Shad
     program->FindUniforms();
     program->FindUniformBlocks();
     if (source.glslVersion >= kStorageVersion) program->FindStorageBlocks();
+    program->FindEveryDrawSlots();
     return program;
 }
 
@@ -282,6 +284,16 @@ void Program::FindStorageBlocks() {
     }
 }
 
+void Program::FindEveryDrawSlots() {
+    everyDrawSlots = 0;
+    for (std::size_t slot = 0; slot < std::min(uniforms.size(), kMaskedSlots); ++slot) {
+        if (uniforms[slot].origin != Uniform::Origin::Property) everyDrawSlots |= SlotMask{1} << slot;
+    }
+    for (std::size_t i = 0; i < textures.size() && uniforms.size() + i < kMaskedSlots; ++i) {
+        if (textures[i].isImage) everyDrawSlots |= SlotMask{1} << (uniforms.size() + i);
+    }
+}
+
 Program::SlotMask Program::GetHeldSlots(const Material* material) {
     const uint64_t version = material ? material->GetPropertyVersion() : 0;
     // An empty material holds nothing, and versions are handed out in turn, so neighbours land apart.
@@ -304,7 +316,8 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
     GlContext& context = GlContext::Get();
     context.UseProgram(name);
     // Whoever made GL forget its state may have sent this program's uniforms themselves.
-    if (uniformsKnownAt != context.GetForgetCount()) {
+    const bool isForgotten = uniformsKnownAt != context.GetForgetCount();
+    if (isForgotten) {
         uniformsKnownAt = context.GetForgetCount();
         for (Uniform& uniform : uniforms) {
             uniform.sent = kUnseen;
@@ -312,10 +325,14 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
         }
     }
     const ShaderGlobals& globals = sources.globals;
-    const bool isMasked = !sources.block && uniforms.size() + textures.size() + blocks.size() <= kMaskedSlots;
+    const std::size_t slotCount = uniforms.size() + textures.size() + blocks.size();
+    const bool isMasked = !sources.block && slotCount <= kMaskedSlots;
     const Seen now{sources.material ? sources.material->GetPropertyVersion() : 0,
-                   isMasked ? GetHeldSlots(sources.material) : 0, context.GetBindingVersion(),
-                   context.GetDeletionCount(), context.masterTextureLimit};
+                   isMasked ? GetHeldSlots(sources.material) : 0,
+                   context.GetBindingVersion(),
+                   context.GetDeletionCount(),
+                   context.masterTextureLimit,
+                   globals.GetVersion()};
     // A deletion may have taken a texture or a buffer that was found, which is then looked past.
     const bool isComparable = isMasked && seen && seen->deletionCount == now.deletionCount;
     const bool isBound =
@@ -325,36 +342,39 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
     const SlotMask sameMaterialPart = !isComparable                                  ? 0
                                       : seen->materialVersion == now.materialVersion ? ~SlotMask{0}
                                                                                      : ~(seen->held | now.held);
-    SlotMask bit = 1;
+    // Every slot found its global's stamp at the last draw, so while no global was set since, each still has it.
+    const bool isGlobalPartKept = isComparable && !isForgotten && seen->globalsVersion == now.globalsVersion;
     // The global's part is then all that can differ from what the slot found last.
-    const auto isKept = [&](PropertyId id, const Stamp& found) {
-        const bool isKept = (sameMaterialPart & bit) != 0 && globals.GetStamp(id) == found.global;
-        bit <<= 1;
-        return isKept;
+    const auto isKept = [&](std::size_t slot, PropertyId id, const Stamp& found) __attribute__((always_inline)) {
+        return slot < kMaskedSlots && (sameMaterialPart >> slot & 1) != 0 &&
+               (isGlobalPartKept || globals.GetStamp(id) == found.global);
     };
-
-    for (Uniform& uniform : uniforms) {
-        if (!isKept(uniform.id, uniform.sent) || uniform.origin != Uniform::Origin::Property)
-            Update(uniform, sources, objectToWorld);
-    }
-    for (TextureSlot& slot : textures) {
-        if (isKept(slot.id, slot.found)) {
-            // An image binding is not kept track of.
-            if (!isBound || slot.isImage) Bind(slot, slot.texture);
-            continue;
+    const auto visit = [&](std::size_t slot) __attribute__((always_inline)) {
+        if (slot < uniforms.size()) {
+            Uniform& uniform = uniforms[slot];
+            if (!isKept(slot, uniform.id, uniform.sent) || uniform.origin != Uniform::Origin::Property)
+                Update(uniform, sources, objectToWorld);
+            return;
         }
-        // Most draws find what the one before found; a texture destroyed since is looked past again.
-        const Stamp stamp = sources.StampOf(slot.id);
-        if (stamp != slot.found || (slot.texture && slot.texture->IsDestroyed())) {
-            slot.found = stamp;
-            slot.texture = sources.FindTexture(slot.id);
+        if (slot < uniforms.size() + textures.size()) {
+            TextureSlot& texture = textures[slot - uniforms.size()];
+            if (isKept(slot, texture.id, texture.found)) {
+                // An image binding is not kept track of.
+                if (!isBound || texture.isImage) Bind(texture, texture.texture);
+                return;
+            }
+            // Most draws find what the one before found; a texture destroyed since is looked past again.
+            const Stamp stamp = sources.StampOf(texture.id);
+            if (stamp != texture.found || (texture.texture && texture.texture->IsDestroyed())) {
+                texture.found = stamp;
+                texture.texture = sources.FindTexture(texture.id);
+            }
+            return Bind(texture, texture.texture);
         }
-        Bind(slot, slot.texture);
-    }
-    for (Block& block : blocks) {
-        if (isKept(block.id, block.found)) {
+        Block& block = blocks[slot - uniforms.size() - textures.size()];
+        if (isKept(slot, block.id, block.found)) {
             if (!isBound) Bind(block, block.range);
-            continue;
+            return;
         }
         const Stamp stamp = sources.StampOf(block.id);
         if (stamp != block.found) {
@@ -365,6 +385,16 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
                 isBuffer ? Range{value->buffer.GetEvenIfDestroyed(), value->byteOffset, value->byteSize} : Range{};
         }
         Bind(block, block.range);
+    };
+
+    if (isGlobalPartKept && isBound) {
+        // A kept slot then holds in GL what it found: only those that either material holds, and those given anew at
+        // every draw, have anything to do. A scene's draws take turns among materials that hold few of them.
+        const SlotMask all = slotCount == kMaskedSlots ? ~SlotMask{0} : (SlotMask{1} << slotCount) - 1;
+        for (SlotMask pending = (~sameMaterialPart & all) | everyDrawSlots; pending != 0; pending &= pending - 1)
+            visit(static_cast<std::size_t>(std::countr_zero(pending)));
+    } else {
+        for (std::size_t slot = 0; slot < slotCount; ++slot) visit(slot);
     }
     if (!isMasked) return seen.reset();
     seen = now;
@@ -382,10 +412,16 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
             resolvedStates = std::make_unique<std::array<ResolvedState, kResolvedStateEntries>>();
         entry = resolvedStates ? &(*resolvedStates)[materialVersion % kResolvedStateEntries] : &firstResolvedState;
     }
+    const uint64_t globalsVersion = sources.globals.GetVersion();
     if (entry && entry->isSet && entry->materialVersion == materialVersion) {
+        // While no global was set since, none of the stamps can differ.
+        if (entry->globalsVersion == globalsVersion) return entry->state;
         std::size_t i = 0;
         while (i < properties.size() && entry->globalStamps[i] == sources.globals.GetStamp(properties[i].second)) ++i;
-        if (i == properties.size()) return entry->state;
+        if (i == properties.size()) {
+            entry->globalsVersion = globalsVersion;
+            return entry->state;
+        }
     }
     RenderState state = pass.state;
     for (const auto& [field, id] : properties) {
@@ -394,6 +430,7 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
     if (!entry) return state;
     entry->isSet = true;
     entry->materialVersion = materialVersion;
+    entry->globalsVersion = globalsVersion;
     entry->state = state;
     for (std::size_t i = 0; i < properties.size(); ++i)
         entry->globalStamps[i] = sources.globals.GetStamp(properties[i].second);

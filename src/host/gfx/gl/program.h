@@ -120,9 +120,12 @@ private:
         SlotMask held = 0;
         uint64_t bindingVersion = 0, deletionCount = 0;
         int textureLimit = 0;
+        uint64_t globalsVersion = 0;
     };
 
     SlotMask GetHeldSlots(const Material* material);
+    /// The slots that every draw gives anew whatever it found: uniforms that are not plain properties, and images.
+    void FindEveryDrawSlots();
     void FindUniforms();
     void AddUniform(std::string_view uniformName, GLint location, GLenum type, int count);
     void FindUniformBlocks();
@@ -141,8 +144,11 @@ private:
     struct ResolvedState {
         bool isSet = false;
         uint64_t materialVersion = 0;
-        std::array<uint64_t, RenderState::kFieldCount> globalStamps;
+        /// The globals' version when the stamps were last found as they are.
+        uint64_t globalsVersion = 0;
+        // What a draw that finds the globals unchanged reads comes first, in the leading cache lines.
         RenderState state;
+        std::array<uint64_t, RenderState::kFieldCount> globalStamps;
     };
     /// The states of the materials drawn with it, by version, as for the held slots: a scene's draws take turns among
     /// a few dozen materials of one program.
@@ -150,6 +156,7 @@ private:
 
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
+    SlotMask everyDrawSlots = 0;
     /// The context's forget count when the uniforms' records were last true.
     uint64_t uniformsKnownAt;
     /// Made when a second material is drawn with it; until then the one entry serves.

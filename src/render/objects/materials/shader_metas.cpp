@@ -182,8 +182,12 @@ const ProgramItem* ShaderMetas::GetProgramItemInKeyword(ShaderMetaItem* item, in
     if (!pass) return nullptr;
 
     const int64_t key = WrapAdd(WrapMul(keywordIndex, kKeywordIndexFactor), dynamicKeywordFlag);
+    if (pass->hasLastProgram && pass->lastProgramKey == key) return pass->lastProgram;
     const auto [entry, isNew] = pass->programDic.try_emplace(key);
     if (isNew) entry->second = FindProgram(*item, *pass, keywordIndex, dynamicKeywordFlag);
+    pass->hasLastProgram = true;
+    pass->lastProgramKey = key;
+    pass->lastProgram = entry->second;
     return entry->second;
 }
 

@@ -56,6 +56,10 @@ public:
         StringMap<const ProgramItem*> keywordNamesProgramDic;
         /// Every lookup so far, the misses too.
         std::unordered_map<int64_t, const ProgramItem*> programDic;
+        /// The last of them: the materials that a scene draws in turn mostly share their keywords.
+        int64_t lastProgramKey = 0;
+        const ProgramItem* lastProgram = nullptr;
+        bool hasLastProgram = false;
     };
 
     /// Keeps one of the section's sets of shaders: the first, unless `SetKeptSet` chose another.
