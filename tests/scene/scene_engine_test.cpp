@@ -9,6 +9,7 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
 #include "scene/index/logic_datas.h"
@@ -451,6 +452,55 @@ TEST_P(WarmSwitch, MakesNoNodeAndNoHostObject) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, WarmSwitch, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BatchFrames" : "Forward"; });
+
+/// Renderers whose materials alternate take one reference each on entry and give them all back on leaving: while the
+/// scene is shown both materials stay, and once another has replaced it and settled, the database holds what it held
+/// before.
+TEST_F(SceneEngine, RenderersOfAlternatingMaterialsHoldThemWhileShownAndGiveThemBackOnLeaving) {
+    game.Set("isUseRBatch", "false").Set("isUseRBatchDraw", "false");
+    for (const char* name : {"ref_a", "ref_b", "ref_c"}) {
+        game.Write(Format("materials/{0}.mat.json", name),
+                   R"({"shader": "Qel/Lit", "properties": {"_Color": [0.8, 0.2, 0.2, 1]}})");
+    }
+    const auto scene = [](int id, std::initializer_list<std::string_view> materials) {
+        std::string items;
+        for (const std::string_view material : materials) {
+            items += Format(R"({0}{{"mesh": "scenes/mesh/harbour/high/quay.mesh", "material": "{1}",
+                               "priority": "High", "position": [{2}, 0, 0]}})",
+                            items.empty() ? "" : ",", material, items.size());
+        }
+        return Format(R"({{"id": {0}, "renderers": [{1}]}})", id, items);
+    };
+    game.Write("scenes/pier_main.scene.json",
+               scene(1101, {"ref_a.mat", "ref_b.mat", "ref_a.mat", "ref_b.mat", "ref_b.mat", "ref_a.mat"}));
+    game.Write("scenes/cove_main.scene.json", scene(1102, {"ref_c.mat"}));
+    game.Boot();
+    const auto settle = [&](std::string_view name) {
+        Load(name);
+        int frames = 0;
+        EXPECT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0 && ++frames > 3; })) << name;
+    };
+    settle("cove_main");
+    const int held = MaterialDatas::GetUsingMaterialCount();
+
+    settle("pier_main");
+    const auto nodes = Main().Shown().GetNodeTree().GetRendererNodes();
+    ASSERT_EQ(nodes.size(), 6u);
+    std::vector<RMaterial*> materials;
+    for (const auto& node : nodes) materials.push_back(node->GetMeshRenderer().GetSharedMaterial());
+    ASSERT_TRUE(materials[0] && materials[1]);
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_THAT(materials,
+                ElementsAre(materials[0], materials[1], materials[0], materials[1], materials[1], materials[0]));
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held + 1) << "the cove's material went, the pier's two stay";
+
+    settle("cove_main");
+    settle("pier_main");
+    settle("cove_main");
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held);
+    EXPECT_FALSE(game.log.Has("释放的材质球不是通过MaterialData创建")) << "released once too often";
+    EXPECT_EQ(Done(), "cove_main=true,pier_main=true,cove_main=true,pier_main=true,cove_main=true");
+}
 
 TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {
     game.Boot();

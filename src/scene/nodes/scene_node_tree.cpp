@@ -200,16 +200,19 @@ void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformIte
 void RSceneNodeTree::CreateRendererNodes() {
     const RSceneData& data = *sceneData;
     rendererNodes.reserve(data.renderers.size());
-    // Renderers of one material tend to follow one another, and a run of them takes its references at once.
-    size_t runEnd = 0;
-    RMaterial* material = nullptr;
+    // A scene has a few dozen materials and thousands of renderers: each material takes the references of all its
+    // renderers at once, in the order in which they first name it, as one at a time would make them.
+    BeginMaterialCount();
+    for (size_t i = 0; i < data.renderers.size(); ++i) CountMaterial(data.renderers[i].materialId, i);
+    for (const int id : heldMaterialIds) {
+        HeldMaterial& held = heldMaterials[static_cast<size_t>(id)];
+        held.material = MaterialDatas::GetSharedMaterial(id, held.references);
+    }
     for (size_t i = 0; i < data.renderers.size(); ++i) {
         const SceneRendererItem& record = data.renderers[i];
         const bool wantsCollider = record.useCollider == 1;
-        if (i == runEnd) {
-            while (runEnd < data.renderers.size() && data.renderers[runEnd].materialId == record.materialId) ++runEnd;
-            material = MaterialDatas::GetSharedMaterial(record.materialId, static_cast<int>(runEnd - i));
-        }
+        const HeldMaterial* held = FindHeldMaterial(record.materialId);
+        RMaterial* material = held ? held->material : nullptr;
         // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
         const bool isNeedHostGo = record.useCollider == 1 || REngineCore::isReserveHostGo ||
                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId) ||
@@ -234,6 +237,31 @@ void RSceneNodeTree::CreateRendererNodes() {
         node.hasCollider = wantsCollider;
         if (wantsCollider) node.CreateRGUIRMeshCollider();
     }
+    EndMaterialCount();
+}
+
+void RSceneNodeTree::BeginMaterialCount() {
+    // One slot for each id that names a material; the slots are all empty between counts.
+    heldMaterials.resize(static_cast<size_t>(std::max(0, MaterialDatas::GetMaterialDataCount())));
+}
+
+void RSceneNodeTree::CountMaterial(int materialId, size_t renderer) {
+    // Other ids name no material, which takes no reference.
+    if (materialId <= 0 || materialId >= std::ssize(heldMaterials)) return;
+    HeldMaterial& held = heldMaterials[static_cast<size_t>(materialId)];
+    if (held.references++ == 0) heldMaterialIds.push_back(materialId);
+    held.lastRenderer = renderer;
+}
+
+const RSceneNodeTree::HeldMaterial* RSceneNodeTree::FindHeldMaterial(int materialId) const {
+    const bool isCounted = materialId > 0 && materialId < std::ssize(heldMaterials) &&
+                           heldMaterials[static_cast<size_t>(materialId)].references > 0;
+    return isCounted ? &heldMaterials[static_cast<size_t>(materialId)] : nullptr;
+}
+
+void RSceneNodeTree::EndMaterialCount() {
+    for (const int id : heldMaterialIds) heldMaterials[static_cast<size_t>(id)] = {};
+    heldMaterialIds.clear();
 }
 
 void RSceneNodeTree::CreateEffectNodes() {
@@ -358,26 +386,25 @@ void RSceneNodeTree::Update() {
 
 void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
-    // As they were taken, the references of a run of renderers of one material go back at once.
-    int heldMaterialId = 0, held = 0;
-    const auto giveBack = [&] {
-        if (held > 0) MaterialDatas::ReleaseSharedMaterial(heldMaterialId, std::exchange(held, 0));
-    };
-    for (NodePtr<RSceneRendererNode>& node : rendererNodes) {
+    // As they were taken, each material's references go back at once.
+    BeginMaterialCount();
+    for (size_t i = 0; i < rendererNodes.size(); ++i) {
+        NodePtr<RSceneRendererNode>& node = rendererNodes[i];
         const bool hadCollider = std::exchange(node->hasCollider, false);
         node->sceneIndex = -1;
         node->Release();
-        if (const int materialId = std::exchange(node->sharedMaterialId, 0); materialId > 0) {
-            if (materialId != heldMaterialId) giveBack();
-            heldMaterialId = materialId;
-            ++held;
-        }
+        CountMaterial(std::exchange(node->sharedMaterialId, 0), i);
         auto& pool = hadCollider             ? pools.rendererColliderNodePools
                      : node->HasHostObject() ? pools.rendererReserveGoNodePools
                                              : pools.rendererNodePools;
         pool.push_back(std::move(node));
     }
-    giveBack();
+    // In the order in which their last renderers went, so that those that nobody else holds are given up in the order
+    // that one renderer at a time would give them up.
+    std::ranges::sort(heldMaterialIds, {}, [&](int id) { return heldMaterials[static_cast<size_t>(id)].lastRenderer; });
+    for (const int id : heldMaterialIds)
+        MaterialDatas::ReleaseSharedMaterial(id, heldMaterials[static_cast<size_t>(id)].references);
+    EndMaterialCount();
     // The list keeps its room for the next scene.
     rendererNodes.clear();
 }

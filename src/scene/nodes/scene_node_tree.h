@@ -23,6 +23,7 @@ class ReflectionProbe;
 
 class IRScenePart;
 class RGUICom;
+class RMaterial;
 class RMesh;
 class RSceneRendererNode;
 
@@ -176,6 +177,18 @@ private:
     void UpdateParentAndChilds();
     void UpdateNodeTransform(TreeNode& node, const SceneTransformItem& item);
 
+    /// A material's references that the renderers take or give back, counted before they are taken or given back
+    /// at once, and the last renderer to name it.
+    struct HeldMaterial {
+        RMaterial* material = nullptr;
+        int references = 0;
+        size_t lastRenderer = 0;
+    };
+    void BeginMaterialCount();
+    void CountMaterial(int materialId, size_t renderer);
+    const HeldMaterial* FindHeldMaterial(int materialId) const;
+    void EndMaterialCount();
+
     RTransform* root = nullptr;
     RSceneDataRef sceneData;
     IRScenePart* sceneBatchDraw = nullptr;
@@ -191,6 +204,9 @@ private:
     std::vector<std::pair<int, TreeNode*>> linkNodes;
     std::map<int, TreeNode*> linkNodeDic;
     std::map<int, int> parentLinkIdDic;
+    /// By material id, while the renderers are made or released; only the ids in `heldMaterialIds` are counted.
+    std::vector<HeldMaterial> heldMaterials;
+    std::vector<int> heldMaterialIds;
 };
 
 /// Minimap conversions over plain values, which the node tree feeds from its minimap camera: `center` is the
