@@ -14,8 +14,7 @@ constexpr float kMostFieldOfView = 179;
 std::vector<Camera*> enabledCameras;
 
 /// The line in view space that projects onto a viewport point, as two of its points.
-std::pair<Vector3, Vector3> Unproject(const Matrix4x4& projection, Vector3 viewportPoint) {
-    const Matrix4x4 inverse = projection.Inverse();
+std::pair<Vector3, Vector3> Unproject(const Matrix4x4& inverse, Vector3 viewportPoint) {
     const float x = viewportPoint.x * 2 - 1, y = viewportPoint.y * 2 - 1;
     // The far plane itself has too little precision left.
     return {inverse.MultiplyPoint({x, y, -1}), inverse.MultiplyPoint({x, y, 0})};
@@ -55,7 +54,7 @@ void Camera::SetTag(std::string_view tag) {
 }
 
 void Camera::SetFieldOfView(float value) {
-    settings.fieldOfView = Clamp(value, kLeastFieldOfView, kMostFieldOfView);
+    Edit().fieldOfView = Clamp(value, kLeastFieldOfView, kMostFieldOfView);
 }
 
 Vector2 Camera::GetTargetSize() const {
@@ -63,36 +62,62 @@ Vector2 Camera::GetTargetSize() const {
     return (target ? Vector2Int{target->GetWidth(), target->GetHeight()} : Window::GetSize()).ToVector2();
 }
 
-Rect Camera::GetPixelRect() const {
-    const Vector2 size = GetTargetSize();
+void Camera::SetPixelRect(const Rect& value) {
+    Edit().rect = {value.GetMin() / GetTargetSize(), value.GetSize() / GetTargetSize()};
+}
+
+float Camera::GetAspect() const {
+    return AspectOf(GetProjection().pixelRect);
+}
+
+float Camera::AspectOf(const Rect& pixels) const {
+    return settings.aspect.value_or(pixels.width > 0 && pixels.height > 0 ? pixels.width / pixels.height : 1);
+}
+
+const Camera::Projection& Camera::GetProjection() const {
+    const Transform* pose = GetTransform();
+    const uint32_t poseVersion = pose ? pose->GetWorldVersion() : 0;
+    if (projected.settingsVersion != settingsVersion || projected.pose != pose ||
+        projected.poseVersion != poseVersion || projected.targetSize != GetTargetSize()) {
+        Project();
+    }
+    return projected;
+}
+
+void Camera::Project() const {
+    Projection& to = projected;
+    to.pose = GetTransform();
+    to.poseVersion = to.pose ? to.pose->GetWorldVersion() : 0;
+    to.settingsVersion = settingsVersion;
+    to.targetSize = GetTargetSize();
+
+    const Vector2 size = to.targetSize;
     const auto toPixels = [&](Vector2 point) {
         return Vector2(Round(Clamp01(point.x) * size.x), Round(Clamp01(point.y) * size.y));
     };
     const Vector2 min = toPixels(settings.rect.GetMin());
-    return {min, Max(toPixels(settings.rect.GetMax()) - min, Vector2())};
-}
+    to.pixelRect = {min, Max(toPixels(settings.rect.GetMax()) - min, Vector2())};
 
-void Camera::SetPixelRect(const Rect& value) {
-    settings.rect = {value.GetMin() / GetTargetSize(), value.GetSize() / GetTargetSize()};
-}
+    const Quaternion rotation = to.pose ? to.pose->GetRotation() : Quaternion::Identity();
+    to.poseForward = rotation * Vector3::Forward();
+    if (settings.view) {
+        to.worldToCamera = *settings.view;
+    } else {
+        to.worldToCamera = Matrix4x4::View(to.pose ? to.pose->GetPosition() : Vector3(), rotation);
+    }
+    to.cameraToWorld = to.worldToCamera.Inverse();
 
-float Camera::GetAspect() const {
-    const Rect pixels = GetPixelRect();
-    return settings.aspect.value_or(pixels.width > 0 && pixels.height > 0 ? pixels.width / pixels.height : 1);
-}
-
-Matrix4x4 Camera::GetWorldToCameraMatrix() const {
-    if (settings.view) return *settings.view;
-    const Transform* pose = GetTransform();
-    return pose ? Matrix4x4::View(pose->GetPosition(), pose->GetRotation()) : Matrix4x4::View({}, {});
-}
-
-Matrix4x4 Camera::GetProjectionMatrix() const {
-    if (settings.projection) return *settings.projection;
-    if (!settings.orthographic)
-        return Matrix4x4::Perspective(settings.fieldOfView, GetAspect(), settings.nearClipPlane, settings.farClipPlane);
-    const float top = settings.orthographicSize, right = top * GetAspect();
-    return Matrix4x4::Ortho(-right, right, -top, top, settings.nearClipPlane, settings.farClipPlane);
+    const float aspect = AspectOf(to.pixelRect);
+    if (settings.projection) {
+        to.projection = *settings.projection;
+    } else if (!settings.orthographic) {
+        to.projection =
+            Matrix4x4::Perspective(settings.fieldOfView, aspect, settings.nearClipPlane, settings.farClipPlane);
+    } else {
+        const float top = settings.orthographicSize, right = top * aspect;
+        to.projection = Matrix4x4::Ortho(-right, right, -top, top, settings.nearClipPlane, settings.farClipPlane);
+    }
+    to.inverseProjection = to.projection.Inverse();
 }
 
 Matrix4x4 Camera::CalculateObliqueMatrix(Vector4 clipPlane) const {
@@ -104,16 +129,18 @@ Matrix4x4 Camera::CalculateObliqueMatrix(Vector4 clipPlane) const {
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 point) const {
-    const Vector3 inView = GetWorldToCameraMatrix().MultiplyPoint3x4(point);
-    const Vector4 clip = GetProjectionMatrix() * Vector4(inView, 1);
+    const Projection& projection = GetProjection();
+    const Vector3 inView = projection.worldToCamera.MultiplyPoint3x4(point);
+    const Vector4 clip = projection.projection * Vector4(inView, 1);
     if (clip.w == 0) return {};
     return Vector3((clip.XY() / clip.w + Vector2::One()) / 2, -inView.z);
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 point) const {
-    const auto [first, second] = Unproject(GetProjectionMatrix(), point);
+    const Projection& projection = GetProjection();
+    const auto [first, second] = Unproject(projection.inverseProjection, point);
     const float along = first.z != second.z ? (-point.z - first.z) / (second.z - first.z) : 0;
-    return GetCameraToWorldMatrix().MultiplyPoint3x4(LerpUnclamped(first, second, along));
+    return projection.cameraToWorld.MultiplyPoint3x4(LerpUnclamped(first, second, along));
 }
 
 Vector3 Camera::ViewportToScreenPoint(Vector3 point) const {
@@ -127,8 +154,9 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 point) const {
 }
 
 Ray Camera::ViewportPointToRay(Vector3 point) const {
-    const auto [first, second] = Unproject(GetProjectionMatrix(), point);
-    const Matrix4x4 toWorld = GetCameraToWorldMatrix();
+    const Projection& projection = GetProjection();
+    const auto [first, second] = Unproject(projection.inverseProjection, point);
+    const Matrix4x4& toWorld = projection.cameraToWorld;
     return {toWorld.MultiplyPoint3x4(first), Normalized(toWorld.MultiplyVector(second - first))};
 }
 

@@ -39,7 +39,7 @@ bool IsUnmoved(Vector3 a, Vector3 b) {
 bool IsInFrontOfMainCamera(Vector3 targetPosition) {
     const host::Camera* main = Cameras::GetMainCamera();
     if (!main) return false;
-    return Dot(Cameras::GetMainCameraPosition() - targetPosition, main->GetTransform()->GetForward()) <= 0;
+    return Dot(Cameras::GetMainCameraPosition() - targetPosition, main->GetPoseForward()) <= 0;
 }
 
 /// Spherical between the directions, linear between the lengths.
