@@ -13,6 +13,26 @@ constexpr float kBoxStart = 10'000;
 /// Four floats in one register, so that a block's box takes one comparison a side for each instance.
 using Lanes [[gnu::vector_size(16)]] = float;
 
+/// The box of some of a block's instances. An instance's first four floats are its position and turn: they are taken
+/// whole, and the turn's lane is ignored by whoever reads the box. Each lane keeps what Min and Max would, a position
+/// that is not a number included, so that boxes of parts of a block widen one another, in any order, to the block's
+/// box (but for the sign of a zero).
+struct LaneBox {
+    Lanes low{kBoxStart, kBoxStart, kBoxStart, kBoxStart};
+    Lanes high{-kBoxStart, -kBoxStart, -kBoxStart, -kBoxStart};
+
+    void Widen(const float* instance) {
+        static_assert(RScenePlantsTRSData::kInstanceFloatCount >= 4);
+        Lanes position;
+        std::memcpy(&position, instance, sizeof position);
+        Widen({position, position});
+    }
+    void Widen(const LaneBox& other) {
+        low = other.low < low ? other.low : low;
+        high = other.high > high ? other.high : high;
+    }
+};
+
 }  // namespace
 
 void RScenePlantsTRSData::SetData(std::span<const float> instances) {
@@ -23,24 +43,35 @@ void RScenePlantsTRSData::SetData(std::span<const float> instances) {
     AddBlock(start, count);
 }
 
+void RScenePlantsTRSData::ReserveBlocks(int count) {
+    // At least doubled, so that appending many times still grows the lists a constant number of times on average.
+    const size_t blocks = std::max(blockStarts.size() + static_cast<size_t>(count), 2 * blockStarts.size());
+    blockStarts.reserve(blocks);
+    blockInstanceCounts.reserve(blocks);
+    blockBoxes.reserve(blocks);
+}
+
 void RScenePlantsTRSData::AddBlock(size_t start, int count) {
     blockStarts.push_back(start);
     blockInstanceCounts.push_back(count);
-    // An instance's first four floats are its position and turn: they are taken whole, and the turn's lane is left
-    // out of the box. Each lane keeps what Min and Max would, a position that is not a number included.
-    static_assert(kInstanceFloatCount >= 4);
+    // Four instances in a row widen four boxes, so that a comparison need not wait for the one before it.
     const float* instance = instanceFloats.data() + start;
-    Lanes low{kBoxStart, kBoxStart, kBoxStart, kBoxStart}, high{-kBoxStart, -kBoxStart, -kBoxStart, -kBoxStart};
-    for (int i = 0; i < count; ++i, instance += kInstanceFloatCount) {
-        Lanes position;
-        std::memcpy(&position, instance, sizeof position);
-        low = position < low ? position : low;
-        high = position > high ? position : high;
+    LaneBox first, second, third, fourth;
+    int i = 0;
+    for (; i + 4 <= count; i += 4, instance += 4 * kInstanceFloatCount) {
+        first.Widen(instance);
+        second.Widen(instance + kInstanceFloatCount);
+        third.Widen(instance + 2 * kInstanceFloatCount);
+        fourth.Widen(instance + 3 * kInstanceFloatCount);
     }
-    const Vector3 lowPosition(low[0], low[1], low[2]), highPosition(high[0], high[1], high[2]);
-    boundsMin = Min(boundsMin, lowPosition);
-    boundsMax = Max(boundsMax, highPosition);
-    blockBoxes.push_back({(lowPosition + highPosition) * 0.5f, (highPosition - lowPosition) * 0.5f});
+    for (; i < count; ++i, instance += kInstanceFloatCount) first.Widen(instance);
+    first.Widen(second);
+    third.Widen(fourth);
+    first.Widen(third);
+    const Vector3 low(first.low[0], first.low[1], first.low[2]), high(first.high[0], first.high[1], first.high[2]);
+    boundsMin = Min(boundsMin, low);
+    boundsMax = Max(boundsMax, high);
+    blockBoxes.push_back({(low + high) * 0.5f, (high - low) * 0.5f});
 }
 
 std::span<const float> RScenePlantsTRSData::GetBlock(int block) const {

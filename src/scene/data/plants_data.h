@@ -69,6 +69,7 @@ public:
         // The floats are left unwritten until `fill` writes them.
         instanceFloats.resize(start + static_cast<size_t>(std::max(count, 0)) * kInstanceFloatCount);
         size_t kept = start;
+        ReserveBlocks((std::max(count, 0) + kBlockInstanceCount - 1) / kBlockInstanceCount);
         try {
             for (int done = 0; done < count; done += kBlockInstanceCount) {
                 const int blockCount = std::min(kBlockInstanceCount, count - done);
@@ -100,6 +101,8 @@ public:
     int firstBlockSerial = 0;
 
 private:
+    /// Room for `count` more blocks in the block lists.
+    void ReserveBlocks(int count);
     /// A block of `count` instances already in `instanceFloats` from float `start` on, with its box.
     void AddBlock(size_t start, int count);
 

@@ -1,6 +1,8 @@
 #include "scene/data/scene_data.h"
 
 #include <bitset>
+#include <cstring>
+#include <optional>
 
 #include "core/streams/mem_stream.h"
 #include "host/base/format.h"
@@ -65,13 +67,18 @@ struct RecordReader {
     const uint8_t* at;
     size_t float3Count;
     size_t float4Count;
+    /// A byte index of this or more reads as none: the common data's lightmap count, for the renderers.
+    int byteIndexCount = 0;
 
     template <class T>
     void operator()(T& value) {
         std::memcpy(&value, at, sizeof(T));
         at += sizeof(T);
     }
-    void operator()(ByteIndex field) { field.value = *at++; }
+    void operator()(ByteIndex field) {
+        const int value = *at++;
+        field.value = value < byteIndexCount ? value : -1;
+    }
     void operator()(int16_t& value, ScenePool pool) {
         (*this)(value);
         const bool isFloat3 = pool == ScenePool::Float3;
@@ -82,12 +89,14 @@ struct RecordReader {
     }
 };
 
-/// `count` records, one every `stride` bytes of `bytes`, each of whose fields lie within its stride.
+/// `count` records, one every `stride` bytes from the reader's place on, each of whose fields lie within its stride.
+/// Each record is read in place as it is added, so that the records' memory is written in one pass.
 template <class Record>
-void ReadStrided(ByteSpan bytes, int stride, const RSceneData& data, std::vector<Record>& records) {
-    RecordReader reader{bytes.data(), data.float3Pool.size(), data.float4Pool.size()};
-    for (Record& record : records) {
-        record.Fields(reader);
+void ReadStrided(RecordReader reader, int count, int stride, std::vector<Record>& records) {
+    records.clear();
+    records.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        records.emplace_back().Fields(reader);
         reader.at += stride - RecordByteSize<Record>();
     }
 }
@@ -146,6 +155,11 @@ public:
 
 private:
     bool IsAtEnd() const { return stream.position == place.End(); }
+
+    /// A reader of the records that start these checked bytes, against the pools read so far.
+    RecordReader RecordAt(ByteSpan bytes, int byteIndexCount = 0) const {
+        return {bytes.data(), data.float3Pool.size(), data.float4Pool.size(), byteIndexCount};
+    }
 
     template <class... Args>
     void CheckEnd(std::string_view message, const Args&... args) {
@@ -218,7 +232,7 @@ private:
     /// The record-size form: record i starts at i times the record size, so a writer may append fields. A record
     /// size below the fields would read records into one another.
     template <class Record>
-    int ReadRecordArray(std::vector<Record>& records) {
+    int ReadRecordArray(std::vector<Record>& records, int byteIndexCount = 0) {
         const int start = stream.position;
         const int count = stream.ReadShort();
         const int recordSize = stream.ReadUShort();
@@ -227,9 +241,9 @@ private:
         if (recordSize < fieldBytes)
             throw ReadError(Format("records of {0} bytes, fewer than their fields", recordSize));
         stream.CheckCount(count, recordSize);
-        records.assign(static_cast<size_t>(count), Record{});
         const int first = start + kRecordSectionHead;
-        ReadStrided(stream.Slice(first, int64_t{count} * recordSize), recordSize, data, records);
+        ReadStrided(RecordAt(stream.Slice(first, int64_t{count} * recordSize), byteIndexCount), count, recordSize,
+                    records);
         // The end check looks at the position after the last record's fields.
         stream.position = count > 0 ? first + (count - 1) * recordSize + fieldBytes : first;
         return count;
@@ -243,26 +257,20 @@ private:
 
     void ReadRenderers() {
         if (!progress.hasCommonData) throw ReadError("the renderers come before the common data");
-        const int count = ReadRecordArray(data.renderers);
-        const auto lightmapCount = static_cast<int>(data.lightmapGuidStrIds.size());
-        for (SceneRendererItem& renderer : data.renderers) {
-            if (renderer.lightmapIndex >= lightmapCount) renderer.lightmapIndex = -1;
-        }
+        const int count = ReadRecordArray(data.renderers, static_cast<int>(data.lightmapGuidStrIds.size()));
         CheckEnd("[RSceneData] UnSerializeTransforms，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
 
     void ReadEmptys() {
         constexpr int size = RecordByteSize<SceneTransformItem>();
         const int count = stream.CheckCount(stream.ReadShort(), size);
-        data.emptys.assign(static_cast<size_t>(count), SceneTransformItem{});
-        ReadStrided(stream.ReadSpan(int64_t{count} * size), size, data, data.emptys);
+        ReadStrided(RecordAt(stream.ReadSpan(int64_t{count} * size)), count, size, data.emptys);
         CheckEnd("[RSceneData] UnSerializeEmptys，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
 
     void ReadLinks() {
         const int count = stream.CheckCount(stream.ReadShort(), kLinkBytes);
-        data.links.assign(static_cast<size_t>(count), SceneLinkItem{});
-        ReadStrided(stream.ReadSpan(int64_t{count} * kLinkBytes), kLinkBytes, data, data.links);
+        ReadStrided(RecordAt(stream.ReadSpan(int64_t{count} * kLinkBytes)), count, kLinkBytes, data.links);
         for (const SceneLinkItem& link : data.links) data.needReserveHostGoLinkidSet.insert(link.linkId);
         CheckEnd("[RSceneData] UnSerializeLinks，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
@@ -331,29 +339,29 @@ private:
 }  // namespace
 
 bool RSceneData::ReadDataInBuffer(MemStream& stream, std::string_view fileName) {
-    std::string section = "table";
+    // None while the table itself is read.
+    std::optional<Id> section;
     try {
-        const int start = stream.position;
         const int headCount = stream.ReadInt();
         if (headCount != kHeadCount)
             Log::Error("[RSceneDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
         if (headCount < 1) return true;
-        stream.CheckCount(headCount, kHeadEntryBytes);
-        const int base = start + 4 + headCount * kHeadEntryBytes;
+        const ByteSpan table =
+            stream.ReadSpan(int64_t{stream.CheckCount(headCount, kHeadEntryBytes)} * kHeadEntryBytes);
+        const int base = stream.position;
         const ByteSpan bytes = stream.GetBytes();
-
-        struct Entry {
-            int type, offset, size;
-        };
-        std::vector<Entry> entries(static_cast<size_t>(headCount));
-        for (Entry& entry : entries) entry = {stream.ReadInt(), stream.ReadInt(), stream.ReadInt()};
 
         Reader::Progress progress;
         std::bitset<kHeadCount> seen;
-        for (const Entry& entry : entries) {
+        for (size_t at = 0; at < table.size(); at += kHeadEntryBytes) {
+            struct {
+                int32_t type, offset, size;
+            } entry;
+            static_assert(sizeof entry == kHeadEntryBytes);
+            std::memcpy(&entry, table.data() + at, sizeof entry);
             if (entry.type < 0 || entry.type >= kHeadCount) continue;
             const auto type = static_cast<Id>(entry.type);
-            section = Format("{0}", type);
+            section = type;
             if (seen.test(static_cast<size_t>(entry.type))) throw ReadError("listed twice");
             seen.set(static_cast<size_t>(entry.type));
             const int64_t offset = int64_t{base} + entry.offset;
@@ -366,7 +374,8 @@ bool RSceneData::ReadDataInBuffer(MemStream& stream, std::string_view fileName) 
         }
         return true;
     } catch (const ReadError& error) {
-        Log::Error("[RSceneData] ReadDataInBuffer, 场景数据已损坏: {0}, {1}: {2}", fileName, section, error.what());
+        Log::Error("[RSceneData] ReadDataInBuffer, 场景数据已损坏: {0}, {1}: {2}", fileName,
+                   section ? EnumName(*section) : std::string("table"), error.what());
         return false;
     }
 }
