@@ -1,7 +1,5 @@
 #include "core/native_string.h"
 
-#include <utf8cpp/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -31,22 +29,32 @@ std::string_view ViewOf(const void* ptr, int byteLength) {
 }
 
 void AssignValidUtf8(std::string& text, std::string_view bytes) {
-    if (utf8::is_valid(bytes.begin(), bytes.end())) {
+    if (IsValidUtf8(bytes)) {
         text.assign(bytes);
     } else {
         AssignUtf8(text, ToUtf16(bytes));
     }
 }
 
+void AppendDecoded(std::string& text, std::string_view bytes, bool useAscIIEncoding) {
+    if (useAscIIEncoding) {
+        const size_t start = text.size();
+        text += bytes;
+        std::replace_if(
+            text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+            [](unsigned char byte) { return byte > 0x7F; }, '?');
+    } else if (IsValidUtf8(bytes)) {
+        text += bytes;
+    } else {
+        std::string repaired;
+        AssignUtf8(repaired, ToUtf16(bytes));
+        text += repaired;
+    }
+}
+
 std::string Decode(std::string_view bytes, bool useAscIIEncoding) {
     std::string text;
-    if (useAscIIEncoding) {
-        text = bytes;
-        std::ranges::replace_if(
-            text, [](unsigned char byte) { return byte > 0x7F; }, '?');
-    } else {
-        AssignValidUtf8(text, bytes);
-    }
+    AppendDecoded(text, bytes, useAscIIEncoding);
     return text;
 }
 
@@ -65,13 +73,20 @@ std::string RUnsafeStringUtiltiy::IntPtrToString(const void* ptr, int byteLength
 }
 
 std::string RUnsafeStringUtiltiy::ByetPtrToString(const void* bufferPtr, int byteLength, bool useAscIIEncoding) {
-    std::string text = Decode(ViewOf(bufferPtr, byteLength), useAscIIEncoding);
+    std::string text;
+    AppendByetPtrString(text, bufferPtr, byteLength, useAscIIEncoding);
+    return text;
+}
+
+void RUnsafeStringUtiltiy::AppendByetPtrString(std::string& text, const void* bufferPtr, int byteLength,
+                                               bool useAscIIEncoding) {
+    const size_t start = text.size();
+    AppendDecoded(text, ViewOf(bufferPtr, byteLength), useAscIIEncoding);
     if (byteLength > scratchLength) {
         const int oldLength = std::exchange(scratchLength, byteLength);
         Log::Error("[RUnsafeStringUtiltiy] ByetPtrToString，数据太大，执行扩容, {0}=>{1}", oldLength, byteLength);
-        Log::Error("[RUnsafeStringUtiltiy] 导致扩容的字符串： {0}", text);
+        Log::Error("[RUnsafeStringUtiltiy] 导致扩容的字符串： {0}", std::string_view(text).substr(start));
     }
-    return text;
 }
 
 int RUnsafeStringUtiltiy::GetScratchLength() {

@@ -15,6 +15,9 @@ public:
     static std::string IntPtrToString(const void* ptr, int byteLength, bool useAscIIEncoding = false);
     /// For binary tables, whose texts should be short: one longer than any before it, and than 2048 bytes, is logged.
     static std::string ByetPtrToString(const void* bufferPtr, int byteLength, bool useAscIIEncoding = false);
+    /// The same text appended to `text`, so that many short ones can share one buffer.
+    static void AppendByetPtrString(std::string& text, const void* bufferPtr, int byteLength,
+                                    bool useAscIIEncoding = false);
     /// The byte length from which a text is too long for a pooled string. It only ever grows.
     static int GetScratchLength();
 };

@@ -66,5 +66,22 @@ TEST(RUnsafeStringUtiltiy, ARecordLongTableTextIsLoggedOnce) {
     EXPECT_THAT(log.GetLines(), testing::ElementsAre(testing::EndsWith("2048=>3000"), testing::EndsWith(text)));
 }
 
+TEST(RUnsafeStringUtiltiy, AppendsTableTextsRepairedAsTheyWouldBeRead) {
+    std::string text = "a";
+    RUnsafeStringUtiltiy::AppendByetPtrString(text, "b\xFF", 2);
+    RUnsafeStringUtiltiy::AppendByetPtrString(text, "c\xE8", 2, true);
+    RUnsafeStringUtiltiy::AppendByetPtrString(text, "quay", 4);
+    EXPECT_EQ(text, "ab\uFFFDc?quay");
+
+    // A text longer than any before is logged by itself, not with what it was appended to.
+    test::LogCapture log;
+    const std::string longText(20000, 'y');
+    const size_t before = text.size();
+    RUnsafeStringUtiltiy::AppendByetPtrString(text, longText.data(), 20000);
+    EXPECT_EQ(text.size(), before + longText.size());
+    ASSERT_EQ(log.GetLines().size(), 2u);
+    EXPECT_EQ(log.GetLines()[1].find("quay"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace skiff

@@ -19,7 +19,8 @@ using ::testing::ElementsAre;
 /// A scene with one of every record, each field set to something other than its default.
 RSceneData MakeScene() {
     RSceneData data;
-    data.stringPool = {"", "quay"};
+    data.stringPool.Add("");
+    data.stringPool.Add("quay");
     data.float3Pool = {{0, 0, 0}, {1, 2, 3}, {1, 1, 1}};
     data.float4Pool = {{0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 1, 0, 0}};
     data.lightmapGuidStrIds = {11, 12};
@@ -107,6 +108,7 @@ TEST(SceneData, ReadsBackEveryRecordAsWritten) {
     EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
 
     EXPECT_EQ(data->stringPool, written.stringPool);
+    EXPECT_EQ(data->GetSceneString(1), "quay");
     EXPECT_EQ(data->float3Pool.size(), 3u);
     EXPECT_EQ(data->lightmapGuidStrIdsLod, written.lightmapGuidStrIdsLod);
     EXPECT_EQ(data->shadowMaskGuidStrIds, written.shadowMaskGuidStrIds);
@@ -133,6 +135,19 @@ TEST(SceneData, ReadsBackEveryRecordAsWritten) {
     EXPECT_EQ(data->rotateThiss[0].rotationSpeedRadio, 2);
     EXPECT_EQ(data->needReserveHostGoLinkidSet, (std::unordered_set<int>{4}));
     EXPECT_EQ(data->rscenePlantsData, nullptr) << "a plants byte of 0";
+}
+
+TEST(SceneData, KeepsTheStringPoolInOneTextWithBadBytesRepaired) {
+    RSceneData written = MakeScene();
+    written.stringPool.Add("\xFFlamp");
+    written.stringPool.Add("pier");
+    const auto data = Read(Write(written));
+    EXPECT_EQ(data->stringPool.GetCount(), 4);
+    EXPECT_EQ(data->GetSceneString(0), "");
+    EXPECT_EQ(data->GetSceneString(2), "\uFFFDlamp");
+    EXPECT_EQ(data->GetSceneString(3), "pier");
+    EXPECT_EQ(data->GetSceneString(4), "");
+    EXPECT_EQ(data->GetSceneString(-1), "");
 }
 
 TEST(SceneData, GivesNoLightmapForAnIndexNotBelowTheCount) {

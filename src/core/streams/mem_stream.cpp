@@ -21,7 +21,13 @@ void MemStream::MoveOffset(int64_t offset) {
 }
 
 std::string MemStream::ReadString(int byteCount, bool useAscIIEncoding) {
-    return RUnsafeStringUtiltiy::ByetPtrToString(Take(byteCount), byteCount, useAscIIEncoding);
+    std::string text;
+    AppendString(text, byteCount, useAscIIEncoding);
+    return text;
+}
+
+void MemStream::AppendString(std::string& text, int byteCount, bool useAscIIEncoding) {
+    RUnsafeStringUtiltiy::AppendByetPtrString(text, Take(byteCount), byteCount, useAscIIEncoding);
 }
 
 int MemStream::CheckCount(int64_t count, int minRecordSize) const {

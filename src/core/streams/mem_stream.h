@@ -81,6 +81,9 @@ public:
     std::string ReadShortString() { return ReadString(ReadShort()); }
     /// The result is always valid UTF-8: bad sequences become U+FFFD, or '?' when read as ASCII.
     std::string ReadString(int byteCount, bool useAscIIEncoding = false);
+    /// ReadShortString and ReadString, appending to `text` instead.
+    void AppendShortString(std::string& text) { AppendString(text, ReadShort()); }
+    void AppendString(std::string& text, int byteCount, bool useAscIIEncoding = false);
 
     void ReadBytes(void* destPtr, int64_t size) {
         const uint8_t* source = Take(size);

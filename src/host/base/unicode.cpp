@@ -3,6 +3,8 @@
 #include <utf8cpp/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace skiff {
@@ -10,11 +12,25 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+/// The top bit of each byte of a word: none is set in a word of ASCII.
+constexpr uint64_t kNonAsciiBits = 0x8080808080808080;
+
 }  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    // A byte below 0x80 is a whole code point, so the full check may start at the first byte that is not one.
+    size_t at = 0;
+    for (uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (word & kNonAsciiBits) break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return utf8::is_valid(text.begin() + static_cast<std::ptrdiff_t>(at), text.end());
+}
 
 void AssignUtf16(std::u16string& out, std::string_view text) {
     std::string repaired;
-    if (!utf8::is_valid(text.begin(), text.end())) {
+    if (!IsValidUtf8(text)) {
         utf8::unchecked::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired));
         text = repaired;
     }

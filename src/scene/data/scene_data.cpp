@@ -168,8 +168,14 @@ private:
 
     void ReadStringPool() {
         const int count = stream.CheckCount(stream.ReadShort(), sizeof(int16_t));
-        data.stringPool.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) data.stringPool.push_back(stream.ReadShortString());
+        SceneStringPool& pool = data.stringPool;
+        pool.ends.reserve(static_cast<size_t>(count));
+        // Room for the section's text as it lies; only a repaired sequence can make it longer.
+        pool.text.reserve(static_cast<size_t>(place.End() - stream.position - count * int{sizeof(int16_t)}));
+        for (int i = 0; i < count; ++i) {
+            stream.AppendShortString(pool.text);
+            pool.ends.push_back(static_cast<uint32_t>(pool.text.size()));
+        }
         CheckEnd("[RSceneData] UnSerializeStringPool，反序列化失败! {0}, {1}, 个数：{2}", count);
     }
 
@@ -393,8 +399,18 @@ Vector4 RSceneData::GetFloat4(int index) const {
 }
 
 std::string_view RSceneData::GetSceneString(int index) const {
-    return index >= 0 && index < std::ssize(stringPool) ? std::string_view(stringPool[static_cast<size_t>(index)])
-                                                        : std::string_view();
+    return stringPool.Get(index);
+}
+
+std::string_view SceneStringPool::Get(int index) const {
+    if (index < 0 || index >= GetCount()) return {};
+    const uint32_t start = index == 0 ? 0 : ends[static_cast<size_t>(index) - 1];
+    return std::string_view(text).substr(start, ends[static_cast<size_t>(index)] - start);
+}
+
+void SceneStringPool::Add(std::string_view string) {
+    text += string;
+    ends.push_back(static_cast<uint32_t>(text.size()));
 }
 
 }  // namespace skiff

@@ -261,6 +261,22 @@ constexpr int RecordByteSize() {
     return counter.bytes;
 }
 
+/// The scene's own strings, end to end in one text, so that reading the names of thousands of objects allocates
+/// twice rather than once a name.
+struct SceneStringPool {
+    std::string text;
+    /// Where each string ends in `text`. Counts and lengths are int16 in the file, so even with every byte replaced by
+    /// three the ends stay below 2^32.
+    std::vector<uint32_t> ends;
+
+    int GetCount() const { return static_cast<int>(ends.size()); }
+    /// Empty outside the pool.
+    std::string_view Get(int index) const;
+    void Add(std::string_view string);
+
+    bool operator==(const SceneStringPool&) const = default;
+};
+
 /// One scene's data file, read into pools and records that every part of the scene engine reads and none changes.
 /// The scene index owns it and shares it with the downloader and the scene objects that show it; the plant records
 /// are the one part that comes and goes (`Release`).
@@ -290,7 +306,7 @@ public:
     /// An entry of the scene's own string pool; empty outside it.
     std::string_view GetSceneString(int index) const;
 
-    std::vector<std::string> stringPool;
+    SceneStringPool stringPool;
     std::vector<Vector3> float3Pool;
     std::vector<Vector4> float4Pool;
     std::string sceneName;

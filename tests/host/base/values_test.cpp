@@ -52,6 +52,23 @@ TEST(Unicode, RoundTripsAndRepairs) {
     EXPECT_EQ(ToUtf8(std::u16string{0xD83D, u'x', 0xDE00}), "\uFFFDx\uFFFD");
 }
 
+TEST(Unicode, ChecksUtf8WhereverTheFirstByteOutsideAsciiFalls) {
+    // A word of ASCII is passed over whole, so what follows one is found at each place in and after it.
+    const std::pair<std::string_view, bool> cases[] = {
+        {"", true},
+        {"12345678", true},
+        {"1234567\xE8\x88\xB9", true},
+        {"12345678船", true},
+        {"123456789abcdef😀", true},
+        {"1234567\xE8\x88", false},
+        {"12345678\xFF", false},
+        {"123456789abcdefg\x80", false},
+        {"\xED\xA0\x80 a surrogate", false},
+        {"123456789\xC0\xAF overlong", false},
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+}
+
 TEST(OrderedMap, KeepsInsertionOrderThroughErasingAndCopying) {
     OrderedMap<std::string, int> map = {{"c", 1}, {"a", 2}, {"b", 3}};
     map.erase("a");

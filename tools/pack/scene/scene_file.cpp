@@ -94,8 +94,8 @@ Bytes WriteSection(Id type, const RSceneData& data, const SceneFileIds& ids) {
     ByteWriter out;
     switch (type) {
         case Id::StringPool:
-            out.Short(std::ssize(data.stringPool));
-            for (const std::string& text : data.stringPool) out.ShortString(text);
+            out.Short(data.stringPool.GetCount());
+            for (int i = 0; i < data.stringPool.GetCount(); ++i) out.ShortString(data.stringPool.Get(i));
             break;
         case Id::VectorPool:
             out.Short(std::ssize(data.float3Pool));

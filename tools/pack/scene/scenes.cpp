@@ -85,7 +85,7 @@ public:
 
     RSceneData Build(SceneFileIds& ids) {
         CollectLinks();
-        data.stringPool.push_back({});
+        data.stringPool.Add({});
         ReadEnvironment(source["environment"]);
         ReadCommon();
         for (const Source& item : source["renderers"].Items()) data.renderers.push_back(ReadRenderer(item));
@@ -150,8 +150,8 @@ private:
     SceneTransformItem ReadTransform(const Source& item) {
         SceneTransformItem transform;
         if (item["name"]) {
-            transform.nameStrId = static_cast<int16_t>(data.stringPool.size());
-            data.stringPool.push_back(item["name"].String());
+            transform.nameStrId = static_cast<int16_t>(data.stringPool.GetCount());
+            data.stringPool.Add(item["name"].String());
         }
         transform.tagStrId = package.StringId(item["tag"].String("Untagged"));
         transform.layer = static_cast<uint8_t>(item["layer"].IntIn(0, 31, 0));
