@@ -122,9 +122,10 @@ public:
     static bool IsRuntimeAnimatorController(int controllerID) { return controllerID >= kRuntimeControllerId; }
 
 private:
+    // Next to the base's switch and node, which the update reads before it.
+    RGUIAnimatorRuntime* m_animatorRuntime = nullptr;
     std::string abName;
     std::string assetName;
-    RGUIAnimatorRuntime* m_animatorRuntime = nullptr;
     Ref<host::Animator> animator;
     int controllerID = 0;
     host::Object* runtimeAnimatorController = nullptr;

@@ -292,7 +292,7 @@ void RGUIAnimatorRuntime::SetControllerData(const RGUIAnimatorControllerData* da
     controllerCfg = data;
     if (!data || data->layerDatas.empty()) return;
     for (const RGUIAnimatorLayerData& layerData : data->layerDatas) {
-        RGUIAnimatorLayer* layer = Pools().layerPool.Get();
+        RGUIAnimatorLayer* layer = layers.empty() ? &baseLayer : Pools().layerPool.Get();
         layer->SetLayerData(this, &layerData, static_cast<int>(layers.size()));
         layers.push_back(layer);
     }
@@ -339,7 +339,7 @@ void RGUIAnimatorRuntime::Evaluate(float deltaTime) {
     for (int i = GetLayerCount() - 1; i >= 0; --i) {
         // A listener may have cleared this runtime.
         if (i >= GetLayerCount()) break;
-        RGUIAnimatorLayer* layer = layers[i];
+        RGUIAnimatorLayer* layer = i == 0 ? &baseLayer : layers[i];
         if (layer->GetLayerWeight() > 0) layer->EvaluateStateMachine(speed * deltaTime);
     }
 }
@@ -356,7 +356,8 @@ void RGUIAnimatorRuntime::Clear() {
     speed = 1;
     controllerCfg = nullptr;
     animator = nullptr;
-    for (RGUIAnimatorLayer* layer : std::exchange(layers, {})) Pools().layerPool.Release(layer);
+    for (RGUIAnimatorLayer* layer : std::exchange(layers, {}))
+        layer == &baseLayer ? baseLayer.Clear() : Pools().layerPool.Release(layer);
     ReleaseParameters();
     if (overrideItemDic) Pools().overrideClipDicPool.Release(std::exchange(overrideItemDic, nullptr));
     if (targetNodes) RGUIAnimators::ReturnNodeDic(std::exchange(targetNodes, nullptr));

@@ -80,23 +80,24 @@ private:
     const RGUIAnimatorParameterData* FindParameterCfg(const RGUIAnimatorConditionData& condition) const;
     float OverrideLengthOr(const RGUIAnimatorStateData& state, float fallback) const;
 
+    // What every evaluation reads comes first, on as few cache lines as may be; the map of clip runtimes last.
     LayerRunStatus stateMachineStatus = LayerRunStatus::Init;
-    const RGUIAnimatorStateData* currStateCfg = nullptr;
-    const RGUIAnimatorStateData* nextStateCfg = nullptr;
-    float nextStateCrossFadeTime = 0;
-    const RGUIAnimatorLayerData* layerCfg = nullptr;
-    std::unordered_map<int, RGUIAnimationClipRuntime*> stateClipDic;
-    RGUIAnimatorRuntime* ownerAnimator = nullptr;
-    int layerIndex = 0;
     float weight = 0;
     RGUIAnimationClipRuntime* currClip = nullptr;
+    const RGUIAnimatorStateData* currStateCfg = nullptr;
+    const RGUIAnimatorStateData* nextStateCfg = nullptr;
     /// Time in the current state, in layer time: the state's speed does not enter it.
     float currTime = 0;
+    int layerIndex = 0;
+    RGUIAnimatorRuntime* ownerAnimator = nullptr;
+    const RGUIAnimatorLayerData* layerCfg = nullptr;
+    float nextStateCrossFadeTime = 0;
+    std::unordered_map<int, RGUIAnimationClipRuntime*> stateClipDic;
 };
 
 /// The engine's own animator: one per animator component that runs in-house, built on one controller of the init
-/// config, which it shares read-only with every other runtime of that controller. Runtimes, layers and parameters are
-/// pooled, so opening a view again allocates none of them.
+/// config, which it shares read-only with every other runtime of that controller. Runtimes, the layers above the
+/// first and parameters are pooled, so opening a view again allocates none of them.
 ///
 /// Listeners of the state actions are called inside `Evaluate` and `Play`; they may reset, release or play on their
 /// animator, after which the step that called them stops.
@@ -169,9 +170,13 @@ private:
     void BuildParameters();
     void ReleaseParameters();
 
+    // What an evaluation reads comes first: a runtime of one layer evaluates without the list's buffer or a pooled
+    // layer.
+    std::vector<RGUIAnimatorLayer*> layers;
     float speed = 1;
     bool initialized = false;
-    std::vector<RGUIAnimatorLayer*> layers;
+    /// Layer 0, which `layers` lists first; the layers above it are pooled.
+    RGUIAnimatorLayer baseLayer;
     std::vector<RGUIAnimatorParameter*> cachedParams;
     std::unordered_map<int, RGUIAnimatorParameter*> cachedParamDic;
     const RGUIAnimatorControllerData* controllerCfg = nullptr;

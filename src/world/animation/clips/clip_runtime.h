@@ -55,10 +55,9 @@ public:
     RGUIAnimationClip* GetClip() const { return clip.Get(); }
     std::string_view GetName() const;
 
+    // What a step reads comes first, on one cache line; the names, read only when the clip is given back, last.
     float speed = 1;
     int speedMultiplierHashName = 0;
-    std::string abName;
-    std::string assetName;
 
     /// Moves by speed × multiplier × `deltaT`, wraps, and writes.
     void EvaluateAnimation(float deltaT, float speedMultiplier);
@@ -76,6 +75,10 @@ private:
     float overrideLength = 0;
     float wrappedTime = 0;
     double accumulateTime = 0;
+
+public:
+    std::string abName;
+    std::string assetName;
 };
 
 /// Wrap functions of the clip runtime, in the precision that its steps use.
