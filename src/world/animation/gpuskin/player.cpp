@@ -362,7 +362,8 @@ void RGUIGPUSkinPlayer::Release() {
     boneNodes.clear();
     boneNodesAdd.clear();
     boneNodesRemove.clear();
-    for (RGUIGPUSkinLayerController* layer : layerControllers) GPUSkinPool::Release(layer);
+    for (RGUIGPUSkinLayerController* layer : layerControllers)
+        layer == &baseLayer ? baseLayer.Clear() : GPUSkinPool::Release(layer);
     layerControllers.clear();
     if (isInit && animController) animController->DecRef();
     animController = nullptr;
@@ -400,7 +401,7 @@ void RGUIGPUSkinPlayer::Init() {
         animMode = GPUSkinAnimMode::TwoBone;
         const std::string_view bundle = node->entity ? node->entity->GetAbName() : std::string_view();
         for (int layer = 0; layer < std::ssize(animController->layerControllers); ++layer) {
-            auto* controller = GPUSkinPool::Get<RGUIGPUSkinLayerController>();
+            auto* controller = layer == 0 ? &baseLayer : GPUSkinPool::Get<RGUIGPUSkinLayerController>();
             controller->Init(animController, rguiAnimator.Get(), layer, GPUSkinAnimMode::TwoBone, bundle);
             layerControllers.push_back(controller);
         }
@@ -497,9 +498,10 @@ int RGUIGPUSkinPlayer::GetCullingMode() const {
 void RGUIGPUSkinPlayer::OnLateUpdate() {
     if (layerControllers.empty() || !animController) return;
     bool canAnyRender = false;
-    for (RGUIGPUSkinLayerController* layer : layerControllers) {
-        layer->Update();
-        canAnyRender = canAnyRender || layer->CanRender();
+    for (int layer = 0; layer < std::ssize(layerControllers); ++layer) {
+        RGUIGPUSkinLayerController& controller = *LayerAt(layer);
+        controller.Update();
+        canAnyRender = canAnyRender || controller.CanRender();
     }
     if (isCGPlaying && gpuSkinCG) {
         drawn.layer = nullptr;
@@ -510,7 +512,7 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         return;
     }
     if (!canAnyRender) return animController->LateUpdate();
-    RGUIGPUSkinLayerController* chosen = layerControllers[0];
+    RGUIGPUSkinLayerController* chosen = &baseLayer;
     for (int layer = std::ssize(layerControllers) - 1; layer > 0; --layer) {
         if (!layerControllers[layer]->IsReadlyRender()) continue;
         chosen = layerControllers[layer];

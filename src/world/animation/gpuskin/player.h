@@ -182,6 +182,8 @@ private:
     /// still holds it: handing it again would change nothing.
     bool IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const;
     void KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture, uint64_t ticket);
+    /// Layer 0 without reading the list.
+    RGUIGPUSkinLayerController* LayerAt(int layer) { return layer == 0 ? &baseLayer : layerControllers[layer]; }
 
     // What a frame reads comes first, on as few cache lines as may be.
     std::vector<RGUIGPUSkinLayerController*> layerControllers;
@@ -210,6 +212,8 @@ private:
         uint64_t ticket = 0;
     };
     Drawn drawn;
+    /// Layer 0, which `layerControllers` lists first; the layers above it are pooled.
+    RGUIGPUSkinLayerController baseLayer;
 
     Handle<RGUICom> rguiAnimator;
     Handle<RGUIGPUSkinRenderers> skinRenderers;
