@@ -12,25 +12,29 @@
 namespace skiff {
 namespace {
 
-/// A record leads to its renderer, that to its node, and that to the transforms. Each link is fetched some records
-/// before the next is read from it, since a large canvas does not fit in the cache, and of each object only the lines
-/// that a visit reads: a record's head with what a move writes, the first line of a renderer, a node and a rect
-/// transform, and a transform's pose. A visit takes a few dozen nanoseconds when the canvas moves, so a step of a
-/// dozen records gives each fetch the time that a trip to memory takes. Near its end a canvas is walked as it comes.
-[[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records) {
+/// A record leads to its renderer, that to its node, and that to the transforms. A large canvas does not fit in the
+/// cache, so each object is fetched some records before it is read, and of each only the lines that a visit reads: a
+/// record's head with what a move writes, the first line of a renderer, a node and a rect transform, and a transform's
+/// pose. The links come from the hints of the last walk, which lie in a flat list beside the records, so no fetch
+/// waits for another. A visit takes a few dozen nanoseconds when the canvas moves, so a step of a dozen records gives
+/// each fetch the time that a trip to memory takes. Near its end a canvas is walked as it comes.
+template <class Hint>
+[[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records,
+                                                 std::span<const Hint> hints) {
     constexpr std::size_t kStep = 12;
     constexpr std::size_t kRecordBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
-    if (records.size() <= 4 * kStep) return;
-    // The list itself, whose lines the rest of the frame has pushed out by the time that the walk comes back to it.
-    if (records.size() > 8 * kStep) __builtin_prefetch(&records[8 * kStep]);
-    PrefetchBytes(records[4 * kStep], kRecordBytes);
-    if (const RGUICanvasRenderer* renderer = records[3 * kStep]->renderer) PrefetchBytes(renderer, kCacheLineSize);
-    if (const RGUICanvasRenderer* renderer = records[2 * kStep]->renderer; renderer && renderer->node)
-        PrefetchBytes(renderer->node, kCacheLineSize);
-    if (const RGUICanvasRenderer* renderer = records[kStep]->renderer; renderer && renderer->node) {
-        host::Transform::PrefetchPose(renderer->node->transform);
-        PrefetchBytes(renderer->node->rectTransform, kCacheLineSize);
+    if (records.size() <= 2 * kStep) return;
+    // The lists themselves, whose lines the rest of the frame has pushed out by the time that the walk comes back.
+    if (records.size() > 8 * kStep) {
+        __builtin_prefetch(&records[8 * kStep]);
+        __builtin_prefetch(&hints[8 * kStep]);
     }
+    PrefetchBytes(records[2 * kStep], kRecordBytes);
+    const Hint& hint = hints[kStep];
+    PrefetchBytes(hint.renderer, kCacheLineSize);
+    PrefetchBytes(hint.node, kCacheLineSize);
+    PrefetchBytes(hint.rectTransform, kCacheLineSize);
+    host::Transform::PrefetchPose(hint.transform);
 }
 
 }  // namespace
@@ -54,6 +58,7 @@ void RGUICanvasData::ClearCanvasData() {
 
 void RGUICanvasData::Release() {
     rendererDatas.clear();
+    prefetchHints.clear();
     vertexCount = indexCount = 0;
     dirtyFlag = CanvasDirtyFlag::NotDirty;
 }
@@ -63,12 +68,19 @@ void RGUICanvasData::UpdateCanvasRenderers() {
     const bool hasAnythingMoved = std::exchange(lastMoveCount, moveCount) != moveCount;
     // A renderer that is found to have moved sets the flag again, so the next frame sees it come to rest.
     if (!std::exchange(hasPendingSync, false) && !hasAnythingMoved) return;
+    // Entries past the old end start empty, and are filled in as the walk passes them.
+    prefetchHints.resize(rendererDatas.size());
     for (std::size_t i = 0; i < rendererDatas.size(); ++i) {
-        PrefetchAhead(std::span(rendererDatas).subspan(i));
+        PrefetchAhead(std::span(rendererDatas).subspan(i), std::span<const PrefetchHint>(prefetchHints).subspan(i));
         const RGUIRendererData* record = rendererDatas[i];
-        if (!record->renderer || record->canvasData != this) continue;
-        record->renderer->CheckTRSChange();
-        record->renderer->SyncDirtyElements(*this);
+        RGUICanvasRenderer* renderer = record->renderer;
+        if (!renderer || record->canvasData != this) continue;
+        renderer->CheckTRSChange();
+        renderer->SyncDirtyElements(*this);
+        // Written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
+        const RGUINode* node = renderer->node;
+        const PrefetchHint hint{renderer, node, node->transform, node->rectTransform};
+        if (prefetchHints[i] != hint) prefetchHints[i] = hint;
     }
 }
 

@@ -10,6 +10,10 @@
 
 namespace skiff {
 
+namespace host {
+class Transform;
+}
+
 class RGUICanvasRenderer;
 class RGUIGraphicMesh;
 class RMaterial;
@@ -102,7 +106,20 @@ struct RGUICanvasData {
     bool hasPendingSync = false;
 
 private:
+    /// Where the walk over a record's renderer found its node and transforms last time. It is kept beside
+    /// `rendererDatas`, so that a walk can ask for those objects some records ahead without first reading the links
+    /// that lead to them; an entry that no longer matches its record only fetches the wrong lines.
+    struct PrefetchHint {
+        bool operator==(const PrefetchHint&) const = default;
+
+        const void* renderer = nullptr;
+        const void* node = nullptr;
+        const host::Transform* transform = nullptr;
+        const void* rectTransform = nullptr;
+    };
+
     uint32_t lastMoveCount = 0;
+    std::vector<PrefetchHint> prefetchHints;
 };
 
 inline UIInstruction& RGUIRendererData::GetInstruction(bool isVertexDirty, bool isMaterialDirty) {
