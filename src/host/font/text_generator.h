@@ -48,9 +48,8 @@ public:
     bool Populate(std::u16string_view text, const TextSettings& settings);
     /// Makes the next `Populate` do its work, and lets go of the font. The last layout stays readable.
     void Invalidate();
-    /// Frees the quads, for a user that keeps its own copy of them. They stay empty until a `Populate` after an
-    /// `Invalidate`; the lines and characters stay readable.
-    void ReleaseVertices() { std::vector<TextVertex>().swap(vertices); }
+    /// Gives back the room that the quads do not fill, for a user that keeps this layout for long.
+    void TrimVertices() { vertices.shrink_to_fit(); }
 
     // These measure at `fontSize`, whatever best fit would choose, and touch neither a layout nor the atlas.
     /// The widest line, unwrapped.

@@ -57,12 +57,15 @@ RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPe
         return {state.globalVertices};
     }
     if (verticesId == 0) {
-        CopyVertexs(GetVertices(), unitsPerPixel, meshVertices);
         verticesId = ++state.incVerticesId;
-        // A shared generator is kept for minutes after its last user, and from now on only the copy is read.
-        ReleaseVertices();
+        keptUnitsPerPixel = unitsPerPixel;
+        // A shared generator is kept for minutes after its last user, and thousands of them may wait at once: each
+        // keeps its layout's own quads, half the size of the vertices made from them, which take a moment to make
+        // again.
+        TrimVertices();
     }
-    return {meshVertices, verticesId};
+    CopyVertexs(GetVertices(), keptUnitsPerPixel, state.globalVertices);
+    return {state.globalVertices, verticesId};
 }
 
 float RGUITextGenerator::GetPreferredWidth(std::string_view text, const host::TextSettings& settings) {

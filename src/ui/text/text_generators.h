@@ -14,8 +14,9 @@ namespace skiff {
 class RGUITextGenerator final : public host::TextGenerator {
 public:
     struct MeshVertices {
+        /// In a scratch list that the next call overwrites.
         std::span<const RGUIVertex> vertices;
-        /// Equal ids mean equal vertices. With 0, they lie in a scratch list that the next call overwrites.
+        /// Equal ids mean equal vertices; 0 tells nothing.
         int verticesId = 0;
     };
 
@@ -37,7 +38,8 @@ private:
     RString key;
     host::TextSettings keySettings;
     float lastReleaseTime = 0;
-    std::vector<RGUIVertex> meshVertices;
+    /// The scale that the first user of a shared layout asked for, which all of its users get.
+    float keptUnitsPerPixel = 0;
     int verticesId = 0;
     float preferredWidth = kNotMeasured;
     float preferredHeight = kNotMeasured;

@@ -94,6 +94,40 @@ TEST(TextSharing, EqualTextsDrawTheSameQuadsBeforeAndAfterTheAtlasIsRebuilt) {
     expectQuads(late, "a text that comes later");
 }
 
+TEST(TextSharing, ASharedLayoutGivesOnEveryCallTheVerticesThatAPrivateOneGives) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    StepFrames(2);
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    // As the label asks: its layout may be in the cache already.
+    const float unitsPerPixel = 1 / settings.scaleFactor;
+    const auto verticesOf = [&](RGUITextGenerator& generator, float unitsPerPixel) {
+        EXPECT_TRUE(generator.Populate("42", settings));
+        const auto [vertices, id] = generator.GetMeshVertices(unitsPerPixel);
+        return std::pair(std::vector(vertices.begin(), vertices.end()), id);
+    };
+    RGUITextGenerator* own = RGUITextGenerators::GetGenerator(RString("42"), settings, false);
+    const std::vector<RGUIVertex> expected = verticesOf(*own, unitsPerPixel).first;
+    ASSERT_EQ(expected.size(), 8u);
+
+    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("42"), settings, true);
+    const auto [first, id] = verticesOf(*shared, unitsPerPixel);
+    EXPECT_GT(id, 0);
+    // Later users get what the first one got, whatever scale they ask for.
+    const auto [again, sameId] = verticesOf(*shared, 2 * unitsPerPixel);
+    EXPECT_EQ(sameId, id);
+    for (const std::vector<RGUIVertex>* vertices : {&first, &again}) {
+        ASSERT_EQ(vertices->size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ((*vertices)[i].position, expected[i].position) << i;
+            EXPECT_EQ((*vertices)[i].uv, expected[i].uv) << i;
+            EXPECT_EQ((*vertices)[i].color, expected[i].color) << i;
+        }
+    }
+    RGUITextGenerators::ReleaseGenerator(shared);
+    RGUITextGenerators::ReleaseGenerator(own);
+}
+
 TEST(TextSharing, ATextOnTheDefaultFontGivesBackNoReferenceThatItNeverTook) {
     Ui ui;
     const std::string name(FontNames::kMinFontResource);
