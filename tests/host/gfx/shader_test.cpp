@@ -256,6 +256,34 @@ TEST_F(ShaderTest, ADrawWhoseSourcesStandSeesWhatOthersChangedMeanwhile) {
     EXPECT_THAT(Paint(*tinted), IsColor(kBlack)) << "the globals were cleared";
 }
 
+// Materials of one program that take turns mostly hold one texture, which stays bound while nothing else takes its
+// unit.
+TEST_F(ShaderTest, MaterialsTakingTurnsWithOneTextureGetItBackAfterAnotherTookTheUnit) {
+    const PropertyId map = PropertyToId("_Map"), tint = PropertyToId("_Tint"), other = PropertyToId("_Other");
+    const Ref<Texture2D> red = Solid(kRed), green = Solid(kGreen);
+    const Ref<Material> first =
+        Painting("uniform sampler2D _Map; uniform vec4 _Tint;", "texture(_Map, vec2(0.5)) + _Tint");
+    first->SetTexture(map, red.Get());
+    const Ref<Material> second = first->Clone();
+    second->SetColor(tint, kBlue.ToColor());
+    const Ref<Material> another = Painting("uniform sampler2D _Other;", "texture(_Other, vec2(0.5))");
+    another->SetTexture(other, green.Get());
+
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_THAT(Paint(*first), IsColor(kRed)) << "turn " << turn;
+        EXPECT_THAT(Paint(*second), IsColor(kMagenta)) << "turn " << turn;
+    }
+    EXPECT_THAT(Paint(*another), IsColor(kGreen));
+    EXPECT_THAT(Paint(*first), IsColor(kRed)) << "another program bound its texture to the same unit";
+    EXPECT_THAT(Paint(*second), IsColor(kMagenta));
+    second->SetTexture(map, green.Get());
+    EXPECT_THAT(Paint(*second), IsColor({0, 255, 255}));
+    EXPECT_THAT(Paint(*first), IsColor(kRed));
+    red->Destroy();
+    EXPECT_THAT(Paint(*first), IsColor(kBlack)) << "a destroyed texture is looked past";
+    EXPECT_THAT(Paint(*second), IsColor({0, 255, 255}));
+}
+
 TEST_F(ShaderTest, EveryKindOfUniformArrives) {
     const Ref<Material> material =
         Painting("@property _F float 0.25\nuniform float _F; uniform int _I; uniform vec3 _V[2]; uniform mat4 _M;",

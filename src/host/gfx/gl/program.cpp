@@ -175,8 +175,21 @@ void SendRows(GLint location, GLenum type, std::span<const Vector4> rows) {
 }  // namespace
 
 Texture* PropertySources::FindTexture(PropertyId id) const {
-    Texture* texture = block ? block->GetTexture(id) : nullptr;
-    if (!texture && material) texture = material->GetTexture(id);
+    Stamp unused;
+    return FindTexture(id, unused);
+}
+
+Texture* PropertySources::FindTexture(PropertyId id, Stamp& stamp) const {
+    // Null too for a value of another kind, or a texture that has been destroyed.
+    const auto textureIn = [](const PropertyValue* value) __attribute__((always_inline)) {
+        return value && value->kind == PropertyValue::Kind::Texture ? value->texture.Get() : nullptr;
+    };
+    const PropertyValue* blockValue = block ? block->Find(id) : nullptr;
+    const PropertyValue* materialValue = material ? material->Find(id) : nullptr;
+    stamp = {blockValue ? block->GetVersion() : 0, materialValue ? material->GetPropertyVersion() : 0,
+             globals.GetStamp(id)};
+    Texture* texture = textureIn(blockValue);
+    if (!texture) texture = textureIn(materialValue);
     if (!texture) texture = shader.GetDefaultTextures().GetTexture(id);
     return texture ? texture : globals.GetTexture(id);
 }
@@ -363,23 +376,21 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
                 if (!isBound || texture.isImage) Bind(texture, texture.texture);
                 return;
             }
-            // Most draws find what the one before found; a texture destroyed since is looked past again.
-            const Stamp stamp = sources.StampOf(texture.id);
-            if (stamp != texture.found || (texture.texture && texture.texture->IsDestroyed())) {
-                texture.found = stamp;
-                texture.texture = sources.FindTexture(texture.id);
-            }
-            return Bind(texture, texture.texture);
+            // Materials that take turns mostly hold the same texture, often the shader's default: while GL's bindings
+            // are as the last draw left them, that one is bound there already.
+            Texture* found = sources.FindTexture(texture.id, texture.found);
+            if (std::exchange(texture.texture, found) != found || !isBound || texture.isImage) Bind(texture, found);
+            return;
         }
         Block& block = blocks[slot - uniforms.size() - textures.size()];
         if (isKept(slot, block.id, block.found)) {
             if (!isBound) Bind(block, block.range);
             return;
         }
-        const Stamp stamp = sources.StampOf(block.id);
+        Stamp stamp;
+        const PropertyValue* value = sources.Find(block.id, stamp);
         if (stamp != block.found) {
             block.found = stamp;
-            const PropertyValue* value = sources.Find(block.id);
             const bool isBuffer = value && value->kind == PropertyValue::Kind::Buffer;
             block.range =
                 isBuffer ? Range{value->buffer.GetEvenIfDestroyed(), value->byteOffset, value->byteSize} : Range{};
@@ -453,9 +464,9 @@ void Program::Update(Uniform& uniform, const PropertySources& sources, const Mat
     }
 
     // GL keeps what was sent from the same values.
-    const Stamp stamp = sources.StampOf(uniform.id);
+    Stamp stamp;
+    const PropertyValue* value = sources.Find(uniform.id, stamp);
     if (std::exchange(uniform.sent, stamp) == stamp) return;
-    const PropertyValue* value = sources.Find(uniform.id);
     if (value && value->kind == PropertyValue::Kind::Rows) return Send(uniform, value->rows.data(), value->rows.size());
     if (value) return Send(uniform, &value->vector, 1);
     static const Vector4 zeros[kMatrixRows] = {};

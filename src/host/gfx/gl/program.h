@@ -27,10 +27,18 @@ struct PropertySources {
         uint64_t block = 0, material = 0, global = 0;
         bool operator==(const Stamp&) const = default;
     };
-    Stamp StampOf(PropertyId id) const {
-        return {block && block->Find(id) ? block->GetVersion() : 0,
-                material && material->Find(id) ? material->GetPropertyVersion() : 0, globals.GetStamp(id)};
+    /// The value and the stamp it is found through, with one lookup in each source: a draw asks for both of every
+    /// slot whose material part changed, which is most slots when its draws take turns among materials.
+    const PropertyValue* Find(PropertyId id, Stamp& stamp) const {
+        const PropertyValue* blockValue = block ? block->Find(id) : nullptr;
+        const PropertyValue* materialValue = material ? material->Find(id) : nullptr;
+        stamp = {blockValue ? block->GetVersion() : 0, materialValue ? material->GetPropertyVersion() : 0,
+                 globals.GetStamp(id)};
+        if (blockValue) return blockValue;
+        return materialValue ? materialValue : globals.Find(id);
     }
+    /// `FindTexture`, and the stamp as `Find` gives it.
+    Texture* FindTexture(PropertyId id, Stamp& stamp) const;
 
     const Shader& shader;
     const Material* material;
