@@ -164,6 +164,9 @@ private:
 
     bool shouldCull = false;
     bool hasPopInstruction = false;
+    // These two fill the gap before the pointers, which keeps a renderer to six cache lines.
+    bool useOverrideCanvas = false;
+    int meshChangeCounter = 0;
     RGUICanvasSubRenderer* subRenderer = nullptr;
     Color m_Color = Color::White();
     Ref<RMaterial> pushMaterial;
@@ -173,9 +176,7 @@ private:
     int maximumPotentialVerts = 0;
     int maximumPotentialIndices = 0;
     RGUIMinMaxAABB meshBounds;
-    bool useOverrideCanvas = false;
     int overrideCanvasOrder = 0;
-    int meshChangeCounter = 0;
     int lastMeshChangeFrame = 0;
 };
 
