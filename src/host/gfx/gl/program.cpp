@@ -418,17 +418,20 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
     const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
     const bool isKeepable = !sources.block && properties.size() <= RenderState::kFieldCount;
     ResolvedState* entry = nullptr;
+    GlobalStamps* stamps = nullptr;
     if (isKeepable) {
         if (!resolvedStates && firstResolvedState.isSet && firstResolvedState.materialVersion != materialVersion)
-            resolvedStates = std::make_unique<std::array<ResolvedState, kResolvedStateEntries>>();
-        entry = resolvedStates ? &(*resolvedStates)[materialVersion % kResolvedStateEntries] : &firstResolvedState;
+            resolvedStates = std::make_unique<ResolvedStates>();
+        const std::size_t index = materialVersion % kResolvedStateEntries;
+        entry = resolvedStates ? &resolvedStates->states[index] : &firstResolvedState;
+        stamps = resolvedStates ? &resolvedStates->stamps[index] : &firstGlobalStamps;
     }
     const uint64_t globalsVersion = sources.globals.GetVersion();
     if (entry && entry->isSet && entry->materialVersion == materialVersion) {
         // While no global was set since, none of the stamps can differ.
         if (entry->globalsVersion == globalsVersion) return entry->state;
         std::size_t i = 0;
-        while (i < properties.size() && entry->globalStamps[i] == sources.globals.GetStamp(properties[i].second)) ++i;
+        while (i < properties.size() && (*stamps)[i] == sources.globals.GetStamp(properties[i].second)) ++i;
         if (i == properties.size()) {
             entry->globalsVersion = globalsVersion;
             return entry->state;
@@ -443,8 +446,7 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
     entry->materialVersion = materialVersion;
     entry->globalsVersion = globalsVersion;
     entry->state = state;
-    for (std::size_t i = 0; i < properties.size(); ++i)
-        entry->globalStamps[i] = sources.globals.GetStamp(properties[i].second);
+    for (std::size_t i = 0; i < properties.size(); ++i) (*stamps)[i] = sources.globals.GetStamp(properties[i].second);
     return state;
 }
 

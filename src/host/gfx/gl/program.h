@@ -148,19 +148,24 @@ private:
     std::vector<Uniform> uniforms;
     std::vector<TextureSlot> textures;
     std::vector<Block> blocks;
-    /// What a draw without a block resolved its state from, and the state.
-    struct ResolvedState {
+    /// What a draw without a block resolved its state from, and the state: all that a draw which finds the globals
+    /// unchanged reads, aligned so that it takes two cache lines.
+    struct alignas(32) ResolvedState {
         bool isSet = false;
         uint64_t materialVersion = 0;
         /// The globals' version when the stamps were last found as they are.
         uint64_t globalsVersion = 0;
-        // What a draw that finds the globals unchanged reads comes first, in the leading cache lines.
         RenderState state;
-        std::array<uint64_t, RenderState::kFieldCount> globalStamps;
     };
+    /// The stamps of the globals that a state was resolved from, kept apart: they are read only after a global was set.
+    using GlobalStamps = std::array<uint64_t, RenderState::kFieldCount>;
     /// The states of the materials drawn with it, by version, as for the held slots: a scene's draws take turns among
     /// a few dozen materials of one program.
     static constexpr std::size_t kResolvedStateEntries = 64;
+    struct ResolvedStates {
+        std::array<ResolvedState, kResolvedStateEntries> states;
+        std::array<GlobalStamps, kResolvedStateEntries> stamps;
+    };
 
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
@@ -168,8 +173,9 @@ private:
     /// The context's forget count when the uniforms' records were last true.
     uint64_t uniformsKnownAt;
     /// Made when a second material is drawn with it; until then the one entry serves.
-    std::unique_ptr<std::array<ResolvedState, kResolvedStateEntries>> resolvedStates;
+    std::unique_ptr<ResolvedStates> resolvedStates;
     ResolvedState firstResolvedState;
+    GlobalStamps firstGlobalStamps;
 };
 
 }  // namespace skiff::host
