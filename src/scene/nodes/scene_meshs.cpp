@@ -46,7 +46,7 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
     downloadincId = allSceneMeshDownloadIncId++;
     sceneData = data;
     for (const int32_t id : data->meshGuidStrIds) {
-        if (id <= 0 || meshAssetDic.contains(id)) continue;
+        if (id <= 0 || FindAsset(id)) continue;
         const std::optional<WebGLDatabase::AssetPath> path = WebGLDatabase::GuidToPath(id);
         if (!path) {
             WebGLLogs::LogError(WebGLLogType::Error_One,
@@ -58,6 +58,8 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         asset->abName = path->abName;
         asset->assetName = path->assetName;
         meshAssetDic.emplace(id, asset);
+        if (id >= std::ssize(meshAssetSlots)) meshAssetSlots.resize(static_cast<size_t>(id) + 1);
+        meshAssetSlots[static_cast<size_t>(id)] = asset;
     }
     const auto nodes = nodeTree.GetRendererNodes();
     meshRendererDic.reserve(nodes.size());
@@ -76,8 +78,8 @@ void RSceneMeshs::StartLoadMesh(Completion complete) {
 }
 
 RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
-    const auto found = meshAssetDic.find(meshGuidStrId);
-    return found != meshAssetDic.end() ? found->second : nullptr;
+    const bool isHeld = meshGuidStrId > 0 && meshGuidStrId < std::ssize(meshAssetSlots);
+    return isHeld ? meshAssetSlots[static_cast<size_t>(meshGuidStrId)] : nullptr;
 }
 
 RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendererNode* node) const {
@@ -391,6 +393,7 @@ void RSceneMeshs::Release() {
     downloadingCount = 0;
     for (const auto& [id, asset] : std::exchange(meshAssetDic, {})) {
         if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->abName, asset->assetName, asset->mesh.Get());
+        meshAssetSlots[static_cast<size_t>(id)] = nullptr;
         assetItemPool.Release(asset);
     }
     for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) {

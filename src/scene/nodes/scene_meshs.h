@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/containers/linked_list.h"
 #include "core/containers/object_pool.h"
@@ -152,6 +153,9 @@ private:
     /// By the renderer node's index in its scene.
     std::vector<MeshRendererItem*> meshRendererDic;
     std::map<int, MeshAssetItem*> meshAssetDic;
+    /// The same assets by guid id, for the lookup of each renderer: only ids that resolved grow it, so it is at most
+    /// as long as the string pool. Slots of a released scene are cleared, and the length stays for the next one.
+    std::vector<MeshAssetItem*> meshAssetSlots;
     std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
     uint64_t lastRegistration = 0;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;
