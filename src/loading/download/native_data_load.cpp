@@ -21,6 +21,10 @@ namespace {
 
 constexpr std::string_view kHostCacheMarker = "/StreamingAssets/";
 constexpr int kRetriesBetweenSwitches = 5;
+/// From this length up a cached copy is mapped rather than read: its pages come straight from the system's file cache,
+/// with no copy, and a large buffer taken from the heap would touch fresh memory that the heap then keeps. Below it,
+/// one read costs less than mapping and unmapping.
+constexpr int kSmallestMappedCopy = 256 << 10;
 
 struct LoadItem final : RefCounted {
     bool IsSizeKnown() const { return byteSize > 0; }
@@ -69,14 +73,18 @@ Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& loca
     return request;
 }
 
+WebGLNativeData LogDelivery(const LoadItem& item, WebGLNativeData data) {
+    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
+    return data;
+}
+
 WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bool isLocal) {
     WebGLNativeData data = WebGLDownloadHandlers::TakeData(handler);
     // What was read from the disk, the cache's own copy or a packaged one, is not written to the cache.
     if (const auto name = isLocal ? std::nullopt : GetCacheName(item.useUrl))
         WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
-    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
-    return data;
+    return LogDelivery(item, std::move(data));
 }
 
 /// The disk cache's copy, if it is there with at least a byte and exactly the expected length when that is known.
@@ -84,6 +92,14 @@ WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bo
 std::optional<WebGLNativeData> ReadCachedCopy(const LoadItem& item, std::string_view name) {
     const std::string path = WebGLLoadCache::GetCacheFilePath(name);
     if (path.empty()) return std::nullopt;
+    // Cache files are replaced by a rename and removed by unlinking, so a mapped copy never shrinks under its reader.
+    if (item.IsSizeKnown() && item.byteSize >= kSmallestMappedCopy) {
+        std::unique_ptr<host::MappedFile> file = host::MappedFile::Open(path);
+        if (!file || std::ssize(file->GetBytes()) != item.byteSize) return std::nullopt;
+        WebGLNativeData data;
+        data.SetWWW(std::move(file));
+        return LogDelivery(item, std::move(data));
+    }
     // The handler is taken only for a file that is there to be read.
     Ref<host::DownloadHandler> handler;
     const auto prepare = [&](int64_t length) {

@@ -22,6 +22,7 @@ WebGLNativeData& WebGLNativeData::operator=(WebGLNativeData&& other) noexcept {
         origin = std::exchange(other.origin, Origin::Own);
         nativeArray = std::move(other.nativeArray);
         downloadBody = std::exchange(other.downloadBody, {});
+        mappedFile = std::move(other.mappedFile);
     }
     return *this;
 }
@@ -33,6 +34,7 @@ WebGLNativeData WebGLNativeData::Copy(ByteSpan bytes) {
 }
 
 ByteSpan WebGLNativeData::GetNativeArray() const {
+    if (origin == Origin::MappedDownload) return mappedFile->GetBytes();
     return origin == Origin::Download ? ByteSpan(downloadBody) : nativeArray.AsSpan().first(byteSize);
 }
 
@@ -57,6 +59,14 @@ void WebGLNativeData::SetWWW(NativeArray<uint8_t> pooledBuffer, int length) {
     CountDownload(Origin::PooledDownload);
 }
 
+void WebGLNativeData::SetWWW(std::unique_ptr<host::MappedFile> file) {
+    Dispose();
+    if (!file) return;
+    byteSize = static_cast<int>(file->GetBytes().size());
+    mappedFile = std::move(file);
+    CountDownload(Origin::MappedDownload);
+}
+
 void WebGLNativeData::CountDownload(Origin downloadOrigin) {
     origin = downloadOrigin;
     RMemoryTracker::IncCounter(RMemoryTracker::GroupType::WWW);
@@ -72,6 +82,7 @@ void WebGLNativeData::Dispose() {
     if (origin == Origin::PooledDownload) WebGLDownloadHandlers::ReleaseBuffer(std::move(nativeArray));
     NativeMems::DisposeNativeArray(nativeArray);
     downloadBody = Bytes();
+    mappedFile.reset();
     byteSize = 0;
     origin = Origin::Own;
 }

@@ -4,6 +4,7 @@
 
 #include "core/native_mems.h"
 #include "host/base/bytes.h"
+#include "host/base/files.h"
 
 namespace skiff {
 
@@ -29,10 +30,12 @@ public:
     void SetWWW(Bytes body);
     /// The same for a buffer of the download handlers, to which it goes back.
     void SetWWW(NativeArray<uint8_t> pooledBuffer, int length);
+    /// The same for a file of the disk cache, read where the system keeps it rather than copied into the heap.
+    void SetWWW(std::unique_ptr<host::MappedFile> file);
     void Dispose();
 
 private:
-    enum class Origin : uint8_t { Own, Download, PooledDownload };
+    enum class Origin : uint8_t { Own, Download, PooledDownload, MappedDownload };
 
     void CountDownload(Origin downloadOrigin);
 
@@ -40,6 +43,7 @@ private:
     Origin origin = Origin::Own;
     NativeArray<uint8_t> nativeArray;
     Bytes downloadBody;
+    std::unique_ptr<host::MappedFile> mappedFile;
 };
 
 /// After a failure the data is empty.

@@ -1,4 +1,5 @@
 #include "core/system_infos.h"
+#include "host/base/memory.h"
 #include "loading/cache/load_cache.h"
 #include "loading/cache/memory.h"
 #include "loading/download/download_handlers.h"
@@ -16,24 +17,35 @@ using Handlers = WebGLDownloadHandlers;
 class NativeData : public LoadingTest {
 protected:
     NativeData() {
-        content.Generate([this](pack::Package& package) { package.Publish("data/some_file", pack::ToBytes(plain)); });
+        content.Generate([this](pack::Package& package) {
+            package.Publish("data/some_file", pack::ToBytes(plain));
+            package.Publish("large/some_file", pack::ToBytes(large));
+        });
     }
 
-    std::string GetUrl() { return Server().GetUpdateUrl() + "/" + content.FindPublished("data/some_file", ".txt"); }
+    std::string GetUrl(std::string_view prefix = "data/") {
+        return Server().GetUpdateUrl() + "/" + content.FindPublished(prefix, ".txt");
+    }
+
+    /// The data as delivered, empty after a failure.
+    WebGLNativeData LoadData(std::string_view prefix, int size, int retries = 1) {
+        std::optional<WebGLNativeData> answer;
+        const auto take = [&](bool, WebGLNativeData data) { answer = std::move(data); };
+        WebGLNativeDataLoad::RequestGetNativeData(GetUrl(prefix), "", size, AllocatorType::Temp, take, retries, 30,
+                                                  false, LoadPriority::High);
+        AwaitFrames([&] { return answer.has_value(); });
+        return answer ? std::move(*answer) : WebGLNativeData();
+    }
 
     /// The bytes, or "failed".
     std::string Load(int retries = 1) {
-        std::optional<std::string> answer;
-        const auto take = [&](bool isSucc, WebGLNativeData data) {
-            answer = isSucc ? AsText(data.GetNativeArray()) : "failed";
-        };
-        WebGLNativeDataLoad::RequestGetNativeData(GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Temp,
-                                                  take, retries, 30, false, LoadPriority::High);
-        AwaitFrames([&] { return answer.has_value(); });
-        return answer.value_or("");
+        const WebGLNativeData data = LoadData("data/", static_cast<int>(plain.size()), retries);
+        return data.IsVaild() ? std::string(AsText(data.GetNativeArray())) : "failed";
     }
 
     const std::string plain = std::string(100000, 'p');
+    /// Large enough for its cached copy to be mapped.
+    const std::string large = std::string(300000, 'l');
 };
 
 TEST_F(NativeData, ABrotliVariantIsCachedCompressedAndDeliveredPlain) {
@@ -68,6 +80,28 @@ TEST_F(NativeData, ACachedCopyIsReadWithoutARequestAndAnswersInTheNextFrame) {
     StepFrames();
     EXPECT_EQ(answer, plain);
     EXPECT_EQ(Server().CountRequests(), 1);
+}
+
+TEST_F(NativeData, ALargeCachedCopyIsMappedOutsideTheHeapAndOutlivesItsFile) {
+    Start();
+    const int size = static_cast<int>(large.size());
+    EXPECT_EQ(AsText(LoadData("large/", size).GetNativeArray()), large);
+    const int64_t reserved = host::Memory::GetReserved();
+    WebGLNativeData mapped = LoadData("large/", size);
+    EXPECT_EQ(Server().CountRequests("some_file"), 1);
+    EXPECT_EQ(host::Memory::GetReserved(), reserved);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW).nativeMem, size);
+    // The cache replaces a copy by renaming over it and drops one by unlinking; neither reaches a held mapping.
+    ASSERT_TRUE(host::WriteFile(CachePathOf("large/", ".txt"), pack::ToBytes(std::string(large.size(), 'x'))));
+    ASSERT_TRUE(host::RemoveFile(CachePathOf("large/", ".txt")));
+    EXPECT_EQ(AsText(mapped.GetNativeArray()), large);
+    mapped.Dispose();
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW), RMemoryTracker::MemInfo());
+
+    // A copy of the wrong length is fetched again.
+    ASSERT_TRUE(host::WriteFile(CachePathOf("large/", ".txt"), pack::ToBytes(large.substr(1))));
+    EXPECT_EQ(AsText(LoadData("large/", size).GetNativeArray()), large);
+    EXPECT_EQ(Server().CountRequests("some_file"), 2);
 }
 
 TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
