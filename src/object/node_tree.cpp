@@ -337,7 +337,8 @@ void RGUINodeTree::OnEntityEnable(RGUINode* node) {
 void RGUINodeTree::OnEntityDisable(RGUINode* node) {
     if (!CanHear(node) || !node->IsActive()) return;
     SetDirty(node);
-    const ActiveState before = std::exchange(node->activeState, ActiveState::Disable);
+    const ActiveState before = node->activeState;
+    node->SetActiveState(ActiveState::Disable);
     node->SetFlag(Flag::ActiveStateChange);
     if (before == ActiveState::Enable) node->comBlock->OnDisableInNodeTree();
 }

@@ -52,10 +52,28 @@ public:
         }
     }
 
+    /// Calls the members that are enabled on an active node. Every member is asked the base's question, which the
+    /// kinds that refine it (a scroll rect without content) also ask again in their calls.
+    template <class Call>
+    void CallActiveMembers(Call call) {
+        activeNodes.resize(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            PrefetchAhead(i);
+            RGUICom* com = members[i];
+            if ((com->wantedRunners & bit) && com->isEnabled && IsNodeActive(i, *com)) call(com);
+        }
+    }
+
     template <class Call>
     void Run(Call call) {
         Merge();
         CallMembers(call);
+    }
+
+    template <class Call>
+    void RunActive(Call call) {
+        Merge();
+        CallActiveMembers(call);
     }
 
     void Clear() {
@@ -65,15 +83,40 @@ public:
     }
 
 private:
+    /// A node that a pass found active, while no node's activity has changed since: a member on it is active too.
+    struct ActiveNode {
+        const RGUINode* node = nullptr;
+        uint64_t activityChanges = 0;
+
+        bool IsKnown(const RGUINode* other) const {
+            return node == other && activityChanges == RGUINode::GetActivityChanges();
+        }
+    };
+
+    /// A quiet frame changes no node's activity, so a pass then takes each member's from the last pass rather than
+    /// reading a line of every node. The record is by place, but it speaks of the node, so it holds for whichever
+    /// member stands there after the list changed.
+    bool IsNodeActive(std::size_t i, const RGUICom& com) {
+        const RGUINode* node = com.node;
+        if (!node) return false;
+        if (activeNodes[i].IsKnown(node)) return true;
+        if (!node->IsActive()) return false;
+        activeNodes[i] = {node, RGUINode::GetActivityChanges()};
+        return true;
+    }
+
     /// The members lie scattered over their pools and most calls are short, so a pass waits on memory more than it
-    /// works: it asks for a member's first lines well ahead, and for its node's activity once the member has come.
+    /// works: it asks for a member's first lines well ahead, and for its node's activity once the member has come,
+    /// unless the last pass found that node active and none has changed since.
     void PrefetchAhead(std::size_t i) const {
         constexpr std::size_t kMemberDistance = 8;
         constexpr std::size_t kNodeDistance = 4;
         constexpr std::size_t kMemberBytes = 4 * kCacheLineSize;
         if (i + kMemberDistance < members.size()) PrefetchBytes(members[i + kMemberDistance], kMemberBytes);
         if (i + kNodeDistance < members.size()) {
-            if (const RGUINode* node = members[i + kNodeDistance]->node) Prefetch(&node->activeState);
+            const RGUINode* node = members[i + kNodeDistance]->node;
+            const bool isKnown = i + kNodeDistance < activeNodes.size() && activeNodes[i + kNodeDistance].IsKnown(node);
+            if (node && !isKnown) Prefetch(&node->activeState);
         }
     }
 
@@ -84,6 +127,8 @@ private:
     uint64_t leavesMerged = 0;
     std::vector<RGUICom*> members;
     std::vector<RGUICom*> joining;
+    /// By place in `members`, as the last pass that asked found them.
+    std::vector<ActiveNode> activeNodes;
 };
 
 namespace {
@@ -171,18 +216,14 @@ void RGUIRunners::RemoveFromAll(RGUICom* com) {
 }
 
 void RGUIRunners::Update() {
-    state.update.Run([](RGUICom* com) {
-        if (com->IsActiveAndEnabled()) com->OnUpdate();
-    });
+    state.update.RunActive([](RGUICom* com) { com->OnUpdate(); });
 }
 
 void RGUIRunners::LateUpdate() {
     // The three priorities are one pass: whoever joins a later one during an earlier one waits too.
     for (RunnerSet& set : state.late) set.Merge();
     for (RunnerSet& set : state.late) {
-        set.CallMembers([](RGUICom* com) {
-            if (com->IsActiveAndEnabled()) com->OnLateUpdate();
-        });
+        set.CallActiveMembers([](RGUICom* com) { com->OnLateUpdate(); });
     }
 }
 

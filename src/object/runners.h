@@ -7,7 +7,8 @@ namespace skiff {
 /// Calls, in each phase of the frame, the components that asked for it: as a rule from their enable hook until their
 /// disable hook. One that joins during a pass is first called by the next; one that leaves is not called any more.
 ///
-/// The update and late phases pass over members that are not active and enabled. An exception ends that pass only.
+/// The update and late phases pass over members that are not enabled or whose node is not active; a kind that asks more
+/// of itself before it runs asks it in its own call. An exception ends that pass only.
 class RGUIRunners {
 public:
     static constexpr int kLatePriorityCount = 3;

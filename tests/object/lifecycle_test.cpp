@@ -195,6 +195,39 @@ TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {
     EXPECT_EQ(Heard("update late"), "");
 }
 
+// The passes keep what they found of the nodes from one frame to the next: each change must still reach them, also one
+// made by a member earlier in the same pass, and one made to a node above.
+TEST_F(Lifecycle, RunnersFollowNodeActivity) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {Probed("c")}), Probed("d")}));
+    std::vector<Probe*> probes;
+    root->GetComsInChildrenNodes(Probe::kComType, probes, true, true, true);
+    ASSERT_EQ(probes.size(), 4u);
+    RGUINode* b = root->FindChildNodeByPath("b");
+    RGUINode* d = root->FindChildNodeByPath("d");
+    for (Probe* probe : probes) RGUIRunners::AddUpdate(probe);
+    StepFrames(2);
+    EXPECT_EQ(Heard("update"), "update:a update:b update:c update:d update:a update:b update:c update:d");
+
+    b->SetGoActive(false);
+    StepFrames();
+    EXPECT_EQ(Heard("update"), "update:a update:d");
+
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != "update" || &probe != probes[0]) return;
+        b->SetGoActive(true);
+        d->SetGoActive(false);
+    };
+    StepFrames();
+    EXPECT_EQ(Heard("update"), "update:a update:b update:c");
+    reaction = nullptr;
+    StepFrames();
+    EXPECT_EQ(Heard("update"), "update:a update:b update:c");
+
+    root->SetGoActive(false);
+    StepFrames();
+    EXPECT_EQ(Heard("update"), "");
+}
+
 TEST_F(Lifecycle, AStopEndsChildrenFirstAndTheNextRunStartsClean) {
     host::GameObject* identifier = world.AddTemplate("view.prefab", Probed("a", {Probed("b")}));
     const Handle<RGUINode> old = RGUIGameObjects::InstantiateNode(identifier, nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/base/handle.h"
+#include "host/base/prefetch.h"
 #include "host/math/geometry.h"
 #include "object/com.h"
 #include "object/data/data_pool.h"
@@ -84,7 +85,7 @@ private:
 /// The mesh renderers and the bone nodes of a GPU-skinned character. The player hands it material data, which it
 /// turns into the bone texture and the four skin vectors of each renderer, with the mode's keywords on the renderer's
 /// own material; until the first data the renderers are off. Its bounds enclose every baked frame.
-class RGUIGPUSkinRenderers final : public RGUICom {
+class alignas(kCacheLineSize) RGUIGPUSkinRenderers final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::GPUSkinRenderers;
 
@@ -113,16 +114,17 @@ public:
     }
 
 private:
-    // What `PlayState` reads on every call comes first, on as few cache lines as may be.
-    std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
-    std::array<Vector4, 4> skinInfo{};
+    // What `Holds` reads sits on the line of the pool's generation, which the player's handle reads first; then what
+    // `PlayState` reads on every call, on as few cache lines as may be.
+    /// That of the data that the renderers hold; 0 once anything else may have changed them.
+    uint64_t heldTicket = 0;
     /// The texture that the renderers' batch data holds, with `skinInfo` and `animMode`, as the last `PlayState` wrote
     /// them: a state that has not changed since writes nothing. Null whenever the renderers may have lost them.
     const RTexture* writtenBoneTex = nullptr;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;
-    /// That of the data that the renderers hold; 0 once anything else may have changed them.
-    uint64_t heldTicket = 0;
+    std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
+    std::array<Vector4, 4> skinInfo{};
 
 public:
     std::vector<Bounds> localBounds;
