@@ -28,9 +28,7 @@ int WholeSeconds() {
 }  // namespace
 
 RSceneMeshs::RSceneMeshs()
-    : rendererItemPool([](MeshRendererItem& item) { item = {}; }),
-      assetItemPool([](MeshAssetItem& item) { item = {}; }),
-      abItemPool([](MeshAbItem& item) { item = {}; }) {
+    : assetItemPool([](MeshAssetItem& item) { item = {}; }), abItemPool([](MeshAbItem& item) { item = {}; }) {
     alive.Begin();
 }
 
@@ -62,13 +60,10 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         meshAssetSlots[static_cast<size_t>(id)] = asset;
     }
     const auto nodes = nodeTree.GetRendererNodes();
-    meshRendererDic.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
-        MeshRendererItem* item = rendererItemPool.Get();
-        item->meshGuidStrId = data->renderers[i].meshGuidStrId;
-        item->asset = FindAsset(item->meshGuidStrId);
-        item->rendererNode = nodes[i].get();
-        meshRendererDic.push_back(item);
+    meshRendererItems.resize(std::min(nodes.size(), data->renderers.size()));
+    for (size_t i = 0; i < meshRendererItems.size(); ++i) {
+        const int32_t id = data->renderers[i].meshGuidStrId;
+        meshRendererItems[i] = {.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()};
     }
 }
 
@@ -82,11 +77,15 @@ RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
     return isHeld ? meshAssetSlots[static_cast<size_t>(meshGuidStrId)] : nullptr;
 }
 
-RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendererNode* node) const {
+int RSceneMeshs::FindRendererIndex(const RSceneRendererNode* node) const {
     const int index = node ? node->sceneIndex : -1;
-    if (index < 0 || index >= std::ssize(meshRendererDic)) return nullptr;
-    MeshRendererItem* item = meshRendererDic[static_cast<size_t>(index)];
-    return item->rendererNode == node ? item : nullptr;
+    if (index < 0 || index >= std::ssize(meshRendererItems)) return -1;
+    return meshRendererItems[static_cast<size_t>(index)].rendererNode == node ? index : -1;
+}
+
+RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendererNode* node) {
+    const int index = FindRendererIndex(node);
+    return index >= 0 ? &meshRendererItems[static_cast<size_t>(index)] : nullptr;
 }
 
 MeshAbItem* RSceneMeshs::FindAbItem(MeshAssetItem& asset) {
@@ -368,8 +367,7 @@ void RSceneMeshs::ReleaseRenderers() {
     waitLoadMeshHighList.Clear();
     waitLoadMeshList.Clear();
     waitLoadMeshLowList.Clear();
-    for (MeshRendererItem* item : meshRendererDic) rendererItemPool.Release(item);
-    meshRendererDic.clear();
+    meshRendererItems.clear();
 }
 
 void RSceneMeshs::Release() {
@@ -403,7 +401,8 @@ void RSceneMeshs::Release() {
 }
 
 const RSceneMeshs::MeshRendererItem* RSceneMeshs::GetRendererItem(const RSceneRendererNode* node) const {
-    return FindRendererItem(node);
+    const int index = FindRendererIndex(node);
+    return index >= 0 ? &meshRendererItems[static_cast<size_t>(index)] : nullptr;
 }
 
 const MeshAbItem* RSceneMeshs::GetAbItem(std::string_view abName) const {

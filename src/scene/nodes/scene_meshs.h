@@ -138,20 +138,22 @@ private:
     MeshAbItem* FindAbItem(MeshAssetItem& asset);
     void Unregister(MeshAbItem& item);
     MeshAssetItem* FindAsset(int meshGuidStrId) const;
-    MeshRendererItem* FindRendererItem(const RSceneRendererNode* node) const;
+    /// The node's place in `meshRendererItems`, or -1 for a node that is not this scene's.
+    int FindRendererIndex(const RSceneRendererNode* node) const;
+    MeshRendererItem* FindRendererItem(const RSceneRendererNode* node);
 
     static inline int allSceneMeshDownloadIncId = 0;
     int downloadincId = 0;
     /// Download answers may outlive this object.
     Liveness alive;
 
-    ObjectPool<MeshRendererItem> rendererItemPool;
     ObjectPool<MeshAssetItem> assetItemPool;
     ObjectPool<MeshAbItem> abItemPool;
 
     RSceneDataRef sceneData;
-    /// By the renderer node's index in its scene.
-    std::vector<MeshRendererItem*> meshRendererDic;
+    /// By the renderer node's index in its scene, side by side for the passes over all of them. Sized once a scene
+    /// and never grown meanwhile, so that the read lists may point into it; its capacity stays for the next scene.
+    std::vector<MeshRendererItem> meshRendererItems;
     std::map<int, MeshAssetItem*> meshAssetDic;
     /// The same assets by guid id, for the lookup of each renderer: only ids that resolved grow it, so it is at most
     /// as long as the string pool. Slots of a released scene are cleared, and the length stays for the next one.
