@@ -279,9 +279,11 @@ TEST_F(ShaderTest, MaterialsTakingTurnsWithOneTextureGetItBackAfterAnotherTookTh
     second->SetTexture(map, green.Get());
     EXPECT_THAT(Paint(*second), IsColor({0, 255, 255}));
     EXPECT_THAT(Paint(*first), IsColor(kRed));
+    globals.SetTexture(map, green.Get());
     red->Destroy();
-    EXPECT_THAT(Paint(*first), IsColor(kBlack)) << "a destroyed texture is looked past";
+    EXPECT_THAT(Paint(*first), IsColor(kGreen)) << "a destroyed texture is looked past";
     EXPECT_THAT(Paint(*second), IsColor({0, 255, 255}));
+    globals.SetTexture(map, nullptr);
 }
 
 TEST_F(ShaderTest, EveryKindOfUniformArrives) {

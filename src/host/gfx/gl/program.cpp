@@ -307,22 +307,30 @@ void Program::FindEveryDrawSlots() {
     }
 }
 
-Program::SlotMask Program::GetHeldSlots(const Material* material) {
+const Program::HeldSlots& Program::GetHeldSlots(const Shader& shader, const Material* material,
+                                                uint64_t deletionCount) {
+    static const HeldSlots kNothingHeld;
     const uint64_t version = material ? material->GetPropertyVersion() : 0;
     // An empty material holds nothing, and versions are handed out in turn, so neighbours land apart.
-    if (version == 0) return 0;
+    if (version == 0) return kNothingHeld;
     HeldSlots& entry = heldSlots[version % kHeldSlotEntries];
-    if (entry.materialVersion == version) return entry.mask;
-    SlotMask mask = 0, bit = 1;
+    if (entry.materialVersion == version && entry.deletionCount == deletionCount) return entry;
+    entry = {version, 0, deletionCount};
+    SlotMask bit = 1;
     const auto note = [&](PropertyId id) {
-        if (material->Find(id)) mask |= bit;
+        if (material->Find(id)) entry.mask |= bit;
         bit <<= 1;
     };
     for (const Uniform& uniform : uniforms) note(uniform.id);
-    for (const TextureSlot& slot : textures) note(slot.id);
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        note(textures[i].id);
+        if (i >= kKeptTextures || textures[i].isImage || !material->Find(textures[i].id)) continue;
+        // As `FindTexture` goes: one that the material holds but gives no texture finds the shader's default.
+        Texture* texture = material->GetTexture(textures[i].id);
+        entry.textures[i] = texture ? texture : shader.GetDefaultTextures().GetTexture(textures[i].id);
+    }
     for (const Block& block : blocks) note(block.id);
-    entry = {version, mask};
-    return mask;
+    return entry;
 }
 
 void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld) {
@@ -340,8 +348,10 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
     const ShaderGlobals& globals = sources.globals;
     const std::size_t slotCount = uniforms.size() + textures.size() + blocks.size();
     const bool isMasked = !sources.block && slotCount <= kMaskedSlots;
+    const HeldSlots* held =
+        isMasked ? &GetHeldSlots(sources.shader, sources.material, context.GetDeletionCount()) : nullptr;
     const Seen now{sources.material ? sources.material->GetPropertyVersion() : 0,
-                   isMasked ? GetHeldSlots(sources.material) : 0,
+                   held ? held->mask : 0,
                    context.GetBindingVersion(),
                    context.GetDeletionCount(),
                    context.masterTextureLimit,
@@ -378,7 +388,13 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
             }
             // Materials that take turns mostly hold the same texture, often the shader's default: while GL's bindings
             // are as the last draw left them, that one is bound there already.
-            Texture* found = sources.FindTexture(texture.id, texture.found);
+            const std::size_t index = slot - uniforms.size();
+            Texture* found = held && index < kKeptTextures ? held->textures[index] : nullptr;
+            if (found) {
+                texture.found = {0, now.materialVersion, globals.GetStamp(texture.id)};
+            } else {
+                found = sources.FindTexture(texture.id, texture.found);
+            }
             if (std::exchange(texture.texture, found) != found || !isBound || texture.isImage) Bind(texture, found);
             return;
         }

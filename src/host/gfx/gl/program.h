@@ -113,10 +113,18 @@ private:
     /// Which of the slots, uniforms then textures then blocks, a material holds a value for: one bit each.
     using SlotMask = uint64_t;
     static constexpr std::size_t kMaskedSlots = 64;
-    /// Masks of the materials drawn with it, by version: two materials of one version hold the same values.
+    /// The leading texture slots, which a scene's materials fill, whose textures are kept with the masks.
+    static constexpr std::size_t kKeptTextures = 2;
+    /// Masks of the materials drawn with it, by version: two materials of one version hold the same values. With them,
+    /// for each leading sampler that the material holds, the texture found through it (its own, else the shader's
+    /// default), or null where the global decides: a switch between materials drawn before then reads neither material.
+    /// A drawn material holds its textures, a shader's defaults live as long as its programs, and a deletion makes
+    /// them be found again.
     struct HeldSlots {
         uint64_t materialVersion = 0;
         SlotMask mask = 0;
+        uint64_t deletionCount = 0;
+        std::array<Texture*, kKeptTextures> textures{};
     };
     static constexpr std::size_t kHeldSlotEntries = 128;
 
@@ -131,7 +139,7 @@ private:
         uint64_t globalsVersion = 0;
     };
 
-    SlotMask GetHeldSlots(const Material* material);
+    const HeldSlots& GetHeldSlots(const Shader& shader, const Material* material, uint64_t deletionCount);
     /// The slots that every draw gives anew whatever it found: uniforms that are not plain properties, and images.
     void FindEveryDrawSlots();
     void FindUniforms();
