@@ -1,15 +1,56 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include "core/streams/mem_stream.h"
 #include "host/render/light.h"
+#include "loading/database.h"
+#include "loading/download/update_url.h"
+#include "scene/data/scene_data.h"
 #include "scene/index/logic_datas.h"
 #include "scene/main_light.h"
+#include "scene/nodes/scene_meshs.h"
 #include "scene/nodes/scene_node_tree.h"
+#include "support/log_capture.h"
 #include "support/math_matchers.h"
 
 namespace skiff {
 namespace {
 
 using ::testing::ElementsAre;
+
+/// Reads a database of (guid, bundle name, asset name) string ids, after the head that the reader skips.
+void ReadDatabase(std::initializer_list<std::array<int32_t, 3>> records) {
+    std::vector<int32_t> words{static_cast<int32_t>(records.size())};
+    for (const auto& record : records) words.insert(words.end(), record.begin(), record.end());
+    const ByteSpan bytes(reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof(int32_t));
+    MemStream stream(bytes);
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+    WebGLDatabase::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A mesh guid is a text of the string pool, so the assets found by it are kept in slots as long as the pool; a faulty
+// database may still name a guid far beyond it, which must cost no more than any other.
+TEST(SceneMeshAssets, AGuidFarBeyondTheStringPoolCostsNoLookupAsLongAsIt) {
+    constexpr int32_t kFarGuid = 1 << 28;
+    ReadDatabase({{kFarGuid, 1, 2}});
+    const test::LogCapture log;
+    auto data = std::make_shared<RSceneData>();
+    data->meshGuidStrIds = {kFarGuid};
+    const RSceneNodeTree nodeTree;
+    RSceneMeshs meshs;
+    const long before = PeakResidentKiB();
+    meshs.Initialize(data, nodeTree);
+    EXPECT_LT(PeakResidentKiB() - before, 64 << 10) << "a lookup a quarter of a billion slots long";
+    EXPECT_FALSE(log.Has("CreateMeshAssetDic")) << "the guid resolved, and its asset was made";
+    meshs.Release();
+    ReadDatabase({});
+}
 
 TEST(MinimapConversions, MapTheCameraToTheMiddleAndBackAtAnyYaw) {
     const Vector3 camera(100, 30, 200);

@@ -11,6 +11,7 @@
 #include "loading/database.h"
 #include "loading/download/download_queue.h"
 #include "loading/manifest.h"
+#include "loading/string_pool.h"
 #include "render/objects/mesh.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/scene_object.h"
@@ -56,7 +57,12 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         asset->abName = path->abName;
         asset->assetName = path->assetName;
         meshAssetDic.emplace(id, asset);
-        if (id >= std::ssize(meshAssetSlots)) meshAssetSlots.resize(static_cast<size_t>(id) + 1);
+        // A guid is a text of the string pool, which bounds the slots: one that a faulty database names beyond it is
+        // found in the map alone, rather than growing them without end. Every asset within their length has its slot.
+        if (id >= std::ssize(meshAssetSlots)) {
+            if (id >= StringPool::GetCount()) continue;
+            meshAssetSlots.resize(static_cast<size_t>(id) + 1);
+        }
         meshAssetSlots[static_cast<size_t>(id)] = asset;
     }
     const auto nodes = nodeTree.GetRendererNodes();
@@ -73,8 +79,10 @@ void RSceneMeshs::StartLoadMesh(Completion complete) {
 }
 
 RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
-    const bool isHeld = meshGuidStrId > 0 && meshGuidStrId < std::ssize(meshAssetSlots);
-    return isHeld ? meshAssetSlots[static_cast<size_t>(meshGuidStrId)] : nullptr;
+    if (meshGuidStrId <= 0) return nullptr;
+    if (meshGuidStrId < std::ssize(meshAssetSlots)) return meshAssetSlots[static_cast<size_t>(meshGuidStrId)];
+    const auto found = meshAssetDic.find(meshGuidStrId);
+    return found != meshAssetDic.end() ? found->second : nullptr;
 }
 
 int RSceneMeshs::FindRendererIndex(const RSceneRendererNode* node) const {
@@ -391,7 +399,7 @@ void RSceneMeshs::Release() {
     downloadingCount = 0;
     for (const auto& [id, asset] : std::exchange(meshAssetDic, {})) {
         if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->abName, asset->assetName, asset->mesh.Get());
-        meshAssetSlots[static_cast<size_t>(id)] = nullptr;
+        if (id < std::ssize(meshAssetSlots)) meshAssetSlots[static_cast<size_t>(id)] = nullptr;
         assetItemPool.Release(asset);
     }
     for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) {

@@ -155,8 +155,9 @@ private:
     /// and never grown meanwhile, so that the read lists may point into it; its capacity stays for the next scene.
     std::vector<MeshRendererItem> meshRendererItems;
     std::map<int, MeshAssetItem*> meshAssetDic;
-    /// The same assets by guid id, for the lookup of each renderer: only ids that resolved grow it, so it is at most
-    /// as long as the string pool. Slots of a released scene are cleared, and the length stays for the next one.
+    /// The same assets by guid id, for the lookup of each renderer: only ids of the string pool that resolved grow it,
+    /// and an asset whose id lies beyond is in the map alone. Slots of a released scene are cleared, and the length
+    /// stays for the next one.
     std::vector<MeshAssetItem*> meshAssetSlots;
     std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
     uint64_t lastRegistration = 0;
