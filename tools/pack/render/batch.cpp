@@ -231,11 +231,16 @@ void PackBatchTables(Package& package, std::span<const BatchLayout> layouts,
     table.unbatched = GetUnbatchedTextures(package, layouts, shaders, materials);
 }
 
-void AddTextureGroup(Package& package, std::string name, std::vector<int> guids) {
+std::optional<std::string> AddTextureGroup(Package& package, std::string name, std::vector<int> guids) {
     TextureGroupTable& table = package.Shared<TextureGroupTable>();
+    for (const auto& [other, textures] : table.groups) {
+        if (textures == guids) return std::nullopt;
+        if (std::ranges::find_first_of(textures, guids) != textures.end()) return other;
+    }
     // A texture in an array has no texels of its own, so one that is listed for an array is sampled only from it.
     std::erase_if(table.unbatched, [&](int guid) { return std::ranges::count(guids, guid) > 0; });
     table.groups.emplace_back(std::move(name), std::move(guids));
+    return std::nullopt;
 }
 
 void PackBatchPipelineSettings(Package& package, const QelRenderPipelineAsset& asset) {

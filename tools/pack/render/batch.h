@@ -34,12 +34,11 @@ std::string GetFormDirectives(const BatchLayout& layout, BatchBufferType form);
 /// The layouts, and which textures may lie in arrays.
 void PackBatchTables(Package& package, std::span<const BatchLayout> layouts,
                      std::span<const host::ShaderSource> shaders, std::span<const MaterialSource> materials);
-/// Puts these textures into one array of their own, in this order of slices. A later stage may add groups to those
-/// of the content's settings.
-void AddTextureGroup(Package& package, std::string name, std::vector<int> guids);
-/// Puts these textures into one array of their own, in this order of slices. Stages up to the scenes' may add groups
-/// to those of the content's settings.
-void AddTextureGroup(Package& package, std::string name, std::vector<int> guids);
+/// Puts these textures into one array of their own, in this order of slices, unless an array of the same textures in
+/// the same order is there already: they then share it. A texture lies in one array only, so when some of them are
+/// in another array, nothing is added and that array's name is returned. Stages up to the scenes' may add groups to
+/// those of the content's settings.
+std::optional<std::string> AddTextureGroup(Package& package, std::string name, std::vector<int> guids);
 /// Writes the groups, and which textures may lie in arrays.
 void PackBatchTextureGroups(Package& package);
 /// Every kind of device and quality level starts from the pipeline asset's values.

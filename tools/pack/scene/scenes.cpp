@@ -356,19 +356,26 @@ private:
             data.shadowMaskGuidStrIds.push_back(package.Guid(lightmap["shadowMask"]));
             data.shadowMaskGuidStrIdsLod.push_back(GuidOrNone(lightmap["reducedShadowMask"]));
         }
-        GroupLightmaps();
+        GroupLightmaps(source["lightmaps"]);
     }
 
     /// The batch draw samples a lightmap from an array at the slice of its index, so each set of a scene is an array
-    /// of its own: the lightmaps in index order, then their shadow masks. A set with a gap is left to the forward path.
-    void GroupLightmaps() {
+    /// of its own: the lightmaps in index order, then their shadow masks. Scenes that list the same set share its
+    /// array. A set with a gap is left to the forward path.
+    void GroupLightmaps(const Source& field) {
         const auto group = [&](std::string_view suffix, std::span<const int32_t> lightmaps,
                                std::span<const int32_t> masks) {
             if (lightmaps.empty() || std::ranges::count(lightmaps, 0) > 0) return;
             std::vector<int> guids(lightmaps.begin(), lightmaps.end());
             if (!masks.empty() && std::ranges::count(masks, 0) == 0)
                 guids.insert(guids.end(), masks.begin(), masks.end());
-            AddTextureGroup(package, Format("{0}{1}", sceneName, suffix), std::move(guids));
+            if (const auto other = AddTextureGroup(package, Format("{0}{1}", sceneName, suffix), std::move(guids))) {
+                field.Fail(
+                    Format("some of these textures already lie in the texture array \"{0}\", and a texture "
+                           "lies in one array only: list the same lightmaps and shadow masks in the same "
+                           "order as there, or give this scene textures of its own",
+                           *other));
+            }
         };
         group(kLightmapGroupSuffix, data.lightmapGuidStrIds, data.shadowMaskGuidStrIds);
         group(kReducedLightmapGroupSuffix, data.lightmapGuidStrIdsLod, data.shadowMaskGuidStrIdsLod);

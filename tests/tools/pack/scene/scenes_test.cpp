@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "core/streams/mem_stream.h"
+#include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "pack/package.h"
+#include "pack/render/batch.h"
 #include "pack/scene/scene_file.h"
 #include "pack/scene/scenes.h"
 #include "scene/data/scene_data.h"
@@ -201,6 +203,32 @@ TEST(PackScenes, ReadsTheDistanceClassesByTheirNames) {
     ASSERT_EQ(packed.data->effects.size(), 1u);
     EXPECT_EQ(packed.data->effects[0].cullingDisType, 0);
     EXPECT_EQ(packed.data->reflectionProbes.size(), 1u);
+}
+
+TEST(PackScenes, ScenesListingTheSameLightmapsShareTheirArraysAndOtherwiseMayNotOverlap) {
+    // The client keeps one array a texture: a second array holding it would be read as a duplicate and its slices
+    // would no longer match the lightmap indexes.
+    const auto groupedTextures = [](std::string_view isleLightmaps) {
+        test::TempFolder folder;
+        folder.Write("scenes/harbour_main.scene.json", kScene);
+        folder.Write("scenes/isle_main.scene.json", Format(R"({{"id": 1002, "lightmaps": {0}}})", isleLightmaps));
+        WriteWalkGrid(folder);
+        Package package(ContentFolder(folder.GetPath(), folder / "none"));
+        PackScenes(package);
+        PackBatchTextureGroups(package);
+        MemStream groups(package.sections.at(Section::RBatchTextureGroups));
+        return groups.ReadInt();
+    };
+    const std::string_view same = R"([{"color": "scenes/lm/a.png", "reduced": "scenes/lm/a_lod.png",
+        "shadowMask": "scenes/lm/m.png", "reducedShadowMask": "scenes/lm/m_lod.png"}])";
+    EXPECT_EQ(groupedTextures(same), 4) << "a lightmap and a mask, each at two sizes, once";
+    EXPECT_EQ(groupedTextures(R"([{"color": "scenes/lm/b.png"}])"), 5);
+    try {
+        groupedTextures(R"([{"color": "scenes/lm/b.png"}, {"color": "scenes/lm/a.png"}])");
+        ADD_FAILURE() << "a lightmap at another index";
+    } catch (const PackError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("lightmaps: some of these textures already lie in the texture array"));
+    }
 }
 
 TEST(PackScenes, CodesRunsOfEqualCells) {
