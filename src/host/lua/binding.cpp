@@ -248,6 +248,11 @@ int IsNull(lua_State* L) {
     return 1;
 }
 
+void SettleOnlyForm(Member& member) {
+    const bool isPlain = member.forms.size() == 1 && member.forms.front().defaults.empty();
+    member.only = isPlain ? member.forms.front().overload : Overload{};
+}
+
 }  // namespace
 
 ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type) {
@@ -340,6 +345,7 @@ void Registrar::AddFunction(std::string_view name, Overload overload, bool takes
     overload.selfType = takesSelf ? type : nullptr;
     lastMember = &MemberNamed(name, takesSelf ? Kind::Method : Kind::Function);
     lastMember->forms.push_back({overload});
+    SettleOnlyForm(*lastMember);
 }
 
 void Registrar::AddRaw(std::string_view name, lua_CFunction function, bool takesSelf) {
@@ -377,6 +383,7 @@ void Registrar::AddDefaults(int count) {
     }
     for (int index = -count; index < 0; ++index) lastMember->forms.back().defaults.emplace_back(L, index);
     lua_pop(L, count);
+    SettleOnlyForm(*lastMember);
 }
 
 void Registrar::SetQualifiedName(std::string_view name) {

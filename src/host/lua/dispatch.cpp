@@ -82,6 +82,7 @@ bool Accepts(lua_State* L, const Member::Form& form, Fit fit) {
 int CallMember(lua_State* L) {
     const auto& member = *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
+        if (member.only.invoke) return member.only.invoke(L, member.only);
         const Member::Form& form = member.forms.size() == 1 ? member.forms.front() : ChooseForm(L, member);
         if (!form.defaults.empty()) FillDefaults(L, form);
         return form.overload.invoke(L, form.overload);

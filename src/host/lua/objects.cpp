@@ -80,7 +80,8 @@ bool IsLive(const Box& box) {
     static std::ptrdiff_t stride = 0;
     const auto* at = reinterpret_cast<const char*>(&box);
     const std::ptrdiff_t step = at - last;
-    if (step == stride) {
+    // Calls on one object over and over find it where the last left it.
+    if (step == stride && step != 0) {
         const char* next = at + step;
         __builtin_prefetch(next - kCacheLineSize);
         __builtin_prefetch(next);
@@ -156,6 +157,14 @@ private:
 };
 
 thread_local AheadRing aheadRing;
+
+/// Out of line, since a userdata needs it only once and every call on an object passes by.
+[[gnu::noinline]] void KeepReadAhead(ObjectBox& held) {
+    held.isReadAheadDue = false;
+    ReadAhead lines;
+    held.type->listReadAhead(held.object, lines);
+    aheadRing.Keep(held.aheadSerial, lines);
+}
 
 /// How many boxes scripts have of the shared objects whose addresses fall in each of many buckets. Pools reuse many
 /// objects that no script was ever given, and forgetting one would look it up in a large table only to miss: a bucket
@@ -306,12 +315,8 @@ void* TryObject(lua_State* L, int index, const TypeInfo& type) {
     if (held.aheadSerial != 0) aheadRing.Fetch(held.aheadSerial);
     GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
-    if (held.isReadAheadDue) {
-        held.isReadAheadDue = false;
-        ReadAhead lines;
-        held.type->listReadAhead(held.object, lines);
-        aheadRing.Keep(held.aheadSerial, lines);
-    }
+    if (held.isReadAheadDue) [[unlikely]]
+        KeepReadAhead(held);
     return CastTo({held.type, held.object}, type);
 }
 

@@ -18,6 +18,9 @@ struct Member {
         std::vector<Reference> defaults;
     };
 
+    /// The member's form while it has only one and that one has no defaults, as most have: a call then needs no other
+    /// field. Empty otherwise.
+    Overload only;
     State::MemberInfo info;
     /// For messages: the table's name and the member's own.
     std::string fullName;

@@ -256,6 +256,18 @@ TEST_F(LuaBinding, OverloadsGoByCountAndType) {
     for (const auto& [expression, result] : cases) EXPECT_EQ(Eval(expression), result) << expression;
 }
 
+TEST_F(LuaBinding, AMemberAlreadyCalledTakesTheDefaultsAndFormsAddedLater) {
+    lua::Library library(*state, "Lib");
+    library.Function("Scale", [](int n, int by) { return n * by; });
+    EXPECT_EQ(Eval("Lib.Scale(2, 3)"), "6");
+    library.Defaults(10);
+    EXPECT_EQ(Eval("Lib.Scale(2)"), "20");
+    library.Function("Name", [](int) { return "int"; });
+    EXPECT_EQ(Eval("Lib.Name(1)"), "int");
+    library.Function("Name", [](std::string_view) { return "text"; });
+    EXPECT_EQ(Eval("Lib.Name(1) .. Lib.Name('a')"), "inttext");
+}
+
 TEST_F(LuaBinding, EnumsAndWideIntegersCrossUnchanged) {
     lua::Enum<Shade>(*state, "Shade");
     lua::Library(*state, "Echo")
