@@ -79,7 +79,7 @@ void RGUICanvasData::UpdateCanvasRenderers() {
         renderer->SyncDirtyElements(*this);
         // Written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
         const RGUINode* node = renderer->node;
-        const PrefetchHint hint{renderer, node, node->transform, node->rectTransform};
+        const PrefetchHint hint{renderer, node, node->transform, node->rectTransform, record->instruction.meshData};
         if (prefetchHints[i] != hint) prefetchHints[i] = hint;
     }
 }

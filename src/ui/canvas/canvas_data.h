@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "host/base/enum_names.h"
@@ -43,8 +44,11 @@ struct UIInstruction {
     /// Whether there is a material, and a mesh that has not gone to another user since.
     bool IsValid() const;
 
-    // What a renderer writes when its node moves comes first: the flags, the clip rectangle and the matrix. A record
-    // that starts on a cache line keeps them on its first two, together with its head.
+    // What a renderer writes when its node moves comes first: the flags, the clip rectangle and the matrix, with the
+    // mesh among them, so that the walk that writes them finds it on a line that it reads anyway. What the batch
+    // builder reads besides comes after the matrix. A canvas renderer's own record starts eight bytes past a cache
+    // line, so its head, flags and mesh share one line, the matrix fills the next and the rest a third: the builder's
+    // filter reads the first and the third, and leaves the matrix to the build that follows it.
     bool usingA8Texture = false;
     bool rectClipping = false;
     /// It draws nothing, and marks the place of a nested canvas.
@@ -56,13 +60,13 @@ struct UIInstruction {
     bool isMaterialDirty = false;
     /// The mesh was written or replaced. A mere move leaves the indices as they were.
     bool isIndexDirty = false;
+    RGUIGraphicMesh* meshData = nullptr;
     Rect clipRect;
     /// Local to world.
     Matrix4x4 transform;
 
     uint32_t meshID = 0;
     float inheritedAlpha = 0;
-    RGUIGraphicMesh* meshData = nullptr;
     Ref<RMaterial> material;
     Ref<RTexture> texture;
     Color color = Color::White();
@@ -105,10 +109,10 @@ struct RGUICanvasData {
     /// Some renderer wants to be looked at, whether or not anything has moved.
     bool hasPendingSync = false;
 
-private:
-    /// Where the walk over a record's renderer found its node and transforms last time. It is kept beside
-    /// `rendererDatas`, so that a walk can ask for those objects some records ahead without first reading the links
-    /// that lead to them; an entry that no longer matches its record only fetches the wrong lines.
+    /// Where the walk over a record found its renderer, node, transforms and mesh last time. It is kept beside
+    /// `rendererDatas`, so that a walk, or the batch build after it, can ask for those objects some records ahead
+    /// without first reading the links that lead to them; an entry that no longer matches its record only fetches the
+    /// wrong lines.
     struct PrefetchHint {
         bool operator==(const PrefetchHint&) const = default;
 
@@ -116,8 +120,13 @@ private:
         const void* node = nullptr;
         const host::Transform* transform = nullptr;
         const void* rectTransform = nullptr;
+        const void* mesh = nullptr;
     };
 
+    /// Index by the place in `rendererDatas`. Shorter than it until the first walk over a longer list.
+    std::span<const PrefetchHint> GetPrefetchHints() const { return prefetchHints; }
+
+private:
     uint32_t lastMoveCount = 0;
     std::vector<PrefetchHint> prefetchHints;
 };

@@ -27,12 +27,22 @@ constexpr std::size_t kMaxNameLength = 30;
 constexpr std::size_t kPrefetchDistance = 6;
 /// Finding a batch's end reads little of each record, so it runs further ahead.
 constexpr std::size_t kRunPrefetchDistance = 32;
-/// The filter reads a record's head and its instruction's flags, mesh, material and colour, and the head of the mesh.
-/// The mesh is fetched half as far ahead as the record that points to it.
+/// The filter reads a record's head and its instruction's flags, mesh, material and colour, and the head of the mesh,
+/// whose address it takes from the canvas walk's hints rather than from a record that may not have arrived yet.
 constexpr std::size_t kFilterPrefetchDistance = 48;
-constexpr std::size_t kFilteredBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, lastPlacement);
 /// How many records are filtered before the batches that they close are made: a batch's records fit in the cache.
 constexpr std::size_t kFilterStretch = 256;
+
+/// What the filter reads of a record: its head with the instruction's flags and mesh, and what follows the matrix.
+/// The matrix, which lies between them, is left to the build, which reads it only for the records that it draws.
+[[gnu::always_inline]] inline void PrefetchFiltered(const RGUIRendererData* record) {
+    constexpr std::size_t kHeadBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, transform);
+    constexpr std::size_t kTailStart = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
+    constexpr std::size_t kTailBytes = offsetof(UIInstruction, lastPlacement) - offsetof(UIInstruction, meshID);
+    if (!record) return;
+    PrefetchBytes(record, kHeadBytes);
+    PrefetchBytes(reinterpret_cast<const char*>(record) + kTailStart, kTailBytes);
+}
 
 /// Scratch for one build.
 std::vector<RGUIRendererData*> renderableInstructions;
@@ -95,7 +105,7 @@ bool ExtendRun(Run& run, Records records, bool enableMoveingOptimize) {
     const UIInstruction& first = records.front()->instruction;
     for (std::size_t i = run.instructionCount; i < records.size(); ++i) {
         // The filter read these a stretch ago, and they may have gone on to the outer caches since.
-        if (i + kRunPrefetchDistance < records.size()) PrefetchBytes(records[i + kRunPrefetchDistance], kFilteredBytes);
+        if (i + kRunPrefetchDistance < records.size()) PrefetchFiltered(records[i + kRunPrefetchDistance]);
         const UIInstruction& next = records[i]->instruction;
         if (run.instructionCount > 0) {
             if (BreaksBatch(first, next, enableMoveingOptimize)) return true;
@@ -266,14 +276,21 @@ std::size_t PrepareBatch(RGUIBatches& batches, Records records, Run& run, Slots&
 
 /// Appends the drawable ones of the first `count` of `records` to the scratch list, fetching ahead past them.
 void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_t count) {
+    // `records` is the rest of the canvas's list, and the hints are indexed by the place in the whole of it.
+    const auto hints = canvasData.GetPrefetchHints().subspan(
+        std::min<std::size_t>(records.data() - canvasData.rendererDatas.data(), canvasData.GetPrefetchHints().size()));
     for (std::size_t i = 0; i < count; ++i) {
-        // The list too, which the rest of the frame has pushed out of the cache.
-        if (i + 2 * kFilterPrefetchDistance < records.size())
+        // The lists too, which the rest of the frame has pushed out of the cache.
+        if (i + 2 * kFilterPrefetchDistance < records.size()) {
             __builtin_prefetch(&records[i + 2 * kFilterPrefetchDistance]);
-        if (i + kFilterPrefetchDistance < records.size())
-            PrefetchBytes(records[i + kFilterPrefetchDistance], kFilteredBytes);
-        if (i + kFilterPrefetchDistance / 2 < records.size())
-            PrefetchBytes(records[i + kFilterPrefetchDistance / 2]->instruction.meshData, kCacheLineSize);
+            if (i + 2 * kFilterPrefetchDistance < hints.size())
+                __builtin_prefetch(&hints[i + 2 * kFilterPrefetchDistance]);
+        }
+        if (i + kFilterPrefetchDistance < records.size()) {
+            PrefetchFiltered(records[i + kFilterPrefetchDistance]);
+            if (i + kFilterPrefetchDistance < hints.size())
+                PrefetchBytes(hints[i + kFilterPrefetchDistance].mesh, kCacheLineSize);
+        }
         RGUIRendererData* record = records[i];
         if (record->canvasData != &canvasData) continue;
         if (IsDrawable(record->instruction)) {
