@@ -407,8 +407,8 @@ protected:
     int probeCost = 0;
 };
 
-/// Two scenes of plain, linked and turning renderers, lights and cameras, in other numbers in each. The sky dome
-/// alone copies its material anew at each entry.
+/// Two scenes of plain, linked and turning renderers, lights and cameras, in other numbers in each. The sky dome's
+/// material copy comes from the material database's pools too.
 TEST_P(WarmSwitch, MakesNoNodeAndNoHostObject) {
     const std::string_view batch = GetParam() ? "true" : "false";
     game.Set("isUseRBatch", batch).Set("isUseRBatchDraw", batch);
@@ -434,19 +434,21 @@ TEST_P(WarmSwitch, MakesNoNodeAndNoHostObject) {
     game.Boot();
     const int first = NextInstanceId();
     probeCost = NextInstanceId() - first;
-    constexpr int kDomeCopy = 1;
+    ASSERT_GT(probeCost, 0) << "the count sees an object made";
 
     // The first entries download and make their nodes' objects; each scene is then entered once more, since the
-    // ring's other object takes lights and cameras of its own while the one left still holds its. The dome's copy,
-    // counted in every warm entry, shows that the count sees what a switch makes.
+    // ring's other object takes lights and cameras of its own while the one left still holds its.
     for (const char* name : {"pier_main", "cove_main", "pier_main", "cove_main"}) Enter(name);
 
     const int nodes = CountNodes(Main());
-    for (const char* name : {"pier_main", "cove_main", "pier_main"}) EXPECT_EQ(Enter(name), kDomeCopy) << name;
+    const int held = MaterialDatas::GetUsingMaterialCount();
+    for (const char* name : {"pier_main", "cove_main", "pier_main"}) EXPECT_EQ(Enter(name), 0) << name;
+    EXPECT_EQ(Enter("cove_main"), 0);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held) << "at the same scene, the same materials";
     EXPECT_EQ(Done(),
               "pier_main=true,cove_main=true,pier_main=true,cove_main=true,pier_main=true,cove_main=true,"
-              "pier_main=true");
-    EXPECT_EQ(Main().Shown().GetNodeTree().GetRendererNodes().size(), 6u);
+              "pier_main=true,cove_main=true");
+    EXPECT_EQ(Main().Shown().GetNodeTree().GetRendererNodes().size(), 4u);
     EXPECT_EQ(CountNodes(Main()), nodes) << "no node";
 }
 

@@ -66,7 +66,11 @@ void RBackgroundDome::Initialize(const RSceneData& data) {
     const bool isBatchSky = RBatchEngine::isUseRBachSkybox;
     RMaterial* base = MaterialDatas::GetMiscSharedMaterial(isBatchSky ? kBatchMaterial : kForwardMaterial);
     if (!base) return;
-    material = MakeRef<RMaterial>(base);
+    // The copy comes from the database's pools, so that a scene switch makes no material, and it holds a reference of
+    // its own on the sky material: the one that the lookup took goes back at once.
+    material = MaterialDatas::GetClonedMaterial(base);
+    MaterialDatas::ReleaseSharedMaterial(base->materialId);
+    if (!material) return;
     batchMaterial.SetMaterial(material.Get(), nullptr, true);
     InitializeMaterial(*material);
     drawShaderPass = isBatchSky ? RBatchMaterials::GetPassNameIndex(*material, PassNameId::RBatch_Forward)
@@ -165,7 +169,8 @@ void RBackgroundDome::SetActive(bool value) {
 }
 
 void RBackgroundDome::Release() {
-    if (const Ref<RMaterial> previous = std::exchange(material, nullptr)) previous->Destroy();
+    if (const Ref<RMaterial> previous = std::exchange(material, nullptr))
+        MaterialDatas::ReleaseClonedMaterial(previous.Get());
     batchMaterial.Clear();
     mesh = nullptr;
     texture = nullptr;

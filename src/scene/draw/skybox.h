@@ -25,7 +25,8 @@ class RTexture2D;
 /// frames through `BatchDraw`, inside the scene's batch draw. It draws only while it has a mesh and, unless the sky is
 /// a toon sky, a texture, and only while its scene is the active one.
 ///
-/// The dome owns its material. Mesh and texture belong to the sky, which holds their pool references.
+/// The dome holds a copy of the sky material that the material database lends it until its release. Mesh and texture
+/// belong to the sky, which holds their pool references.
 class RBackgroundDome final : public ISkybox {
 public:
     RBackgroundDome();

@@ -3,6 +3,7 @@
 #include "host/gfx/image.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/texture.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
@@ -99,9 +100,12 @@ TEST_F(Sky, ReleaseGivesBackOnlyWhatItGotAndTheDomeDrawsNothing) {
     const std::string bundle = Skybox().GetLoadLodAssetList().front().abName;
     const std::string asset = Skybox().GetLoadLodAssetList().front().assetName;
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 1);
+    const int materials = MaterialDatas::GetUsingMaterialCount();
     Skybox().Release();
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 0);
     EXPECT_EQ(Skybox().GetDome().GetMaterial(), nullptr);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), materials - 2)
+        << "the dome's copy, and the sky material that nothing else holds";
 }
 
 class SkyRoads : public Sky, public ::testing::WithParamInterface<SceneDrawTest::Road> {};
