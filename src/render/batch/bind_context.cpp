@@ -193,13 +193,32 @@ void RBatchBindContext::BindGpuSkinBoneTex(RBatchCommandBuffer& cmd, RTexture* t
 void RBatchBindContext::BindMaterialBatchTextures(RBatchCommandBuffer& cmd, const RBatchMaterial& material,
                                                   int passIndex) {
     if (!TakeMaterial(material, passIndex)) return;
+    for (const RBatchMaterial::SampledArray& sampled : GetSampledArrays(material, passIndex))
+        BindTexture(cmd, sampled.batchNameId, sampled.array);
+}
+
+std::span<const RBatchMaterial::SampledArray> RBatchBindContext::GetSampledArrays(const RBatchMaterial& material,
+                                                                                  int passIndex) {
+    std::vector<RBatchMaterial::SampledArrays>& kept = material.sampledArrays;
+    const int flag = material.dynamicKeywordFlag;
+    auto entry = std::ranges::find_if(kept, [&](const RBatchMaterial::SampledArrays& each) {
+        return each.passIndex == passIndex && each.dynamicKeywordFlag == flag;
+    });
+    if (entry == kept.end()) entry = kept.insert(kept.end(), {.passIndex = passIndex, .dynamicKeywordFlag = flag});
+    const uint64_t version = RBatchTextures::GetArraysVersion();
+    if (std::exchange(entry->arraysVersion, version) == version) return entry->arrays;
+
+    entry->arrays.clear();
     ShaderMetaItem* meta = material.shader->GetShaderMetaItem();
     const ShaderMetas::ProgramItem* program =
-        ShaderMetas::GetProgramItemInKeyword(meta, passIndex, material.keywordIndex, material.dynamicKeywordFlag);
+        ShaderMetas::GetProgramItemInKeyword(meta, passIndex, material.keywordIndex, flag);
     for (const RBatchTextures::PropertyItem& property : material.materialBatchTextures->properties) {
-        if (ShaderMetas::IsNeedBindTexture(meta, program, property.batchNameId))
-            BindArrayOf(cmd, property.batchNameId, material.GetDrawnTexture(property.slotIndex));
+        if (!ShaderMetas::IsNeedBindTexture(meta, program, property.batchNameId)) continue;
+        const RTexture2D* texture = material.GetDrawnTexture(property.slotIndex);
+        if (texture && texture->textureGroup)
+            entry->arrays.push_back({property.batchNameId, texture->textureGroup->texture2DArray.Get()});
     }
+    return entry->arrays;
 }
 
 void RBatchBindContext::BindMaterialBatchTexture(RBatchCommandBuffer& cmd, const RBatchMaterial& material,

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <span>
+
 #include "host/math/matrix.h"
+#include "render/batch/material.h"
 
 namespace skiff {
 
 class RBatchBuffer;
 class RBatchCommandBuffer;
-class RBatchMaterial;
 class RTexture;
 class RTexture2D;
 
@@ -47,6 +49,12 @@ public:
     static void SetGlobalVector4(RBatchCommandBuffer& cmd, int id, const Vector4& value);
     static void SetGlobalMatrix(RBatchCommandBuffer& cmd, int id, const Matrix4x4& value);
     static void SetGlobalInt(RBatchCommandBuffer& cmd, int id, int value);
+
+private:
+    /// The arrays that `BindMaterialBatchTextures` binds, worked out again only once something that they come from
+    /// has changed.
+    static std::span<const RBatchMaterial::SampledArray> GetSampledArrays(const RBatchMaterial& material,
+                                                                          int passIndex);
 };
 
 /// Tells the shaders which slice of a texture array holds the bound buffer, whenever that changes.

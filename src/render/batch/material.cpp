@@ -123,6 +123,7 @@ void RBatchMaterial::SetKeyword(int keywordID, bool isEnabled) {
 void RBatchMaterial::SetTexture(int nameId, RTexture2D* texture) {
     if (!material) return;
     if (material == sharedMaterial) return material->SetTexture(nameId, texture);
+    RBatchTextures::OnArraysChanged();
     std::erase_if(overrideBatchTextures, [&](const OverrideRTextureItem& item) { return item.nameId == nameId; });
     const RBatchTextures::PropertyItem* property =
         materialBatchTextures ? materialBatchTextures->Find(nameId) : nullptr;

@@ -15,6 +15,7 @@ namespace skiff {
 class RGUIRenderer;
 class RMaterial;
 class RShader;
+class RTexture;
 class RTexture2D;
 struct MaterialBatchTextures;
 
@@ -110,9 +111,30 @@ public:
     std::vector<OverrideRTextureItem> overrideBatchTextures;
 
 private:
+    friend class RBatchBindContext;
+
+    /// The array of each texture that one pass's program samples, by the property that it is bound under.
+    struct SampledArray {
+        int batchNameId = 0;
+        /// Null for a destroyed array, which is bound as none.
+        RTexture* array = nullptr;
+    };
+    /// What the bind context binds for a pass under a set of dynamic keywords, as it stood at `arraysVersion`
+    /// (`RBatchTextures::GetArraysVersion`; 0 for never). Scene items sorted by mesh switch material at almost every
+    /// draw, so this spares each switch the program lookup and the walk from material to texture, group and array.
+    struct SampledArrays {
+        int passIndex = 0;
+        int dynamicKeywordFlag = 0;
+        uint64_t arraysVersion = 0;
+        std::vector<SampledArray> arrays;
+    };
+
     void TakeRenderState() const;
     void SetKeyword(int keywordID, bool isEnabled);
     void Report(std::string_view text, const RGUIRenderer* renderer) const;
+
+    /// One for each pass and dynamic keyword set that the material was bound with.
+    mutable std::vector<SampledArrays> sampledArrays;
 };
 
 }  // namespace skiff

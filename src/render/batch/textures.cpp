@@ -29,6 +29,7 @@ RTexture2D* MaterialBatchTextures::GetTexture(int nameId) const {
 
 void RBatchTextures::OnGameStop() {
     allMaterialBatchTextures.clear();
+    OnArraysChanged();
 }
 
 void RBatchTextures::TryCreateMaterialBatchTextures(RBatchMaterial& batchMaterial, bool isForceUseBatchTexture) {
@@ -57,6 +58,7 @@ bool RBatchTextures::UpdateSharedMaterialBatchTextures(RBatchMaterial& batchMate
     if (!material.isTextureDirty && areAllAlive) return false;
 
     material.isTextureDirty = false;
+    OnArraysChanged();
     for (PropertyItem& property : properties) {
         property.texture = dynamic_cast<RTexture2D*>(material.GetTexture(property.nameId));
         if (!property.texture)

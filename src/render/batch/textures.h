@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,15 @@ public:
     static int GetTextureIndex(const RTexture2D* texture);
     /// One row for each slot, with the slice of the texture that the batch material draws with in x.
     static void CopyIndexToDestBuffer(const RBatchMaterial& batchMaterial, std::span<Vector4> rows);
+
+    /// Moves whenever the array that a batch material finds for one of its textures may have changed: a shared
+    /// material's textures read again, a renderer's own texture set, a texture handed to a group or destroyed, the
+    /// shader table kept or its draw passes named. What is worked out from those holds while this stands.
+    static uint64_t GetArraysVersion() { return arraysVersion; }
+    static void OnArraysChanged() { ++arraysVersion; }
+
+private:
+    static inline uint64_t arraysVersion = 1;
 };
 
 struct MaterialBatchTextures {

@@ -7,6 +7,7 @@
 #include "host/base/ordered_map.h"
 #include "loading/cache/memory.h"
 #include "render/batch/texture_groups.h"
+#include "render/batch/textures.h"
 #include "render/objects/gl/formats.h"
 #include "render/objects/gl/texture.h"
 #include "render/objects/registry.h"
@@ -109,6 +110,8 @@ void RTexture::Wrap(host::Texture& borrowed) {
 }
 
 void RTexture::OnDestroy() {
+    // A batch material that draws with it, or with an array, must not bind it any longer.
+    RBatchTextures::OnArraysChanged();
     state.textureDic.Remove(texture.GetEvenIfDestroyed(), *this);
     LetGoOf(texture.GetEvenIfDestroyed());
     texture = nullptr;
@@ -182,6 +185,7 @@ void RTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps, b
 void RTexture2D::HandOverToGroup(RBatchTextureGroup* group, int index) {
     textureGroup = group;
     textureIndex = index;
+    RBatchTextures::OnArraysChanged();
     Reinitialize(kSmallestSize, kSmallestSize, false);
     account.SetGraphicMem(0);
 }

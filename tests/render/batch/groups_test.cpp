@@ -1,13 +1,20 @@
+#include <optional>
+
 #include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
+#include "host/gfx/property_block.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
+#include "render/batch/bind_context.h"
+#include "render/batch/command_buffer.h"
 #include "render/batch/core.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
+#include "render/batch/textures.h"
 #include "render/objects/gl/uploads.h"
+#include "render/objects/materials/shader_metas.h"
 #include "support/game/gl_page.h"
 
 namespace skiff::test {
@@ -155,6 +162,79 @@ TEST_P(GlLayerForms, FillArraysAndRowsThroughTheGlLayer) {
 
 INSTANTIATE_TEST_SUITE_P(All, GlLayerForms, testing::Values("CBuffer", "Texture"),
                          [](const auto& info) { return info.param; });
+
+/// Each road by which a texture joins an array: the host's copy, or the GL command layer's upload.
+class ArrayBinds : public BatchStage, public testing::WithParamInterface<bool> {
+protected:
+    ArrayBinds() {
+        if (GetParam()) page.emplace();
+    }
+
+    /// Not uploaded yet, so in no array. Its size gives it an array of its own.
+    static Ref<RTexture2D> MakeBlank(int size) {
+        return MakeRef<RTexture2D>(size, size, host::TextureFormat::RGBA32, 1, false, true);
+    }
+    static void Upload(RTexture2D& texture) {
+        const std::vector pixels(texture.GetWidth() * texture.GetHeight(), kRed);
+        texture.LoadRawTextureDataAndApply(BytesOf(pixels), false, true, MemoryTag::Default);
+    }
+    static Ref<RTexture2D> MakeSized(int size) {
+        Ref<RTexture2D> texture = MakeBlank(size);
+        Upload(*texture);
+        return texture;
+    }
+    static const host::Texture* ArrayOf(const RTexture2D& texture) {
+        return texture.textureGroup->texture2DArray->GetHostTexture();
+    }
+
+    std::optional<GlUploads> page;
+};
+
+TEST_P(ArrayBinds, AMaterialBindsTheArraysOfWhatItDrawsWithAfterEveryChangeOfThem) {
+    Boot();
+    const Ref<RTexture2D> others = MakeSized(4), shared = MakeSized(16), own = MakeSized(32), late = MakeBlank(64);
+    Material("b")->SetMainTexture(others.Get());
+    RGUIRenderer& model = Add("a", {20, 20});
+    const RGUIRenderer& other = Add("b", {40, 20});
+    model.EnsureUseClonedMaterial();
+    StepFrames(1);
+    RBatchMaterial& material = model.batchData.batchMaterial;
+    const int pass = material.GetBatchForwardIndex(), arrayId = host::PropertyToId("rbatch_MainTex");
+    const auto cmd = RBatchCommandBuffer::Create("Test");
+    // Binding another material first keeps the model's binds from being skipped as the last ones.
+    const RBatchMaterial* const turns[] = {&other.batchData.batchMaterial, &material};
+    const auto bindBoth = [&] {
+        cmd->Clear();
+        for (const RBatchMaterial* each : turns) RBatchBindContext::BindMaterialBatchTextures(*cmd, *each, pass);
+    };
+    const auto bound = [&] {
+        bindBoth();
+        cmd->Execute();
+        return host::ShaderGlobals::Get().GetTexture(arrayId);
+    };
+    // Each change below is made after the model's arrays were bound, and must be seen at the next bind.
+    EXPECT_EQ(bound(), ArrayOf(*others)) << "the model binds no array of its own yet";
+    material.material->SetMainTexture(shared.Get());
+    RBatchTextures::UpdateSharedMaterialBatchTextures(material);
+    EXPECT_EQ(bound(), ArrayOf(*shared)) << "the material's textures read again";
+    material.SetTexture(RBatchCore::mainTexID, own.Get());
+    EXPECT_EQ(bound(), ArrayOf(*own)) << "a texture of the renderer's own";
+    material.SetTexture(RBatchCore::mainTexID, late.Get());
+    EXPECT_EQ(bound(), ArrayOf(*others)) << "a texture in no array binds none";
+    Upload(*late);
+    EXPECT_EQ(bound(), ArrayOf(*late)) << "the texture handed to a group";
+    late->Destroy();
+    EXPECT_EQ(bound(), ArrayOf(*shared)) << "the renderer's own texture destroyed";
+
+    // Draw passes named anew: the forward pass now runs a program that samples no array, for either material.
+    const std::string_view depthOnly[] = {"DepthOnly"};
+    ShaderMetas::TryCreateDrawPasss(material.shader->GetName(), depthOnly, std::array{pass});
+    bindBoth();
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ArrayBinds, testing::Bool(),
+                         [](const auto& info) { return info.param ? "GlLayer" : "Host"; });
 
 }  // namespace
 }  // namespace skiff::test

@@ -2,6 +2,7 @@
 
 #include "host/base/log.h"
 #include "render/batch/texture_groups.h"
+#include "render/batch/textures.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/texture.h"
 
@@ -35,6 +36,7 @@ void RGLTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps,
     int& slice = rtexture2D.textureIndex;
     RBatchTextureGroup* group = RBatchTextureGroups::GetOrCreateBatchTextureGroup(rtexture2D, slice);
     rtexture2D.textureGroup = group;
+    RBatchTextures::OnArraysChanged();
     if (group && group->glTextureFormatDesc && group->HasSlice(slice))
         UploadToSlice(*group->texture2DArray, slice, *group->glTextureFormatDesc, data, updateMipmaps);
 }

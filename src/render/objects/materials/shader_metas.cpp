@@ -6,6 +6,7 @@
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/string_pool.h"
+#include "render/batch/textures.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shader.h"
@@ -95,7 +96,10 @@ ShaderSet ReadShaderMetas(MemStream& stream) {
 }
 
 void Keep(std::vector<ShaderSet> sets) {
-    if (state.keptSet < std::ssize(sets)) state.shaderDic = std::move(sets[state.keptSet]);
+    if (state.keptSet >= std::ssize(sets)) return;
+    state.shaderDic = std::move(sets[state.keptSet]);
+    // A shader that found no item before may find one now, and with it which textures its programs sample.
+    RBatchTextures::OnArraysChanged();
 }
 
 std::string JoinKeywords(std::span<const std::string> keywords) {
@@ -166,6 +170,7 @@ void ShaderMetas::TryCreateDrawPasss(std::string_view shaderName, std::span<cons
                                      std::span<const int> passIndices) {
     const std::shared_ptr<ShaderMetaItem> item = GetShaderMetaItem(shaderName);
     if (!item) return;
+    RBatchTextures::OnArraysChanged();
     item->drawPasss.assign(kMaxDrawPasses, nullptr);
     for (std::size_t i = 0; i < passNames.size(); ++i) {
         if (passIndices[i] < 0 || passIndices[i] >= kMaxDrawPasses) continue;
