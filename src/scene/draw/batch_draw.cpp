@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
+#include "host/base/prefetch.h"
 #include "host/render/camera.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/bind_context.h"
@@ -38,11 +39,11 @@ using DrawItem = Self::DrawItem;
 
 constexpr int kRowFloat4Count = RBatchCore::strideFloat4Count;
 constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
-/// The rows of an item that its pose and lightmap give; the rest stay zero.
-constexpr std::size_t kComputedRows = 10;
 /// Mesh ids of scene renderers start here, and those of mirrored renderers one step further, so that a mirrored copy
 /// is never instanced with the ordinary ones.
 constexpr int kSortMeshIdBase = 10'000'000;
+/// How far ahead of the copy whose rows it writes a walk asks for a copy's pose.
+constexpr std::size_t kCopiesAhead = 4;
 /// Bit 0 of a scene renderer's rendering layer mask: the scene export found it batch-drawable.
 constexpr uint32_t kBatchDrawBit = 1u << 0;
 /// Bit 8: projected shadows fall on it.
@@ -80,18 +81,20 @@ NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeA
                                                   NativeMems::MemTag::BatchBuffer);
 }
 
-/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (cleared when the item was made).
-void CalcBatchData(DrawItem& item) {
+/// Writes the item's 13 rows where they are read: rows 0-7 from the pose, 8-9 from the lightmap, 10-12 zero. Nothing
+/// keeps a copy of them: they are made from the node again whenever a slot takes the item.
+void CalcBatchData(const DrawItem& item, std::span<Vector4> rows) {
     RTransform& transform = item.rendererNode->GetTransform();
     const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
     const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
     RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
     for (int row = 0; row < 4; ++row) {
-        item.batchData[row] = localToWorld.GetRow(row);
-        item.batchData[4 + row] = worldToLocal.GetRow(row);
+        rows[row] = localToWorld.GetRow(row);
+        rows[4 + row] = worldToLocal.GetRow(row);
     }
-    item.batchData[8] = renderer.GetLightmapScaleOffset();
-    item.batchData[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+    rows[8] = renderer.GetLightmapScaleOffset();
+    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+    std::ranges::fill(rows.subspan(10, kRowFloat4Count - 10), Vector4());
 }
 
 /// Whether a negative world scale on some axis turns the renderer's triangles the other way round.
@@ -169,6 +172,7 @@ RSceneBatchDraw::~RSceneBatchDraw() {
 void RSceneBatchDraw::Initialize(RScene& owner) {
     if (!RBatchEngine::isOpen) return;
     isInitialize = true;
+    isRenderersReleased = false;
     scene = &owner;
     sceneLightmap = &owner.GetLightmap();
     sceneSkybox = static_cast<RSceneSkybox*>(owner.GetPart(RScenePartSlot::Skybox));
@@ -222,9 +226,6 @@ void RSceneBatchDraw::CreateDrawList() {
     isWalkNeeded = true;
     readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
-    // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
-    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count),
-                              NativeArrayOptions::UninitializedMemory);
     // The map's entries stay where they are as it grows.
     const RMaterial* lastMaterial = nullptr;
     JudgedMaterial* lastJudged = nullptr;
@@ -253,11 +254,11 @@ void RSceneBatchDraw::CreateDrawList() {
         allDrawDic[i] = &item;
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
-        item.batchData =
-            allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
-        std::ranges::fill(item.batchData.subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
         const bool isMirrored = IsMirrored(node.GetTransform());
+        // The rows are written once the instances are known, in their order; the inverse pose that they take is made
+        // now, while the node is in the cache.
+        node.GetTransform().GetWorldToLocalMatrix();
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
@@ -265,7 +266,6 @@ void RSceneBatchDraw::CreateDrawList() {
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
         item.materialItem = materialItem;
         item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
-        CalcBatchData(item);
         node.UseBatchDraw();
     }
     judgedMaterials.clear();
@@ -401,7 +401,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
             if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
             item->cbufferId = static_cast<int>(staticBatchBuffers.size());
             item->cbufferOffset = cursor;
-            std::ranges::copy(item->batchData, staging.begin() + cursor);
+            CalcBatchData(*item, staging.subspan(cursor, kRowFloat4Count));
             cursor += kRowFloat4Count;
         }
     }
@@ -441,8 +441,12 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             }
             instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
-            for (const DrawItem* item : instance->drawList) {
-                std::ranges::copy(item->batchData, rows.begin() + cursor);
+            const std::vector<DrawItem*>& copies = instance->drawList;
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                // The copies' nodes lie scattered: the pose of one a few copies on is asked for ahead.
+                if (i + kCopiesAhead < copies.size())
+                    PrefetchBytes(&copies[i + kCopiesAhead]->rendererNode->GetTransform(), sizeof(RTransform));
+                CalcBatchData(*copies[i], rows.subspan(cursor, kRowFloat4Count));
                 cursor += kRowFloat4Count;
             }
         }
@@ -455,6 +459,7 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
 }
 
 void RSceneBatchDraw::ReleaseRenderers() {
+    isRenderersReleased = true;
     for (const RSceneRendererNode* node : receiveShadowRendererNodes)
         RBatchShadowProjectPass::RemoveSceneReceiveNode(*node);
     receiveShadowRendererNodes.clear();
@@ -478,7 +483,6 @@ void RSceneBatchDraw::Release() {
     pendingItems.clear();
     visitedItems.clear();
     allDrawDic.clear();
-    allDrawRows = {};
     batchGroupList.clear();
     staticBatchBuffers.clear();
     dynamicBuffers.clear();
@@ -512,10 +516,13 @@ bool RSceneBatchDraw::IsSceneCamera(const BasePipelineContext& context) const {
 void RSceneBatchDraw::OnCameraRenderBegin(const BasePipelineContext& context) {
     if (!isInitialize || RBatchEngine::sceneForceRendereringOff || !IsSceneCamera(context) || !context.camera) return;
     if (plantsInstance) plantsInstance->UpdateCull(context);
-    UpdateFrustumCull(context);
-    UpdateVisibilitys(context);
-    UpdateOverrideBatchBuffer();
-    UpdateDynamicBatchBuffer();
+    // Visibility and rows come from the nodes, which the next scene may already have taken.
+    if (!isRenderersReleased) {
+        UpdateFrustumCull(context);
+        UpdateVisibilitys(context);
+        UpdateOverrideBatchBuffer();
+        UpdateDynamicBatchBuffer();
+    }
     UpdateTextureIndexBuffer();
     // The hooks hand the context on as const; executing a command buffer on it changes nothing that they read.
     Draw(const_cast<BasePipelineContext&>(context));
@@ -629,7 +636,7 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
                 CountVisibleCopy(*instance, *item);
                 if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
                     buffer.dataHashCodes[slot] = item->batchDataHashCode;
-                    std::ranges::copy(item->batchData, buffer.data.AsSpan().begin() + slot);
+                    CalcBatchData(*item, buffer.data.AsSpan().subspan(slot, kRowFloat4Count));
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
                     if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
@@ -788,8 +795,7 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
         item.overrideCBufferOffset = overrides.length;
         overrides.length += kRowFloat4Count;
     }
-    CalcBatchData(item);
-    std::ranges::copy(item.batchData, overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
+    CalcBatchData(item, overrides.data.AsSpan().subspan(item.overrideCBufferOffset, kRowFloat4Count));
     overrides.isDirty = true;
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.

@@ -102,8 +102,6 @@ public:
         uint32_t visitSerial = 0;
         int layer = 0;
 
-        /// Its 13 float4 in the rows of all items.
-        std::span<Vector4> batchData;
         /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
         int batchDataHashCode = 0;
         bool isBoundsVaild = false;
@@ -166,7 +164,8 @@ public:
 
     void Initialize(RScene& scene) override;
     void Release() override;
-    /// Takes the scene's shadow receivers out of the shadow pass.
+    /// Takes the scene's shadow receivers out of the shadow pass. Until its release the scene draws what it drew last,
+    /// and reads no renderer node, since the next scene has taken them.
     void ReleaseRenderers() override;
     void OnMonitorRenderBegin(const BasePipelineContext& context) override;
     void OnCameraRenderBegin(const BasePipelineContext& context) override;
@@ -252,8 +251,6 @@ private:
     uint32_t visitSerial = 0;
     /// Set while every item must be walked, as at first and after the lightmaps changed.
     bool isWalkNeeded = true;
-    /// The rows of every item, 13 float4 each, in one block.
-    NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
     std::vector<DrawItem*> allDrawDic;
     /// How each material of the scene is drawn, and its items for ordinary and for mirrored renderers.
@@ -273,6 +270,8 @@ private:
     bool isUseLog = false;
     bool isUseDebug = false;
     bool isRegistered = false;
+    /// Set from `ReleaseRenderers` until the next `Initialize`.
+    bool isRenderersReleased = false;
     UploadCount dynamicUploads;
 };
 

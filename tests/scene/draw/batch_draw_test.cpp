@@ -359,6 +359,31 @@ TEST_F(BatchDraw, HidingACopyRepacksTheRowsBehindItAndShowingItWritesOnlyChanged
     EXPECT_EQ(RSceneBatchDraw::totalTriangle, 5 * kQuadTriangles);
 }
 
+TEST_F(BatchDraw, ARepackedSlotHoldsItsNewOccupantsRowsAndAScenePastItsRenderersReadsNoNode) {
+    Show(Grid(5));
+    const auto nodes = Shown().GetNodeTree().GetRendererNodes();
+    nodes[3]->SetNodeActive(false);
+    game.Screenshot();
+    const RSceneBatchDraw::DrawInstanceItem& instance = *Draw().GetGroups().front()->drawInstanceList.front();
+    const std::span<const Vector4> slot =
+        Draw().GetDynamicBuffer(instance.cbufferId).data.AsSpan().subspan(instance.cbufferOffset + 3 * 13, 13);
+    RTransform& e = nodes[4]->GetTransform();
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(slot[row], e.GetLocalToWorldMatrix().GetRow(row)) << "e's pose in d's slot, row " << row;
+        EXPECT_EQ(slot[4 + row], e.GetWorldToLocalMatrix().GetRow(row)) << "and its inverse, row " << row;
+    }
+    EXPECT_EQ(slot[9], Vector4(static_cast<float>(nodes[4]->GetMeshRenderer().GetLightmapIndex()), 0, 0, 0));
+    for (int row = 10; row < 13; ++row) EXPECT_EQ(slot[row], Vector4()) << row;
+
+    // Once the next scene may have taken the nodes, the scene draws on what it drew, whatever becomes of them.
+    Draw().ReleaseRenderers();
+    Draw().TakeDynamicUploads();
+    nodes[0]->SetNodeActive(false);
+    game.Screenshot();
+    EXPECT_EQ(Draw().TakeDynamicUploads().float4Count, 0) << "no slot is repacked";
+    EXPECT_EQ(RSceneBatchDraw::totalTriangle, 4 * kQuadTriangles) << "a hidden node is still drawn";
+}
+
 class StillFrame : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(StillFrame, UploadsNoSceneOrPlantRowsAndAllocatesNothing) {
