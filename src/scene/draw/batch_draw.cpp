@@ -359,32 +359,43 @@ void RSceneBatchDraw::CreateMaterialBuffers() {
 
 void RSceneBatchDraw::CalcGroupBatchDrawAndInstance() {
     const bool isInstancing = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
-    for (const auto& group : batchGroupList) {
-        const std::vector<DrawItem*>& list = group->drawList;
-        for (std::size_t start = 0; start < list.size();) {
-            std::size_t end = start + 1;
-            while (end < list.size() && list[end]->sortMeshId == list[start]->sortMeshId &&
-                   list[end]->materialItem == list[start]->materialItem)
-                ++end;
-            const std::size_t count = end - start;
-            if (!isInstancing || count < static_cast<std::size_t>(useDrawInstanceCountLimit)) {
-                group->batchDrawList.push_back(list[start]);
-                ++start;
-                continue;
+    const auto isInstanced = [&](std::size_t copies) {
+        return isInstancing && copies >= static_cast<std::size_t>(useDrawInstanceCountLimit);
+    };
+    // Visits each run of copies of one mesh and one material, as its group's list from `start` to `end`.
+    const auto forEachRun = [&](const auto& visit) {
+        for (const auto& group : batchGroupList) {
+            const std::vector<DrawItem*>& list = group->drawList;
+            for (std::size_t start = 0; start < list.size();) {
+                std::size_t end = start + 1;
+                while (end < list.size() && list[end]->sortMeshId == list[start]->sortMeshId &&
+                       list[end]->materialItem == list[start]->materialItem)
+                    ++end;
+                visit(*group, start, end);
+                start = end;
             }
-            DrawInstanceItem* instance = nullptr;
-            for (std::size_t i = start; i < end; ++i) {
-                if (!instance || std::ssize(instance->drawList) == kRowsPerBuffer) {
-                    instance = group->drawInstanceList.emplace_back(std::make_unique<DrawInstanceItem>()).get();
-                    instance->materialItem = list[i]->materialItem;
-                    instance->drawList.reserve(std::min<std::size_t>(end - i, kRowsPerBuffer));
-                }
-                instance->drawList.push_back(list[i]);
-                list[i]->ownDrawInstance = instance;
-            }
-            start = end;
         }
-    }
+    };
+    // The instances are counted first and then made in place, so that none moves once its copies point at it.
+    std::size_t instanceCount = 0;
+    forEachRun([&](const BatchGroupItem&, std::size_t start, std::size_t end) {
+        if (isInstanced(end - start)) instanceCount += (end - start + kRowsPerBuffer - 1) / kRowsPerBuffer;
+    });
+    allDrawInstances.reserve(instanceCount);
+    forEachRun([&](BatchGroupItem& group, std::size_t start, std::size_t end) {
+        const std::span<DrawItem* const> run = std::span(group.drawList).subspan(start, end - start);
+        if (!isInstanced(run.size())) {
+            group.batchDrawList.insert(group.batchDrawList.end(), run.begin(), run.end());
+            return;
+        }
+        for (std::size_t i = 0; i < run.size(); i += kRowsPerBuffer) {
+            DrawInstanceItem& instance = allDrawInstances.emplace_back();
+            instance.materialItem = run[i]->materialItem;
+            instance.drawList = run.subspan(i, std::min<std::size_t>(kRowsPerBuffer, run.size() - i));
+            for (DrawItem* copy : instance.drawList) copy->ownDrawInstance = &instance;
+            group.drawInstanceList.push_back(&instance);
+        }
+    });
 }
 
 void RSceneBatchDraw::CreateStaticBatchBuffers() {
@@ -441,7 +452,7 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             }
             instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
-            const std::vector<DrawItem*>& copies = instance->drawList;
+            const std::span<DrawItem* const> copies = instance->drawList;
             for (std::size_t i = 0; i < copies.size(); ++i) {
                 // The copies' nodes lie scattered: the pose of one a few copies on is asked for ahead.
                 if (i + kCopiesAhead < copies.size())
@@ -484,6 +495,7 @@ void RSceneBatchDraw::Release() {
     visitedItems.clear();
     allDrawDic.clear();
     batchGroupList.clear();
+    allDrawInstances.clear();
     staticBatchBuffers.clear();
     dynamicBuffers.clear();
     overrideBatchBuffer.reset();
@@ -744,9 +756,8 @@ void RSceneBatchDraw::DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<
     }
 }
 
-void RSceneBatchDraw::DrawBatchGroupInInstance(RBatchCommandBuffer& cmd,
-                                               std::span<const std::unique_ptr<DrawInstanceItem>> list) {
-    for (const auto& instance : list) {
+void RSceneBatchDraw::DrawBatchGroupInInstance(RBatchCommandBuffer& cmd, std::span<DrawInstanceItem* const> list) {
+    for (const DrawInstanceItem* instance : list) {
         const int count = instance->visibleCount;
         if (count <= 0 || instance->drawList.empty() || !instance->drawMesh) continue;
         ++totalDc;

@@ -116,7 +116,8 @@ public:
     };
 
     struct DrawInstanceItem {
-        std::vector<DrawItem*> drawList;
+        /// Its copies: a run of its group's items, which stay where they are while the scene is shown.
+        std::span<DrawItem* const> drawList;
         RMesh* drawMesh = nullptr;
         int triangleCount = 0;
         RTexture2D* lightmap = nullptr;
@@ -132,7 +133,8 @@ public:
     struct BatchGroupItem {
         std::vector<MaterialItem*> materialSet;
         std::vector<DrawItem*> drawList;
-        std::vector<std::unique_ptr<DrawInstanceItem>> drawInstanceList;
+        /// Its instances, which lie in `allDrawInstances`.
+        std::vector<DrawInstanceItem*> drawInstanceList;
         std::vector<DrawItem*> batchDrawList;
         int renderQueue = 0;
         int32_t programHash = 0;
@@ -222,7 +224,7 @@ private:
     void UpdateTextureIndexBuffer();
     void Draw(BasePipelineContext& context);
     void DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<DrawItem* const> list);
-    void DrawBatchGroupInInstance(RBatchCommandBuffer& cmd, std::span<const std::unique_ptr<DrawInstanceItem>> list);
+    void DrawBatchGroupInInstance(RBatchCommandBuffer& cmd, std::span<DrawInstanceItem* const> list);
     void BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem& material) const;
 
     const bool isUIScene;
@@ -260,6 +262,8 @@ private:
     };
     std::unordered_map<const RMaterial*, JudgedMaterial> judgedMaterials;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
+    /// The instances of every group, made in place; the room is kept from one scene to the next.
+    std::vector<DrawInstanceItem> allDrawInstances;
     /// Room for ordering the items of a group, kept from one scene to the next.
     std::vector<SortKey> sortKeys, spareSortKeys;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;
