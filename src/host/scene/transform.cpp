@@ -17,6 +17,10 @@ float DivideOrZero(float value, float scale) {
     return std::abs(scale) > kLeastScale ? value / scale : 0;
 }
 
+bool HasNegative(Vector3 scale) {
+    return scale.x < 0 || scale.y < 0 || scale.z < 0;
+}
+
 Vector3 Unscale(Vector3 v, Vector3 scale) {
     return {DivideOrZero(v.x, scale.x), DivideOrZero(v.y, scale.y), DivideOrZero(v.z, scale.z)};
 }
@@ -50,9 +54,18 @@ void Transform::SetLocalRotation(Quaternion value) {
     MarkMoved();
 }
 
+Transform::~Transform() {
+    if (HasNegative(localScale)) --negativeScaleCount;
+}
+
+void Transform::AssignLocalScale(Vector3 value) {
+    negativeScaleCount += static_cast<int>(HasNegative(value)) - static_cast<int>(HasNegative(localScale));
+    localScale = value;
+}
+
 void Transform::SetLocalScale(Vector3 value) {
     if (localScale.Equals(value) || !IsFinite(value)) return;
-    localScale = value;
+    AssignLocalScale(value);
     MarkMoved();
 }
 
@@ -67,7 +80,7 @@ void Transform::SetLocalPose(Vector3 position, Quaternion rotation, Vector3 scal
         isMoved = true;
     }
     if (!localScale.Equals(scale) && IsFinite(scale)) {
-        localScale = scale;
+        AssignLocalScale(scale);
         isMoved = true;
     }
     if (isMoved) MarkMoved();

@@ -92,6 +92,9 @@ public:
 
     /// Differs from its last value whenever any transform at all has moved, so that a still frame can skip its checks.
     static uint32_t GetMoveCount() { return moveCount; }
+    /// How many transforms have a local scale below 0 on some axis. While there are none nothing is mirrored, which a
+    /// walk over many renderers may then know without reading any of their transforms' parents.
+    static int GetNegativeScaleCount() { return negativeScaleCount; }
     /// What a frame reads of a transform: its flags, its pose and its parent, which a stale pose and the world scale
     /// are worked out from.
     PrefetchRange GetPoseBytes() const { return Span(&hasChanged, &localToWorld + 1); }
@@ -151,6 +154,7 @@ private:
     friend class Scene;
 
     Transform() = default;
+    ~Transform() override;
     void FreeResources() override;
 
     void MarkMoved();
@@ -163,8 +167,11 @@ private:
     void Unlink();
     void Reattach(Transform* newParent);
     void SetWorldPose(const Matrix4x4& world, Quaternion rotation);
+    /// Every write of the local scale goes through here, which keeps `negativeScaleCount`.
+    void AssignLocalScale(Vector3 value);
 
     static inline uint32_t moveCount = 0;
+    static inline int negativeScaleCount = 0;
 
     // What a move reads and writes of each transform below it, the flags and the links that its walk follows, is
     // packed into 31 bytes after the bases, where it shares one cache line on most heap alignments. The pose follows,

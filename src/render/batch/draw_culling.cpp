@@ -34,6 +34,8 @@ bool HasNegative(const Vector3& scale) {
 // What the walk asks of every renderer is defined here, beside it, so that the walk takes it in rather than calling it.
 
 bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
+    // Most scenes mirror nothing, and then the walk reads no parent's line for it.
+    if (host::Transform::GetNegativeScaleCount() == 0) return false;
     if (const host::Transform* above = transform.GetParent(); above != parent) {
         parent = above;
         const host::Transform* second = above ? above->GetParent() : nullptr;
@@ -190,6 +192,13 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
             reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
         host::Transform::PrefetchPose(transform);
+        // The skin rows and the stored bounds lie further on, read only of the renderers that have them. Their flags
+        // came with the first step.
+        const RBatchRendererData& data = renderer->batchData;
+        if (data.isGPUSkinRenderer || data.isUseOverrideLocalBounds) {
+            const auto* first = reinterpret_cast<const char*>(&data.boneTexture);
+            PrefetchBytes(first, reinterpret_cast<const char*>(&data.overrideLocalBounds + 1) - first);
+        }
     }
 }
 

@@ -46,6 +46,7 @@ void RGUIMeshAttach::ReadInPool(int index) {
     const MeshAttachItem& item = RGUIMeshAttachComDataPool::GetItem(*this, index);
     lodEnableMethod = item.lodEnableMethod;
     for (const MeshAttachItem::Mesh& mesh : item.meshs) meshs.push_back({mesh.guids, mesh.rendererLinkID});
+    hasPendingLoads = !meshs.empty();
 }
 
 void RGUIMeshAttach::OnLinkInNodeTree() {
@@ -64,7 +65,8 @@ void RGUIMeshAttach::OnEnableInNodeTree() {
 }
 
 void RGUIMeshAttach::OnUpdate() {
-    if (lodEnableMethod != RGUILodEnableMethod::DynamicEnable || isHadDynamicEnable) TryGetMesh(false);
+    if (hasPendingLoads && (lodEnableMethod != RGUILodEnableMethod::DynamicEnable || isHadDynamicEnable))
+        TryGetMesh(false);
 }
 
 void RGUIMeshAttach::OnDisableInNodeTree() {
@@ -81,6 +83,7 @@ void RGUIMeshAttach::Release() {
     memoryTag = MemoryTag::Default;
     dynamicUseLodLevel = 0;
     isHadDynamicEnable = false;
+    hasPendingLoads = false;
 }
 
 void RGUIMeshAttach::TryDynamicEnable(int lodLevel) {
@@ -147,6 +150,7 @@ void RGUIMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
         load.loadState = LoadState::Loaded;
         ApplyMesh(item.renderer.Get(), mesh.Get(), load.abName, load.assetName);
     }
+    hasPendingLoads = !std::ranges::all_of(loadedMeshAssets, &RGUIMeshLoadedItem::IsDone);
 }
 
 void RGUIMeshAttach::TryReleaseMesh() {
@@ -155,6 +159,7 @@ void RGUIMeshAttach::TryReleaseMesh() {
         if (load.loadState == LoadState::Loaded) MeshPools::Instance().ReleaseMesh(load.abName, load.assetName);
     }
     loadedMeshAssets.clear();
+    hasPendingLoads = !meshs.empty();
 }
 
 }  // namespace skiff

@@ -104,6 +104,9 @@ private:
     MemoryTag memoryTag = MemoryTag::Default;
     int dynamicUseLodLevel = 0;
     bool isHadDynamicEnable = false;
+    /// Some mesh of `meshs` is neither loaded nor known to be unneeded, so the frames must go on asking for it. Once
+    /// all have come, a frame reads nothing but this.
+    bool hasPendingLoads = false;
 };
 
 }  // namespace skiff

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <functional>
 #include <set>
 
 #include "host/base/log.h"
@@ -165,6 +166,45 @@ TEST(Transform, AWholePoseIsOneMoveAndTakesOnlyWhatIsFinite) {
         EXPECT_EQ(bone->GetLocalScale(), c.scaleAfter);
     }
     EXPECT_THAT(below->GetPosition(), IsNear(Vector3(5, 5, 5)));
+}
+
+TEST(Transform, CountsTheLiveTransformsWithANegativeScale) {
+    const int before = Transform::GetNegativeScaleCount();
+    Ref<GameObject> object = GameObject::Create("mirror");
+    Transform& mirror = *object->GetTransform();
+    Transform& other = *Make("other");
+    const auto scaleOf = [](Transform& transform, Vector3 scale) {
+        return [&, scale] { transform.SetLocalScale(scale); };
+    };
+    const std::pair<std::function<void()>, int> steps[] = {
+        {scaleOf(mirror, {-1, 1, 1}), 1},
+        // A second negative axis of the same transform is no second transform.
+        {scaleOf(mirror, {-1, -2, 1}), 1},
+        {scaleOf(mirror, {NAN, -2, 1}), 1},
+        {[&] {
+             other.SetLocalPose({}, {}, {1, 1, -0.5f});
+         },
+         2},
+        {scaleOf(mirror, {-0.0f, 1, 1}), 1},
+        {scaleOf(mirror, {2, 1, 1}), 1},
+        // Keeping its world pose under a mirrored parent, a child takes a negative scale of its own.
+        {[&] { mirror.SetParent(&other, true); }, 2},
+        {[&] {
+             other.SetLocalPose({}, {}, {1, 1, 1});
+         },
+         1},
+    };
+    for (int i = 0; i < std::ssize(steps); ++i) {
+        steps[i].first();
+        EXPECT_EQ(Transform::GetNegativeScaleCount() - before, steps[i].second) << "step " << i;
+    }
+    // The count follows the memory, which a destroyed transform keeps while anything refers to it.
+    Ref<Transform> kept(&mirror);
+    object->Destroy();
+    object = nullptr;
+    EXPECT_EQ(Transform::GetNegativeScaleCount() - before, 1);
+    kept = nullptr;
+    EXPECT_EQ(Transform::GetNegativeScaleCount(), before);
 }
 
 TEST(Transform, KeepsANewRotationAsItsNormalisationToTheBit) {

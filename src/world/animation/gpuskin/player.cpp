@@ -454,6 +454,8 @@ void RGUIGPUSkinPlayer::SetLoadPriority(LoadPriority priority) {
 void RGUIGPUSkinPlayer::AddRenderers(RGUIGPUSkinRenderers* renderers) {
     if (!renderers || std::ranges::count(gpuSkinRenderers, Handle<RGUIGPUSkinRenderers>(renderers)) > 0) return;
     gpuSkinRenderers.emplace_back(renderers);
+    // The new one holds nothing of this player's yet.
+    drawn.checkedHoldingChanges = 0;
     renderers->SetRenderingOff(true);
     for (BoneNode* bone : renderers->GetBoneNodes()) {
         boneNodes.push_back(bone);
@@ -544,14 +546,18 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
     animController->LateUpdate();
 }
 
-bool RGUIGPUSkinPlayer::IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const {
+bool RGUIGPUSkinPlayer::IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) {
     // Frames without batch drawing keep no record of what they wrote.
     if (drawn.layer != &chosen || drawn.materialStamp != chosen.GetMaterialStamp() || drawn.animMode != animMode ||
         drawn.texture != texture || !RBatchEngine::IsUseRBatchDraw()) {
         return false;
     }
-    return std::ranges::all_of(
+    // Each held it when last asked, and none has changed since.
+    if (drawn.checkedHoldingChanges == RGUIGPUSkinRenderers::GetHoldingChanges()) return true;
+    const bool isHeld = std::ranges::all_of(
         gpuSkinRenderers, [&](const Handle<RGUIGPUSkinRenderers>& each) { return !each || each->Holds(drawn.ticket); });
+    if (isHeld) drawn.checkedHoldingChanges = RGUIGPUSkinRenderers::GetHoldingChanges();
+    return isHeld;
 }
 
 void RGUIGPUSkinPlayer::KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture, uint64_t ticket) {

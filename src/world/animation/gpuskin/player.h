@@ -70,6 +70,8 @@ public:
     float weight = 0;
 
 private:
+    // What a frame without change reads, the flags, the stamp and the material data's texture group, comes first, so
+    // that a player holding this layer in place reads it on the line that holds its own last fields.
     bool canRender = false;
     /// A state was played, the chain dropped or the mode changed since the material data was last filled.
     bool isChanged = true;
@@ -77,12 +79,12 @@ private:
     bool isSettled = false;
     uint32_t materialStamp = 0;
     int layer = 0;
+    GPUSkinMaterialData materialData;
     std::string abName;
     Handle<RGUICom> animator;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     RGUIGPUSkinAnimController* animController = nullptr;
     RGUIGPUSkinAnimLayerController* animLayerController = nullptr;
-    GPUSkinMaterialData materialData;
     GPUSkinClipRuntimeData clipData;
     RGUIGPUSkinAnimState animState;
 };
@@ -180,7 +182,7 @@ private:
     int GetCullingMode() const;
     /// The layer's data, drawn with this texture, is what the last frame handed every renderers component, and each
     /// still holds it: handing it again would change nothing.
-    bool IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture) const;
+    bool IsDrawnAgain(const RGUIGPUSkinLayerController& chosen, const RTexture* texture);
     void KeepDrawn(const RGUIGPUSkinLayerController& chosen, const RTexture* texture, uint64_t ticket);
     /// Layer 0 without reading the list.
     RGUIGPUSkinLayerController* LayerAt(int layer) { return layer == 0 ? &baseLayer : layerControllers[layer]; }
@@ -210,6 +212,9 @@ private:
         GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
         const RTexture* texture = nullptr;
         uint64_t ticket = 0;
+        /// The renderers components' holding changes when each of this player's was last found holding `ticket`;
+        /// 0 for never.
+        uint64_t checkedHoldingChanges = 0;
     };
     Drawn drawn;
     /// Layer 0, which `layerControllers` lists first; the layers above it are pooled.

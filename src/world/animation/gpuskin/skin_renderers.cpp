@@ -163,8 +163,7 @@ void RGUIGPUSkinRenderers::Release() {
     boneNodes.clear();
     skinInfo = {};
     isRenderingOff = false;
-    writtenBoneTex = nullptr;
-    heldTicket = 0;
+    DropHeld();
 }
 
 void RGUIGPUSkinRenderers::ReadInPool(int index) {
@@ -181,8 +180,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
         return;
     }
     meshRenderers.clear();
-    writtenBoneTex = nullptr;
-    heldTicket = 0;
+    DropHeld();
     for (int i = 0; i < std::ssize(renderersLinkIDs); ++i) {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
@@ -214,8 +212,7 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID) {
 }
 
 void RGUIGPUSkinRenderers::OnEnableInNodeTree() {
-    writtenBoneTex = nullptr;
-    heldTicket = 0;
+    DropHeld();
     isRenderingOff = false;
     SetRenderingOff(true);
 }
@@ -238,6 +235,7 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
         isBatch && !isInfoChanged && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
     animMode = materialData.animMode;
     heldTicket = ticket;
+    ++holdingChanges;
     if (isWritten) return;
     bool isEveryMaterialSet = true;
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
@@ -282,6 +280,7 @@ void RGUIGPUSkinRenderers::SetRenderingOff(bool off) {
     }
     isRenderingOff = off;
     heldTicket = 0;
+    ++holdingChanges;
 }
 
 void RGUIGPUSkinRenderers::ResetLocalBounds() {

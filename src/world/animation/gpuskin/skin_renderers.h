@@ -21,6 +21,8 @@ class RGUINode;
 struct GPUSkinMaterialData {
     void Clear() { *this = {}; }
 
+    /// First, as it is all that a player's frame without change reads of its layer's data.
+    int animTexID = 0;
     int isBlend = 0;
     int boneCount = 0;
     float blendProgress = 0;
@@ -31,7 +33,6 @@ struct GPUSkinMaterialData {
     float setStateTime = 0;
     int animPosIndex = 0;
     std::array<int, 2> boneTexSize{};
-    int animTexID = 0;
     Ref<RTexture> boneTex;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool blendIsLooping1 = false;
@@ -112,6 +113,9 @@ public:
     bool Holds(uint64_t ticket) const {
         return ticket != 0 && heldTicket == ticket && writtenBoneTex && !isRenderingOff;
     }
+    /// Moves whenever what `Holds` answers may have changed for any renderers component, so that a giver that found
+    /// its components holding its data need not ask them again while it stays put. Never 0.
+    static uint64_t GetHoldingChanges() { return holdingChanges; }
 
 private:
     // What `Holds` reads sits on the line of the pool's generation, which the player's handle reads first; then what
@@ -135,6 +139,14 @@ public:
 private:
     /// False when the renderer has no material to take the mode's keywords yet.
     bool UpdateAnimMode(RGUIMeshRenderer& renderer) const;
+    /// Forgets the data that the renderers were last handed.
+    void DropHeld() {
+        writtenBoneTex = nullptr;
+        heldTicket = 0;
+        ++holdingChanges;
+    }
+
+    static inline uint64_t holdingChanges = 1;
 
     std::vector<BoneNode*> boneNodes;
 };
