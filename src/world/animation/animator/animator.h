@@ -26,8 +26,9 @@ struct AnimParameter {
 ///
 /// The in-house runtime is taken at `ReadInPool` and given back at `Release`; it runs in the update phase while the
 /// component is enabled, and a disable starts it afresh. On the host path the controller is obtained at awake and given
-/// back at destroy; the host animator advances itself.
-class RGUIAnimator final : public RGUICom {
+/// back at destroy; the host animator advances itself. Line-aligned, as the update phase reads every animator's first
+/// line, which holds the runtime.
+class alignas(kCacheLineSize) RGUIAnimator final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::Animator;
     /// A controller id of this or more names the plain controller asset rather than a shared override controller.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/prefetch.h"
 #include "object/signal.h"
 #include "world/animation/animator/controller_data.h"
 #include "world/animation/clips/clip_runtime.h"
@@ -100,8 +101,9 @@ private:
 /// first and parameters are pooled, so opening a view again allocates none of them.
 ///
 /// Listeners of the state actions are called inside `Evaluate` and `Play`; they may reset, release or play on their
-/// animator, after which the step that called them stops.
-class RGUIAnimatorRuntime {
+/// animator, after which the step that called them stops. Line-aligned, so that an evaluation of one layer reads two
+/// lines of it.
+class alignas(kCacheLineSize) RGUIAnimatorRuntime {
 public:
     void SetControllerData(const RGUIAnimatorControllerData* data);
     void SetOverrideData(const std::vector<RGUIOverrideClipItem>& overrideDatas);

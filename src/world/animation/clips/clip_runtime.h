@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/base/handle.h"
+#include "host/base/prefetch.h"
 #include "world/animation/clips/animation_clip.h"
 
 namespace skiff {
@@ -33,8 +34,8 @@ private:
 
 /// One player's time in a shared clip: it wraps the time by the clip's wrap mode (or its own override) over the
 /// clip's span from its begin to its length, and writes each curve's value onto the node that the player found for
-/// it. Allocates nothing per frame; a step of exactly 0 writes nothing.
-class RGUIAnimationClipRuntime {
+/// it. Allocates nothing per frame; a step of exactly 0 writes nothing. Line-aligned, so that a step reads one line.
+class alignas(kCacheLineSize) RGUIAnimationClipRuntime {
 public:
     void Initialize(Ref<RGUIAnimationClip> clip);
     /// Gives back the clip reference named by `abName` and `assetName`, when both are set.

@@ -129,7 +129,8 @@ private:
 /// Animates a GPU-skinned character. Each frame it advances each animator layer's chain of states, picks the highest
 /// layer that is ready, and hands its material data to the renderers component; it samples the curve clips for the
 /// bone nodes that stand for bones. The states come from the animator on the linked node, through the state reports.
-class RGUIGPUSkinPlayer final : public RGUICom {
+/// Line-aligned, as the late phase walks every player and a quiet frame reads only its first four lines.
+class alignas(kCacheLineSize) RGUIGPUSkinPlayer final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::GPUSkinPlayer;
 
