@@ -217,7 +217,7 @@ void DownloadContainerMember(const Ref<LoadItem>& item) {
 }
 
 Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int tryCount, int timeout) {
-    const std::optional<std::string> cacheName = GetCacheName(url);
+    const std::optional<std::string_view> cacheName = GetCacheName(url);
     Ref<HttpRequest> request;
     do {
         request = HttpRequest::Get(url);

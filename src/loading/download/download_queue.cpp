@@ -53,7 +53,8 @@ struct Run {
     bool isOffDownloadLoginAttachLzma = false;
     std::function<void(const std::string&)> delDiskCacheFileAction;
 
-    StringMap<Ref<LoadItem>> loadingDic;
+    /// Keyed by the item's own name, which lives as long as the entry that holds the item.
+    std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>> loadingDic;
     StringSet downloadedAbNameSet;
     int downloadingCount = 0;
     int64_t downloadingByteSize = 0;
@@ -281,7 +282,7 @@ void WebGLLoadUtility::ReqDownloadAssetBundle(std::string_view bundleName, std::
         item->timeout = CalTimeoutBySize(size);
         item->isNativeData = isNativeData;
         item->loadPriority = ClampPriority(loadPriority);
-        run.loadingDic.emplace(bundleName, item);
+        run.loadingDic.emplace(item->bundleName, item);
         download::AddToWaitList(*item);
         if (run.downloadedAbNameSet.emplace(bundleName).second) {
             run.statistics.downloadedAssetBundleSize += size;

@@ -10,10 +10,10 @@ Routine Fetch(Ref<host::HttpRequest> request, int timeout) {
     while (!request->IsDone()) co_await Wait::NextFrame();
 }
 
-std::optional<std::string> GetCacheName(std::string_view url) {
+std::optional<std::string_view> GetCacheName(std::string_view url) {
     const int start = WebGLUpdateUrl::GetRelativePathIndex(url);
     if (start < 0 || url.find('?') != std::string_view::npos) return std::nullopt;
-    return std::string(url.substr(start));
+    return url.substr(static_cast<size_t>(start));
 }
 
 }  // namespace skiff

@@ -12,7 +12,8 @@ namespace skiff {
 /// Sends the request and waits for its end. Stopping the routine cancels it.
 Routine Fetch(Ref<host::HttpRequest> request, int timeout);
 
-/// Where the disk cache keeps the answer of a URL. None for one that is not a plain file below an update URL.
-std::optional<std::string> GetCacheName(std::string_view url);
+/// Where the disk cache keeps the answer of a URL: the URL's own tail. None for one that is not a plain file below an
+/// update URL.
+std::optional<std::string_view> GetCacheName(std::string_view url);
 
 }  // namespace skiff

@@ -29,9 +29,11 @@ constexpr int kSmallestMappedCopy = 256 << 10;
 struct LoadItem final : RefCounted {
     bool IsSizeKnown() const { return byteSize > 0; }
 
-    std::string reqUrl;
     /// What is asked of the CDN: `reqUrl`, or its Brotli variant, whose size `byteSize` then is.
-    std::string useUrl;
+    const std::string& UseUrl() const { return isUseCdnBr ? cdnBrUrl : reqUrl; }
+
+    std::string reqUrl;
+    std::string cdnBrUrl;
     bool isUseCdnBr = false;
     int byteSize = 0;
     bool isUseHandlerRaw = false;
@@ -43,13 +45,14 @@ struct LoadItem final : RefCounted {
 
 struct State {
     bool isInitialized = false;
-    StringMap<Ref<LoadItem>> loadDic;
+    /// Keyed by the item's own URL, which lives as long as the entry that holds the item.
+    std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>> loadDic;
 } state;
 
 std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
-    const std::size_t marker = item.useUrl.find(kHostCacheMarker);
-    if (marker == std::string::npos || marker != item.useUrl.rfind(kHostCacheMarker)) return std::nullopt;
-    const std::string path = item.useUrl.substr(marker + kHostCacheMarker.size());
+    const std::size_t marker = item.UseUrl().find(kHostCacheMarker);
+    if (marker == std::string::npos || marker != item.UseUrl().rfind(kHostCacheMarker)) return std::nullopt;
+    const std::string path = item.UseUrl().substr(marker + kHostCacheMarker.size());
     IWebGLLoad& host = WebGLLoadUtility::GetWebGlLoadInterface();
     if (path.empty() || !host.IsExistFileInWxCache(path)) return std::nullopt;
 
@@ -61,28 +64,28 @@ std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
 }
 
 /// The name by which local copies of the URL go, if the disk cache is in use.
-std::optional<std::string> GetLocalCopyName(const LoadItem& item) {
-    return WebGLLoadCache::IsUseCache() ? GetCacheName(item.useUrl) : std::nullopt;
+std::optional<std::string_view> GetLocalCopyName(const LoadItem& item) {
+    return WebGLLoadCache::IsUseCache() ? GetCacheName(item.UseUrl()) : std::nullopt;
 }
 
 Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
     Ref<host::HttpRequest> request =
-        host::HttpRequest::Get(localCopy.empty() ? item.useUrl : WebGLLoadCache::PathToLocalUrl(localCopy));
+        host::HttpRequest::Get(localCopy.empty() ? item.UseUrl() : WebGLLoadCache::PathToLocalUrl(localCopy));
     if (!localCopy.empty()) request->AllowLocalFiles();
     request->SetDownloadHandler(WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
     return request;
 }
 
 WebGLNativeData LogDelivery(const LoadItem& item, WebGLNativeData data) {
-    WebGLLoginLog::LogDownloadComplete(item.useUrl, data.GetByteSize());
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.useUrl, data.GetByteSize(), false);
+    WebGLLoginLog::LogDownloadComplete(item.UseUrl(), data.GetByteSize());
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.UseUrl(), data.GetByteSize(), false);
     return data;
 }
 
 WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bool isLocal) {
     WebGLNativeData data = WebGLDownloadHandlers::TakeData(handler);
     // What was read from the disk, the cache's own copy or a packaged one, is not written to the cache.
-    if (const auto name = isLocal ? std::nullopt : GetCacheName(item.useUrl))
+    if (const auto name = isLocal ? std::nullopt : GetCacheName(item.UseUrl()))
         WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
     return LogDelivery(item, std::move(data));
 }
@@ -112,7 +115,7 @@ std::optional<WebGLNativeData> ReadCachedCopy(const LoadItem& item, std::string_
 }
 
 void DeleteCachedCopy(const LoadItem& item) {
-    const std::string relativePath = WebGLUpdateUrl::GetRelativePath(item.useUrl);
+    const std::string relativePath = WebGLUpdateUrl::GetRelativePath(item.UseUrl());
     Log::Error("[WebGLNativeDatLoad]删除缓存：{0}", relativePath);
     WebGLLoadUtility::DelDiskCacheFile(relativePath);
 }
@@ -171,7 +174,7 @@ Routine Load(Ref<LoadItem> item) {
             WebGLUpdateUrl::SwitchUpdateUrl(updateUrl, false);
     }
     WebGLLogs::LogError(WebGLLogType::Error_One, Format("[WebGLNativeDatLoad]OnLoadFail，下载NativeData失败:{0}, {1}",
-                                                        item->useUrl, item->byteSize));
+                                                        item->UseUrl(), item->byteSize));
     Complete(*item, false, {});
 }
 
@@ -194,13 +197,13 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
     if (!state.isInitialized) return;
     if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
         running->second->completes.push_back(std::move(complete));
-        return WebGLLoginLog::LogReqDownload(running->second->useUrl, running->second->byteSize);
+        return WebGLLoginLog::LogReqDownload(running->second->UseUrl(), running->second->byteSize);
     }
 
-    const auto variant = WebGLCdnBr::TryGetCdnBrUrl(url);
+    auto variant = WebGLCdnBr::TryGetCdnBrUrl(url);
     const Ref<LoadItem> item = MakeRef<LoadItem>();
     item->reqUrl = url;
-    item->useUrl = variant ? variant->url : url;
+    if (variant) item->cdnBrUrl = std::move(variant->url);
     item->isUseCdnBr = variant.has_value();
     item->byteSize = variant ? variant->size : byteSize;
     // A pooled buffer is larger than the file, so it is lent only for bytes that are soon given back.
@@ -212,9 +215,9 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
     item->isTryUseSyncLoadFromWxCache = isTryUseSyncLoadFromWxCache;
     item->completes.push_back(std::move(complete));
 
-    state.loadDic.emplace(url, item);
-    WebGLLoginLog::LogReqDownload(item->useUrl, item->byteSize);
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(item->useUrl, 0, loadPriority);
+    state.loadDic.emplace(item->reqUrl, item);
+    WebGLLoginLog::LogReqDownload(item->UseUrl(), item->byteSize);
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(item->UseUrl(), 0, loadPriority);
     Routines::Start(&state, Load(item));
 }
 

@@ -26,15 +26,36 @@ int WholeSeconds() {
     return static_cast<int>(std::floor(SRPTime::GetFrameTime()));
 }
 
+/// Every loader that exists; a scene has one, so there are few.
+std::vector<RSceneMeshs*>& LiveLoaders() {
+    static std::vector<RSceneMeshs*> loaders;
+    return loaders;
+}
+
 }  // namespace
 
 RSceneMeshs::RSceneMeshs()
-    : assetItemPool([](MeshAssetItem& item) { item = {}; }), abItemPool([](MeshAbItem& item) { item = {}; }) {
-    alive.Begin();
+    // A generation of its own from the start, since the answers of other loaders look for theirs by it.
+    : downloadincId(allSceneMeshDownloadIncId++),
+      assetItemPool([](MeshAssetItem& item) { item = {}; }),
+      abItemPool([](MeshAbItem& item) {
+          // The name's room stays for the next bundle.
+          std::string name = std::move(item.abName);
+          item = {};
+          name.clear();
+          item.abName = std::move(name);
+      }) {
+    LiveLoaders().push_back(this);
 }
 
 RSceneMeshs::~RSceneMeshs() {
     Release();
+    std::erase(LiveLoaders(), this);
+}
+
+RSceneMeshs* RSceneMeshs::FindByGeneration(int generation) {
+    const auto found = std::ranges::find(LiveLoaders(), generation, &RSceneMeshs::downloadincId);
+    return found != LiveLoaders().end() ? *found : nullptr;
 }
 
 void RSceneMeshs::Initialize(RScene& scene) {
@@ -269,19 +290,18 @@ void RSceneMeshs::ReqDownloadAssetBundle(MeshAbItem& item) {
     item.isHighCounted = item.highPriority;
     if (item.isHighCounted) ++highPriorityDownloadingCount;
     item.loadState = LoadState::Loading;
-    const int generation = downloadincId;
     const bool isHigh = item.highPriority;
+    // Two plain values, which the completion keeps in place: a request allocates no callback.
     WebGLLoadUtility::DownloadAssetBundle(
         item.abName,
-        [this, &item, generation, token = alive.GetToken()](ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
-            if (token) OnDownloaded(item, generation, bundle);
+        [generation = downloadincId, item = &item](ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
+            if (RSceneMeshs* owner = FindByGeneration(generation)) owner->OnDownloaded(*item, bundle);
         },
         isHigh ? LoadPriority::WxSync : LoadPriority::Normal,
         isHigh ? LoadRequester::SceneMeshHighLoader : LoadRequester::SceneMeshLoader);
 }
 
-void RSceneMeshs::OnDownloaded(MeshAbItem& item, int generation, RGUIAssetBundle* bundle) {
-    if (generation != downloadincId) return;
+void RSceneMeshs::OnDownloaded(MeshAbItem& item, RGUIAssetBundle* bundle) {
     --downloadingCount;
     if (std::exchange(item.isHighCounted, false)) --highPriorityDownloadingCount;
     if (bundle) {

@@ -10,7 +10,6 @@
 #include "core/containers/linked_list.h"
 #include "core/containers/object_pool.h"
 #include "host/base/enum_names.h"
-#include "host/base/liveness.h"
 #include "host/base/ref.h"
 #include "scene/data/scene_data.h"
 #include "scene/scene_part.h"
@@ -88,6 +87,8 @@ public:
     };
 
     RSceneMeshs();
+    RSceneMeshs(const RSceneMeshs&) = delete;
+    RSceneMeshs& operator=(const RSceneMeshs&) = delete;
     ~RSceneMeshs() override;
 
     void Initialize(RScene& scene) override;
@@ -128,7 +129,7 @@ private:
     void UseMesh(MeshRendererItem& item, RMesh* mesh);
     void ServeQueue(std::deque<MeshAbItem*>& queue, int limit);
     void ReqDownloadAssetBundle(MeshAbItem& item);
-    void OnDownloaded(MeshAbItem& item, int generation, RGUIAssetBundle* bundle);
+    void OnDownloaded(MeshAbItem& item, RGUIAssetBundle* bundle);
     void ReadRendererItems(ReadList& list, int budget);
     void ReadAssetItems(int budget);
     RMesh* ReadMesh(MeshAssetItem& asset, MeshAbItem& bundle);
@@ -142,10 +143,12 @@ private:
     int FindRendererIndex(const RSceneRendererNode* node) const;
     MeshRendererItem* FindRendererItem(const RSceneRendererNode* node);
 
+    /// Download answers may outlive this object, and carry only the generation they were asked in: the one live loader
+    /// whose generation that still is takes them, and otherwise nobody.
+    static RSceneMeshs* FindByGeneration(int generation);
+
     static inline int allSceneMeshDownloadIncId = 0;
     int downloadincId = 0;
-    /// Download answers may outlive this object.
-    Liveness alive;
 
     ObjectPool<MeshAssetItem> assetItemPool;
     ObjectPool<MeshAbItem> abItemPool;
@@ -159,7 +162,8 @@ private:
     /// and an asset whose id lies beyond is in the map alone. Slots of a released scene are cleared, and the length
     /// stays for the next one.
     std::vector<MeshAssetItem*> meshAssetSlots;
-    std::map<std::string, MeshAbItem*, std::less<>> assetBundlePool;
+    /// Keyed by the item's own name, which stays while the item is registered.
+    std::map<std::string_view, MeshAbItem*, std::less<>> assetBundlePool;
     uint64_t lastRegistration = 0;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;
     std::deque<MeshAbItem*> waitDownloadingABQueue;

@@ -359,6 +359,27 @@ TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedSce
     EXPECT_EQ(meshs.GetDownloadingCount(), 0);
     EXPECT_EQ(meshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
     EXPECT_TRUE(Shown().GetNodeTree().GetRendererNodes().empty());
+
+    // A loader that is gone before its answer comes: the answer reaches neither it nor the scene's own loader.
+    game.GetServer().ClearFaults();
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "props/barrel"});
+    StepSeconds(2);
+    Load("town_main");
+    const RSceneMeshs& shownMeshs = Get<RSceneMeshs>(Slot::Meshs);
+    ASSERT_TRUE(game.Await([&] { return shownMeshs.GetDownloadingCount() == 0; }));
+    {
+        RSceneMeshs gone;
+        gone.Initialize(Shown());
+        gone.StartLoadMesh({});
+        gone.TryLoadMesh(&Node(2));
+        gone.Update();
+        ASSERT_EQ(gone.GetDownloadingCount(), 1) << "the barrel's bundle was still cached";
+    }
+    game.GetServer().ReleaseHeld();
+    StepFrames(20);
+    EXPECT_EQ(shownMeshs.GetDownloadingCount(), 0);
+    EXPECT_EQ(shownMeshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
+    EXPECT_EQ(Node(2).GetMesh(), nullptr);
 }
 
 TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {
