@@ -5,7 +5,6 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
-#include "host/base/prefetch.h"
 #include "host/render/camera.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/bind_context.h"
@@ -42,8 +41,8 @@ constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
 /// Mesh ids of scene renderers start here, and those of mirrored renderers one step further, so that a mirrored copy
 /// is never instanced with the ordinary ones.
 constexpr int kSortMeshIdBase = 10'000'000;
-/// How far ahead of the copy whose rows it writes a walk asks for a copy's pose.
-constexpr std::size_t kCopiesAhead = 4;
+/// The rows of an item that its pose and lightmap give; the rest stay zero.
+constexpr std::size_t kComputedRows = 10;
 /// Bit 0 of a scene renderer's rendering layer mask: the scene export found it batch-drawable.
 constexpr uint32_t kBatchDrawBit = 1u << 0;
 /// Bit 8: projected shadows fall on it.
@@ -81,20 +80,20 @@ NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeA
                                                   NativeMems::MemTag::BatchBuffer);
 }
 
-/// Writes the item's 13 rows where they are read: rows 0-7 from the pose, 8-9 from the lightmap, 10-12 zero. Nothing
-/// keeps a copy of them: they are made from the node again whenever a slot takes the item.
-void CalcBatchData(const DrawItem& item, std::span<Vector4> rows) {
+/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (cleared when the item was made). Each item
+/// keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is cheaper
+/// than making them again from nodes scattered over memory.
+void CalcBatchData(DrawItem& item) {
     RTransform& transform = item.rendererNode->GetTransform();
     const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
     const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
     RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
     for (int row = 0; row < 4; ++row) {
-        rows[row] = localToWorld.GetRow(row);
-        rows[4 + row] = worldToLocal.GetRow(row);
+        item.batchData[row] = localToWorld.GetRow(row);
+        item.batchData[4 + row] = worldToLocal.GetRow(row);
     }
-    rows[8] = renderer.GetLightmapScaleOffset();
-    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
-    std::ranges::fill(rows.subspan(10, kRowFloat4Count - 10), Vector4());
+    item.batchData[8] = renderer.GetLightmapScaleOffset();
+    item.batchData[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
 }
 
 /// Whether a negative world scale on some axis turns the renderer's triangles the other way round.
@@ -226,6 +225,9 @@ void RSceneBatchDraw::CreateDrawList() {
     isWalkNeeded = true;
     readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
+    // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
+    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count),
+                              NativeArrayOptions::UninitializedMemory);
     // The map's entries stay where they are as it grows.
     const RMaterial* lastMaterial = nullptr;
     JudgedMaterial* lastJudged = nullptr;
@@ -254,11 +256,11 @@ void RSceneBatchDraw::CreateDrawList() {
         allDrawDic[i] = &item;
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
+        item.batchData =
+            allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
+        std::ranges::fill(item.batchData.subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
         const bool isMirrored = IsMirrored(node.GetTransform());
-        // The rows are written once the instances are known, in their order; the inverse pose that they take is made
-        // now, while the node is in the cache.
-        node.GetTransform().GetWorldToLocalMatrix();
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
@@ -266,6 +268,7 @@ void RSceneBatchDraw::CreateDrawList() {
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
         item.materialItem = materialItem;
         item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
+        CalcBatchData(item);
         node.UseBatchDraw();
     }
     judgedMaterials.clear();
@@ -412,7 +415,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
             if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
             item->cbufferId = static_cast<int>(staticBatchBuffers.size());
             item->cbufferOffset = cursor;
-            CalcBatchData(*item, staging.subspan(cursor, kRowFloat4Count));
+            std::ranges::copy(item->batchData, staging.begin() + cursor);
             cursor += kRowFloat4Count;
         }
     }
@@ -452,12 +455,8 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             }
             instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
-            const std::span<DrawItem* const> copies = instance->drawList;
-            for (std::size_t i = 0; i < copies.size(); ++i) {
-                // The copies' nodes lie scattered: the pose of one a few copies on is asked for ahead.
-                if (i + kCopiesAhead < copies.size())
-                    PrefetchBytes(&copies[i + kCopiesAhead]->rendererNode->GetTransform(), sizeof(RTransform));
-                CalcBatchData(*copies[i], rows.subspan(cursor, kRowFloat4Count));
+            for (const DrawItem* item : instance->drawList) {
+                std::ranges::copy(item->batchData, rows.begin() + cursor);
                 cursor += kRowFloat4Count;
             }
         }
@@ -494,6 +493,7 @@ void RSceneBatchDraw::Release() {
     pendingItems.clear();
     visitedItems.clear();
     allDrawDic.clear();
+    allDrawRows = {};
     batchGroupList.clear();
     allDrawInstances.clear();
     staticBatchBuffers.clear();
@@ -528,7 +528,7 @@ bool RSceneBatchDraw::IsSceneCamera(const BasePipelineContext& context) const {
 void RSceneBatchDraw::OnCameraRenderBegin(const BasePipelineContext& context) {
     if (!isInitialize || RBatchEngine::sceneForceRendereringOff || !IsSceneCamera(context) || !context.camera) return;
     if (plantsInstance) plantsInstance->UpdateCull(context);
-    // Visibility and rows come from the nodes, which the next scene may already have taken.
+    // Visibility comes from the nodes, which the next scene may already have taken: it draws what it drew last.
     if (!isRenderersReleased) {
         UpdateFrustumCull(context);
         UpdateVisibilitys(context);
@@ -648,7 +648,7 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
                 CountVisibleCopy(*instance, *item);
                 if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
                     buffer.dataHashCodes[slot] = item->batchDataHashCode;
-                    CalcBatchData(*item, buffer.data.AsSpan().subspan(slot, kRowFloat4Count));
+                    std::ranges::copy(item->batchData, buffer.data.AsSpan().begin() + slot);
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
                     if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
@@ -806,7 +806,8 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
         item.overrideCBufferOffset = overrides.length;
         overrides.length += kRowFloat4Count;
     }
-    CalcBatchData(item, overrides.data.AsSpan().subspan(item.overrideCBufferOffset, kRowFloat4Count));
+    CalcBatchData(item);
+    std::ranges::copy(item.batchData, overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
     overrides.isDirty = true;
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.

@@ -102,6 +102,8 @@ public:
         uint32_t visitSerial = 0;
         int layer = 0;
 
+        /// Its 13 float4 in the rows of all items.
+        std::span<Vector4> batchData;
         /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
         int batchDataHashCode = 0;
         bool isBoundsVaild = false;
@@ -253,6 +255,8 @@ private:
     uint32_t visitSerial = 0;
     /// Set while every item must be walked, as at first and after the lightmaps changed.
     bool isWalkNeeded = true;
+    /// The rows of every item, 13 float4 each, in one block.
+    NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
     std::vector<DrawItem*> allDrawDic;
     /// How each material of the scene is drawn, and its items for ordinary and for mirrored renderers.
