@@ -399,6 +399,37 @@ TEST_F(ShaderTest, StateFollowsTheBlockTheMaterialAndTheGlobals) {
     globals.Clear();
 }
 
+// More materials take turns than a program's first guess at their entries can tell apart, with more different states
+// than it lists at once; a global set between their turns reaches those that leave the state to it.
+TEST_F(ShaderTest, ManyMaterialsTakingTurnsKeepTheirOwnStatesAndSeeTheGlobals) {
+    const PropertyId cull = PropertyToId("_CullMode"), units = PropertyToId("_OffsetUnits");
+    const float front = ToUnderlying(CullMode::Front), off = ToUnderlying(CullMode::Off);
+    const Ref<Material> base = MakeUnlitMaterial({1, 0, 0, 1}, "@cull [_CullMode]\n@offset 0 [_OffsetUnits]");
+    // A third of them hold "off", a third "front" and a third leave the culling to the global. Their offsets, which a
+    // flat quad does not show, make fifty different states.
+    constexpr int kMaterials = 300;
+    std::vector<Ref<Material>> materials;
+    for (int i = 0; i < kMaterials; ++i) {
+        const Ref<Material>& material = materials.emplace_back(base->Clone());
+        material->SetFloat(units, static_cast<float>(i % 50));
+        if (i % 3 != 2) material->SetFloat(cull, i % 3 == 0 ? off : front);
+    }
+    const auto isDrawn = [&](Material& drawn) {
+        Graphics::Clear(true, true, kBlue.ToColor());
+        return Paint(drawn) != kBlue;
+    };
+    for (const float global : {front, off, front}) {
+        globals.SetFloat(cull, global);
+        for (int turn = 0; turn < 2; ++turn) {
+            for (int i = 0; i < kMaterials; ++i) {
+                const bool isCulled = i % 3 == 1 || (i % 3 == 2 && global == front);
+                ASSERT_EQ(isDrawn(*materials[i]), !isCulled) << i << " under " << global << ", turn " << turn;
+            }
+        }
+    }
+    globals.Clear();
+}
+
 TEST_F(ShaderTest, TheBackBufferHasDepthAndStencilWhichClearingResets) {
     const Ref<Material> mask =
         MakeUnlitMaterial(Color::White(), "@stencil ref 3 pass replace writemask 1\n@colormask 0\n@zwrite off");

@@ -431,39 +431,56 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
 
 RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources& sources) {
     const auto& properties = pass.stateProperties;
-    const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
-    const bool isKeepable = !sources.block && properties.size() <= RenderState::kFieldCount;
-    ResolvedState* entry = nullptr;
-    GlobalStamps* stamps = nullptr;
-    if (isKeepable) {
-        if (!resolvedStates && firstResolvedState.isSet && firstResolvedState.materialVersion != materialVersion)
-            resolvedStates = std::make_unique<ResolvedStates>();
-        const std::size_t index = materialVersion % kResolvedStateEntries;
-        entry = resolvedStates ? &resolvedStates->states[index] : &firstResolvedState;
-        stamps = resolvedStates ? &resolvedStates->stamps[index] : &firstGlobalStamps;
-    }
-    const uint64_t globalsVersion = sources.globals.GetVersion();
-    if (entry && entry->isSet && entry->materialVersion == materialVersion) {
-        // While no global was set since, none of the stamps can differ.
-        if (entry->globalsVersion == globalsVersion) return entry->state;
-        std::size_t i = 0;
-        while (i < properties.size() && (*stamps)[i] == sources.globals.GetStamp(properties[i].second)) ++i;
-        if (i == properties.size()) {
-            entry->globalsVersion = globalsVersion;
-            return entry->state;
+    const auto resolve = [&] {
+        RenderState state = pass.state;
+        for (const auto& [field, id] : properties) {
+            if (const PropertyValue* value = sources.Find(id)) state.values[field] = value->vector.x;
         }
-    }
-    RenderState state = pass.state;
-    for (const auto& [field, id] : properties) {
-        if (const PropertyValue* value = sources.Find(id)) state.values[field] = value->vector.x;
-    }
-    if (!entry) return state;
-    entry->isSet = true;
-    entry->materialVersion = materialVersion;
-    entry->globalsVersion = globalsVersion;
-    entry->state = state;
-    for (std::size_t i = 0; i < properties.size(); ++i) (*stamps)[i] = sources.globals.GetStamp(properties[i].second);
+        return state;
+    };
+    if (sources.block || properties.size() > RenderState::kFieldCount) return resolve();
+
+    NoteStateGlobals(pass, sources.globals);
+    const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
+    if (!resolvedStates && firstResolvedState.globalChanges != 0 &&
+        firstResolvedState.materialVersion != materialVersion)
+        resolvedStates = std::make_unique<std::array<ResolvedState, kResolvedStateEntries>>();
+    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+    ResolvedState& entry = resolvedStates
+                               ? (*resolvedStates)[materialVersion * kGoldenRatio >> (64 - kResolvedStateBits)]
+                               : firstResolvedState;
+    if (entry.globalChanges == stateGlobalChanges && entry.materialVersion == materialVersion)
+        return resolvedValues[entry.valueIndex];
+    const RenderState state = resolve();
+    const std::size_t valueIndex = KeepResolvedValue(state);
+    entry = {materialVersion, stateGlobalChanges, valueIndex};
     return state;
+}
+
+void Program::NoteStateGlobals(const ShaderPass& pass, const ShaderGlobals& globals) {
+    // While no global was set since the last look, none of the stamps can differ.
+    if (std::exchange(stateGlobalsCheckedAt, globals.GetVersion()) == globals.GetVersion()) return;
+    bool isChanged = false;
+    for (std::size_t i = 0; i < pass.stateProperties.size(); ++i) {
+        const uint64_t stamp = globals.GetStamp(pass.stateProperties[i].second);
+        isChanged |= std::exchange(stateGlobalStamps[i], stamp) != stamp;
+    }
+    stateGlobalChanges += isChanged;
+}
+
+std::size_t Program::KeepResolvedValue(const RenderState& state) {
+    const auto isSame = [&](const RenderState& kept) {
+        return std::memcmp(kept.values.data(), state.values.data(), sizeof state.values) == 0;
+    };
+    const auto found = std::ranges::find_if(resolvedValues, isSame);
+    if (found != resolvedValues.end()) return found - resolvedValues.begin();
+    if (resolvedValues.size() == kMaxResolvedValues) {
+        // The entries that name the list's states are no longer current.
+        resolvedValues.clear();
+        ++stateGlobalChanges;
+    }
+    resolvedValues.push_back(state);
+    return resolvedValues.size() - 1;
 }
 
 void Program::Update(Uniform& uniform, const PropertySources& sources, const Matrix4x4& objectToWorld) {

@@ -156,24 +156,25 @@ private:
     std::vector<Uniform> uniforms;
     std::vector<TextureSlot> textures;
     std::vector<Block> blocks;
-    /// What a draw without a block resolved its state from, and the state: all that a draw which finds the globals
-    /// unchanged reads, aligned so that it takes two cache lines.
-    struct alignas(32) ResolvedState {
-        bool isSet = false;
+    /// A draw without a block resolves its state once for each material version, and again only once a global that
+    /// the pass's state properties name has changed since. A scene's draws take turns among a few dozen materials of
+    /// one program, which mostly resolve to one state: an entry names its state in a short list of them.
+    struct ResolvedState {
         uint64_t materialVersion = 0;
-        /// The globals' version when the stamps were last found as they are.
-        uint64_t globalsVersion = 0;
-        RenderState state;
+        /// `stateGlobalChanges` when it was resolved; 0 for never.
+        uint64_t globalChanges = 0;
+        std::size_t valueIndex = 0;
     };
-    /// The stamps of the globals that a state was resolved from, kept apart: they are read only after a global was set.
-    using GlobalStamps = std::array<uint64_t, RenderState::kFieldCount>;
-    /// The states of the materials drawn with it, by version, as for the held slots: a scene's draws take turns among
-    /// a few dozen materials of one program.
-    static constexpr std::size_t kResolvedStateEntries = 64;
-    struct ResolvedStates {
-        std::array<ResolvedState, kResolvedStateEntries> states;
-        std::array<GlobalStamps, kResolvedStateEntries> stamps;
-    };
+    /// Enough that the materials of a scene each keep their own entry: their versions mostly step evenly, and a
+    /// multiplicative hash lays up to about a hundred such steps into separate entries.
+    static constexpr int kResolvedStateBits = 8;
+    static constexpr std::size_t kResolvedStateEntries = std::size_t{1} << kResolvedStateBits;
+    /// Past this many different states the list starts again, and every entry is resolved anew.
+    static constexpr std::size_t kMaxResolvedValues = 32;
+
+    void NoteStateGlobals(const ShaderPass& pass, const ShaderGlobals& globals);
+    /// Its place in `resolvedValues`, where an equal one is kept already.
+    std::size_t KeepResolvedValue(const RenderState& state);
 
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
@@ -181,9 +182,14 @@ private:
     /// The context's forget count when the uniforms' records were last true.
     uint64_t uniformsKnownAt;
     /// Made when a second material is drawn with it; until then the one entry serves.
-    std::unique_ptr<ResolvedStates> resolvedStates;
+    std::unique_ptr<std::array<ResolvedState, kResolvedStateEntries>> resolvedStates;
     ResolvedState firstResolvedState;
-    GlobalStamps firstGlobalStamps;
+    std::vector<RenderState> resolvedValues;
+    /// The stamps of the globals that the state properties name, as they were when the globals' version was last
+    /// `stateGlobalsCheckedAt`, and the count of the times that one of them was found changed.
+    std::array<uint64_t, RenderState::kFieldCount> stateGlobalStamps{};
+    uint64_t stateGlobalsCheckedAt = ~uint64_t{0};
+    uint64_t stateGlobalChanges = 1;
 };
 
 }  // namespace skiff::host
