@@ -4,10 +4,11 @@
 
 namespace skiff {
 
-Routine Fetch(Ref<host::HttpRequest> request, int timeout) {
+Wait Fetch(const Ref<host::HttpRequest>& request, int timeout) {
     request->SetTimeout(timeout);
     request->Send();
-    while (!request->IsDone()) co_await Wait::NextFrame();
+    // A plain pointer, which the wait keeps in place of its own.
+    return Wait::Until([request = request.Get()] { return request->IsDone(); });
 }
 
 std::optional<std::string_view> GetCacheName(std::string_view url) {

@@ -9,8 +9,10 @@
 // What every kind of download shares.
 namespace skiff {
 
-/// Sends the request and waits for its end. Stopping the routine cancels it.
-Routine Fetch(Ref<host::HttpRequest> request, int timeout);
+/// Sends the request, and gives the wait for its end: `co_await Fetch(request, timeout)`. The awaiting routine holds
+/// the request, so that stopping the routine cancels it. A wait rather than a routine of its own, since every download
+/// passes here.
+Wait Fetch(const Ref<host::HttpRequest>& request, int timeout);
 
 /// Where the disk cache keeps the answer of a URL: the URL's own tail. None for one that is not a plain file below an
 /// update URL.
