@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/base/handle.h"
+#include "host/base/prefetch.h"
 #include "host/base/ref.h"
 #include "object/com.h"
 #include "render/batch/passes/shadow_project.h"
@@ -68,6 +69,16 @@ public:
     bool HasHostObject() const { return GetGameObject().GetHostGameObject() != nullptr; }
     RGUIMeshRenderer* GetRGUIRenderer() const;
     RGUICom* GetMeshCollider() const { return meshCollider.Get(); }
+
+    /// How far ahead a walk over a scene's renderer nodes asks for a node: the nodes lie scattered over the pool's
+    /// blocks, and each of the walks that a scene switch makes over its thousands of them finds them out of the cache.
+    static constexpr std::size_t kPrefetchAhead = 16;
+    /// Starts bringing in the node of `nodes` that a walk at `index` reaches `kPrefetchAhead` turns later.
+    template <class Nodes>
+    static void PrefetchAhead(const Nodes& nodes, std::size_t index) {
+        if (index + kPrefetchAhead < std::size(nodes))
+            PrefetchBytes(&*nodes[index + kPrefetchAhead], sizeof(RSceneRendererNode));
+    }
 
     /// Loading and drawing hints of the scene export: bit 15 loads first, bit 16 last.
     uint32_t renderingLayerMask = 0;

@@ -80,6 +80,7 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     RMaterial* lastMaterial = nullptr;
     MaterialItem* lastItem = nullptr;
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+        RSceneRendererNode::PrefetchAhead(nodes, i);
         const int32_t id = data->renderers[i].materialId;
         if (id != lastId) {
             const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;

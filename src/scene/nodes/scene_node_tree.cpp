@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <ranges>
 
 #include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
@@ -208,7 +209,10 @@ void RSceneNodeTree::CreateRendererNodes() {
         HeldMaterial& held = heldMaterials[static_cast<size_t>(id)];
         held.material = MaterialDatas::GetSharedMaterial(id, held.references);
     }
+    // Most renderers take the plain pool's nodes, from its end.
+    const auto& plainPool = pools.rendererNodePools;
     for (size_t i = 0; i < data.renderers.size(); ++i) {
+        RSceneRendererNode::PrefetchAhead(std::views::reverse(plainPool), 0);
         const SceneRendererItem& record = data.renderers[i];
         const bool wantsCollider = record.useCollider == 1;
         const HeldMaterial* held = FindHeldMaterial(record.materialId);
@@ -389,6 +393,7 @@ void RSceneNodeTree::ReleaseRenderers() {
     // As they were taken, each material's references go back at once.
     BeginMaterialCount();
     for (size_t i = 0; i < rendererNodes.size(); ++i) {
+        RSceneRendererNode::PrefetchAhead(rendererNodes, i);
         NodePtr<RSceneRendererNode>& node = rendererNodes[i];
         const bool hadCollider = std::exchange(node->hasCollider, false);
         node->sceneIndex = -1;
