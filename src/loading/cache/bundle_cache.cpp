@@ -114,22 +114,39 @@ void WebGLBundleCache::Update() {
     }
 }
 
-void WebGLBundleCache::CacheAssetBundle(std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size) {
-    if (!assetBundle) return;
-    if (!state.isInitialized) return assetBundle->Unload(true);
-    const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
-    if (!isNew) return Log::Error("[WebGLBundleCache] BigBug!!! CacheAssetBundle 重复Cache, {0}", bundleName);
+namespace {
 
-    AssetBundleItem& item = entry->second;
+void Enter(AssetBundleItem& item, std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size) {
     item.bundleName = bundleName;
     item.size = size;
     WebGLProfiles::GetProfile<WebGLABProfile>().OnCacheAssetBundle(bundleName, size);
     item.isNativeData = assetBundle->IsNativeDataBundle();
     item.assetBundle = std::move(assetBundle);
-    item.isResident = IsBundleDontDestory(bundleName);
+    item.isResident = WebGLBundleCache::IsBundleDontDestory(bundleName);
     item.hold = state.waitAutoReleaseList.AddLast(&item);
     item.nextAutoReleaseTime = SRPTime::GetFrameTime() + kAutoReleaseTime;
     Count(item, 1);
+}
+
+}  // namespace
+
+void WebGLBundleCache::CacheAssetBundle(std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size) {
+    if (!assetBundle) return;
+    if (!state.isInitialized) return assetBundle->Unload(true);
+    const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
+    if (!isNew) return Log::Error("[WebGLBundleCache] BigBug!!! CacheAssetBundle 重复Cache, {0}", bundleName);
+    Enter(entry->second, bundleName, std::move(assetBundle), size);
+}
+
+RGUIAssetBundle* WebGLBundleCache::KeepAssetBundle(std::string_view bundleName, const Ref<RGUIAssetBundle>& assetBundle,
+                                                   int size) {
+    if (!assetBundle || !state.isInitialized) {
+        if (!IsExistsBundle(bundleName)) CacheAssetBundle(bundleName, assetBundle, size);
+        return PeekAssetBundle(bundleName);
+    }
+    const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
+    if (isNew) Enter(entry->second, bundleName, assetBundle, size);
+    return entry->second.assetBundle.Get();
 }
 
 RGUIAssetBundle* WebGLBundleCache::PeekAssetBundle(std::string_view bundleName) {

@@ -29,6 +29,10 @@ public:
     static void Update();
 
     static void CacheAssetBundle(std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size);
+    /// Caches the bundle unless one is cached under its name already, without calling that a fault, and gives the one
+    /// cached under the name, or null; in one lookup. Takes no reference.
+    static RGUIAssetBundle* KeepAssetBundle(std::string_view bundleName, const Ref<RGUIAssetBundle>& assetBundle,
+                                            int size);
     /// Takes no reference.
     static RGUIAssetBundle* PeekAssetBundle(std::string_view bundleName);
     static bool IsExistsBundle(std::string_view bundleName);

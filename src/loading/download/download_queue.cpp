@@ -208,9 +208,10 @@ void download::OnDownloadComplete(LoadItem& item, Ref<RGUIAssetBundle> bundle, L
                                                                              item.size, false);
     }
     // A download-only request is queued even for a cached bundle, and a container may have brought this one meanwhile.
-    if (bundle && !WebGLBundleCache::IsExistsBundle(item.bundleName))
-        WebGLBundleCache::CacheAssetBundle(item.bundleName, bundle, item.size);
-    Answer(item, WebGLBundleCache::PeekAssetBundle(item.bundleName), loadResult);
+    Answer(item,
+           bundle ? WebGLBundleCache::KeepAssetBundle(item.bundleName, bundle, item.size)
+                  : WebGLBundleCache::PeekAssetBundle(item.bundleName),
+           loadResult);
 }
 
 void WebGLLoadUtility::Initialize(std::string_view ipAddress) {
