@@ -110,12 +110,11 @@ public:
         return static_cast<T*>(GetOrAddCom(T::kComType));
     }
 
+    // The small fields fill the gap after the pool's generation, but for one byte, which comes last: a kind's own
+    // fields then start right after it, four bytes earlier than they would after a gap.
     /// `Max` while idle.
     ComType comType = ComType::Max;
     bool isEnabled = true;
-    /// Whether this is an `RGUIGraphic`, for the whole of its life: a node's graphic is asked for on every rebuild, and
-    /// a cast through the types would cost more than the rest of the question.
-    bool isGraphic = false;
 
 private:
     friend class RunnerSet;
@@ -128,6 +127,9 @@ public:
     RGUINode* node = nullptr;
     /// The file that the component was read from. It stays readable even after the registry has dropped it.
     Ref<RGUIData> rguiData;
+    /// Whether this is an `RGUIGraphic`, for the whole of its life: a node's graphic is asked for on every rebuild, and
+    /// a cast through the types would cost more than the rest of the question.
+    bool isGraphic = false;
 };
 
 }  // namespace skiff

@@ -5,6 +5,10 @@
 #include "ui/canvas/ui_math.h"
 
 namespace skiff {
+
+// A script that moves a node fetches the whole of its rect transform, and a large interface has thousands of them.
+static_assert(sizeof(RGUIRectTransform) == 2 * kCacheLineSize, "a rect transform fits two cache lines");
+
 namespace {
 
 using Driven = DrivenProperties;

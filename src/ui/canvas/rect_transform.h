@@ -56,7 +56,7 @@ SKIFF_FLAGS(DrivenProperties, int32_t,
 /// For rotation, scale and the rest, use `GetTransform()`. With `ignoreDriven`, a setter overrides a layout's control.
 ///
 /// Its first cache line holds what a canvas asks of it every frame, the change count and the host transform; the
-/// alignment keeps that line whole, and what only a setter reads on the next.
+/// alignment keeps that line whole, and what only a setter reads on the next, which is the last.
 class alignas(kCacheLineSize) RGUIRectTransform final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::RectTransform;
@@ -166,10 +166,11 @@ private:
     /// Stores a value, bar the components that are driven, and gives whether that changed it.
     bool Store(Vector2& field, Vector2 value, DrivenProperties xBit, DrivenProperties yBit, bool ignoreDriven);
 
+    // In this order the fields take two cache lines, and the first two begin the first.
     int changeFrameCount = 0;
-    int lastCheckTRSFrame = 0;
     /// The node's, kept here from the read on, so that a move reaches it without waiting for the node.
     host::Transform* hostTransform = nullptr;
+    int lastCheckTRSFrame = 0;
     Rect cachedRect;
     bool invalidCachedRect = true;
     /// The host's x and y are not yet ours, so they must not be taken for a move.
