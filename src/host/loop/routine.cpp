@@ -4,6 +4,7 @@
 #include <list>
 
 #include "host/base/log.h"
+#include "host/base/ref_blocks.h"
 #include "host/loop/time.h"
 
 namespace skiff {
@@ -17,11 +18,24 @@ struct Started {
     bool isStopped = false;
 };
 
+/// Entries kept for the next starts. Past this, an ended routine's entry is freed.
+constexpr std::size_t kMostSpareEntries = 256;
+
 struct State {
     std::list<Started> started;  // entries stay where they are until the next sweep, whatever a routine does
+    /// Ended entries, each with an empty routine, whose nodes the next starts take.
+    std::list<Started> spare;
     uint64_t lastId = 0;
 };
 State state;
+
+#ifndef __SANITIZE_ADDRESS__
+RefBlocks& Frames() {
+    // Never destroyed: a routine held by a static may end while the process exits.
+    static auto& frames = *new RefBlocks();
+    return frames;
+}
+#endif
 
 void Finish(Started& entry) {
     entry.isStopped = true;
@@ -75,6 +89,23 @@ bool Wait::IsOver(bool isEndOfFrame) const {
     return true;
 }
 
+void* Routine::promise_type::operator new(std::size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+    // Each frame an allocation of its own, for the sanitizer to watch over.
+    return ::operator new(size);
+#else
+    return Frames().New(size);
+#endif
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+    ::operator delete(frame, size);
+#else
+    Frames().Delete(frame, size);
+#endif
+}
+
 Routine::~Routine() {
     if (!coroutine) return;
     // The child may refer to this routine's locals, so it goes first.
@@ -109,7 +140,14 @@ void Routine::RethrowFailure() {
 
 RoutineId Routines::Start(const void* owner, Routine routine) {
     const RoutineId id{++state.lastId};
-    StepOnce(state.started.emplace_back(id, owner, std::move(routine)), false);
+    if (state.spare.empty()) {
+        StepOnce(state.started.emplace_back(id, owner, std::move(routine)), false);
+        return id;
+    }
+    state.started.splice(state.started.end(), state.spare, state.spare.begin());
+    Started& entry = state.started.back();
+    entry = {id, owner, std::move(routine)};
+    StepOnce(entry, false);
     return id;
 }
 
@@ -135,7 +173,16 @@ void Routines::Resume(bool isEndOfFrame) {
         if (entry.id > newest) break;
         StepOnce(entry, isEndOfFrame);
     }
-    state.started.remove_if([](const Started& entry) { return entry.isStopped && !entry.isStepping; });
+    for (auto entry = state.started.begin(); entry != state.started.end();) {
+        const auto next = std::next(entry);
+        if (entry->isStopped && !entry->isStepping) {
+            if (state.spare.size() < kMostSpareEntries)
+                state.spare.splice(state.spare.end(), state.started, entry);
+            else
+                state.started.erase(entry);
+        }
+        entry = next;
+    }
 }
 
 }  // namespace skiff

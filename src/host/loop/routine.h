@@ -75,6 +75,10 @@ struct Routine::promise_type {
         promise_type& promise;
     };
 
+    /// Frames come from blocks of their size that earlier routines gave back: a download or a tween starts one each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size);
+
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

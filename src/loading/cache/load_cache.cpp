@@ -40,7 +40,8 @@ std::string Inside(const std::string& folder, std::string_view relativePath) {
     std::string path;
     path.reserve(folder.size() + 1 + relativePath.size());
     path.append(folder).append("/").append(relativePath);
-    return host::IsInsideFolder(folder, path) ? path : "";
+    if (!host::IsInsideFolder(folder, path)) path.clear();
+    return path;
 }
 
 std::string CachePath(std::string_view relativePath) {

@@ -168,14 +168,17 @@ Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
     OnDownloadComplete(*item, nullptr, request->IsSuccess() ? LoadResult::Succ : LoadResult::ErrorFile);
 }
 
-void DownloadNativeData(const Ref<LoadItem>& item, const std::string& url, bool isTryHostCache) {
-    const auto onLoaded = [item, url](bool, WebGLNativeData data) {
+void DownloadNativeData(const Ref<LoadItem>& item, std::string url, bool isTryHostCache) {
+    item->attemptUrl = std::move(url);
+    // The load holds the item for as long as it may answer, so the answer fits in the function's own storage.
+    const auto onLoaded = [item = item.Get()](bool, WebGLNativeData data) {
         ReleaseSlot(*item);
         const Ref<RGUIAssetBundle> bundle = RGUIAssetBundle::Wrap(item->bundleName, std::move(data));
-        EndAttempt(*item, url, bundle, bundle ? LoadResult::Succ : LoadResult::BadError);
+        EndAttempt(*item, item->attemptUrl, bundle, bundle ? LoadResult::Succ : LoadResult::BadError);
     };
-    WebGLNativeDataLoad::RequestGetNativeData(url, item->bundleName, item->size, AllocatorType::Persistent, onLoaded,
-                                              kNativeDataRetries, item->timeout, isTryHostCache, item->loadPriority);
+    WebGLNativeDataLoad::RequestGetNativeData(item->attemptUrl, item->bundleName, item->size, AllocatorType::Persistent,
+                                              onLoaded, kNativeDataRetries, item->timeout, isTryHostCache,
+                                              item->loadPriority, item);
 }
 
 void OnContainerLoaded(const LoadItem& starter, const std::string& url, bool isSucc, WebGLNativeData data) {

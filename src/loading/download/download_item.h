@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/first_inline_vector.h"
 #include "core/containers/linked_list.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/download/download_queue.h"
@@ -33,7 +34,7 @@ struct LoadItem final : RefCounted {
 
     LoadPriority loadPriority = LoadPriority::Normal;
     LoadRequester loadRequesterFlag{};
-    std::vector<CallbackItem> completeItems;
+    FirstInlineVector<CallbackItem> completeItems;
     /// Its place in the wait list of its priority; null while it runs.
     RLinkedListNode<Ref<LoadItem>>* waitNode = nullptr;
     /// The group whose slot it holds while it runs.
@@ -45,6 +46,8 @@ struct LoadItem final : RefCounted {
     int queuedFrame = 0;
     std::string profiledUrl;
 
+    /// The URL of the attempt under way, for a retry's address switch.
+    std::string attemptUrl;
     int retryCount = 0;
     int64_t lastDownloadedBytes = 0;
     bool skipDiskCache = false;

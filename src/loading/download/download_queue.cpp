@@ -94,9 +94,11 @@ void RemoveFromWaitList(LoadItem& item) {
 
 void Answer(LoadItem& item, const Ref<RGUIAssetBundle>& bundle, LoadResult loadResult) {
     run.loadingDic.erase(item.bundleName);
-    for (const LoadItem::CallbackItem& request : std::exchange(item.completeItems, {})) {
+    const auto requests = std::exchange(item.completeItems, {});
+    for (std::size_t i = 0; i < requests.size(); ++i) {
         // An earlier callback may have stopped the game.
         if (!run.isInitialized) return;
+        const LoadItem::CallbackItem& request = requests[i];
         if (request.callback) RunGuarded([&] { request.callback(request.loadItem, bundle.Get(), loadResult); });
     }
 }

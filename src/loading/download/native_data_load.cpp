@@ -2,6 +2,7 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
 
+#include "core/containers/first_inline_vector.h"
 #include "core/logs.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
@@ -26,6 +27,12 @@ constexpr int kRetriesBetweenSwitches = 5;
 /// one read costs less than mapping and unmapping.
 constexpr int kSmallestMappedCopy = 256 << 10;
 
+/// A requester's completion, and what it needs alive until the completion has run or been dropped.
+struct Waiter {
+    NativeDataCompletion complete;
+    Ref<RefCounted> holder;
+};
+
 struct LoadItem final : RefCounted {
     bool IsSizeKnown() const { return byteSize > 0; }
 
@@ -40,7 +47,7 @@ struct LoadItem final : RefCounted {
     int tryCount = 0;
     int timeout = 0;
     bool isTryUseSyncLoadFromWxCache = false;
-    std::vector<NativeDataCompletion> completes;
+    FirstInlineVector<Waiter> completes;
 };
 
 struct State {
@@ -140,10 +147,11 @@ bool Decode(const LoadItem& item, WebGLNativeData& data) {
 
 void Complete(LoadItem& item, bool isSucc, WebGLNativeData data) {
     state.loadDic.erase(item.reqUrl);
-    for (NativeDataCompletion& complete : item.completes) {
+    for (std::size_t i = 0; i < item.completes.size(); ++i) {
         // An earlier completion may have stopped the game.
         if (!state.isInitialized) return;
-        const bool needsCopy = &complete != &item.completes.back() && data.IsVaild();
+        const NativeDataCompletion& complete = item.completes[i].complete;
+        const bool needsCopy = i + 1 < item.completes.size() && data.IsVaild();
         RunGuarded(
             [&] { complete(isSucc, needsCopy ? WebGLNativeData::Copy(data.GetNativeArray()) : std::move(data)); });
     }
@@ -192,11 +200,11 @@ void WebGLNativeDataLoad::Clear() {
 
 void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string_view abName, int byteSize,
                                                AllocatorType allocatorType, NativeDataCompletion complete, int tryCount,
-                                               int timeout, bool isTryUseSyncLoadFromWxCache,
-                                               LoadPriority loadPriority) {
+                                               int timeout, bool isTryUseSyncLoadFromWxCache, LoadPriority loadPriority,
+                                               Ref<RefCounted> holder) {
     if (!state.isInitialized) return;
     if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
-        running->second->completes.push_back(std::move(complete));
+        running->second->completes.push_back({std::move(complete), std::move(holder)});
         return WebGLLoginLog::LogReqDownload(running->second->UseUrl(), running->second->byteSize);
     }
 
@@ -213,7 +221,7 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
     item->tryCount = tryCount;
     item->timeout = timeout;
     item->isTryUseSyncLoadFromWxCache = isTryUseSyncLoadFromWxCache;
-    item->completes.push_back(std::move(complete));
+    item->completes.push_back({std::move(complete), std::move(holder)});
 
     state.loadDic.emplace(item->reqUrl, item);
     WebGLLoginLog::LogReqDownload(item->UseUrl(), item->byteSize);

@@ -163,5 +163,33 @@ TEST(Routine, StopsWithItsOwnerEvenFromInside) {
     EXPECT_EQ(first.use_count() + second.use_count(), 2);
 }
 
+Routine EndAtOnce() {
+    co_return;
+}
+
+TEST(Routine, AStartAfterOthersEndedAnswersOnlyToItsOwnIdAndOwner) {
+    // Entries of ended routines are used again: an old id or owner must not reach the routine that now holds one.
+    const int ownerOfEnded = 0, ownerOfLive = 0;
+    std::vector<RoutineId> ended;
+    for (int i = 0; i < 3; ++i) ended.push_back(Routines::Start(&ownerOfEnded, EndAtOnce()));
+    test::StepFrames(1);
+    const auto frames = std::make_shared<int>();
+    const RoutineId live = Routines::Start(&ownerOfLive, CountFrames(frames, nullptr));
+    for (const RoutineId id : ended) {
+        EXPECT_FALSE(Routines::IsRunning(id));
+        Routines::Stop(id);
+    }
+    Routines::StopAll(&ownerOfEnded);
+    test::StepFrames(3);
+    EXPECT_TRUE(Routines::IsRunning(live));
+    EXPECT_EQ(*frames, 4);
+
+    Routines::StopAll(&ownerOfLive);
+    test::StepFrames(1);
+    EXPECT_FALSE(Routines::IsRunning(live));
+    EXPECT_EQ(*frames, 4);
+    EXPECT_EQ(frames.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace skiff::host
