@@ -198,7 +198,7 @@ TEST_P(DrawOffsetsTest, EachDrawReadsItsOwnAndTheLastOnesStand) {
     commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * 5, 0, 0}), columns.Get());
     EXPECT_EQ(Run(), "rgbb...b");
     Graphics::Clear(true, true, Color::Black());
-    EXPECT_EQ(Run(), "rgbb...b") << "a second run writes its offsets again";
+    EXPECT_EQ(Run(), "rgbb...b") << "a second run finds its offsets again";
 
     // Drawn at once, a draw takes the offsets set last, however they were set.
     Graphics::Clear(true, true, Color::Black());
@@ -219,6 +219,51 @@ TEST_P(DrawOffsetsTest, OffsetsThatStandOutliveTheStreamFillingUp) {
     Graphics::ExecuteCommandBuffer(filling);
     commands.Clear();
     EXPECT_EQ(Run(), ".gm.gm..");
+}
+
+TEST_P(DrawOffsetsTest, BuffersRunAgainReadTheOffsetsThatTheStreamHoldsAndWriteWhatChanged) {
+    CommandBuffer other;
+    const auto record = [&](Vector4 second) {
+        commands.Clear();
+        DrawColumnOf({0, 1, 0, 0}, commands);
+        DrawColumnOf(second, commands);
+    };
+    record({1, 0, 1, 0});
+    DrawColumnOf({2, 0, 0, 1}, other);
+    DrawColumnOf({3, 1, 1, 0}, other);
+    const auto runBoth = [&] {
+        Graphics::Clear(true, true, Color::Black());
+        Graphics::ExecuteCommandBuffer(other);
+        return Run();
+    };
+    const auto writtenBy = [&](auto run) {
+        const int64_t before = Graphics::GetCounters().bufferBytes;
+        EXPECT_EQ(run(), "rgby....");
+        return Graphics::GetCounters().bufferBytes - before;
+    };
+    const int64_t twoRuns = 4 * static_cast<int64_t>(sizeof(Vector4));
+    EXPECT_EQ(runBoth(), "rgby....");
+    EXPECT_EQ(writtenBy(runBoth), 0) << "both buffers, taking turns, find what they wrote";
+
+    // The same count with another value is another run.
+    record({1, 1, 0, 1});
+    const int64_t before = Graphics::GetCounters().bufferBytes;
+    EXPECT_EQ(runBoth(), "rmby....");
+    EXPECT_EQ(Graphics::GetCounters().bufferBytes - before, GetParam() ? twoRuns / 2 : 0);
+
+    // Once the stream is full and starts again, what it held before is gone, even where nothing was written since. A
+    // buffer of more offsets than any test had the stream hold makes it anew, to twice that size at most.
+    const auto offsetsOf = [](int count) {
+        auto buffer = std::make_unique<CommandBuffer>();
+        for (int i = 0; i < count; ++i) buffer->SetDrawOffsets({7, 1, 1, 1});
+        return buffer;
+    };
+    constexpr int kMoreThanEver = 40000, kPastTheEnd = 30000;
+    Graphics::ExecuteCommandBuffer(*offsetsOf(kMoreThanEver));
+    record({1, 0, 1, 0});
+    EXPECT_EQ(writtenBy(runBoth), GetParam() ? twoRuns : 0);
+    Graphics::ExecuteCommandBuffer(*offsetsOf(kPastTheEnd));
+    EXPECT_EQ(writtenBy(runBoth), GetParam() ? twoRuns : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DrawOffsetsTest, testing::Bool(),

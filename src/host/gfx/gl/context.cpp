@@ -271,7 +271,7 @@ void GlContext::DeleteProgram(GLuint& name) {
 void GlContext::AllowDrawOffsetStream(bool isAllowed) {
     if (std::exchange(isDrawOffsetStreamAllowed, isAllowed) == isAllowed) return;
     ++drawOffsets.layoutVersion;
-    ++drawOffsets.generation;
+    drawOffsets.ForgetRuns();
 }
 
 int GlContext::AppendDrawOffsets(std::span<const Vector4> offsets) {
@@ -283,23 +283,33 @@ int GlContext::AppendDrawOffsets(std::span<const Vector4> offsets) {
         // A new store, so that the draws that still read the old one need not be waited for.
         glBufferData(GL_ARRAY_BUFFER, stream.capacity * static_cast<int>(sizeof(Vector4)), nullptr, GL_DYNAMIC_DRAW);
         stream.cursor = 0;
-        ++stream.generation;
+        stream.ForgetRuns();
     };
     if (stream.buffer == 0 || count > stream.capacity) {
         DeleteBuffer(stream.buffer);
         stream.capacity = std::max(kInitialCapacity, static_cast<int>(std::bit_ceil(static_cast<unsigned>(count))));
+        stream.contents.resize(static_cast<std::size_t>(stream.capacity));
         stream.buffer = CreateBuffer();
         ++stream.layoutVersion;
         renew();
     }
+    if (count == 0) return stream.cursor;
+    // Draws only read the stream, so a run that holds these offsets serves every draw that asks for them.
+    const std::size_t bytes = offsets.size_bytes();
+    for (int i = 0; i < std::min(stream.runCount, DrawOffsetStream::kKeptRuns); ++i) {
+        const DrawOffsetStream::Run& run = stream.runs[static_cast<std::size_t>(i)];
+        if (run.count == count &&
+            std::memcmp(&stream.contents[static_cast<std::size_t>(run.place)], offsets.data(), bytes) == 0)
+            return run.place;
+    }
     EditBuffer(stream.buffer);
     if (stream.cursor + count > stream.capacity) renew();
     const int place = stream.cursor;
-    if (count > 0) {
-        glBufferSubData(GL_ARRAY_BUFFER, place * static_cast<int>(sizeof(Vector4)),
-                        count * static_cast<int>(sizeof(Vector4)), offsets.data());
-        counters.bufferBytes += count * static_cast<int>(sizeof(Vector4));
-    }
+    glBufferSubData(GL_ARRAY_BUFFER, place * static_cast<int>(sizeof(Vector4)), static_cast<GLsizeiptr>(bytes),
+                    offsets.data());
+    counters.bufferBytes += static_cast<int64_t>(bytes);
+    std::ranges::copy(offsets, stream.contents.begin() + place);
+    stream.runs[static_cast<std::size_t>(stream.runCount++ % DrawOffsetStream::kKeptRuns)] = {place, count};
     stream.cursor += count;
     return place;
 }

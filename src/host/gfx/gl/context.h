@@ -96,7 +96,7 @@ public:
     void AllowDrawOffsetStream(bool isAllowed);
     /// Writes offsets to the stream and gives the place of the first. Places are handed out in turn until the stream
     /// is full, and then again from the start: the generation changes whenever places written before may hold
-    /// something else.
+    /// something else. Offsets that one of the last runs written since then holds already are not written again.
     int AppendDrawOffsets(std::span<const Vector4> offsets);
     uint64_t GetDrawOffsetsGeneration() const { return drawOffsets.generation; }
     /// Changes whenever a vertex array must point its offsets input anew.
@@ -141,11 +141,29 @@ private:
     };
     /// One buffer of float4 offsets that draws index by their base instance, orphaned whenever it is filled.
     struct DrawOffsetStream {
+        /// A frame's command buffers mostly hand over what they handed the frame before, where only the camera moved:
+        /// that many of the last runs are looked for before a run is written.
+        static constexpr int kKeptRuns = 4;
+        struct Run {
+            int place = 0, count = 0;
+        };
+
+        /// Forgets the runs, whose places may hold something else from now on.
+        void ForgetRuns() {
+            runCount = 0;
+            ++generation;
+        }
+
         GLuint buffer = 0;
         int capacity = 0;
         int cursor = 0;
         uint64_t generation = 1;
         uint64_t layoutVersion = 1;
+        /// What the buffer holds up to `cursor`, as it was written.
+        std::vector<Vector4> contents;
+        /// The last runs written in this generation, the one written as the `n`th at `runs[n % kKeptRuns]`.
+        std::array<Run, kKeptRuns> runs{};
+        int runCount = 0;
     };
     using DrawElementsBaseInstance = void(GL_APIENTRY*)(GLenum, GLsizei, GLenum, const void*, GLsizei, GLuint);
 
