@@ -125,7 +125,11 @@ std::optional<PixelRect> BindTarget() {
 }
 
 void ApplyRenderState(Program& program, const ShaderPass& pass, const PropertySources& sources) {
-    RenderState renderState = program.ResolveState(pass, sources);
+    const auto [resolved, identity] = program.ResolveState(pass, sources);
+    // Draws mostly take turns among a few states, which their identities tell apart without comparing them.
+    if (!state.isCullingInverted && state.depthBiasSlope == 0 && state.depthBiasUnits == 0)
+        return GlContext::Get().SetRenderState(resolved, identity);
+    RenderState renderState = resolved;
     auto& values = renderState.values;
     constexpr float kFront = ToUnderlying(CullMode::Front), kBack = ToUnderlying(CullMode::Back);
     float& cull = values[RenderState::kCull];

@@ -373,6 +373,36 @@ TEST_F(ShaderTest, BlendingAndCullingFollowProperties) {
     }
 }
 
+// Draws that take turns among states they resolved before are told apart by them; these change, between such draws,
+// what GL is given besides. Nothing is cleared between them, since a clear sets a state of its own.
+TEST_F(ShaderTest, StatesResolvedBeforeMeetTheInvertedCullingAndTheStatesOfOtherDraws) {
+    const PropertyId cull = PropertyToId("_CullMode");
+    const Ref<Material> front = MakeUnlitMaterial({1, 0, 0, 1}, "@cull [_CullMode]");
+    front->SetFloat(cull, ToUnderlying(CullMode::Front));
+    const Ref<Material> back = front->Clone();
+    back->SetColor(PropertyToId("_Color"), {0, 1, 0, 1});
+    back->SetFloat(cull, ToUnderlying(CullMode::Back));
+    const Ref<Material> another = MakeUnlitMaterial({0, 0, 1, 1}, "@cull off");
+    PropertyBlock off;
+    off.SetFloat(cull, ToUnderlying(CullMode::Off));
+    for (int turn = 0; turn < 2; ++turn) {
+        Graphics::Clear(true, true, kBlack.ToColor());
+        EXPECT_THAT(Paint(*front), IsColor(kBlack)) << turn;
+        EXPECT_THAT(Paint(*another), IsColor(kBlue)) << turn << ", another program";
+        EXPECT_THAT(Paint(*front), IsColor(kBlue)) << turn;
+        EXPECT_THAT(Paint(*back, &off), IsColor(kGreen)) << turn << ", a block";
+        EXPECT_THAT(Paint(*front), IsColor(kGreen)) << turn << ", after a block";
+        EXPECT_THAT(Paint(*back), IsColor(kGreen)) << turn;
+        Graphics::SetInvertCulling(true);
+        EXPECT_THAT(Paint(*front), IsColor(kRed)) << turn << ", inverted";
+        EXPECT_THAT(Paint(*back), IsColor(kRed)) << turn << ", inverted";
+        Graphics::SetInvertCulling(false);
+        EXPECT_THAT(Paint(*back), IsColor(kGreen)) << turn << ", no longer inverted";
+        EXPECT_THAT(Paint(*front), IsColor(kGreen)) << turn << ", no longer inverted";
+        Graphics::ResetState();
+    }
+}
+
 // A draw keeps the state that it resolved while its sources stand, so these change each source of a state property.
 TEST_F(ShaderTest, StateFollowsTheBlockTheMaterialAndTheGlobals) {
     const PropertyId cull = PropertyToId("_CullMode");

@@ -425,7 +425,9 @@ void GlContext::SetScissor(const std::optional<PixelRect>& rect) {
     if (rect) glScissor(rect->x, rect->y, rect->width, rect->height);
 }
 
-void GlContext::SetRenderState(const RenderState& state) {
+void GlContext::SetRenderState(const RenderState& state, uint64_t identity) {
+    if (identity != 0 && known.renderStateIdentity == identity) return;
+    known.renderStateIdentity = identity;
     // Most draws ask for the bits that the last one did; values that only compare equal are told apart below.
     if (known.renderState &&
         std::memcmp(known.renderState->values.data(), state.values.data(), sizeof state.values) == 0)

@@ -76,7 +76,9 @@ public:
     void CopyFramebuffer(const Attachments& from, const Attachments& to, int width, int height);
     void SetViewport(const PixelRect& rect);
     void SetScissor(const std::optional<PixelRect>& rect);
-    void SetRenderState(const RenderState& state);
+    /// A state with an identity other than 0 is the one that was set with that identity before, whenever it was: while
+    /// it is what GL has, it is not compared again.
+    void SetRenderState(const RenderState& state, uint64_t identity = 0);
 
     /// Changes whenever a sampler unit or a block binding may have come to hold something else, or what a bound
     /// texture samples may have: a program that finds it as its last draw left it need not bind again.
@@ -137,6 +139,8 @@ private:
         std::optional<PixelRect> viewport;
         std::optional<std::optional<PixelRect>> scissor;
         std::optional<RenderState> renderState;
+        /// That of `renderState`, or 0.
+        uint64_t renderStateIdentity = 0;
         std::optional<Vector4> constantDrawOffsets;
     };
     /// One buffer of float4 offsets that draws index by their base instance, orphaned whenever it is filled.

@@ -429,7 +429,7 @@ void Program::Use(const PropertySources& sources, const Matrix4x4& objectToWorld
     seen->bindingVersion = context.GetBindingVersion();
 }
 
-RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources& sources) {
+Program::ResolvedState Program::ResolveState(const ShaderPass& pass, const PropertySources& sources) {
     const auto& properties = pass.stateProperties;
     const auto resolve = [&] {
         RenderState state = pass.state;
@@ -438,23 +438,21 @@ RenderState Program::ResolveState(const ShaderPass& pass, const PropertySources&
         }
         return state;
     };
-    if (sources.block || properties.size() > RenderState::kFieldCount) return resolve();
+    if (sources.block || properties.size() > RenderState::kFieldCount) return {unlistedState = resolve(), 0};
 
     NoteStateGlobals(pass, sources.globals);
     const uint64_t materialVersion = sources.material ? sources.material->GetPropertyVersion() : 0;
     if (!resolvedStates && firstResolvedState.globalChanges != 0 &&
         firstResolvedState.materialVersion != materialVersion)
-        resolvedStates = std::make_unique<std::array<ResolvedState, kResolvedStateEntries>>();
+        resolvedStates = std::make_unique<std::array<ResolvedEntry, kResolvedStateEntries>>();
     constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-    ResolvedState& entry = resolvedStates
+    ResolvedEntry& entry = resolvedStates
                                ? (*resolvedStates)[materialVersion * kGoldenRatio >> (64 - kResolvedStateBits)]
                                : firstResolvedState;
-    if (entry.globalChanges == stateGlobalChanges && entry.materialVersion == materialVersion)
-        return resolvedValues[entry.valueIndex];
-    const RenderState state = resolve();
-    const std::size_t valueIndex = KeepResolvedValue(state);
-    entry = {materialVersion, stateGlobalChanges, valueIndex};
-    return state;
+    if (entry.globalChanges != stateGlobalChanges || entry.materialVersion != materialVersion)
+        entry = {materialVersion, stateGlobalChanges, KeepResolvedValue(resolve())};
+    const ResolvedValue& value = resolvedValues[entry.valueIndex];
+    return {value.state, value.identity};
 }
 
 void Program::NoteStateGlobals(const ShaderPass& pass, const ShaderGlobals& globals) {
@@ -469,8 +467,8 @@ void Program::NoteStateGlobals(const ShaderPass& pass, const ShaderGlobals& glob
 }
 
 std::size_t Program::KeepResolvedValue(const RenderState& state) {
-    const auto isSame = [&](const RenderState& kept) {
-        return std::memcmp(kept.values.data(), state.values.data(), sizeof state.values) == 0;
+    const auto isSame = [&](const ResolvedValue& kept) {
+        return std::memcmp(kept.state.values.data(), state.values.data(), sizeof state.values) == 0;
     };
     const auto found = std::ranges::find_if(resolvedValues, isSame);
     if (found != resolvedValues.end()) return found - resolvedValues.begin();
@@ -479,7 +477,9 @@ std::size_t Program::KeepResolvedValue(const RenderState& state) {
         resolvedValues.clear();
         ++stateGlobalChanges;
     }
-    resolvedValues.push_back(state);
+    // Handed out in turn to every program's states, so that no two different ones ever share an identity.
+    static uint64_t lastIdentity = 0;
+    resolvedValues.push_back({state, ++lastIdentity});
     return resolvedValues.size() - 1;
 }
 

@@ -61,10 +61,16 @@ public:
     bool ReadsDrawOffsets() const { return readsDrawOffsets; }
     /// Makes it the current program and gives it the values that have changed.
     void Use(const PropertySources& sources, const Matrix4x4& objectToWorld);
+    /// A resolved state, which lasts until the next is resolved, and its identity: every state that is given one
+    /// identity other than 0, by any program, is the same.
+    struct ResolvedState {
+        const RenderState& state;
+        uint64_t identity;
+    };
     /// The fixed-function state of `pass`, the one it was compiled from, with the values that the sources give the
     /// pass's state properties. A draw without a block whose material holds the values of the last one's, and whose
-    /// globals kept their stamps, is given what that one resolved.
-    RenderState ResolveState(const ShaderPass& pass, const PropertySources& sources);
+    /// globals kept their stamps, is given what that one resolved, with its identity.
+    ResolvedState ResolveState(const ShaderPass& pass, const PropertySources& sources);
 
 private:
     using Stamp = PropertySources::Stamp;
@@ -159,7 +165,7 @@ private:
     /// A draw without a block resolves its state once for each material version, and again only once a global that
     /// the pass's state properties name has changed since. A scene's draws take turns among a few dozen materials of
     /// one program, which mostly resolve to one state: an entry names its state in a short list of them.
-    struct ResolvedState {
+    struct ResolvedEntry {
         uint64_t materialVersion = 0;
         /// `stateGlobalChanges` when it was resolved; 0 for never.
         uint64_t globalChanges = 0;
@@ -176,15 +182,23 @@ private:
     /// Its place in `resolvedValues`, where an equal one is kept already.
     std::size_t KeepResolvedValue(const RenderState& state);
 
+    /// A state of the list, and the identity that it was given when it was listed.
+    struct ResolvedValue {
+        RenderState state;
+        uint64_t identity;
+    };
+
     std::array<HeldSlots, kHeldSlotEntries> heldSlots{};
     std::optional<Seen> seen;
     SlotMask everyDrawSlots = 0;
     /// The context's forget count when the uniforms' records were last true.
     uint64_t uniformsKnownAt;
     /// Made when a second material is drawn with it; until then the one entry serves.
-    std::unique_ptr<std::array<ResolvedState, kResolvedStateEntries>> resolvedStates;
-    ResolvedState firstResolvedState;
-    std::vector<RenderState> resolvedValues;
+    std::unique_ptr<std::array<ResolvedEntry, kResolvedStateEntries>> resolvedStates;
+    ResolvedEntry firstResolvedState;
+    std::vector<ResolvedValue> resolvedValues;
+    /// What was resolved for a draw with a block, which has no entry.
+    RenderState unlistedState;
     /// The stamps of the globals that the state properties name, as they were when the globals' version was last
     /// `stateGlobalsCheckedAt`, and the count of the times that one of them was found changed.
     std::array<uint64_t, RenderState::kFieldCount> stateGlobalStamps{};
