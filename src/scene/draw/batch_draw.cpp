@@ -80,22 +80,6 @@ NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeA
                                                   NativeMems::MemTag::BatchBuffer);
 }
 
-/// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are (cleared when the item was made). Each item
-/// keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is cheaper
-/// than making them again from nodes scattered over memory.
-void CalcBatchData(DrawItem& item) {
-    RTransform& transform = item.rendererNode->GetTransform();
-    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
-    const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
-    RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
-    for (int row = 0; row < 4; ++row) {
-        item.batchData[row] = localToWorld.GetRow(row);
-        item.batchData[4 + row] = worldToLocal.GetRow(row);
-    }
-    item.batchData[8] = renderer.GetLightmapScaleOffset();
-    item.batchData[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
-}
-
 /// Whether a negative world scale on some axis turns the renderer's triangles the other way round.
 bool IsMirrored(RTransform& transform) {
     if (transform.GetHostTransform()) {
@@ -213,6 +197,27 @@ bool RSceneBatchDraw::IsDrawnByMeshRenderer(const RMaterial& material) const {
     return RBatchEngine::isOpen && !RBatchEngine::isUseRBatchDraw && ClassifyMaterial(material) != DrawnBy::SceneBatch;
 }
 
+std::span<Vector4> RSceneBatchDraw::RowsOf(const DrawItem& item) {
+    const auto index = static_cast<std::size_t>(&item - allDrawList.data());
+    return allDrawRows.AsSpan().subspan(index * kRowFloat4Count, kRowFloat4Count);
+}
+
+// Each item keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is
+// cheaper than making them again from nodes scattered over memory.
+void RSceneBatchDraw::CalcBatchData(const DrawItem& item) {
+    RTransform& transform = item.rendererNode->GetTransform();
+    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
+    const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
+    RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
+    const std::span<Vector4> rows = RowsOf(item);
+    for (int row = 0; row < 4; ++row) {
+        rows[row] = localToWorld.GetRow(row);
+        rows[4 + row] = worldToLocal.GetRow(row);
+    }
+    rows[8] = renderer.GetLightmapScaleOffset();
+    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+}
+
 void RSceneBatchDraw::CreateDrawList() {
     const RSceneData& data = *scene->GetSceneData();
     const auto nodes = scene->GetNodeTree().GetRendererNodes();
@@ -256,9 +261,7 @@ void RSceneBatchDraw::CreateDrawList() {
         allDrawDic[i] = &item;
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
-        item.batchData =
-            allDrawRows.AsSpan().subspan(allDrawList.size() * kRowFloat4Count - kRowFloat4Count, kRowFloat4Count);
-        std::ranges::fill(item.batchData.subspan(kComputedRows), Vector4());
+        std::ranges::fill(RowsOf(item).subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
         const bool isMirrored = IsMirrored(node.GetTransform());
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
@@ -415,7 +418,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
             if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
             item->cbufferId = static_cast<int>(staticBatchBuffers.size());
             item->cbufferOffset = cursor;
-            std::ranges::copy(item->batchData, staging.begin() + cursor);
+            std::ranges::copy(RowsOf(*item), staging.begin() + cursor);
             cursor += kRowFloat4Count;
         }
     }
@@ -456,7 +459,7 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
             for (const DrawItem* item : instance->drawList) {
-                std::ranges::copy(item->batchData, rows.begin() + cursor);
+                std::ranges::copy(RowsOf(*item), rows.begin() + cursor);
                 cursor += kRowFloat4Count;
             }
         }
@@ -473,6 +476,9 @@ void RSceneBatchDraw::ReleaseRenderers() {
     for (const RSceneRendererNode* node : receiveShadowRendererNodes)
         RBatchShadowProjectPass::RemoveSceneReceiveNode(*node);
     receiveShadowRendererNodes.clear();
+    // No slot takes a copy from here on, and the buffers hold what is drawn. Given back now, the block is there for
+    // the next scene's rows, which are made next; only the form without buffers draws from the rows themselves.
+    if (RBatchCore::batchBufferType != BatchBufferType::NoneBuffer) allDrawRows = {};
 }
 
 void RSceneBatchDraw::Release() {
@@ -648,7 +654,7 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
                 CountVisibleCopy(*instance, *item);
                 if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
                     buffer.dataHashCodes[slot] = item->batchDataHashCode;
-                    std::ranges::copy(item->batchData, buffer.data.AsSpan().begin() + slot);
+                    std::ranges::copy(RowsOf(*item), buffer.data.AsSpan().begin() + slot);
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
                     if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
@@ -734,6 +740,13 @@ void RSceneBatchDraw::BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem&
     }
 }
 
+Matrix4x4 RSceneBatchDraw::LocalToWorld(const DrawItem& item) {
+    // Past its renderers the scene reads no node: its own rows hold the pose that it last drew.
+    if (!isRenderersReleased) return item.rendererNode->GetLocalToWorldMatrix();
+    const std::span<const Vector4> rows = RowsOf(item);
+    return Matrix4x4(rows[0], rows[1], rows[2], rows[3]).Transpose();
+}
+
 void RSceneBatchDraw::DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<DrawItem* const> list) {
     const bool hasRows = RBatchCore::batchBufferType != BatchBufferType::NoneBuffer;
     for (const DrawItem* item : list) {
@@ -749,7 +762,7 @@ void RSceneBatchDraw::DrawBatchGroupInBatch(RBatchCommandBuffer& cmd, std::span<
         RBatchBindContext::BindSpecCube0(cmd, item->specCubeTexture);
         RBatchBindContext::BindBatchBuffer(cmd, rows, rowOffset, kRowFloat4Count);
         BindMaterial(cmd, material);
-        const Matrix4x4 matrix = hasRows ? Matrix4x4() : item->rendererNode->GetLocalToWorldMatrix();
+        const Matrix4x4 matrix = hasRows ? Matrix4x4() : LocalToWorld(*item);
         RBatchBindContext::SetBufferOffset(cmd, rowOffset, material.cbufferOffset, 0,
                                            material.textureIndexBufferOffset);
         cmd.DrawMesh(*item->drawMesh, matrix, *material.batchMaterial.material, 0, material.forwardPassIndex);
@@ -784,6 +797,7 @@ void RSceneBatchDraw::OnLightmapChange() {
 }
 
 void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
+    if (isRenderersReleased) return;
     const int index = node.sceneIndex;
     DrawItem* found = index >= 0 && index < std::ssize(allDrawDic) ? allDrawDic[static_cast<size_t>(index)] : nullptr;
     if (!found || found->rendererNode != &node) return;
@@ -807,7 +821,7 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
         overrides.length += kRowFloat4Count;
     }
     CalcBatchData(item);
-    std::ranges::copy(item.batchData, overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
+    std::ranges::copy(RowsOf(item), overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
     overrides.isDirty = true;
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.

@@ -102,8 +102,6 @@ public:
         uint32_t visitSerial = 0;
         int layer = 0;
 
-        /// Its 13 float4 in the rows of all items.
-        std::span<Vector4> batchData;
         /// Its node's place in the renderer list, plus 1; tells the occupants of dynamic slots apart.
         int batchDataHashCode = 0;
         bool isBoundsVaild = false;
@@ -168,8 +166,8 @@ public:
 
     void Initialize(RScene& scene) override;
     void Release() override;
-    /// Takes the scene's shadow receivers out of the shadow pass. Until its release the scene draws what it drew last,
-    /// and reads no renderer node, since the next scene has taken them.
+    /// Takes the scene's shadow receivers out of the shadow pass and gives back its rows where buffers hold them. Until
+    /// its release the scene draws what it drew last, and reads no renderer node, since the next scene has taken them.
     void ReleaseRenderers() override;
     void OnMonitorRenderBegin(const BasePipelineContext& context) override;
     void OnCameraRenderBegin(const BasePipelineContext& context) override;
@@ -207,6 +205,12 @@ private:
     enum class DrawnBy : uint8_t { SceneBatch, MeshRenderer, RendererComponent };
 
     void CreateDrawList();
+    /// An item's 13 float4 in the rows of all items, which lie in the order of the items.
+    std::span<Vector4> RowsOf(const DrawItem& item);
+    /// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are.
+    void CalcBatchData(const DrawItem& item);
+    /// The pose that the form without row buffers draws an item with.
+    Matrix4x4 LocalToWorld(const DrawItem& item);
     static DrawnBy JudgeMaterial(const RMaterial& material);
     static DrawnBy ClassifyMaterial(const RMaterial& material);
     MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);

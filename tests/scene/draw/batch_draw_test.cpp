@@ -384,6 +384,27 @@ TEST_F(BatchDraw, ARepackedSlotHoldsItsNewOccupantsRowsAndAScenePastItsRenderers
     EXPECT_EQ(RSceneBatchDraw::totalTriangle, 4 * kQuadTriangles) << "a hidden node is still drawn";
 }
 
+class PastItsRenderers : public BatchDraw, public testing::WithParamInterface<std::string_view> {};
+
+TEST_P(PastItsRenderers, ASceneGivesBackItsRowsOrDrawsFromThemAloneWithoutRowBuffers) {
+    constexpr int kCopies = 5;
+    constexpr int64_t kRowBytes = kCopies * 13 * sizeof(Vector4);
+    const bool hasRowBuffers = GetParam() != "NoneBuffer";
+    game.Set("batchBufferType", std::string(GetParam()));
+    Show(Grid(kCopies));
+    const int red = CountNear(game.Screenshot(), kRed);
+    ASSERT_GT(red, kCopies * 50);
+    const int64_t held = NativeMems::totalSize;
+    Draw().ReleaseRenderers();
+    // The buffers hold what is drawn; without them, the rows stand in for the poses.
+    EXPECT_EQ(held - NativeMems::totalSize, hasRowBuffers ? kRowBytes : 0) << "the rows given back";
+    // The next scene has taken the node and moved it out of sight.
+    Shown().GetNodeTree().GetRendererNodes()[0]->GetTransform().SetPosition({0, 0, -100});
+    EXPECT_EQ(CountNear(game.Screenshot(), kRed), red) << "it is drawn where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PastItsRenderers, testing::Values("CBuffer", "NoneBuffer"));
+
 class StillFrame : public BatchDraw, public testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(StillFrame, UploadsNoSceneOrPlantRowsAndAllocatesNothing) {
