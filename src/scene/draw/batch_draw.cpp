@@ -449,8 +449,16 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
         Upload(*dynamicBuffers.back()->buffer, rows, 0, kBufferFloat4Count);
     };
     open();
+    allInstanceHashCodes.clear();
+    std::size_t copyCount = 0;
+    for (const DrawInstanceItem& instance : allDrawInstances) copyCount += instance.drawList.size();
+    // Reserved whole, so that the spans taken into it stay.
+    allInstanceHashCodes.reserve(copyCount);
     for (const auto& group : batchGroupList) {
         for (const auto& instance : group->drawInstanceList) {
+            const std::size_t firstHashCode = allInstanceHashCodes.size();
+            for (const DrawItem* item : instance->drawList) allInstanceHashCodes.push_back(item->batchDataHashCode);
+            instance->drawHashCodes = std::span(allInstanceHashCodes).subspan(firstHashCode, instance->drawList.size());
             const int length = kRowFloat4Count * static_cast<int>(instance->drawList.size());
             if (cursor > 0 && cursor + length > kBufferFloat4Count) {
                 flush();
@@ -502,6 +510,7 @@ void RSceneBatchDraw::Release() {
     allDrawRows = {};
     batchGroupList.clear();
     allDrawInstances.clear();
+    allInstanceHashCodes.clear();
     staticBatchBuffers.clear();
     dynamicBuffers.clear();
     overrideBatchBuffer.reset();
@@ -649,11 +658,16 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
             DynamicBufferItem& buffer = *dynamicBuffers[instance->cbufferId];
             int slot = instance->cbufferOffset;
             instance->visibleCount = 0;
-            for (DrawItem* item : instance->drawList) {
+            for (std::size_t i = 0; i < instance->drawList.size(); ++i) {
+                DrawItem* item = instance->drawList[i];
                 if (!item->isDraw) continue;
                 CountVisibleCopy(*instance, *item);
-                if (buffer.dataHashCodes[slot] != item->batchDataHashCode || std::exchange(item->isRowMoved, false)) {
-                    buffer.dataHashCodes[slot] = item->batchDataHashCode;
+                const int32_t hashCode = instance->drawHashCodes[i];
+                const bool isMoved = buffer.dataHashCodes[slot] == hashCode && instance->movedRowCount > 0 &&
+                                     std::exchange(item->isRowMoved, false);
+                instance->movedRowCount -= isMoved;
+                if (buffer.dataHashCodes[slot] != hashCode || isMoved) {
+                    buffer.dataHashCodes[slot] = hashCode;
                     std::ranges::copy(RowsOf(*item), buffer.data.AsSpan().begin() + slot);
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
@@ -826,7 +840,7 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.
         item.ownDrawInstance->needUpdateData = true;
-        item.isRowMoved = true;
+        item.ownDrawInstance->movedRowCount += !std::exchange(item.isRowMoved, true);
     }
 }
 

@@ -118,6 +118,11 @@ public:
     struct DrawInstanceItem {
         /// Its copies: a run of its group's items, which stay where they are while the scene is shown.
         std::span<DrawItem* const> drawList;
+        /// Their `batchDataHashCode`s in the same order, so that a repack reads a copy's row fields only for a slot
+        /// whose occupant changed.
+        std::span<const int32_t> drawHashCodes;
+        /// Its copies whose `isRowMoved` is set.
+        int movedRowCount = 0;
         RMesh* drawMesh = nullptr;
         int triangleCount = 0;
         RTexture2D* lightmap = nullptr;
@@ -272,6 +277,8 @@ private:
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     /// The instances of every group, made in place; the room is kept from one scene to the next.
     std::vector<DrawInstanceItem> allDrawInstances;
+    /// What the instances' `drawHashCodes` lie in.
+    std::vector<int32_t> allInstanceHashCodes;
     /// Room for ordering the items of a group, kept from one scene to the next.
     std::vector<SortKey> sortKeys, spareSortKeys;
     std::vector<std::unique_ptr<RBatchBuffer>> staticBatchBuffers;

@@ -493,6 +493,20 @@ TEST_F(BatchDraw, AMovedCopyMovesInItsInstanceAndAloneAndTheSeventyNinthMoverKee
     EXPECT_EQ(CountNear(moved, kRed), 0) << "the instanced copies read their new rows, and so does the single one";
     EXPECT_EQ(items[3].overrideCBufferOffset, 39);
     EXPECT_EQ(items[3].ownDrawInstance, nullptr);
+    // Each copy keeps its slot, whose row is written again at every move.
+    const RSceneBatchDraw::DrawInstanceItem& instance = *items[0].ownDrawInstance;
+    const auto expectRowsOf = [&](int copy, std::string_view when) {
+        const std::span<const Vector4> slot =
+            Draw().GetDynamicBuffer(instance.cbufferId).data.AsSpan().subspan(instance.cbufferOffset + copy * 13, 13);
+        const Matrix4x4 pose = nodes[copy]->GetTransform().GetLocalToWorldMatrix();
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(slot[row], pose.GetRow(row)) << copy << when << ", row " << row;
+    };
+    for (const int copy : {0, 1, 2}) expectRowsOf(copy, "");
+    RTransform& again = nodes[1]->GetTransform();
+    again.SetPosition(again.GetPosition() + Vector3(0, 50, 0));
+    Draw().OnRendererMatrixChange(*nodes[1]);
+    game.Screenshot();
+    for (const int copy : {0, 1, 2}) expectRowsOf(copy, " after a second move of 1");
 
     Load("isle_main");
     for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) Draw().OnRendererMatrixChange(*node);
