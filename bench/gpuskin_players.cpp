@@ -79,7 +79,7 @@ public:
         : players(players),
           vectors(players.size()),
           poses(static_cast<std::size_t>(kClipFrames) * kBonesEach * players.size()),
-          texture(players[0].renderers[0]->batchData.boneTexture) {
+          texture(players[0].renderers[0]->batchData.GetBoneTexture()) {
         for (std::size_t p = 0; p < players.size(); ++p) {
             vectors[p] = {Vector4(p, 0.5f, 40, 0), {30, 30, 0, 1}, {1, 0, 256, 0}, {1, 1, 0, 0}};
             for (int f = 0; f < kClipFrames; ++f) {
@@ -96,10 +96,7 @@ public:
         for (std::size_t p = 0; p < players.size(); ++p) {
             const Player& each = players[p];
             for (RGUIMeshRenderer* renderer : each.renderers) {
-                RBatchRendererData& data = renderer->batchData;
-                data.boneTexture = texture;
-                std::tie(data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4) =
-                    std::tie(vectors[p][0], vectors[p][1], vectors[p][2], vectors[p][3]);
+                renderer->batchData.SetSkinRows(texture.Get(), vectors[p]);
             }
             for (int b = 0; b < kBonesEach; ++b) {
                 const Pose& pose = poses[(p * kClipFrames + frame) * kBonesEach + b];

@@ -347,10 +347,7 @@ Vector4* WritePoseRows(const Matrix4x4& localToWorld, Vector4* row) {
 /// The rows after the pose and its inverse.
 void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
     *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
-    *row++ = data.batchParam1;
-    *row++ = data.batchParam2;
-    *row++ = data.batchParam3;
-    *row = data.batchParam4;
+    std::ranges::copy(data.GetSkinRows(), row);
 }
 
 void WriteRecord(const PendingRecord& record, Vector4* block) {

@@ -11,6 +11,7 @@
 #include "render/components/renderer.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
+#include "render/objects/texture.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/culling_utility.h"
 
@@ -49,6 +50,11 @@ bool RBatchMirrors::IsMirrored(const host::Transform& transform) {
     }
     // The world scale is slow to work out, and is negative only below a negative local one.
     return (hasNegativeAbove || HasNegative(transform.GetLocalScale())) && HasNegative(transform.GetLossyScale());
+}
+
+bool RBatchRendererData::IsSkinReady() const {
+    if (boneTexture && hasSkinFrames && skinTextureWidth == static_cast<float>(boneTexture->GetWidth())) return true;
+    return RefuseSkin();
 }
 
 bool RBatchRendererData::IsCanDrawInAssets() const {
@@ -170,9 +176,10 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
 }
 
 /// The walk waits on memory more than it computes, so it asks for a renderer's well ahead, in two steps: first for what
-/// every renderer is asked, its activity (its node's only after some node changed) and its layer, then, for one in the
-/// camera's layers only, for the other fields that the tests and the sort keys read, which come first in it, and for
-/// its pose. A walk that passes over the other layers asks for none of theirs.
+/// every renderer is asked, its activity (its node's only after some node changed), its layer and the flags that tell
+/// whether it has skin or bounds of its own, then, for one in the camera's layers only, for the other fields that the
+/// tests and the sort keys read, which come first in it, for the line of its bone texture and bounds if it has either,
+/// and for its pose. A walk that passes over the other layers asks for none of theirs.
 [[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown, bool isPassingOverLayers) {
     constexpr int kFirstDistance = 12;
     constexpr int kSecondDistance = 6;
@@ -180,7 +187,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
     const auto isSeen = [&](int ahead) { return (cullingMask & state.layerBits[ahead]) != 0; };
     if (slot + kFirstDistance < count && (!isPassingOverLayers || isSeen(slot + kFirstDistance))) {
         const auto& [renderer, node, transform] = state.cullingRenderers[slot + kFirstDistance];
-        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.renderingLayerMask) -
+        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.isUseOverrideLocalBounds + 1) -
                                     reinterpret_cast<const char*>(renderer));
         if (node && !isNodeActivityKnown) Prefetch(&node->activeState);
     }
@@ -192,13 +199,10 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
             reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
         host::Transform::PrefetchPose(transform);
-        // The skin rows and the stored bounds lie further on, read only of the renderers that have them. Their flags
-        // came with the first step.
+        // The bone texture, what the culling asks of the skin rows and the stored bounds share a line further on, read
+        // only of the renderers that have them.
         const RBatchRendererData& data = renderer->batchData;
-        if (data.isGPUSkinRenderer || data.isUseOverrideLocalBounds) {
-            const auto* first = reinterpret_cast<const char*>(&data.boneTexture);
-            PrefetchBytes(first, reinterpret_cast<const char*>(&data.overrideLocalBounds + 1) - first);
-        }
+        if (data.isGPUSkinRenderer || data.isUseOverrideLocalBounds) Prefetch(&data.overrideLocalBounds);
     }
 }
 

@@ -54,21 +54,31 @@ void RBatchRendererData::SetLayer(int value) {
     RBatchDrawCulling::OnLayerChanged(*this);
 }
 
-bool RBatchRendererData::IsSkinReady() const {
+bool RBatchRendererData::RefuseSkin() const {
     const auto refuse = [&](std::string_view text, const auto&... details) {
         if (SystemInfos::s_isInsideNetWork)
             WebGLLogs::LogError(WebGLLogType::Error_One, Format(text, renderer->node->GetDebugName(), details...));
         return false;
     };
     if (!boneTexture) return refuse("[RBatchRendererData] BigBug!!! BoneTexture贴图未准备好, {0}");
-    if (batchParam2.y == 0) {
+    if (!hasSkinFrames) {
         return refuse("[RBatchRendererData] BigBug!!! GpuSkinInfo数据异常, frameLength为0:  {0}, {1}",
                       renderer->GetForceRenderingOff());
     }
-    if (batchParam3.z != static_cast<float>(boneTexture->GetWidth()))
-        return refuse("[RBatchRendererData] BigBug!!! 纹理大小不一致:   {0}, {1}, {2}", boneTexture->GetWidth(),
-                      batchParam3.z);
-    return true;
+    return refuse("[RBatchRendererData] BigBug!!! 纹理大小不一致:   {0}, {1}, {2}", boneTexture->GetWidth(),
+                  skinTextureWidth);
+}
+
+void RBatchRendererData::SetUpdateMeshAction(std::function<void()> action) {
+    updateMeshAction = std::move(action);
+    hasUpdateMeshAction = bool(updateMeshAction);
+}
+
+void RBatchRendererData::SetSkinRows(RTexture* texture, const std::array<Vector4, 4>& rows) {
+    boneTexture = texture;
+    skinRows = rows;
+    hasSkinFrames = rows[1].y != 0;
+    skinTextureWidth = rows[2].z;
 }
 
 bool RBatchRendererData::IsCanDynamicBatch() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <span>
 #include <vector>
@@ -97,6 +98,12 @@ public:
     bool isUsePostEffect = false;
     /// Culling uses `overrideLocalBounds` in place of the mesh's.
     bool isUseOverrideLocalBounds = false;
+
+private:
+    /// `updateMeshAction` is set, so that the layout walk need not read its line.
+    bool hasUpdateMeshAction = false;
+
+public:
     /// By sorting order and queue; the other two bring together what can share a draw.
     int32_t batchSortingOrder1 = 0;
     int32_t batchSortingOrder2 = 0;
@@ -111,19 +118,50 @@ public:
     RBatchRows materialDynamicBuffer;
     RBatchRows materialTextureIndexBuffer;
 
+    // These fill the sixth line of the renderer and the skin rows the seventh, so that the culling reads a single
+    // line past the leading three of a skinned renderer, the layout walk one of a renderer without skin, and a change
+    // of skin writes the two lines that it always did.
     /// The values that it has in place of its material's. There are seldom more than a few.
     std::vector<DynamicProperty> dynamicPropertyDic;
+
+private:
     Ref<RTexture> boneTexture;
+
+public:
+    Bounds overrideLocalBounds;
+
+private:
+    // What the culling asks of the skin rows, kept by `SetSkinRows`, so that it reads no row: whether the frame length
+    // is other than 0, and the bone texture's width that the rows were made for.
+    bool hasSkinFrames = false;
+    float skinTextureWidth = 0;
+
+public:
+    /// What a skinned renderer's shader samples its bones from.
+    const Ref<RTexture>& GetBoneTexture() const { return boneTexture; }
     /// The last rows of its record. For skinning, the second has the frame length in y, and the third the bone
     /// texture's width in z.
-    Vector4 batchParam1, batchParam2, batchParam3, batchParam4;
+    const std::array<Vector4, 4>& GetSkinRows() const { return skinRows; }
+    void SetSkinRows(RTexture* texture, const std::array<Vector4, 4>& rows);
 
+private:
+    std::array<Vector4, 4> skinRows{};
+
+public:
     RGUIRenderer* renderer = nullptr;
-    Bounds overrideLocalBounds;
     /// The combined mesh of the last run that it began.
     Ref<RMesh> dynamicBatchMesh;
-    /// Called just before its own mesh is drawn.
+    /// What is called just before its own mesh is drawn, which may change the mesh; none for most.
+    void SetUpdateMeshAction(std::function<void()> action);
+    bool HasUpdateMeshAction() const { return hasUpdateMeshAction; }
+    void UpdateMesh() const {
+        if (hasUpdateMeshAction) updateMeshAction();
+    }
+
+private:
     std::function<void()> updateMeshAction;
+
+public:
     int sortingLayerID = 0;
     host::ReflectionProbeUsage reflectionProbeUsage = host::ReflectionProbeUsage::Off;
     host::LightProbeUsage lightProbeUsage = host::LightProbeUsage::Off;
@@ -132,6 +170,8 @@ public:
 
 private:
     bool IsSkinReady() const;
+    /// Logs why the skin is not ready, and gives false.
+    [[gnu::cold]] bool RefuseSkin() const;
 };
 
 /// Asks whether renderers may join the draw that one renderer begins, as `IsCanBatch` does. What depends on the first
@@ -167,7 +207,7 @@ inline bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
         own.dynamicKeywordFlag != other.dynamicKeywordFlag)
         return false;
     if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
-        first.boneTexture != target.boneTexture || target.isUIBatchRenderer) {
+        first.GetBoneTexture() != target.GetBoneTexture() || target.isUIBatchRenderer) {
         return false;
     }
     if (first.batchBuffer.index != target.batchBuffer.index ||

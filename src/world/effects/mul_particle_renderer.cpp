@@ -59,7 +59,7 @@ void RGUIMulParticleRendererCPU::InitRenderData() {
 void RGUIMulParticleRendererCPU::PlayParticle() {
     if (!isInitData || !renderMesh) return;
     RGUIMeshRenderer* renderer = GetMeshRenderer();
-    if (renderer) renderer->batchData.updateMeshAction = [mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); };
+    if (renderer) renderer->batchData.SetUpdateMeshAction([mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); });
     if (setting.startDelay > 0) {
         SetMeshParticleOff(true);
         playState = ParticlePlayState::Waiting;
@@ -140,7 +140,7 @@ void RGUIMulParticleRendererCPU::OnDestroyRenderer() {
 }
 
 void RGUIMulParticleRendererCPU::ReleaseRenderer() {
-    if (RGUIMeshRenderer* renderer = GetMeshRenderer()) renderer->batchData.updateMeshAction = nullptr;
+    if (RGUIMeshRenderer* renderer = GetMeshRenderer()) renderer->batchData.SetUpdateMeshAction(nullptr);
     MulParticleMeshDataPool::Release(std::exchange(meshData, nullptr));
     MulParticleMeshDataPool::Release(std::exchange(renderMesh, nullptr));
     meshFilter = nullptr;

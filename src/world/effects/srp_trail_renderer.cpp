@@ -167,7 +167,7 @@ void RGUISRPTrailRenderer::Release() {
     pointUsedCount = pointHeadIndex = 0;
     isAddDynamicPoint = false;
     NativeMems::DisposeNativeArray(pointNativeData);
-    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.updateMeshAction = nullptr;
+    if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.SetUpdateMeshAction(nullptr);
     RGUITrailRenderMesh::GetPool().Release(std::exchange(renderMesh, nullptr));
     meshFilter = nullptr;
     meshRenderer = nullptr;
@@ -251,7 +251,7 @@ void RGUISRPTrailRenderer::InitRenderer() {
     if (RGUIMeshFilter* filter = meshFilter.Get()) filter->SetSharedMesh(renderMesh->GetBakeMesh());
     isInitialized = true;
     if (RGUIMeshRenderer* renderer = meshRenderer.Get()) {
-        renderer->batchData.updateMeshAction = [mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); };
+        renderer->batchData.SetUpdateMeshAction([mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); });
     }
 }
 

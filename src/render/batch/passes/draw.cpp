@@ -72,7 +72,7 @@ void BeginInstanceRuns(std::size_t count) {
 /// Call in draw order, once the renderer's rows are laid out.
 void TrackInstanceRun(std::span<RBatchRendererData* const> drawList, int index) {
     const RBatchRendererData& data = *drawList[index];
-    if (data.updateMeshAction) instanceRuns.isKnown = false;
+    if (data.HasUpdateMeshAction()) instanceRuns.isKnown = false;
     const int start = instanceRuns.runStart;
     if (start >= 0 && drawList[start]->mesh == data.mesh && instanceRuns.matcher->Matches(data)) {
         ++instanceRuns.lengths[start];
@@ -164,8 +164,8 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
         RBatchKeywordBatch::TryUseKeywordBatch(run, layers, instanceCount, combinedCount);
 
     BindRows(cmd, data);
-    if (data.boneTexture) RBatchBindContext::BindGpuSkinBoneTex(cmd, data.boneTexture.Get());
-    if (combinedCount == 0 && data.updateMeshAction) data.updateMeshAction();
+    if (data.GetBoneTexture()) RBatchBindContext::BindGpuSkinBoneTex(cmd, data.GetBoneTexture().Get());
+    if (combinedCount == 0) data.UpdateMesh();
     RBatchBindContext::BindMaterialBatchTextures(cmd, data.batchMaterial, pass);
 
     const RMaterial* material = data.batchMaterial.material.Get();
@@ -196,8 +196,8 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
         if (i + 2 * kPrefetchStep < drawList.size()) {
             // Up to the last field that the rows and the runs read.
             const RBatchRendererData* ahead = drawList[i + 2 * kPrefetchStep];
-            PrefetchBytes(ahead, reinterpret_cast<const char*>(&ahead->updateMeshAction + 1) -
-                                     reinterpret_cast<const char*>(ahead));
+            PrefetchBytes(
+                ahead, reinterpret_cast<const char*>(&ahead->GetSkinRows() + 1) - reinterpret_cast<const char*>(ahead));
             if (poses.empty()) host::Transform::PrefetchPose(drawList[i + kPrefetchStep]->transform);
         }
         RBatchRendererData* data = drawList[i];

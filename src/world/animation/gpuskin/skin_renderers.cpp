@@ -243,10 +243,7 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
         if (!renderer) continue;
         isEveryMaterialSet = UpdateAnimMode(*renderer) && isEveryMaterialSet;
         if (isBatch) {
-            RBatchRendererData& data = renderer->batchData;
-            data.boneTexture = materialData.boneTex;
-            std::tie(data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4) =
-                std::tie(skinInfo[0], skinInfo[1], skinInfo[2], skinInfo[3]);
+            renderer->batchData.SetSkinRows(materialData.boneTex.Get(), skinInfo);
             continue;
         }
         RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(renderer, GPUSkinShaderID::boneTexID,

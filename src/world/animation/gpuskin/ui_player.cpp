@@ -241,10 +241,7 @@ void RGUIGPUSkinSimplePlayer::Update() {
         RGUIMeshRenderer* renderer = each.Get();
         if (!renderer) continue;
         if (isBatch) {
-            RBatchRendererData& data = renderer->batchData;
-            data.boneTexture = texture;
-            std::tie(data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4) =
-                std::tie(infos[0], infos[1], infos[2], infos[3]);
+            renderer->batchData.SetSkinRows(texture, infos);
             continue;
         }
         RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(renderer, boneTexID, texture);

@@ -201,9 +201,9 @@ TEST_F(Player, StatesReachTheRenderersAsTheFourVectors) {
     const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
     EXPECT_EQ(info2, Vector4(2, SkinnedBar::kFrameCount, 0, 1));
     EXPECT_EQ(info3.x, 1);
-    EXPECT_EQ(info3.z, static_cast<float>(data.boneTexture->GetWidth()));
+    EXPECT_EQ(info3.z, static_cast<float>(data.GetBoneTexture()->GetWidth()));
     EXPECT_EQ(info4, Vector4(1, 1, 0, 0));
-    EXPECT_EQ(data.batchParam1, info1);
+    EXPECT_EQ(data.GetSkinRows()[0], info1);
 
     // A fade into the other state: the second state's start, position and length join.
     player->PlayState(Hash("Back"), 0, 0.5f, 2);
@@ -235,7 +235,7 @@ TEST_F(Player, StatesReachTheRenderersAsTheFourVectors) {
 /// Whether the renderer's batch data holds the vectors and texture that the player draws now, to the bit.
 testing::AssertionResult RecordHolds(const RGUIGPUSkinRenderers& renderers, const RTexture* texture) {
     const RBatchRendererData& data = renderers.GetRenderer(0)->batchData;
-    const std::array<Vector4, 4> record{data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4};
+    const std::array<Vector4, 4>& record = data.GetSkinRows();
     const std::array<Vector4, 4>& drawn = renderers.GetSkinInfo();
     for (int row = 0; row < 4; ++row) {
         for (int i = 0; i < 4; ++i) {
@@ -245,7 +245,7 @@ testing::AssertionResult RecordHolds(const RGUIGPUSkinRenderers& renderers, cons
             }
         }
     }
-    if (data.boneTexture.Get() != texture) return testing::AssertionFailure() << "another texture";
+    if (data.GetBoneTexture().Get() != texture) return testing::AssertionFailure() << "another texture";
     if (data.gpuSkinAnimMode != ToUnderlying(renderers.AnimMode())) return testing::AssertionFailure() << "mode";
     return testing::AssertionSuccess();
 }
@@ -255,7 +255,7 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     RGUIGPUSkinPlayer* player = &bar;
     RGUIGPUSkinRenderers* renderers = &skin;
     const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
-    RTexture* const full = data.boneTexture.Get();
+    RTexture* const full = data.GetBoneTexture().Get();
     ASSERT_TRUE(full);
     StepFrames(10);
     EXPECT_TRUE(RecordHolds(*renderers, full)) << "quiet";
@@ -266,32 +266,32 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     player->PlayState(Hash("Back"), 0, 0, 1);
     StepFrames(1);
     EXPECT_TRUE(RecordHolds(*renderers, full)) << "a new state";
-    EXPECT_EQ(data.batchParam1.x, started);
+    EXPECT_EQ(data.GetSkinRows()[0].x, started);
 
     // A fade moves its progress every frame, and its end takes the faded state out.
     StepFrames(10);
     player->PlayState(Hash("Swing"), 0, 0.3f, 1);
     StepFrames(1);
-    float progress = data.batchParam2.z;
+    float progress = data.GetSkinRows()[1].z;
     for (int frame = 0; frame < 3; ++frame) {
         StepSeconds(0.05);
         EXPECT_TRUE(RecordHolds(*renderers, full)) << "fading, frame " << frame;
-        EXPECT_GT(data.batchParam2.z, progress) << frame;
-        progress = data.batchParam2.z;
+        EXPECT_GT(data.GetSkinRows()[1].z, progress) << frame;
+        progress = data.GetSkinRows()[1].z;
     }
     StepSeconds(0.3);
     StepFrames(1);
     EXPECT_TRUE(RecordHolds(*renderers, full)) << "after the fade";
-    EXPECT_EQ(data.batchParam2.z, 0);
-    EXPECT_EQ(data.batchParam2.w, 1);
+    EXPECT_EQ(data.GetSkinRows()[1].z, 0);
+    EXPECT_EQ(data.GetSkinRows()[1].w, 1);
 
     // Simple mode draws from the other texture once it arrives, with its keyword.
     StepFrames(10);
     player->SetAnimMode(GPUSkinAnimMode::Simple);
     player->PlayState(Hash("Back"), 0, 0, 1);
-    ASSERT_TRUE(ui.Await([&] { return data.boneTexture.Get() != full; }));
-    EXPECT_TRUE(data.boneTexture);
-    EXPECT_TRUE(RecordHolds(*renderers, data.boneTexture.Get())) << "simple";
+    ASSERT_TRUE(ui.Await([&] { return data.GetBoneTexture().Get() != full; }));
+    EXPECT_TRUE(data.GetBoneTexture());
+    EXPECT_TRUE(RecordHolds(*renderers, data.GetBoneTexture().Get())) << "simple";
     EXPECT_EQ(data.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::Simple));
     EXPECT_TRUE(renderers->GetRenderer(0)->GetMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
 
@@ -302,8 +302,8 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     started = GPUSkinUtil::Time();
     player->PlayState(Hash("Swing"), 0, 0, 1);
     ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
-    EXPECT_TRUE(RecordHolds(*renderers, data.boneTexture.Get())) << "on again";
-    EXPECT_EQ(data.batchParam1.x, started);
+    EXPECT_TRUE(RecordHolds(*renderers, data.GetBoneTexture().Get())) << "on again";
+    EXPECT_EQ(data.GetSkinRows()[0].x, started);
 }
 
 /// Whether the renderer's batch data holds, to the bit and shown, what the player's only layer draws now, and whether
@@ -313,7 +313,7 @@ testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIG
     const RBatchRendererData& data = renderer.batchData;
     const RGUIGPUSkinLayerController& layer = *player.GetLayerControllers()[0];
     const std::array<Vector4, 4> wanted = GetSkinInfo(layer.GetMaterialData());
-    const std::array<Vector4, 4> record{data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4};
+    const std::array<Vector4, 4>& record = data.GetSkinRows();
     for (int row = 0; row < 4; ++row) {
         for (int i = 0; i < 4; ++i) {
             if (std::bit_cast<uint32_t>(record[row][i]) != std::bit_cast<uint32_t>(wanted[row][i])) {
@@ -328,7 +328,7 @@ testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIG
     if (wanted[0].x != state.setStateTime || wanted[3].x != state.speed || wanted[0].z != static_cast<float>(place))
         return testing::AssertionFailure() << "the layer's data is not its state's";
     if (renderer.GetForceRenderingOff()) return testing::AssertionFailure() << "off";
-    if (!data.boneTexture) return testing::AssertionFailure() << "no texture";
+    if (!data.GetBoneTexture()) return testing::AssertionFailure() << "no texture";
     if (data.gpuSkinAnimMode != ToUnderlying(player.GetAnimMode())) return testing::AssertionFailure() << "mode";
     return testing::AssertionSuccess();
 }
@@ -342,7 +342,7 @@ TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges)
     // Data of the player's own, shifted, as another hand might write it.
     const auto shifted = [&](float seconds) {
         GPUSkinMaterialData material = player.GetLayerControllers()[0]->GetMaterialData();
-        material.boneTex = renderers.GetRenderer(0)->batchData.boneTexture;
+        material.boneTex = renderers.GetRenderer(0)->batchData.GetBoneTexture();
         material.animMode = player.GetAnimMode();
         material.setStateTime += seconds;
         return material;
@@ -368,7 +368,7 @@ TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges)
         StepFrames(3);
         EXPECT_TRUE(DrawsLayer(player, renderers)) << change << ", then quiet";
     }
-    EXPECT_EQ(renderers.GetRenderer(0)->batchData.batchParam4.x, 2);
+    EXPECT_EQ(renderers.GetRenderer(0)->batchData.GetSkinRows()[3].x, 2);
     EXPECT_EQ(renderers.GetRenderer(0)->batchData.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::OneBone));
 }
 

@@ -65,9 +65,7 @@ protected:
             RBatchRendererData& data = renderer.batchData;
             data.isGPUSkinRenderer = true;
             data.gpuSkinAnimMode = ToUnderlying(mode);
-            data.boneTexture = &texture;
-            std::tie(data.batchParam1, data.batchParam2, data.batchParam3, data.batchParam4) =
-                std::tie(info[0], info[1], info[2], info[3]);
+            data.SetSkinRows(&texture, info);
             return;
         }
         RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(&renderer, host::PropertyToId("_BoneTex"), &texture);
