@@ -33,14 +33,19 @@ struct State {
     std::deque<WriteCacheItem> waitCacheQueue;
 } state;
 
-/// Empty, which names no file, if the path would lead out of the folder.
-std::string Inside(const std::string& folder, std::string_view relativePath) {
-    if (folder.empty()) return "";
-    // Joined by hand, in one allocation: every cached read comes here.
-    std::string path;
+/// In place of what `path` held; empty, which names no file, if the path would lead out of the folder.
+void WriteInside(const std::string& folder, std::string_view relativePath, std::string& path) {
+    path.clear();
+    if (folder.empty()) return;
+    // Joined by hand, in one buffer: every cached read comes here.
     path.reserve(folder.size() + 1 + relativePath.size());
     path.append(folder).append("/").append(relativePath);
     if (!host::IsInsideFolder(folder, path)) path.clear();
+}
+
+std::string Inside(const std::string& folder, std::string_view relativePath) {
+    std::string path;
+    WriteInside(folder, relativePath, path);
     return path;
 }
 
@@ -150,6 +155,10 @@ std::string WebGLLoadCache::TryGetCacheFilePath(std::string_view relativePath) {
 
 std::string WebGLLoadCache::GetCacheFilePath(std::string_view relativePath) {
     return CachePath(relativePath);
+}
+
+void WebGLLoadCache::GetCacheFilePath(std::string_view relativePath, std::string& path) {
+    WriteInside(state.cacheRootDir, relativePath, path);
 }
 
 bool WebGLLoadCache::IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl) {

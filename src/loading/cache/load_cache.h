@@ -43,6 +43,8 @@ public:
     /// The full path that the file has if it is cached, without a look for it; the empty text for a name that leads
     /// out of the folder.
     static std::string GetCacheFilePath(std::string_view relativePath);
+    /// The same in place of what `path` held, in its room.
+    static void GetCacheFilePath(std::string_view relativePath, std::string& path);
     /// Looks for the file's Brotli variant if it has one; `cdnBrUrl` is given the name that was looked for.
     static bool IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl = nullptr);
     static void DeleteCacheFilePath(std::string_view relativePath);

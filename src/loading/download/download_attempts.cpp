@@ -34,15 +34,20 @@ struct State {
     StringMap<std::vector<Ref<LoadItem>>> loadingLzmaDic;
 } state;
 
-/// The name of the item's file, below `folder` when one is given. Built on every attempt, so joined by hand in one
-/// allocation rather than formatted.
-std::string FileNameOf(const LoadItem& item, const std::string* folder = nullptr) {
+/// The name of the item's file, below `folder` when one is given, in place of what `name` held. Built on every
+/// attempt, so joined by hand into one buffer rather than formatted.
+void WriteFileName(const LoadItem& item, const std::string* folder, std::string& name) {
     const std::string_view stem = item.IsContainerMember() ? item.lzmaName : item.bundleName;
     const std::string_view extension = item.GetExtension();
-    std::string name;
+    name.clear();
     name.reserve((folder ? folder->size() + 1 : 0) + stem.size() + 1 + item.md5.size() + extension.size());
     if (folder) name.append(*folder).append("/");
     name.append(stem).append("_").append(item.md5).append(extension);
+}
+
+std::string FileNameOf(const LoadItem& item) {
+    std::string name;
+    WriteFileName(item, nullptr, name);
     return name;
 }
 
@@ -168,8 +173,8 @@ Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
     OnDownloadComplete(*item, nullptr, request->IsSuccess() ? LoadResult::Succ : LoadResult::ErrorFile);
 }
 
-void DownloadNativeData(const Ref<LoadItem>& item, std::string url, bool isTryHostCache) {
-    item->attemptUrl = std::move(url);
+/// Under the item's `attemptUrl`.
+void DownloadNativeData(const Ref<LoadItem>& item, bool isTryHostCache) {
     // The load holds the item for as long as it may answer, so the answer fits in the function's own storage.
     const auto onLoaded = [item = item.Get()](bool, WebGLNativeData data) {
         ReleaseSlot(*item);
@@ -235,23 +240,41 @@ Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int 
 }  // namespace
 
 std::string LoadItem::GetUrl() const {
-    if (!md5.empty()) return FileNameOf(*this, &WebGLUpdateUrl::GetUpdateUrl());
-    std::random_device random;
-    const std::string url = Format("{0}/{1}{2}?v={3}", WebGLUpdateUrl::GetUpdateUrl(), bundleName, GetExtension(),
-                                   std::uniform_int_distribution(1, kMaxDebugNonce)(random));
-    Log::Error("[WebGLLoadUtility] 注意!!!！ 未使用md5，如果不是在技术调试请重视: {0}", url);
+    std::string url;
+    WriteUrl(url);
     return url;
+}
+
+void LoadItem::WriteUrl(std::string& url) const {
+    if (!md5.empty()) return WriteFileName(*this, &WebGLUpdateUrl::GetUpdateUrl(), url);
+    std::random_device random;
+    url = Format("{0}/{1}{2}?v={3}", WebGLUpdateUrl::GetUpdateUrl(), bundleName, GetExtension(),
+                 std::uniform_int_distribution(1, kMaxDebugNonce)(random));
+    Log::Error("[WebGLLoadUtility] 注意!!!！ 未使用md5，如果不是在技术调试请重视: {0}", url);
+}
+
+void LoadItem::TakeRoomOf(LoadItem& retired) {
+    for (auto [mine, theirs] : {std::pair(&bundleName, &retired.bundleName), std::pair(&lzmaName, &retired.lzmaName),
+                                std::pair(&md5, &retired.md5), std::pair(&attemptUrl, &retired.attemptUrl),
+                                std::pair(&profiledUrl, &retired.profiledUrl)}) {
+        theirs->clear();
+        mine->swap(*theirs);
+    }
 }
 
 void StartAttempt(const Ref<LoadItem>& item) {
     if (item->IsContainerMember()) return DownloadContainerMember(item);
     if (WebGLLoadCache::IsUseCache()) {
-        if (item->isNativeData) return DownloadNativeData(item, item->GetUrl(), false);
-        Routines::Start(&state, DownloadInFileSystem(item));
-        return;
+        if (!item->isNativeData) {
+            Routines::Start(&state, DownloadInFileSystem(item));
+            return;
+        }
+        item->WriteUrl(item->attemptUrl);
+        return DownloadNativeData(item, false);
     }
 
     const std::string url = WebUrlOf(*item);
+    if (item->isNativeData) item->attemptUrl = url;
     WebGLLoginLog::LogReqDownload(item->bundleName, item->size);
     item->profiledUrl = url;
     WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(url, SRPTime::frameCount - item->queuedFrame,
@@ -259,7 +282,7 @@ void StartAttempt(const Ref<LoadItem>& item) {
     if (item->loadPriority == LoadPriority::StealLow)
         Routines::Start(&state, DownloadOnly(item, url));
     else if (item->isNativeData)
-        DownloadNativeData(item, url, IsHostCacheSyncLoadAllowed(*item));
+        DownloadNativeData(item, IsHostCacheSyncLoadAllowed(*item));
     else
         Routines::Start(&state, DownloadInWeb(item, url));
 }

@@ -23,6 +23,10 @@ struct LoadItem final : RefCounted {
     std::string_view GetExtension() const { return isNativeData || IsContainerMember() ? ".txt" : ""; }
     /// Under the update URL of this moment.
     std::string GetUrl() const;
+    /// The same in place of what `url` held, in its room.
+    void WriteUrl(std::string& url) const;
+    /// Takes over the room of an answered item's strings, which nothing else holds any more.
+    void TakeRoomOf(LoadItem& retired);
 
     std::string bundleName;
     /// For a member of a container, the digest and size are the container's.

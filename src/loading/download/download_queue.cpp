@@ -1,5 +1,6 @@
 #include "loading/download/download_queue.h"
 
+#include "core/containers/spare_records.h"
 #include "core/game_engine_state.h"
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
@@ -34,6 +35,12 @@ constexpr int kFallbackByteLimit = 100 * 1024;
 /// Below this role level, loading goes before the frame rate.
 constexpr int kEagerLoadingRoleLevel = 4;
 
+/// Records of answered downloads kept for the room of their strings and map entries. A crossing of a scene asks for
+/// a few bundles a frame, which end within a frame or two.
+constexpr std::size_t kMostSpareRecords = 16;
+
+using LoadingDic = std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>>;
+
 /// What survives a restart.
 struct Settings {
     IWebGLLoad* iWebglLoad = nullptr;
@@ -54,7 +61,9 @@ struct Run {
     std::function<void(const std::string&)> delDiskCacheFileAction;
 
     /// Keyed by the item's own name, which lives as long as the entry that holds the item.
-    std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>> loadingDic;
+    LoadingDic loadingDic;
+    SpareNodes<LoadingDic, kMostSpareRecords> spareLoadingNodes;
+    RetiredRecords<LoadItem, kMostSpareRecords> answeredItems;
     StringSet downloadedAbNameSet;
     int downloadingCount = 0;
     int64_t downloadingByteSize = 0;
@@ -93,7 +102,8 @@ void RemoveFromWaitList(LoadItem& item) {
 }
 
 void Answer(LoadItem& item, const Ref<RGUIAssetBundle>& bundle, LoadResult loadResult) {
-    run.loadingDic.erase(item.bundleName);
+    if (Ref<LoadItem> erased = run.spareLoadingNodes.Erase(run.loadingDic, item.bundleName); erased == &item)
+        run.answeredItems.Retire(std::move(erased));
     const auto requests = std::exchange(item.completeItems, {});
     for (std::size_t i = 0; i < requests.size(); ++i) {
         // An earlier callback may have stopped the game.
@@ -277,7 +287,7 @@ void WebGLLoadUtility::ReqDownloadAssetBundle(std::string_view bundleName, std::
     if (item) {
         TryChangeDownloadPriority(bundleName, loadPriority);
     } else {
-        item = MakeRef<LoadItem>();
+        item = run.answeredItems.Make();
         item->bundleName = bundleName;
         item->lzmaName = lzmaName;
         item->md5 = md5;
@@ -285,7 +295,7 @@ void WebGLLoadUtility::ReqDownloadAssetBundle(std::string_view bundleName, std::
         item->timeout = CalTimeoutBySize(size);
         item->isNativeData = isNativeData;
         item->loadPriority = ClampPriority(loadPriority);
-        run.loadingDic.emplace(item->bundleName, item);
+        run.spareLoadingNodes.Add(run.loadingDic, item->bundleName, item);
         download::AddToWaitList(*item);
         if (run.downloadedAbNameSet.emplace(bundleName).second) {
             run.statistics.downloadedAssetBundleSize += size;

@@ -3,6 +3,7 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 
 #include "core/containers/first_inline_vector.h"
+#include "core/containers/spare_records.h"
 #include "core/logs.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
@@ -48,12 +49,35 @@ struct LoadItem final : RefCounted {
     int timeout = 0;
     bool isTryUseSyncLoadFromWxCache = false;
     FirstInlineVector<Waiter> completes;
+    /// The update URL at the start of the attempt under way, for its address switch.
+    std::string attemptUpdateUrl;
+    /// Where the disk cache's copy would be.
+    std::string cachePath;
+
+    /// Takes over the room of a completed item's strings, which nothing else holds any more.
+    void TakeRoomOf(LoadItem& retired) {
+        for (auto [mine, theirs] :
+             {std::pair(&reqUrl, &retired.reqUrl), std::pair(&cdnBrUrl, &retired.cdnBrUrl),
+              std::pair(&attemptUpdateUrl, &retired.attemptUpdateUrl), std::pair(&cachePath, &retired.cachePath)}) {
+            theirs->clear();
+            mine->swap(*theirs);
+        }
+    }
 };
+
+/// Completed loads kept for the room of their strings and map entries: a crossing of a scene reads a few bundles a
+/// frame from the disk cache.
+constexpr std::size_t kMostSpareRecords = 16;
+
+using LoadDic = std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>>;
 
 struct State {
     bool isInitialized = false;
     /// Keyed by the item's own URL, which lives as long as the entry that holds the item.
-    std::unordered_map<std::string_view, Ref<LoadItem>, StringHash, std::equal_to<>> loadDic;
+    LoadDic loadDic;
+    SpareNodes<LoadDic, kMostSpareRecords> spareLoadNodes;
+    /// Completed items, whose completions have been let go of.
+    RetiredRecords<LoadItem, kMostSpareRecords> completedItems;
 } state;
 
 std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
@@ -99,8 +123,9 @@ WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bo
 
 /// The disk cache's copy, if it is there with at least a byte and exactly the expected length when that is known.
 /// Its length comes from the open file, which is read once, straight into the handler's buffer.
-std::optional<WebGLNativeData> ReadCachedCopy(const LoadItem& item, std::string_view name) {
-    const std::string path = WebGLLoadCache::GetCacheFilePath(name);
+std::optional<WebGLNativeData> ReadCachedCopy(LoadItem& item, std::string_view name) {
+    std::string& path = item.cachePath;
+    WebGLLoadCache::GetCacheFilePath(name, path);
     if (path.empty()) return std::nullopt;
     // Cache files are replaced by a rename and removed by unlinking, so a mapped copy never shrinks under its reader.
     if (item.IsSizeKnown() && item.byteSize >= kSmallestMappedCopy) {
@@ -146,7 +171,7 @@ bool Decode(const LoadItem& item, WebGLNativeData& data) {
 }
 
 void Complete(LoadItem& item, bool isSucc, WebGLNativeData data) {
-    state.loadDic.erase(item.reqUrl);
+    Ref<LoadItem> erased = state.spareLoadNodes.Erase(state.loadDic, item.reqUrl);
     for (std::size_t i = 0; i < item.completes.size(); ++i) {
         // An earlier completion may have stopped the game.
         if (!state.isInitialized) return;
@@ -155,12 +180,16 @@ void Complete(LoadItem& item, bool isSucc, WebGLNativeData data) {
         RunGuarded(
             [&] { complete(isSucc, needsCopy ? WebGLNativeData::Copy(data.GetNativeArray()) : std::move(data)); });
     }
+    if (erased != &item) return;
+    // What the completions held goes now, as it would with the item.
+    item.completes = {};
+    state.completedItems.Retire(std::move(erased));
 }
 
 Routine Load(Ref<LoadItem> item) {
     // A copy that failed once would fail again, so only the first attempt looks for one.
     for (bool isFirstAttempt = true;; isFirstAttempt = false) {
-        const std::string updateUrl = WebGLUpdateUrl::GetUpdateUrl();
+        item->attemptUpdateUrl = WebGLUpdateUrl::GetUpdateUrl();
         std::optional<WebGLNativeData> data;
         if (isFirstAttempt && item->isTryUseSyncLoadFromWxCache) data = LoadFromHostCache(*item);
         // A packaged copy is fetched as a local file; a cached one is read here, and answers in the next frame, as a
@@ -179,7 +208,7 @@ Routine Load(Ref<LoadItem> item) {
 
         if (item->tryCount <= 0) break;
         if (--item->tryCount % kRetriesBetweenSwitches == 0 && item->IsSizeKnown())
-            WebGLUpdateUrl::SwitchUpdateUrl(updateUrl, false);
+            WebGLUpdateUrl::SwitchUpdateUrl(item->attemptUpdateUrl, false);
     }
     WebGLLogs::LogError(WebGLLogType::Error_One, Format("[WebGLNativeDatLoad]OnLoadFail，下载NativeData失败:{0}, {1}",
                                                         item->UseUrl(), item->byteSize));
@@ -196,6 +225,7 @@ void WebGLNativeDataLoad::Clear() {
     state.isInitialized = false;
     Routines::StopAll(&state);
     state.loadDic.clear();
+    state.completedItems.Clear();
 }
 
 void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string_view abName, int byteSize,
@@ -209,7 +239,7 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
     }
 
     auto variant = WebGLCdnBr::TryGetCdnBrUrl(url);
-    const Ref<LoadItem> item = MakeRef<LoadItem>();
+    const Ref<LoadItem> item = state.completedItems.Make();
     item->reqUrl = url;
     if (variant) item->cdnBrUrl = std::move(variant->url);
     item->isUseCdnBr = variant.has_value();
@@ -223,7 +253,7 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
     item->isTryUseSyncLoadFromWxCache = isTryUseSyncLoadFromWxCache;
     item->completes.push_back({std::move(complete), std::move(holder)});
 
-    state.loadDic.emplace(item->reqUrl, item);
+    state.spareLoadNodes.Add(state.loadDic, item->reqUrl, item);
     WebGLLoginLog::LogReqDownload(item->UseUrl(), item->byteSize);
     WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(item->UseUrl(), 0, loadPriority);
     Routines::Start(&state, Load(item));

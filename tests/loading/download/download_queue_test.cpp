@@ -106,6 +106,33 @@ TEST_F(DownloadQueue, CancelsOnlyAWaitingItemThatEveryoneHasLeft) {
     EXPECT_EQ(Request("shared")->result, LoadResult::Succ);
 }
 
+TEST_F(DownloadQueue, BundlesAskedForFromInsideAnswersGetTheirOwnRecords) {
+    // Answered downloads lend their strings' room to the next ones while their own attempts are still on the stack.
+    constexpr int kCount = 24;
+    for (int i = 0; i < kCount; ++i) AddNativeBundle(Format("chain/n{0}", i), Format("record {0}", i));
+    Start();
+    for (const bool isFromDiskCache : {false, true}) {
+        if (isFromDiskCache) Restart();
+        std::vector<std::string> records(kCount);
+        int answers = 0;
+        std::function<void(int)> ask = [&](int i) {
+            const auto answer = [&, i](ILoadItem*, RGUIAssetBundle* bundle, LoadResult result) {
+                records[i] += bundle ? ReadName(*bundle) : Format("{0}", result);
+                ++answers;
+                if (i + 1 < kCount) ask(i + 1);
+            };
+            Queue::DownloadAssetBundle(Format("chain/n{0}", i), answer, LoadPriority::High, LoadRequester::Unknown);
+        };
+        // Two chains in step: each download has two requesters, and the first answer asks for the next bundle before
+        // the second is given.
+        ask(0);
+        ask(0);
+        ASSERT_TRUE(AwaitFrames([&] { return answers == 2 * kCount; }));
+        for (int i = 0; i < kCount; ++i) EXPECT_EQ(records[i], Format("record {0}record {0}", i)) << isFromDiskCache;
+        EXPECT_EQ(Server().CountRequests("chain/"), isFromDiskCache ? 0 : kCount);
+    }
+}
+
 TEST_F(DownloadQueue, GivesUpOnAShortBundleAfterSixteenAttemptsAndReturnsToThePrimary) {
     // The fail-over waits for an address that failed less than ten seconds ago, so this needs a process that has
     // just started.
