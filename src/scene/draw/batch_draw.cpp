@@ -1,6 +1,7 @@
 #include "scene/draw/batch_draw.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -59,10 +60,13 @@ constexpr std::string_view kOwnRendererShaders[] = {"ZQSRP/Standard/ZQEffect", "
 const int kCullModeId = host::PropertyToId("_CullMode");
 const int kIsSceneBatchRowId = host::PropertyToId("_IsSceneBatchRow");
 
-int32_t HashText(std::string_view text) {
-    // FNV-1a: it only groups the materials of one shader and keywords, and orders groups of one render queue.
+/// FNV-1a over the pieces in turn, as over their concatenation: it only groups the materials of one shader and
+/// keywords, and orders groups of one render queue.
+int32_t HashText(std::initializer_list<std::string_view> pieces) {
     uint32_t hash = 2166136261u;
-    for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    for (const std::string_view text : pieces) {
+        for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
     return static_cast<int32_t>(hash);
 }
 
@@ -228,6 +232,7 @@ void RSceneBatchDraw::CreateDrawList() {
     pendingItems.reserve(2 * nodes.size());
     visitedItems.reserve(2 * nodes.size());
     isWalkNeeded = true;
+    isAnyItemResolved = false;
     readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
     // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
@@ -289,7 +294,7 @@ MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial
     item.batchMaterial.SetMaterial(clone, nullptr, true);
     item.keywordStr = JoinKeywords(*clone);
     const RShader* shader = clone->GetShader();
-    item.programHash = HashText(Format("{0}_{1}", shader ? shader->GetName() : "", item.keywordStr));
+    item.programHash = HashText({shader ? std::string_view(shader->GetName()) : "", "_", item.keywordStr});
     item.renderQueue = clone->GetRenderQueue();
     item.forwardPassIndex = RBatchMaterials::GetPassNameIndex(*clone, PassNameId::RBatch_Forward);
     if (item.forwardPassIndex < 0) {
@@ -617,6 +622,7 @@ bool RSceneBatchDraw::UpdateVisibility(DrawItem& item, int mask) {
 
 void RSceneBatchDraw::UpdateVisibilitys(const BasePipelineContext& context) {
     const int mask = context.camera->GetCullingMask();
+    isAnyItemResolved = true;
     // Reading 5,000 scattered nodes is most of a walk over all; while none changed, the items' copies stand.
     const uint64_t activityChanges = RSceneRendererNode::GetActivityChanges();
     const bool isActivityRead = std::exchange(readActivityChanges, activityChanges) != activityChanges;
@@ -803,11 +809,13 @@ void RSceneBatchDraw::DrawBatchGroupInInstance(RBatchCommandBuffer& cmd, std::sp
 }
 
 void RSceneBatchDraw::OnLightmapChange() {
+    isWalkNeeded = true;
+    // A switch changes the lightmaps twice before the first camera sees the scene: its items have nothing to forget.
+    if (!std::exchange(isAnyItemResolved, false)) return;
     for (DrawItem& item : allDrawList) {
         item.lightmap = nullptr;
         item.isUseQuickCull = false;
     }
-    isWalkNeeded = true;
 }
 
 void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {

@@ -264,6 +264,8 @@ private:
     uint32_t visitSerial = 0;
     /// Set while every item must be walked, as at first and after the lightmaps changed.
     bool isWalkNeeded = true;
+    /// Some camera has resolved items since they were made or last made to forget their lightmaps.
+    bool isAnyItemResolved = false;
     /// The rows of every item, 13 float4 each, in one block.
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
