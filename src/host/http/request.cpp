@@ -185,8 +185,8 @@ struct HttpRequest::Transfer {
     std::optional<CURLcode> outcome;
 };
 
-HttpRequest::HttpRequest(std::string_view url)
-    : url(url), handler(MakeRef<BufferDownloadHandler>()), transfer(std::make_unique<Transfer>()) {}
+HttpRequest::HttpRequest(std::string_view url, Ref<DownloadHandler> handler)
+    : url(url), handler(std::move(handler)), transfer(std::make_unique<Transfer>()) {}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -196,24 +196,28 @@ void HttpRequest::FreeResources() {
 }
 
 Ref<HttpRequest> HttpRequest::Get(std::string_view url) {
-    return new HttpRequest(url);
+    return Get(url, MakeRef<BufferDownloadHandler>());
+}
+
+Ref<HttpRequest> HttpRequest::Get(std::string_view url, Ref<DownloadHandler> handler) {
+    return new HttpRequest(url, std::move(handler));
 }
 
 Ref<HttpRequest> HttpRequest::Post(std::string_view url, std::string_view text) {
-    Ref<HttpRequest> request = new HttpRequest(url);
+    Ref<HttpRequest> request = new HttpRequest(url, MakeRef<BufferDownloadHandler>());
     request->transfer->SetBody(EscapeUrl(text), kFormType);
     return request;
 }
 
 Ref<HttpRequest> HttpRequest::Post(std::string_view url, const HttpForm& form) {
-    Ref<HttpRequest> request = new HttpRequest(url);
+    Ref<HttpRequest> request = new HttpRequest(url, MakeRef<BufferDownloadHandler>());
     form.HasFiles() ? request->transfer->SetMultipartBody(form)
                     : request->transfer->SetBody(form.ToUrlEncoded(), kFormType);
     return request;
 }
 
 Ref<HttpRequest> HttpRequest::Put(std::string_view url, ByteSpan body) {
-    Ref<HttpRequest> request = new HttpRequest(url);
+    Ref<HttpRequest> request = new HttpRequest(url, MakeRef<BufferDownloadHandler>());
     request->transfer->SetBody(std::string(AsText(body)), "application/octet-stream");
     request->transfer->Set(CURLOPT_CUSTOMREQUEST, "PUT");
     // curl would otherwise follow a redirect with the method kept and the body dropped, and store an empty file.

@@ -26,6 +26,8 @@ SKIFF_ENUM(HttpResult, int, InProgress, Success, ConnectionError, ProtocolError,
 class HttpRequest final : public RefCounted {
 public:
     static Ref<HttpRequest> Get(std::string_view url);
+    /// The same, received by `handler` in place of a buffer of its own; null discards the body.
+    static Ref<HttpRequest> Get(std::string_view url, Ref<DownloadHandler> handler);
     /// The text is URL-escaped and sent as a form body.
     static Ref<HttpRequest> Post(std::string_view url, std::string_view text);
     static Ref<HttpRequest> Post(std::string_view url, const HttpForm& form);
@@ -69,7 +71,7 @@ private:
     friend class Http;
     struct Transfer;
 
-    explicit HttpRequest(std::string_view url);
+    HttpRequest(std::string_view url, Ref<DownloadHandler> handler);
     ~HttpRequest() override;
     void FreeResources() override;
 

@@ -103,8 +103,7 @@ void EndFileSystemAttempt(LoadItem& item, std::string_view url, LoadResult loadR
 Routine DownloadInFileSystem(Ref<LoadItem> item) {
     const std::string url = item->GetUrl();
     const Ref<host::BufferDownloadHandler> handler = MakeRef<host::BufferDownloadHandler>();
-    const Ref<HttpRequest> request = HttpRequest::Get(url);
-    request->SetDownloadHandler(handler);
+    const Ref<HttpRequest> request = HttpRequest::Get(url, handler);
     co_await Fetch(request, item->timeout);
     ReleaseSlot(*item);
 
@@ -149,8 +148,7 @@ LoadResult ReportWebFailure(LoadItem& item, const HttpRequest& request, bool was
 
 Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
     const Ref<host::BundleDownloadHandler> handler = MakeRef<host::BundleDownloadHandler>();
-    const Ref<HttpRequest> request = HttpRequest::Get(url);
-    request->SetDownloadHandler(handler);
+    const Ref<HttpRequest> request = HttpRequest::Get(url, handler);
     co_await Fetch(request, item->timeout);
     WebGLLoginLog::LogDownloadComplete(item->bundleName, item->size);
     ReleaseSlot(*item);
@@ -163,8 +161,7 @@ Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
 
 /// Only brings the file into the host's own download cache.
 Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
-    const Ref<HttpRequest> request = HttpRequest::Get(url);
-    request->SetDownloadHandler(nullptr);
+    const Ref<HttpRequest> request = HttpRequest::Get(url, nullptr);
     const int timeout = item->isNativeData ? kNoTimeout : item->timeout;
     co_await Fetch(request, timeout);
     ReleaseSlot(*item);

@@ -101,9 +101,9 @@ std::optional<std::string_view> GetLocalCopyName(const LoadItem& item) {
 
 Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
     Ref<host::HttpRequest> request =
-        host::HttpRequest::Get(localCopy.empty() ? item.UseUrl() : WebGLLoadCache::PathToLocalUrl(localCopy));
+        host::HttpRequest::Get(localCopy.empty() ? item.UseUrl() : WebGLLoadCache::PathToLocalUrl(localCopy),
+                               WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
     if (!localCopy.empty()) request->AllowLocalFiles();
-    request->SetDownloadHandler(WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
     return request;
 }
 

@@ -366,14 +366,13 @@ void WebGLWebAudio::StartDownload(const Ref<AudioClipLoadItem>& item) {
     }
     download.loadFromFile =
         !download.localPath.empty() && host::GetFileSize(download.localPath) == std::optional<int64_t>(record->size);
-    download.request =
-        host::HttpRequest::Get(download.loadFromFile ? WebGLLoadCache::PathToLocalUrl(download.localPath) : url);
+    download.handler =
+        MakeRef<host::AudioClipDownloadHandler>(extension == ".wav" ? host::AudioType::Wav : host::AudioType::Unknown);
+    download.request = host::HttpRequest::Get(
+        download.loadFromFile ? WebGLLoadCache::PathToLocalUrl(download.localPath) : url, download.handler);
     // Only our own copy is read from the disk; a URL that the server gave never is.
     if (download.loadFromFile) download.request->AllowLocalFiles();
     download.request->SetTimeout(kDownloadTimeoutSeconds);
-    download.handler =
-        MakeRef<host::AudioClipDownloadHandler>(extension == ".wav" ? host::AudioType::Wav : host::AudioType::Unknown);
-    download.request->SetDownloadHandler(download.handler);
     download.request->Send();
     state.downloads.push_back(std::move(download));
     ++state.downloadingCount;

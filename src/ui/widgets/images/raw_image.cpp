@@ -15,9 +15,8 @@ Vector2 SizeOf(const RTexture& texture) {
 }
 
 Routine DownloadInto(Handle<RGUIRawImage> image, std::string url, std::function<void(RTexture*)> complete) {
-    const Ref<host::HttpRequest> request = host::HttpRequest::Get(url);
     const auto handler = MakeRef<host::TextureDownloadHandler>();
-    request->SetDownloadHandler(handler);
+    const Ref<host::HttpRequest> request = host::HttpRequest::Get(url, handler);
     request->AllowLocalFiles();
     request->Send();
     co_await Wait::Until([&] { return request->IsDone(); });
