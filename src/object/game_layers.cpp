@@ -9,10 +9,18 @@ namespace {
 SKIFF_ENUM(Layer, int, Walkable, Clickable, Water, Invisible, UIEffect1, UIScene, UI, UI3D, Count);
 
 int LookUp(Layer layer) {
-    static std::array<int, ToUnderlying(Layer::Count)> numbers{};
-    int& number = numbers[ToUnderlying(layer)];
-    if (number <= 0) number = host::Layers::NameToLayer(EnumName(layer));
-    return number;
+    // The game may name its layers after the first lookup, so a number, or the lack of one, holds only until then.
+    struct Kept {
+        int number = -1;
+        uint32_t namesVersion = 0;
+    };
+    static std::array<Kept, ToUnderlying(Layer::Count)> kept{};
+    Kept& entry = kept[ToUnderlying(layer)];
+    if (const uint32_t version = host::Layers::GetNamesVersion(); entry.namesVersion != version) {
+        entry.number = host::Layers::NameToLayer(EnumName(layer));
+        entry.namesVersion = version;
+    }
+    return entry.number;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include "host/scene/layers.h"
 #include "object/com_kinds.h"
+#include "object/game_layers.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
@@ -63,6 +65,22 @@ TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBacked, Shims, ::testing::Bool());
+
+TEST(GameLayers, FollowTheNamesThatTheGameGivesAtAnyTime) {
+    std::array<std::string, host::Layers::kCount> names;
+    for (int layer = 0; layer < host::Layers::kCount; ++layer) {
+        names[layer] = host::Layers::LayerToName(layer);
+        if (names[layer] == "Clickable") host::Layers::SetName(layer, "");
+    }
+    EXPECT_EQ(RGameLayers::GetClickable(), -1) << "not named yet";
+    EXPECT_EQ(RGameLayers::GetClickable(), -1);
+    host::Layers::SetName(29, "Clickable");
+    EXPECT_EQ(RGameLayers::GetClickable(), 29);
+    host::Layers::SetName(29, "");
+    host::Layers::SetName(30, "Clickable");
+    EXPECT_EQ(RGameLayers::GetClickable(), 30) << "renamed";
+    for (int layer = 0; layer < host::Layers::kCount; ++layer) host::Layers::SetName(layer, names[layer]);
+}
 
 }  // namespace
 }  // namespace skiff::test

@@ -13,6 +13,8 @@ public:
     static constexpr int kUI = 5;
 
     static void SetName(int layer, std::string_view name);
+    /// Moves whenever a layer is named, so that whoever keeps a lookup knows when to make it again; never 0.
+    static uint32_t GetNamesVersion();
     /// Empty for a layer without a name, or out of range.
     static std::string_view LayerToName(int layer);
     /// -1 for an unknown name.
