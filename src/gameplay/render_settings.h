@@ -15,7 +15,7 @@ namespace skiff {
 /// Names the post-effect bits of materials: the bits set lie in the int property "_PostEffectType", and the keyword
 /// "ENABLE_POST_EFFECT" is on while it is above 0. The asset loaded last is the current one; without one, operations
 /// by name do nothing (and the lookups answer none), while those by mask still work.
-class OptimizeShaderKeywordAsset final : public host::Object {
+class OptimizeShaderKeywordAsset final : public host::NamedObject {
 public:
     static const host::AssetType kAssetType;
     /// Where it is stored.

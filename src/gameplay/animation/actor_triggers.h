@@ -275,7 +275,7 @@ public:
 };
 
 /// A jump's vertical and horizontal movement curves.
-class ActorQingGongObject final : public host::Object {
+class ActorQingGongObject final : public host::NamedObject {
 public:
     /// The later end of the curves that are switched on; a switched-on curve without keys counts 0. Cached once it
     /// is not 0.

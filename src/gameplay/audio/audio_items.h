@@ -72,7 +72,7 @@ public:
 };
 
 /// Limits how often and how many sounds of the items that share it play at once, and may cut the one that ends soonest.
-class AudioGroup final : public host::Object {
+class AudioGroup final : public host::NamedObject {
 public:
     SKIFF_MEMBER_ENUM(EliminationMode, int32_t, SkipCurrent = 0, StopByLeftTime);
     static const host::AssetType kAssetType;
@@ -97,7 +97,7 @@ public:
 };
 
 /// An authored sound: its sub-items and how the next one is chosen. A data asset; its run-time state lives on it.
-class AudioItem final : public host::Object {
+class AudioItem final : public host::NamedObject {
 public:
     SKIFF_MEMBER_ENUM(AudioPlayMode, int32_t, SequencePick = 0, ShufflePick, RandomPick, SequenceLoop, ShuffleLoop);
     static const host::AssetType kAssetType;

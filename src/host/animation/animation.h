@@ -14,7 +14,7 @@ class Animation;
 
 /// One clip of a legacy animation, with its own time, speed and wrap mode. Owned by its animation, and valid until
 /// the clip is removed or the animation destroyed.
-class AnimationState final : public Object {
+class AnimationState final : public NamedObject {
 public:
     AnimationClip* GetClip() const { return clip.Get(); }
     float GetTime() const { return time; }
@@ -35,7 +35,7 @@ public:
 private:
     friend class Animation;
 
-    AnimationState(std::string_view name, Ref<AnimationClip> clip) : Object(name), clip(std::move(clip)) {}
+    AnimationState(std::string_view name, Ref<AnimationClip> clip) : NamedObject(name), clip(std::move(clip)) {}
     void FreeResources() override { clip = nullptr; }
 
     Ref<AnimationClip> clip;

@@ -11,7 +11,7 @@ namespace skiff::host {
 /// How a model's skeleton is laid out: which transform each path that clips name stands for on this model. One
 /// avatar is shared by every animator of the model, and swapping it rebinds the animator, so one set of clips can
 /// drive models whose hierarchies differ. A path the avatar does not list is taken as it is.
-class Avatar final : public Object {
+class Avatar final : public NamedObject {
 public:
     static const AssetType kAssetType;
 
@@ -28,7 +28,7 @@ public:
     };
 
     Avatar() = default;
-    Avatar(std::string_view name, std::vector<Bone> bones) : Object(name), bones(std::move(bones)) {}
+    Avatar(std::string_view name, std::vector<Bone> bones) : NamedObject(name), bones(std::move(bones)) {}
 
     std::string_view Resolve(std::string_view path) const;
     std::span<const Bone> GetBones() const { return bones; }

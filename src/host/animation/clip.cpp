@@ -65,7 +65,7 @@ const AssetType AnimationClip::kAssetType{"animationclip", ReadClip};
 
 AnimationClip::AnimationClip(std::string_view name, float length, WrapMode wrapMode, std::vector<ClipCurve> curves,
                              std::vector<AnimationEvent> events)
-    : Object(name), length(length), wrapMode(wrapMode), curves(std::move(curves)), events(std::move(events)) {
+    : NamedObject(name), length(length), wrapMode(wrapMode), curves(std::move(curves)), events(std::move(events)) {
     if (!(this->length > 0)) {
         float last = 0;
         for (const ClipCurve& curve : this->curves)

@@ -60,7 +60,7 @@ struct TransformPose {
 /// sampled by many players in one frame.
 ///
 /// The length is the last key of any curve (at least the frame time), unless the source gave one.
-class AnimationClip final : public Object {
+class AnimationClip final : public NamedObject {
 public:
     static const AssetType kAssetType;
 

@@ -117,7 +117,7 @@ struct AnimatorControllerLayer {
 
 /// What an animator plays: a controller, or an override of one. Animators hold a `Ref`; the data never changes,
 /// except for the clips of an override controller, which `GetVersion` tells an animator to pick up again.
-class RuntimeAnimatorController : public Object {
+class RuntimeAnimatorController : public NamedObject {
 public:
     /// The state machines underneath, or null once destroyed.
     virtual const class AnimatorController* GetController() const = 0;
@@ -128,7 +128,7 @@ public:
     virtual int GetVersion() const { return 0; }
 
 protected:
-    using Object::Object;
+    using NamedObject::NamedObject;
 };
 
 /// Layers of state machines over a set of clips, with the parameters that drive their transitions.

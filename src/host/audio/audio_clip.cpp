@@ -229,7 +229,7 @@ int16_t ToSample(float value) {
 }  // namespace
 
 AudioClip::AudioClip(std::string_view name, int channels, int frequency, int frames)
-    : Object(name), channels(channels), frequency(frequency), frames(frames) {}
+    : NamedObject(name), channels(channels), frequency(frequency), frames(frames) {}
 
 AudioClip::~AudioClip() = default;
 

@@ -25,7 +25,7 @@ SKIFF_ENUM(AudioDataLoadState, uint8_t, Unloaded, Loading, Loaded, Failed);
 /// came from (shared with whoever downloaded them, and never written). Channels, frequency and length are known from
 /// the start; the samples only once `Loaded`. `UnloadAudioData` stops whatever plays the clip and frees its samples;
 /// `Destroy` does the same for good. Main thread only.
-class AudioClip final : public Object {
+class AudioClip final : public NamedObject {
 public:
     /// One or two channels, 1 to 384,000 frames a second.
     static constexpr int kMaxChannels = 2;

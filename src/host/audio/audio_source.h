@@ -10,9 +10,9 @@ namespace skiff::host {
 class AudioClip;
 
 /// A mixer group: a name and a factor on the volume of every source that plays into it. An asset; sources hold it.
-class AudioMixerGroup final : public Object {
+class AudioMixerGroup final : public NamedObject {
 public:
-    explicit AudioMixerGroup(std::string_view name = {}, float volume = 1) : Object(name), volume(volume) {}
+    explicit AudioMixerGroup(std::string_view name = {}, float volume = 1) : NamedObject(name), volume(volume) {}
 
     float GetVolume() const { return volume; }
     /// Reaches sources in play at the next frame's end.

@@ -45,6 +45,24 @@ void* RefCounted::operator new(std::size_t size) {
 #endif
 }
 
+void* RefCounted::operator new(std::size_t size, std::align_val_t alignment) {
+    host::Memory::AddReserved(static_cast<int64_t>(size));
+#ifdef __SANITIZE_ADDRESS__
+    return ::operator new(size, alignment);
+#else
+    return Blocks().New(size, alignment);
+#endif
+}
+
+void RefCounted::operator delete(void* memory, std::size_t size, std::align_val_t alignment) {
+    host::Memory::AddReserved(-static_cast<int64_t>(size));
+#ifdef __SANITIZE_ADDRESS__
+    ::operator delete(memory, size, alignment);
+#else
+    Blocks().Delete(memory, size, alignment);
+#endif
+}
+
 void RefCounted::operator delete(void* memory, std::size_t size) {
     host::Memory::AddReserved(-static_cast<int64_t>(size));
 #ifdef __SANITIZE_ADDRESS__

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace skiff {
@@ -33,6 +34,9 @@ public:
     // Shared objects count towards the runtime's reserved memory.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
+    /// For a type aligned to more than 16 bytes, up to a cache line: it lies on a multiple of its alignment.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* memory, std::size_t size, std::align_val_t alignment);
 
 protected:
     RefCounted() = default;

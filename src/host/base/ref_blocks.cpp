@@ -3,8 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "host/base/prefetch.h"
-
 namespace skiff {
 namespace {
 
@@ -28,7 +26,7 @@ private:
 }  // namespace
 
 RefBlocks::~RefBlocks() {
-    for (std::byte* page : pages) ::operator delete(page, kPageBytes, std::align_val_t(kCacheLineSize));
+    for (std::byte* page : pages) ::operator delete(page, kPageBytes, std::align_val_t(kPageAlignment));
 }
 
 void* RefBlocks::New(std::size_t size) {
@@ -49,10 +47,20 @@ void RefBlocks::Delete(void* block, std::size_t size) {
     sizeClass.free = ::new (block) FreeBlock{sizeClass.free};
 }
 
+void* RefBlocks::New(std::size_t size, std::align_val_t alignment) {
+    if (IsOwnAlignment(size, alignment)) return New(size);
+    return ::operator new(size, alignment);
+}
+
+void RefBlocks::Delete(void* block, std::size_t size, std::align_val_t alignment) {
+    if (IsOwnAlignment(size, alignment)) return Delete(block, size);
+    ::operator delete(block, size, alignment);
+}
+
 void* RefBlocks::Take(SizeClass& sizeClass, std::size_t blockSize) {
     if (sizeClass.freshEnd - sizeClass.fresh < static_cast<std::ptrdiff_t>(blockSize)) {
         pages.reserve(pages.size() + 1);
-        auto* page = static_cast<std::byte*>(::operator new(kPageBytes, std::align_val_t(kCacheLineSize)));
+        auto* page = static_cast<std::byte*>(::operator new(kPageBytes, std::align_val_t(kPageAlignment)));
         pages.push_back(page);
         sizeClass.fresh = page;
         sizeClass.freshEnd = page + kPageBytes / blockSize * blockSize;

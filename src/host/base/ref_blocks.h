@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 namespace skiff {
@@ -20,6 +21,8 @@ public:
     /// Larger objects come from the C heap.
     static constexpr std::size_t kLargest = 512;
     static constexpr std::size_t kPageBytes = std::size_t{64} << 10;
+    /// Pages start on a cache line.
+    static constexpr std::size_t kPageAlignment = 64;
 
     RefBlocks() = default;
     RefBlocks(const RefBlocks&) = delete;
@@ -28,6 +31,10 @@ public:
 
     void* New(std::size_t size);
     void Delete(void* block, std::size_t size);
+    /// A block on a multiple of `alignment`. Up to a cache line it comes from the same classes: the size of an aligned
+    /// type is a multiple of its alignment, and so are its class's block size and the start of each page.
+    void* New(std::size_t size, std::align_val_t alignment);
+    void Delete(void* block, std::size_t size, std::align_val_t alignment);
 
     std::size_t PageCount() const { return pages.size(); }
 
@@ -45,6 +52,11 @@ private:
     };
 
     static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
+    /// Whether a block of this allocator lies on a multiple of `alignment`.
+    static bool IsOwnAlignment(std::size_t size, std::align_val_t alignment) {
+        const auto bytes = static_cast<std::size_t>(alignment);
+        return size > 0 && size <= kLargest && bytes <= kPageAlignment && size % bytes == 0;
+    }
     void* Take(SizeClass& sizeClass, std::size_t blockSize);
 
     SizeClass classes[kClassCount];

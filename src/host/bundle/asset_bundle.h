@@ -43,7 +43,7 @@ private:
 /// same object while that lives. Assets do not depend on their bundle once they are made.
 ///
 /// Names are matched without regard to case, and may leave out the asset's folder and extension.
-class AssetBundle final : public Object {
+class AssetBundle final : public NamedObject {
 public:
     // Null if the bytes are damaged or no bundle. Bytes after its end are ignored.
     static Ref<AssetBundle> LoadFromBytes(Bytes file);

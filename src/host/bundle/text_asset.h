@@ -6,7 +6,7 @@
 namespace skiff::host {
 
 /// A file that was packed as it is, text or not.
-class TextAsset final : public Object {
+class TextAsset final : public NamedObject {
 public:
     static const AssetType kAssetType;
 

@@ -39,7 +39,7 @@ Ref<Object> ReadFont(AssetStream& stream, AssetBundle& bundle) {
 const AssetType Font::kAssetType{"font", ReadFont};
 
 Font::Font(std::string_view name, ByteSpan file, FontFileShare share)
-    : Object(name), isDynamic(!BitmapFont::IsBitmapFont(file)) {
+    : NamedObject(name), isDynamic(!BitmapFont::IsBitmapFont(file)) {
     glyphs = isDynamic ? OpenOutlineGlyphs(file, std::move(share)) : OpenBitmapGlyphs(file);
 }
 

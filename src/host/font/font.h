@@ -38,7 +38,7 @@ struct FontFileShare {
     const MappedFile* mapping = nullptr;
 };
 
-class Font final : public Object {
+class Font final : public NamedObject {
 public:
     /// "font". The stored bytes are the file that the constructor takes.
     static const AssetType kAssetType;

@@ -10,7 +10,7 @@ namespace skiff::host {
 enum class GpuBufferKind { Constant, Structured };
 
 /// Device memory that shaders read as a uniform block or, from OpenGL ES 3.1 on, as a storage block. It starts zeroed.
-class GpuBuffer final : public Object {
+class GpuBuffer final : public NamedObject {
 public:
     /// `count` elements of `stride` bytes.
     GpuBuffer(int count, int stride, GpuBufferKind kind);

@@ -10,7 +10,7 @@ namespace skiff::host {
 
 /// A shader with values for its properties. It has the properties that the shader declares, starting at their defaults,
 /// and any others that were set on it. With no shader, or a destroyed one, it draws as the error shader.
-class Material final : public Object, public PropertyAccess<Material> {
+class Material final : public NamedObject, public PropertyAccess<Material> {
 public:
     static const AssetType kAssetType;
 

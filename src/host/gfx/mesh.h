@@ -71,7 +71,7 @@ SKIFF_FLAGS(MeshUpdateFlags, int, Default = 0, DontValidateIndices = 1, DontRese
 /// keeps and lends it (`BorrowVertexData`), so that bytes which the user has already laid out are not stored twice. A
 /// write that does not fit is logged, changes nothing and returns false. A sub-mesh that reaches past the indices or
 /// the vertices is not drawn.
-class Mesh final : public Object {
+class Mesh final : public NamedObject {
 public:
     static constexpr int kMaxStreams = 3;
     /// A bundle's mesh: 32-bit float attributes in one stream, 32-bit indices and one sub-mesh of triangles.

@@ -13,7 +13,7 @@ class Program;
 /// Passes of GLSL with their properties and keywords; a compute shader is one whose passes are kernels. A variant is
 /// compiled when it is first used. One that does not compile is logged once, with file and line, and draws as the error
 /// shader. The object's name is the one that the file declares.
-class Shader final : public Object {
+class Shader final : public NamedObject {
 public:
     static const AssetType kAssetType;
     static constexpr std::string_view kErrorShaderName = "Hidden/InternalErrorShader";

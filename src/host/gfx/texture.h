@@ -20,7 +20,7 @@ enum class TextureDimension { Flat, Array, Cube };
 
 /// Anything that a shader can sample. Rows run from the bottom up. A texture owns its GL storage, which is made on
 /// first use and freed by `Destroy` or with the last reference.
-class Texture : public Object {
+class Texture : public NamedObject {
 public:
     TextureDimension GetDimension() const { return dimension; }
     int GetWidth() const { return width; }

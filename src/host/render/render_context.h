@@ -41,7 +41,7 @@ public:
 };
 
 /// The settings that a pipeline is made from.
-class RenderPipelineAsset : public Object {
+class RenderPipelineAsset : public NamedObject {
 public:
     virtual Ref<RenderPipeline> CreatePipeline() = 0;
 };

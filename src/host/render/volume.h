@@ -132,7 +132,7 @@ protected:
     std::vector<std::unique_ptr<VolumeComponent>> components;
 };
 
-class VolumeProfile : public Object, public VolumeComponents {};
+class VolumeProfile : public NamedObject, public VolumeComponents {};
 
 struct VolumeSettings {
     Ref<VolumeProfile> sharedProfile;

@@ -19,7 +19,8 @@ Event<Tick>& GetTicking() {
 }  // namespace
 
 const std::string& Component::GetName() const {
-    return gameObject ? gameObject->GetName() : Object::GetName();
+    static const std::string kNone;
+    return gameObject ? gameObject->GetName() : kNone;
 }
 
 void Component::SetName(std::string_view value) {

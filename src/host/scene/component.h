@@ -17,7 +17,8 @@ public:
     GameObject* GetGameObject() const { return gameObject; }
     Transform* GetTransform() const { return transform; }
 
-    // A component goes by its object's name.
+    // A component goes by its object's name, and has none of its own: it answers the empty name while it has no object,
+    // and a rename then does nothing.
     const std::string& GetName() const override;
     void SetName(std::string_view value) override;
 

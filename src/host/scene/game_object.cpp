@@ -64,7 +64,7 @@ void GameObject::Audience::Tell(Notification notification) const {
     }
 }
 
-GameObject::GameObject(std::string_view name) : Object(name), tag(GetDefaultTag()), transform(new Transform) {
+GameObject::GameObject(std::string_view name) : NamedObject(name), tag(GetDefaultTag()), transform(new Transform) {
     components.reserve(kUsualComponentCount);
     Attach(*transform);
 }

@@ -15,7 +15,7 @@ namespace skiff::host {
 ///
 /// The scene holds it until it is destroyed, so a plain pointer is good until then; keep a `Ref` where it may be
 /// destroyed meanwhile. Destroying it disables its subtree, then destroys its children and its components.
-class GameObject final : public Object {
+class GameObject final : public NamedObject {
 public:
     /// A new, active object: the last child of `parent`, or a root of the scene.
     static GameObject* Create(std::string_view name, Transform* parent = nullptr);

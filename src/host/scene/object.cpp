@@ -20,7 +20,7 @@ constinit State state;
 
 }  // namespace
 
-Object::Object(std::string_view name) : instanceId(++state.lastInstanceId), name(name) {}
+Object::Object() : instanceId(++state.lastInstanceId) {}
 
 void Object::DestroyLater(float delaySeconds) {
     if (!IsBeingDestroyed()) state.deferred.push_back({this, delaySeconds > 0 ? Time::GetTime() + delaySeconds : 0});

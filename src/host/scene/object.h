@@ -9,12 +9,15 @@ namespace skiff::host {
 
 /// Base of everything the host hands out: scene objects, their components, and assets.
 /// `Destroy` takes effect at once. An asset is also freed when its last `Ref` goes.
+///
+/// Every object answers to a name, but only scene objects and assets keep one (`NamedObject`): a component goes by its
+/// object's, so that the thousands of transforms and renderers of a large scene carry no string each.
 class Object : public RefCounted {
 public:
     /// Positive, and never given to another object.
     int GetInstanceId() const { return instanceId; }
-    virtual const std::string& GetName() const { return name; }
-    virtual void SetName(std::string_view value) { name = value; }
+    virtual const std::string& GetName() const = 0;
+    virtual void SetName(std::string_view value) = 0;
 
     /// Destroys the object once the frame's updates are done, or in the first frame after `delaySeconds` of scaled
     /// time.
@@ -25,7 +28,7 @@ public:
     void SetDependant(RefCounted* value) { dependant = value; }
 
 protected:
-    explicit Object(std::string_view name = {});
+    Object();
 
 private:
     friend class Loop;
@@ -36,8 +39,20 @@ private:
     }
 
     int instanceId;
-    std::string name;
     RefCounted* dependant = nullptr;
+};
+
+/// An object with a name of its own: a scene object or an asset.
+class NamedObject : public Object {
+public:
+    const std::string& GetName() const override { return name; }
+    void SetName(std::string_view value) override { name = value; }
+
+protected:
+    explicit NamedObject(std::string_view name = {}) : name(name) {}
+
+private:
+    std::string name;
 };
 
 }  // namespace skiff::host

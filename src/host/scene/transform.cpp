@@ -42,6 +42,9 @@ Quaternion NormalizedRotation(Quaternion rotation) {
 
 }  // namespace
 
+// The bases and the first links must leave the flags the start of the second line (see the members).
+static_assert(sizeof(Transform) == 4 * kCacheLineSize && alignof(Transform) == kCacheLineSize);
+
 void Transform::SetLocalPosition(Vector3 value) {
     if (localPosition.Equals(value) || !IsFinite(value)) return;
     localPosition = value;

@@ -173,10 +173,15 @@ private:
     static inline uint32_t moveCount = 0;
     static inline int negativeScaleCount = 0;
 
-    // What a move reads and writes of each transform below it, the flags and the links that its walk follows, is
-    // packed into 31 bytes after the bases, where it shares one cache line on most heap alignments. The pose follows,
-    // and what only a change of the hierarchy reads comes last.
-    bool hasChanged = true;
+    // A transform is four cache lines, and starts on one. The bases fill the first, which the rest of this line takes
+    // for links that only a change of the hierarchy reads. The second holds what a move reads and writes of each
+    // transform below it: the flags and the links that its walk follows. The pose comes third and the world matrix
+    // last, so that a frame that reads the pose reads three lines, and one that reads the matrix of a still transform
+    // reads two.
+    int siblingIndex = 0;
+    Transform* previous = nullptr;
+
+    alignas(kCacheLineSize) bool hasChanged = true;
     mutable bool isWorldStale = true;
     /// This transform and all below it are stale and flagged as changed, so a further move need not visit them.
     mutable bool isSubtreeMarked = false;
@@ -184,14 +189,13 @@ private:
     Transform* next = nullptr;
     Transform* parent = nullptr;
     mutable SiblingList children;
+
     Vector3 localPosition;
     Vector3 localScale = Vector3::One();
     Quaternion localRotation;
-    mutable Matrix4x4 localToWorld;
-
-    Transform* previous = nullptr;
     SiblingList* siblings = nullptr;
-    int siblingIndex = 0;
+
+    alignas(kCacheLineSize) mutable Matrix4x4 localToWorld;
 };
 
 }  // namespace skiff::host

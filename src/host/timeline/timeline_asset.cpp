@@ -79,7 +79,7 @@ const AssetType TimelineAsset::kAssetType{"playable", ReadTimeline};
 
 TimelineAsset::TimelineAsset(std::string_view name, Data data,
                              const std::function<Ref<AnimationClip>(std::string_view)>& clips)
-    : Object(name), duration(data.duration) {
+    : NamedObject(name), duration(data.duration) {
     for (std::size_t i = 0; i < data.tracks.size(); ++i) {
         const int parent = data.tracks[i].parent;
         // Parents come first, so that the tree cannot loop and a walk in order meets a parent before its children.

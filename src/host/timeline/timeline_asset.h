@@ -109,7 +109,7 @@ struct PlayableBinding {
 
 /// Tracks of clips over time, played by a director. Outputs are every track that is not a group, in the order of a
 /// depth-first walk of the tree, parents first.
-class TimelineAsset final : public Object {
+class TimelineAsset final : public NamedObject {
 public:
     static const AssetType kAssetType;
 

@@ -11,7 +11,7 @@
 namespace skiff {
 
 /// The built-in resource from which the loading view takes its font and translations, before any package has arrived.
-class LanguageLoadingSetting final : public host::Object {
+class LanguageLoadingSetting final : public host::NamedObject {
 public:
     static const host::AssetType kAssetType;
 

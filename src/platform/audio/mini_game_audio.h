@@ -16,7 +16,7 @@
 namespace skiff {
 
 /// The audio table of a Kwai build, an asset of the host's: mixers by name and clip records by path.
-class WebGLWXAudioSetting final : public host::Object {
+class WebGLWXAudioSetting final : public host::NamedObject {
 public:
     static const host::AssetType kAssetType;
 

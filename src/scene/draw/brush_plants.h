@@ -67,7 +67,7 @@ struct PlantsAreaData {
 
 /// Plants painted by a brush tool onto a host object, as the asset "*.plants.json" of its template's bundle: plant
 /// kinds, and per area the painted instances of each kind. Only optimised data is drawn.
-class PlantsBrushData final : public host::Object {
+class PlantsBrushData final : public host::NamedObject {
 public:
     static const host::AssetType kAssetType;
     static constexpr int AREA_SIZE = 40;

@@ -236,7 +236,7 @@ TEST_F(Scheduling, The181stLongFrameMarksAStall) {
 }
 
 TEST(DIZEredor, UnloadsEachSetAtItsOwnTime) {
-    struct Asset final : host::Object {};
+    struct Asset final : host::NamedObject {};
     const Ref<host::Object> ofScene = MakeRef<Asset>(), ofRun = MakeRef<Asset>(), withdrawn = MakeRef<Asset>();
     DIZEredor::AddAsset(ofScene, true);
     DIZEredor::AddAsset(ofRun, false);

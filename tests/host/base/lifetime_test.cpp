@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -90,6 +91,24 @@ TEST(RefBlocks, KeepsBlocksOfOneSizeSideBySideInTheOrderMadeAndTakesBackTheLastG
     EXPECT_NE(blocks.New(32), small[40]);
     for (std::byte* block : small) blocks.Delete(block, 32);
     for (std::byte* block : large) blocks.Delete(block, 200);
+}
+
+TEST(RefBlocks, AnAlignedBlockLiesOnAMultipleOfItsAlignmentInItsClassOrOnTheHeap) {
+    RefBlocks blocks;
+    // Blocks of unaligned sizes share the classes in between, and the last two come from the C heap.
+    const std::pair<std::size_t, std::size_t> cases[] = {{64, 64}, {192, 64},  {256, 64},
+                                                         {32, 32}, {1024, 64}, {256, 256}};
+    std::vector<std::pair<void*, std::size_t>> unaligned;
+    for (const auto& [size, alignment] : cases) {
+        std::vector<void*> aligned;
+        for (int i = 0; i < 300; ++i) {
+            unaligned.emplace_back(blocks.New(size - 8), size - 8);
+            aligned.push_back(blocks.New(size, std::align_val_t(alignment)));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned.back()) % alignment, 0) << size << " " << i;
+        }
+        for (void* block : aligned) blocks.Delete(block, size, std::align_val_t(alignment));
+    }
+    for (const auto& [block, size] : unaligned) blocks.Delete(block, size);
 }
 
 TEST(RefBlocks, LiveBlocksNeverOverlapAcrossPagesSizesAndThreads) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <set>
 
@@ -99,6 +100,34 @@ TEST(Scene, FindsByPathAndReloadsAroundPersistentRoots) {
     test::StepFrames();
     EXPECT_FALSE(doomed || leaf);
     EXPECT_TRUE(kept && GameObject::Find("leaf"));
+}
+
+TEST(Scene, AComponentGoesByItsObjectsNameAndHasNoneWithoutIt) {
+    Transform* transform = Make("first");
+    const Ref<Probe> probe = transform->GetGameObject()->GetComponent<Probe>();
+    probe->SetName("second");
+    EXPECT_EQ(transform->GetGameObject()->GetName(), "second");
+    EXPECT_EQ(transform->GetName(), "second");
+    transform->SetName("third");
+    EXPECT_EQ(probe->GetName(), "third");
+
+    probe->Destroy();
+    EXPECT_EQ(probe->GetName(), "");
+    probe->SetName("fourth");
+    EXPECT_EQ(transform->GetName(), "third");
+}
+
+TEST(Transform, EachStartsOnACacheLine) {
+    // Other shared objects made in between take blocks of the same and of other sizes.
+    std::vector<Ref<GameObject>> objects;
+    for (int i = 0; i < 200; ++i) {
+        objects.emplace_back(GameObject::Create("object"));
+        objects.back()->AddComponent<Probe>();
+        if (i % 3 == 0) objects[i / 2]->Destroy();
+    }
+    for (const Ref<GameObject>& object : objects) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object->GetTransform()) % kCacheLineSize, 0);
+    }
 }
 
 TEST(Transform, ReparentingCanKeepTheWorldPose) {

@@ -12,7 +12,7 @@ namespace skiff {
 class RGUIAssetBundle;
 
 /// The shader variants that the game will need, in the order in which to compile them.
-class ShaderWarmupSetting final : public host::Object {
+class ShaderWarmupSetting final : public host::NamedObject {
 public:
     struct VariantItem {
         std::string shaderName;

@@ -9,7 +9,7 @@
 namespace skiff {
 
 /// A feature that is listed in the pipeline asset, which registers it, and does so again whenever one is dirty.
-class BaseScriptableRender : public host::Object, public IFeature {
+class BaseScriptableRender : public host::NamedObject, public IFeature {
 public:
     /// One of the kinds below, as the archive's "type" says.
     static Ref<BaseScriptableRender> Create(host::FieldArchive& archive);
