@@ -58,7 +58,7 @@ bool RBatchRendererData::IsSkinReady() const {
 }
 
 bool RBatchRendererData::IsCanDrawInAssets() const {
-    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.material) return false;
+    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.HasMaterial()) return false;
     return !isGPUSkinRenderer || IsSkinReady();
 }
 

@@ -68,7 +68,10 @@ void RBatchMaterial::TakeRenderState() const {
                    .dstBlend = from.GetFloat(RBatchCore::dstBlendID),
                    .zWrite = from.GetFloat(RBatchCore::zwriteID),
                    .zTest = from.GetFloat(RBatchCore::zTestID)};
-    renderStateChanges = isCounted ? host::Material::GetWatchedChanges() : 0;
+    // `HasMaterial` trusts a stamp to say that the material was alive when it was taken; one that is being destroyed
+    // has moved the count already, and will not move it again.
+    const bool isLive = material && !from.IsBeingDestroyed();
+    renderStateChanges = isCounted && isLive ? host::Material::GetWatchedChanges() : 0;
 }
 
 void RBatchMaterial::Clear() {

@@ -84,13 +84,18 @@ public:
         return renderState;
     }
     int GetRenderQueue() const { return GetRenderState().renderQueue; }
+    /// Whether `material` is there and not destroyed. While the count of material changes stands where it stood when
+    /// the render state was taken, which is taken only of a live material, the answer is yes without reading the
+    /// material: every destroy of one moves the count, and every change of `material` forgets the render state.
+    bool HasMaterial() const { return renderStateChanges == host::Material::GetWatchedChanges() || material; }
 
     // What the culling reads of every renderer comes first, up to the forward pass, the first of the pass indexes.
     /// The shared material itself, or a clone.
     Ref<RMaterial> material;
 
 private:
-    /// As `material` had it when the count of material changes stood at `renderStateChanges`; 0 for never.
+    /// As `material` had it when the count of material changes stood at `renderStateChanges`, at which it was alive; 0
+    /// for never.
     mutable RenderState renderState;
     mutable uint64_t renderStateChanges = 0;
 

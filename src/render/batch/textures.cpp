@@ -49,7 +49,7 @@ void RBatchTextures::TryCreateMaterialBatchTextures(RBatchMaterial& batchMateria
 }
 
 bool RBatchTextures::UpdateSharedMaterialBatchTextures(RBatchMaterial& batchMaterial) {
-    if (!batchMaterial.materialBatchTextures || !batchMaterial.material) return false;
+    if (!batchMaterial.materialBatchTextures || !batchMaterial.HasMaterial()) return false;
     RMaterial& material = *batchMaterial.material;
     std::vector<PropertyItem>& properties = batchMaterial.materialBatchTextures->properties;
     // A texture that is unloaded does not tell its materials.

@@ -85,6 +85,7 @@ void RMaterial::Register() {
 }
 
 void RMaterial::OnDestroy() {
+    // Also tells the batch renderers, which know their materials alive while the count stands, to look again.
     host::Material::CountWatchedChange();
     state.materialDic.Remove(material.GetEvenIfDestroyed(), *this);
     LetGoOf(material.GetEvenIfDestroyed());

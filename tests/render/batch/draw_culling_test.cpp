@@ -7,6 +7,7 @@
 #include "render/batch/context.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/stage.h"
+#include "render/objects/material.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/graphics.h"
@@ -113,6 +114,52 @@ TEST_F(BatchCulling, ALaterCameraStillLetsGoOfARendererWhoseNodeStoppedBeingActi
     EXPECT_EQ(Cull(1, 1 << kDefault, {&seen}), std::vector{true});
     EXPECT_LT(hidden.batchData.cullingSlotIndex, 0);
     EXPECT_FALSE(hidden.batchData.isVisibleInMonitor);
+}
+
+// The culling knows a renderer's material alive without reading it while no material has changed since its render
+// state was taken; each way that a material dies or is replaced under a renderer that was drawn makes it look again.
+TEST_F(BatchCulling, ARendererWhoseMaterialIsDestroyedIsNoLongerDrawn) {
+    const struct {
+        const char* how;
+        const char* material;
+        bool isCloned;
+        std::function<void(RGUIMeshRenderer&, RMaterial& dead)> kill;
+    } ways[] = {
+        {"its clone is destroyed", "a", true,
+         [](RGUIMeshRenderer& renderer, RMaterial&) { renderer.batchData.batchMaterial.material->Destroy(); }},
+        {"the shared material that it draws with is destroyed", "b", false,
+         [](RGUIMeshRenderer& renderer, RMaterial&) { renderer.batchData.batchMaterial.material->Destroy(); }},
+        {"it is given a destroyed one", "a", false,
+         [](RGUIMeshRenderer& renderer, RMaterial& dead) {
+             renderer.batchData.batchMaterial.SetMaterial(&dead, &renderer, false);
+             EXPECT_EQ(renderer.batchData.batchMaterial.material.GetEvenIfDestroyed(), &dead);
+         }},
+        {"its clone is destroyed and its render state asked after", "a", true,
+         [](RGUIMeshRenderer& renderer, RMaterial&) {
+             renderer.batchData.batchMaterial.material->Destroy();
+             renderer.batchData.batchMaterial.GetRenderQueue();
+         }},
+    };
+    for (const auto& [how, material, isCloned, kill] : ways) {
+        SCOPED_TRACE(how);
+        RGUIMeshRenderer& renderer = Add(material, {20, 20});
+        RGUIMeshRenderer& other = Add("a", {40, 20});
+        // Made before the frame, so that its making and its destroy do not move the count after the frame.
+        const Ref<RMaterial> dead = MakeRef<RMaterial>(renderer.GetMaterial());
+        dead->Destroy();
+        if (isCloned) renderer.EnsureUseClonedMaterial();
+        StepFrames(1);
+        ASSERT_EQ(renderer.batchData.batchMaterial.material->isCloned, isCloned);
+        EXPECT_EQ(Cull(0, 1 << kDefault, {&renderer, &other}), (std::vector{true, true}));
+        EXPECT_TRUE(renderer.batchData.batchMaterial.HasMaterial());
+
+        kill(renderer, *dead);
+        EXPECT_FALSE(renderer.batchData.batchMaterial.HasMaterial());
+        EXPECT_EQ(Cull(0, 1 << kDefault, {&renderer, &other}), (std::vector{false, true}));
+        EXPECT_EQ(CountDrawn(), 100) << "only the other one is in the frame";
+        renderer.node->SetActiveState(ActiveState::Disable);
+        other.node->SetActiveState(ActiveState::Disable);
+    }
 }
 
 }  // namespace
