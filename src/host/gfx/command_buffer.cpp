@@ -1,6 +1,7 @@
 #include "host/gfx/command_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/gfx/gl/context.h"
@@ -21,7 +22,6 @@ struct Operands {
         blocks[blockCount] = *block;
         return blockCount++;
     }
-    const PropertyBlock* GetBlock(int index) const { return index == kNoBlock ? nullptr : &blocks[index]; }
 
     std::vector<Vector4> rows;
     /// What `SetDrawOffsets` was given, and where the run put it in the stream (-1 when it did not).
@@ -32,6 +32,35 @@ struct Operands {
     int blockCount = 0;
     /// Gathered while commands run, for the dispatches that follow.
     PropertyBlock computeParams;
+
+    /// The draws, in runs that one command each plays: a run ends where `runEnds` says.
+    std::vector<Graphics::RecordedDraw> draws;
+    std::vector<int> runEnds;
+    std::vector<Matrix4x4> matrices;
+};
+
+/// The meshes and materials that a recording's draws name, each held once. Draws mostly take turns among a few of them,
+/// which a small table of those held last finds without a look at the object's count.
+class HeldObjects {
+public:
+    void Hold(RefCounted* object) {
+        if (!object) return;
+        const RefCounted*& slot = recent[(reinterpret_cast<std::uintptr_t>(object) >> kAlignmentBits) % kRecent];
+        if (slot == object) return;
+        slot = object;
+        held.emplace_back(object);
+    }
+    void Clear() {
+        held.clear();
+        recent.fill(nullptr);
+    }
+
+private:
+    static constexpr int kAlignmentBits = 4;
+    static constexpr std::size_t kRecent = 64;
+
+    std::vector<Ref<RefCounted>> held;
+    std::array<const RefCounted*, kRecent> recent{};
 };
 
 /// A recorded call: any function object that takes the operands and is small enough to be kept in place.
@@ -73,7 +102,49 @@ std::vector<CommandBuffer*> freeBuffers;
 struct CommandBuffer::Recording {
     template <class Function>
     void Add(Function function) {
+        ++callCount;
+        // Offsets that no draw took stand for whatever follows.
+        if (pendingOffsets >= 0) {
+            commands.emplace_back([index = std::exchange(pendingOffsets, -1)](Operands& o) { UseOffsets(o, index); });
+        }
         commands.emplace_back(std::move(function));
+    }
+
+    static void UseOffsets(const Operands& o, int index) {
+        const int first = o.drawOffsetsPlace;
+        Graphics::UseDrawOffsets(o.drawOffsets[index], first < 0 ? -1 : first + index, o.drawOffsetsGeneration);
+    }
+
+    /// A draw joins the run that the last command plays, or starts one.
+    void AddDraw(Mesh* mesh, Material* material, int subMesh, int pass, int instanceCount, int matrix,
+                 const PropertyBlock* block) {
+        ++callCount;
+        held.Hold(mesh);
+        held.Hold(material);
+        operands.draws.push_back({mesh, material, subMesh, pass, instanceCount, matrix, operands.Add(block),
+                                  std::exchange(pendingOffsets, -1)});
+        const auto end = static_cast<int>(operands.draws.size());
+        if (openRun == std::ssize(commands) - 1 && openRun >= 0) {
+            operands.runEnds.back() = end;
+            return;
+        }
+        const auto run = static_cast<int>(operands.runEnds.size());
+        operands.runEnds.push_back(end);
+        openRun = static_cast<int>(commands.size());
+        commands.emplace_back([run, first = end - 1](Operands& o) {
+            const std::span<const Graphics::RecordedDraw> draws(o.draws.data() + first,
+                                                                o.draws.data() + o.runEnds[run]);
+            const std::span<const PropertyBlock> blocks(o.blocks.data(), static_cast<std::size_t>(o.blockCount));
+            Graphics::DrawRecorded(draws,
+                                   {o.matrices, blocks, o.drawOffsets, o.drawOffsetsPlace, o.drawOffsetsGeneration});
+        });
+    }
+
+    /// Its index in `matrices`: a matrix equal to the last one recorded shares its place.
+    int AddMatrix(const Matrix4x4& matrix) {
+        std::vector<Matrix4x4>& matrices = operands.matrices;
+        if (matrices.empty() || std::memcmp(&matrices.back(), &matrix, sizeof matrix) != 0) matrices.push_back(matrix);
+        return static_cast<int>(matrices.size()) - 1;
     }
 
     void SetGlobalRows(PropertyId id, ByteSpan bytes) {
@@ -85,6 +156,13 @@ struct CommandBuffer::Recording {
 
     std::vector<Command> commands;
     Operands operands;
+    HeldObjects held;
+    /// The calls recorded, a draw's offsets and the draw being two.
+    int callCount = 0;
+    /// The offsets set last, while no draw or other command has followed them; -1 when there are none.
+    int pendingOffsets = -1;
+    /// The command that plays the draws recorded last; -1 when there is none.
+    int openRun = -1;
 };
 
 CommandBuffer::CommandBuffer(std::string_view name) : name(name), recording(std::make_unique<Recording>()) {}
@@ -92,14 +170,20 @@ CommandBuffer::CommandBuffer(std::string_view name) : name(name), recording(std:
 CommandBuffer::~CommandBuffer() = default;
 
 int CommandBuffer::GetCommandCount() const {
-    return static_cast<int>(recording->commands.size());
+    return recording->callCount;
 }
 
 void CommandBuffer::Clear() {
     Operands& operands = recording->operands;
     recording->commands.clear();
+    recording->held.Clear();
+    recording->callCount = 0;
+    recording->pendingOffsets = recording->openRun = -1;
     operands.rows.clear();
     operands.drawOffsets.clear();
+    operands.draws.clear();
+    operands.runEnds.clear();
+    operands.matrices.clear();
     for (; operands.blockCount > 0; --operands.blockCount) operands.blocks[operands.blockCount - 1].Clear();
 }
 
@@ -112,6 +196,7 @@ void CommandBuffer::Execute() const {
         operands.drawOffsetsGeneration = context.GetDrawOffsetsGeneration();
     }
     for (const Command& command : recording->commands) command.Run(operands);
+    if (recording->pendingOffsets >= 0) Recording::UseOffsets(operands, recording->pendingOffsets);
     recording->operands.computeParams.Clear();
 }
 
@@ -149,10 +234,10 @@ void CommandBuffer::SetDrawOffsets(const Vector4& offsets) {
     std::vector<Vector4>& recorded = recording->operands.drawOffsets;
     const auto index = static_cast<int>(recorded.size());
     recorded.push_back(offsets);
-    recording->Add([index](Operands& o) {
-        const int first = o.drawOffsetsPlace;
-        Graphics::UseDrawOffsets(o.drawOffsets[index], first < 0 ? -1 : first + index, o.drawOffsetsGeneration);
-    });
+    // They go with the draw that follows, unless something else comes first. Offsets set over them before either
+    // would never be seen.
+    ++recording->callCount;
+    recording->pendingOffsets = index;
 }
 
 void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {
@@ -205,19 +290,14 @@ void CommandBuffer::ReleaseTemporaryRT(PropertyId id) {
 
 void CommandBuffer::DrawMesh(Mesh* mesh, const Matrix4x4& matrix, Material* material, int subMesh, int pass,
                              const PropertyBlock* block) {
-    recording->Add(
-        [=, mesh = Ref(mesh), material = Ref(material), block = recording->operands.Add(block)](Operands& o) {
-            if (mesh && material) Graphics::DrawMesh(*mesh, matrix, *material, subMesh, pass, o.GetBlock(block));
-        });
+    recording->AddDraw(mesh, material, subMesh, pass, 0, recording->AddMatrix(matrix), block);
 }
 
 void CommandBuffer::DrawMeshInstancedProcedural(Mesh* mesh, int subMesh, Material* material, int pass, int count,
                                                 const PropertyBlock* block) {
-    recording->Add(
-        [=, mesh = Ref(mesh), material = Ref(material), block = recording->operands.Add(block)](Operands& o) {
-            if (mesh && material)
-                Graphics::DrawMeshInstancedProcedural(*mesh, subMesh, *material, pass, count, o.GetBlock(block));
-        });
+    // No instances draw nothing, and only the offsets before it are set.
+    if (count <= 0) mesh = nullptr;
+    recording->AddDraw(mesh, material, subMesh, pass, std::max(count, 0), -1, block);
 }
 
 void CommandBuffer::Blit(const RenderTargetId& source, const RenderTargetId& destination, Material* material,

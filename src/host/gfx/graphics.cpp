@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kBackBufferDepthBits = 24;
 constexpr GLenum kTopologies[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+constexpr Matrix4x4 kIdentity = Matrix4x4::Identity();
 
 constexpr std::string_view kCopyShaderText = R"(
 @shader "Hidden/Copy"
@@ -164,11 +165,26 @@ int PlaceDrawOffsets() {
     return offsets.place;
 }
 
-void DrawPass(const Draw& draw, Shader& shader, int pass) {
+/// The program of a pass for a material's keywords, as the draw before found it. Between the draws of a run no global
+/// keyword changes, so the same shader, pass and keywords find the same program.
+struct ProgramChoice {
+    const Shader* shader = nullptr;
+    int pass = 0;
+    uint64_t keywordMask = 0;
+    Program* program = nullptr;
+
+    Program* Find(Shader& of, int index, uint64_t mask) {
+        if (&of != shader || index != pass || mask != keywordMask)
+            *this = {&of, index, mask, of.GetProgram(index, mask)};
+        return program;
+    }
+};
+
+void DrawPass(const Draw& draw, Shader& shader, int pass, ProgramChoice& choice) {
     const ShaderPass& source = shader.GetSource().passes[pass];
-    Program* program = source.isKernel ? nullptr : shader.GetProgram(pass, draw.material.GetKeywordMask());
+    Program* program = source.isKernel ? nullptr : choice.Find(shader, pass, draw.material.GetKeywordMask());
     if (!program) {
-        if (&shader != &Shader::GetErrorShader()) DrawPass(draw, Shader::GetErrorShader(), 0);
+        if (&shader != &Shader::GetErrorShader()) DrawPass(draw, Shader::GetErrorShader(), 0, choice);
         return;
     }
     // Before the mesh is bound, since a stream that had to grow is pointed at anew as it is.
@@ -206,13 +222,19 @@ void DrawPass(const Draw& draw, Shader& shader, int pass) {
         state.drawObserver({&draw.mesh, &draw.material, pass, range->indexCount, draw.instanceCount});
 }
 
+/// Draws into the target that is bound already.
+void DrawPassesBound(const Draw& draw, int pass, ProgramChoice& choice) {
+    Shader* shader = draw.material.GetShader();
+    if (!shader) return DrawPass(draw, Shader::GetErrorShader(), 0, choice);
+    if (pass >= shader->GetPassCount()) return;
+    if (pass >= 0) return DrawPass(draw, *shader, pass, choice);
+    for (int each = 0; each < shader->GetPassCount(); ++each) DrawPass(draw, *shader, each, choice);
+}
+
 void DrawPasses(const Draw& draw, int pass) {
     if (!BindTarget()) return;
-    Shader* shader = draw.material.GetShader();
-    if (!shader) return DrawPass(draw, Shader::GetErrorShader(), 0);
-    if (pass >= shader->GetPassCount()) return;
-    if (pass >= 0) return DrawPass(draw, *shader, pass);
-    for (int each = 0; each < shader->GetPassCount(); ++each) DrawPass(draw, *shader, each);
+    ProgramChoice choice;
+    DrawPassesBound(draw, pass, choice);
 }
 
 Mesh& GetBlitQuad() {
@@ -371,6 +393,31 @@ void Graphics::DrawMesh(Mesh& mesh, const Matrix4x4& matrix, Material& material,
 void Graphics::DrawMeshInstancedProcedural(Mesh& mesh, int subMesh, Material& material, int pass, int count,
                                            const PropertyBlock* block) {
     if (count > 0) DrawPasses({mesh, subMesh, Matrix4x4::Identity(), material, block, count}, pass);
+}
+
+void Graphics::DrawRecorded(std::span<const RecordedDraw> draws, const RecordedOperands& operands) {
+    GlContext& context = GlContext::Get();
+    // Draws change neither the target nor the window, so the target is bound again only where a draw has made GL
+    // bind another (as preparing a texture to be sampled may).
+    std::optional<PixelRect> viewport;
+    uint64_t boundVersion = 0;
+    ProgramChoice choice;
+    for (const RecordedDraw& draw : draws) {
+        if (draw.offsets >= 0) {
+            const int place = operands.offsetsPlace < 0 ? -1 : operands.offsetsPlace + draw.offsets;
+            UseDrawOffsets(operands.offsets[draw.offsets], place, operands.offsetsGeneration);
+        }
+        if (!IsAlive(draw.mesh) || !IsAlive(draw.material)) continue;
+        if (!viewport || boundVersion != context.GetTargetVersion()) {
+            viewport = BindTarget();
+            boundVersion = context.GetTargetVersion();
+            if (!viewport) continue;
+        }
+        const Matrix4x4& matrix = draw.matrix < 0 ? kIdentity : operands.matrices[draw.matrix];
+        const PropertyBlock* block = draw.block < 0 ? nullptr : &operands.blocks[draw.block];
+        DrawPassesBound({*draw.mesh, draw.subMesh, matrix, *draw.material, block, draw.instanceCount}, draw.pass,
+                        choice);
+    }
 }
 
 void Graphics::SetImmediatePass(Material& material, int pass) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "host/gfx/image.h"
@@ -166,10 +167,38 @@ public:
     /// ends it.
     static void SetCommandBufferObserver(std::function<void(const CommandBuffer&)> observer);
 
+    /// For `CommandBuffer` alone: a draw as a command buffer keeps it, with the offsets set just before it: `DrawMesh`
+    /// or, with instances, `DrawMeshInstancedProcedural`. The buffer holds the mesh and the material; either may be
+    /// null or destroyed, and then only the offsets are set.
+    struct RecordedDraw {
+        Mesh* mesh;
+        Material* material;
+        int subMesh;
+        int pass;
+        /// 0 for a draw that is not instanced.
+        int instanceCount;
+        /// Indices into `RecordedOperands`; -1 for the identity, no block, and no offsets set before it.
+        int matrix;
+        int block;
+        int offsets;
+    };
+    /// What recorded draws refer to, and where the command buffer put its offsets in the stream (-1 when it did not).
+    struct RecordedOperands {
+        std::span<const Matrix4x4> matrices;
+        std::span<const PropertyBlock> blocks;
+        std::span<const Vector4> offsets;
+        int offsetsPlace;
+        uint64_t offsetsGeneration;
+    };
+
 private:
     friend class CommandBuffer;
     /// As `SetDrawOffsets`, for offsets that a command buffer wrote to the stream at `place` in that generation.
     static void UseDrawOffsets(const Vector4& offsets, int place, uint64_t generation);
+
+    /// Plays draws that a command buffer recorded one after another, with nothing between them: what they share with
+    /// the draw before (the target, the program) is looked up once.
+    static void DrawRecorded(std::span<const RecordedDraw> draws, const RecordedOperands& operands);
 };
 
 }  // namespace skiff::host

@@ -266,6 +266,31 @@ TEST_P(DrawOffsetsTest, BuffersRunAgainReadTheOffsetsThatTheStreamHoldsAndWriteW
     EXPECT_EQ(writtenBy(runBoth), GetParam() ? twoRuns : 0);
 }
 
+TEST_P(DrawOffsetsTest, DrawsThatDrawNothingStillSetTheirOffsetsForTheDrawsAfterThem) {
+    const Ref<Mesh> doomed = MakeQuad({-1, -1, 0.25f, 2});
+    const Ref<Material> unlit = MakeUnlitMaterial();
+    DrawColumnOf({0, 1, 0, 0}, commands);
+    DrawColumnOf({4, 1, 1, 1}, commands);
+    commands.SetDrawOffsets({1, 0, 1, 0});
+    commands.DrawMesh(doomed.Get(), {}, columns.Get());
+    commands.DrawMesh(stripe.Get(), {}, columns.Get());
+    commands.SetDrawOffsets({2, 0, 0, 1});
+    commands.DrawMeshInstancedProcedural(stripe.Get(), 0, columns.Get(), 0, 0);
+    commands.DrawMesh(stripe.Get(), {}, columns.Get());
+    // Another material between draws of this one, which must not be drawn with its program.
+    commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * 6, 0, 0}), unlit.Get());
+    commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * 5, 0, 0}), columns.Get());
+    commands.SetDrawOffsets({3, 1, 1, 0});
+    EXPECT_EQ(Run(), "rgb.w.wb");
+
+    doomed->Destroy();
+    Graphics::Clear(true, true, Color::Black());
+    EXPECT_EQ(Run(), "rgb.w.wb") << "the destroyed mesh's draw is skipped, and its offsets stand";
+    // The offsets set after the last draw stand for what is drawn next.
+    Graphics::DrawMesh(*stripe, {}, *columns);
+    EXPECT_EQ(Run(), "rgbyw.wb");
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, DrawOffsetsTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Stream" : "Constant"; });
 
