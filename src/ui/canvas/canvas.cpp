@@ -221,8 +221,11 @@ void RGUICanvas::SetOptimizeBatchSorting(bool value, bool ignoreChild) {
 void RGUICanvas::UpdateBatches() {
     const bool isNewOrder = canvasData.IsDirty(OrderDirty);
     if (isNewOrder) UpdateBatchOrder();
-    canvasData.UpdateCanvasRenderers();
-    if (isNewOrder && useTextOrderOptimize) OptimizeCanvasRenderersOrder(canvasData.rendererDatas);
+    canvasData.StartRendererWalk();
+    if (isNewOrder && useTextOrderOptimize) {
+        canvasData.FinishRendererWalk();
+        OptimizeCanvasRenderersOrder(canvasData.rendererDatas);
+    }
     PerformBatch();
     for (RGUICanvas* nested : nestedCanvases) nested->UpdateBatches();
 
@@ -271,12 +274,15 @@ void RGUICanvas::InjectNestedCanvas(RGUICanvas& owner, int& depth) {
 }
 
 void RGUICanvas::PerformBatch() {
+    // The walk goes ahead alone only until it meets a change; from there on the build takes it along.
+    canvasData.WalkRenderersUntilBatchDirty();
     if (!canvasData.IsDirty(BatchDirty)) return;
     if (CalculateCanvasAlpha() > 0) {
         RGUIBatchManager::StartUIBatch(*batches, canvasData, isOptimizeBatchSorting);
     } else {
         batches->Release();
     }
+    canvasData.FinishRendererWalk();
     canvasData.dirtyFlag &= ~BatchOrderDirty;
 }
 

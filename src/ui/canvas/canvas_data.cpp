@@ -1,5 +1,6 @@
 #include "ui/canvas/canvas_data.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "host/base/prefetch.h"
@@ -37,6 +38,10 @@ template <class Hint>
     host::Transform::PrefetchPose(hint.transform);
 }
 
+/// How far a walk goes before it looks whether a build will follow it: what the build reads of that many records fits
+/// in the cache beside the build's own work.
+constexpr std::size_t kWalkStretch = 256;
+
 }  // namespace
 
 bool UIInstruction::IsValid() const {
@@ -57,31 +62,45 @@ void RGUICanvasData::ClearCanvasData() {
 }
 
 void RGUICanvasData::Release() {
+    isWalking = false;
     rendererDatas.clear();
     prefetchHints.clear();
     vertexCount = indexCount = 0;
     dirtyFlag = CanvasDirtyFlag::NotDirty;
 }
 
-void RGUICanvasData::UpdateCanvasRenderers() {
+void RGUICanvasData::StartRendererWalk() {
     const uint32_t moveCount = host::Transform::GetMoveCount();
     const bool hasAnythingMoved = std::exchange(lastMoveCount, moveCount) != moveCount;
     // A renderer that is found to have moved sets the flag again, so the next frame sees it come to rest.
-    if (!std::exchange(hasPendingSync, false) && !hasAnythingMoved) return;
+    isWalking = std::exchange(hasPendingSync, false) || hasAnythingMoved;
+    walkedCount = 0;
     // Entries past the old end start empty, and are filled in as the walk passes them.
-    prefetchHints.resize(rendererDatas.size());
-    for (std::size_t i = 0; i < rendererDatas.size(); ++i) {
-        PrefetchAhead(std::span(rendererDatas).subspan(i), std::span<const PrefetchHint>(prefetchHints).subspan(i));
-        const RGUIRendererData* record = rendererDatas[i];
-        RGUICanvasRenderer* renderer = record->renderer;
-        if (!renderer || record->canvasData != this) continue;
-        renderer->CheckTRSChange();
-        renderer->SyncDirtyElements(*this);
-        // Written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
-        const RGUINode* node = renderer->node;
-        const PrefetchHint hint{renderer, node, node->transform, node->rectTransform, record->instruction.meshData};
-        if (prefetchHints[i] != hint) prefetchHints[i] = hint;
-    }
+    if (isWalking) prefetchHints.resize(rendererDatas.size());
+}
+
+void RGUICanvasData::WalkRenderersTo(std::size_t end) {
+    if (!isWalking) return;
+    end = std::min(end, rendererDatas.size());
+    for (; walkedCount < end; ++walkedCount) VisitRecord(walkedCount);
+    isWalking = walkedCount < rendererDatas.size();
+}
+
+void RGUICanvasData::WalkRenderersUntilBatchDirty() {
+    while (isWalking && !IsDirty(CanvasDirtyFlag::BatchDirty)) WalkRenderersTo(walkedCount + kWalkStretch);
+}
+
+void RGUICanvasData::VisitRecord(std::size_t index) {
+    PrefetchAhead(std::span(rendererDatas).subspan(index), std::span<const PrefetchHint>(prefetchHints).subspan(index));
+    const RGUIRendererData* record = rendererDatas[index];
+    RGUICanvasRenderer* renderer = record->renderer;
+    if (!renderer || record->canvasData != this) return;
+    renderer->CheckTRSChange();
+    renderer->SyncDirtyElements(*this);
+    // Written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
+    const RGUINode* node = renderer->node;
+    const PrefetchHint hint{renderer, node, node->transform, node->rectTransform, record->instruction.meshData};
+    if (prefetchHints[index] != hint) prefetchHints[index] = hint;
 }
 
 }  // namespace skiff

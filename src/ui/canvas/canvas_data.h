@@ -99,7 +99,23 @@ struct RGUICanvasData {
     /// Empties the list, and leaves the records alone.
     void Release();
     /// Brings the instructions up to date with their renderers. It costs nothing while no transform moves.
-    void UpdateCanvasRenderers();
+    void UpdateCanvasRenderers() {
+        StartRendererWalk();
+        FinishRendererWalk();
+    }
+    // The same walk in steps, so that the batch build can read each stretch of records just after the walk has been
+    // over it, while its lines are still in the cache: a large canvas is then fetched from memory once a frame, not
+    // twice. A record is written only by the walk's visit of its renderer's first record, which comes no later in the
+    // list, so a build that keeps behind the walk reads what a walk of the whole list would have left.
+    /// Begins a walk if one is due: something has moved, or a renderer wants to be looked at. It visits nothing yet.
+    void StartRendererWalk();
+    /// Takes the walk under way over the first `end` records. Nothing once it has passed them, or with none under way.
+    void WalkRenderersTo(std::size_t end);
+    /// Takes it on a stretch at a time until some record asks for new batches, or to its end.
+    void WalkRenderersUntilBatchDirty();
+    void FinishRendererWalk() { WalkRenderersTo(rendererDatas.size()); }
+    /// Until then, the counts below may still change.
+    bool IsWalkDone() const { return !isWalking; }
 
     std::vector<RGUIRendererData*> rendererDatas;
     // Sums over the renderers that are not culled.
@@ -127,7 +143,12 @@ struct RGUICanvasData {
     std::span<const PrefetchHint> GetPrefetchHints() const { return prefetchHints; }
 
 private:
+    void VisitRecord(std::size_t index);
+
     uint32_t lastMoveCount = 0;
+    bool isWalking = false;
+    /// How many records the walk under way has visited.
+    std::size_t walkedCount = 0;
     std::vector<PrefetchHint> prefetchHints;
 };
 

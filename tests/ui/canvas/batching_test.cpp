@@ -364,6 +364,13 @@ TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebu
     }
     StepFrames();
     expectSameAsRebuild("a move of all");
+    // Only the last ones move, so the walk over the renderers is far ahead before the build begins behind it.
+    for (Quads* square : std::span(squares).last(30)) {
+        RGUIRectTransform& rect = *square->node->rectTransform;
+        rect.SetAnchoredPosition(rect.GetAnchoredPosition() + Vector2(0, 1));
+    }
+    StepFrames();
+    expectSameAsRebuild("a move of the last few");
 
     // Without textures they run into the limit of vertices instead.
     for (Quads* square : squares) square->SetTexture(nullptr).SetCount(3);

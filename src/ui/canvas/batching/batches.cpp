@@ -304,9 +304,11 @@ void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_
 
 }  // namespace
 
-void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasData& canvasData,
-                                    bool enableMoveingOptimize) {
-    if (canvasData.vertexCount == 0 || canvasData.indexCount == 0) return batchOutput.Release();
+void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
+    // A walk that is not done may change the counts yet, so they are looked at again once it is.
+    const bool isWalkDone = canvasData.IsWalkDone();
+    const auto isEmpty = [&] { return canvasData.vertexCount == 0 || canvasData.indexCount == 0; };
+    if (isWalkDone && isEmpty()) return batchOutput.Release();
     batchOutput.OnBatchStart();
     Slots lastTextures{};
     isStreamingVertices =
@@ -325,6 +327,8 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
                                                 ExtendRun(run, rest, enableMoveingOptimize));
         if (!isClosed && !unfiltered.empty()) {
             const std::size_t count = std::min(unfiltered.size(), kFilterStretch);
+            canvasData.WalkRenderersTo(static_cast<std::size_t>(unfiltered.data() - canvasData.rendererDatas.data()) +
+                                       count);
             FilterRecords(canvasData, unfiltered, count);
             unfiltered = unfiltered.subspan(count);
             continue;
@@ -337,6 +341,8 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, const RGUICanvasDa
     // Streamed stores are ordered with no others until this.
     if (isStreamingVertices) _mm_sfence();
 #endif
+    canvasData.FinishRendererWalk();
+    if (!isWalkDone && isEmpty()) return batchOutput.Release();
     batchOutput.OnBatchEnd();
 }
 
