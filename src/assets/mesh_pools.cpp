@@ -65,9 +65,10 @@ RMesh* SceneMeshPools::GetMesh(std::string_view abName, std::string_view assetNa
     if (!item) return nullptr;
     const bool isInUse = std::exchange(item->state, State::Active) != State::Disable;
     if (isInUse) {
-        WebGLLogs::LogError(WebGLLogType::Error_One,
-                            Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", abName, assetName,
-                                   State::Active));
+        WebGLLogs::LogError(WebGLLogType::Error_One, item->inUseLog, [&] {
+            return Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", abName, assetName,
+                          State::Active);
+        });
     }
     Unlink(item->waitNode);
     // A mesh that was never parked is not stored: the caller loads it and notes it again.

@@ -3,6 +3,7 @@
 #include <list>
 
 #include "assets/pools/typed_pools.h"
+#include "core/logs.h"
 
 namespace skiff {
 namespace host {
@@ -43,6 +44,8 @@ public:
         int memSize = 0;
         float lastReleaseTime = 0;
         RLinkedListNode<MeshItem*>* waitNode = nullptr;
+        /// The count of its "already in use" line, which every switch to a scene that shares it logs again.
+        WebGLLogs::LineCount inUseLog;
     };
 
     void Initialize();

@@ -41,16 +41,36 @@ struct State {
     float nextReportErrorLogTime = 0;
 };
 
+/// Moved by every start of a run, which drops the counts that a `LineCount` may point into.
+uint64_t currentRun = 1;
+
 State& GetState() {
     // Never destroyed: other statics log while the process exits.
     static auto* const state = new State();
     return *state;
 }
 
-int64_t Increment(Counts& counts, std::string_view key) {
+int64_t& CountOf(Counts& counts, std::string_view key) {
     auto entry = counts.find(key);
     if (entry == counts.end()) entry = counts.emplace(key, 0).first;
-    return ++entry->second;
+    return entry->second;
+}
+
+int64_t Increment(Counts& counts, std::string_view key) {
+    return ++CountOf(counts, key);
+}
+
+int WrittenRepeats(WebGLLogType logType) {
+    return logType == WebGLLogType::Error_One ? 1 : kErrorMoreLimit;
+}
+
+/// Writes what the `count`th line of a key writes.
+void WriteCounted(WebGLLogType logType, std::string_view log, int64_t count) {
+    if (count <= WrittenRepeats(logType)) {
+        skiff::Log::Error(log);
+    } else if (count == kRepetitionWarningCount) {
+        skiff::Log::Error("[WebGLLogs] {0}, 该条日志数达到{1}条，需要处理！！！", log, count);
+    }
 }
 
 bool IsLuaMilestone(int64_t count) {
@@ -105,18 +125,31 @@ void WebGLLogs::OnEnterGameScene() {
 
 void WebGLLogs::OnGameStop() {
     GetState() = {};
+    ++currentRun;
     isUseLogLimit = true;
 }
 
 void WebGLLogs::LogError(WebGLLogType logType, std::string_view log, std::string_view tag) {
     if (logType == WebGLLogType::Error) return skiff::Log::Error(log);
 
-    const int64_t count = Increment(GetState().logCountsDic, tag.empty() ? log : tag);
-    if (count <= (logType == WebGLLogType::Error_One ? 1 : kErrorMoreLimit)) {
-        skiff::Log::Error(log);
-    } else if (count == kRepetitionWarningCount) {
-        skiff::Log::Error("[WebGLLogs] {0}, 该条日志数达到{1}条，需要处理！！！", log, count);
-    }
+    WriteCounted(logType, log, Increment(GetState().logCountsDic, tag.empty() ? log : tag));
+}
+
+bool WebGLLogs::TryCountSilentRepeat(WebGLLogType logType, LineCount& line) {
+    if (logType == WebGLLogType::Error || line.run != currentRun) return false;
+    const int64_t next = *line.count + 1;
+    if (next <= WrittenRepeats(logType) || next == kRepetitionWarningCount) return false;
+    *line.count = next;
+    return true;
+}
+
+void WebGLLogs::LogCountedError(WebGLLogType logType, LineCount& line, std::string_view log) {
+    if (logType == WebGLLogType::Error) return skiff::Log::Error(log);
+    // The counts are nodes that stay where they are until the run ends.
+    int64_t& count = CountOf(GetState().logCountsDic, log);
+    line.count = &count;
+    line.run = currentRun;
+    WriteCounted(logType, log, ++count);
 }
 
 void WebGLLogs::Log(std::string_view log) {

@@ -37,6 +37,21 @@ public:
 
     /// Lines are counted by `tag`, or by their own text when it is empty. The 30th of a key adds a warning.
     static void LogError(WebGLLogType logType, std::string_view log, std::string_view tag = {});
+
+    /// Where the caller of a line that it logs again and again keeps that line's count, so that a repeat which
+    /// writes nothing is counted without its text being made again. Each holder must always log the same text.
+    class LineCount {
+        friend class WebGLLogs;
+        int64_t* count = nullptr;
+        /// The run of the game whose counts `count` points into.
+        uint64_t run = 0;
+    };
+    /// As `LogError` counted by the line's own text, which `makeLog` gives, and calls only when the line is written
+    /// or was not counted yet through `line`.
+    template <class MakeLog>
+    static void LogError(WebGLLogType logType, LineCount& line, MakeLog&& makeLog) {
+        if (!TryCountSilentRepeat(logType, line)) LogCountedError(logType, line, makeLog());
+    }
     static void Log(std::string_view log);
     static void LogWarning(std::string_view log);
 
@@ -54,6 +69,11 @@ public:
     /// Whether an engine exception may still reach Lua with its detail.
     static bool IsCanThrowDetailLuaException();
     static void IncThrowDetailLuaExceptionCount();
+
+private:
+    /// Counts the line again if `line` knows its count and this time writes nothing.
+    static bool TryCountSilentRepeat(WebGLLogType logType, LineCount& line);
+    static void LogCountedError(WebGLLogType logType, LineCount& line, std::string_view log);
 };
 
 }  // namespace skiff

@@ -50,6 +50,41 @@ TEST_F(WebGLLogsTest, RepeatsAreLimitedPerKey) {
     EXPECT_TRUE(log.Has("shared"));
 }
 
+TEST_F(WebGLLogsTest, ALineThatItsCallerCountsIsCountedAsItsTextAndMadeOnlyWhenWritten) {
+    struct Case {
+        WebGLLogType type;
+        int written;
+        int made;
+    };
+    // One line by its text, then 39 through the caller's count, then one by its text again: the count is shared, and
+    // the line is made for each line written, the warning and the first call through the count.
+    for (const auto [type, written, made] :
+         {Case{WebGLLogType::Error_One, 1, 2}, Case{WebGLLogType::Error_More, 10, 10}}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Reset();
+        test::LogCapture log;
+        WebGLLogs::LineCount line;
+        int makes = 0;
+        const auto logLine = [&] {
+            WebGLLogs::LogError(type, line, [&] {
+                ++makes;
+                return std::string("kept");
+            });
+        };
+        WebGLLogs::LogError(type, "kept");
+        Repeat(39, logLine);
+        WebGLLogs::LogError(type, "kept");
+        EXPECT_EQ(log.Count("[WebGLLogs] kept, 该条日志数达到30条，需要处理！！！"), 1);
+        EXPECT_EQ(log.Count("kept"), written + 1);
+        EXPECT_EQ(makes, made);
+
+        // A new run drops the counts that the line pointed into.
+        WebGLLogs::OnGameStop();
+        logLine();
+        EXPECT_EQ(log.Count("kept"), written + 2);
+    }
+}
+
 TEST_F(WebGLLogsTest, FiftyFramesRunningSwitchTheLogOff) {
     test::LogCapture log;
     const auto noisyFrame = [] {
