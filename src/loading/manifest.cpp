@@ -37,8 +37,10 @@ BundleItem* Find(StringMap<BundleItem>& table, std::string_view abName) {
     return found == table.end() ? nullptr : &found->second;
 }
 
-const BundleItem* FindEither(std::string_view abName) {
+/// The native-data record goes first; `isNative` tells which table answered.
+const BundleItem* FindEither(std::string_view abName, bool* isNative = nullptr) {
     const BundleItem* native = Find(state.nativeDataDic, abName);
+    if (isNative) *isNative = native != nullptr;
     return native ? native : Find(state.abMd5Dic, abName);
 }
 
@@ -129,9 +131,10 @@ std::optional<WebGLAssetBundleManifest::Info> WebGLAssetBundleManifest::TryGetIn
         const LzmaItem* container = WebGLLzmaBundles::Find(route->second);
         if (container && container->valid) return Info{container->md5, container->size, container->lzmaName, false};
     }
-    const BundleItem* item = FindEither(abName);
+    bool isNative = false;
+    const BundleItem* item = FindEither(abName, &isNative);
     if (!item) return std::nullopt;
-    return Info{StringPool::GetString(item->md5StrId, true), item->size, "", IsNativeData(abName)};
+    return Info{StringPool::GetString(item->md5StrId, true), item->size, "", isNative};
 }
 
 }  // namespace skiff

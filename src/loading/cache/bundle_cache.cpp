@@ -21,7 +21,8 @@ struct AssetBundleItem;
 using HoldList = RLinkedList<AssetBundleItem*>;
 
 struct AssetBundleItem {
-    std::string bundleName;
+    /// The key of its entry in the cache, which stays where it is while the entry does.
+    std::string_view bundleName;
     Ref<RGUIAssetBundle> assetBundle;
     int size = 0;
     bool isNativeData = false;
@@ -43,8 +44,9 @@ struct State {
     WebGLBundleCache::Statistics statistics;
 
     int batchBufferType = 0;
-    /// Between a stop and the next start, the shader bundle waits here.
+    /// Between a stop and the next start, the shader bundle waits here, with the name that its entry had.
     std::optional<AssetBundleItem> lastShaderABItem;
+    std::string lastShaderAbName;
     /// The name under which it was entered again, until it is replaced.
     std::string keptShaderAbName;
 } state;
@@ -82,8 +84,10 @@ void DropReference(AssetBundleItem& item) {
 void WebGLBundleCache::Initialize() {
     state.isInitialized = true;
     if (auto kept = std::exchange(state.lastShaderABItem, std::nullopt)) {
-        state.keptShaderAbName = kept->bundleName;
-        Count(state.abDic.try_emplace(state.keptShaderAbName, std::move(*kept)).first->second, 1);
+        state.keptShaderAbName = std::exchange(state.lastShaderAbName, {});
+        const auto entry = state.abDic.try_emplace(state.keptShaderAbName, std::move(*kept)).first;
+        entry->second.bundleName = entry->first;
+        Count(entry->second, 1);
     }
 }
 
@@ -92,6 +96,7 @@ void WebGLBundleCache::OnGameStop() {
     state.keptShaderAbName.clear();
     if (const auto shaders = state.abDic.find(GetShaderAbName()); shaders != state.abDic.end()) {
         Unlink(shaders->second);
+        state.lastShaderAbName = shaders->first;
         state.lastShaderABItem = std::move(shaders->second);
         state.abDic.erase(shaders);
     }
@@ -116,7 +121,9 @@ void WebGLBundleCache::Update() {
 
 namespace {
 
-void Enter(AssetBundleItem& item, std::string_view bundleName, Ref<RGUIAssetBundle> assetBundle, int size) {
+void Enter(std::pair<const std::string, AssetBundleItem>& entry, Ref<RGUIAssetBundle> assetBundle, int size) {
+    const std::string_view bundleName = entry.first;
+    AssetBundleItem& item = entry.second;
     item.bundleName = bundleName;
     item.size = size;
     WebGLProfiles::GetProfile<WebGLABProfile>().OnCacheAssetBundle(bundleName, size);
@@ -135,7 +142,7 @@ void WebGLBundleCache::CacheAssetBundle(std::string_view bundleName, Ref<RGUIAss
     if (!state.isInitialized) return assetBundle->Unload(true);
     const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
     if (!isNew) return Log::Error("[WebGLBundleCache] BigBug!!! CacheAssetBundle 重复Cache, {0}", bundleName);
-    Enter(entry->second, bundleName, std::move(assetBundle), size);
+    Enter(*entry, std::move(assetBundle), size);
 }
 
 RGUIAssetBundle* WebGLBundleCache::KeepAssetBundle(std::string_view bundleName, const Ref<RGUIAssetBundle>& assetBundle,
@@ -145,7 +152,7 @@ RGUIAssetBundle* WebGLBundleCache::KeepAssetBundle(std::string_view bundleName, 
         return PeekAssetBundle(bundleName);
     }
     const auto [entry, isNew] = state.abDic.try_emplace(bundleName);
-    if (isNew) Enter(entry->second, bundleName, assetBundle, size);
+    if (isNew) Enter(*entry, assetBundle, size);
     return entry->second.assetBundle.Get();
 }
 
