@@ -110,6 +110,15 @@ public:
         PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
     }
 
+    /// Starts bringing in what reading the world matrix takes of a transform that has not moved since its matrix was
+    /// last read: its flags and the matrix, not the local pose between them. For a loop that knows that no transform
+    /// has moved since it last went over them; the pointer is not followed.
+    [[gnu::always_inline]] static void PrefetchStillMatrix(const Transform* transform) {
+        if (!transform) return;
+        __builtin_prefetch(&transform->hasChanged);
+        __builtin_prefetch(&transform->localToWorld);
+    }
+
     /// Starts bringing in, for a caller that is about to move this transform, what the move walks besides its pose:
     /// the flags and links of its first and last children, which are all of them in most interfaces. It reads this
     /// transform's links, so it waits for them if they are not in the cache.

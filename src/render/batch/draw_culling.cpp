@@ -132,7 +132,8 @@ struct State {
     std::vector<RBatchRendererData*> drawRenderers;
     /// By culling slot, the world matrices that the frustum test read of the renderers in view. They are taken while
     /// the transform is in the cache, and spare the rows a second visit to it, as long as the count of moves is
-    /// `posesMoveCount` and the list is that of `posesListVersion`.
+    /// `posesMoveCount` and the list is that of `posesListVersion`. The next walk too asks less of the transforms while
+    /// none has moved since.
     std::vector<Matrix4x4> poses;
     /// Those of `drawRenderers`, in its order.
     std::vector<const Matrix4x4*> drawPoses;
@@ -179,8 +180,10 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
 /// every renderer is asked, its activity (its node's only after some node changed), its layer and the flags that tell
 /// whether it has skin or bounds of its own, then, for one in the camera's layers only, for the other fields that the
 /// tests and the sort keys read, which come first in it, for the line of its bone texture and bounds if it has either,
-/// and for its pose. A walk that passes over the other layers asks for none of theirs.
-[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown, bool isPassingOverLayers) {
+/// and for its pose, of which only the matrix while no transform has moved. A walk that passes over the other layers
+/// asks for none of theirs.
+[[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown, bool isPassingOverLayers,
+                                    bool isStill) {
     constexpr int kFirstDistance = 12;
     constexpr int kSecondDistance = 6;
     const int count = std::ssize(state.cullingRenderers);
@@ -198,7 +201,8 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
         const auto* hotEnd =
             reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
-        host::Transform::PrefetchPose(transform);
+        // Of a transform that has not moved since the last walk read its matrix, only the matrix is read again.
+        isStill ? host::Transform::PrefetchStillMatrix(transform) : host::Transform::PrefetchPose(transform);
         // The bone texture, what the culling asks of the skin rows and the stored bounds share a line further on, read
         // only of the renderers that have them.
         const RBatchRendererData& data = renderer->batchData;
@@ -226,12 +230,13 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
     // and the walk would only reject one of another layer, so a camera after the first need not visit those. The first
     // visits them all, as it marks those that no camera sees.
     const bool isPassingOverLayers = isNodeActivityKnown && !isFirstCamera;
+    const bool isStill = host::Transform::GetMoveCount() == state.posesMoveCount;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
         if (isPassingOverLayers && (view.cullingMask & state.layerBits[slot]) == 0) {
             ++slot;
             continue;
         }
-        PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown, isPassingOverLayers);
+        PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown, isPassingOverLayers, isStill);
         RGUIRenderer& renderer = *state.cullingRenderers[slot].renderer;
         if (!IsActiveAndEnabled(renderer, isNodeActivityKnown)) {
             RBatchDrawCulling::TryRemoveCullingRenderer(renderer);

@@ -74,6 +74,14 @@ void RBatchMaterial::TakeRenderState() const {
     renderStateChanges = isCounted && isLive ? host::Material::GetWatchedChanges() : 0;
 }
 
+bool RBatchMaterial::TakeTextureChange() {
+    const uint32_t changes = RMaterial::GetTextureChanges();
+    if (textureChangesSeen == changes) return false;
+    const bool hasChanged = material->TakeTextureChange();
+    textureChangesSeen = changes;
+    return hasChanged;
+}
+
 void RBatchMaterial::Clear() {
     if (material && material->batchMaterial == this) material->batchMaterial = nullptr;
     *this = {};

@@ -88,6 +88,10 @@ public:
     /// the render state was taken, which is taken only of a live material, the answer is yes without reading the
     /// material: every destroy of one moves the count, and every change of `material` forgets the render state.
     bool HasMaterial() const { return renderStateChanges == host::Material::GetWatchedChanges() || material; }
+    /// Whether `material`, which must be there, has a texture change to tell, which it then forgets. Clones are read
+    /// for this one by one, so while no material has come to have a change since this one was last found without,
+    /// the answer is no without reading it.
+    bool TakeTextureChange();
 
     // What the culling reads of every renderer comes first, up to the forward pass, the first of the pass indexes.
     /// The shared material itself, or a clone.
@@ -109,6 +113,13 @@ public:
     RBatchMaterials::PassIndexes passNameIndexs = RBatchMaterials::kNoPasses;
     /// Bit i is the skinning keyword i.
     int dynamicKeywordFlag = 0;
+
+private:
+    /// The count of texture changes when `material` was last found without one; 0 for never, as after every change of
+    /// `material`.
+    uint32_t textureChangesSeen = 0;
+
+public:
     /// Null for a material that is not from the material database.
     Ref<RMaterial> sharedMaterial;
     Ref<RShader> shader;

@@ -55,9 +55,8 @@ bool RBatchTextures::UpdateSharedMaterialBatchTextures(RBatchMaterial& batchMate
     // A texture that is unloaded does not tell its materials.
     const bool areAllAlive =
         std::ranges::all_of(properties, [](const PropertyItem& item) { return bool(item.texture); });
-    if (!material.isTextureDirty && areAllAlive) return false;
+    if (!batchMaterial.TakeTextureChange() && areAllAlive) return false;
 
-    material.isTextureDirty = false;
     OnArraysChanged();
     for (PropertyItem& property : properties) {
         property.texture = dynamic_cast<RTexture2D*>(material.GetTexture(property.nameId));

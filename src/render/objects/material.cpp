@@ -228,8 +228,13 @@ void RMaterial::SetVector(int id, const Vector4& value) {
     }
 }
 
-void RMaterial::SetTexture(int id, RTexture* texture) {
+void RMaterial::MarkTextureChanged() {
     isTextureDirty = true;
+    if (++textureChanges == 0) textureChanges = 1;
+}
+
+void RMaterial::SetTexture(int id, RTexture* texture) {
+    MarkTextureChanged();
     if (material) material->SetTexture(id, RObjectConverter::ConverToHost(texture));
     if (propertySheet) propertySheet->SetTexture(id, texture);
 }
@@ -306,7 +311,7 @@ void RMaterial::SetCullMode(host::CullMode mode) {
 void RMaterial::ClearMaterialData() {
     batchMaterial = nullptr;
     isCloned = false;
-    isTextureDirty = true;
+    MarkTextureChanged();
     if (m_cullMode) host::Material::CountWatchedChange();
     m_cullMode.reset();
 }

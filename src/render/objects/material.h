@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/gfx/render_state.h"
@@ -87,8 +88,19 @@ public:
     /// Its record in the material database, or 0.
     int materialId = 0;
     bool isCloned = false;
-    /// Set by every change of a texture, and cleared by the batch renderer.
+
+private:
+    /// Every later write goes through `MarkTextureChanged` or `TakeTextureChange`.
     bool isTextureDirty = true;
+
+public:
+    /// Whether a texture changed since the batch renderer last asked, which it then forgets. A new material has
+    /// changed.
+    bool TakeTextureChange() { return std::exchange(isTextureDirty, false); }
+    /// Moved whenever a material comes to have a texture change to tell, so that one who found a material without one
+    /// knows that it still has none while the count stands where it stood. Never 0.
+    static uint32_t GetTextureChanges() { return textureChanges; }
+
     /// The batch material that took this one last.
     RBatchMaterial* batchMaterial = nullptr;
 
@@ -97,12 +109,15 @@ private:
     ~RMaterial() override;
 
     void Register();
+    void MarkTextureChanged();
     void OnDestroy() override;
     host::Object* GetHostObject() const override;
     const RPropertySheet* GetShaderSheet() const;
     /// The value in this material's sheet, or else in its shader's; null when neither has it.
     template <class Values>
     auto* FindInSheets(Values RPropertySheet::*values, int id) const;
+
+    static inline uint32_t textureChanges = 1;
 
     Ref<host::Material> material;
     std::unique_ptr<RPropertySheet> propertySheet;

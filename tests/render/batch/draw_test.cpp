@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "host/loop/time.h"
 #include "object/entity.h"
 #include "render/batch/core.h"
@@ -5,6 +7,7 @@
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
 #include "render/batch/stage.h"
+#include "render/objects/material.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "ui/canvas/rect_transform.h"
 
@@ -306,6 +309,34 @@ TEST_F(BatchStage, AClonesOwnTextureIsDrawnInTheFrameThatItIsSet) {
     renderers[2]->GetMaterial()->SetMainTexture(blue.Get());
     DrawFrame();
     EXPECT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kBlue));
+}
+
+// A batch material learns that its material has no texture change to tell from the count of changes, without reading
+// the material, so each way that a material comes to have one must reach it, once, whatever other materials do.
+TEST_F(BatchStage, ABatchMaterialHearsEachTextureChangeOfItsMaterialOnce) {
+    Boot();
+    RGUIRenderer& renderer = Add("a", PlaceOf(0));
+    renderer.EnsureUseClonedMaterial();
+    DrawFrame();
+    RBatchMaterial& batch = renderer.batchData.batchMaterial;
+    const Ref<RTexture2D> blue = MakeTexture(kBlue);
+    const Ref<RMaterial> other = MakeRef<RMaterial>(renderer.GetMaterial());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool isHeard;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"another material's texture", [&] { other->SetMainTexture(blue.Get()); }, false},
+        {"its own texture", [&] { batch.material->SetMainTexture(blue.Get()); }, true},
+        {"its material made ready for another user", [&] { batch.material->ClearMaterialData(); }, true},
+        {"a new material of its own", [&] { batch.SetMaterial(other.Get(), &renderer, false); }, true},
+    };
+    for (const auto& [what, change, isHeard] : steps) {
+        change();
+        EXPECT_EQ(batch.TakeTextureChange(), isHeard) << what;
+        EXPECT_FALSE(batch.TakeTextureChange()) << what << ", asked again";
+    }
 }
 
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {

@@ -202,7 +202,7 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
         }
         RBatchRendererData* data = drawList[i];
         // The game's code has run since the culling.
-        if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.material) continue;
+        if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.HasMaterial()) continue;
         RBatchDrawBuffers::UpdateBatch(*data, poses.empty() ? nullptr : poses[i]);
         GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
             .Include(count, data->renderingLayerMask);
