@@ -79,18 +79,7 @@ void RGUICanvasData::StartRendererWalk() {
     if (isWalking) prefetchHints.resize(rendererDatas.size());
 }
 
-void RGUICanvasData::WalkRenderersTo(std::size_t end) {
-    if (!isWalking) return;
-    end = std::min(end, rendererDatas.size());
-    for (; walkedCount < end; ++walkedCount) VisitRecord(walkedCount);
-    isWalking = walkedCount < rendererDatas.size();
-}
-
-void RGUICanvasData::WalkRenderersUntilBatchDirty() {
-    while (isWalking && !IsDirty(CanvasDirtyFlag::BatchDirty)) WalkRenderersTo(walkedCount + kWalkStretch);
-}
-
-void RGUICanvasData::VisitRecord(std::size_t index) {
+inline void RGUICanvasData::VisitRecord(std::size_t index) {
     PrefetchAhead(std::span(rendererDatas).subspan(index), std::span<const PrefetchHint>(prefetchHints).subspan(index));
     const RGUIRendererData* record = rendererDatas[index];
     RGUICanvasRenderer* renderer = record->renderer;
@@ -101,6 +90,18 @@ void RGUICanvasData::VisitRecord(std::size_t index) {
     const RGUINode* node = renderer->node;
     const PrefetchHint hint{renderer, node, node->transform, node->rectTransform, record->instruction.meshData};
     if (prefetchHints[index] != hint) prefetchHints[index] = hint;
+}
+
+void RGUICanvasData::WalkRenderersTo(std::size_t end) {
+    if (!isWalking) return;
+    std::size_t index = walkedCount;
+    for (end = std::min(end, rendererDatas.size()); index < end; ++index) VisitRecord(index);
+    walkedCount = index;
+    isWalking = walkedCount < rendererDatas.size();
+}
+
+void RGUICanvasData::WalkRenderersUntilBatchDirty() {
+    while (isWalking && !IsDirty(CanvasDirtyFlag::BatchDirty)) WalkRenderersTo(walkedCount + kWalkStretch);
 }
 
 }  // namespace skiff

@@ -143,7 +143,7 @@ struct RGUICanvasData {
     std::span<const PrefetchHint> GetPrefetchHints() const { return prefetchHints; }
 
 private:
-    void VisitRecord(std::size_t index);
+    [[gnu::always_inline]] inline void VisitRecord(std::size_t index);
 
     uint32_t lastMoveCount = 0;
     bool isWalking = false;
