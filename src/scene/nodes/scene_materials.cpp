@@ -74,13 +74,13 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
         if (!item) item = std::make_unique<MaterialItem>(MaterialItem{.material = material});
     }
     const auto nodes = nodeTree.GetRendererNodes();
+    const auto given = nodeTree.GetMaterialsGiven();
     rendererMaterialDic.reserve(nodes.size());
     // Renderers of one material tend to follow one another, so the last id's material and item are tried first.
     int32_t lastId = 0;
     RMaterial* lastMaterial = nullptr;
     MaterialItem* lastItem = nullptr;
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
-        RSceneRendererNode::PrefetchAhead(nodes, i);
         const int32_t id = data->renderers[i].materialId;
         if (id != lastId) {
             const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
@@ -88,7 +88,9 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
             lastMaterial = material ? material->Get() : nullptr;
             lastItem = lastMaterial ? FindItem(lastMaterial) : nullptr;
         }
-        nodes[i]->SetMaterial(lastMaterial);
+        // The tree gave most nodes this very material a moment ago, and nothing has given them another since: those
+        // are not reached again, as the thousands of nodes of a scene lie far apart in memory.
+        if (i >= given.size() || given[i] != lastMaterial) nodes[i]->SetMaterial(lastMaterial);
         rendererMaterialDic.emplace_back(nodes[i].get(), lastItem);
     }
     // A waiting list grown one renderer at a time would be moved a dozen times over as the first culling pass fills it.

@@ -201,6 +201,7 @@ void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformIte
 void RSceneNodeTree::CreateRendererNodes() {
     const RSceneData& data = *sceneData;
     rendererNodes.reserve(data.renderers.size());
+    materialsGiven.reserve(data.renderers.size());
     // A scene has a few dozen materials and thousands of renderers: each material takes the references of all its
     // renderers at once, in the order in which they first name it, as one at a time would make them.
     BeginMaterialCount();
@@ -235,6 +236,7 @@ void RSceneNodeTree::CreateRendererNodes() {
         renderer.SetLightmapScaleOffset(data.GetFloat4(record.lightmapScaleOffsetId));
         node.sharedMaterialId = material ? record.materialId : 0;
         renderer.SetSharedMaterial(material);
+        materialsGiven.push_back(material);
         renderer.SetReflectionProbeUsage(static_cast<host::ReflectionProbeUsage>(record.reflectionProbeUsage));
         renderer.SetRenderingLayerMask(record.renderingLayerMask);
         node.Initialize();
@@ -410,8 +412,9 @@ void RSceneNodeTree::ReleaseRenderers() {
     for (const int id : heldMaterialIds)
         MaterialDatas::ReleaseSharedMaterial(id, heldMaterials[static_cast<size_t>(id)].references);
     EndMaterialCount();
-    // The list keeps its room for the next scene.
+    // The lists keep their room for the next scene.
     rendererNodes.clear();
+    materialsGiven.clear();
 }
 
 void RSceneNodeTree::Release() {

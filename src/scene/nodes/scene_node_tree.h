@@ -138,6 +138,9 @@ public:
     using NodeSpan = std::span<const NodePtr<Node>>;
 
     NodeSpan<RSceneRendererNode> GetRendererNodes() const { return rendererNodes; }
+    /// The shared material that the tree gave each renderer node as it made it, by the node's index, so that a part
+    /// that would give it the same one need not reach the node.
+    std::span<RMaterial* const> GetMaterialsGiven() const { return materialsGiven; }
     NodeSpan<TreeNode> GetEffectNodes() const { return effectNodes; }
     NodeSpan<CameraNode> GetCameraNodes() const { return cameraNodes; }
     NodeSpan<LightNode> GetLightNodes() const { return lightNodes; }
@@ -194,6 +197,7 @@ private:
     IRScenePart* sceneBatchDraw = nullptr;
     // The tree owns the nodes that it uses; the pools own the rest.
     NodeList<RSceneRendererNode> rendererNodes;
+    std::vector<RMaterial*> materialsGiven;
     NodeList<TreeNode> effectNodes;
     NodeList<CameraNode> cameraNodes;
     NodeList<LightNode> lightNodes;
