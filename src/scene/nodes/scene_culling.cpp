@@ -83,7 +83,8 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
         item->renderer = nodes[i].get();
         item->cullingDisType = record.cullingDisType;
         item->postion = data->GetFloat3(record.cullingPosId);
-        item->isCollider = nodes[i]->hasCollider;
+        // From the record, as the tree set the node's own flag: this walk reads no node.
+        item->isCollider = RSceneNodeTree::WantsCollider(record);
         cullingList.push_back(item);
     }
 }

@@ -215,11 +215,11 @@ void RSceneNodeTree::CreateRendererNodes() {
     for (size_t i = 0; i < data.renderers.size(); ++i) {
         RSceneRendererNode::PrefetchAhead(std::views::reverse(plainPool), 0);
         const SceneRendererItem& record = data.renderers[i];
-        const bool wantsCollider = record.useCollider == 1;
+        const bool wantsCollider = WantsCollider(record);
         const HeldMaterial* held = FindHeldMaterial(record.materialId);
         RMaterial* material = held ? held->material : nullptr;
         // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
-        const bool isNeedHostGo = record.useCollider == 1 || REngineCore::isReserveHostGo ||
+        const bool isNeedHostGo = wantsCollider || REngineCore::isReserveHostGo ||
                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId) ||
                                   (material && sceneBatchDraw && sceneBatchDraw->IsDrawnByMeshRenderer(*material));
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools

@@ -138,6 +138,8 @@ public:
     using NodeSpan = std::span<const NodePtr<Node>>;
 
     NodeSpan<RSceneRendererNode> GetRendererNodes() const { return rendererNodes; }
+    /// Whether the node of this record carries a mesh collider (its `hasCollider`), known without reaching the node.
+    static bool WantsCollider(const SceneRendererItem& record) { return record.useCollider == 1; }
     /// The shared material that the tree gave each renderer node as it made it, by the node's index, so that a part
     /// that would give it the same one need not reach the node.
     std::span<RMaterial* const> GetMaterialsGiven() const { return materialsGiven; }
