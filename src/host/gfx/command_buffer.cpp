@@ -37,10 +37,11 @@ struct Operands {
     std::vector<Graphics::RecordedDraw> draws;
     std::vector<int> runEnds;
     std::vector<Matrix4x4> matrices;
+    std::vector<Graphics::RecordedGlobal> globals;
 };
 
-/// The meshes and materials that a recording's draws name, each held once. Draws mostly take turns among a few of them,
-/// which a small table of those held last finds without a look at the object's count.
+/// The meshes, materials, textures and buffers that a recording names, each held once. Draws mostly take turns among a
+/// few of them, which a small table of those held last finds without a look at the object's count.
 class HeldObjects {
 public:
     void Hold(RefCounted* object) {
@@ -115,14 +116,27 @@ struct CommandBuffer::Recording {
         Graphics::UseDrawOffsets(o.drawOffsets[index], first < 0 ? -1 : first + index, o.drawOffsetsGeneration);
     }
 
-    /// A draw joins the run that the last command plays, or starts one.
     void AddDraw(Mesh* mesh, Material* material, int subMesh, int pass, int instanceCount, int matrix,
                  const PropertyBlock* block) {
-        ++callCount;
         held.Hold(mesh);
         held.Hold(material);
-        operands.draws.push_back({mesh, material, subMesh, pass, instanceCount, matrix, operands.Add(block),
-                                  std::exchange(pendingOffsets, -1)});
+        AddToRun({mesh, material, subMesh, pass, instanceCount, matrix, operands.Add(block), -1, -1});
+    }
+
+    /// A global set between draws goes with them, as a record that draws nothing.
+    void AddGlobal(const Graphics::RecordedGlobal& global) {
+        held.Hold(global.texture);
+        held.Hold(global.buffer);
+        const auto index = static_cast<int>(operands.globals.size());
+        operands.globals.push_back(global);
+        AddToRun({nullptr, nullptr, 0, -1, 0, -1, -1, -1, index});
+    }
+
+    /// A record joins the run that the last command plays, or starts one. It takes the offsets set before it.
+    void AddToRun(Graphics::RecordedDraw record) {
+        ++callCount;
+        record.offsets = std::exchange(pendingOffsets, -1);
+        operands.draws.push_back(record);
         const auto end = static_cast<int>(operands.draws.size());
         if (openRun == std::ssize(commands) - 1 && openRun >= 0) {
             operands.runEnds.back() = end;
@@ -135,8 +149,8 @@ struct CommandBuffer::Recording {
             const std::span<const Graphics::RecordedDraw> draws(o.draws.data() + first,
                                                                 o.draws.data() + o.runEnds[run]);
             const std::span<const PropertyBlock> blocks(o.blocks.data(), static_cast<std::size_t>(o.blockCount));
-            Graphics::DrawRecorded(draws,
-                                   {o.matrices, blocks, o.drawOffsets, o.drawOffsetsPlace, o.drawOffsetsGeneration});
+            Graphics::DrawRecorded(
+                draws, {o.matrices, blocks, o.drawOffsets, o.globals, o.drawOffsetsPlace, o.drawOffsetsGeneration});
         });
     }
 
@@ -184,6 +198,7 @@ void CommandBuffer::Clear() {
     operands.draws.clear();
     operands.runEnds.clear();
     operands.matrices.clear();
+    operands.globals.clear();
     for (; operands.blockCount > 0; --operands.blockCount) operands.blocks[operands.blockCount - 1].Clear();
 }
 
@@ -200,12 +215,13 @@ void CommandBuffer::Execute() const {
     recording->operands.computeParams.Clear();
 }
 
+// Globals that change neither keywords nor targets go with the draws, so that they do not cut a run of draws.
 void CommandBuffer::SetGlobalFloat(PropertyId id, float value) {
-    recording->Add([=](Operands&) { ShaderGlobals::Get().SetFloat(id, value); });
+    recording->AddGlobal({Graphics::RecordedGlobal::Kind::Float, id, {value, 0, 0, 0}, nullptr, nullptr, 0, 0});
 }
 
 void CommandBuffer::SetGlobalVector(PropertyId id, const Vector4& value) {
-    recording->Add([=](Operands&) { ShaderGlobals::Get().SetVector(id, value); });
+    recording->AddGlobal({Graphics::RecordedGlobal::Kind::Vector, id, value, nullptr, nullptr, 0, 0});
 }
 
 void CommandBuffer::SetGlobalVectorArray(PropertyId id, std::span<const Vector4> values) {
@@ -217,13 +233,18 @@ void CommandBuffer::SetGlobalMatrixArray(PropertyId id, std::span<const Matrix4x
 }
 
 void CommandBuffer::SetGlobalTexture(PropertyId id, const RenderTargetId& texture) {
+    const RenderTargetId::Kind kind = texture.GetKind();
+    if (kind == RenderTargetId::Kind::None || kind == RenderTargetId::Kind::Texture) {
+        return recording->AddGlobal(
+            {Graphics::RecordedGlobal::Kind::Texture, id, {}, texture.GetTextureEvenIfDestroyed(), nullptr, 0, 0});
+    }
+    // What a temporary or the camera's target stands for is known only as the buffer runs.
     recording->Add([=](Operands&) { ShaderGlobals::Get().SetTexture(id, Graphics::Resolve(texture)); });
 }
 
 void CommandBuffer::SetGlobalConstantBuffer(GpuBuffer* buffer, PropertyId id, int byteOffset, int byteSize) {
-    recording->Add([=, held = Ref(buffer)](Operands&) {
-        ShaderGlobals::Get().SetConstantBuffer(id, held.Get(), byteOffset, byteSize);
-    });
+    recording->AddGlobal(
+        {Graphics::RecordedGlobal::Kind::ConstantBuffer, id, {}, nullptr, buffer, byteOffset, byteSize});
 }
 
 void CommandBuffer::SetKeyword(KeywordId keyword, bool isEnabled) {

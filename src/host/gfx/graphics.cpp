@@ -6,6 +6,7 @@
 #include "host/gfx/command_buffer.h"
 #include "host/gfx/gl/context.h"
 #include "host/gfx/gl/program.h"
+#include "host/gfx/gpu_buffer.h"
 #include "host/gfx/mesh.h"
 #include "host/gfx/shader_source.h"
 #include "host/loop/window.h"
@@ -222,6 +223,19 @@ void DrawPass(const Draw& draw, Shader& shader, int pass, ProgramChoice& choice)
         state.drawObserver({&draw.mesh, &draw.material, pass, range->indexCount, draw.instanceCount});
 }
 
+void SetRecordedGlobal(const Graphics::RecordedGlobal& global) {
+    using enum Graphics::RecordedGlobal::Kind;
+    ShaderGlobals& globals = ShaderGlobals::Get();
+    switch (global.kind) {
+        case Float: return globals.SetFloat(global.id, global.value.x);
+        case Vector: return globals.SetVector(global.id, global.value);
+        case Texture: return globals.SetTexture(global.id, IsAlive(global.texture) ? global.texture : nullptr);
+        case ConstantBuffer:
+            return globals.SetConstantBuffer(global.id, IsAlive(global.buffer) ? global.buffer : nullptr,
+                                             global.byteOffset, global.byteSize);
+    }
+}
+
 /// Draws into the target that is bound already.
 void DrawPassesBound(const Draw& draw, int pass, ProgramChoice& choice) {
     Shader* shader = draw.material.GetShader();
@@ -407,6 +421,7 @@ void Graphics::DrawRecorded(std::span<const RecordedDraw> draws, const RecordedO
             const int place = operands.offsetsPlace < 0 ? -1 : operands.offsetsPlace + draw.offsets;
             UseDrawOffsets(operands.offsets[draw.offsets], place, operands.offsetsGeneration);
         }
+        if (draw.global >= 0) SetRecordedGlobal(operands.globals[draw.global]);
         if (!IsAlive(draw.mesh) || !IsAlive(draw.material)) continue;
         if (!viewport || boundVersion != context.GetTargetVersion()) {
             viewport = BindTarget();

@@ -167,9 +167,20 @@ public:
     /// ends it.
     static void SetCommandBufferObserver(std::function<void(const CommandBuffer&)> observer);
 
-    /// For `CommandBuffer` alone: a draw as a command buffer keeps it, with the offsets set just before it: `DrawMesh`
-    /// or, with instances, `DrawMeshInstancedProcedural`. The buffer holds the mesh and the material; either may be
-    /// null or destroyed, and then only the offsets are set.
+    /// For `CommandBuffer` alone: a global that a command buffer sets between its draws, the texture or buffer held by
+    /// the buffer and given as none once destroyed.
+    struct RecordedGlobal {
+        enum class Kind : uint8_t { Float, Vector, Texture, ConstantBuffer };
+        Kind kind;
+        PropertyId id;
+        Vector4 value;
+        Texture* texture;
+        GpuBuffer* buffer;
+        int byteOffset, byteSize;
+    };
+    /// For `CommandBuffer` alone: a draw as a command buffer keeps it, with the offsets and the global set just before
+    /// it: `DrawMesh` or, with instances, `DrawMeshInstancedProcedural`. The buffer holds the mesh and the material;
+    /// either may be null or destroyed, and then only the offsets and the global are set.
     struct RecordedDraw {
         Mesh* mesh;
         Material* material;
@@ -177,16 +188,18 @@ public:
         int pass;
         /// 0 for a draw that is not instanced.
         int instanceCount;
-        /// Indices into `RecordedOperands`; -1 for the identity, no block, and no offsets set before it.
+        /// Indices into `RecordedOperands`; -1 for the identity, no block, no offsets and no global.
         int matrix;
         int block;
         int offsets;
+        int global;
     };
     /// What recorded draws refer to, and where the command buffer put its offsets in the stream (-1 when it did not).
     struct RecordedOperands {
         std::span<const Matrix4x4> matrices;
         std::span<const PropertyBlock> blocks;
         std::span<const Vector4> offsets;
+        std::span<const RecordedGlobal> globals;
         int offsetsPlace;
         uint64_t offsetsGeneration;
     };
@@ -196,8 +209,9 @@ private:
     /// As `SetDrawOffsets`, for offsets that a command buffer wrote to the stream at `place` in that generation.
     static void UseDrawOffsets(const Vector4& offsets, int place, uint64_t generation);
 
-    /// Plays draws that a command buffer recorded one after another, with nothing between them: what they share with
-    /// the draw before (the target, the program) is looked up once.
+    /// Plays draws that a command buffer recorded one after another, with no command between them but globals that
+    /// change neither keywords nor targets: what they share with the draw before (the target, the program) is looked
+    /// up once.
     static void DrawRecorded(std::span<const RecordedDraw> draws, const RecordedOperands& operands);
 };
 

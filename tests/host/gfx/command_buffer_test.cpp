@@ -80,6 +80,37 @@ TEST_F(CommandBufferTest, GlobalsAndBlocksAreCopiedWhileMaterialsAreReadWhenItRu
     EXPECT_EQ(Run(), "ggg.g.g.") << "the last global outlives the buffer and the frame";
 }
 
+TEST_F(CommandBufferTest, EachDrawSamplesTheGlobalTextureSetLastBeforeItAndADestroyedOneIsNone) {
+    const Ref<Material> sampled = MakeMaterial(R"(
+        @shader Test/Sampled
+        @ztest always
+        @vertex
+        void main() { gl_Position = _MatrixVP * _ObjectToWorld * aPosition; }
+        @pass Sample
+        @fragment
+        uniform sampler2D _Picked;
+        void main() { fragColor = texture(_Picked, vec2(0.5)); }
+    )");
+    const auto solid = [](Color32 color) {
+        const auto texture = MakeRef<Texture2D>(1, 1);
+        texture->Fill(color.ToColor());
+        texture->Apply();
+        return texture;
+    };
+    const PropertyId picked = PropertyToId("_Picked");
+    const Ref<Texture2D> textures[] = {solid(kRed), solid(kGreen), solid(kBlue)};
+    for (int column = 0; column < 3; ++column) {
+        commands.SetGlobalTexture(picked, textures[column]);
+        commands.DrawMesh(stripe.Get(), Matrix4x4::Translate({0.25f * column, 0, 0}), sampled.Get());
+    }
+    EXPECT_EQ(Run(), "rgb.....");
+
+    textures[1]->Destroy();
+    Graphics::Clear(true, true, Color::Black());
+    EXPECT_EQ(Run(), "r.b.....");
+    EXPECT_EQ(ShaderGlobals::Get().GetTexture(picked), textures[2].Get());
+}
+
 TEST_F(CommandBufferTest, ViewportAndScissorLimitClearsAndDraws) {
     commands.SetViewport({4, 0, 4, 8});
     commands.ClearRenderTarget(true, true, kBlue.ToColor());
