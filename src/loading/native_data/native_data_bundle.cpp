@@ -110,7 +110,7 @@ Ref<RObject> NativeDataBundle::LoadAsset(std::string_view assetName, RObjectType
             Format("[NativeDataBundle] LoadAsset失败，BigBug!!!, NativeDataBundle数据无效: {0}", bundleName));
         return nullptr;
     }
-    AssetItem& item = assetDic[assetName];
+    AssetItem& item = ItemOf(assetName);
     if (item.asset) return item.asset;
     const auto reader = std::ranges::find(kRecordReaders, type, &RecordReader::objectType);
     if (item.hasFailed || reader == std::end(kRecordReaders)) return nullptr;
@@ -128,11 +128,20 @@ void NativeDataBundle::Unload(bool unloadAllLoadedObjects) {
     if (!nativeData.IsVaild())
         return WebGLLogs::LogError(WebGLLogType::Error_One,
                                    Format("[NativeDataBundle]BigBug!!! 该AB无效或者已经被释放！{0}", bundleName));
-    if (unloadAllLoadedObjects)
-        for (auto& [assetName, item] : assetDic)
+    if (unloadAllLoadedObjects) {
+        if (firstAsset && firstAsset->second.asset) firstAsset->second.asset->Destroy();
+        for (auto& [assetName, item] : otherAssets)
             if (item.asset) item.asset->Destroy();
-    assetDic.clear();
+    }
+    firstAsset.reset();
+    otherAssets.clear();
     nativeData.Dispose();
+}
+
+NativeDataBundle::AssetItem& NativeDataBundle::ItemOf(std::string_view assetName) {
+    if (!firstAsset) return firstAsset.emplace(assetName, AssetItem()).second;
+    if (firstAsset->first == assetName) return firstAsset->second;
+    return otherAssets[assetName];
 }
 
 }  // namespace skiff

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/ordered_map.h"
@@ -35,9 +37,15 @@ private:
         Ref<RObject> asset;
     };
 
+    /// The item of this name, made on the first request for it.
+    AssetItem& ItemOf(std::string_view assetName);
+
     std::string bundleName;
     WebGLNativeData nativeData;
-    OrderedMap<std::string, AssetItem> assetDic;
+    /// Nearly every bundle holds one object, so the first name asked for is kept here and costs no heap block; any
+    /// other follows in `otherAssets`, in the order asked for.
+    std::optional<std::pair<std::string, AssetItem>> firstAsset;
+    OrderedMap<std::string, AssetItem> otherAssets;
 };
 
 }  // namespace skiff

@@ -184,6 +184,7 @@ TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
 
 TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    content.Write("assets/meshes/quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n");
     content.Generate([](pack::Package& package) {
         package.AddNativeAsset("textures", "flat", pack::NativeType::Texture, AsBytes("flat"));
     });
@@ -192,19 +193,32 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     const auto loadMesh = [&](std::string_view bundle, std::string_view asset) {
         return Get(bundle).bundle->LoadAsset(asset, RObjectType::Mesh, MemoryTag::Default);
     };
+    // Every object of a bundle of several, whichever was asked for first, is read once; so is a failure.
     const Ref<RObject> mesh = loadMesh("meshes", "triangle.obj");
-    ASSERT_TRUE(mesh);
-    EXPECT_EQ(loadMesh("meshes", "triangle.obj"), mesh);
+    const Ref<RObject> quad = loadMesh("meshes", "quad.obj");
+    ASSERT_TRUE(mesh && quad);
+    EXPECT_NE(mesh, quad);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        EXPECT_EQ(loadMesh("meshes", "quad.obj"), quad);
+        EXPECT_EQ(loadMesh("meshes", "triangle.obj"), mesh);
+        EXPECT_FALSE(loadMesh("meshes", "missing.obj"));
+        EXPECT_FALSE(loadMesh("textures", "flat"));
+    }
+    EXPECT_EQ(log.Count("[NativeDataBundle]LoadAsset, 加载资源失败:meshes, missing.obj, Mesh"), 1);
     EXPECT_FALSE(loadMesh("damaged", "record"));
-    for (int repeat = 0; repeat < 2; ++repeat) EXPECT_FALSE(loadMesh("textures", "flat"));
     EXPECT_EQ(log.Count("LoadMesh失败！BigBug!!! 文件类型不对，请检查增量打包相关：textures, flat, Texture "), 1);
 
+    // Let go by the cache, the bundle leaves its objects to their holders; unloaded at a stop, it destroys them.
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("meshes"));
-    EXPECT_TRUE(mesh);
-    const Ref<RObject> again = loadMesh("meshes", "triangle.obj");
+    EXPECT_TRUE(mesh && quad);
+    const Ref<RObject> again = loadMesh("meshes", "quad.obj");
+    const Ref<RObject> againFirst = loadMesh("meshes", "triangle.obj");
+    ASSERT_TRUE(again && againFirst);
+    EXPECT_NE(again, quad);
     Stop();
     EXPECT_FALSE(again);
+    EXPECT_FALSE(againFirst);
 }
 
 TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKind) {
