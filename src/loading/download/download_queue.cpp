@@ -1,5 +1,6 @@
 #include "loading/download/download_queue.h"
 
+#include "core/containers/name_set.h"
 #include "core/containers/spare_records.h"
 #include "core/game_engine_state.h"
 #include "core/logs.h"
@@ -64,7 +65,7 @@ struct Run {
     LoadingDic loadingDic;
     SpareNodes<LoadingDic, kMostSpareRecords> spareLoadingNodes;
     RetiredRecords<LoadItem, kMostSpareRecords> answeredItems;
-    StringSet downloadedAbNameSet;
+    NameSet downloadedAbNameSet;
     int downloadingCount = 0;
     int64_t downloadingByteSize = 0;
     std::array<int, kGroupCount> curDownloadingCountInFrames{};
@@ -297,7 +298,7 @@ void WebGLLoadUtility::ReqDownloadAssetBundle(std::string_view bundleName, std::
         item->loadPriority = ClampPriority(loadPriority);
         run.spareLoadingNodes.Add(run.loadingDic, item->bundleName, item);
         download::AddToWaitList(*item);
-        if (run.downloadedAbNameSet.emplace(bundleName).second) {
+        if (run.downloadedAbNameSet.Insert(bundleName)) {
             run.statistics.downloadedAssetBundleSize += size;
             ++run.statistics.downloadedAsstetBundleCount;
         }
@@ -324,7 +325,7 @@ bool WebGLLoadUtility::StealDownload(std::string_view bundleName, StealCompletio
     const std::string name(bundleName);
     const auto info = WebGLAssetBundleManifest::TryGetInfo(name);
     const bool isStandAlone = info && info->lzmaName.empty();
-    if (!isStandAlone || run.downloadedAbNameSet.contains(name)) {
+    if (!isStandAlone || run.downloadedAbNameSet.Contains(name)) {
         if (callback) callback(name, isStandAlone);
         return false;
     }

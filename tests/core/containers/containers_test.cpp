@@ -6,10 +6,13 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <stdexcept>
+#include <string>
 
 #include "core/containers/linked_list.h"
 #include "core/containers/list.h"
+#include "core/containers/name_set.h"
 #include "core/containers/small_list.h"
 #include "core/containers/text_processing_stack.h"
 #include "support/allocations.h"
@@ -263,6 +266,42 @@ TEST(Pools, HandOutEmptyContainersAndAllocateNothingOnceWarm) {
     EXPECT_GT(test::CountAllocations(churn), 0);
     EXPECT_EQ(test::CountAllocations(churn), 0);
     EXPECT_EQ(leftOver, 0);
+}
+
+TEST(NameSet, FindsWhatItWasGivenAcrossGrowthAndNothingElse) {
+    // Lengths around a short string's own room and around a chunk, and enough names to fill several chunks and grow
+    // the table many times.
+    std::vector<std::string> names = {"",
+                                      "a",
+                                      std::string(15, 'b'),
+                                      std::string(16, 'b'),
+                                      std::string(8191, 'c'),
+                                      std::string(8192, 'c'),
+                                      std::string(9000, 'c')};
+    for (int i = 0; i < 3000; ++i) names.push_back("scenes/mesh/stream/m" + std::to_string(i));
+    NameSet set;
+    EXPECT_FALSE(set.Contains(""));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) EXPECT_TRUE(set.Insert(name)) << name.size();
+        for (const std::string& name : names) {
+            EXPECT_FALSE(set.Insert(name)) << name.size();
+            EXPECT_TRUE(set.Contains(name)) << name.size();
+            EXPECT_FALSE(set.Contains(name + "x")) << name.size();
+        }
+        EXPECT_FALSE(set.Contains("scenes/mesh/stream/m"));
+        EXPECT_EQ(set.Size(), names.size());
+        set.Clear();
+        for (const std::string& name : names) EXPECT_FALSE(set.Contains(name)) << name.size();
+        EXPECT_EQ(set.Size(), 0u);
+    }
+    // Once a chunk and the table have room, a name costs no block of its own.
+    EXPECT_TRUE(set.Insert("first"));
+    const std::span<const std::string> more(names.begin() + 7, names.begin() + 27);
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (const std::string& name : more) set.Insert(name);
+              }),
+              0);
+    for (const std::string& name : more) EXPECT_TRUE(set.Contains(name));
 }
 
 TEST(RGUISmallList, ShiftsAcrossGrowthAndIgnoresBadIndices) {

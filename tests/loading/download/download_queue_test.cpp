@@ -37,6 +37,18 @@ TEST_F(DownloadQueue, RunsAtMostTenOfTwoHundredSlowRequests) {
     EXPECT_EQ(Server().CountRequests(), kCount);
     EXPECT_EQ(Server().GetPeakConcurrency(), 10);
     EXPECT_EQ(Queue::GetDownloadingCount(), 0);
+
+    // A bundle counts as downloaded once in a run, however often it is asked for and fetched again.
+    EXPECT_EQ(Queue::GetStatistics().downloadedAsstetBundleCount, kCount);
+    const int64_t bytes = Queue::GetStatistics().downloadedAssetBundleSize;
+    EXPECT_GT(bytes, 0);
+    Pass(2);
+    ASSERT_TRUE(AwaitFrames([] { return !WebGLBundleCache::IsExistsBundle("slow/b7"); }));
+    const auto again = Request("slow/b7", LoadPriority::High);
+    ASSERT_TRUE(AwaitFrames([&] { return again->result.has_value(); }));
+    EXPECT_EQ(again->result, LoadResult::Succ);
+    EXPECT_EQ(Queue::GetStatistics().downloadedAsstetBundleCount, kCount);
+    EXPECT_EQ(Queue::GetStatistics().downloadedAssetBundleSize, bytes);
 }
 
 TEST_F(DownloadQueue, LimitsEachGroupOfPriorities) {
