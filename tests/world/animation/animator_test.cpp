@@ -8,6 +8,7 @@
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/paths.h"
@@ -89,6 +90,43 @@ TEST_F(Animators, TheFirstLayerWritesLastAndKeepsItsWeight) {
     EXPECT_EQ(animator->GetLayerWeight(0), 1);
     EXPECT_EQ(animator->GetLayerWeight(1), 0);
     EXPECT_EQ(animator->GetLayerCount(), 2);
+}
+
+TEST_F(Animators, EachStateKeepsItsOwnClipAndAReleasedAnimatorGivesEveryClipBack) {
+    ui.Write("assets/anims/ui/near.anim.json", SlideClip(1, 10));
+    ui.Write("assets/anims/ui/far.anim.json", SlideClip(1, 500));
+    const std::string controller = R"({"parameters": [{"name": "next", "type": "Trigger"}], "layers": [{"name": "Base",
+        "defaultState": "Near", "states": [
+        {"name": "Near", "clip": "anims/ui/near.anim", "transitions": [
+            {"to": "Far", "conditions": [{"parameter": "next", "mode": "If"}]}]},
+        {"name": "Far", "clip": "anims/ui/far.anim", "transitions": [
+            {"to": "Near", "conditions": [{"parameter": "next", "mode": "If"}]}]}]}]})";
+    const auto references = [](std::string_view clip) {
+        return RGUIAnimationClipPools::Instance().pools.GetRefCount("anims/ui", clip);
+    };
+    Show(controller);
+    // Each state plays its own clip from its start, however often the layer goes between them.
+    for (const auto& [state, least, most] :
+         {std::tuple{"Far", 50.0f, 250.0f}, {"Near", 0.5f, 5.0f}, {"Far", 50.0f, 250.0f}, {"Near", 0.5f, 5.0f}}) {
+        ASSERT_EQ(ui.Run("animator:SetTrigger('next')"), "");
+        StepSeconds(0.25);
+        EXPECT_EQ(State(), state);
+        EXPECT_THAT(PanelX(), testing::AllOf(testing::Gt(least), testing::Lt(most))) << state;
+    }
+    EXPECT_EQ(references("near.anim"), 1);
+    EXPECT_EQ(references("far.anim"), 1);
+
+    RGUIGameObjects::Destroy(ui.Find()->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(references("near.anim"), 0);
+    EXPECT_EQ(references("far.anim"), 0);
+    // The next user of the pooled animator starts with nothing of the last one's.
+    Show(controller);
+    StepSeconds(0.25);
+    EXPECT_EQ(State(), "Near");
+    EXPECT_THAT(PanelX(), testing::AllOf(testing::Gt(0.5f), testing::Lt(5.0f)));
+    EXPECT_EQ(references("near.anim"), 1);
+    EXPECT_EQ(references("far.anim"), 0);
 }
 
 TEST_F(Animators, EventsOfStateActionsReachTheirListeners) {

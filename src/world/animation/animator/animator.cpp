@@ -38,8 +38,9 @@ void RGUIAnimator::ReadInPool(int index) {
         }
     }
     if (abName.empty() || assetName.empty()) return;
-    m_animatorRuntime = RGUIAnimators::CreateRuntime(abName, assetName, this);
-    if (m_animatorRuntime) m_animatorRuntime->SetOverrideData(item.overrideItems);
+    if (!RGUIAnimators::SetUpRuntime(runtime, abName, assetName, this)) return;
+    m_animatorRuntime = &runtime;
+    runtime.SetOverrideData(item.overrideItems);
 }
 
 void RGUIAnimator::OnAwakeInNodeTree() {
@@ -86,8 +87,7 @@ void RGUIAnimator::Release() {
     controllerID = 0;
     holdsOverrideController = false;
     if (host::Object* asset = std::exchange(runtimeAnimatorController, nullptr)) AssetLoadPools::ReleaseInObj(asset);
-    if (RGUIAnimatorRuntime* runtime = std::exchange(m_animatorRuntime, nullptr))
-        RGUIAnimators::ReleaseRuntime(runtime);
+    if (std::exchange(m_animatorRuntime, nullptr)) runtime.Clear();
     if (const Ref<host::Animator> host = std::exchange(animator, nullptr)) {
         host->SetCullingMode(host::AnimatorCullingMode::AlwaysAnimate);
         host->SetRuntimeAnimatorController(nullptr);
@@ -175,7 +175,6 @@ void RGUIAnimator::GetParameters(std::vector<AnimParameter>& list) {
     if (m_animatorRuntime) {
         const std::vector<RGUIAnimatorParameterData>* parameters = m_animatorRuntime->GetParameters();
         if (!parameters) return;
-        RGUIAnimatorRuntime& runtime = *m_animatorRuntime;
         for (const RGUIAnimatorParameterData& data : *parameters)
             add(
                 data.paraType, data.nameHash, [&](int hash) { return runtime.GetFloat(hash); },

@@ -24,10 +24,11 @@ struct AnimParameter {
 /// `RGUICore::isUseRAnimator` is on. Every operation goes to the runtime when there is one, else to the host animator,
 /// else does nothing and reads 0.
 ///
-/// The in-house runtime is taken at `ReadInPool` and given back at `Release`; it runs in the update phase while the
-/// component is enabled, and a disable starts it afresh. On the host path the controller is obtained at awake and given
-/// back at destroy; the host animator advances itself. Line-aligned, as the update phase reads every animator's first
-/// line, which holds the runtime.
+/// The in-house runtime is the component's own, set up at `ReadInPool` and cleared at `Release`; it runs in the update
+/// phase while the component is enabled, and a disable starts it afresh. On the host path the controller is obtained at
+/// awake and given back at destroy; the host animator advances itself. Line-aligned, with the runtime from the second
+/// line on, so that the update phase finds a one-layer runtime and its clip on the first four lines of the component
+/// (which it asks for ahead) rather than at the end of a chain of addresses.
 class alignas(kCacheLineSize) RGUIAnimator final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::Animator;
@@ -123,8 +124,9 @@ public:
     static bool IsRuntimeAnimatorController(int controllerID) { return controllerID >= kRuntimeControllerId; }
 
 private:
-    // Next to the base's switch and node, which the update reads before it.
+    // Next to the base's switch and node, which the update reads before it. `runtime` while it is set up, else null.
     RGUIAnimatorRuntime* m_animatorRuntime = nullptr;
+    RGUIAnimatorRuntime runtime;
     std::string abName;
     std::string assetName;
     Ref<host::Animator> animator;

@@ -15,7 +15,6 @@ namespace skiff {
 namespace {
 
 struct RuntimePools {
-    ObjectPool<RGUIAnimatorRuntime> controllerPool{&RGUIAnimatorRuntime::Clear};
     ObjectPool<RGUIAnimatorLayer> layerPool{&RGUIAnimatorLayer::Clear};
     ObjectPool<RGUIAnimatorParameter> parameterPool;
     ObjectPool<std::unordered_map<int, RGUIOverrideClipItem>> overrideClipDicPool{
@@ -33,22 +32,17 @@ RuntimePools& Pools() {
 
 }  // namespace
 
-RGUIAnimatorRuntime* RGUIAnimators::CreateRuntime(std::string_view abName, std::string_view assetName,
-                                                  RGUIAnimator* animator) {
+bool RGUIAnimators::SetUpRuntime(RGUIAnimatorRuntime& runtime, std::string_view abName, std::string_view assetName,
+                                 RGUIAnimator* animator) {
     const RGUIAnimatorControllerData* data = FindController(abName, assetName);
     if (!data) {
         Log::Error(Format("[RGUIAnimatorPool] CreateRuntime no {0} {1} {2}", HasBundle(abName) ? "Asset" : "Bundle",
                           abName, assetName));
-        return nullptr;
+        return false;
     }
-    RGUIAnimatorRuntime* runtime = Pools().controllerPool.Get();
-    runtime->animator = animator;
-    runtime->SetControllerData(data);
-    return runtime;
-}
-
-void RGUIAnimators::ReleaseRuntime(RGUIAnimatorRuntime* runtime) {
-    Pools().controllerPool.Release(runtime);
+    runtime.animator = animator;
+    runtime.SetControllerData(data);
+    return true;
 }
 
 RGUITargetNodes* RGUIAnimators::TakeNodeDic() {
@@ -87,7 +81,8 @@ void RGUIAnimatorLayer::Clear() {
     currTime = 0;
     nextStateCrossFadeTime = 0;
     currClip = nullptr;
-    for (const auto& [hash, clip] : stateClipDic) RGUIAnimationClips::ReturnRuntime(clip);
+    for (const auto& [hash, clip] : stateClipDic)
+        clip == &ownClip ? ownClip.Clear() : RGUIAnimationClips::ReturnRuntime(clip);
     stateClipDic.clear();
     ownerAnimator = nullptr;
     weight = 0;
@@ -164,7 +159,7 @@ RGUIAnimationClipRuntime* RGUIAnimatorLayer::PrepareCurrentClip() {
     }
     if (!clip) return nullptr;
 
-    RGUIAnimationClipRuntime* runtime = RGUIAnimationClips::TakeRuntime();
+    RGUIAnimationClipRuntime* runtime = TakeClipRuntime();
     runtime->Initialize(clip);
     runtime->speed = state.speed;
     runtime->speedMultiplierHashName = state.speedMultiplierHashName;
@@ -174,14 +169,20 @@ RGUIAnimationClipRuntime* RGUIAnimatorLayer::PrepareCurrentClip() {
         runtime->assetName = state.clipAssetName;
     }
     RGUINode* root = ownerAnimator->GetTargetNode();
-    if (root) ownerAnimator->targetNodes->Search(*clip, *root);
-    runtime->SetTargetNodes(ownerAnimator->targetNodes);
+    if (root) ownerAnimator->targetNodes.Search(*clip, *root);
+    runtime->SetTargetNodes(&ownerAnimator->targetNodes);
     if (const RGUIOverrideClipItem* item = ownerAnimator->FindOverride(state.clipGUIDHash)) {
         runtime->SetOverrideLength(item->overrideLength);
         runtime->SetOverrideWrapMode(item->overrideWrapMode);
     }
     stateClipDic.emplace(state.shortNameHash, runtime);
     return runtime;
+}
+
+RGUIAnimationClipRuntime* RGUIAnimatorLayer::TakeClipRuntime() {
+    const bool isOwnHeld =
+        std::ranges::any_of(stateClipDic, [&](const auto& entry) { return entry.second == &ownClip; });
+    return isOwnHeld ? RGUIAnimationClips::TakeRuntime() : &ownClip;
 }
 
 float RGUIAnimatorLayer::GetSpeedMultiplier() const {
@@ -288,7 +289,6 @@ void RGUIAnimatorLayer::TriggerAction(const std::vector<RGUIAnimatorAction>& act
 // The runtime.
 
 void RGUIAnimatorRuntime::SetControllerData(const RGUIAnimatorControllerData* data) {
-    targetNodes = RGUIAnimators::TakeNodeDic();
     controllerCfg = data;
     if (!data || data->layerDatas.empty()) return;
     for (const RGUIAnimatorLayerData& layerData : data->layerDatas) {
@@ -360,7 +360,7 @@ void RGUIAnimatorRuntime::Clear() {
         layer == &baseLayer ? baseLayer.Clear() : Pools().layerPool.Release(layer);
     ReleaseParameters();
     if (overrideItemDic) Pools().overrideClipDicPool.Release(std::exchange(overrideItemDic, nullptr));
-    if (targetNodes) RGUIAnimators::ReturnNodeDic(std::exchange(targetNodes, nullptr));
+    targetNodes.Clear();
 }
 
 void RGUIAnimatorRuntime::Play(RGUIAnimatorKey state, int layer, float time, bool isNormalizeTime) {

@@ -48,6 +48,11 @@ struct RGUIAnimatorParameter {
 /// One layer's state machine. It plays its current state's clip through a clip runtime kept per state, tests the
 /// state's transitions each evaluation, and reports what it enters and leaves as the state's actions and to the
 /// GPU-skin hooks. Layers do not blend: a layer above weight 0 writes its clip fully.
+///
+/// The clip runtime of the first state that it plays (as a rule its default state, where a figure spends most of its
+/// time) is its own, on the line after the fields that every evaluation reads, so that stepping that state reads two
+/// neighbouring lines rather than waiting on one line for the address of the next; the other states take theirs from
+/// the pool. Either stays with its state until `Clear`.
 class RGUIAnimatorLayer {
 public:
     void SetLayerData(RGUIAnimatorRuntime* owner, const RGUIAnimatorLayerData* layerData, int indexInList);
@@ -80,8 +85,10 @@ private:
     float GetSpeedMultiplier() const;
     const RGUIAnimatorParameterData* FindParameterCfg(const RGUIAnimatorConditionData& condition) const;
     float OverrideLengthOr(const RGUIAnimatorStateData& state, float fallback) const;
+    /// The layer's own clip runtime while no state holds it, else one from the pool.
+    RGUIAnimationClipRuntime* TakeClipRuntime();
 
-    // What every evaluation reads comes first, on as few cache lines as may be; the map of clip runtimes last.
+    // What every evaluation reads comes first, on one cache line; the map of clip runtimes last.
     LayerRunStatus stateMachineStatus = LayerRunStatus::Init;
     float weight = 0;
     RGUIAnimationClipRuntime* currClip = nullptr;
@@ -93,16 +100,19 @@ private:
     RGUIAnimatorRuntime* ownerAnimator = nullptr;
     const RGUIAnimatorLayerData* layerCfg = nullptr;
     float nextStateCrossFadeTime = 0;
+    /// Held by a state when it has a clip.
+    RGUIAnimationClipRuntime ownClip;
     std::unordered_map<int, RGUIAnimationClipRuntime*> stateClipDic;
 };
 
 /// The engine's own animator: one per animator component that runs in-house, built on one controller of the init
-/// config, which it shares read-only with every other runtime of that controller. Runtimes, the layers above the
+/// config, which it shares read-only with every other runtime of that controller. Each lies inside its animator
+/// component, set up at the component's `ReadInPool` and cleared at its `Release`; components, the layers above the
 /// first and parameters are pooled, so opening a view again allocates none of them.
 ///
 /// Listeners of the state actions are called inside `Evaluate` and `Play`; they may reset, release or play on their
-/// animator, after which the step that called them stops. Line-aligned, so that an evaluation of one layer reads two
-/// lines of it.
+/// animator, after which the step that called them stops. Line-aligned, so that an evaluation of one layer in its first
+/// state reads three neighbouring lines: the runtime's first, its first layer's, and that layer's clip runtime.
 class alignas(kCacheLineSize) RGUIAnimatorRuntime {
 public:
     void SetControllerData(const RGUIAnimatorControllerData* data);
@@ -173,17 +183,17 @@ private:
     void ReleaseParameters();
 
     // What an evaluation reads comes first: a runtime of one layer evaluates without the list's buffer or a pooled
-    // layer.
+    // layer, and its clip finds the nodes it writes from this line.
     std::vector<RGUIAnimatorLayer*> layers;
     float speed = 1;
     bool initialized = false;
+    RGUITargetNodes targetNodes;
     /// Layer 0, which `layers` lists first; the layers above it are pooled.
     RGUIAnimatorLayer baseLayer;
     std::vector<RGUIAnimatorParameter*> cachedParams;
     std::unordered_map<int, RGUIAnimatorParameter*> cachedParamDic;
     const RGUIAnimatorControllerData* controllerCfg = nullptr;
     std::unordered_map<int, RGUIOverrideClipItem>* overrideItemDic = nullptr;
-    RGUITargetNodes* targetNodes = nullptr;
 };
 
 }  // namespace skiff

@@ -134,10 +134,10 @@ public:
     static const RGUIAnimatorControllerData* FindController(std::string_view abName, std::string_view assetName);
     static bool HasBundle(std::string_view abName);
 
-    /// A pooled runtime on the controller, or null, with the miss logged. The caller gives it back by `ReleaseRuntime`.
-    static RGUIAnimatorRuntime* CreateRuntime(std::string_view abName, std::string_view assetName,
-                                              RGUIAnimator* animator);
-    static void ReleaseRuntime(RGUIAnimatorRuntime* runtime);
+    /// Sets a cleared runtime up on the controller; false, with the miss logged, when there is none. The caller
+    /// clears it again by `RGUIAnimatorRuntime::Clear`.
+    static bool SetUpRuntime(RGUIAnimatorRuntime& runtime, std::string_view abName, std::string_view assetName,
+                             RGUIAnimator* animator);
     /// A pooled legacy runtime, given back by `ReleaseAnimationRuntime`.
     static RGUIAnimationRuntime* CreateAnimationRuntime();
     static void ReleaseAnimationRuntime(RGUIAnimationRuntime* runtime);
