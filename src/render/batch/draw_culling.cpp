@@ -118,6 +118,15 @@ struct CullingItem {
     RGUIRenderer* renderer;
     const RGUINode* node;
     const host::Transform* transform;
+    /// The transform whose world matrix the slot's pose copies, and the count of moves when it was copied: while that
+    /// count stands, the copy is the matrix, and the walk tests the copy rather than reading the transform. Null until
+    /// the walk first copies it, and again once another item takes the slot.
+    const host::Transform* poseOf = nullptr;
+    uint32_t poseMoveCount = 0;
+
+    bool HasPose(const host::Transform* of, uint32_t moveCount) const {
+        return poseOf == of && of && poseMoveCount == moveCount;
+    }
 };
 
 struct State {
@@ -130,10 +139,9 @@ struct State {
     uint64_t checkedActivityChanges = 0;
     std::vector<SortKey> sortKeys;
     std::vector<RBatchRendererData*> drawRenderers;
-    /// By culling slot, the world matrices that the frustum test read of the renderers in view. They are taken while
-    /// the transform is in the cache, and spare the rows a second visit to it, as long as the count of moves is
-    /// `posesMoveCount` and the list is that of `posesListVersion`. The next walk too asks less of the transforms while
-    /// none has moved since.
+    /// By culling slot, the world matrices that the frustum test read. They are taken while the transform is in the
+    /// cache, and spare the rows a second visit to it, as long as the count of moves is `posesMoveCount` and the list
+    /// is that of `posesListVersion`. The next walk tests the copy of a slot whose item says it still holds.
     std::vector<Matrix4x4> poses;
     /// Those of `drawRenderers`, in its order.
     std::vector<const Matrix4x4*> drawPoses;
@@ -159,8 +167,9 @@ bool IsActiveAndEnabled(const RGUIRenderer& renderer, bool isNodeActivityKnown) 
     return renderer.IsEnabled() && renderer.node && (isNodeActivityKnown || renderer.node->IsActive());
 }
 
-/// `pose` is given the renderer's world matrix when the frustum test reads it.
-InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View& view, Matrix4x4& pose) {
+/// `pose` holds the renderer's world matrix once the frustum test has read it, and `item` says so.
+InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View& view, CullingItem& item,
+                     Matrix4x4& pose) {
     const RBatchRendererData& data = renderer.batchData;
     if ((view.cullingMask & layerBit) == 0) return InvisibleReason::Layer;
     if (!data.IsInLayers(view.renderingLayers)) return InvisibleReason::RenderingLayerMask;
@@ -170,9 +179,13 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
     if (view.isUIcamera) return InvisibleReason::None;
 
     const Bounds& bounds = data.isUseOverrideLocalBounds ? data.overrideLocalBounds : data.mesh->GetBounds();
-    const Matrix4x4& localToWorld = data.transform->GetLocalToWorldMatrix();
-    if (!view.planes.IsAABBVisible(localToWorld, bounds.center, bounds.extents)) return InvisibleReason::Frustum;
-    pose = localToWorld;
+    const uint32_t moveCount = host::Transform::GetMoveCount();
+    if (!item.HasPose(data.transform, moveCount)) {
+        pose = data.transform->GetLocalToWorldMatrix();
+        item.poseOf = data.transform;
+        item.poseMoveCount = moveCount;
+    }
+    if (!view.planes.IsAABBVisible(pose, bounds.center, bounds.extents)) return InvisibleReason::Frustum;
     return InvisibleReason::None;
 }
 
@@ -180,8 +193,8 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
 /// every renderer is asked, its activity (its node's only after some node changed), its layer and the flags that tell
 /// whether it has skin or bounds of its own, then, for one in the camera's layers only, for the other fields that the
 /// tests and the sort keys read, which come first in it, for the line of its bone texture and bounds if it has either,
-/// and for its pose, of which only the matrix while no transform has moved. A walk that passes over the other layers
-/// asks for none of theirs.
+/// and for its pose unless the slot still holds a copy of it (of which only the matrix while no transform has moved).
+/// A walk that passes over the other layers asks for none of theirs.
 [[gnu::flatten]] void PrefetchAhead(int slot, int cullingMask, bool isNodeActivityKnown, bool isPassingOverLayers,
                                     bool isStill) {
     constexpr int kFirstDistance = 12;
@@ -189,20 +202,26 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
     const int count = std::ssize(state.cullingRenderers);
     const auto isSeen = [&](int ahead) { return (cullingMask & state.layerBits[ahead]) != 0; };
     if (slot + kFirstDistance < count && (!isPassingOverLayers || isSeen(slot + kFirstDistance))) {
-        const auto& [renderer, node, transform] = state.cullingRenderers[slot + kFirstDistance];
+        const CullingItem& item = state.cullingRenderers[slot + kFirstDistance];
+        const RGUIRenderer* renderer = item.renderer;
         PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.isUseOverrideLocalBounds + 1) -
                                     reinterpret_cast<const char*>(renderer));
-        if (node && !isNodeActivityKnown) Prefetch(&node->activeState);
+        if (item.node && !isNodeActivityKnown) Prefetch(&item.node->activeState);
     }
     if (slot + kSecondDistance < count) {
         if (!isSeen(slot + kSecondDistance)) return;
-        const auto& [renderer, node, transform] = state.cullingRenderers[slot + kSecondDistance];
+        const CullingItem& item = state.cullingRenderers[slot + kSecondDistance];
+        const RGUIRenderer* renderer = item.renderer;
         const RBatchMaterial& material = renderer->batchData.batchMaterial;
         const auto* hotEnd =
             reinterpret_cast<const char*>(&material.passNameIndexs[ToUnderlying(PassNameId::RBatch_Forward)] + 1);
         PrefetchBytes(renderer, hotEnd - reinterpret_cast<const char*>(renderer));
-        // Of a transform that has not moved since the last walk read its matrix, only the matrix is read again.
-        isStill ? host::Transform::PrefetchStillMatrix(transform) : host::Transform::PrefetchPose(transform);
+        // Nothing of a transform while the slot holds a copy of its matrix; of one that has not moved since the last
+        // walk read its matrix, only the matrix.
+        if (!item.HasPose(item.transform, host::Transform::GetMoveCount())) {
+            isStill ? host::Transform::PrefetchStillMatrix(item.transform)
+                    : host::Transform::PrefetchPose(item.transform);
+        }
         // The bone texture, what the culling asks of the skin rows and the stored bounds share a line further on, read
         // only of the renderers that have them.
         const RBatchRendererData& data = renderer->batchData;
@@ -242,7 +261,8 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
             RBatchDrawCulling::TryRemoveCullingRenderer(renderer);
             continue;
         }
-        const InvisibleReason reason = Test(renderer, state.layerBits[slot], view, state.poses[slot]);
+        const InvisibleReason reason =
+            Test(renderer, state.layerBits[slot], view, state.cullingRenderers[slot], state.poses[slot]);
         if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData, mirrors);
         // Loads that wait for a renderer to be seen must go on while it has nothing to show.
         const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
@@ -284,6 +304,8 @@ void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
     if (slot < 0) return;
     state.cullingRenderers[slot] = state.cullingRenderers.back();
     state.cullingRenderers[slot].renderer->batchData.cullingSlotIndex = slot;
+    // The slot's pose copy is of the renderer that leaves.
+    state.cullingRenderers[slot].poseOf = nullptr;
     state.cullingRenderers.pop_back();
     state.layerBits[slot] = state.layerBits.back();
     state.layerBits.pop_back();

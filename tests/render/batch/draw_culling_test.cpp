@@ -95,6 +95,36 @@ TEST_F(BatchCulling, EveryCameraSeesTheLayerThatARendererHasNow) {
     }
 }
 
+// While no transform moves, the culling tests the copy of each renderer's matrix that it took from the transform;
+// a move, or another renderer in the slot, makes it read the transform again.
+TEST_F(BatchCulling, AStillFrameTestsTheCopiedPoseUntilAMoveOrAnotherRendererInTheSlot) {
+    RGUIMeshRenderer& first = Add("a", {20, 20});
+    RGUIMeshRenderer& second = Add("a", {40, 20});
+    RGUIMeshRenderer& last = Add("a", {60, 20});
+    StepFrames(1);
+    const int slot = first.batchData.cullingSlotIndex;
+    ASSERT_GE(slot, 0);
+    const std::vector<const RGUIRenderer*> renderers{&first, &second, &last};
+    EXPECT_EQ(Cull(0, 1 << kDefault, renderers), (std::vector{true, true, true}));
+    const Vector3 inView = first.GetTransform()->GetPosition();
+    const Vector3 outOfView = inView + Vector3(10 * size.x, 0, 0);
+    for (int turn = 0; turn < 2; ++turn) {
+        first.GetTransform()->SetPosition(outOfView);
+        EXPECT_EQ(Cull(0, 1 << kDefault, renderers), (std::vector{false, true, true}));
+        EXPECT_EQ(Cull(1, 1 << kDefault, renderers), (std::vector{false, true, true})) << "still, from the copy";
+        first.GetTransform()->SetPosition(inView);
+        EXPECT_EQ(Cull(0, 1 << kDefault, renderers), (std::vector{true, true, true}));
+    }
+
+    // The last takes the first one's slot, whose copy put it out of view, and nothing moves.
+    first.GetTransform()->SetPosition(outOfView);
+    EXPECT_EQ(Cull(0, 1 << kDefault, renderers), (std::vector{false, true, true}));
+    first.SetIsEnabled(false);
+    EXPECT_EQ(Cull(0, 1 << kDefault, renderers), (std::vector{false, true, true}));
+    EXPECT_EQ(last.batchData.cullingSlotIndex, slot);
+    EXPECT_EQ(CountDrawn(), 200);
+}
+
 // What only the first camera of a frame does for renderers that it does not see, and what a later one still does.
 TEST_F(BatchCulling, ALaterCameraStillLetsGoOfARendererWhoseNodeStoppedBeingActiveUnheard) {
     RGUIMeshRenderer& seen = Add("a", {20, 20});
