@@ -97,11 +97,6 @@ bool RBatchRunMatcher::HaveSameArrays(const RBatchMaterial& other) const {
     return skiff::HaveSameArrays(own, other);
 }
 
-/// Blending, depth and culling come from the material of a draw's first renderer, not from the rows.
-bool RBatchRunMatcher::HaveSameRenderState(const RBatchMaterial& other) const {
-    return own.GetRenderState().DrawsAlike(other.GetRenderState());
-}
-
 bool RBatchRendererData::IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const {
     return RBatchRunMatcher(*this, isBatchKeyword, layerMask).Matches(target);
 }

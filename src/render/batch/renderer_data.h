@@ -225,6 +225,12 @@ inline bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
            (own.material == other.material || HaveSameRenderState(other));
 }
 
+/// Blending, depth and culling come from the material of a draw's first renderer, not from the rows. Inline, as a run
+/// of renderers that draw with clones of one material asks it of every one.
+inline bool RBatchRunMatcher::HaveSameRenderState(const RBatchMaterial& other) const {
+    return own.GetRenderState().DrawsAlike(other.GetRenderState());
+}
+
 /// Neighbours in a camera's draw order. The first is the one to be drawn next.
 using RBatchRun = std::span<RBatchRendererData* const>;
 
