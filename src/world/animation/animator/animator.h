@@ -126,6 +126,8 @@ public:
 private:
     // Next to the base's switch and node, which the update reads before it. `runtime` while it is set up, else null.
     RGUIAnimatorRuntime* m_animatorRuntime = nullptr;
+    /// On the same line, as a GPU-skin player that samples bone nodes asks it of its animator every frame.
+    int animatorCullingMode = 0;
     RGUIAnimatorRuntime runtime;
     std::string abName;
     std::string assetName;
@@ -135,7 +137,6 @@ private:
     /// Whether awake took a shared override controller, which destroy gives back.
     bool holdsOverrideController = false;
     bool useHostAnimator = false;
-    int animatorCullingMode = 0;
 };
 using RGUIAnimatorComDataPool = ComDataPool<RGUIAnimator::Item>;
 
