@@ -60,14 +60,6 @@ RTexture::RTexture(RObjectType objectType, GroupType group) : RObject(objectType
 
 RTexture::~RTexture() = default;
 
-int RTexture::GetWidth() const {
-    return rglTexture ? rglTexture->width : texture->GetWidth();
-}
-
-int RTexture::GetHeight() const {
-    return rglTexture ? rglTexture->height : texture->GetHeight();
-}
-
 int RTexture::GetMipmapCount() const {
     return rglTexture ? rglTexture->mipmapCount : texture->GetMipmapCount();
 }

@@ -5,12 +5,12 @@
 #include "host/base/bytes.h"
 #include "host/gfx/render_texture.h"
 #include "loading/asset_key.h"
+#include "render/objects/gl/texture.h"
 #include "render/objects/object.h"
 
 namespace skiff {
 
 class RBatchTextureGroup;
-class RGLTexture;
 
 SKIFF_FLAGS(TextureCreationFlags, int, None = 0, MipChain = 1, Crunch = 64);
 
@@ -18,8 +18,9 @@ SKIFF_FLAGS(TextureCreationFlags, int, None = 0, MipChain = 1, Crunch = 64);
 /// Constructors and uploads throw host::GraphicsError for a format, a size or data that the device cannot take.
 class RTexture : public RObject {
 public:
-    int GetWidth() const;
-    int GetHeight() const;
+    // Inline, as the batch culling asks every skinned renderer's bone texture for its width.
+    int GetWidth() const { return rglTexture ? rglTexture->width : texture->GetWidth(); }
+    int GetHeight() const { return rglTexture ? rglTexture->height : texture->GetHeight(); }
     int GetMipmapCount() const;
     Vector2 GetTexelSize() const;
     host::TextureFormat GetFormat() const;
