@@ -314,6 +314,15 @@ MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial
     return &item;
 }
 
+void RSceneBatchDraw::BatchGroupItem::Clear() {
+    materialSet.clear();
+    drawList.clear();
+    drawInstanceList.clear();
+    batchDrawList.clear();
+    renderQueue = 0;
+    programHash = 0;
+}
+
 void RSceneBatchDraw::CreateBatchGroups() {
     const bool isPerMaterial = RBatchCore::batchBufferType == BatchBufferType::RangeCBuffer;
     std::map<std::tuple<int, int32_t, int>, BatchGroupItem*> groups;
@@ -324,7 +333,14 @@ void RSceneBatchDraw::CreateBatchGroups() {
             const int materialId = isPerMaterial ? material.sharedMaterial->materialId : 0;
             auto& group = groups[{materialId, material.programHash, material.renderQueue}];
             if (!group) {
-                group = batchGroupList.emplace_back(std::make_unique<BatchGroupItem>()).get();
+                std::unique_ptr<BatchGroupItem> made;
+                if (spareGroups.empty()) {
+                    made = std::make_unique<BatchGroupItem>();
+                } else {
+                    made = std::move(spareGroups.back());
+                    spareGroups.pop_back();
+                }
+                group = batchGroupList.emplace_back(std::move(made)).get();
                 group->renderQueue = material.renderQueue;
                 group->programHash = material.programHash;
             }
@@ -489,9 +505,15 @@ void RSceneBatchDraw::ReleaseRenderers() {
     for (const RSceneRendererNode* node : receiveShadowRendererNodes)
         RBatchShadowProjectPass::RemoveSceneReceiveNode(*node);
     receiveShadowRendererNodes.clear();
-    // No slot takes a copy from here on, and the buffers hold what is drawn. Given back now, the block is there for
-    // the next scene's rows, which are made next; only the form without buffers draws from the rows themselves.
+    // No slot takes a copy from here on, and the buffers hold what is drawn. Given back now, the blocks are there for
+    // the next scene's rows and slots, which are made next, and take no fresh memory; only the form without buffers
+    // draws from the rows themselves.
     if (RBatchCore::batchBufferType != BatchBufferType::NoneBuffer) allDrawRows = {};
+    for (const auto& buffer : dynamicBuffers) {
+        buffer->data = {};
+        buffer->dataHashCodes = {};
+    }
+    if (overrideBatchBuffer) overrideBatchBuffer->data = {};
 }
 
 void RSceneBatchDraw::Release() {
@@ -513,6 +535,10 @@ void RSceneBatchDraw::Release() {
     visitedItems.clear();
     allDrawDic.clear();
     allDrawRows = {};
+    for (std::unique_ptr<BatchGroupItem>& group : batchGroupList) {
+        group->Clear();
+        spareGroups.push_back(std::move(group));
+    }
     batchGroupList.clear();
     allDrawInstances.clear();
     allInstanceHashCodes.clear();

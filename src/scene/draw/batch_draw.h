@@ -136,6 +136,9 @@ public:
     };
 
     struct BatchGroupItem {
+        /// Empties its lists, which keep their room.
+        void Clear();
+
         std::vector<MaterialItem*> materialSet;
         std::vector<DrawItem*> drawList;
         /// Its instances, which lie in `allDrawInstances`.
@@ -152,6 +155,7 @@ public:
     };
 
     struct DynamicBufferItem {
+        /// The slots' rows and their occupants, which only a repack reads; given back at `ReleaseRenderers`.
         NativeArray<Vector4> data;
         NativeArray<int32_t> dataHashCodes;
         std::unique_ptr<RBatchBuffer> buffer;
@@ -160,6 +164,7 @@ public:
     };
 
     struct OverrideBatchBufferItem {
+        /// Given back at `ReleaseRenderers`, as no node moves the scene's rows after it.
         NativeArray<Vector4> data;
         std::unique_ptr<RBatchBuffer> buffer;
         bool isDirty = false;
@@ -171,8 +176,9 @@ public:
 
     void Initialize(RScene& scene) override;
     void Release() override;
-    /// Takes the scene's shadow receivers out of the shadow pass and gives back its rows where buffers hold them. Until
-    /// its release the scene draws what it drew last, and reads no renderer node, since the next scene has taken them.
+    /// Takes the scene's shadow receivers out of the shadow pass and gives back its rows where buffers hold them, and
+    /// the blocks that its repacks and moves wrote into. Until its release the scene draws what it drew last, and reads
+    /// no renderer node, since the next scene has taken them.
     void ReleaseRenderers() override;
     void OnMonitorRenderBegin(const BasePipelineContext& context) override;
     void OnCameraRenderBegin(const BasePipelineContext& context) override;
@@ -277,6 +283,8 @@ private:
     };
     std::unordered_map<const RMaterial*, JudgedMaterial> judgedMaterials;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
+    /// The groups of an earlier scene, emptied, so that the next scene's lists grow into room that they already have.
+    std::vector<std::unique_ptr<BatchGroupItem>> spareGroups;
     /// The instances of every group, made in place; the room is kept from one scene to the next.
     std::vector<DrawInstanceItem> allDrawInstances;
     /// What the instances' `drawHashCodes` lie in.

@@ -394,10 +394,15 @@ TEST_P(PastItsRenderers, ASceneGivesBackItsRowsOrDrawsFromThemAloneWithoutRowBuf
     Show(Grid(kCopies));
     const int red = CountNear(game.Screenshot(), kRed);
     ASSERT_GT(red, kCopies * 50);
+    // Each dynamic buffer's slot rows and their occupants' codes, which only repacks read.
+    const int64_t slotBytes = int64_t{Draw().GetDynamicBufferCount()} * RBatchCore::bufferFloat4Count *
+                              static_cast<int64_t>(sizeof(Vector4) + sizeof(int32_t));
+    ASSERT_GT(slotBytes, 0);
     const int64_t held = NativeMems::totalSize;
     Draw().ReleaseRenderers();
-    // The buffers hold what is drawn; without them, the rows stand in for the poses.
-    EXPECT_EQ(held - NativeMems::totalSize, hasRowBuffers ? kRowBytes : 0) << "the rows given back";
+    // The buffers hold what is drawn; without them, the rows stand in for the poses. No slot is repacked any more.
+    EXPECT_EQ(held - NativeMems::totalSize, (hasRowBuffers ? kRowBytes : 0) + slotBytes)
+        << "the rows and the slots given back";
     // The next scene has taken the node and moved it out of sight.
     Shown().GetNodeTree().GetRendererNodes()[0]->GetTransform().SetPosition({0, 0, -100});
     EXPECT_EQ(CountNear(game.Screenshot(), kRed), red) << "it is drawn where it was";
