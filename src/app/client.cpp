@@ -13,6 +13,7 @@
 #include "host/loop/loop.h"
 #include "host/prefs/device.h"
 #include "host/prefs/folders.h"
+#include "host/prefs/preferences.h"
 #include "host/render/render_context.h"
 #include "host/scene/scene.h"
 #include "platform/android/sdk_scheduler.h"
@@ -53,6 +54,9 @@ void Client::Quit() {
 void Client::Stop() {
     if (GameRoot* root = GameRoot::Instance()) root->Stop();
     Quit();
+    // The quit is told once in a process, and the game's stop has changed the preferences since a former run's quit:
+    // this run's changes are saved now, into its own data folder, and none is left to be saved there after the run.
+    host::Preferences::Close();
     ReportMgr::ForgetQueryTab();
 }
 

@@ -28,7 +28,8 @@ public:
     /// Tells everyone that the process is about to end, which saves the preferences.
     static void Quit();
     /// Ends the run that `Start` began, so that the process can start another as if it were new: the root's stop
-    /// order, the quit, and what a run keeps for its whole length. Tests play one game after another so.
+    /// order, the quit, the preferences saved and let go of, and what a run keeps for its whole length. Nothing of the
+    /// run writes into its data folder afterwards. Tests play one game after another so.
     static void Stop();
 };
 

@@ -6,6 +6,7 @@
 #include "host/base/text.h"
 #include "host/loop/loop.h"
 #include "host/prefs/folders.h"
+#include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
 #include "platform/player_prefs.h"
 #include "support/game/game.h"
@@ -253,6 +254,33 @@ TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
     StepSeconds(2.1);
     EXPECT_FLOAT_EQ(Shown().bar, 0.455f);
     EXPECT_EQ(Shown().status, "正在加载资源，请稍等");
+}
+
+// Games played one after another in a process each keep their preferences in their own data folder, saved as the game
+// stops, the second as well as the first; and once a game has stopped, nothing is written into its folder, which its
+// owner may have removed meanwhile.
+TEST(Stop, SavesTheRunsPreferencesAndWritesNothingIntoItsDataFolderLater) {
+    constexpr int kRuns = 3;
+    const TempFolder data;
+    const auto dataFolder = [&](int run) { return data / Format("run{0}", run); };
+    std::vector<std::string> saved;
+    for (int run = 1; run <= kRuns; ++run) {
+        {
+            Game game;
+            game.options.dataFolder = dataFolder(run);
+            game.Write(Game::kEntryScript, Format(R"(WebGLPlayerPrefs.SetInt("run", {0}))", run));
+            game.Boot();
+        }
+        saved.push_back(host::ReadTextFile(dataFolder(run) + "/preferences").value_or(""));
+        host::RemoveFolder(dataFolder(run));
+    }
+    for (int run = 1; run <= kRuns; ++run) {
+        EXPECT_FALSE(host::FileExists(dataFolder(run) + "/preferences")) << run;
+        data.Write("read/preferences", saved[run - 1]);
+        host::Folders::SetPersistent(data / "read");
+        host::Preferences::Load();
+        EXPECT_EQ(host::Preferences::GetInt("run", 0), run) << "saved as the game stopped";
+    }
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include <gmock/gmock.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "host/base/process.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
 #include "host/scene/scene.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -21,6 +28,27 @@ class FrameSettings final : public testing::EmptyTestEventListener {
         skiff::host::SceneLighting::Get() = {};
     }
 };
+
+/// Fails a test that leaves a temporary folder of this process on disk once it and its fixture are gone: one that its
+/// own teardown forgot, or that something saved into after the folder was removed. A folder that an earlier test left
+/// has already failed that test.
+class LeftFolders final : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { before = skiff::test::TempFolder::FindOwn(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        for (const std::string& path : skiff::test::TempFolder::FindOwn()) {
+            if (!before.contains(path)) ADD_FAILURE() << "the test left " << path << " behind";
+        }
+    }
+
+    std::set<std::string> before;
+};
+
+/// Whatever the process writes after its last test, as it ends, lands in no test: the folders left then fail the run.
+int CheckNoneLeft(int status) {
+    const std::set<std::string> left = skiff::test::TempFolder::FindOwn();
+    for (const std::string& path : left) std::fprintf(stderr, "The tests left %s behind\n", path.c_str());
+    return left.empty() ? status : 1;
+}
 
 }  // namespace
 
@@ -40,6 +68,12 @@ int main(int argc, char** argv) {
     // catch the signal and make it a request to quit, which no test reads, and the test would run on.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     testing::InitGoogleMock(&argc, argv);
+#ifdef __SANITIZE_ADDRESS__
+    // A test that the sanitizer stops ends the process with its fixture still holding its folders.
+    __sanitizer_set_death_callback(&skiff::test::TempFolder::RemoveLive);
+#endif
+    // Appended first, so that its end of a test comes after the others have put back what the test left.
+    testing::UnitTest::GetInstance()->listeners().Append(new LeftFolders);
     testing::UnitTest::GetInstance()->listeners().Append(new FrameSettings);
-    skiff::host::ExitProcess(RUN_ALL_TESTS());
+    skiff::host::ExitProcess(CheckNoneLeft(RUN_ALL_TESTS()));
 }

@@ -143,7 +143,7 @@ void Preferences::Save() {
 }
 
 void Preferences::Load() {
-    if (!state.isLoaded) Application::OnQuit().Add<&Preferences::Save>();
+    [[maybe_unused]] static const bool isSavedAtQuit = (Application::OnQuit().Add<&Preferences::Save>(), true);
     state = {.folder = Folders::GetPersistent(), .isLoaded = true};
     if (state.folder.empty() || !FileExists(GetFilePath())) return;
     if (auto values = Parse(ReadTextFile(GetFilePath()).value_or(""))) {
@@ -151,6 +151,11 @@ void Preferences::Load() {
     } else {
         Log::Error("[Preferences] {0} is damaged; starting with no stored values", GetFilePath());
     }
+}
+
+void Preferences::Close() {
+    Save();
+    state = {};
 }
 
 std::string Preferences::GetFilePath() {

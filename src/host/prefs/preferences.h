@@ -24,6 +24,10 @@ public:
     static void Save();
     /// Forgets unsaved changes and reads the file, as the first use does. A damaged one is logged and counts as empty.
     static void Load();
+    /// Saves what changed and lets go of the values, for the owner of the persistent folder as it stops using it:
+    /// nothing that was changed before is written there later. The next use reads the file of the persistent folder
+    /// again.
+    static void Close();
     static std::string GetFilePath();
 };
 
