@@ -231,8 +231,10 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
     // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
     const bool isInfoChanged = StoreSkinInfo(materialData, skinInfo);
-    const bool isWritten =
-        isBatch && !isInfoChanged && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
+    // The renderers' materials carry this mode's keywords, as written with this texture: a fade, whose vectors change
+    // every frame, rewrites the vectors only.
+    const bool isModeSet = isBatch && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
+    const bool isWritten = isModeSet && !isInfoChanged;
     animMode = materialData.animMode;
     heldTicket = ticket;
     ++holdingChanges;
@@ -241,7 +243,7 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
         if (!renderer) continue;
-        isEveryMaterialSet = UpdateAnimMode(*renderer) && isEveryMaterialSet;
+        if (!isModeSet) isEveryMaterialSet = UpdateAnimMode(*renderer) && isEveryMaterialSet;
         if (isBatch) {
             renderer->batchData.SetSkinRows(materialData.boneTex.Get(), skinInfo);
             continue;

@@ -123,7 +123,9 @@ private:
     /// That of the data that the renderers hold; 0 once anything else may have changed them.
     uint64_t heldTicket = 0;
     /// The texture that the renderers' batch data holds, with `skinInfo` and `animMode`, as the last `PlayState` wrote
-    /// them: a state that has not changed since writes nothing. Null whenever the renderers may have lost them.
+    /// them, every renderer's material carrying the mode's keywords: a state that has not changed since writes
+    /// nothing, and one that changes only its vectors writes only those. Null whenever the renderers may have lost
+    /// them, or some renderer had no material to take the keywords.
     const RTexture* writtenBoneTex = nullptr;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;

@@ -279,6 +279,12 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
         EXPECT_GT(data.GetSkinRows()[1].z, progress) << frame;
         progress = data.GetSkinRows()[1].z;
     }
+    // A mode switched mid-fade reaches the records and the keywords, the texture staying and the fade going on.
+    player->SetAnimMode(GPUSkinAnimMode::OneBone);
+    StepSeconds(0.05);
+    EXPECT_TRUE(RecordHolds(*renderers, full)) << "one bone, fading";
+    EXPECT_GT(data.GetSkinRows()[1].z, progress);
+    EXPECT_TRUE(renderers->GetRenderer(0)->GetMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_ONE_RUNTIME"));
     StepSeconds(0.3);
     StepFrames(1);
     EXPECT_TRUE(RecordHolds(*renderers, full)) << "after the fade";
