@@ -26,6 +26,7 @@ void RGUINode::Attach(host::GameObject& object, RGUIEntity& objectEntity) {
     heldObject = &object;
     heldEntity = &objectEntity;
     transform = object.GetTransform();
+    ++linkChanges;
     entity = &objectEntity;
 }
 
@@ -38,6 +39,7 @@ void RGUINode::Clear() {
     awakeBathcher = destoryBatcher = nullptr;
     transform = nullptr;
     rectTransform = nullptr;
+    ++linkChanges;
     canvasRenderer = nullptr;
     comBlock = nullptr;
     nodeCanvas = nullptr;

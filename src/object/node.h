@@ -98,6 +98,14 @@ public:
     }
     /// Grows whenever `IsActive` may have changed for any node, so that a reader of many nodes can tell that none did.
     static uint64_t GetActivityChanges() { return activityChanges; }
+    /// Grows whenever `IsActive`, `transform` or `rectTransform` may have changed for any node, so that a reader that
+    /// keeps those of many nodes can tell that its copies still hold.
+    static uint64_t GetLinkOrActivityChanges() { return activityChanges + linkChanges; }
+    /// The one writer of `rectTransform` besides `Clear`.
+    void SetRectTransform(RGUIRectTransform* value) {
+        rectTransform = value;
+        ++linkChanges;
+    }
 
     bool IsActive() const {
         return activeState == ActiveState::Enable ||
@@ -224,9 +232,9 @@ public:
     RGUINode* parent = nullptr;
     RGUINode* firstChild = nullptr;
     RGUINode* nextBrother = nullptr;
-    /// Readable until the node's release, even if the host destroys the object.
+    /// Readable until the node's release, even if the host destroys the object. Written only by `Attach` and `Clear`.
     host::Transform* transform = nullptr;
-    // Set by the components themselves when they read their data.
+    /// Set by the rect transform itself when it reads its data, through `SetRectTransform`.
     RGUIRectTransform* rectTransform = nullptr;
     RGUICanvasRenderer* canvasRenderer = nullptr;
     RGUIComBlock* comBlock = nullptr;
@@ -267,6 +275,8 @@ private:
     }
 
     static inline uint64_t activityChanges = 0;
+    /// Counts the writes of `transform` and `rectTransform`.
+    static inline uint64_t linkChanges = 0;
 
     Ref<host::GameObject> heldObject;
     Ref<RGUIEntity> heldEntity;

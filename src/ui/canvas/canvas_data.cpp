@@ -15,13 +15,14 @@ namespace {
 
 /// A record leads to its renderer, that to its node, and that to the transforms. A large canvas does not fit in the
 /// cache, so each object is fetched some records before it is read, and of each only the lines that a visit reads: a
-/// record's head with what a move writes, the first line of a renderer, a node and a rect transform, and a transform's
-/// pose. The links come from the hints of the last walk, which lie in a flat list beside the records, so no fetch
-/// waits for another. A visit takes a few dozen nanoseconds when the canvas moves, so a step of a dozen records gives
-/// each fetch the time that a trip to memory takes. Near its end a canvas is walked as it comes.
+/// record's head with what a move writes, the first line of a renderer and a rect transform, and a transform's pose.
+/// The links come from the hints of the last walk, which lie in a flat list beside the records, so no fetch waits for
+/// another; a node is read, and fetched, only when its hint no longer holds. A visit takes a few dozen nanoseconds when
+/// the canvas moves, so a step of a dozen records gives each fetch the time that a trip to memory takes. Near its end a
+/// canvas is walked as it comes.
 template <class Hint>
 [[gnu::always_inline]] inline void PrefetchAhead(std::span<RGUIRendererData* const> records,
-                                                 std::span<const Hint> hints) {
+                                                 std::span<const Hint> hints, uint64_t nodeChanges) {
     constexpr std::size_t kStep = 12;
     constexpr std::size_t kRecordBytes = offsetof(RGUIRendererData, instruction) + offsetof(UIInstruction, meshID);
     if (records.size() <= 2 * kStep) return;
@@ -33,7 +34,7 @@ template <class Hint>
     PrefetchBytes(records[2 * kStep], kRecordBytes);
     const Hint& hint = hints[kStep];
     PrefetchBytes(hint.renderer, kCacheLineSize);
-    PrefetchBytes(hint.node, kCacheLineSize);
+    if (hint.nodeChanges != nodeChanges) PrefetchBytes(hint.node, kCacheLineSize);
     PrefetchBytes(hint.rectTransform, kCacheLineSize);
     host::Transform::PrefetchPose(hint.transform);
 }
@@ -80,16 +81,27 @@ void RGUICanvasData::StartRendererWalk() {
 }
 
 inline void RGUICanvasData::VisitRecord(std::size_t index) {
-    PrefetchAhead(std::span(rendererDatas).subspan(index), std::span<const PrefetchHint>(prefetchHints).subspan(index));
+    const uint64_t nodeChanges = RGUINode::GetLinkOrActivityChanges();
+    PrefetchAhead(std::span(rendererDatas).subspan(index), std::span<const PrefetchHint>(prefetchHints).subspan(index),
+                  nodeChanges);
     const RGUIRendererData* record = rendererDatas[index];
     RGUICanvasRenderer* renderer = record->renderer;
     if (!renderer || record->canvasData != this) return;
-    renderer->CheckTRSChange();
-    renderer->SyncDirtyElements(*this);
-    // Written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
+    // Each field is written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
+    PrefetchHint& hint = prefetchHints[index];
     const RGUINode* node = renderer->node;
-    const PrefetchHint hint{renderer, node, node->transform, node->rectTransform, record->instruction.meshData};
-    if (prefetchHints[index] != hint) prefetchHints[index] = hint;
+    if (hint.node != node || hint.nodeChanges != nodeChanges) {
+        hint.node = node;
+        hint.transform = node->transform;
+        hint.rectTransform = node->rectTransform;
+        hint.isNodeActive = node->IsActive();
+        hint.nodeChanges = nodeChanges;
+    }
+    const RGUICanvasRenderer::NodeView view{hint.transform, hint.rectTransform, hint.isNodeActive};
+    renderer->CheckTRSChange(view);
+    renderer->SyncDirtyElements(*this, view);
+    if (hint.renderer != renderer) hint.renderer = renderer;
+    if (hint.mesh != record->instruction.meshData) hint.mesh = record->instruction.meshData;
 }
 
 void RGUICanvasData::WalkRenderersTo(std::size_t end) {

@@ -17,6 +17,8 @@ class Transform;
 
 class RGUICanvasRenderer;
 class RGUIGraphicMesh;
+class RGUINode;
+class RGUIRectTransform;
 class RMaterial;
 class RTexture;
 struct RGUICanvasData;
@@ -128,15 +130,19 @@ struct RGUICanvasData {
     /// Where the walk over a record found its renderer, node, transforms and mesh last time. It is kept beside
     /// `rendererDatas`, so that a walk, or the batch build after it, can ask for those objects some records ahead
     /// without first reading the links that lead to them; an entry that no longer matches its record only fetches the
-    /// wrong lines.
+    /// wrong lines. The node's links and activity also stand in for the node's own line, which a visit then need not
+    /// read: they hold while the renderer is still on that node and no node's links or activity have changed since.
     struct PrefetchHint {
         bool operator==(const PrefetchHint&) const = default;
 
         const void* renderer = nullptr;
-        const void* node = nullptr;
-        const host::Transform* transform = nullptr;
-        const void* rectTransform = nullptr;
+        const RGUINode* node = nullptr;
+        host::Transform* transform = nullptr;
+        RGUIRectTransform* rectTransform = nullptr;
         const void* mesh = nullptr;
+        /// `RGUINode::GetLinkOrActivityChanges` when the node's fields were copied.
+        uint64_t nodeChanges = 0;
+        bool isNodeActive = false;
     };
 
     /// Index by the place in `rendererDatas`. Shorter than it until the first walk over a longer list.

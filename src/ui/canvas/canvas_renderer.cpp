@@ -104,7 +104,7 @@ void RGUICanvasRenderer::OnEnableInNodeTree() {
     moveCounter = meshChangeCounter = lastMeshChangeFrame = 0;
     SetFlag(CanvasRendererFlag::Moving, false);
     UpdateTRSHierarchy();
-    CheckSdfTextLossyScaleChange();
+    CheckSdfTextLossyScaleChange(*node->transform);
     UpdateOverrideCanvasParent();
 }
 
@@ -215,7 +215,7 @@ void RGUICanvasRenderer::SetCull(bool cull) {
 void RGUICanvasRenderer::SetCullImmediate(bool cull) {
     if (cull == shouldCull && !HasAny(dirtySyncTypes, SyncCulling)) return;
     shouldCull = cull;
-    if (main.pushRendererData.IsValid()) Sync(SyncCulling);
+    if (main.pushRendererData.IsValid()) Sync(SyncCulling, *node->transform);
 }
 
 void RGUICanvasRenderer::EnableRectClipping(const Rect& rect) {
@@ -270,53 +270,55 @@ void RGUICanvasRenderer::CountMeshChange() {
     }
 }
 
-bool RGUICanvasRenderer::CheckTRSChange() {
-    const int version = node->rectTransform ? node->rectTransform->GetChangedFrameCount(lastCheckTRSFrame) : 0;
+bool RGUICanvasRenderer::CheckTRSChange(const NodeView& view) {
+    const int version = view.rectTransform ? view.rectTransform->GetChangedFrameCount(lastCheckTRSFrame) : 0;
     if (version <= lastCheckTRSFrame) {
         moveCounter = 0;
         return false;
     }
     lastCheckTRSFrame = version;
     UpdateTRSHierarchy();
-    CheckSdfTextLossyScaleChange();
+    CheckSdfTextLossyScaleChange(*view.transform);
     CountChange(moveCounter);
     return true;
 }
 
-void RGUICanvasRenderer::CheckSdfTextLossyScaleChange() {
+void RGUICanvasRenderer::CheckSdfTextLossyScaleChange(const host::Transform& transform) {
     if (!HasAny(flag, CanvasRendererFlag::Text)) return;
     // An upright node's scale can be read off its matrix, which spares a moving text the rotations of all its parents.
-    const Vector4& up = node->transform->GetLocalToWorldMatrix().columns[1];
-    const float scaleY = up.x == 0 && up.z == 0 && up.y > 0 ? up.y : node->transform->GetLossyScale().y;
+    const Vector4& up = transform.GetLocalToWorldMatrix().columns[1];
+    const float scaleY = up.x == 0 && up.z == 0 && up.y > 0 ? up.y : transform.GetLossyScale().y;
     if (std::exchange(currentLossyScaleY, scaleY) == scaleY) return;
     if (RGUIText* text = node->comBlock->TryGetTextCom(); text && text->GetUseSdfText()) text->SetVertexDirty();
 }
 
-void RGUICanvasRenderer::SyncDirtyElements(const RGUICanvasData& parentCanvasData) {
+void RGUICanvasRenderer::SyncDirtyElements(const RGUICanvasData& parentCanvasData, const NodeView& view) {
     if (dirtySyncTypes == SyncTypeNone || main.pushRendererData.canvasData != &parentCanvasData) return;
-    if (node->IsActive() || HasAny(dirtySyncTypes, ForceSync)) Sync(std::exchange(dirtySyncTypes, SyncTypeNone));
+    if (view.isActive || HasAny(dirtySyncTypes, ForceSync))
+        Sync(std::exchange(dirtySyncTypes, SyncTypeNone), *view.transform);
 }
 
-void RGUICanvasRenderer::Sync(SyncTypeFlag bits) {
+void RGUICanvasRenderer::Sync(SyncTypeFlag bits, const host::Transform& transform) {
     if (HasAny(bits, SyncCulling | SyncVertexPtr)) UpdatePotentialMeshCounts();
     const float alpha = HasAny(bits, SyncInheritedAlpha) ? GetInheritedAlpha() : 1;
-    SyncRecord(bits, main, main.pushRendererData, pushMaterial, alpha);
+    SyncRecord(bits, main, main.pushRendererData, pushMaterial, alpha, transform);
     if (!hasMoreRecords) return;
-    if (main.popRendererData) SyncRecord(bits, main, *main.popRendererData, popMaterial, alpha);
+    if (main.popRendererData) SyncRecord(bits, main, *main.popRendererData, popMaterial, alpha, transform);
     if (subRenderer) {
-        SyncRecord(bits, *subRenderer, subRenderer->pushRendererData, pushMaterial, alpha);
+        SyncRecord(bits, *subRenderer, subRenderer->pushRendererData, pushMaterial, alpha, transform);
         if (subRenderer->popRendererData)
-            SyncRecord(bits, *subRenderer, *subRenderer->popRendererData, popMaterial, alpha);
+            SyncRecord(bits, *subRenderer, *subRenderer->popRendererData, popMaterial, alpha, transform);
     }
 }
 
 void RGUICanvasRenderer::SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRenderer& layer, RGUIRendererData& record,
-                                    const Ref<RMaterial>& material, float inheritedAlpha) const {
+                                    const Ref<RMaterial>& material, float inheritedAlpha,
+                                    const host::Transform& transform) const {
     if (!record.IsValid()) return;
     // The builder finds a changed clip rectangle or texture by itself; only it cannot see into a material.
     UIInstruction& instruction =
         record.GetInstruction(true, record.instruction.isMaterialDirty || HasAny(bits, SyncMaterial));
-    if (HasAny(bits, SyncTransform)) instruction.transform = node->transform->GetLocalToWorldMatrix();
+    if (HasAny(bits, SyncTransform)) instruction.transform = transform.GetLocalToWorldMatrix();
     if (HasAny(bits, SyncCulling)) instruction.cull = shouldCull;
     if (HasAny(bits, SyncVertexPtr)) {
         instruction.meshData = layer.meshData;

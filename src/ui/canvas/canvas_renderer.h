@@ -128,9 +128,15 @@ public:
     /// Appends its records of that type, unless it belongs to an override canvas.
     void AttachToCanvas(RenderableCanvasBase& canvas, InstructionType instructionType);
     void AttachToOverrideCanvas(RenderableCanvasBase& canvas, InstructionType instructionType);
+    /// What a canvas's visit needs of the node, which a canvas that keeps them spares the visit from reading the node.
+    struct NodeView {
+        host::Transform* transform = nullptr;
+        RGUIRectTransform* rectTransform = nullptr;
+        bool isActive = false;
+    };
     /// Whether the node has moved since the last call.
-    bool CheckTRSChange();
-    void SyncDirtyElements(const RGUICanvasData& parentCanvasData);
+    bool CheckTRSChange(const NodeView& view);
+    void SyncDirtyElements(const RGUICanvasData& parentCanvasData, const NodeView& view);
 
 private:
     void SetFlag(CanvasRendererFlag bits, bool isSet) { flag = isSet ? flag | bits : flag & ~bits; }
@@ -140,13 +146,13 @@ private:
     void CountChange(Counter& counter);
     void CountMeshChange();
     void UpdateHasMoreRecords() { hasMoreRecords = main.popRendererData || subRenderer; }
-    void CheckSdfTextLossyScaleChange();
+    void CheckSdfTextLossyScaleChange(const host::Transform& transform);
     void SetParentCanvas(RenderableCanvasBase* newParent);
     void UpdateOverrideCanvasParent();
     void UpdatePotentialMeshCounts();
-    void Sync(SyncTypeFlag bits);
+    void Sync(SyncTypeFlag bits, const host::Transform& transform);
     void SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRenderer& layer, RGUIRendererData& record,
-                    const Ref<RMaterial>& material, float inheritedAlpha) const;
+                    const Ref<RMaterial>& material, float inheritedAlpha, const host::Transform& transform) const;
 
     // What a canvas's visit reads and writes when the node has moved: this line, and the head and the first fields of
     // the push record in `main`.

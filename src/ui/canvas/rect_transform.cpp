@@ -30,7 +30,7 @@ bool HasRoomForCorners(std::span<Vector3> corners, std::string_view caller) {
 }  // namespace
 
 void RGUIRectTransform::NoneReadInPool() {
-    node->rectTransform = this;
+    node->SetRectTransform(this);
     hostTransform = node->transform;
     // Another component's last look may have cleared the flag, and the first look here must not be missed.
     hostTransform->SetHasChanged(true);
@@ -39,7 +39,7 @@ void RGUIRectTransform::NoneReadInPool() {
 
 void RGUIRectTransform::ReadInPool(int index) {
     const RectTransformItem& item = RGUIRectTransformDataPool::GetItem(*this, index);
-    node->rectTransform = this;
+    node->SetRectTransform(this);
     hostTransform = node->transform;
     hostTransform->SetHasChanged(true);
     rectAnchorMin = rguiData->float2Pool[item.anchorMinId];

@@ -382,6 +382,77 @@ TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebu
     expectSameAsRebuild("a hidden square shown");
 }
 
+TEST_F(BatchBuilding, AGraphicIsDrawnWhereItsNodeIsNowAfterItIsHiddenShownMovedOrMadeAfresh) {
+    // The canvas walk keeps what it read of each renderer's node; every change of the node must reach it.
+    ui.Show(kEmptyView);
+    std::vector<Quads*> squares;
+    const auto placeOf = [](int i) {
+        return Vector2(static_cast<float>(i % 8 * 20 - 70), static_cast<float>(i / 8 * 20 - 40));
+    };
+    for (int i = 0; i < 40; ++i) squares.push_back(&AddSquare(placeOf(i)));
+    // Hidden before the canvas has ever seen it.
+    squares[11]->node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(ColorAt(placeOf(11)), IsColor(kBlack));
+
+    const Vector2 away{130, 80};
+    const auto moveTo = [](Quads* square, Vector2 place) { square->node->rectTransform->SetAnchoredPosition(place); };
+    struct Case {
+        std::string_view name;
+        std::function<void()> change;
+        std::vector<Vector2> whiteAt;
+        std::vector<Vector2> blackAt;
+    };
+    const Case cases[] = {
+        {"a graphic first seen hidden shown", [&] { squares[11]->node->SetGoActive(true); }, {placeOf(11)}, {}},
+        {"a graphic moved while hidden shown",
+         [&] {
+             squares[20]->node->SetGoActive(false);
+             StepFrames();
+             moveTo(squares[20], away);
+             StepFrames();
+             squares[20]->node->SetGoActive(true);
+         },
+         {away},
+         {placeOf(20)}},
+        {"a graphic hidden as one before it went shown",
+         [&] {
+             squares[30]->node->SetGoActive(false);
+             RGUIGameObjects::Destroy(squares[3]->GetGameObject());
+             StepFrames();
+             squares[30]->node->SetGoActive(true);
+         },
+         {placeOf(30)},
+         {placeOf(3)}},
+        {"a square moved after the texts went last in the order",
+         [&] {
+             GetStageCanvas().SetUseTextOrderOptimize(true);
+             for (Quads* square : std::span(squares).first(3)) square->GetCanvasRenderer()->SetIsText(true);
+             GetStageCanvas().SetOrderDirty();
+             StepFrames();
+             moveTo(squares[24], away + Vector2(0, -40));
+         },
+         {away + Vector2(0, -40)},
+         {placeOf(24)}},
+        {"a square made afresh from the pool where another was",
+         [&] {
+             RGUIGameObjects::Destroy(squares[5]->GetGameObject());
+             StepFrames(5);
+             squares[5] = &AddSquare(away + Vector2(-40, 0));
+             StepFrames();
+             moveTo(squares[5], placeOf(5) + Vector2(0, 5));
+         },
+         {placeOf(5) + Vector2(0, 5)},
+         {away + Vector2(-40, 0)}},
+    };
+    for (const Case& test : cases) {
+        test.change();
+        StepFrames();
+        for (const Vector2 place : test.whiteAt) EXPECT_THAT(ColorAt(place), IsColor(kWhite)) << test.name;
+        for (const Vector2 place : test.blackAt) EXPECT_THAT(ColorAt(place), IsColor(kBlack)) << test.name;
+    }
+}
+
 TEST_F(BatchBuilding, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     ui.Show(kEmptyView);
     GetStageCanvas().SetOptimizeBatchSorting(true, true);
