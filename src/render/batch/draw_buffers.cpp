@@ -173,6 +173,9 @@ struct State {
     /// The vertices of UI batches are in world space, so they all share one record.
     RBatchRows identityRecord;
     const RBatchRendererData* lastBatchRendererData = nullptr;
+    /// Slices that `UpdateSharedMaterialBatchTextures` last found all alive and unchanged in this layout; null for
+    /// none.
+    const MaterialBatchTextures* currentSlices = nullptr;
     /// The records of the buffer being filled, written only when it is complete: in one loop of their own, the matrix
     /// work of neighbours overlaps.
     std::vector<PendingRecord> pendingRecords;
@@ -232,6 +235,23 @@ bool HasSlicesOfLast(const RBatchRendererData& data) {
            material.overrideBatchTextures.empty() && last->batchMaterial.overrideBatchTextures.empty();
 }
 
+/// Whether the slices of `material` are as bringing them up to date would leave them, and it has no change to tell,
+/// without asking each texture again. Nothing destroys a texture while the rows are laid out, so slices found alive for
+/// one renderer stay so for the clones after it, and a clone that has seen every texture change has none.
+bool AreSlicesKnownCurrent(const RBatchMaterial& material) {
+    return material.materialBatchTextures.get() == state.currentSlices && material.HasMaterial() &&
+           material.HasSeenTextureChanges(RMaterial::GetTextureChanges());
+}
+
+/// Whether the slices of `material`, which has some, changed.
+bool UpdateSlices(RBatchMaterial& material) {
+    if (AreSlicesKnownCurrent(material)) return false;
+    const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
+    // Without a material it did not look at them.
+    state.currentSlices = !hasChanged && material.HasMaterial() ? material.materialBatchTextures.get() : nullptr;
+    return hasChanged;
+}
+
 RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     RBatchMaterial& material = data.batchMaterial;
     if (!material.materialBatchTextures) return {};
@@ -242,7 +262,7 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     }
     // Clones of one material, such as skinned characters', share its slices: when neither overrides a texture and none
     // has changed since the renderer before wrote its rows, those are this one's too.
-    const bool hasChanged = RBatchTextures::UpdateSharedMaterialBatchTextures(material);
+    const bool hasChanged = UpdateSlices(material);
     if (!hasChanged && data.IsUseSharedTextureIndexBuffer(state.lastBatchRendererData)) {
         const RBatchRows& last = state.lastBatchRendererData->materialTextureIndexBuffer;
         return RBatchCore::HasDynamicUniforms() ? last : family.AppendCopy(last);
@@ -344,10 +364,15 @@ Vector4* WritePoseRows(const Matrix4x4& localToWorld, Vector4* row) {
     return WriteTransposed(LoadLanes(a), LoadLanes(b), LoadLanes(c), LoadLanes(d), row);
 }
 
-/// The rows after the pose and its inverse.
+/// The rows after the pose and its inverse. The skin rows are stored one by one: as a loop they cost twice the
+/// instructions of the four moves.
 void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
-    *row++ = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
-    std::ranges::copy(data.GetSkinRows(), row);
+    *row = {static_cast<float>(data.materialBuffer.offset), 0, 0, 0};
+    const auto& [first, second, third, fourth] = data.GetSkinRows();
+    row[1] = first;
+    row[2] = second;
+    row[3] = third;
+    row[4] = fourth;
 }
 
 void WriteRecord(const PendingRecord& record, Vector4* block) {
@@ -496,6 +521,7 @@ void RBatchDrawBuffers::StartUpdateBatch() {
     }
     state.identityRecord = {};
     state.lastBatchRendererData = nullptr;
+    state.currentSlices = nullptr;
     state.pendingRecords.clear();
 }
 

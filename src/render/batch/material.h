@@ -92,6 +92,9 @@ public:
     /// for this one by one, so while no material has come to have a change since this one was last found without,
     /// the answer is no without reading it.
     bool TakeTextureChange();
+    /// Whether `TakeTextureChange` would say no without reading the material, while the count of texture changes
+    /// (`RMaterial::GetTextureChanges`) stands at `changes`.
+    bool HasSeenTextureChanges(uint32_t changes) const { return textureChangesSeen == changes; }
 
     // What the culling reads of every renderer comes first, up to the forward pass, the first of the pass indexes.
     /// The shared material itself, or a clone.

@@ -112,12 +112,6 @@ bool RBatchRendererData::IsUseSharedDynamicPropertyBuffer(const RBatchRendererDa
         [](const DynamicProperty& a, const DynamicProperty& b) { return a.id == b.id && a.value == b.value; });
 }
 
-bool RBatchRendererData::IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const {
-    return target && target->materialTextureIndexBuffer.Exists() && batchMaterial.materialBatchTextures &&
-           batchMaterial.materialBatchTextures == target->batchMaterial.materialBatchTextures &&
-           batchMaterial.overrideBatchTextures.empty() && target->batchMaterial.overrideBatchTextures.empty();
-}
-
 int RBatchGpuInstance::TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask) {
     if (!RBatchCore::isUseGpuInstance) return 0;
     const RBatchRendererData& first = *run.front();

@@ -59,6 +59,7 @@ struct RBatchRendererData {
     bool IsCanBatch(const RBatchRendererData& target, bool isBatchKeyword, int layerMask) const;
     // Whether this one would write the same rows as `target` has.
     bool IsUseSharedDynamicPropertyBuffer(const RBatchRendererData* target) const;
+    /// Inline, as the layout asks it of each renderer that follows a clone of its material.
     bool IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const;
 
     bool IsInLayers(int layerMask) const { return layerMask < 1 || (renderingLayerMask & layerMask) != 0; }
@@ -173,6 +174,12 @@ private:
     /// Logs why the skin is not ready, and gives false.
     [[gnu::cold]] bool RefuseSkin() const;
 };
+
+inline bool RBatchRendererData::IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const {
+    return target && target->materialTextureIndexBuffer.Exists() && batchMaterial.materialBatchTextures &&
+           batchMaterial.materialBatchTextures == target->batchMaterial.materialBatchTextures &&
+           batchMaterial.overrideBatchTextures.empty() && target->batchMaterial.overrideBatchTextures.empty();
+}
 
 /// Asks whether renderers may join the draw that one renderer begins, as `IsCanBatch` does. What depends on the first
 /// alone is worked out once, so that a long run costs a few comparisons for each renderer.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "host/loop/time.h"
@@ -7,6 +8,7 @@
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
 #include "render/batch/stage.h"
+#include "render/batch/textures.h"
 #include "render/objects/material.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "ui/canvas/rect_transform.h"
@@ -293,17 +295,27 @@ TEST_F(BatchStage, AChangeToOneOfAlikeClonesPartsItFromTheirDrawUntilUndone) {
     }
 }
 
-TEST_F(BatchStage, AClonesOwnTextureIsDrawnInTheFrameThatItIsSet) {
+TEST_F(BatchStage, AnUnloadedTextureOfClonesAndAClonesOwnTextureAreDrawnInTheNextFrame) {
     Boot();
-    Material("a")->SetMainTexture(MakeTexture(kRed).Get());
+    const Ref<RTexture2D> red = MakeTexture(kRed);
+    Material("a")->SetMainTexture(red.Get());
     std::vector<RGUIRenderer*> renderers;
     for (int i = 0; i < 4; ++i) {
         RGUIRenderer& renderer = Add("a", PlaceOf(i));
         renderer.EnsureUseClonedMaterial();
         renderers.push_back(&renderer);
     }
-    DrawFrame();
+    // The second frame finds every clone with nothing left to tell.
+    StepFrames(2);
     ASSERT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kRed));
+    // An unloaded texture tells no material: the clones find it gone from the slices that they share, which take the
+    // shader's default in its place.
+    red->Destroy();
+    DrawFrame();
+    const host::Image picture = host::Graphics::ReadPixels();
+    for (int i = 0; i < 4; ++i) EXPECT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(kWhite)) << i;
+    const MaterialBatchTextures& slices = *renderers[0]->batchData.batchMaterial.materialBatchTextures;
+    EXPECT_TRUE(std::ranges::all_of(slices.properties, [](const auto& slot) { return bool(slot.texture); }));
     // Its neighbours' slices are no longer its own.
     const Ref<RTexture2D> blue = MakeTexture(kBlue);
     renderers[2]->GetMaterial()->SetMainTexture(blue.Get());
