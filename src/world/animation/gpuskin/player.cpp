@@ -255,6 +255,7 @@ void RGUIGPUSkinLayerController::Clear() {
     materialData.Clear();
     clipData.Clear();
     animState.Clear();
+    filledFrom = nullptr;
     weight = 0;
     isChanged = true;
 }
@@ -287,7 +288,36 @@ void RGUIGPUSkinLayerController::Update() {
     // A lone state's data holds no time: the shader and the bone sampling count from its start.
     if (!isChanged && isSettled) return;
     animState.Update();
+    if (!isChanged && UpdateFadeProgress()) return;
     UpdateMaterialData();
+}
+
+namespace {
+
+/// The state that the material data shows, the one fading or the last: as `UpdateMaterialData` picks it.
+const RGUIGPUSkinAnimStateData* ShownState(const RGUIGPUSkinAnimState& animState, GPUSkinAnimMode animMode) {
+    RGUIGPUSkinAnimStateData* current = animState.currentAnimStateData();
+    if (!current) return nullptr;
+    // Every state after the first came with a fade from the one before it.
+    return animMode != GPUSkinAnimMode::Simple && current->parent ? current->parent : current;
+}
+
+}  // namespace
+
+bool RGUIGPUSkinLayerController::UpdateFadeProgress() {
+    // States are taken from their pool only when a state is played, which marks the layer changed; the chain drops
+    // only states before the one shown. So while that state is still the one shown, it shows the same fade, into the
+    // same state, from the same records.
+    const RGUIGPUSkinAnimStateData* shown = ShownState(animState, animMode);
+    if (!shown || shown != filledFrom) return false;
+    isSettled = animState.IsSettled();
+    ++materialStamp;
+    clipData.blendProgress = shown->blendProgress;
+    if (materialData.isBlend != 0 && shown->dest) {
+        materialData.blendProgress = shown->blendProgress;
+        materialData.blendProgress1 = shown->dest->blendProgress;
+    }
+    return true;
 }
 
 void RGUIGPUSkinLayerController::UpdateMaterialData() {
@@ -295,12 +325,14 @@ void RGUIGPUSkinLayerController::UpdateMaterialData() {
     isSettled = animState.IsSettled();
     ++materialStamp;
     canRender = false;
+    filledFrom = nullptr;
     const int count = animState.GetStateDataCount();
     if (count == 0) return;
     const bool isSimple = animMode == GPUSkinAnimMode::Simple;
     const int blendCount = isSimple ? 1 : std::min(count, 2);
     RGUIGPUSkinAnimStateData* current = animState.currentAnimStateData();
     const RGUIGPUSkinAnimStateData& s = blendCount == 2 && current->parent ? *current->parent : *current;
+    filledFrom = &s;
     const RGUIAnimatorClipData& d = *s.animClipData;
     materialData.isBlend = blendCount - 1;
     materialData.animMode = animMode;

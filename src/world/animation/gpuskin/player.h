@@ -70,6 +70,9 @@ public:
     float weight = 0;
 
 private:
+    /// The progress of the fade that the material data was filled with, moved on; true when that fade still shows.
+    bool UpdateFadeProgress();
+
     // What a frame without change reads, the flags, the stamp and the material data's texture group, comes first, so
     // that a player holding this layer in place reads it on the line that holds its own last fields.
     bool canRender = false;
@@ -87,6 +90,9 @@ private:
     RGUIGPUSkinAnimLayerController* animLayerController = nullptr;
     GPUSkinClipRuntimeData clipData;
     RGUIGPUSkinAnimState animState;
+    /// The state that the material data was last filled from, and so the fade it shows: while neither the chain's
+    /// states nor the mode change, a frame moves the fade's progress and nothing else.
+    const RGUIGPUSkinAnimStateData* filledFrom = nullptr;
 };
 
 struct GPUSkinPlayerItem {

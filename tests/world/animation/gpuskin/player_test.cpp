@@ -312,6 +312,36 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     EXPECT_EQ(data.GetSkinRows()[0].x, started);
 }
 
+TEST_F(Player, EachFrameOfAFadeShowsTheChainAsItStandsThen) {
+    auto [node, player, renderers] = AddSwingingBar();
+    const RGUIGPUSkinLayerController& layer = *player.GetLayerControllers()[0];
+    // A fade into Back, overtaken by one into Swing: a chain of three, whose first two go when the second fade ends.
+    player.PlayState(Hash("Back"), 0, 0.2f, 1);
+    StepSeconds(0.05);
+    player.PlayState(Hash("Swing"), 0, 0.3f, 1);
+    const float fadeStart = GPUSkinUtil::Time();
+    int fadingFrames = 0;
+    for (int frame = 0; frame < 25; ++frame) {
+        StepSeconds(0.02);
+        const RGUIGPUSkinAnimStateData& current = *layer.GetAnimState().currentAnimStateData();
+        const bool isFading = current.parent != nullptr;
+        const RGUIGPUSkinAnimStateData& shown = isFading ? *current.parent : current;
+        const GPUSkinMaterialData& material = layer.GetMaterialData();
+        const GPUSkinClipRuntimeData& clip = layer.GetClipData();
+        fadingFrames += isFading;
+        EXPECT_EQ(isFading, GPUSkinUtil::Time() - fadeStart < 0.3f) << frame;
+        EXPECT_EQ(material.isBlend, isFading ? 1 : 0) << frame;
+        EXPECT_EQ(material.setStateTime, shown.setStateTime) << frame;
+        EXPECT_EQ(material.blendProgress, isFading ? shown.blendProgress : 0) << frame;
+        EXPECT_EQ(material.blendProgress1, isFading ? current.blendProgress : 0) << frame;
+        EXPECT_EQ(clip.blendProgress, shown.blendProgress) << frame;
+        EXPECT_EQ(clip.currentClipData, shown.animClipData) << frame;
+        EXPECT_EQ(clip.blendClipData1, isFading ? current.animClipData : nullptr) << frame;
+        EXPECT_TRUE(RecordHolds(renderers, renderers.GetRenderer(0)->batchData.GetBoneTexture().Get())) << frame;
+    }
+    EXPECT_TRUE(fadingFrames > 3 && fadingFrames < 25) << "the fade and its end, " << fadingFrames;
+}
+
 /// Whether the renderer's batch data holds, to the bit and shown, what the player's only layer draws now, and whether
 /// that is its lone state as the chain holds it.
 testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIGPUSkinRenderers& renderers) {
