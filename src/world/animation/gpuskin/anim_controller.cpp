@@ -1,5 +1,7 @@
 #include "world/animation/gpuskin/anim_controller.h"
 
+#include <algorithm>
+
 #include "assets/animation_pools.h"
 #include "core/logs.h"
 #include "host/base/format.h"
@@ -224,9 +226,11 @@ GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(const std::strin
 }
 
 GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(const RGUIAnimatorClipData& state) {
-    GPUSkinAnimClipLoad*& load = clipLoadsByState[&state];
-    if (!load) load = &LoadOf(state.clipABName, state.clipAssetName);
-    return TryGetAnimClip(*load);
+    const auto known = std::ranges::find(clipLoadsByState, &state, [](const auto& entry) { return entry.first; });
+    if (known != clipLoadsByState.end()) return TryGetAnimClip(*known->second);
+    GPUSkinAnimClipLoad& load = LoadOf(state.clipABName, state.clipAssetName);
+    clipLoadsByState.emplace_back(&state, &load);
+    return TryGetAnimClip(load);
 }
 
 GPUSkinAnimationClip* RGUIGPUSkinAnimController::TryGetAnimClip(GPUSkinAnimClipLoad& load) {

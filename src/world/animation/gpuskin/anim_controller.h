@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/base/ref.h"
@@ -154,8 +155,9 @@ public:
     std::unordered_map<std::string, std::unordered_map<std::string, GPUSkinAnimClipLoad*>> clipLoadStates;
     std::vector<GPUSkinAnimClipLoad*> animClipLoads;
     /// The entries of `clipLoadStates` by the state records of `file` that name them, which players ask for every
-    /// frame; emptied with it.
-    std::unordered_map<const RGUIAnimatorClipData*, GPUSkinAnimClipLoad*> clipLoadsByState;
+    /// frame; emptied with it. In the order first asked for: a template has a few states, which a short walk over
+    /// them finds sooner than a hash would.
+    std::vector<std::pair<const RGUIAnimatorClipData*, GPUSkinAnimClipLoad*>> clipLoadsByState;
     std::unordered_set<BoneNode*> updateBoneNodeIDs;
     std::unordered_map<int, int> updateBoneNodeIDCounter;
 
