@@ -78,8 +78,8 @@ Ref<Object> ReadMesh(AssetStream& stream, AssetBundle&) {
         }
     }
     const auto mesh = MakeRef<Mesh>();
-    if (!mesh->SetVertexBufferParams(vertexCount, layout) || !mesh->SetVertexBufferData(vertices) ||
-        !mesh->SetIndexBufferParams(indexCount, IndexFormat::UInt32) || !mesh->SetIndexBufferData(indices) ||
+    if (!mesh->SetBufferParams(vertexCount, layout, indexCount, IndexFormat::UInt32) ||
+        !mesh->SetVertexBufferData(vertices) || !mesh->SetIndexBufferData(indices) ||
         !mesh->SetSubMesh(0, {.indexCount = indexCount}))
         throw DamagedAsset("its indices name vertices that it does not have");
     mesh->UploadMeshData(true);

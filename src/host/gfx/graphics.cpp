@@ -200,8 +200,8 @@ void DrawPass(const Draw& draw, Shader& shader, int pass, ProgramChoice& choice)
     const bool isNarrow = draw.mesh.GetIndexFormat() == IndexFormat::UInt16;
     const GLenum topology = kTopologies[ToUnderlying(range->topology) % std::size(kTopologies)];
     const GLenum indexType = isNarrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    const auto* offset =
-        reinterpret_cast<const void*>(range->indexStart * (isNarrow ? sizeof(uint16_t) : sizeof(uint32_t)));
+    const auto* offset = reinterpret_cast<const void*>(
+        draw.mesh.GetNativeIndexBufferOffset() + range->indexStart * (isNarrow ? sizeof(uint16_t) : sizeof(uint32_t)));
     GraphicsCounters& counters = GlContext::Get().counters;
     if (offsetsPlace >= 0) {
         GlContext::Get().DrawElementsFrom(topology, range->indexCount, indexType, offset,

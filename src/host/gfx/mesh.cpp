@@ -12,6 +12,8 @@ namespace {
 
 /// Keeps a damaged count from asking for all of the memory.
 constexpr std::size_t kMaxBufferSize = std::size_t{1} << 30;
+/// Indices that follow the vertices in one buffer start on a multiple of the widest index.
+constexpr std::size_t kIndexAlignment = sizeof(uint32_t);
 
 template <class T>
 T Load(const uint8_t* at) {
@@ -125,16 +127,19 @@ void Mesh::Return(Buffer& buffer, bool keepContents) {
     buffer.borrowed = nullptr;
 }
 
-void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent) {
+bool Mesh::Resize(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent) {
     GlContext& context = GlContext::Get();
     // Borrowed memory was sized for the stream as it was; lent memory holds what the stream is to have.
     Return(buffer, keepContents && !lent && size > 0 && !IsBeingDestroyed());
+    // The part sized anew leaves a shared device buffer to the other part.
+    if (IsSharingDeviceBuffer() && (&buffer == &indexBuffer || &buffer == &streams[0])) buffer.name = 0;
+    buffer.offset = 0;
     if (size == 0 || IsBeingDestroyed()) {
         // A vertex array would keep the deleted buffer's memory alive.
         if (buffer.name != 0) context.DeleteVertexArray(vertexArray);
         context.DeleteBuffer(buffer.name);
         buffer = {};
-        return;
+        return false;
     }
     if (lent) {
         buffer.copy = Bytes();
@@ -144,18 +149,49 @@ void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t
         if (isReadable) buffer.copy.resize(size);
     }
     buffer.size = size;
+    return true;
+}
+
+ByteSpan Mesh::InitialContents(const Buffer& buffer, Bytes& zeros) const {
+    if (isReadable) return buffer.GetData();
+    if (&buffer != &indexBuffer) return {};
+    zeros.assign(buffer.size, 0);
+    return zeros;
+}
+
+void Mesh::CountUpload(const Buffer& buffer, std::size_t bytes) const {
+    GraphicsCounters& counters = GlContext::Get().counters;
+    (&buffer == &indexBuffer ? counters.indexBytes : counters.vertexBytes) += static_cast<int64_t>(bytes);
+}
+
+void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent) {
+    if (!Resize(buffer, size, keepContents, lent)) return;
+    GlContext& context = GlContext::Get();
     if (buffer.name == 0) buffer.name = context.CreateBuffer();
     if (buffer.name == 0) return;
-
-    // Vertices that were never written can do no harm, but stray indices could reach past the vertices.
-    const Bytes zeros(&buffer == &indexBuffer && !isReadable ? size : 0);
-    const uint8_t* contents = isReadable ? buffer.GetData() : zeros.empty() ? nullptr : zeros.data();
+    Bytes zeros;
+    const ByteSpan contents = InitialContents(buffer, zeros);
     context.EditBuffer(buffer.name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), contents,
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), contents.empty() ? nullptr : contents.data(),
                  isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    if (contents)
-        (&buffer == &indexBuffer ? context.counters.indexBytes : context.counters.vertexBytes) +=
-            static_cast<int64_t>(size);
+    CountUpload(buffer, contents.size());
+}
+
+void Mesh::PlaceTogether() {
+    Buffer& vertices = streams[0];
+    const GLuint name = GlContext::Get().CreateBuffer();
+    if (name == 0) return;
+    vertices.name = indexBuffer.name = name;
+    indexBuffer.offset = (vertices.size + kIndexAlignment - 1) / kIndexAlignment * kIndexAlignment;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBuffer.offset + indexBuffer.size), nullptr,
+                 isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    for (const Buffer* part : {&vertices, &indexBuffer}) {
+        Bytes zeros;
+        const ByteSpan contents = InitialContents(*part, zeros);
+        if (contents.empty()) continue;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(part->offset), std::ssize(contents), contents.data());
+        CountUpload(*part, contents.size());
+    }
 }
 
 bool Mesh::Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset) {
@@ -168,18 +204,17 @@ bool Mesh::Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset) {
         if (uint8_t* target = buffer.GetData() + byteOffset; target != bytes.data())
             std::memmove(target, bytes.data(), bytes.size());
     }
-    GlContext& context = GlContext::Get();
-    (&buffer == &indexBuffer ? context.counters.indexBytes : context.counters.vertexBytes) += std::ssize(bytes);
+    CountUpload(buffer, bytes.size());
     if (buffer.name == 0) return true;
-    context.EditBuffer(buffer.name);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), std::ssize(bytes), bytes.data());
+    GlContext::Get().EditBuffer(buffer.name);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(buffer.offset + byteOffset), std::ssize(bytes),
+                    bytes.data());
     return true;
 }
 
-bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout,
-                                 std::span<uint8_t> memory) {
+bool Mesh::ValidateVertexParams(int count, std::span<const VertexAttributeDescriptor> layout, std::span<uint8_t> memory,
+                                std::array<std::size_t, kMaxStreams>& sizes) const {
     if (!IsValidLayout(layout)) return Refuse("the vertex layout is not valid");
-    std::array<std::size_t, kMaxStreams> sizes;
     for (int stream = 0; stream < kMaxStreams; ++stream)
         sizes[stream] = static_cast<std::size_t>(count) * StrideOf(layout, stream);
     if (count < 0 || std::ranges::max(sizes) > kMaxBufferSize) return Refuse(Format("cannot hold {0} vertices", count));
@@ -187,14 +222,43 @@ bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescr
     if (isLent && !isReadable) return Refuse("it is not readable");
     if (isLent && memory.size() < sizes[0])
         return Refuse(Format("{0} bytes cannot hold a stream of {1}", memory.size(), sizes[0]));
+    return true;
+}
 
+bool Mesh::SetVertexBufferParams(int count, std::span<const VertexAttributeDescriptor> layout,
+                                 std::span<uint8_t> memory) {
+    std::array<std::size_t, kMaxStreams> sizes;
+    if (!ValidateVertexParams(count, layout, memory, sizes)) return false;
+    const bool isLent = memory.data() != nullptr;
     const bool isSameLayout = std::ranges::equal(layout, attributes);
     if (isSameLayout && count == vertexCount && !isLent) return true;
-    if (!isSameLayout) attributes = std::vector(layout.begin(), layout.end());
-    vertexCount = count;
+    TakeLayout(count, layout);
     for (int stream = 0; stream < kMaxStreams; ++stream)
         Allocate(streams[stream], sizes[stream], isSameLayout, stream == 0 && isLent ? memory.data() : nullptr);
+    return true;
+}
+
+void Mesh::TakeLayout(int count, std::span<const VertexAttributeDescriptor> layout) {
+    if (!std::ranges::equal(layout, attributes)) attributes = std::vector(layout.begin(), layout.end());
+    vertexCount = count;
     describedBaseVertex = -1;
+}
+
+bool Mesh::SetBufferParams(int count, std::span<const VertexAttributeDescriptor> layout, int indexCount,
+                           IndexFormat format) {
+    // Only a mesh without device buffers for either part starts sharing one, so nothing that is kept has to move.
+    const bool canShare = streams[0].name == 0 && indexBuffer.name == 0 && count > 0 && indexCount > 0 &&
+                          StrideOf(layout, 0) > 0 && GlContext::Get().IsOpen();
+    if (!canShare) return SetVertexBufferParams(count, layout) && SetIndexBufferParams(indexCount, format);
+    std::array<std::size_t, kMaxStreams> sizes;
+    if (!ValidateVertexParams(count, layout, {}, sizes) || !ValidateIndexParams(indexCount, format)) return false;
+    const bool isSameLayout = std::ranges::equal(layout, attributes);
+    TakeLayout(count, layout);
+    for (int stream = 1; stream < kMaxStreams; ++stream) Allocate(streams[stream], sizes[stream], isSameLayout);
+    Resize(streams[0], sizes[0], isSameLayout, nullptr);
+    TakeIndexFormat(format);
+    Resize(indexBuffer, indexCount * SizeOf(format), false, nullptr);
+    PlaceTogether();
     return true;
 }
 
@@ -222,13 +286,22 @@ bool Mesh::IsBorrowingVertexData(int stream) const {
     return stream >= 0 && stream < kMaxStreams && streams[stream].borrowed;
 }
 
-bool Mesh::SetIndexBufferParams(int count, IndexFormat format) {
+bool Mesh::ValidateIndexParams(int count, IndexFormat format) const {
     if (count < 0 || count * SizeOf(format) > kMaxBufferSize) return Refuse(Format("cannot hold {0} indices", count));
+    return true;
+}
+
+void Mesh::TakeIndexFormat(IndexFormat format) {
     indexFormat = format;
-    Allocate(indexBuffer, count * SizeOf(format), false);
     highestIndex = 0;
     for (SubMesh& subMesh : subMeshes) subMesh.highestIndex = -1;
     describedBaseVertex = -1;
+}
+
+bool Mesh::SetIndexBufferParams(int count, IndexFormat format) {
+    if (!ValidateIndexParams(count, format)) return false;
+    TakeIndexFormat(format);
+    Allocate(indexBuffer, count * SizeOf(format), false);
     return true;
 }
 

@@ -89,6 +89,11 @@ public:
     bool SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset = 0, int stream = 0);
     /// Zeroes the indices and leaves the sub-meshes as they are.
     bool SetIndexBufferParams(int count, IndexFormat format);
+    /// Both of the above at once, for a mesh that is filled once: stream 0 and the indices then share one device
+    /// buffer, the indices after the vertices, which saves a buffer and its driver object a mesh. Sizing either part
+    /// anew later gives that part a buffer of its own and leaves the other where it is.
+    bool SetBufferParams(int vertexCount, std::span<const VertexAttributeDescriptor> layout, int indexCount,
+                         IndexFormat format);
     bool SetIndexBufferData(ByteSpan bytes, std::size_t byteOffset = 0);
 
     /// A mesh starts with one empty sub-mesh.
@@ -159,6 +164,8 @@ public:
     /// GL names; 0 for a buffer that was never sized.
     uint32_t GetNativeVertexBufferId(int stream) const;
     uint32_t GetNativeIndexBufferId() const { return indexBuffer.name; }
+    /// Where the indices start in that buffer, in bytes: past the vertices when they share stream 0's.
+    std::size_t GetNativeIndexBufferOffset() const { return indexBuffer.offset; }
 
     /// For `Graphics`: binds the vertex array and gives the sub-mesh, or null when there is nothing safe to draw.
     const SubMeshDescriptor* BindForDraw(int subMesh);
@@ -170,6 +177,8 @@ private:
         ByteSpan GetData() const { return borrowed ? ByteSpan(borrowed, size) : ByteSpan(copy); }
 
         uint32_t name = 0;
+        /// Within the device buffer, which the indices may share with stream 0.
+        std::size_t offset = 0;
         std::size_t size = 0;
         Bytes copy;
         uint8_t* borrowed = nullptr;
@@ -184,6 +193,20 @@ private:
     bool Refuse(std::string_view reason) const;
     /// `lent`, unless null, becomes the buffer's CPU copy and what the device is given.
     void Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent = nullptr);
+    /// Sizes the CPU side; false when the buffer is dropped instead.
+    bool Resize(Buffer& buffer, std::size_t size, bool keepContents, uint8_t* lent);
+    /// What the device is first given for the buffer: its CPU copy, zeros for the indices of a mesh without one (stray
+    /// indices could reach past the vertices), or nothing.
+    ByteSpan InitialContents(const Buffer& buffer, Bytes& zeros) const;
+    void CountUpload(const Buffer& buffer, std::size_t bytes) const;
+    bool IsSharingDeviceBuffer() const { return indexBuffer.name != 0 && indexBuffer.name == streams[0].name; }
+    /// Stream 0 and the indices, both sized, take one device buffer.
+    void PlaceTogether();
+    bool ValidateVertexParams(int count, std::span<const VertexAttributeDescriptor> layout, std::span<uint8_t> memory,
+                              std::array<std::size_t, kMaxStreams>& sizes) const;
+    bool ValidateIndexParams(int count, IndexFormat format) const;
+    void TakeLayout(int count, std::span<const VertexAttributeDescriptor> layout);
+    void TakeIndexFormat(IndexFormat format);
     static void Return(Buffer& buffer, bool keepContents);
     bool Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset);
     bool SetFloatAttribute(VertexAttribute attribute, int dimension, ByteSpan values);

@@ -2,6 +2,7 @@
 
 #include "host/base/numeric.h"
 #include "loading/cache/memory.h"
+#include "render/objects/gl/js_cmd.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/registry.h"
 
@@ -32,6 +33,13 @@ bool RMesh::SetSubMesh(int index, const host::SubMeshDescriptor& descriptor, hos
     if (!mesh->SetSubMesh(index, descriptor, flags)) return false;
     if (index == 0) index0Count = descriptor.indexCount;
     return true;
+}
+
+bool RMesh::SetBufferParams(int vertexCount, std::span<const host::VertexAttributeDescriptor> attributes,
+                            int indexCount, host::IndexFormat format) {
+    if (RGLJsCmd::IsInstalled())
+        return mesh->SetVertexBufferParams(vertexCount, attributes) && mesh->SetIndexBufferParams(indexCount, format);
+    return mesh->SetBufferParams(vertexCount, attributes, indexCount, format);
 }
 
 host::MeshUpdateFlags RMesh::GetTrustedUpdateFlags() {

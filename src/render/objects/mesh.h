@@ -30,6 +30,10 @@ public:
     bool SetIndexBufferParams(int indexCount, host::IndexFormat format) {
         return mesh->SetIndexBufferParams(indexCount, format);
     }
+    /// Both at once, for a mesh that is filled once, in one device buffer (see `host::Mesh::SetBufferParams`); apart
+    /// while a web page draws, since its GL never lets indices share a buffer with vertices.
+    bool SetBufferParams(int vertexCount, std::span<const host::VertexAttributeDescriptor> attributes, int indexCount,
+                         host::IndexFormat format);
     /// `meshBufferStart` counts elements of `data`.
     template <std::ranges::contiguous_range Range>
     bool SetVertexBufferData(const Range& data, int meshBufferStart = 0, int stream = 0) {
@@ -75,6 +79,8 @@ public:
     const host::Mesh& AcquireReadOnlyMeshData() const { return *mesh; }
     uint32_t GetNativeVertexBufferPtr(int stream) const { return mesh->GetNativeVertexBufferId(stream); }
     uint32_t GetNativeIndexBufferPtr() const { return mesh->GetNativeIndexBufferId(); }
+    /// In bytes; the indices may follow the vertices in one buffer.
+    int GetNativeIndexBufferOffset() const { return static_cast<int>(mesh->GetNativeIndexBufferOffset()); }
 
     int GetLodLevel() const { return lodLevel; }
     /// The model's mesh at the nearest level that it has, going from the wanted one towards full detail; its

@@ -97,8 +97,7 @@ bool Fill(RMesh& mesh, const Header& header, const VertexLayout& layout, const B
     if (markNoLongerReadable) mesh.GetHostMesh()->UploadMeshData(true);
 
     const auto indexFormat = header.HasWideIndices() ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16;
-    if (!mesh.SetVertexBufferParams(header.vertexCount, layout.GetAttributes())) return false;
-    if (!mesh.SetIndexBufferParams(header.indexCount, indexFormat)) return false;
+    if (!mesh.SetBufferParams(header.vertexCount, layout.GetAttributes(), header.indexCount, indexFormat)) return false;
     for (int i = 0; i < host::Mesh::kMaxStreams; ++i) {
         if (!blocks.streams[i].empty() && !mesh.SetVertexBufferData(blocks.streams[i], 0, i)) return false;
     }

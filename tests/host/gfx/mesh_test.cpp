@@ -202,6 +202,67 @@ TEST_F(MeshTest, NothingOutOfRangeIsTakenOrDrawn) {
     EXPECT_GT(CountDrawn(), 24);
 }
 
+TEST_F(MeshTest, AMeshFilledOnceSharesOneBufferUntilAPartIsSizedAnew) {
+    const uint32_t wide[] = {0, 0, 0, 0, 1, 2, 2, 1, 3};
+    const Vector2 leftHalf[] = {{-1, -1}, {-1, 1}, {0, -1}, {0, 1}};
+    CountDrawn();  // the context makes buffers of its own at the first draw
+    for (const bool isReadable : {true, false}) {
+        SCOPED_TRACE(isReadable ? "readable" : "not readable");
+        mesh = MakeRef<Mesh>();
+        const int64_t buffers = Graphics::GetCounters().buffers;
+        // A mesh that is never to be read says so first, and keeps no copy.
+        if (!isReadable) mesh->UploadMeshData(true);
+        ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt16));
+        EXPECT_EQ(Graphics::GetCounters().buffers, buffers + 1);
+        const uint32_t shared = mesh->GetNativeVertexBufferId(0);
+        EXPECT_EQ(mesh->GetNativeIndexBufferId(), shared);
+        EXPECT_EQ(mesh->GetNativeIndexBufferOffset(), sizeof kCorners);
+        EXPECT_EQ(CountDrawn(), 0) << "the indices start as zeros";
+
+        // The indices are written in two parts, so that a write that ignored their place would land on the vertices.
+        ASSERT_TRUE(mesh->SetVertexBufferData(BytesOf(kCorners)) &&
+                    mesh->SetIndexBufferData(BytesOf(kIndices).subspan(6), 6) &&
+                    mesh->SetIndexBufferData(BytesOf(kIndices).first(6)) && mesh->SetSubMesh(0, {0, 6}));
+        EXPECT_EQ(ReadDeviceVertices(*mesh), Bytes(BytesOf(kCorners).begin(), BytesOf(kCorners).end()));
+        EXPECT_EQ(CountDrawn(), 64);
+
+        // Indices sized anew take a buffer of their own; the vertices stay where they are.
+        ASSERT_TRUE(mesh->SetIndexBufferParams(9, IndexFormat::UInt32) && mesh->SetIndexBufferData(BytesOf(wide)) &&
+                    mesh->SetSubMesh(0, {3, 6}));
+        EXPECT_EQ(mesh->GetNativeVertexBufferId(0), shared);
+        EXPECT_NE(mesh->GetNativeIndexBufferId(), shared);
+        EXPECT_EQ(mesh->GetNativeIndexBufferOffset(), 0u);
+        EXPECT_EQ(Graphics::GetCounters().buffers, buffers + 2);
+        EXPECT_EQ(CountDrawn(), 64);
+
+        // And so do vertices sized anew, which leave the indices in the shared buffer.
+        mesh = MakeRef<Mesh>();
+        EXPECT_EQ(Graphics::GetCounters().buffers, buffers) << "the first mesh's buffers, each deleted once";
+        if (!isReadable) mesh->UploadMeshData(true);
+        ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt16) &&
+                    mesh->SetVertexBufferData(BytesOf(kCorners)) && mesh->SetIndexBufferData(BytesOf(kIndices)) &&
+                    mesh->SetSubMesh(0, {0, 6}));
+        const uint32_t second = mesh->GetNativeIndexBufferId();
+        ASSERT_TRUE(mesh->SetVertexBufferParams(8, kPositions) && mesh->SetVertexBufferData(BytesOf(leftHalf)));
+        EXPECT_NE(mesh->GetNativeVertexBufferId(0), second);
+        EXPECT_EQ(mesh->GetNativeIndexBufferId(), second);
+        EXPECT_EQ(mesh->GetNativeIndexBufferOffset(), sizeof kCorners);
+        EXPECT_EQ(CountDrawn(), 32) << "the new vertices drawn by the indices left in place";
+        EXPECT_EQ(Graphics::GetCounters().buffers, buffers + 2);
+
+        mesh->Destroy();
+        EXPECT_EQ(Graphics::GetCounters().buffers, buffers) << "each buffer deleted once";
+    }
+    // Streams of their own, or a part that is empty, keep the buffers apart.
+    mesh = MakeRef<Mesh>();
+    ASSERT_TRUE(mesh->SetBufferParams(4, kTwoStreams, 6, IndexFormat::UInt16));
+    EXPECT_EQ(mesh->GetNativeIndexBufferId(), mesh->GetNativeVertexBufferId(0));
+    EXPECT_NE(mesh->GetNativeVertexBufferId(1), mesh->GetNativeVertexBufferId(0));
+    mesh = MakeRef<Mesh>();
+    ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 0, IndexFormat::UInt16));
+    EXPECT_EQ(mesh->GetNativeIndexBufferId(), 0u);
+}
+
 TEST_F(MeshTest, DestroyingFreesTheGlObjects) {
     CountDrawn();
     const GraphicsCounters before = Graphics::GetCounters();

@@ -3,6 +3,7 @@
 #include "host/base/format.h"
 #include "pack/error.h"
 #include "pack/render/meshes.h"
+#include "render/objects/gl/js_cmd.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 
@@ -142,6 +143,22 @@ TEST(MeshRecord, TheHeaderGivesLevelBoundsAndReadability) {
     EXPECT_EQ(result.mesh->GetBounds(), Bounds::FromMinMax({-1, -1, 0}, {0, 1, 0}));
     EXPECT_EQ(result.mesh->GetVertices().at(3), Vector3(0, 1, 0));
     EXPECT_FALSE(Read(Patched(record, 44, 2)).mesh->IsReadable());
+}
+
+TEST(MeshRecord, VerticesAndIndicesShareOneBufferUnlessAWebPageDraws) {
+    const HeadlessGraphics graphics;
+    const Bytes record = pack::WriteMeshRecord(MakeSource(1), {}, 0);
+    RGLJsCmd page;
+    for (const bool isPageInstalled : {false, true}) {
+        RGLJsCmd::Install(isPageInstalled ? &page : nullptr);
+        const Ref<RMesh> mesh = Read(record).mesh;
+        RGLJsCmd::Install(nullptr);
+        ASSERT_TRUE(mesh);
+        const host::Mesh& host = *mesh->GetHostMesh();
+        EXPECT_EQ(host.GetNativeIndexBufferId() == host.GetNativeVertexBufferId(0), !isPageInstalled);
+        EXPECT_EQ(mesh->GetNativeIndexBufferOffset(), isPageInstalled ? 0 : 4 * host.GetVertexStride(0));
+        mesh->Destroy();
+    }
 }
 
 TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {

@@ -90,8 +90,8 @@ void RGLCommandBuffer::DrawMesh(const RMesh& mesh, const Matrix4x4& matrix, cons
     GenerateMaterialCmds(material, *shader);
     GenerateMeshCmds(mesh);
     RecordMatrix(shader->objectToWorldLocation, matrix);
-    cmdList.push_back(
-        {glDrawElements, mesh.GetHostMesh()->GetIndexCount(0), mesh.GetIndexFormat() == host::IndexFormat::UInt32});
+    cmdList.push_back({glDrawElements, mesh.GetHostMesh()->GetIndexCount(0),
+                       mesh.GetIndexFormat() == host::IndexFormat::UInt32, mesh.GetNativeIndexBufferOffset()});
 }
 
 void RGLCommandBuffer::GenerateMaterialCmds(const RMaterial& material, const RGLShader& shader) {
@@ -205,7 +205,8 @@ void RGLGraphics::ExecuteCommand(const RGLCommand& cmd, const RGLCommandBuffer& 
         case glBindTexture: return page.RGL_glBindTexture(cmd.param1, cmd.param2);
         case glDrawElements:
             return page.RGL_glDrawElements(RGLEnum::GL_TRIANGLES, cmd.param1,
-                                           cmd.param2 ? RGLEnum::GL_UNSIGNED_INT : RGLEnum::GL_UNSIGNED_SHORT, 0);
+                                           cmd.param2 ? RGLEnum::GL_UNSIGNED_INT : RGLEnum::GL_UNSIGNED_SHORT,
+                                           cmd.param3);
     }
 }
 

@@ -17,6 +17,7 @@ public:
     }
     /// The caller keeps the page alive until it installs another, or null.
     static void Install(RGLJsCmd* page) { installed = page; }
+    static bool IsInstalled() { return installed != nullptr; }
 
     /// The reply is "<program id>,<uniform count>" and then ",<name>,<GL type>,<array size>" for each uniform; it is
     /// empty when the program could not be made.

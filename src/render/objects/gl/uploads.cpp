@@ -130,7 +130,8 @@ void RGLUploads::UploadMeshVertexSubData(const RMesh& mesh, int stream, int offs
 }
 
 void RGLUploads::UploadMeshIndexSubData(const RMesh& mesh, int offset, ByteSpan data) {
-    WriteBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetNativeIndexBufferPtr(), offset, data);
+    WriteBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetNativeIndexBufferPtr(), mesh.GetNativeIndexBufferOffset() + offset,
+                data);
 }
 
 void RGLUploads::UploadCBufferData(const RComputeBuffer& buffer, int offset, ByteSpan data) {
