@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,6 +51,21 @@ std::optional<Container> ReadWhole(const std::string& path) {
     };
     if (!ReadFileInPlace(path, prepare)) return std::nullopt;
     return content;
+}
+
+/// Fills `room` and finds the end of the file right behind it: each read asks for a byte more than is left of the
+/// room, so that a file of the right length takes one call. A regular file reads short only at its end.
+bool ReadToTheEnd(int file, std::span<uint8_t> room) {
+    uint8_t past;
+    std::size_t filled = 0;
+    while (true) {
+        iovec parts[] = {{room.data() + filled, room.size() - filled}, {&past, 1}};
+        const ssize_t count = readv(file, parts, std::size(parts));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return count == 0 && filled == room.size();
+        filled += static_cast<std::size_t>(count);
+        if (filled >= room.size()) return filled == room.size();
+    }
 }
 
 int CreateFile(const std::string& path) {
@@ -112,8 +128,8 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
 }
 
 bool detail::ReadFileInPlace(const std::string& path,
-                             std::span<uint8_t> (*prepare)(const void* context, int64_t length), const void* context) {
-    // The length comes from the open file, so that a name is looked up once.
+                             std::span<uint8_t> (*prepare)(const void* context, int64_t length), const void* context,
+                             int64_t expectedLength) {
     struct Closer {
         ~Closer() {
             const int reason = errno;
@@ -125,6 +141,11 @@ bool detail::ReadFileInPlace(const std::string& path,
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return false;
     const Closer closer{file};
+    if (expectedLength >= 0) {
+        const std::span<uint8_t> room = prepare(context, expectedLength);
+        return std::ssize(room) == expectedLength && ReadToTheEnd(file, room);
+    }
+    // The length comes from the open file, so that a name is looked up once.
     struct stat status;
     if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     const std::span<uint8_t> room = prepare(context, status.st_size);

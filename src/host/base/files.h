@@ -20,9 +20,11 @@ bool FolderExists(const std::string& path);
 std::optional<Bytes> ReadFile(const std::string& path);
 /// Opens the file, asks `prepare` for room for its whole length and reads it there, so that a caller who knows where
 /// the bytes are to stay reads them once, into that place. False if the file cannot be opened or read, or if the room
-/// is not exactly that long; `prepare` is not called unless the file opened.
+/// is not exactly that long; `prepare` is not called unless the file opened. A caller who knows how long the file must
+/// be passes `expectedLength`: the room is then asked for at once, a file of any other length is refused as well, and
+/// the length is not asked of the system, since one read that reaches a byte past the room tells.
 template <class Prepare>
-bool ReadFileInPlace(const std::string& path, const Prepare& prepare);
+bool ReadFileInPlace(const std::string& path, const Prepare& prepare, int64_t expectedLength = -1);
 
 /// A file's bytes as the system keeps them, for a large file of which little is read after a first look. A page takes
 /// memory of this process only while it is read, and again after `Evict`. The file must not shrink meanwhile, which it
@@ -66,15 +68,15 @@ bool IsInsideFolder(std::string_view folder, std::string_view path);
 
 namespace detail {
 bool ReadFileInPlace(const std::string& path, std::span<uint8_t> (*prepare)(const void* context, int64_t length),
-                     const void* context);
+                     const void* context, int64_t expectedLength);
 }  // namespace detail
 
 template <class Prepare>
-bool ReadFileInPlace(const std::string& path, const Prepare& prepare) {
+bool ReadFileInPlace(const std::string& path, const Prepare& prepare, int64_t expectedLength) {
     const auto call = [](const void* context, int64_t length) {
         return (*static_cast<const Prepare*>(context))(length);
     };
-    return detail::ReadFileInPlace(path, call, &prepare);
+    return detail::ReadFileInPlace(path, call, &prepare, expectedLength);
 }
 
 }  // namespace skiff::host

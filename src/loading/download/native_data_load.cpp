@@ -135,14 +135,15 @@ std::optional<WebGLNativeData> ReadCachedCopy(LoadItem& item, std::string_view n
         data.SetWWW(std::move(file));
         return LogDelivery(item, std::move(data));
     }
-    // The handler is taken only for a file that is there to be read.
+    // The handler is taken only for a file that is there to be read. Of a known size, the file's own length is not
+    // asked for: reading it tells whether it is that long.
     Ref<host::DownloadHandler> handler;
     const auto prepare = [&](int64_t length) {
         if (item.IsSizeKnown() ? length != item.byteSize : length < 1) return std::span<uint8_t>();
         handler = WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw);
         return handler->ReceiveInPlace(length);
     };
-    if (!host::ReadFileInPlace(path, prepare) || !handler) return std::nullopt;
+    if (!host::ReadFileInPlace(path, prepare, item.IsSizeKnown() ? item.byteSize : -1) || !handler) return std::nullopt;
     return Deliver(item, *handler, true);
 }
 

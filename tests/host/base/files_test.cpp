@@ -40,12 +40,25 @@ TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
 TEST(Files, AFileIsReadInPlaceOnlyIntoRoomOfItsWholeLength) {
     const test::TempFolder folder;
     ASSERT_TRUE(WriteTextFile(folder / "file", "abcdef"));
-    const std::tuple<std::string, int64_t, bool, int64_t> cases[] = {
-        // path, room offered (-1: the length asked for), read, length asked for (-1: never asked)
-        {folder / "file", -1, true, 6},      {folder / "file", 5, false, 6},    {folder / "file", 7, false, 6},
-        {folder / "missing", -1, false, -1}, {folder.GetPath(), -1, false, -1},
+    const std::string file = folder / "file", missing = folder / "missing", directory = folder.GetPath();
+    const std::tuple<std::string, int64_t, int64_t, bool, int64_t> cases[] = {
+        // path, length expected (-1: none), room offered (-1: the length asked for), read, length asked for (-1: never)
+        {file, -1, -1, true, 6},
+        {file, -1, 5, false, 6},
+        {file, -1, 7, false, 6},
+        {missing, -1, -1, false, -1},
+        {directory, -1, -1, false, -1},
+        // Of an expected length, the room is asked for before the file's length is known.
+        {file, 6, -1, true, 6},
+        {file, 5, -1, false, 5},
+        {file, 7, -1, false, 7},
+        {file, 0, -1, false, 0},
+        {file, 6, 5, false, 6},
+        {missing, 6, -1, false, -1},
+        {directory, 6, -1, false, 6},
     };
-    for (const auto& [path, offered, isRead, asked] : cases) {
+    for (const auto& [path, expected, offered, isRead, asked] : cases) {
+        SCOPED_TRACE(testing::Message() << path << " expected " << expected << " offered " << offered);
         std::string room;
         int64_t askedFor = -1;
         const auto prepare = [&](int64_t length) {
@@ -53,8 +66,8 @@ TEST(Files, AFileIsReadInPlaceOnlyIntoRoomOfItsWholeLength) {
             room.assign(static_cast<size_t>(offered < 0 ? length : offered), '-');
             return std::span(reinterpret_cast<uint8_t*>(room.data()), room.size());
         };
-        EXPECT_EQ(ReadFileInPlace(path, prepare), isRead) << path << " " << offered;
-        EXPECT_EQ(askedFor, asked) << path << " " << offered;
+        EXPECT_EQ(ReadFileInPlace(path, prepare, expected), isRead);
+        EXPECT_EQ(askedFor, asked);
         if (isRead) {
             EXPECT_EQ(room, "abcdef");
         }
