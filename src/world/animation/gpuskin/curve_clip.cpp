@@ -1,6 +1,7 @@
 #include "world/animation/gpuskin/curve_clip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/logs.h"
@@ -114,6 +115,18 @@ struct Pose {
 /// past the end too.
 [[gnu::always_inline]] inline const BoneData* PoseAt(std::span<const BoneData> poses, int index) {
     return static_cast<std::size_t>(index) < poses.size() ? &poses[static_cast<std::size_t>(index)] : nullptr;
+}
+
+/// The pose between two frames of the bone at `index`, from the memo of their blend when it has it; otherwise worked
+/// out by `between` and kept there.
+template <class Memo, class Between>
+[[gnu::always_inline]] inline Pose MemoizedBetween(Memo* memo, int index, Between between) {
+    if (!memo) return between();
+    auto& entry = memo->bones[static_cast<std::size_t>(index)];
+    if (entry.stamp == memo->stamp) return PoseOf(entry.pose);
+    const Pose pose = between();
+    entry = {.stamp = memo->stamp, .pose = {.pos = pose.position, .scale = pose.scale, .quaternion = pose.rotation}};
+    return pose;
 }
 
 void Write(BoneNode& bone, const Pose& pose) {
@@ -428,11 +441,13 @@ void GPUSkinAnimationClip::SetTRS_BlendFrame(std::span<BoneNode* const> boneNode
                                              const FrameBlend& a) {
     const float t = Clamp01(a.lerp);
     const PairPoses frames(a.frames);
+    BlendMemo* const memo = &aClip.MemoOf(a.frames, a.lerp);
     WriteInBatches(boneNodes, [&](BoneNode& bone) {
         const int index = aClip.IndexOf(bone, 0);
         const BoneData* first = PoseAt(frames.first, index);
         const BoneData* next = PoseAt(frames.next, index);
-        if (first && next) return Between(*first, *next, t, frames.arcs[index], a.lerp);
+        if (first && next)
+            return MemoizedBetween(memo, index, [&] { return Between(*first, *next, t, frames.arcs[index], a.lerp); });
         return PoseOf(first ? *first : bone.defalut);
     });
 }
@@ -452,21 +467,46 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
     // Every bone fades by the same progress.
     const SlerpByFraction slerp(stateLerp);
     const PairPoses aFrames(a.frames), bFrames(b.frames);
+    const auto [aMemo, bMemo] = MemosOf(aClip, a, bClip, b);
     // A clip's pose of the bone between its two frames, or its first frame's where the next lacks the bone; false where
     // the first lacks it too.
-    const auto poseIn = [](const PairPoses& frames, int index, float t, Pose& out) __attribute__((always_inline)) {
+    const auto poseIn =
+        [](const PairPoses& frames, BlendMemo* memo, int index, float t, Pose& out) __attribute__((always_inline)) {
         const BoneData* first = PoseAt(frames.first, index);
         if (!first) return false;
         const BoneData* next = PoseAt(frames.next, index);
-        out = next ? Between(*first, *next, t, frames.arcs[index], t) : PoseOf(*first);
+        out = next ? MemoizedBetween(memo, index, [&] { return Between(*first, *next, t, frames.arcs[index], t); })
+                   : PoseOf(*first);
         return true;
     };
     WriteInBatches(boneNodes, [&](BoneNode& bone) {
         Pose poseA, poseB;
-        const bool inA = poseIn(aFrames, aClip.IndexOf(bone, 0), ta, poseA);
-        const bool inB = poseIn(bFrames, bClip.IndexOf(bone, 1), tb, poseB);
+        const bool inA = poseIn(aFrames, aMemo, aClip.IndexOf(bone, 0), ta, poseA);
+        const bool inB = poseIn(bFrames, bMemo, bClip.IndexOf(bone, 1), tb, poseB);
         return inA && inB ? Blend(poseA, poseB, ts, slerp) : inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
     });
+}
+
+GPUSkinAnimationClip::BlendMemo& GPUSkinAnimationClip::MemoOf(const FramePair& frames, float fraction) {
+    BlendMemo& memo = blendMemo;
+    const uint32_t bits = std::bit_cast<uint32_t>(fraction);
+    if (memo.first == frames.slot && memo.next == frames.next && memo.fraction == bits && memo.layout == layout)
+        return memo;
+    memo.first = frames.slot;
+    memo.next = frames.next;
+    memo.fraction = bits;
+    memo.layout = layout;
+    ++memo.stamp;
+    // Room for every bone that the frames hold; sized once, so that a warm frame allocates nothing.
+    const std::size_t bones = std::max(frames.slot ? frames.slot->bones.size() : 0, transformRoots.size());
+    if (memo.bones.size() < bones) memo.bones.resize(bones);
+    return memo;
+}
+
+std::pair<GPUSkinAnimationClip::BlendMemo*, GPUSkinAnimationClip::BlendMemo*> GPUSkinAnimationClip::MemosOf(
+    GPUSkinAnimationClip& aClip, const FrameBlend& a, GPUSkinAnimationClip& bClip, const FrameBlend& b) {
+    if (&aClip == &bClip) return {nullptr, nullptr};
+    return {&aClip.MemoOf(a.frames, a.lerp), &bClip.MemoOf(b.frames, b.lerp)};
 }
 
 void GPUSkinAnimationClip::OnDestroy() {
@@ -478,6 +518,7 @@ void GPUSkinAnimationClip::OnDestroy() {
     nodeCounterDic.clear();
     nodeIdToIndexDic.clear();
     frameToResult = {};
+    blendMemo = {};
 }
 
 Ref<GPUSkinAnimationClip> RGUIGPUSkinAnimationUtility::CreateAnimationClip(ByteSpan nativeData, int offset,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/base/bytes.h"
@@ -221,6 +222,28 @@ private:
     /// for the first time allocates nothing.
     std::vector<FrameSlot> frameToResult;
     std::vector<GPUSkinClipNode*> chain;
+
+    /// The bones' poses between two cached frames at one fraction, as a `SetTRS_` call last worked them out: the
+    /// players that sample the clip at the same time, as those that began its state together do, share the work.
+    /// A bone's place holds a pose of the current blend while its stamp is `stamp`.
+    struct BlendMemo {
+        const FrameSlot* first = nullptr;
+        const FrameSlot* next = nullptr;
+        uint32_t fraction = 0;
+        uint64_t layout = 0;
+        uint64_t stamp = 0;
+        struct Entry {
+            uint64_t stamp = 0;
+            BoneData pose;
+        };
+        std::vector<Entry> bones;
+    };
+    /// The memo, made the blend's of `frames` at `fraction` (its bits, as given) if it held another.
+    BlendMemo& MemoOf(const FramePair& frames, float fraction);
+    /// The memos of a fade's two blends; none for a clip that fades into itself, whose two blends would take turns.
+    static std::pair<BlendMemo*, BlendMemo*> MemosOf(GPUSkinAnimationClip& aClip, const FrameBlend& a,
+                                                     GPUSkinAnimationClip& bClip, const FrameBlend& b);
+    BlendMemo blendMemo;
 };
 
 class RGUIGPUSkinAnimationUtility {

@@ -232,6 +232,65 @@ TEST(CurveClip, ABoneNodeKeepsToItsBoneWhenTheBonesSampledChangeAndAcrossTwoClip
     EXPECT_FLOAT_EQ(write(*raised), 3);
 }
 
+TEST(CurveClip, UsersAtOneTimeShareABlendAndEachAtAnotherTimeGetsItsOwn) {
+    // Bone 0 slides and turns. Each user poses its own bone node from `shared` (and fades into `other`); the same
+    // clips again, one of each for each user, give the poses wanted.
+    CurveClipSource source = Chain(1, 3);
+    source.nodes[0].channels[5] = CurveClipNode::Channel(Line(0, 0.5f, 1));
+    source.nodes[0].channels[6] = CurveClipNode::Channel(Line(1, 0.8f, 1));
+    const Ref<GPUSkinAnimationClip> shared = Read(source), other = Read(source, "other");
+    const Ref<GPUSkinAnimationClip> mineAlone = Read(source, "mine alone"), theirsAlone = Read(source, "theirs alone");
+    const Ref<GPUSkinAnimationClip> otherAlone = Read(source, "other alone"), intoAlone = Read(source, "into alone");
+    for (GPUSkinAnimationClip* clip :
+         {shared.Get(), other.Get(), mineAlone.Get(), theirsAlone.Get(), otherAlone.Get(), intoAlone.Get()})
+        clip->SetUpdateTransformRoot(0);
+    struct User {
+        host::Transform* transform;
+        BoneNode bone;
+        std::vector<BoneNode*> bones;
+    };
+    const auto user = [](std::string_view name) {
+        User made{host::GameObject::Create(name)->GetTransform(), {}, {}};
+        made.bone = {.boneID = 0, .transform = made.transform};
+        return made;
+    };
+    User mine = user("mine"), theirs = user("theirs"), wanted = user("wanted");
+    for (User* each : {&mine, &theirs, &wanted}) each->bones = {&each->bone};
+    // Frames into the clip; mine fades into its own clip at twice the time, theirs into the other a little later.
+    const auto pose = [](User& who, GPUSkinAnimationClip& clip, GPUSkinAnimationClip& into, float frames, bool isFade,
+                         bool isMine) {
+        const float time = frames * kFrame;
+        if (!isFade) return GPUSkinAnimationClip::SetTRS_BlendFrame(who.bones, clip, clip.SampleFrames(time));
+        const float intoTime = isMine ? 2 * time : time + 0.1f;
+        GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(who.bones, clip, clip.SampleFrames(time), into,
+                                                        into.SampleFrames(intoTime), 0.3f);
+    };
+    const auto same = [](const User& got, const User& want) {
+        return got.transform->GetLocalPosition().x == want.transform->GetLocalPosition().x &&
+               got.transform->GetLocalRotation().ToVector4() == want.transform->GetLocalRotation().ToVector4();
+    };
+    struct Case {
+        std::string_view name;
+        float mine, theirs;
+        bool isFade;
+    };
+    for (const Case& each : {Case{"one time", 10.5f, 10.5f, false}, Case{"two times", 10.5f, 12.25f, false},
+                             Case{"one pair of frames at two fractions", 10.5f, 10.75f, false},
+                             Case{"the first again", 10.5f, 3.75f, false}, Case{"fades at one time", 4.5f, 4.5f, true},
+                             Case{"fades at two times", 4.5f, 20.25f, true}}) {
+        pose(mine, *shared, *shared, each.mine, each.isFade, true);
+        pose(theirs, *shared, *other, each.theirs, each.isFade, false);
+        pose(wanted, *mineAlone, *intoAlone, each.mine, each.isFade, true);
+        EXPECT_TRUE(same(mine, wanted)) << each.name << ", mine";
+        pose(wanted, *theirsAlone, *otherAlone, each.theirs, each.isFade, false);
+        EXPECT_TRUE(same(theirs, wanted)) << each.name << ", theirs";
+    }
+    // A pose differs from one time to the next, so that the comparisons above tell the times apart.
+    pose(mine, *shared, *shared, 10.5f, false, true);
+    pose(theirs, *shared, *shared, 12.25f, false, false);
+    EXPECT_FALSE(same(mine, theirs));
+}
+
 TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
     test::LogCapture log;
     const Bytes good = pack::WriteCurveClipRecord(Chain(1));
