@@ -255,7 +255,7 @@ Transform* Transform::GetChild(int index) const {
 }
 
 Transform* Transform::GetNextInSubtree(const Transform* root, bool skipChildren) const {
-    if (children.first && !skipChildren) return children.first;
+    if (hasChildren && !skipChildren) return children.first;
     for (const Transform* above = this; above != root; above = above->parent) {
         if (above->next) return above->next;
     }
@@ -304,6 +304,7 @@ void Transform::Link(SiblingList& list, Transform* before) {
     (next ? next->previous : list.last) = this;
     siblingIndex = list.count++;
     if (next) list.isNumbered = false;
+    if (parent && &list == &parent->children) parent->hasChildren = true;
 }
 
 void Transform::Unlink() {
@@ -311,6 +312,7 @@ void Transform::Unlink() {
     (previous ? previous->next : list.first) = next;
     (next ? next->previous : list.last) = previous;
     --list.count;
+    if (parent && &list == &parent->children) parent->hasChildren = list.first != nullptr;
     list.cursor = nullptr;
     if (next) list.isNumbered = false;
     previous = next = nullptr;

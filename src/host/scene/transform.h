@@ -95,19 +95,20 @@ public:
     /// How many transforms have a local scale below 0 on some axis. While there are none nothing is mirrored, which a
     /// walk over many renderers may then know without reading any of their transforms' parents.
     static int GetNegativeScaleCount() { return negativeScaleCount; }
-    /// What a frame reads of a transform: its flags, its pose and its parent, which a stale pose and the world scale
-    /// are worked out from.
+    /// What a move of this transform reads of it: its flags, its pose, its children and its matrix.
     PrefetchRange GetPoseBytes() const { return Span(&hasChanged, &localToWorld + 1); }
-    /// What a move of its parent reads and writes of it: its flags and links.
-    PrefetchRange GetMarkBytes() const { return Span(&hasChanged, &children.last + 1); }
+    /// What a move of its parent reads and writes of it: its flags, its links and its pose, all on one line. A
+    /// transform with children of its own has the walk read their link too, on the next line.
+    PrefetchRange GetMarkBytes() const { return Span(&hasChanged, &localRotation + 1); }
 
-    /// Starts bringing the pose into the cache, for a loop over many transforms that will reach it a few turns later.
-    /// The pointer is not followed, so it may be stale. Always inlined: a call that only prefetches looks free of
-    /// effects to the compiler, which would drop it.
+    /// Starts bringing in what a frame reads of a transform: its flags, its pose and its parent, which a stale matrix
+    /// and the world scale are worked out from, and the matrix. For a loop over many transforms that will reach them a
+    /// few turns later; the pointer is not followed, so it may be stale. Always inlined: a call that only prefetches
+    /// looks free of effects to the compiler, which would drop it.
     [[gnu::always_inline]] static void PrefetchPose(const Transform* transform) {
         if (!transform) return;
-        const auto* first = reinterpret_cast<const char*>(&transform->hasChanged);
-        PrefetchBytes(first, reinterpret_cast<const char*>(&transform->localToWorld + 1) - first);
+        __builtin_prefetch(&transform->hasChanged);
+        __builtin_prefetch(&transform->localToWorld);
     }
 
     /// Starts bringing in what reading the world matrix takes of a transform that has not moved since its matrix was
@@ -120,14 +121,12 @@ public:
     }
 
     /// Starts bringing in, for a caller that is about to move this transform, what the move walks besides its pose:
-    /// the flags and links of its first and last children, which are all of them in most interfaces. It reads this
-    /// transform's links, so it waits for them if they are not in the cache.
+    /// the line of flags, links and pose of its first and last children, which are all of them in most interfaces. It
+    /// reads this transform's links, so it waits for them if they are not in the cache.
     [[gnu::always_inline]] void PrefetchMoveWalk() const {
         PrefetchPose(this);
         for (const Transform* child : {children.first, children.last}) {
-            if (child)
-                PrefetchBytes(&child->hasChanged, reinterpret_cast<const char*>(&child->children.last) -
-                                                      reinterpret_cast<const char*>(&child->hasChanged));
+            if (child) __builtin_prefetch(&child->hasChanged);
         }
     }
 
@@ -184,9 +183,10 @@ private:
 
     // A transform is four cache lines, and starts on one. The bases fill the first, which the rest of this line takes
     // for links that only a change of the hierarchy reads. The second holds what a move reads and writes of each
-    // transform below it: the flags and the links that its walk follows. The pose comes third and the world matrix
-    // last, so that a frame that reads the pose reads three lines, and one that reads the matrix of a still transform
-    // reads two.
+    // transform below it, and what working out its matrix again reads: the flags, the links that the move's walk
+    // follows, and the pose. The children come third, which the walk reads only of a transform that has some, and
+    // the world matrix last: a frame that moves a transform without children, or reads the matrix of a still one,
+    // reads two lines of it.
     int siblingIndex = 0;
     Transform* previous = nullptr;
 
@@ -194,14 +194,17 @@ private:
     mutable bool isWorldStale = true;
     /// This transform and all below it are stale and flagged as changed, so a further move need not visit them.
     mutable bool isSubtreeMarked = false;
+    /// Whether `children` has any, kept by `Link` and `Unlink`, so that a move's walk need not read the list of each
+    /// transform that it passes.
+    bool hasChildren = false;
     mutable uint32_t worldVersion = 0;
     Transform* next = nullptr;
     Transform* parent = nullptr;
-    mutable SiblingList children;
-
     Vector3 localPosition;
     Vector3 localScale = Vector3::One();
     Quaternion localRotation;
+
+    mutable SiblingList children;
     SiblingList* siblings = nullptr;
 
     alignas(kCacheLineSize) mutable Matrix4x4 localToWorld;
