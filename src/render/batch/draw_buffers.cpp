@@ -33,6 +33,15 @@ constexpr int startDynamicBufferOffset = 16;
 constexpr int cleanupMaterialBufferCountLimit = 8;
 constexpr float cleanupMaterialBufferTimeLimit = 60;
 
+/// What a record was written from besides its pose and skin rows.
+struct RecordSource {
+    const RBatchRendererData* data;
+    const host::Transform* transform;
+    int materialOffset;
+
+    bool operator==(const RecordSource&) const = default;
+};
+
 struct BufferItem {
     std::unique_ptr<RBatchBuffer> buffer;
     /// Empty in a streamed family.
@@ -43,6 +52,13 @@ struct BufferItem {
     int uploadedLength = 0;
     /// A copy of those, for the UI.
     NativeArray<Vector4> uploadedData;
+    /// Of records: what those last uploaded were written from, and the counts of moves and skin row changes then.
+    /// While both counts stand, no pose and no skin row differs from what they were written from.
+    std::vector<RecordSource> recordSources;
+    uint32_t recordMoveCount = 0;
+    uint32_t recordSkinRowChanges = 0;
+    /// The buffer holds its rows already, so the next upload is skipped.
+    bool isHeld = false;
 };
 
 /// The buffers that are bound under one property, filled one after the other.
@@ -103,6 +119,7 @@ public:
     }
     /// All the rows of the buffer that holds these.
     Vector4* GetBlock(const RBatchRows& rows) { return GetRows(items[rows.index]).data(); }
+    BufferItem& GetItem(const RBatchRows& rows) { return items[rows.index]; }
     const RBatchBuffer& GetBuffer(const RBatchRows& rows) const { return *items[rows.index].buffer; }
     std::span<BufferItem> GetUsed() { return std::span(items).first(usedCount); }
 
@@ -131,7 +148,9 @@ public:
 
 private:
     NativeArray<Vector4>& GetRows(BufferItem& item) { return isStreamed ? streamData : item.data; }
-    void Upload(BufferItem& item) { item.buffer->UpdateData(GetRows(item), 0, item.length); }
+    void Upload(BufferItem& item) {
+        if (!std::exchange(item.isHeld, false)) item.buffer->UpdateData(GetRows(item), 0, item.length);
+    }
 
     std::string_view operation;
     const int* bufferId;
@@ -433,12 +452,40 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block)
     }
 }
 
+RecordSource GetSource(const PendingRecord& record) {
+    return {record.data, record.data->transform, record.data->materialBuffer.offset};
+}
+
+/// Whether `item`, whose records are `pending`, holds them already: every buffer whose records are written is uploaded
+/// before the layout ends, so while no transform has moved and no skin row has changed since, and each record comes
+/// from the same renderer and material rows, writing and uploading them again would change nothing, as in a still
+/// frame. Otherwise it keeps where they come from, for the next frame.
+bool AreRecordsHeld(BufferItem& item, std::span<const PendingRecord> pending) {
+    const uint32_t moves = host::Transform::GetMoveCount(), skinRowChanges = RBatchRendererData::GetSkinRowChanges();
+    std::vector<RecordSource>& sources = item.recordSources;
+    if (item.recordMoveCount == moves && item.recordSkinRowChanges == skinRowChanges &&
+        std::ranges::equal(pending, sources, {}, GetSource)) {
+        return true;
+    }
+    item.recordMoveCount = moves;
+    item.recordSkinRowChanges = skinRowChanges;
+    sources.resize(pending.size());
+    std::ranges::transform(pending, sources.begin(), GetSource);
+    return false;
+}
+
 /// The poses lie side by side where the culling left them, or were asked for as the rows were laid out, a buffer's
 /// worth of renderers ago at most, so they are still near.
 [[gnu::flatten]] void WritePendingRecords() {
     constexpr std::size_t kGroup = 4;
     const std::span<const PendingRecord> pending = state.pendingRecords;
     if (pending.empty()) return;
+    BufferItem& item = state.batchBuffers.GetItem(pending.front().rows);
+    if (AreRecordsHeld(item, pending)) {
+        item.isHeld = true;
+        state.pendingRecords.clear();
+        return;
+    }
     // They all lie in the buffer being filled.
     Vector4* const block = state.batchBuffers.GetBlock(pending.front().rows);
     std::size_t first = 0;

@@ -39,6 +39,7 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
 }  // namespace
 
 void RBatchRendererData::Clear() {
+    ++skinRowChanges;
     batchMaterial.Clear();
     std::vector<DynamicProperty> properties = std::move(dynamicPropertyDic);
     properties.clear();
@@ -75,6 +76,7 @@ void RBatchRendererData::SetUpdateMeshAction(std::function<void()> action) {
 }
 
 void RBatchRendererData::SetSkinRows(RTexture* texture, const std::array<Vector4, 4>& rows) {
+    ++skinRowChanges;
     boneTexture = texture;
     skinRows = rows;
     hasSkinFrames = rows[1].y != 0;

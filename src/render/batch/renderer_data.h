@@ -48,6 +48,9 @@ struct RBatchRendererData {
         Vector4 value;
     };
 
+    /// A new renderer's skin rows count as written.
+    RBatchRendererData() { ++skinRowChanges; }
+
     /// For the renderer's next user. The culling slot stays.
     void Clear();
 
@@ -144,9 +147,13 @@ public:
     /// texture's width in z.
     const std::array<Vector4, 4>& GetSkinRows() const { return skinRows; }
     void SetSkinRows(RTexture* texture, const std::array<Vector4, 4>& rows);
+    /// Moved by every write of any renderer's skin rows, those of a new or cleared renderer included, so that rows
+    /// written from them are known to be what they would be again while it stands.
+    static uint32_t GetSkinRowChanges() { return skinRowChanges; }
 
 private:
     std::array<Vector4, 4> skinRows{};
+    static inline uint32_t skinRowChanges = 0;
 
 public:
     RGUIRenderer* renderer = nullptr;

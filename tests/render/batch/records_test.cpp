@@ -1,4 +1,5 @@
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "host/base/format.h"
@@ -98,6 +99,56 @@ TEST_F(BatchRecords, FollowAMoveBetweenTheCullingAndTheRows) {
     RBatchDrawPass::StartDraw();
     ASSERT_EQ(RBatchDrawCulling::GetDrawRenderers().size(), 1u);
     ExpectPoseRows(moved);
+}
+
+// In a frame in which no transform has moved and no skin row has changed, a buffer whose records come from the same
+// renderers and material rows as those that it holds is neither written nor uploaded again: each change to what a
+// record is written from must still reach it.
+TEST_F(BatchRecords, FollowEachChangeToWhatTheyAreWrittenFromInAStillFrame) {
+    Define("c", R"({"shader": "Qel/Unlit"})");
+    Boot();
+    std::vector<RGUIRenderer*> renderers;
+    for (int i = 0; i < 3; ++i) renderers.push_back(&Add("a", {static_cast<float>(40 + 40 * i), 40}));
+    const auto expectRecords = [&] {
+        for (const RGUIRenderer* renderer : renderers) {
+            ExpectPoseRows(*renderer);
+            const std::span<const Vector4> record = RecordOf(*renderer);
+            const auto materialOffset = static_cast<float>(renderer->batchData.materialBuffer.offset);
+            EXPECT_EQ(Bits(record[8]), Bits({materialOffset, 0, 0, 0}));
+            for (int row = 0; row < 4; ++row)
+                EXPECT_EQ(Bits(record[9 + row]), Bits(renderer->batchData.GetSkinRows()[row])) << "row " << 9 + row;
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        // The others move up a place, where only the renderer differs.
+        {"the order", [&] { renderers[0]->SetSortingOrder(5); }},
+        {"a move",
+         [&] {
+             renderers[1]->GetTransform()->SetPosition({90, 60, 0});
+         }},
+        {"skin rows",
+         [&] {
+             renderers[2]->batchData.SetSkinRows(nullptr, {Vector4(1, 2, 3, 4), Vector4(0, 30, 0, 1)});
+         }},
+        // It keeps its place, as the other material comes later in the order.
+        {"the material rows", [&] { renderers[2]->SetSharedMaterial(Material("c")); }},
+    };
+    // The game objects that are made ahead are placed over the first frames; after them a frame moves nothing.
+    for (int frame = 0, moves = -1; moves != static_cast<int>(host::Transform::GetMoveCount()); ++frame) {
+        ASSERT_LT(frame, 100) << "no still frame";
+        moves = static_cast<int>(host::Transform::GetMoveCount());
+        StepFrames(1);
+    }
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        change();
+        StepFrames(1);
+        expectRecords();
+    }
 }
 
 TEST_F(BatchRecords, ABufferTakesRowsThatReachThroughTheRangeAndNoMore) {
