@@ -479,11 +479,27 @@ void GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(std::span<BoneNode* const> 
                    : PoseOf(*first);
         return true;
     };
+    FadeMemo* const fade = aMemo && bMemo ? &aClip.FadeMemoOf(*aMemo, *bMemo, stateLerp) : nullptr;
     WriteInBatches(boneNodes, [&](BoneNode& bone) {
+        const int indexA = aClip.IndexOf(bone, 0), indexB = bClip.IndexOf(bone, 1);
+        // Both clips pose the bone where each first frame has it.
+        const bool isFaded = PoseAt(aFrames.first, indexA) && PoseAt(bFrames.first, indexB);
+        if (fade && isFaded) {
+            const auto& entry = fade->bones[static_cast<std::size_t>(indexA)];
+            if (entry.stamp == fade->stamp && entry.intoIndex == indexB) return PoseOf(entry.pose);
+        }
         Pose poseA, poseB;
-        const bool inA = poseIn(aFrames, aMemo, aClip.IndexOf(bone, 0), ta, poseA);
-        const bool inB = poseIn(bFrames, bMemo, bClip.IndexOf(bone, 1), tb, poseB);
-        return inA && inB ? Blend(poseA, poseB, ts, slerp) : inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
+        const bool inA = poseIn(aFrames, aMemo, indexA, ta, poseA);
+        const bool inB = poseIn(bFrames, bMemo, indexB, tb, poseB);
+        if (!isFaded) return inA ? poseA : inB ? poseB : PoseOf(bone.defalut);
+        const Pose pose = Blend(poseA, poseB, ts, slerp);
+        if (fade) {
+            fade->bones[static_cast<std::size_t>(indexA)] = {
+                .stamp = fade->stamp,
+                .intoIndex = indexB,
+                .pose = {.pos = pose.position, .scale = pose.scale, .quaternion = pose.rotation}};
+        }
+        return pose;
     });
 }
 
@@ -496,10 +512,23 @@ GPUSkinAnimationClip::BlendMemo& GPUSkinAnimationClip::MemoOf(const FramePair& f
     memo.next = frames.next;
     memo.fraction = bits;
     memo.layout = layout;
-    ++memo.stamp;
+    memo.stamp = ++memoStamps;
     // Room for every bone that the frames hold; sized once, so that a warm frame allocates nothing.
     const std::size_t bones = std::max(frames.slot ? frames.slot->bones.size() : 0, transformRoots.size());
     if (memo.bones.size() < bones) memo.bones.resize(bones);
+    return memo;
+}
+
+GPUSkinAnimationClip::FadeMemo& GPUSkinAnimationClip::FadeMemoOf(const BlendMemo& from, const BlendMemo& into,
+                                                                 float progress) {
+    FadeMemo& memo = fadeMemo;
+    const uint32_t bits = std::bit_cast<uint32_t>(progress);
+    if (memo.fromStamp == from.stamp && memo.intoStamp == into.stamp && memo.progress == bits) return memo;
+    memo.fromStamp = from.stamp;
+    memo.intoStamp = into.stamp;
+    memo.progress = bits;
+    memo.stamp = ++memoStamps;
+    if (memo.bones.size() < from.bones.size()) memo.bones.resize(from.bones.size());
     return memo;
 }
 
@@ -519,6 +548,7 @@ void GPUSkinAnimationClip::OnDestroy() {
     nodeIdToIndexDic.clear();
     frameToResult = {};
     blendMemo = {};
+    fadeMemo = {};
 }
 
 Ref<GPUSkinAnimationClip> RGUIGPUSkinAnimationUtility::CreateAnimationClip(ByteSpan nativeData, int offset,

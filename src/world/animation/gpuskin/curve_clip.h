@@ -238,12 +238,33 @@ private:
         };
         std::vector<Entry> bones;
     };
+    /// The poses of the last fade from one of this clip's blends into another clip's at one progress, by this clip's
+    /// bone place: players that began both states together, and the fade at once, share it too. A place holds a pose
+    /// of the current fade while its stamp is `stamp` and it fades into the other clip's bone at `intoIndex`.
+    struct FadeMemo {
+        uint64_t fromStamp = 0;
+        uint64_t intoStamp = 0;
+        uint32_t progress = 0;
+        uint64_t stamp = 0;
+        struct Entry {
+            uint64_t stamp = 0;
+            int intoIndex = -1;
+            BoneData pose;
+        };
+        std::vector<Entry> bones;
+    };
     /// The memo, made the blend's of `frames` at `fraction` (its bits, as given) if it held another.
     BlendMemo& MemoOf(const FramePair& frames, float fraction);
+    /// The fade memo, made that of the fade from `from`, this clip's blend, into `into` at `progress` if it held
+    /// another.
+    FadeMemo& FadeMemoOf(const BlendMemo& from, const BlendMemo& into, float progress);
+    /// Stamps of every clip's memos, each blend and fade its own.
+    static inline uint64_t memoStamps = 0;
     /// The memos of a fade's two blends; none for a clip that fades into itself, whose two blends would take turns.
     static std::pair<BlendMemo*, BlendMemo*> MemosOf(GPUSkinAnimationClip& aClip, const FrameBlend& a,
                                                      GPUSkinAnimationClip& bClip, const FrameBlend& b);
     BlendMemo blendMemo;
+    FadeMemo fadeMemo;
 };
 
 class RGUIGPUSkinAnimationUtility {

@@ -233,37 +233,39 @@ TEST(CurveClip, ABoneNodeKeepsToItsBoneWhenTheBonesSampledChangeAndAcrossTwoClip
 }
 
 TEST(CurveClip, UsersAtOneTimeShareABlendAndEachAtAnotherTimeGetsItsOwn) {
-    // Bone 0 slides and turns. Each user poses its own bone node from `shared` (and fades into `other`); the same
-    // clips again, one of each for each user, give the poses wanted.
+    // Bone 0 slides and turns. Each user poses its own bone node from `shared` (mine fading into it too, theirs and
+    // also's into `other`); the same clips again, one set for each user, give the poses wanted.
     CurveClipSource source = Chain(1, 3);
     source.nodes[0].channels[5] = CurveClipNode::Channel(Line(0, 0.5f, 1));
     source.nodes[0].channels[6] = CurveClipNode::Channel(Line(1, 0.8f, 1));
-    const Ref<GPUSkinAnimationClip> shared = Read(source), other = Read(source, "other");
-    const Ref<GPUSkinAnimationClip> mineAlone = Read(source, "mine alone"), theirsAlone = Read(source, "theirs alone");
-    const Ref<GPUSkinAnimationClip> otherAlone = Read(source, "other alone"), intoAlone = Read(source, "into alone");
-    for (GPUSkinAnimationClip* clip :
-         {shared.Get(), other.Get(), mineAlone.Get(), theirsAlone.Get(), otherAlone.Get(), intoAlone.Get()})
+    const auto read = [&](std::string_view name) {
+        Ref<GPUSkinAnimationClip> clip = Read(source, name);
         clip->SetUpdateTransformRoot(0);
+        return clip;
+    };
+    const Ref<GPUSkinAnimationClip> shared = read("shared"), other = read("other");
     struct User {
         host::Transform* transform;
         BoneNode bone;
         std::vector<BoneNode*> bones;
+        /// The clips that give this user's poses wanted, used by nobody else.
+        Ref<GPUSkinAnimationClip> alone, intoAlone;
     };
-    const auto user = [](std::string_view name) {
-        User made{host::GameObject::Create(name)->GetTransform(), {}, {}};
+    const auto user = [&](std::string_view name) {
+        User made{host::GameObject::Create(name)->GetTransform(), {}, {}, read(name), read(name)};
         made.bone = {.boneID = 0, .transform = made.transform};
         return made;
     };
-    User mine = user("mine"), theirs = user("theirs"), wanted = user("wanted");
-    for (User* each : {&mine, &theirs, &wanted}) each->bones = {&each->bone};
-    // Frames into the clip; mine fades into its own clip at twice the time, theirs into the other a little later.
+    User mine = user("mine"), theirs = user("theirs"), also = user("also"), wanted = user("wanted");
+    for (User* each : {&mine, &theirs, &also, &wanted}) each->bones = {&each->bone};
+    // Frames into the clip; mine fades into its own clip at twice the time, the others into another a little later.
     const auto pose = [](User& who, GPUSkinAnimationClip& clip, GPUSkinAnimationClip& into, float frames, bool isFade,
-                         bool isMine) {
+                         bool isMine, float progress, float intoLater = 0.1f) {
         const float time = frames * kFrame;
         if (!isFade) return GPUSkinAnimationClip::SetTRS_BlendFrame(who.bones, clip, clip.SampleFrames(time));
-        const float intoTime = isMine ? 2 * time : time + 0.1f;
+        const float intoTime = isMine ? 2 * time : time + intoLater;
         GPUSkinAnimationClip::SetTRS_BlendStateAndFrame(who.bones, clip, clip.SampleFrames(time), into,
-                                                        into.SampleFrames(intoTime), 0.3f);
+                                                        into.SampleFrames(intoTime), progress);
     };
     const auto same = [](const User& got, const User& want) {
         return got.transform->GetLocalPosition().x == want.transform->GetLocalPosition().x &&
@@ -273,21 +275,29 @@ TEST(CurveClip, UsersAtOneTimeShareABlendAndEachAtAnotherTimeGetsItsOwn) {
         std::string_view name;
         float mine, theirs;
         bool isFade;
+        /// Also's fade, from their time: its progress, and how much later into the other clip.
+        float alsoProgress = 0.3f;
+        float alsoInto = 0.1f;
     };
     for (const Case& each : {Case{"one time", 10.5f, 10.5f, false}, Case{"two times", 10.5f, 12.25f, false},
                              Case{"one pair of frames at two fractions", 10.5f, 10.75f, false},
                              Case{"the first again", 10.5f, 3.75f, false}, Case{"fades at one time", 4.5f, 4.5f, true},
-                             Case{"fades at two times", 4.5f, 20.25f, true}}) {
-        pose(mine, *shared, *shared, each.mine, each.isFade, true);
-        pose(theirs, *shared, *other, each.theirs, each.isFade, false);
-        pose(wanted, *mineAlone, *intoAlone, each.mine, each.isFade, true);
-        EXPECT_TRUE(same(mine, wanted)) << each.name << ", mine";
-        pose(wanted, *theirsAlone, *otherAlone, each.theirs, each.isFade, false);
-        EXPECT_TRUE(same(theirs, wanted)) << each.name << ", theirs";
+                             Case{"fades at two times and progresses", 4.5f, 20.25f, true, 0.6f},
+                             Case{"fades from one time into two", 4.5f, 20.25f, true, 0.3f, 0.2f}}) {
+        pose(mine, *shared, *shared, each.mine, each.isFade, true, 0.3f);
+        pose(theirs, *shared, *other, each.theirs, each.isFade, false, 0.3f);
+        pose(also, *shared, *other, each.theirs, each.isFade, false, each.alsoProgress, each.alsoInto);
+        for (const auto& [who, frames, progress, into] : {std::tuple{&mine, each.mine, 0.3f, 0.1f},
+                                                          {&theirs, each.theirs, 0.3f, 0.1f},
+                                                          {&also, each.theirs, each.alsoProgress, each.alsoInto}}) {
+            pose(wanted, *who->alone, *(who == &mine ? who->alone : who->intoAlone), frames, each.isFade, who == &mine,
+                 progress, into);
+            EXPECT_TRUE(same(*who, wanted)) << each.name << ", " << who->transform->GetGameObject()->GetName();
+        }
     }
     // A pose differs from one time to the next, so that the comparisons above tell the times apart.
-    pose(mine, *shared, *shared, 10.5f, false, true);
-    pose(theirs, *shared, *shared, 12.25f, false, false);
+    pose(mine, *shared, *shared, 10.5f, false, true, 0);
+    pose(theirs, *shared, *shared, 12.25f, false, false, 0);
     EXPECT_FALSE(same(mine, theirs));
 }
 
