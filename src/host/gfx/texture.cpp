@@ -248,6 +248,13 @@ void Texture2D::Upload(ByteSpan data, bool updateMipmaps, bool makeNoLongerReada
     }
 }
 
+void Texture2D::UploadKeepingReadable(ByteSpan data, bool updateMipmaps) {
+    WriteLevels(0, 0, mipCount, data);
+    if (updateMipmaps) GenerateMipmaps();
+    isReadable = true;
+    texels = Bytes();
+}
+
 void Texture2D::UploadRegion(int x, int y, int regionWidth, int regionHeight, ByteSpan data) {
     if (IsCompressedFormat(format) || std::min({x, y, regionWidth, regionHeight}) < 0 || regionWidth > width - x ||
         regionHeight > height - y) {

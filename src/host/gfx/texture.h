@@ -114,6 +114,9 @@ public:
 
     /// `LoadRawTextureData` and `Apply` in one, without the copy when none is to be kept.
     void Upload(ByteSpan data, bool updateMipmaps = false, bool makeNoLongerReadable = true);
+    /// `Upload` that leaves the texture readable without making the copy, for a texture whose storage is replaced next
+    /// (one handed over to an array's slice): a copy asked for later holds zeros, as after `Reinitialize`.
+    void UploadKeepingReadable(ByteSpan data, bool updateMipmaps = false);
     /// Sends a tightly packed rectangle of level 0 of an uncompressed texture, and keeps a CPU copy in step.
     void UploadRegion(int x, int y, int regionWidth, int regionHeight, ByteSpan data);
 

@@ -163,14 +163,22 @@ void RTexture2D::LoadRawTextureDataAndApply(ByteSpan data, bool updateMipmaps, b
     host::Texture2D* texture2D = GetTexture2D();
     if (!texture2D) return;
     const bool keepsCpuCopy = !makeNoLongerReadable || isUseGroup;
-    texture2D->Upload(data, updateMipmaps, !keepsCpuCopy);
+    // A group that takes the texture leaves it a stub at once, so its copy is made only when no group does.
+    const bool mayJoinGroup = isUseGroup && !textureGroup;
+    if (mayJoinGroup) {
+        texture2D->UploadKeepingReadable(data, updateMipmaps);
+    } else {
+        texture2D->Upload(data, updateMipmaps, !keepsCpuCopy);
+    }
     CountUpload(size, keepsCpuCopy, tag);
-    if (!isUseGroup || textureGroup) return;
+    if (!mayJoinGroup) return;
 
     int index = 0;
     if (RBatchTextureGroup* group = RBatchTextureGroups::GetOrCreateBatchTextureGroup(*this, index)) {
         RBatchTextureGroups::UploadTextureDataInDefault(*group, index, *this);
         HandOverToGroup(group, index);
+    } else {
+        texture2D->LoadRawTextureData(data);
     }
 }
 

@@ -91,6 +91,24 @@ TEST_F(TextureTest, BadDataIsRefusedBeforeItReachesGl) {
     EXPECT_FALSE(Texture::Copy(*MakeRef<Texture2D>(4, 4, TextureFormat::R8), 0, 0, *array, 0, 0));
 }
 
+TEST_F(TextureTest, AnUploadKeepsACopyOnlyWhenAskedToAndReadabilityAsAsked) {
+    const Bytes red{255, 0, 0, 255};
+    const std::tuple<std::string_view, std::function<void(Texture2D&)>, bool, Bytes> uploads[] = {
+        // name, upload, readable after it, the copy then
+        {"kept", [&](Texture2D& texture) { texture.Upload(red, false, false); }, true, red},
+        {"dropped", [&](Texture2D& texture) { texture.Upload(red); }, false, {}},
+        {"readable, not kept", [&](Texture2D& texture) { texture.UploadKeepingReadable(red); }, true, Bytes(4)},
+    };
+    for (const auto& [name, upload, isReadable, copy] : uploads) {
+        const auto texture = MakeRef<Texture2D>(1, 1);
+        upload(*texture);
+        EXPECT_EQ(Sample(texture.Get()), kRed) << name;
+        EXPECT_EQ(texture->IsReadable(), isReadable) << name;
+        const std::span<uint8_t> held = texture->GetRawTextureData();
+        EXPECT_EQ(Bytes(held.begin(), held.end()), copy) << name;
+    }
+}
+
 TEST_F(TextureTest, AnAbsentDestroyedOrMismatchedTextureSamplesBlack) {
     const auto texture = MakeRef<Texture2D>(1, 1);
     texture->Upload(Bytes{255, 0, 0, 255});

@@ -74,6 +74,7 @@ TEST_F(GroupStage, TheGamesGroupsPutTexturesIntoOneArrayInTheirOrder) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(TextureOf(pictures[i].first).textureGroup, group);
         EXPECT_EQ(TextureOf(pictures[i].first).textureIndex, (i + 1) % 3) << i;
+        EXPECT_TRUE(TextureOf(pictures[i].first).IsReadable()) << "handed over, and still readable";
     }
     ASSERT_EQ(ui.Run("RBatchTextureGroups.DebugInfo()"), "");
     EXPECT_TRUE(ui.log.Has("key=trio,  count=1, totalSlot=3, totalUsingSlot=3, mem="));
