@@ -20,6 +20,7 @@ void RGUICom::OnReleaseInPool() {
     comType = ComType::Max;
     rguiData = nullptr;
     node = nullptr;
+    if (!isEnabled) ++enabledChanges;
     isEnabled = true;
 }
 
@@ -33,6 +34,7 @@ void RGUICom::OnRemoveLuaRefrence() {
 void RGUICom::SetIsEnabled(bool value, bool triggerEnable) {
     if (isEnabled == value) return;
     isEnabled = value;
+    ++enabledChanges;
     // Of the host components that can be wrapped only the volume is a script; the others keep a switch of their own.
     if (auto* script = comType == ComType::Volume ? dynamic_cast<host::Behaviour*>(GetComponent()) : nullptr)
         script->SetEnabled(value);

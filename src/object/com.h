@@ -93,6 +93,9 @@ public:
 
     bool IsEnabled() const { return isEnabled; }
     void SetIsEnabled(bool value, bool triggerEnable = true);
+    /// Grows whenever `IsEnabled` changes for any component, so that a reader of many components can tell that none
+    /// did, even of one switched without being told.
+    static uint64_t GetEnabledChanges() { return enabledChanges; }
     bool IsNodeActive() const;
 
     // All null while the component is idle.
@@ -122,6 +125,8 @@ private:
     // One bit for each runner set: whether the component wants its calls, and whether the set still lists it.
     uint8_t wantedRunners = 0;
     uint8_t listedRunners = 0;
+
+    static inline uint64_t enabledChanges = 0;
 
 public:
     RGUINode* node = nullptr;

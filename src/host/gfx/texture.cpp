@@ -69,6 +69,9 @@ void Texture::SetShape(int newWidth, int newHeight, int elements, int levels) {
         throw GraphicsError(Format("the device allows no texture of {0} by {1} by {2}", newWidth, newHeight, elements));
     }
     ReleaseStorage();
+    // The first shape is that of a texture that nobody has asked about yet.
+    if (isShaped && (width != newWidth || height != newHeight)) CountShapeChange();
+    isShaped = true;
     width = newWidth;
     height = newHeight;
     elementCount = elements;

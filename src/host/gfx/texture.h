@@ -49,6 +49,12 @@ public:
     static bool Copy(Texture& source, int sourceElement, int sourceMip, Texture& destination, int destinationElement,
                      int destinationMip);
 
+    /// Moves whenever the size of any texture once made changes, so that one who keeps answers that depend on the
+    /// sizes of many textures knows them current while it stands.
+    static uint64_t GetShapeChanges() { return shapeChanges; }
+    /// For a size kept beside the textures, such as a wrapper's own.
+    static void CountShapeChange() { ++shapeChanges; }
+
 protected:
     Texture(TextureDimension dimension, TextureFormat format, bool isSRGB);
 
@@ -88,6 +94,9 @@ private:
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
     /// The first level that GL samples; -1 while the filter and wrap modes have yet to reach GL.
     int appliedBaseLevel = -1;
+    bool isShaped = false;
+
+    static inline uint64_t shapeChanges = 0;
 };
 
 /// A flat picture with its mip levels. It starts readable: texels are loaded into the CPU copy and sent by `Apply`.

@@ -1,14 +1,19 @@
 #include "render/batch/draw_culling.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "host/base/numeric.h"
 #include "host/base/prefetch.h"
+#include "host/gfx/material.h"
+#include "host/gfx/texture.h"
 #include "host/render/camera.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "render/batch/core.h"
 #include "render/components/renderer.h"
+#include "render/objects/culling_inputs.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
@@ -58,7 +63,7 @@ bool RBatchRendererData::IsSkinReady() const {
 }
 
 bool RBatchRendererData::IsCanDrawInAssets() const {
-    if (!mesh || (mesh->isParticleMesh && !mesh->isParticleCanDraw) || !batchMaterial.HasMaterial()) return false;
+    if (!mesh || (mesh->IsParticleMesh() && !mesh->IsParticleCanDraw()) || !batchMaterial.HasMaterial()) return false;
     return !isGPUSkinRenderer || IsSkinReady();
 }
 
@@ -89,12 +94,18 @@ void RBatchRendererData::CalcMaterialCullModeInOddNegative(RBatchMirrors& mirror
     if (!batchMaterial.material->isCloned) return;
     const host::CullMode wanted = !isMirrored ? mode : mode == Front ? Back : Front;
     if (batchMaterial.material->GetCullMode() != wanted) batchMaterial.material->SetCullMode(wanted);
+    // The walk reads this too, so a walk that turns it is made again rather than kept.
+    if (batchMaterial.isCullModeSwapped != isMirrored) CountCullingChange();
     batchMaterial.isCullModeSwapped = isMirrored;
 }
 
 namespace {
 
 using InvisibleReason = RBatchDrawCulling::InvisibleReason;
+using CullingPass = RBatchRendererData::CullingPass;
+
+/// The cameras of a frame, counted from the first, whose last lists are kept.
+constexpr int kKeptCameras = 4;
 
 /// A copy of a renderer's keys, so that sorting stays within one array. The slot keeps ties steady from frame to frame.
 struct SortKey {
@@ -105,10 +116,50 @@ struct SortKey {
 };
 
 struct View {
+    /// What `planes` tests against.
+    const FrustumPlanes& frustum;
     CPUCullingUtility::Planes planes;
     int cullingMask;
     int renderingLayers;
     bool isUIcamera;
+};
+
+/// What a walk's list and marks depend on beyond the camera's view: each count moves at every change of what the tests
+/// and the sort keys read, of the set of renderers and of the walk's own logging. While they all stand where they
+/// stood before a camera's last walk, and that walk moved none of them, another walk would make the same list and leave
+/// the same marks.
+struct Inputs {
+    uint64_t activityChanges = 0;
+    uint64_t enabledChanges = 0;
+    uint64_t materialChanges = 0;
+    uint64_t textureShapeChanges = 0;
+    uint64_t rendererChanges = 0;
+    uint64_t skinRefusals = 0;
+    uint32_t moveCount = 0;
+    uint32_t setChanges = 0;
+    BatchBufferType bufferType = BatchBufferType::CBuffer;
+
+    bool operator==(const Inputs&) const = default;
+};
+
+/// A camera's last list, sorted, with what it was made from.
+struct KeptList {
+    bool isValid = false;
+    FrustumPlanes frustum{};
+    int cullingMask = 0;
+    int renderingLayers = 0;
+    bool isUIcamera = false;
+    Inputs inputs;
+    std::vector<SortKey> keys;
+    /// The slots that it saw without drawing them, as their assets were not there yet.
+    std::vector<int32_t> waitingSlots;
+
+    bool Holds(const View& view, const Inputs& now) const {
+        // The planes exactly, as the tests saw them.
+        return isValid && inputs == now && cullingMask == view.cullingMask && renderingLayers == view.renderingLayers &&
+               isUIcamera == view.isUIcamera &&
+               std::memcmp(frustum.data(), view.frustum.data(), sizeof(FrustumPlanes)) == 0;
+    }
 };
 
 /// A renderer of the set, with where its node and its pose lie. Those two are taken when it joins and serve only to ask
@@ -138,6 +189,15 @@ struct State {
     /// was active when it joined, so while no node has changed since, the walk need not read the nodes.
     uint64_t checkedActivityChanges = 0;
     std::vector<SortKey> sortKeys;
+    /// Of the current walk, the slots seen though their assets are not there.
+    std::vector<int32_t> waitingSlots;
+    /// By camera, from the first of a frame.
+    std::array<KeptList, kKeptCameras> keptLists;
+    /// The slots that a camera after the first marked seen since the first last marked every renderer, and that the
+    /// first had left unmarked: all that stands between the marks and the first camera's list.
+    std::vector<int32_t> laterMarks;
+    /// Counts the renderers that join and leave.
+    uint32_t setChanges = 0;
     std::vector<RBatchRendererData*> drawRenderers;
     /// By culling slot, the world matrices that the frustum test read. They are taken while the transform is in the
     /// cache, and spare the rows a second visit to it, as long as the count of moves is `posesMoveCount` and the list
@@ -178,7 +238,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
     if (data.batchMaterial.GetBatchForwardIndex() < 0) return InvisibleReason::RBatchForwardPass;
     if (view.isUIcamera) return InvisibleReason::None;
 
-    const Bounds& bounds = data.isUseOverrideLocalBounds ? data.overrideLocalBounds : data.mesh->GetBounds();
+    const Bounds& bounds = data.IsUseOverrideLocalBounds() ? data.GetOverrideLocalBounds() : data.mesh->GetBounds();
     const uint32_t moveCount = host::Transform::GetMoveCount();
     if (!item.HasPose(data.transform, moveCount)) {
         pose = data.transform->GetLocalToWorldMatrix();
@@ -204,7 +264,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
     if (slot + kFirstDistance < count && (!isPassingOverLayers || isSeen(slot + kFirstDistance))) {
         const CullingItem& item = state.cullingRenderers[slot + kFirstDistance];
         const RGUIRenderer* renderer = item.renderer;
-        PrefetchBytes(renderer, reinterpret_cast<const char*>(&renderer->batchData.isUseOverrideLocalBounds + 1) -
+        PrefetchBytes(renderer, static_cast<const char*>(renderer->batchData.GetCullingFlagsEnd()) -
                                     reinterpret_cast<const char*>(renderer));
         if (item.node && !isNodeActivityKnown) Prefetch(&item.node->activeState);
     }
@@ -225,8 +285,27 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
         // The bone texture, what the culling asks of the skin rows and the stored bounds share a line further on, read
         // only of the renderers that have them.
         const RBatchRendererData& data = renderer->batchData;
-        if (data.isGPUSkinRenderer || data.isUseOverrideLocalBounds) Prefetch(&data.overrideLocalBounds);
+        if (data.IsGPUSkinRenderer() || data.IsUseOverrideLocalBounds()) Prefetch(&data.GetOverrideLocalBounds());
     }
+}
+
+Inputs TakeInputs() {
+    return {.activityChanges = RGUINode::GetActivityChanges(),
+            .enabledChanges = RGUICom::GetEnabledChanges(),
+            .materialChanges = host::Material::GetWatchedChanges(),
+            .textureShapeChanges = host::Texture::GetShapeChanges(),
+            .rendererChanges = RCullingInputs::GetChanges(),
+            .skinRefusals = RBatchRendererData::GetSkinRefusals(),
+            .moveCount = host::Transform::GetMoveCount(),
+            .setChanges = state.setChanges,
+            .bufferType = RBatchCore::batchBufferType};
+}
+
+/// A camera after the first marks what it sees and leaves the rest to the first.
+void MarkSeenByLaterCamera(RBatchRendererData& data, int32_t slot, CullingPass pass) {
+    if (data.IsVisibleInMonitor()) return;
+    data.MarkVisibleInMonitor(true, pass);
+    state.laterMarks.push_back(slot);
 }
 
 void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
@@ -238,8 +317,11 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
 
 /// The compiler drops a call whose only effect is a prefetch, as it does the transform's, so everything that this
 /// walk calls is taken into it.
-[[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera) {
+[[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera, CullingPass pass) {
     state.sortKeys.clear();
+    state.waitingSlots.clear();
+    // The first camera marks every renderer anew.
+    if (isFirstCamera) state.laterMarks.clear();
     // Sized for the slots that the walk starts with: it only takes renderers away.
     state.poses.resize(state.cullingRenderers.size());
     RBatchMirrors mirrors;
@@ -263,24 +345,66 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
         }
         const InvisibleReason reason =
             Test(renderer, state.layerBits[slot], view, state.cullingRenderers[slot], state.poses[slot]);
-        if (reason == InvisibleReason::None) AddToDrawList(renderer.batchData, mirrors);
+        RBatchRendererData& data = renderer.batchData;
+        if (reason == InvisibleReason::None) AddToDrawList(data, mirrors);
+        if (reason == InvisibleReason::AssetsException) state.waitingSlots.push_back(slot);
         // Loads that wait for a renderer to be seen must go on while it has nothing to show.
         const bool isSeen = reason == InvisibleReason::None || reason == InvisibleReason::AssetsException;
-        if (isSeen || isFirstCamera) renderer.batchData.isVisibleInMonitor = isSeen;
+        if (isFirstCamera) {
+            data.MarkVisibleInMonitor(isSeen, pass);
+        } else if (isSeen) {
+            MarkSeenByLaterCamera(data, slot, pass);
+        }
         ++slot;
     }
     state.checkedActivityChanges = activityChanges;
 }
 
-void SortDrawList() {
+void MakeDrawList(std::span<const SortKey> keys) {
     ++drawListVersion;
-    if (!std::ranges::is_sorted(state.sortKeys)) std::ranges::sort(state.sortKeys);
     state.drawRenderers.clear();
     state.drawPoses.clear();
-    for (const SortKey& key : state.sortKeys) {
+    for (const SortKey& key : keys) {
         state.drawRenderers.push_back(&state.cullingRenderers[key.slot].renderer->batchData);
         state.drawPoses.push_back(&state.poses[key.slot]);
     }
+}
+
+void SortDrawList() {
+    if (!std::ranges::is_sorted(state.sortKeys)) std::ranges::sort(state.sortKeys);
+    MakeDrawList(state.sortKeys);
+}
+
+/// Takes the camera's last list again, and leaves the marks as its walk would: a first camera's walk left every mark
+/// as it would again but for those that later cameras have set since, and a later camera marks what it sees. The
+/// renderers' sort keys and poses stand as that walk, or a later one with the same inputs, wrote them.
+void TakeKeptList(const KeptList& kept, bool isFirstCamera, CullingPass pass) {
+    if (isFirstCamera) {
+        const int count = RBatchDrawCulling::GetCullingCount();
+        for (const int32_t slot : state.laterMarks) {
+            if (slot < count) state.cullingRenderers[slot].renderer->batchData.MarkVisibleInMonitor(false, pass);
+        }
+        state.laterMarks.clear();
+    } else {
+        for (const int32_t slot : kept.waitingSlots)
+            MarkSeenByLaterCamera(state.cullingRenderers[slot].renderer->batchData, slot, pass);
+        for (const SortKey& key : kept.keys)
+            MarkSeenByLaterCamera(state.cullingRenderers[key.slot].renderer->batchData, key.slot, pass);
+    }
+    MakeDrawList(kept.keys);
+}
+
+/// Keeps the walk's list for the camera, unless the walk changed what it read.
+void KeepList(KeptList& kept, const View& view, const Inputs& before) {
+    kept.isValid = TakeInputs() == before;
+    kept.frustum = view.frustum;
+    kept.cullingMask = view.cullingMask;
+    kept.renderingLayers = view.renderingLayers;
+    kept.isUIcamera = view.isUIcamera;
+    kept.inputs = before;
+    // The walk starts its own afresh, so the two can trade places.
+    std::swap(kept.keys, state.sortKeys);
+    std::swap(kept.waitingSlots, state.waitingSlots);
 }
 
 }  // namespace
@@ -295,6 +419,7 @@ void RBatchDrawCulling::TryAddCullingRenderer(RGUIRenderer& renderer) {
         GetCullingCount() == kMaxRenderers)
         return;
     renderer.batchData.cullingSlotIndex = GetCullingCount();
+    ++state.setChanges;
     state.cullingRenderers.push_back({&renderer, renderer.node, renderer.batchData.transform});
     state.layerBits.push_back(ShiftLeft(1, renderer.batchData.GetLayer()));
 }
@@ -302,6 +427,7 @@ void RBatchDrawCulling::TryAddCullingRenderer(RGUIRenderer& renderer) {
 void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
     const int slot = renderer.batchData.cullingSlotIndex;
     if (slot < 0) return;
+    ++state.setChanges;
     state.cullingRenderers[slot] = state.cullingRenderers.back();
     state.cullingRenderers[slot].renderer->batchData.cullingSlotIndex = slot;
     // The slot's pose copy is of the renderer that leaves.
@@ -310,7 +436,7 @@ void RBatchDrawCulling::TryRemoveCullingRenderer(RGUIRenderer& renderer) {
     state.layerBits[slot] = state.layerBits.back();
     state.layerBits.pop_back();
     renderer.batchData.cullingSlotIndex = -1;
-    renderer.batchData.isVisibleInMonitor = false;
+    renderer.batchData.MarkVisibleInMonitor(false, {});
 }
 
 int RBatchDrawCulling::GetCullingCount() {
@@ -322,10 +448,20 @@ void RBatchDrawCulling::OnLayerChanged(const RBatchRendererData& data) {
 }
 
 void RBatchDrawCulling::UpdateCulling(BasePipelineContext& context) {
-    const View view{CPUCullingUtility::Planes(Cameras::GetFrustumPlanes(context)), context.camera->GetCullingMask(),
+    const FrustumPlanes& frustum = Cameras::GetFrustumPlanes(context);
+    const View view{frustum, CPUCullingUtility::Planes(frustum), context.camera->GetCullingMask(),
                     GetRenderingLayers(context), context.isUIcamera};
-    TestAll(view, context.cameraRenderIndex == 0);
-    SortDrawList();
+    const int cameraIndex = context.cameraRenderIndex;
+    const bool isFirstCamera = cameraIndex == 0;
+    KeptList* kept = cameraIndex >= 0 && cameraIndex < kKeptCameras ? &state.keptLists[cameraIndex] : nullptr;
+    const Inputs inputs = TakeInputs();
+    if (kept && kept->Holds(view, inputs)) {
+        TakeKeptList(*kept, isFirstCamera, {});
+    } else {
+        TestAll(view, isFirstCamera, {});
+        SortDrawList();
+        if (kept) KeepList(*kept, view, inputs);
+    }
     state.posesMoveCount = host::Transform::GetMoveCount();
     // A camera of the interface tests no frustum, so it reads no matrices; a version that lists never have stands for
     // none.

@@ -10,6 +10,7 @@
 #include "render/batch/shaders.h"
 #include "render/batch/textures.h"
 #include "render/components/renderer.h"
+#include "render/objects/culling_inputs.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"
@@ -83,6 +84,8 @@ bool RBatchMaterial::TakeTextureChange() {
 }
 
 void RBatchMaterial::Clear() {
+    // Every field that the culling reads of a renderer's material changes here, and only here or in `SetMaterial`.
+    RCullingInputs::CountChange();
     if (material && material->batchMaterial == this) material->batchMaterial = nullptr;
     *this = {};
 }

@@ -1,6 +1,7 @@
 #include "render/batch/renderer_data.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
@@ -12,6 +13,7 @@
 #include "render/batch/textures.h"
 #include "render/components/renderer.h"
 #include "render/objects/converter.h"
+#include "render/objects/culling_inputs.h"
 
 namespace skiff {
 namespace {
@@ -40,6 +42,7 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
 
 void RBatchRendererData::Clear() {
     ++skinRowChanges;
+    CountCullingChange();
     batchMaterial.Clear();
     std::vector<DynamicProperty> properties = std::move(dynamicPropertyDic);
     properties.clear();
@@ -51,14 +54,75 @@ void RBatchRendererData::Clear() {
 }
 
 void RBatchRendererData::SetLayer(int value) {
+    if (layer != value) CountCullingChange();
     layer = value;
     RBatchDrawCulling::OnLayerChanged(*this);
 }
 
+void RBatchRendererData::CountCullingChange() const {
+    // Only the renderers of the set make the lists; one that joins later is counted as it joins.
+    if (cullingSlotIndex >= 0) RCullingInputs::CountChange();
+}
+
+template <class T>
+void RBatchRendererData::SetCullingInput(T& field, const T& value) {
+    if (field != value) CountCullingChange();
+    field = value;
+}
+
+void RBatchRendererData::SetTransform(host::Transform* value) {
+    SetCullingInput(transform, value);
+}
+
+void RBatchRendererData::SetMesh(RMesh* value) {
+    // A destroyed mesh compares as none, but the culling must still hear that another takes its place.
+    if (mesh.GetEvenIfDestroyed() != value) CountCullingChange();
+    if (value) value->MarkReadByCulling();
+    mesh = value;
+}
+
+void RBatchRendererData::SetRenderingLayerMask(uint32_t value) {
+    SetCullingInput(renderingLayerMask, value);
+}
+
+void RBatchRendererData::SetSortingOrder(int value) {
+    SetCullingInput(sortingOrder, value);
+}
+
+void RBatchRendererData::SetGPUSkinAnimMode(int value) {
+    SetCullingInput(gpuSkinAnimMode, value);
+}
+
+void RBatchRendererData::SetUIBatchRenderer(bool value) {
+    SetCullingInput(isUIBatchRenderer, value);
+}
+
+void RBatchRendererData::SetGPUSkinRenderer(bool value) {
+    SetCullingInput(isGPUSkinRenderer, value);
+}
+
+void RBatchRendererData::SetUsePostEffect(bool value) {
+    SetCullingInput(isUsePostEffect, value);
+}
+
+void RBatchRendererData::SetVisibleInMonitor(bool value) {
+    SetCullingInput(isVisibleInMonitor, value);
+}
+
+void RBatchRendererData::SetOverrideLocalBounds(const Bounds& value) {
+    // Bounds compare within a tolerance; the culling must hear of every change of the box that it tests.
+    if (!isUseOverrideLocalBounds || std::memcmp(&overrideLocalBounds, &value, sizeof(Bounds)) != 0)
+        CountCullingChange();
+    isUseOverrideLocalBounds = true;
+    overrideLocalBounds = value;
+}
+
 bool RBatchRendererData::RefuseSkin() const {
     const auto refuse = [&](std::string_view text, const auto&... details) {
-        if (SystemInfos::s_isInsideNetWork)
+        if (SystemInfos::s_isInsideNetWork) {
             WebGLLogs::LogError(WebGLLogType::Error_One, Format(text, renderer->node->GetDebugName(), details...));
+            ++skinRefusals;
+        }
         return false;
     };
     if (!boneTexture) return refuse("[RBatchRendererData] BigBug!!! BoneTexture贴图未准备好, {0}");
@@ -77,9 +141,16 @@ void RBatchRendererData::SetUpdateMeshAction(std::function<void()> action) {
 
 void RBatchRendererData::SetSkinRows(RTexture* texture, const std::array<Vector4, 4>& rows) {
     ++skinRowChanges;
+    // Only whether the skin is ready is the culling's concern, not the rows that change from frame to frame.
+    const bool hasFrames = rows[1].y != 0;
+    if (boneTexture.GetEvenIfDestroyed() != texture || hasSkinFrames != hasFrames ||
+        std::memcmp(&skinTextureWidth, &rows[2].z, sizeof(float)) != 0) {
+        CountCullingChange();
+    }
+    if (texture) texture->MarkReadByCulling();
     boneTexture = texture;
     skinRows = rows;
-    hasSkinFrames = rows[1].y != 0;
+    hasSkinFrames = hasFrames;
     skinTextureWidth = rows[2].z;
 }
 

@@ -10,6 +10,7 @@
 
 namespace skiff {
 
+class RBatchDrawCulling;
 class RMesh;
 class RTexture;
 
@@ -42,6 +43,9 @@ private:
 
 /// A renderer as the batch renderer sees it. The renderer and its mesh filter write what it is; with host renderers
 /// stripped, this is the only copy. The culling and the draw buffers write where it is in the current camera's work.
+/// What the culling's tests and sort keys read is written through setters, which count each change in
+/// `RCullingInputs`, so that a camera whose inputs have not changed takes its last list again: the fields that the draw
+/// pass and the draw buffers also read are left public for them to read, and are written only through those setters.
 struct RBatchRendererData {
     struct DynamicProperty {
         int id;
@@ -50,6 +54,12 @@ struct RBatchRendererData {
 
     /// A new renderer's skin rows count as written.
     RBatchRendererData() { ++skinRowChanges; }
+
+    /// Lets only the culling write the visibility marks that it keeps in step with its lists.
+    class CullingPass {
+        friend class RBatchDrawCulling;
+        CullingPass() = default;
+    };
 
     /// For the renderer's next user. The culling slot stays.
     void Clear();
@@ -76,6 +86,34 @@ struct RBatchRendererData {
     /// without reading their renderers: every write goes through here.
     void SetLayer(int value);
 
+    /// Moves `RCullingInputs` for a renderer of the culling's set, for a change of what the culling reads of it.
+    void CountCullingChange() const;
+    void SetTransform(host::Transform* value);
+    void SetMesh(RMesh* value);
+    void SetRenderingLayerMask(uint32_t value);
+    int GetSortingOrder() const { return sortingOrder; }
+    void SetSortingOrder(int value);
+    int GetGPUSkinAnimMode() const { return gpuSkinAnimMode; }
+    void SetGPUSkinAnimMode(int value);
+    void SetUIBatchRenderer(bool value);
+    bool IsGPUSkinRenderer() const { return isGPUSkinRenderer; }
+    void SetGPUSkinRenderer(bool value);
+    void SetUsePostEffect(bool value);
+    /// A camera of the last frame drew it, or would have if its assets had been there.
+    bool IsVisibleInMonitor() const { return isVisibleInMonitor; }
+    /// For a mark set from outside the culling, which then walks again.
+    void SetVisibleInMonitor(bool value);
+    /// The culling's own marks, which its lists account for.
+    void MarkVisibleInMonitor(bool value, CullingPass) { isVisibleInMonitor = value; }
+    bool IsUseOverrideLocalBounds() const { return isUseOverrideLocalBounds; }
+    /// Culling uses these in place of the mesh's.
+    const Bounds& GetOverrideLocalBounds() const { return overrideLocalBounds; }
+    void SetOverrideLocalBounds(const Bounds& value);
+    /// Where the flags end that the culling reads of every renderer, for it to ask for their lines ahead.
+    const void* GetCullingFlagsEnd() const { return &isUseOverrideLocalBounds + 1; }
+    /// How many times the walk found a skinned renderer not ready and logged why: a walk that logs is made again.
+    static uint64_t GetSkinRefusals() { return skinRefusals; }
+
     // What every camera reads comes first.
     host::Transform* transform = nullptr;
     Ref<RMesh> mesh;
@@ -85,25 +123,35 @@ private:
 
 public:
     uint32_t renderingLayerMask = 1;
+
+private:
     int sortingOrder = 0;
+
+public:
     /// Its material's, as of the last culling.
     int renderQueue = 0;
     /// Its place among the renderers that are culled, or -1.
     int cullingSlotIndex = -1;
+
+private:
     /// 0 for none.
     int gpuSkinAnimMode = 0;
+
+public:
     /// It draws a batch of a canvas.
     bool isUIBatchRenderer = false;
+
+private:
     bool isGPUSkinRenderer = false;
-    /// A camera of the last frame drew it, or would have if its assets had been there.
     bool isVisibleInMonitor = true;
+
+public:
     /// It is small enough on screen for the keyword-combined pass, and its material allows that.
     bool isKeywordCombined = false;
     bool isUsePostEffect = false;
-    /// Culling uses `overrideLocalBounds` in place of the mesh's.
-    bool isUseOverrideLocalBounds = false;
 
 private:
+    bool isUseOverrideLocalBounds = false;
     /// `updateMeshAction` is set, so that the layout walk need not read its line.
     bool hasUpdateMeshAction = false;
 
@@ -130,11 +178,8 @@ public:
 
 private:
     Ref<RTexture> boneTexture;
-
-public:
     Bounds overrideLocalBounds;
 
-private:
     // What the culling asks of the skin rows, kept by `SetSkinRows`, so that it reads no row: whether the frame length
     // is other than 0, and the bone texture's width that the rows were made for.
     bool hasSkinFrames = false;
@@ -180,6 +225,12 @@ private:
     bool IsSkinReady() const;
     /// Logs why the skin is not ready, and gives false.
     [[gnu::cold]] bool RefuseSkin() const;
+
+    /// Writes `value` into a field that the culling reads, counting the change.
+    template <class T>
+    void SetCullingInput(T& field, const T& value);
+
+    static inline uint64_t skinRefusals = 0;
 };
 
 inline bool RBatchRendererData::IsUseSharedTextureIndexBuffer(const RBatchRendererData* target) const {
@@ -220,7 +271,7 @@ inline bool RBatchRunMatcher::Matches(const RBatchRendererData& target) const {
     if ((own.keywordIndex != other.keywordIndex && !isBatchKeyword) ||
         own.dynamicKeywordFlag != other.dynamicKeywordFlag)
         return false;
-    if (first.isUsePostEffect != target.isUsePostEffect || first.gpuSkinAnimMode != target.gpuSkinAnimMode ||
+    if (first.isUsePostEffect != target.isUsePostEffect || first.GetGPUSkinAnimMode() != target.GetGPUSkinAnimMode() ||
         first.GetBoneTexture() != target.GetBoneTexture() || target.isUIBatchRenderer) {
         return false;
     }

@@ -30,7 +30,7 @@ RMesh* RGUIMeshFilter::GetSharedMesh() const {
 }
 
 void RGUIMeshFilter::SetSharedMesh(RMesh* mesh) {
-    if (RGUIRenderer* renderer = GetRenderer()) renderer->batchData.mesh = mesh;
+    if (RGUIRenderer* renderer = GetRenderer()) renderer->batchData.SetMesh(mesh);
     if (meshFilter) meshFilter->SetSharedMesh(RObjectConverter::ConverToHost(mesh));
 }
 

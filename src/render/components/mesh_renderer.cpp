@@ -25,8 +25,7 @@ void RGUIMeshRenderer::Apply(const MeshRendererItem& item, bool isHostEnabled) {
 }
 
 void RGUIMeshRenderer::SetLocalBounds(const Bounds& bounds) {
-    batchData.isUseOverrideLocalBounds = true;
-    batchData.overrideLocalBounds = bounds;
+    batchData.SetOverrideLocalBounds(bounds);
 }
 
 }  // namespace skiff

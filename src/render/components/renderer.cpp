@@ -27,7 +27,7 @@ host::Renderer* RGUIRenderer::GetMirror() const {
 
 void RGUIRenderer::BindBatchData() {
     batchData.renderer = this;
-    batchData.transform = GetTransform();
+    batchData.SetTransform(GetTransform());
     batchData.SetLayer(GetGameObject()->GetLayer());
 }
 
@@ -91,7 +91,7 @@ void RGUIRenderer::SetMulMeshPropertyClipRect(float x, float y, float z, float w
 }
 
 void RGUIRenderer::SetSortingOrder(int value) {
-    batchData.sortingOrder = value;
+    batchData.SetSortingOrder(value);
     if (host::Renderer* mirror = GetMirror()) mirror->sortingOrder = value;
 }
 
@@ -105,7 +105,7 @@ std::string RGUIRenderer::GetSortingLayerName() const {
 }
 
 void RGUIRenderer::SetRenderingLayerMask(uint32_t value) {
-    batchData.renderingLayerMask = value;
+    batchData.SetRenderingLayerMask(value);
     if (host::Renderer* mirror = GetMirror()) mirror->renderingLayerMask = value;
 }
 
@@ -144,7 +144,7 @@ void RGUIRenderer::SetBounds(const Bounds& value) {
 }
 
 bool RGUIRenderer::IsVisible() const {
-    if (RGUICore::IsBatchDrawing()) return batchData.isVisibleInMonitor;
+    if (RGUICore::IsBatchDrawing()) return batchData.IsVisibleInMonitor();
     const host::Renderer* mirror = GetMirror();
     return mirror && mirror->IsVisible();
 }
@@ -161,6 +161,8 @@ void RGUIRenderer::SetForceRenderingOff(bool isForceRendererOff, RenderingReason
 }
 
 void RGUIRenderer::SetForceRenderingOffFlag(int flag) {
+    // The culling asks only whether some reason stands.
+    if ((forceRendererOffFlag != 0) != (flag != 0)) batchData.CountCullingChange();
     forceRendererOffFlag = flag;
     if (host::Renderer* mirror = GetMirror()) mirror->forceRenderingOff = flag != 0;
 }

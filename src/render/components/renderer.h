@@ -49,7 +49,7 @@ public:
     /// The host particle system that the renderer stands for; none for most.
     virtual host::ParticleSystem* GetParticleSystem() const { return nullptr; }
 
-    int GetSortingOrder() const { return batchData.sortingOrder; }
+    int GetSortingOrder() const { return batchData.GetSortingOrder(); }
     void SetSortingOrder(int value);
     void SetSortingLayerID(int value);
     std::string GetSortingLayerName() const;

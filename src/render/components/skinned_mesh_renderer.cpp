@@ -86,7 +86,7 @@ RMesh* RGUISkinnedMeshRenderer::GetSharedMesh() const {
 }
 
 void RGUISkinnedMeshRenderer::SetSharedMesh(RMesh* value) {
-    batchData.mesh = value;
+    batchData.SetMesh(value);
     if (skinnedMeshRenderer) skinnedMeshRenderer->SetSharedMesh(RObjectConverter::ConverToHost(value));
 }
 

@@ -1,5 +1,7 @@
 #include "render/objects/mesh.h"
 
+#include <cstring>
+
 #include "host/base/numeric.h"
 #include "loading/cache/memory.h"
 #include "render/objects/gl/js_cmd.h"
@@ -25,6 +27,8 @@ RMesh::RMesh(int meshIndex, int level) : RMesh() {
 }
 
 void RMesh::SetBounds(const Bounds& bounds) {
+    // Exactly: the culling must see every change of the box that it tests.
+    if (std::memcmp(&m_bounds, &bounds, sizeof(Bounds)) != 0) CountCullingChange();
     m_bounds = bounds;
     mesh->SetBounds(bounds);
 }
@@ -48,7 +52,7 @@ host::MeshUpdateFlags RMesh::GetTrustedUpdateFlags() {
 
 void RMesh::Clear() {
     mesh->Clear();
-    isParticleMesh = isParticleCanDraw = false;
+    ClearParticleFlags();
 }
 
 void RMesh::UploadMeshData(bool markNoLongerReadable, MemoryTag tag) {
@@ -70,6 +74,19 @@ void RMesh::OnDestroy() {
     LetGoOf(mesh.Get());
     mesh = nullptr;
     if (meshIndex0 >= 0) RMeshLodDatas::RemoveMesh(meshIndex0 + lodLevel, *this);
+    ClearParticleFlags();
+    // A renderer that draws it can no longer be drawn.
+    CountCullingChange();
+}
+
+void RMesh::SetParticleCanDraw(bool canDraw) {
+    if (!isParticleMesh || isParticleCanDraw != canDraw) CountCullingChange();
+    isParticleMesh = true;
+    isParticleCanDraw = canDraw;
+}
+
+void RMesh::ClearParticleFlags() {
+    if (isParticleMesh) CountCullingChange();
     isParticleMesh = isParticleCanDraw = false;
 }
 

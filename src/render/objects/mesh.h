@@ -88,10 +88,14 @@ public:
     RMesh& GetTempLodMesh(int wantedLevel);
 
     /// The batch renderer skips a particle mesh that has nothing to draw.
-    bool isParticleMesh = false;
-    bool isParticleCanDraw = false;
+    bool IsParticleMesh() const { return isParticleMesh; }
+    bool IsParticleCanDraw() const { return isParticleCanDraw; }
+    /// Makes it a particle mesh, which has particles to draw or not.
+    void SetParticleCanDraw(bool canDraw);
 
 private:
+    void ClearParticleFlags();
+
     template <class Range>
     static std::size_t ByteOffset(int element) {
         return static_cast<std::size_t>(element) * sizeof(std::ranges::range_value_t<Range>);
@@ -102,6 +106,8 @@ private:
 
     Ref<host::Mesh> mesh;
     Bounds m_bounds{};
+    bool isParticleMesh = false;
+    bool isParticleCanDraw = false;
     int index0Count = 0;
     int lodLevel = 0;
     /// The table index of the model's level 0; negative for a mesh that is in no model's group.

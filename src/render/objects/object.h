@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/base/ref.h"
+#include "render/objects/culling_inputs.h"
 #include "render/objects/memory_tracker.h"
 
 namespace skiff {
@@ -46,6 +47,10 @@ public:
     virtual int GetNativeMem() const { return nativeMem; }
     MemoryTag GetMemoryTag() const { return memoryTag; }
 
+    /// Tells that the batch culling reads this object for a renderer, as a mesh or a bone texture, so that every later
+    /// change of what the culling reads of it is counted in `RCullingInputs`. For good: the others need not count.
+    void MarkReadByCulling() { isReadByCulling = true; }
+
 protected:
     explicit RObject(RObjectType objectType = RObjectType::Unknown);
 
@@ -62,6 +67,10 @@ protected:
     void CountUpload(int size, bool keepsCpuCopy, MemoryTag tag);
     /// The same under no tag.
     void CountUpload(int size, bool keepsCpuCopy);
+    /// For a change of what the culling reads.
+    void CountCullingChange() const {
+        if (isReadByCulling) RCullingInputs::CountChange();
+    }
 
     RObjectType objectType;
     int graphicMem = 0;
@@ -74,6 +83,7 @@ private:
 
     int instanceId;
     bool isUnsafeHostObj = false;
+    bool isReadByCulling = false;
     mutable std::string m_name;
 };
 

@@ -102,6 +102,8 @@ void RTexture::Wrap(host::Texture& borrowed) {
 }
 
 void RTexture::OnDestroy() {
+    // A renderer whose bone texture this is can no longer be drawn.
+    CountCullingChange();
     // A batch material that draws with it, or with an array, must not bind it any longer.
     RBatchTextures::OnArraysChanged();
     state.textureDic.Remove(texture.GetEvenIfDestroyed(), *this);

@@ -46,11 +46,11 @@ const RGUIShaderPostEffect::ShaderIDs& RGUIShaderPostEffect::GetIDs() {
 void RGUIShaderPostEffect::SetPostEffectType(RGUIRenderer* renderer, PostEffectType postEffectType) {
     if (!renderer) return;
     if (postEffectType == PostEffectType::None) {
-        renderer->batchData.isUsePostEffect = false;
+        renderer->batchData.SetUsePostEffect(false);
         RGUIMaterialPropertyBlocks::ClearPropertyBlock(renderer);
         return;
     }
-    renderer->batchData.isUsePostEffect = true;
+    renderer->batchData.SetUsePostEffect(true);
     RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, GetIDs().postEffectTypeID,
                                                     static_cast<int>(postEffectType));
     UpdateUsePostEffectTextureTexture(renderer);
@@ -61,7 +61,8 @@ void RGUIShaderPostEffect::EnablePostEffect(RGUIRenderer* renderer, PostEffectTy
 }
 
 void RGUIShaderPostEffect::DisablePostEffect(RGUIRenderer* renderer) {
-    if (!renderer || !std::exchange(renderer->batchData.isUsePostEffect, false)) return;
+    if (!renderer || !renderer->batchData.isUsePostEffect) return;
+    renderer->batchData.SetUsePostEffect(false);
     if (RGUICore::IsBatchDrawing()) {
         RBatchDrawBuffers::RemovePropertyBlock(*renderer, GetIDs().postEffectTypeID);
     } else {

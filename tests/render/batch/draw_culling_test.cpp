@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "host/base/format.h"
@@ -39,6 +40,25 @@ protected:
         for (const RGUIRenderer* renderer : renderers)
             isDrawn.push_back(std::ranges::find(drawn, &renderer->batchData) != drawn.end());
         return isDrawn;
+    }
+
+    /// The same, as the places of the drawn ones among `renderers`, in the order that they are drawn.
+    std::vector<int> Order(int index, int mask, const std::vector<const RGUIRenderer*>& renderers) {
+        Cull(index, mask, renderers);
+        std::vector<int> order;
+        for (const RBatchRendererData* drawn : RBatchDrawCulling::GetDrawRenderers()) {
+            const auto found = std::ranges::find(renderers, drawn->renderer);
+            if (found != renderers.end()) order.push_back(static_cast<int>(found - renderers.begin()));
+        }
+        return order;
+    }
+
+    /// Whether the camera took its last list again: a walk would write the sort key that this spoils.
+    bool IsListKept(int index, int mask, RGUIRenderer& drawn) {
+        constexpr int32_t kSpoilt = 12345;
+        const int32_t key = std::exchange(drawn.batchData.batchSortingOrder1, kSpoilt);
+        Cull(index, mask, {});
+        return std::exchange(drawn.batchData.batchSortingOrder1, key) == kSpoilt;
     }
 
     static RGUIMeshRenderer& Hide(RGUIMeshRenderer& renderer) {
@@ -132,18 +152,18 @@ TEST_F(BatchCulling, ALaterCameraStillLetsGoOfARendererWhoseNodeStoppedBeingActi
     StepFrames(1);
     ASSERT_GE(hidden.batchData.cullingSlotIndex, 0);
 
-    hidden.batchData.isVisibleInMonitor = true;
+    hidden.batchData.SetVisibleInMonitor(true);
     Cull(0, 1 << kDefault, {});
-    EXPECT_FALSE(hidden.batchData.isVisibleInMonitor) << "the first camera marks what it does not see";
-    hidden.batchData.isVisibleInMonitor = true;
+    EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor()) << "the first camera marks what it does not see";
+    hidden.batchData.SetVisibleInMonitor(true);
     Cull(1, 1 << kDefault, {});
-    EXPECT_TRUE(hidden.batchData.isVisibleInMonitor) << "a later one leaves the mark to the first";
+    EXPECT_TRUE(hidden.batchData.IsVisibleInMonitor()) << "a later one leaves the mark to the first";
 
     // Between the cameras of a frame, unheard by its renderer.
     hidden.node->SetActiveState(ActiveState::Disable);
     EXPECT_EQ(Cull(1, 1 << kDefault, {&seen}), std::vector{true});
     EXPECT_LT(hidden.batchData.cullingSlotIndex, 0);
-    EXPECT_FALSE(hidden.batchData.isVisibleInMonitor);
+    EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor());
 }
 
 // The culling knows a renderer's material alive without reading it while no material has changed since its render
@@ -190,6 +210,124 @@ TEST_F(BatchCulling, ARendererWhoseMaterialIsDestroyedIsNoLongerDrawn) {
         renderer.node->SetActiveState(ActiveState::Disable);
         other.node->SetActiveState(ActiveState::Disable);
     }
+}
+
+// A camera whose view and inputs have not changed takes its last list again; a change of anything that the tests or
+// the sort keys read, made between two such cameras, must reach the list all the same.
+TEST_F(BatchCulling, AKeptListFollowsEachChangeOfWhatItWasMadeFrom) {
+    const Bounds away{{100, 0, 0}, {0.5f, 0.5f, 0}};
+    using Change = std::function<void(RGUIMeshRenderer & first, RGUIMeshRenderer & second, RMesh & thirds,
+                                      RTexture2D & secondsBones)>;
+    // The third has a mesh of its own, made last, which sorts it last; the second is skinned in the cases that say so.
+    const struct {
+        const char* how;
+        Change change;
+        std::vector<int> order;
+        bool isSkinned = false;
+    } ways[] = {
+        {"a layer", [](auto&, auto& second, auto&, auto&) { second.batchData.SetLayer(kHidden); }, {0, 2}},
+        {"rendering layers", [](auto&, auto& second, auto&, auto&) { second.SetRenderingLayerMask(2); }, {0, 2}},
+        {"forced off",
+         [](auto&, auto& second, auto&, auto&) {
+             second.SetForceRenderingOff(true, RGUIRenderer::RenderingReason::Anim);
+         },
+         {0, 2}},
+        {"switched off unheard", [](auto&, auto& second, auto&, auto&) { second.SetIsEnabled(false, false); }, {0, 2}},
+        {"its mesh taken",
+         [](auto&, auto& second, auto&, auto&) { second.GetMeshFilter()->SetSharedMesh(nullptr); },
+         {0, 2}},
+        {"its own bounds out of view", [&](auto&, auto& second, auto&, auto&) { second.SetLocalBounds(away); }, {0, 2}},
+        {"a mesh destroyed", [](auto&, auto&, auto& thirds, auto&) { thirds.Destroy(); }, {0, 1}},
+        {"a mesh's particles gone",
+         [](auto&, auto&, auto& thirds, auto&) { thirds.SetParticleCanDraw(false); },
+         {0, 1}},
+        {"a mesh's bounds out of view", [&](auto&, auto&, auto& thirds, auto&) { thirds.SetBounds(away); }, {0, 1}},
+        {"a sorting order", [](auto& first, auto&, auto&, auto&) { first.SetSortingOrder(5); }, {1, 2, 0}},
+        {"a material's queue",
+         [](auto& first, auto&, auto&, auto&) {
+             first.GetMaterial()->SetRenderQueue(first.GetMaterial()->GetRenderQueue() + 1);
+         },
+         {1, 2, 0}},
+        // These order it within its mesh.
+        {"a skinning mode", [](auto& first, auto&, auto&, auto&) { first.batchData.SetGPUSkinAnimMode(1); }, {1, 0, 2}},
+        {"a post effect", [](auto& first, auto&, auto&, auto&) { first.batchData.SetUsePostEffect(true); }, {1, 0, 2}},
+        {"skinned, without rows",
+         [](auto&, auto& second, auto&, auto&) { second.batchData.SetGPUSkinRenderer(true); },
+         {0, 2}},
+        {"skin rows without frames",
+         [](auto&, auto& second, auto&, auto& bones) { second.batchData.SetSkinRows(&bones, {}); },
+         {0, 2},
+         true},
+        {"a bone texture resized",
+         [](auto&, auto&, auto&, auto& bones) { bones.Reinitialize(2 * bones.GetWidth(), 8, false); },
+         {0, 2},
+         true},
+        {"a bone texture destroyed", [](auto&, auto&, auto&, auto& bones) { bones.Destroy(); }, {0, 2}, true},
+    };
+    for (const auto& [how, change, order, isSkinned] : ways) {
+        SCOPED_TRACE(how);
+        const Ref<RMesh> thirds = MakeSquare();
+        const Ref<RTexture2D> bones = MakeTexture(kWhite);
+        // Each joins in a frame of its own, so that their slots, which order the ties, follow the same order.
+        RGUIMeshRenderer& first = Add("a", {20, 20});
+        first.EnsureUseClonedMaterial();
+        StepFrames(1);
+        RGUIMeshRenderer& second = Add("a", {40, 20});
+        if (isSkinned) {
+            std::array<Vector4, 4> rows{};
+            rows[1].y = 30;
+            rows[2].z = static_cast<float>(bones->GetWidth());
+            second.batchData.SetGPUSkinRenderer(true);
+            second.batchData.SetSkinRows(bones.Get(), rows);
+        }
+        StepFrames(1);
+        RGUIMeshRenderer& third = Add("a", {60, 20}, 10, thirds.Get());
+        StepFrames(1);
+        const std::vector<const RGUIRenderer*> renderers{&first, &second, &third};
+        EXPECT_EQ(Order(0, 1 << kDefault, renderers), (std::vector{0, 1, 2}));
+        ASSERT_TRUE(IsListKept(0, 1 << kDefault, first));
+
+        change(first, second, *thirds, *bones);
+        EXPECT_EQ(Order(0, 1 << kDefault, renderers), order);
+        // A walk that let a renderer go is made once more before it is kept.
+        Cull(0, 1 << kDefault, {});
+        EXPECT_TRUE(IsListKept(0, 1 << kDefault, first)) << "and keeps the new list";
+        for (RGUIMeshRenderer* each : {&first, &second, &third}) each->node->SetActiveState(ActiveState::Disable);
+    }
+}
+
+// The marks that loads wait on stand as the walks leave them when the cameras take their kept lists: the first camera
+// clears those that only a later one set, and the later one sets them again, of the drawn and of those whose assets
+// are not there yet.
+TEST_F(BatchCulling, KeptListsLeaveTheMarksAsTheWalksDo) {
+    RGUIMeshRenderer& seen = Add("a", {20, 20});
+    RGUIMeshRenderer& hidden = Hide(Add("a", {40, 20}));
+    RGUIMeshRenderer& waiting = Hide(Add("a", {60, 20}));
+    waiting.batchData.SetGPUSkinRenderer(true);
+    StepFrames(1);
+    const auto marks = [&] {
+        return std::vector{seen.batchData.IsVisibleInMonitor(), hidden.batchData.IsVisibleInMonitor(),
+                           waiting.batchData.IsVisibleInMonitor()};
+    };
+    for (const bool isKept : {false, true}) {
+        SCOPED_TRACE(isKept ? "kept" : "walked");
+        if (isKept) {
+            EXPECT_TRUE(IsListKept(0, 1 << kDefault, seen));
+        } else {
+            Cull(0, 1 << kDefault, {});
+        }
+        EXPECT_EQ(marks(), (std::vector{true, false, false}));
+        if (isKept) {
+            EXPECT_TRUE(IsListKept(1, 1 << kHidden, hidden));
+        } else {
+            EXPECT_EQ(Cull(1, 1 << kHidden, {&hidden, &waiting}), (std::vector{true, false}));
+        }
+        EXPECT_EQ(marks(), (std::vector{true, true, true}));
+    }
+    // From outside the culling, which then walks.
+    seen.batchData.SetVisibleInMonitor(false);
+    Cull(0, 1 << kDefault, {});
+    EXPECT_EQ(marks(), (std::vector{true, false, false}));
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {
     EXPECT_THAT(DrawFrame(), testing::Contains(3)) << "the three of one mesh are drawn together";
 
     // Drawn first, as its mesh is the older, it gives the middle one of the three its own mesh.
-    first.batchData.SetUpdateMeshAction([&] { rest[1]->batchData.mesh = square; });
+    first.batchData.SetUpdateMeshAction([&] { rest[1]->batchData.SetMesh(square.Get()); });
     EXPECT_THAT(DrawFrame(), testing::Not(testing::Contains(3)));
 }
 

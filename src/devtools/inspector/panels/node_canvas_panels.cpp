@@ -177,7 +177,7 @@ void RGUIRuntimeEntityEdtior::RBatchDrawGUI() {
         EditorGUILayout::LongField("sortingOrder1", data.batchSortingOrder1);
         EditorGUILayout::LongField("sortingOrder2", data.batchSortingOrder2);
         EditorGUILayout::LongField("sortingOrder3", data.batchSortingOrder3);
-        EditorGUILayout::ToggleLeft("isVisibleInMonitor", data.isVisibleInMonitor);
+        EditorGUILayout::ToggleLeft("isVisibleInMonitor", data.IsVisibleInMonitor());
     }
     EndPanel();
 }

@@ -23,6 +23,7 @@ RGLTexture2D::RGLTexture2D(RTexture2D& owner, int width, int height, host::Textu
     : RGLTexture(MakeRef<host::Texture2D>(1, 1), width, height, format, mipmapCount, linear), rtexture2D(owner) {}
 
 void RGLTexture2D::Reinitialize(int newWidth, int newHeight) {
+    if (width != newWidth || height != newHeight) host::Texture::CountShapeChange();
     width = newWidth;
     height = newHeight;
 }

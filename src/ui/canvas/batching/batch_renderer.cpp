@@ -78,7 +78,7 @@ RGUIBatchRenderer::RGUIBatchRenderer(host::Transform* parent) : mesh(MakeRef<RMe
     meshRenderer->SetReceiveShadows(false);
     meshRenderer->SetShadowCastingMode(host::ShadowCastingMode::Off);
     meshRenderer->SetLightProbeUsage(host::LightProbeUsage::Off);
-    meshRenderer->batchData.isUIBatchRenderer = true;
+    meshRenderer->batchData.SetUIBatchRenderer(true);
     meshRenderer->batchData.SetLayer(layer);
 
     mesh->SetBounds(kMeshBounds);

@@ -185,7 +185,7 @@ void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
         RGUIMeshRenderer* renderer = node->GetLinkCom<RGUIMeshRenderer>(renderersLinkIDs[i]);
         meshRenderers.emplace_back(renderer);
         if (!renderer) continue;
-        renderer->batchData.isGPUSkinRenderer = true;
+        renderer->batchData.SetGPUSkinRenderer(true);
         if (i < std::ssize(localBounds)) renderer->SetLocalBounds(localBounds[i]);
     }
     for (int i = 0; i < std::ssize(boneIDs); ++i) {
@@ -261,8 +261,8 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
 bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
     const int mode = ToUnderlying(animMode);
     // The keywords change with the mode only, so a frame of the same mode touches no material.
-    if (renderer.batchData.gpuSkinAnimMode == mode && renderer.GetMaterial()) return true;
-    renderer.batchData.gpuSkinAnimMode = mode;
+    if (renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial()) return true;
+    renderer.batchData.SetGPUSkinAnimMode(mode);
     renderer.EnsureUseClonedMaterial();
     RMaterial* material = renderer.GetMaterial();
     if (!material) return false;

@@ -137,7 +137,7 @@ void RGUIGPUSkinSimplePlayer::Init() {
     }
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         if (RGUIMeshRenderer* renderer = each.Get()) {
-            renderer->batchData.isGPUSkinRenderer = true;
+            renderer->batchData.SetGPUSkinRenderer(true);
             renderer->SetForceRenderingOff(true, kHidden);
         }
     }

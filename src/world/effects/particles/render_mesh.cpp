@@ -367,10 +367,7 @@ void MulParticleRenderMesh::SetSubParticleHide(int32_t particleID) {
 void MulParticleRenderMesh::UpdateMeshData() {
     if (RBatchEngine::isUseRBatchDraw) {
         isNeedUpdateMeshDataInRBatch = true;
-        if (bakeMesh) {
-            bakeMesh->isParticleMesh = true;
-            bakeMesh->isParticleCanDraw = updateParticleCount > 0;
-        }
+        if (bakeMesh) bakeMesh->SetParticleCanDraw(updateParticleCount > 0);
         return;
     }
     UploadFront(RGLEngine::isUseRGLEngine);

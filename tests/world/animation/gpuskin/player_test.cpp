@@ -246,7 +246,7 @@ testing::AssertionResult RecordHolds(const RGUIGPUSkinRenderers& renderers, cons
         }
     }
     if (data.GetBoneTexture().Get() != texture) return testing::AssertionFailure() << "another texture";
-    if (data.gpuSkinAnimMode != ToUnderlying(renderers.AnimMode())) return testing::AssertionFailure() << "mode";
+    if (data.GetGPUSkinAnimMode() != ToUnderlying(renderers.AnimMode())) return testing::AssertionFailure() << "mode";
     return testing::AssertionSuccess();
 }
 
@@ -298,7 +298,7 @@ TEST_F(Player, AStateFadeOrTextureAfterAQuietStretchStillReachesTheRecords) {
     ASSERT_TRUE(ui.Await([&] { return data.GetBoneTexture().Get() != full; }));
     EXPECT_TRUE(data.GetBoneTexture());
     EXPECT_TRUE(RecordHolds(*renderers, data.GetBoneTexture().Get())) << "simple";
-    EXPECT_EQ(data.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::Simple));
+    EXPECT_EQ(data.GetGPUSkinAnimMode(), ToUnderlying(GPUSkinAnimMode::Simple));
     EXPECT_TRUE(renderers->GetRenderer(0)->GetMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
 
     // Off and on again, the renderers take the state anew.
@@ -365,7 +365,7 @@ testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIG
         return testing::AssertionFailure() << "the layer's data is not its state's";
     if (renderer.GetForceRenderingOff()) return testing::AssertionFailure() << "off";
     if (!data.GetBoneTexture()) return testing::AssertionFailure() << "no texture";
-    if (data.gpuSkinAnimMode != ToUnderlying(player.GetAnimMode())) return testing::AssertionFailure() << "mode";
+    if (data.GetGPUSkinAnimMode() != ToUnderlying(player.GetAnimMode())) return testing::AssertionFailure() << "mode";
     return testing::AssertionSuccess();
 }
 
@@ -405,7 +405,7 @@ TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges)
         EXPECT_TRUE(DrawsLayer(player, renderers)) << change << ", then quiet";
     }
     EXPECT_EQ(renderers.GetRenderer(0)->batchData.GetSkinRows()[3].x, 2);
-    EXPECT_EQ(renderers.GetRenderer(0)->batchData.gpuSkinAnimMode, ToUnderlying(GPUSkinAnimMode::OneBone));
+    EXPECT_EQ(renderers.GetRenderer(0)->batchData.GetGPUSkinAnimMode(), ToUnderlying(GPUSkinAnimMode::OneBone));
 }
 
 TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
@@ -413,14 +413,14 @@ TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
     RGUIGPUSkinPlayer* player = &bar;
     RGUIGPUSkinRenderers* renderers = &skin;
     const RBatchRendererData& data = renderers->GetRenderer(0)->batchData;
-    const Bounds stored = data.overrideLocalBounds;
+    const Bounds stored = data.GetOverrideLocalBounds();
 
     // A replace clip without a curve clip: no bone requests and no sampling, and the cut-scene still draws.
     GPUSkinMaterialData material = player->GetLayerControllers()[0]->GetMaterialData();
     player->PlayCG(material, nullptr);
     ASSERT_TRUE(player->GetCG());
-    EXPECT_TRUE(data.isUseOverrideLocalBounds);
-    EXPECT_EQ(data.overrideLocalBounds.GetSize(), Vector3(10000, 10000, 10000));
+    EXPECT_TRUE(data.IsUseOverrideLocalBounds());
+    EXPECT_EQ(data.GetOverrideLocalBounds().GetSize(), Vector3(10000, 10000, 10000));
     StepFrames(2);
     EXPECT_GT(LitPixels(), 600);
 
@@ -432,7 +432,7 @@ TEST_F(Player, ACutSceneSetsItsProgressByTheClockAndOpensTheBoundsUntilItsEnd) {
 
     player->CGEnd();
     EXPECT_FALSE(player->GetCG());
-    EXPECT_EQ(data.overrideLocalBounds.GetSize(), stored.GetSize());
+    EXPECT_EQ(data.GetOverrideLocalBounds().GetSize(), stored.GetSize());
 }
 
 /// A cut-scene of two replace tracks, each on a bar of its own: the first replays the swing, the second the way back.

@@ -63,8 +63,8 @@ protected:
                      const std::array<Vector4, 4>& info) {
         if (!IsForward()) {
             RBatchRendererData& data = renderer.batchData;
-            data.isGPUSkinRenderer = true;
-            data.gpuSkinAnimMode = ToUnderlying(mode);
+            data.SetGPUSkinRenderer(true);
+            data.SetGPUSkinAnimMode(ToUnderlying(mode));
             data.SetSkinRows(&texture, info);
             return;
         }

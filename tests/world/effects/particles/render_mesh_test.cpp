@@ -100,12 +100,12 @@ TEST_F(ParticleRenderMesh, OnlyTheFrameSlotsAreUploadedAndDrawn) {
     // With batch drawing the upload waits for the batch renderer, and an empty system is not drawn.
     RBatchEngine::isUseRBatchDraw = true;
     mesh.UpdateMeshData();
-    EXPECT_TRUE(mesh.bakeMesh->isParticleMesh);
-    EXPECT_FALSE(mesh.bakeMesh->isParticleCanDraw);
+    EXPECT_TRUE(mesh.bakeMesh->IsParticleMesh());
+    EXPECT_FALSE(mesh.bakeMesh->IsParticleCanDraw());
     EXPECT_TRUE(mesh.isNeedUpdateMeshDataInRBatch);
     mesh.updateParticleCount = 7;
     mesh.UpdateMeshData();
-    EXPECT_TRUE(mesh.bakeMesh->isParticleCanDraw);
+    EXPECT_TRUE(mesh.bakeMesh->IsParticleCanDraw());
     mesh.UpdateMeshDataInRBatch();
     EXPECT_FALSE(mesh.isNeedUpdateMeshDataInRBatch);
     EXPECT_EQ(mesh.bakeMesh->GetIndexCount(0), 42);
