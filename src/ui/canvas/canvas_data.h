@@ -140,10 +140,12 @@ struct RGUICanvasData {
         host::Transform* transform = nullptr;
         RGUIRectTransform* rectTransform = nullptr;
         const void* mesh = nullptr;
-        /// `RGUINode::GetLinkOrActivityChanges` when the node's fields were copied.
-        uint64_t nodeChanges = 0;
-        bool isNodeActive = false;
+        /// `RGUINode::GetLinkOrActivityChanges` when the node's fields were copied. It shares a word with the
+        /// activity, so that an entry is six words; a count past 63 bits never matches, which only has nodes read.
+        uint64_t nodeChanges : 63 = 0;
+        bool isNodeActive : 1 = false;
     };
+    static_assert(sizeof(PrefetchHint) == 6 * sizeof(void*));
 
     /// Index by the place in `rendererDatas`. Shorter than it until the first walk over a longer list.
     std::span<const PrefetchHint> GetPrefetchHints() const { return prefetchHints; }
