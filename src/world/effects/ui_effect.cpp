@@ -297,6 +297,7 @@ void RGUIEffect::OnRenderUpdate() {
     const bool isGlobalCulling = RGUICanvasManager::IsGlobalCulling();
     if (isGlobalCulling == isFullScreenCulling && !isFullScreenCullingDirty) return;
     isFullScreenCulling = isGlobalCulling;
+    isFullScreenCullingDirty = false;
     ForEachRenderer([&](RendererItem&, RGUIRenderer& renderer) {
         renderer.SetForceRenderingOff(isFullScreenCulling, RendererVisibles::RenderingReason::FullScreenCulling);
     });
