@@ -39,9 +39,9 @@ constexpr std::string_view kHarbour = R"({
                   {"color": "scenes/lm/h1.png", "reduced": "scenes/lm/h1_lod.png",
                    "shadowMask": "scenes/lm/h1_mask.png", "reducedShadowMask": "scenes/lm/h1_mask_lod.png"}],
     "renderers": [
-        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "lightmapIndex": 0},
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "lightmapIndex": 0, "tag": "Quay"},
         {"mesh": "scenes/mesh/harbour/high/quay.mesh", "lightmapIndex": 1, "link": "lighthouse"},
-        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "link": "lighthouse_lamp", "parent": "lighthouse"},
+        {"mesh": "scenes/mesh/harbour/high/quay.mesh", "link": "lighthouse_lamp", "parent": "lighthouse", "tag": "Lamp"},
         {"mesh": "scenes/mesh/harbour/high/quay.mesh"}
     ],
     "lights": [{"type": "Directional", "rotation": [90, 0, 0], "color": [0.6, 0.7, 1], "intensity": 0.5}],
@@ -229,6 +229,9 @@ TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
     EXPECT_EQ(tree.GetRendererNodes()[2]->GetTransform().GetHostTransformParent(), Main().GetRoot()->GetHostTransform())
         << "every node hangs straight under the root";
     EXPECT_TRUE(tree.GetRendererNodes()[1]->HasHostObject()) << "a linked renderer";
+    std::vector<std::string> tags;
+    for (const auto& node : tree.GetRendererNodes()) tags.push_back(node->GetGameObject().GetTag());
+    EXPECT_THAT(tags, ElementsAre("Quay", "Untagged", "Lamp", "Untagged")) << "with and without host objects";
 
     EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('nowhere')"), "nil");
     EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('skiff_mooring').position.z"), "4");

@@ -173,6 +173,8 @@ void RSceneNodeTree::Initialize(RTransform& sceneRoot, const RSceneDataRef& data
     root = &sceneRoot;
     sceneData = data;
     sceneBatchDraw = batchDraw;
+    // The string pool may have changed since the last tree was made.
+    lastTagStrId = -1;
     CreateRendererNodes();
     CreateEffectNodes();
     CreateCameraNodes();
@@ -189,13 +191,21 @@ void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformIte
     node.GetTransform().SetLocalPositionAndRotation(data.GetFloat3(item.positionId),
                                                     Quaternion(rotation.x, rotation.y, rotation.z, rotation.w));
     node.GetTransform().SetLocalScale(data.GetFloat3(item.scaleId));
-    node.GetGameObject().SetTag(StringPool::GetString(item.tagStrId, true));
+    node.GetGameObject().SetTag(GetTagName(item.tagStrId));
     node.GetGameObject().SetLayer(item.layer);
     // A negative id is an object without a link: it names no node, and nobody can hang under it.
     if (item.linkId >= 0 && linkNodeDic.try_emplace(item.linkId, &node).second) {
         linkNodes.emplace_back(item.linkId, &node);
         parentLinkIdDic[item.linkId] = item.parentLinkId;
     }
+}
+
+std::string_view RSceneNodeTree::GetTagName(int tagStrId) {
+    if (tagStrId != lastTagStrId) {
+        lastTagStrId = tagStrId;
+        lastTagName = StringPool::GetString(tagStrId, true);
+    }
+    return lastTagName;
 }
 
 void RSceneNodeTree::CreateRendererNodes() {

@@ -181,6 +181,9 @@ private:
     void CreateRotateComs();
     void UpdateParentAndChilds();
     void UpdateNodeTransform(TreeNode& node, const SceneTransformItem& item);
+    /// The text of a tag id. Nearly every object of a scene has the same tag, so the last one found is kept while the
+    /// tree is made, rather than looked up in the string pool for each object.
+    std::string_view GetTagName(int tagStrId);
 
     /// A material's references that the renderers take or give back, counted before they are taken or given back
     /// at once, and the last renderer to name it.
@@ -196,6 +199,9 @@ private:
 
     RTransform* root = nullptr;
     RSceneDataRef sceneData;
+    /// The tag that `GetTagName` last found, valid while the tree is made.
+    int lastTagStrId = -1;
+    std::string_view lastTagName;
     IRScenePart* sceneBatchDraw = nullptr;
     // The tree owns the nodes that it uses; the pools own the rest.
     NodeList<RSceneRendererNode> rendererNodes;

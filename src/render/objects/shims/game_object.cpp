@@ -28,9 +28,8 @@ void RGameObject::Destroy(RGameObject* shim) {
     if (shim->go && !shim->isUnsafeHostObj) std::exchange(shim->go, nullptr)->DestroyLater();
 }
 
-RMeshRenderer& RGameObject::GetOrCreateMeshRenderer() {
-    if (!meshRenderer) meshRenderer.emplace(*this);
-    return *meshRenderer;
+RMeshRenderer& RGameObject::CreateMeshRenderer() {
+    return meshRenderer.emplace(*this);
 }
 
 void RGameObject::SetName(std::string_view value) {
@@ -40,7 +39,8 @@ void RGameObject::SetName(std::string_view value) {
 
 void RGameObject::SetTag(std::string_view value) {
     if (go) return go->SetTag(value);
-    m_tag = value;
+    // A pooled shim mostly comes back to the tag that it had.
+    if (m_tag != value) m_tag = value;
 }
 
 void RGameObject::SetLayer(int value) {

@@ -34,7 +34,8 @@ public:
     host::GameObject* GetHostGameObject() const { return go.Get(); }
     RTransform& GetTransform() { return transform; }
     RMeshRenderer* GetMeshRenderer() { return meshRenderer ? &*meshRenderer : nullptr; }
-    RMeshRenderer& GetOrCreateMeshRenderer();
+    /// Inline, as a pass over a scene's renderers asks for it several times a shim.
+    RMeshRenderer& GetOrCreateMeshRenderer() { return meshRenderer ? *meshRenderer : CreateMeshRenderer(); }
     RMeshFilter& GetOrCreateMeshFilter() { return GetOrCreateMeshRenderer().GetMeshFilter(); }
 
     const std::string& GetName() const { return go ? go->GetName() : m_name; }
@@ -56,6 +57,8 @@ public:
     }
 
 private:
+    [[gnu::cold]] RMeshRenderer& CreateMeshRenderer();
+
     Ref<host::GameObject> go;
     std::string m_name = "GameObject";
     std::string m_tag = "Untagged";
