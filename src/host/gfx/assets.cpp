@@ -78,9 +78,8 @@ Ref<Object> ReadMesh(AssetStream& stream, AssetBundle&) {
         }
     }
     const auto mesh = MakeRef<Mesh>();
-    if (!mesh->SetBufferParams(vertexCount, layout, indexCount, IndexFormat::UInt32) ||
-        !mesh->SetVertexBufferData(vertices) || !mesh->SetIndexBufferData(indices) ||
-        !mesh->SetSubMesh(0, {.indexCount = indexCount}))
+    if (!mesh->SetBufferParams(vertexCount, layout, indexCount, IndexFormat::UInt32, indices) ||
+        !mesh->SetVertexBufferData(vertices) || !mesh->SetSubMesh(0, {.indexCount = indexCount}))
         throw DamagedAsset("its indices name vertices that it does not have");
     mesh->UploadMeshData(true);
     return mesh;

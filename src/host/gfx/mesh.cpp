@@ -177,7 +177,7 @@ void Mesh::Allocate(Buffer& buffer, std::size_t size, bool keepContents, uint8_t
     CountUpload(buffer, contents.size());
 }
 
-void Mesh::PlaceTogether() {
+void Mesh::PlaceTogether(ByteSpan indices) {
     Buffer& vertices = streams[0];
     const GLuint name = GlContext::Get().CreateBuffer();
     if (name == 0) return;
@@ -187,7 +187,7 @@ void Mesh::PlaceTogether() {
                  isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     for (const Buffer* part : {&vertices, &indexBuffer}) {
         Bytes zeros;
-        const ByteSpan contents = InitialContents(*part, zeros);
+        const ByteSpan contents = part == &indexBuffer && !indices.empty() ? indices : InitialContents(*part, zeros);
         if (contents.empty()) continue;
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(part->offset), std::ssize(contents), contents.data());
         CountUpload(*part, contents.size());
@@ -245,11 +245,16 @@ void Mesh::TakeLayout(int count, std::span<const VertexAttributeDescriptor> layo
 }
 
 bool Mesh::SetBufferParams(int count, std::span<const VertexAttributeDescriptor> layout, int indexCount,
-                           IndexFormat format) {
+                           IndexFormat format, ByteSpan indices) {
+    if (!indices.empty() && indices.size() != static_cast<std::size_t>(indexCount) * SizeOf(format))
+        return Refuse(Format("{0} bytes are not {1} indices", indices.size(), indexCount));
     // Only a mesh without device buffers for either part starts sharing one, so nothing that is kept has to move.
     const bool canShare = streams[0].name == 0 && indexBuffer.name == 0 && count > 0 && indexCount > 0 &&
                           StrideOf(layout, 0) > 0 && GlContext::Get().IsOpen();
-    if (!canShare) return SetVertexBufferParams(count, layout) && SetIndexBufferParams(indexCount, format);
+    if (!canShare) {
+        return SetVertexBufferParams(count, layout) && SetIndexBufferParams(indexCount, format) &&
+               (indices.empty() || SetIndexBufferData(indices));
+    }
     std::array<std::size_t, kMaxStreams> sizes;
     if (!ValidateVertexParams(count, layout, {}, sizes) || !ValidateIndexParams(indexCount, format)) return false;
     const bool isSameLayout = std::ranges::equal(layout, attributes);
@@ -258,7 +263,11 @@ bool Mesh::SetBufferParams(int count, std::span<const VertexAttributeDescriptor>
     Resize(streams[0], sizes[0], isSameLayout, nullptr);
     TakeIndexFormat(format);
     Resize(indexBuffer, indexCount * SizeOf(format), false, nullptr);
-    PlaceTogether();
+    if (!indices.empty()) {
+        if (isReadable) std::ranges::copy(indices, indexBuffer.copy.begin());
+        highestIndex = FindHighest(indices, format);
+    }
+    PlaceTogether(indices);
     return true;
 }
 

@@ -91,9 +91,11 @@ public:
     bool SetIndexBufferParams(int count, IndexFormat format);
     /// Both of the above at once, for a mesh that is filled once: stream 0 and the indices then share one device
     /// buffer, the indices after the vertices, which saves a buffer and its driver object a mesh. Sizing either part
-    /// anew later gives that part a buffer of its own and leaves the other where it is.
+    /// anew later gives that part a buffer of its own and leaves the other where it is. `indices`, unless empty, must
+    /// be all of them: the mesh starts with those instead of zeros, as if `SetIndexBufferData` had written them after,
+    /// which saves a mesh without a CPU copy making and sending zeros that are overwritten at once.
     bool SetBufferParams(int vertexCount, std::span<const VertexAttributeDescriptor> layout, int indexCount,
-                         IndexFormat format);
+                         IndexFormat format, ByteSpan indices = {});
     bool SetIndexBufferData(ByteSpan bytes, std::size_t byteOffset = 0);
 
     /// A mesh starts with one empty sub-mesh.
@@ -200,8 +202,8 @@ private:
     ByteSpan InitialContents(const Buffer& buffer, Bytes& zeros) const;
     void CountUpload(const Buffer& buffer, std::size_t bytes) const;
     bool IsSharingDeviceBuffer() const { return indexBuffer.name != 0 && indexBuffer.name == streams[0].name; }
-    /// Stream 0 and the indices, both sized, take one device buffer.
-    void PlaceTogether();
+    /// Stream 0 and the indices, both sized, take one device buffer; the indices are `indices` unless those are empty.
+    void PlaceTogether(ByteSpan indices);
     bool ValidateVertexParams(int count, std::span<const VertexAttributeDescriptor> layout, std::span<uint8_t> memory,
                               std::array<std::size_t, kMaxStreams>& sizes) const;
     bool ValidateIndexParams(int count, IndexFormat format) const;

@@ -40,10 +40,12 @@ bool RMesh::SetSubMesh(int index, const host::SubMeshDescriptor& descriptor, hos
 }
 
 bool RMesh::SetBufferParams(int vertexCount, std::span<const host::VertexAttributeDescriptor> attributes,
-                            int indexCount, host::IndexFormat format) {
-    if (RGLJsCmd::IsInstalled())
-        return mesh->SetVertexBufferParams(vertexCount, attributes) && mesh->SetIndexBufferParams(indexCount, format);
-    return mesh->SetBufferParams(vertexCount, attributes, indexCount, format);
+                            int indexCount, host::IndexFormat format, ByteSpan indices) {
+    if (RGLJsCmd::IsInstalled()) {
+        return mesh->SetVertexBufferParams(vertexCount, attributes) && mesh->SetIndexBufferParams(indexCount, format) &&
+               (indices.empty() || mesh->SetIndexBufferData(indices));
+    }
+    return mesh->SetBufferParams(vertexCount, attributes, indexCount, format, indices);
 }
 
 host::MeshUpdateFlags RMesh::GetTrustedUpdateFlags() {

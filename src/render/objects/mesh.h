@@ -31,9 +31,10 @@ public:
         return mesh->SetIndexBufferParams(indexCount, format);
     }
     /// Both at once, for a mesh that is filled once, in one device buffer (see `host::Mesh::SetBufferParams`); apart
-    /// while a web page draws, since its GL never lets indices share a buffer with vertices.
+    /// while a web page draws, since its GL never lets indices share a buffer with vertices. `indices`, unless empty,
+    /// are all of them, written with the sizing.
     bool SetBufferParams(int vertexCount, std::span<const host::VertexAttributeDescriptor> attributes, int indexCount,
-                         host::IndexFormat format);
+                         host::IndexFormat format, ByteSpan indices = {});
     /// `meshBufferStart` counts elements of `data`.
     template <std::ranges::contiguous_range Range>
     bool SetVertexBufferData(const Range& data, int meshBufferStart = 0, int stream = 0) {

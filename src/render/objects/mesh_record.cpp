@@ -97,11 +97,12 @@ bool Fill(RMesh& mesh, const Header& header, const VertexLayout& layout, const B
     if (markNoLongerReadable) mesh.GetHostMesh()->UploadMeshData(true);
 
     const auto indexFormat = header.HasWideIndices() ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16;
-    if (!mesh.SetBufferParams(header.vertexCount, layout.GetAttributes(), header.indexCount, indexFormat)) return false;
+    if (!mesh.SetBufferParams(header.vertexCount, layout.GetAttributes(), header.indexCount, indexFormat,
+                              blocks.indices))
+        return false;
     for (int i = 0; i < host::Mesh::kMaxStreams; ++i) {
         if (!blocks.streams[i].empty() && !mesh.SetVertexBufferData(blocks.streams[i], 0, i)) return false;
     }
-    if (!blocks.indices.empty() && !mesh.SetIndexBufferData(blocks.indices)) return false;
 
     const Bounds bounds = Bounds::FromCenterSize(header.center, header.size);
     if (!mesh.SetSubMesh(0, {.indexCount = header.indexCount, .bounds = bounds}, host::MeshUpdateFlags::SkipAll)) {

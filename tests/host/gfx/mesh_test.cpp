@@ -263,6 +263,52 @@ TEST_F(MeshTest, AMeshFilledOnceSharesOneBufferUntilAPartIsSizedAnew) {
     EXPECT_EQ(mesh->GetNativeIndexBufferId(), 0u);
 }
 
+TEST_F(MeshTest, IndicesHandedOverWithTheSizingAreTheMeshsFromTheStart) {
+    LogCapture log;
+    const uint16_t tooHigh[] = {0, 1, 2, 2, 1, 4};
+    CountDrawn();  // the context makes buffers of its own at the first draw
+    struct Case {
+        const char* name;
+        bool isReadable;
+        /// A mesh whose vertices have a device buffer already keeps its buffers apart, sized as before, which sends
+        /// the indices' first contents too.
+        bool isSizedBefore;
+        int timesSent;
+    };
+    for (const auto& [name, isReadable, isSizedBefore, timesSent] :
+         {Case{"shared, readable", true, false, 1}, Case{"shared, no copy", false, false, 1},
+          Case{"apart, readable", true, true, 2}, Case{"apart, no copy", false, true, 2}}) {
+        SCOPED_TRACE(name);
+        const auto make = [&] {
+            mesh = MakeRef<Mesh>();
+            if (!isReadable) mesh->UploadMeshData(true);
+            if (isSizedBefore) mesh->SetVertexBufferParams(4, kPositions);
+        };
+        make();
+        const int64_t indexBytes = Graphics::GetCounters().indexBytes;
+        ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt16, BytesOf(kIndices)));
+        EXPECT_EQ(mesh->GetNativeIndexBufferId() == mesh->GetNativeVertexBufferId(0), !isSizedBefore);
+        EXPECT_EQ(Graphics::GetCounters().indexBytes - indexBytes, timesSent * static_cast<int64_t>(sizeof kIndices));
+        ASSERT_TRUE(mesh->SetVertexBufferData(BytesOf(kCorners)) && mesh->SetSubMesh(0, {0, 6}));
+        EXPECT_EQ(CountDrawn(), 64);
+        const ByteSpan kept = mesh->GetIndexData();
+        EXPECT_EQ(Bytes(kept.begin(), kept.end()),
+                  isReadable ? Bytes(BytesOf(kIndices).begin(), BytesOf(kIndices).end()) : Bytes());
+
+        // Indices past the vertices are found as if they had been written after the sizing.
+        make();
+        ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt16, BytesOf(tooHigh)));
+        EXPECT_FALSE(mesh->SetSubMesh(0, {0, 6}));
+    }
+    // Indices that are not all of them are refused before anything is sized.
+    mesh = MakeRef<Mesh>();
+    EXPECT_FALSE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt32, BytesOf(kIndices)));
+    EXPECT_FALSE(mesh->SetBufferParams(4, kPositions, 5, IndexFormat::UInt16, BytesOf(kIndices)));
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+    EXPECT_EQ(mesh->GetNativeIndexBufferId(), 0u);
+    EXPECT_EQ(log.Count("are not"), 2);
+}
+
 TEST_F(MeshTest, DestroyingFreesTheGlObjects) {
     CountDrawn();
     const GraphicsCounters before = Graphics::GetCounters();
