@@ -30,8 +30,14 @@ class RGUICanvasGroup final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::CanvasGroup;
 
-    void NoneReadInPool() override { Apply({}); }
-    void ReadInPool(int index) override { Apply(RGUICanvasGroupComDataPool::GetItem(*this, index)); }
+    void NoneReadInPool() override {
+        Apply({});
+        ++arrivals;
+    }
+    void ReadInPool(int index) override {
+        Apply(RGUICanvasGroupComDataPool::GetItem(*this, index));
+        ++arrivals;
+    }
     void OnEnableInNodeTree() override { SendCanvasGroupChanged(); }
     void OnDisableInNodeTree() override { SendCanvasGroupChanged(); }
     void Release() override;
@@ -40,6 +46,9 @@ public:
     }
 
     float GetAlpha() const { return m_Alpha; }
+    /// Grows whenever a canvas group comes into use on some node, so that a reader that keeps the groups above a
+    /// node can tell that none has come since.
+    static uint64_t GetArrivals() { return arrivals; }
     /// Clamped to 0 to 1.
     void SetAlpha(float value);
     /// The tween has the group as its target, and dies with it.
@@ -54,6 +63,8 @@ public:
 private:
     void Apply(const CanvasGroupItem& item);
     void SendCanvasGroupChanged();
+
+    static inline uint64_t arrivals = 0;
 
     float m_Alpha = 1;
     /// What the renderers below last heard.

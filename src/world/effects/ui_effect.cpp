@@ -107,6 +107,7 @@ void RGUIEffect::Release() {
     isOffZTest = false;
     isCliped = false;
     canvasGroupList.clear();
+    canvasGroupListStamp = kNoStamp;
     canvasGroupAlpha = 1;
     rootCanvasTransform = nullptr;
     logicSortingOrder = 0;
@@ -182,6 +183,7 @@ void RGUIEffect::OnDestroyInNodeTree() {
     LeaveGroup();
     DestroyItems();
     canvasGroupList.clear();
+    canvasGroupListStamp = kNoStamp;
 }
 
 void RGUIEffect::OnRender() {
@@ -303,14 +305,20 @@ void RGUIEffect::OnRenderUpdate() {
     });
 }
 
+uint64_t RGUIEffect::CanvasGroupListStamp() {
+    // The walk upwards stops at a node that is not in use, which only a change of activity brings about.
+    return RGUICanvasGroup::GetArrivals() + RGUINode::GetActivityChanges();
+}
+
 void RGUIEffect::ResetCanvasGroupList() {
     std::vector<RGUICom*> groups;
     node->GetComsInParentNodes(RGUICanvasGroup::kComType, groups, true, true);
     canvasGroupList.assign(groups.begin(), groups.end());
+    canvasGroupListStamp = CanvasGroupListStamp();
 }
 
 void RGUIEffect::UpdateAlpha() {
-    ResetCanvasGroupList();
+    if (canvasGroupListStamp != CanvasGroupListStamp()) ResetCanvasGroupList();
     float alpha = 1;
     for (const Handle<RGUICom>& entry : canvasGroupList) {
         if (entry && entry->comType == ComType::CanvasGroup && entry->IsActiveAndEnabled())

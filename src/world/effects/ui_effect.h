@@ -136,6 +136,10 @@ public:
     UIEffectItem settings;
 
 private:
+    static constexpr uint64_t kNoStamp = ~uint64_t{0};
+    /// What the kept groups above the node depend on, besides the node's own path.
+    static uint64_t CanvasGroupListStamp();
+
     void LinkRenderers();
     void ResetRootCanvas();
     void LeaveGroup();
@@ -153,7 +157,10 @@ private:
     bool hasSortOrderList = false;
     bool isOffZTest = false;
     bool isCliped = false;
+    /// The groups above the node, kept while no group has come into use and no node's activity has changed (a
+    /// move of the node itself collects them again in `OnRender`). A group that goes drops out by its `Handle`.
     std::vector<Handle<RGUICom>> canvasGroupList;
+    uint64_t canvasGroupListStamp = kNoStamp;
     float canvasGroupAlpha = 1;
     host::Transform* rootCanvasTransform = nullptr;
     Handle<RGUICanvas> groupCanvas;

@@ -21,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
@@ -173,6 +174,27 @@ TEST_P(UIEffects, ASparkleLiesBetweenTwoCanvasesIsClippedByItsMaskFadedByItsGrou
     StepFrames();
     EXPECT_FALSE(body->GetForceRenderingOff());
     EXPECT_THAT(ColorAt({-20, 80}), IsColor({128, 128, 128}, 2));
+}
+
+TEST_P(UIEffects, TheGroupsThatFadeAnEffectAreFoundAgainWhenOneArrivesOrTheEffectMoves) {
+    ui.Show(Format(R"({{"RectTransform": {{}}, "children": [
+        {{"name": "Outer", "RectTransform": {{}}, "children": [{{"name": "Inner", "RectTransform": {{}},
+            "children": [{0}]}}]}},
+        {{"name": "Dim", "CanvasGroup": {{"alpha": 0.25}}, "RectTransform": {{}}}}]}})",
+                   EffectNode("Fx", {0})));
+    StepFrames(3);
+    EXPECT_EQ(EffectAt("Outer/Inner/Fx").GetCanvasGroupAlpha(), 1.0f);
+
+    // A group added two levels up, long after the effect looked for its groups.
+    ui.Find("Outer")->GetOrAddCom<RGUICanvasGroup>()->SetAlpha(0.5f);
+    StepFrames();
+    EXPECT_EQ(EffectAt("Outer/Inner/Fx").GetCanvasGroupAlpha(), 0.5f);
+
+    // Its parent moves under another group, out from under the first.
+    ui.Find("Outer/Inner")->transform->SetParent(ui.Find("Dim")->transform);
+    StepFrames();
+    EXPECT_EQ(EffectAt("Dim/Inner/Fx").GetCanvasGroupAlpha(), 0.25f);
+    EXPECT_THAT(ColorAt({0, 0}), IsColor({64, 64, 64}, 2));
 }
 
 TEST_P(UIEffects, TheScreenClipRectIsConvertedAfreshAfterAResize) {
