@@ -31,9 +31,17 @@ void RTransformTRS::SetParent(RTransformTRS* newParent, bool worldPositionStays)
 const Matrix4x4& RTransformTRS::GetLocalToWorldMatrix() {
     if (Refresh(kLocalToWorld)) {
         const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
-        localToWorldMatrix = parent ? parent->GetLocalToWorldMatrix() * local : local;
+        localToWorldMatrix = parent && !parent->IsWorldIdentity() ? parent->GetLocalToWorldMatrix() * local : local;
     }
     return localToWorldMatrix;
+}
+
+bool RTransformTRS::IsWorldIdentity() {
+    if (Refresh(kWorldIdentity)) {
+        const bool isIdentity = GetLocalToWorldMatrix().Equals(Matrix4x4::Identity());
+        needCalcFlag = isIdentity ? needCalcFlag | kIsWorldIdentity : needCalcFlag & ~kIsWorldIdentity;
+    }
+    return (needCalcFlag & kIsWorldIdentity) != 0;
 }
 
 const Matrix4x4& RTransformTRS::GetWorldToLocalMatrix() {

@@ -38,7 +38,17 @@ public:
 private:
     friend class RTransform;
 
-    enum Stale { kLocalToWorld = 0x01, kWorldToLocal = 0x02, kLossyScale = 0x08, kRotation = 0x10, kAll = 0x1b };
+    enum Stale {
+        kLocalToWorld = 0x01,
+        kWorldToLocal = 0x02,
+        kLossyScale = 0x08,
+        kRotation = 0x10,
+        kWorldIdentity = 0x20,
+        kAll = 0x3b
+    };
+    /// Kept in `needCalcFlag` beside the stale values, where it takes no room of its own: the world matrix is the
+    /// identity. Good while `kWorldIdentity` is not stale.
+    static constexpr int kIsWorldIdentity = 0x40;
 
     template <class V>
     void Store(V& field, V value) {
@@ -48,6 +58,9 @@ private:
     }
     /// Gives whether a value was stale, and notes that it no longer is.
     bool Refresh(Stale value);
+    /// Its world matrix is the identity, as a scene's root at the origin has: the matrices of its children are then
+    /// their local ones, and need no product.
+    bool IsWorldIdentity();
 
     RTransform& transform;
     RTransformTRS* parent = nullptr;
@@ -58,7 +71,8 @@ private:
     Vector3 lossyScale = Vector3::One();
     Matrix4x4 localToWorldMatrix;
     Matrix4x4 worldToLocalMatrix;
-    int needCalcFlag = 0;
+    /// A new shim's matrices are the identity.
+    int needCalcFlag = kIsWorldIdentity;
 };
 
 /// The transform of a scene-object shim: the host's if there is one, or else a record with a hierarchy of its own.
