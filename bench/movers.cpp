@@ -1,5 +1,6 @@
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "allocations.h"
 #include "app/game_root.h"
@@ -104,7 +105,11 @@ const Row moversGround("movers_ground", [] { return MeasureInChildren(MeasureMov
 
 // followers
 
-double MeasureFollowersPart(Part part) {
+/// Ours and the floor take turns in blocks within one process, the first frame of each block untimed and the side
+/// it enters warmed, so that both halves meet the same spell of the shared machine: between two processes its speed
+/// can differ by half, which would decide the ratio.
+std::vector<double> MeasureFollowers() {
+    constexpr int kBlocks = 10;
     StartMoversGame();
     const std::vector<RGUINode*> targets = ChildrenOf("GameRoot/SceneObjLayer/Targets");
     const std::vector<RGUINode*> tags = ChildrenOf("GameRoot/UILayer/Tags");
@@ -112,12 +117,6 @@ double MeasureFollowersPart(Part part) {
     for (std::size_t i = 0; i < tags.size(); ++i) {
         tags[i]->GetCom<RGUIUIFollowTarget>()->SetTarget(targets[i + 1]->transform);
         tags[i]->GetCom<RGUIUIFollowDistance>()->SetTargetTransform(targets[i + 1]->transform);
-    }
-    if (part == Part::Floor) {
-        for (RGUINode* tag : tags) {
-            tag->GetCom<RGUIUIFollowTarget>()->SetIsEnabled(false);
-            tag->GetCom<RGUIUIFollowDistance>()->SetIsEnabled(false);
-        }
     }
     float phase = 0;
     const auto moveTargets = [&] {
@@ -136,17 +135,38 @@ double MeasureFollowersPart(Part part) {
             if (placed) tags[i]->transform->SetPosition(*placed);
         }
     };
+    // The floor's tags are placed by the hand loop, their followers off.
+    std::optional<Part> current;
     const auto frame = [&] {
         moveTargets();
-        if (part == Part::Floor) placeByHand();
+        if (current == Part::Floor) placeByHand();
         host::Loop::Step();
     };
-    for (int warm = 0; warm < kWarmFrames; ++warm) frame();
-    if (part == Part::Allocations) return AllocationsPerCall(frame);
-    return MedianMilliseconds(kFrames, frame);
+    const auto enter = [&](Part part) {
+        if (current == part) return;
+        current = part;
+        for (RGUINode* tag : tags) {
+            tag->GetCom<RGUIUIFollowTarget>()->SetIsEnabled(part != Part::Floor);
+            tag->GetCom<RGUIUIFollowDistance>()->SetIsEnabled(part != Part::Floor);
+        }
+        for (int warm = 0; warm < kWarmFrames; ++warm) frame();
+    };
+    const auto side = [&](Part part) {
+        return [&, part] {
+            enter(part);
+            frame();
+        };
+    };
+    const Figure figure =
+        MedianInBlocks(kBlocks, kFrames / kBlocks + 1, side(Part::Ours), side(Part::Floor), Clock::Wall);
+    enter(Part::Ours);
+    return {figure.ours, figure.floor, AllocationsPerCall(frame)};
 }
 
-const Row followers("followers", [] { return MeasureInChildren(MeasureFollowersPart, "frame"); });
+const Row followers("followers", [] {
+    const std::vector<double> values = RunInChild(3, MeasureFollowers);
+    return Figure{values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
+});
 
 }  // namespace
 }  // namespace skiff::bench
