@@ -29,7 +29,7 @@ constexpr double kPatienceSeconds = 60;
 constexpr int kFrames = 200;
 constexpr int kWarmFrames = 20;
 
-enum class Part { Ours, Floor, Allocations };
+enum class Side { Ours, Floor };
 
 void StartMoversGame() {
     static const Game game("movers");
@@ -57,10 +57,12 @@ std::vector<RGUINode*> ChildrenOf(std::string_view path) {
     return children;
 }
 
-Figure MeasureInChildren(double (*measure)(Part), std::string_view remark) {
-    const auto run = [measure](Part part) { return RunInChild([measure, part] { return measure(part); }).value; };
-    const double ours = run(Part::Ours), floor = run(Part::Floor), allocations = run(Part::Allocations);
-    return {ours, floor, "ms", Format("{0:.2f} allocations in a warm {1}", allocations, remark)};
+/// Ours and the floor take turns in blocks within one process, the first call of each block untimed, so that both
+/// halves meet the same spell of the shared machine: between two processes its speed can differ by half, which would
+/// decide the ratio. The work gives ours, the floor and the allocations of a warm call of ours.
+Figure MeasureInTurns(std::vector<double> (*measure)()) {
+    const std::vector<double> values = RunInChild(3, measure);
+    return {values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
 }
 
 double AllocationsPerCall(const std::function<void()>& work) {
@@ -71,7 +73,8 @@ double AllocationsPerCall(const std::function<void()>& work) {
 
 // movers_ground
 
-double MeasureMoversPart(Part part) {
+std::vector<double> MeasureMovers() {
+    constexpr int kBlocks = 10;
     StartMoversGame();
     std::vector<RGUIMoveableObject*> movers;
     for (RGUINode* node : ChildrenOf("GameRoot/SceneObjLayer/Movers"))
@@ -81,13 +84,11 @@ double MeasureMoversPart(Part part) {
     const auto frame = [] { RGUIRunners::Update(); };
     frame();
     if (!movers.front()->IsMoving()) throw std::runtime_error("the movers do not move");
-    if (part == Part::Ours) return MedianMilliseconds(kFrames, frame);
-    if (part == Part::Allocations) return AllocationsPerCall(frame);
 
-    for (RGUIMoveableObject* mover : movers) mover->SetIsEnabled(false);
+    // The floor's movers are off, and a plain loop steps them with the same rays.
     std::array<RRaycastHit, 8> hits;
     const float step = host::Time::GetUnscaledDeltaTime() * 0.5f;
-    return MedianMilliseconds(kFrames, [&] {
+    const auto floorFrame = [&] {
         for (RGUIMoveableObject* mover : movers) {
             host::Transform& transform = *mover->GetTransform();
             Vector3 position = transform.GetPosition() + Vector3(step, 0, step);
@@ -98,16 +99,33 @@ double MeasureMoversPart(Part part) {
             if (count > 0) position.y = highest;
             transform.SetPosition(position);
         }
-    });
+    };
+    Side current = Side::Ours;
+    const auto enter = [&](Side side) {
+        if (current == side) return;
+        current = side;
+        for (RGUIMoveableObject* mover : movers) mover->SetIsEnabled(side == Side::Ours);
+    };
+    const Figure figure = MedianInBlocks(
+        kBlocks, kFrames / kBlocks + 1,
+        [&] {
+            enter(Side::Ours);
+            frame();
+        },
+        [&] {
+            enter(Side::Floor);
+            floorFrame();
+        },
+        Clock::Wall);
+    enter(Side::Ours);
+    if (!movers.front()->IsMoving()) throw std::runtime_error("the movers stopped");
+    return {figure.ours, figure.floor, AllocationsPerCall(frame)};
 }
 
-const Row moversGround("movers_ground", [] { return MeasureInChildren(MeasureMoversPart, "frame"); });
+const Row moversGround("movers_ground", [] { return MeasureInTurns(MeasureMovers); });
 
 // followers
 
-/// Ours and the floor take turns in blocks within one process, the first frame of each block untimed and the side
-/// it enters warmed, so that both halves meet the same spell of the shared machine: between two processes its speed
-/// can differ by half, which would decide the ratio.
 std::vector<double> MeasureFollowers() {
     constexpr int kBlocks = 10;
     StartMoversGame();
@@ -136,37 +154,34 @@ std::vector<double> MeasureFollowers() {
         }
     };
     // The floor's tags are placed by the hand loop, their followers off.
-    std::optional<Part> current;
+    std::optional<Side> current;
     const auto frame = [&] {
         moveTargets();
-        if (current == Part::Floor) placeByHand();
+        if (current == Side::Floor) placeByHand();
         host::Loop::Step();
     };
-    const auto enter = [&](Part part) {
-        if (current == part) return;
-        current = part;
+    const auto enter = [&](Side side) {
+        if (current == side) return;
+        current = side;
         for (RGUINode* tag : tags) {
-            tag->GetCom<RGUIUIFollowTarget>()->SetIsEnabled(part != Part::Floor);
-            tag->GetCom<RGUIUIFollowDistance>()->SetIsEnabled(part != Part::Floor);
+            tag->GetCom<RGUIUIFollowTarget>()->SetIsEnabled(side == Side::Ours);
+            tag->GetCom<RGUIUIFollowDistance>()->SetIsEnabled(side == Side::Ours);
         }
         for (int warm = 0; warm < kWarmFrames; ++warm) frame();
     };
-    const auto side = [&](Part part) {
-        return [&, part] {
-            enter(part);
+    const auto turn = [&](Side side) {
+        return [&, side] {
+            enter(side);
             frame();
         };
     };
     const Figure figure =
-        MedianInBlocks(kBlocks, kFrames / kBlocks + 1, side(Part::Ours), side(Part::Floor), Clock::Wall);
-    enter(Part::Ours);
+        MedianInBlocks(kBlocks, kFrames / kBlocks + 1, turn(Side::Ours), turn(Side::Floor), Clock::Wall);
+    enter(Side::Ours);
     return {figure.ours, figure.floor, AllocationsPerCall(frame)};
 }
 
-const Row followers("followers", [] {
-    const std::vector<double> values = RunInChild(3, MeasureFollowers);
-    return Figure{values[0], values[1], "ms", Format("{0:.2f} allocations in a warm frame", values[2])};
-});
+const Row followers("followers", [] { return MeasureInTurns(MeasureFollowers); });
 
 }  // namespace
 }  // namespace skiff::bench
