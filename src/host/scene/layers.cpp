@@ -16,18 +16,12 @@ bool IsLayer(int layer) {
     return layer >= 0 && layer < Layers::kCount;
 }
 
-uint32_t namesVersion = 1;
-
 }  // namespace
 
 void Layers::SetName(int layer, std::string_view name) {
     if (!IsLayer(layer)) return;
     GetNames()[layer] = name;
     if (++namesVersion == 0) namesVersion = 1;
-}
-
-uint32_t Layers::GetNamesVersion() {
-    return namesVersion;
 }
 
 std::string_view Layers::LayerToName(int layer) {

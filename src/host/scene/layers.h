@@ -14,13 +14,16 @@ public:
 
     static void SetName(int layer, std::string_view name);
     /// Moves whenever a layer is named, so that whoever keeps a lookup knows when to make it again; never 0.
-    static uint32_t GetNamesVersion();
+    static uint32_t GetNamesVersion() { return namesVersion; }
     /// Empty for a layer without a name, or out of range.
     static std::string_view LayerToName(int layer);
     /// -1 for an unknown name.
     static int NameToLayer(std::string_view name);
 
     static constexpr bool IsInMask(int layer, int32_t mask) { return (mask >> (layer & (kCount - 1)) & 1) != 0; }
+
+private:
+    static inline uint32_t namesVersion = 1;
 };
 
 }  // namespace skiff::host
