@@ -315,6 +315,22 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
         {data.batchSortingOrder1, data.batchSortingOrder2, data.batchSortingOrder3, data.cullingSlotIndex});
 }
 
+/// The first slot from `slot` on whose renderer is in a layer of `cullingMask`, or the count. A camera after the first
+/// mostly sees few of the set's layers, so the layer bits are read eight slots at a time, which takes a few
+/// instructions for the eight.
+int FindSlotInLayers(int slot, int32_t cullingMask) {
+    constexpr int kStep = 8;
+    const int count = std::ssize(state.layerBits);
+    const int32_t* bits = state.layerBits.data();
+    for (; slot + kStep <= count; slot += kStep) {
+        int32_t layers = 0;
+        for (int i = 0; i < kStep; ++i) layers |= bits[slot + i];
+        if ((layers & cullingMask) != 0) break;
+    }
+    while (slot < count && (bits[slot] & cullingMask) == 0) ++slot;
+    return slot;
+}
+
 /// The compiler drops a call whose only effect is a prefetch, as it does the transform's, so everything that this
 /// walk calls is taken into it.
 [[gnu::flatten, gnu::noinline]] void TestAll(const View& view, bool isFirstCamera, CullingPass pass) {
@@ -334,7 +350,7 @@ void AddToDrawList(RBatchRendererData& data, RBatchMirrors& mirrors) {
     const bool isStill = host::Transform::GetMoveCount() == state.posesMoveCount;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
         if (isPassingOverLayers && (view.cullingMask & state.layerBits[slot]) == 0) {
-            ++slot;
+            slot = FindSlotInLayers(slot + 1, view.cullingMask);
             continue;
         }
         PrefetchAhead(slot, view.cullingMask, isNodeActivityKnown, isPassingOverLayers, isStill);

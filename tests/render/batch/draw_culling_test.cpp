@@ -115,6 +115,49 @@ TEST_F(BatchCulling, EveryCameraSeesTheLayerThatARendererHasNow) {
     }
 }
 
+// A camera after the first passes over the slots of layers it does not see, several at a time: it still finds a
+// renderer that joins its layer, leaves it or moves into it, wherever the renderer's slot lies among the others.
+TEST_F(BatchCulling, ALaterCameraSeesALayerOnceARendererJoinsItOrMovesIntoIt) {
+    // Enough of them that the slots make several runs of eight and a few more.
+    constexpr int kCount = 21;
+    std::vector<const RGUIRenderer*> renderers;
+    std::vector<RGUIMeshRenderer*> editable;
+    for (int i = 0; i < kCount; ++i) {
+        editable.push_back(&Add("a", {20, 20}));
+        renderers.push_back(editable.back());
+    }
+    StepFrames(1);
+    const auto cullLater = [&](int mask) {
+        Cull(0, 1 << kDefault, {});
+        return Cull(1, mask, renderers);
+    };
+    const std::vector<bool> none(kCount, false);
+    EXPECT_EQ(cullLater(1 << kHidden), none);
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(editable[i]->batchData.cullingSlotIndex, 0);
+        std::vector<bool> only = none;
+        only[i] = true;
+        editable[i]->batchData.SetLayer(kHidden);
+        EXPECT_EQ(cullLater(1 << kHidden), only) << "moved into the layer";
+        editable[i]->batchData.SetLayer(kDefault);
+        EXPECT_EQ(cullLater(1 << kHidden), none) << "moved out of it";
+    }
+
+    RGUIMeshRenderer& joined = Hide(Add("a", {40, 20}));
+    renderers.push_back(&joined);
+    StepFrames(1);
+    ASSERT_GE(joined.batchData.cullingSlotIndex, 0);
+    std::vector<bool> last(kCount + 1, false);
+    last.back() = true;
+    EXPECT_EQ(cullLater(1 << kHidden), last) << "joined in the layer";
+    joined.SetIsEnabled(false);
+    EXPECT_EQ(cullLater(1 << kHidden), std::vector<bool>(kCount + 1, false)) << "gone";
+    joined.SetIsEnabled(true);
+    StepFrames(1);
+    EXPECT_EQ(cullLater(1 << kHidden), last) << "back";
+}
+
 // While no transform moves, the culling tests the copy of each renderer's matrix that it took from the transform;
 // a move, or another renderer in the slot, makes it read the transform again.
 TEST_F(BatchCulling, AStillFrameTestsTheCopiedPoseUntilAMoveOrAnotherRendererInTheSlot) {

@@ -124,6 +124,10 @@ int GetInteger(GLenum name) {
 
 }  // namespace
 
+GlContext& GlContext::Make() {
+    return *new GlContext;
+}
+
 bool GlContext::Open() {
     if (!Window::IsOpen()) return false;
     isOpen = true;

@@ -38,9 +38,9 @@ public:
     static constexpr int kDrawOffsetsLocation = 14;
 
     /// Never destroyed, since statics may free their GL objects as the process ends. Every bind asks for it, so it is
-    /// found in place.
+    /// found in place, and made out of line so that asking stays small enough to be taken into every caller.
     static GlContext& Get() {
-        static GlContext& context = *new GlContext;
+        static GlContext& context = Make();
         return context;
     }
 
@@ -115,6 +115,8 @@ public:
     int masterTextureLimit = 0;
 
 private:
+    [[gnu::cold, gnu::noinline]] static GlContext& Make();
+
     struct BoundTexture {
         GLenum target;
         GLuint name;
