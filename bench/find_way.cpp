@@ -12,7 +12,9 @@ namespace skiff::bench {
 namespace {
 
 constexpr int kSide = 650;
-constexpr int kRuns = 21;
+/// Ours and the floor take turns in blocks, so that a spell of the machine falls on both alike.
+constexpr int kBlocks = 10;
+constexpr int kSearchesPerBlock = 6;
 /// Walls every fourth column, open at the top and the bottom by turns: a way corner to corner visits most cells.
 constexpr int kWallEvery = 4;
 
@@ -79,15 +81,16 @@ Figure MeasureFindWay(bool isEndWalledOff) {
     const int64_t allocationsBefore = GetAllocationCount();
     search();
     const int64_t allocations = GetAllocationCount() - allocationsBefore;
-    const double ours = MedianMilliseconds(kRuns, search);
 
     std::vector<int> parents(kSide * kSide), queue;
     queue.reserve(kSide * kSide);
-    const double floor = MedianMilliseconds(kRuns, [&] {
+    const auto floorSearch = [&] {
         if (BreadthFirst(types, parents, queue, 0, kSide * kSide - 1) == isEndWalledOff)
             throw std::runtime_error("the floor's search does not end as it should");
-    });
-    return {ours, floor, "ms", Format("{0} allocations in a search", allocations)};
+    };
+    // Both search on this thread alone and never wait, so the thread's processor time is what each cost.
+    const Figure figure = MedianInBlocks(kBlocks, kSearchesPerBlock, search, floorSearch, Clock::Thread);
+    return {figure.ours, figure.floor, "ms", Format("{0} allocations in a search", allocations)};
 }
 
 const Row findWay("find_way", [] { return MeasureFindWay(false); });
