@@ -114,6 +114,92 @@ TEST(GridPath, AShortenedPathEndsTwoCellsBeforeItsEnd) {
     EXPECT_THAT(Path(*finder), ElementsAre(Pair(0, 0), Pair(8, 0)));
 }
 
+TEST(GridPath, TiesGoByTheOrderOfTheStepsAndCheaperRoadsTakeACellOver) {
+    struct Case {
+        const char* what;
+        Drawn grid;
+        std::pair<int, int> from, to;
+        std::vector<std::pair<int, int>> points;
+    };
+    const Case cases[] = {
+        // Round a wall the ways along y = 0 and y = 4 are as long: the diagonal step to +y is tried before the one
+        // to -y, so the way goes along 4.
+        {"wall",
+         Draw({
+             ".......",
+             "...#...",
+             "...#...",
+             "...#...",
+             ".......",
+         }),
+         {0, 2},
+         {6, 2},
+         {{0, 2}, {3, 4}, {6, 2}}},
+        // Out of a pass with no diagonal step, to a pass as far by either way: the straight step to +y is tried
+        // before the one to -y, and the one to +x before the one to -x.
+        {"column",
+         Draw({
+             ".....",
+             "#.#.#",
+             "#.#.#",
+             "#.#.#",
+             ".....",
+         }),
+         {1, 2},
+         {3, 2},
+         {{1, 2}, {1, 3}, {2, 4}, {3, 2}}},
+        {"row",
+         Draw({
+             ".###.",
+             ".....",
+             ".###.",
+             ".....",
+             ".###.",
+         }),
+         {2, 1},
+         {2, 3},
+         {{2, 1}, {3, 1}, {4, 2}, {2, 3}}},
+        // Two gaps in a wall at one distance: the search reaches the end through the one it queued first.
+        {"gaps",
+         Draw({
+             "......",
+             "##.#.#",
+             "......",
+             "......",
+         }),
+         {0, 0},
+         {5, 3},
+         {{0, 0}, {1, 0}, {3, 2}, {5, 3}}},
+        // Two ways as long to a narrow pass: the one along y = 2 reaches it first, the road along y = 0 more cheaply,
+        // and the cheaper takes it over.
+        {"road",
+         Draw({
+             ".RRRRR.##",
+             ".#####...",
+             ".......##",
+         }),
+         {0, 1},
+         {8, 1},
+         {{0, 1}, {1, 0}, {5, 0}, {8, 1}}},
+        // The same without the road: the way that reached the pass first keeps it.
+        {"no road",
+         Draw({
+             ".........",
+             ".#####...",
+             ".......##",
+         }),
+         {0, 1},
+         {8, 1},
+         {{0, 1}, {1, 2}, {6, 2}, {8, 1}}},
+    };
+    for (const Case& c : cases) {
+        auto finder = Load(c.grid);
+        ASSERT_TRUE(finder->FindWay(c.from.first, c.from.second, c.to.first, c.to.second, false, false)) << c.what;
+        finder->GenerateInflexPoints(0);
+        EXPECT_EQ(Path(*finder), c.points) << c.what;
+    }
+}
+
 TEST(GridPath, ABorderStopsLinesButNotTheSearchAndDynamicBlocksToo) {
     auto finder = Load(Draw({"..B.."}));
     EXPECT_FALSE(finder->IsWayLine(0, 0, 4, 0, false, false));
