@@ -37,6 +37,30 @@ constexpr Step kSteps[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, 1}, {1, 1}, {1
 /// Obstacle, ObstacleWay, ClientBlock and Border.
 constexpr unsigned kBlockingTypes = 649;
 
+/// The search's view of a cell: 0 for one that it never steps onto, else the cost of a step onto it, with this bit
+/// set for a high area, which it steps onto only when told to ignore high areas.
+constexpr uint8_t kHighAreaBit = 0x80;
+static_assert(kStepCost < kHighAreaBit && kRoadCost < kHighAreaBit);
+
+/// What a step onto a cell of this search type costs, in the form above. A type outside the list is walked on, as
+/// the blocked test takes it.
+constexpr uint8_t StepOnto(GridCellType type) {
+    switch (type) {
+        case GridCellType::Obstacle:
+        case GridCellType::ClientBlock: return 0;
+        case GridCellType::HighArea: return kStepCost | kHighAreaBit;
+        case GridCellType::Road: return kRoadCost;
+        default: return kStepCost;
+    }
+}
+
+/// The search's margin: one cell round the grid on every side.
+constexpr int kMargin = 1;
+
+std::size_t SearchCellCount(int width, int height) {
+    return static_cast<std::size_t>(width + 2 * kMargin) * (height + 2 * kMargin);
+}
+
 void CheckSize(int width, int height, int valuedCount) {
     if (width < 0 || height < 0 || width > GridFindWay::kMaxSide || height > GridFindWay::kMaxSide || valuedCount < 0 ||
         static_cast<int64_t>(width) * height > std::numeric_limits<int32_t>::max())
@@ -87,13 +111,32 @@ GridFindWay::GridFindWay(int width, int height, int valuedCount) {
 
 void GridFindWay::Allocate(int gridWidth, int gridHeight, int valuedCount) {
     const std::size_t cellCount = static_cast<std::size_t>(gridWidth) * gridHeight;
-    // Most searches queue each cell once.
-    openList.assign(std::max<std::size_t>(cellCount, 1), 0);
     cellsMap.assign(cellCount, -1);
     blocks.assign(cellCount, 0);
-    cells.assign(cellCount, 0);
-    dirs.assign(cellCount, -1);
+    AllocateSearch(gridWidth, gridHeight);
     cellCapacity = valuedCount;
+}
+
+void GridFindWay::AllocateSearch(int gridWidth, int gridHeight) {
+    const std::size_t searchCells = SearchCellCount(gridWidth, gridHeight);
+    // Most searches queue each cell once.
+    openList.assign(searchCells, 0);
+    stepCosts.assign(searchCells, 0);
+    cells.assign(searchCells, 0);
+    dirs.assign(searchCells, -1);
+    searchCount = 0;
+}
+
+int GridFindWay::SearchIndexOf(int x, int y) const {
+    return (x + kMargin) + (y + kMargin) * searchWidth;
+}
+
+GridPoint GridFindWay::PointOf(int searchIndex) const {
+    return {searchIndex % searchWidth - kMargin, searchIndex / searchWidth - kMargin};
+}
+
+void GridFindWay::UpdateStepCost(int x, int y) {
+    stepCosts[SearchIndexOf(x, y)] = CellOf(x, y) < 0 ? 0 : StepOnto(GetCellType(x, y));
 }
 
 bool GridFindWay::IsUseRsceneLogicData() {
@@ -179,10 +222,10 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
             Format("[GridFindWay] LoadData，GridCell 内存严重问题!!! 请预先构建一个足够大的数，防止扩充，{0} {1}",
                    width, height));
         cellsMap.assign(cellCount, -1);
-        cells.assign(cellCount, 0);
-        dirs.assign(cellCount, -1);
-        searchCount = 0;
     }
+    // The search's arrays hold the grid and its margin, which a grid of another shape may not fit.
+    if (stepCosts.size() < SearchCellCount(width, height)) AllocateSearch(width, height);
+    searchWidth = width + 2 * kMargin;
     if (cellCapacity < valuedCount) {
         WebGLLogs::LogError(
             WebGLLogType::Error,
@@ -192,20 +235,28 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
     }
     // Cells are numbered column by column. Past a wrong count, cells have no search cell rather than the last scene's.
     std::fill(cellsMap.begin(), cellsMap.begin() + cellCount, -1);
-    isNumberedWhole = false;
+    if (!NumberCells()) {
+        WebGLLogs::LogError(WebGLLogType::Error,
+                            Format("valuedCount 错误，A星寻路初始化失败！{0} {1}", valuedCount, cellCapacity));
+    }
+    // The margin and every cell without a search cell are never stepped onto, so a step from any cell of the grid
+    // stays in the arrays and needs no test of the edges.
+    std::fill(stepCosts.begin(), stepCosts.begin() + static_cast<std::ptrdiff_t>(SearchCellCount(width, height)), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) UpdateStepCost(x, y);
+    }
+}
+
+bool GridFindWay::NumberCells() {
     int next = 0;
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             if (TypeAt(x, y) == GridCellType::Obstacle) continue;
-            if (next >= cellCapacity) {
-                WebGLLogs::LogError(WebGLLogType::Error,
-                                    Format("valuedCount 错误，A星寻路初始化失败！{0} {1}", valuedCount, cellCapacity));
-                return;
-            }
+            if (next >= cellCapacity) return false;
             cellsMap[x + y * width] = next++;
         }
     }
-    isNumberedWhole = true;
+    return true;
 }
 
 bool GridFindWay::IsBlock(int x, int y, bool ignoreHighArea, bool ignoreBlock) const {
@@ -236,22 +287,6 @@ void GridFindWay::ResetAStar() {
     }
 }
 
-namespace {
-
-/// Which stored types the search steps onto, by type: not an obstacle or a client block, nor a high area unless it is
-/// ignored. A type outside the list is walkable, as the blocked test takes it.
-template <bool kIgnoreHighArea>
-constexpr std::array<bool, 256> kSearchWalks = [] {
-    std::array<bool, 256> walks{};
-    walks.fill(true);
-    walks[ToUnderlying(GridCellType::Obstacle)] = false;
-    walks[ToUnderlying(GridCellType::ClientBlock)] = false;
-    if (!kIgnoreHighArea) walks[ToUnderlying(GridCellType::HighArea)] = false;
-    return walks;
-}();
-
-}  // namespace
-
 bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreHighArea, bool ignoreBlock) {
     startIndex = -1;
     if (!IsInside(startX, startY) || !IsInside(toX, toY) || (startX == toX && startY == toY)) return false;
@@ -262,36 +297,26 @@ bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreH
     endX = toX;
     endY = toY;
     ResetAStar();
-    startIndex = startX + startY * width;
-    const int end = toX + toY * width;
-    // Dynamic blocks change types, and a partly numbered grid has walkable cells without a search cell.
-    const bool checkCells = hasDynamicBlocks || !isNumberedWhole;
+    startIndex = SearchIndexOf(startX, startY);
+    const int end = SearchIndexOf(toX, toY);
     using SearchFunction = bool (GridFindWay::*)(int, int);
-    static constexpr SearchFunction kSearches[2][2][2] = {
-        {{&GridFindWay::Search<false, false, false>, &GridFindWay::Search<false, false, true>},
-         {&GridFindWay::Search<false, true, false>, &GridFindWay::Search<false, true, true>}},
-        {{&GridFindWay::Search<true, false, false>, &GridFindWay::Search<true, false, true>},
-         {&GridFindWay::Search<true, true, false>, &GridFindWay::Search<true, true, true>}},
+    static constexpr SearchFunction kSearches[2][2] = {
+        {&GridFindWay::Search<false, false>, &GridFindWay::Search<false, true>},
+        {&GridFindWay::Search<true, false>, &GridFindWay::Search<true, true>},
     };
-    return (this->*kSearches[ignoreBlock][ignoreHighArea][checkCells])(startIndex, end);
+    return (this->*kSearches[ignoreBlock][ignoreHighArea])(startIndex, end);
 }
 
-template <bool kIgnoreBlock, bool kIgnoreHighArea, bool kCheckCells>
+template <bool kIgnoreBlock, bool kIgnoreHighArea>
 bool GridFindWay::Search(int start, int end) {
     // The deepest way costs at most a step for each expansion, which the cost bits hold.
     static_assert(static_cast<int64_t>(kMostExpansions + 1) * kStepCost <= kCostMask);
     const uint32_t touched = searchCount * 2 << kCostBits, expanded = touched + (1u << kCostBits);
     uint32_t* const state = cells.data();
     int8_t* const steps = dirs.data();
-    const uint8_t* const types = blocks.data();
-    const uint8_t* const dynamic = hasDynamicBlocks ? dynamicBlocks.data() : nullptr;
-    const int* const numbers = cellsMap.data();
-    const int columns = width, rows = height;
-    // A row by multiplication, put right by one where rounding crossed a row's end: a division per cell costs more
-    // than the rest of its expansion.
-    const double perRow = 1.0 / columns;
-    constexpr const std::array<bool, 256>& walks = kSearchWalks<kIgnoreHighArea>;
-    // The steps as grid index offsets, in the order of `kSteps`.
+    const uint8_t* const costs = stepCosts.data();
+    const int columns = searchWidth;
+    // The steps as search index offsets, in the order of `kSteps`.
     const int offsets[] = {1, columns, -1, -columns, columns - 1, columns + 1, 1 - columns, -1 - columns};
     // The queue in locals, so that the walk keeps them in registers.
     int* queue = openList.data();
@@ -299,13 +324,13 @@ bool GridFindWay::Search(int start, int end) {
 
     // Whether the step `dir` into `neighbour` reached the end; else it is queued when it is a better way in.
     const auto tryStep = [&](int dir, int neighbour, uint32_t costSoFar) __attribute__((always_inline)) {
-        uint8_t type = types[neighbour];
-        if constexpr (kCheckCells) {
-            if (dynamic && dynamic[neighbour] != 0)
-                type = ToUnderlying(dynamic[neighbour] == 1 ? GridCellType::Obstacle : GridCellType::ObstacleWay);
-            if (numbers[neighbour] < 0) return false;
+        const uint8_t onto = costs[neighbour];
+        if constexpr (kIgnoreHighArea) {
+            if (onto == 0) return false;
+        } else {
+            // Neither a cell never stepped onto nor a high area: 1 to the bit below the high area's.
+            if (static_cast<uint8_t>(onto - 1) >= kHighAreaBit - 1) return false;
         }
-        if (!walks[type]) return false;
         uint32_t& cell = state[neighbour];
         if (cell >= touched) {
             if constexpr (!kIgnoreBlock) {
@@ -321,7 +346,7 @@ bool GridFindWay::Search(int start, int end) {
             if (cell < touched) cell = touched;
             return true;
         }
-        const uint32_t cost = costSoFar + (type == ToUnderlying(GridCellType::Road) ? kRoadCost : kStepCost);
+        const uint32_t cost = costSoFar + (onto & ~kHighAreaBit);
         if (cell < touched) {
             // Untouched in this search: it has no cost yet, so any way in is the best so far.
             cell = touched | cost;
@@ -344,29 +369,13 @@ bool GridFindWay::Search(int start, int end) {
     steps[start] = -1;
     int current = start;
     for (int expansions = 0;;) {
-        int y = static_cast<int>(current * perRow), x = current - y * columns;
-        if (x < 0) {
-            --y;
-            x += columns;
-        } else if (x >= columns) {
-            ++y;
-            x -= columns;
-        }
         const uint32_t costSoFar = state[current] & kCostMask;
-        if (x > 0 && y > 0 && x + 1 < columns && y + 1 < rows) {
-            // Away from the edges every step stays on the grid; each is written out, in order.
-            const bool isReached = [&]<int... kDirs>(std::integer_sequence<int, kDirs...>) {
-                return (tryStep(kDirs, current + offsets[kDirs], costSoFar) || ...);
-            }
-            (std::make_integer_sequence<int, static_cast<int>(std::size(kSteps))>());
-            if (isReached) return true;
-        } else {
-            for (int dir = 0; dir < static_cast<int>(std::size(kSteps)); ++dir) {
-                const int nx = x + kSteps[dir].x, ny = y + kSteps[dir].y;
-                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows) continue;
-                if (tryStep(dir, current + offsets[dir], costSoFar)) return true;
-            }
+        // Each step is written out, in order; the margin keeps every one of them in the arrays.
+        const bool isReached = [&]<int... kDirs>(std::integer_sequence<int, kDirs...>) {
+            return (tryStep(kDirs, current + offsets[kDirs], costSoFar) || ...);
         }
+        (std::make_integer_sequence<int, static_cast<int>(std::size(kSteps))>());
+        if (isReached) return true;
 
         int next = -1;
         for (int stale = 0; head < tail;) {
@@ -390,19 +399,20 @@ int GridFindWay::DirOf(int at) const {
 
 int GridFindWay::ParentOf(int at) const {
     const int dir = DirOf(at);
-    return dir < 0 ? -1 : at - (kSteps[dir].x + kSteps[dir].y * width);
+    return dir < 0 ? -1 : at - (kSteps[dir].x + kSteps[dir].y * searchWidth);
 }
 
 void GridFindWay::GenerateInflexPoints(int range) {
     inflexPoints.clear();
     if (startIndex < 0 || !IsInside(endX, endY) || CellOf(endX, endY) < 0) return;
-    int at = endX + endY * width;
+    int at = SearchIndexOf(endX, endY);
     if (range >= 1) {
         const int64_t reach = static_cast<int64_t>(range) * range;
         for (int walked = 0; walked < kMostPathCells; ++walked) {
             const int parent = ParentOf(at);
             if (parent < 0) break;
-            const int64_t dx = parent % width - endX, dy = parent / width - endY;
+            const GridPoint point = PointOf(parent);
+            const int64_t dx = point.X - endX, dy = point.Y - endY;
             if (dx * dx + dy * dy > reach) break;
             at = parent;
         }
@@ -411,7 +421,7 @@ void GridFindWay::GenerateInflexPoints(int range) {
     int lastDir = -1;
     for (int walked = 0; at >= 0 && walked < kMostPathCells; ++walked) {
         const int dir = DirOf(at);
-        if (walked == 0 || dir != lastDir) inflexPoints.push_back({at % width, at / width});
+        if (walked == 0 || dir != lastDir) inflexPoints.push_back(PointOf(at));
         lastDir = dir;
         at = ParentOf(at);
     }
@@ -566,11 +576,15 @@ void GridFindWay::SetBlock(int x, int y, int cellType) {
             dynamicBlocks.resize(cellCount, 0);
         }
     }
-    if (IsInside(x, y)) dynamicBlocks[x + y * width] = cellType == 2 ? 2 : 1;
+    if (!IsInside(x, y)) return;
+    dynamicBlocks[x + y * width] = cellType == 2 ? 2 : 1;
+    UpdateStepCost(x, y);
 }
 
 void GridFindWay::RevertBlock(int x, int y) {
-    if (hasDynamicBlocks && IsInside(x, y)) dynamicBlocks[x + y * width] = 0;
+    if (!hasDynamicBlocks || !IsInside(x, y)) return;
+    dynamicBlocks[x + y * width] = 0;
+    UpdateStepCost(x, y);
 }
 
 }  // namespace skiff

@@ -74,7 +74,7 @@ public:
     int GetHeight() const { return height; }
 
 private:
-    /// The search's state of a cell, kept by grid index in one word so that neighbours lie close in memory: the mark
+    /// The search's state of a cell, kept by search index in one word so that neighbours lie close in memory: the mark
     /// of the search that last touched it above `kCostBits` (twice the search's number, plus 1 once that search
     /// expanded it), and below them its cost so far, 0 for none yet. Only cells with a search cell number
     /// (`cellsMap`) take part. A cell whose mark is from an earlier search reads as untouched, so that a search starts
@@ -85,16 +85,24 @@ private:
     static constexpr uint32_t kMarkedSearches = (1u << (32 - kCostBits)) / 2 - 1;
 
     void Allocate(int width, int height, int valuedCount);
+    /// The search's arrays, for a grid of this size and their margin.
+    void AllocateSearch(int width, int height);
     bool DecodeMask(int width, int height, std::string_view mask);
     void CreateCells(int width, int height, int valuedCount);
+    /// Gives the cells that are not obstacles their numbers; false when there are more than the finder holds.
+    bool NumberCells();
     /// An empty grid, after a load that failed.
     void Clear();
     /// Forgets the last search: every cell reads as untouched.
     void ResetAStar();
-    /// The breadth-first walk from the start until the end is a neighbour of an expanded cell. Its switches are
-    /// fixed per search, so that the inner loop tests none of them.
-    template <bool kIgnoreBlock, bool kIgnoreHighArea, bool kCheckCells>
+    /// The breadth-first walk, over search indices, from the start until the end is a neighbour of an expanded cell.
+    /// Its switches are fixed per search, so that the inner loop tests none of them.
+    template <bool kIgnoreBlock, bool kIgnoreHighArea>
     bool Search(int start, int end);
+    int SearchIndexOf(int x, int y) const;
+    GridPoint PointOf(int searchIndex) const;
+    /// Makes the search's view of (x, y) agree with its type, its dynamic block and its search cell.
+    void UpdateStepCost(int x, int y);
 
     /// Where a line from (x, y) along the unit (ux, uy) is over the grid: from `first` to `second` along it, an empty
     /// span when it never is.
@@ -103,9 +111,10 @@ private:
     GridCellType TypeAt(int x, int y) const { return static_cast<GridCellType>(blocks[x + y * width]); }
     GridCellType GetCellType(int x, int y) const;
     int CellOf(int x, int y) const { return cellsMap[x + y * width]; }
-    /// The step by which the last search reached `at`; -1 for the start and for a cell it did not touch.
+    /// The step by which the last search reached the search index `at`; -1 for the start and for a cell it did not
+    /// touch.
     int DirOf(int at) const;
-    /// The cell that the last search reached `at` from; -1 for none.
+    /// The search index that the last search reached `at` from; -1 for none.
     int ParentOf(int at) const;
 
     int width = 0;
@@ -117,13 +126,19 @@ private:
     std::vector<int> cellsMap;
     /// How many search cells the grid may number.
     int cellCapacity = 0;
+    /// The search works on the grid inside a margin of one cell, row by row `searchWidth` wide: the search index of
+    /// (x, y) is (x + 1) + (y + 1) × searchWidth. A step from any cell of the grid then stays in these arrays, and
+    /// the margin, never stepped onto, ends the walk at the edges without a test.
+    int searchWidth = 0;
+    /// What the search reads of each cell: the cost of a step onto it, 0 where it never steps (an obstacle or client
+    /// block by its type or its dynamic block, a cell without a search cell, the margin), with a bit for a high area.
+    /// Kept in step with the dynamic layer, so that the walk reads one byte a neighbour.
+    std::vector<uint8_t> stepCosts;
     std::vector<uint32_t> cells;
-    /// The step into each cell, by grid index, as the position in the list of steps; -1 for the start. Apart from
+    /// The step into each cell, by search index, as the position in the list of steps; -1 for the start. Apart from
     /// `cells`, as only the path walk reads it; a cell's step is written whenever its cost is, so it is never stale
     /// on a path.
     std::vector<int8_t> dirs;
-    /// Whether every cell that is not an obstacle has a search cell; else the search asks `cellsMap`.
-    bool isNumberedWhole = false;
     /// Counts searches, so that each one's marks differ from the last's.
     uint32_t searchCount = 0;
     /// The search's queue, first in, first out, as room for it: its size is what a search may fill before it grows.

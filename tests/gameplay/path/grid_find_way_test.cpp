@@ -446,6 +446,21 @@ TEST(GridPath, AFinderMadeAtTheLargestSizeAllocatesNothingPerSearch) {
     EXPECT_EQ(allocations, 0);
 }
 
+TEST(GridPath, AGridAsLargeAsTheFinderButOfAnotherShapeIsSearchedToItsEnds) {
+    // 16 cells fit a finder of 4 × 4, but a row of 16 lies along a longer edge.
+    test::LogCapture log;
+    auto finder = MakeRef<GridFindWay>(4, 4, 16);
+    finder->LoadData(16, 1, MaskOf(Draw({"................"}).types), 16);
+    EXPECT_TRUE(log.GetLines().empty());
+    ASSERT_TRUE(finder->FindWay(0, 0, 15, 0, false, false));
+    finder->GenerateInflexPoints(0);
+    EXPECT_THAT(Path(*finder), ElementsAre(Pair(0, 0), Pair(15, 0)));
+    finder->SetBlock(15, 0, 2);
+    ASSERT_TRUE(finder->FindWay(15, 0, 0, 0, false, true));
+    finder->GenerateInflexPoints(0);
+    EXPECT_THAT(Path(*finder), ElementsAre(Pair(15, 0), Pair(0, 0)));
+}
+
 TEST(GridPath, BadMasksAndCountsLeaveAnEmptyGrid) {
     const Drawn grid = Draw({"....", "...."});
     test::LogCapture log;
