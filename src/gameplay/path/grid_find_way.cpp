@@ -324,6 +324,11 @@ bool GridFindWay::Search(int start, int end) {
 
     // Whether the step `dir` into `neighbour` reached the end; else it is queued when it is a better way in.
     const auto tryStep = [&](int dir, int neighbour, uint32_t costSoFar) __attribute__((always_inline)) {
+        uint32_t& cell = state[neighbour];
+        // Most neighbours of a breadth-first walk lie behind it: their state answers before their cost is read.
+        if constexpr (!kIgnoreBlock) {
+            if (cell >= expanded) return false;
+        }
         const uint8_t onto = costs[neighbour];
         if constexpr (kIgnoreHighArea) {
             if (onto == 0) return false;
@@ -331,14 +336,9 @@ bool GridFindWay::Search(int start, int end) {
             // Neither a cell never stepped onto nor a high area: 1 to the bit below the high area's.
             if (static_cast<uint8_t>(onto - 1) >= kHighAreaBit - 1) return false;
         }
-        uint32_t& cell = state[neighbour];
-        if (cell >= touched) {
-            if constexpr (!kIgnoreBlock) {
-                if (cell >= expanded) return false;
-            } else {
-                // The start keeps no parent, or a walk back along the parents would go round for ever.
-                if (neighbour == start) return false;
-            }
+        if constexpr (kIgnoreBlock) {
+            // The start keeps no parent, or a walk back along the parents would go round for ever.
+            if (neighbour == start) return false;
         }
         if (neighbour == end) {
             steps[neighbour] = static_cast<int8_t>(dir);
