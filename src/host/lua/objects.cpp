@@ -13,22 +13,27 @@
 namespace skiff::lua::detail {
 namespace {
 
-/// Tells our userdata from any other without a look at the metatable, which scripts can replace.
-constexpr uint32_t kBoxMark = 0xB0C5'5C1F;
+/// Tells our userdata from any other without a look at the metatable, which scripts can replace. A stranger's bytes
+/// would also have to hold, after it, the number of a class that has userdata: a few hundred of 2^32.
+constexpr uint16_t kBoxMark = 0xB0C5;
 
 /// The start of every userdata of ours. A value, or what keeps an object alive, follows it. Scripts make values by the
-/// thousand in a frame, and the collector's work grows with their bytes, so a value's box holds no more than this.
-struct Box {
-    uint32_t mark = kBoxMark;
-    bool isObjectBox = false;
+/// thousand in a frame, and the collector's work grows with their bytes, so a value's box holds no more than this:
+/// one word, which leaves a vector's userdata 64 bytes, a line of the state's small blocks.
+struct alignas(8) Box {
+    uint16_t mark = kBoxMark;
+    bool isObjectBox : 1 = false;
     /// Set once the userdata is finalized.
-    bool isFinalized = false;
+    bool isFinalized : 1 = false;
     /// A value's destructor, when it has one, follows the box.
-    bool hasDestructor = false;
+    bool hasDestructor : 1 = false;
     /// From the box to a value.
     uint8_t valueOffset = 0;
-    const TypeInfo* type;
+    uint32_t typeNumber = 0;
+
+    const TypeInfo& Type() const { return *TypeNumbered(typeNumber); }
 };
+static_assert(sizeof(Box) == 8);
 
 /// What a call reads comes first, and what only a release reads last.
 struct ObjectBox : Box {
@@ -60,7 +65,7 @@ Box* BoxAt(lua_State* L, int index) {
     void* memory = lua_touserdata(L, index);
     if (!memory || lua_objlen(L, index) < sizeof(Box)) return nullptr;
     auto* box = static_cast<Box*>(memory);
-    return box->mark == kBoxMark ? box : nullptr;
+    return box->mark == kBoxMark && TypeNumbered(box->typeNumber) ? box : nullptr;
 }
 
 bool IsLive(const Box& box) {
@@ -162,7 +167,7 @@ thread_local AheadRing aheadRing;
 [[gnu::noinline]] void KeepReadAhead(ObjectBox& held) {
     held.isReadAheadDue = false;
     ReadAhead lines;
-    held.type->listReadAhead(held.object, lines);
+    held.Type().listReadAhead(held.object, lines);
     aheadRing.Keep(held.aheadSerial, lines);
 }
 
@@ -227,9 +232,10 @@ int Finalize(lua_State* L) {
             givenObjects.Remove(held.counted.GetEvenIfDestroyed());
         }
         Release(L, held);
-    } else if (!std::exchange(box->isFinalized, true) && box->hasDestructor) {
-        const Destructor destroy = DestructorOf(*box);
-        destroy(reinterpret_cast<char*>(box) + box->valueOffset);
+    } else if (!box->isFinalized) {
+        box->isFinalized = true;
+        const Destructor destroy = box->hasDestructor ? DestructorOf(*box) : nullptr;
+        if (destroy) destroy(reinterpret_cast<char*>(box) + box->valueOffset);
     }
     return 0;
 }
@@ -260,7 +266,7 @@ void PushKnownObject(lua_State* L, const Runtime& runtime, const void* address) 
 
 /// A first member has the address of the object around it, so the address alone does not tell.
 bool StandsFor(const Box& box, const ObjectView& view) {
-    return IsLive(box) && (view.dynamicType || CastTo({box.type, ObjectOf(box)}, *view.type));
+    return IsLive(box) && (view.dynamicType || CastTo({&box.Type(), ObjectOf(box)}, *view.type));
 }
 
 int KeyOfEnum(const Runtime& runtime, const TypeInfo& type, ClassTables& tables) {
@@ -299,7 +305,7 @@ void AddEnumMethods(lua_State* L, const TypeInfo& type, const ClassTables& table
 
 const TypeInfo* ClassOfObject(lua_State* L, int index) {
     const Box* box = BoxAt(L, index);
-    return box ? box->type : nullptr;
+    return box ? &box->Type() : nullptr;
 }
 
 bool IsDeadObject(lua_State* L, int index) {
@@ -310,14 +316,14 @@ bool IsDeadObject(lua_State* L, int index) {
 void* TryObject(lua_State* L, int index, const TypeInfo& type) {
     Box* box = BoxAt(L, index);
     if (!box) return nullptr;
-    if (!box->isObjectBox) return IsLive(*box) ? CastTo({box->type, ObjectOf(*box)}, type) : nullptr;
+    if (!box->isObjectBox) return IsLive(*box) ? CastTo({&box->Type(), ObjectOf(*box)}, type) : nullptr;
     auto& held = static_cast<ObjectBox&>(*box);
     if (held.aheadSerial != 0) aheadRing.Fetch(held.aheadSerial);
     GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
     if (held.isReadAheadDue) [[unlikely]]
         KeepReadAhead(held);
-    return CastTo({held.type, held.object}, type);
+    return CastTo({&held.Type(), held.object}, type);
 }
 
 [[gnu::flatten]] void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
@@ -352,13 +358,14 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
         TypedPointer target{view.type, view.object};
         if (view.dynamicType) target = MostDerived(target, view.whole, *view.dynamicType);
         ClassTables& tables = TablesOf(L, runtime, *target.type);
+        const uint32_t typeNumber = NumberOf(*target.type);
         if (view.counted) {
             RequireFinalizer(L, tables);
             MakeRoom(runtime.collectedRefs, runtime.boxesWithRefs + 1);
         }
         box = new (PushUserdata(L, tables, sizeof(ObjectBox))) ObjectBox{};
         box->isObjectBox = true;
-        box->type = target.type;
+        box->typeNumber = typeNumber;
         box->object = target.object;
         box->counted = std::move(counted);
         box->pooled = view.pooled;
@@ -379,7 +386,7 @@ void PushObject(lua_State* L, const ObjectView& view, const std::shared_ptr<void
         lua_pop(L, 1);
     }
     if (owner && !box->owner) {
-        RequireFinalizer(L, TablesOf(L, runtime, *box->type));
+        RequireFinalizer(L, TablesOf(L, runtime, box->Type()));
         MakeRoom(runtime.collectedOwners, runtime.boxesWithOwners + 1);
         box->owner = *owner;
         ++runtime.boxesWithOwners;
@@ -407,12 +414,13 @@ void* PushValue(lua_State* L, const TypeInfo& type, std::size_t size, std::size_
     std::size_t room = size + (alignment > alignof(Box) ? alignment : 0);
     Runtime& runtime = Runtime::Of(L);
     ClassTables& tables = TablesOf(L, runtime, type);
+    const uint32_t typeNumber = NumberOf(type);
     if (destroy) RequireFinalizer(L, tables);
     auto* box = static_cast<Box*>(PushUserdata(L, tables, head + room));
     void* value = reinterpret_cast<char*>(box) + head;
     std::align(alignment, size, value, room);
     new (box) Box{.valueOffset = static_cast<uint8_t>(static_cast<char*>(value) - reinterpret_cast<char*>(box)),
-                  .type = &type};
+                  .typeNumber = typeNumber};
     if (destroy) DestructorOf(*box) = destroy;
     return value;
 }
@@ -458,10 +466,10 @@ int ObjectToString(lua_State* L) {
     const Box* box = BoxAt(L, 1);
     if (!box || !IsLive(*box)) {
         lua_pushliteral(L, "null");
-    } else if (const EnumInfo* names = TablesOf(L, Runtime::Of(L), *box->type).enumNames) {
+    } else if (const EnumInfo* names = TablesOf(L, Runtime::Of(L), box->Type()).enumNames) {
         PushString(L, names->ToText(*static_cast<const int64_t*>(ObjectOf(*box))));
     } else {
-        lua_pushfstring(L, "%s: %p", box->type->Name().c_str(), ObjectOf(*box));
+        lua_pushfstring(L, "%s: %p", box->Type().Name().c_str(), ObjectOf(*box));
     }
     return 1;
 }

@@ -9,6 +9,8 @@
 
 #include <sys/mman.h>
 
+#include "host/base/prefetch.h"
+
 namespace skiff::lua::detail {
 
 /// A page's head, at its start; its slots follow. A set bit is a free slot.
@@ -24,7 +26,10 @@ struct SmallBlocks::Page {
     uint32_t index = 0;
     uint64_t freeSlots[kWordCount]{};
 
-    static constexpr std::size_t kSlotsOffset = (sizeof(uint64_t[kWordCount]) + 32 + kGrain - 1) / kGrain * kGrain;
+    /// On a line of its own, so that a block of a whole number of lines, such as a vector's userdata of 64 bytes,
+    /// lies on as few lines as it can, and one that is read whole costs one fetch a line.
+    static constexpr std::size_t kSlotsOffset =
+        (sizeof(uint64_t[kWordCount]) + 32 + kCacheLineSize - 1) / kCacheLineSize * kCacheLineSize;
 
     static Page* Of(const void* block) {
         return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & ~(kPageBytes - 1));

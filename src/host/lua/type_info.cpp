@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
 
@@ -115,6 +117,19 @@ TypedPointer MostDerived(TypedPointer known, void* whole, const std::type_info& 
     if (recent.dynamicType != &dynamicType || recent.known != known.type || recent.version != catalogue.version)
         recent = {&dynamicType, known.type, catalogue.version, Resolve(catalogue, known, whole, dynamicType)};
     return {recent.resolution.type, static_cast<std::byte*>(whole) + recent.resolution.offset};
+}
+
+const TypeInfo* numberedTypes[kMaxNumberedTypes];
+
+uint32_t NumberType(const TypeInfo& type) {
+    static std::mutex numbering;
+    static uint32_t lastNumber = 0;
+    const std::lock_guard lock(numbering);
+    if (const uint32_t number = type.number.load(std::memory_order_relaxed)) return number;
+    if (lastNumber + 1 == kMaxNumberedTypes) throw std::length_error("too many classes cross into Lua");
+    numberedTypes[++lastNumber] = &type;
+    type.number.store(lastNumber, std::memory_order_release);
+    return lastNumber;
 }
 
 std::string ReadableName(const std::type_info& type) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ struct TypeInfo {
     /// Lists what is kept to read ahead for a userdata of the class, at the first call that finds its object alive.
     /// Null for none; derived classes have their own.
     void (*listReadAhead)(const void* object, ReadAhead& ahead) = nullptr;
+    /// Its place in the process's list of classes that have userdata, from the first; zero before that.
+    mutable std::atomic<uint32_t> number{0};
 
     /// The path, or before any registration the C++ name with dots for scopes.
     const std::string& Name() const;
@@ -114,6 +117,20 @@ inline void* CastTo(TypedPointer from, const TypeInfo& wanted) {
 }
 
 std::string ReadableName(const std::type_info& type);
+
+/// A userdata names its class by a number rather than an address, so that the head of a value's userdata is one word
+/// and a vector's fits on one line. A number is never taken back.
+inline constexpr uint32_t kMaxNumberedTypes = uint32_t{1} << 14;
+extern const TypeInfo* numberedTypes[kMaxNumberedTypes];
+uint32_t NumberType(const TypeInfo& type);
+inline uint32_t NumberOf(const TypeInfo& type) {
+    const uint32_t number = type.number.load(std::memory_order_acquire);
+    return number != 0 ? number : NumberType(type);
+}
+/// Null for a number that no class has.
+inline const TypeInfo* TypeNumbered(uint32_t number) {
+    return number < kMaxNumberedTypes ? numberedTypes[number] : nullptr;
+}
 
 }  // namespace detail
 }  // namespace skiff::lua

@@ -14,6 +14,7 @@ namespace skiff::lua::detail {
 namespace {
 
 using Blocks = SmallBlocks;
+constexpr std::size_t kLine = 64;
 
 void* New(Blocks& blocks, std::size_t size) {
     return Blocks::Allocate(&blocks, nullptr, 0, size);
@@ -26,8 +27,8 @@ void Delete(Blocks& blocks, void* block, std::size_t size) {
 TEST(SmallBlocks, BlocksOfEverySizeHoldTheirBytesAndAllPagesComeBack) {
     Blocks blocks;
     // The last small size holds more pages than are kept spare, and then takes them again from the system.
-    const std::pair<std::size_t, int> cases[] = {{1, 3000},    {8, 3000},    {9, 3000},   {72, 3000},
-                                                 {80, 3000},   {255, 3000},  {256, 3000}, {257, 3000},
+    const std::pair<std::size_t, int> cases[] = {{1, 3000},    {8, 3000},    {9, 3000},   {64, 3000},  {72, 3000},
+                                                 {80, 3000},   {128, 3000},  {255, 3000}, {256, 3000}, {257, 3000},
                                                  {4096, 3000}, {200, 20000}, {200, 20000}};
     for (const auto& [size, kCount] : cases) {
         std::vector<char*> made;
@@ -35,6 +36,10 @@ TEST(SmallBlocks, BlocksOfEverySizeHoldTheirBytesAndAllPagesComeBack) {
             auto* block = static_cast<char*>(New(blocks, size));
             ASSERT_NE(block, nullptr);
             ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0U) << size;
+            // A block of whole lines starts on one, and so takes no more lines than it must.
+            if (size <= Blocks::kLargest && size % kLine == 0) {
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLine, 0U) << size;
+            }
             std::memset(block, i % 251, size);
             made.push_back(block);
         }
