@@ -45,6 +45,41 @@ TEST_P(Shims, PosesAndBoundsFollowTheHierarchy) {
     EXPECT_THAT(leaf.GetTransform().GetPosition(), IsNear(Vector3(0, 2, 10)));
 }
 
+TEST_P(Shims, APoseSetAtOnceMovesTheMatricesAndTheirInverse) {
+    RGameObject root("root"), leaf("leaf");
+    leaf.GetTransform().SetParent(&root.GetTransform(), false);
+    const auto isInverse = [&] {
+        const Matrix4x4 product =
+            leaf.GetTransform().GetWorldToLocalMatrix() * leaf.GetTransform().GetLocalToWorldMatrix();
+        for (int column = 0; column < 4; ++column) {
+            if (Distance(product.GetColumn(column), Matrix4x4::Identity().GetColumn(column)) > 1e-4f) return false;
+        }
+        return true;
+    };
+    // Each step reads the matrices, so that the next must make them stale: under a root at the origin, then under a
+    // moved one, whose matrix the leaf's takes in.
+    const struct {
+        Vector3 position;
+        Vector3 angles;
+        Vector3 scale;
+        Vector3 rootPosition;
+    } steps[] = {
+        {{1, 2, 3}, {0, 90, 0}, {2, 2, 2}, {0, 0, 0}},     {{1, 2, 3}, {0, 90, 0}, {2, -1, 4}, {0, 0, 0}},
+        {{-4, 0, 1}, {30, 60, 90}, {2, -1, 4}, {0, 0, 0}}, {{-4, 0, 1}, {30, 60, 90}, {2, -1, 4}, {0, 5, 0}},
+        {{-4, 0, 1}, {10, 0, 0}, {0.5f, 3, 1}, {0, 5, 0}},
+    };
+    for (const auto& step : steps) {
+        root.GetTransform().SetLocalPositionAndRotation(step.rootPosition, {});
+        leaf.GetTransform().SetLocalPose(step.position, Quaternion::Euler(step.angles), step.scale);
+        const Vector3 expected = step.rootPosition + step.position;
+        EXPECT_THAT(leaf.GetTransform().GetPosition(), IsNear(expected));
+        const Vector3 corner = expected + Quaternion::Euler(step.angles) * (step.scale * Vector3::One());
+        EXPECT_THAT(leaf.GetTransform().GetLocalToWorldMatrix().MultiplyPoint3x4(Vector3::One()), IsNear(corner));
+        EXPECT_THAT(leaf.GetTransform().GetWorldToLocalMatrix().MultiplyPoint3x4(corner), IsNear(Vector3::One()));
+        EXPECT_TRUE(isInverse()) << "at " << step.position << ", scale " << step.scale;
+    }
+}
+
 TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
     const auto count = [] { return RMemoryTracker::GetCounter(RMemoryTracker::GroupType::GameObject); };
     const Ref<host::GameObject> foreign = host::GameObject::Create("foreign");

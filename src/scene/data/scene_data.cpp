@@ -390,14 +390,6 @@ void RSceneData::Release() {
     if (rscenePlantsData) rscenePlantsData->ReleaseGpuBuffers();
 }
 
-Vector3 RSceneData::GetFloat3(int index) const {
-    return index >= 0 && index < std::ssize(float3Pool) ? float3Pool[static_cast<size_t>(index)] : Vector3{};
-}
-
-Vector4 RSceneData::GetFloat4(int index) const {
-    return index >= 0 && index < std::ssize(float4Pool) ? float4Pool[static_cast<size_t>(index)] : Vector4{};
-}
-
 std::string_view RSceneData::GetSceneString(int index) const {
     return stringPool.Get(index);
 }

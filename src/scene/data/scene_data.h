@@ -301,8 +301,13 @@ public:
     void Release();
 
     /// Zero for an index outside the pool.
-    Vector3 GetFloat3(int index) const;
-    Vector4 GetFloat4(int index) const;
+    // Inline, as a switch asks for several a record.
+    Vector3 GetFloat3(int index) const {
+        return index >= 0 && index < std::ssize(float3Pool) ? float3Pool[static_cast<size_t>(index)] : Vector3{};
+    }
+    Vector4 GetFloat4(int index) const {
+        return index >= 0 && index < std::ssize(float4Pool) ? float4Pool[static_cast<size_t>(index)] : Vector4{};
+    }
     /// An entry of the scene's own string pool; empty outside it.
     std::string_view GetSceneString(int index) const;
 

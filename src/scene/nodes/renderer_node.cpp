@@ -59,10 +59,7 @@ void RSceneRendererNode::SetNodeActive(bool isActive) {
     TrySyncRguiColliderInfo();
 }
 
-void RSceneRendererNode::SetRendererVisibility(bool isVisible) {
-    if (isRendererVisibility != isVisible) ++activityChanges;
-    isRendererVisibility = isVisible;
-    if (isUseBatchDraw) return;
+void RSceneRendererNode::ApplyRendererVisibility(bool isVisible) {
     GetMeshRenderer().SetForceRenderingOff(!isVisible);
     const int target = isVisible ? RGameLayers::GetDefault() : RGameLayers::GetInvisible();
     const int layer = GetGameObject().GetLayer();
@@ -78,8 +75,8 @@ void RSceneRendererNode::SetMaterial(RMaterial* material) {
 
 void RSceneRendererNode::SetMesh(RMesh* value) {
     mesh = value;
+    // The filter makes the renderer's bounds stale.
     GetMeshFilter().SetSharedMesh(value);
-    GetMeshRenderer().MarkBoundsDirty();
     TrySyncRguiColliderInfo();
     TrySyncRguiRendererInfo();
 }
@@ -148,7 +145,7 @@ void RSceneRendererNode::DetroyRGUIRMeshCollider() {
     if (collider) DestroyNodeOf(*collider);
 }
 
-void RSceneRendererNode::TrySyncRguiRendererInfo() {
+void RSceneRendererNode::SyncRguiRendererInfo() {
     RGUIMeshRenderer* renderer = GetRGUIRenderer();
     if (!renderer) return;
     RMeshRenderer& shim = GetMeshRenderer();
@@ -168,7 +165,7 @@ void RSceneRendererNode::TrySyncRguiRendererInfo() {
     renderer->SetBounds(shim.GetBounds());
 }
 
-void RSceneRendererNode::TrySyncRguiColliderInfo() {
+void RSceneRendererNode::SyncRguiColliderInfo() {
     RGUICom* collider = meshCollider.Get();
     if (!collider) return;
     if (host::GameObject* object = collider->GetGameObject()) {

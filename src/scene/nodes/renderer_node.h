@@ -34,8 +34,13 @@ public:
     void Initialize();
     /// The node's own activation: its host object, if it has one, follows, and so do the mirrored objects.
     void SetNodeActive(bool isActive);
-    /// The culling's verdict. A node that the batch draw draws only stores it.
-    void SetRendererVisibility(bool isVisible);
+    /// The culling's verdict. A node that the batch draw draws only stores it, which the sweeps over thousands of them
+    /// do inline.
+    void SetRendererVisibility(bool isVisible) {
+        if (isRendererVisibility != isVisible) ++activityChanges;
+        isRendererVisibility = isVisible;
+        if (!isUseBatchDraw) ApplyRendererVisibility(isVisible);
+    }
     bool IsActive() const override { return isRendererVisibility && isNodeActive; }
     /// Grows whenever `IsActive` may have changed for any renderer node, so that a reader of many nodes can tell that
     /// none did. The two flags below are written only through `Initialize` and the setters above, which count.
@@ -58,8 +63,13 @@ public:
     /// A mesh collider of the raycast scene on a node of its own; the record asked for one.
     void CreateRGUIRMeshCollider();
     void DetroyRGUIRMeshCollider();
-    void TrySyncRguiRendererInfo();
-    void TrySyncRguiColliderInfo();
+    // Most nodes have neither a mirrored renderer nor a collider, and the setters ask on every change.
+    void TrySyncRguiRendererInfo() {
+        if (rguiRenderer) SyncRguiRendererInfo();
+    }
+    void TrySyncRguiColliderInfo() {
+        if (meshCollider) SyncRguiColliderInfo();
+    }
     /// Empties the shim for its pool: renderer on again, no material and no mesh, host object off, mirrored objects
     /// gone.
     void Release();
@@ -93,6 +103,11 @@ public:
     int sceneIndex = -1;
 
 private:
+    /// Shows or hides the node's own renderer, and the mirrored objects follow.
+    void ApplyRendererVisibility(bool isVisible);
+    void SyncRguiRendererInfo();
+    void SyncRguiColliderInfo();
+
     static inline uint64_t activityChanges = 1;
 
     Ref<RMesh> mesh;

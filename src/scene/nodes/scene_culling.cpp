@@ -108,8 +108,11 @@ void RSceneCulling::UpdateCull(int maxCheckCount) {
 void RSceneCulling::CheckItem(CullingRenderItem& item) {
     if (!item.transform) return;
     ++lastCheckCount;
-    const bool isVisible = !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
-    SetRendererActive(item, isVisible);
+    SetRendererActive(item, IsItemVisible(item));
+}
+
+bool RSceneCulling::IsItemVisible(const CullingRenderItem& item) const {
+    return !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
 }
 
 void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
@@ -134,8 +137,16 @@ void RSceneCulling::StartCullingForLoad() {
         sweep.Next(static_cast<int>(cullingList.size()), kWholeSweepCheckCount, centerPosition);
     for (int i = 0; i < std::ssize(cullingList); ++i) {
         CullingRenderItem& item = *cullingList[static_cast<size_t>(i)];
-        item.SetIsActive(false);
-        if (i >= slice.start && i <= slice.end) CheckItem(item);
+        const bool isChecked = i >= slice.start && i <= slice.end && item.transform;
+        if (isChecked) ++lastCheckCount;
+        if (!isChecked || !IsItemVisible(item)) {
+            item.SetIsActive(false);
+            continue;
+        }
+        // Hidden and then shown at once: the renderer is told only the second, which sets all that the first would
+        // have, and the requests follow as for any renderer that becomes visible.
+        item.isActive = false;
+        SetRendererActive(item, true);
     }
 }
 

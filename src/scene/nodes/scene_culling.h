@@ -121,6 +121,7 @@ private:
     /// Gives the item the verdict of its distance, or shows it while nothing is culled; an item without a transform is
     /// never checked.
     void CheckItem(CullingRenderItem& item);
+    bool IsItemVisible(const CullingRenderItem& item) const;
     void SetRendererActive(CullingRenderItem& item, bool isActive);
     void ReleaseItems();
 

@@ -65,6 +65,8 @@ void RSceneMaterials::Initialize(RScene& scene) {
 
 void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree& nodeTree) {
     sceneData = data;
+    // Ids of the database's materials, which bound them, are looked up by slot; the slots are empty between scenes.
+    materialSlots.resize(static_cast<size_t>(std::max(0, MaterialDatas::GetMaterialDataCount())));
     for (const int32_t id : data->materialIds) {
         if (id == 0 || sharedMaterialDic.contains(id)) continue;
         RMaterial* material = MaterialDatas::GetSharedMaterial(id);
@@ -72,26 +74,20 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
         sharedMaterialDic.try_emplace(id, material);
         auto& item = materialItemDic[material];
         if (!item) item = std::make_unique<MaterialItem>(MaterialItem{.material = material});
+        if (id > 0 && id < std::ssize(materialSlots)) materialSlots[static_cast<size_t>(id)] = {material, item.get()};
     }
     const auto nodes = nodeTree.GetRendererNodes();
     const auto given = nodeTree.GetMaterialsGiven();
     rendererMaterialDic.reserve(nodes.size());
-    // Renderers of one material tend to follow one another, so the last id's material and item are tried first.
-    int32_t lastId = 0;
-    RMaterial* lastMaterial = nullptr;
-    MaterialItem* lastItem = nullptr;
     for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
-        const int32_t id = data->renderers[i].materialId;
-        if (id != lastId) {
-            const Ref<RMaterial>* material = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
-            lastId = id;
-            lastMaterial = material ? material->Get() : nullptr;
-            lastItem = lastMaterial ? FindItem(lastMaterial) : nullptr;
-        }
+        const auto [material, item] = FindMaterialOfId(data->renderers[i].materialId);
         // The tree gave most nodes this very material a moment ago, and nothing has given them another since: those
         // are not reached again, as the thousands of nodes of a scene lie far apart in memory.
-        if (i >= given.size() || given[i] != lastMaterial) nodes[i]->SetMaterial(lastMaterial);
-        rendererMaterialDic.emplace_back(nodes[i].get(), lastItem);
+        if (i >= given.size() || given[i] != material) nodes[i]->SetMaterial(material);
+        rendererMaterialDic.emplace_back(nodes[i].get(), item);
+    }
+    for (const auto& [id, material] : sharedMaterialDic) {
+        if (id > 0 && id < std::ssize(materialSlots)) materialSlots[static_cast<size_t>(id)] = {};
     }
     // A waiting list grown one renderer at a time would be moved a dozen times over as the first culling pass fills it.
     for (const auto& [node, item] : rendererMaterialDic) {
@@ -108,6 +104,13 @@ RSceneMaterials::MaterialItem* RSceneMaterials::FindRendererItem(const RSceneRen
     if (index < 0 || index >= std::ssize(rendererMaterialDic)) return nullptr;
     const auto& [owner, item] = rendererMaterialDic[static_cast<size_t>(index)];
     return owner == node ? item : nullptr;
+}
+
+std::pair<RMaterial*, RSceneMaterials::MaterialItem*> RSceneMaterials::FindMaterialOfId(int32_t id) const {
+    if (id > 0 && id < std::ssize(materialSlots)) return materialSlots[static_cast<size_t>(id)];
+    const Ref<RMaterial>* found = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
+    RMaterial* material = found ? found->Get() : nullptr;
+    return {material, material ? FindItem(material) : nullptr};
 }
 
 RSceneMaterials::MaterialItem* RSceneMaterials::FindItem(const RMaterial* material) const {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/containers/linked_list.h"
@@ -93,6 +94,8 @@ public:
 
 private:
     MaterialItem* FindItem(const RMaterial* material) const;
+    /// The scene's material of a renderer's id and its item, both null for an id without one.
+    std::pair<RMaterial*, MaterialItem*> FindMaterialOfId(int32_t id) const;
     MaterialItem* FindRendererItem(const RSceneRendererNode* node) const;
     bool CheckAttachTextures() const;
     void UpdateLodPhase();
@@ -102,6 +105,8 @@ private:
     RSceneDataRef sceneData;
     OrderedMap<int, Ref<RMaterial>> sharedMaterialDic;
     std::map<const RMaterial*, std::unique_ptr<MaterialItem>> materialItemDic;
+    /// The same by material id while `Initialize` runs, for the lookup of each renderer.
+    std::vector<std::pair<RMaterial*, MaterialItem*>> materialSlots;
     /// By the renderer node's index in its scene: the node, and its material's item or none.
     std::vector<std::pair<const RSceneRendererNode*, MaterialItem*>> rendererMaterialDic;
     RLinkedList<MaterialItem*> waitLoadMaterialList;

@@ -188,9 +188,9 @@ void RSceneNodeTree::Initialize(RTransform& sceneRoot, const RSceneDataRef& data
 void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformItem& item) {
     const RSceneData& data = *sceneData;
     const Vector4 rotation = data.GetFloat4(item.rotationId);
-    node.GetTransform().SetLocalPositionAndRotation(data.GetFloat3(item.positionId),
-                                                    Quaternion(rotation.x, rotation.y, rotation.z, rotation.w));
-    node.GetTransform().SetLocalScale(data.GetFloat3(item.scaleId));
+    node.GetTransform().SetLocalPose(data.GetFloat3(item.positionId),
+                                     Quaternion(rotation.x, rotation.y, rotation.z, rotation.w),
+                                     data.GetFloat3(item.scaleId));
     node.GetGameObject().SetTag(GetTagName(item.tagStrId));
     node.GetGameObject().SetLayer(item.layer);
     // A negative id is an object without a link: it names no node, and nobody can hang under it.
@@ -206,6 +206,15 @@ std::string_view RSceneNodeTree::GetTagName(int tagStrId) {
         lastTagName = StringPool::GetString(tagStrId, true);
     }
     return lastTagName;
+}
+
+// Inline, as every renderer of a scene is counted as it is made and again as it goes.
+inline void RSceneNodeTree::CountMaterial(int materialId, size_t renderer) {
+    // Other ids name no material, which takes no reference.
+    if (materialId <= 0 || materialId >= std::ssize(heldMaterials)) return;
+    HeldMaterial& held = heldMaterials[static_cast<size_t>(materialId)];
+    if (held.references++ == 0) heldMaterialIds.push_back(materialId);
+    held.lastRenderer = renderer;
 }
 
 void RSceneNodeTree::CreateRendererNodes() {
@@ -230,7 +239,8 @@ void RSceneNodeTree::CreateRendererNodes() {
         RMaterial* material = held ? held->material : nullptr;
         // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
         const bool isNeedHostGo = wantsCollider || REngineCore::isReserveHostGo ||
-                                  data.needReserveHostGoLinkidSet.contains(record.transform.linkId) ||
+                                  (!data.needReserveHostGoLinkidSet.empty() &&
+                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId)) ||
                                   (material && sceneBatchDraw && sceneBatchDraw->IsDrawnByMeshRenderer(*material));
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools
                      : isNeedHostGo ? pools.rendererReserveGoNodePools
@@ -259,14 +269,6 @@ void RSceneNodeTree::CreateRendererNodes() {
 void RSceneNodeTree::BeginMaterialCount() {
     // One slot for each id that names a material; the slots are all empty between counts.
     heldMaterials.resize(static_cast<size_t>(std::max(0, MaterialDatas::GetMaterialDataCount())));
-}
-
-void RSceneNodeTree::CountMaterial(int materialId, size_t renderer) {
-    // Other ids name no material, which takes no reference.
-    if (materialId <= 0 || materialId >= std::ssize(heldMaterials)) return;
-    HeldMaterial& held = heldMaterials[static_cast<size_t>(materialId)];
-    if (held.references++ == 0) heldMaterialIds.push_back(materialId);
-    held.lastRenderer = renderer;
 }
 
 const RSceneNodeTree::HeldMaterial* RSceneNodeTree::FindHeldMaterial(int materialId) const {

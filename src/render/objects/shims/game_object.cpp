@@ -37,19 +37,9 @@ void RGameObject::SetName(std::string_view value) {
     m_name = value;
 }
 
-void RGameObject::SetTag(std::string_view value) {
+void RGameObject::AssignTag(std::string_view value) {
     if (go) return go->SetTag(value);
-    // A pooled shim mostly comes back to the tag that it had.
-    if (m_tag != value) m_tag = value;
-}
-
-void RGameObject::SetLayer(int value) {
-    if (go) return go->SetLayer(value);
-    m_layer = value;
-}
-
-void RGameObject::SetActive(bool value) {
-    if (go) go->SetActive(value);
+    m_tag = value;
 }
 
 }  // namespace skiff

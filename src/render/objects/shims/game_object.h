@@ -42,11 +42,19 @@ public:
     const std::string& GetTag() const { return go ? go->GetTag() : m_tag; }
     int GetLayer() const { return go ? go->GetLayer() : m_layer; }
     void SetName(std::string_view value);
-    void SetTag(std::string_view value);
-    void SetLayer(int value);
+    // Inline, as a scene's nodes are given theirs by thousands; a pooled shim mostly comes back to the tag it had.
+    void SetTag(std::string_view value) {
+        if (go || m_tag != value) AssignTag(value);
+    }
+    void SetLayer(int value) {
+        if (go) return go->SetLayer(value);
+        m_layer = value;
+    }
 
     // Without a host object these do nothing.
-    void SetActive(bool value);
+    void SetActive(bool value) {
+        if (go) go->SetActive(value);
+    }
     template <class T>
     T* GetComponent() const {
         return go ? go->GetComponent<T>() : nullptr;
@@ -58,6 +66,7 @@ public:
 
 private:
     [[gnu::cold]] RMeshRenderer& CreateMeshRenderer();
+    void AssignTag(std::string_view value);
 
     Ref<host::GameObject> go;
     std::string m_name = "GameObject";

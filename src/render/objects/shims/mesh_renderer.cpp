@@ -26,9 +26,8 @@ const std::string& RMeshRenderer::GetName() const {
     return gameObject.GetName();
 }
 
-RMeshFilter& RMeshRenderer::GetMeshFilter() {
-    if (!meshFilter) meshFilter.emplace(gameObject);
-    return *meshFilter;
+RMeshFilter& RMeshRenderer::CreateMeshFilter() {
+    return meshFilter.emplace(gameObject);
 }
 
 void RMeshRenderer::SetEnabled(bool value) {

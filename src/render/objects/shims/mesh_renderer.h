@@ -31,7 +31,7 @@ public:
     explicit RMeshRenderer(RGameObject& gameObject);
 
     const std::string& GetName() const;
-    RMeshFilter& GetMeshFilter();
+    RMeshFilter& GetMeshFilter() { return meshFilter ? *meshFilter : CreateMeshFilter(); }
 
     int GetLightmapIndex() { return GetSettings().lightmapIndex; }
     void SetLightmapIndex(int value) { GetSettings().lightmapIndex = value; }
@@ -54,6 +54,7 @@ public:
     void MarkBoundsDirty() { isBoundsDirty = true; }
 
 private:
+    [[gnu::cold]] RMeshFilter& CreateMeshFilter();
     host::RendererSettings& GetSettings() { return renderer ? *renderer : ownSettings; }
 
     RGameObject& gameObject;

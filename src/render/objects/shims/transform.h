@@ -20,6 +20,16 @@ public:
     void SetLocalRotation(Quaternion value) { Store(localRotation, value); }
     void SetLocalScale(Vector3 value) { Store(localScale, value); }
     void SetLocalPositionAndRotation(Vector3 newPosition, Quaternion newRotation);
+    /// All three at once, which makes the world values stale once however many of them change. Inline, as a scene's
+    /// nodes are placed by thousands.
+    void SetLocalPose(Vector3 newPosition, Quaternion newRotation, Vector3 newScale) {
+        if (localPosition.Equals(newPosition) && localRotation.Equals(newRotation) && localScale.Equals(newScale))
+            return;
+        localPosition = newPosition;
+        localRotation = newRotation;
+        localScale = newScale;
+        MarkMatrixDirty();
+    }
     void SetPosition(Vector3 value);
     /// About its own axes.
     void Rotate(Vector3 eulerAngles) { SetLocalRotation(localRotation * Quaternion::Euler(eulerAngles)); }
@@ -106,6 +116,10 @@ public:
         transform ? transform->SetLocalScale(value) : transformTRS.SetLocalScale(value);
     }
     void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation);
+    void SetLocalPose(Vector3 position, Quaternion rotation, Vector3 scale) {
+        if (transform) return transform->SetLocalPose(position, rotation, scale);
+        transformTRS.SetLocalPose(position, rotation, scale);
+    }
     void Rotate(Vector3 eulerAngles) { transform ? transform->Rotate(eulerAngles) : transformTRS.Rotate(eulerAngles); }
 
     // The hierarchy of shims without host transforms.
