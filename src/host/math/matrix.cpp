@@ -4,8 +4,19 @@
 #include <glm/ext/matrix_clip_space.hpp>
 
 #include "host/math/glm_bridge.h"
+#include "host/math/lanes.h"
 
 namespace skiff {
+
+namespace {
+
+Matrix4x4 FromColumns(const FourLanes& columns) {
+    Matrix4x4 m;
+    for (int column = 0; column < 4; ++column) StoreLanes(columns[column], &m.columns[column]);
+    return m;
+}
+
+}  // namespace
 
 Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
     // Nearly all of a user interface is upright.
@@ -48,14 +59,9 @@ Matrix4x4 Matrix4x4::Inverse() const {
 }
 
 Matrix4x4 Matrix4x4::InverseAffine() const {
-    const Vector3 x = columns[0].XYZ(), y = columns[1].XYZ(), z = columns[2].XYZ();
-    const float determinant = Dot(x, Cross(y, z));
-    if (!std::isnormal(determinant)) return Zero();
-
-    const float scale = 1 / determinant;
-    const Vector3 a = Cross(y, z) * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
-    const Vector3 p = GetPosition();
-    return {{a.x, b.x, c.x, 0}, {a.y, b.y, c.y, 0}, {a.z, b.z, c.z, 0}, {-Dot(a, p), -Dot(b, p), -Dot(c, p), 1}};
+    FourLanes rows;
+    if (!TryGetInverseAffineRows(*this, rows)) return Zero();
+    return FromColumns(skiff::Transpose(rows[0], rows[1], rows[2], rows[3]));
 }
 
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& m) const {

@@ -10,6 +10,7 @@
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/prefetch.h"
+#include "host/math/lanes.h"
 #include "host/scene/transform.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/buffer.h"
@@ -293,45 +294,6 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     return rows;
 }
 
-/// Four floats in one register. Each operation on them rounds lane by lane as the same one on floats does, so what they
-/// give equals what `Matrix4x4::InverseAffine` gives.
-using Lanes = float __attribute__((vector_size(16)));
-
-Lanes LoadLanes(const Vector4& value) {
-    Lanes lanes;
-    std::memcpy(&lanes, &value, sizeof(lanes));
-    return lanes;
-}
-
-Vector4* StoreLanes(Lanes lanes, Vector4* row) {
-    std::memcpy(static_cast<void*>(row), &lanes, sizeof(lanes));
-    return row + 1;
-}
-
-/// Lanes 0 and 1 of `a` and `b` interleaved, and lanes 2 and 3.
-Lanes InterleaveLow(Lanes a, Lanes b) {
-    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
-}
-Lanes InterleaveHigh(Lanes a, Lanes b) {
-    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
-}
-/// The low halves of `a` and `b`, and the high halves.
-Lanes JoinLow(Lanes a, Lanes b) {
-    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
-}
-Lanes JoinHigh(Lanes a, Lanes b) {
-    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
-}
-
-using FourLanes = std::array<Lanes, 4>;
-
-/// The rows of four columns.
-FourLanes Transpose(Lanes a, Lanes b, Lanes c, Lanes d) {
-    const Lanes abLow = InterleaveLow(a, b), cdLow = InterleaveLow(c, d);
-    const Lanes abHigh = InterleaveHigh(a, b), cdHigh = InterleaveHigh(c, d);
-    return {JoinLow(abLow, cdLow), JoinHigh(abLow, cdLow), JoinLow(abHigh, cdHigh), JoinHigh(abHigh, cdHigh)};
-}
-
 /// Each row straight from its register: a loop over them would pass them through the stack.
 Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
     const auto [first, second, third, fourth] = Transpose(a, b, c, d);
@@ -341,41 +303,17 @@ Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
     return StoreLanes(fourth, row + 3);
 }
 
-Lanes Cross(Lanes a, Lanes b) {
-    return __builtin_shufflevector(a, a, 1, 2, 0, 3) * __builtin_shufflevector(b, b, 2, 0, 1, 3) -
-           __builtin_shufflevector(a, a, 2, 0, 1, 3) * __builtin_shufflevector(b, b, 1, 2, 0, 3);
-}
-
-/// Of x, y and z, summed in the order that `Dot` sums them.
-float Dot(Lanes a, Lanes b) {
-    const Lanes product = a * b;
-    return product[0] + product[1] + product[2];
-}
-
-/// The rows of `Matrix4x4::InverseAffine`, worked out where they go: the transposed inverse's rows are the scaled
-/// cross products of the axes, each with its share of the position, which the three take side by side, each summing
-/// its products in the order that `Dot` does. Zeros when the matrix has no inverse.
+/// The rows of `Matrix4x4::InverseAffine`, written where they go. Zeros when the matrix has no inverse.
 Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
-    const Lanes x = LoadLanes(matrix.columns[0]), y = LoadLanes(matrix.columns[1]), z = LoadLanes(matrix.columns[2]);
-    const Lanes yz = Cross(y, z);
-    const float determinant = Dot(x, yz);
-    if (!std::isnormal(determinant)) {
+    FourLanes rows;
+    if (!TryGetInverseAffineRows(matrix, rows)) {
         std::fill_n(row, 4, Vector4());
         return row + 4;
     }
-    const float scale = 1 / determinant;
-    const Lanes a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
-    const Lanes p = LoadLanes(matrix.columns[3]);
-    const Lanes pa = a * p, pb = b * p, pc = c * p;
-    // Lane i of each of these holds coordinate i of the products of a, b and c.
-    const Lanes abLow = InterleaveLow(pa, pb), abHigh = InterleaveHigh(pa, pb);
-    const Lanes cLow = InterleaveLow(pc, Lanes{}), cHigh = InterleaveHigh(pc, Lanes{});
-    const Lanes shares = -(JoinLow(abLow, cLow) + JoinHigh(abLow, cLow) + JoinLow(abHigh, cHigh));
-    // Each axis keeps x, y and z and takes its share as w.
-    row = StoreLanes(__builtin_shufflevector(a, shares, 0, 1, 2, 4), row);
-    row = StoreLanes(__builtin_shufflevector(b, shares, 0, 1, 2, 5), row);
-    row = StoreLanes(__builtin_shufflevector(c, shares, 0, 1, 2, 6), row);
-    return StoreLanes(Lanes{0, 0, 0, 1}, row);
+    row = StoreLanes(rows[0], row);
+    row = StoreLanes(rows[1], row);
+    row = StoreLanes(rows[2], row);
+    return StoreLanes(rows[3], row);
 }
 
 Vector4* WritePoseRows(const Matrix4x4& localToWorld, Vector4* row) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "host/math/geometry.h"
@@ -98,6 +100,82 @@ TEST(Matrix, ComposesDecomposesAndInverts) {
     EXPECT_THAT((m.Inverse() * m).MultiplyPoint(point), IsNear(point));
     EXPECT_THAT((m.InverseAffine() * m).MultiplyPoint(point), IsNear(point));
     EXPECT_TRUE(Matrix4x4::Scale({1, 0, 1}).InverseAffine().Equals(Matrix4x4::Zero()));
+}
+
+/// The pose matrix and its inverse one float at a time, by the textbook formulas, which the lanes must round as.
+Matrix4x4 PlainTRS(Vector3 p, Quaternion q, Vector3 s) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const Vector3 x(1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy));
+    const Vector3 y(2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx));
+    const Vector3 z(2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy));
+    return {Vector4(x * s.x), Vector4(y * s.y), Vector4(z * s.z), Vector4(p, 1)};
+}
+
+Matrix4x4 PlainInverseAffine(const Matrix4x4& m) {
+    const Vector3 x = m.columns[0].XYZ(), y = m.columns[1].XYZ(), z = m.columns[2].XYZ();
+    const float determinant = Dot(x, Cross(y, z));
+    if (!std::isnormal(determinant)) return Matrix4x4::Zero();
+    const float scale = 1 / determinant;
+    const Vector3 a = Cross(y, z) * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
+    const Vector3 p = m.GetPosition();
+    return {{a.x, b.x, c.x, 0}, {a.y, b.y, c.y, 0}, {a.z, b.z, c.z, 0}, {-Dot(a, p), -Dot(b, p), -Dot(c, p), 1}};
+}
+
+/// Bit for bit, zeros keeping their signs; any NaN matches any NaN.
+testing::AssertionResult IsSameMatrix(const Matrix4x4& actual, const Matrix4x4& expected) {
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            const float a = actual(row, column), e = expected(row, column);
+            if (std::isnan(a) && std::isnan(e)) continue;
+            if (std::memcmp(&a, &e, sizeof(float)) != 0) {
+                return testing::AssertionFailure()
+                       << "row " << row << ", column " << column << ": " << a << " against " << e;
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(Matrix, PosesAndTheirInversesRoundAsTheFormulasOfOneFloatAtATime) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1, 1), magnitude(0.001f, 1000), offset(-1000, 1000);
+    std::bernoulli_distribution isNegative(0.3), isUnit(0.8);
+    const auto check = [](Vector3 position, Quaternion rotation, Vector3 scale) {
+        const Matrix4x4 pose = Matrix4x4::TRS(position, rotation, scale);
+        if (!rotation.Equals({})) {
+            EXPECT_TRUE(IsSameMatrix(pose, PlainTRS(position, rotation, scale))) << rotation;
+        }
+        EXPECT_TRUE(IsSameMatrix(pose.InverseAffine(), PlainInverseAffine(pose))) << rotation << ", " << scale;
+    };
+    for (int pose = 0; pose < 2000; ++pose) {
+        // Mostly unit rotations, as poses have, and some of any length, which the formulas take as they are.
+        Vector4 q(unit(random), unit(random), unit(random), unit(random));
+        if (isUnit(random)) q = Normalized(q);
+        Vector3 scale(magnitude(random), magnitude(random), magnitude(random));
+        for (int axis = 0; axis < 3; ++axis) scale[axis] *= isNegative(random) ? -1 : 1;
+        check({offset(random), offset(random), offset(random)}, Quaternion(q.x, q.y, q.z, q.w), scale);
+    }
+
+    // Scales without an inverse, signed zeros, values that are not finite, and the upright shortcut.
+    const float infinity = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Quaternion turned = Quaternion::Euler(30, 40, 50);
+    const std::pair<Quaternion, Vector3> cases[] = {
+        {turned, {0, 2, 3}},
+        {turned, {0, 0, 0}},
+        {turned, {-0.0f, -1, 1}},
+        {turned, {1e-30f, 1e-10f, 1}},
+        {turned, {1e20f, 1e20f, 1e20f}},
+        {turned, {infinity, 1, 1}},
+        {turned, {nan, 1, 1}},
+        {{0, 0, 0, -1}, {-1, 2, -3}},
+        {{0, 0, 0, 0}, {1, 1, 1}},
+        {{0, -0.0f, 0, 1}, {-2, 1, 1}},
+        {{}, {-2, 0, 4}},
+        {Quaternion::Euler(0, 180, 0), {-1, -1, -1}},
+    };
+    for (const auto& [rotation, scale] : cases) check({4, -5, 6}, rotation, scale);
+    check({nan, 0, infinity}, turned, {1, 2, 3});
 }
 
 TEST(Frustum, ACameraSeesWhatIsAheadOfIt) {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "host/math/matrix.h"
+
+namespace skiff {
+
+/// Four floats in one register. Each operation on them rounds lane by lane as the same one on floats does, so a
+/// formula taken a few lanes at a time, each lane summing and multiplying in the order that the scalar formula does,
+/// gives its results to the bit.
+using Lanes = float __attribute__((vector_size(16)));
+using FourLanes = std::array<Lanes, 4>;
+
+inline Lanes LoadLanes(const Vector4& value) {
+    Lanes lanes;
+    std::memcpy(&lanes, &value, sizeof(lanes));
+    return lanes;
+}
+
+inline Vector4* StoreLanes(Lanes lanes, Vector4* row) {
+    std::memcpy(static_cast<void*>(row), &lanes, sizeof(lanes));
+    return row + 1;
+}
+
+/// Lanes 0 and 1 of `a` and `b` interleaved, and lanes 2 and 3.
+inline Lanes InterleaveLow(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+}
+inline Lanes InterleaveHigh(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
+}
+/// The low halves of `a` and `b`, and the high halves.
+inline Lanes JoinLow(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+inline Lanes JoinHigh(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+}
+
+/// The rows of four columns.
+inline FourLanes Transpose(Lanes a, Lanes b, Lanes c, Lanes d) {
+    const Lanes abLow = InterleaveLow(a, b), cdLow = InterleaveLow(c, d);
+    const Lanes abHigh = InterleaveHigh(a, b), cdHigh = InterleaveHigh(c, d);
+    return {JoinLow(abLow, cdLow), JoinHigh(abLow, cdLow), JoinLow(abHigh, cdHigh), JoinHigh(abHigh, cdHigh)};
+}
+
+/// Of lanes 0 to 2, as `Cross` of two `Vector3`s; lane 3 is that of neither.
+inline Lanes Cross(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, a, 1, 2, 0, 3) * __builtin_shufflevector(b, b, 2, 0, 1, 3) -
+           __builtin_shufflevector(a, a, 2, 0, 1, 3) * __builtin_shufflevector(b, b, 1, 2, 0, 3);
+}
+
+/// Of x, y and z, summed in the order that `Dot` sums them.
+inline float Dot(Lanes a, Lanes b) {
+    const Lanes product = a * b;
+    return product[0] + product[1] + product[2];
+}
+
+/// The rows of `Matrix4x4::InverseAffine` of `matrix`, worked out where they go: the transposed inverse's rows are the
+/// scaled cross products of the axes, each with its share of the position, which the three take side by side, each
+/// summing its products in the order that `Dot` does. False, with `rows` untouched, when there is no inverse.
+inline bool TryGetInverseAffineRows(const Matrix4x4& matrix, FourLanes& rows) {
+    const Lanes x = LoadLanes(matrix.columns[0]), y = LoadLanes(matrix.columns[1]), z = LoadLanes(matrix.columns[2]);
+    const Lanes yz = Cross(y, z);
+    const float determinant = Dot(x, yz);
+    if (!std::isnormal(determinant)) return false;
+    const float scale = 1 / determinant;
+    const Lanes a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
+    const Lanes p = LoadLanes(matrix.columns[3]);
+    const Lanes pa = a * p, pb = b * p, pc = c * p;
+    // Lane i of each of these holds coordinate i of the products of a, b and c.
+    const Lanes abLow = InterleaveLow(pa, pb), abHigh = InterleaveHigh(pa, pb);
+    const Lanes cLow = InterleaveLow(pc, Lanes{}), cHigh = InterleaveHigh(pc, Lanes{});
+    const Lanes shares = -(JoinLow(abLow, cLow) + JoinHigh(abLow, cLow) + JoinLow(abHigh, cHigh));
+    // Each axis keeps x, y and z and takes its share as w.
+    rows = {__builtin_shufflevector(a, shares, 0, 1, 2, 4), __builtin_shufflevector(b, shares, 0, 1, 2, 5),
+            __builtin_shufflevector(c, shares, 0, 1, 2, 6), Lanes{0, 0, 0, 1}};
+    return true;
+}
+
+}  // namespace skiff
