@@ -41,24 +41,6 @@ RGUIMeshRenderer* RSceneRendererNode::GetRGUIRenderer() const {
     return static_cast<RGUIMeshRenderer*>(rguiRenderer.Get());
 }
 
-void RSceneRendererNode::Initialize() {
-    rguiRenderer = nullptr;
-    renderingLayerMask = GetMeshRenderer().GetRenderingLayerMask();
-    mesh = nullptr;
-    isUseBatchDraw = false;
-    isRendererVisibility = false;
-    isNodeActive = true;
-    ++activityChanges;
-}
-
-void RSceneRendererNode::SetNodeActive(bool isActive) {
-    isNodeActive = isActive;
-    ++activityChanges;
-    GetGameObject().SetActive(isActive);
-    TrySyncRguiRendererInfo();
-    TrySyncRguiColliderInfo();
-}
-
 void RSceneRendererNode::ApplyRendererVisibility(bool isVisible) {
     GetMeshRenderer().SetForceRenderingOff(!isVisible);
     const int target = isVisible ? RGameLayers::GetDefault() : RGameLayers::GetInvisible();

@@ -30,10 +30,25 @@ public:
     using TreeNode::TreeNode;
     ~RSceneRendererNode() override;
 
+    // Inline, as a switch makes thousands of nodes.
     /// After the record's values are on the shim.
-    void Initialize();
+    void Initialize() {
+        rguiRenderer = nullptr;
+        renderingLayerMask = GetMeshRenderer().GetRenderingLayerMask();
+        mesh = nullptr;
+        isUseBatchDraw = false;
+        isRendererVisibility = false;
+        isNodeActive = true;
+        ++activityChanges;
+    }
     /// The node's own activation: its host object, if it has one, follows, and so do the mirrored objects.
-    void SetNodeActive(bool isActive);
+    void SetNodeActive(bool isActive) {
+        isNodeActive = isActive;
+        ++activityChanges;
+        GetGameObject().SetActive(isActive);
+        TrySyncRguiRendererInfo();
+        TrySyncRguiColliderInfo();
+    }
     /// The culling's verdict. A node that the batch draw draws only stores it, which the sweeps over thousands of them
     /// do inline.
     void SetRendererVisibility(bool isVisible) {

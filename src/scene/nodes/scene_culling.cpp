@@ -40,6 +40,12 @@ RSceneCullingSweep::Slice RSceneCullingSweep::Next(int itemCount, int maxCheckCo
 
 // The items
 
+// Inline, as the sweeps tell thousands of items.
+[[gnu::always_inline]] inline void RSceneCulling::CullingRenderItem::UpdateRenderVisibility() {
+    if (isCollider) isMaterialCanRendering = true;
+    if (renderer) renderer->SetRendererVisibility(isActive && isMaterialCanRendering);
+}
+
 void RSceneCulling::CullingRenderItem::SetIsActive(bool value) {
     isActive = value;
     UpdateRenderVisibility();
@@ -48,11 +54,6 @@ void RSceneCulling::CullingRenderItem::SetIsActive(bool value) {
 void RSceneCulling::CullingRenderItem::SetIsMaterialCanRendering(bool value) {
     isMaterialCanRendering = value;
     UpdateRenderVisibility();
-}
-
-void RSceneCulling::CullingRenderItem::UpdateRenderVisibility() {
-    if (isCollider) isMaterialCanRendering = true;
-    if (renderer) renderer->SetRendererVisibility(isActive && isMaterialCanRendering);
 }
 
 // The culling

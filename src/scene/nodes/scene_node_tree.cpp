@@ -209,7 +209,7 @@ std::string_view RSceneNodeTree::GetTagName(int tagStrId) {
 }
 
 // Inline, as every renderer of a scene is counted as it is made and again as it goes.
-inline void RSceneNodeTree::CountMaterial(int materialId, size_t renderer) {
+[[gnu::always_inline]] inline void RSceneNodeTree::CountMaterial(int materialId, size_t renderer) {
     // Other ids name no material, which takes no reference.
     if (materialId <= 0 || materialId >= std::ssize(heldMaterials)) return;
     HeldMaterial& held = heldMaterials[static_cast<size_t>(materialId)];
@@ -228,6 +228,8 @@ void RSceneNodeTree::CreateRendererNodes() {
     for (const int id : heldMaterialIds) {
         HeldMaterial& held = heldMaterials[static_cast<size_t>(id)];
         held.material = MaterialDatas::GetSharedMaterial(id, held.references);
+        held.isDrawnByMeshRenderer =
+            held.material && sceneBatchDraw && sceneBatchDraw->IsDrawnByMeshRenderer(*held.material);
     }
     // Most renderers take the plain pool's nodes, from its end.
     const auto& plainPool = pools.rendererNodePools;
@@ -241,7 +243,7 @@ void RSceneNodeTree::CreateRendererNodes() {
         const bool isNeedHostGo = wantsCollider || REngineCore::isReserveHostGo ||
                                   (!data.needReserveHostGoLinkidSet.empty() &&
                                    data.needReserveHostGoLinkidSet.contains(record.transform.linkId)) ||
-                                  (material && sceneBatchDraw && sceneBatchDraw->IsDrawnByMeshRenderer(*material));
+                                  (held && held->isDrawnByMeshRenderer);
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools
                      : isNeedHostGo ? pools.rendererReserveGoNodePools
                                     : pools.rendererNodePools;

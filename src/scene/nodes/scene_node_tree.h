@@ -191,6 +191,8 @@ private:
         RMaterial* material = nullptr;
         int references = 0;
         size_t lastRenderer = 0;
+        /// Its renderers show through their host objects' own renderers.
+        bool isDrawnByMeshRenderer = false;
     };
     void BeginMaterialCount();
     void CountMaterial(int materialId, size_t renderer);

@@ -28,12 +28,10 @@ void RTransformTRS::SetParent(RTransformTRS* newParent, bool worldPositionStays)
     if (worldPositionStays) SetPosition(position);
 }
 
-const Matrix4x4& RTransformTRS::GetLocalToWorldMatrix() {
-    if (Refresh(kLocalToWorld)) {
-        const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
-        localToWorldMatrix = parent && !parent->IsWorldIdentity() ? parent->GetLocalToWorldMatrix() * local : local;
-    }
-    return localToWorldMatrix;
+void RTransformTRS::UpdateLocalToWorldMatrix() {
+    Refresh(kLocalToWorld);
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
+    localToWorldMatrix = parent && !parent->IsWorldIdentity() ? parent->GetLocalToWorldMatrix() * local : local;
 }
 
 bool RTransformTRS::IsWorldIdentity() {
@@ -44,9 +42,9 @@ bool RTransformTRS::IsWorldIdentity() {
     return (needCalcFlag & kIsWorldIdentity) != 0;
 }
 
-const Matrix4x4& RTransformTRS::GetWorldToLocalMatrix() {
-    if (Refresh(kWorldToLocal)) worldToLocalMatrix = GetLocalToWorldMatrix().InverseAffine();
-    return worldToLocalMatrix;
+void RTransformTRS::UpdateWorldToLocalMatrix() {
+    Refresh(kWorldToLocal);
+    worldToLocalMatrix = GetLocalToWorldMatrix().InverseAffine();
 }
 
 Quaternion RTransformTRS::GetRotation() {

@@ -39,8 +39,15 @@ public:
     Vector3 GetPosition() { return GetLocalToWorldMatrix().GetPosition(); }
     Quaternion GetRotation();
     Vector3 GetLossyScale();
-    const Matrix4x4& GetLocalToWorldMatrix();
-    const Matrix4x4& GetWorldToLocalMatrix();
+    // Inline while they are fresh, as the passes over a scene's nodes ask for them again and again.
+    const Matrix4x4& GetLocalToWorldMatrix() {
+        if ((needCalcFlag & kLocalToWorld) != 0) UpdateLocalToWorldMatrix();
+        return localToWorldMatrix;
+    }
+    const Matrix4x4& GetWorldToLocalMatrix() {
+        if ((needCalcFlag & kWorldToLocal) != 0) UpdateWorldToLocalMatrix();
+        return worldToLocalMatrix;
+    }
 
     /// Makes the world values stale, with those of the shims below and the bounds of their renderers.
     void MarkMatrixDirty();
@@ -68,6 +75,8 @@ private:
     }
     /// Gives whether a value was stale, and notes that it no longer is.
     bool Refresh(Stale value);
+    void UpdateLocalToWorldMatrix();
+    void UpdateWorldToLocalMatrix();
     /// Its world matrix is the identity, as a scene's root at the origin has: the matrices of its children are then
     /// their local ones, and need no product.
     bool IsWorldIdentity();
