@@ -45,28 +45,28 @@ void SceneMeshPools::OnGameStop() {
     meshAbDic.clear();
 }
 
-SceneMeshPools::MeshItem* SceneMeshPools::TryGetMeshItem(std::string_view abName, std::string_view assetName) {
-    const auto found = meshAbDic.find(AssetKeyView{abName, assetName});
+SceneMeshPools::MeshItem* SceneMeshPools::TryGetMeshItem(AssetKeyView key) {
+    const auto found = meshAbDic.find(key);
     return found != meshAbDic.end() ? &found->second : nullptr;
 }
 
-void SceneMeshPools::OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+void SceneMeshPools::OnLoadMesh(AssetKeyView key, RMesh* mesh) {
     if (!IsAlive(mesh)) return;
-    auto& [key, item] = *meshAbDic.try_emplace(AssetKey(abName, assetName)).first;
-    item.key = key;
+    auto& [entryKey, item] = *meshAbDic.try_emplace(AssetKey(key.abName, key.assetName)).first;
+    item.key = entryKey;
     item.useCount = item.state == State::Active ? item.useCount + 1 : 1;
     item.state = State::Active;
     item.memSize = mesh->GetGraphicMem();
     Unlink(item.waitNode);
 }
 
-RMesh* SceneMeshPools::GetMesh(std::string_view abName, std::string_view assetName) {
-    MeshItem* item = TryGetMeshItem(abName, assetName);
+RMesh* SceneMeshPools::GetMesh(AssetKeyView key) {
+    MeshItem* item = TryGetMeshItem(key);
     if (!item) return nullptr;
     const bool isInUse = std::exchange(item->state, State::Active) != State::Disable;
     if (isInUse) {
         WebGLLogs::LogError(WebGLLogType::Error_One, item->inUseLog, [&] {
-            return Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", abName, assetName,
+            return Format("[SceneMeshPols] GetMesh BigBug!!当前mesh已被使用 :{0}, {1}, {2}", key.abName, key.assetName,
                           State::Active);
         });
     }
@@ -77,9 +77,9 @@ RMesh* SceneMeshPools::GetMesh(std::string_view abName, std::string_view assetNa
     return item->mesh.Get();
 }
 
-void SceneMeshPools::ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+void SceneMeshPools::ReleaseMesh(AssetKeyView key, RMesh* mesh) {
     if (!isInitialized) return RObject::Destroy(mesh);
-    MeshItem* item = TryGetMeshItem(abName, assetName);
+    MeshItem* item = TryGetMeshItem(key);
     if (!item) return;
     if (item->state == State::Active && --item->useCount > 0) {
         // Another scene still draws it.
@@ -89,8 +89,8 @@ void SceneMeshPools::ReleaseMesh(std::string_view abName, std::string_view asset
     item->useCount = 0;
     if (std::exchange(item->state, State::Disable) != State::Active) {
         WebGLLogs::LogError(WebGLLogType::Error_One,
-                            Format("[SceneMeshPols] ReleaseMesh BigBug!!当前mesh没有被使用 :{0}, {1}, {2}", abName,
-                                   assetName, State::Active));
+                            Format("[SceneMeshPols] ReleaseMesh BigBug!!当前mesh没有被使用 :{0}, {1}, {2}", key.abName,
+                                   key.assetName, State::Active));
     }
     item->mesh = mesh;
     item->lastReleaseTime = SRPTime::GetFrameTime();

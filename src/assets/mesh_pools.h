@@ -53,12 +53,22 @@ public:
     void Update();
 
     /// Notes a mesh that has just been loaded as in use.
-    void OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);
+    void OnLoadMesh(AssetKeyView key, RMesh* mesh);
+    void OnLoadMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+        OnLoadMesh({abName, assetName}, mesh);
+    }
     /// Takes a parked mesh back into use; one in use is logged and shared.
-    RMesh* GetMesh(std::string_view abName, std::string_view assetName);
+    RMesh* GetMesh(AssetKeyView key);
+    RMesh* GetMesh(std::string_view abName, std::string_view assetName) { return GetMesh({abName, assetName}); }
     /// A mesh that was never noted stays the caller's. After a stop, any mesh is destroyed.
-    void ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh);
-    MeshItem* TryGetMeshItem(std::string_view abName, std::string_view assetName);
+    void ReleaseMesh(AssetKeyView key, RMesh* mesh);
+    void ReleaseMesh(std::string_view abName, std::string_view assetName, RMesh* mesh) {
+        ReleaseMesh({abName, assetName}, mesh);
+    }
+    MeshItem* TryGetMeshItem(AssetKeyView key);
+    MeshItem* TryGetMeshItem(std::string_view abName, std::string_view assetName) {
+        return TryGetMeshItem({abName, assetName});
+    }
 
 private:
     bool isInitialized = true;

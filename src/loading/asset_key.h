@@ -13,9 +13,12 @@ namespace skiff {
 struct AssetKeyView {
     std::string_view abName;
     std::string_view assetName;
+    /// The names' hash code, for a holder that searches with the same names again and again and keeps it; 0 when it
+    /// is to be worked out.
+    int hashCode = 0;
 
     bool IsEmpty() const { return abName.empty() || assetName.empty(); }
-    int GetHashCode() const { return WrapMul(HashOf(abName), 397) ^ HashOf(assetName); }
+    int GetHashCode() const { return hashCode != 0 ? hashCode : WrapMul(HashOf(abName), 397) ^ HashOf(assetName); }
 
 private:
     static int HashOf(std::string_view name) {

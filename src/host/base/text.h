@@ -10,10 +10,25 @@
 
 namespace skiff {
 
-/// Lets a container with `std::string` keys be searched with a `std::string_view`, without a copy.
+/// A text with its `StringHash` worked out once, for a holder that searches a table with the same text again and again.
+struct HashedText {
+    explicit HashedText(std::string_view text) : text(text), hash(std::hash<std::string_view>()(text)) {}
+    HashedText(std::string_view text, std::size_t hash) : text(text), hash(hash) {}
+
+    std::string_view text;
+    std::size_t hash;
+};
+
+inline bool operator==(const HashedText& a, std::string_view b) {
+    return a.text == b;
+}
+
+/// Lets a container with `std::string` keys be searched with a `std::string_view`, without a copy, or with a
+/// `HashedText`, without hashing it again.
 struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    std::size_t operator()(const HashedText& text) const { return text.hash; }
 };
 
 // For lookups only. A map that is iterated is an `OrderedMap`.

@@ -17,7 +17,7 @@ WebGLNativeData::WebGLNativeData(NativeArray<uint8_t> array)
 
 WebGLNativeData& WebGLNativeData::operator=(WebGLNativeData&& other) noexcept {
     if (this != &other) {
-        Dispose();
+        if (!IsEmpty()) Dispose();
         byteSize = std::exchange(other.byteSize, 0);
         origin = std::exchange(other.origin, Origin::Own);
         nativeArray = std::move(other.nativeArray);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "core/native_mems.h"
 #include "host/base/bytes.h"
@@ -13,9 +14,18 @@ class WebGLNativeData {
 public:
     WebGLNativeData() = default;
     explicit WebGLNativeData(NativeArray<uint8_t> array);
-    WebGLNativeData(WebGLNativeData&& other) noexcept { *this = std::move(other); }
+    // A download's bytes pass through several hands by value on their way to a bundle, so a move takes the members
+    // over without asking the empty side to let go of anything, and an empty value goes without a call.
+    WebGLNativeData(WebGLNativeData&& other) noexcept
+        : byteSize(std::exchange(other.byteSize, 0)),
+          origin(std::exchange(other.origin, Origin::Own)),
+          nativeArray(std::move(other.nativeArray)),
+          downloadBody(std::exchange(other.downloadBody, {})),
+          mappedFile(std::move(other.mappedFile)) {}
     WebGLNativeData& operator=(WebGLNativeData&& other) noexcept;
-    ~WebGLNativeData() { Dispose(); }
+    ~WebGLNativeData() {
+        if (!IsEmpty()) Dispose();
+    }
 
     static WebGLNativeData Copy(ByteSpan bytes);
 
@@ -38,6 +48,10 @@ private:
     enum class Origin : uint8_t { Own, Download, PooledDownload, MappedDownload };
 
     void CountDownload(Origin downloadOrigin);
+    /// Holds no bytes, no room and nothing counted: what a moved-from or disposed value is.
+    bool IsEmpty() const {
+        return origin == Origin::Own && !nativeArray.IsCreated() && downloadBody.capacity() == 0 && !mappedFile;
+    }
 
     int byteSize = 0;
     Origin origin = Origin::Own;

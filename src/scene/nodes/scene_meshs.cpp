@@ -120,7 +120,9 @@ RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendere
 MeshAbItem* RSceneMeshs::FindAbItem(MeshAssetItem& asset) {
     // A pooled item's memory outlives its use, so the remembered one may be read even after it went back.
     if (asset.bundle && asset.bundle->registration == asset.bundleRegistration) return asset.bundle;
-    const auto found = assetBundlePool.find(asset.abName);
+    // Once every bundle has been read, each renderer hidden asks in vain: that costs no hash of its name.
+    if (assetBundlePool.empty()) return nullptr;
+    const auto found = assetBundlePool.find(asset.AbName());
     if (found == assetBundlePool.end()) return nullptr;
     asset.bundle = found->second;
     asset.bundleRegistration = found->second->registration;
@@ -153,7 +155,7 @@ void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
     MeshRendererItem& item = *found;
     MeshAssetItem* asset = item.asset;
     if (!asset) return;
-    if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
+    if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->Key());
     if (!asset->mesh) {
         const uint32_t mask = rendererNode->renderingLayerMask;
         MeshAbItem& bundle = GetOrCreateAbItem(*asset, (mask & kLowPriorityBit) != 0);
@@ -187,7 +189,7 @@ void RSceneMeshs::UseMesh(MeshRendererItem& item, RMesh* mesh) {
 void RSceneMeshs::TryLoadMesh(int meshGuidStrId) {
     MeshAssetItem* asset = meshGuidStrId >= 1 ? FindAsset(meshGuidStrId) : nullptr;
     if (!asset || asset->mesh) return;
-    asset->mesh = SceneMeshPools::Instance().GetMesh(asset->abName, asset->assetName);
+    asset->mesh = SceneMeshPools::Instance().GetMesh(asset->Key());
     if (asset->mesh) return;
     GetOrCreateAbItem(*asset, false);
     if (!asset->isInAssetList) {
@@ -376,7 +378,7 @@ RMesh* RSceneMeshs::ReadMesh(MeshAssetItem& asset, MeshAbItem& bundle) {
 }
 
 void RSceneMeshs::OnReadComplete(MeshAssetItem& asset, MeshAbItem& bundle) {
-    SceneMeshPools::Instance().OnLoadMesh(asset.abName, asset.assetName, asset.mesh.Get());
+    SceneMeshPools::Instance().OnLoadMesh(asset.Key(), asset.mesh.Get());
     if (!asset.mesh) {
         WebGLLogs::LogError(WebGLLogType::Error_One,
                             Format("[RsceneMeshs] UpdateLoading，加载mesh失败 {0},{1}", asset.abName, asset.assetName));
@@ -418,11 +420,15 @@ void RSceneMeshs::Release() {
     highPriorityDownloadingCount = 0;
     downloadingCount = 0;
     for (const auto& [id, asset] : std::exchange(meshAssetDic, {})) {
-        if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->abName, asset->assetName, asset->mesh.Get());
+        if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->Key(), asset->mesh.Get());
         if (id < std::ssize(meshAssetSlots)) meshAssetSlots[static_cast<size_t>(id)] = nullptr;
         assetItemPool.Release(asset);
     }
-    for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) {
+    std::vector<MeshAbItem*> bundles;
+    bundles.reserve(assetBundlePool.size());
+    for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) bundles.push_back(bundle);
+    std::ranges::sort(bundles, std::less<>(), &MeshAbItem::registration);
+    for (MeshAbItem* bundle : bundles) {
         if (std::exchange(bundle->ab, nullptr)) WebGLBundleCache::DecAssetBundleRef(bundle->abName);
         abItemPool.Release(bundle);
     }

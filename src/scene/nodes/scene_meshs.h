@@ -5,12 +5,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/containers/linked_list.h"
 #include "core/containers/object_pool.h"
 #include "host/base/enum_names.h"
 #include "host/base/ref.h"
+#include "host/base/text.h"
+#include "loading/asset_key.h"
 #include "scene/data/scene_data.h"
 #include "scene/scene_part.h"
 
@@ -59,8 +62,22 @@ public:
         RLinkedListNode<MeshRendererItem*>* readNode = nullptr;
     };
     struct MeshAssetItem {
+        /// The names as the mesh pool is searched with them: each renderer shown while its mesh is on its way asks
+        /// the pool again, and the names' hash is worked out once.
+        AssetKeyView Key() {
+            if (keyHashCode == 0) keyHashCode = AssetKeyView{abName, assetName}.GetHashCode();
+            return {abName, assetName, keyHashCode};
+        }
+        /// The bundle's name as the loader's bundle map is searched with it, for the same reason.
+        HashedText AbName() {
+            if (abNameHash == 0) abNameHash = HashedText(abName).hash;
+            return {abName, abNameHash};
+        }
+
         std::string abName;
         std::string assetName;
+        int keyHashCode = 0;
+        std::size_t abNameHash = 0;
         /// Holds the mesh while the scene uses it.
         Ref<RMesh> mesh;
         bool isInAssetList = false;
@@ -162,8 +179,9 @@ private:
     /// and an asset whose id lies beyond is in the map alone. Slots of a released scene are cleared, and the length
     /// stays for the next one.
     std::vector<MeshAssetItem*> meshAssetSlots;
-    /// Keyed by the item's own name, which stays while the item is registered.
-    std::map<std::string_view, MeshAbItem*, std::less<>> assetBundlePool;
+    /// Keyed by the item's own name, which stays while the item is registered. For lookups only: a release gives the
+    /// items back in the order of their registrations.
+    std::unordered_map<std::string_view, MeshAbItem*, StringHash, std::equal_to<>> assetBundlePool;
     uint64_t lastRegistration = 0;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;
     std::deque<MeshAbItem*> waitDownloadingABQueue;

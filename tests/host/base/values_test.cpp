@@ -3,6 +3,7 @@
 #include "host/base/format.h"
 #include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
+#include "host/base/text.h"
 #include "host/base/unicode.h"
 
 namespace skiff {
@@ -81,6 +82,23 @@ TEST(OrderedMap, KeepsInsertionOrderThroughErasingAndCopying) {
     EXPECT_THAT(map, testing::ElementsAre(Pair("c", 5), Pair("b", 3), Pair("a", 4)));
     EXPECT_NE(map.Find("b"), copy.Find("b"));
     EXPECT_EQ(map.Find("d"), nullptr);
+}
+
+TEST(StringHash, AHashedTextFindsWhatItsTextFindsAndStillComparesTheText) {
+    StringMap<int> map;
+    const std::string longName(300, 'x');
+    for (const std::string_view name : {"", "a", "scenes/mesh/stream/m1", "scenes/mesh/stream/m12", longName.c_str()})
+        map.emplace(name, static_cast<int>(map.size()));
+    for (const auto& [name, value] : map) {
+        const HashedText hashed(name);
+        EXPECT_EQ(hashed.hash, StringHash()(name));
+        ASSERT_NE(map.find(hashed), map.end()) << name;
+        EXPECT_EQ(map.find(hashed)->second, value);
+    }
+    // The same hash under another text finds nothing: the kept hash only spares the work, not the comparison.
+    const HashedText impostor("scenes/mesh/stream/m2", StringHash()("scenes/mesh/stream/m1"));
+    EXPECT_EQ(map.find(impostor), map.end());
+    EXPECT_EQ(map.find(HashedText("scenes/mesh/stream/m")), map.end());
 }
 
 }  // namespace
