@@ -32,7 +32,8 @@ struct Match {
 };
 
 std::optional<Match> FindVariant(std::string_view url) {
-    if (!url.ends_with(".txt")) return std::nullopt;
+    // Every bundle asked for is looked up here; a game whose CDN has no compressed copies does not take its URL apart.
+    if (state.cdnBrDic.empty() || !url.ends_with(".txt")) return std::nullopt;
     const std::size_t start = std::max(WebGLUpdateUrl::GetRelativePathIndex(url), 0);
     const std::size_t digest = url.rfind('_');
     if (digest == std::string_view::npos || start >= digest) return std::nullopt;
