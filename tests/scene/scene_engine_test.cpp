@@ -9,6 +9,7 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
+#include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
@@ -16,6 +17,7 @@
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
 #include "scene/nodes/renderer_node.h"
+#include "scene/nodes/scene_materials.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"
 #include "scene/single_scenes.h"
@@ -497,6 +499,12 @@ TEST_F(SceneEngine, RenderersOfAlternatingMaterialsHoldThemWhileShownAndGiveThem
     EXPECT_NE(materials[0], materials[1]);
     EXPECT_THAT(materials,
                 ElementsAre(materials[0], materials[1], materials[0], materials[1], materials[1], materials[0]));
+    const auto& parts = *static_cast<const RSceneMaterials*>(Main().Shown().GetPart(RScenePartSlot::Materials));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const RSceneMaterials::MaterialItem* item = parts.GetRendererItem(nodes[i].get());
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->material.Get(), materials[i]) << "each renderer waits on its own material's item, " << i;
+    }
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held + 1) << "the cove's material went, the pier's two stay";
 
     settle("cove_main");

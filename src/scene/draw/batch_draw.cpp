@@ -1,11 +1,13 @@
 #include "scene/draw/batch_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
 
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
+#include "host/math/lanes.h"
 #include "host/render/camera.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/bind_context.h"
@@ -42,8 +44,8 @@ constexpr int kBufferFloat4Count = RBatchCore::bufferFloat4Count;
 /// Mesh ids of scene renderers start here, and those of mirrored renderers one step further, so that a mirrored copy
 /// is never instanced with the ordinary ones.
 constexpr int kSortMeshIdBase = 10'000'000;
-/// The rows of an item that its pose and lightmap give; the rest stay zero.
-constexpr std::size_t kComputedRows = 10;
+/// The rows of an item that its pose and lightmap give, which are all that it keeps; the rest of a row block is zero.
+constexpr std::size_t kKeptRows = 10;
 /// Bit 0 of a scene renderer's rendering layer mask: the scene export found it batch-drawable.
 constexpr uint32_t kBatchDrawBit = 1u << 0;
 /// Bit 8: projected shadows fall on it.
@@ -85,15 +87,38 @@ NativeArray<Vector4> MakeFloat4s(int count, NativeArrayOptions options = NativeA
 }
 
 /// Whether a negative world scale on some axis turns the renderer's triangles the other way round.
-bool IsMirrored(RTransform& transform) {
+bool IsMirrored(RTransform& transform, const Matrix4x4& localToWorld) {
     if (transform.GetHostTransform()) {
         const Vector3 scale = transform.GetLossyScale();
         return scale.x < 0 || scale.y < 0 || scale.z < 0;
     }
-    // A shim's world scale takes the sign of its matrix's determinant on x alone; its rows need the matrix anyway.
-    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
+    // A shim's world scale takes the sign of its matrix's determinant on x alone.
     return Dot(localToWorld.GetColumn(0).XYZ(),
                Cross(localToWorld.GetColumn(1).XYZ(), localToWorld.GetColumn(2).XYZ())) < 0;
+}
+
+/// Writes a column-major matrix's four rows, that is, its transpose, float for float, in registers rather than by
+/// gathering each row's floats.
+[[gnu::always_inline]] inline void WriteRows(const Matrix4x4& matrix, Vector4* rows) {
+    const auto [x, y, z, w] = Transpose(LoadLanes(matrix.columns[0]), LoadLanes(matrix.columns[1]),
+                                        LoadLanes(matrix.columns[2]), LoadLanes(matrix.columns[3]));
+    StoreLanes(w, StoreLanes(z, StoreLanes(y, StoreLanes(x, rows))));
+}
+
+/// Writes one item's row block from its kept rows, the rest cleared. The counts are fixed, so the copy is made in
+/// place, a float4 at a time, rather than by a call.
+void CopyRows(std::span<const Vector4> from, Vector4* to) {
+#pragma GCC unroll 10
+    for (std::size_t row = 0; row < kKeptRows; ++row) to = StoreLanes(LoadLanes(from[row]), to);
+#pragma GCC unroll 3
+    for (std::size_t row = kKeptRows; row < static_cast<std::size_t>(kRowFloat4Count); ++row)
+        to = StoreLanes(Lanes{}, to);
+}
+
+/// Clears rows of a buffer's block, where thousands at a time are cleared.
+void ClearRows(std::span<Vector4> rows) {
+#pragma GCC unroll 8
+    for (Vector4& row : rows) row = Vector4();
 }
 
 void Upload(RBatchBuffer& buffer, std::span<const Vector4> rows, int offset, int length) {
@@ -111,31 +136,46 @@ void CountVisibleCopy(Self::DrawInstanceItem& instance, const DrawItem& item) {
 }
 
 /// Orders a group's items by mesh id, then by their material's place, keeping node order among equals. The keys are
-/// gathered beside the items and sorted a byte at a time from the lowest, each pass stable, so that no comparison
-/// reads two scattered items; the bytes that every key shares are passed over.
+/// gathered beside the items, less their least mesh id and material place, so that they take as few bits as the ids
+/// of the group span, and are sorted a digit of those bits at a time from the lowest, each pass stable, so that no
+/// comparison reads two scattered items.
 void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortKey>& keys,
                            std::vector<Self::SortKey>& spare) {
     // Flipping the sign bit orders signed ids as unsigned ones.
     constexpr uint32_t kSignBit = 0x8000'0000u;
-    constexpr int kDigitBits = 8;
-    constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
+    // Counts of 2,048 digits stay within the first level of the cache, and two passes cover 22 bits.
+    constexpr int kMaxDigitBits = 11;
     if (list.size() < 2) return;
-    keys.clear();
-    for (DrawItem* item : list) {
-        const uint64_t mesh = static_cast<uint32_t>(item->sortMeshId) ^ kSignBit;
-        const uint64_t material = static_cast<uint32_t>(item->materialItem->index) ^ kSignBit;
-        keys.push_back({(mesh << 32) | material, item});
+    keys.resize(list.size());
+    uint32_t meshLeast = UINT32_MAX, meshMost = 0, materialLeast = UINT32_MAX, materialMost = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        DrawItem* item = list[i];
+        const uint32_t mesh = static_cast<uint32_t>(item->sortMeshId) ^ kSignBit;
+        const uint32_t material = static_cast<uint32_t>(item->materialItem->index) ^ kSignBit;
+        meshLeast = std::min(meshLeast, mesh), meshMost = std::max(meshMost, mesh);
+        materialLeast = std::min(materialLeast, material), materialMost = std::max(materialMost, material);
+        keys[i] = {(uint64_t{mesh} << 32) | material, item};
     }
-    uint64_t varying = 0;
-    for (const Self::SortKey& key : keys) varying |= key.order ^ keys.front().order;
+    const int materialBits = std::bit_width(materialMost - materialLeast);
+    const int bits = std::bit_width(meshMost - meshLeast) + materialBits;
+    if (bits == 0) return;
+    for (Self::SortKey& key : keys) {
+        const uint64_t mesh = (key.order >> 32) - meshLeast;
+        const uint64_t material = (key.order & UINT32_MAX) - materialLeast;
+        key.order = (mesh << materialBits) | material;
+    }
+    const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+    const int digitBits = (bits + passes - 1) / passes;
+    const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
     spare.resize(keys.size());
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        if (((varying >> shift) & kDigitMask) == 0) continue;
-        std::array<uint32_t, kDigitMask + 1> starts{};
-        for (const Self::SortKey& key : keys) ++starts[(key.order >> shift) & kDigitMask];
+    std::array<uint32_t, std::size_t{1} << kMaxDigitBits> counts;
+    const std::span<uint32_t> starts = std::span(counts).first(static_cast<std::size_t>(digitMask) + 1);
+    for (int shift = 0; shift < bits; shift += digitBits) {
+        std::ranges::fill(starts, 0u);
+        for (const Self::SortKey& key : keys) ++starts[(key.order >> shift) & digitMask];
         uint32_t next = 0;
         for (uint32_t& start : starts) next += std::exchange(start, next);
-        for (const Self::SortKey& key : keys) spare[starts[(key.order >> shift) & kDigitMask]++] = key;
+        for (const Self::SortKey& key : keys) spare[starts[(key.order >> shift) & digitMask]++] = key;
         keys.swap(spare);
     }
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = keys[i].item;
@@ -144,7 +184,7 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortK
 /// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
 std::span<Vector4> ClearedStaging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
-    std::ranges::fill(staging, Vector4());
+    ClearRows(staging);
     return staging;
 }
 
@@ -203,21 +243,20 @@ bool RSceneBatchDraw::IsDrawnByMeshRenderer(const RMaterial& material) const {
 
 std::span<Vector4> RSceneBatchDraw::RowsOf(const DrawItem& item) {
     const auto index = static_cast<std::size_t>(&item - allDrawList.data());
-    return allDrawRows.AsSpan().subspan(index * kRowFloat4Count, kRowFloat4Count);
+    return allDrawRows.AsSpan().subspan(index * kKeptRows, kKeptRows);
 }
 
 // Each item keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is
 // cheaper than making them again from nodes scattered over memory.
 void RSceneBatchDraw::CalcBatchData(const DrawItem& item) {
-    RTransform& transform = item.rendererNode->GetTransform();
-    const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
-    const Matrix4x4& worldToLocal = transform.GetWorldToLocalMatrix();
-    RMeshRenderer& renderer = item.rendererNode->GetMeshRenderer();
-    const std::span<Vector4> rows = RowsOf(item);
-    for (int row = 0; row < 4; ++row) {
-        rows[row] = localToWorld.GetRow(row);
-        rows[4 + row] = worldToLocal.GetRow(row);
-    }
+    WriteBatchData(item, item.rendererNode->GetTransform().GetLocalToWorldMatrix(),
+                   item.rendererNode->GetMeshRenderer());
+}
+
+void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& localToWorld, RMeshRenderer& renderer) {
+    Vector4* rows = RowsOf(item).data();
+    WriteRows(localToWorld, rows);
+    WriteRows(item.rendererNode->GetTransform().GetWorldToLocalMatrix(), rows + 4);
     rows[8] = renderer.GetLightmapScaleOffset();
     rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
 }
@@ -235,8 +274,8 @@ void RSceneBatchDraw::CreateDrawList() {
     isAnyItemResolved = false;
     readActivityChanges = 0;
     allDrawDic.assign(nodes.size(), nullptr);
-    // Each item writes rows 0 to 9 and clears 10 to 12 of its own; the slots of nodes drawn otherwise are never read.
-    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size()) * kRowFloat4Count),
+    // Each item writes its rows whole; the slots of nodes drawn otherwise are never read.
+    allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size() * kKeptRows)),
                               NativeArrayOptions::UninitializedMemory);
     // The map's entries stay where they are as it grows.
     const RMaterial* lastMaterial = nullptr;
@@ -266,9 +305,10 @@ void RSceneBatchDraw::CreateDrawList() {
         allDrawDic[i] = &item;
         item.rendererNode = &node;
         item.layer = node.GetGameObject().GetLayer();
-        std::ranges::fill(RowsOf(item).subspan(kComputedRows), Vector4());
         item.batchDataHashCode = static_cast<int>(i) + 1;
-        const bool isMirrored = IsMirrored(node.GetTransform());
+        RTransform& transform = node.GetTransform();
+        const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
+        const bool isMirrored = IsMirrored(transform, localToWorld);
         const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
@@ -276,7 +316,7 @@ void RSceneBatchDraw::CreateDrawList() {
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
         item.materialItem = materialItem;
         item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
-        CalcBatchData(item);
+        WriteBatchData(item, localToWorld, renderer);
         node.UseBatchDraw();
     }
     judgedMaterials.clear();
@@ -439,7 +479,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
             if (cursor > 0 && cursor + kRowFloat4Count > kBufferFloat4Count) flush();
             item->cbufferId = static_cast<int>(staticBatchBuffers.size());
             item->cbufferOffset = cursor;
-            std::ranges::copy(RowsOf(*item), staging.begin() + cursor);
+            CopyRows(RowsOf(*item), staging.data() + cursor);
             cursor += kRowFloat4Count;
         }
     }
@@ -458,15 +498,14 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
     const auto open = [&] {
         auto& item = *dynamicBuffers.emplace_back(std::make_unique<DynamicBufferItem>());
         item.data = MakeFloat4s(kBufferFloat4Count, NativeArrayOptions::UninitializedMemory);
-        item.dataHashCodes =
-            NativeMems::CreateNativeArray<int32_t>(kBufferFloat4Count, Allocator::Persistent,
-                                                   NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
+        item.dataHashCodes = NativeMems::CreateNativeArray<int32_t>(
+            kRowsPerBuffer, Allocator::Persistent, NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
         item.buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
         rows = item.data.AsSpan();
         cursor = 0;
     };
     const auto flush = [&] {
-        std::ranges::fill(rows.subspan(cursor), Vector4());
+        ClearRows(rows.subspan(cursor));
         Upload(*dynamicBuffers.back()->buffer, rows, 0, kBufferFloat4Count);
     };
     open();
@@ -488,7 +527,7 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
             instance->cbufferId = static_cast<int>(dynamicBuffers.size()) - 1;
             instance->cbufferOffset = cursor;
             for (const DrawItem* item : instance->drawList) {
-                std::ranges::copy(RowsOf(*item), rows.begin() + cursor);
+                CopyRows(RowsOf(*item), rows.data() + cursor);
                 cursor += kRowFloat4Count;
             }
         }
@@ -695,12 +734,13 @@ void RSceneBatchDraw::UpdateDynamicBatchBuffer() {
                 if (!item->isDraw) continue;
                 CountVisibleCopy(*instance, *item);
                 const int32_t hashCode = instance->drawHashCodes[i];
-                const bool isMoved = buffer.dataHashCodes[slot] == hashCode && instance->movedRowCount > 0 &&
-                                     std::exchange(item->isRowMoved, false);
+                int32_t& occupant = buffer.dataHashCodes[slot / kRowFloat4Count];
+                const bool isMoved =
+                    occupant == hashCode && instance->movedRowCount > 0 && std::exchange(item->isRowMoved, false);
                 instance->movedRowCount -= isMoved;
-                if (buffer.dataHashCodes[slot] != hashCode || isMoved) {
-                    buffer.dataHashCodes[slot] = hashCode;
-                    std::ranges::copy(RowsOf(*item), buffer.data.AsSpan().begin() + slot);
+                if (occupant != hashCode || isMoved) {
+                    occupant = hashCode;
+                    CopyRows(RowsOf(*item), buffer.data.AsSpan().data() + slot);
                     buffer.isDirty = true;
                     if (buffer.dirtyStartPos < 0 || slot < buffer.dirtyStartPos) buffer.dirtyStartPos = slot;
                     if (buffer.dirtyEndPos < 0 || slot >= buffer.dirtyEndPos)
@@ -869,7 +909,7 @@ void RSceneBatchDraw::OnRendererMatrixChange(RSceneRendererNode& node) {
         overrides.length += kRowFloat4Count;
     }
     CalcBatchData(item);
-    std::ranges::copy(RowsOf(item), overrides.data.AsSpan().begin() + item.overrideCBufferOffset);
+    CopyRows(RowsOf(item), overrides.data.AsSpan().data() + item.overrideCBufferOffset);
     overrides.isDirty = true;
     if (item.ownDrawInstance) {
         // Instanced draws read the dynamic buffer, not the override rows: the copy's slot is written again.

@@ -20,6 +20,7 @@ class RBatchBuffer;
 class RBatchCommandBuffer;
 class RMaterial;
 class RMesh;
+class RMeshRenderer;
 class RSceneLightmap;
 class RSceneReflectionProbes;
 class RScenePlantsInstance;
@@ -155,7 +156,8 @@ public:
     };
 
     struct DynamicBufferItem {
-        /// The slots' rows and their occupants, which only a repack reads; given back at `ReleaseRenderers`.
+        /// The slots' rows and their occupants, which only a repack reads; given back at `ReleaseRenderers`. A slot
+        /// starts at a whole number of rows, and its occupant lies at that number.
         NativeArray<Vector4> data;
         NativeArray<int32_t> dataHashCodes;
         std::unique_ptr<RBatchBuffer> buffer;
@@ -216,10 +218,13 @@ private:
     enum class DrawnBy : uint8_t { SceneBatch, MeshRenderer, RendererComponent };
 
     void CreateDrawList();
-    /// An item's 13 float4 in the rows of all items, which lie in the order of the items.
+    /// An item's rows 0-9 in the rows of all items, which lie in the order of the items; its rows 10-12 are zero, and
+    /// written only where its row block is copied.
     std::span<Vector4> RowsOf(const DrawItem& item);
-    /// Rows 0-7 from the pose, 8-9 from the lightmap; 10-12 stay as they are.
+    /// Rows 0-7 from the pose, 8-9 from the lightmap.
     void CalcBatchData(const DrawItem& item);
+    /// The same from a world matrix and renderer already at hand.
+    void WriteBatchData(const DrawItem& item, const Matrix4x4& localToWorld, RMeshRenderer& renderer);
     /// The pose that the form without row buffers draws an item with.
     Matrix4x4 LocalToWorld(const DrawItem& item);
     static DrawnBy JudgeMaterial(const RMaterial& material);
@@ -272,7 +277,7 @@ private:
     bool isWalkNeeded = true;
     /// Some camera has resolved items since they were made or last made to forget their lightmaps.
     bool isAnyItemResolved = false;
-    /// The rows of every item, 13 float4 each, in one block.
+    /// The rows that every item computes, ten float4 each, in one block.
     NativeArray<Vector4> allDrawRows;
     /// By the renderer node's index in its scene; none for a node that is not batch-drawn.
     std::vector<DrawItem*> allDrawDic;

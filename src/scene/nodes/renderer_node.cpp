@@ -102,7 +102,7 @@ void RSceneRendererNode::CreateRGUIRenderer() {
     RBatchRenderers::OnAwakeInNodeTree(*renderer);
 }
 
-void RSceneRendererNode::DetroyRGUIRenderer() {
+void RSceneRendererNode::DestroyRGUIRendererNode() {
     RGUIMeshRenderer* renderer = GetRGUIRenderer();
     rguiRenderer = nullptr;
     if (!renderer) return;
@@ -121,7 +121,7 @@ void RSceneRendererNode::CreateRGUIRMeshCollider() {
     TrySyncRguiColliderInfo();
 }
 
-void RSceneRendererNode::DetroyRGUIRMeshCollider() {
+void RSceneRendererNode::DestroyRGUIRMeshColliderNode() {
     RGUICom* collider = meshCollider.Get();
     meshCollider = nullptr;
     if (collider) DestroyNodeOf(*collider);

@@ -74,10 +74,17 @@ public:
     void UseBatchDraw();
     /// A renderer component of the object engine draws this node, registered with the batch renderer.
     void CreateRGUIRenderer();
-    void DetroyRGUIRenderer();
+    // Released nodes have no mirrored objects as a rule, and a switch releases thousands: the test is made inline.
+    void DetroyRGUIRenderer() {
+        if (rguiRenderer) return DestroyRGUIRendererNode();
+        rguiRenderer = nullptr;
+    }
     /// A mesh collider of the raycast scene on a node of its own; the record asked for one.
     void CreateRGUIRMeshCollider();
-    void DetroyRGUIRMeshCollider();
+    void DetroyRGUIRMeshCollider() {
+        if (meshCollider) return DestroyRGUIRMeshColliderNode();
+        meshCollider = nullptr;
+    }
     // Most nodes have neither a mirrored renderer nor a collider, and the setters ask on every change.
     void TrySyncRguiRendererInfo() {
         if (rguiRenderer) SyncRguiRendererInfo();
@@ -122,6 +129,8 @@ private:
     void ApplyRendererVisibility(bool isVisible);
     void SyncRguiRendererInfo();
     void SyncRguiColliderInfo();
+    void DestroyRGUIRendererNode();
+    void DestroyRGUIRMeshColliderNode();
 
     static inline uint64_t activityChanges = 1;
 

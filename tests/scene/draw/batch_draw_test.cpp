@@ -183,6 +183,16 @@ TEST_F(BatchDraw, CopiesOfOneMeshWithTwoMaterialsOfOneShaderAreInstancedApart) {
     EXPECT_GT(CountNear(picture, kGreen), 10 * 50);
 }
 
+/// Runs of one mesh and one material in a group's list.
+int Runs(std::span<RSceneBatchDraw::DrawItem* const> list) {
+    int runs = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        runs += i == 0 || list[i]->sortMeshId != list[i - 1]->sortMeshId ||
+                list[i]->materialItem != list[i - 1]->materialItem;
+    }
+    return runs;
+}
+
 TEST_F(BatchDraw, AGroupListsItsItemsByMeshThenMaterialWithCopiesInNodeOrder) {
     const std::array<std::string, 3> meshes = {"scenes/mesh/post.mesh", "scenes/mesh/post_b.mesh",
                                                "scenes/mesh/post_c.mesh"};
@@ -191,6 +201,9 @@ TEST_F(BatchDraw, AGroupListsItsItemsByMeshThenMaterialWithCopiesInNodeOrder) {
     for (size_t i = 0; i < renderers.size(); ++i) {
         renderers[i].mesh = meshes[(i * 7 + i / 5) % meshes.size()];
         if (i % 4 == 1) renderers[i].material = "green.mat";
+        // Mirrored copies put the mesh ids ten million apart and add two material items, so the keys span more bits
+        // than one pass of the sort takes.
+        if (i % 5 == 3) renderers[i].scale = {-1, 1, 1};
     }
     Show(renderers);
     ASSERT_EQ(Draw().GetGroups().size(), 1u) << "one program";
@@ -201,8 +214,10 @@ TEST_F(BatchDraw, AGroupListsItsItemsByMeshThenMaterialWithCopiesInNodeOrder) {
         return std::pair(a->sortMeshId, a->materialItem->index) < std::pair(b->sortMeshId, b->materialItem->index);
     });
     EXPECT_THAT(group.drawList, ::testing::ElementsAreArray(expected));
-    EXPECT_EQ(InstanceCount(), 5) << "three meshes in two materials, one of the six pairs with a single copy";
-    EXPECT_EQ(group.batchDrawList.size(), 1u);
+    ASSERT_EQ(Draw().GetMaterialItems().size(), 4u) << "red and green, each also mirrored";
+    EXPECT_EQ(Runs(group.drawList), 8) << "three meshes in two materials, and the first mesh in both mirrored too";
+    EXPECT_EQ(InstanceCount(), 6);
+    EXPECT_EQ(group.batchDrawList.size(), 2u) << "the two pairs with a single copy";
 }
 
 TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
@@ -388,15 +403,17 @@ class PastItsRenderers : public BatchDraw, public testing::WithParamInterface<st
 
 TEST_P(PastItsRenderers, ASceneGivesBackItsRowsOrDrawsFromThemAloneWithoutRowBuffers) {
     constexpr int kCopies = 5;
-    constexpr int64_t kRowBytes = kCopies * 13 * sizeof(Vector4);
+    // Each copy keeps the ten rows that it computes; the last three of its block are zero and kept nowhere.
+    constexpr int64_t kRowBytes = kCopies * 10 * sizeof(Vector4);
     const bool hasRowBuffers = GetParam() != "NoneBuffer";
     game.Set("batchBufferType", std::string(GetParam()));
     Show(Grid(kCopies));
     const int red = CountNear(game.Screenshot(), kRed);
     ASSERT_GT(red, kCopies * 50);
-    // Each dynamic buffer's slot rows and their occupants' codes, which only repacks read.
-    const int64_t slotBytes = int64_t{Draw().GetDynamicBufferCount()} * RBatchCore::bufferFloat4Count *
-                              static_cast<int64_t>(sizeof(Vector4) + sizeof(int32_t));
+    // Each dynamic buffer's slot rows and their occupants' codes, one a slot, which only repacks read.
+    const int64_t slotBytes = int64_t{Draw().GetDynamicBufferCount()} *
+                              static_cast<int64_t>(RBatchCore::bufferFloat4Count * sizeof(Vector4) +
+                                                   RSceneBatchDraw::kRowsPerBuffer * sizeof(int32_t));
     ASSERT_GT(slotBytes, 0);
     const int64_t held = NativeMems::totalSize;
     Draw().ReleaseRenderers();
