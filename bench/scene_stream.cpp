@@ -165,8 +165,8 @@ Figure Measure() {
         meshes = figures["meshes"];
     }
     return {Median(ours), Median(floors), "ms",
-            Format("the crossing's frames less the same again in memory: {0} - {1} ms; {2} meshes read", Median(colds),
-                   Median(warms), meshes)};
+            Format("the crossing's frames less the same again in memory: {0:.2f} - {1:.2f} ms; {2} meshes read",
+                   Median(colds), Median(warms), meshes)};
 }
 
 const Row row("scene_stream", Measure);

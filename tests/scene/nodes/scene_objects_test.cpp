@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "assets/instance_pools.h"
+#include "assets/mesh_pools.h"
 #include "host/gfx/image.h"
 #include "host/http/request.h"
 #include "host/render/reflection_probe.h"
@@ -186,6 +187,12 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     Load("town_main");
     ASSERT_TRUE(game.Await([&] { return Node(1).GetMesh() != nullptr; }));
     EXPECT_EQ(game.GetServer().CountRequests("props/crate"), fetches);
+    // The very mesh that the town left parked, not a copy read again from the local caches.
+    const SceneMeshPools::MeshItem* pooled =
+        SceneMeshPools::Instance().TryGetMeshItem("scenes/mesh/town/props/crate", "crate.mesh");
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->state, SceneMeshPools::State::Active);
+    EXPECT_EQ(pooled->mesh.Get(), Node(1).GetMesh());
 }
 
 TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
