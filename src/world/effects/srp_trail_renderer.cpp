@@ -1,5 +1,6 @@
 #include "world/effects/srp_trail_renderer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,33 @@ float Fraction(float value) {
 inline bool IsSame(Vector3 a, Vector3 b) {
     const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
     return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+}
+
+inline bool IsSame(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+/// Bit for bit, as the place tables must give what evaluating the settings again would.
+bool IsSame(const AnimationCurve& a, const AnimationCurve& b) {
+    const auto isSameKey = [](const Keyframe& x, const Keyframe& y) {
+        return IsSame(x.time, y.time) && IsSame(x.value, y.value) && IsSame(x.inTangent, y.inTangent) &&
+               IsSame(x.outTangent, y.outTangent) && IsSame(x.inWeight, y.inWeight) &&
+               IsSame(x.outWeight, y.outWeight) && x.weightedMode == y.weightedMode;
+    };
+    return a.preWrapMode == b.preWrapMode && a.postWrapMode == b.postWrapMode &&
+           std::ranges::equal(a.keys, b.keys, isSameKey);
+}
+
+bool IsSame(const Gradient& a, const Gradient& b) {
+    const auto isSameColour = [](const Gradient::ColorKey& x, const Gradient::ColorKey& y) {
+        return IsSame(x.time, y.time) && IsSame(x.color.r, y.color.r) && IsSame(x.color.g, y.color.g) &&
+               IsSame(x.color.b, y.color.b) && IsSame(x.color.a, y.color.a);
+    };
+    const auto isSameAlpha = [](const Gradient::AlphaKey& x, const Gradient::AlphaKey& y) {
+        return IsSame(x.time, y.time) && IsSame(x.alpha, y.alpha);
+    };
+    return a.mode == b.mode && std::ranges::equal(a.colorKeys, b.colorKeys, isSameColour) &&
+           std::ranges::equal(a.alphaKeys, b.alphaKeys, isSameAlpha);
 }
 
 /// `TruncatedRemainder(value, 1)`, which leaves a value within (-1, 1) as it is: the colour positions along a trail
@@ -162,6 +190,7 @@ void RGUISRPTrailRenderer::Release() {
     lockRotation = false;
     sortingOrder = 0;
     uvOffsetX = uvOffsetY = 0;
+    placeShades = {};
     isInitialized = false;
     cameraWorldPos = upDir = forwardDir = {};
     pointUsedCount = pointHeadIndex = 0;
@@ -249,6 +278,9 @@ void RGUISRPTrailRenderer::InitRenderer() {
         renderMesh->SetMeshData(maxPoints - 1);
     }
     if (RGUIMeshFilter* filter = meshFilter.Get()) filter->SetSharedMesh(renderMesh->GetBakeMesh());
+    // A trail that fills makes its place tables again at each count, which then needs no memory of its own.
+    placeShades.halfWidths.reserve(maxPoints);
+    placeShades.colours.reserve(maxPoints);
     isInitialized = true;
     if (RGUIMeshRenderer* renderer = meshRenderer.Get()) {
         renderer->batchData.SetUpdateMeshAction([mesh = renderMesh] { mesh->UpdateMeshDataInRBatch(); });
@@ -344,6 +376,46 @@ Vector3 RGUISRPTrailRenderer::GetViewRightDirection(TrailPointData& point, Vecto
     return cache.viewRightDir;
 }
 
+inline Vector3 RGUISRPTrailRenderer::GetDirections(TrailPointData& point, Vector3 olderWorldPos,
+                                                   Vector3& moveDir) const {
+    // A right direction is cached only beside the move direction that it was made from, and only while the rotation is
+    // free: while the point, its older neighbour and the camera all stand where they stood, both are the cached ones.
+    const TrailDirectionCache& cache = point.directions;
+    if (!lockRotation && cache.hasViewRightDir && IsSame(cache.worldPos, point.worldPos) &&
+        IsSame(cache.olderWorldPos, olderWorldPos) && IsSame(cache.cameraWorldPos, cameraWorldPos)) {
+        moveDir = cache.moveDir;
+        return cache.viewRightDir;
+    }
+    moveDir = GetMoveDirection(point, olderWorldPos);
+    return GetViewRightDirection(point, moveDir);
+}
+
+void RGUISRPTrailRenderer::UpdatePlaceShades(int places, int count, float colorOffset) {
+    TrailPlaceShades& shades = placeShades;
+    const auto size = static_cast<std::size_t>(places);
+    if (size != shades.halfWidths.size() || count != shades.widthCount || !IsSame(baseWidth, shades.baseWidth) ||
+        !IsSame(widthCurve, shades.widthCurve)) {
+        shades.halfWidths.resize(size);
+        for (int i = 0; i < places; ++i) {
+            const float width =
+                widthCurve.Evaluate(1 - static_cast<float>(i) / static_cast<float>(count - 1)) * baseWidth;
+            shades.halfWidths[i] = width * 0.5f;
+        }
+        shades.widthCount = count;
+        shades.baseWidth = baseWidth;
+        shades.widthCurve = widthCurve;
+    }
+    if (size != shades.colours.size() || count != shades.colourCount || !IsSame(colorOffset, shades.colorOffset) ||
+        !IsSame(colorGradient, shades.colorGradient)) {
+        shades.colours.resize(size);
+        for (int i = 0; i < places; ++i)
+            shades.colours[i] = colorGradient.Evaluate(UnitRemainder(colorOffset + static_cast<float>(i) / count));
+        shades.colourCount = count;
+        shades.colorOffset = colorOffset;
+        shades.colorGradient = colorGradient;
+    }
+}
+
 void RGUISRPTrailRenderer::UpdateTrailMesh() {
     using Vertex = RGUITrailRenderMesh::Vertex_POS_COLOR_UV0;
     const bool isDrawn = pointUsedCount >= kMinPoints;
@@ -357,6 +429,9 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
     const float colorOffset = TruncatedRemainder(now * colorSpeed, 1.0f);
     std::span<TrailPointData> points = pointNativeData.AsSpan();
     std::span<Vertex> vertices = renderMesh->GetVertices();
+    UpdatePlaceShades(liveCount, count, colorOffset);
+    const std::span<const float> halfWidths = placeShades.halfWidths;
+    const std::span<const Color> colours = placeShades.colours;
 
     float total = 0;
     if (textureMode == TextureMode::Stretch) {
@@ -386,18 +461,17 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         if (i + 1 == pointUsedCount) {
             point.rightDir = points[Wrap(k + 1)].rightDir;
         } else {
-            const Vector3 moveDir = GetMoveDirection(point, points[Wrap(k - 1)].worldPos);
-            point.rightDir = GetViewRightDirection(point, moveDir);
+            Vector3 moveDir;
+            point.rightDir = GetDirections(point, points[Wrap(k - 1)].worldPos, moveDir);
             isZAlpha = lockRotation && std::abs(Dot(moveDir, forwardDir)) > TRANSFORM_Z_ANGLE;
         }
         point.isTransformZAlpha = isZAlpha;
         point.lifeTimeProgress = progress;
 
-        const float width = widthCurve.Evaluate(1 - static_cast<float>(i) / static_cast<float>(count - 1)) * baseWidth;
-        const Vector3 half = point.rightDir * (width * 0.5f);
+        const Vector3 half = point.rightDir * halfWidths[i];
         const float u = textureMode == TextureMode::Tile ? length : (total > 0 ? length / total : 0);
         length += point.distance * uvScale.x;
-        const Color colour = colorGradient.Evaluate(UnitRemainder(colorOffset + static_cast<float>(i) / count));
+        const Color colour = colours[i];
         const float alpha = progress * (isZAlpha ? 0.0f : 1.0f) * colour.a;
         const Color shade{colour.r, colour.g, colour.b, alpha};
         lastLeft = {worldToLocal.MultiplyPoint3x4(point.worldPos - half), shade, {u + uvOffsetX, uvOffsetY}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "host/math/curve.h"
 #include "host/math/gradient.h"
 #include "object/data/data_pool.h"
@@ -82,6 +84,20 @@ struct TrailDirectionCache {
     Vector3 viewRightDir;
     bool hasMoveDir = false;
     bool hasViewRightDir = false;
+};
+
+/// What a strip takes from its place along the trail alone: for each place from the head, half its width and its colour
+/// before the point's fade. They depend on the place, the count of places drawn and the width and colour settings, and
+/// not on the points, so they stand from frame to frame while those do; each table keeps a copy of what made it.
+struct TrailPlaceShades {
+    std::vector<float> halfWidths;
+    int widthCount = 0;
+    AnimationCurve widthCurve;
+    float baseWidth = 0;
+    std::vector<Color> colours;
+    int colourCount = 0;
+    Gradient colorGradient;
+    float colorOffset = 0;
 };
 
 /// The engine's own trail. Each late update it samples its node's world position into a ring of points, ages them
@@ -167,6 +183,11 @@ private:
     static Vector3 GetMoveDirection(TrailPointData& point, Vector3 olderWorldPos);
     /// The point's right direction seen from the camera, from its cache while the camera and both points stand still.
     Vector3 GetViewRightDirection(TrailPointData& point, Vector3 moveDir) const;
+    /// Both of a point's directions: its right one, which is returned, and its move direction in `moveDir`.
+    Vector3 GetDirections(TrailPointData& point, Vector3 olderWorldPos, Vector3& moveDir) const;
+    /// Makes the tables of `placeShades` again, for the first `places` places, where those, the count that the shading
+    /// divides by or the settings have changed since.
+    void UpdatePlaceShades(int places, int count, float colorOffset);
     int GetNewIndex();
     int Wrap(int index) const { return index < 0 ? index + maxPoints : index >= maxPoints ? index - maxPoints : index; }
     void WriteNewPoint(Vector3 worldPoint, float now, float distance);
@@ -182,6 +203,7 @@ private:
     Vector3 upDir;
     Vector3 forwardDir;
     NativeArray<TrailPointData> pointNativeData;
+    TrailPlaceShades placeShades;
     /// From the pool of trail meshes, and back to it at release.
     RGUITrailRenderMesh* renderMesh = nullptr;
     Handle<RGUIMeshFilter> meshFilter;

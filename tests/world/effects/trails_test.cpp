@@ -171,6 +171,65 @@ TEST_F(Trails, TheStripTurnsToFaceACameraThatMovesWhileTheTrailStandsStill) {
     expectFacing(camera.GetPosition());
 }
 
+TEST_F(Trails, TheStripShowsEachChangeOfItsWidthOrColourSettingsAndEachCountAtTheNextFrame) {
+    WriteTrail("flare", R"({"maxPoints": 12, "minDistance": 0.1, "lifeTime": 100, "baseWidth": 1})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    // Full width at the head, none at the tail.
+    trail.widthCurve = AnimationCurve::Linear(0, 0, 1, 1);
+    int frame = 0;
+    const auto step = [&] {
+        FlareOf(model).SetPosition({++frame * 0.25f, 0, 0});
+        StepFrames();
+    };
+    const auto widthAt = [&](int place) {
+        const auto vertices = trail.GetRenderMesh()->GetVertices();
+        return Distance(vertices[2 * place].pos, vertices[2 * place + 1].pos);
+    };
+    const auto headColour = [&] { return trail.GetRenderMesh()->GetVertices()[0].color; };
+    // The widths spread over the points drawn, so every count has its own: the tail's is always nothing, as the trail
+    // fills and as it fills again after a clear.
+    const auto expectSpread = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            step();
+            const int used = trail.GetPointUsedCount();
+            if (used < 2) continue;
+            EXPECT_EQ(widthAt(used - 1), 0) << used << " points";
+            EXPECT_GT(widthAt(0), 0.9f) << used << " points";
+            if (used > 2) {
+                EXPECT_GT(widthAt(used - 2), 0) << used << " points";
+            }
+        }
+    };
+    expectSpread(30);
+    trail.Clear();
+    expectSpread(6);
+    expectSpread(30);
+    ASSERT_EQ(trail.GetPointUsedCount(), 12);
+    const float headWidth = widthAt(0);
+    trail.baseWidth = 2;
+    step();
+    EXPECT_NEAR(widthAt(0), 2 * headWidth, 1e-4f);
+    trail.widthCurve = AnimationCurve::Linear(0, 0.25f, 1, 0.25f);
+    step();
+    EXPECT_NEAR(widthAt(0), 0.5f * headWidth, 1e-4f);
+    EXPECT_NEAR(widthAt(11), 0.5f * headWidth, 1e-4f);
+
+    EXPECT_EQ(headColour().g, 1);
+    trail.colorGradient.colorKeys = {{.color = {1, 0, 0, 1}, .time = 0}, {.color = {1, 0, 0, 1}, .time = 1}};
+    step();
+    EXPECT_EQ(headColour().r, 1);
+    EXPECT_EQ(headColour().g, 0);
+    // A moving colour offset moves the colours from frame to frame.
+    trail.colorGradient.colorKeys = {{.color = {0, 0, 0, 1}, .time = 0}, {.color = {1, 1, 1, 1}, .time = 1}};
+    trail.colorSpeed = 0.5f;
+    step();
+    const Color before = headColour();
+    step();
+    EXPECT_GT(std::abs(headColour().r - before.r), 0.005f);
+}
+
 /// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.
 class WarmEffects : public EffectStage {
 protected:
