@@ -3,6 +3,7 @@
 #include "app/game_root.h"
 #include "core/engine_behaviour.h"
 #include "core/scheduling/framework_scheduler.h"
+#include "core/streams/md5.h"
 #include "gameplay/game_layers.h"
 #include "gameplay/host_types.h"
 #include "host/bundle/resources.h"
@@ -42,8 +43,10 @@ void Client::Start(const Options& options) {
     RPhysics2D::StartUp();
     host::Rendering::Start();
     host::Scene::Load(GameRoot::BuildFirstScene);
-    // The launch query waits a moment after the start anyway: loading curl then keeps it from waiting longer.
+    // The launch query waits a moment after the start anyway: loading curl and readying the digests then keeps it,
+    // and the check of the first cached bundle, from waiting longer.
     host::LoadDeferredLibrary(host::DeferredLibrary::Curl);
+    MD5::Prepare();
 }
 
 void Client::Quit() {

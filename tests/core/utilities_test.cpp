@@ -19,6 +19,7 @@ TEST(MD5, MatchesKnownDigests) {
     EXPECT_EQ(MD5::GetMD5FromString("abc"), 2'555'380'112u);
     EXPECT_EQ(MD5::GetMD5FromFile(folder.Write("file", "abc")), 2'555'380'112u);
     EXPECT_EQ(MD52::GetMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(MD52::GetMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_THAT([&] { MD5::GetMD5FromFile(folder / "missing"); },
                 testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("GetMD5FromFile fail:")));
 }

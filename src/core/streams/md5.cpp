@@ -15,9 +15,17 @@ namespace {
 
 using Digest = std::array<uint8_t, 16>;
 
+/// Fetched once and kept: `EVP_md5` would have every digest search the providers for it again, and the first search
+/// builds OpenSSL's whole table of digests, which costs more than thousands of small digests.
+const EVP_MD* GetMethod() {
+    static EVP_MD* const method = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return method;
+}
+
 Digest ComputeDigest(ByteSpan data) {
     Digest digest{};
-    if (!EVP_Digest(data.data(), data.size(), digest.data(), nullptr, EVP_md5(), nullptr)) {
+    const EVP_MD* const method = GetMethod();
+    if (!method || !EVP_Digest(data.data(), data.size(), digest.data(), nullptr, method, nullptr)) {
         throw std::runtime_error("MD5 is not available");
     }
     return digest;
@@ -37,9 +45,20 @@ uint32_t MD5::GetMD5FromFile(const std::string& filePath) {
     return GetMD5FromByte(*content);
 }
 
+void MD5::Prepare() {
+    GetMethod();
+}
+
 std::string MD52::GetMD5(std::string_view data) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    constexpr int kNibble = 4;
+    constexpr uint8_t kLowNibble = 0xf;
     std::string text;
-    for (const uint8_t byte : ComputeDigest(AsBytes(data))) text += Format("{0:02x}", byte);
+    text.reserve(2 * sizeof(Digest));
+    for (const uint8_t byte : ComputeDigest(AsBytes(data))) {
+        text += kDigits[byte >> kNibble];
+        text += kDigits[byte & kLowNibble];
+    }
     return text;
 }
 

@@ -15,6 +15,9 @@ public:
     static uint32_t GetMD5FromByte(ByteSpan data);
     /// Throws std::runtime_error when the file cannot be read.
     static uint32_t GetMD5FromFile(const std::string& filePath);
+    /// Makes OpenSSL ready to digest, which the first digest would otherwise do: a start calls it while it waits
+    /// anyway, so that the check of the first cached bundle does not.
+    static void Prepare();
 };
 
 class MD52 {

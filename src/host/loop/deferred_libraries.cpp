@@ -33,7 +33,7 @@
 #define SKIFF_OPENSSL_FUNCTIONS(X) \
     X(BIO_ctrl) X(BIO_ctrl_pending) X(BIO_free) X(BIO_new_bio_pair) X(BIO_read) X(BIO_write) X(CRYPTO_free)      \
     X(ERR_clear_error) X(ERR_get_error) X(ERR_lib_error_string) X(ERR_reason_error_string) X(EVP_DecodeBlock)    \
-    X(EVP_Digest) X(EVP_EncodeBlock) X(EVP_md5) X(SSL_CTX_ctrl) X(SSL_CTX_free)                                  \
+    X(EVP_Digest) X(EVP_EncodeBlock) X(EVP_MD_fetch) X(EVP_md5) X(SSL_CTX_ctrl) X(SSL_CTX_free)                  \
     X(SSL_CTX_get_default_passwd_cb_userdata) X(SSL_CTX_get_ex_data) X(SSL_CTX_load_verify_locations)            \
     X(SSL_CTX_new) X(SSL_CTX_set_default_passwd_cb_userdata) X(SSL_CTX_set_default_verify_paths)                 \
     X(SSL_CTX_set_ex_data) X(SSL_CTX_set_options) X(SSL_accept) X(SSL_connect) X(SSL_ctrl) X(SSL_free)           \
