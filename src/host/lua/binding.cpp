@@ -310,7 +310,11 @@ Member& Registrar::MemberNamed(std::string_view name, Kind kind) {
     const TypeInfo* owner = kind == Kind::Method || kind == Kind::Property ? type : nullptr;
     Member& member = runtime.members.emplace_back();
     member.info = {path, std::move(visibleName), kind, owner};
-    member.fullName = qualifiedName.empty() ? std::string(name) : Format("{0}.{1}", qualifiedName, name);
+    // Joined by hand: a start names thousands of members, and the formatter's parse of a pattern costs more than the
+    // join itself.
+    member.fullName = qualifiedName;
+    if (!qualifiedName.empty()) member.fullName += '.';
+    member.fullName += name;
     Publish(member);
     return member;
 }
