@@ -1,6 +1,7 @@
 #include "host/scene/layers.h"
 #include "object/com_kinds.h"
 #include "object/game_layers.h"
+#include "render/objects/material.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
@@ -97,6 +98,51 @@ TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
     EXPECT_FALSE(own);
     EXPECT_TRUE(foreign && foreign->GetLayer() == 3);
     foreign->Destroy();
+}
+
+TEST_P(Shims, ARenderersBoundsFollowItsFilterAndAClearedOneIsNewAgain) {
+    RGameObject shim("shim", false, kRenderer);
+    RMeshRenderer& renderer = shim.GetOrCreateMeshRenderer();
+    host::GameObject* object = shim.GetHostGameObject();
+    const Ref<RMesh> small = MakeRef<RMesh>(), large = MakeRef<RMesh>();
+    small->SetBounds(Bounds{{0, 0, 0}, {1, 1, 1}});
+    large->SetBounds(Bounds{{0, 1, 0}, {3, 3, 3}});
+    const Ref<RMaterial> material = MakeRef<RMaterial>(static_cast<RShader*>(nullptr));
+    shim.GetTransform().SetLocalPositionAndRotation({5, 0, 0}, {});
+
+    // Bounds once read are kept until the filter's next mesh, which makes them stale.
+    renderer.GetMeshFilter().SetSharedMesh(small.Get());
+    EXPECT_THAT(renderer.GetBounds().extents, IsNear(Vector3(1, 1, 1)));
+    renderer.GetMeshFilter().SetSharedMesh(large.Get());
+    EXPECT_THAT(renderer.GetBounds().center, IsNear(Vector3(5, 1, 0)));
+    EXPECT_THAT(renderer.GetBounds().extents, IsNear(Vector3(3, 3, 3)));
+
+    renderer.SetEnabled(false);
+    renderer.SetSharedMaterial(material.Get());
+    renderer.SetRecordSettings(2, {0.5f, 0.5f, 0, 0.5f}, host::ReflectionProbeUsage::Simple, 1u << 15);
+    EXPECT_FALSE(renderer.GetEnabled());
+    EXPECT_EQ(renderer.GetSharedMaterial(), material.Get());
+    EXPECT_EQ(renderer.GetLightmapIndex(), 2);
+    EXPECT_EQ(renderer.GetLightmapScaleOffset(), Vector4(0.5f, 0.5f, 0, 0.5f));
+    EXPECT_EQ(renderer.GetRenderingLayerMask(), 1u << 15);
+    if (object) {
+        EXPECT_EQ(object->GetComponent<host::MeshRenderer>()->lightmapIndex, 2);
+        EXPECT_NE(object->GetComponent<host::MeshRenderer>()->GetSharedMaterial(), nullptr);
+        EXPECT_NE(object->GetComponent<host::MeshFilter>()->GetSharedMesh(), nullptr);
+    }
+
+    // Cleared for a pool, the renderer is on with neither material nor mesh, and so is the host's.
+    renderer.Clear();
+    EXPECT_TRUE(renderer.GetEnabled());
+    EXPECT_EQ(renderer.GetSharedMaterial(), nullptr);
+    EXPECT_EQ(renderer.GetMeshFilter().GetSharedMesh(), nullptr);
+    EXPECT_THAT(renderer.GetBounds().center, IsNear(Vector3(5, 0, 0)));
+    EXPECT_THAT(renderer.GetBounds().extents, IsNear(Vector3()));
+    if (object) {
+        EXPECT_TRUE(object->GetComponent<host::MeshRenderer>()->GetEnabled());
+        EXPECT_EQ(object->GetComponent<host::MeshRenderer>()->GetSharedMaterial(), nullptr);
+        EXPECT_EQ(object->GetComponent<host::MeshFilter>()->GetSharedMesh(), nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBacked, Shims, ::testing::Bool());

@@ -14,11 +14,6 @@
 namespace skiff {
 namespace {
 
-/// Layers whose objects keep their layer when hidden or drawn by the batch draw: walking and the UI's scene.
-bool KeepsLayer(int layer) {
-    return layer == RGameLayers::GetWalkable() || layer == RGameLayers::GetUIScene();
-}
-
 void DestroyNodeOf(RGUICom& com) {
     if (host::GameObject* object = com.GetGameObject()) RGUIGameObjects::DestroyImmediate(object);
 }
@@ -55,14 +50,6 @@ void RSceneRendererNode::SetMaterial(RMaterial* material) {
     TrySyncRguiRendererInfo();
 }
 
-void RSceneRendererNode::SetMesh(RMesh* value) {
-    mesh = value;
-    // The filter makes the renderer's bounds stale.
-    GetMeshFilter().SetSharedMesh(value);
-    TrySyncRguiColliderInfo();
-    TrySyncRguiRendererInfo();
-}
-
 bool RSceneRendererNode::TryGetBounds(Vector3& center, Vector3& extents) const {
     if (!IsAlive(mesh.Get())) {
         center = extents = Vector3();
@@ -78,14 +65,6 @@ std::optional<Bounds> RSceneRendererNode::TryGetBounds() const {
     Bounds bounds{};
     if (!TryGetBounds(bounds.center, bounds.extents)) return std::nullopt;
     return bounds;
-}
-
-void RSceneRendererNode::UseBatchDraw() {
-    isUseBatchDraw = true;
-    GetMeshRenderer().SetEnabled(false);
-    const int invisible = RGameLayers::GetInvisible();
-    if (!KeepsLayer(GetGameObject().GetLayer()) && invisible >= 0) GetGameObject().SetLayer(invisible);
-    TrySyncRguiRendererInfo();
 }
 
 void RSceneRendererNode::CreateRGUIRenderer() {
@@ -159,10 +138,7 @@ void RSceneRendererNode::SyncRguiColliderInfo() {
 }
 
 void RSceneRendererNode::Release() {
-    RMeshRenderer& renderer = GetMeshRenderer();
-    renderer.SetEnabled(true);
-    renderer.SetSharedMaterial(nullptr);
-    GetMeshFilter().SetSharedMesh(nullptr);
+    GetMeshRenderer().Clear();
     if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
         RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);
     }

@@ -8,6 +8,7 @@
 #include "host/base/prefetch.h"
 #include "host/base/ref.h"
 #include "object/com.h"
+#include "object/game_layers.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/objects/mesh.h"
 #include "scene/nodes/scene_node_tree.h"
@@ -61,7 +62,14 @@ public:
     /// none did. The two flags below are written only through `Initialize` and the setters above, which count.
     static uint64_t GetActivityChanges() { return activityChanges; }
     void SetMaterial(RMaterial* material);
-    void SetMesh(RMesh* mesh);
+    // Inline, as the first sweep of a switch gives thousands of nodes their meshes.
+    void SetMesh(RMesh* value) {
+        mesh = value;
+        // The filter makes the renderer's bounds stale.
+        GetMeshFilter().SetSharedMesh(value);
+        TrySyncRguiColliderInfo();
+        TrySyncRguiRendererInfo();
+    }
     RMesh* GetMesh() const override { return mesh.Get(); }
     /// False, with zero vectors, before the mesh has loaded (or once it was destroyed).
     bool TryGetBounds(Vector3& center, Vector3& extents) const;
@@ -70,8 +78,15 @@ public:
     std::string GetName() const override { return GetGameObject().GetName(); }
     int GetLayer() const override { return GetGameObject().GetLayer(); }
 
-    /// The scene batch draw draws this node: its own renderer is switched off.
-    void UseBatchDraw();
+    /// The scene batch draw draws this node: its own renderer is switched off. Inline, as the batch draw tells
+    /// thousands of nodes as a switch builds its draw list.
+    void UseBatchDraw() {
+        isUseBatchDraw = true;
+        GetMeshRenderer().SetEnabled(false);
+        const int invisible = RGameLayers::GetInvisible();
+        if (!KeepsLayer(GetGameObject().GetLayer()) && invisible >= 0) GetGameObject().SetLayer(invisible);
+        TrySyncRguiRendererInfo();
+    }
     /// A renderer component of the object engine draws this node, registered with the batch renderer.
     void CreateRGUIRenderer();
     // Released nodes have no mirrored objects as a rule, and a switch releases thousands: the test is made inline.
@@ -125,6 +140,10 @@ public:
     int sceneIndex = -1;
 
 private:
+    /// Layers whose objects keep their layer when hidden or drawn by the batch draw: walking and the UI's scene.
+    static bool KeepsLayer(int layer) {
+        return layer == RGameLayers::GetWalkable() || layer == RGameLayers::GetUIScene();
+    }
     /// Shows or hides the node's own renderer, and the mirrored objects follow.
     void ApplyRendererVisibility(bool isVisible);
     void SyncRguiRendererInfo();

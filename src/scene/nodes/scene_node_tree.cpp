@@ -254,13 +254,12 @@ void RSceneNodeTree::CreateRendererNodes() {
         node.SetNodeActive(true);
 
         RMeshRenderer& renderer = node.GetMeshRenderer();
-        renderer.SetLightmapIndex(record.lightmapIndex);
-        renderer.SetLightmapScaleOffset(data.GetFloat4(record.lightmapScaleOffsetId));
+        renderer.SetRecordSettings(record.lightmapIndex, data.GetFloat4(record.lightmapScaleOffsetId),
+                                   static_cast<host::ReflectionProbeUsage>(record.reflectionProbeUsage),
+                                   record.renderingLayerMask);
         node.sharedMaterialId = material ? record.materialId : 0;
         renderer.SetSharedMaterial(material);
         materialsGiven.push_back(material);
-        renderer.SetReflectionProbeUsage(static_cast<host::ReflectionProbeUsage>(record.reflectionProbeUsage));
-        renderer.SetRenderingLayerMask(record.renderingLayerMask);
         node.Initialize();
         node.hasCollider = wantsCollider;
         if (wantsCollider) node.CreateRGUIRMeshCollider();

@@ -6,17 +6,15 @@
 
 namespace skiff {
 
-RMeshFilter::RMeshFilter(RGameObject& gameObject)
-    : gameObject(gameObject), meshFilter(gameObject.GetComponent<host::MeshFilter>()) {}
+RMeshFilter::RMeshFilter(RGameObject& gameObject, RMeshRenderer& renderer)
+    : renderer(renderer), meshFilter(gameObject.GetComponent<host::MeshFilter>()) {}
 
 RMesh* RMeshFilter::GetSharedMesh() const {
     return m_sharedMesh.Get();
 }
 
-void RMeshFilter::SetSharedMesh(RMesh* mesh) {
-    m_sharedMesh = mesh;
-    if (meshFilter) meshFilter->SetSharedMesh(RObjectConverter::ConverToHost(mesh));
-    gameObject.GetOrCreateMeshRenderer().MarkBoundsDirty();
+void RMeshFilter::SetHostMesh(RMesh* mesh) {
+    meshFilter->SetSharedMesh(RObjectConverter::ConverToHost(mesh));
 }
 
 RMeshRenderer::RMeshRenderer(RGameObject& gameObject)
@@ -27,21 +25,11 @@ const std::string& RMeshRenderer::GetName() const {
 }
 
 RMeshFilter& RMeshRenderer::CreateMeshFilter() {
-    return meshFilter.emplace(gameObject);
+    return meshFilter.emplace(gameObject, *this);
 }
 
-void RMeshRenderer::SetEnabled(bool value) {
-    if (renderer) return renderer->SetEnabled(value);
-    m_enabled = value;
-}
-
-RMaterial* RMeshRenderer::GetSharedMaterial() const {
-    return m_sharedMaterial.Get();
-}
-
-void RMeshRenderer::SetSharedMaterial(RMaterial* material) {
-    m_sharedMaterial = material;
-    if (renderer) renderer->SetSharedMaterial(RObjectConverter::ConverToHost(material));
+void RMeshRenderer::SetHostMaterial(RMaterial* material) {
+    renderer->SetSharedMaterial(RObjectConverter::ConverToHost(material));
 }
 
 Bounds RMeshRenderer::GetBounds() {

@@ -3,23 +3,28 @@
 #include <optional>
 
 #include "host/render/renderer.h"
+#include "render/objects/material.h"
+#include "render/objects/mesh.h"
 
 namespace skiff {
 
 class RGameObject;
-class RMaterial;
-class RMesh;
+class RMeshRenderer;
 
 /// The mesh of a scene-object shim, passed on to the host's mesh filter if the object had one when this was made.
 class RMeshFilter {
 public:
-    explicit RMeshFilter(RGameObject& gameObject);
+    RMeshFilter(RGameObject& gameObject, RMeshRenderer& renderer);
 
     RMesh* GetSharedMesh() const;
+    /// Inline for a shim without a host filter, as a scene switch gives thousands of them their meshes.
     void SetSharedMesh(RMesh* mesh);
 
 private:
-    RGameObject& gameObject;
+    [[gnu::cold]] void SetHostMesh(RMesh* mesh);
+
+    /// The renderer that made this filter, whose bounds follow its mesh.
+    RMeshRenderer& renderer;
     Ref<host::MeshFilter> meshFilter;
     Ref<RMesh> m_sharedMesh;
 };
@@ -42,12 +47,36 @@ public:
     bool GetForceRenderingOff() { return GetSettings().forceRenderingOff; }
     void SetForceRenderingOff(bool value) { GetSettings().forceRenderingOff = value; }
     void SetReflectionProbeUsage(host::ReflectionProbeUsage value) { GetSettings().reflectionProbeUsage = value; }
+    /// A scene record's values at once, as their setters would give them one by one: the renderer is asked once
+    /// whether it has a host's.
+    void SetRecordSettings(int lightmapIndex, Vector4 lightmapScaleOffset,
+                           host::ReflectionProbeUsage reflectionProbeUsage, uint32_t renderingLayerMask) {
+        host::RendererSettings& settings = GetSettings();
+        settings.lightmapIndex = lightmapIndex;
+        settings.lightmapScaleOffset = lightmapScaleOffset;
+        settings.reflectionProbeUsage = reflectionProbeUsage;
+        settings.renderingLayerMask = renderingLayerMask;
+    }
     bool GetEnabled() const { return renderer ? renderer->GetEnabled() : m_enabled; }
-    void SetEnabled(bool value);
+    // Inline, as a scene switch turns thousands of shims on and off and gives them their materials.
+    void SetEnabled(bool value) {
+        if (renderer) return renderer->SetEnabled(value);
+        m_enabled = value;
+    }
 
     /// The one last set here, whatever the host's renderer has been given since.
-    RMaterial* GetSharedMaterial() const;
-    void SetSharedMaterial(RMaterial* material);
+    RMaterial* GetSharedMaterial() const { return m_sharedMaterial.Get(); }
+    void SetSharedMaterial(RMaterial* material) {
+        m_sharedMaterial = material;
+        if (renderer) SetHostMaterial(material);
+    }
+    /// Back to a new renderer's state for a pooled shim: on, with no material and no mesh, the host's renderer and
+    /// filter told in that order.
+    void Clear() {
+        SetEnabled(true);
+        SetSharedMaterial(nullptr);
+        GetMeshFilter().SetSharedMesh(nullptr);
+    }
 
     /// In world space. Without a mesh it is a point, at the object's position.
     Bounds GetBounds();
@@ -55,6 +84,7 @@ public:
 
 private:
     [[gnu::cold]] RMeshFilter& CreateMeshFilter();
+    [[gnu::cold]] void SetHostMaterial(RMaterial* material);
     host::RendererSettings& GetSettings() { return renderer ? *renderer : ownSettings; }
 
     RGameObject& gameObject;
@@ -69,5 +99,11 @@ private:
     bool m_enabled = true;
     bool isBoundsDirty = true;
 };
+
+inline void RMeshFilter::SetSharedMesh(RMesh* mesh) {
+    m_sharedMesh = mesh;
+    if (meshFilter) SetHostMesh(mesh);
+    renderer.MarkBoundsDirty();
+}
 
 }  // namespace skiff

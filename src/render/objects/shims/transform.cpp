@@ -34,12 +34,10 @@ void RTransformTRS::UpdateLocalToWorldMatrix() {
     localToWorldMatrix = parent && !parent->IsWorldIdentity() ? parent->GetLocalToWorldMatrix() * local : local;
 }
 
-bool RTransformTRS::IsWorldIdentity() {
-    if (Refresh(kWorldIdentity)) {
-        const bool isIdentity = GetLocalToWorldMatrix().Equals(Matrix4x4::Identity());
-        needCalcFlag = isIdentity ? needCalcFlag | kIsWorldIdentity : needCalcFlag & ~kIsWorldIdentity;
-    }
-    return (needCalcFlag & kIsWorldIdentity) != 0;
+void RTransformTRS::RefreshWorldIdentity() {
+    Refresh(kWorldIdentity);
+    const bool isIdentity = GetLocalToWorldMatrix().Equals(Matrix4x4::Identity());
+    needCalcFlag = isIdentity ? needCalcFlag | kIsWorldIdentity : needCalcFlag & ~kIsWorldIdentity;
 }
 
 void RTransformTRS::UpdateWorldToLocalMatrix() {

@@ -78,8 +78,12 @@ private:
     void UpdateLocalToWorldMatrix();
     void UpdateWorldToLocalMatrix();
     /// Its world matrix is the identity, as a scene's root at the origin has: the matrices of its children are then
-    /// their local ones, and need no product.
-    bool IsWorldIdentity();
+    /// their local ones, and need no product. Inline while it is known, as every child asks as its matrix is made.
+    bool IsWorldIdentity() {
+        if ((needCalcFlag & kWorldIdentity) != 0) RefreshWorldIdentity();
+        return (needCalcFlag & kIsWorldIdentity) != 0;
+    }
+    void RefreshWorldIdentity();
 
     RTransform& transform;
     RTransformTRS* parent = nullptr;
