@@ -38,24 +38,6 @@ RSceneCullingSweep::Slice RSceneCullingSweep::Next(int itemCount, int maxCheckCo
     return {start, std::min(end, last)};
 }
 
-// The items
-
-// Inline, as the sweeps tell thousands of items.
-[[gnu::always_inline]] inline void RSceneCulling::CullingRenderItem::UpdateRenderVisibility() {
-    if (isCollider) isMaterialCanRendering = true;
-    if (renderer) renderer->SetRendererVisibility(isActive && isMaterialCanRendering);
-}
-
-void RSceneCulling::CullingRenderItem::SetIsActive(bool value) {
-    isActive = value;
-    UpdateRenderVisibility();
-}
-
-void RSceneCulling::CullingRenderItem::SetIsMaterialCanRendering(bool value) {
-    isMaterialCanRendering = value;
-    UpdateRenderVisibility();
-}
-
 // The culling
 
 RSceneCulling::RSceneCulling() = default;
@@ -75,18 +57,18 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
     const size_t count = std::min(nodes.size(), data->renderers.size());
     // The items are made for this scene alone: growing a list that still held some would move them.
     ReleaseItems();
-    cullingItems.reserve(count);
-    cullingList.reserve(count);
+    cullingItems.resize(count);
+    cullingList.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const SceneRendererItem& record = data->renderers[i];
-        CullingRenderItem* item = &cullingItems.emplace_back();
-        item->transform = &nodes[i]->GetTransform();
-        item->renderer = nodes[i].get();
-        item->cullingDisType = record.cullingDisType;
-        item->postion = data->GetFloat3(record.cullingPosId);
+        CullingRenderItem& item = cullingItems[i];
+        item.transform = &nodes[i]->GetTransform();
+        item.renderer = nodes[i].get();
+        item.cullingDisType = record.cullingDisType;
+        item.postion = data->GetFloat3(record.cullingPosId);
         // From the record, as the tree set the node's own flag: this walk reads no node.
-        item->isCollider = RSceneNodeTree::WantsCollider(record);
-        cullingList.push_back(item);
+        item.isCollider = RSceneNodeTree::WantsCollider(record);
+        cullingList[i] = &item;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "host/base/enum_names.h"
 #include "host/math/vector.h"
 #include "scene/data/scene_data.h"
+#include "scene/nodes/renderer_node.h"
 #include "scene/scene_part.h"
 
 namespace skiff {
@@ -74,10 +75,20 @@ public:
 
     class CullingRenderItem {
     public:
-        void SetIsActive(bool value);
-        void SetIsMaterialCanRendering(bool value);
+        // Inline, as the sweeps, and the materials as they learn what may render, tell thousands of items.
+        void SetIsActive(bool value) {
+            isActive = value;
+            UpdateRenderVisibility();
+        }
+        void SetIsMaterialCanRendering(bool value) {
+            isMaterialCanRendering = value;
+            UpdateRenderVisibility();
+        }
         /// A collider always counts as material-ready, so that rays find it within its distance.
-        void UpdateRenderVisibility();
+        void UpdateRenderVisibility() {
+            if (isCollider) isMaterialCanRendering = true;
+            if (renderer) renderer->SetRendererVisibility(isActive && isMaterialCanRendering);
+        }
 
         RTransform* transform = nullptr;
         RSceneRendererNode* renderer = nullptr;

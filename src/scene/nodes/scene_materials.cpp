@@ -78,20 +78,21 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     }
     const auto nodes = nodeTree.GetRendererNodes();
     const auto given = nodeTree.GetMaterialsGiven();
-    rendererMaterialDic.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size() && i < data->renderers.size(); ++i) {
+    const size_t count = std::min(nodes.size(), data->renderers.size());
+    const size_t first = rendererMaterialDic.size();
+    rendererMaterialDic.resize(first + count);
+    for (size_t i = 0; i < count; ++i) {
         const auto [material, item] = FindMaterialOfId(data->renderers[i].materialId);
         // The tree gave most nodes this very material a moment ago, and nothing has given them another since: those
         // are not reached again, as the thousands of nodes of a scene lie far apart in memory.
         if (i >= given.size() || given[i] != material) nodes[i]->SetMaterial(material);
-        rendererMaterialDic.emplace_back(nodes[i].get(), item);
+        rendererMaterialDic[first + i] = {nodes[i].get(), item};
+        // Counted as they are found: a waiting list grown one renderer at a time would be moved a dozen times over as
+        // the first culling pass fills it.
+        if (item) ++item->rendererCount;
     }
     for (const auto& [id, material] : sharedMaterialDic) {
         if (id > 0 && id < std::ssize(materialSlots)) materialSlots[static_cast<size_t>(id)] = {};
-    }
-    // A waiting list grown one renderer at a time would be moved a dozen times over as the first culling pass fills it.
-    for (const auto& [node, item] : rendererMaterialDic) {
-        if (item) ++item->rendererCount;
     }
     for (const auto& [material, item] : materialItemDic) {
         item->cullingRenderItems.reserve(static_cast<size_t>(item->rendererCount));
@@ -99,14 +100,17 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     materialAttach.Initialize(sharedMaterialDic);
 }
 
-RSceneMaterials::MaterialItem* RSceneMaterials::FindRendererItem(const RSceneRendererNode* node) const {
+// The lookups are inline, as each of a scene's thousands of renderers asks through them as it is made and shown.
+[[gnu::always_inline]] inline RSceneMaterials::MaterialItem* RSceneMaterials::FindRendererItem(
+    const RSceneRendererNode* node) const {
     const int index = node ? node->sceneIndex : -1;
     if (index < 0 || index >= std::ssize(rendererMaterialDic)) return nullptr;
     const auto& [owner, item] = rendererMaterialDic[static_cast<size_t>(index)];
     return owner == node ? item : nullptr;
 }
 
-std::pair<RMaterial*, RSceneMaterials::MaterialItem*> RSceneMaterials::FindMaterialOfId(int32_t id) const {
+[[gnu::always_inline]] inline std::pair<RMaterial*, RSceneMaterials::MaterialItem*> RSceneMaterials::FindMaterialOfId(
+    int32_t id) const {
     if (id > 0 && id < std::ssize(materialSlots)) return materialSlots[static_cast<size_t>(id)];
     const Ref<RMaterial>* found = id != 0 ? sharedMaterialDic.Find(id) : nullptr;
     RMaterial* material = found ? found->Get() : nullptr;

@@ -77,11 +77,14 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         MeshAssetItem* asset = assetItemPool.Get();
         asset->abName = path->abName;
         asset->assetName = path->assetName;
-        meshAssetDic.emplace(id, asset);
+        meshAssets.emplace_back(id, asset);
         // A guid is a text of the string pool, which bounds the slots: one that a faulty database names beyond it is
         // found in the map alone, rather than growing them without end. Every asset within their length has its slot.
         if (id >= std::ssize(meshAssetSlots)) {
-            if (id >= StringPool::GetCount()) continue;
+            if (id >= StringPool::GetCount()) {
+                strayAssetDic.emplace(id, asset);
+                continue;
+            }
             meshAssetSlots.resize(static_cast<size_t>(id) + 1);
         }
         meshAssetSlots[static_cast<size_t>(id)] = asset;
@@ -99,20 +102,22 @@ void RSceneMeshs::StartLoadMesh(Completion complete) {
     isStartLoad = true;
 }
 
-RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
+// The lookups are inline, as each of a scene's thousands of renderers asks through them as it is made and shown.
+[[gnu::always_inline]] inline RSceneMeshs::MeshAssetItem* RSceneMeshs::FindAsset(int meshGuidStrId) const {
     if (meshGuidStrId <= 0) return nullptr;
     if (meshGuidStrId < std::ssize(meshAssetSlots)) return meshAssetSlots[static_cast<size_t>(meshGuidStrId)];
-    const auto found = meshAssetDic.find(meshGuidStrId);
-    return found != meshAssetDic.end() ? found->second : nullptr;
+    const auto found = strayAssetDic.find(meshGuidStrId);
+    return found != strayAssetDic.end() ? found->second : nullptr;
 }
 
-int RSceneMeshs::FindRendererIndex(const RSceneRendererNode* node) const {
+[[gnu::always_inline]] inline int RSceneMeshs::FindRendererIndex(const RSceneRendererNode* node) const {
     const int index = node ? node->sceneIndex : -1;
     if (index < 0 || index >= std::ssize(meshRendererItems)) return -1;
     return meshRendererItems[static_cast<size_t>(index)].rendererNode == node ? index : -1;
 }
 
-RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(const RSceneRendererNode* node) {
+[[gnu::always_inline]] inline RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(
+    const RSceneRendererNode* node) {
     const int index = FindRendererIndex(node);
     return index >= 0 ? &meshRendererItems[static_cast<size_t>(index)] : nullptr;
 }
@@ -179,7 +184,8 @@ void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
     UseMesh(item, asset->mesh.Get());
 }
 
-void RSceneMeshs::UseMesh(MeshRendererItem& item, RMesh* mesh) {
+// Inline, as the first sweep of a switch gives most of a scene's renderers their meshes from the pool at once.
+[[gnu::always_inline]] inline void RSceneMeshs::UseMesh(MeshRendererItem& item, RMesh* mesh) {
     if (mesh == item.mesh) return;
     item.loadState = LoadState::LoadSucc;
     item.mesh = mesh;
@@ -419,11 +425,15 @@ void RSceneMeshs::Release() {
     isStartLoad = false;
     highPriorityDownloadingCount = 0;
     downloadingCount = 0;
-    for (const auto& [id, asset] : std::exchange(meshAssetDic, {})) {
+    // Each id names one asset, as a second naming finds the first.
+    std::ranges::sort(meshAssets, {}, &std::pair<int, MeshAssetItem*>::first);
+    for (const auto& [id, asset] : meshAssets) {
         if (asset->mesh) SceneMeshPools::Instance().ReleaseMesh(asset->Key(), asset->mesh.Get());
         if (id < std::ssize(meshAssetSlots)) meshAssetSlots[static_cast<size_t>(id)] = nullptr;
         assetItemPool.Release(asset);
     }
+    meshAssets.clear();
+    strayAssetDic.clear();
     std::vector<MeshAbItem*> bundles;
     bundles.reserve(assetBundlePool.size());
     for (const auto& [name, bundle] : std::exchange(assetBundlePool, {})) bundles.push_back(bundle);

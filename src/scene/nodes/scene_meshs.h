@@ -174,11 +174,14 @@ private:
     /// By the renderer node's index in its scene, side by side for the passes over all of them. Sized once a scene
     /// and never grown meanwhile, so that the read lists may point into it; its capacity stays for the next scene.
     std::vector<MeshRendererItem> meshRendererItems;
-    std::map<int, MeshAssetItem*> meshAssetDic;
+    /// The scene's assets with their guid ids, as the data first names them; they go back in the order of their ids.
+    /// Its room stays for the next scene, which names a few hundred again.
+    std::vector<std::pair<int, MeshAssetItem*>> meshAssets;
     /// The same assets by guid id, for the lookup of each renderer: only ids of the string pool that resolved grow it,
-    /// and an asset whose id lies beyond is in the map alone. Slots of a released scene are cleared, and the length
-    /// stays for the next one.
+    /// and an asset whose id lies beyond is in `strayAssetDic` alone. Slots of a released scene are cleared, and the
+    /// length stays for the next one.
     std::vector<MeshAssetItem*> meshAssetSlots;
+    std::map<int, MeshAssetItem*> strayAssetDic;
     /// Keyed by the item's own name, which stays while the item is registered. For lookups only: a release gives the
     /// items back in the order of their registrations.
     std::unordered_map<std::string_view, MeshAbItem*, StringHash, std::equal_to<>> assetBundlePool;
