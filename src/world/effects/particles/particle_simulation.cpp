@@ -8,6 +8,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/loop/time.h"
+#include "host/math/lanes.h"
 #include "world/effects/particles/mesh_particle.h"
 #include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/render_mesh.h"
@@ -300,8 +301,9 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
     WriteSlot(renderMesh, particle, pos, lastMatrix, scale);
 }
 
-void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
-                                 const Matrix4x4& rotation, Vector3 scale) {
+/// Flattened: for a quad, the calls that write its four vertices would cost about as much as the writing.
+[[gnu::flatten]] void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle,
+                                                  Vector3 pos, const Matrix4x4& rotation, Vector3 scale) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     const int32_t offset = renderMesh.vertexCount * renderMesh.updateParticleCount++;
     CalcVertPosColor(renderMesh, offset, rotation, pos, scale, particle.vertColor);
@@ -367,10 +369,12 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     return euler.Equals({}) ? Quaternion::Identity() : EulerToQuaternion(euler);
 }
 
-void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
-                                            SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
-                                            Vector3 gravitySpeed, Quaternion cameraRotationLocal,
-                                            Vector3 cameraLocalPos, float deltaTime) {
+[[gnu::flatten]] void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting,
+                                                             MulParticleRenderMesh& renderMesh,
+                                                             SubParticleData& particle,
+                                                             const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
+                                                             Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
+                                                             float deltaTime) {
     const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
     const Vector3 tempPos = particle.pos;
     Vector3 tempScale = particle.scale;
@@ -384,10 +388,10 @@ void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting, M
     }
 }
 
-void ParticleCalcUtil::WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
-                                            SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
-                                            Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
-                                            Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime) {
+[[gnu::flatten]] void ParticleCalcUtil::WorldSimulationSpace(
+    const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh, SubParticleData& particle, Vector3 worldScale,
+    Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
+    Vector3 cameraWorldPos, float deltaTime) {
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
     const Vector3 updateStartPos =
         MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
@@ -503,24 +507,31 @@ void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32
                                         Vector3 pos, Vector3 scale, Color vertColor) {
     const MulParticleMeshData* source = renderMesh.meshData;
     if (!source || !source->posPtr || !renderMesh.dataPosPtr) return;
-    const int32_t stride = renderMesh.dataStride;
-    for (int32_t v = 0; v < renderMesh.vertexCount; ++v) {
-        const float* from = source->posPtr + v * source->stride;
-        const Vector3 point = pos + rotMatrix.MultiplyVector(Vector3(from[0], from[1], from[2]) * scale);
-        float* to = renderMesh.dataPosPtr + (offset + v) * stride;
-        to[0] = point.x;
-        to[1] = point.y;
-        to[2] = point.z;
-        Color color = vertColor;
-        if (source->colorPtr) {
-            const float* c = source->colorPtr + v * source->stride;
-            color = color * Color(c[0], c[1], c[2], c[3]);
+    // Taken out first: the vertices are written through pointers that could, for all the compiler knows, reach them.
+    const float *fromPos = source->posPtr, *fromColor = source->colorPtr;
+    float *toPos = renderMesh.dataPosPtr + offset * renderMesh.dataStride,
+          *toColor = renderMesh.dataColorPtr + offset * renderMesh.dataStride;
+    const int32_t fromStride = source->stride, toStride = renderMesh.dataStride, count = renderMesh.vertexCount;
+    // A vertex's three coordinates and four colour channels a register each, every lane taking the products and sums
+    // of `MultiplyVector`, the offset and the tint in their order, so that the bits are those of the scalar formula.
+    const Lanes column0 = LoadLanes(rotMatrix.columns[0]), column1 = LoadLanes(rotMatrix.columns[1]);
+    const Lanes column2 = LoadLanes(rotMatrix.columns[2]);
+    const Lanes origin{pos.x, pos.y, pos.z, 0};
+    const Lanes tint{vertColor.r, vertColor.g, vertColor.b, vertColor.a};
+    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+        const Lanes turned =
+            column0 * (fromPos[0] * scale.x) + column1 * (fromPos[1] * scale.y) + column2 * (fromPos[2] * scale.z);
+        const Lanes point = origin + turned;
+        // Only the three coordinates: what follows them in the vertex is another attribute.
+        std::memcpy(toPos, &point, 2 * sizeof(float));
+        toPos[2] = point[2];
+        Lanes color = tint;
+        if (fromColor) {
+            Lanes own;
+            std::memcpy(&own, fromColor + v * fromStride, sizeof(own));
+            color = color * own;
         }
-        float* out = renderMesh.dataColorPtr + (offset + v) * stride;
-        out[0] = color.r;
-        out[1] = color.g;
-        out[2] = color.b;
-        out[3] = color.a;
+        std::memcpy(toColor, &color, sizeof(color));
     }
 }
 

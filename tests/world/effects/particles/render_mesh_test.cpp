@@ -86,6 +86,52 @@ TEST_F(ParticleRenderMesh, SlotsRepeatTheParticleMeshOverTheCapacity) {
     MulParticleMeshDataPool::Release(data);
 }
 
+TEST_F(ParticleRenderMesh, ASlotIsItsParticleMeshTurnedScaledMovedAndTintedToTheBit) {
+    // A mesh with depth and colours of its own, so that every product and sum of the formula counts.
+    const std::vector<host::VertexAttributeDescriptor> layout{{VertexAttribute::Position, VertexFormat::Float32, 3},
+                                                              {VertexAttribute::Color, VertexFormat::Float32, 4},
+                                                              {VertexAttribute::TexCoord0, VertexFormat::Float32, 2}};
+    const std::vector<float> vertices{-0.5f, -0.3f, 0.7f,  0.9f, 0.1f, 0.3f, 0.7f,  0, 0,  //
+                                      -0.4f, 0.6f,  -0.2f, 0.2f, 0.8f, 0.6f, 0.35f, 0, 1,  //
+                                      0.55f, 0.45f, 0.15f, 0.7f, 0.3f, 0.9f, 1,     1, 1,  //
+                                      0.3f,  -0.7f, -0.9f, 0.1f, 0.6f, 0.4f, 0.55f, 1, 0};
+    const auto quad = MakeRef<RMesh>();
+    quad->SetName("deep");
+    quad->SetVertexBufferParams(4, layout);
+    quad->SetVertexBufferData(vertices);
+    quad->SetIndexBufferParams(6, host::IndexFormat::UInt16);
+    quad->SetIndexBufferData(std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
+    quad->SetSubMesh(0, {.indexStart = 0, .indexCount = 6});
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(quad, "fx", "deep");
+    ASSERT_NE(data, nullptr);
+    MulParticleRenderMesh mesh;
+    mesh.SetMeshData(data, {}, 4, false);
+    const Matrix4x4 turn = Matrix4x4::Rotate(Quaternion::Euler(23.7f, -61.3f, 147.9f));
+    const Vector3 at{1.37f, -2.91f, 0.113f}, scale{0.31f, 1.73f, 0.57f};
+    const Color tint{0.83f, 0.47f, 0.29f, 0.61f};
+    ParticleCalcUtil::CalcVertPosColor(mesh, 2 * 4, turn, at, scale, tint);
+    ParticleCalcUtil::CalcVertUV(mesh, 2 * 4, {0.25f, 0.5f, 3, 7});
+    for (int v = 0; v < 4; ++v) {
+        const float* from = &vertices[v * 9];
+        const Vector3 point = at + turn.MultiplyVector(Vector3(from[0], from[1], from[2]) * scale);
+        const Color color = tint * Color(from[3], from[4], from[5], from[6]);
+        const int slot = (2 * 4 + v) * mesh.dataStride;
+        const float *position = mesh.dataPosPtr + slot, *colour = mesh.dataColorPtr + slot,
+                    *uv = mesh.dataUV0Ptr + slot;
+        EXPECT_EQ(position[0], point.x) << v;
+        EXPECT_EQ(position[1], point.y) << v;
+        EXPECT_EQ(position[2], point.z) << v;
+        EXPECT_EQ(colour[0], color.r) << v;
+        EXPECT_EQ(colour[1], color.g) << v;
+        EXPECT_EQ(colour[2], color.b) << v;
+        EXPECT_EQ(colour[3], color.a) << v;
+        EXPECT_EQ(uv[0], from[7] / 3 + 0.25f) << v;
+        EXPECT_EQ(uv[1], from[8] / 7 + 0.5f) << v;
+    }
+    mesh.Clear();
+    MulParticleMeshDataPool::Release(data);
+}
+
 TEST_F(ParticleRenderMesh, OnlyTheFrameSlotsAreUploadedAndDrawn) {
     MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(MakeQuads(1), "fx", "quad");
     MulParticleRenderMesh mesh;
