@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/logs.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/loop/time.h"
+#include "host/math/lanes.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/runners.h"
@@ -63,6 +65,18 @@ bool IsSame(const Gradient& a, const Gradient& b) {
     };
     return a.mode == b.mode && std::ranges::equal(a.colorKeys, b.colorKeys, isSameColour) &&
            std::ranges::equal(a.alphaKeys, b.alphaKeys, isSameAlpha);
+}
+
+/// `Matrix4x4::MultiplyPoint3x4` of lanes 0 to 2 by the columns of a matrix, each lane summing in its order.
+inline Lanes MultiplyPoint3x4(const FourLanes& columns, Lanes point) {
+    return columns[0] * point[0] + columns[1] * point[1] + columns[2] * point[2] + columns[3];
+}
+
+/// Stored field by field from the registers, without the strip's vertex being put together on the stack first.
+inline void WriteVertex(RGUITrailRenderMesh::Vertex_POS_COLOR_UV0& vertex, Lanes position, Color colour, Vector2 uv) {
+    std::memcpy(static_cast<void*>(&vertex.pos), &position, sizeof(vertex.pos));
+    vertex.color = colour;
+    vertex.uv0 = uv;
 }
 
 /// `TruncatedRemainder(value, 1)`, which leaves a value within (-1, 1) as it is: the colour positions along a trail
@@ -438,11 +452,16 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         for (int i = 0; i < liveCount; ++i) total += points[Wrap(pointHeadIndex - i)].distance;
     }
     float length = 0;
-    Vertex lastLeft{}, lastRight{};
+    // A filler repeats the last pair written, clear; before any, it lies at the origin.
+    int lastPair = -1;
     const auto writeFiller = [&](int pair) {
-        vertices[2 * pair] = {lastLeft.pos, Color::Clear(), lastLeft.uv0};
-        vertices[2 * pair + 1] = {lastRight.pos, Color::Clear(), lastRight.uv0};
+        const Vertex left = lastPair < 0 ? Vertex{} : vertices[2 * lastPair];
+        const Vertex right = lastPair < 0 ? Vertex{} : vertices[2 * lastPair + 1];
+        vertices[2 * pair] = {left.pos, Color::Clear(), left.uv0};
+        vertices[2 * pair + 1] = {right.pos, Color::Clear(), right.uv0};
     };
+    const FourLanes toLocal{LoadLanes(worldToLocal.columns[0]), LoadLanes(worldToLocal.columns[1]),
+                            LoadLanes(worldToLocal.columns[2]), LoadLanes(worldToLocal.columns[3])};
 
     for (int i = 0; i < maxPoints; ++i) {
         if (i >= liveCount) {
@@ -474,11 +493,12 @@ void RGUISRPTrailRenderer::UpdateTrailMesh() {
         const Color colour = colours[i];
         const float alpha = progress * (isZAlpha ? 0.0f : 1.0f) * colour.a;
         const Color shade{colour.r, colour.g, colour.b, alpha};
-        lastLeft = {worldToLocal.MultiplyPoint3x4(point.worldPos - half), shade, {u + uvOffsetX, uvOffsetY}};
-        lastRight = {
-            worldToLocal.MultiplyPoint3x4(point.worldPos + half), shade, {u + uvOffsetX, uvOffsetY + uvScale.y}};
-        vertices[2 * i] = lastLeft;
-        vertices[2 * i + 1] = lastRight;
+        const Lanes at{point.worldPos.x, point.worldPos.y, point.worldPos.z, 0};
+        const Lanes across{half.x, half.y, half.z, 0};
+        WriteVertex(vertices[2 * i], MultiplyPoint3x4(toLocal, at - across), shade, {u + uvOffsetX, uvOffsetY});
+        WriteVertex(vertices[2 * i + 1], MultiplyPoint3x4(toLocal, at + across), shade,
+                    {u + uvOffsetX, uvOffsetY + uvScale.y});
+        lastPair = i;
     }
 
     if (lockRotation) {

@@ -1,5 +1,6 @@
 // The engine's own trails, in the real client: their ring of points, their strip mesh and what they draw.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gmock/gmock.h>
@@ -228,6 +229,44 @@ TEST_F(Trails, TheStripShowsEachChangeOfItsWidthOrColourSettingsAndEachCountAtTh
     const Color before = headColour();
     step();
     EXPECT_GT(std::abs(headColour().r - before.r), 0.005f);
+}
+
+TEST_F(Trails, EachSideOfTheStripIsItsPointMovedAcrossByHalfTheWidthInTheNodesSpaceToTheBit) {
+    WriteTrail("flare", R"({"maxPoints": 10, "minDistance": 0.05, "lifeTime": 100, "baseWidth": 0.37})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    trail.widthCurve = AnimationCurve::Linear(0, 0.3f, 1, 1.1f);
+    // A node turned, scaled and moved, so that every product and sum of its inverse rounds.
+    host::Transform& flare = FlareOf(model);
+    flare.SetEulerAngles({17.3f, -48.1f, 71.9f});
+    flare.SetLocalScale({1.3f, 0.7f, 2.1f});
+    for (int frame = 1; frame <= 25; ++frame) {
+        flare.SetPosition({frame * 0.31f, std::sin(frame * 0.7f), 0.2f * frame});
+        StepFrames();
+    }
+    const int used = trail.GetPointUsedCount();
+    ASSERT_EQ(used, 10);
+    const std::span<const RGUISRPTrailRenderer::TrailPointData> points = trail.GetPoints();
+    const auto head =
+        std::ranges::find_if(points, [&](const auto& point) { return point.worldPos == flare.GetPosition(); });
+    ASSERT_NE(head, points.end());
+    const Matrix4x4 toLocal = flare.GetWorldToLocalMatrix();
+    const auto vertices = trail.GetRenderMesh()->GetVertices();
+    for (int i = 0; i < used; ++i) {
+        const auto& point = points[(head - points.begin() - i + used) % used];
+        const float width =
+            trail.widthCurve.Evaluate(1 - static_cast<float>(i) / static_cast<float>(used - 1)) * trail.baseWidth;
+        const Vector3 half = point.rightDir * (width * 0.5f);
+        const Vector3 left = toLocal.MultiplyPoint3x4(point.worldPos - half);
+        const Vector3 right = toLocal.MultiplyPoint3x4(point.worldPos + half);
+        EXPECT_EQ(vertices[2 * i].pos.x, left.x) << i;
+        EXPECT_EQ(vertices[2 * i].pos.y, left.y) << i;
+        EXPECT_EQ(vertices[2 * i].pos.z, left.z) << i;
+        EXPECT_EQ(vertices[2 * i + 1].pos.x, right.x) << i;
+        EXPECT_EQ(vertices[2 * i + 1].pos.y, right.y) << i;
+        EXPECT_EQ(vertices[2 * i + 1].pos.z, right.z) << i;
+    }
 }
 
 /// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.
