@@ -137,15 +137,4 @@ void RSceneRendererNode::SyncRguiColliderInfo() {
     CopyPose(GetTransform(), collider->GetTransform());
 }
 
-void RSceneRendererNode::Release() {
-    GetMeshRenderer().Clear();
-    if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
-        RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);
-    }
-    mesh = nullptr;
-    GetGameObject().SetActive(false);
-    DetroyRGUIRenderer();
-    DetroyRGUIRMeshCollider();
-}
-
 }  // namespace skiff

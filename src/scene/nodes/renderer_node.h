@@ -108,8 +108,17 @@ public:
         if (meshCollider) SyncRguiColliderInfo();
     }
     /// Empties the shim for its pool: renderer on again, no material and no mesh, host object off, mirrored objects
-    /// gone.
-    void Release();
+    /// gone. Inline, as a switch gives back every node of the scene that it leaves.
+    void Release() {
+        GetMeshRenderer().Clear();
+        if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
+            RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);
+        }
+        mesh = nullptr;
+        GetGameObject().SetActive(false);
+        DetroyRGUIRenderer();
+        DetroyRGUIRMeshCollider();
+    }
 
     RMeshFilter& GetMeshFilter() const { return GetGameObject().GetOrCreateMeshFilter(); }
     RMeshRenderer& GetMeshRenderer() const { return GetGameObject().GetOrCreateMeshRenderer(); }

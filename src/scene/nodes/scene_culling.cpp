@@ -98,7 +98,8 @@ bool RSceneCulling::IsItemVisible(const CullingRenderItem& item) const {
     return !isCullEnable || CalcDistanceVisible(item.cullingDisType, item.postion, centerPosition, 0);
 }
 
-void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
+// Inline, as the first sweep of a switch shows every renderer within distance through it.
+[[gnu::always_inline]] inline void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
     if (item.isActive == isActive) return;
     item.SetIsActive(isActive);
     if (isActive) {

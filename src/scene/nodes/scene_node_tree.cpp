@@ -185,7 +185,8 @@ void RSceneNodeTree::Initialize(RTransform& sceneRoot, const RSceneDataRef& data
     UpdateParentAndChilds();
 }
 
-void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformItem& item) {
+// Inline, as every node of a scene is placed through it, the thousands of renderers first.
+[[gnu::always_inline]] inline void RSceneNodeTree::UpdateNodeTransform(TreeNode& node, const SceneTransformItem& item) {
     const RSceneData& data = *sceneData;
     const Vector4 rotation = data.GetFloat4(item.rotationId);
     node.GetTransform().SetLocalPose(data.GetFloat3(item.positionId),
