@@ -251,11 +251,15 @@ Vector4 MulUVAnimation::GetSheet(float progress) const {
     int32_t frame = FloorToInt(t * static_cast<float>(count));
     if (frame >= count) frame = count - 1;
     frame = std::max(frame, 0);
+    // The particles of a system, taken one after another, mostly stand on the cell of the one before.
+    LastCell& last = lastCell;
+    if (frame == last.frame && tilesX == last.tilesX && tilesY == last.tilesY) return last.sheet;
     const int32_t row = frame / tilesX;
     const int32_t column = frame - row * tilesX;
     const float x = static_cast<float>(tilesX);
     const float y = static_cast<float>(tilesY);
-    return {static_cast<float>(column) / x, static_cast<float>(tilesY - row - 1) / y, x, y};
+    last = {frame, tilesX, tilesY, {static_cast<float>(column) / x, static_cast<float>(tilesY - row - 1) / y, x, y}};
+    return last.sheet;
 }
 
 Vector4 MulUVAnimation::GetSingleRow() const {

@@ -174,6 +174,16 @@ struct MulUVAnimation {
     float cycles = 0;
     bool enable = false;
     bool enableCurve = false;
+
+private:
+    /// The cell that `GetSheet` gave last, with what it was worked out from.
+    struct LastCell {
+        int32_t frame = -1;
+        int32_t tilesX = 0;
+        int32_t tilesY = 0;
+        Vector4 sheet;
+    };
+    mutable LastCell lastCell;
 };
 
 /// Curves for the z and w channels of the first texture coordinate, owned by the UI data file.

@@ -51,6 +51,11 @@ TEST(ParticleModules, SheetCellsRunLeftToRightFromTheTopRow) {
     sheet.lifeCurve = &last;
     sheet.enableCurve = true;
     ExpectNear(sheet.GetSheet(0.1f), {0.75f, 0, 4, 2});
+    // The same frame of another sheet is another cell.
+    sheet.tiles = {2, 4};
+    ExpectNear(sheet.GetSheet(0.1f), {0.5f, 0, 2, 4});
+    sheet.tiles = {8, 1};
+    ExpectNear(sheet.GetSheet(0.1f), {0.875f, 0, 8, 1});
 
     // A record that leaves the tiles out still names a cell of the whole texture, and nothing divides by zero.
     MulUVAnimation bare;
