@@ -81,4 +81,26 @@ inline bool TryGetInverseAffineRows(const Matrix4x4& matrix, FourLanes& rows) {
     return true;
 }
 
+/// Writes a column-major matrix's four rows, that is, its transpose, each straight from its register: a loop over them
+/// would pass them through the stack. Gives the float4 after them.
+[[gnu::always_inline]] inline Vector4* StoreRows(const Matrix4x4& matrix, Vector4* rows) {
+    const auto [first, second, third, fourth] = Transpose(LoadLanes(matrix.columns[0]), LoadLanes(matrix.columns[1]),
+                                                          LoadLanes(matrix.columns[2]), LoadLanes(matrix.columns[3]));
+    StoreLanes(first, rows);
+    StoreLanes(second, rows + 1);
+    StoreLanes(third, rows + 2);
+    return StoreLanes(fourth, rows + 3);
+}
+
+/// Writes the rows of `Matrix4x4::InverseAffine` of `matrix` where they go, without the matrix: zeros when there is no
+/// inverse, as the inverse is then the zero matrix. Gives the float4 after them.
+[[gnu::always_inline]] inline Vector4* StoreInverseAffineRows(const Matrix4x4& matrix, Vector4* rows) {
+    FourLanes inverse{};
+    TryGetInverseAffineRows(matrix, inverse);
+    StoreLanes(inverse[0], rows);
+    StoreLanes(inverse[1], rows + 1);
+    StoreLanes(inverse[2], rows + 2);
+    return StoreLanes(inverse[3], rows + 3);
+}
+
 }  // namespace skiff

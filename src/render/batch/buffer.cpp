@@ -36,7 +36,8 @@ std::vector<Ref<RComputeBuffer>>& GetPool(BatchBufferType form) {
     return form == StructBuffer ? state.structBufferPool : state.cbufferPool;
 }
 
-Ref<RComputeBuffer> TakeGpuBuffer(BatchBufferType form) {
+/// A new buffer holds zeros, and so does a reused one that is to be cleared.
+Ref<RComputeBuffer> TakeGpuBuffer(BatchBufferType form, bool isCleared) {
     std::vector<Ref<RComputeBuffer>>& pool = GetPool(form);
     if (pool.empty()) {
         return MakeRef<RComputeBuffer>(
@@ -46,7 +47,7 @@ Ref<RComputeBuffer> TakeGpuBuffer(BatchBufferType form) {
     static constexpr Vector4 kZeros[kRowCount] = {};
     Ref<RComputeBuffer> buffer = std::move(pool.back());
     pool.pop_back();
-    buffer->SetData(kZeros);
+    if (isCleared) buffer->SetData(kZeros);
     return buffer;
 }
 
@@ -103,6 +104,14 @@ std::shared_ptr<BufferTextureGroupItem> RBatchBufferTextureGroups::GetOrCreateBa
 }
 
 RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID)
+    : RBatchBuffer(bufferType, bufferProperytID, true) {}
+
+RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, std::span<const Vector4> rows)
+    : RBatchBuffer(bufferType, bufferProperytID, rows.size() != kRowCount) {
+    UpdateData(rows, 0, static_cast<int>(rows.size()));
+}
+
+RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, bool isClearedFirst)
     : bufferType(bufferType), bufferProperytID(bufferProperytID), serial(++state.lastSerial) {
     ++RBatchBuffers::totalBufferCount;
     if (bufferType == Texture) {
@@ -110,7 +119,7 @@ RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID)
     } else if (bufferType == NoneBuffer) {
         cacheData = MakeBatchRows();
     } else {
-        cbuffer = TakeGpuBuffer(bufferType);
+        cbuffer = TakeGpuBuffer(bufferType, isClearedFirst);
     }
 }
 

@@ -47,6 +47,9 @@ public:
 class RBatchBuffer {
 public:
     RBatchBuffer(BatchBufferType bufferType, int bufferProperytID);
+    /// The same, given `rows` at once as by `UpdateData(rows, 0, rows.size())`. A whole buffer's worth spares a reused
+    /// buffer the clearing that a new one needs, since every row of it is sent at once.
+    RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, std::span<const Vector4> rows);
     RBatchBuffer(const RBatchBuffer&) = delete;
     RBatchBuffer& operator=(const RBatchBuffer&) = delete;
     ~RBatchBuffer();
@@ -70,6 +73,8 @@ public:
 
 private:
     using HalfRow = std::array<uint16_t, 4>;
+
+    RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, bool isClearedFirst);
 
     void CreateTexture();
     void UploadTexture(std::span<const Vector4> data, int offset, int length);
@@ -102,6 +107,10 @@ public:
     /// In the form that this run uses for the property.
     static std::unique_ptr<RBatchBuffer> CreateBuffer(int bufferProperytID) {
         return CreateBuffer(RBatchCore::GetBufferType(bufferProperytID), bufferProperytID);
+    }
+    /// The same, holding `rows` from its first row on.
+    static std::unique_ptr<RBatchBuffer> CreateBuffer(int bufferProperytID, std::span<const Vector4> rows) {
+        return std::make_unique<RBatchBuffer>(RBatchCore::GetBufferType(bufferProperytID), bufferProperytID, rows);
     }
 };
 

@@ -294,33 +294,6 @@ RBatchRows TryCreateMaterialTextureIndexBuffer(RBatchRendererData& data) {
     return rows;
 }
 
-/// Each row straight from its register: a loop over them would pass them through the stack.
-Vector4* WriteTransposed(Lanes a, Lanes b, Lanes c, Lanes d, Vector4* row) {
-    const auto [first, second, third, fourth] = Transpose(a, b, c, d);
-    StoreLanes(first, row);
-    StoreLanes(second, row + 1);
-    StoreLanes(third, row + 2);
-    return StoreLanes(fourth, row + 3);
-}
-
-/// The rows of `Matrix4x4::InverseAffine`, written where they go. Zeros when the matrix has no inverse.
-Vector4* WriteInverseRows(const Matrix4x4& matrix, Vector4* row) {
-    FourLanes rows;
-    if (!TryGetInverseAffineRows(matrix, rows)) {
-        std::fill_n(row, 4, Vector4());
-        return row + 4;
-    }
-    row = StoreLanes(rows[0], row);
-    row = StoreLanes(rows[1], row);
-    row = StoreLanes(rows[2], row);
-    return StoreLanes(rows[3], row);
-}
-
-Vector4* WritePoseRows(const Matrix4x4& localToWorld, Vector4* row) {
-    const auto& [a, b, c, d] = localToWorld.columns;
-    return WriteTransposed(LoadLanes(a), LoadLanes(b), LoadLanes(c), LoadLanes(d), row);
-}
-
 /// The rows after the pose and its inverse. The skin rows are stored one by one: as a loop they cost twice the
 /// instructions of the four moves.
 void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
@@ -334,8 +307,8 @@ void WriteRecordEnd(const RBatchRendererData& data, Vector4* row) {
 
 void WriteRecord(const PendingRecord& record, Vector4* block) {
     const Matrix4x4& localToWorld = *record.pose;
-    Vector4* row = WritePoseRows(localToWorld, block + record.rows.offset);
-    WriteRecordEnd(*record.data, WriteInverseRows(localToWorld, row));
+    Vector4* row = StoreRows(localToWorld, block + record.rows.offset);
+    WriteRecordEnd(*record.data, StoreInverseAffineRows(localToWorld, row));
 }
 
 /// One coordinate of three axes or positions of four matrices, a register each.
@@ -356,7 +329,8 @@ Lanes Dot(const FourVectors& a, const FourVectors& b) {
 }
 
 /// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane. Each lane does
-/// what `WriteInverseRows` does, in the same order, so the rows are the same. `block` holds the rows of their buffer.
+/// what `StoreInverseAffineRows` does, in the same order, so the rows are the same. `block` holds the rows of their
+/// buffer.
 void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block) {
     std::array<const Matrix4x4*, 4> poses;
     for (std::size_t i = 0; i < 4; ++i) poses[i] = records[i].pose;
@@ -377,7 +351,7 @@ void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block)
 
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& [data, rows, pose] = records[i];
-        Vector4* row = WritePoseRows(*pose, block + rows.offset);
+        Vector4* row = StoreRows(*pose, block + rows.offset);
         if (std::isnormal(determinant[i])) {
             row = StoreLanes(rowsA[i], row);
             row = StoreLanes(rowsB[i], row);

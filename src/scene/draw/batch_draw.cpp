@@ -97,14 +97,6 @@ bool IsMirrored(RTransform& transform, const Matrix4x4& localToWorld) {
                Cross(localToWorld.GetColumn(1).XYZ(), localToWorld.GetColumn(2).XYZ())) < 0;
 }
 
-/// Writes a column-major matrix's four rows, that is, its transpose, float for float, in registers rather than by
-/// gathering each row's floats.
-[[gnu::always_inline]] inline void WriteRows(const Matrix4x4& matrix, Vector4* rows) {
-    const auto [x, y, z, w] = Transpose(LoadLanes(matrix.columns[0]), LoadLanes(matrix.columns[1]),
-                                        LoadLanes(matrix.columns[2]), LoadLanes(matrix.columns[3]));
-    StoreLanes(w, StoreLanes(z, StoreLanes(y, StoreLanes(x, rows))));
-}
-
 /// Writes one item's row block from its kept rows, the rest cleared. The counts are fixed, so the copy is made in
 /// place, a float4 at a time, rather than by a call.
 void CopyRows(std::span<const Vector4> from, Vector4* to) {
@@ -181,9 +173,28 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortK
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = keys[i].item;
 }
 
-/// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
-std::span<Vector4> ClearedStaging() {
+/// The slot of `key` in a table by open addressing whose size is a power of two, or the empty slot where it would go.
+template <class Slot>
+[[gnu::always_inline]] inline Slot& ProbeFor(std::vector<Slot>& table, const RMaterial* key) {
+    const std::size_t mask = table.size() - 1;
+    // Materials made one after another lie a fixed stride apart, which a single product can map to neighbouring slots;
+    // this mixer leaves no such pattern in the low bits.
+    uint64_t mixed = reinterpret_cast<uintptr_t>(key);
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58'476D'1CE4'E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D0'49BB'1331'11EBull;
+    std::size_t slot = static_cast<std::size_t>(mixed ^ (mixed >> 31)) & mask;
+    while (table[slot].material && table[slot].material != key) slot = (slot + 1) & mask;
+    return table[slot];
+}
+
+/// Where a buffer's rows are gathered before they are sent. It holds nothing between calls.
+std::span<Vector4> Staging() {
     static std::array<Vector4, kBufferFloat4Count> staging;
+    return staging;
+}
+
+std::span<Vector4> ClearedStaging() {
+    const std::span<Vector4> staging = Staging();
     ClearRows(staging);
     return staging;
 }
@@ -254,9 +265,10 @@ void RSceneBatchDraw::CalcBatchData(const DrawItem& item) {
 }
 
 void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& localToWorld, RMeshRenderer& renderer) {
+    // The inverse is worked out from the world matrix at hand, to the bit as the transform's own would be, rather than
+    // asked of a transform that would keep it for nothing else.
     Vector4* rows = RowsOf(item).data();
-    WriteRows(localToWorld, rows);
-    WriteRows(item.rendererNode->GetTransform().GetWorldToLocalMatrix(), rows + 4);
+    StoreInverseAffineRows(localToWorld, StoreRows(localToWorld, rows));
     rows[8] = renderer.GetLightmapScaleOffset();
     rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
 }
@@ -277,7 +289,6 @@ void RSceneBatchDraw::CreateDrawList() {
     // Each item writes its rows whole; the slots of nodes drawn otherwise are never read.
     allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size() * kKeptRows)),
                               NativeArrayOptions::UninitializedMemory);
-    // The map's entries stay where they are as it grows.
     const RMaterial* lastMaterial = nullptr;
     JudgedMaterial* lastJudged = nullptr;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -292,10 +303,9 @@ void RSceneBatchDraw::CreateDrawList() {
         // A scene has few materials and many renderers: each material is judged, and its items found, once. Renderers
         // of one material tend to follow one another in the export, so the last material found is tried first.
         if (material != lastMaterial) {
-            const auto [found, isNew] = judgedMaterials.try_emplace(material);
-            if (isNew) found->second.drawnBy = JudgeMaterial(*material);
             lastMaterial = material;
-            lastJudged = &found->second;
+            lastJudged = judgedMaterials.empty() ? nullptr : &ProbeFor(judgedMaterials, material);
+            if (!lastJudged || !lastJudged->material) lastJudged = &JudgeNew(*material);
         }
         JudgedMaterial& judged = *lastJudged;
         if (judged.drawnBy == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
@@ -319,7 +329,24 @@ void RSceneBatchDraw::CreateDrawList() {
         WriteBatchData(item, localToWorld, renderer);
         node.UseBatchDraw();
     }
-    judgedMaterials.clear();
+    std::ranges::fill(judgedMaterials, JudgedMaterial());
+    judgedMaterialCount = 0;
+}
+
+RSceneBatchDraw::JudgedMaterial& RSceneBatchDraw::JudgeNew(const RMaterial& material) {
+    constexpr std::size_t kLeastSlots = 64;
+    if (2 * (judgedMaterialCount + 1) > std::ssize(judgedMaterials)) {
+        std::vector<JudgedMaterial> judged(std::max(kLeastSlots, 2 * judgedMaterials.size()));
+        judged.swap(judgedMaterials);
+        for (const JudgedMaterial& entry : judged) {
+            if (entry.material) ProbeFor(judgedMaterials, entry.material) = entry;
+        }
+    }
+    JudgedMaterial& found = ProbeFor(judgedMaterials, &material);
+    found.material = &material;
+    found.drawnBy = JudgeMaterial(material);
+    ++judgedMaterialCount;
+    return found;
 }
 
 MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling) {
@@ -402,8 +429,7 @@ void RSceneBatchDraw::CreateMaterialBuffers() {
     std::span<Vector4> staging = ClearedStaging();
     int cursor = 0;
     const auto flush = [&] {
-        auto& buffer = materialBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::materialBufferID));
-        Upload(*buffer, staging, 0, kBufferFloat4Count);
+        materialBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::materialBufferID, staging));
         staging = ClearedStaging();
         cursor = 0;
     };
@@ -466,12 +492,12 @@ void RSceneBatchDraw::CalcGroupBatchDrawAndInstance() {
 }
 
 void RSceneBatchDraw::CreateStaticBatchBuffers() {
-    std::span<Vector4> staging = ClearedStaging();
+    // Every row block before the cursor is written whole, so only the rest of the buffer is cleared.
+    const std::span<Vector4> staging = Staging();
     int cursor = 0;
     const auto flush = [&] {
-        auto& buffer = staticBatchBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID));
-        Upload(*buffer, staging, 0, kBufferFloat4Count);
-        staging = ClearedStaging();
+        ClearRows(staging.subspan(static_cast<std::size_t>(cursor)));
+        staticBatchBuffers.emplace_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID, staging));
         cursor = 0;
     };
     for (const auto& group : batchGroupList) {
@@ -492,7 +518,7 @@ void RSceneBatchDraw::CreateStaticBatchBuffers() {
 
 void RSceneBatchDraw::CreateDynamicBatchBuffers() {
     // The rows are written straight into the block that the buffer keeps; what is left past the cursor is cleared
-    // before the whole block is uploaded.
+    // before the buffer is made with the whole block.
     std::span<Vector4> rows;
     int cursor = 0;
     const auto open = [&] {
@@ -500,13 +526,12 @@ void RSceneBatchDraw::CreateDynamicBatchBuffers() {
         item.data = MakeFloat4s(kBufferFloat4Count, NativeArrayOptions::UninitializedMemory);
         item.dataHashCodes = NativeMems::CreateNativeArray<int32_t>(
             kRowsPerBuffer, Allocator::Persistent, NativeArrayOptions::ClearMemory, NativeMems::MemTag::BatchBuffer);
-        item.buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
         rows = item.data.AsSpan();
         cursor = 0;
     };
     const auto flush = [&] {
         ClearRows(rows.subspan(cursor));
-        Upload(*dynamicBuffers.back()->buffer, rows, 0, kBufferFloat4Count);
+        dynamicBuffers.back()->buffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID, rows);
     };
     open();
     allInstanceHashCodes.clear();

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "core/native_mems.h"
@@ -283,10 +282,17 @@ private:
     std::vector<DrawItem*> allDrawDic;
     /// How each material of the scene is drawn, and its items for ordinary and for mirrored renderers.
     struct JudgedMaterial {
+        const RMaterial* material = nullptr;
         DrawnBy drawnBy = DrawnBy::MeshRenderer;
         std::array<MaterialItem*, 2> items{};
     };
-    std::unordered_map<const RMaterial*, JudgedMaterial> judgedMaterials;
+    /// Judges a material of the scene that is not in the table yet, and enters it. What it gives stays until the next
+    /// entry.
+    JudgedMaterial& JudgeNew(const RMaterial& material);
+    /// Open addressing by the material's address, at most half full; the room is kept from one scene to the next. A
+    /// scene's renderers take turns among a few dozen materials, which a lookup finds at its first probe as a rule.
+    std::vector<JudgedMaterial> judgedMaterials;
+    int judgedMaterialCount = 0;
     std::vector<std::unique_ptr<BatchGroupItem>> batchGroupList;
     /// The groups of an earlier scene, emptied, so that the next scene's lists grow into room that they already have.
     std::vector<std::unique_ptr<BatchGroupItem>> spareGroups;
