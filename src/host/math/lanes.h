@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "host/math/matrix.h"
 
@@ -101,6 +102,51 @@ inline bool TryGetInverseAffineRows(const Matrix4x4& matrix, FourLanes& rows) {
     StoreLanes(inverse[1], rows + 1);
     StoreLanes(inverse[2], rows + 2);
     return StoreLanes(inverse[3], rows + 3);
+}
+
+/// One coordinate of three axes or positions of four matrices, a register each.
+struct FourVectors {
+    Lanes x, y, z;
+};
+
+inline FourVectors operator*(const FourVectors& a, Lanes b) {
+    return {a.x * b, a.y * b, a.z * b};
+}
+
+/// Lane by lane as `Cross` and `Dot` work out each component.
+inline FourVectors Cross(const FourVectors& a, const FourVectors& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Lanes Dot(const FourVectors& a, const FourVectors& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+/// `StoreInverseAffineRows` of four matrices at once, one matrix to a lane: each lane does what it does, in the same
+/// order, so the rows are the same.
+inline void StoreFourInverseAffineRows(std::span<const Matrix4x4* const, 4> matrices,
+                                       std::span<Vector4* const, 4> rows) {
+    const auto column = [&](int index) {
+        const FourLanes lanes =
+            Transpose(LoadLanes(matrices[0]->columns[index]), LoadLanes(matrices[1]->columns[index]),
+                      LoadLanes(matrices[2]->columns[index]), LoadLanes(matrices[3]->columns[index]));
+        return FourVectors{lanes[0], lanes[1], lanes[2]};
+    };
+    const FourVectors x = column(0), y = column(1), z = column(2), p = column(3);
+    const FourVectors yz = Cross(y, z);
+    const Lanes determinant = Dot(x, yz);
+    const Lanes scale = Lanes{1, 1, 1, 1} / determinant;
+    const FourVectors a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
+    // Row k of each is that row of matrix k's inverse.
+    const FourLanes rowsA = Transpose(a.x, a.y, a.z, -Dot(a, p));
+    const FourLanes rowsB = Transpose(b.x, b.y, b.z, -Dot(b, p));
+    const FourLanes rowsC = Transpose(c.x, c.y, c.z, -Dot(c, p));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const bool isInvertible = std::isnormal(determinant[i]);
+        StoreLanes(isInvertible ? rowsA[i] : Lanes{}, rows[i]);
+        StoreLanes(isInvertible ? rowsB[i] : Lanes{}, rows[i] + 1);
+        StoreLanes(isInvertible ? rowsC[i] : Lanes{}, rows[i] + 2);
+        StoreLanes(isInvertible ? Lanes{0, 0, 0, 1} : Lanes{}, rows[i] + 3);
+    }
 }
 
 }  // namespace skiff

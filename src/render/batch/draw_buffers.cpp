@@ -311,57 +311,16 @@ void WriteRecord(const PendingRecord& record, Vector4* block) {
     WriteRecordEnd(*record.data, StoreInverseAffineRows(localToWorld, row));
 }
 
-/// One coordinate of three axes or positions of four matrices, a register each.
-struct FourVectors {
-    Lanes x, y, z;
-};
-
-FourVectors operator*(const FourVectors& a, Lanes b) {
-    return {a.x * b, a.y * b, a.z * b};
-}
-
-/// Lane by lane as `Cross` and `Dot` work out each component.
-FourVectors Cross(const FourVectors& a, const FourVectors& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Lanes Dot(const FourVectors& a, const FourVectors& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-/// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane. Each lane does
-/// what `StoreInverseAffineRows` does, in the same order, so the rows are the same. `block` holds the rows of their
-/// buffer.
+/// The records of four renderers, whose inverses are worked out side by side, one matrix to a lane.
 void WriteFourRecords(std::span<const PendingRecord, 4> records, Vector4* block) {
     std::array<const Matrix4x4*, 4> poses;
-    for (std::size_t i = 0; i < 4; ++i) poses[i] = records[i].pose;
-    const auto column = [&](int index) {
-        const FourLanes lanes = Transpose(LoadLanes(poses[0]->columns[index]), LoadLanes(poses[1]->columns[index]),
-                                          LoadLanes(poses[2]->columns[index]), LoadLanes(poses[3]->columns[index]));
-        return FourVectors{lanes[0], lanes[1], lanes[2]};
-    };
-    const FourVectors x = column(0), y = column(1), z = column(2), p = column(3);
-    const FourVectors yz = Cross(y, z);
-    const Lanes determinant = Dot(x, yz);
-    const Lanes scale = Lanes{1, 1, 1, 1} / determinant;
-    const FourVectors a = yz * scale, b = Cross(z, x) * scale, c = Cross(x, y) * scale;
-    // Row k of each is that row of renderer k's inverse.
-    const FourLanes rowsA = Transpose(a.x, a.y, a.z, -Dot(a, p));
-    const FourLanes rowsB = Transpose(b.x, b.y, b.z, -Dot(b, p));
-    const FourLanes rowsC = Transpose(c.x, c.y, c.z, -Dot(c, p));
-
+    std::array<Vector4*, 4> inverseRows;
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto& [data, rows, pose] = records[i];
-        Vector4* row = StoreRows(*pose, block + rows.offset);
-        if (std::isnormal(determinant[i])) {
-            row = StoreLanes(rowsA[i], row);
-            row = StoreLanes(rowsB[i], row);
-            row = StoreLanes(rowsC[i], row);
-            row = StoreLanes(Lanes{0, 0, 0, 1}, row);
-        } else {
-            row = std::fill_n(row, 4, Vector4());
-        }
-        WriteRecordEnd(*data, row);
+        poses[i] = records[i].pose;
+        inverseRows[i] = StoreRows(*records[i].pose, block + records[i].rows.offset);
     }
+    StoreFourInverseAffineRows(poses, inverseRows);
+    for (std::size_t i = 0; i < 4; ++i) WriteRecordEnd(*records[i].data, inverseRows[i] + 4);
 }
 
 RecordSource GetSource(const PendingRecord& record) {

@@ -269,8 +269,26 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
     // asked of a transform that would keep it for nothing else.
     Vector4* rows = RowsOf(item).data();
     StoreInverseAffineRows(localToWorld, StoreRows(localToWorld, rows));
+    WriteLightmapRows(renderer, rows);
+}
+
+void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
     rows[8] = renderer.GetLightmapScaleOffset();
     rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+}
+
+void RSceneBatchDraw::PendingInverses::Add(const Matrix4x4& localToWorld, Vector4* rows) {
+    poses[count] = localToWorld;
+    inverseRows[count] = rows;
+    if (++count < kLanes) return;
+    const std::array<const Matrix4x4*, kLanes> matrices = {&poses[0], &poses[1], &poses[2], &poses[3]};
+    StoreFourInverseAffineRows(matrices, inverseRows);
+    count = 0;
+}
+
+void RSceneBatchDraw::PendingInverses::Finish() {
+    for (std::size_t i = 0; i < count; ++i) StoreInverseAffineRows(poses[i], inverseRows[i]);
+    count = 0;
 }
 
 void RSceneBatchDraw::CreateDrawList() {
@@ -326,9 +344,12 @@ void RSceneBatchDraw::CreateDrawList() {
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
         item.materialItem = materialItem;
         item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
-        WriteBatchData(item, localToWorld, renderer);
+        Vector4* rows = RowsOf(item).data();
+        pendingInverses.Add(localToWorld, StoreRows(localToWorld, rows));
+        WriteLightmapRows(renderer, rows);
         node.UseBatchDraw();
     }
+    pendingInverses.Finish();
     std::ranges::fill(judgedMaterials, JudgedMaterial());
     judgedMaterialCount = 0;
 }

@@ -224,6 +224,21 @@ private:
     void CalcBatchData(const DrawItem& item);
     /// The same from a world matrix and renderer already at hand.
     void WriteBatchData(const DrawItem& item, const Matrix4x4& localToWorld, RMeshRenderer& renderer);
+    /// Rows 8 and 9.
+    static void WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows);
+    /// Items' inverse rows that wait to be worked out four at a time, a matrix to a lane, as a scene's thousands of
+    /// items are made; each holds its world matrix, so that nothing done meanwhile can change it.
+    struct PendingInverses {
+        static constexpr std::size_t kLanes = 4;
+        void Add(const Matrix4x4& localToWorld, Vector4* rows);
+        /// Works out those left one by one, to the same bits.
+        void Finish();
+
+        std::array<Matrix4x4, kLanes> poses;
+        std::array<Vector4*, kLanes> inverseRows{};
+        std::size_t count = 0;
+    };
+    PendingInverses pendingInverses;
     /// The pose that the form without row buffers draws an item with.
     Matrix4x4 LocalToWorld(const DrawItem& item);
     static DrawnBy JudgeMaterial(const RMaterial& material);

@@ -399,6 +399,33 @@ TEST_F(BatchDraw, ARepackedSlotHoldsItsNewOccupantsRowsAndAScenePastItsRenderers
     EXPECT_EQ(RSceneBatchDraw::totalTriangle, 4 * kQuadTriangles) << "a hidden node is still drawn";
 }
 
+TEST_F(BatchDraw, EveryCopysRowsHoldItsWorldMatrixAndItsInverseToTheBit) {
+    // Seven copies, so that rows are worked out both four at a time and one by one; one of them without an inverse.
+    const std::array<Vector3, 7> scales = {Vector3(1, 1, 1),      Vector3(1.5f, 0.7f, 2), Vector3(0.3f, 3, 1.1f),
+                                           Vector3(2, 2, 0.25f),  Vector3(0, 1, 1),       Vector3(1.25f, 0.8f, 0.9f),
+                                           Vector3(0.6f, 1.7f, 1)};
+    std::vector<Renderer> renderers = Grid(static_cast<int>(scales.size()));
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        renderers[i].scale = scales[i];
+        renderers[i].position += Vector3(0.1f * static_cast<float>(i), -0.37f, 0.73f * static_cast<float>(i));
+    }
+    Show(renderers);
+    ASSERT_EQ(InstanceCount(), 1);
+    const RSceneBatchDraw::DrawInstanceItem& instance = *Draw().GetGroups().front()->drawInstanceList.front();
+    const std::span<const Vector4> data = Draw().GetDynamicBuffer(instance.cbufferId).data.AsSpan();
+    const auto bits = [](const Vector4& row) { return std::bit_cast<std::array<uint32_t, 4>>(row); };
+    for (std::size_t copy = 0; copy < instance.drawList.size(); ++copy) {
+        const std::span<const Vector4> rows = data.subspan(instance.cbufferOffset + 13 * copy, 13);
+        const Matrix4x4 pose = instance.drawList[copy]->rendererNode->GetTransform().GetLocalToWorldMatrix();
+        const Matrix4x4 inverse = pose.InverseAffine();
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(bits(rows[row]), bits(pose.GetRow(row))) << "copy " << copy << ", row " << row;
+            EXPECT_EQ(bits(rows[4 + row]), bits(inverse.GetRow(row))) << "copy " << copy << ", inverse row " << row;
+        }
+    }
+    EXPECT_EQ(bits(data[instance.cbufferOffset + 13 * 4 + 4]), bits(Vector4())) << "the flat copy has no inverse";
+}
+
 class PastItsRenderers : public BatchDraw, public testing::WithParamInterface<std::string_view> {};
 
 TEST_P(PastItsRenderers, ASceneGivesBackItsRowsOrDrawsFromThemAloneWithoutRowBuffers) {
