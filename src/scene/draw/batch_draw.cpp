@@ -130,14 +130,19 @@ void CountVisibleCopy(Self::DrawInstanceItem& instance, const DrawItem& item) {
 /// Orders a group's items by mesh id, then by their material's place, keeping node order among equals. The keys are
 /// gathered beside the items, less their least mesh id and material place, so that they take as few bits as the ids
 /// of the group span, and are sorted a digit of those bits at a time from the lowest, each pass stable, so that no
-/// comparison reads two scattered items.
-void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortKey>& keys,
-                           std::vector<Self::SortKey>& spare) {
+/// comparison reads two scattered items. Notes where each run of one mesh and one material ends, as the keys show.
+void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<uint32_t>& runEnds,
+                           std::vector<Self::SortKey>& keys, std::vector<Self::SortKey>& spare) {
     // Flipping the sign bit orders signed ids as unsigned ones.
     constexpr uint32_t kSignBit = 0x8000'0000u;
     // Counts of 2,048 digits stay within the first level of the cache, and two passes cover 22 bits.
     constexpr int kMaxDigitBits = 11;
-    if (list.size() < 2) return;
+    runEnds.clear();
+    // One item, or items of one mesh and material, are one run.
+    const auto oneRun = [&] {
+        if (!list.empty()) runEnds.push_back(static_cast<uint32_t>(list.size()));
+    };
+    if (list.size() < 2) return oneRun();
     keys.resize(list.size());
     uint32_t meshLeast = UINT32_MAX, meshMost = 0, materialLeast = UINT32_MAX, materialMost = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -150,7 +155,7 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortK
     }
     const int materialBits = std::bit_width(materialMost - materialLeast);
     const int bits = std::bit_width(meshMost - meshLeast) + materialBits;
-    if (bits == 0) return;
+    if (bits == 0) return oneRun();
     for (Self::SortKey& key : keys) {
         const uint64_t mesh = (key.order >> 32) - meshLeast;
         const uint64_t material = (key.order & UINT32_MAX) - materialLeast;
@@ -170,7 +175,13 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<Self::SortK
         for (const Self::SortKey& key : keys) spare[starts[(key.order >> shift) & digitMask]++] = key;
         keys.swap(spare);
     }
-    for (std::size_t i = 0; i < list.size(); ++i) list[i] = keys[i].item;
+    // Keys tell the runs apart without reading the items.
+    list[0] = keys[0].item;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        list[i] = keys[i].item;
+        if (keys[i].order != keys[i - 1].order) runEnds.push_back(static_cast<uint32_t>(i));
+    }
+    runEnds.push_back(static_cast<uint32_t>(list.size()));
 }
 
 /// The slot of `key` in a table by open addressing whose size is a power of two, or the empty slot where it would go.
@@ -407,6 +418,7 @@ void RSceneBatchDraw::BatchGroupItem::Clear() {
     drawList.clear();
     drawInstanceList.clear();
     batchDrawList.clear();
+    runEnds.clear();
     renderQueue = 0;
     programHash = 0;
 }
@@ -443,7 +455,8 @@ void RSceneBatchDraw::CreateBatchGroups() {
     });
     // The copies of one mesh and one material lie together; copies of one mesh with other materials of the same
     // program are not instanced with them, since an instance takes its first copy's constants and textures.
-    for (const auto& group : batchGroupList) SortByMeshAndMaterial(group->drawList, sortKeys, spareSortKeys);
+    for (const auto& group : batchGroupList)
+        SortByMeshAndMaterial(group->drawList, group->runEnds, sortKeys, spareSortKeys);
 }
 
 void RSceneBatchDraw::CreateMaterialBuffers() {
@@ -479,13 +492,9 @@ void RSceneBatchDraw::CalcGroupBatchDrawAndInstance() {
     // Visits each run of copies of one mesh and one material, as its group's list from `start` to `end`.
     const auto forEachRun = [&](const auto& visit) {
         for (const auto& group : batchGroupList) {
-            const std::vector<DrawItem*>& list = group->drawList;
-            for (std::size_t start = 0; start < list.size();) {
-                std::size_t end = start + 1;
-                while (end < list.size() && list[end]->sortMeshId == list[start]->sortMeshId &&
-                       list[end]->materialItem == list[start]->materialItem)
-                    ++end;
-                visit(*group, start, end);
+            std::size_t start = 0;
+            for (const uint32_t end : group->runEnds) {
+                visit(*group, start, std::size_t{end});
                 start = end;
             }
         }

@@ -144,6 +144,8 @@ public:
         /// Its instances, which lie in `allDrawInstances`.
         std::vector<DrawInstanceItem*> drawInstanceList;
         std::vector<DrawItem*> batchDrawList;
+        /// Where each run of copies of one mesh and one material in `drawList` ends, in order.
+        std::vector<uint32_t> runEnds;
         int renderQueue = 0;
         int32_t programHash = 0;
     };

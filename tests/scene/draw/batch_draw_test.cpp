@@ -220,6 +220,32 @@ TEST_F(BatchDraw, AGroupListsItsItemsByMeshThenMaterialWithCopiesInNodeOrder) {
     EXPECT_EQ(group.batchDrawList.size(), 2u) << "the two pairs with a single copy";
 }
 
+TEST_F(BatchDraw, TwoHundredMeshesOfTwoCopiesInTurnMakeTwoHundredInstancesInMeshOrder) {
+    // Many runs, whose copies lie far apart in node order.
+    constexpr int kMeshes = 200;
+    std::vector<Renderer> renderers;
+    for (int i = 0; i < 2 * kMeshes; ++i) {
+        const std::string path = Format("scenes/mesh/post{0}.mesh", (i * 7) % kMeshes);
+        if (i < kMeshes) game.Write(Format("assets/{0}.json", path), kTriangle);
+        renderers.push_back({path, "red.mat", {(i % 20 - 9.5f) * 0.6f, (i / 20 - 9.5f) * 0.6f, 10}});
+    }
+    Show(renderers);
+    ASSERT_EQ(Draw().GetGroups().size(), 1u);
+    const auto& group = *Draw().GetGroups()[0];
+    std::vector<const RSceneBatchDraw::DrawItem*> expected;
+    for (const RSceneBatchDraw::DrawItem& item : Draw().GetDrawItems()) expected.push_back(&item);
+    std::ranges::stable_sort(expected, {}, &RSceneBatchDraw::DrawItem::sortMeshId);
+    EXPECT_THAT(group.drawList, ::testing::ElementsAreArray(expected));
+    EXPECT_EQ(Runs(group.drawList), kMeshes);
+    EXPECT_EQ(InstanceCount(), kMeshes);
+    EXPECT_TRUE(group.batchDrawList.empty());
+    for (const auto* instance : group.drawInstanceList) {
+        ASSERT_EQ(instance->drawList.size(), 2u);
+        EXPECT_EQ(instance->drawList[0]->sortMeshId, instance->drawList[1]->sortMeshId);
+        EXPECT_LT(instance->drawList[0], instance->drawList[1]) << "copies in node order";
+    }
+}
+
 TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
     std::vector<Renderer> renderers = Grid(3);
     renderers[2].scale = {-1, 1, 1};
