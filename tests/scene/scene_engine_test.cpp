@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
@@ -9,6 +10,8 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
+#include "pack/byte_writer.h"
+#include "pack/package.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
@@ -76,6 +79,42 @@ std::string Png(int width, int height) {
     }
     const Bytes png = host::EncodePng(image);
     return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+/// Lays out again a file of a section table (an int32 count, then entries that end with an int32 offset, counted from
+/// the end of the table, and an int32 size), each section as `change` makes it from its entry's first int32 and bytes.
+Bytes Relay(ByteSpan file, int entryBytes, const std::function<void(int first, Bytes&)>& change) {
+    MemStream in(file);
+    const int count = in.ReadInt();
+    const int base = 4 + count * entryBytes;
+    pack::ByteWriter table, sections;
+    table.Int(count);
+    for (int i = 0; i < count; ++i) {
+        const int first = in.ReadInt();
+        in.position += entryBytes - 12;
+        const int offset = in.ReadInt(), size = in.ReadInt();
+        Bytes bytes(file.begin() + base + offset, file.begin() + base + offset + size);
+        change(first, bytes);
+        if (entryBytes == 12) table.Int(first);
+        table.Int(sections.Size()).Int(std::ssize(bytes));
+        sections.Raw(bytes);
+    }
+    return table.Raw(sections.View()).Take();
+}
+
+/// Lays out again a section of an int16 count, a uint16 record size and its records, with records `extra` bytes
+/// longer; the last one still ends with its fields.
+void Lengthen(Bytes& section, int extra) {
+    MemStream in(section);
+    const int count = in.ReadShort(), size = in.ReadUShort();
+    pack::ByteWriter out;
+    out.Short(count).UShort(size + extra);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out.Raw(Bytes(extra, 0xEE));
+        const auto begin = section.begin() + 4 + i * size;
+        out.Raw({begin, i + 1 < count ? begin + size : section.end()});
+    }
+    section = out.Take();
 }
 
 class SceneEngine : public ::testing::Test {
@@ -311,6 +350,65 @@ TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {
     int id = 0, width = 0, height = 0, valued = 0;
     RSceneLogicDatas::GetMaxSizeSceneInfo(id, width, height, valued);
     EXPECT_EQ(std::tuple(id, width, height, valued), std::tuple(1001, 5, 1, 3));
+}
+
+TEST_F(SceneEngine, TakesRecordsAndSceneInfosLongerThanTheirFields) {
+    game.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece.starts_with("file/scenes/map/harbour_main")) {
+                // Renderers, effects, cameras, lights, probes and rotating objects: three bytes more a record.
+                bytes = Relay(bytes, 12, [](int type, Bytes& section) {
+                    if ((type >= 6 && type <= 10) || type == 15) Lengthen(section, 3);
+                });
+            } else if (piece == Format("section/{0}", ToUnderlying(pack::Section::RSceneLogicDatas))) {
+                // Scene infos of 22 bytes, of which 18 are read.
+                bytes = Relay(bytes, 8, [](int part, Bytes& section) {
+                    if (part == 0) Lengthen(section, 4);
+                });
+            }
+        };
+    });
+    game.Boot();
+    uint8_t cells[5] = {};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0));
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
+    EXPECT_FALSE(game.log.Has("RSceneData")) << game.log.GetLines().back();
+
+    RSceneNodeTree& tree = Main().Shown().GetNodeTree();
+    std::vector<std::string> tags;
+    for (const auto& node : tree.GetRendererNodes()) tags.push_back(node->GetGameObject().GetTag());
+    EXPECT_THAT(tags, ElementsAre("Quay", "Untagged", "Lamp", "Untagged"));
+    EXPECT_TRUE(tree.GetRendererNodes()[1]->HasHostObject()) << "a linked renderer";
+    ASSERT_NE(Main().Shown().GetHeroLight(), nullptr);
+    EXPECT_NEAR(MainLightDirection(Main().Shown().GetHeroLight()->GetTransform()->GetLocalToWorldMatrix()).y, 1, 1e-5f)
+        << "the light points straight down";
+    const auto lampTurn = [&] {
+        return Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
+    };
+    const float before = lampTurn();
+    StepSeconds(1);
+    EXPECT_NEAR(TruncatedRemainder(lampTurn() - before + 360, 360.0f), 90, 3) << "45 degrees a second, times 2";
+}
+
+TEST_F(SceneEngine, StartsWithTheWalkGridsReadBeforeADamagedPart) {
+    game.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece != Format("section/{0}", ToUnderlying(pack::Section::RSceneLogicDatas))) return;
+            // One scene info more than there are.
+            bytes = Relay(bytes, 8, [](int part, Bytes& section) { section[0] += part == 0 ? 1 : 0; });
+        };
+    });
+    game.Boot();
+    EXPECT_TRUE(game.log.Has("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏"));
+    uint8_t cells[5] = {};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0));
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
 }
 
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
