@@ -290,11 +290,23 @@ struct HandLaidScene {
         add(Id::CharacterLight, W().Byte(1).Float(1.5f).Short(1).Short(0).Short(500).Short(3).Int(77).Take());
         add(Id::RotateThis,
             Records(Id::RotateThis, 8, [](W& out, int i) { out.Short(30 + i).Short(2).Float(i + 0.5f); }));
-        add(Id::PlantsInstance, W().Byte(0).Take());
+        if (!withPlants) {
+            add(Id::PlantsInstance, W().Byte(0).Take());
+            return file.Join();
+        }
+        // Two plant kinds; one area at pool position 3 with a detail of two instances and an empty one.
+        W plants;
+        plants.Byte(1).Int(2).Int(3).Int(7).Int(5).Int(8);
+        plants.Int(1).Int(3).Float(-1).Float(4).Int(2);
+        plants.Int(1).Int(24);
+        for (int i = 0; i < 24; ++i) plants.Float(static_cast<float>(i));
+        plants.Int(0).Int(0);
+        add(Id::PlantsInstance, plants.Take());
         return file.Join();
     }
 
     Id padded = Id::Max;
+    bool withPlants = false;
 };
 
 TEST(SceneData, ReadsAHandLaidFileWhoseRecordsAreLongerThanTheirFields) {
@@ -354,6 +366,28 @@ TEST(SceneData, ReadsAHandLaidFileWhoseRecordsAreLongerThanTheirFields) {
     EXPECT_EQ(data->rotateThiss[1].rotationSpeedRadio, 1.5f);
     EXPECT_EQ(data->needReserveHostGoLinkidSet, (std::unordered_set<int>{10, 20, 30, 31}));
     EXPECT_EQ(data->rscenePlantsData, nullptr);
+}
+
+TEST(SceneData, ReadsHandLaidPlants) {
+    HandLaidScene scene;
+    scene.withPlants = true;
+    test::LogCapture log;
+    const auto data = Read(scene.Lay());
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    ASSERT_NE(data->rscenePlantsData, nullptr);
+    const RScenePlantsData& plants = *data->rscenePlantsData;
+    ASSERT_EQ(plants.resList.size(), 2u);
+    EXPECT_EQ(plants.resList[1].materialId, 5);
+    EXPECT_EQ(plants.resList[1].meshGUIDStrId, 8);
+    ASSERT_EQ(plants.plantsAreaDatas.size(), 1u);
+    const RScenePlantsAreaData& area = plants.plantsAreaDatas[0];
+    EXPECT_THAT(area.areaPos, ElementsAre(3, 6, 9));
+    EXPECT_EQ(area.heightRange.y, 4);
+    ASSERT_EQ(area.detailDatas.size(), 2u);
+    EXPECT_EQ(area.detailDatas[0].index, 1);
+    EXPECT_THAT(area.detailDatas[0].blockInstanceCounts, ElementsAre(2));
+    EXPECT_EQ(area.detailDatas[0].instanceFloats.at(13), 13);
+    EXPECT_TRUE(area.detailDatas[1].blockInstanceCounts.empty());
 }
 
 TEST(SceneData, FailsTheEndCheckOfARecordSectionWhoseLastRecordIsPadded) {
