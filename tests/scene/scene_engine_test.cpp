@@ -6,6 +6,7 @@
 #include "host/math/quaternion.h"
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
@@ -154,6 +155,79 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     EXPECT_EQ(Done(), "harbour_main=true,isle_main=true");
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
+}
+
+/// A switch completes true whatever became of its base assets: one that lacks them, or gets them only in a later
+/// frame, says so once.
+TEST_F(SceneEngine, CompletesASwitchWhoseBaseAssetsFailOrComeLateAndSaysSo) {
+    game.Write("scenes/bare_main.scene.json", R"({"id": 1003, "lightmaps": [{"color": "scenes/lm/i0.png"}],
+        "renderers": [{"mesh": "scenes/mesh/bare/high/rock.mesh", "lightmapIndex": 0}]})");
+    game.Write("assets/scenes/mesh/bare/high/rock.mesh.json", kMesh);
+    game.Write("scenes/late_main.scene.json", R"({"id": 1004,
+        "lightmaps": [{"color": "scenes/late/l0.png", "reduced": "scenes/late/l0_lod.png"}],
+        "renderers": [{"mesh": "scenes/mesh/late/high/rock.mesh", "lightmapIndex": 0}]})");
+    game.Write("assets/scenes/mesh/late/high/rock.mesh.json", kMesh);
+    game.Write("assets/scenes/late/l0.png", Png(32, 32)).Write("assets/scenes/late/l0_lod.png", Png(8, 8));
+    game.Boot();
+
+    // Its lightmaps lack their reduced set: the scene shows all the same.
+    Load("bare_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "bare_main=true");
+    EXPECT_EQ(Main().Shown().GetSceneName(), "bare_main");
+    EXPECT_EQ(game.log.Count("[RSingleScenes] EnterScene，基础资源加载失败，将导致渲染问题: bare_main"), 1);
+    EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "preloaded, it completed within its frame";
+
+    // Entered without its download, the scene's lightmaps are fetched by the switch itself.
+    RSceneDataRef late;
+    RSceneDatas::DownloadSceneData("late_main", LoadPriority::WxSync,
+                                   [&](bool, const RSceneDataRef& data) { late = data; });
+    ASSERT_TRUE(game.Await([&] { return late != nullptr; }));
+    std::vector<bool> entered;
+    RSceneEngine::EnterScene("late_main", late, false, [&](bool isSucc) { entered.push_back(isSucc); });
+    EXPECT_TRUE(entered.empty());
+    ASSERT_TRUE(game.Await([&] { return !entered.empty(); }));
+    EXPECT_THAT(entered, ElementsAre(true));
+    EXPECT_EQ(Main().Shown().GetSceneName(), "late_main");
+    EXPECT_EQ(
+        game.log.Count("[RSingleScenes] EnterScene，BigBug!!! 未能在一帧内完成切场景可能导致问题，请检查: late_main"),
+        1);
+    EXPECT_FALSE(game.log.Has("基础资源加载失败，将导致渲染问题: late_main"));
+}
+
+TEST_F(SceneEngine, UnloadsUnusedHostAssetsOnTheFirstSwitchAndThenAtMostOnceAnInterval) {
+    game.Boot();
+    // Counts the host's unloads while it lives.
+    struct Unloads {
+        Unloads() {
+            host::Scene::OnUnloadUnusedAssets().Add(this, [this] { ++count; });
+        }
+        ~Unloads() { host::Scene::OnUnloadUnusedAssets().RemoveAll(this); }
+        int count = 0;
+    } unloads;
+    ASSERT_EQ(game.Run("RSceneEngine.SetUnloadUnusedAssetsTime(20)"), "");
+    for (const std::string_view name : {"harbour_main", "isle_main"}) {
+        bool isDone = false;
+        RSceneEngine::GetOrCreateSceneDownloader(name).DownloadScene(name, [&](bool) { isDone = true; });
+        ASSERT_TRUE(game.Await([&] { return isDone; })) << name;
+    }
+    const int before = unloads.count;
+    // Preloaded, a switch completes within its frame; only the first load waits a frame for the empty scene.
+    const auto enter = [&](std::string_view name) {
+        Load(name);
+        EXPECT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        return unloads.count - before;
+    };
+    EXPECT_EQ(enter("harbour_main"), 1);
+    EXPECT_EQ(enter("isle_main"), 1);
+    StepSeconds(15);
+    EXPECT_EQ(enter("harbour_main"), 1);
+    StepSeconds(6);
+    EXPECT_EQ(enter("isle_main"), 2);
+    EXPECT_EQ(enter("harbour_main"), 2);
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('isle_main', function(ok) uiDone = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiDone"));
+    EXPECT_EQ(unloads.count - before, 3) << "the holder of the UI scene unloads on its own first switch";
 }
 
 TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
