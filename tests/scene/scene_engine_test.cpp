@@ -157,6 +157,27 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 
+TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgainNextTime) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "scenes/map/isle_main", .status = 404});
+    game.Boot();
+    Load("isle_main");
+    std::vector<std::pair<std::string, bool>> stolen;
+    RSceneDatas::StealDownload("isle_main",
+                               [&](const std::string& name, bool isSucc) { stolen.emplace_back(name, isSucc); });
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "isle_main=false");
+    EXPECT_THAT(stolen, ElementsAre(std::pair(std::string("isle_main"), false))) << "one download for both";
+    EXPECT_TRUE(game.log.Has("[RSceneDownloader] DownloadSceneData，场景数据加载失败, 请确保Scene名字以_Main结尾, "));
+    EXPECT_TRUE(game.log.Has("scenes/map/isle_main_"));
+    EXPECT_TRUE(game.log.Has("[RSceneLoads] DownloadScene, 场景基础资源下载失败, isle_main, False"));
+    EXPECT_FALSE(RSceneEngine::IsEmptySceneCreated());
+
+    game.GetServer().ClearFaults();
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "isle_main=false,isle_main=true");
+}
+
 /// A switch completes true whatever became of its base assets: one that lacks them, or gets them only in a later
 /// frame, says so once.
 TEST_F(SceneEngine, CompletesASwitchWhoseBaseAssetsFailOrComeLateAndSaysSo) {
