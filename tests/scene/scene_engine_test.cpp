@@ -129,12 +129,15 @@ TEST_F(SceneEngine, LoadsOneAfterAnotherThroughTheRingOfTwo) {
     EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1);
 }
 
-TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupEnds) {
+TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupAndLoadEnds) {
     game.Boot();
     RSceneEngine::isLog = true;
     Load("harbour_main");
+    Load("isle_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     RSceneEngine::isLog = false;
+    EXPECT_EQ(game.log.Count("[RSceneLoads] 启动加载下一个正在等待的场景："), 1);
+    EXPECT_TRUE(game.log.Has("[RSceneLoads] 启动加载下一个正在等待的场景：isle_main,  1"));
     EXPECT_TRUE(game.log.Has("[Rscene] 开始加载场景基础资源， harbour_main, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，lightmap, True, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，sceneMesh, True, "));
