@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/system_infos.h"
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
@@ -14,6 +15,7 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
+#include "render/pipeline/base_context.h"
 #include "scene/index/logic_datas.h"
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
@@ -452,7 +454,9 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     const auto stop = [&](bool isStop) { switches.push_back(isStop); };
     EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "before the first load of the run";
 
-    ASSERT_EQ(game.Run("function RsceneEngine_GetSceneName(id) return id == 1002 and 'isle_main' or nil end"), "");
+    ASSERT_EQ(game.Run("function RsceneEngine_GetSceneName(id) "
+                       "return id == 1002 and 'isle_main' or id == 9 and 'nowhere_main' or nil end"),
+              "");
     Load("harbour_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     RSceneEngine::SetGetSceneNameAction([&](int id) -> std::optional<std::string> {
@@ -464,11 +468,42 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     ASSERT_TRUE(game.Await([&] { return switches.size() == 2; }));
     EXPECT_THAT(switches, ElementsAre(true, false));
     EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "downloaded: delivered at once";
+    // A scene whose preload failed is as finished: its message is delivered once the failure is known.
+    EXPECT_TRUE(RSceneEngine::TryStopMsgForLoadScene(1100, 9, stop));
+    EXPECT_THAT(switches, ElementsAre(true, false, true, false));
+    EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 9, stop));
 
     // Now preloaded, the switch completes within its frame.
     Load("isle_main");
     EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景"));
+}
+
+TEST_F(SceneEngine, AnswersThePipelinesOnlyOnceStartedAndCullsInShadersOnlyFromBundles) {
+    BasePipelineContext mainCamera, otherCamera, uiCamera;
+    mainCamera.isMainCamera = true;
+    uiCamera.isUISceneCamera = true;
+    ASSERT_FALSE(RSceneEngine::IsInitialized());
+    EXPECT_EQ(RSceneEngine::GetAttributeFlag(mainCamera), AttributeFlag{});
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(0, 0, 0, 9999));
+
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    for (const BasePipelineContext* context : {&mainCamera, &otherCamera, &uiCamera}) {
+        EXPECT_EQ(RSceneEngine::GetAttributeFlag(*context), AttributeFlag::None);
+    }
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(RSceneEngine.GetLinkTransform('skiff_mooring')); "
+                       "RSceneEngine.SetCullingDistanceFactor(2)"),
+              "");
+    const bool isAssetBundle = std::exchange(SystemInfos::s_isAssetBundle, true);
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(3, 0, 4, 2));
+    EXPECT_EQ(game.Run("RSceneEngine.SetCullEnable(false, true)"), "");
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(3, 0, 4, 9999));
+    EXPECT_EQ(game.Run("RSceneEngine.SetCullEnable(true, true)"), "");
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(0, 0, 0, 9999)) << "nothing culls outside bundles";
+    SystemInfos::s_isAssetBundle = isAssetBundle;
 }
 
 /// The id that the host gives its next object: every object made in between moves it on.
