@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
@@ -11,6 +12,7 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
+#include "loading/string_pool.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
@@ -411,6 +413,44 @@ TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {
     int id = 0, width = 0, height = 0, valued = 0;
     RSceneLogicDatas::GetMaxSizeSceneInfo(id, width, height, valued);
     EXPECT_EQ(std::tuple(id, width, height, valued), std::tuple(1001, 5, 1, 3));
+}
+
+TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneDataRef before;
+    ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", before));
+
+    // The harbour's entry laid out again: its name's and md5's string ids, and a size left unknown.
+    const std::vector<serve::LoggedRequest> requests = game.GetServer().GetRequests("scenes/map/harbour_main_");
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& target = requests[0].target;
+    const size_t md5At = target.find("harbour_main_") + std::string_view("harbour_main_").size();
+    const std::string md5 = target.substr(md5At, target.find(".txt") - md5At);
+    const auto idOf = [](std::string_view text) {
+        for (int id = 0; id < StringPool::GetCount(); ++id) {
+            if (StringPool::GetString(id) == text) return id;
+        }
+        return -1;
+    };
+    const int32_t section[] = {1, idOf("harbour_main"), idOf(md5), 0};
+    ASSERT_GE(section[1], 0);
+    ASSERT_GE(section[2], 0) << md5;
+    MemStream stream(ByteSpan(reinterpret_cast<const uint8_t*>(section), sizeof(section)));
+    RSceneDatas::ReadDataInBuffer(stream, 0, sizeof(section));
+    EXPECT_EQ(RSceneDatas::GetSceneCount(), 1);
+    RSceneDataRef held;
+    EXPECT_FALSE(RSceneDatas::TryGetSceneData("harbour_main", held));
+
+    RSceneDataRef after;
+    RSceneDatas::DownloadSceneData("harbour_main", LoadPriority::WxSync,
+                                   [&](bool, const RSceneDataRef& data) { after = data; });
+    ASSERT_TRUE(game.Await([&] { return after != nullptr; }));
+    EXPECT_NE(after, before) << "read from its file once more";
+    EXPECT_EQ(after->sceneName, "harbour_main");
+    ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", held));
+    EXPECT_EQ(held, after);
 }
 
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
