@@ -5,6 +5,7 @@
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
+#include "host/gfx/property_block.h"
 #include "host/math/quaternion.h"
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
@@ -13,6 +14,7 @@
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
 #include "loading/string_pool.h"
+#include "render/batch/global_buffers.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
@@ -203,6 +205,7 @@ TEST_F(SceneEngine, CompletesASwitchWhoseBaseAssetsFailOrComeLateAndSaysSo) {
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     EXPECT_EQ(Done(), "bare_main=true");
     EXPECT_EQ(Main().Shown().GetSceneName(), "bare_main");
+    EXPECT_TRUE(game.log.Has("[SceneLightmap] 资源需要重新提取, 否则将影响渲染效果! bare_main"));
     EXPECT_EQ(game.log.Count("[RSingleScenes] EnterScene，基础资源加载失败，将导致渲染问题: bare_main"), 1);
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "preloaded, it completed within its frame";
 
@@ -285,11 +288,22 @@ TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
     ASSERT_EQ(lighting.lightmaps.size(), 2u);
     EXPECT_TRUE(lighting.lightmaps[1].shadowMask);
 
-    // The light points straight down.
+    // The light points straight down, in moonlight at half its intensity, for both renderers' shaders.
     ASSERT_NE(harbour.GetHeroLight(), nullptr);
-    const Vector4 direction = MainLightDirection(harbour.GetHeroLight()->GetTransform()->GetLocalToWorldMatrix());
-    EXPECT_NEAR(direction.y, 1, 1e-5f);
-    EXPECT_NEAR(direction.x, 0, 1e-5f);
+    const auto global = [](std::string_view name) {
+        const host::PropertyValue* value = host::ShaderGlobals::Get().Find(host::PropertyToId(name));
+        return value ? value->vector : Vector4(-1, -1, -1, -1);
+    };
+    const auto expectNear = [](Vector4 actual, Vector4 expected, std::string_view what) {
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << ", " << i;
+    };
+    for (const auto& [name, row, expected] :
+         {std::tuple("_LightData", RBatchGlobalBuffers::LightData, Vector4(0, 0, 1, 0)),
+          std::tuple("_MainLightDirection", RBatchGlobalBuffers::MainLightDirection, Vector4(0, 1, 0, 0)),
+          std::tuple("_MainLightColor", RBatchGlobalBuffers::MainLightColor, Vector4(0.3f, 0.35f, 0.5f, 0.5f))}) {
+        expectNear(global(name), expected, name);
+        expectNear(RBatchGlobalBuffers::GetRow(row), expected, name);
+    }
 
     Load("isle_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
