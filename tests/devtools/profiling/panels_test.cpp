@@ -398,6 +398,20 @@ TEST_F(VerifyPanelTest, AnActorTemplateStandsAtTheScenesFocusUnderTheSceneObject
     EXPECT_TRUE(ClickLabelled("结束Prefab"));
 }
 
+TEST_F(VerifyPanelTest, ClosingThePanelLeavesItsButtonsShown) {
+    Open();
+    ASSERT_TRUE(ClickLabelled("关闭Verify"));
+    StepFrames(1);
+    EXPECT_TRUE(ButtonLabelled("打开Verify"));
+    EXPECT_TRUE(ButtonLabelled("PauseOrNext"));
+    EXPECT_TRUE(ButtonLabelled("开始Prefab检测"));
+    EXPECT_TRUE(ButtonLabelled("开始Scene检测"));
+    ASSERT_TRUE(ClickLabelled("打开Verify"));
+    StepFrames(1);
+    EXPECT_EQ(std::ranges::count_if(Buttons(), [](RGUINode* button) { return LabelOf(button) == "PauseOrNext"; }), 1)
+        << "opening again makes no second set";
+}
+
 TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirstScene) {
     Open();
     ASSERT_TRUE(ClickLabelled("开始Prefab检测"));

@@ -264,8 +264,8 @@ void WebGLVerifyProfiles::Start() {
 }
 
 void WebGLVerifyProfiles::Stop(ReportCallback callback) {
+    // The buttons stay; a walk stands still until the panel opens again.
     isOpen = false;
-    view.SetActive(false);
     if (callback) callback(true, "");
 }
 
