@@ -412,6 +412,26 @@ TEST_F(VerifyPanelTest, ClosingThePanelLeavesItsButtonsShown) {
         << "opening again makes no second set";
 }
 
+TEST_F(VerifyPanelTest, TheFilesLeftByAWalkThatAGameStopDroppedGoToTheNextWalk) {
+    Open();
+    ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
+    WebGLProfiles::OnGameStop();
+    WebGLProfiles::OpenProfile();
+    Verify().Start();
+    Verify().OnClickPrefabBtn();
+    ASSERT_TRUE(Verify().GetPrefabWalk().IsOpen());
+    std::vector<float> ours;
+    ASSERT_TRUE(AwaitFrames([&] {
+        for (const auto& item : Verify().GetPrefabWalk().GetWaitDestroyGos()) {
+            const bool isOurs = item.go && item.go->GetName().find("(ProfileVerify) abName:v") != std::string::npos;
+            if (isOurs && std::ranges::find(ours, item.destroyTime) == ours.end()) ours.push_back(item.destroyTime);
+        }
+        host::Clock::Advance(0.5);
+        return Verify().GetProfileState() == WebGLVerifyProfiles::ProfileState::None;
+    }));
+    EXPECT_EQ(ours.size(), 12u) << "the dropped walk's files, then the new walk's own";
+}
+
 TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirstScene) {
     Open();
     ASSERT_TRUE(ClickLabelled("开始Prefab检测"));

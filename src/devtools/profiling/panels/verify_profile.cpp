@@ -89,11 +89,15 @@ void WebGLVerifyPrefabProfile::Start(IText* text, std::function<void()> callback
     BeginErrorLogRun("======================开始Prefab检测======================");
 }
 
+void WebGLVerifyPrefabProfile::ForgetQueue() {
+    verifyQueue.clear();
+    verifyingItem.reset();
+}
+
 void WebGLVerifyPrefabProfile::Stop() {
     isOpen = false;
     isPauseOrNext = false;
-    verifyQueue.clear();
-    verifyingItem.reset();
+    ForgetQueue();
     // What still waits stays in the scene: the walk only lets go of it.
     waitDestroyGoQuue.clear();
     EndErrorLogRun("======================结束Prefab检测======================");
