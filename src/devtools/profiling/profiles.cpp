@@ -116,6 +116,7 @@ void WebGLProfiles::OnGameStop() {
 void WebGLProfiles::ForgetSettings() {
     OnGameStop();
     hub = {};
+    WebGLUIProfile::ForgetOpenViews();
     WebGLVerifyPrefabProfile::ForgetQueue();
 }
 

@@ -209,6 +209,25 @@ TEST(UiRecorder, CountsVisitsOfViewsAndGivesDrawCallsToTheFrontOne) {
 namespace skiff {
 namespace {
 
+TEST(UiRecorder, ViewsOpenAtAGameStopStayInTheSharedListBehindTheNextRecordersOwn) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLUIProfile>().Start();
+    WebGLProfiles::OnOtherEvent("OpenView Bag");
+    WebGLProfiles::OnGameStop();
+    WebGLProfiles::OpenProfile();
+    auto& ui = WebGLProfiles::GetProfile<WebGLUIProfile>();
+    ui.Start();
+    WebGLProfiles::OnOtherEvent("OpenView Shop");
+    ASSERT_EQ(WebGLUIProfile::GetOpenViewList().size(), 2u);
+    EXPECT_EQ(WebGLUIProfile::GetOpenViewList()[0]->name, "Bag");
+    ui.RecordGLRenderInfo(4);  // to the front view, Shop
+    WebGLProfiles::OnOtherEvent("CloseView Shop");
+    WebGLProfiles::OnOtherEvent("CloseView Bag");  // the dropped recorder's: not open for this one
+    EXPECT_EQ(ui.BuildReport(), "name, openCount, totalTime(s), dc\nShop,1,0,4\n");
+    EXPECT_EQ(WebGLUIProfile::GetOpenViewList().size(), 1u);
+}
+
 TEST(SceneRecorder, KeepsTheBestFiguresOfEachScenesVisits) {
     test::ReportServer server;
     WebGLProfiles::OpenProfile();
