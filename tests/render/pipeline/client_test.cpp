@@ -55,7 +55,10 @@ TEST_F(ClientTest, ScriptsSwitchBloomAndScaleTheSceneBeforeAndAfterARestart) {
 
         ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
         EXPECT_GT(ui.Screenshot("pipeline_client").GetPixel(184, 120).r, 40);
-        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); LuaCall.SetMainCameraScale(0.33)"), "");
+        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); snapshot:SetSceneVolumeAssetName('missing.asset')"),
+                  "");
+        EXPECT_TRUE(ui.log.Has("SetVolumeAssetName，找不到对应的VolumeSetting，将导致后处理失败: missing.asset"));
+        ASSERT_EQ(ui.Run("LuaCall.SetMainCameraScale(0.33)"), "");
         EXPECT_LT(CountPixels(ui.Screenshot(), kWhite), kSquare);
         EXPECT_THAT(ReadPixel(160, 120), IsColor(kWhite));
         EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue, 0), 20 * 20);
