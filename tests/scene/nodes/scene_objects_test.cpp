@@ -389,6 +389,22 @@ TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedSce
     EXPECT_EQ(Node(2).GetMesh(), nullptr);
 }
 
+TEST_F(SceneObjects, LogsAMeshThatItsBundleCannotGiveAndLeavesTheRendererWithoutOne) {
+    game.Write("scenes/odd_main.scene.json",
+               R"({"id": 2003, "renderers": [{"mesh": "scenes/mesh/odd/flat/flat.png", "material": "stone.mat",
+                   "cullingDistance": "CullNone"}], "emptys": [{"link": "focus"}]})");
+    game.Write("assets/scenes/mesh/odd/flat/flat.png", Png(4, 4, {90, 90, 90, 255}));
+    game.Boot();
+    Load("odd_main");
+    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    ASSERT_TRUE(game.Await([&] { return game.log.Has("加载mesh失败"); }));
+    EXPECT_TRUE(game.log.Has("[RsceneMeshs] UpdateLoading，加载mesh失败 scenes/mesh/odd/flat,"));
+    StepFrames(3);
+    EXPECT_EQ(Node(0).GetMesh(), nullptr);
+    EXPECT_EQ(meshs.GetWaitReadCount(), 0) << "taken off its read list";
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/odd/flat"), nullptr) << "its one asset was read, so the bundle goes";
+}
+
 TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {
     game.Boot();
     Load("town_main");
