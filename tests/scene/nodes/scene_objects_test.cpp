@@ -195,6 +195,34 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     EXPECT_EQ(pooled->mesh.Get(), Node(1).GetMesh());
 }
 
+TEST_F(SceneObjects, AMaterialWaitsWhileAShownRendererNeedsItAndIsCancelledWithTheLastOne) {
+    game.Boot();
+    Load("town_main");
+    using LoadState = RSceneMaterials::LoadState;
+    RSceneMaterials materials;
+    materials.Initialize(Shown());
+    RMaterial* stone = Node(1).GetMeshRenderer().GetSharedMaterial();
+    ASSERT_NE(materials.GetItem(stone), nullptr);
+    const auto state = [&] { return materials.GetItem(stone)->loadState; };
+    // The crate and the barrel are both of stone.
+    RSceneCulling::CullingRenderItem crate, barrel;
+    crate.renderer = &Node(1);
+    barrel.renderer = &Node(2);
+    materials.TryLoadMaterial(crate);
+    materials.TryLoadMaterial(barrel);
+    EXPECT_EQ(state(), LoadState::WaitLoad);
+    EXPECT_EQ(materials.GetWaitLoadCount(), 1);
+    EXPECT_FALSE(crate.isMaterialCanRendering) << "the reduced phase has not succeeded";
+    materials.TryCancelLoadMaterial(crate);
+    EXPECT_EQ(state(), LoadState::WaitLoad) << "the barrel still needs it";
+    materials.TryCancelLoadMaterial(barrel);
+    EXPECT_EQ(state(), LoadState::LoadBeCancel);
+    materials.TryLoadMaterial(crate);
+    EXPECT_EQ(state(), LoadState::WaitLoad);
+    EXPECT_EQ(materials.GetWaitLoadCount(), 1) << "queued again, once";
+    materials.Release();
+}
+
 TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
     game.Boot();
     Load("town_main");
