@@ -1,11 +1,14 @@
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "app/client.h"
 #include "app/game_root.h"
+#include "app/lua/game_script.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
+#include "host/loop/quit_watch.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/prefs/folders.h"
@@ -17,6 +20,8 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kBadUsage = 2;
 constexpr int kMaxWindowSide = 16384;
+/// Begins the client's last line when a script failed; `./run` looks for it.
+constexpr const char* kScriptFailed = "A script of the game failed: ";
 
 struct CommandLine {
     Client::Options client{.dataFolder = host::Folders::GetDefaultPersistent()};
@@ -80,25 +85,34 @@ CommandLine ParseOrExit(int argc, char** argv) {
 }
 
 bool IsOver(const CommandLine& line) {
-    if (host::Application::IsQuitRequested()) return true;
+    if (host::Application::IsQuitRequested() || host::QuitWatch::IsQuitAsked()) return true;
     if (!line.frames && !line.seconds) return false;
     return (!line.frames || host::Time::GetFrameCount() >= *line.frames) &&
            (!line.seconds || host::Clock::Now() >= *line.seconds);
 }
 
 int Play(const CommandLine& line) {
-    if (!host::Window::Open(line.window) || !RunGuarded([&] { Client::Start(line.client); })) return kFailure;
+    // Before the window, whose library would take the signals otherwise. With --frames as well, the frames decide.
+    host::QuitWatch::Start(line.frames ? std::nullopt : line.seconds);
+    if (!host::Window::Open(line.window) || !RunGuarded([&] { Client::Start(line.client); })) {
+        host::QuitWatch::Stop();
+        return kFailure;
+    }
     host::Application::SetUncapped(line.isUncapped);
     while (!IsOver(line)) {
         host::Loop::Step();
         host::Loop::Pace();
     }
+    host::QuitWatch::Stop();
 
     const bool isPictureLost = !line.screenshot.empty() && !host::Graphics::SaveScreenshot(line.screenshot);
     if (isPictureLost) Log::Error("Cannot write {0}", line.screenshot);
     Client::Quit();
+    // Said last, where whoever started the client looks, since a game whose scripts fail mostly goes on drawing.
+    const std::string& scriptError = GameScript::GetFirstError();
+    if (!scriptError.empty()) std::fprintf(stderr, "%s%s\n", kScriptFailed, scriptError.c_str());
     return host::Application::GetExitStatus().value_or(
-        GameRoot::HasEntryScriptSucceeded() && !isPictureLost ? 0 : kFailure);
+        GameRoot::HasEntryScriptSucceeded() && scriptError.empty() && !isPictureLost ? 0 : kFailure);
 }
 
 }  // namespace

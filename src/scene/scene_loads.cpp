@@ -42,7 +42,13 @@ void Finish(const std::shared_ptr<LoadSceneItem>& item, LoadState end, bool isSu
             Log::Error("[RSceneLoads] 场景加载回调出错: {0}, {1}", item->sceneName, error.what());
         }
     }
-    if (state.isInitialized) StartHead();
+    if (!state.isInitialized) return;
+    if (RSceneEngine::isLog && !state.loadSingleModeQueue.empty() &&
+        state.loadSingleModeQueue.front()->loadState == LoadState::None) {
+        RSceneEngine::DebugLog(Format("[RSceneLoads] 启动加载下一个正在等待的场景：{0},  {1}",
+                                      state.loadSingleModeQueue.front()->sceneName, state.loadSingleModeQueue.size()));
+    }
+    StartHead();
 }
 
 void OnEntered(const std::shared_ptr<LoadSceneItem>& item, const RSceneDataRef& data, bool isSucc) {
@@ -86,10 +92,6 @@ void StartHead() {
     if (state.loadSingleModeQueue.empty()) return;
     const std::shared_ptr<LoadSceneItem> item = state.loadSingleModeQueue.front();
     if (item->loadState != LoadState::None) return;
-    if (RSceneEngine::isLog && state.loadSingleModeQueue.size() > 1) {
-        RSceneEngine::DebugLog(Format("[RSceneLoads] 启动加载下一个正在等待的场景：{0},  {1}", item->sceneName,
-                                      state.loadSingleModeQueue.size()));
-    }
     item->loadState = LoadState::Loading;
     WebGLProfiles::OnLoadSceneBegin(item->sceneName);
     if (RSceneEngine::isLog) {

@@ -9,7 +9,9 @@
 #include "core/logs.h"
 #include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
+#include "host/loop/quit_watch.h"
 #include "host/loop/time.h"
+#include "host/lua/limits.h"
 #include "host/lua/stack.h"
 #include "loading/login_log.h"
 #include "object/object_engine.h"
@@ -18,9 +20,16 @@
 namespace skiff {
 namespace {
 
+std::string& FirstError() {
+    static std::string first;
+    return first;
+}
+
 /// A message gets its traceback the first time, and is then counted against the limits on Lua errors.
 void ReportLuaError(const lua::Failure& failure) {
     const std::string& message = failure.message;
+    if (FirstError().empty())
+        FirstError() = message.empty() ? "an error without a message" : message.substr(0, message.find('\n'));
     if (failure.traceback.empty() || !WebGLLogs::IsCanThrowDetailLuaException(message)) {
         return WebGLLogs::LogLuaError(message, message, true);
     }
@@ -52,10 +61,22 @@ GameScript::GameScript()
              .enumKey = EnumSettings::FindKey,
              .onUnknownEnum = EnumSettings::ReportMissingKey}) {
     LuaReRegister::Register(state);
+    host::QuitWatch::SetInterrupt(
+        this, [this] { lua::Interrupt(state); }, [this] { lua::EndInterrupt(state); });
+}
+
+GameScript::~GameScript() {
+    host::QuitWatch::ForgetInterrupt(this);
+}
+
+const std::string& GameScript::GetFirstError() {
+    return FirstError();
 }
 
 bool GameScript::StartGame() {
     WebGLLoginLog::LogStep("[GameRoot] StartGame Start");
+    // Before any script runs, since only code compiled after it checks for an interrupt.
+    lua::MakeInterruptible(state);
     state.OpenExtensions();
     LuaLog::OpenLibs(state);
     state.SetGlobal("AddLuaBundle", state.GetGlobal("package.loaded"));

@@ -15,8 +15,11 @@ namespace skiff {
 /// Destroying this closes the state, so never do that from inside a call from Lua.
 class GameScript {
 public:
-    /// Only the base libraries are open until `StartGame`.
+    /// Only the base libraries are open until `StartGame`. A quit asked while a script holds the frame interrupts it.
     GameScript();
+    ~GameScript();
+    GameScript(const GameScript&) = delete;
+    GameScript& operator=(const GameScript&) = delete;
 
     lua::State& GetState() { return state; }
     bool IsStarted() const { return isStarted; }
@@ -50,6 +53,9 @@ public:
     void LuaPlayAudio(std::string_view bundleName, std::string_view assetName) {
         Call(Entry::PlayAudio, bundleName, assetName);
     }
+
+    /// The first line of the first error that a script of this run raised, or the empty text.
+    static const std::string& GetFirstError();
 
     static bool IsLua53() { return false; }
     /// Whether a bundle holds a file shows only when it is read.

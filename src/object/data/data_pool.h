@@ -6,9 +6,10 @@
 
 namespace skiff {
 
-/// The framing that all data pools share: each record is an int32 length, then its fields. A record whose fields end
-/// before or after its length is reported under the pool's class tag, and the next one is read from where its length
-/// says; what was read stays in use.
+/// The framing that all data pools share: each record is an int32 length, then its fields. The next record is read
+/// from where the length says, so that a record may hold fields that this reader skips; a record whose fields run past
+/// its length, or a last record whose fields do not end at the section's end, is reported under the pool's class tag.
+/// What was read stays in use.
 class ComDataPoolBase : public IRGUIComDataPool {
 public:
     void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) final;

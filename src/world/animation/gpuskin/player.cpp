@@ -166,7 +166,8 @@ void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, con
     const RGUIEntity* entity = player.node ? player.node->entity : nullptr;
     if (!entity) return;
     const int prefabID = WrapAdd(entity->GetTreeId(), WrapMul(entity->GetRguiDataId(), kTemplateIdPerFile));
-    if (RGUIGPUSkinAnimController* shared = RGUIGPUSkinAnimControllerShared::GetController(prefabID)) {
+    const int playerLinkID = entity->linkId;
+    if (RGUIGPUSkinAnimController* shared = RGUIGPUSkinAnimControllerShared::GetController(prefabID, playerLinkID)) {
         player.animController = shared;
         return;
     }
@@ -174,6 +175,7 @@ void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, con
     auto* controller = GPUSkinPool::Get<RGUIGPUSkinAnimController>();
     controller->abName = entity->GetAbName();
     controller->prefabID = prefabID;
+    controller->playerLinkID = playerLinkID;
     controller->file = player.rguiData;
     for (const KeyValueItem& entry : item.keyValues) {
         switch (static_cast<AnimControllerKeyID>(entry.keyId)) {
@@ -214,7 +216,7 @@ void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, con
             default: break;
         }
     }
-    RGUIGPUSkinAnimControllerShared::AddController(prefabID, controller);
+    RGUIGPUSkinAnimControllerShared::AddController(prefabID, playerLinkID, controller);
     player.animController = controller;
 }
 
