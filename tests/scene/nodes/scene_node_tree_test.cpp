@@ -27,7 +27,7 @@ SceneTransformItem Linked(int16_t linkId, int16_t parentLinkId) {
 /// An empty object (link 1) holds renderer 0 (link 2), which holds renderer 1 (link 3), and renderer 2 (link 4).
 /// Renderer 3 claims link 2 again, renderer 4 has none. The empty object turns; so would an object of link 99.
 RSceneDataRef LinkedScene() {
-    auto data = std::make_shared<RSceneData>();
+    auto data = MakeRef<RSharedSceneData>();
     data->sceneName = "links_main";
     data->float3Pool = {Vector3(), Vector3::One(), Vector3(0, 90, 0)};
     data->float4Pool = {Vector4(0, 0, 0, 1)};
