@@ -247,6 +247,13 @@ TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
     ASSERT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0.5)"), "");
     MoveFocus(4);
     EXPECT_FALSE(lantern.isActive) << "16 units, beyond 15";
+
+    // Leaving the town gives back the instance still shown, parked in the next pass.
+    ASSERT_TRUE(game.Await([&] { return effects.GetEffectList()[1]->go != nullptr; }));
+    const int parked = GameObjects::GetStatistics().goCountInPool;
+    Load("empty_main");
+    StepFrames(2);
+    EXPECT_EQ(GameObjects::GetStatistics().goCountInPool, parked + 1);
 }
 
 TEST_F(SceneObjects, AnInactiveScenesEffectsAreForcedOffAndComeBackWhenItIsActiveAgain) {
