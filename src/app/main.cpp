@@ -8,6 +8,7 @@
 #include "host/base/process.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
+#include "host/loop/quit_watch.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/prefs/folders.h"
@@ -84,19 +85,25 @@ CommandLine ParseOrExit(int argc, char** argv) {
 }
 
 bool IsOver(const CommandLine& line) {
-    if (host::Application::IsQuitRequested()) return true;
+    if (host::Application::IsQuitRequested() || host::QuitWatch::IsQuitAsked()) return true;
     if (!line.frames && !line.seconds) return false;
     return (!line.frames || host::Time::GetFrameCount() >= *line.frames) &&
            (!line.seconds || host::Clock::Now() >= *line.seconds);
 }
 
 int Play(const CommandLine& line) {
-    if (!host::Window::Open(line.window) || !RunGuarded([&] { Client::Start(line.client); })) return kFailure;
+    // Before the window, whose library would take the signals otherwise. With --frames as well, the frames decide.
+    host::QuitWatch::Start(line.frames ? std::nullopt : line.seconds);
+    if (!host::Window::Open(line.window) || !RunGuarded([&] { Client::Start(line.client); })) {
+        host::QuitWatch::Stop();
+        return kFailure;
+    }
     host::Application::SetUncapped(line.isUncapped);
     while (!IsOver(line)) {
         host::Loop::Step();
         host::Loop::Pace();
     }
+    host::QuitWatch::Stop();
 
     const bool isPictureLost = !line.screenshot.empty() && !host::Graphics::SaveScreenshot(line.screenshot);
     if (isPictureLost) Log::Error("Cannot write {0}", line.screenshot);

@@ -128,7 +128,8 @@ std::shared_ptr<NetClient> NetClient::Create() {
 }
 
 void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDelegate completeDelegate) {
-    const std::string wanted = FormatAddress(host, port, isWss);
+    // Named by what it is, since the setting of WebSocket security means nothing here.
+    const std::string wanted = Format("tcp://{0}:{1}", host, port);
     Log::Error("[Socket] Connect: {0} {1}, {2}", host, port, isWss);
     LogToLoginLog("[NetClient] Connect {0}", wanted);
     if (phase != Phase::Unconnected) {
@@ -229,7 +230,8 @@ void NetClient::OnReceived(uint32_t count) {
 
     if (phase != Phase::Connected) return;
     if (isSound) return StartReceive();
-    Log::Error("[NetClient] {0} declared a message of 2 GiB or more; disconnecting", address);
+    Log::Error("[NetClient] {0} declared a message longer than {1} bytes, the most that one may hold; disconnecting",
+               address, net::kMaxBodyLength);
     CloseAndReport("message too long");
 }
 

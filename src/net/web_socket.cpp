@@ -3,6 +3,7 @@
 #include "core/scene_singleton.h"
 #include "core/scheduling/scheduler.h"
 #include "host/base/format.h"
+#include "net/frame.h"
 #include "net/read_buffers.h"
 
 namespace skiff {
@@ -41,7 +42,8 @@ WebSocket::WebSocket(std::string address, std::weak_ptr<ReceiveBuffer> receiveBu
     : Address(std::move(address)), receiveBuffer(std::move(receiveBuffer)) {}
 
 void WebSocket::ConnectAsync() {
-    socket = host::WebSocketClient::Connect(Address, shared_from_this());
+    // A message is one frame at most, so the limit of a frame's length holds for it too.
+    socket = host::WebSocketClient::Connect(Address, shared_from_this(), net::kLengthSize + net::kMaxBodyLength);
 }
 
 void WebSocket::OnConnectFailed(std::string_view error) {

@@ -146,7 +146,10 @@ void WebSocketNetClient::Update() {
     }
 
     if (receiveBuffer && receiveBuffer->IsBroken() && !std::exchange(isBreakReported, true)) {
-        Log::Error("[WebSocketNetClient] {0} declared a message of 2 GiB or more; disconnecting", address);
+        Log::Error(
+            "[WebSocketNetClient] {0} declared a message longer than {1} bytes, the most that one may hold; "
+            "disconnecting",
+            address, net::kMaxBodyLength);
         Disconnect();
     }
 }

@@ -185,7 +185,7 @@ TEST_P(Transport, ABrokenStreamEndsTheConnectionWithoutAPartialMessage) {
         EXPECT_TRUE(Await(IsWebSocket() && isReset ? "events == 'up down down '" : "events == 'up down '"));
         EXPECT_EQ(Eval("table.concat(received)"), "whole");
         EXPECT_LT(NativeMems::totalSize, 4 << 20);
-        EXPECT_EQ(log.Has("2 GiB or more"), !isReset);
+        EXPECT_EQ(log.Has("longer than 2147483647 bytes, the most that one may hold"), !isReset);
     }
 }
 

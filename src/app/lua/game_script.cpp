@@ -9,7 +9,9 @@
 #include "core/logs.h"
 #include "devtools/profiling/profiles.h"
 #include "host/base/log.h"
+#include "host/loop/quit_watch.h"
 #include "host/loop/time.h"
+#include "host/lua/limits.h"
 #include "host/lua/stack.h"
 #include "loading/login_log.h"
 #include "object/object_engine.h"
@@ -59,6 +61,12 @@ GameScript::GameScript()
              .enumKey = EnumSettings::FindKey,
              .onUnknownEnum = EnumSettings::ReportMissingKey}) {
     LuaReRegister::Register(state);
+    host::QuitWatch::SetInterrupt(
+        this, [this] { lua::Interrupt(state); }, [this] { lua::EndInterrupt(state); });
+}
+
+GameScript::~GameScript() {
+    host::QuitWatch::ForgetInterrupt(this);
 }
 
 const std::string& GameScript::GetFirstError() {
@@ -67,6 +75,8 @@ const std::string& GameScript::GetFirstError() {
 
 bool GameScript::StartGame() {
     WebGLLoginLog::LogStep("[GameRoot] StartGame Start");
+    // Before any script runs, since only code compiled after it checks for an interrupt.
+    lua::MakeInterruptible(state);
     state.OpenExtensions();
     LuaLog::OpenLibs(state);
     state.SetGlobal("AddLuaBundle", state.GetGlobal("package.loaded"));

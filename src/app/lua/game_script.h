@@ -15,8 +15,11 @@ namespace skiff {
 /// Destroying this closes the state, so never do that from inside a call from Lua.
 class GameScript {
 public:
-    /// Only the base libraries are open until `StartGame`.
+    /// Only the base libraries are open until `StartGame`. A quit asked while a script holds the frame interrupts it.
     GameScript();
+    ~GameScript();
+    GameScript(const GameScript&) = delete;
+    GameScript& operator=(const GameScript&) = delete;
 
     lua::State& GetState() { return state; }
     bool IsStarted() const { return isStarted; }

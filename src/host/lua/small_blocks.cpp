@@ -183,18 +183,27 @@ void SmallBlocks::Delete(void* block, std::size_t size) {
 
 void* SmallBlocks::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& blocks = *static_cast<SmallBlocks*>(self);
-    if (!block) return newSize == 0 ? nullptr : blocks.New(newSize);
+    const std::size_t held = block ? oldSize : 0;
+    // A growth past the limit is refused, which Lua raises as "not enough memory"; a shrink never is.
+    if (newSize > held && newSize - held > blocks.limit - std::min(blocks.used, blocks.limit)) return nullptr;
+    void* resized = blocks.Resize(block, oldSize, newSize);
+    if (resized || newSize == 0) blocks.used = blocks.used - held + newSize;
+    return resized;
+}
+
+void* SmallBlocks::Resize(void* block, std::size_t oldSize, std::size_t newSize) {
+    if (!block) return newSize == 0 ? nullptr : New(newSize);
     if (newSize == 0) {
-        blocks.Delete(block, oldSize);
+        Delete(block, oldSize);
         return nullptr;
     }
     const bool wasSmall = oldSize <= kLargest, isSmall = newSize <= kLargest;
     if (!wasSmall && !isSmall) return std::realloc(block, newSize);
     if (wasSmall && isSmall && ClassOf(oldSize) == ClassOf(newSize)) return block;
-    void* moved = blocks.New(newSize);
+    void* moved = New(newSize);
     if (!moved) return nullptr;
     std::memcpy(moved, block, std::min(oldSize, newSize));
-    blocks.Delete(block, oldSize);
+    Delete(block, oldSize);
     return moved;
 }
 

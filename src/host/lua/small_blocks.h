@@ -29,8 +29,12 @@ public:
     SmallBlocks& operator=(const SmallBlocks&) = delete;
     ~SmallBlocks();
 
-    /// A `lua_Alloc`, whose first argument is a `SmallBlocks`.
+    /// A `lua_Alloc`, whose first argument is a `SmallBlocks`. It refuses to grow the heap past its limit.
     static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
+
+    /// The bytes that the state holds, as it counts them.
+    std::size_t GetUsedBytes() const { return used; }
+    void SetLimit(std::size_t bytes) { limit = bytes; }
 
     /// Pages in use, and those kept spare.
     std::size_t PageCount() const;
@@ -50,6 +54,7 @@ private:
 
     static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
 
+    void* Resize(void* block, std::size_t oldSize, std::size_t newSize);
     /// From a page or from the C heap, by size.
     void* New(std::size_t size);
     void Delete(void* block, std::size_t size);
@@ -68,6 +73,8 @@ private:
     std::vector<void*> runs;
     char* nextFresh = nullptr;
     char* freshEnd = nullptr;
+    std::size_t used = 0;
+    std::size_t limit = SIZE_MAX;
 };
 
 }  // namespace skiff::lua::detail

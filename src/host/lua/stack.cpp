@@ -134,6 +134,9 @@ std::optional<Failure> CallWithHandler(lua_State* L, Runtime& runtime, int handl
     Failure failure{lua_isstring(L, -1) ? std::string(ReadString(L, -1)) : "error object is a " + DescribeValue(L, -1),
                     std::exchange(runtime.traceback, {})};
     lua_pop(L, 1);
+    // The heap is at its limit, and much of what the call held is garbage now: collected at once, or the next thing
+    // that the state makes fails as well, before the collector's next step could come.
+    if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
     return failure;
 }
 

@@ -5,6 +5,7 @@
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "host/lua/file_source.h"
+#include "host/lua/limits.h"
 #include "host/lua/runtime.h"
 #include "host/lua/small_blocks.h"
 #include "host/lua/struct_module.h"
@@ -187,6 +188,7 @@ State::State(Hooks hooks)
     if (!L) throw std::bad_alloc();
     runtime->link = std::make_shared<detail::Link>(detail::Link{L});
     runtime->memory = memory.get();
+    memory->SetLimit(detail::DefaultHeapLimit());
     detail::OpenRuntimes().push_back(runtime.get());
     lua_pushlightuserdata(L, &runtimeKey);
     lua_pushlightuserdata(L, runtime.get());
@@ -206,6 +208,7 @@ State::~State() {
     runtime->link->L = nullptr;
     runtime->isCollectionDelayed = true;
     std::erase(detail::OpenRuntimes(), runtime.get());
+    detail::ForgetInterruptible(*this);
     lua_close(runtime->L);
     Collect();
 }

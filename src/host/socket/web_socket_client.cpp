@@ -6,6 +6,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/http/request.h"
 #include "host/socket/io_thread.h"
@@ -80,7 +81,8 @@ struct SecureTransport {
 template <class Transport>
 class ConnectionOver final : public WebSocketClient::Connection, Transport {
 public:
-    ConnectionOver(Url url, std::shared_ptr<Listener> listener) : url(std::move(url)), listener(std::move(listener)) {}
+    ConnectionOver(Url url, std::shared_ptr<Listener> listener, std::size_t longestMessage)
+        : url(std::move(url)), listener(std::move(listener)), longestMessage(longestMessage) {}
 
     void Start() override {
         resolver.async_resolve(url.host, url.port, tcp::resolver::numeric_service,
@@ -156,7 +158,7 @@ private:
     void Upgrade() {
         stream.binary(true);
         stream.auto_fragment(false);
-        stream.read_message_max(0);
+        stream.read_message_max(longestMessage);
         stream.async_handshake(url.authority, url.target, [this, self = shared_from_this()](Error error) {
             if (EndsConnecting(error)) return;
             listener->OnOpened();
@@ -184,6 +186,9 @@ private:
             listener->OnClosed(why.code, {why.reason.data(), why.reason.size()});
         } else if (error == websocket::error::closed) {
             listener->OnClosed(websocket::close_code::no_status, "");
+        } else if (error == websocket::error::message_too_big) {
+            listener->OnReceiveFailed(
+                Format("a message longer than {0} bytes, the most that one may hold", longestMessage));
         } else {
             listener->OnReceiveFailed(error.message());
         }
@@ -192,6 +197,7 @@ private:
 
     const Url url;
     const std::shared_ptr<Listener> listener;
+    const std::size_t longestMessage;
     const std::string caFile = Http::GetCaFile();
     tcp::resolver resolver{GetIoContext()};
     std::array<uint8_t, kSegmentSize> segment;
@@ -209,7 +215,8 @@ void RunOn(const std::weak_ptr<WebSocketClient::Connection>& connection, Action 
 
 }  // namespace
 
-WebSocketClient WebSocketClient::Connect(std::string_view text, std::shared_ptr<Listener> listener) {
+WebSocketClient WebSocketClient::Connect(std::string_view text, std::shared_ptr<Listener> listener,
+                                         std::size_t longestMessage) {
     const std::optional<Url> url = ParseUrl(text);
     if (!url) {
         asio::post(GetIoContext(), [listener] { listener->OnConnectFailed("not a ws:// or wss:// address"); });
@@ -218,9 +225,9 @@ WebSocketClient WebSocketClient::Connect(std::string_view text, std::shared_ptr<
 
     std::shared_ptr<Connection> connection;
     if (url->isSecure) {
-        connection = std::make_shared<ConnectionOver<SecureTransport>>(*url, std::move(listener));
+        connection = std::make_shared<ConnectionOver<SecureTransport>>(*url, std::move(listener), longestMessage);
     } else {
-        connection = std::make_shared<ConnectionOver<PlainTransport>>(*url, std::move(listener));
+        connection = std::make_shared<ConnectionOver<PlainTransport>>(*url, std::move(listener), longestMessage);
     }
     WebSocketClient client;
     client.connection = connection;

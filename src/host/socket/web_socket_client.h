@@ -32,7 +32,9 @@ public:
 
     class Connection;
 
-    static WebSocketClient Connect(std::string_view url, std::shared_ptr<Listener> listener);
+    /// A message longer than `longestMessage` bytes ends the connection, as a failure to receive that names the limit.
+    static WebSocketClient Connect(std::string_view url, std::shared_ptr<Listener> listener,
+                                   std::size_t longestMessage);
 
     /// One binary message, on an open connection. The bytes must stay, and nothing else be sent, until `OnSent`.
     void Send(ByteSpan message) const;

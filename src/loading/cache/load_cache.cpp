@@ -71,8 +71,12 @@ void WriteCache(WriteCacheItem item) {
     if (const std::string existing = WebGLLoadCache::TryGetCacheFilePath(item.relativePath);
         !existing.empty() && !SystemInfos::s_isInsideNetWork)
         Log::Error("[WebGLLoadCache] WriteCache BigBugg!!! Write File Repeat {0}", existing);
-    const LoadResult result = WriteBytes(item.relativePath, item.bytes) ? LoadResult::Succ : LoadResult::ErrorFile;
-    item.writeComplete(result, std::move(item.bytes));
+    // The bytes are whole whether or not the disk takes them: a read-only or full data folder costs the next start a
+    // download, not this one its bundle, and the failure is logged once for all files. A name that leads out of the
+    // folder is refused, though.
+    const bool isWritten = WriteBytes(item.relativePath, item.bytes);
+    const bool isRefused = !isWritten && CachePath(item.relativePath).empty();
+    item.writeComplete(isRefused ? LoadResult::ErrorFile : LoadResult::Succ, std::move(item.bytes));
 }
 
 void ReadPackagedList() {

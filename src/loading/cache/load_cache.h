@@ -17,7 +17,8 @@ class RGUIAssetBundle;
 /// deleted.
 class WebGLLoadCache {
 public:
-    /// `Succ` or `ErrorFile`, with the bytes that were to be written.
+    /// `Succ` with the bytes that were to be written, whether the write went through or failed (which is logged);
+    /// `ErrorFile` when they were not of the size asked for or their name leads out of the folder.
     using WriteCompletion = std::function<void(LoadResult result, Bytes bytes)>;
 
     /// Switches the cache on, for good, and reads the list of packaged files.

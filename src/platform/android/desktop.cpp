@@ -1,8 +1,11 @@
 // What stands in for the Android classes on a machine that has none.
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "host/base/files.h"
+#include "host/base/log.h"
 #include "host/input/input.h"
 #include "host/loop/loop.h"
 #include "host/loop/window.h"
@@ -37,7 +40,9 @@ const std::string& GetDeviceId() {
     if (state.deviceId.size() != kDeviceIdLength || state.deviceId.find_first_not_of("0123456789abcdef") != path.npos) {
         std::random_device random;
         state.deviceId = Format("{0:08x}{1:08x}{2:08x}{3:08x}", random(), random(), random(), random());
-        if (!folder.empty()) host::WriteTextFile(path, state.deviceId);
+        // Kept for this run either way; a folder that takes no files gives every start a new id.
+        if (!folder.empty() && !host::WriteTextFile(path, state.deviceId))
+            Log::Error("The device id cannot be stored in {0}: {1}", path, std::strerror(errno));
     }
     return state.deviceId;
 }

@@ -1,8 +1,12 @@
 #include "host/lua/state.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <lua.hpp>
 
+#include "host/lua/limits.h"
 #include "support/script.h"
 
 namespace skiff {
@@ -95,6 +99,47 @@ TEST(LuaState, ExtensionsWork) {
         {"struct.pack('ii', 1)", "bad argument #3"},   {"struct.size('!0i')", "power of 2"},
     };
     for (const auto& [code, message] : refusals) EXPECT_THAT(RunLua(state, code), HasSubstr(message)) << code;
+}
+
+TEST(LuaState, AScriptThatRunsTheMemoryOutFailsAndTheStateGoesOn) {
+    lua::State state;
+    constexpr std::size_t kLimit = std::size_t{64} << 20;
+    lua::SetHeapLimit(state, kLimit);
+    for (const char* hoard :
+         {"local s = string.rep('x', 1048576) for i = 1, 1e6 do keep[i] = s .. i end",
+          "for i = 1, 1e9 do keep[i] = {i, tostring(i)} end", "for i = 1, 1e9 do keep[i] = i end"}) {
+        EXPECT_THAT(RunLua(state, std::string("local keep = {} ") + hoard), HasSubstr("not enough memory")) << hoard;
+        EXPECT_LE(lua::GetHeapBytes(state), kLimit);
+        EXPECT_EQ(RunLua(state, "collectgarbage()"), "");
+        EXPECT_LT(lua::GetHeapBytes(state), kLimit / 4);
+        EXPECT_EQ(EvalLua(state, "#table.concat({'a', 'b'})"), "2");
+    }
+}
+
+TEST(LuaState, AnInterruptStopsAScriptThatNeverReturnsCompiledOrNot) {
+    lua::State state, other;
+    ASSERT_TRUE(lua::MakeInterruptible(state));
+    EXPECT_FALSE(lua::MakeInterruptible(other));
+    for (const char* endless : {
+             "while true do end",
+             "local x = 0 while true do x = x + 1 end",
+             "local t = {} while true do t[#t % 10 + 1] = tostring(#t) end",
+             "local function f(a) return a + 1 end local x = 0 while true do x = f(x) end",
+             "while true do pcall(function() while true do end end) end",
+             "coroutine.wrap(function() while true do end end)()",
+         }) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lua::Interrupt(state);
+        });
+        EXPECT_THAT(RunLua(state, endless), HasSubstr("interrupted")) << endless;
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << endless;
+        EXPECT_THAT(RunLua(state, "local x = 1"), HasSubstr("interrupted"));
+        lua::EndInterrupt(state);
+        EXPECT_EQ(EvalLua(state, "1 + 1"), "2");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "loading/cache/encrypt.h"
 #include "loading/fixture.h"
@@ -81,15 +82,20 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
     EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + "../../cdn/version.txt"), "");
 }
 
-TEST_F(DiskCache, SaysOnceThatItCannotWrite) {
+TEST_F(DiskCache, UsesWhatArrivedWhenItCannotWriteAndSaysSoOnce) {
     AddBundle("blocked/host");
+    AddBundle("blocked/later");
     AddNativeBundle("blocked/native", "native");
     Start();
     // Not even the superuser can make a folder where a file is.
     host::WriteTextFile(content.GetDataFolder() + "/blocked", "");
-    EXPECT_EQ(GetText("blocked/host"), "ErrorFile");
+    EXPECT_EQ(GetText("blocked/host"), "blocked/host");
     EXPECT_EQ(GetText("blocked/native"), "native");
+    EXPECT_TRUE(Get("blocked/later", LoadPriority::Low).bundle);
+    EXPECT_EQ(Server().CountRequests(), 3);
     EXPECT_EQ(log.Count("写入缓存失败 blocked"), 1);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content.GetDataFolder()))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 
     host::RemoveFile(content.GetDataFolder() + "/blocked");
     Restart();

@@ -1,0 +1,73 @@
+#include "host/lua/limits.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <sys/resource.h>
+#include <lua.hpp>  // with luajit.h, as C
+
+#include "host/lua/small_blocks.h"
+
+namespace skiff::lua {
+namespace {
+
+constexpr std::size_t kMostHeapBytes = std::size_t{2} << 30;
+/// Line by line, with the timer's period in milliseconds.
+constexpr const char* kInterruptChecks = "li100";
+
+/// The state whose compiled code checks for an interrupt: the profiler that makes it serves one state.
+std::atomic<const State*> interruptible = nullptr;
+
+detail::SmallBlocks& MemoryOf(const State& state) {
+    void* memory = nullptr;
+    lua_getallocf(state.Raw(), &memory);
+    return *static_cast<detail::SmallBlocks*>(memory);
+}
+
+void RaiseInterrupt(lua_State* L, lua_Debug*) {
+    luaL_error(L, "interrupted");
+}
+
+}  // namespace
+
+void SetHeapLimit(State& state, std::size_t bytes) {
+    MemoryOf(state).SetLimit(bytes);
+}
+
+std::size_t GetHeapBytes(const State& state) {
+    return MemoryOf(state).GetUsedBytes();
+}
+
+bool MakeInterruptible(State& state) {
+    const State* none = nullptr;
+    if (!interruptible.compare_exchange_strong(none, &state)) return none == &state;
+    // The samples are not wanted: the timer only makes compiled code stop by the interpreter, which sees the hook.
+    luaJIT_profile_start(
+        state.Raw(), kInterruptChecks, [](void*, lua_State*, int, int) {}, nullptr);
+    return true;
+}
+
+void Interrupt(State& state) {
+    // The hook stays until the owner ends it, so that a script that catches the error meets it again.
+    lua_sethook(state.Raw(), RaiseInterrupt, LUA_MASKCOUNT, 1);
+}
+
+void EndInterrupt(State& state) {
+    lua_sethook(state.Raw(), nullptr, 0, 0);
+}
+
+namespace detail {
+
+std::size_t DefaultHeapLimit() {
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return kMostHeapBytes;
+    return std::min<std::size_t>(kMostHeapBytes, space.rlim_cur / 2);
+}
+
+void ForgetInterruptible(const State& state) {
+    if (const State* self = &state; interruptible.compare_exchange_strong(self, nullptr))
+        luaJIT_profile_stop(state.Raw());
+}
+
+}  // namespace detail
+}  // namespace skiff::lua
