@@ -258,7 +258,10 @@ TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
             refusedCount +=
                 !WebGLInitCfgLzmaBundle::ReadLzma("lzmas/damaged", "0", WebGLNativeData(std::move(download)), "");
         }
-        EXPECT_TRUE(victim.size == 0 || refusedCount > 0) << "section " << victim.type << " is never refused";
+        // A damaged walk-grid table costs its own grids, never the start.
+        const bool isRefusable = victim.type != ToUnderlying(pack::Section::RSceneLogicDatas);
+        EXPECT_TRUE(victim.size == 0 || (refusedCount > 0) == isRefusable)
+            << "section " << victim.type << (isRefusable ? " is never refused" : " is refused");
         game.log.Clear();
     }
 }
