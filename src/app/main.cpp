@@ -1,7 +1,9 @@
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "app/client.h"
 #include "app/game_root.h"
+#include "app/lua/game_script.h"
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/gfx/graphics.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kBadUsage = 2;
 constexpr int kMaxWindowSide = 16384;
+/// Begins the client's last line when a script failed; `./run` looks for it.
+constexpr const char* kScriptFailed = "A script of the game failed: ";
 
 struct CommandLine {
     Client::Options client{.dataFolder = host::Folders::GetDefaultPersistent()};
@@ -104,8 +108,11 @@ int Play(const CommandLine& line) {
     const bool isPictureLost = !line.screenshot.empty() && !host::Graphics::SaveScreenshot(line.screenshot);
     if (isPictureLost) Log::Error("Cannot write {0}", line.screenshot);
     Client::Quit();
+    // Said last, where whoever started the client looks, since a game whose scripts fail mostly goes on drawing.
+    const std::string& scriptError = GameScript::GetFirstError();
+    if (!scriptError.empty()) std::fprintf(stderr, "%s%s\n", kScriptFailed, scriptError.c_str());
     return host::Application::GetExitStatus().value_or(
-        GameRoot::HasEntryScriptSucceeded() && !isPictureLost ? 0 : kFailure);
+        GameRoot::HasEntryScriptSucceeded() && scriptError.empty() && !isPictureLost ? 0 : kFailure);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/scheduling/frame_time.h"
 #include "core/scheduling/scheduler.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/scene/component.h"
@@ -272,6 +273,7 @@ void RSceneEngine::SetGetSceneNameAction(GetSceneNameDelegate action) {
 
 void RSceneEngine::SetFocusTransform(host::Transform* transform) {
     SetFocus(state.sceneFocuseGameObject, transform, state.scenes.get());
+    WebGLProfiles::OnSceneFocusTransformChange(transform);
 }
 
 void RSceneEngine::SetUISceneFocusTransform(host::Transform* transform) {

@@ -109,6 +109,23 @@ TEST_F(Program, ItsStatusTellsWhetherTheEntryScriptRan) {
     }
 }
 
+TEST_F(Program, AScriptThatFailsAfterTheStartFailsTheRunAndItsFirstErrorIsSaidLast) {
+    Publish(R"(
+        local count = 0
+        function GameUpdate()
+            count = count + 1
+            if count == 3 then error("the chart is lost") end
+            if count == 4 then error("the second") end
+            if count == 5 then DeviceTool.Quit() end
+        end)");
+    EXPECT_EQ(Play("--uncapped"), 1) << output;
+    const std::string last = output.substr(output.rfind('\n', output.size() - 2) + 1);
+    EXPECT_THAT(last, testing::StartsWith("A script of the game failed: ")) << output;
+    EXPECT_THAT(last, HasSubstr("the chart is lost"));
+    EXPECT_THAT(last, testing::Not(HasSubstr("the second")));
+    EXPECT_THAT(last, testing::Not(HasSubstr("traceback")));
+}
+
 TEST_F(Program, GivenFramesAndSecondsItRunsUntilBothHavePassed) {
     Publish(R"(
         local count = 0

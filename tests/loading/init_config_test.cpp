@@ -1,5 +1,7 @@
 #include "loading/init_config.h"
 
+#include <brotli/encode.h>
+
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "fixture.h"
@@ -10,18 +12,25 @@
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
 #include "loading/string_pool.h"
+#include "render/batch/settings.h"
+#include "scene/index/logic_datas.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
 
 using Manifest = WebGLAssetBundleManifest;
 
+Bytes LayContainer(const Bytes& payload);
+
 class InitConfig : public LoadingTest {
 protected:
-    static bool Read(ByteSpan payload) {
+    /// With `byHand`, the container is laid out by the test.
+    static bool Read(ByteSpan payload, bool byHand = false) {
         WebGLUpdateUrl::SetIsInitConfigRead(false);
-        return WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "0",
-                                                WebGLNativeData::Copy(pack::WriteContainer(payload)), "");
+        const Bytes container =
+            byHand ? LayContainer(Bytes(payload.begin(), payload.end())) : pack::WriteContainer(payload);
+        return WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "0", WebGLNativeData::Copy(container), "");
     }
 
     /// The texts get the ids 0, 1, 2 and so on.
@@ -67,6 +76,70 @@ TEST_F(InitConfig, ReadsAFileOfAnotherToolAndEmptiesWhatItLacks) {
     for (int repeat = 0; repeat < 2; ++repeat)
         for (const int guid : {0, 2, 6}) EXPECT_FALSE(WebGLDatabase::GuidToPath(guid, true));
     EXPECT_EQ(log.Count("GuidToPath 失败"), 2);
+}
+
+/// A container laid out byte by byte: its total size, the flag of a Brotli payload, the payload's size, then the
+/// Brotli stream.
+Bytes LayContainer(const Bytes& payload) {
+    size_t size = BrotliEncoderMaxCompressedSize(payload.size());
+    Bytes stream(size);
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                                      payload.size(), payload.data(), &size, stream.data()));
+    stream.resize(size);
+    const Bytes header = pack::ByteWriter().Int(12 + std::ssize(stream)).Int(1).Int(std::ssize(payload)).Take();
+    Bytes container(header);
+    container.insert(container.end(), stream.begin(), stream.end());
+    return container;
+}
+
+/// The walk-grid table with one grid of 5 × 1 cells, {3 × 1, 2 × 0}, whose scene info is 22 bytes long, of which 18
+/// are read; `infoCount` may claim more infos than there are.
+Bytes WalkGrids(int infoCount = 1) {
+    const Bytes infos =
+        pack::ByteWriter().Short(infoCount).UShort(22).Int(1001).Int(0).Short(5).Short(1).Int(3).Short(0).Take();
+    const Bytes masks = pack::ByteWriter().Int(1).Int(2).Int(3).Byte(1).Int(2).Byte(0).Take();
+    return pack::ByteWriter()
+        .Int(2)
+        .Int(0)
+        .Int(std::ssize(infos))
+        .Int(std::ssize(infos))
+        .Int(std::ssize(masks))
+        .Raw(infos)
+        .Raw(masks)
+        .Take();
+}
+
+TEST_F(InitConfig, TakesTablesWhoseRecordsAreLongerThanTheirFieldsAndADamagedWalkGridTable) {
+    Start();
+    const KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = true;
+    RBatchPipelineSettings::Initialize(PipelineGroupType::AndroidWeb);
+    // The string pool: a count, the strings' starts from the first start, their bytes.
+    const Bytes strings = pack::ByteWriter().Int(2).Int(8).Int(8).Raw("harbour").Take();
+    // 16 quality records of 57 bytes, the last one ending with its 54 bytes of fields; record i renders bloom at
+    // 100 + i frames a second.
+    pack::ByteWriter pipeline;
+    pipeline.Int(16).Int(57);
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0) pipeline.Raw(Bytes(3, 0xEE));
+        pipeline.Int(0).Int(0).Int(100).Int(22).Int(8).Int(100 + i).Byte(0).Int(9).Int(7).Byte(0).Int(100).Int(100);
+        pipeline.Int(100).Int(32).Int(32);
+    }
+    const Bytes settings = pipeline.Take();
+    for (const int infoCount : {1, 2}) {
+        log.Clear();
+        ASSERT_TRUE(Read(LaySections({{0, strings}, {15, WalkGrids(infoCount)}, {30, settings}}), true)) << infoCount;
+        EXPECT_EQ(StringPool::GetString(1), "harbour");
+        uint8_t cells[6] = {9, 9, 9, 9, 9, 9};
+        EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells)) << infoCount;
+        EXPECT_THAT(cells, testing::ElementsAre(1, 1, 1, 0, 0, 9));
+        // A claim of a second info costs nothing but its message.
+        EXPECT_EQ(log.Has("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏"), infoCount == 2);
+        ASSERT_NE(RBatchPipelineSettings::GetUseSetting(), nullptr);
+        EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 100);
+        RBatchPipelineSettings::SetQualityLevel(3);
+        EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 103);
+    }
 }
 
 TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {

@@ -5,6 +5,7 @@
 #include "pack/formats.h"
 #include "pack/package.h"
 #include "pack/ui/value_pools.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -256,6 +257,149 @@ TEST_F(DataFile, ThePackerNamesTheFaultyField) {
     for (const auto& [json, message] : cases) {
         EXPECT_THAT([&] { world.AddTemplate("bad.prefab", json); }, ThrowsMessage<pack::PackError>(HasSubstr(message)));
     }
+}
+
+/// A file laid out byte by byte as the format describes it, apart from the packer: the shared pools, name-table
+/// records of which the first is three bytes longer than its fields, two blocks and one tree. The sections of
+/// particles, skinning and the like are left out.
+Bytes HandLaidFile() {
+    using W = pack::ByteWriter;
+    struct {
+        std::vector<std::pair<int, Bytes>> sections;
+        void Add(int type, ByteSpan bytes) { sections.emplace_back(type, Bytes(bytes.begin(), bytes.end())); }
+    } table;
+    // Starts counted from the first byte of the table of starts; the last string ends with the section.
+    table.Add(ToUnderlying(SerializeID::StringPool),
+              W().Int(5).Int(20).Int(20).Int(27).Int(38).Int(42).Raw("ui/baseview.prefabrootleaf").View());
+    table.Add(ToUnderlying(SerializeID::ValuePool),
+              W().Int(1).Byte(7).Int(1).Short(-2).Int(1).Int(100000).Int(2).Float(0.5f).Float(-1).View());
+    table.Add(ToUnderlying(SerializeID::VectorPool),
+              W().Int(1).Float(1).Float(2).Int(0).Int(1).Float(1).Float(2).Float(3).Float(4).View());
+    table.Add(ToUnderlying(SerializeID::ColorPool),
+              W().Int(2).Float(1).Float(0).Float(0).Float(1).Float(0).Float(0).Float(1).Float(0.5f).View());
+    // One font of 21 bytes.
+    table.Add(ToUnderlying(SerializeID::FontDataPool), W().Int(1)
+                                                           .Int(3)
+                                                           .Short(24)
+                                                           .Byte(1)
+                                                           .Byte(1)
+                                                           .Short(10)
+                                                           .Short(30)
+                                                           .Byte(4)
+                                                           .Byte(0)
+                                                           .Byte(1)
+                                                           .Byte(1)
+                                                           .Byte(0)
+                                                           .Float(1.25f)
+                                                           .View());
+    // One curve: two keys of 25 bytes, looping after its end.
+    W curves;
+    curves.Int(1).Byte(2).Byte(8).Byte(2);
+    curves.Float(0).Float(0).Float(1).Float(1).Float(0).Float(0).Byte(0);
+    curves.Float(2).Float(2).Float(1).Float(1).Float(0).Float(0).Byte(0);
+    table.Add(ToUnderlying(SerializeID::AnimationCurvePool), curves.View());
+    // One gradient: fixed, two colour keys that take the colour pool's entries 1 and 0, one alpha key.
+    table.Add(ToUnderlying(SerializeID::GradientPool),
+              W().Int(1).Byte(1).Byte(2).UShort(1).Float(0).UShort(0).Float(0.5f).Byte(1).Float(0.25f).Float(0).View());
+    // Two name tables: a record length, n, n string ids, n link ids; the first record has 3 bytes more.
+    W records;
+    records.Int(2 + 4 + 2 + 3).Short(1).Int(4).Short(1).Raw(Bytes(3, 0xEE));
+    records.Int(2).Short(0);
+    W pools;
+    pools.Int(1).Byte(ToUnderlying(ComType::NameTable)).Int(2).Int(records.Size()).Raw(records.View());
+    table.Add(ToUnderlying(SerializeID::ComDataPool), pools.View());
+    // Block 0 holds the second name table, disabled; block 1 is empty.
+    table.Add(ToUnderlying(SerializeID::ComBlockPool),
+              W().Int(2).Byte(1).Byte(ToUnderlying(ComType::NameTable)).Byte(0).Int(1).Byte(0).View());
+    // One tree of two nodes; the root's parent is not read.
+    table.Add(ToUnderlying(SerializeID::NodeTrees), W().Int(1)
+                                                        .Short(-7)
+                                                        .Int(1)
+                                                        .Int(2)
+                                                        .Short(2)
+                                                        .UShort(0)
+                                                        .Int(3)
+                                                        .Short(0x7fff)
+                                                        .Int(0)
+                                                        .UShort(0)
+                                                        .Int(4)
+                                                        .Short(0)
+                                                        .Int(1)
+                                                        .View());
+    return LaySections(table.sections);
+}
+
+TEST_F(DataFile, ReadsAHandLaidFile) {
+    const Bytes bytes = HandLaidFile();
+    log.Clear();
+    const Ref<RGUIData> file = Read(bytes);
+    ASSERT_TRUE(file);
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("headCount数量不对，test, 10 != 19")));
+
+    EXPECT_EQ(file->GetStringCount(), 5);
+    EXPECT_EQ(file->GetString(0), "");
+    EXPECT_EQ(file->GetString(2), "view.prefab");
+    EXPECT_EQ(file->GetString(4), "leaf");
+    EXPECT_EQ(file->GetString(5), "");
+    EXPECT_EQ(file->bytePool, std::vector<uint8_t>{7});
+    EXPECT_EQ(file->shortPool, std::vector<int16_t>{-2});
+    EXPECT_EQ(file->intPool, std::vector<int32_t>{100000});
+    EXPECT_EQ(file->floatPool, (std::vector<float>{0.5f, -1}));
+    EXPECT_EQ(file->float2Pool, std::vector<Vector2>{Vector2(1, 2)});
+    EXPECT_TRUE(file->float3Pool.empty());
+    EXPECT_EQ(file->float4Pool, std::vector<Vector4>{Vector4(1, 2, 3, 4)});
+    ASSERT_EQ(file->colorPool.size(), 2u);
+    EXPECT_EQ(file->colorPool[1], Color(0, 0, 1, 0.5f));
+
+    ASSERT_EQ(file->fontPool.size(), 1u);
+    const RGUIData::FontItem& font = file->fontPool[0];
+    EXPECT_EQ(std::tuple(font.fontId, font.fontSize, font.fontStyle, font.bestFit, font.minSize, font.maxSize),
+              std::tuple(3, int16_t{24}, uint8_t{1}, true, int16_t{10}, int16_t{30}));
+    EXPECT_EQ(std::tuple(font.alignment, font.alignByGeometry, font.richText, font.horizontalOverflow,
+                         font.verticalOverflow, font.lineSpacing),
+              std::tuple(uint8_t{4}, false, true, uint8_t{1}, uint8_t{0}, 1.25f));
+
+    ASSERT_EQ(file->animationCurvePool.size(), 1u);
+    const AnimationCurve& curve = file->animationCurvePool[0];
+    ASSERT_EQ(curve.keys.size(), 2u);
+    EXPECT_EQ(curve.keys[1].value, 2);
+    EXPECT_EQ(curve.preWrapMode, WrapMode::ClampForever);
+    EXPECT_EQ(curve.postWrapMode, WrapMode::Loop);
+    EXPECT_FLOAT_EQ(curve.Evaluate(1), 1);
+
+    ASSERT_EQ(file->gradientPool.size(), 1u);
+    const Gradient& gradient = file->gradientPool[0];
+    EXPECT_EQ(gradient.mode, GradientMode::Fixed);
+    ASSERT_EQ(gradient.colorKeys.size(), 2u);
+    EXPECT_EQ(gradient.colorKeys[0].color, Color(0, 0, 1, 0.5f));
+    EXPECT_EQ(gradient.colorKeys[1].time, 0.5f);
+    ASSERT_EQ(gradient.alphaKeys.size(), 1u);
+    EXPECT_EQ(gradient.alphaKeys[0].alpha, 0.25f);
+
+    const auto* names = static_cast<const RGUINameTableComDataPool*>(file->comDataPools.GetPool(ComType::NameTable));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->GetCount(), 2);
+    EXPECT_EQ(names->GetItem(0).abNameStrIds, std::vector<int>{4});
+    EXPECT_EQ(names->GetItem(0).linkIds, std::vector<int16_t>{1});
+    EXPECT_TRUE(names->GetItem(1).abNameStrIds.empty());
+
+    ASSERT_EQ(file->comBlockPool.size(), 2u);
+    ASSERT_EQ(file->GetComItems(0).size(), 1u);
+    EXPECT_FALSE(file->GetComItems(0)[0].isEnabled);
+    EXPECT_EQ(file->GetComItems(0)[0].poolType, ComType::NameTable);
+    EXPECT_EQ(file->GetComItems(0)[0].poolIndex, 1);
+    EXPECT_EQ(file->comBlockPool[1].index, 1) << "an empty block starts at the next component";
+    EXPECT_EQ(file->comBlockPool[1].count, 0);
+
+    const NodeTreeItem* tree = file->TryGetNodeTreeItem("ui/base", "view.prefab");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->rguiDataId, 7);
+    EXPECT_EQ(tree->treeId, 0);
+    ASSERT_EQ(tree->GetNodeCount(), 2);
+    EXPECT_EQ(file->GetString(tree->nodes[0].nameStrId), "root");
+    EXPECT_EQ(tree->nodes[1].parent, 0);
+    EXPECT_EQ(tree->nodes[1].comblockId, 1);
+    EXPECT_EQ(tree->GetSubtreeSize(0), 2);
 }
 
 }  // namespace

@@ -133,7 +133,13 @@ TEST(RecordSize, ARecordThatItsFieldsDoNotFillOrThatTheyOverrunIsReportedUnderIt
             log.Clear();
             // The fields that were read stay in use, so the file loads.
             EXPECT_TRUE(Read(file.With(kind, Resized(entry.records, change)))) << EnumName(kind) << change;
-            EXPECT_THAT(log.GetLines(), ElementsAre(HasSubstr(complaint))) << EnumName(kind) << " " << change;
+            // A first record longer than its fields is sound, unless it is the last, whose fields must end the
+            // section.
+            if (change > 0 && entry.count > 1) {
+                EXPECT_THAT(log.GetLines(), IsEmpty()) << EnumName(kind);
+            } else {
+                EXPECT_THAT(log.GetLines(), ElementsAre(HasSubstr(complaint))) << EnumName(kind) << " " << change;
+            }
         }
     }
 }

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/streams/mem_stream.h"
+#include "host/base/format.h"
 #include "pack/byte_writer.h"
 #include "pack/scene/scene_file.h"
 #include "scene/data/scene_data.h"
@@ -72,6 +75,7 @@ struct Entry {
 
 /// The table of a written file, and its sections' bytes, so that a test can reorder, repeat or damage them.
 struct File {
+    File() = default;
     explicit File(const Bytes& bytes) {
         MemStream stream(bytes);
         const int count = stream.ReadInt();
@@ -159,13 +163,254 @@ TEST(SceneData, GivesNoLightmapForAnIndexNotBelowTheCount) {
 TEST(SceneData, SkipsTheBytesOfALargerRecordSize) {
     pack::SceneFileIds ids;
     ids.recordPadding = 64;
+    const Bytes bytes = Write(MakeScene(), ids);
+    // Two renderers: the first padded to 64 bytes, the last ending with its fields.
+    EXPECT_EQ(std::ssize(File(bytes).Of(Id::Renderers)), 4 + 64 + RecordByteSize<SceneRendererItem>());
     test::LogCapture log;
-    const auto data = Read(Write(MakeScene(), ids));
+    const auto data = Read(bytes);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
     ASSERT_EQ(data->renderers.size(), 2u);
     EXPECT_EQ(data->renderers[1].renderingLayerMask, 0x8001u);
     EXPECT_EQ(data->rotateThiss[0].rotationSpeedRadio, 2);
-    // The end check uses the position after the last record's fields, so the padding of the last one shows.
-    EXPECT_TRUE(log.Has("UnSerializeTransforms"));
+}
+
+/// A file laid out byte by byte as the format describes it, apart from the writer: every record section holds two
+/// records three bytes longer than their fields (filled with 0xEE), the second ending with its fields unless
+/// `padded` names its section; no toon sky and no plants.
+struct HandLaidScene {
+    static constexpr int kExtra = 3;
+
+    /// Record i's transform: position i + 1, rotation 1, scale 0, link 10 + i, parent link -1.
+    static void Transform(pack::ByteWriter& out, int i) {
+        out.Short(i).Int(100 + i).Byte(4).Short(i + 1).Short(1).Short(0).Short(10 + i).Short(-1);
+    }
+
+    /// `write` lays out record i's fields, which are `fieldBytes` long.
+    Bytes Records(Id type, int fieldBytes, const std::function<void(pack::ByteWriter&, int)>& write) const {
+        pack::ByteWriter out;
+        out.Short(2).UShort(fieldBytes + kExtra);
+        for (int i = 0; i < 2; ++i) {
+            const int start = out.Size();
+            write(out, i);
+            EXPECT_EQ(out.Size() - start, fieldBytes) << EnumName(type);
+            if (i == 0 || type == padded) out.Raw(Bytes(kExtra, 0xEE));
+        }
+        return out.Take();
+    }
+
+    Bytes Lay() const {
+        using W = pack::ByteWriter;
+        File file;
+        const auto add = [&](Id type, Bytes bytes) { file.sections.emplace_back(static_cast<int>(type), bytes); };
+        add(Id::StringPool, W().Short(2).ShortString("").ShortString("quay").Take());
+        W pools;
+        pools.Short(4);
+        for (int k = 0; k < 4; ++k) pools.Float(k).Float(2 * k).Float(3 * k);
+        pools.Short(2).Float(0).Float(0).Float(0).Float(1).Float(0.5f).Float(0.25f).Float(0).Float(1);
+        add(Id::VectorPool, pools.Take());
+        add(Id::Meshs, W().Short(1).Int(7).Take());
+        add(Id::Materials, W().Short(2).Int(3).Int(5).Take());
+        // Environment, 40 bytes.
+        add(Id::EnvironmentData, W().Short(1)
+                                     .Short(1)
+                                     .Short(0)
+                                     .Short(0)
+                                     .Short(1)
+                                     .Byte(2)
+                                     .Float(0.01f)
+                                     .Short(1)
+                                     .Byte(1)
+                                     .Float(110)
+                                     .Float(25)
+                                     .Byte(1)
+                                     .Float(1.5f)
+                                     .Byte(1)
+                                     .Short(64)
+                                     .Float(0.5f)
+                                     .Short(2)
+                                     .Take());
+        // Common data: no toon sky, so the next byte is the sky fog's; two lightmaps, no shadow masks.
+        add(Id::CommonData, W().Int(0)
+                                .Short(2)
+                                .Int(21)
+                                .Int(22)
+                                .Int(23)
+                                .Int(1)
+                                .Byte(0)
+                                .Byte(1)
+                                .Float(8)
+                                .Float(-2)
+                                .Byte(2)
+                                .Int(31)
+                                .Int(41)
+                                .Int(32)
+                                .Int(42)
+                                .Byte(0)
+                                .Take());
+        add(Id::Renderers, Records(Id::Renderers, 37, [](W& out, int i) {
+                Transform(out, i);
+                out.Short(3).Byte(2).Int(7).Int(3 + 2 * i).Byte(i == 0 ? 1 : 255).Short(1).Byte(1).UInt(0x80000001u);
+                out.Byte(1 - i);
+            }));
+        add(Id::Effects, Records(Id::Effects, 26, [](W& out, int i) {
+                Transform(out, i);
+                out.Byte(1).Int(50 + i).Int(60 + i);
+            }));
+        add(Id::Cameras, Records(Id::Cameras, 59, [](W& out, int i) {
+                Transform(out, i);
+                out.Byte(1).Byte(i).Float(7).Byte(2).Short(1).Int(0x10).Float(40).Float(0.5f).Float(300).Float(i);
+                out.Byte(i).Int(256).Int(128).Float(90 + i);
+            }));
+        add(Id::Lights, Records(Id::Lights, 32, [](W& out, int i) {
+                Transform(out, i);
+                out.Byte(i).Short(1).Float(2.5f).Int(-1).Int(4 + i);
+            }));
+        add(Id::ReflectionProbes, Records(Id::ReflectionProbes, 37, [](W& out, int i) {
+                Transform(out, i);
+                out.Int(70 + i).Int(2).Float(1.25f).Float(0.75f).Short(3).Short(i + 1);
+            }));
+        // Height fog, 35 bytes.
+        add(Id::HeightFog, W().Byte(1)
+                               .Short(1)
+                               .Float(0.1f)
+                               .Float(0.2f)
+                               .Float(0.3f)
+                               .Float(0.4f)
+                               .Float(0.5f)
+                               .Float(0.6f)
+                               .Float(0.7f)
+                               .Float(0.8f)
+                               .Take());
+        W emptys;
+        emptys.Short(1);
+        Transform(emptys, 2);
+        add(Id::Emptys, emptys.Take());
+        add(Id::Links, W().Short(2).Int(13).Short(10).Int(14).Short(20).Take());
+        // Character light, 17 bytes.
+        add(Id::CharacterLight, W().Byte(1).Float(1.5f).Short(1).Short(0).Short(500).Short(3).Int(77).Take());
+        add(Id::RotateThis,
+            Records(Id::RotateThis, 8, [](W& out, int i) { out.Short(30 + i).Short(2).Float(i + 0.5f); }));
+        if (!withPlants) {
+            add(Id::PlantsInstance, W().Byte(0).Take());
+            return file.Join();
+        }
+        // Two plant kinds; one area at pool position 3 with a detail of two instances and an empty one.
+        W plants;
+        plants.Byte(1).Int(2).Int(3).Int(7).Int(5).Int(8);
+        plants.Int(1).Int(3).Float(-1).Float(4).Int(2);
+        plants.Int(1).Int(24);
+        for (int i = 0; i < 24; ++i) plants.Float(static_cast<float>(i));
+        plants.Int(0).Int(0);
+        add(Id::PlantsInstance, plants.Take());
+        return file.Join();
+    }
+
+    Id padded = Id::Max;
+    bool withPlants = false;
+};
+
+TEST(SceneData, ReadsAHandLaidFileWhoseRecordsAreLongerThanTheirFields) {
+    test::LogCapture log;
+    const auto data = Read(HandLaidScene().Lay());
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+
+    EXPECT_EQ(data->GetSceneString(1), "quay");
+    EXPECT_EQ(data->float3Pool.at(3), Vector3(3, 6, 9));
+    EXPECT_EQ(data->float4Pool.at(1), Vector4(0.5f, 0.25f, 0, 1));
+    EXPECT_THAT(data->materialIds, ElementsAre(3, 5));
+    EXPECT_EQ(data->environment.fogEndDistance, 110);
+    EXPECT_EQ(data->environment.defaultReflectionResolution, 64);
+    EXPECT_EQ(data->environment.reflectionBounces, 2);
+    EXPECT_EQ(data->shadowLightRotationId, 2);
+    EXPECT_EQ(data->skyboxMainTextureSTId, 1);
+    EXPECT_EQ(data->skyboxEnableToonSky, 0);
+    EXPECT_EQ(data->skyboxColorTopId, 0);
+    EXPECT_EQ(data->skyboxHeightFogBottom, -2);
+    EXPECT_THAT(data->lightmapGuidStrIds, ElementsAre(31, 32));
+    EXPECT_THAT(data->lightmapGuidStrIdsLod, ElementsAre(41, 42));
+    EXPECT_TRUE(data->shadowMaskGuidStrIds.empty());
+
+    // Every second record stands where its own bytes say, past the first record's three extra bytes.
+    const auto at = [&](const SceneTransformItem& transform) { return data->float3Pool.at(transform.positionId); };
+    ASSERT_EQ(data->renderers.size(), 2u);
+    EXPECT_EQ(at(data->renderers[1].transform), Vector3(2, 4, 6));
+    EXPECT_EQ(data->renderers[1].transform.tagStrId, 101);
+    EXPECT_EQ(data->renderers[1].materialId, 5);
+    EXPECT_EQ(data->renderers[0].lightmapIndex, 1);
+    EXPECT_EQ(data->renderers[1].lightmapIndex, -1);
+    EXPECT_EQ(data->renderers[1].renderingLayerMask, 0x80000001u);
+    EXPECT_EQ(data->renderers[0].useCollider, 1);
+    EXPECT_EQ(data->renderers[1].useCollider, 0);
+    ASSERT_EQ(data->effects.size(), 2u);
+    EXPECT_EQ(at(data->effects[1].transform), Vector3(2, 4, 6));
+    EXPECT_EQ(data->effects[1].assetNameStrId, 61);
+    ASSERT_EQ(data->cameras.size(), 2u);
+    EXPECT_EQ(data->cameras[1].orthographic, 1);
+    EXPECT_EQ(data->cameras[1].depth, 1);
+    EXPECT_EQ(data->cameras[1].minimapTextureHeight, 128);
+    EXPECT_EQ(data->cameras[1].minimapSnapEulerAnglesY, 91);
+    ASSERT_EQ(data->lights.size(), 2u);
+    EXPECT_EQ(data->lights[1].type, 1);
+    EXPECT_EQ(data->lights[1].intensity, 2.5f);
+    EXPECT_EQ(data->lights[1].renderingLayerMask, 5);
+    ASSERT_EQ(data->reflectionProbes.size(), 2u);
+    EXPECT_EQ(data->reflectionProbes[1].guidStrId, 71);
+    EXPECT_EQ(data->reflectionProbes[1].centerId, 2);
+    EXPECT_EQ(data->heightFog.depthRate, 0.8f);
+    EXPECT_EQ(at(data->emptys.at(0)), Vector3(3, 6, 9));
+    EXPECT_EQ(data->links.at(1).nameStrId, 14);
+    EXPECT_EQ(data->characterLight.passEvent, 500);
+    EXPECT_EQ(data->characterLight.probeTexGuidStrID, 77);
+    ASSERT_EQ(data->rotateThiss.size(), 2u);
+    EXPECT_EQ(data->rotateThiss[1].linkId, 31);
+    EXPECT_EQ(data->rotateThiss[1].rotationSpeedRadio, 1.5f);
+    EXPECT_EQ(data->needReserveHostGoLinkidSet, (std::unordered_set<int>{10, 20, 30, 31}));
+    EXPECT_EQ(data->rscenePlantsData, nullptr);
+}
+
+TEST(SceneData, ReadsHandLaidPlants) {
+    HandLaidScene scene;
+    scene.withPlants = true;
+    test::LogCapture log;
+    const auto data = Read(scene.Lay());
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    ASSERT_NE(data->rscenePlantsData, nullptr);
+    const RScenePlantsData& plants = *data->rscenePlantsData;
+    ASSERT_EQ(plants.resList.size(), 2u);
+    EXPECT_EQ(plants.resList[1].materialId, 5);
+    EXPECT_EQ(plants.resList[1].meshGUIDStrId, 8);
+    ASSERT_EQ(plants.plantsAreaDatas.size(), 1u);
+    const RScenePlantsAreaData& area = plants.plantsAreaDatas[0];
+    EXPECT_THAT(area.areaPos, ElementsAre(3, 6, 9));
+    EXPECT_EQ(area.heightRange.y, 4);
+    ASSERT_EQ(area.detailDatas.size(), 2u);
+    EXPECT_EQ(area.detailDatas[0].index, 1);
+    EXPECT_THAT(area.detailDatas[0].blockInstanceCounts, ElementsAre(2));
+    EXPECT_EQ(area.detailDatas[0].instanceFloats.at(13), 13);
+    EXPECT_TRUE(area.detailDatas[1].blockInstanceCounts.empty());
+}
+
+TEST(SceneData, FailsTheEndCheckOfARecordSectionWhoseLastRecordIsPadded) {
+    const std::pair<Id, const char*> cases[] = {
+        {Id::Renderers, "UnSerializeTransforms"},
+        {Id::Effects, "UnSerializeEffects"},
+        {Id::Cameras, "UnSerializeCameras"},
+        {Id::Lights, "UnSerializeLights"},
+        {Id::ReflectionProbes, "UnSerializeReflectionProbes"},
+        {Id::RotateThis, "UnSerializeRotateThiss"},
+    };
+    for (const auto& [type, message] : cases) {
+        HandLaidScene scene;
+        scene.padded = type;
+        test::LogCapture log;
+        const auto data = Read(scene.Lay());
+        EXPECT_TRUE(log.Has(Format("[RSceneData] {0}，反序列化失败!", message))) << message;
+        EXPECT_EQ(log.GetLines().size(), 1u) << message;
+        // What was read stays.
+        EXPECT_EQ(data->renderers.size() + data->effects.size() + data->cameras.size() + data->lights.size() +
+                      data->reflectionProbes.size() + data->rotateThiss.size(),
+                  12u);
+    }
 }
 
 TEST(SceneData, HandsPlantInstancesOnInBlocksOfTheScratchArray) {

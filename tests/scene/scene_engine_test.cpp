@@ -1,18 +1,27 @@
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
+#include "host/gfx/property_block.h"
 #include "host/math/quaternion.h"
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory.h"
+#include "loading/string_pool.h"
+#include "pack/byte_writer.h"
+#include "pack/package.h"
+#include "render/batch/global_buffers.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/shims/transform.h"
 #include "render/objects/texture.h"
+#include "render/pipeline/base_context.h"
 #include "scene/index/logic_datas.h"
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
@@ -78,6 +87,42 @@ std::string Png(int width, int height) {
     return {reinterpret_cast<const char*>(png.data()), png.size()};
 }
 
+/// Lays out again a file of a section table (an int32 count, then entries that end with an int32 offset, counted from
+/// the end of the table, and an int32 size), each section as `change` makes it from its entry's first int32 and bytes.
+Bytes Relay(ByteSpan file, int entryBytes, const std::function<void(int first, Bytes&)>& change) {
+    MemStream in(file);
+    const int count = in.ReadInt();
+    const int base = 4 + count * entryBytes;
+    pack::ByteWriter table, sections;
+    table.Int(count);
+    for (int i = 0; i < count; ++i) {
+        const int first = in.ReadInt();
+        in.position += entryBytes - 12;
+        const int offset = in.ReadInt(), size = in.ReadInt();
+        Bytes bytes(file.begin() + base + offset, file.begin() + base + offset + size);
+        change(first, bytes);
+        if (entryBytes == 12) table.Int(first);
+        table.Int(sections.Size()).Int(std::ssize(bytes));
+        sections.Raw(bytes);
+    }
+    return table.Raw(sections.View()).Take();
+}
+
+/// Lays out again a section of an int16 count, a uint16 record size and its records, with records `extra` bytes
+/// longer; the last one still ends with its fields.
+void Lengthen(Bytes& section, int extra) {
+    MemStream in(section);
+    const int count = in.ReadShort(), size = in.ReadUShort();
+    pack::ByteWriter out;
+    out.Short(count).UShort(size + extra);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out.Raw(Bytes(extra, 0xEE));
+        const auto begin = section.begin() + 4 + i * size;
+        out.Raw({begin, i + 1 < count ? begin + size : section.end()});
+    }
+    section = out.Take();
+}
+
 class SceneEngine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,12 +173,15 @@ TEST_F(SceneEngine, LoadsOneAfterAnotherThroughTheRingOfTwo) {
     EXPECT_EQ(Main().GetCurActiveSceneIndex(), 1);
 }
 
-TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupEnds) {
+TEST_F(SceneEngine, WithItsDebugSwitchOnSaysWhenEachBaseAssetGroupAndLoadEnds) {
     game.Boot();
     RSceneEngine::isLog = true;
     Load("harbour_main");
+    Load("isle_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     RSceneEngine::isLog = false;
+    EXPECT_EQ(game.log.Count("[RSceneLoads] 启动加载下一个正在等待的场景："), 1);
+    EXPECT_TRUE(game.log.Has("[RSceneLoads] 启动加载下一个正在等待的场景：isle_main,  1"));
     EXPECT_TRUE(game.log.Has("[Rscene] 开始加载场景基础资源， harbour_main, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，lightmap, True, "));
     EXPECT_TRUE(game.log.Has("[Rscene] 加载场景基础资源完成， harbour_main，sceneMesh, True, "));
@@ -154,6 +202,101 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     EXPECT_EQ(Done(), "harbour_main=true,isle_main=true");
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
+}
+
+TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgainNextTime) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "scenes/map/isle_main", .status = 404});
+    game.Boot();
+    Load("isle_main");
+    std::vector<std::pair<std::string, bool>> stolen;
+    RSceneDatas::StealDownload("isle_main",
+                               [&](const std::string& name, bool isSucc) { stolen.emplace_back(name, isSucc); });
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "isle_main=false");
+    EXPECT_THAT(stolen, ElementsAre(std::pair(std::string("isle_main"), false))) << "one download for both";
+    EXPECT_TRUE(game.log.Has("[RSceneDownloader] DownloadSceneData，场景数据加载失败, 请确保Scene名字以_Main结尾, "));
+    EXPECT_TRUE(game.log.Has("scenes/map/isle_main_"));
+    EXPECT_TRUE(game.log.Has("[RSceneLoads] DownloadScene, 场景基础资源下载失败, isle_main, False"));
+    EXPECT_FALSE(RSceneEngine::IsEmptySceneCreated());
+
+    game.GetServer().ClearFaults();
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "isle_main=false,isle_main=true");
+}
+
+/// A switch completes true whatever became of its base assets: one that lacks them, or gets them only in a later
+/// frame, says so once.
+TEST_F(SceneEngine, CompletesASwitchWhoseBaseAssetsFailOrComeLateAndSaysSo) {
+    game.Write("scenes/bare_main.scene.json", R"({"id": 1003, "lightmaps": [{"color": "scenes/lm/i0.png"}],
+        "renderers": [{"mesh": "scenes/mesh/bare/high/rock.mesh", "lightmapIndex": 0}]})");
+    game.Write("assets/scenes/mesh/bare/high/rock.mesh.json", kMesh);
+    game.Write("scenes/late_main.scene.json", R"({"id": 1004,
+        "lightmaps": [{"color": "scenes/late/l0.png", "reduced": "scenes/late/l0_lod.png"}],
+        "renderers": [{"mesh": "scenes/mesh/late/high/rock.mesh", "lightmapIndex": 0}]})");
+    game.Write("assets/scenes/mesh/late/high/rock.mesh.json", kMesh);
+    game.Write("assets/scenes/late/l0.png", Png(32, 32)).Write("assets/scenes/late/l0_lod.png", Png(8, 8));
+    game.Boot();
+
+    // Its lightmaps lack their reduced set: the scene shows all the same.
+    Load("bare_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "bare_main=true");
+    EXPECT_EQ(Main().Shown().GetSceneName(), "bare_main");
+    EXPECT_TRUE(game.log.Has("[SceneLightmap] 资源需要重新提取, 否则将影响渲染效果! bare_main"));
+    EXPECT_EQ(game.log.Count("[RSingleScenes] EnterScene，基础资源加载失败，将导致渲染问题: bare_main"), 1);
+    EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景")) << "preloaded, it completed within its frame";
+
+    // Entered without its download, the scene's lightmaps are fetched by the switch itself.
+    RSceneDataRef late;
+    RSceneDatas::DownloadSceneData("late_main", LoadPriority::WxSync,
+                                   [&](bool, const RSceneDataRef& data) { late = data; });
+    ASSERT_TRUE(game.Await([&] { return late != nullptr; }));
+    std::vector<bool> entered;
+    RSceneEngine::EnterScene("late_main", late, false, [&](bool isSucc) { entered.push_back(isSucc); });
+    EXPECT_TRUE(entered.empty());
+    ASSERT_TRUE(game.Await([&] { return !entered.empty(); }));
+    EXPECT_THAT(entered, ElementsAre(true));
+    EXPECT_EQ(Main().Shown().GetSceneName(), "late_main");
+    EXPECT_EQ(
+        game.log.Count("[RSingleScenes] EnterScene，BigBug!!! 未能在一帧内完成切场景可能导致问题，请检查: late_main"),
+        1);
+    EXPECT_FALSE(game.log.Has("基础资源加载失败，将导致渲染问题: late_main"));
+}
+
+TEST_F(SceneEngine, UnloadsUnusedHostAssetsOnTheFirstSwitchAndThenAtMostOnceAnInterval) {
+    game.Boot();
+    // Counts the host's unloads while it lives.
+    struct Unloads {
+        Unloads() {
+            host::Scene::OnUnloadUnusedAssets().Add(this, [this] { ++count; });
+        }
+        ~Unloads() { host::Scene::OnUnloadUnusedAssets().RemoveAll(this); }
+        int count = 0;
+    } unloads;
+    ASSERT_EQ(game.Run("RSceneEngine.SetUnloadUnusedAssetsTime(20)"), "");
+    for (const std::string_view name : {"harbour_main", "isle_main"}) {
+        bool isDone = false;
+        RSceneEngine::GetOrCreateSceneDownloader(name).DownloadScene(name, [&](bool) { isDone = true; });
+        ASSERT_TRUE(game.Await([&] { return isDone; })) << name;
+    }
+    const int before = unloads.count;
+    // Preloaded, a switch completes within its frame; only the first load waits a frame for the empty scene.
+    const auto enter = [&](std::string_view name) {
+        Load(name);
+        EXPECT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        return unloads.count - before;
+    };
+    EXPECT_EQ(enter("harbour_main"), 1);
+    EXPECT_EQ(enter("isle_main"), 1);
+    StepSeconds(15);
+    EXPECT_EQ(enter("harbour_main"), 1);
+    StepSeconds(6);
+    EXPECT_EQ(enter("isle_main"), 2);
+    EXPECT_EQ(enter("harbour_main"), 2);
+    ASSERT_EQ(game.Run("RSceneLoads.LoadUIScene('isle_main', function(ok) uiDone = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("uiDone"));
+    EXPECT_EQ(unloads.count - before, 3) << "the holder of the UI scene unloads on its own first switch";
 }
 
 TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
@@ -183,11 +326,22 @@ TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
     ASSERT_EQ(lighting.lightmaps.size(), 2u);
     EXPECT_TRUE(lighting.lightmaps[1].shadowMask);
 
-    // The light points straight down.
+    // The light points straight down, in moonlight at half its intensity, for both renderers' shaders.
     ASSERT_NE(harbour.GetHeroLight(), nullptr);
-    const Vector4 direction = MainLightDirection(harbour.GetHeroLight()->GetTransform()->GetLocalToWorldMatrix());
-    EXPECT_NEAR(direction.y, 1, 1e-5f);
-    EXPECT_NEAR(direction.x, 0, 1e-5f);
+    const auto global = [](std::string_view name) {
+        const host::PropertyValue* value = host::ShaderGlobals::Get().Find(host::PropertyToId(name));
+        return value ? value->vector : Vector4(-1, -1, -1, -1);
+    };
+    const auto expectNear = [](Vector4 actual, Vector4 expected, std::string_view what) {
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << ", " << i;
+    };
+    for (const auto& [name, row, expected] :
+         {std::tuple("_LightData", RBatchGlobalBuffers::LightData, Vector4(0, 0, 1, 0)),
+          std::tuple("_MainLightDirection", RBatchGlobalBuffers::MainLightDirection, Vector4(0, 1, 0, 0)),
+          std::tuple("_MainLightColor", RBatchGlobalBuffers::MainLightColor, Vector4(0.3f, 0.35f, 0.5f, 0.5f))}) {
+        expectNear(global(name), expected, name);
+        expectNear(RBatchGlobalBuffers::GetRow(row), expected, name);
+    }
 
     Load("isle_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
@@ -313,6 +467,103 @@ TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {
     EXPECT_EQ(std::tuple(id, width, height, valued), std::tuple(1001, 5, 1, 3));
 }
 
+TEST_F(SceneEngine, TakesRecordsAndSceneInfosLongerThanTheirFields) {
+    game.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece.starts_with("file/scenes/map/harbour_main")) {
+                // Renderers, effects, cameras, lights, probes and rotating objects: three bytes more a record.
+                bytes = Relay(bytes, 12, [](int type, Bytes& section) {
+                    if ((type >= 6 && type <= 10) || type == 15) Lengthen(section, 3);
+                });
+            } else if (piece == Format("section/{0}", ToUnderlying(pack::Section::RSceneLogicDatas))) {
+                // Scene infos of 22 bytes, of which 18 are read.
+                bytes = Relay(bytes, 8, [](int part, Bytes& section) {
+                    if (part == 0) Lengthen(section, 4);
+                });
+            }
+        };
+    });
+    game.Boot();
+    uint8_t cells[5] = {};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0));
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
+    EXPECT_FALSE(game.log.Has("RSceneData")) << game.log.GetLines().back();
+
+    RSceneNodeTree& tree = Main().Shown().GetNodeTree();
+    std::vector<std::string> tags;
+    for (const auto& node : tree.GetRendererNodes()) tags.push_back(node->GetGameObject().GetTag());
+    EXPECT_THAT(tags, ElementsAre("Quay", "Untagged", "Lamp", "Untagged"));
+    EXPECT_TRUE(tree.GetRendererNodes()[1]->HasHostObject()) << "a linked renderer";
+    ASSERT_NE(Main().Shown().GetHeroLight(), nullptr);
+    EXPECT_NEAR(MainLightDirection(Main().Shown().GetHeroLight()->GetTransform()->GetLocalToWorldMatrix()).y, 1, 1e-5f)
+        << "the light points straight down";
+    const auto lampTurn = [&] {
+        return Main().Shown().GetLinkTransform("lighthouse_lamp")->GetRotation().GetEulerAngles().y;
+    };
+    const float before = lampTurn();
+    StepSeconds(1);
+    EXPECT_NEAR(TruncatedRemainder(lampTurn() - before + 360, 360.0f), 90, 3) << "45 degrees a second, times 2";
+}
+
+TEST_F(SceneEngine, StartsWithTheWalkGridsReadBeforeADamagedPart) {
+    game.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece != Format("section/{0}", ToUnderlying(pack::Section::RSceneLogicDatas))) return;
+            // One scene info more than there are.
+            bytes = Relay(bytes, 8, [](int part, Bytes& section) { section[0] += part == 0 ? 1 : 0; });
+        };
+    });
+    game.Boot();
+    EXPECT_TRUE(game.log.Has("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏"));
+    uint8_t cells[5] = {};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0));
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
+}
+
+TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneDataRef before;
+    ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", before));
+
+    // The harbour's entry laid out again: its name's and md5's string ids, and a size left unknown.
+    const std::vector<serve::LoggedRequest> requests = game.GetServer().GetRequests("scenes/map/harbour_main_");
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& target = requests[0].target;
+    const size_t md5At = target.find("harbour_main_") + std::string_view("harbour_main_").size();
+    const std::string md5 = target.substr(md5At, target.find(".txt") - md5At);
+    const auto idOf = [](std::string_view text) {
+        for (int id = 0; id < StringPool::GetCount(); ++id) {
+            if (StringPool::GetString(id) == text) return id;
+        }
+        return -1;
+    };
+    const int32_t section[] = {1, idOf("harbour_main"), idOf(md5), 0};
+    ASSERT_GE(section[1], 0);
+    ASSERT_GE(section[2], 0) << md5;
+    MemStream stream(ByteSpan(reinterpret_cast<const uint8_t*>(section), sizeof(section)));
+    RSceneDatas::ReadDataInBuffer(stream, 0, sizeof(section));
+    EXPECT_EQ(RSceneDatas::GetSceneCount(), 1);
+    RSceneDataRef held;
+    EXPECT_FALSE(RSceneDatas::TryGetSceneData("harbour_main", held));
+
+    RSceneDataRef after;
+    RSceneDatas::DownloadSceneData("harbour_main", LoadPriority::WxSync,
+                                   [&](bool, const RSceneDataRef& data) { after = data; });
+    ASSERT_TRUE(game.Await([&] { return after != nullptr; }));
+    EXPECT_NE(after, before) << "read from its file once more";
+    EXPECT_EQ(after->sceneName, "harbour_main");
+    ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", held));
+    EXPECT_EQ(held, after);
+}
+
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
     game.Boot();
     // A small device: five downloaders, and host unloads at most every five seconds.
@@ -354,7 +605,9 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     const auto stop = [&](bool isStop) { switches.push_back(isStop); };
     EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "before the first load of the run";
 
-    ASSERT_EQ(game.Run("function RsceneEngine_GetSceneName(id) return id == 1002 and 'isle_main' or nil end"), "");
+    ASSERT_EQ(game.Run("function RsceneEngine_GetSceneName(id) "
+                       "return id == 1002 and 'isle_main' or id == 9 and 'nowhere_main' or nil end"),
+              "");
     Load("harbour_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     RSceneEngine::SetGetSceneNameAction([&](int id) -> std::optional<std::string> {
@@ -366,11 +619,42 @@ TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     ASSERT_TRUE(game.Await([&] { return switches.size() == 2; }));
     EXPECT_THAT(switches, ElementsAre(true, false));
     EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 1002, stop)) << "downloaded: delivered at once";
+    // A scene whose preload failed is as finished: its message is delivered once the failure is known.
+    EXPECT_TRUE(RSceneEngine::TryStopMsgForLoadScene(1100, 9, stop));
+    EXPECT_THAT(switches, ElementsAre(true, false, true, false));
+    EXPECT_FALSE(RSceneEngine::TryStopMsgForLoadScene(1100, 9, stop));
 
     // Now preloaded, the switch completes within its frame.
     Load("isle_main");
     EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
     EXPECT_FALSE(game.log.Has("未能在一帧内完成切场景"));
+}
+
+TEST_F(SceneEngine, AnswersThePipelinesOnlyOnceStartedAndCullsInShadersOnlyFromBundles) {
+    BasePipelineContext mainCamera, otherCamera, uiCamera;
+    mainCamera.isMainCamera = true;
+    uiCamera.isUISceneCamera = true;
+    ASSERT_FALSE(RSceneEngine::IsInitialized());
+    EXPECT_EQ(RSceneEngine::GetAttributeFlag(mainCamera), AttributeFlag{});
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(0, 0, 0, 9999));
+
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    for (const BasePipelineContext* context : {&mainCamera, &otherCamera, &uiCamera}) {
+        EXPECT_EQ(RSceneEngine::GetAttributeFlag(*context), AttributeFlag::None);
+    }
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(RSceneEngine.GetLinkTransform('skiff_mooring')); "
+                       "RSceneEngine.SetCullingDistanceFactor(2)"),
+              "");
+    const bool isAssetBundle = std::exchange(SystemInfos::s_isAssetBundle, true);
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(3, 0, 4, 2));
+    EXPECT_EQ(game.Run("RSceneEngine.SetCullEnable(false, true)"), "");
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(3, 0, 4, 9999));
+    EXPECT_EQ(game.Run("RSceneEngine.SetCullEnable(true, true)"), "");
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_EQ(RSceneEngine::GetShaderCullingParam(), Vector4(0, 0, 0, 9999)) << "nothing culls outside bundles";
+    SystemInfos::s_isAssetBundle = isAssetBundle;
 }
 
 /// The id that the host gives its next object: every object made in between moves it on.

@@ -20,9 +20,16 @@
 namespace skiff {
 namespace {
 
+std::string& FirstError() {
+    static std::string first;
+    return first;
+}
+
 /// A message gets its traceback the first time, and is then counted against the limits on Lua errors.
 void ReportLuaError(const lua::Failure& failure) {
     const std::string& message = failure.message;
+    if (FirstError().empty())
+        FirstError() = message.empty() ? "an error without a message" : message.substr(0, message.find('\n'));
     if (failure.traceback.empty() || !WebGLLogs::IsCanThrowDetailLuaException(message)) {
         return WebGLLogs::LogLuaError(message, message, true);
     }
@@ -60,6 +67,10 @@ GameScript::GameScript()
 
 GameScript::~GameScript() {
     host::QuitWatch::ForgetInterrupt(this);
+}
+
+const std::string& GameScript::GetFirstError() {
+    return FirstError();
 }
 
 bool GameScript::StartGame() {

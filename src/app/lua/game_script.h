@@ -54,6 +54,9 @@ public:
         Call(Entry::PlayAudio, bundleName, assetName);
     }
 
+    /// The first line of the first error that a script of this run raised, or the empty text.
+    static const std::string& GetFirstError();
+
     static bool IsLua53() { return false; }
     /// Whether a bundle holds a file shows only when it is read.
     static bool IsLuaFileExist(std::string_view) { return true; }

@@ -116,6 +116,8 @@ void WebGLProfiles::OnGameStop() {
 void WebGLProfiles::ForgetSettings() {
     OnGameStop();
     hub = {};
+    WebGLUIProfile::ForgetOpenViews();
+    WebGLVerifyPrefabProfile::ForgetQueue();
 }
 
 void WebGLProfiles::CreateProfile(WebGLProfileType type) {

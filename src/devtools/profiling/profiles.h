@@ -39,8 +39,8 @@ public:
     static void OpenProfile();
     static void Update();
     static void OnGameStop();
-    /// Forgets what a game stop keeps (the report server, the title, the actions), as a new process starts without
-    /// them. For programs that run several games in turn.
+    /// Forgets what a game stop keeps (the report server, the title, the actions, what recorders of a kind share), as
+    /// a new process starts without them. For programs that run several games in turn.
     static void ForgetSettings();
 
     /// Replaces the kind's recorder with a new one. A value outside the kinds does nothing.

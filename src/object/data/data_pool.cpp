@@ -13,21 +13,28 @@ void RecordReader::ThrowBadEnum(const EnumInfo& type, int value) {
     throw ReadError(Format("{0} is not a {1}", value, type.GetTypeName()));
 }
 
+void ReportSectionEnd(std::string_view tag, int offset, int size) {
+    WebGLLogs::LogError(WebGLLogType::Error_One, Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}", tag, offset, size),
+                        tag);
+}
+
 void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) {
     RecordReader in(stream, file);
     in.position = offset;
     Reserve(in.CheckCount(count, sizeof(int32_t)));
 
+    // Each record is entered at its own start, so that a writer may append fields that this reader skips; only the
+    // last one has to end with its fields, at the section's end. Fields that run past their record are damage.
     int next = offset;
-    bool isEachRecordWhole = true;
+    bool isAnyRecordOverrun = false;
     for (int i = 0; i < count; ++i) {
         in.position = next;
         const int length = in.ReadCount();
         next = in.position + length;
         ReadItem(in);
-        isEachRecordWhole = isEachRecordWhole && in.position == next;
+        isAnyRecordOverrun = isAnyRecordOverrun || in.position > next;
     }
-    if (isEachRecordWhole && next == offset + size) return;
+    if (!isAnyRecordOverrun && in.position == offset + size) return;
     WebGLLogs::LogError(WebGLLogType::Error_One,
                         Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
                         GetName());

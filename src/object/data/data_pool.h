@@ -6,9 +6,10 @@
 
 namespace skiff {
 
-/// The framing that all data pools share: each record is an int32 length, then its fields. A record whose fields end
-/// before or after its length is reported under the pool's class tag, and the next one is read from where its length
-/// says; what was read stays in use.
+/// The framing that all data pools share: each record is an int32 length, then its fields. The next record is read
+/// from where the length says, so that a record may hold fields that this reader skips; a record whose fields run past
+/// its length, or a last record whose fields do not end at the section's end, is reported under the pool's class tag.
+/// What was read stays in use.
 class ComDataPoolBase : public IRGUIComDataPool {
 public:
     void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) final;
@@ -47,10 +48,19 @@ public:
 
     std::string_view GetName() const override { return Item::kPoolName; }
 
-    /// An item that reaches into another section says so with `static void CheckReferences(file, item)`.
+    /// A record that is the number of its entry in a section of settings (`dataId`) names the section, by its pool
+    /// and its id: `using Section = RGUISRPTrailRendererDataPool;` and `static constexpr SerializeID kSection`. The
+    /// file fails when a number is outside the section's `GetRecordCount()`, as when the file lacks the section; a
+    /// section that is read only under a switch (its `IsRead()`) is not looked for without it.
     void CheckReferences(const RGUIData& file) const override {
-        if constexpr (requires(const Item& item) { Item::CheckReferences(file, item); }) {
-            for (const Item& item : datas) Item::CheckReferences(file, item);
+        if constexpr (requires { Item::kSection; }) {
+            using Section = typename Item::Section;
+            const auto* section = file.GetSectionData<Section>(Item::kSection);
+            if constexpr (requires { Section::IsRead(); }) {
+                if (!section && !Section::IsRead()) return;
+            }
+            const int count = section ? section->GetRecordCount() : 0;
+            for (const Item& item : datas) MemStream::CheckIndex(item.dataId, count, EnumName(Item::kSection));
         }
     }
 

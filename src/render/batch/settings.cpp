@@ -14,6 +14,11 @@ namespace {
 
 using VolumeSetting = RBatchVolumeSettings::VolumeSetting;
 
+/// The fields of a pipeline record.
+constexpr int kPipelineSettingBytes = 54;
+/// A volume record's name and bloom block size.
+constexpr int kVolumeHeadBytes = 8;
+
 struct State {
     /// Group after group, the best level first.
     std::vector<RBatchPipelineSetting> pipelineSettings;
@@ -24,13 +29,16 @@ struct State {
 };
 State state;
 
-/// A count, a size, and then records of that size, of which `read` may leave the end unread.
+/// A count, a size, and then records of that size, of which `read` may leave the end unread; the last record may end
+/// with what `read` takes, at least `leastRecordBytes`.
 template <class ReadRecord>
-void ReadRecords(MemStream& stream, int offset, int size, std::string_view owner, ReadRecord read) {
+void ReadRecords(MemStream& stream, int offset, int size, std::string_view owner, int leastRecordBytes,
+                 ReadRecord read) {
     stream.position = offset;
     const int count = stream.ReadInt(), recordSize = stream.ReadInt(), first = stream.position;
-    stream.CheckCount(count, std::max(recordSize, 1));
     if (count > 0 && recordSize < 1) throw ReadError("its records have no size");
+    if (count < 0) throw ReadError(Format("a count of {0}", count));
+    if (count > 0) stream.Slice(first, int64_t{count - 1} * recordSize + leastRecordBytes);
     for (int i = 0; i < count; ++i) {
         stream.position = first + i * recordSize;
         read(recordSize);
@@ -74,7 +82,7 @@ void RBatchPipelineSettings::Initialize(PipelineGroupType groupType) {
 
 void RBatchPipelineSettings::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     std::vector<RBatchPipelineSetting> settings;
-    ReadRecords(stream, offset, size, "RBatchPipelineSettings",
+    ReadRecords(stream, offset, size, "RBatchPipelineSettings", kPipelineSettingBytes,
                 [&](int recordSize) { settings.push_back(ReadPipelineSetting(stream, recordSize)); });
     state.pipelineSettings = std::move(settings);
     SetQualityLevel(0);
@@ -103,7 +111,7 @@ const RBatchPipelineSetting* RBatchPipelineSettings::GetUseSetting() {
 
 void RBatchVolumeSettings::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     state.volumeDic.clear();
-    ReadRecords(stream, offset, size, "RBatchVolumeSettings", [&](int) {
+    ReadRecords(stream, offset, size, "RBatchVolumeSettings", kVolumeHeadBytes, [&](int) {
         const VolumeSetting setting{std::string(StringPool::GetString(stream.ReadInt())), ReadBloom(stream)};
         if (state.volumeDic.try_emplace(setting.name, setting).second) return;
         Log::Error("[RBatchVolumeSettings] ReadDataInBuffe失败！使用了相同名字的VolumeFile, 可能导致渲染问题!!!， {0}",

@@ -1,7 +1,5 @@
 #include "render/components/reflection_probe_attach.h"
 
-#include <algorithm>
-
 #include "assets/sprites/texture_pools.h"
 #include "core/system_infos.h"
 #include "host/scene/game_object.h"
@@ -38,23 +36,30 @@ void RGUIReflectionProbeAttach::TryInitialize() {
 }
 
 void RGUIReflectionProbeAttach::OnUpdate() {
-    if (isApplied) return;
+    if (allProbeLoadState == LoadState::Loaded) return;
+    allProbeLoadState = LoadState::Loading;
+    bool isAllLoaded = true;
     for (LoadItem& item : loadProbeList) {
-        if (item.texture) continue;
-        if (RTexture* texture = TexturePools::Instance().TryGetOrLoadTexture(
-                item.abName, item.assetName, LoadPriority::Sync, true, MemoryTag::Default))
-            item.texture = texture;
+        if (item.loadState == LoadState::Loaded) continue;
+        item.loadState = LoadState::Loading;
+        item.texture = TexturePools::Instance().TryGetOrLoadTexture(item.abName, item.assetName, LoadPriority::Sync,
+                                                                    true, MemoryTag::Default);
+        if (item.texture) {
+            item.loadState = LoadState::Loaded;
+        } else {
+            isAllLoaded = false;
+        }
     }
-    isApplied = std::ranges::all_of(loadProbeList, [](const LoadItem& item) { return item.texture.has_value(); });
-    if (!isApplied) return;
+    if (!isAllLoaded) return;
+    allProbeLoadState = LoadState::Loaded;
     for (const LoadItem& item : loadProbeList) {
-        if (item.reflectionProbe) item.reflectionProbe->customBakedTexture = (*item.texture)->GetHostTexture();
+        if (item.reflectionProbe) item.reflectionProbe->customBakedTexture = item.texture->GetHostTexture();
     }
 }
 
 void RGUIReflectionProbeAttach::OnDestroyInNodeTree() {
     for (const LoadItem& item : std::exchange(loadProbeList, {})) {
-        if (item.texture) TexturePools::Instance().ReleaseTexture(item.abName, item.assetName);
+        if (item.loadState == LoadState::Loaded) TexturePools::Instance().ReleaseTexture(item.abName, item.assetName);
     }
     isInitialized = false;
 }
@@ -63,7 +68,8 @@ void RGUIReflectionProbeAttach::Release() {
     probes = {};
     linkedProbes.clear();
     loadProbeList.clear();
-    isInitialized = isApplied = false;
+    isInitialized = false;
+    allProbeLoadState = LoadState::None;
 }
 
 }  // namespace skiff

@@ -57,8 +57,7 @@ public:
     void GetInspectorInfo(InspectorInfo& info) const {
         info = {};
         for (const LoadItem& item : loadProbeList) {
-            info.probeList.push_back({item.abName, item.assetName, item.reflectionProbe.Get(),
-                                      item.texture ? LoadState::Loaded : LoadState::Loading});
+            info.probeList.push_back({item.abName, item.assetName, item.reflectionProbe.Get(), item.loadState});
         }
     }
 
@@ -67,8 +66,9 @@ private:
         std::string abName;
         std::string assetName;
         Ref<host::ReflectionProbe> reflectionProbe;
-        /// None until it has been loaded.
-        std::optional<Ref<RTexture>> texture;
+        LoadState loadState = LoadState::None;
+        /// Once it has been loaded.
+        Ref<RTexture> texture;
     };
 
     void TryInitialize();
@@ -78,7 +78,8 @@ private:
     std::vector<Ref<host::ReflectionProbe>> linkedProbes;
     std::vector<LoadItem> loadProbeList;
     bool isInitialized = false;
-    bool isApplied = false;
+    /// Loaded once every picture has been handed over.
+    LoadState allProbeLoadState = LoadState::None;
 };
 
 }  // namespace skiff

@@ -33,6 +33,7 @@ void RGUIRenderer::BindBatchData() {
 
 void RGUIRenderer::OnAwakeInNodeTree() {
     RBatchRenderers::OnAwakeInNodeTree(*this);
+    mulMeshRenderer = GetCom<RGUIMulMeshRendererCPU>();
 }
 
 void RGUIRenderer::OnEnableInNodeTree() {
@@ -59,6 +60,7 @@ void RGUIRenderer::Release() {
 
     renderer = nullptr;
     meshFilter = nullptr;
+    mulMeshRenderer = nullptr;
     batchData.Clear();
     boundsCullingSlotIndex = -1;
     rendererScreenSize = 0;
@@ -83,11 +85,11 @@ bool RGUIRenderer::IsEffectRenderer() const {
 }
 
 void RGUIRenderer::SetPostType(int postType) {
-    if (auto* meshes = GetCom<RGUIMulMeshRendererCPU>()) meshes->SetPostEffectType(postType);
+    if (mulMeshRenderer) mulMeshRenderer->SetPostEffectType(postType);
 }
 
 void RGUIRenderer::SetMulMeshPropertyClipRect(float x, float y, float z, float w) {
-    if (auto* meshes = GetCom<RGUIMulMeshRendererCPU>()) meshes->SetClipRect({x, y, z, w});
+    if (mulMeshRenderer) mulMeshRenderer->SetClipRect({x, y, z, w});
 }
 
 void RGUIRenderer::SetSortingOrder(int value) {

@@ -11,6 +11,7 @@ namespace host {
 class ParticleSystem;
 }
 class RGUIMeshFilter;
+class RGUIMulMeshRendererCPU;
 class RMaterial;
 class RMesh;
 
@@ -88,6 +89,8 @@ public:
 
     /// A change of material withdraws the permission.
     void SetMaterialCanKeywordCombined(bool isAllowed);
+    /// Whether the node has a mesh-particle system, found when the node wakes.
+    bool IsMulMeshRenderer() const { return mulMeshRenderer != nullptr; }
     /// Hand the post-effect type and the UI clip rectangle to the mesh-particle system of the node, which passes
     /// them on to its particle objects on the UI layers. Nothing without one.
     void SetPostType(int postType);
@@ -118,6 +121,7 @@ private:
     void UpdateKeywordCombined();
 
     RGUIMeshFilter* meshFilter = nullptr;
+    RGUIMulMeshRendererCPU* mulMeshRenderer = nullptr;
     float rendererScreenSize = 0;
     Ref<RMaterial> clonedMaterial;
     /// The clone that this renderer has to give back to the material database.

@@ -62,13 +62,14 @@ void RGUIVolume::SetUseVolume(bool isUseVolume) {
 }
 
 void RGUIVolume::SetVolumeAssetName(std::string_view assetName) {
-    if (!RGUICore::IsBatchDrawing() || (volumeSettings && volumeSettings->name == assetName)) return;
-    const auto* setting = RBatchVolumeSettings::TryGetVolumeSetting(assetName);
-    if (!setting)
-        return Log::Error("[RGUIVolume] SetVolumeAssetName，找不到对应的VolumeSetting，将导致后处理失败: {0}",
-                          assetName);
-    volumeSettings = *setting;
+    if (volumeSettings && volumeSettings->name == assetName) return;
     isNeedUpdateSetting = true;
+    volumeSettings.reset();
+    if (const auto* setting = RBatchVolumeSettings::TryGetVolumeSetting(assetName)) {
+        volumeSettings = *setting;
+        return;
+    }
+    Log::Error("[RGUIVolume] SetVolumeAssetName，找不到对应的VolumeSetting，将导致后处理失败: {0}", assetName);
 }
 
 }  // namespace skiff

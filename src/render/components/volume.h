@@ -40,7 +40,8 @@ public:
     host::Component* GetComponent() const override { return volume.Get(); }
 
     void SetUseVolume(bool isUseVolume);
-    /// Picks the batch renderer's setting, which takes effect at the next `SetUseVolume`.
+    /// Picks the batch renderer's setting, which takes effect at the next `SetUseVolume`. A name without one leaves
+    /// the volume with none, and it then switches no bloom.
     void SetVolumeAssetName(std::string_view assetName);
 
     struct InspectorInfo {

@@ -89,16 +89,22 @@ struct RecordReader {
     }
 };
 
-/// `count` records, one every `stride` bytes from the reader's place on, each of whose fields lie within its stride.
-/// Each record is read in place as it is added, so that the records' memory is written in one pass.
+/// `count` records, one every `stride` bytes from the reader's place on, each of whose fields lie within its stride;
+/// the last one may end with its fields. Each record is read in place as it is added, so that the records' memory is
+/// written in one pass.
 template <class Record>
 void ReadStrided(RecordReader reader, int count, int stride, std::vector<Record>& records) {
     records.clear();
     records.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
+        if (i > 0) reader.at += stride - RecordByteSize<Record>();
         records.emplace_back().Fields(reader);
-        reader.at += stride - RecordByteSize<Record>();
     }
+}
+
+/// The bytes that `count` records of `stride` bytes take when the last one ends with its `fieldBytes`.
+constexpr int64_t StridedBytes(int count, int stride, int fieldBytes) {
+    return count > 0 ? int64_t{count - 1} * stride + fieldBytes : 0;
 }
 
 /// The section being read, for the messages of its reader.
@@ -235,8 +241,8 @@ private:
                  data.lightmapGuidStrIds.size(), data.shadowMaskGuidStrIds.size());
     }
 
-    /// The record-size form: record i starts at i times the record size, so a writer may append fields. A record
-    /// size below the fields would read records into one another.
+    /// The record-size form: record i starts at i times the record size, so a writer may append fields, and the
+    /// last record ends with its fields. A record size below the fields would read records into one another.
     template <class Record>
     int ReadRecordArray(std::vector<Record>& records, int byteIndexCount = 0) {
         const int start = stream.position;
@@ -246,12 +252,11 @@ private:
         if (count < 0) throw ReadError(Format("a count of {0}", count));
         if (recordSize < fieldBytes)
             throw ReadError(Format("records of {0} bytes, fewer than their fields", recordSize));
-        stream.CheckCount(count, recordSize);
         const int first = start + kRecordSectionHead;
-        ReadStrided(RecordAt(stream.Slice(first, int64_t{count} * recordSize), byteIndexCount), count, recordSize,
-                    records);
+        const ByteSpan bytes = stream.Slice(first, StridedBytes(count, recordSize, fieldBytes));
+        ReadStrided(RecordAt(bytes, byteIndexCount), count, recordSize, records);
         // The end check looks at the position after the last record's fields.
-        stream.position = count > 0 ? first + (count - 1) * recordSize + fieldBytes : first;
+        stream.position = first + static_cast<int>(bytes.size());
         return count;
     }
 

@@ -32,19 +32,16 @@ int64_t CellCount(const RSceneLogicDatas::SceneItem& item) {
     return int64_t{item.width} * item.height;
 }
 
+/// Reads the scene infos record by record into the index, so that a damaged record keeps those before it.
 void ReadSceneInfos(MemStream& stream, int offset, int size) {
     stream.position = offset;
     const int count = stream.ReadShort();
     const int recordSize = stream.ReadUShort();
     if (count < 0 || recordSize < kSceneInfoBytes)
         throw ReadError(Format("{0} scene infos of {1} bytes", count, recordSize));
-    stream.CheckCount(count, recordSize);
-    // A second read (a restart on new content) replaces the first; nothing of the old index may stay.
-    std::map<int, RSceneLogicDatas::SceneItem> scenes;
-    std::optional<RSceneLogicDatas::SceneItem> largest;
-    int maxValuedCellCount = 0;
     const int start = stream.position;
     for (int i = 0; i < count; ++i) {
+        // Record i starts at i record sizes, and the last one may end with its fields.
         stream.position = start + i * recordSize;
         RSceneLogicDatas::SceneItem item;
         item.sceneId = stream.ReadInt();
@@ -53,35 +50,47 @@ void ReadSceneInfos(MemStream& stream, int offset, int size) {
         item.height = stream.ReadShort();
         item.valuedCellCount = stream.ReadInt();
         item.maskPoolIndex = stream.ReadShort();
-        if (!largest || CellCount(*largest) < CellCount(item)) largest = item;
-        maxValuedCellCount = std::max(maxValuedCellCount, item.valuedCellCount);
-        if (!scenes.emplace(item.sceneId, item).second)
+        if (!state.maxSizeSceneItem || CellCount(*state.maxSizeSceneItem) < CellCount(item))
+            state.maxSizeSceneItem = item;
+        state.maxValuedCellCount = std::max(state.maxValuedCellCount, item.valuedCellCount);
+        if (!state.sceneDic.emplace(item.sceneId, item).second)
             Log::Error("[RSceneLogicDatas] UnSerializeSceneInfos，BigBug!!!, sceneId 重复 {0}, {1}", item.sceneId,
                        item.name);
     }
-    state.sceneDic = std::move(scenes);
-    state.maxSizeSceneItem = largest;
-    state.maxValuedCellCount = maxValuedCellCount;
     if (stream.position != offset + size)
         Log::Error("[RSceneLogicDatas] UnSerializeSceneInfos，反序列化失败! {0}, {1}, 个数：{2}", offset, size, count);
 }
 
+/// Reads the mask pools one by one into the index, so that a damaged pool keeps those before it.
 void ReadMaskPools(MemStream& stream, int offset, int size) {
     stream.position = offset;
     const int count = stream.ReadCount(sizeof(int32_t));
-    std::vector<RSceneLogicDatas::MaskItem> pools(static_cast<size_t>(count));
-    for (RSceneLogicDatas::MaskItem& pool : pools) {
+    state.maskPools.reserve(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p) {
         const int runs = stream.ReadCount(kRunBytes);
+        RSceneLogicDatas::MaskItem pool;
         pool.counts.resize(static_cast<size_t>(runs));
         pool.maskBytes.resize(static_cast<size_t>(runs));
         for (int i = 0; i < runs; ++i) {
             pool.counts[i] = stream.ReadInt();
             pool.maskBytes[i] = stream.ReadByte();
         }
+        state.maskPools.push_back(std::move(pool));
     }
-    state.maskPools = std::move(pools);
     if (stream.position != offset + size)
         Log::Error("[RSceneLogicData] UnSerializeMaskPools，反序列化失败! {0}, {1}, 个数：{2}", offset, size, count);
+}
+
+/// A damaged part costs its own grids, never the rest of the init config.
+void ReadPart(int part, MemStream& stream, int offset, int size) {
+    try {
+        stream.Slice(offset, size);
+        MemStream bytes(stream.GetBytes().first(static_cast<size_t>(offset + size)));
+        part == 0 ? ReadSceneInfos(bytes, offset, size) : ReadMaskPools(bytes, offset, size);
+    } catch (const ReadError& error) {
+        Log::Error("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏: {0}, {1}, {2}: {3}",
+                   part == 0 ? "UnSerializeSceneInfos" : "UnSerializeMaskPools", offset, size, error.what());
+    }
 }
 
 }  // namespace
@@ -98,27 +107,31 @@ int DecodeMaskRuns(std::span<const int32_t> counts, std::span<const uint8_t> val
     return static_cast<int>(written);
 }
 
-void RSceneLogicDatas::ReadDataInBuffer(MemStream& stream, int offset, int) {
+void RSceneLogicDatas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     if (!WebGLUpdateUrl::IsAssetVersionChange() && !state.sceneDic.empty()) return;
-    stream.position = offset;
-    const int headCount = stream.ReadInt();
-    if (headCount != kHeadCount)
-        Log::Error("[RSceneLogicDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
-    if (headCount < 1) return;
-    const int entries = stream.CheckCount(headCount, kHeadEntryBytes);
-    const int base = offset + 4 + entries * kHeadEntryBytes;
-    int places[kHeadCount][2] = {};
-    for (int i = 0; i < entries; ++i) {
-        const int entryOffset = stream.ReadInt();
-        const int entrySize = stream.ReadInt();
-        if (i < kHeadCount) places[i][0] = entryOffset, places[i][1] = entrySize;
-    }
-    for (int i = 0; i < std::min(entries, kHeadCount); ++i) {
-        const int64_t start = int64_t{base} + places[i][0];
-        stream.Slice(start, places[i][1]);
-        MemStream part(stream.GetBytes().first(static_cast<size_t>(start + places[i][1])));
-        i == 0 ? ReadSceneInfos(part, static_cast<int>(start), places[i][1])
-               : ReadMaskPools(part, static_cast<int>(start), places[i][1]);
+    // A second read (a restart on new content) replaces the first; nothing of the old index may stay.
+    state = {};
+    try {
+        stream.position = offset;
+        const int headCount = stream.ReadInt();
+        if (headCount != kHeadCount)
+            Log::Error("[RSceneLogicDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
+        if (headCount < 1) return;
+        const int entries = stream.CheckCount(headCount, kHeadEntryBytes);
+        const int base = offset + 4 + entries * kHeadEntryBytes;
+        int places[kHeadCount][2] = {};
+        for (int i = 0; i < entries; ++i) {
+            const int entryOffset = stream.ReadInt();
+            const int entrySize = stream.ReadInt();
+            if (i < kHeadCount) places[i][0] = entryOffset, places[i][1] = entrySize;
+        }
+        for (int i = 0; i < std::min(entries, kHeadCount); ++i) {
+            const int64_t start = int64_t{base} + places[i][0];
+            if (start < 0 || start > INT32_MAX) throw ReadError(Format("a part at {0}", start));
+            ReadPart(i, stream, static_cast<int>(start), places[i][1]);
+        }
+    } catch (const ReadError& error) {
+        Log::Error("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏: {0}, {1}: {2}", offset, size, error.what());
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <brotli/encode.h>
+
 #include "app/lua/bundle_body.h"
 #include "app/lua/bundle_loader.h"
 #include "app/lua/confuse.h"
@@ -304,6 +306,47 @@ TEST(LuaPacking, ABadScriptIsNamed) {
         content.Write("lua/login/a.lua", "").Write(path, source);
         EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<pack::PackError>(HasSubstr(message)));
     }
+}
+
+/// A bundle body laid out byte by byte as the format describes it: the table's length, then per file its name's
+/// length, the name, its offset in the data area and its stored size, with its unpacked size in a compressed bundle;
+/// then the data area.
+NativeArray<uint8_t> LayBody(bool isCompressed) {
+    const std::string_view plain = "return 'b'";
+    std::string packed(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
+    size_t packedSize = packed.size();
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                                      reinterpret_cast<const uint8_t*>(plain.data()), &packedSize,
+                                      reinterpret_cast<uint8_t*>(packed.data())));
+    packed.resize(packedSize);
+    const std::string_view b = isCompressed ? std::string_view(packed) : plain;
+    // The data area: two bytes that no file uses, then "a", then "b".
+    const std::string data = "--return 'a'" + std::string(b);
+    pack::ByteWriter table;
+    table.Int(std::string_view("login/a").size()).Raw("login/a").Int(2).Int(10);
+    if (isCompressed) table.Int(0);
+    table.Int(std::string_view("login/b").size()).Raw("login/b").Int(12).Int(std::ssize(b));
+    if (isCompressed) table.Int(std::ssize(plain));
+    pack::ByteWriter body;
+    body.Int(table.Size()).Raw(table.View()).Raw(data);
+    NativeArray<uint8_t> bytes = AllocateLuaBytes(body.Size(), Allocator::Persistent);
+    std::ranges::copy(body.View(), bytes.data());
+    return bytes;
+}
+
+TEST(LuaBundleBody, ReadsAHandLaidBodyPlainAndCompressed) {
+    for (const bool isCompressed : {false, true}) {
+        LuaBundleBody body(LayBody(isCompressed), isCompressed);
+        EXPECT_THAT(body.GetLuaNames(), testing::ElementsAre("login/a", "login/b"));
+        ASSERT_NE(body.FindHeader("login/b"), nullptr);
+        EXPECT_EQ(body.FindHeader("login/b")->offset, 12);
+        EXPECT_EQ(body.Load("login/a"), "return 'a'") << isCompressed;
+        EXPECT_EQ(body.Load("login/b"), "return 'b'") << isCompressed;
+    }
+    // A file that reaches past the data area.
+    NativeArray<uint8_t> bytes = LayBody(false);
+    bytes[4 + 4 + 7 + 4] = 0x7f;
+    EXPECT_THROW(LuaBundleBody(std::move(bytes), false), ReadError);
 }
 
 }  // namespace

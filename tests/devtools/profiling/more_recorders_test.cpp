@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "assets/sprites/sprite_atlas.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/bundle_profile.h"
@@ -9,7 +10,13 @@
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
+#include "host/base/text.h"
+#include "loading/cache/memory.h"
+#include "render/objects/mesh.h"
+#include "render/objects/render_engine.h"
+#include "render/objects/texture.h"
 #include "report_server.h"
+#include "support/graphics.h"
 
 namespace skiff {
 namespace {
@@ -138,6 +145,37 @@ TEST(AssetRecorder, AveragesTheLoadedPeriodsAndCountsUses) {
     EXPECT_EQ(report.find("never-loaded"), std::string::npos);
 }
 
+TEST(AssetRecorder, DescribesTexturesMeshesAndAtlasesByTheirKind) {
+    test::ReportServer server;
+    test::HeadlessGraphics graphics;
+    WebGLMemory::Initialize();
+    REngine::Initialize();
+    WebGLProfiles::OpenProfile();
+    auto& assets = WebGLProfiles::GetProfile<WebGLAssetProfile>();
+    assets.Start();
+    const auto texture = MakeRef<RTexture2D>(32, 32, host::TextureFormat::RGBA32, 1, false);
+    texture->LoadRawTextureDataAndApply(Bytes(32 * 32 * 4), false, true, MemoryTag::UIIconSpriteAtlas);
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertices(std::vector<Vector3>(3));
+    mesh->SetTriangles(std::vector<int>(300, 0));
+    ASSERT_TRUE(mesh->SetSubMesh(0, {.indexCount = 300}));
+    const auto atlas = MakeRef<RGUISpriteAtlas>(AssetKey("icons", "bag"), 1, 0);
+    atlas->AddTexture(texture.Get());
+    ASSERT_GT(atlas->GetGraphicMem(), 0);
+    assets.OnLoadAsset("tex", "wood.png", texture.Get(), 2048);
+    assets.OnLoadAsset("meshes", "rock.asset", mesh.Get(), 3072);
+    // An atlas counts its pages' memory, not the size that the pool gives.
+    assets.OnLoadAsset("icons", "bag", atlas.Get(), 999 * 1024);
+    const std::string format = Format("{0}", texture->GetGraphicsFormat());
+    const std::string report = assets.BuildReport(SRPTime::GetFrameTime());
+    EXPECT_NE(report.find(Format("wood.png, tex, 2.0, {0}, -, 1, ", format)), std::string::npos) << report;
+    EXPECT_NE(report.find("rock.asset, meshes, 3.0, -, 100, 1, "), std::string::npos) << report;
+    EXPECT_NE(report.find(Format("bag, icons, {0:.1f}, {1}, -, 1, ", atlas->GetGraphicMem() / 1024.0f, format)),
+              std::string::npos)
+        << report;
+    atlas->Destroy();
+}
+
 }  // namespace
 }  // namespace skiff
 
@@ -173,6 +211,33 @@ TEST(MemoryRecorder, WritesItsGraphOverFramesAndTagsSecondsWithEvents) {
         << report;
 }
 
+TEST(MemoryRecorder, SamplesOnceASecondAsItIsSteppedAndWritesThatSecondsEvents) {
+    test::ReportServer server;
+    WebGLProfiles::SetLuaCollectgarbageAction([](std::string_view option) { return option == "count" ? 3072.0 : 0; });
+    WebGLProfiles::OpenProfile();
+    auto& memory = WebGLProfiles::GetProfile<WebGLMemoryProfile>();
+    memory.Start();
+    test::NextFrame(1.25);
+    WebGLProfiles::OnOtherEvent("OpenView Bag,Shop");
+    WebGLProfiles::OnOtherEvent("OnRoleLevelUp 3");
+    for (int frame = 0; frame < 5; ++frame) {
+        memory.Update();
+        test::NextFrame(0.1);
+    }
+    test::NextFrame(1);
+    memory.Update();
+    memory.Update();
+    ASSERT_EQ(memory.GetSamples().size(), 2u) << "one sample in each whole second";
+    EXPECT_EQ(memory.GetSamples()[1].time, memory.GetSamples()[0].time + 1);
+    memory.Stop({});
+    while (memory.IsStepReporting()) memory.Update();
+    ASSERT_TRUE(server.Find("t_mem_graph.csv"));
+    const std::vector<std::string_view> lines = Split(*server.Find("t_mem_graph.csv"), '\n');
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines[1].ends_with(",3.0,OpenView Bag Shop;OnRoleLevelUp 3;")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(",3.0,")) << lines[2];
+}
+
 }  // namespace
 }  // namespace skiff
 
@@ -201,6 +266,25 @@ TEST(UiRecorder, CountsVisitsOfViewsAndGivesDrawCallsToTheFrontOne) {
     WebGLProfiles::OnOtherEvent("OpenView Mail");  // still open at the report: left out
     const std::string report = ui.BuildReport();
     EXPECT_EQ(report, "name, openCount, totalTime(s), dc\nShop,1,0,7\nBag,2,4,3\n");
+}
+
+TEST(UiRecorder, ViewsOpenAtAGameStopStayInTheSharedListBehindTheNextRecordersOwn) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLUIProfile>().Start();
+    WebGLProfiles::OnOtherEvent("OpenView Bag");
+    WebGLProfiles::OnGameStop();
+    WebGLProfiles::OpenProfile();
+    auto& ui = WebGLProfiles::GetProfile<WebGLUIProfile>();
+    ui.Start();
+    WebGLProfiles::OnOtherEvent("OpenView Shop");
+    ASSERT_EQ(WebGLUIProfile::GetOpenViewList().size(), 2u);
+    EXPECT_EQ(WebGLUIProfile::GetOpenViewList()[0]->name, "Bag");
+    ui.RecordGLRenderInfo(4);  // to the front view, Shop
+    WebGLProfiles::OnOtherEvent("CloseView Shop");
+    WebGLProfiles::OnOtherEvent("CloseView Bag");  // the dropped recorder's: not open for this one
+    EXPECT_EQ(ui.BuildReport(), "name, openCount, totalTime(s), dc\nShop,1,0,4\n");
+    EXPECT_EQ(WebGLUIProfile::GetOpenViewList().size(), 1u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render/batch/batch_engine.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/util.h"
+#include "scene/scene_engine.h"
 #include "serve/server.h"
 #include "support/frames.h"
 
@@ -377,6 +378,60 @@ TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEac
     EXPECT_NE(errors().find("[WebGLVerify] 开始RGUI=========3"), std::string::npos);
 }
 
+TEST_F(VerifyPanelTest, AnActorTemplateStandsAtTheScenesFocusUnderTheSceneObjectLayer) {
+    game.Write("assets/vd/actor.prefab.json", R"({"ActorRender": {}, "children": [{}]})");
+    Open();
+    const Ref<host::GameObject> focus = host::GameObject::Create("Focus");
+    focus->GetTransform()->SetPosition({4, 0, -6});
+    RSceneEngine::SetFocusTransform(focus->GetTransform());
+    ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
+    Ref<host::GameObject> actor;
+    ASSERT_TRUE(AwaitFrames([&] {
+        for (const auto& item : Verify().GetPrefabWalk().GetWaitDestroyGos()) {
+            if (item.go && item.go->GetName().find("abName:vd; assetName:actor") != std::string::npos) actor = item.go;
+        }
+        return actor != nullptr;
+    }));
+    const host::Transform* parent = actor->GetTransform()->GetParent();
+    EXPECT_EQ(parent ? parent->GetName() : "", "SceneObjLayer");
+    EXPECT_LT(SqrMagnitude(actor->GetTransform()->GetPosition() - Vector3(4, 0, -6)), 1e-6f);
+    EXPECT_TRUE(ClickLabelled("结束Prefab"));
+}
+
+TEST_F(VerifyPanelTest, ClosingThePanelLeavesItsButtonsShown) {
+    Open();
+    ASSERT_TRUE(ClickLabelled("关闭Verify"));
+    StepFrames(1);
+    EXPECT_TRUE(ButtonLabelled("打开Verify"));
+    EXPECT_TRUE(ButtonLabelled("PauseOrNext"));
+    EXPECT_TRUE(ButtonLabelled("开始Prefab检测"));
+    EXPECT_TRUE(ButtonLabelled("开始Scene检测"));
+    ASSERT_TRUE(ClickLabelled("打开Verify"));
+    StepFrames(1);
+    EXPECT_EQ(std::ranges::count_if(Buttons(), [](RGUINode* button) { return LabelOf(button) == "PauseOrNext"; }), 1)
+        << "opening again makes no second set";
+}
+
+TEST_F(VerifyPanelTest, TheFilesLeftByAWalkThatAGameStopDroppedGoToTheNextWalk) {
+    Open();
+    ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
+    WebGLProfiles::OnGameStop();
+    WebGLProfiles::OpenProfile();
+    Verify().Start();
+    Verify().OnClickPrefabBtn();
+    ASSERT_TRUE(Verify().GetPrefabWalk().IsOpen());
+    std::vector<float> ours;
+    ASSERT_TRUE(AwaitFrames([&] {
+        for (const auto& item : Verify().GetPrefabWalk().GetWaitDestroyGos()) {
+            const bool isOurs = item.go && item.go->GetName().find("(ProfileVerify) abName:v") != std::string::npos;
+            if (isOurs && std::ranges::find(ours, item.destroyTime) == ours.end()) ours.push_back(item.destroyTime);
+        }
+        host::Clock::Advance(0.5);
+        return Verify().GetProfileState() == WebGLVerifyProfiles::ProfileState::None;
+    }));
+    EXPECT_EQ(ours.size(), 12u) << "the dropped walk's files, then the new walk's own";
+}
+
 TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirstScene) {
     Open();
     ASSERT_TRUE(ClickLabelled("开始Prefab检测"));
@@ -418,7 +473,7 @@ protected:
             std::function<void()> end;
             std::function<void()> begin;
         };
-        std::vector<std::shared_ptr<Clip>> clips;
+        std::vector<Ref<Clip>> clips;
         int stops = 0;
     };
 
@@ -432,12 +487,12 @@ protected:
         game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", table));
         Boot();
         WebGLBridge::PlayAudioClip = [this](std::string_view path, bool, auto end, auto begin) {
-            auto clip = std::make_shared<Player::Clip>();
+            auto clip = MakeRef<Player::Clip>();
             clip->path = path;
             clip->end = std::move(end);
             clip->begin = std::move(begin);
             player.clips.push_back(clip);
-            return std::static_pointer_cast<IAudioHandler>(clip);
+            return Ref<IAudioHandler>(clip);
         };
         WebGLBridge::StopAudioClip = [this](IAudioHandler* handler) {
             ++player.stops;

@@ -8,13 +8,17 @@
 #include "loading/fixture.h"
 #include "loading/languages/language_loading_setting.h"
 #include "loading/languages/language_package.h"
+#include "loading/manifest.h"
 #include "loading/native_data/native_data_bundles.h"
+#include "loading/string_pool.h"
 #include "object/data/data.h"
 #include "object/data/datas.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
 namespace {
+
+using Manifest = WebGLAssetBundleManifest;
 
 class Languages : public LoadingTest {
 protected:
@@ -93,6 +97,41 @@ TEST_F(Languages, EntriesOutsideTheTableAreIgnored) {
     for (const int langType : {-1, 0, 1, 2, 3})
         EXPECT_EQ(WebGLLanguages::IsVaildLangType(langType), langType == 0 || langType == 2) << langType;
     EXPECT_EQ(WebGLLanguages::GetLangName(0), "");
+}
+
+/// The id of a text of the init config's string pool.
+int StringId(std::string_view text) {
+    for (int id = 0; id < StringPool::GetCount(); ++id) {
+        if (StringPool::GetString(id) == text) return id;
+    }
+    ADD_FAILURE() << text << " is not in the string pool";
+    return -1;
+}
+
+TEST_F(Languages, APackageLaidOutByAnotherToolChangesWhatItNames) {
+    ASSERT_TRUE(StartIn(0));
+    const std::optional<Manifest::Info> english = Manifest::TryGetInfo("title_en");
+    ASSERT_TRUE(english);
+    const int md5Id = StringId(english->md5);
+    // The language number; one bundle with an asset pair, a sprite pair that is passed over and a record offset; one
+    // manifest change; one translated string of a UI data file that is not loaded.
+    pack::ByteWriter package;
+    package.Int(1);
+    package.Int(1).Int(StringId("native"));
+    package.Short(1).Int(StringId("first")).Int(StringId("second"));
+    package.Short(1).Int(-5).Int(-6);
+    package.Short(1).Int(StringId("second")).Int(9);
+    package.Int(1).Byte(0).Int(StringId("title")).Int(md5Id).Int(english->size).Int(0);
+    package.Int(1).Int(4321).Int(1).Int(0).ShortString("Hello");
+    MemStream stream(package.View());
+    WebGLLanguagePackage read;
+    read.ReadDataInBuffer(stream);
+    EXPECT_EQ(stream.position, package.Size());
+    EXPECT_EQ(read.TryConvertToLangAssetName("native", "first"), "second");
+    EXPECT_EQ(read.TryConvertToLangAssetName("native", "second"), "second");
+    EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, 9);
+    EXPECT_EQ(Manifest::TryGetInfo("title")->md5, english->md5);
+    EXPECT_EQ(Manifest::TryGetInfo("title")->size, english->size);
 }
 
 TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {

@@ -143,6 +143,24 @@ TEST_F(BatchRig, TheVolumeAndTheProbeUseNoHostObjects) {
     EXPECT_THAT(ui.Screenshot().GetPixel(185, 120), IsColor(kBlack));
 }
 
+TEST_F(BatchRig, TheVolumeHandsItsBloomOverOnlyAfterItsSettingChanges) {
+    BootRig();
+    Add("a", size / 2, 40);
+    const auto glows = [&] { return ui.Screenshot().GetPixel(185, 120).r > 30; };
+    // A name without a setting leaves the volume with none, so it switches no bloom.
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeAssetName('missing.asset'); snapshot:SetSceneVolumeEnable(true)"), "");
+    EXPECT_TRUE(
+        ui.log.Has("[RGUIVolume] SetVolumeAssetName，找不到对应的VolumeSetting，将导致后处理失败: missing.asset"));
+    EXPECT_FALSE(glows());
+
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeAssetName('glow.asset'); snapshot:SetSceneVolumeEnable(true)"), "");
+    EXPECT_TRUE(glows());
+    // The name it has already hands nothing over again.
+    RBatchBloomPass::SetSetting(CameraTag::MainCamera, {});
+    ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeAssetName('glow.asset'); snapshot:SetSceneVolumeEnable(true)"), "");
+    EXPECT_FALSE(glows());
+}
+
 TEST_F(BatchRig, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     BootRig();
     Add("a", size / 2, 40);

@@ -3,6 +3,7 @@
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "render/components/camera_snapshot.h"
+#include "render/components/reflection_probe_attach.h"
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"
@@ -55,7 +56,10 @@ TEST_F(ClientTest, ScriptsSwitchBloomAndScaleTheSceneBeforeAndAfterARestart) {
 
         ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(true)"), "");
         EXPECT_GT(ui.Screenshot("pipeline_client").GetPixel(184, 120).r, 40);
-        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); LuaCall.SetMainCameraScale(0.33)"), "");
+        ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeEnable(false); snapshot:SetSceneVolumeAssetName('missing.asset')"),
+                  "");
+        EXPECT_TRUE(ui.log.Has("SetVolumeAssetName，找不到对应的VolumeSetting，将导致后处理失败: missing.asset"));
+        ASSERT_EQ(ui.Run("LuaCall.SetMainCameraScale(0.33)"), "");
         EXPECT_LT(CountPixels(ui.Screenshot(), kWhite), kSquare);
         EXPECT_THAT(ReadPixel(160, 120), IsColor(kWhite));
         EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue, 0), 20 * 20);
@@ -111,14 +115,31 @@ TEST_F(ClientTest, ProbesGetTheirPicturesTogether) {
         ui.Write(Format("assets/{0}/sky.png.json", bundle), R"({"cubemap": true})");
         ASSERT_TRUE(host::SavePng(host::Image(4, 24), Format("{0}/assets/{1}/sky.png", ui.GetSourceFolder(), bundle)));
     }
-    ui.Show(R"({"children": [{"name": "A", "ReflectionProbe": {}}, {"name": "B", "ReflectionProbe": {}}],
+    ui.Define("probes", R"({"children": [{"name": "A", "ReflectionProbe": {}}, {"name": "B", "ReflectionProbe": {}}],
         "ReflectionProbeAttach": {"probes": [{"node": "A", "texture": "near/sky.png"},
                                              {"node": "B", "texture": "far/sky.png"}]}})");
-    const auto pictureOf = [&](std::string_view path) {
-        return ui.Find(path)->GetGameObject()->GetComponent<host::ReflectionProbe>()->customBakedTexture.Get();
+    ui.Show("{}");
+    RGUINode* probes = ui.Instantiate("probes", ui.GetStage());
+    const auto statesOf = [&] {
+        RGUIReflectionProbeAttach::InspectorInfo info;
+        probes->GetCom<RGUIReflectionProbeAttach>()->GetInspectorInfo(info);
+        std::vector<RGUIReflectionProbeAttach::LoadState> states;
+        for (const auto& probe : info.probeList) states.push_back(probe.loadState);
+        return states;
     };
+    using enum RGUIReflectionProbeAttach::LoadState;
+    EXPECT_THAT(statesOf(), testing::ElementsAre(None, None)) << "nothing is asked for before the first frame";
+    const auto pictureOf = [&](std::string_view name) {
+        return probes->FindChildNodeByName(name, false)
+            ->GetGameObject()
+            ->GetComponent<host::ReflectionProbe>()
+            ->customBakedTexture.Get();
+    };
+    StepFrames(1);
+    EXPECT_THAT(statesOf(), testing::Each(testing::AnyOf(Loading, Loaded)));
     ASSERT_TRUE(ui.Await([&] { return pictureOf("A") || pictureOf("B"); }));
     ASSERT_TRUE(pictureOf("A") && pictureOf("B"));
+    EXPECT_THAT(statesOf(), testing::ElementsAre(Loaded, Loaded));
     EXPECT_NE(pictureOf("A"), pictureOf("B"));
     EXPECT_EQ(pictureOf("B")->GetDimension(), host::TextureDimension::Cube);
 }

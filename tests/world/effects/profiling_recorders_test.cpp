@@ -13,9 +13,12 @@
 #include "host/render/skinned_mesh_renderer.h"
 #include "host/scene/game_object.h"
 #include "object/com_type.h"
+#include "object/node.h"
+#include "object/node_tree.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/own_process.h"
+#include "world/effects/srp_effect.h"
 
 namespace skiff {
 namespace {
@@ -167,6 +170,30 @@ TEST_F(EffectRecorders, AParticleSystemsRecordsTakeEachSpanOnceAndWeighTimeAndTr
         // 105.5 s in all, whose even neighbour is 106.
         EXPECT_NE(last.find(", Spray, 106, "), std::string::npos) << last;
     });
+}
+
+TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOfItsTime) {
+    host::GameObject* first = Create("fx");
+    Frame();
+    RGUISRPEffect* firstEffect = RGUINodeTree::GetNodeInGo(first)->GetCom<RGUISRPEffect>();
+    const Handle<RGUISRPEffect> firstHandle(firstEffect);
+    Wait(50);
+    // Its span ends with the disable, and waits in its item for a report.
+    first->SetActive(false);
+    Frame();
+    // Closed, the hub tells no recorder of the destroy.
+    WebGLProfiles::isOpen = false;
+    GameObjects::ReleaseInObj(first);
+    Frame(2);
+    ASSERT_FALSE(firstHandle) << "destroyed";
+    WebGLProfiles::isOpen = true;
+    host::GameObject* second = Create("fx");
+    Frame();
+    ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
+        << "the new effect lies where the destroyed one did";
+    Wait(10);
+    const std::string report = WebGLProfiles::GetProfile<WebGLParticleSystemProfile>().BuildReport();
+    EXPECT_NE(report.find(", Spray, 10, "), std::string::npos) << report;
 }
 
 TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName) {

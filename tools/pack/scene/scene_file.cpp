@@ -29,14 +29,16 @@ void WriteFields(ByteWriter& out, const Record& record) {
     const_cast<Record&>(record).Fields(writer);
 }
 
+/// The record-size form: each record but the last is padded to the record size, and the last ends with its fields.
 template <class Record>
 void WriteRecordSection(ByteWriter& out, std::span<const Record> records, int padding) {
     const int size = std::max(RecordByteSize<Record>(), padding);
     out.Short(std::ssize(records)).UShort(size);
     for (const Record& record : records) {
-        const int start = out.Size();
+        if (&record != records.data()) {
+            for (int i = RecordByteSize<Record>(); i < size; ++i) out.Byte(0);
+        }
         WriteFields(out, record);
-        while (out.Size() - start < size) out.Byte(0);
     }
 }
 

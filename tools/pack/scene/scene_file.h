@@ -15,7 +15,8 @@ struct SceneFileIds {
     int sceneNameStrId = 0;
     /// For each plant area, the index into `float3Pool` of its position.
     std::vector<int> plantAreaPoolIndices;
-    /// Records of the record-size sections are padded to this many bytes when it is larger than their fields.
+    /// Records of the record-size sections but the last are padded to this many bytes when it is larger than their
+    /// fields.
     int recordPadding = 0;
 };
 

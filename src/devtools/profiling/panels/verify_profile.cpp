@@ -89,11 +89,15 @@ void WebGLVerifyPrefabProfile::Start(IText* text, std::function<void()> callback
     BeginErrorLogRun("======================开始Prefab检测======================");
 }
 
+void WebGLVerifyPrefabProfile::ForgetQueue() {
+    verifyQueue.clear();
+    verifyingItem.reset();
+}
+
 void WebGLVerifyPrefabProfile::Stop() {
     isOpen = false;
     isPauseOrNext = false;
-    verifyQueue.clear();
-    verifyingItem.reset();
+    ForgetQueue();
     // What still waits stays in the scene: the walk only lets go of it.
     waitDestroyGoQuue.clear();
     EndErrorLogRun("======================结束Prefab检测======================");
@@ -264,8 +268,8 @@ void WebGLVerifyProfiles::Start() {
 }
 
 void WebGLVerifyProfiles::Stop(ReportCallback callback) {
+    // The buttons stay; a walk stands still until the panel opens again.
     isOpen = false;
-    view.SetActive(false);
     if (callback) callback(true, "");
 }
 

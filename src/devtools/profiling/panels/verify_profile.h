@@ -48,6 +48,8 @@ public:
 
     /// The instances made and not yet released, oldest first.
     const std::deque<VertifyItem::GoItem>& GetWaitDestroyGos() const { return waitDestroyGoQuue; }
+    /// Empties the files that every walk shares, as a new process starts without them.
+    static void ForgetQueue();
 
 private:
     void UpdateDownloadRGUIData();
@@ -61,8 +63,10 @@ private:
     Ref<host::Transform> effectLayerRoot;
     Ref<host::Transform> uiLayerRoot;
     Ref<host::Transform> scenefocusTransform;
-    std::deque<VertifyItem> verifyQueue;
-    std::optional<VertifyItem> verifyingItem;
+    /// Shared by every walk: the files that a walk dropped by a game stop had left go first in the next one. `Stop`
+    /// empties them.
+    static inline std::deque<VertifyItem> verifyQueue;
+    static inline std::optional<VertifyItem> verifyingItem;
     std::deque<VertifyItem::GoItem> waitDestroyGoQuue;
     bool isPauseOrNext = false;
 };

@@ -195,6 +195,8 @@ void WebGLParticleSystemProfile::GenerateReport(std::string& builder, ReportCall
 void WebGLParticleSystemProfile::OnEffectEnable(RGUISRPEffect* effect) {
     if (!isOpen || !effect) return;
     EffectItem& item = effectDic[effect];
+    // Items are kept by address: one whose effect was destroyed unseen, while recording was off, is not this one's.
+    if (item.effect != effect) item = {};
     item.effect = effect;
     item.isActive = true;
     item.lastEnableTime = SRPTime::GetFrameTime();

@@ -1,6 +1,7 @@
 #include "devtools/profiling/recorders/ui_profile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/scheduling/frame_time.h"
 #include "devtools/profiling/profiles.h"
@@ -23,23 +24,30 @@ void WebGLUIProfile::AddEventName(std::string_view eventName) {
 void WebGLUIProfile::OnOpenView(std::string_view viewName) {
     auto [entry, isNew] = openUIDic.try_emplace(viewName);
     if (!isNew) return;
-    entry->second.name = viewName;
-    entry->second.openTime = SRPTime::GetFrameTime();
-    openViewList.push_back(&entry->second);
+    UIItem* item = uiItemPool.Get();
+    item->name = viewName;
+    item->openTime = SRPTime::GetFrameTime();
+    entry->second = item;
+    openViewList.push_back(item);
 }
 
 void WebGLUIProfile::OnCloseView(std::string_view viewName) {
     const auto open = openUIDic.find(viewName);
     if (open == openUIDic.end()) return;
-    const UIItem& item = open->second;
-    std::erase(openViewList, &open->second);
+    UIItem* const item = open->second;
+    std::erase(openViewList, item);
     auto [entry, isNew] = recordDic.try_emplace(viewName);
     RecordItem& record = entry->second;
     if (isNew) record.name = viewName;
     ++record.openCount;
-    record.totalTime += SRPTime::GetFrameTime() - item.openTime;
-    record.dc = std::max(record.dc, item.dc);
+    record.totalTime += SRPTime::GetFrameTime() - item->openTime;
+    record.dc = std::max(record.dc, item->dc);
     openUIDic.erase(open);
+    uiItemPool.Release(item);
+}
+
+void WebGLUIProfile::ForgetOpenViews() {
+    for (UIItem* item : std::exchange(openViewList, {})) uiItemPool.Release(item);
 }
 
 void WebGLUIProfile::RecordGLRenderInfo(int dc) {

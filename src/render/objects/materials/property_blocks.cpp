@@ -4,6 +4,7 @@
 
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/gfx/property_id.h"
 #include "object/core.h"
 #include "object/entity.h"
 #include "render/batch/draw_buffers.h"
@@ -74,15 +75,30 @@ host::PropertyBlock* FindSharedValues(const RGUIRenderer& renderer) {
     return isOwn ? &item.values : nullptr;
 }
 
-/// `write` stores the new value in the property that it is given.
+/// `write` stores the new value in the property that it is given. True when it went to the renderer's block alone,
+/// not through a shared slot.
 template <class Write>
-void WriteToHostBlock(RGUIRenderer& renderer, int id, bool isShared, Write write) {
+bool WriteToHostBlock(RGUIRenderer& renderer, int id, bool isShared, Write write) {
     host::PropertyBlock& block = EditBlock(renderer);
     const bool isSharing = isShared && RGUIMaterialPropertyBlocks::isUseSharedProperytBlock;
     host::PropertyBlock* shared = isSharing ? FindSharedValues(renderer) : nullptr;
-    if (!shared) return write(block.Edit(id));
+    if (!shared) {
+        write(block.Edit(id));
+        return true;
+    }
     if (!shared->HasProperty(id)) write(shared->Edit(id));
     block.Edit(id) = *shared->Find(id);
+    return false;
+}
+
+// A mesh-particle system draws through objects of its own, which take these two from its node's renderer.
+int ClipRectId() {
+    static const int id = host::PropertyToId("_ClipRect");
+    return id;
+}
+int PostEffectTypeId() {
+    static const int id = host::PropertyToId("_PostEffectType");
+    return id;
 }
 
 int GetGroupKey(const RGUICom& effect) {
@@ -109,7 +125,10 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockVector(RGUIRenderer* renderer, 
                                                         bool isShared) {
     if (!renderer) return;
     if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockVector(*renderer, id, value);
-    WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetVector(value); });
+    const bool isOwn =
+        WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetVector(value); });
+    if (isOwn && id == ClipRectId() && renderer->IsMulMeshRenderer())
+        renderer->SetMulMeshPropertyClipRect(value.x, value.y, value.z, value.w);
 }
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(RGUIRenderer* renderer, int id, float value, bool isShared) {
@@ -119,7 +138,12 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(RGUIRenderer* renderer, i
 }
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockInt(RGUIRenderer* renderer, int id, int value, bool isShared) {
-    SetPropertyBlockFloat(renderer, id, static_cast<float>(value), isShared);
+    if (!renderer) return;
+    const auto number = static_cast<float>(value);
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockFloat(*renderer, id, number);
+    const bool isOwn =
+        WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetNumber(number); });
+    if (isOwn && value <= 1 && id == PostEffectTypeId() && renderer->IsMulMeshRenderer()) renderer->SetPostType(value);
 }
 
 void RGUIMaterialPropertyBlocks::ClearPropertyBlock(RGUIRenderer* renderer) {

@@ -16,9 +16,13 @@ namespace {
 
 constexpr float kFrameRate60Share = 0.5f;
 
-std::unordered_map<int, RGUIGPUSkinAnimController*>& UsedControllers() {
-    static std::unordered_map<int, RGUIGPUSkinAnimController*> controllers;
+std::unordered_map<uint64_t, RGUIGPUSkinAnimController*>& UsedControllers() {
+    static std::unordered_map<uint64_t, RGUIGPUSkinAnimController*> controllers;
     return controllers;
+}
+
+uint64_t ControllerKey(int prefabID, int playerLinkID) {
+    return uint64_t{static_cast<uint32_t>(prefabID)} << 32 | static_cast<uint32_t>(playerLinkID);
 }
 
 const RGUIAnimTexData* FirstGroup(const RGUIGPUSkinAnimController& controller) {
@@ -107,13 +111,14 @@ void RGUIGPUSkinAnimController::ReturnToPool() {
     animTexDatas.clear();
     for (RGUIGPUSkinAnimLayerController* layer : layerControllers) GPUSkinPool::Release(layer);
     layerControllers.clear();
-    RGUIGPUSkinAnimControllerShared::RemoveController(prefabID, abName);
+    RGUIGPUSkinAnimControllerShared::RemoveController(prefabID, playerLinkID, abName);
     abName.clear();
     loadPriority = LoadPriority::ActorAnimationClip;
     texLoadStates.clear();
     texLoadStatesSimple.clear();
     ++texReleaseCount;
     prefabID = -1;
+    playerLinkID = -1;
     isInit = false;
     isFrameRate60 = false;
     boneCount = 0;
@@ -306,18 +311,20 @@ void RGUIGPUSkinAnimController::ClearBoneNodeIDs() {
     updateBoneNodeIDCounter.clear();
 }
 
-RGUIGPUSkinAnimController* RGUIGPUSkinAnimControllerShared::GetController(int prefabID) {
-    const auto controller = UsedControllers().find(prefabID);
+RGUIGPUSkinAnimController* RGUIGPUSkinAnimControllerShared::GetController(int prefabID, int playerLinkID) {
+    const auto controller = UsedControllers().find(ControllerKey(prefabID, playerLinkID));
     return controller == UsedControllers().end() ? nullptr : controller->second;
 }
 
-void RGUIGPUSkinAnimControllerShared::AddController(int prefabID, RGUIGPUSkinAnimController* controller) {
-    if (!UsedControllers().try_emplace(prefabID, controller).second)
+void RGUIGPUSkinAnimControllerShared::AddController(int prefabID, int playerLinkID,
+                                                    RGUIGPUSkinAnimController* controller) {
+    if (!UsedControllers().try_emplace(ControllerKey(prefabID, playerLinkID), controller).second)
         Log::Error("【GPUSkin】重复加入Controller abName : {0} ", controller->abName);
 }
 
-void RGUIGPUSkinAnimControllerShared::RemoveController(int prefabID, std::string_view abNmae) {
-    if (UsedControllers().erase(prefabID) == 0) Log::Error("【GPUSkin】移除Controller为空 : {0}", abNmae);
+void RGUIGPUSkinAnimControllerShared::RemoveController(int prefabID, int playerLinkID, std::string_view abNmae) {
+    if (UsedControllers().erase(ControllerKey(prefabID, playerLinkID)) == 0)
+        Log::Error("【GPUSkin】移除Controller为空 : {0}", abNmae);
 }
 
 int RGUIGPUSkinAnimControllerShared::GetCount() {

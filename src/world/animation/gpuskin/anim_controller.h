@@ -138,6 +138,8 @@ public:
     bool isFrameRate60 = false;
     int boneCount = 0;
     int prefabID = -1;
+    /// The player's node within its template, since each of its players bakes a character of its own.
+    int playerLinkID = -1;
     std::vector<const RGUIAnimTexData*> animTexDatas;
     std::vector<RGUIGPUSkinAnimLayerController*> layerControllers;
     bool isInit = false;
@@ -175,12 +177,14 @@ private:
     static inline uint64_t texReleaseCount = 0;
 };
 
-/// The controllers by template id: the node tree's number plus the file's number × 100000.
+/// The controllers by template id (the node tree's number plus the file's number × 100000) and the player's node in
+/// that template: the instances of a template share each player's controller, and two players of one template, which
+/// may play characters of different bakes, never share one.
 class RGUIGPUSkinAnimControllerShared {
 public:
-    static RGUIGPUSkinAnimController* GetController(int prefabID);
-    static void AddController(int prefabID, RGUIGPUSkinAnimController* controller);
-    static void RemoveController(int prefabID, std::string_view abNmae);
+    static RGUIGPUSkinAnimController* GetController(int prefabID, int playerLinkID);
+    static void AddController(int prefabID, int playerLinkID, RGUIGPUSkinAnimController* controller);
+    static void RemoveController(int prefabID, int playerLinkID, std::string_view abNmae);
     static int GetCount();
     static void Clear();
 };

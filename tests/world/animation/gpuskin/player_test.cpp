@@ -83,6 +83,19 @@ constexpr std::string_view kAnimated = R"({"name": "Animated", "Animator": {"con
         {"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
          "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]})";
 
+/// Two characters of two bakes in one template, side by side: the bar and the bar with a third bone above its two.
+constexpr std::string_view kPair = R"({"name": "Pair", "children": [
+    {"name": "Short", "Transform": {"position": [-3, 0, 0]},
+     "GPUSkinPlayer": {"bake": "skins/bar", "renderers": ".", "layers": [{"states": {"Swing": "swing"}}]},
+     "GPUSkinRenderers": {"bake": "skins/bar", "renderers": ["Body"], "bones": {}},
+     "children": [{"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
+                   "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]},
+    {"name": "Tall", "Transform": {"position": [3, 0, 0]},
+     "GPUSkinPlayer": {"bake": "skins/tall", "renderers": ".", "layers": [{"states": {"Swing": "swing"}}]},
+     "GPUSkinRenderers": {"bake": "skins/tall", "renderers": ["Body"], "bones": {}},
+     "children": [{"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/tall.mesh"}]}, "MeshFilter": {},
+                   "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]}]})";
+
 /// The real client, batch drawing, with the bar packed as a GPU-skinned template.
 class Player : public BatchStage {
 protected:
@@ -95,11 +108,19 @@ protected:
         bake.replace(bake.find("@once"), 5, once);
         ui.Write("assets/skins/bar.mesh.json", BarMesh(bar));
         ui.Write("assets/skins/bar.gpuskin.json", bake);
+        ui.Write("assets/skins/tall.mesh.json", BarMesh(bar));
+        std::string tall = bake;
+        const std::string_view upper = R"("position": [0, 2, 0]})";
+        tall.replace(tall.find(upper), upper.size(),
+                     R"("position": [0, 2, 0]}, {"name": "tip", "parent": "upper", "position": [0, 2, 0]})");
+        ui.Write("assets/skins/tall.gpuskin.json", tall);
         ui.Write("materials/skinned.mat.json", R"({"shader": "Qel/Skinned"})");
         ui.Write("materials/simple.mat.json", R"({"shader": "Qel/Skinned", "keywords": ["ENABLE_SKIN_GPU_SIMPLE"]})");
         ui.Define("bar", kCharacter);
         ui.Define("model", kModel);
         ui.Define("animated", kAnimated);
+        ui.Define("pair", kPair);
+        ui.Define("pair_swapped", SwapChildren(kPair));
         // The same, culled completely when unseen, with a node for the upper bone.
         std::string culled(kAnimated);
         culled.replace(culled.find("\"bones\": {}"), 11, R"("bones": {"upper": "Hand"})");
@@ -143,6 +164,14 @@ protected:
     int LitPixels() {
         const host::Image picture = ui.Screenshot();
         return picture.width * picture.height - CountPixels(picture, kBlack);
+    }
+
+    /// The template with its two characters in the other order.
+    static std::string SwapChildren(std::string_view pair) {
+        const std::size_t tall = pair.find(R"({"name": "Tall")"), end = pair.rfind("]}");
+        const std::size_t shortStart = pair.find(R"({"name": "Short")");
+        return Format("{0}{1}, {2}{3}", pair.substr(0, shortStart), pair.substr(tall, end - tall),
+                      pair.substr(shortStart, pair.rfind(',', tall) - shortStart), pair.substr(end));
     }
 
     SkinnedBar bar;
@@ -542,6 +571,43 @@ TEST_F(Player, CulledCompletelyOffScreenItsBoneNodesStayWhileItsRenderersTakeThe
     StepFrames(2);
     StepSeconds(0.1);
     EXPECT_NE(hand.GetLocalPosition(), place) << "seen again, it follows again";
+}
+
+TEST_F(Player, TwoCharactersOfTwoBakesInOneTemplateEachPlayTheirOwnAndBothDraw) {
+    Boot();
+    for (const std::string_view name : {"pair", "pair_swapped"}) {
+        SCOPED_TRACE(name);
+        RGUINode& pair = AddBar(name);
+        StepFrames(2);
+        RGUINode* bodies[] = {pair.FindChildNodeByPath("Short"), pair.FindChildNodeByPath("Tall")};
+        ASSERT_TRUE(bodies[0] && bodies[1]);
+        for (RGUINode* body : bodies) body->GetCom<RGUIGPUSkinPlayer>()->PlayState(Hash("Swing"), 0, 0, 1);
+        ASSERT_TRUE(ui.Await([&] {
+            return std::ranges::all_of(bodies, [](RGUINode* body) {
+                return body->GetCom<RGUIGPUSkinRenderers>()->GetRenderer(0)->GetForceRenderingOff() == false;
+            });
+        }));
+        const RGUIGPUSkinAnimController* controllers[] = {bodies[0]->GetCom<RGUIGPUSkinPlayer>()->GetController(),
+                                                          bodies[1]->GetCom<RGUIGPUSkinPlayer>()->GetController()};
+        EXPECT_EQ(controllers[0]->boneCount, 2);
+        EXPECT_EQ(controllers[1]->boneCount, 3) << "the tall one plays its own bake";
+        StepFrames(1);
+        // Each bar is drawn in its own half of the picture.
+        const host::Image picture = ui.Screenshot();
+        const auto lit = [&](int from, int to) {
+            int count = 0;
+            for (int y = 0; y < picture.height; ++y) {
+                for (int x = from; x < to; ++x) count += ColorDistance(picture.GetPixel(x, y), kBlack) > 2;
+            }
+            return count;
+        };
+        const int middle = static_cast<int>(kPlace.x);
+        EXPECT_GT(lit(0, middle), 0) << "the short one";
+        EXPECT_GT(lit(middle, picture.width), 0) << "the tall one";
+        // Out of the way of the next.
+        pair.transform->SetPosition({-10000, kPlace.y, 0});
+        StepFrames(2);
+    }
 }
 
 TEST_F(Player, TwoHundredBarsOfOneTextureAreDrawnInstanced) {

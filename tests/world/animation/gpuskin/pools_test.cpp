@@ -155,20 +155,22 @@ TEST_F(Pools, TexturesAreHeldWhileAnInstanceIsEnabledAndAsTheControllerHoldsThem
 
 TEST_F(Pools, AControllerLeavesTheRegistryWithItsLastInstance) {
     controller->prefabID = 7;
-    RGUIGPUSkinAnimControllerShared::AddController(7, controller);
+    controller->playerLinkID = 3;
+    RGUIGPUSkinAnimControllerShared::AddController(7, 3, controller);
     controller->IncRef();
-    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), controller);
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7, 3), controller);
     test::LogCapture log;
-    RGUIGPUSkinAnimControllerShared::AddController(7, controller);
+    RGUIGPUSkinAnimControllerShared::AddController(7, 3, controller);
     EXPECT_TRUE(log.Has("【GPUSkin】重复加入Controller abName :  "));
     controller->DecRef();
-    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), controller);
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7, 3), controller);
     const int pooled = GPUSkinPool::GetNewCount<RGUIGPUSkinAnimController>();
     controller->DecRef();
-    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7), nullptr);
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetController(7, 3), nullptr);
     EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetCount(), 0);
     EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimController>(), pooled - 1);
     EXPECT_EQ(controller->prefabID, -1);
+    EXPECT_EQ(controller->playerLinkID, -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "assets/mesh_pools.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
+#include "host/gfx/property_id.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -17,6 +18,7 @@
 #include "render/batch/batch_engine.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/gl/gl_engine.h"
+#include "render/objects/materials/property_blocks.h"
 #include "render/objects/mesh.h"
 #include "render/pipeline/particle_calc.h"
 #include "support/allocations.h"
@@ -498,6 +500,31 @@ TEST_F(MulMeshParticles, ClipRectAndPostTypeReachTheObjectsOnlyOnTheUIEffectLaye
     NodeRenderer().SetMulMeshPropertyClipRect(1, 2, 3, 4);
     EXPECT_EQ(onUI.GetPostType(), 1);
     EXPECT_TRUE(onUI.GetClipRect().Equals({1, 2, 3, 4}));
+}
+
+// In forward frames the node renderer's own property block is where a UI model or effect puts the clip rectangle and
+// post effect; the system takes them from there.
+TEST_F(ParticleStage, InForwardFramesTheBlockOfTheNodeRendererPassesClipAndPostTypeOn) {
+    WriteSystem("meshes", "MulMeshRendererCPU",
+                R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
+                    "bursts": [{"isLoop": false, "emitCount": 2}], "startSpeed": {"minMaxCurveValue": 0},
+                    "startLife": {"minMaxCurveValue": 100}})");
+    Boot();
+    RGUINode* model = Spawn("meshes");
+    RGUINode* fx = model->FindChildNodeByPath("Fx");
+    fx->GetGameObject()->SetLayer(ParticleCalc::Instance().uiEffect1Layer);
+    RGUIMulMeshRendererCPU& system = SystemOf<RGUIMulMeshRendererCPU>(model);
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    StepFrames();
+    RGUIMeshRenderer* renderer = fx->GetCom<RGUIMeshRenderer>();
+    ASSERT_TRUE(renderer->IsMulMeshRenderer());
+    const int clipRectId = host::PropertyToId("_ClipRect"), postTypeId = host::PropertyToId("_PostEffectType");
+    RGUIMaterialPropertyBlocks::SetPropertyBlockVector(renderer, clipRectId, {1, 2, 3, 4});
+    RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, postTypeId, 1);
+    EXPECT_TRUE(system.GetClipRect().Equals({1, 2, 3, 4}));
+    EXPECT_EQ(system.GetPostType(), 1);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, postTypeId, 2);
+    EXPECT_EQ(system.GetPostType(), 1) << "only the clip type and none go on";
 }
 
 TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsData) {

@@ -1,0 +1,122 @@
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "core/streams/mem_stream.h"
+#include "pack/byte_writer.h"
+#include "scene/index/logic_datas.h"
+#include "support/log_capture.h"
+
+namespace skiff {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct SceneInfo {
+    int sceneId, width, height, valuedCells, maskPool;
+};
+
+/// The walk-grid table laid out byte by byte as the format describes it, apart from the packer: a table of two
+/// parts, scene infos of `infoSize` bytes (18 of them read, the last one ending with its fields), then mask pools of
+/// runs.
+struct HandLaidGrids {
+    std::vector<SceneInfo> infos;
+    int infoSize = 22;
+    std::vector<std::vector<std::pair<int, uint8_t>>> masks;
+    /// Changes the two parts' bytes before they are joined.
+    std::function<void(Bytes& infos, Bytes& masks)> damage = [](Bytes&, Bytes&) {};
+
+    Bytes Lay() const {
+        pack::ByteWriter infoPart;
+        infoPart.Short(std::ssize(infos)).UShort(infoSize);
+        for (const SceneInfo& info : infos) {
+            if (&info != infos.data()) infoPart.Raw(Bytes(infoSize - 18, 0xEE));
+            infoPart.Int(info.sceneId).Int(-1).Short(info.width).Short(info.height).Int(info.valuedCells);
+            infoPart.Short(info.maskPool);
+        }
+        pack::ByteWriter maskPart;
+        maskPart.Int(std::ssize(masks));
+        for (const auto& runs : masks) {
+            maskPart.Int(std::ssize(runs));
+            for (const auto& [length, value] : runs) maskPart.Int(length).Byte(value);
+        }
+        Bytes infoBytes = infoPart.Take(), maskBytes = maskPart.Take();
+        damage(infoBytes, maskBytes);
+        pack::ByteWriter out;
+        out.Int(2).Int(0).Int(std::ssize(infoBytes)).Int(std::ssize(infoBytes)).Int(std::ssize(maskBytes));
+        return out.Raw(infoBytes).Raw(maskBytes).Take();
+    }
+};
+
+/// Reads the table as the init config does: from a place inside a larger buffer that ends with it.
+void Read(const HandLaidGrids& grids) {
+    Bytes bytes(7, 0x55);
+    const Bytes table = grids.Lay();
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    MemStream stream(bytes);
+    RSceneLogicDatas::ReadDataInBuffer(stream, 7, static_cast<int>(table.size()));
+}
+
+HandLaidGrids TwoGrids() {
+    // 100 × 50 and 50 × 100: the first read stays the largest; 5 × 1 is the small one that the lookups use.
+    return {.infos = {{7, 100, 50, 40, 1}, {8, 50, 100, 90, 1}, {1001, 5, 1, 3, 0}},
+            .masks = {{{3, 1}, {2, 0}}, {{5000, 1}}}};
+}
+
+TEST(WalkGrids, ReadHandLaidSceneInfosLongerThanTheirFields) {
+    test::LogCapture log;
+    Read(TwoGrids());
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    int id = 0, width = 0, height = 0, valued = 0;
+    RSceneLogicDatas::GetMaxSizeSceneInfo(id, width, height, valued);
+    EXPECT_EQ(std::tuple(id, width, height, valued), std::tuple(7, 100, 50, 90));
+    uint8_t cells[7] = {9, 9, 9, 9, 9, 9, 9};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+    EXPECT_THAT(cells, ElementsAre(1, 1, 1, 0, 0, 9, 9));
+    EXPECT_FALSE(RSceneLogicDatas::TryGetBlocks(1001, 3, 2, 3, cells));
+    std::vector<uint8_t> large(5000);
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(7, 100, 50, 40, large));
+}
+
+TEST(WalkGrids, LogADamagedPartAndKeepWhatWasRead) {
+    const struct {
+        const char* name;
+        std::function<void(Bytes&, Bytes&)> damage;
+        const char* message;
+        /// Whether scene 1001, the last scene info, answers its cells afterwards.
+        bool answers;
+    } cases[] = {
+        // One scene info more than the bytes hold: the three before it stay.
+        {"scene count", [](Bytes& infos, Bytes&) { infos[0] = 4; }, "UnSerializeSceneInfos", true},
+        {"infos cut short", [](Bytes& infos, Bytes&) { infos.resize(infos.size() - 1); }, "UnSerializeSceneInfos",
+         false},
+        {"record size below the fields", [](Bytes& infos, Bytes&) { infos[2] = 17; }, "UnSerializeSceneInfos", false},
+        {"run count", [](Bytes&, Bytes& masks) { masks[4 + 3] = 0x7f; }, "UnSerializeMaskPools", false},
+        // The second pool's runs are cut: the first pool, which scene 1001 uses, stays.
+        {"second pool cut short", [](Bytes&, Bytes& masks) { masks.resize(masks.size() - 2); }, "UnSerializeMaskPools",
+         true},
+    };
+    for (const auto& [name, damage, message, answers] : cases) {
+        HandLaidGrids grids = TwoGrids();
+        grids.damage = damage;
+        test::LogCapture log;
+        Read(grids);
+        EXPECT_TRUE(log.Has("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏")) << name;
+        EXPECT_TRUE(log.Has(message)) << name;
+        uint8_t cells[5] = {};
+        EXPECT_EQ(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells), answers) << name;
+    }
+    // A damaged table reads nothing, and leaves nothing of the read before.
+    Read(TwoGrids());
+    HandLaidGrids table = TwoGrids();
+    Bytes bytes = table.Lay();
+    bytes[0] = 0x7f;
+    MemStream stream(bytes);
+    test::LogCapture log;
+    RSceneLogicDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
+    EXPECT_TRUE(log.Has("数据已损坏"));
+    EXPECT_EQ(RSceneLogicDatas::FindScene(1001), nullptr);
+}
+
+}  // namespace
+}  // namespace skiff
