@@ -2,6 +2,7 @@
 
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
 
@@ -23,7 +24,7 @@ bool SceneDetails::IsLoaded(const Vantrel::AssetID&) const {
 
 void SceneDetails::CopyOnto(host::GameObject& copy) const {
     // Set before it wakes, which the copy does once it is whole.
-    copy.AddComponent<SceneDetails>()->detailScene = detailScene;
+    host::AddStoredCopy(*this, copy);
 }
 
 }  // namespace skiff

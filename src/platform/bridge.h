@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/base/event.h"
+#include "host/base/ref.h"
 #include "host/math/rect.h"
 
 namespace skiff {
@@ -20,10 +21,7 @@ class RGUIInputField;
 class RObject;
 
 /// A sound that one of the host's audio adapters is playing.
-class IAudioHandler {
-public:
-    virtual ~IAudioHandler() = default;
-};
+class IAudioHandler : public RefCounted {};
 
 /// What the engine needs from the application, which it never calls by name. `WebGLBridgeBuilder` fills the table at
 /// start-up and a stop empties part of it, so test a hook before calling it. Main thread only.
@@ -71,8 +69,8 @@ public:
         static inline Hook<void(int id)> WebGLInputForceBlur;
     };
 
-    static inline Hook<std::shared_ptr<IAudioHandler>(std::string_view path, bool isLoop, Hook<void()> playEndCallback,
-                                                      Hook<void()> playStartCallback)>
+    static inline Hook<Ref<IAudioHandler>(std::string_view path, bool isLoop, Hook<void()> playEndCallback,
+                                          Hook<void()> playStartCallback)>
         PlayAudioClip;
     static inline Hook<void(IAudioHandler* clipItem)> StopAudioClip;
     /// The clip that a host animator's controller plays under a name, overrides applied; null for none.

@@ -40,7 +40,7 @@ void RSceneEnvironment::SetActive(bool value) {
 }
 
 void RSceneEnvironment::Release() {
-    sceneData.reset();
+    sceneData = nullptr;
     isActive = false;
 }
 

@@ -152,7 +152,7 @@ void RSceneLightmap::Release() {
         }
         list->clear();
     }
-    sceneData.reset();
+    sceneData = nullptr;
     sceneBatchDraw = nullptr;
     shadowMasks.clear();
     lightmaps.clear();

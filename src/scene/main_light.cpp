@@ -50,7 +50,7 @@ void RSceneLight::SetActive(bool value) {
 }
 
 void RSceneLight::Release() {
-    sceneData.reset();
+    sceneData = nullptr;
     isActive = true;
 }
 

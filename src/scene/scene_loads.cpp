@@ -1,11 +1,11 @@
 #include "scene/scene_loads.h"
 
 #include <deque>
-#include <memory>
 
 #include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/ref.h"
 #include "scene/index/scene_datas.h"
 #include "scene/index/scene_downloader.h"
 #include "scene/scene_engine.h"
@@ -19,7 +19,7 @@ using LoadState = RSceneLoads::LoadState;
 struct State {
     bool isInitialized = false;
     /// The head is the load in progress. Items are shared with the callbacks of their stages.
-    std::deque<std::shared_ptr<LoadSceneItem>> loadSingleModeQueue;
+    std::deque<Ref<LoadSceneItem>> loadSingleModeQueue;
     /// Moves on with each stop, so that stages of an earlier run find another value.
     int epoch = 0;
 };
@@ -28,7 +28,7 @@ State state;
 void StartHead();
 
 /// Takes the item out, if it is still the head, and tells its caller; then the next load starts.
-void Finish(const std::shared_ptr<LoadSceneItem>& item, LoadState end, bool isSucc) {
+void Finish(const Ref<LoadSceneItem>& item, LoadState end, bool isSucc) {
     if (state.loadSingleModeQueue.empty()) {
         Log::Error("[RSceneLoads] BigBug!!!!  loadSingleModeQueue队列为空: {0}", item->sceneName);
     } else if (state.loadSingleModeQueue.front() == item) {
@@ -51,7 +51,7 @@ void Finish(const std::shared_ptr<LoadSceneItem>& item, LoadState end, bool isSu
     StartHead();
 }
 
-void OnEntered(const std::shared_ptr<LoadSceneItem>& item, const RSceneDataRef& data, bool isSucc) {
+void OnEntered(const Ref<LoadSceneItem>& item, const RSceneDataRef& data, bool isSucc) {
     if (!isSucc) {
         Log::Error("[RSceneLoads] BigBug!!!! 场景初始化失败, {0}, {1}", item->sceneName,
                    data ? data->sceneName : "null");
@@ -64,7 +64,7 @@ void OnEntered(const std::shared_ptr<LoadSceneItem>& item, const RSceneDataRef& 
     Finish(item, LoadState::LoadSuccAndActiving, isSucc);
 }
 
-void EnterScene(const std::shared_ptr<LoadSceneItem>& item, int epoch) {
+void EnterScene(const Ref<LoadSceneItem>& item, int epoch) {
     if (epoch != state.epoch) return;
     RSceneDataRef data;
     RSceneDatas::TryGetSceneData(item->sceneName, data);
@@ -74,7 +74,7 @@ void EnterScene(const std::shared_ptr<LoadSceneItem>& item, int epoch) {
     });
 }
 
-void OnDownloaded(const std::shared_ptr<LoadSceneItem>& item, int epoch, bool isSucc) {
+void OnDownloaded(const Ref<LoadSceneItem>& item, int epoch, bool isSucc) {
     if (!state.isInitialized || epoch != state.epoch) return;
     if (!isSucc) {
         Log::Error("[RSceneLoads] DownloadScene, 场景基础资源下载失败, {0}, {1}", item->sceneName, false);
@@ -90,7 +90,7 @@ void OnDownloaded(const std::shared_ptr<LoadSceneItem>& item, int epoch, bool is
 
 void StartHead() {
     if (state.loadSingleModeQueue.empty()) return;
-    const std::shared_ptr<LoadSceneItem> item = state.loadSingleModeQueue.front();
+    const Ref<LoadSceneItem> item = state.loadSingleModeQueue.front();
     if (item->loadState != LoadState::None) return;
     item->loadState = LoadState::Loading;
     WebGLProfiles::OnLoadSceneBegin(item->sceneName);
@@ -103,7 +103,7 @@ void StartHead() {
 }
 
 void Queue(std::string_view sceneName, bool isUIScene, RSceneLoads::Completion complete) {
-    auto item = std::make_shared<LoadSceneItem>();
+    auto item = MakeRef<LoadSceneItem>();
     item->sceneName = sceneName;
     item->isUIScene = isUIScene;
     item->loadComplete = std::move(complete);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/base/enum_names.h"
+#include "host/base/ref.h"
 
 namespace skiff {
 
@@ -16,7 +17,8 @@ public:
     SKIFF_MEMBER_ENUM(LoadState, int, None, Loading, LoadFail, LoadCancel, LoadSucc, LoadSuccAndActiving, Unloaded);
     using Completion = std::function<void(bool isSucc)>;
 
-    struct LoadSceneItem {
+    /// Shared with the callbacks of its stages.
+    struct LoadSceneItem final : RefCounted {
         std::string sceneName;
         bool isUIScene = false;
         LoadState loadState = LoadState::None;

@@ -71,7 +71,7 @@ void RScene::Release() {
         sceneData->rscenePlantsData->OnSceneRelease();
         sceneData->rscenePlantsData->ReleaseGpuBuffers();
     }
-    sceneData.reset();
+    sceneData = nullptr;
     sceneName.clear();
     environment.Release();
     nodeTree.Release();

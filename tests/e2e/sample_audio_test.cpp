@@ -36,7 +36,7 @@ void Press(std::string_view path) {
 
 const AudioSourceItem* Playing(std::string_view path) {
     for (const WebGLWebAudio::Handle& item : WebGLWebAudio::GetPlayingList())
-        if (item->path == path) return item.get();
+        if (item->path == path) return item.Get();
     return nullptr;
 }
 

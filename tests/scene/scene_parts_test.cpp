@@ -40,7 +40,7 @@ TEST(SceneMeshAssets, AGuidFarBeyondTheStringPoolCostsNoLookupAsLongAsIt) {
     constexpr int32_t kFarGuid = 1 << 28;
     ReadDatabase({{kFarGuid, 1, 2}});
     const test::LogCapture log;
-    auto data = std::make_shared<RSceneData>();
+    auto data = MakeRef<RSharedSceneData>();
     data->meshGuidStrIds = {kFarGuid};
     const RSceneNodeTree nodeTree;
     RSceneMeshs meshs;

@@ -1,5 +1,6 @@
 """scripts/check-layout passes on the tree as it is, and fails on a copy of it with one fault planted: a header that
-includes a higher layer, folders whose headers include each other, and a file name that another folder has taken.
+includes a higher layer, folders whose headers include each other, a file name that another folder has taken, and a
+shared pointer outside the files that had one.
 
     python3 check_layout_test.py REPO
 """
@@ -119,6 +120,22 @@ class LayoutCheck(unittest.TestCase):
         self.assertEqual(self.faults(), [])
         self.plant("net/font.h", "#pragma once\n")
         self.assertEqual(self.faults(), ["font: the name is taken in more than one folder (host/font, net)"])
+
+    def test_a_shared_pointer_outside_the_listed_files_fails(self):
+        self.plant("scene/scene_loads.cpp", "\nstd::deque<std::shared_ptr<int>> queue;\n")
+        self.assertEqual(
+            self.faults(), ["scene/scene_loads.cpp: shares ownership with std::shared_ptr; use Ref, Handle or Liveness"]
+        )
+
+    def test_each_form_of_shared_ownership_is_found_and_listed_files_may_keep_theirs(self):
+        for text in ("auto held = std::make_shared<int>(1);", "std::weak_ptr<int> seen;"):
+            with self.subTest(text=text):
+                self.plant("core/logs.cpp", f"\n{text}\n")
+                self.assertEqual(len(self.faults()), 1)
+                self.tearDown()
+                self.setUp()
+        self.plant("net/tcp_client.cpp", "\nstd::shared_ptr<int> more;\n")
+        self.assertEqual(self.faults(), [])
 
     def test_a_second_binding_file_in_a_folder_fails(self):
         self.plant("ui/text/more_text_lua.cpp", "\n")

@@ -4,6 +4,7 @@
 #include "gameplay/audio/audio_manager.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 #include "object/core.h"
 #include "object/entity.h"
@@ -142,25 +143,12 @@ void ActorTriggerCameraShake::OnEventTriggered(host::Transform*, host::Transform
 }
 
 void ActorTriggers::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<ActorTriggers>();
-    made->effects = effects;
-    made->halts = halts;
-    made->sounds = sounds;
-    made->cameraShakes = cameraShakes;
-    made->cameraFOVs = cameraFOVs;
-    made->footsteps = footsteps;
-    made->enableEffect = enableEffect;
-    made->enableHalt = enableHalt;
-    made->enableCameraShake = enableCameraShake;
-    made->enableCamera = enableCamera;
-    made->enableSceneFade = enableSceneFade;
-    made->enableFootsteps = enableFootsteps;
+    auto* made = &host::AddStoredCopy(*this, copy);
     const auto follow = [&](Ref<host::Transform>& field) {
         auto reference = Vantrel::CopiedReference::Take(field.Get(), *GetTransform(), *copy.GetTransform());
         field = reference.GetStart();
         made->copiedReferences.push_back([reference, &field]() mutable { reference.Resolve(field); });
     };
-    made->Target = Target;
     follow(made->Target);
     for (ActorTriggerEffect& trigger : made->effects) follow(trigger.referenceNode);
     for (ActorTriggerFootstep& trigger : made->footsteps) {
@@ -179,15 +167,7 @@ void ActorTriggers::CopyOnto(host::GameObject& copy) const {
 }
 
 void ActorAttachEffect::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<ActorAttachEffect>();
-    made->effectAsset = effectAsset;
-    made->attachTransform = attachTransform;
-    made->scale = scale;
-    made->playOnAwake = playOnAwake;
-    made->hasEffect = hasEffect;
-    made->effect = effect;
-    made->position = position;
-    made->SetEnabled(GetEnabled());
+    host::AddStoredCopy(*this, copy).SetEnabled(GetEnabled());
 }
 
 void ActorTriggers::ResolveCopiedReferences() {

@@ -1,6 +1,7 @@
 #include "gameplay/effects/effect_playback.h"
 
 #include "host/loop/time.h"
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 
 namespace skiff::Vantrel {
@@ -175,14 +176,9 @@ void EffectControl::OnDestroy() {
 }
 
 void EffectControl::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<EffectControl>();
-    made->looping = looping;
-    made->noScalable = noScalable;
-    made->delay = delay;
-    made->duration = duration;
-    made->fadeout = fadeout;
-    made->playbackSpeed = playbackSpeed;
-    made->SetEnabled(GetEnabled());
+    EffectControl& made = host::AddStoredCopy(*this, copy);
+    made.playbackSpeed = playbackSpeed;
+    made.SetEnabled(GetEnabled());
 }
 
 }  // namespace skiff::Vantrel

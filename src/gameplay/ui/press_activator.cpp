@@ -1,5 +1,6 @@
 #include "gameplay/ui/press_activator.h"
 
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
@@ -46,9 +47,7 @@ void PressActivator::OnDisable() {
 }
 
 void PressActivator::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<PressActivator>();
-    made->count = count;
-    made->SetEnabled(GetEnabled());
+    host::AddStoredCopy(*this, copy).SetEnabled(GetEnabled());
 }
 
 }  // namespace skiff::Vantrel

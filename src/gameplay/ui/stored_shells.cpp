@@ -1,24 +1,20 @@
 #include "gameplay/ui/stored_shells.h"
 
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 
 namespace skiff::Vantrel {
 
 void QualityControlActive::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<QualityControlActive>();
-    made->controls = controls;
-    made->overrideLevel = overrideLevel;
-    made->isBestFlagByArt = isBestFlagByArt;
+    host::AddStoredCopy(*this, copy);
 }
 
 void LimitSceneEffects::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<LimitSceneEffects>();
-    made->effects = effects;
-    made->curLayer = curLayer;
+    host::AddStoredCopy(*this, copy);
 }
 
 void UIPrefabPanel::CopyOnto(host::GameObject& copy) const {
-    copy.AddComponent<UIPrefabPanel>()->panel = panel;
+    host::AddStoredCopy(*this, copy);
 }
 
 void TerrainBillBObjSC::Describe(host::FieldArchive& archive) {

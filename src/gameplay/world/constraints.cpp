@@ -1,5 +1,6 @@
 #include "gameplay/world/constraints.h"
 
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 
 namespace skiff::Vantrel {
@@ -11,12 +12,10 @@ void FollowConstraint::LateUpdate() {
 }
 
 void FollowConstraint::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<FollowConstraint>();
-    made->copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
-    made->target = made->copied.GetStart();
-    made->offset = offset;
-    made->rotation = rotation;
-    made->SetEnabled(GetEnabled());
+    FollowConstraint& made = host::AddStoredCopy(*this, copy);
+    made.copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
+    made.target = made.copied.GetStart();
+    made.SetEnabled(GetEnabled());
 }
 
 void LookAtConstraint::LateUpdate() {
@@ -24,10 +23,10 @@ void LookAtConstraint::LateUpdate() {
 }
 
 void LookAtConstraint::CopyOnto(host::GameObject& copy) const {
-    auto* made = copy.AddComponent<LookAtConstraint>();
-    made->copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
-    made->target = made->copied.GetStart();
-    made->SetEnabled(GetEnabled());
+    LookAtConstraint& made = host::AddStoredCopy(*this, copy);
+    made.copied = CopiedReference::Take(target.Get(), *GetTransform(), *copy.GetTransform());
+    made.target = made.copied.GetStart();
+    made.SetEnabled(GetEnabled());
 }
 
 }  // namespace skiff::Vantrel

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/base/enum_names.h"
@@ -12,14 +13,27 @@
 #include "host/scene/object.h"
 
 /// Lists the stored members of a settings record, once for both the packer and the client. Their order is the format.
+/// `StoredFields()` ties the same members, so that a copy (`CopyStoredFields`) walks the list rather than repeating it.
 #define SKIFF_FIELDS(...)                                 \
     void Describe(::skiff::host::FieldArchive& archive) { \
         SKIFF_VISIT_FIELDS(archive, __VA_ARGS__);         \
+    }                                                     \
+    auto StoredFields() {                                 \
+        return std::tie(__VA_ARGS__);                     \
+    }                                                     \
+    auto StoredFields() const {                           \
+        return std::tie(__VA_ARGS__);                     \
     }                                                     \
     static_assert(true)
 #define SKIFF_VISIT_FIELDS(archive, ...) (archive).Fields(#__VA_ARGS__, __VA_ARGS__)
 
 namespace skiff::host {
+
+/// Gives `copy` the members that the record's `SKIFF_FIELDS` lists, as `original` holds them.
+template <class T>
+void CopyStoredFields(const T& original, T& copy) {
+    copy.StoredFields() = original.StoredFields();
+}
 
 class GameObject;
 class Transform;

@@ -13,6 +13,11 @@ void RecordReader::ThrowBadEnum(const EnumInfo& type, int value) {
     throw ReadError(Format("{0} is not a {1}", value, type.GetTypeName()));
 }
 
+void ReportSectionEnd(std::string_view tag, int offset, int size) {
+    WebGLLogs::LogError(WebGLLogType::Error_One, Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}", tag, offset, size),
+                        tag);
+}
+
 void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) {
     RecordReader in(stream, file);
     in.position = offset;

@@ -48,10 +48,19 @@ public:
 
     std::string_view GetName() const override { return Item::kPoolName; }
 
-    /// An item that reaches into another section says so with `static void CheckReferences(file, item)`.
+    /// A record that is the number of its entry in a section of settings (`dataId`) names the section, by its pool
+    /// and its id: `using Section = RGUISRPTrailRendererDataPool;` and `static constexpr SerializeID kSection`. The
+    /// file fails when a number is outside the section's `GetRecordCount()`, as when the file lacks the section; a
+    /// section that is read only under a switch (its `IsRead()`) is not looked for without it.
     void CheckReferences(const RGUIData& file) const override {
-        if constexpr (requires(const Item& item) { Item::CheckReferences(file, item); }) {
-            for (const Item& item : datas) Item::CheckReferences(file, item);
+        if constexpr (requires { Item::kSection; }) {
+            using Section = typename Item::Section;
+            const auto* section = file.GetSectionData<Section>(Item::kSection);
+            if constexpr (requires { Section::IsRead(); }) {
+                if (!section && !Section::IsRead()) return;
+            }
+            const int count = section ? section->GetRecordCount() : 0;
+            for (const Item& item : datas) MemStream::CheckIndex(item.dataId, count, EnumName(Item::kSection));
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -40,7 +41,7 @@
 ///
 /// The kinds of field (`RecordFieldReader` has them all, the packer's `UiRecordFields` mirrors it):
 /// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
-///   (four numbers as int32s);
+///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
 /// - `Enum`, one byte checked against the enum's names, and `Choice`, one byte that is a position among names;
 /// - pool ids: `Float2Id`, `Float3Id`, `Float4Id`, `ColorId` (uint16 by default, or the width given), each into a
 ///   member that keeps the id or, when the member is the value's type, the value; `RgbaId` and `PairsId`, a colour or
@@ -56,6 +57,11 @@
 ///
 /// The client's archive checks every id and count as it reads; a record whose fields end before or after its size is
 /// reported under the class tag by `ComDataPoolBase`.
+///
+/// Some kinds keep their settings in a section of the file of their own (trails, particles, GPU skin, animation
+/// overrides), which records of many components share: the record is then the number of its entry, and the section's
+/// layout is the field list of its pool, which the packer's section writer walks as `ReadSection` does here. The
+/// shapes that those sections share are `SectionKey`, `SectionStruct` and `SectionEntry`.
 
 namespace skiff {
 
@@ -247,6 +253,11 @@ public:
     void TextIds(std::string_view, std::vector<int>& members, fields::Width count = fields::Width::Short) {
         members = in.ReadArray<int>(ReadCount(count));
     }
+    /// N int32 ids of the file's value pools as they stand, which the section that holds them looks up itself.
+    template <std::size_t N>
+    void Ids(std::string_view, std::array<int32_t, N>& members) {
+        members = in.Read<std::array<int32_t, N>>();
+    }
     /// Four numbers of the source, as int32s, into a member of four ints.
     template <class T>
     void Ints(std::string_view, T& member) {
@@ -357,5 +368,81 @@ private:
         }
     }
 };
+
+/// A key of a section's struct and its value, mostly an index into one of the file's value pools.
+struct SectionKey {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Byte("key", keyId);
+        f.Int("value", index);
+    }
+
+    uint8_t keyId = 0;
+    int32_t index = 0;
+};
+
+/// A struct of keyed values, whose type says what its keys mean.
+template <class Type = uint8_t>
+struct SectionStruct {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Byte("type", structType);
+        f.List("keys", keyValues);
+    }
+
+    Type structType{};
+    std::vector<SectionKey> keyValues;
+};
+
+/// The structs that make the settings of one entry, by index into the section's struct pool.
+struct SectionEntry {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Array("structs", moduleIndexs, fields::Width::Byte);
+    }
+
+    std::vector<int32_t> moduleIndexs;
+};
+
+/// An entry that also says which of its modules are on, a bit for each struct type.
+struct SectionModules {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Int("modules", moduleEnableFlag);
+        f.Array("structs", moduleIndexs, fields::Width::Byte);
+    }
+
+    /// Bit n: the module of struct type n is on.
+    int32_t moduleEnableFlag = 0;
+    std::vector<int32_t> moduleIndexs;
+};
+
+/// Logs "[tag] ReadBuffer，反序列化失败! {offset}, {size}": the section did not end where the file's table says.
+void ReportSectionEnd(std::string_view tag, int offset, int size);
+
+/// The reader of a section for `RGUIDataSections`: a pool of the type, made with the file where it takes one, filled
+/// by its field list and then checked by its `Check(file)` where it has one, which throws ReadError for what would be
+/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag`.
+template <class Pool>
+std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& stream, int offset, int size) {
+    // A section read only under a switch (its `IsRead()`) is passed over without it.
+    if constexpr (requires { Pool::IsRead(); }) {
+        if (!Pool::IsRead()) return nullptr;
+    }
+    std::unique_ptr<Pool> pool;
+    if constexpr (std::is_constructible_v<Pool, const RGUIData&>) {
+        pool = std::make_unique<Pool>(file);
+    } else {
+        pool = std::make_unique<Pool>();
+    }
+    stream.SetPosition(offset);
+    RecordReader in(stream, file);
+    RecordFieldReader fields(in);
+    pool->Describe(fields);
+    if constexpr (requires { pool->Check(file); }) pool->Check(file);
+    stream.SetPosition(in.GetPosition());
+    if (stream.GetPosition() != offset + size) ReportSectionEnd(Pool::kTag, offset, size);
+    return pool;
+}
 
 }  // namespace skiff

@@ -68,8 +68,8 @@ void PlatformAudio::StopLateAdapters() {
     WebGLAlipayAudio::OnGameStop();
 }
 
-std::shared_ptr<IAudioHandler> PlatformAudio::PlayFromBridge(std::string_view path, bool isLoop,
-                                                             Callback playEndCallback, Callback playStartCallback) {
+Ref<IAudioHandler> PlatformAudio::PlayFromBridge(std::string_view path, bool isLoop, Callback playEndCallback,
+                                                 Callback playStartCallback) {
     using Agent = WebGLChannelAgent;
     if (Agent::IsWeixin()) {
         return WebGLWXAudio::PlayAudioClip(path, isLoop, std::move(playEndCallback), std::move(playStartCallback));
@@ -91,8 +91,7 @@ void PlatformAudio::StopFromBridge(IAudioHandler* handle) {
     StopOwn<WebGLWebAudio>(handle);
 }
 
-std::shared_ptr<IAudioHandler> PlatformAudio::PlayForComponent(std::string_view path, bool isLoop,
-                                                               Callback playEndCallback) {
+Ref<IAudioHandler> PlatformAudio::PlayForComponent(std::string_view path, bool isLoop, Callback playEndCallback) {
     using Agent = WebGLChannelAgent;
     Callback end = std::move(playEndCallback);
     if (Agent::IsWeixin()) return WebGLWXAudio::PlayAudioClip(path, isLoop, std::move(end));

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string_view>
+
+#include "host/base/ref.h"
 
 namespace skiff {
 
@@ -26,16 +27,15 @@ public:
 
     /// The bridge's hooks. Weixin plays on its adapter, HwQuick on its shell, ByteGame nowhere, every other host on
     /// the clip player, without the start callback.
-    static std::shared_ptr<IAudioHandler> PlayFromBridge(std::string_view path, bool isLoop, Callback playEndCallback,
-                                                         Callback playStartCallback);
+    static Ref<IAudioHandler> PlayFromBridge(std::string_view path, bool isLoop, Callback playEndCallback,
+                                             Callback playStartCallback);
     /// A handle goes only to the adapter of its own class. On MGC a clip player's handle goes to the clip player,
     /// which played it.
     static void StopFromBridge(IAudioHandler* handle);
 
     /// The audio-source components' own table, by host kind: every adapter but the page's, and no stop on XIAOMI and
     /// OPPO.
-    static std::shared_ptr<IAudioHandler> PlayForComponent(std::string_view path, bool isLoop,
-                                                           Callback playEndCallback);
+    static Ref<IAudioHandler> PlayForComponent(std::string_view path, bool isLoop, Callback playEndCallback);
     static void StopForComponent(IAudioHandler* handle);
 };
 

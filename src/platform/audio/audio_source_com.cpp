@@ -17,7 +17,7 @@ void AudioSourceWindow::OnEnable(Player& player) {
         return;
     }
     isPlaying = true;
-    if (clipItem) player.StopAudioClip(clipItem.get());
+    if (clipItem) player.StopAudioClip(clipItem.Get());
     clipItem = player.PlayAudioClip(path, isLoop);
 }
 
@@ -30,7 +30,7 @@ void AudioSourceWindow::OnUpdate(Player& player) {
     }
     if (isPlaying && endTime > 0 && elapsed >= endTime) {
         isPlaying = false;
-        player.StopAudioClip(clipItem.get());
+        player.StopAudioClip(clipItem.Get());
         clipItem = nullptr;
     }
 }
@@ -38,7 +38,7 @@ void AudioSourceWindow::OnUpdate(Player& player) {
 template <class Player>
 void AudioSourceWindow::OnDisable(Player& player) {
     isPlaying = false;
-    player.StopAudioClip(clipItem.get());
+    player.StopAudioClip(clipItem.Get());
     clipItem = nullptr;
 }
 
@@ -70,7 +70,7 @@ void RGUIWebGLWXAudioSource::OnUpdate() {
     window.OnUpdate(*this);
 }
 
-std::shared_ptr<IAudioHandler> RGUIWebGLWXAudioSource::PlayAudioClip(const std::string& path, bool isLoop) {
+Ref<IAudioHandler> RGUIWebGLWXAudioSource::PlayAudioClip(const std::string& path, bool isLoop) {
     return WebGLBridge::PlayAudioClip ? WebGLBridge::PlayAudioClip(path, isLoop, {}, {}) : nullptr;
 }
 
@@ -78,7 +78,7 @@ void RGUIWebGLWXAudioSource::StopAudioClip(IAudioHandler* handle) {
     if (WebGLBridge::StopAudioClip) WebGLBridge::StopAudioClip(handle);
 }
 
-std::shared_ptr<IAudioHandler> WebGLWXAudioSource::PlayAudioClip(const std::string& path, bool isLoop) {
+Ref<IAudioHandler> WebGLWXAudioSource::PlayAudioClip(const std::string& path, bool isLoop) {
     return PlatformAudio::PlayForComponent(path, isLoop, {});
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/base/ref.h"
 #include "host/scene/component.h"
 #include "object/data/data_pool.h"
 
@@ -39,7 +40,7 @@ struct AudioSourceWindow {
     float startTime = 0;
     /// Seconds after activation; 0 or less never stops.
     float endTime = 0;
-    std::shared_ptr<IAudioHandler> clipItem;
+    Ref<IAudioHandler> clipItem;
     bool isPlaying = false;
     /// Frame time of the last activation.
     float cgEnableTime = 0;
@@ -63,7 +64,7 @@ public:
     void OnDisableInNodeTree() override;
     void OnUpdate() override;
 
-    std::shared_ptr<IAudioHandler> PlayAudioClip(const std::string& path, bool isLoop);
+    Ref<IAudioHandler> PlayAudioClip(const std::string& path, bool isLoop);
     void StopAudioClip(IAudioHandler* handle);
 
     const AudioSourceWindow& GetWindow() const { return window; }
@@ -79,7 +80,7 @@ public:
 
     AudioSourceWindow window;
 
-    std::shared_ptr<IAudioHandler> PlayAudioClip(const std::string& path, bool isLoop);
+    Ref<IAudioHandler> PlayAudioClip(const std::string& path, bool isLoop);
     void StopAudioClip(IAudioHandler* handle);
 
 protected:

@@ -214,7 +214,7 @@ typename MiniGameAudio<Host>::Item MiniGameAudio<Host>::TryCreateClipItem(std::s
     if (!record) return nullptr;
     Item item;
     if (state.clipItemPool.empty()) {
-        item = std::make_shared<ClipItem>();
+        item = MakeRef<ClipItem>();
     } else {
         item = std::move(state.clipItemPool.back());
         state.clipItemPool.pop_back();
@@ -286,7 +286,7 @@ void MiniGameAudio<Host>::StopAudioClip(const IAudioHandler* handle) {
     if (!handle) return;
     std::vector<Item>& list = GetState().playingList;
     for (size_t i = list.size(); i-- > 0;) {
-        if (list[i].get() != handle) continue;
+        if (list[i].Get() != handle) continue;
         list[i]->Stop();
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         return;

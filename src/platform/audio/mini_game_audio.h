@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/base/ordered_map.h"
+#include "host/base/ref.h"
 #include "host/bundle/field_archive.h"
 #include "host/scene/object.h"
 #include "platform/bridge.h"
@@ -87,7 +88,7 @@ public:
         bool hasReqDownload = false;
         Callback playStartCallback;
     };
-    using Item = std::shared_ptr<ClipItem>;
+    using Item = Ref<ClipItem>;
 
     static constexpr int kDefaultMaxWarming = 150;
     static constexpr int kDefaultMinWarming = -1;
@@ -175,7 +176,7 @@ class ShellAudio {
 public:
     using Callback = std::function<void()>;
     class ClipItem final : public IAudioHandler {};
-    using Item = std::shared_ptr<ClipItem>;
+    using Item = Ref<ClipItem>;
     static constexpr bool kGivesItems = Host != ShellHost::Alipay && Host != ShellHost::ByteGame;
 
     static void Initialize() {}
@@ -185,9 +186,7 @@ public:
     static void PlayBgm(std::string_view) {}
     static void PlayBgmInId(int) {}
     static void StopBgm() {}
-    static Item PlayAudioClip(std::string_view, bool, Callback) {
-        return kGivesItems ? std::make_shared<ClipItem>() : nullptr;
-    }
+    static Item PlayAudioClip(std::string_view, bool, Callback) { return kGivesItems ? MakeRef<ClipItem>() : nullptr; }
     static Item PlayAudioClipInId(int, bool, Callback) { return PlayAudioClip({}, false, {}); }
     static void StopAudioClip(const IAudioHandler*) {}
 };

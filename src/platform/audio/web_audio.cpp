@@ -184,7 +184,7 @@ Handle WebGLWebAudio::TryGetOrCreateAudioSourceItem(std::string_view path, bool 
     }
     slot->source->SetLoop(isLoop);
 
-    auto item = std::make_shared<AudioSourceItem>();
+    auto item = MakeRef<AudioSourceItem>();
     item->slot = slot.release();
     item->path = path;
     item->isBgm = isBgm;
@@ -315,7 +315,7 @@ void WebGLWebAudio::StopAudioClip(const IAudioHandler* handle) {
     if (!handle) return;
     std::vector<Handle>& list = GetState().logicPlayingList;
     for (size_t i = list.size(); i-- > 0;) {
-        if (list[i].get() != handle) continue;
+        if (list[i].Get() != handle) continue;
         std::vector<Handle> removed;
         StopAndRemove(removed, i);
         ReleaseAudioSourceItem(std::move(removed.front()));

@@ -86,7 +86,7 @@ private:
 /// Main thread only; its statics are one struct, reset by `OnGameStop`.
 class WebGLWebAudio {
 public:
-    using Handle = std::shared_ptr<AudioSourceItem>;
+    using Handle = Ref<AudioSourceItem>;
     using Callback = std::function<void()>;
 
     static constexpr int kMaxDownloadingCount = 5;

@@ -10,6 +10,7 @@
 
 #include "host/base/bytes.h"
 #include "host/base/enum_names.h"
+#include "host/base/ref.h"
 #include "host/math/vector.h"
 #include "scene/data/plants_data.h"
 
@@ -278,7 +279,7 @@ struct SceneStringPool {
 };
 
 /// One scene's data file, read into pools and records that every part of the scene engine reads and none changes.
-/// The scene index owns it and shares it with the downloader and the scene objects that show it; the plant records
+/// The scene index owns it (`RSharedSceneData`); the plant records
 /// are the one part that comes and goes (`Release`).
 ///
 /// Invalid: nothing, once read. `ReadDataInBuffer` checks every offset, count and record pool index before it uses
@@ -353,6 +354,8 @@ public:
     bool isUIScene = false;
 };
 
-using RSceneDataRef = std::shared_ptr<RSceneData>;
+/// A scene's data as the scene index shares it, with the downloader and the scene objects that show it.
+class RSharedSceneData final : public RefCounted, public RSceneData {};
+using RSceneDataRef = Ref<RSharedSceneData>;
 
 }  // namespace skiff

@@ -6,6 +6,7 @@
 #include "host/base/numeric.h"
 #include "host/gfx/command_buffer.h"
 #include "host/render/camera.h"
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "render/pipeline/cameras.h"
@@ -214,9 +215,7 @@ void PlantsRenderer::ResetRender() {
 }
 
 void PlantsRenderer::CopyOnto(host::GameObject& copy) const {
-    PlantsRenderer* made = copy.AddComponent<PlantsRenderer>();
-    made->drawGizmos = drawGizmos;
-    made->plantsBrushData = plantsBrushData;
+    host::AddStoredCopy(*this, copy);
 }
 
 void BillboardAutoBatch::CopyOnto(host::GameObject& copy) const {

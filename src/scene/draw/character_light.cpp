@@ -85,7 +85,7 @@ void RSceneCharacterLightFeature::Release() {
 }
 
 void RSceneCharacterLight::Initialize(RScene& scene) {
-    sceneData = scene.GetSceneData().get();
+    sceneData = scene.GetSceneData().Get();
     feature.Initialize(*sceneData);
     loadState = LoadState::None;
     abName.clear();

@@ -30,7 +30,7 @@ constexpr std::string_view kCommandName = "SetHeightfog";
 RSceneHeightFog::RSceneHeightFog() = default;
 
 void RSceneHeightFog::Initialize(RScene& scene) {
-    sceneData = scene.GetSceneData().get();
+    sceneData = scene.GetSceneData().Get();
     isDirty = true;
     isActive = RSceneEngine::CheckSceneIsActive(*sceneData);
     hightFogParam1 = {};

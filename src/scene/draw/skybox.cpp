@@ -180,7 +180,7 @@ void RBackgroundDome::Release() {
 }
 
 void RSceneSkybox::Initialize(RScene& scene) {
-    sceneData = scene.GetSceneData().get();
+    sceneData = scene.GetSceneData().Get();
     backgroundDome.Initialize(*sceneData);
     const auto item = [](SkyAssetType type, const WebGLDatabase::AssetPath& path) {
         RAssetPools& pools =

@@ -40,9 +40,9 @@ void CallBack(std::string_view sceneName, bool isSucc, const RSceneDataRef& data
 void OnDownloaded(const std::string& sceneName, const std::string& url, bool isSucc, WebGLNativeData nativeData) {
     RSceneDataRef data;
     if (isSucc) {
-        data = std::make_shared<RSceneData>();
+        data = MakeRef<RSharedSceneData>();
         MemStream stream(nativeData.GetNativeArray());
-        if (!data->ReadDataInBuffer(stream, sceneName)) data.reset();
+        if (!data->ReadDataInBuffer(stream, sceneName)) data = nullptr;
     } else {
         Log::Error("[RSceneDownloader] DownloadSceneData，场景数据加载失败, 请确保Scene名字以_Main结尾, {0}", url);
     }

@@ -95,7 +95,7 @@ void RSceneDownloader::OnDownloadComplete(bool isSucc) {
 void RSceneDownloader::Release() {
     ++generation;
     if (sceneData) sceneData->Release();
-    sceneData.reset();
+    sceneData = nullptr;
     for (const std::string& name : std::exchange(cacheAssetBundleNameList, {})) {
         WebGLBundleCache::DecAssetBundleRef(name);
     }

@@ -163,7 +163,7 @@ void RSceneCulling::ReleaseRenderers() {
 }
 
 void RSceneCulling::Release() {
-    sceneData.reset();
+    sceneData = nullptr;
     sceneMeshs = nullptr;
     sceneMaterials = nullptr;
     ReleaseItems();

@@ -264,7 +264,7 @@ void RSceneMaterials::ReleaseRenderers() {
 }
 
 void RSceneMaterials::Release() {
-    sceneData.reset();
+    sceneData = nullptr;
     ReleaseRenderers();
     waitLoadMaterialList.Clear();
     materialAttach.Release();

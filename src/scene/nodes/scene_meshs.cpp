@@ -409,7 +409,7 @@ void RSceneMeshs::ReleaseRenderers() {
 void RSceneMeshs::Release() {
     // Answers still on their way belong to the scene that is going.
     downloadincId = allSceneMeshDownloadIncId++;
-    sceneData.reset();
+    sceneData = nullptr;
     for (std::deque<MeshAbItem*>* queue : {&waitDownloadingABQueue, &waitDownloadingABLowQueue}) {
         // Cancelled items wait in their queue to go back to the pool.
         for (MeshAbItem* item : *queue) {

@@ -450,7 +450,7 @@ void RSceneNodeTree::Release() {
     emptys.clear();
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->Release();
     nodeComs.clear();
-    sceneData.reset();
+    sceneData = nullptr;
     sceneBatchDraw = nullptr;
     root = nullptr;
 }

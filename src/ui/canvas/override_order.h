@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "core/scheduling/task_queue.h"
+#include "host/base/numeric.h"
 #include "host/base/ordered_map.h"
 #include "object/data/data_pool.h"
 
@@ -28,6 +32,71 @@ public:
 protected:
     ~IRGUIOverrideOrder() = default;
 };
+
+/// How a member that draws through renderers of its own (a model, an effect) hands its orders on to them. Its items
+/// have a `renderer` handle, an `order` among themselves and a `logicSortingOrder`, the order that it gives them.
+namespace override_orders {
+
+/// Gives the items, sorted by `order`, orders from `first` on: an item whose `order` differs from the one before steps
+/// up by one, to at most `cap`. `previous` is the `order` taken to stand before the first. Items without a renderer
+/// are passed over. Each item's `logicSortingOrder` is its order plus `offset`; `least` becomes the least of them, or
+/// 0 for none. Gives the number of steps.
+template <class Item>
+int Deal(std::span<Item* const> sorted, int first, int cap, int offset, std::optional<int> previous, int& least) {
+    int steps = 0;
+    int current = first;
+    least = kIntMax;
+    for (Item* item : sorted) {
+        if (!item->renderer) continue;
+        if (previous && item->order != *previous) {
+            current = std::min(cap, WrapAdd(current, 1));
+            ++steps;
+        }
+        previous = item->order;
+        item->logicSortingOrder = WrapAdd(current, offset);
+        least = std::min(least, item->logicSortingOrder);
+    }
+    if (least == kIntMax) least = 0;
+    return steps;
+}
+
+/// Whether the window of offsets from `last - window` to `last` takes in `offset`, so that the orders already set
+/// stand. `kIntMin` marks none: the window wraps, as it always has, to take in no real offset.
+inline bool IsInWindow(int offset, int last, int window) {
+    return WrapSub(last, window) <= offset && offset <= last;
+}
+
+/// Sets each renderer that `rendererOf(item)` gives (null passes the item over) to `offset` plus the item's
+/// `logicSortingOrder`, and gives the span of the positive ones, at most `maxSpan`. `onWide(sortingOrder, most, least,
+/// logicSortingOrder)` hears each item after which the span reaches `maxSpan`.
+template <class Items, class RendererOf, class OnWide>
+int Spread(const Items& items, int offset, int maxSpan, RendererOf rendererOf, OnWide onWide) {
+    int most = kIntMin;
+    int least = kIntMax;
+    int span = 0;
+    for (const auto& entry : items) {
+        const auto& item = [&]() -> const auto& {
+            if constexpr (std::is_pointer_v<std::decay_t<decltype(entry)>>) {
+                return *entry;
+            } else {
+                return entry;
+            }
+        }
+        ();
+        auto* renderer = rendererOf(item);
+        if (!renderer) continue;
+        const int sortingOrder = WrapAdd(offset, item.logicSortingOrder);
+        renderer->SetSortingOrder(sortingOrder);
+        if (item.logicSortingOrder < 1) continue;
+        most = std::max(most, item.logicSortingOrder);
+        least = std::min(least, item.logicSortingOrder);
+        span = WrapSub(most, least);
+        if (span >= maxSpan) onWide(sortingOrder, most, least, item.logicSortingOrder);
+    }
+    return std::min(span, maxSpan);
+}
+
+}  // namespace override_orders
 
 /// Gives the members of each view consecutive sorting orders, in the order of the hierarchy, within a window just above
 /// the view's own. A group is ordered again in the frame after it changes.

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kCullAlwaysAnimate = 0;
 constexpr int kCullCompletely = 2;
-/// Bytes of a setting's slot: three string ids and a length.
-constexpr int kSlotBytes = 16;
 
 host::AnimationClip* AsClip(host::Object* object) {
     return dynamic_cast<host::AnimationClip*>(object);
@@ -40,31 +38,13 @@ std::string DebugNameOf(const RGUINode* node) {
 
 // The section of shared settings.
 
-std::unique_ptr<IRGUISectionData> RGUIActorAnimControllerSettingDataPool::UnSerialize(const RGUIData& file,
-                                                                                      MemStream& stream, int offset,
-                                                                                      int size) {
-    auto pool = std::make_unique<RGUIActorAnimControllerSettingDataPool>();
-    stream.SetPosition(offset);
-    pool->settings.resize(stream.ReadCount(1));
-    for (ControllerSettingItem& setting : pool->settings) {
-        setting.overrideClipItems.resize(stream.CheckCount(stream.ReadByte(), kSlotBytes));
-        for (OverrideClipItem& slot : setting.overrideClipItems) {
-            slot.clipBundleNameStrId = stream.ReadInt();
-            slot.clipAssetNameStrId = stream.ReadInt();
-            slot.overrideGuidStrId = stream.ReadInt();
-            slot.length = stream.ReadFloat();
+void RGUIActorAnimControllerSettingDataPool::Check(const RGUIData& file) const {
+    for (const ControllerSettingItem& setting : settings) {
+        for (const OverrideClipItem& slot : setting.overrideClipItems) {
             MemStream::CheckIndex(slot.clipBundleNameStrId, file.GetStringCount(), "stringPool");
             MemStream::CheckIndex(slot.clipAssetNameStrId, file.GetStringCount(), "stringPool");
         }
     }
-    if (stream.GetPosition() != offset + size) {
-        WebGLLogs::LogError(
-            WebGLLogType::Error_One,
-            Format("[RGUIActorAnimControllerSettingDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：{2}",
-                   stream.GetPosition(), size, pool->settings.size()),
-            kTag);
-    }
-    return pool;
 }
 
 // One shared setting.
@@ -245,7 +225,7 @@ void StateExited(host::Animator& animator, const host::AnimatorStateInfo&, int l
 
 void RGUIActorAnimControllerSettings::Initialize() {
     RGUIDataSections::Register(SerializeID::ActorAnimControllerSettingDataPool,
-                               &RGUIActorAnimControllerSettingDataPool::UnSerialize);
+                               &ReadSection<RGUIActorAnimControllerSettingDataPool>);
     RGUIAnimator::actorClipLengthHook = &ClipLengthOfController;
     ActorAnimStateMachineBehaviour::actorStateEntered = &StateEntered;
     ActorAnimStateMachineBehaviour::actorStateExited = &StateExited;

@@ -30,6 +30,14 @@ class RGUINode;
 class RGUIActorAnimControllerSettingDataPool final : public IRGUISectionData {
 public:
     struct OverrideClipItem {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Int("clipBundle", clipBundleNameStrId);
+            f.Int("clipAsset", clipAssetNameStrId);
+            f.Int("override", overrideGuidStrId);
+            f.Float("length", length);
+        }
+
         /// The placeholder clip, in the file's own string pool.
         int clipBundleNameStrId = 0;
         int clipAssetNameStrId = 0;
@@ -39,14 +47,22 @@ public:
         float length = 0;
     };
     struct ControllerSettingItem {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.List("overrides", overrideClipItems);
+        }
+
         std::vector<OverrideClipItem> overrideClipItems;
     };
 
     static constexpr std::string_view kTag = "RGUIActorAnimControllerSettingDataPool";
 
-    /// The reader that the object engine is given. Throws ReadError for counts past the section and string ids outside
-    /// the file's pool; a section that ends elsewhere is logged and kept.
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("settings", settings, fields::Width::Int);
+    }
+    /// Throws ReadError for string ids outside the file's pool.
+    void Check(const RGUIData& file) const;
 
     /// Null outside the section.
     const ControllerSettingItem* GetItem(int index) const {

@@ -95,29 +95,18 @@ void RGUIUI3DModel::ResetRootCanvas() {
 }
 
 int RGUIUI3DModel::SetOverrideOrder(int order, int /*orderInterval*/, int maxOrder) {
-    int incOrder = 0;
     sortedItems.clear();
     for (RendererItem& item : renderOrignalOrderDic) sortedItems.push_back(&item);
     if (sortedItems.empty()) return 0;
     std::ranges::sort(sortedItems, {}, &RendererItem::order);
 
-    const int cap = maxOrder - 1;
+    // An order of its own is not held under the group's window.
     const bool isOverride = overrideSortingOrder > 0;
-    int current = isOverride ? overrideSortingOrder : std::min(order, cap);
-    int least = INT_MAX;
-    const RendererItem* previous = nullptr;
-    for (RendererItem* item : sortedItems) {
-        if (!item->renderer) continue;
-        if (previous && item->order != previous->order) {
-            current = isOverride ? current + 1 : std::min(current + 1, cap);
-            ++incOrder;
-        }
-        item->logicSortingOrder = current;
-        least = std::min(least, current);
-        previous = item;
-    }
+    const int cap = WrapSub(maxOrder, 1);
     const int before = logicSortingOrder;
-    logicSortingOrder = least == INT_MAX ? 0 : least;
+    int incOrder =
+        override_orders::Deal<RendererItem>(sortedItems, isOverride ? overrideSortingOrder : std::min(order, cap),
+                                            isOverride ? kIntMax : cap, 0, std::nullopt, logicSortingOrder);
     if (isOverride) incOrder = 0;
     // The next offset is applied in full.
     lastInOrderOffset = INT_MIN;
@@ -142,29 +131,19 @@ void RGUIUI3DModel::RefreshClearZDepth() {
 }
 
 int RGUIUI3DModel::SetRenderOrderOffset(int orderOffset) {
-    // Integer wrap as it always was: the least offset minus the range wraps round.
-    const int low = static_cast<int>(static_cast<uint32_t>(lastInOrderOffset) - kReuseOffsetRange);
-    if (low <= orderOffset && orderOffset <= lastInOrderOffset) return lastDeltaOrder;
+    if (override_orders::IsInWindow(orderOffset, lastInOrderOffset, kReuseOffsetRange)) return lastDeltaOrder;
     if (renderOrignalOrderDic.empty()) return 0;
-    int most = INT_MIN;
-    int least = INT_MAX;
-    for (const RendererItem& item : renderOrignalOrderDic) {
+    const auto rendererOf = [](const RendererItem& item) -> RGUIRenderer* {
         RGUIRenderer* renderer = item.renderer.Get();
-        if (!renderer || renderer->CheckRendererIsNull()) continue;
-        const int sortingOrder = orderOffset + item.logicSortingOrder;
-        renderer->SetSortingOrder(sortingOrder);
-        if (item.logicSortingOrder <= 0) continue;
-        most = std::max(most, item.logicSortingOrder);
-        least = std::min(least, item.logicSortingOrder);
-        if (most - least >= kMaxOrderSpan && SystemInfos::GetIsInsideNetWork() &&
-            !WebGLProfiles::IsPrefabVertifying()) {
-            WebGLLogs::LogError(WebGLLogType::Error_One, Format("UI渲染异常，sortingOrder超过最大值{0}/{1}/{2}/{3}",
-                                                                sortingOrder, most, least, item.logicSortingOrder));
-        }
-    }
-    const int span = most == INT_MIN ? 0 : most - least;
+        return renderer && !renderer->CheckRendererIsNull() ? renderer : nullptr;
+    };
+    const auto onWide = [](int sortingOrder, int most, int least, int logicOrder) {
+        if (!SystemInfos::GetIsInsideNetWork() || WebGLProfiles::IsPrefabVertifying()) return;
+        WebGLLogs::LogError(WebGLLogType::Error_One, Format("UI渲染异常，sortingOrder超过最大值{0}/{1}/{2}/{3}",
+                                                            sortingOrder, most, least, logicOrder));
+    };
+    lastDeltaOrder = override_orders::Spread(renderOrignalOrderDic, orderOffset, kMaxOrderSpan, rendererOf, onWide);
     lastInOrderOffset = orderOffset;
-    lastDeltaOrder = std::min(span, kMaxOrderSpan);
     return lastDeltaOrder;
 }
 

@@ -7,9 +7,9 @@
 namespace skiff {
 
 void RGUIEffectSections::Register() {
-    RGUIDataSections::Register(SerializeID::ParticleSystemPool, &RGUIParticleSystemDataPool::UnSerialize);
-    RGUIDataSections::Register(SerializeID::MeshParticleRendererPool, &RGUIMeshParticleRendererDataPool::UnSerialize);
-    RGUIDataSections::Register(SerializeID::SRPTrailRendererPool, &RGUISRPTrailRendererDataPool::UnSerialize);
+    RGUIDataSections::Register(SerializeID::ParticleSystemPool, &ReadSection<RGUIParticleSystemDataPool>);
+    RGUIDataSections::Register(SerializeID::MeshParticleRendererPool, &ReadSection<RGUIMeshParticleRendererDataPool>);
+    RGUIDataSections::Register(SerializeID::SRPTrailRendererPool, &ReadSection<RGUISRPTrailRendererDataPool>);
 }
 
 }  // namespace skiff

@@ -82,11 +82,6 @@ host::Transform* LinkedTransform(const RGUINode* node, int linkId) {
 
 }  // namespace
 
-void ParticleSystemItem::CheckReferences(const RGUIData& file, const ParticleSystemItem& item) {
-    const auto* systems = file.GetSectionData<RGUIParticleSystemDataPool>(SerializeID::ParticleSystemPool);
-    MemStream::CheckIndex(item.dataId, systems ? systems->GetSystemCount() : 0, "ParticleSystemPool");
-}
-
 void RGUIParticleSystemDataPool::KeyValueItem::SetKey(int keyIndex, uint8_t key) const {
     KeyValueStore& store = KeyValueStore::Get();
     KeyValueStore::Grow(store.keyIdsPool, index + keyIndex);
@@ -118,40 +113,33 @@ int RGUIParticleSystemDataPool::GetStoreFreeIndex() {
 RGUIParticleSystemDataPool::RGUIParticleSystemDataPool(const RGUIData& rguiData)
     : vertexStreams(std::begin(kVertexStreams), std::end(kVertexStreams)), rguiData(&rguiData) {}
 
-std::unique_ptr<IRGUISectionData> RGUIParticleSystemDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
-                                                                          int offset, int size) {
-    auto pool = std::make_unique<RGUIParticleSystemDataPool>(file);
-    stream.SetPosition(offset);
-    pool->UnSerializeParticleSystemStructPool(stream);
-    pool->UnSerializeParticleSystemPool(stream);
-    pool->UnSerializeSubEmitterPool(stream);
-    if (stream.GetPosition() != offset + size) {
-        WebGLLogs::LogError(WebGLLogType::Error_One,
-                            Format("[RGUIParticleSystemDataPool] UnSerialize，反序列化失败! {0}, {1}", offset, size),
-                            "RGUIParticleSystemDataPool");
-    }
-    return pool;
-}
-
-void RGUIParticleSystemDataPool::UnSerializeParticleSystemStructPool(MemStream& stream) {
-    constexpr int kLeastStructBytes = 2;
-    constexpr int kKeyBytes = 5;
+void RGUIParticleSystemDataPool::Check(const RGUIData&) {
     KeyValueStore& store = KeyValueStore::Get();
-    keyValues.resize(stream.ReadCount(kLeastStructBytes));
-    for (KeyValueItem& item : keyValues) {
+    keyValues.resize(structRecords.size());
+    for (std::size_t s = 0; s < structRecords.size(); ++s) {
+        const SectionStruct<StructType>& record = structRecords[s];
+        KeyValueItem& item = keyValues[s];
         item.structType = static_cast<StructType>(
-            MemStream::CheckIndex(stream.ReadByte(), ToUnderlying(StructType::Max), "StructType"));
-        item.count = stream.CheckCount(stream.ReadByte(), kKeyBytes);
+            MemStream::CheckIndex(ToUnderlying(record.structType), ToUnderlying(StructType::Max), "StructType"));
+        item.count = static_cast<int32_t>(record.keyValues.size());
         item.index = store.keyValuePoolFreeIndex;
         store.keyValuePoolFreeIndex += item.count;
         for (int k = 0; k < item.count; ++k) {
-            item.SetKey(k, stream.ReadByte());
-            item.SetValue(k, stream.ReadInt());
+            item.SetKey(k, record.keyValues[k].keyId);
+            item.SetValue(k, record.keyValues[k].index);
         }
     }
+    structRecords = {};
     // Structs may point at later ones, so values are checked once all are known.
     for (const KeyValueItem& item : keyValues)
         for (int k = 0; k < item.count; ++k) CheckValue(item, k);
+    for (const ParticleSystemItem& system : particleSystemPool) {
+        for (const int32_t index : system.moduleIndexs) {
+            MemStream::CheckIndex(index, keyValues.size(), "ParticleSystemStructPool");
+            if (ToUnderlying(keyValues[index].structType) >= RGUIParticleSystemCore::kModuleTypeCount)
+                throw ReadError(Format("struct {0} of a system is not a module", index));
+        }
+    }
 }
 
 void RGUIParticleSystemDataPool::CheckValue(const KeyValueItem& item, int keyIndex) const {
@@ -212,34 +200,9 @@ void RGUIParticleSystemDataPool::CheckValue(const KeyValueItem& item, int keyInd
     }
 }
 
-void RGUIParticleSystemDataPool::UnSerializeParticleSystemPool(MemStream& stream) {
-    constexpr int kLeastSystemBytes = 5;
-    particleSystemPool.resize(stream.ReadCount(kLeastSystemBytes));
-    for (ParticleSystemItem& item : particleSystemPool) {
-        item.moduleEnableFlag = stream.ReadInt();
-        item.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
-        for (const int32_t index : item.moduleIndexs) {
-            MemStream::CheckIndex(index, keyValues.size(), "ParticleSystemStructPool");
-            if (ToUnderlying(keyValues[index].structType) >= RGUIParticleSystemCore::kModuleTypeCount)
-                throw ReadError(Format("struct {0} of a system is not a module", index));
-        }
-    }
-}
-
-void RGUIParticleSystemDataPool::UnSerializeSubEmitterPool(MemStream& stream) {
-    constexpr int kEntryBytes = 8;
-    subEmitterPool.resize(stream.ReadCount(kEntryBytes));
-    for (SubEmitterItem& item : subEmitterPool) {
-        item.probability = stream.ReadFloat();
-        item.properties = stream.ReadByte();
-        item.linkId = stream.ReadShort();
-        item.type = stream.ReadByte();
-    }
-}
-
 void RGUIParticleSystemDataPool::SetParticleSystemData(const RGUINode* node, host::ParticleSystem& system,
                                                        host::ParticleSystemRenderer* renderer, int dataId) const {
-    if (dataId < 0 || dataId >= GetSystemCount()) return;
+    if (dataId < 0 || dataId >= GetRecordCount()) return;
     const int flag = particleSystemPool[dataId].moduleEnableFlag;
     const auto isOn = [&](StructType type) { return (flag >> ToUnderlying(type) & 1) != 0; };
     if (!isOn(StructType::EmissionModule)) system.emission.enabled = false;
@@ -271,7 +234,7 @@ void RGUIParticleSystemDataPool::TryInitDefaultParticleSystemData() const {
 
 void RGUIParticleSystemDataPool::UpdateAllModule(const RGUINode* node, host::ParticleSystem& system, int dataId,
                                                  bool isReset) const {
-    if (dataId < 0 || dataId >= GetSystemCount()) return;
+    if (dataId < 0 || dataId >= GetRecordCount()) return;
     const ParticleSystemItem& record = particleSystemPool[dataId];
     for (const int32_t index : record.moduleIndexs) {
         const KeyValueItem& item = keyValues[index];

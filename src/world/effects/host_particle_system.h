@@ -10,14 +10,16 @@ namespace skiff {
 
 class RMesh;
 
+class RGUIParticleSystemDataPool;
+
 struct ParticleSystemItem {
+    using Section = RGUIParticleSystemDataPool;
+    static constexpr SerializeID kSection = SerializeID::ParticleSystemPool;
     static constexpr std::string_view kPoolName = "RGUIParticleSystemComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("dataId", dataId);
     }
-    /// The record must be in the file's host particle data.
-    static void CheckReferences(const RGUIData& file, const ParticleSystemItem& item);
 
     /// The record of the file's host particle data (section `ParticleSystemPool`) that configures the system.
     int dataId = 0;
@@ -45,12 +47,16 @@ public:
         void SetValue(int valueIndex, int32_t value) const;
         int32_t GetValue(int valueIndex) const;
     };
-    struct ParticleSystemItem {
-        /// Bit n: the module of struct type n is on.
-        int32_t moduleEnableFlag = 0;
-        std::vector<int32_t> moduleIndexs;
-    };
+    using ParticleSystemItem = SectionModules;
     struct SubEmitterItem {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Float("probability", probability);
+            f.Byte("properties", properties);
+            f.Short("link", linkId);
+            f.Byte("type", type);
+        }
+
         float probability = 0;
         uint8_t properties = 0;
         int32_t linkId = 0;
@@ -65,12 +71,22 @@ public:
     /// Sub-emitters that a reset takes away, at most.
     static constexpr int kMaxResetSubEmitters = 15;
 
+    static constexpr std::string_view kTag = "RGUIParticleSystemDataPool";
+
+    /// The packer's, which only writes the section.
+    RGUIParticleSystemDataPool() = default;
     explicit RGUIParticleSystemDataPool(const RGUIData& rguiData);
 
-    /// The reader that the object engine is given. Throws ReadError for a bad struct type, struct index or pool entry.
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("structs", structRecords, fields::Width::Int);
+        f.List("systems", particleSystemPool, fields::Width::Int);
+        f.List("subEmitters", subEmitterPool, fields::Width::Int);
+    }
+    /// Moves the structs into the shared store. Throws ReadError for a bad struct type, struct index or pool entry.
+    void Check(const RGUIData& file);
 
-    int GetSystemCount() const { return static_cast<int>(particleSystemPool.size()); }
+    int GetRecordCount() const { return static_cast<int>(particleSystemPool.size()); }
     /// Configures a host system from record `dataId`; a record out of range does nothing. The node resolves links.
     void SetParticleSystemData(const RGUINode* node, host::ParticleSystem& system,
                                host::ParticleSystemRenderer* renderer, int dataId) const;
@@ -82,15 +98,14 @@ public:
     static int GetStoreSize();
     static int GetStoreFreeIndex();
 
+    /// The structs as the section holds them, emptied once they are in the store.
+    std::vector<SectionStruct<StructType>> structRecords;
     std::vector<KeyValueItem> keyValues;
     std::vector<ParticleSystemItem> particleSystemPool;
     std::vector<SubEmitterItem> subEmitterPool;
     std::vector<int32_t> vertexStreams;
 
 private:
-    void UnSerializeParticleSystemStructPool(MemStream& stream);
-    void UnSerializeParticleSystemPool(MemStream& stream);
-    void UnSerializeSubEmitterPool(MemStream& stream);
     void CheckValue(const KeyValueItem& item, int keyIndex) const;
     void TryInitDefaultParticleSystemData() const;
     void UpdateAllModule(const RGUINode* node, host::ParticleSystem& system, int dataId, bool isReset) const;

@@ -93,42 +93,14 @@ std::string_view Core::GetModuleName(StructType type) {
     return t >= 0 && t < std::ssize(kModuleNames) ? kModuleNames[t] : std::string_view{};
 }
 
-void MeshParticleRendererItem::CheckReferences(const RGUIData& file, const MeshParticleRendererItem& item) {
-    const auto* records = file.GetSectionData<RGUIMeshParticleRendererDataPool>(SerializeID::MeshParticleRendererPool);
-    MemStream::CheckIndex(item.dataId, records ? records->GetRecordCount() : 0, "MeshParticleRendererPool");
-}
-
-std::unique_ptr<IRGUISectionData> RGUIMeshParticleRendererDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
-                                                                                int offset, int size) {
-    constexpr int kLeastStructBytes = 2;
-    constexpr int kKeyBytes = 5;
-    constexpr int kLeastRecordBytes = 5;
-    auto pool = std::make_unique<RGUIMeshParticleRendererDataPool>();
-    pool->rguiData = &file;
-    stream.SetPosition(offset);
-    pool->structPool.resize(stream.ReadCount(kLeastStructBytes));
-    for (StructItem& item : pool->structPool) {
-        item.structType = static_cast<StructType>(stream.ReadByte());
-        item.keyValues.resize(stream.CheckCount(stream.ReadByte(), kKeyBytes));
-        for (KeyValueItem& key : item.keyValues) {
-            key = {.keyId = stream.ReadByte(), .index = stream.ReadInt()};
-            pool->CheckKey(item.structType, key);
-        }
+void RGUIMeshParticleRendererDataPool::Check(const RGUIData&) const {
+    for (const StructItem& item : structPool) {
+        for (const KeyValueItem& key : item.keyValues) CheckKey(item.structType, key);
     }
-    pool->meshParticlePool.resize(stream.ReadCount(kLeastRecordBytes));
-    for (MeshParticleItem& item : pool->meshParticlePool) {
-        item.moduleEnableFlag = stream.ReadInt();
-        item.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
+    for (const MeshParticleItem& item : meshParticlePool) {
         for (const int32_t index : item.moduleIndexs)
-            MemStream::CheckIndex(index, pool->structPool.size(), "MeshParticleStructPool");
+            MemStream::CheckIndex(index, structPool.size(), "MeshParticleStructPool");
     }
-    if (stream.GetPosition() != offset + size) {
-        WebGLLogs::LogError(
-            WebGLLogType::Error_One,
-            Format("[RGUIMeshParticleRendererDataPool] UnSerialize，反序列化失败! {0}, {1}", offset, size),
-            "RGUIMeshParticleRendererDataPool");
-    }
-    return pool;
 }
 
 void RGUIMeshParticleRendererDataPool::CheckKey(StructType type, const KeyValueItem& key) const {

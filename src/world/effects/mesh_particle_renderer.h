@@ -11,14 +11,16 @@ namespace skiff {
 class RGUIMeshRenderer;
 class RMesh;
 
+class RGUIMeshParticleRendererDataPool;
+
 struct MeshParticleRendererItem {
+    using Section = RGUIMeshParticleRendererDataPool;
+    static constexpr SerializeID kSection = SerializeID::MeshParticleRendererPool;
     static constexpr std::string_view kPoolName = "RGUIMeshParticleRendererComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("dataId", dataId);
     }
-    /// The record must be in the file's mesh-particle data.
-    static void CheckReferences(const RGUIData& file, const MeshParticleRendererItem& item);
 
     /// The record of the file's mesh-particle data (section `MeshParticleRendererPool`).
     int dataId = 0;
@@ -49,22 +51,22 @@ class RGUIMeshParticleRendererDataPool final : public IRGUISectionData {
 public:
     using StructType = RGUIMeshParticleRendererCore::StructType;
 
-    struct KeyValueItem {
-        uint8_t keyId = 0;
-        int32_t index = 0;
-    };
-    struct StructItem {
-        /// Any byte: a type the renderer does not know is logged when it is applied.
-        StructType structType = StructType::MainModule;
-        std::vector<KeyValueItem> keyValues;
-    };
-    struct MeshParticleItem {
-        int32_t moduleEnableFlag = 0;
-        std::vector<int32_t> moduleIndexs;
-    };
+    static constexpr std::string_view kTag = "RGUIMeshParticleRendererDataPool";
+    using KeyValueItem = SectionKey;
+    /// Its type may be any byte: a type the renderer does not know is logged when it is applied.
+    using StructItem = SectionStruct<StructType>;
+    using MeshParticleItem = SectionModules;
 
-    /// The reader that the object engine is given. Throws ReadError for a struct index or a pool entry out of range.
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    RGUIMeshParticleRendererDataPool() = default;
+    explicit RGUIMeshParticleRendererDataPool(const RGUIData& file) : rguiData(&file) {}
+
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("structs", structPool, fields::Width::Int);
+        f.List("renderers", meshParticlePool, fields::Width::Int);
+    }
+    /// Throws ReadError for a struct index or a pool entry out of range.
+    void Check(const RGUIData& file) const;
 
     int GetRecordCount() const { return static_cast<int>(meshParticlePool.size()); }
     /// Applies record `data`; out of range does nothing.

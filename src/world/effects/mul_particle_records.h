@@ -241,10 +241,10 @@ public:
     /// ReadError, which fails the file; an end elsewhere than `offset` + `size` is logged and what was read stays.
     void UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
     /// Pours system `data` into `setting`, one setter per module, with module objects from the library's pools.
-    /// `data` must be below `GetCount()`, as the component records' checks make it.
+    /// `data` must be below `GetRecordCount()`, as the component records' checks make it.
     void SetMulParticleRendererData(MulParticleSetting& setting, int data) const;
 
-    int GetCount() const { return static_cast<int>(mulParticlePool.size()); }
+    int GetRecordCount() const { return static_cast<int>(mulParticlePool.size()); }
     const MulParticleItem& GetSystem(int data) const { return mulParticlePool[data]; }
 
     /// The section of a file, or null when it has none.
@@ -267,6 +267,7 @@ private:
 /// The record of a component of either kind: the number of its system in the section of its kind.
 template <ComType Kind>
 struct MulParticleRendererItem {
+    using Section = RGUIMulParticleRendererDataPool;
     static constexpr std::string_view kPoolName = Kind == ComType::MulParticleRendererCPU
                                                       ? "RGUIMulParticleRendererComDataPool"
                                                       : "RGUIMulMeshRendererComDataPool";
@@ -277,11 +278,6 @@ struct MulParticleRendererItem {
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("dataId", dataId);
-    }
-    /// The file's other sections are read by then: a system that its section lacks fails the file.
-    static void CheckReferences(const RGUIData& file, const MulParticleRendererItem& item) {
-        const auto* pool = RGUIMulParticleRendererDataPool::Of(file, kSection);
-        MemStream::CheckIndex(item.dataId, pool ? pool->GetCount() : 0, EnumName(kSection));
     }
 
     int32_t dataId = 0;

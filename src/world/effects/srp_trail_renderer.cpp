@@ -87,52 +87,18 @@ float UnitRemainder(float value) {
 
 }  // namespace
 
-void SRPTrailRendererItem::CheckReferences(const RGUIData& file, const SRPTrailRendererItem& item) {
-    const auto* trails = file.GetSectionData<RGUISRPTrailRendererDataPool>(SerializeID::SRPTrailRendererPool);
-    MemStream::CheckIndex(item.dataId, trails ? trails->GetRendererCount() : 0, "SRPTrailRendererPool");
-}
-
-std::unique_ptr<IRGUISectionData> RGUISRPTrailRendererDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
-                                                                            int offset, int size) {
-    auto pool = std::make_unique<RGUISRPTrailRendererDataPool>();
-    pool->rguiData = &file;
-    stream.position = offset;
-    pool->UnSerializeRenderStructPool(stream);
-    pool->UnSerializeRenderPool(stream);
-    if (stream.position != offset + size) {
-        WebGLLogs::LogError(WebGLLogType::Error_One,
-                            Format("[RGUISRPTrailRendererDataPool] ReadBuffer，反序列化失败! {0}, {1}", offset, size),
-                            "RGUISRPTrailRendererDataPool");
+void RGUISRPTrailRendererDataPool::Check(const RGUIData& file) const {
+    for (const StructItem& item : structPool) {
+        MemStream::CheckIndex(ToUnderlying(item.structType), ToUnderlying(StructType::Max), "StructType");
+        if (item.structType != StructType::MainModule) continue;
+        for (const KeyValueItem& key : item.keyValues) CheckKey(file, key);
     }
-    return pool;
-}
-
-void RGUISRPTrailRendererDataPool::UnSerializeRenderStructPool(MemStream& stream) {
-    constexpr int kLeastStructBytes = 2;
-    constexpr int kKeyBytes = 5;
-    structPool.resize(stream.ReadCount(kLeastStructBytes));
-    for (StructItem& item : structPool) {
-        item.structType = static_cast<StructType>(
-            MemStream::CheckIndex(stream.ReadByte(), ToUnderlying(StructType::Max), "StructType"));
-        item.keyValues.resize(stream.CheckCount(stream.ReadByte(), kKeyBytes));
-        for (KeyValueItem& key : item.keyValues) {
-            key = {.keyId = stream.ReadByte(), .index = stream.ReadInt()};
-            if (item.structType == StructType::MainModule) CheckKey(key);
-        }
-    }
-}
-
-void RGUISRPTrailRendererDataPool::UnSerializeRenderPool(MemStream& stream) {
-    constexpr int kLeastRendererBytes = 1;
-    renderersPool.resize(stream.ReadCount(kLeastRendererBytes));
-    for (RendererItem& item : renderersPool) {
-        item.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
+    for (const RendererItem& item : renderersPool) {
         for (const int32_t index : item.moduleIndexs) MemStream::CheckIndex(index, structPool.size(), "structPool");
     }
 }
 
-void RGUISRPTrailRendererDataPool::CheckKey(const KeyValueItem& key) const {
-    const RGUIData& file = *rguiData;
+void RGUISRPTrailRendererDataPool::CheckKey(const RGUIData& file, const KeyValueItem& key) const {
     switch (static_cast<MainModuleKeyID>(key.keyId)) {
         case MainModuleKeyID::minDistance:
         case MainModuleKeyID::lifeTime:
@@ -155,7 +121,7 @@ void RGUISRPTrailRendererDataPool::CheckKey(const KeyValueItem& key) const {
 }
 
 void RGUISRPTrailRendererDataPool::SetRendererData(RGUISRPTrailRenderer& renderer, int data) const {
-    if (data < 0 || data >= GetRendererCount()) return;
+    if (data < 0 || data >= GetRecordCount()) return;
     for (const int32_t index : renderersPool[data].moduleIndexs) {
         const StructItem& item = structPool[index];
         if (item.structType == StructType::MainModule) SetMeshRenderers(renderer, item);

@@ -13,14 +13,16 @@ class RGUIMeshFilter;
 class RGUIMeshRenderer;
 class RGUISRPTrailRenderer;
 
+class RGUISRPTrailRendererDataPool;
+
 struct SRPTrailRendererItem {
+    using Section = RGUISRPTrailRendererDataPool;
+    static constexpr SerializeID kSection = SerializeID::SRPTrailRendererPool;
     static constexpr std::string_view kPoolName = "RGUISRPTrailRendererComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("dataId", dataId);
     }
-    /// The entry must be in the file's trail data.
-    static void CheckReferences(const RGUIData& file, const SRPTrailRendererItem& item);
 
     /// The entry of the file's trail data (section `SRPTrailRendererPool`) that holds the settings.
     int dataId = 0;
@@ -42,22 +44,23 @@ public:
     using StructType = RGUISRPTrailRendererCore::StructType;
     using MainModuleKeyID = RGUISRPTrailRendererCore::MainModuleKeyID;
 
-    struct KeyValueItem {
-        uint8_t keyId = 0;
-        int32_t index = 0;
-    };
-    struct StructItem {
-        StructType structType = StructType::MainModule;
-        std::vector<KeyValueItem> keyValues;
-    };
-    struct RendererItem {
-        std::vector<int32_t> moduleIndexs;
-    };
+    static constexpr std::string_view kTag = "RGUISRPTrailRendererDataPool";
+    using KeyValueItem = SectionKey;
+    using StructItem = SectionStruct<StructType>;
+    using RendererItem = SectionEntry;
 
-    /// The reader that the object engine is given. Throws ReadError for a bad pool index or struct type.
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    RGUISRPTrailRendererDataPool() = default;
+    explicit RGUISRPTrailRendererDataPool(const RGUIData& file) : rguiData(&file) {}
 
-    int GetRendererCount() const { return static_cast<int>(renderersPool.size()); }
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("structs", structPool, fields::Width::Int);
+        f.List("trails", renderersPool, fields::Width::Int);
+    }
+    /// Throws ReadError for a bad pool index, struct type or struct index.
+    void Check(const RGUIData& file) const;
+
+    int GetRecordCount() const { return static_cast<int>(renderersPool.size()); }
     /// Applies the structs of entry `data` in order, later keys over earlier ones. An entry out of range does nothing.
     void SetRendererData(RGUISRPTrailRenderer& renderer, int data) const;
 
@@ -65,9 +68,7 @@ public:
     std::vector<RendererItem> renderersPool;
 
 private:
-    void UnSerializeRenderStructPool(MemStream& stream);
-    void UnSerializeRenderPool(MemStream& stream);
-    void CheckKey(const KeyValueItem& key) const;
+    void CheckKey(const RGUIData& file, const KeyValueItem& key) const;
     void SetMeshRenderers(RGUISRPTrailRenderer& renderer, const StructItem& item) const;
 
     const RGUIData* rguiData = nullptr;

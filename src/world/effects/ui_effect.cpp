@@ -237,30 +237,19 @@ void RGUIEffect::SetUILayer(RGUIRenderer* renderer) {
 }
 
 int RGUIEffect::SetOverrideOrder(int order, int /*orderInterval*/, int maxOrder) {
-    int incOrder = 0;
     if (!hasSortOrderList || (sortOrderList.empty() && !renderDic.empty())) {
         hasSortOrderList = true;
         sortOrderList = renderDic;
         std::ranges::stable_sort(
             sortOrderList, [](const RendererItem* x, const RendererItem* y) { return CompareRenderer(*x, *y) < 0; });
     }
-    if (sortOrderList.empty()) return incOrder;
+    if (sortOrderList.empty()) return 0;
 
-    const int previousLogicOrder = std::exchange(logicSortingOrder, kIntMax);
+    const int previousLogicOrder = logicSortingOrder;
     const int cap = WrapSub(maxOrder, 1);
-    int current = std::min(cap, settings.overrideSortingOrder >= 1 ? settings.overrideSortingOrder : order);
-    int previous = sortOrderList.front()->order;
-    for (RendererItem* item : sortOrderList) {
-        if (!item->renderer) continue;
-        if (item->order != previous) {
-            current = std::min(cap, WrapAdd(current, 1));
-            ++incOrder;
-            previous = item->order;
-        }
-        item->logicSortingOrder = WrapAdd(current, settings.orderOffset);
-        logicSortingOrder = std::min(logicSortingOrder, item->logicSortingOrder);
-    }
-    if (logicSortingOrder == kIntMax) logicSortingOrder = 0;
+    const int first = std::min(cap, settings.overrideSortingOrder >= 1 ? settings.overrideSortingOrder : order);
+    int incOrder = override_orders::Deal<RendererItem>(sortOrderList, first, cap, settings.orderOffset,
+                                                       sortOrderList.front()->order, logicSortingOrder);
     if (settings.overrideSortingOrder > 0) incOrder = 0;
     lastInOrderOffset = kIntMin;
     if (logicSortingOrder != previousLogicOrder) RGUICanvasManager::SortModelEffectRenderer();
@@ -268,28 +257,15 @@ int RGUIEffect::SetOverrideOrder(int order, int /*orderInterval*/, int maxOrder)
 }
 
 int RGUIEffect::SetRenderOrderOffset(int orderOffset) {
-    // The least int32 marks no offset; its window wraps, as it always has, to take in no real offset.
-    if (WrapSub(lastInOrderOffset, kOffsetWindow) <= orderOffset && orderOffset <= lastInOrderOffset)
-        return lastDeltaOrder;
+    if (override_orders::IsInWindow(orderOffset, lastInOrderOffset, kOffsetWindow)) return lastDeltaOrder;
     if (renderDic.empty()) return 0;
-
-    int smallest = kIntMax;
-    int largest = kIntMin;
-    int span = 0;
-    for (RendererItem* item : renderDic) {
-        RGUIRenderer* renderer = item->renderer.Get();
-        if (!renderer) continue;
-        const int sortingOrder = WrapAdd(orderOffset, item->logicSortingOrder);
-        renderer->SetSortingOrder(sortingOrder);
-        if (item->logicSortingOrder < 1) continue;
-        smallest = std::min(smallest, item->logicSortingOrder);
-        largest = std::max(largest, item->logicSortingOrder);
-        span = WrapSub(largest, smallest);
-        if (span >= kMaxOrderSpan && SystemInfos::s_isInsideNetWork && !WebGLProfiles::IsPrefabVertifying())
+    const auto rendererOf = [](const RendererItem& item) { return item.renderer.Get(); };
+    const auto onWide = [](int sortingOrder, int, int, int) {
+        if (SystemInfos::s_isInsideNetWork && !WebGLProfiles::IsPrefabVertifying())
             Log::Error("UI渲染异常，sortingOrder超过最大值{0}", sortingOrder);
-    }
+    };
+    lastDeltaOrder = override_orders::Spread(renderDic, orderOffset, kMaxOrderSpan, rendererOf, onWide);
     lastInOrderOffset = orderOffset;
-    lastDeltaOrder = std::min(span, kMaxOrderSpan);
     return lastDeltaOrder;
 }
 

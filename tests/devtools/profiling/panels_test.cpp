@@ -473,7 +473,7 @@ protected:
             std::function<void()> end;
             std::function<void()> begin;
         };
-        std::vector<std::shared_ptr<Clip>> clips;
+        std::vector<Ref<Clip>> clips;
         int stops = 0;
     };
 
@@ -487,12 +487,12 @@ protected:
         game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", table));
         Boot();
         WebGLBridge::PlayAudioClip = [this](std::string_view path, bool, auto end, auto begin) {
-            auto clip = std::make_shared<Player::Clip>();
+            auto clip = MakeRef<Player::Clip>();
             clip->path = path;
             clip->end = std::move(end);
             clip->begin = std::move(begin);
             player.clips.push_back(clip);
-            return std::static_pointer_cast<IAudioHandler>(clip);
+            return Ref<IAudioHandler>(clip);
         };
         WebGLBridge::StopAudioClip = [this](IAudioHandler* handler) {
             ++player.stops;

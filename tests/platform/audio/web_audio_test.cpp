@@ -382,10 +382,10 @@ TEST_F(WebAudio, OnMgcASoundOfTheBridgeIsStoppedThroughTheBridge) {
     BootWith(R"("audio/tone.wav": {"length": 2})", {{"audio/tone.wav", test::MakeWav(440, 2)}});
     ASSERT_TRUE(WebGLBridge::PlayAudioClip);
     int ends = 0;
-    const std::shared_ptr<IAudioHandler> handle = WebGLBridge::PlayAudioClip("audio/tone", true, [&] { ++ends; }, {});
-    ASSERT_NE(dynamic_cast<AudioSourceItem*>(handle.get()), nullptr);
+    const Ref<IAudioHandler> handle = WebGLBridge::PlayAudioClip("audio/tone", true, [&] { ++ends; }, {});
+    ASSERT_NE(dynamic_cast<AudioSourceItem*>(handle.Get()), nullptr);
     ASSERT_TRUE(AwaitLoaded("audio/tone"));
-    WebGLBridge::StopAudioClip(handle.get());
+    WebGLBridge::StopAudioClip(handle.Get());
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty());
     mix.Clear();

@@ -19,7 +19,7 @@ constexpr uint8_t Class(CullingDisType type) {
 
 /// A scene whose renderers stand at the given points, each of the given class; the last one may carry a collider.
 RSceneDataRef Renderers(const std::vector<std::pair<Vector3, uint8_t>>& renderers, bool lastIsCollider = false) {
-    auto data = std::make_shared<RSceneData>();
+    auto data = MakeRef<RSharedSceneData>();
     data->sceneName = "test_main";
     data->float3Pool.push_back(Vector3::One());
     for (const auto& [position, type] : renderers) {

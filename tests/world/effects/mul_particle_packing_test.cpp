@@ -42,7 +42,7 @@ TEST_F(PackedParticles, TheReaderGetsBackWhatThePackerWrote) {
                                                 "alphas": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}},
         "trails": ["Trail", "Sparks"],
         "subEmitters": [{"event": "Death", "node": "Sparks", "inherit": 1, "probability": 0.5}]})");
-    ASSERT_EQ(section.GetCount(), 1);
+    ASSERT_EQ(section.GetRecordCount(), 1);
     MulParticleSetting setting;
     section.SetMulParticleRendererData(setting, 0);
 
@@ -97,7 +97,7 @@ TEST_F(PackedParticles, TheReaderGetsBackWhatThePackerWrote) {
 
 TEST_F(PackedParticles, EqualSystemsShareTheirEntries) {
     const RGUIMulParticleRendererDataPool& section = Pack(R"({"startLife": {"minMaxCurveValue": 1}})");
-    EXPECT_EQ(section.GetCount(), 1);
+    EXPECT_EQ(section.GetRecordCount(), 1);
     EXPECT_EQ(section.structPool.size(), 2u) << "the main module and the life";
     MulParticleSetting setting;
     section.SetMulParticleRendererData(setting, 0);

@@ -173,7 +173,7 @@ TEST_F(ParticleRecords, BadIndicesFailTheFileAndAWrongEndIsLogged) {
     RGUIMulParticleRendererDataPool pool;
     pool.UnSerialize(*file, stream, 0, static_cast<int>(longer.size()));
     EXPECT_TRUE(log.Has("[RGUIMulParticleRendererDataPool] ReadBuffer，反序列化失败!"));
-    EXPECT_EQ(pool.GetCount(), 1) << "what was read stays in use";
+    EXPECT_EQ(pool.GetRecordCount(), 1) << "what was read stays in use";
 }
 
 TEST_F(ParticleRecords, RefillingGivesThePreviousModulesBack) {

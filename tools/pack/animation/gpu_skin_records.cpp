@@ -6,101 +6,89 @@
 #include "pack/animation/gpu_skins.h"
 #include "pack/package.h"
 #include "pack/ui/kinds.h"
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
+#include "world/animation/gpuskin/player.h"
+#include "world/animation/gpuskin/skin_renderers.h"
+#include "world/animation/gpuskin/ui_player.h"
 
 namespace skiff::pack {
 namespace {
 
 using Items = std::vector<std::pair<int, int>>;
 
-/// The struct and entry pools that the three sections end with.
+/// One of the three sections, made in the client's own pool of it, which the section writer writes. `kEntries` is the
+/// pool's entries.
+template <class Pool, std::vector<SectionEntry> Pool::*kEntries>
 class StructSection : public UiValuePools::Section {
 public:
     int AddStruct(int type, const Items& items) {
-        structs.Byte(type).Byte(std::ssize(items));
-        for (const auto& [key, index] : items) structs.Byte(key).Int(index);
-        return structCount++;
+        StructItem& made = pool.structPool.emplace_back();
+        made.structType = static_cast<uint8_t>(type);
+        for (const auto& [key, index] : items)
+            made.keyValues.push_back({.keyId = static_cast<uint8_t>(key), .index = index});
+        return static_cast<int>(pool.structPool.size()) - 1;
     }
     int AddEntry(const std::vector<int>& structIds) {
-        entries.Byte(std::ssize(structIds));
-        for (const int id : structIds) entries.Int(id);
-        return entryCount++;
+        (pool.*kEntries).push_back({.moduleIndexs = structIds});
+        return static_cast<int>((pool.*kEntries).size()) - 1;
     }
-    int AddBounds(const Bounds& value) {
-        bounds.Floats(std::array{value.center.x, value.center.y, value.center.z, value.extents.x, value.extents.y,
-                                 value.extents.z});
-        return boundsCount++;
-    }
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
 protected:
-    void WriteBounds(ByteWriter& out) const { out.Int(boundsCount).Raw(bounds.View()); }
-    void WriteStructs(ByteWriter& out) const {
-        out.Int(structCount).Raw(structs.View()).Int(entryCount).Raw(entries.View());
-    }
-
-private:
-    ByteWriter structs, entries, bounds;
-    int structCount = 0, entryCount = 0, boundsCount = 0;
+    mutable Pool pool;
 };
 
-class RenderersSection final : public StructSection {
+class RenderersSection final
+    : public StructSection<RGUIGPUSkinRenderersDataPool, &RGUIGPUSkinRenderersDataPool::renderersPool> {
 public:
-    Bytes Write() const override {
-        ByteWriter out;
-        WriteBounds(out);
-        WriteStructs(out);
-        return out.Take();
+    int AddBounds(const Bounds& value) {
+        pool.boundsPool.push_back(value);
+        return static_cast<int>(pool.boundsPool.size()) - 1;
     }
 };
 
-class PlayerSection final : public StructSection {
+class PlayerSection final : public StructSection<RGUIGPUSkinPlayerDataPool, &RGUIGPUSkinPlayerDataPool::playerPool> {
 public:
     int AddTextureGroup(UiValuePools& pools, const GpuSkinBake::Group& group) {
-        const auto [entry, isNew] = groupIds.try_emplace(group.bundle + "/" + group.asset, groupCount);
+        const int next = static_cast<int>(pool.textureRecords.size());
+        const auto [entry, isNew] = groupIds.try_emplace(group.bundle + "/" + group.asset, next);
         if (!isNew) return entry->second;
-        textures.Int(pools.IntId(entry->second)).Int(pools.StringId(group.bundle)).Int(pools.StringId(group.asset));
-        textures.Int(pools.IntId(group.width)).Int(pools.IntId(group.height)).Int(pools.StringId(group.bundle));
-        textures.Int(pools.StringId(group.simpleAsset)).Int(pools.IntId(group.width)).Int(pools.IntId(group.height));
-        return groupCount++;
+        pool.textureRecords.push_back(
+            {.ids = {pools.IntId(entry->second), pools.StringId(group.bundle), pools.StringId(group.asset),
+                     pools.IntId(group.width), pools.IntId(group.height), pools.StringId(group.bundle),
+                     pools.StringId(group.simpleAsset), pools.IntId(group.width), pools.IntId(group.height)}});
+        return next;
     }
     int AddState(UiValuePools& pools, const GpuSkinBake::State& state, int layer, int hash, std::string_view name) {
-        states.Int(pools.ByteId(0)).Int(pools.ByteId(state.isLooping ? 1 : 0)).Int(pools.IntId(layer));
-        states.Int(pools.IntId(hash)).Int(pools.IntId(state.frameLength)).Int(pools.IntId(state.firstTexel));
-        states.Int(pools.IntId(state.group)).Int(pools.IntId(state.firstTexel)).Int(pools.StringId(name));
-        states.Int(state.clipGuid).Int(0).Int(0);
-        return stateCount++;
-    }
-    Bytes Write() const override {
-        ByteWriter out;
-        out.Int(0).Int(groupCount).Raw(textures.View()).Int(stateCount).Raw(states.View());
-        WriteStructs(out);
-        return out.Take();
+        pool.stateRecords.push_back(
+            {.ids = {pools.ByteId(0), pools.ByteId(state.isLooping ? 1 : 0), pools.IntId(layer), pools.IntId(hash),
+                     pools.IntId(state.frameLength), pools.IntId(state.firstTexel), pools.IntId(state.group),
+                     pools.IntId(state.firstTexel), pools.StringId(name)},
+             .clipGuid = state.clipGuid});
+        return static_cast<int>(pool.stateRecords.size()) - 1;
     }
 
 private:
-    ByteWriter textures, states;
-    int groupCount = 0, stateCount = 0;
     std::map<std::string, int> groupIds;
 };
 
-class AnimationPlayerSection final : public StructSection {
+class AnimationPlayerSection final : public StructSection<RGUIGPUSkinAnimationPlayerDataPool,
+                                                          &RGUIGPUSkinAnimationPlayerDataPool::animationPlayerPool> {
 public:
+    int AddBounds(const Bounds& value) {
+        pool.localBoundsPool.push_back(value);
+        return static_cast<int>(pool.localBoundsPool.size()) - 1;
+    }
     int AddState(UiValuePools& pools, const GpuSkinBake::State& state, std::string_view name) {
-        states.Byte(0).Byte(state.isLooping ? 1 : 0).Int(state.frameLength).Int(state.firstTexel);
-        states.Int(pools.StringId(name)).Int(state.clipGuid);
-        return stateCount++;
+        pool.clipRecords.push_back({.isFrameRate60 = 0,
+                                    .isLooping = static_cast<uint8_t>(state.isLooping ? 1 : 0),
+                                    .frameLength = state.frameLength,
+                                    .firstTexel = state.firstTexel,
+                                    .nameId = pools.StringId(name),
+                                    .clipGuid = state.clipGuid});
+        return static_cast<int>(pool.clipRecords.size()) - 1;
     }
-    Bytes Write() const override {
-        ByteWriter out;
-        WriteBounds(out);
-        out.Int(stateCount).Raw(states.View());
-        WriteStructs(out);
-        return out.Take();
-    }
-
-private:
-    ByteWriter states;
-    int stateCount = 0;
 };
 
 /// Null without a bake, which leaves the component without data: it draws and moves nothing.

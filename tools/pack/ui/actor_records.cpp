@@ -21,42 +21,37 @@ namespace {
 /// share a setting and its loaded clips.
 class ActorAnimSettingSection final : public UiValuePools::Section {
 public:
-    int Add(const ByteWriter& setting) {
-        const auto [found, isNew] = ids.try_emplace(Bytes(setting.View().begin(), setting.View().end()), count);
-        if (isNew) {
-            settings.Raw(setting.View());
-            ++count;
-        }
+    using Pool = RGUIActorAnimControllerSettingDataPool;
+
+    int Add(Pool::ControllerSettingItem setting) {
+        const auto [found, isNew] = ids.try_emplace(WriteSectionFields(setting), pool.GetCount());
+        if (isNew) pool.settings.push_back(std::move(setting));
         return found->second;
     }
-    Bytes Write() const override {
-        ByteWriter out;
-        out.Int(count).Raw(settings.View());
-        return out.Take();
-    }
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
     std::map<Bytes, int> ids;
-    ByteWriter settings;
-    int count = 0;
+    mutable Pool pool;
 };
 
 /// {"animator": path, "overrides": [{"clip": "<bundle>/<placeholder>", "override": "<bundle>/<real clip>",
 /// "length": seconds}]}: the record names its setting, which the list becomes.
 void WriteActorAnimController(UiRecord& record) {
     constexpr int kMaxSlots = UINT8_MAX;
-    ByteWriter setting;
+    ActorAnimSettingSection::Pool::ControllerSettingItem setting;
     const std::vector<Source> overrides = record.source["overrides"].Items();
     if (std::ssize(overrides) > kMaxSlots) record.source["overrides"].Fail("a setting holds at most 255 clips");
-    setting.Byte(std::ssize(overrides));
     for (const Source& slot : overrides) {
         const auto [bundle, asset] = SplitAssetName(slot["clip"]);
-        setting.Int(record.pools.StringId(bundle)).Int(record.pools.StringId(asset));
-        setting.Int(record.package.Guid(slot["override"]));
-        setting.Float(slot["length"].Float(0));
+        auto& item = setting.overrideClipItems.emplace_back();
+        item.clipBundleNameStrId = record.pools.StringId(bundle);
+        item.clipAssetNameStrId = record.pools.StringId(asset);
+        item.overrideGuidStrId = record.package.Guid(slot["override"]);
+        item.length = slot["length"].Float(0);
     }
     auto& section = record.pools.GetSection<ActorAnimSettingSection>(SerializeID::ActorAnimControllerSettingDataPool);
-    const int settingId = section.Add(setting);
+    const int settingId = section.Add(std::move(setting));
     if (settingId > UINT16_MAX) record.source.Fail("a UI data file holds at most 65536 animation settings");
     record.Link("animator");
     record.out.UShort(settingId);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
 #include "world/effects/host_particle_system.h"
 #include "world/effects/mesh_particle_renderer.h"
@@ -12,92 +13,57 @@ namespace {
 using StructType = RGUIParticleSystemCore::StructType;
 using Kind = HostParticleKeyKind;
 
-/// Module structs of a file, each distinct one written once, in the order they first come.
+/// Module structs of a file, each distinct one kept once, in the order they first come.
+template <class Struct>
 class DistinctStructs {
 public:
     /// The index of an equal struct that came before, or else of this one.
-    int Add(const ByteWriter& entry) {
-        const auto [found, isNew] = ids.try_emplace(Bytes(entry.View().begin(), entry.View().end()), count);
-        if (isNew) {
-            bytes.Raw(entry.View());
-            ++count;
-        }
+    int Add(std::vector<Struct>& structs, Struct item) {
+        const auto [found, isNew] = ids.try_emplace(WriteSectionFields(item), std::ssize(structs));
+        if (isNew) structs.push_back(std::move(item));
         return found->second;
     }
-    /// Their count, then the structs.
-    void Write(ByteWriter& out) const { out.Int(count).Raw(bytes.View()); }
 
 private:
     std::map<Bytes, int> ids;
-    ByteWriter bytes;
-    int count = 0;
-};
-
-/// Lists of struct indices, each after the flags of the modules that are on.
-class ModuleLists {
-public:
-    /// The list's index.
-    int Add(int moduleEnableFlag, const std::vector<int>& modules) {
-        bytes.Int(moduleEnableFlag).Byte(std::ssize(modules));
-        for (const int index : modules) bytes.Int(index);
-        return count++;
-    }
-    int Count() const { return count; }
-    /// Their count, then the lists.
-    void Write(ByteWriter& out) const { out.Int(count).Raw(bytes.View()); }
-
-private:
-    ByteWriter bytes;
-    int count = 0;
 };
 
 /// The file's host particle data: structs (equal ones once), systems, and sub-emitter links. System 0 is the default
 /// system, written when the first record comes.
 class HostParticleSection final : public UiValuePools::Section {
 public:
-    int AddStruct(const ByteWriter& entry) { return structs.Add(entry); }
+    using Pool = RGUIParticleSystemDataPool;
+
+    int AddStruct(SectionStruct<StructType> item) { return structs.Add(pool.structRecords, std::move(item)); }
     int AddSystem(int moduleEnableFlag, const std::vector<int>& modules) {
-        return systems.Add(moduleEnableFlag, modules);
+        pool.particleSystemPool.push_back({.moduleEnableFlag = moduleEnableFlag, .moduleIndexs = modules});
+        return std::ssize(pool.particleSystemPool) - 1;
     }
     int AddSubEmitter(float probability, int properties, int linkId, int type) {
-        subEmitters.Float(probability).Byte(properties).Short(linkId).Byte(type);
-        return subEmitterCount++;
+        pool.subEmitterPool.push_back({.probability = probability,
+                                       .properties = static_cast<uint8_t>(properties),
+                                       .linkId = linkId,
+                                       .type = static_cast<uint8_t>(type)});
+        return std::ssize(pool.subEmitterPool) - 1;
     }
-    bool HasDefault() const { return systems.Count() > 0; }
+    bool HasDefault() const { return !pool.particleSystemPool.empty(); }
 
-    Bytes Write() const override {
-        ByteWriter out;
-        structs.Write(out);
-        systems.Write(out);
-        out.Int(subEmitterCount).Raw(subEmitters.View());
-        return out.Take();
-    }
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
-    DistinctStructs structs;
-    ModuleLists systems;
-    ByteWriter subEmitters;
-    int subEmitterCount = 0;
+    DistinctStructs<SectionStruct<StructType>> structs;
+    mutable Pool pool;
 };
 
 /// One struct's keys as they are gathered.
 class StructWriter {
 public:
-    explicit StructWriter(StructType type) : type(type) {}
-    void Key(int key, int value) {
-        keys.Byte(key).Int(value);
-        ++count;
-    }
-    int AddTo(HostParticleSection& section) const {
-        ByteWriter entry;
-        entry.Byte(ToUnderlying(type)).Byte(count).Raw(keys.View());
-        return section.AddStruct(entry);
-    }
+    explicit StructWriter(StructType type) : item{.structType = type} {}
+    void Key(int key, int value) { item.keyValues.push_back({.keyId = static_cast<uint8_t>(key), .index = value}); }
+    int AddTo(HostParticleSection& section) const { return section.AddStruct(item); }
 
 private:
-    StructType type;
-    ByteWriter keys;
-    int count = 0;
+    SectionStruct<StructType> item;
 };
 
 class HostParticleWriter {
@@ -343,20 +309,18 @@ private:
 /// The file's mesh-particle data: structs (equal ones once) and, for each renderer, the structs it lists.
 class MeshParticleSection final : public UiValuePools::Section {
 public:
-    int AddStruct(const ByteWriter& entry) { return structs.Add(entry); }
-    int AddRecord(int moduleEnableFlag, const std::vector<int>& modules) {
-        return records.Add(moduleEnableFlag, modules);
+    using Pool = RGUIMeshParticleRendererDataPool;
+
+    int AddStruct(Pool::StructItem item) { return structs.Add(pool.structPool, std::move(item)); }
+    int AddRecord(Pool::MeshParticleItem record) {
+        pool.meshParticlePool.push_back(std::move(record));
+        return pool.GetRecordCount() - 1;
     }
-    Bytes Write() const override {
-        ByteWriter out;
-        structs.Write(out);
-        records.Write(out);
-        return out.Take();
-    }
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
-    DistinctStructs structs;
-    ModuleLists records;
+    DistinctStructs<Pool::StructItem> structs;
+    mutable Pool pool;
 };
 
 /// The names of a mesh-particle byte setting's values; null for a plain number.
@@ -406,27 +370,23 @@ int WriteMeshParticleValue(UiValuePools& pools, RGUIMeshParticleRendererCore::St
 void WriteMeshParticleRenderer(UiRecord& record) {
     using Core = RGUIMeshParticleRendererCore;
     auto& section = record.pools.GetSection<MeshParticleSection>(SerializeID::MeshParticleRendererPool);
-    int flag = 0;
-    std::vector<int> structs;
+    MeshParticleSection::Pool::MeshParticleItem renderer;
     for (int t = 0; t < ToUnderlying(Core::StructType::Max); ++t) {
         const auto type = static_cast<Core::StructType>(t);
         const Source module = record.source[Core::GetModuleName(type)];
         if (!module && type != Core::StructType::MainModule) continue;
-        if (module["enabled"].Bool(true)) flag |= 1 << t;
-        ByteWriter keys;
-        int count = 0;
+        if (module["enabled"].Bool(true)) renderer.moduleEnableFlag |= 1 << t;
+        MeshParticleSection::Pool::StructItem entry{.structType = type};
         const std::span<const Core::Key> table = Core::GetKeys(type);
         for (int k = 0; k < std::ssize(table); ++k) {
             if (const Source field = module[table[k].name]) {
-                keys.Byte(k).Int(WriteMeshParticleValue(record.pools, type, table[k], field));
-                ++count;
+                entry.keyValues.push_back({.keyId = static_cast<uint8_t>(k),
+                                           .index = WriteMeshParticleValue(record.pools, type, table[k], field)});
             }
         }
-        ByteWriter entry;
-        entry.Byte(t).Byte(count).Raw(keys.View());
-        structs.push_back(section.AddStruct(entry));
+        renderer.moduleIndexs.push_back(section.AddStruct(std::move(entry)));
     }
-    record.out.Int(section.AddRecord(flag, structs));
+    record.out.Int(section.AddRecord(std::move(renderer)));
 }
 
 void WriteParticleSystem(UiRecord& record) {

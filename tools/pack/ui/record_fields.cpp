@@ -163,4 +163,12 @@ void UiRecordFields::IsAtlas(std::string_view name, bool& member) {
     record.out.Bool(member);
 }
 
+void SectionFieldWriter::Count(int64_t count, fields::Width width) {
+    switch (width) {
+        case fields::Width::Byte: out.Byte(count); break;
+        case fields::Width::Short: out.Short(count); break;
+        case fields::Width::Int: out.Int(count); break;
+    }
+}
+
 }  // namespace skiff::pack

@@ -282,6 +282,59 @@ private:
     UiRecord& record;
 };
 
+/// The packer's archive of a section's field list (see `ReadSection`): writes the members as they stand, since the
+/// records that added to the section made its settings. It has the kinds of field that sections use.
+class SectionFieldWriter {
+public:
+    explicit SectionFieldWriter(ByteWriter& out) : out(out) {}
+
+    template <class T>
+    void Byte(std::string_view, const T& member, int = 0, int = UINT8_MAX) {
+        out.Byte(static_cast<int64_t>(member));
+    }
+    template <class T>
+    void Short(std::string_view, const T& member, int = 0, int = INT16_MAX) {
+        out.Short(static_cast<int64_t>(member));
+    }
+    template <class T>
+    void Int(std::string_view, const T& member, int = 0) {
+        out.Int(static_cast<int64_t>(member));
+    }
+    void Float(std::string_view, float member, float = 0) { out.Float(member); }
+    template <std::size_t N>
+    void Ids(std::string_view, const std::array<int32_t, N>& members) {
+        for (const int32_t id : members) out.Int(id);
+    }
+    /// Plain values, as their bytes.
+    template <class T>
+    void Array(std::string_view, const std::vector<T>& members, fields::Width count = fields::Width::Short,
+               int valuesPerItem = 1) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Count(std::ssize(members) * valuesPerItem, count);
+        out.Raw(ByteSpan(reinterpret_cast<const uint8_t*>(members.data()), members.size() * sizeof(T)));
+    }
+    template <class Item>
+    void List(std::string_view, std::vector<Item>& items, fields::Width count = fields::Width::Byte,
+              int valuesPerItem = 1) {
+        Count(std::ssize(items) * valuesPerItem, count);
+        for (Item& item : items) item.Describe(*this);
+    }
+
+private:
+    void Count(int64_t count, fields::Width width);
+
+    ByteWriter& out;
+};
+
+/// The bytes of a section's field list, or of one of its items.
+template <class Fields>
+Bytes WriteSectionFields(Fields& fields) {
+    ByteWriter out;
+    SectionFieldWriter writer(out);
+    fields.Describe(writer);
+    return out.Take();
+}
+
 /// The packer's writer of a record that is an item's field list.
 template <class Item>
 void WriteFields(UiRecord& record) {

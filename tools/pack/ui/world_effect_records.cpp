@@ -17,28 +17,26 @@ namespace skiff::pack {
 namespace {
 
 using TrailKey = RGUISRPTrailRendererCore::MainModuleKeyID;
+using TrailPool = RGUISRPTrailRendererDataPool;
 
 /// The file's trail settings: one main-module struct for each different trail, and for each trail the one struct it
 /// is made of.
 class TrailSection final : public UiValuePools::Section {
 public:
-    int Add(const Bytes& mainModule) {
-        const auto [entry, isNew] = ids.try_emplace(mainModule, static_cast<int>(ids.size()));
-        if (isNew) structs.Raw(mainModule);
+    int Add(TrailPool::StructItem mainModule) {
+        const auto [entry, isNew] = ids.try_emplace(WriteSectionFields(mainModule), pool.GetRecordCount());
+        if (isNew) {
+            pool.structPool.push_back(std::move(mainModule));
+            pool.renderersPool.push_back({.moduleIndexs = {entry->second}});
+        }
         return entry->second;
     }
 
-    Bytes Write() const override {
-        ByteWriter out;
-        out.Int(std::ssize(ids)).Raw(structs.View());
-        out.Int(std::ssize(ids));
-        for (int id = 0; id < std::ssize(ids); ++id) out.Byte(1).Int(id);
-        return out.Take();
-    }
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
     std::map<Bytes, int> ids;
-    ByteWriter structs;
+    mutable TrailPool pool;
 };
 
 /// {"maxPoints", "minDistance", "lifeTime", "widthCurve", "baseWidth", "colorGradient", "colorSpeed", "uvScrollX",
@@ -47,11 +45,9 @@ private:
 void WriteSRPTrailRenderer(UiRecord& record) {
     const Source& source = record.source;
     UiValuePools& pools = record.pools;
-    ByteWriter keys;
-    int keyCount = 0;
+    TrailPool::StructItem mainModule{.structType = RGUISRPTrailRendererCore::StructType::MainModule};
     const auto key = [&](TrailKey id, int index) {
-        keys.Byte(ToUnderlying(id)).Int(index);
-        ++keyCount;
+        mainModule.keyValues.push_back({.keyId = ToUnderlying(id), .index = index});
     };
     const auto floatKey = [&](TrailKey id, float fallback) {
         key(id, pools.FloatId(source[EnumName(id)].Float(fallback)));
@@ -71,10 +67,7 @@ void WriteSRPTrailRenderer(UiRecord& record) {
     floatKey(TrailKey::rotationDamping, 0);
     key(TrailKey::sortingOrder, source["sortingOrder"].IntIn(INT16_MIN, INT16_MAX, 0));
     key(TrailKey::textureMode, source["textureMode"].Choice({"Stretch", "Tile"}, 0));
-
-    ByteWriter mainModule;
-    mainModule.Byte(ToUnderlying(RGUISRPTrailRendererCore::StructType::MainModule)).Byte(keyCount).Raw(keys.View());
-    record.out.Int(pools.GetSection<TrailSection>(SerializeID::SRPTrailRendererPool).Add(mainModule.Take()));
+    record.out.Int(pools.GetSection<TrailSection>(SerializeID::SRPTrailRendererPool).Add(std::move(mainModule)));
 }
 
 constexpr UiKind kKinds[] = {

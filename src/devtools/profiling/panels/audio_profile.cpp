@@ -57,7 +57,7 @@ void WebGLAudioProfile::OnGameStop() {
 
 void WebGLAudioProfile::FreeResources() {
     view.Forget();
-    audioHandler.reset();
+    audioHandler = nullptr;
 }
 
 void WebGLAudioProfile::CreateView() {
@@ -236,10 +236,10 @@ void WebGLAudioProfile::Play() {
 }
 
 void WebGLAudioProfile::StopClip() {
-    const std::shared_ptr<IAudioHandler> handler = std::exchange(audioHandler, nullptr);
+    const Ref<IAudioHandler> handler = std::exchange(audioHandler, nullptr);
     // What the stopped clip's player answers from now on, at once or later, is for a clip that is done with.
     ++playSerial;
-    if (handler && WebGLBridge::StopAudioClip) WebGLBridge::StopAudioClip(handler.get());
+    if (handler && WebGLBridge::StopAudioClip) WebGLBridge::StopAudioClip(handler.Get());
 }
 
 }  // namespace skiff

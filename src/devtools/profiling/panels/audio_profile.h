@@ -7,6 +7,7 @@
 
 #include "devtools/profiling/base_profile.h"
 #include "devtools/profiling/panels/panel_buttons.h"
+#include "host/base/ref.h"
 
 namespace skiff {
 class IAudioHandler;
@@ -72,7 +73,7 @@ private:
     std::vector<AudioItem> audioItems;
     int curIndex = 0;
     float playBeginTime = 0;
-    std::shared_ptr<IAudioHandler> audioHandler;
+    Ref<IAudioHandler> audioHandler;
     /// Each play's callbacks test this, so that those of a clip that was stopped or passed change nothing.
     int playSerial = 0;
 };

@@ -13,9 +13,9 @@ struct SectionReader {
 };
 
 constexpr SectionReader kSections[] = {
-    {SerializeID::GPUSkinRenderersPool, &RGUIGPUSkinRenderersDataPool::UnSerialize},
-    {SerializeID::GPUSkinPlayerPool, &RGUIGPUSkinPlayerDataPool::UnSerialize},
-    {SerializeID::GPUSkinAnimationPlayerPool, &RGUIGPUSkinAnimationPlayerDataPool::UnSerialize},
+    {SerializeID::GPUSkinRenderersPool, &ReadSection<RGUIGPUSkinRenderersDataPool>},
+    {SerializeID::GPUSkinPlayerPool, &ReadSection<RGUIGPUSkinPlayerDataPool>},
+    {SerializeID::GPUSkinAnimationPlayerPool, &ReadSection<RGUIGPUSkinAnimationPlayerDataPool>},
 };
 
 }  // namespace

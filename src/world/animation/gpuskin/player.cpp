@@ -27,8 +27,6 @@ constexpr float kCGBoundsSide = 10000;
 /// Culling modes of an animator that leave unseen characters unsampled.
 constexpr int kCullUpdateTransforms = 1;
 constexpr int kCullCompletely = 2;
-constexpr int kTransitionFields = 10;
-constexpr int kTextureFields = 9;
 
 std::unordered_map<const RGUICom*, RGUIGPUSkinPlayer*>& PlayerDic() {
     static std::unordered_map<const RGUICom*, RGUIGPUSkinPlayer*> players;
@@ -39,8 +37,8 @@ const RGUIAnimator* AsAnimator(const RGUICom* com) {
     return com && com->comType == ComType::Animator ? static_cast<const RGUIAnimator*>(com) : nullptr;
 }
 
-std::optional<RGUIAnimClipTransitionData> ReadTransition(const RGUIData& file, MemStream& stream) {
-    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kTransitionFields);
+std::optional<RGUIAnimClipTransitionData> MakeTransition(const RGUIData& file, const Pool::TransitionRecord& record) {
+    const auto& ids = record.ids;
     const auto hash = IntAt(file, ids[0], kTag);
     const auto destTime = FloatAt(file, ids[1], kTag), duration = FloatAt(file, ids[2], kTag);
     const auto offset = FloatAt(file, ids[3], kTag), exitTime = FloatAt(file, ids[5], kTag);
@@ -63,8 +61,8 @@ std::optional<RGUIAnimClipTransitionData> ReadTransition(const RGUIData& file, M
                                       .hasComditions = *conditions};
 }
 
-std::optional<RGUIAnimTexData> ReadTextureGroup(const RGUIData& file, MemStream& stream) {
-    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kTextureFields);
+std::optional<RGUIAnimTexData> MakeTextureGroup(const RGUIData& file, const Pool::TextureRecord& record) {
+    const auto& ids = record.ids;
     const auto group = IntAt(file, ids[0], kTag);
     const auto bundle = StringAt(file, ids[1], kTag), asset = StringAt(file, ids[2], kTag);
     const auto width = IntAt(file, ids[3], kTag), height = IntAt(file, ids[4], kTag);
@@ -92,17 +90,16 @@ void SetClipNames(RGUIAnimatorClipData& state, int guid) {
 }
 
 /// A state, with the transition pool's indices of its transitions; none when an index left its pool.
-struct ReadStateResult {
+struct MadeState {
     std::optional<RGUIAnimatorClipData> state;
     std::vector<int> transitions;
 };
 
-ReadStateResult ReadState(const RGUIData& file, MemStream& stream) {
-    constexpr int kStateFields = 9;
-    const std::vector<int32_t> ids = stream.ReadArray<int32_t>(kStateFields);
-    const int guid = stream.ReadInt();
-    const std::vector<int32_t> overrides = stream.ReadArray<int32_t>(stream.CheckCount(stream.ReadInt(), 4));
-    const std::vector<int32_t> transitionIds = stream.ReadArray<int32_t>(stream.CheckCount(stream.ReadInt(), 4));
+MadeState MakeState(const RGUIData& file, const Pool::StateRecord& record) {
+    const auto& ids = record.ids;
+    const int guid = record.clipGuid;
+    const std::vector<int32_t>& overrides = record.overrideIds;
+    const std::vector<int32_t>& transitionIds = record.transitionIds;
 
     const auto is60 = FlagAt(file, ids[0], kTag), isLooping = FlagAt(file, ids[1], kTag);
     const auto layer = IntAt(file, ids[2], kTag), hash = IntAt(file, ids[3], kTag);
@@ -110,15 +107,15 @@ ReadStateResult ReadState(const RGUIData& file, MemStream& stream) {
     const auto group = IntAt(file, ids[6], kTag), simplePosition = IntAt(file, ids[7], kTag);
     const auto name = StringAt(file, ids[8], kTag);
     if (!is60 || !isLooping || !layer || !hash || !frames || !position || !group || !simplePosition || !name) return {};
-    ReadStateResult result{.state = RGUIAnimatorClipData{.isFrameRate60 = *is60,
-                                                         .isLooping = *isLooping,
-                                                         .layer = *layer,
-                                                         .nameHash = *hash,
-                                                         .frameLength = *frames,
-                                                         .animPosIndex = *position,
-                                                         .animGroupID = *group,
-                                                         .animPosIndexSimple = *simplePosition,
-                                                         .stateName = *name}};
+    MadeState result{.state = RGUIAnimatorClipData{.isFrameRate60 = *is60,
+                                                   .isLooping = *isLooping,
+                                                   .layer = *layer,
+                                                   .nameHash = *hash,
+                                                   .frameLength = *frames,
+                                                   .animPosIndex = *position,
+                                                   .animGroupID = *group,
+                                                   .animPosIndexSimple = *simplePosition,
+                                                   .stateName = *name}};
     for (const int32_t id : overrides) result.state->overrideClipNames.push_back(StringAt(file, id, kTag).value_or(""));
     for (const int32_t id : transitionIds) result.transitions.push_back(IntAt(file, id, kTag).value_or(-1));
     SetClipNames(*result.state, guid);
@@ -127,32 +124,25 @@ ReadStateResult ReadState(const RGUIData& file, MemStream& stream) {
 
 }  // namespace
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinPlayerDataPool::UnSerialize(const RGUIData& file, MemStream& stream,
-                                                                         int offset, int size) {
-    if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
-    auto pool = std::make_unique<RGUIGPUSkinPlayerDataPool>();
-    pool->transitionPool.resize(stream.ReadCount(kTransitionFields * 4));
-    for (auto& transition : pool->transitionPool) transition = ReadTransition(file, stream);
-    pool->texturePool.resize(stream.ReadCount(kTextureFields * 4));
-    for (auto& group : pool->texturePool) group = ReadTextureGroup(file, stream);
-    constexpr int kLeastStateBytes = 9 * 4 + 12;
-    pool->statePool.resize(stream.ReadCount(kLeastStateBytes));
-    for (auto& state : pool->statePool) {
-        ReadStateResult read = ReadState(file, stream);
-        state = std::move(read.state);
+void RGUIGPUSkinPlayerDataPool::Check(const RGUIData& file) {
+    for (const TransitionRecord& record : transitionRecords) transitionPool.push_back(MakeTransition(file, record));
+    for (const TextureRecord& record : textureRecords) texturePool.push_back(MakeTextureGroup(file, record));
+    statePool.resize(stateRecords.size());
+    for (std::size_t index = 0; index < stateRecords.size(); ++index) {
+        MadeState made = MakeState(file, stateRecords[index]);
+        auto& state = statePool[index] = std::move(made.state);
         if (!state) continue;
-        for (const int index : read.transitions) {
-            if (index >= 0 && index < std::ssize(pool->transitionPool) && pool->transitionPool[index]) {
-                state->transitionDatas.push_back(&*pool->transitionPool[index]);
+        for (const int transition : made.transitions) {
+            if (transition >= 0 && transition < std::ssize(transitionPool) && transitionPool[transition]) {
+                state->transitionDatas.push_back(&*transitionPool[transition]);
             } else {
-                LogBadIndex(kTag, "the transition pool", index);
+                LogBadIndex(kTag, "the transition pool", transition);
             }
         }
     }
-    pool->structPool = ReadStructPool(stream);
-    pool->playerPool = ReadEntryPool(stream);
-    CheckSectionEnd(stream, offset, size, kTag);
-    return pool;
+    transitionRecords = {};
+    textureRecords = {};
+    stateRecords = {};
 }
 
 void RGUIGPUSkinPlayerDataPool::SetGPUSkinPlayerData(RGUIGPUSkinPlayer& player, int dataId) const {

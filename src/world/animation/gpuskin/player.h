@@ -95,7 +95,11 @@ private:
     const RGUIGPUSkinAnimStateData* filledFrom = nullptr;
 };
 
+class RGUIGPUSkinPlayerDataPool;
+
 struct GPUSkinPlayerItem {
+    using Section = RGUIGPUSkinPlayerDataPool;
+    static constexpr SerializeID kSection = SerializeID::GPUSkinPlayerPool;
     static constexpr std::string_view kPoolName = "RGUIGPUSkinPlayerComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
@@ -117,8 +121,56 @@ public:
                       animClipDataCount, animClipData, nodeIdLength, nodeIdValue);
     SKIFF_MEMBER_ENUM(GPUSkinRenderersKeyID, uint8_t, renderLinkID, animatorLinkID);
 
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    /// The pools' entries as the section holds them: ids of the file's value pools, looked up by `Check`.
+    struct TransitionRecord {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Ids("values", ids);
+        }
+        /// Hash, destination time, duration, offset, ordered interruption, exit time, has exit time, fixed duration,
+        /// to itself, has conditions.
+        std::array<int32_t, 10> ids{};
+    };
+    struct TextureRecord {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Ids("values", ids);
+        }
+        /// Group, bundle, asset, width, height, and the same four of the simple texture.
+        std::array<int32_t, 9> ids{};
+    };
+    struct StateRecord {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Ids("values", ids);
+            f.Int("clip", clipGuid);
+            f.Array("overrides", overrideIds, fields::Width::Int);
+            f.Array("transitions", transitionIds, fields::Width::Int);
+        }
+        /// 60 frames, looping, layer, hash, frames, first texel, group, first texel of the simple texture, name.
+        std::array<int32_t, 9> ids{};
+        int32_t clipGuid = 0;
+        std::vector<int32_t> overrideIds;
+        std::vector<int32_t> transitionIds;
+    };
+
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("transitions", transitionRecords, fields::Width::Int);
+        f.List("textures", textureRecords, fields::Width::Int);
+        f.List("states", stateRecords, fields::Width::Int);
+        gpuskin_sections::DescribeStructs(f, structPool, playerPool);
+    }
+    static bool IsRead() { return gpuskin_sections::IsRead(); }
+    /// Makes the pools from their records.
+    void Check(const RGUIData& file);
+    int GetRecordCount() const { return static_cast<int>(playerPool.size()); }
     void SetGPUSkinPlayerData(RGUIGPUSkinPlayer& player, int dataId) const;
+
+    /// Emptied once the pools are made.
+    std::vector<TransitionRecord> transitionRecords;
+    std::vector<TextureRecord> textureRecords;
+    std::vector<StateRecord> stateRecords;
 
     /// An entry whose indices left their pools is empty and skipped.
     std::vector<std::optional<RGUIAnimClipTransitionData>> transitionPool;

@@ -9,30 +9,27 @@
 #include "core/streams/mem_stream.h"
 #include "host/math/geometry.h"
 #include "object/data/data.h"
+#include "object/data/record_fields.h"
 
 namespace skiff {
 
 /// What the three GPU-skin sections of a UI data file share: structs of key and value items, entries that list
 /// structs, bounds, and the checked lookups into the file's value pools. An index that leaves its pool is logged and
-/// its item skipped, never followed.
-struct KeyValueItem {
-    uint8_t keyId = 0;
-    int32_t index = 0;
-};
-
-struct StructItem {
-    uint8_t structType = 0;
-    std::vector<KeyValueItem> keyValues;
-};
-
-/// Of the struct pool: the structs that make one component's data.
-using SectionEntry = std::vector<int32_t>;
+/// its item skipped, never followed. Each section ends with its struct pool and its entry pool.
+using KeyValueItem = SectionKey;
+using StructItem = SectionStruct<>;
 
 namespace gpuskin_sections {
 
-std::vector<Bounds> ReadBoundsPool(MemStream& stream);
-std::vector<StructItem> ReadStructPool(MemStream& stream);
-std::vector<SectionEntry> ReadEntryPool(MemStream& stream);
+/// The pools that every GPU-skin section ends with.
+template <class Fields>
+void DescribeStructs(Fields& f, std::vector<StructItem>& structs, std::vector<SectionEntry>& entries) {
+    f.List("structs", structs, fields::Width::Int);
+    f.List("entries", entries, fields::Width::Int);
+}
+
+/// The sections are read only while the batch renderer draws.
+bool IsRead();
 /// Logs `what` of the pool `tag` with its bad index.
 void LogBadIndex(std::string_view tag, std::string_view what, int64_t index);
 
@@ -59,9 +56,6 @@ std::optional<std::string> StringAt(const RGUIData& file, int64_t index, std::st
 /// The structs that an entry of `entries` lists; none for an id past the pool. Bad struct indices are skipped.
 std::vector<const StructItem*> StructsOf(std::span<const SectionEntry> entries, std::span<const StructItem> structs,
                                          int dataId, std::string_view tag);
-
-/// Logs "[tag] ReadBuffer，反序列化失败! {offset}, {size}" when the section did not end where its table says.
-void CheckSectionEnd(const MemStream& stream, int offset, int size, std::string_view tag);
 
 }  // namespace gpuskin_sections
 }  // namespace skiff

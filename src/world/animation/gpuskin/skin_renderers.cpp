@@ -94,17 +94,6 @@ std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData) {
     return info;
 }
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinRenderersDataPool::UnSerialize(const RGUIData&, MemStream& stream,
-                                                                            int offset, int size) {
-    if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
-    auto pool = std::make_unique<RGUIGPUSkinRenderersDataPool>();
-    pool->boundsPool = ReadBoundsPool(stream);
-    pool->structPool = ReadStructPool(stream);
-    pool->renderersPool = ReadEntryPool(stream);
-    CheckSectionEnd(stream, offset, size, kTag);
-    return pool;
-}
-
 void RGUIGPUSkinRenderersDataPool::SetGPUSkinRenderersData(RGUIGPUSkinRenderers& renderers, int dataId) const {
     const RGUIData& file = *renderers.rguiData;
     for (const StructItem* item : StructsOf(renderersPool, structPool, dataId, kTag)) {

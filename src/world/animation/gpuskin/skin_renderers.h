@@ -50,7 +50,11 @@ BoneNode* LinkBoneNode(const RGUINode& owner, int boneID, int linkID);
 /// The four vectors that the skinning shader reads, from a player's material data.
 std::array<Vector4, 4> GetSkinInfo(const GPUSkinMaterialData& materialData);
 
+class RGUIGPUSkinRenderersDataPool;
+
 struct GPUSkinRenderersItem {
+    using Section = RGUIGPUSkinRenderersDataPool;
+    static constexpr SerializeID kSection = SerializeID::GPUSkinRenderersPool;
     static constexpr std::string_view kPoolName = "RGUIGPUSkinRenderersComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
@@ -70,7 +74,13 @@ public:
     static constexpr std::string_view kTag = "RGUIGPUSkinRenderersDataPool";
     SKIFF_MEMBER_ENUM(RendererStructType, uint8_t, meshRenderers, localBounds, BoneNode);
 
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Array("bounds", boundsPool, fields::Width::Int);
+        gpuskin_sections::DescribeStructs(f, structPool, renderersPool);
+    }
+    static bool IsRead() { return gpuskin_sections::IsRead(); }
+    int GetRecordCount() const { return static_cast<int>(renderersPool.size()); }
     void SetGPUSkinRenderersData(RGUIGPUSkinRenderers& renderers, int dataId) const;
 
     std::vector<Bounds> boundsPool;

@@ -22,36 +22,28 @@ using namespace gpuskin_sections;
 using Key = RGUIGPUSkinAnimationPlayerDataPool::SimplePlayerKeyID;
 
 constexpr std::string_view kTag = RGUIGPUSkinAnimationPlayerDataPool::kTag;
-/// The bytes of a state of the pool: two flags and four ids.
-constexpr int kClipDataBytes = 2 + 4 * 4;
 constexpr int kMaxArray = 4096;
 constexpr uint8_t kPlayersStruct = 0;
 constexpr auto kHidden = RendererVisibles::RenderingReason::GPUSkinAnim;
 
 }  // namespace
 
-std::unique_ptr<IRGUISectionData> RGUIGPUSkinAnimationPlayerDataPool::UnSerialize(const RGUIData& file,
-                                                                                  MemStream& stream, int offset,
-                                                                                  int size) {
-    if (!RBatchEngine::IsUseRBatchDraw()) return nullptr;
-    auto pool = std::make_unique<RGUIGPUSkinAnimationPlayerDataPool>();
-    pool->localBoundsPool = ReadBoundsPool(stream);
-    pool->animClipDataPool.resize(stream.ReadCount(kClipDataBytes));
-    for (RGUIAnimatorClipData& state : pool->animClipDataPool) {
-        state.isFrameRate60 = stream.ReadByte() == 1;
-        state.isLooping = stream.ReadByte() == 1;
-        state.frameLength = stream.ReadInt();
-        state.animPosIndexSimple = stream.ReadInt();
-        state.stateName = StringAt(file, stream.ReadInt(), kTag).value_or("");
-        if (const auto path = WebGLDatabase::GuidToPath(stream.ReadInt())) {
+void RGUIGPUSkinAnimationPlayerDataPool::Check(const RGUIData& file) {
+    animClipDataPool.resize(clipRecords.size());
+    for (std::size_t index = 0; index < clipRecords.size(); ++index) {
+        const ClipRecord& record = clipRecords[index];
+        RGUIAnimatorClipData& state = animClipDataPool[index];
+        state.isFrameRate60 = record.isFrameRate60 == 1;
+        state.isLooping = record.isLooping == 1;
+        state.frameLength = record.frameLength;
+        state.animPosIndexSimple = record.firstTexel;
+        state.stateName = StringAt(file, record.nameId, kTag).value_or("");
+        if (const auto path = WebGLDatabase::GuidToPath(record.clipGuid)) {
             state.clipABName = path->abName;
             state.clipAssetName = path->assetName;
         }
     }
-    pool->structPool = ReadStructPool(stream);
-    pool->animationPlayerPool = ReadEntryPool(stream);
-    CheckSectionEnd(stream, offset, size, kTag);
-    return pool;
+    clipRecords = {};
 }
 
 void RGUIGPUSkinAnimationPlayerDataPool::SetPlayers(RGUIGPUSkinAnimationPlayer& player, int dataId) const {

@@ -74,7 +74,11 @@ private:
     const RGUIAnimatorClipData* clipState = nullptr;
 };
 
+class RGUIGPUSkinAnimationPlayerDataPool;
+
 struct GPUSkinAnimationPlayerItem {
+    using Section = RGUIGPUSkinAnimationPlayerDataPool;
+    static constexpr SerializeID kSection = SerializeID::GPUSkinAnimationPlayerPool;
     static constexpr std::string_view kPoolName = "RGUIGPUSkinAnimationPlayerComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
@@ -95,10 +99,42 @@ public:
                       texSizeSimpleY, meshRenderersLength, meshRendererLinkID, localBoundsLength, localBounds,
                       animClipData, enableGPUClip, boneDataLength, boneID, boneTRSLinkID);
 
-    static std::unique_ptr<IRGUISectionData> UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    /// A state as the section holds it: two flags, the frames and the first texel, the string id of its name and the
+    /// guid of its curve clip.
+    struct ClipRecord {
+        template <class Fields>
+        void Describe(Fields& f) {
+            f.Byte("isFrameRate60", isFrameRate60);
+            f.Byte("isLooping", isLooping);
+            f.Int("frameLength", frameLength);
+            f.Int("firstTexel", firstTexel);
+            f.Int("name", nameId);
+            f.Int("clip", clipGuid);
+        }
+
+        uint8_t isFrameRate60 = 0;
+        uint8_t isLooping = 0;
+        int32_t frameLength = 0;
+        int32_t firstTexel = 0;
+        int32_t nameId = 0;
+        int32_t clipGuid = 0;
+    };
+
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Array("bounds", localBoundsPool, fields::Width::Int);
+        f.List("states", clipRecords, fields::Width::Int);
+        gpuskin_sections::DescribeStructs(f, structPool, animationPlayerPool);
+    }
+    static bool IsRead() { return gpuskin_sections::IsRead(); }
+    /// Makes the states of their records; a name outside the string pool is logged and left empty.
+    void Check(const RGUIData& file);
+    int GetRecordCount() const { return static_cast<int>(animationPlayerPool.size()); }
     void SetPlayers(RGUIGPUSkinAnimationPlayer& player, int dataId) const;
 
     std::vector<Bounds> localBoundsPool;
+    /// Emptied once the states are made.
+    std::vector<ClipRecord> clipRecords;
     std::vector<RGUIAnimatorClipData> animClipDataPool;
     std::vector<StructItem> structPool;
     std::vector<SectionEntry> animationPlayerPool;

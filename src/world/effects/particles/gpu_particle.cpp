@@ -2,6 +2,7 @@
 
 #include "assets/host_components.h"
 #include "host/base/numeric.h"
+#include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
 
 namespace skiff {
@@ -45,15 +46,7 @@ void GPUParticle::UpdateTime(float deltaTime) {
 }
 
 void GPUParticle::CopyOnto(host::GameObject& copy) const {
-    GPUParticle& to = *copy.AddComponent<GPUParticle>();
-    to.particleType = particleType;
-    to.playState = playState;
-    to.isLocal = isLocal;
-    to.isLoop = isLoop;
-    to.duration = duration;
-    to.startTime = startTime;
-    to.startDelay = startDelay;
-    to.startSpeed = startSpeed;
+    GPUParticle& to = host::AddStoredCopy(*this, copy);
     to.delayPassTime = delayPassTime;
     to.passTime = passTime;
     to.vertColor = vertColor;
@@ -63,9 +56,7 @@ void GPUParticle::CopyOnto(host::GameObject& copy) const {
 }
 
 void TimelineEffectPlayer::CopyOnto(host::GameObject& copy) const {
-    TimelineEffectPlayer& to = *copy.AddComponent<TimelineEffectPlayer>();
-    to.time = time;
-    to.isLateUpdate = isLateUpdate;
+    host::AddStoredCopy(*this, copy);
 }
 
 void RegisterParticleHostComponents() {

@@ -14,7 +14,7 @@ namespace {
 template <class Pool>
 std::unique_ptr<IRGUISectionData> Read(const RGUIData& file, const Bytes& bytes) {
     MemStream stream(bytes);
-    return Pool::UnSerialize(file, stream, 0, static_cast<int>(bytes.size()));
+    return ReadSection<Pool>(file, stream, 0, static_cast<int>(bytes.size()));
 }
 
 class Sections : public testing::Test {
