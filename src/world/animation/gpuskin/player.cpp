@@ -546,7 +546,7 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         }
         return;
     }
-    if (!canAnyRender) return animController->LateUpdate();
+    if (!canAnyRender) return;
     RGUIGPUSkinLayerController* chosen = &baseLayer;
     for (int layer = std::ssize(layerControllers) - 1; layer > 0; --layer) {
         if (!layerControllers[layer]->IsReadlyRender()) continue;

@@ -188,6 +188,7 @@ TEST_F(Player, TheBarIsHiddenUntilItsTextureComesAndItsHandFollowsTheDrawnBone) 
     ASSERT_EQ(renderers->GetRendererCount(), 1);
     ASSERT_EQ(renderers->GetBoneNodes().size(), 1u);
     EXPECT_EQ(LitPixels(), 0) << "off until the first state";
+    EXPECT_EQ(player->GetController()->updateFrameCount, -1) << "with nothing to draw, no load is polled";
 
     player->PlayState(Hash("Swing"), 0, 0, 1);
     EXPECT_EQ(LitPixels(), 0) << "the texture is still on its way";
