@@ -3,6 +3,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "app/loader.h"
 #include "child.h"
 #include "game.h"
 #include "harness.h"
@@ -21,9 +22,14 @@ constexpr std::string_view kEntryMark = "entry script running";
 /// One triangle over the whole window, as positions of four components.
 constexpr float kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
 constexpr int kCorners = 3;
+/// The steps of a warm start's loader. It waits before each, however quickly the last one ended, so that those waits
+/// bound the start from below as much as the window does: they are part of the floor.
+constexpr int kWarmLoadSteps = 6;
+constexpr double kLoaderWaitsMs =
+    1e3 * (double{WebGLLoader::kFirstTickDelay} + (kWarmLoadSteps - 1) * double{WebGLLoader::kTickInterval});
 
 /// From just before the process is forked until it has presented a frame with one triangle drawn by the least program
-/// that draws; its exit is not part of the work.
+/// that draws; its exit is not part of the work. The loader's waits are added to it.
 double DrawOneFrame() {
     const double startedAt = ReadClock(Clock::Wall);
     return RunInChild([startedAt] {
@@ -42,8 +48,8 @@ double DrawOneFrame() {
                host::Loop::Step();
                if (glGetError() != GL_NO_ERROR) throw std::runtime_error("the floor drew nothing");
                return ReadClock(Clock::Wall) - startedAt;
-           })
-        .value;
+           }).value +
+           kLoaderWaitsMs;
 }
 
 Figure Measure() {

@@ -29,7 +29,13 @@ constexpr int kWarmFrames = 20;
 constexpr int kCardCount = 200;
 constexpr int kCurvesPerCard = 10;
 
-void StartCards() {
+const RGUIAnimationClip* FindClip() {
+    return dynamic_cast<RGUIAnimationClip*>(RGUIAnimationClipPools::Instance().TryGetClip("anims/bench", "card.anim"));
+}
+
+/// Gives the cards' clip once the animators have it. They ask for it as they wake, and it comes from its bundle in the
+/// loader's own time, which a busy machine stretches over any number of frames.
+const RGUIAnimationClip& StartCards() {
     static const Game game("ui_animator");
     game.StartHere();
     const double deadline = host::Clock::Now() + kPatienceSeconds;
@@ -37,8 +43,14 @@ void StartCards() {
         if (host::Clock::Now() > deadline) throw std::runtime_error("the cards do not open");
         host::Loop::Step();
     }
-    // The animators wake, find their clip and enter their state.
+    const RGUIAnimationClip* clip = nullptr;
+    while (!(clip = FindClip())) {
+        if (host::Clock::Now() > deadline) throw std::runtime_error("the card's clip is not loaded");
+        host::Loop::Step();
+    }
+    // The animators find it and enter their state.
     for (int frame = 0; frame < 10; ++frame) host::Loop::Step();
+    return *clip;
 }
 
 /// What the floor writes by hand: the card's two parts.
@@ -81,13 +93,10 @@ double AllocationsPerCall(const std::function<void()>& work) {
 
 /// Ours, the floor and the allocations of a warm frame of ours.
 std::vector<double> Measure() {
-    StartCards();
+    const RGUIAnimationClip& clip = StartCards();
     const std::vector<Card> cards = FindCards();
-    const auto* clip =
-        dynamic_cast<RGUIAnimationClip*>(RGUIAnimationClipPools::Instance().TryGetClip("anims/bench", "card.anim"));
-    if (!clip) throw std::runtime_error("the card's clip is not loaded");
-    const std::array<const AnimationCurve*, kCurvesPerCard> curves = CurvesOf(*clip);
-    const float length = clip->GetEndTime();
+    const std::array<const AnimationCurve*, kCurvesPerCard> curves = CurvesOf(clip);
+    const float length = clip.GetEndTime();
 
     // Ours and the floor take turns in one process. Each block's first frame, which is not counted, hands the cards
     // over: the animators wake into their state for ours, and stand aside for the floor's hand-written values.

@@ -33,8 +33,6 @@ namespace {
 
 using Step = WebGLLoader::LoadStepType;
 
-constexpr float kFirstTickDelay = 0.1f;
-constexpr float kTickInterval = 0.01f;
 constexpr int kContainerTries = 8;
 constexpr int kContainerTimeout = 60;
 constexpr std::string_view kInitCfgLzma = "lzmas/initcfg_brotli";
@@ -81,7 +79,7 @@ void WebGLLoader::StartLoad(LoadParams params, StepProgress progress, ResultCall
     curQueryUrl = loadParams.auditQueryUrl;
     if (curQueryUrl.empty() && !loadParams.queryUrls.empty()) curQueryUrl = loadParams.queryUrls[curQueryUrlIndex = 0];
     loadStepDic = {State::WaitLoad};
-    nextLoadTime = SRPTime::GetFrameTime() + kFirstTickDelay;
+    nextLoadTime = SRPTime::GetFrameTime() + WebGLLoader::kFirstTickDelay;
     WebGLLoginLog::LogStep("[WebGLLoader] StartLoad");
 }
 
@@ -124,7 +122,7 @@ void WebGLLoader::Dispose() {
 
 void WebGLLoader::UpdateLoadStep() {
     if (!loadResult.isLoading || SRPTime::GetFrameTime() < nextLoadTime) return;
-    nextLoadTime = SRPTime::GetFrameTime() + kTickInterval;
+    nextLoadTime = SRPTime::GetFrameTime() + WebGLLoader::kTickInterval;
 
     switch (static_cast<Step>(std::ranges::find(loadStepDic, State::WaitLoad) - loadStepDic.begin())) {
         case Step::QueryUrl: return RequestQueryUrl(curQueryUrl);

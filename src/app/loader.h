@@ -59,6 +59,11 @@ public:
     using StepProgress = std::function<void(LoadStepType step, float progress)>;
     using ResultCallback = std::function<void(const LoadResult& result)>;
 
+    /// The first step waits this long after `StartLoad`, and each later one this long after the one before, however
+    /// quickly the steps finish.
+    static constexpr float kFirstTickDelay = 0.1f;
+    static constexpr float kTickInterval = 0.01f;
+
     static constexpr std::string_view loginLuaAbName = "lua/login_ab";
     static constexpr std::string_view gameCfgLuaAbName = "lua/gamecfg_ab";
     static constexpr std::string_view gameLuaAbName = "lua/game_ab";

@@ -367,6 +367,15 @@ TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
     ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
     EXPECT_EQ(lighting.GetFog().endDistance, 110);
 
+    // A main scene entered while the UI scene is the active one starts inactive, and comes on with the switch back.
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(true)"), "");
+    Load("isle_main");
+    ASSERT_TRUE(game.Await([&] { return Done().find("isle_main=true") != std::string::npos; }));
+    EXPECT_FALSE(Main().Shown().GetHeroLight()->GetEnabled());
+    EXPECT_TRUE(ui.GetHeroLight()->GetEnabled());
+    ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(false)"), "");
+    EXPECT_TRUE(Main().Shown().GetHeroLight()->GetEnabled());
+
     // A UI scene loads again after its release.
     ASSERT_EQ(game.Run("RSceneEngine.ReleaseUIScene(); uiDone = nil; "
                        "RSceneLoads.LoadUIScene('isle_main', function(ok) uiDone = ok end)"),

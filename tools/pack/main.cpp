@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
 
     try {
         const skiff::pack::PackResult result = skiff::pack::Pack(options);
+        for (const std::string& note : result.notes) fmt::print(stderr, "skiff-pack: note: {}\n", note);
         fmt::print("Packed {} files, asset version {}\n", result.fileCount, result.assetVersion);
         return 0;
     } catch (const skiff::pack::PackError& error) {

@@ -119,6 +119,10 @@ public:
     /// Adds a file to the output as it is; the path starts with "cdn/" or "builtin/".
     void AddFile(std::string_view path, Bytes bytes);
 
+    /// Tells whoever packs of something in the content that is read but left unused; the packer goes on.
+    void Note(std::string text) { notes.push_back(std::move(text)); }
+    const std::vector<std::string>& GetNotes() const { return notes; }
+
     /// One default-constructed T per package, through which a stage hands its results to later ones.
     template <class T>
     T& Shared() {
@@ -159,6 +163,7 @@ private:
 
     std::set<AssetName> assets;
     std::map<std::type_index, std::shared_ptr<void>> shared;
+    std::vector<std::string> notes;
 };
 
 /// Splits a source text "<bundle>/<asset>" at its last slash.

@@ -62,7 +62,7 @@ PackResult Pack(const PackOptions& options) try {
     const StagingFolder staging(options.output);
     for (const auto& [path, bytes] : package.files) WriteFile(staging.path / path, bytes);
     for (const char* folder : kOutputFolders) Replace(staging.path / folder, options.output / folder);
-    return {package.Shared<AssetVersion>().text, static_cast<int>(package.files.size())};
+    return {package.Shared<AssetVersion>().text, static_cast<int>(package.files.size()), package.GetNotes()};
 } catch (const fs::filesystem_error& error) {
     throw PackError(error.path1().string(), error.code().message());
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace skiff::pack {
 
@@ -22,6 +23,8 @@ struct PackOptions {
 struct PackResult {
     std::string assetVersion;
     int fileCount = 0;
+    /// What was read and left unused, one line each.
+    std::vector<std::string> notes;
 };
 
 /// Turns a content folder into "cdn/" and "builtin/" below the output folder, and touches nothing else there.

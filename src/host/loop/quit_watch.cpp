@@ -87,7 +87,8 @@ void QuitWatch::Start(std::optional<double> seconds) {
     state.isStopping = false;
     struct sigaction action {};
     action.sa_handler = OnSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    // Kept for a second signal too, since `timeout` and shells send one to the process and another to its group.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
     constexpr double kNever = 1e9;

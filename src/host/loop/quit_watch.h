@@ -10,8 +10,7 @@ namespace skiff::host {
 /// interrupts whatever holds it, every tenth of a second, until the loop is back.
 class QuitWatch {
 public:
-    /// Catches the two signals, of which a second ends the process at once, as it would have without the watch; with
-    /// `seconds`, the time since the process started at which the run ends.
+    /// Catches the two signals; with `seconds`, the time since the process started at which the run ends.
     static void Start(std::optional<double> seconds);
     /// The loop is back and stops: the watch ends, and resumes what it interrupted.
     static void Stop();

@@ -27,10 +27,14 @@ namespace skiff {
 namespace {
 
 /// Asks for every cache line of a particle record, which a step reads most of.
+/// How many particles ahead of its turn a record is fetched: enough for a fetch from memory to land in time.
+constexpr int kPrefetchAhead = 4;
+
+/// The lines of a record that every frame reads; a module that reads the rest fetches it itself.
 void PrefetchParticle(const SubParticleData* particle) {
     constexpr std::size_t kLine = 64;
     const auto* bytes = reinterpret_cast<const char*>(particle);
-    for (std::size_t at = 0; at < sizeof(SubParticleData); at += kLine) __builtin_prefetch(bytes + at);
+    for (std::size_t at = 0; at < kParticleHotBytes; at += kLine) __builtin_prefetch(bytes + at);
 }
 
 /// The rate clock of a Curve play, and of a Stand play at rate 0, lies so far back that the first frame may emit.
@@ -305,9 +309,11 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
     }
     const int live = static_cast<int>(playingList.size());
     // Backwards, so that a dead particle's swap with the last one stays behind the walk. The records lie apart on the
-    // heap, where the systems took them in turn, so each is fetched a step ahead of its turn.
+    // heap, where the systems took them in turn, so each is fetched a few steps ahead of its turn.
+    for (int index = live - 1; index >= std::max(live - kPrefetchAhead, 0); --index)
+        PrefetchParticle(playingList[index]);
     for (int index = live - 1; index >= 0; --index) {
-        if (index > 0) PrefetchParticle(playingList[index - 1]);
+        if (index >= kPrefetchAhead) PrefetchParticle(playingList[index - kPrefetchAhead]);
         UpdateParticleData(playingList[index], dt, index);
     }
 

@@ -1,5 +1,7 @@
 #include "world/physics/raycast_scene.h"
 
+#include <algorithm>
+
 #include "core/scheduling/frame_time.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -13,6 +15,47 @@ namespace {
 bool IsInMask(const host::GameObject* object, int layerMask) {
     const int layer = object ? object->GetLayer() : 0;
     return (static_cast<uint32_t>(layerMask) >> (layer & 31)) & 1u;
+}
+
+/// What a slot's bounds add for the rounding of the shape tests and of their own sums, as a share of their magnitude;
+/// far more than either.
+constexpr float kBoundSlack = 1e-3f;
+
+/// A shape whose pose squeezes space by more than this, as the volume of its axes against that of their longest, is
+/// left out of the tree, since rounding in such a pose is not bounded by the shares above.
+constexpr float kLeastShapeVolume = 1e-3f;
+
+bool IsFinite(const physics::AABB& box) {
+    return physics::IsFinite(box.min) && physics::IsFinite(box.max);
+}
+
+/// The world bounds of what a filter lets through, widened for rounding; false when it has none worth keeping.
+bool BoundsOf(const physics::RayFilter& filter, const host::Transform* transform, physics::AABB& box) {
+    Vector3 centre, half;
+    if (filter.kind == physics::RayFilter::Kind::Sphere) {
+        centre = filter.min;
+        const float radius = std::sqrt(filter.reach * 1.002f + 1e-8f);
+        half = {radius, radius, radius};
+    } else {
+        if (!transform) return false;
+        const Matrix4x4& toWorld = transform->GetLocalToWorldMatrix();
+        const Vector3 axes[3] = {toWorld.columns[0].XYZ(), toWorld.columns[1].XYZ(), toWorld.columns[2].XYZ()};
+        const float longest = std::max({Magnitude(axes[0]), Magnitude(axes[1]), Magnitude(axes[2])});
+        const float volume = std::fabs(Dot(axes[0], Cross(axes[1], axes[2])));
+        if (!(volume >= kLeastShapeVolume * longest * longest * longest)) return false;
+        const Vector3 localHalf = (filter.max - filter.min) * 0.5f;
+        centre = toWorld.MultiplyPoint3x4((filter.min + filter.max) * 0.5f);
+        for (int row = 0; row < 3; ++row) {
+            half[row] = std::fabs(toWorld(row, 0)) * localHalf.x + std::fabs(toWorld(row, 1)) * localHalf.y +
+                        std::fabs(toWorld(row, 2)) * localHalf.z;
+        }
+    }
+    const float magnitude =
+        std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)}) + std::max({half.x, half.y, half.z});
+    const float slack = kBoundSlack * magnitude + 1e-6f;
+    half = half + Vector3(slack, slack, slack);
+    box = {centre - half, centre + half};
+    return IsFinite(box);
 }
 
 struct State {
@@ -58,6 +101,8 @@ void RGUIRPhysicsScene::Dispose() {
     RPhysicsSceneBase::Dispose();
     std::fill(colliders.begin(), colliders.end(), nullptr);
     std::fill(filters.begin(), filters.end(), Filter{});
+    tree.Clear();
+    isTreeStale = true;
 }
 
 bool RGUIRPhysicsScene::IsRegistered(const RGUIRCollider& collider) const {
@@ -70,11 +115,13 @@ void RGUIRPhysicsScene::AddCollider(RGUIRCollider& collider) {
     if (colliderCount == GetCapacity()) {
         colliders.resize(colliderCount + kGrowth, nullptr);
         filters.resize(colliders.size());
+        bounds.resize(colliders.size());
     }
     colliders[colliderCount] = &collider;
     filters[colliderCount] = {};
     collider.physicsIndex = colliderCount++;
-    areFiltersStale = true;
+    RefreshSlot(collider.physicsIndex);
+    isTreeStale = true;
 }
 
 void RGUIRPhysicsScene::RemoveCollider(RGUIRCollider& collider) {
@@ -83,32 +130,76 @@ void RGUIRPhysicsScene::RemoveCollider(RGUIRCollider& collider) {
     if (collider.physicsIndex != last) {
         colliders[collider.physicsIndex] = colliders[last];
         filters[collider.physicsIndex] = filters[last];
+        bounds[collider.physicsIndex] = bounds[last];
         colliders[last]->physicsIndex = collider.physicsIndex;
     }
     colliders[last] = nullptr;
     filters[last] = {};
     --colliderCount;
+    isTreeStale = true;
 }
 
 void RGUIRPhysicsScene::SyncTransform() {
     for (RGUIRCollider* collider : GetColliders()) collider->SyncTransform();
+    RefreshFilters();
+    RefreshTree();
+}
+
+void RGUIRPhysicsScene::RefreshSlot(int slot) {
+    RGUIRCollider& collider = *colliders[slot];
+    Filter& kept = filters[slot];
+    const host::Transform* transform = collider.GetTransform();
+    const uint32_t worldVersion = transform ? transform->GetWorldVersion() : 0;
+    if (kept.collider == &collider && kept.transform == transform && kept.worldVersion == worldVersion &&
+        kept.shapeVersion == collider.GetShapeVersion())
+        return;
+    const Reach was = kept.reach;
+    kept = {collider.GetRayFilter(),   collider.GetGameObject(), &collider, transform, worldVersion,
+            collider.GetShapeVersion()};
+    switch (kept.filter.kind) {
+        case physics::RayFilter::Kind::Test: kept.reach = Reach::Every; break;
+        case physics::RayFilter::Kind::Miss: kept.reach = Reach::None; break;
+        default: {
+            physics::AABB box;
+            kept.reach = BoundsOf(kept.filter, transform, box) ? Reach::Bounded : Reach::Castable;
+            if (kept.reach == Reach::Bounded) {
+                areBoundsMoved = true;
+                bounds[slot] = box;
+            }
+        }
+    }
+    if (kept.reach != was) isTreeStale = true;
+}
+
+void RGUIRPhysicsScene::RefreshTree() {
+    if (colliderCount < kLeastForTree) return;
+    if (!isTreeStale && areBoundsMoved && refits < kRefitsPerBuild) {
+        tree.Refit(bounds);
+        ++refits;
+    } else if (isTreeStale || areBoundsMoved) {
+        everySlots.clear();
+        castableSlots.clear();
+        treeSlots.clear();
+        for (int i = 0; i < colliderCount; ++i) {
+            switch (filters[i].reach) {
+                case Reach::None: break;
+                case Reach::Every: everySlots.push_back(i); break;
+                case Reach::Castable: castableSlots.push_back(i); break;
+                case Reach::Bounded: treeSlots.push_back(i); break;
+            }
+        }
+        tree.Build(bounds, treeSlots);
+        refits = 0;
+    }
+    isTreeStale = false;
+    areBoundsMoved = false;
 }
 
 void RGUIRPhysicsScene::RefreshFilters() {
     const uint32_t moves = host::Transform::GetMoveCount();
     const uint32_t shapes = RGUIRCollider::GetShapeChangeCount();
     if (!areFiltersStale && moves == filteredMoves && shapes == filteredShapes) return;
-    for (int i = 0; i < colliderCount; ++i) {
-        RGUIRCollider& collider = *colliders[i];
-        Filter& kept = filters[i];
-        const host::Transform* transform = collider.GetTransform();
-        const uint32_t worldVersion = transform ? transform->GetWorldVersion() : 0;
-        if (kept.collider == &collider && kept.transform == transform && kept.worldVersion == worldVersion &&
-            kept.shapeVersion == collider.GetShapeVersion())
-            continue;
-        kept = {collider.GetRayFilter(),   collider.GetGameObject(), &collider, transform, worldVersion,
-                collider.GetShapeVersion()};
-    }
+    for (int i = 0; i < colliderCount; ++i) RefreshSlot(i);
     areFiltersStale = false;
     filteredMoves = moves;
     filteredShapes = shapes;
@@ -120,16 +211,34 @@ void RGUIRPhysicsScene::Walk(Vector3 rayOrigin, Vector3 rayDir, float maxDistanc
     // The colliders' own tests miss such a ray: only those that the scene does not know are asked.
     const bool isCastable = physics::IsCastable(rayOrigin, rayDir, maxDistance);
     const bool isEveryLayer = layerMask == -1;
-    for (int i = 0; i < colliderCount; ++i) {
-        const Filter& kept = filters[i];
-        if (!isEveryLayer && !IsInMask(kept.object, layerMask)) continue;
+    // Whether the walk goes on.
+    const auto ask = [&](int slot) {
+        const Filter& kept = filters[slot];
+        if (!isEveryLayer && !IsInMask(kept.object, layerMask)) return true;
         if (kept.filter.kind != physics::RayFilter::Kind::Test &&
             (!isCastable || !kept.filter.MayHit(rayOrigin, rayDir)))
-            continue;
-        RGUIRCollider& collider = *colliders[i];
+            return true;
+        RGUIRCollider& collider = *colliders[slot];
         physics::RayHit shapeHit;
-        if (!collider.Raycast(rayOrigin, rayDir, shapeHit, maxDistance, layerMask)) continue;
-        if (!onHit(RRaycastHit{shapeHit.point, collider.GetTransform(), shapeHit.distance})) return;
+        if (!collider.Raycast(rayOrigin, rayDir, shapeHit, maxDistance, layerMask)) return true;
+        return onHit(RRaycastHit{shapeHit.point, collider.GetTransform(), shapeHit.distance});
+    };
+    if (colliderCount < kLeastForTree) {
+        for (int i = 0; i < colliderCount; ++i) {
+            if (!ask(i)) return;
+        }
+        return;
+    }
+    RefreshTree();
+    candidates.clear();
+    if (isCastable) {
+        tree.Query(rayOrigin, rayDir, candidates);
+        candidates.insert(candidates.end(), castableSlots.begin(), castableSlots.end());
+    }
+    candidates.insert(candidates.end(), everySlots.begin(), everySlots.end());
+    std::sort(candidates.begin(), candidates.end());
+    for (const int slot : candidates) {
+        if (!ask(slot)) return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/math/geometry.h"
+#include "world/physics/collider_tree.h"
 #include "world/physics/shapes.h"
 
 namespace skiff {
@@ -59,14 +60,21 @@ public:
 ///
 /// Beside each slot the scene keeps the collider's ray filter and its node's scene object, so that a ray reads one
 /// flat array and calls a collider's own test only where the filter lets it through. The filters are worked out again
-/// before a ray once any transform has moved or any collider changed its shape, for the colliders whose pose or shape
-/// it was.
+/// at a sync, at a registration and before a ray once any transform has moved or any collider changed its shape, for
+/// the colliders whose pose or shape it was.
+///
+/// From `kLeastForTree` colliders on, a ray walks only the slots whose world bounds it may cross, as a tree of the
+/// filters' bounds gives them, in slot order: the same colliders are asked in the same order as a walk over every
+/// slot would ask them, less those that could not have been hit.
 class RGUIRPhysicsScene final : public RPhysicsSceneBase {
 public:
     static constexpr int kInitialCapacity = 40;
     static constexpr int kGrowth = 30;
+    static constexpr int kLeastForTree = 12;
+    /// Moves that the tree takes by refitting before it is built again.
+    static constexpr int kRefitsPerBuild = 16;
 
-    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr), filters(kInitialCapacity) {}
+    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr), filters(kInitialCapacity), bounds(kInitialCapacity) {}
 
     void Dispose() override;
     /// Registered already: nothing.
@@ -83,6 +91,17 @@ public:
     int GetCapacity() const { return static_cast<int>(colliders.size()); }
 
 private:
+    /// How a ray meets a slot's filter before its layer and its filter are tested.
+    enum class Reach : uint8_t {
+        /// Never asked: the filter misses every ray.
+        None,
+        /// Asked by every ray, as the collider's own test has no bounds.
+        Every,
+        /// Asked by every ray that can hit, its bounds being too loose to keep.
+        Castable,
+        /// Asked by the rays that the tree gives it to.
+        Bounded,
+    };
     struct Filter {
         physics::RayFilter filter;
         const host::GameObject* object = nullptr;
@@ -91,16 +110,32 @@ private:
         const host::Transform* transform = nullptr;
         uint32_t worldVersion = 0;
         uint32_t shapeVersion = 0;
+        Reach reach = Reach::Every;
     };
 
     bool IsRegistered(const RGUIRCollider& collider) const;
     void RefreshFilters();
+    /// Works out slot `slot`'s filter and bounds again unless they are those of its collider as it stands.
+    void RefreshSlot(int slot);
+    void RefreshTree();
     /// Calls `onHit` with each hit in slot order until it gives false.
     template <class OnHit>
     void Walk(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask, OnHit&& onHit);
 
     std::vector<RGUIRCollider*> colliders;
     std::vector<Filter> filters;
+    /// The world bounds of each `Reach::Bounded` slot's filter, widened for rounding.
+    std::vector<physics::AABB> bounds;
+    physics::ColliderTree tree;
+    /// The slots that no tree gives, in slot order.
+    std::vector<int> everySlots;
+    std::vector<int> castableSlots;
+    std::vector<int> treeSlots;
+    /// A ray's slots, kept for the next.
+    std::vector<int> candidates;
+    bool isTreeStale = true;
+    bool areBoundsMoved = false;
+    int refits = 0;
     bool areFiltersStale = true;
     uint32_t filteredMoves = 0;
     uint32_t filteredShapes = 0;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/base/text.h"
 #include "report_server.h"
 #include "support/frames.h"
 
@@ -221,6 +223,33 @@ TEST(CombinedReport, AsksEveryRecorderOnceAndUploadsOneFile) {
         ASSERT_NE(next, std::string::npos) << title << " in\n" << report;
         at = next;
     }
+}
+
+TEST(CombinedReport, OpensWithThePlayPeriodAndGoesOnPastRefusedUploads) {
+    ReportServer server;
+    server.isUploadSucc = false;
+    int battery = 80;
+    WebGLProfiles::SetSystemBatteryAsyncAction([&](WebGLProfiles::BatteryCallback callback) { callback(battery); });
+    WebGLProfiles::OpenProfile();
+    gameEngineState.roleLevel = 12;
+    test::NextFrame();
+    WebGLProfiles::OnEnterGameScene();
+    test::NextFrame(120);
+    battery = 79;
+    gameEngineState.roleLevel = 14;
+    WebGLGenerateReports::OnClickGenerateReporstBtn();
+    for (int frame = 0; frame < 10 && WebGLGenerateReports::IsGenerating(); ++frame) {
+        server.AnswerAll();
+        WebGLProfiles::Update();
+    }
+    gameEngineState.roleLevel = -1;
+    EXPECT_FALSE(WebGLGenerateReports::IsGenerating()) << "a refused upload holds no step";
+    ASSERT_TRUE(server.Find("t_reports.txt"));
+    const std::vector<std::string_view> lines = Split(*server.Find("t_reports.txt"), '\n');
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("游戏在线时长:2min, ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" , 等级:Lv.12 - Lv.14")) << lines[0];
+    EXPECT_EQ(lines[1], "功耗:1.0格电，0.5格电/分钟");
 }
 
 TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {

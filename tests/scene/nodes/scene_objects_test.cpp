@@ -195,6 +195,34 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     EXPECT_EQ(pooled->mesh.Get(), Node(1).GetMesh());
 }
 
+TEST_F(SceneObjects, AMaterialWaitsWhileAShownRendererNeedsItAndIsCancelledWithTheLastOne) {
+    game.Boot();
+    Load("town_main");
+    using LoadState = RSceneMaterials::LoadState;
+    RSceneMaterials materials;
+    materials.Initialize(Shown());
+    RMaterial* stone = Node(1).GetMeshRenderer().GetSharedMaterial();
+    ASSERT_NE(materials.GetItem(stone), nullptr);
+    const auto state = [&] { return materials.GetItem(stone)->loadState; };
+    // The crate and the barrel are both of stone.
+    RSceneCulling::CullingRenderItem crate, barrel;
+    crate.renderer = &Node(1);
+    barrel.renderer = &Node(2);
+    materials.TryLoadMaterial(crate);
+    materials.TryLoadMaterial(barrel);
+    EXPECT_EQ(state(), LoadState::WaitLoad);
+    EXPECT_EQ(materials.GetWaitLoadCount(), 1);
+    EXPECT_FALSE(crate.isMaterialCanRendering) << "the reduced phase has not succeeded";
+    materials.TryCancelLoadMaterial(crate);
+    EXPECT_EQ(state(), LoadState::WaitLoad) << "the barrel still needs it";
+    materials.TryCancelLoadMaterial(barrel);
+    EXPECT_EQ(state(), LoadState::LoadBeCancel);
+    materials.TryLoadMaterial(crate);
+    EXPECT_EQ(state(), LoadState::WaitLoad);
+    EXPECT_EQ(materials.GetWaitLoadCount(), 1) << "queued again, once";
+    materials.Release();
+}
+
 TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
     game.Boot();
     Load("town_main");
@@ -219,6 +247,13 @@ TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
     ASSERT_EQ(game.Run("RSceneEngine.SetCullingDistanceFactor(0.5)"), "");
     MoveFocus(4);
     EXPECT_FALSE(lantern.isActive) << "16 units, beyond 15";
+
+    // Leaving the town gives back the instance still shown, parked in the next pass.
+    ASSERT_TRUE(game.Await([&] { return effects.GetEffectList()[1]->go != nullptr; }));
+    const int parked = GameObjects::GetStatistics().goCountInPool;
+    Load("empty_main");
+    StepFrames(2);
+    EXPECT_EQ(GameObjects::GetStatistics().goCountInPool, parked + 1);
 }
 
 TEST_F(SceneObjects, AnInactiveScenesEffectsAreForcedOffAndComeBackWhenItIsActiveAgain) {
@@ -387,6 +422,22 @@ TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedSce
     EXPECT_EQ(shownMeshs.GetDownloadingCount(), 0);
     EXPECT_EQ(shownMeshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
     EXPECT_EQ(Node(2).GetMesh(), nullptr);
+}
+
+TEST_F(SceneObjects, LogsAMeshThatItsBundleCannotGiveAndLeavesTheRendererWithoutOne) {
+    game.Write("scenes/odd_main.scene.json",
+               R"({"id": 2003, "renderers": [{"mesh": "scenes/mesh/odd/flat/flat.png", "material": "stone.mat",
+                   "cullingDistance": "CullNone"}], "emptys": [{"link": "focus"}]})");
+    game.Write("assets/scenes/mesh/odd/flat/flat.png", Png(4, 4, {90, 90, 90, 255}));
+    game.Boot();
+    Load("odd_main");
+    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    ASSERT_TRUE(game.Await([&] { return game.log.Has("加载mesh失败"); }));
+    EXPECT_TRUE(game.log.Has("[RsceneMeshs] UpdateLoading，加载mesh失败 scenes/mesh/odd/flat,"));
+    StepFrames(3);
+    EXPECT_EQ(Node(0).GetMesh(), nullptr);
+    EXPECT_EQ(meshs.GetWaitReadCount(), 0) << "taken off its read list";
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/odd/flat"), nullptr) << "its one asset was read, so the bundle goes";
 }
 
 TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {

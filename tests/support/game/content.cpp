@@ -22,8 +22,10 @@ void Content::Pack() {
     const auto generate = [this](pack::Package& package) {
         for (const auto& generator : generators) generator(package);
     };
-    assetVersion =
-        pack::Pack({.source = GetSourceFolder(), .output = GetOutputFolder(), .prepare = generate}).assetVersion;
+    pack::PackResult result =
+        pack::Pack({.source = GetSourceFolder(), .output = GetOutputFolder(), .prepare = generate});
+    assetVersion = std::move(result.assetVersion);
+    notes = std::move(result.notes);
 }
 
 serve::Server& Content::GetServer() {

@@ -33,6 +33,8 @@ public:
     /// Started on first use.
     serve::Server& GetServer();
     const std::string& GetAssetVersion() const { return assetVersion; }
+    /// What the last pack said was read and left unused.
+    const std::vector<std::string>& GetNotes() const { return notes; }
 
     std::string GetSourceFolder() const { return folder / "source"; }
     std::string GetOutputFolder() const { return folder / "output"; }
@@ -48,6 +50,7 @@ private:
     TempFolder folder;
     std::vector<std::function<void(pack::Package&)>> generators;
     std::string assetVersion;
+    std::vector<std::string> notes;
     std::unique_ptr<serve::Server> server;
 };
 

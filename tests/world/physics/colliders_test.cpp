@@ -4,6 +4,7 @@
 
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
+#include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
@@ -45,13 +46,16 @@ TEST(Colliders, ABoxRecordHalvesItsSizeAndAScaledCapsuleHasItsWorldExtentsOnceSy
     }
 }
 
-/// Every registered collider asked in slot order, as a walk that keeps nothing would ask them.
-std::vector<RRaycastHit> AskEach(Vector3 origin, Vector3 dir, int layerMask) {
+/// Every registered collider asked in slot order, as a walk that keeps nothing would ask them, until `most` hits.
+std::vector<RRaycastHit> AskEach(Vector3 origin, Vector3 dir, int layerMask, float maxDistance = kInf,
+                                 std::size_t most = SIZE_MAX) {
     std::vector<RRaycastHit> hits;
     for (RGUIRCollider* collider : static_cast<RGUIRPhysicsScene&>(*RPhysics::GetScene()).GetColliders()) {
+        if (hits.size() == most) break;
         const int layer = collider->GetGameObject()->GetLayer();
         physics::RayHit hit;
-        if (((static_cast<uint32_t>(layerMask) >> layer) & 1u) && collider->Raycast(origin, dir, hit, kInf, layerMask))
+        if (((static_cast<uint32_t>(layerMask) >> layer) & 1u) &&
+            collider->Raycast(origin, dir, hit, maxDistance, layerMask))
             hits.push_back({hit.point, collider->GetTransform(), hit.distance});
     }
     return hits;
@@ -151,6 +155,99 @@ TEST(Colliders, TheScenesWalkGivesTheCollidersOwnHitsAsNodesMoveAndShapesChange)
     node("Turned")->GetGameObject()->SetActive(false);
     check("the mesh taken away and the first box disabled");
     EXPECT_GT(hitCount, 1000);
+}
+
+// A million rays against random scenes, some too small for the scene's tree and most large enough: boxes, capsules
+// and meshes turned, scaled, mirrored and flattened, on four layers, some disabled, some moved with and without a
+// sync. Whatever the scene keeps to find its candidates, its hits are those of a walk over every slot.
+TEST(Colliders, ASceneOfAnySizeGivesTheHitsOfAWalkOverEverySlot) {
+    test::ObjectWorld world;
+    const Ref<RMesh> sheet = MakeSheet();
+    std::mt19937 random(67);
+    const auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    const auto chance = [&](float share) { return uniform(0, 1) < share; };
+    constexpr int kScenes = 20;
+    constexpr int kRaysPerPhase = 12'500;
+    constexpr float kSpan = 20;
+    int hitCount = 0;
+    for (int scene = 0; scene < kScenes; ++scene) {
+        const int count = scene < 3 ? 1 + scene * 5 : std::uniform_int_distribution<int>(12, 160)(random);
+        std::string children;
+        for (int i = 0; i < count; ++i) {
+            Vector3 scale{uniform(0.3f, 3), uniform(0.3f, 3), uniform(0.3f, 3)};
+            if (chance(0.1f)) scale.x = -scale.x;
+            if (chance(0.03f)) scale.y = 0;
+            const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+            const std::string shape =
+                kind == 0   ? Format(R"("RBoxCollider": {{"center": [{0}, 0, 0], "size": [{1}, {2}, {3}]}})",
+                                     uniform(-1, 1), uniform(0.2f, 3), uniform(0.2f, 3), uniform(0.2f, 3))
+                : kind == 1 ? Format(R"("RCapsuleCollider": {{"radius": {0}, "height": {1}, "direction": {2}}})",
+                                     uniform(0.1f, 1), uniform(0.5f, 4), i % 3)
+                            : std::string(R"("RMeshCollider": {})");
+            children +=
+                Format(R"({0}{{"name": "C{1}", "Transform": {{"position": [{2}, {3}, {4}],
+                "eulerAngles": [{5}, {6}, {7}], "scale": [{8}, {9}, {10}]}}, {11}}})",
+                       i == 0 ? "" : ",", i, uniform(-kSpan, kSpan), uniform(-kSpan, kSpan), uniform(-kSpan, kSpan),
+                       uniform(0, 360), uniform(0, 360), uniform(0, 360), scale.x, scale.y, scale.z, shape);
+        }
+        RGUINode* root = world.Build(Format(R"({{"children": [{0}]}})", children), world.GetLayer("SceneObjLayer"));
+        std::vector<RGUINode*> nodes;
+        for (int i = 0; i < count; ++i) {
+            RGUINode* node = root->FindChildNodeByPath(Format("C{0}", i));
+            nodes.push_back(node);
+            node->GetGameObject()->SetLayer(std::uniform_int_distribution<int>(0, 3)(random));
+            if (auto* mesh = node->GetCom<RGUIRMeshCollider>(); mesh && chance(0.8f)) mesh->SetSharedMesh(sheet.Get());
+        }
+        const auto toggle = [&](float share) {
+            for (RGUINode* node : nodes) {
+                if (chance(share)) node->GetGameObject()->SetActive(!node->GetGameObject()->GetActiveSelf());
+            }
+        };
+        toggle(0.15f);
+        RPhysics::SyncTransforms();
+
+        std::array<RRaycastHit, RPhysicsSceneBase::kHitInfoCount> walked;
+        const auto check = [&](const char* step) {
+            for (int ray = 0; ray < kRaysPerPhase; ++ray) {
+                const Vector3 origin{uniform(-kSpan - 5, kSpan + 5), uniform(-kSpan - 5, kSpan + 5),
+                                     uniform(-kSpan - 5, kSpan + 5)};
+                Vector3 direction{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+                // Aimed at a node, so that many rays hit and some graze.
+                if (chance(0.2f)) direction = nodes[random() % nodes.size()]->transform->GetPosition() - origin;
+                direction = direction * uniform(0.2f, 3);
+                const float maxDistance = chance(0.7f) ? kInf : uniform(0, 3 * kSpan);
+                const int layerMask = chance(0.7f) ? -1 : static_cast<int>(random());
+                const std::vector<RRaycastHit> expected =
+                    AskEach(origin, direction, layerMask, maxDistance, walked.size());
+                const int hits = RPhysics::RaycastAll(origin, direction, maxDistance, layerMask, walked);
+                ASSERT_EQ(hits, static_cast<int>(expected.size())) << step << " in scene " << scene;
+                for (int i = 0; i < hits; ++i) {
+                    ASSERT_EQ(walked[i].transform, expected[i].transform) << step << " in scene " << scene;
+                    ASSERT_EQ(walked[i].distance, expected[i].distance) << step;
+                    ASSERT_TRUE(walked[i].point.Equals(expected[i].point)) << step;
+                }
+                RRaycastHit first;
+                ASSERT_EQ(RPhysics::Raycast(origin, direction, first, maxDistance, layerMask), hits > 0) << step;
+                if (hits > 0) {
+                    ASSERT_EQ(first.transform, expected[0].transform) << step;
+                }
+                hitCount += hits;
+            }
+        };
+        check("as built");
+        for (RGUINode* node : nodes) {
+            if (chance(0.3f))
+                node->transform->SetLocalPosition(node->transform->GetLocalPosition() +
+                                                  Vector3(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3)));
+        }
+        check("moved without a sync");
+        RPhysics::SyncTransforms();
+        check("moved and synced");
+        toggle(0.2f);
+        check("some switched on and off");
+        root->GetGameObject()->SetActive(false);
+    }
+    EXPECT_GT(hitCount, 100'000);
 }
 
 // The packer writes two floats a point; a record of seven gives three points and leaves a float over.

@@ -186,6 +186,7 @@ TEST_F(PhysicsShow, RaycastAllUnsafeWalksTheColliderBoxesOfATemplateInRegistrati
         local top = Find("B1").transform.position + Vector3.New(0, 1000, 0)
         down = OrvelEngine.Ray.New(top, Vector3.New(0, -1, 0))
         first, firstHits = Walk(down)
+        thirdY = firstHits[3].point.y
         -- The boxes' own units: the canvas scales them, so the world distance is longer.
         scale = Find("B1").transform.lossyScale.y
         b1 = firstHits[1]
@@ -206,11 +207,30 @@ TEST_F(PhysicsShow, RaycastAllUnsafeWalksTheColliderBoxesOfATemplateInRegistrati
     ASSERT_EQ(ui.Run(R"(
         for _, name in ipairs {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"} do Find(name):SetActive(false) end
         second, secondHits = Walk(down)
-        kept = secondHits[3].point.y == firstHits[3].point.y and secondHits[3].distance == math.huge
+        kept = secondHits[3].point.y == thirdY and secondHits[3].distance == math.huge
+        -- The one shared array: the same table and the same hits every cast, and nothing made to read them.
+        same = secondHits == firstHits and secondHits[1] == firstHits[1] and #secondHits == 8
+        local function Cast(times)
+            for _ = 1, times do
+                local hit = RPhysics.RaycastAllUnsafe(down, math.huge, -1)[1]
+                local _ = hit.transform, hit.distance
+            end
+        end
+        -- Counted with the compiler off, whose traces are collectable objects too.
+        if jit then jit.off() end
+        collectgarbage("stop")
+        Cast(1)
+        local before = collectgarbage("count")
+        Cast(200)
+        grown = collectgarbage("count") - before
+        collectgarbage("restart")
+        if jit then jit.on() end
     )"),
               "");
     EXPECT_EQ(ui.Eval("second"), "B10 B9 - - - - - -");
     EXPECT_EQ(ui.Eval("kept"), "true");
+    EXPECT_EQ(ui.Eval("same"), "true");
+    EXPECT_EQ(ui.Eval("grown"), "0");
 }
 
 TEST_F(PhysicsShow, ACapsuleIsHitWhereItWasUntilTheScriptSyncs) {

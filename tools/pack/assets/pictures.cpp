@@ -2,10 +2,12 @@
 
 #include "assets/sprites/resource_asset_attach.h"
 #include "assets/sprites/sprite_pools.h"
+#include "host/base/format.h"
 #include "host/bundle/text_asset.h"
 #include "host/gfx/texture.h"
 #include "pack/assets/atlas.h"
 #include "pack/assets/stages.h"
+#include "pack/gltf/gltf_import.h"
 
 namespace skiff::pack {
 namespace {
@@ -57,6 +59,40 @@ Bytes WriteAtlas(Package& package, std::span<const AssetFile> files, int divisor
     return WriteAtlasRecord(package, sprites, sampling, maxSize);
 }
 
+/// The pictures of the glTF files, which become textures of the bundle "<bundle>/<file>_images" and take no part in
+/// the pictures of their folder. One that is a picture of the content folder elsewhere is that picture.
+std::set<std::string> PackGltfImages(Package& package) {
+    std::map<std::string, const AssetFile*> pictures;
+    std::vector<AssetFile> files;
+    for (const std::string_view suffix : kSuffixes)
+        std::ranges::move(package.content.Assets(suffix), std::back_inserter(files));
+    for (const AssetFile& file : files) pictures[file.path] = &file;
+    std::set<std::string> taken;
+    constexpr float kUnusedFrameRate = 30;
+    for (const std::string_view suffix : {".gltf", ".glb"}) {
+        for (const AssetFile& file : package.content.Assets(suffix)) {
+            const GltfImport import = ImportGltf(package.content, file.path, kUnusedFrameRate);
+            const std::string bundle = Format("{0}/{1}_images", file.bundle, file.name.substr(0, file.name.rfind('.')));
+            std::vector<int>& guids = package.Shared<GltfTextures>().guidsByFile[file.path];
+            for (const GltfImport::Image& image : import.images) {
+                const auto picture = pictures.find(image.file);
+                if (picture != pictures.end() && picture->second->bundle != file.bundle) {
+                    guids.push_back(package.Guid(picture->second->bundle, picture->second->name));
+                    continue;
+                }
+                if (!image.file.empty()) taken.insert(image.file);
+                const std::optional<host::Image> decoded = host::DecodeImage(image.bytes);
+                if (!decoded)
+                    throw PackError(file.path, Format("image \"{0}\"", image.name), "is not a PNG or JPEG picture");
+                const std::string name = image.name + ".png";
+                package.AddNativeAsset(bundle, name, NativeType::Texture, WriteTextureRecord(*decoded, Sampling{}));
+                guids.push_back(package.Guid(bundle, name));
+            }
+        }
+    }
+    return taken;
+}
+
 void PackBuiltinBorders(Package& package) {
     ByteWriter entries;
     int count = 0;
@@ -93,9 +129,12 @@ bool AddPictures(Package& package, std::string_view bundle, std::string_view tar
 }
 
 void PackPictures(Package& package) {
+    const std::set<std::string> taken = PackGltfImages(package);
     auto& bundles = package.Shared<PicturesByBundle>().files;
     for (const std::string_view suffix : kSuffixes) {
-        for (const AssetFile& file : package.content.Assets(suffix)) bundles[file.bundle].push_back(file);
+        for (const AssetFile& file : package.content.Assets(suffix)) {
+            if (!taken.contains(file.path)) bundles[file.bundle].push_back(file);
+        }
     }
     for (const auto& [bundle, files] : bundles) AddPictures(package, bundle, bundle, 1);
     PackBuiltinBorders(package);

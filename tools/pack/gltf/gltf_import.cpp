@@ -36,6 +36,16 @@ constexpr float kShearTolerance = 1e-3f;
 /// Buffers and images that a `.gltf` names are read from its own folder or below it, and nowhere else.
 struct Confinement {
     fs::path folder;
+    /// The folder as the content folder names it, with its slash, for messages: never the machine's path.
+    std::string shown;
+
+    /// The text with the machine's path of the folder put as the content folder names it.
+    std::string Show(std::string text) const {
+        const std::string machine = folder.string() + "/";
+        for (std::size_t at = text.find(machine); at != std::string::npos; at = text.find(machine, at + shown.size()))
+            text.replace(at, machine.size(), shown);
+        return text;
+    }
 
     std::optional<fs::path> Resolve(const std::string& path) const {
         const fs::path resolved = fs::weakly_canonical(fs::path(path));
@@ -64,7 +74,7 @@ bool ReadFileWithin(std::vector<unsigned char>* out, std::string* error, const s
     }
     std::ifstream in(*resolved, std::ios::binary);
     if (!in) {
-        *error = Format("cannot read \"{0}\"", resolved->string());
+        *error = Format("cannot read \"{0}\"", static_cast<Confinement*>(user)->Show(resolved->string()));
         return false;
     }
     out->assign(std::istreambuf_iterator<char>(in), {});
@@ -76,9 +86,46 @@ bool WriteNothing(std::string* error, const std::string&, const std::vector<unsi
     return false;
 }
 
-/// Keeps an image's bytes undecoded: images are refused once the file is read, with a better reason than a decoder's.
-bool KeepImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+/// Keeps an image's bytes undecoded: the packer decodes them as it decodes the content folder's pictures.
+bool KeepImage(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
+               int size, void*) {
+    image->image.assign(bytes, bytes + size);
     return true;
+}
+
+/// A URI's path with its "%20" and the like as the letters that they stand for.
+std::string DecodeUri(std::string_view uri) {
+    std::string text;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        const auto digit = [&](std::size_t at) {
+            const char c = at < uri.size() ? uri[at] : ' ';
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        if (uri[i] == '%' && digit(i + 1) >= 0 && digit(i + 2) >= 0) {
+            text += static_cast<char>(digit(i + 1) * 16 + digit(i + 2));
+            i += 2;
+        } else {
+            text += uri[i];
+        }
+    }
+    return text;
+}
+
+/// The letters that asset names take; any other becomes "_".
+std::string AssetNameOf(std::string_view text) {
+    for (const std::string_view suffix : {".png", ".jpg", ".jpeg"}) {
+        if (text.size() > suffix.size() && text.ends_with(suffix)) text.remove_suffix(suffix.size());
+    }
+    std::string name(text);
+    for (char& c : name) {
+        const bool isKept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                            c == '-' || c == '.';
+        if (!isKept) c = '_';
+    }
+    return name;
 }
 
 /// S × m × S, with S the mirror of x.
@@ -117,6 +164,7 @@ public:
         }
         for (const tinygltf::Animation& animation : model.animations) ReadClip(animation);
         ReadMaterials();
+        ReadImages();
         return std::move(result);
     }
 
@@ -129,6 +177,7 @@ private:
         if (!(frameRate > 0)) Fail({}, "a clip needs a positive frame rate");
         const Bytes bytes = content.ReadBytes(path);
         confinement.folder = fs::weakly_canonical(content.Locate(path)).parent_path();
+        confinement.shown = path.substr(0, path.rfind('/') + 1);
         tinygltf::TinyGLTF loader;
         loader.SetFsCallbacks({&FileExistsWithin, &KeepPath, &ReadFileWithin, &WriteNothing, &confinement});
         loader.SetImageLoader(&KeepImage, nullptr);
@@ -141,8 +190,10 @@ private:
                                               static_cast<unsigned>(bytes.size()), folder)
                 : loader.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<unsigned>(bytes.size()), folder);
-        if (!isRead) Fail({}, Format("not a glTF 2.0 file that can be read: {0}", Trim(error)));
-        if (!warning.empty()) Fail({}, Format("the glTF reader warns: {0}", Trim(warning)));
+        if (!isRead)
+            Fail({}, Format("not a glTF 2.0 file that can be read: {0}", confinement.Show(std::string(Trim(error)))));
+        if (!warning.empty())
+            Fail({}, Format("the glTF reader warns: {0}", confinement.Show(std::string(Trim(warning)))));
     }
 
     void RefuseUnmapped() const {
@@ -157,11 +208,6 @@ private:
         if (!model.lights.empty()) {
             Fail(Format("light \"{0}\"", model.lights[0].name),
                  "lights come from the scene's templates, not from art; leave them out of the export");
-        }
-        if (!model.images.empty()) {
-            Fail(Format("image \"{0}\"", model.images[0].name.empty() ? model.images[0].uri : model.images[0].name),
-                 "textures are read from the content folder's PNG files, which materials name; export without "
-                 "images and put the picture beside the material");
         }
         if (model.skins.size() > 1) {
             Fail(Format("skin \"{0}\"", model.skins[1].name),
@@ -655,10 +701,74 @@ private:
             for (const auto& [name, value] : material.extensions) {
                 Fail(where, Format("the extension \"{0}\" is not read", name));
             }
-            GltfImport::Material out{.name = material.name, .extras = material.extras_json_string};
-            const std::vector<double>& color = material.pbrMetallicRoughness.baseColorFactor;
+            GltfImport::Material out{.name = material.name,
+                                     .extras = material.extras_json_string,
+                                     .alphaMode = material.alphaMode.empty() ? "OPAQUE" : material.alphaMode,
+                                     .alphaCutoff = static_cast<float>(material.alphaCutoff)};
+            const tinygltf::PbrMetallicRoughness& pbr = material.pbrMetallicRoughness;
+            const std::vector<double>& color = pbr.baseColorFactor;
             for (std::size_t i = 0; i < 4 && i < color.size(); ++i) out.baseColor[i] = static_cast<float>(color[i]);
+            if (out.alphaMode != "OPAQUE" && out.alphaMode != "MASK" && out.alphaMode != "BLEND")
+                Fail(where, Format("the alpha mode \"{0}\" is unknown", out.alphaMode));
+            out.baseColorImage = ImageOf(pbr.baseColorTexture.index, where, "base colour");
+            if (out.baseColorImage >= 0) {
+                if (pbr.baseColorTexture.texCoord != 0)
+                    Fail(where,
+                         "its base colour texture reads a second UV map; give it the first (the UV map's "
+                         "index 0 in Blender)");
+                NameImage(out.baseColorImage, material.name, "baseColor");
+            }
+            const std::pair<int, std::string_view> others[] = {
+                {pbr.metallicRoughnessTexture.index, "metallicRoughness"},
+                {material.normalTexture.index, "normal"},
+                {material.occlusionTexture.index, "occlusion"},
+                {material.emissiveTexture.index, "emissive"}};
+            for (const auto& [texture, slot] : others) {
+                const int image = ImageOf(texture, where, slot);
+                if (image < 0) continue;
+                out.unusedSlots.emplace_back(slot);
+                NameImage(image, material.name, slot);
+            }
             result.materials.push_back(std::move(out));
+        }
+    }
+
+    /// The image of a texture that a material names, or -1 for none.
+    int ImageOf(int texture, std::string_view where, std::string_view slot) const {
+        if (texture < 0) return -1;
+        if (texture >= std::ssize(model.textures)) Fail(where, Format("its {0} texture names no texture", slot));
+        const int image = model.textures[texture].source;
+        if (image < 0 || image >= std::ssize(model.images)) Fail(where, Format("its {0} texture names no image", slot));
+        return image;
+    }
+
+    /// An image without a name of its own is named after the first material and slot that use it.
+    void NameImage(int image, std::string_view material, std::string_view slot) {
+        imageUses.try_emplace(image, Format("{0}_{1}", material, slot));
+    }
+
+    // Images.
+
+    void ReadImages() {
+        std::set<std::string> names;
+        for (int i = 0; i < std::ssize(model.images); ++i) {
+            const tinygltf::Image& image = model.images[i];
+            GltfImport::Image out;
+            const bool isFile = !image.uri.empty() && !image.uri.starts_with("data:");
+            const std::string uri = DecodeUri(image.uri);
+            if (isFile) out.file = fs::path(confinement.shown + uri).lexically_normal().generic_string();
+            std::string name = image.name;
+            if (name.empty() && isFile) name = fs::path(uri).stem().string();
+            if (name.empty() && imageUses.contains(i)) name = imageUses.at(i);
+            if (name.empty()) name = Format("image{0}", i);
+            name = AssetNameOf(name);
+            // Two of one name, which Blender allows across folders, are told apart by a number.
+            out.name = name;
+            for (int copy = 2; !names.insert(out.name).second; ++copy) out.name = Format("{0}_{1}", name, copy);
+            if (image.image.empty())
+                Fail(Format("image \"{0}\"", out.name), "has no picture; embed it or keep its file beside the file");
+            out.bytes.assign(image.image.begin(), image.image.end());
+            result.images.push_back(std::move(out));
         }
     }
 
@@ -672,6 +782,8 @@ private:
     /// Of root bones under nodes with a transform, in glTF's space.
     std::map<int, Matrix4x4> rootPrefix;
     int bindposeAccessor = -1;
+    /// By image, the first material and slot that use it.
+    std::map<int, std::string> imageUses;
     GltfImport result;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace skiff::pack {
 ///
 /// Everything in the file is either taken or refused with the file, the node, mesh or accessor, and the reason: a
 /// second UV set, morph targets, sparse accessors, more than four bones a vertex, lines and points, cameras, lights,
-/// embedded textures, extensions. A value the importer keeps is never silently changed, bar the mirroring above.
+/// extensions. A value the importer keeps is never silently changed, bar the mirroring above.
 struct GltfImport {
     /// A mesh of one material, in the space of the node that holds it (the node's own transform is the scene's
     /// business). A skinned mesh's bone indices count into `skin.bones`, and it has one bind pose for each bone.
@@ -54,12 +55,35 @@ struct GltfImport {
         std::string extras;
         /// Linear RGBA of the metallic-roughness base colour.
         std::array<float, 4> baseColor{1, 1, 1, 1};
+        /// Of `images`, or -1.
+        int baseColorImage = -1;
+        /// "OPAQUE", "MASK" or "BLEND".
+        std::string alphaMode = "OPAQUE";
+        float alphaCutoff = 0.5f;
+        /// The texture slots that it fills and the runtime's shaders do not take, such as "normal".
+        std::vector<std::string> unusedSlots;
+    };
+    /// A picture of the file, undecoded: from a buffer view, a data URI, or a file beside a `.gltf`.
+    struct Image {
+        /// Its name in the file, else its file's stem, else the first material and slot that use it; told apart from
+        /// the others of the file, and kept to the letters that asset names take.
+        std::string name;
+        /// The content folder's path of the file that holds it, for an image beside a `.gltf`; else "".
+        std::string file;
+        Bytes bytes;
     };
 
     std::vector<Mesh> meshes;
     std::vector<Bone> bones;
     std::vector<Clip> clips;
     std::vector<Material> materials;
+    std::vector<Image> images;
+};
+
+/// The textures that the packer made of each glTF file's images, by the file's path and then in the file's order, as
+/// guids.
+struct GltfTextures {
+    std::map<std::string, std::vector<int>> guidsByFile;
 };
 
 /// Reads `path` of the content folder. A buffer that a `.gltf` names must lie beside it, or below its folder.

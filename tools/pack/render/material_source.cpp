@@ -20,6 +20,9 @@ constexpr std::string_view kMiscFolder = "builtin/materials/";
 constexpr std::string_view kGameFolder = "materials/";
 /// The property that takes a glTF material's base colour, in the shaders that have it.
 constexpr std::string_view kColorProperty = "_Color";
+/// And its base colour texture, and the keyword of a masked alpha.
+constexpr std::string_view kMainTexture = "_MainTex";
+constexpr std::string_view kAlphaTestKeyword = "_ALPHA_TEST";
 
 void ReadTexture(Package& package, const Source& source, const host::ShaderProperty& property,
                  MaterialSource& material) {
@@ -162,16 +165,56 @@ private:
     Pool propertyNames, vectors, blocks, textures, keywordSets;
 };
 
+/// Sets a property that the shader has and the material's own properties leave unset.
+void SetUnsetValue(const host::ShaderSource& shader, std::string_view name, Vector4 value, MaterialSource& material) {
+    const auto property = std::ranges::find(shader.properties, name, &host::ShaderProperty::name);
+    if (property == shader.properties.end() || property->type == ShaderPropertyType::Texture) return;
+    const auto isSet = [&](const MaterialSource::Value& each) { return each.property->name == name; };
+    if (std::ranges::none_of(material.values, isSet)) material.values.push_back({&*property, value});
+}
+
+/// What a glTF material says of its surface, where the made material's own properties are silent: the base colour
+/// factor to `_Color`, from linear to ours; the base colour texture to `_MainTex`; a masked alpha to the keyword
+/// `_ALPHA_TEST` with `_Cutoff`, a blended one to the blend of `SrcAlpha` and `OneMinusSrcAlpha` without depth
+/// writes; and the queue that goes with the alpha, unless the properties give one.
+void MapSurface(const GltfImport::Material& made, const host::ShaderSource& shader, std::span<const int> textures,
+                bool isQueueGiven, MaterialSource& material) {
+    const auto& [r, g, b, a] = made.baseColor;
+    SetUnsetValue(shader, kColorProperty, {LinearToGamma(r), LinearToGamma(g), LinearToGamma(b), a}, material);
+    const auto mainTexture = std::ranges::find(shader.properties, kMainTexture, &host::ShaderProperty::name);
+    const bool isTextureSet = std::ranges::any_of(
+        material.textures, [](const MaterialSource::Texture& each) { return each.property->name == kMainTexture; });
+    if (made.baseColorImage >= 0 && mainTexture != shader.properties.end() &&
+        mainTexture->type == ShaderPropertyType::Texture && !isTextureSet) {
+        material.textures.push_back({&*mainTexture, textures[made.baseColorImage]});
+    }
+    if (made.alphaMode == "MASK") {
+        if (std::ranges::count(shader.keywords, host::PropertyToId(kAlphaTestKeyword)) > 0)
+            material.keywords.insert(std::string(kAlphaTestKeyword));
+        SetUnsetValue(shader, "_Cutoff", {made.alphaCutoff, 0, 0, 0}, material);
+        if (!isQueueGiven) material.renderQueue = host::RenderQueue::kAlphaTest;
+    } else if (made.alphaMode == "BLEND") {
+        SetUnsetValue(shader, "_SrcBlend", {static_cast<float>(host::BlendFactor::SrcAlpha), 0, 0, 0}, material);
+        SetUnsetValue(shader, "_DstBlend", {static_cast<float>(host::BlendFactor::OneMinusSrcAlpha), 0, 0, 0},
+                      material);
+        SetUnsetValue(shader, "_ZWrite", {0, 0, 0, 0}, material);
+        if (!isQueueGiven) material.renderQueue = host::RenderQueue::kTransparent;
+    }
+}
+
 /// A glTF material either names one of the content folder's materials, or makes one: Blender's custom properties
-/// ("shader", and "properties" and the rest as a material file has them) are its `extras`. The base colour goes to
-/// `_Color` where the shader has one and the properties do not set it; glTF's colours are linear, ours are not.
+/// ("shader", and "properties" and the rest as a material file has them) are its `extras`, and its surface is mapped
+/// as `MapSurface` says.
 void ReadGltfMaterials(Package& package, std::span<const host::ShaderSource> shaders,
                        std::vector<MaterialSource>& materials, std::set<std::string>& names) {
     constexpr float kUnusedFrameRate = 30;
+    // The glTF file that made each material.
+    std::map<std::string, std::string> madeIn;
     for (const std::string_view suffix : {".gltf", ".glb"}) {
         for (const AssetFile& file : package.content.Assets(suffix)) {
-            for (const GltfImport::Material& made :
-                 ImportGltf(package.content, file.path, kUnusedFrameRate).materials) {
+            const GltfImport import = ImportGltf(package.content, file.path, kUnusedFrameRate);
+            const std::vector<int>& textures = package.Shared<GltfTextures>().guidsByFile[file.path];
+            for (const GltfImport::Material& made : import.materials) {
                 const std::string place = Format("{0}: material \"{1}\"", file.path, made.name);
                 const std::string name = ToLower(made.name) + ".mat";
                 const Source extras = made.extras.empty() ? Source() : Source::Parse(place, made.extras);
@@ -183,17 +226,21 @@ void ReadGltfMaterials(Package& package, std::span<const host::ShaderSource> sha
                                       "properties with Include > Custom Properties)",
                                       name));
                 }
-                if (!names.insert(name).second) throw PackError(place, "another material has this name");
+                if (const auto other = madeIn.find(name); other != madeIn.end()) {
+                    throw PackError(place, Format("{0} makes a material of this name too; materials are shared by "
+                                                  "name, so rename one of them in Blender",
+                                                  other->second));
+                }
+                if (!names.insert(name).second)
+                    throw PackError(place, Format("another material has this name, \"materials/{0}.json\"", name));
+                madeIn[name] = file.path;
+                const bool isQueueGiven = bool(extras["queue"]);
                 MaterialSource material = ReadMaterial(package, extras, shaders);
                 material.name = name;
-                const host::ShaderSource& shader = shaders[material.shaderIndex];
-                const auto color = std::ranges::find(shader.properties, kColorProperty, &host::ShaderProperty::name);
-                const bool isSet = std::ranges::any_of(material.values, [](const MaterialSource::Value& value) {
-                    return value.property->name == kColorProperty;
-                });
-                if (color != shader.properties.end() && color->type == ShaderPropertyType::Color && !isSet) {
-                    const auto& [r, g, b, a] = made.baseColor;
-                    material.values.push_back({&*color, {LinearToGamma(r), LinearToGamma(g), LinearToGamma(b), a}});
+                MapSurface(made, shaders[material.shaderIndex], textures, isQueueGiven, material);
+                for (const std::string& slot : made.unusedSlots) {
+                    package.Note(Format("{0}: its {1} texture is not used; the shaders take the base colour's only",
+                                        place, slot));
                 }
                 materials.push_back(std::move(material));
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -120,35 +121,43 @@ struct MulParticleSetting {
 /// The state of one live particle. The simulation's start step sets every field that a particle uses, so a record
 /// taken again from its pool needs nothing reset beyond what `Clear` does. `enableFuncs` points at its renderer's
 /// switches, which outlive it; it is invalid while that is none.
-struct SubParticleData {
+struct alignas(64) SubParticleData {
     void Clear() {
         enableFuncs = nullptr;
         rguiMulMeshParticle = nullptr;
     }
 
-    int32_t particleID = 0;
-    /// The first vertex of the particle in the render mesh.
-    int32_t offset = 0;
+    // What every frame of a live particle reads and writes comes first, in the first three cache lines, so that a
+    // walk over a system's particles fetches those alone; the state of the modules that few systems turn on follows.
+
+    /// Age in seconds, age over lifetime, and lifetime.
+    float passTime = 0;
+    float progress = 0;
+    float particleLife = 0;
     SimulationSpace simulationSpace = SimulationSpace::Local;
-    MulParticleRenderMode renderMode = MulParticleRenderMode::None;
     const ParticleModuleSwitches* enableFuncs = nullptr;
+    MulParticleRenderMode renderMode = MulParticleRenderMode::None;
+    /// The trail given to the particle, or -1.
+    int32_t trailID = -1;
     Color vertColor;
     Color startColor;
     Vector3 startPosition;
     Vector3 startScale;
-    float startSpeed = 1;
-    /// The texture-sheet cell: u and v offsets, tiles in x and y.
-    Vector4 sheetData;
-    Vector2 uv0_ZW;
     Vector3 pos;
     /// Euler degrees.
     Vector3 euler;
     Vector3 scale;
     Vector3 velocity;
-    /// Age in seconds, age over lifetime, and lifetime.
-    float passTime = 0;
-    float progress = 0;
-    float particleLife = 0;
+    Vector3 sizeLifetime = Vector3::One();
+    Vector3 sizeLifetime_lerp;
+    /// The texture-sheet cell: u and v offsets, tiles in x and y.
+    Vector4 sheetData;
+    Vector2 uv0_ZW;
+
+    int32_t particleID = 0;
+    /// The first vertex of the particle in the render mesh.
+    int32_t offset = 0;
+    float startSpeed = 1;
     // Velocity over lifetime; a `_lerp` field is the particle's random weight for a module of two curves.
     Vector3 velLifetime_linear;
     /// Degrees per second, turning the velocity.
@@ -165,10 +174,6 @@ struct SubParticleData {
     Vector3 velLifetime_axis_calc;
     float velLifetime_radial = 0;
     float velLifetime_radial_lerp = 0;
-    Vector3 sizeLifetime = Vector3::One();
-    Vector3 sizeLifetime_lerp;
-    /// The trail given to the particle, or -1.
-    int32_t trailID = -1;
     Vector3 limitVelocity;
     float limitVelocityDragSize = 0;
     float limitVelocityDrag = 0;
@@ -190,5 +195,9 @@ struct SubParticleData {
     /// particle dies.
     RGUIMulMeshParticle* rguiMulMeshParticle = nullptr;
 };
+
+/// The bytes of a particle that every frame touches.
+inline constexpr std::size_t kParticleHotBytes = offsetof(SubParticleData, particleID);
+static_assert(kParticleHotBytes <= 192, "a particle's frame reads three cache lines");
 
 }  // namespace skiff

@@ -1,10 +1,14 @@
 #include "pack/gltf/gltf_import.h"
 
 #include <gmock/gmock.h>
+#include <stb/stb_image_write.h>
+
 #include <nlohmann/json.hpp>
 
 #include "host/base/format.h"
+#include "host/gfx/image.h"
 #include "host/math/color.h"
+#include "pack/assets/picture.h"
 #include "pack/error.h"
 #include "pack/package.h"
 #include "support/game/content.h"
@@ -62,6 +66,15 @@ public:
             doc["accessors"].back()["max"] = {*std::ranges::max_element(values)};
         }
         return static_cast<int>(doc["accessors"].size()) - 1;
+    }
+
+    /// A buffer view over `bytes`, such as a picture's.
+    int View(std::string_view bytes) {
+        const std::size_t offset = buffer.size();
+        buffer += bytes;
+        while (buffer.size() % 4 != 0) buffer += '\0';
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes.size()}});
+        return static_cast<int>(doc["bufferViews"].size()) - 1;
     }
 
     /// With the buffer inline, or at `uri`.
@@ -303,11 +316,6 @@ TEST(GltfImport, RefusesWhatItCannotMapWithThePlaceAndTheReason) {
          "camera \"Eye\": cameras come from the scene's templates"},
         {"extension", [](GltfWriter& f) { f.doc["extensionsUsed"] = {"KHR_materials_unlit"}; },
          "extension \"KHR_materials_unlit\": the packer reads plain glTF 2.0 only"},
-        {"image",
-         [](GltfWriter& f) {
-             f.doc["images"] = {{{"name", "skin"}, {"bufferView", 0}, {"mimeType", "image/png"}}};
-         },
-         "image \"skin\": textures are read from the content folder's PNG files"},
         {"accessor past its buffer", [](GltfWriter& f) { f.doc["accessors"][0]["count"] = 4000; },
          "past the end of its buffer"},
         {"animated node that is no bone",
@@ -445,6 +453,207 @@ TEST(GltfImport, AMaterialNamesOneOfTheFoldersOrMakesOneWithItsShader) {
     content.Write("materials/wood.mat.json", R"({"shader": "Qel/Skinned"})");
     EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
                 HasSubstr("crate.glb: material \"wood\": another material has this name"));
+}
+
+}  // namespace
+}  // namespace skiff::pack
+
+namespace skiff::pack {
+namespace {
+
+/// A picture of 2 by 2 texels, the top row red and green, as a PNG or a JPEG file.
+host::Image Checker() {
+    host::Image image(2, 2);
+    image.SetPixel(0, 1, {255, 0, 0, 255});
+    image.SetPixel(1, 1, {0, 255, 0, 255});
+    image.SetPixel(0, 0, {0, 0, 255, 255});
+    image.SetPixel(1, 0, {255, 255, 255, 255});
+    return image;
+}
+std::string Png() {
+    const Bytes bytes = host::EncodePng(Checker());
+    return {bytes.begin(), bytes.end()};
+}
+std::string Jpeg() {
+    std::string out;
+    const host::Image image = Checker();
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+        },
+        &out, image.width, image.height, 4, image.rgba.data(), 95);
+    return out;
+}
+
+/// The rig whose made material "wood" has a base colour texture of `image`, an image object of the file.
+GltfWriter Textured(json image) {
+    GltfWriter file = Rig();
+    file.doc["images"] = {std::move(image)};
+    file.doc["textures"] = {{{"source", 0}}};
+    file.doc["materials"][1]["pbrMetallicRoughness"] = {{"baseColorTexture", {{"index", 0}}}};
+    return file;
+}
+
+/// What the packer made of a content folder: its pieces, and the guids of the textures that a test names.
+struct Packed {
+    std::map<std::string, Bytes> pieces;
+    std::map<std::string, int> guids;
+};
+
+Packed PackFolder(test::Content& content, std::vector<std::pair<std::string, std::string>> textures = {}) {
+    auto packed = std::make_shared<Packed>();
+    content.Generate([packed, textures](Package& package) {
+        for (const auto& [bundle, name] : textures) packed->guids[bundle + "/" + name] = package.Guid(bundle, name);
+        package.filter = [packed](std::string_view piece, Bytes& bytes) { packed->pieces[std::string(piece)] = bytes; };
+    });
+    content.Pack();
+    return *packed;
+}
+
+std::string MaterialSection(const Packed& packed) {
+    const Bytes& bytes = packed.pieces.at(Format("section/{0}", ToUnderlying(Section::MaterialDatas)));
+    return {bytes.begin(), bytes.end()};
+}
+
+/// How a made material refers to a texture in its record: the property's name, the guid, and no reduced copy.
+std::string TextureEntry(int guid) {
+    const Bytes bytes = ByteWriter().Int(guid).Int(0).Take();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(GltfImages, EveryKindOfImageBecomesATextureOfTheFileThatTheMadeMaterialTakes) {
+    const Bytes expected = WriteTextureRecord(Checker(), Sampling{});
+    const struct {
+        std::string_view what;
+        json image;
+        std::string_view file;
+        std::string_view beside;
+        std::string_view texture;
+    } cases[] = {
+        {"in the binary file", {{"name", "grain"}, {"mimeType", "image/png"}}, "crate.glb", "", "grain.png"},
+        {"a data URI", {{"uri", "data:image/png;base64," + Base64(Png())}}, "crate.gltf", "", "wood_baseColor.png"},
+        {"a JPEG beside the file", {{"uri", "grain%20wood.jpg"}}, "crate.gltf", "grain wood.jpg", "grain_wood.png"},
+        {"a PNG beside the file, named",
+         {{"uri", "g.png"}, {"name", "Grain.001"}},
+         "crate.gltf",
+         "g.png",
+         "Grain.001.png"},
+    };
+    for (const auto& [what, image, name, beside, texture] : cases) {
+        SCOPED_TRACE(what);
+        GltfWriter file = Textured(image);
+        const bool isBinary = name.ends_with(".glb");
+        if (isBinary) file.doc["images"][0]["bufferView"] = file.View(Png());
+        test::Content content;
+        content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+        content.Write(Format("assets/props/{0}", name), isBinary ? file.Glb() : file.Gltf());
+        if (!beside.empty())
+            content.Write(Format("assets/props/{0}", beside), beside.ends_with(".jpg") ? Jpeg() : Png());
+        const Packed packed = PackFolder(content, {{"props/crate_images", std::string(texture)}});
+        const auto record = packed.pieces.find(Format("native/props/crate_images/{0}", texture));
+        ASSERT_NE(record, packed.pieces.end());
+        if (!beside.ends_with(".jpg")) {
+            EXPECT_EQ(record->second, expected);
+        }
+        EXPECT_THAT(MaterialSection(packed),
+                    HasSubstr(TextureEntry(packed.guids.at(Format("props/crate_images/{0}", texture)))));
+        EXPECT_TRUE(std::ranges::none_of(packed.pieces, [](const auto& piece) {
+            return piece.first.starts_with("native/props/") && !piece.first.starts_with("native/props/crate");
+        })) << "a picture beside the file is the file's, not one of its folder";
+    }
+}
+
+TEST(GltfImages, TwoImagesOfOneNameAreToldApartAndAPictureOfTheContentFolderIsTaken) {
+    GltfWriter file = Textured({{"uri", "art/grain.png"}});
+    file.doc["images"].push_back({{"uri", "data:image/png;base64," + Base64(Png())}, {"name", "grain"}});
+    file.doc["images"].push_back({{"uri", "data:image/png;base64," + Base64(Png())}, {"name", "grain"}});
+    file.doc["textures"].push_back({{"source", 1}});
+    file.doc["textures"].push_back({{"source", 2}});
+    file.doc["materials"][1]["normalTexture"] = {{"index", 1}};
+    file.doc["materials"][1]["emissiveTexture"] = {{"index", 2}};
+    test::Content content;
+    content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+    content.Write("assets/props/crate.gltf", file.Gltf());
+    content.Write("assets/props/art/grain.png", Png());
+    const Packed packed = PackFolder(content, {{"props/art", "grain.png"}});
+    EXPECT_TRUE(packed.pieces.contains("native/props/art/grain.png"));
+    EXPECT_FALSE(packed.pieces.contains("native/props/crate_images/grain.png")) << "the folder's picture is taken";
+    EXPECT_TRUE(packed.pieces.contains("native/props/crate_images/grain_2.png"));
+    EXPECT_TRUE(packed.pieces.contains("native/props/crate_images/grain_3.png"));
+    EXPECT_THAT(MaterialSection(packed), HasSubstr(TextureEntry(packed.guids.at("props/art/grain.png"))));
+    EXPECT_THAT(content.GetNotes(), ElementsAre(HasSubstr("material \"wood\": its normal texture is not used"),
+                                                HasSubstr("material \"wood\": its emissive texture is not used")));
+}
+
+TEST(GltfImages, AlphaModesReachTheMadeMaterial) {
+    GltfWriter file = Rig();
+    file.doc["materials"][1]["alphaMode"] = "MASK";
+    file.doc["materials"][1]["alphaCutoff"] = 0.375;
+    test::Content content;
+    content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+    content.Write("assets/props/crate.glb", file.Glb());
+    std::string section = MaterialSection(PackFolder(content));
+    EXPECT_THAT(section, HasSubstr("_ALPHA_TEST"));
+    const float cutoff = 0.375f;
+    EXPECT_THAT(section, HasSubstr(std::string(reinterpret_cast<const char*>(&cutoff), sizeof cutoff)));
+
+    file.doc["materials"][1]["alphaMode"] = "BLEND";
+    content.Write("assets/props/crate.glb", file.Glb());
+    section = MaterialSection(PackFolder(content));
+    EXPECT_THAT(section, testing::Not(HasSubstr("_ALPHA_TEST")));
+    // Blended as SrcAlpha, OneMinusSrcAlpha.
+    for (const float factor : {5.0f, 10.0f})
+        EXPECT_THAT(section, HasSubstr(std::string(reinterpret_cast<const char*>(&factor), sizeof factor)));
+    file.doc["materials"][1]["alphaMode"] = "SMOKY";
+    content.Write("assets/props/crate.glb", file.Glb());
+    EXPECT_THAT(ErrorOf([&] { content.Pack(); }), HasSubstr("material \"wood\": the alpha mode \"SMOKY\" is unknown"));
+}
+
+TEST(GltfImages, DamagedCopiesAreRefusedNamingTheFileAndThePart) {
+    const struct {
+        std::string_view what;
+        std::function<void(GltfWriter&, test::Content&)> damage;
+        std::string_view message;
+    } cases[] = {
+        {"a cut buffer",
+         [](GltfWriter& f, test::Content& c) {
+             c.Write("assets/props/crate.bin", f.GetBuffer().substr(0, f.GetBuffer().size() / 2));
+         },
+         "assets/props/crate.bin"},
+        {"a doubled accessor count",
+         [](GltfWriter& f, test::Content& c) {
+             f.doc["accessors"][0]["count"] = 6;
+             c.Write("assets/props/crate.bin", f.GetBuffer());
+         },
+         "assets/props/crate.gltf: accessor 0: reaches past the end of its buffer"},
+        {"an image that is no picture",
+         [](GltfWriter& f, test::Content& c) {
+             f.doc["images"] = {{{"name", "grain"}, {"uri", "data:image/png;base64," + Base64("not a picture")}}};
+             c.Write("assets/props/crate.bin", f.GetBuffer());
+         },
+         "assets/props/crate.gltf: image \"grain\": is not a PNG or JPEG picture"},
+    };
+    for (const auto& [what, damage, message] : cases) {
+        GltfWriter file = Rig();
+        test::Content content;
+        content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+        damage(file, content);
+        content.Write("assets/props/crate.gltf", file.Gltf("crate.bin"));
+        const std::string error = ErrorOf([&] { content.Pack(); });
+        EXPECT_THAT(error, HasSubstr(message)) << what;
+        EXPECT_THAT(error, testing::Not(HasSubstr(content.GetOutputFolder().substr(0, 5)))) << what << ": " << error;
+    }
+}
+
+TEST(GltfImages, AMaterialThatTwoFilesMakeIsRefusedNamingBoth) {
+    test::Content content;
+    content.Write("materials/deckhand.mat.json", R"({"shader": "Qel/Skinned"})");
+    content.Write("assets/props/crate.glb", Rig().Glb());
+    content.Write("assets/props/barrel.glb", Rig().Glb());
+    const std::string error = ErrorOf([&] { content.Pack(); });
+    EXPECT_THAT(error, HasSubstr("material \"wood\""));
+    EXPECT_THAT(error, HasSubstr("assets/props/barrel.glb"));
+    EXPECT_THAT(error, HasSubstr("assets/props/crate.glb"));
 }
 
 }  // namespace

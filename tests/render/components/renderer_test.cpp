@@ -1,0 +1,53 @@
+// The renderer base in the real client: the private clone that it makes and gives back, and when it may share the
+// keyword-combined pass.
+
+#include "render/batch/stage.h"
+
+namespace skiff::test {
+namespace {
+
+TEST_F(BatchStage, ARendererMakesOneCloneOnlyFromASharedMaterialAndGivesItBackOnce) {
+    Boot();
+    RGUIRenderer& renderer = Add("a", size / 2);
+    RMaterial* shared = renderer.GetSharedMaterial();
+    RMaterial* clone = renderer.GetMaterial();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, shared);
+    EXPECT_EQ(renderer.GetMaterial(), clone);
+    EXPECT_EQ(renderer.GetSharedMaterial(), shared) << "reading the clone does not put it to use";
+    ASSERT_EQ(MaterialDatas::TryGetClonedMaterials(shared).size(), 1u);
+
+    renderer.EnsureUseClonedMaterial();
+    EXPECT_EQ(renderer.GetSharedMaterial(), clone);
+    EXPECT_EQ(renderer.GetOrignalSharedMaterial(), shared);
+    renderer.ResumeUseSharedMaterial();
+    EXPECT_EQ(renderer.GetSharedMaterial(), shared);
+    EXPECT_TRUE(MaterialDatas::TryGetClonedMaterials(shared).empty()) << "given back";
+    // Nothing is given back twice, and without a shared material there is nothing to clone.
+    renderer.SetSharedMaterial(shared);
+    renderer.SetSharedMaterial(nullptr);
+    EXPECT_EQ(renderer.GetMaterial(), nullptr);
+    EXPECT_FALSE(ui.log.Has("ReleaseClonedMaterial"));
+    EXPECT_TRUE(MaterialDatas::TryGetClonedMaterials(shared).empty());
+}
+
+TEST_F(BatchStage, OnlyARendererMeasuredSmallerThanAFifthOfTheScreenMayCombineKeywords) {
+    Boot();
+    RGUIRenderer& renderer = Add("a", size / 2);
+    const struct {
+        bool isAllowed;
+        float screenSize;
+        bool isCombined;
+    } cases[] = {
+        {true, 0.1999f, true}, {true, 0.2f, false}, {true, 0, false}, {false, 0.1f, false}, {true, 0.1f, true}};
+    for (const auto& [isAllowed, screenSize, isCombined] : cases) {
+        renderer.SetMaterialCanKeywordCombined(isAllowed);
+        renderer.SetRendererScreenSize(screenSize);
+        EXPECT_EQ(renderer.batchData.isKeywordCombined, isCombined) << isAllowed << " " << screenSize;
+    }
+    renderer.SetMaterialCanKeywordCombined(false);
+    EXPECT_FALSE(renderer.batchData.isKeywordCombined) << "a withdrawn permission counts at once";
+}
+
+}  // namespace
+}  // namespace skiff::test
