@@ -245,7 +245,7 @@ TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
     for (size_t index = GetParam(); index < sections.size(); index += kSectionShares) {
         const Section& victim = sections[index];
         // A table whose damage costs only its own entries keeps the start going, and says so in the log instead.
-        int noticedCount = 0;
+        int noticedCount = 0, refusedCount = 0;
         for (int attempt = 0; attempt < kTriesPerSection && victim.size > 0; ++attempt) {
             game.log.Clear();
             pack::SectionTable table;
@@ -259,10 +259,13 @@ TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
             std::ranges::copy(file, download.data());
             const bool isRefused =
                 !WebGLInitCfgLzmaBundle::ReadLzma("lzmas/damaged", "0", WebGLNativeData(std::move(download)), "");
+            refusedCount += isRefused;
             noticedCount += isRefused || game.log.Has("数据已损坏") || game.log.Has("反序列化失败");
         }
         EXPECT_TRUE(victim.size == 0 || noticedCount > 0)
             << "damage to section " << victim.type << " is never refused nor reported";
+        // A damaged walk-grid table costs its own grids, never the start.
+        if (victim.type == ToUnderlying(pack::Section::RSceneLogicDatas)) EXPECT_EQ(refusedCount, 0);
         game.log.Clear();
     }
 }
