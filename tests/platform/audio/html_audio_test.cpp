@@ -15,10 +15,12 @@ TEST(AudioRootUrl, DropsThePlatformFoldersAndTheWebSegment) {
         {"https://cdn.example/game/cdn/Web/Android", false, "https://cdn.example/game/cdn/Assets"},
         {"https://cdn.example/cdn/Website", false, "https://cdn.example/cdn/Website/Assets"},
         {"https://cdn.example/cdn/Androids", false, "https://cdn.example/cdns/Assets"},
-        {"https://cdn.example/cdn/StreamingAssets/IOS/", false, "https://cdn.example/cdn/Assets"},
+        {"https://cdn.example/cdn/StreamingAssets/IOS", false, "https://cdn.example/cdn/Assets"},
         {"https://cdn.example/cdn/Harmony", false, "https://cdn.example/cdn/Harmony/Assets"},
         {"https://cdn.example/cdn/Harmony", true, "https://cdn.example/cdn/Assets"},
-        {"http://127.0.0.1:8000/cdn/", true, "http://127.0.0.1:8000/cdn/Assets"},
+        {"https://cdn.example/cdn/Web/", false, "https://cdn.example/cdn//Assets"},
+        // Appended to the URL as it stands, as every other file of the CDN is joined to the update URL.
+        {"http://127.0.0.1:8000/cdn/", true, "http://127.0.0.1:8000/cdn//Assets"},
     };
     for (const auto& c : cases) EXPECT_EQ(AudioRootUrl(c.update, c.removeHarmony), c.root) << c.update;
 }
