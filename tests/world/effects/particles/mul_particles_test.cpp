@@ -344,6 +344,22 @@ TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
     EXPECT_LT(Distance(trail.GetTransform()->GetPosition(), first.pos), 1e-4f);
 }
 
+TEST_F(MulParticleClocks, FixedSeeksStartTheirCursorsWithinTheTables) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "shape": {"enableFixdEmitter": true, "fixdEmitterRandomSeek": 600},
+        "startSize": {"enableFixedRandom": true, "fixedEmitterRandomSeek": -5},
+        "startRotation": {"enableFixedRandom": true, "fixedEmitterRandomSeek": 1024},
+        "startSpeed": {"minMaxCurveValue": 0, "enableFixedRandom": true, "fixedEmitterRandomSeek": 1000000},
+        "startLife": {"minMaxCurveValue": 100}})");
+    const MulParticleSetting& setting = Play().GetSetting();
+    EXPECT_EQ(setting.fixedPosEmitterRandomIndex, 88);
+    EXPECT_EQ(setting.fixedSizeEmitterRandomIndex, 507);
+    EXPECT_EQ(setting.fixedRotEmitterRandomIndex, 0);
+    EXPECT_EQ(setting.fixedSpeedEmitterRandomIndex, 1000000 % 512);
+}
+
 // Wild values from a template play, emit within the 16-bit cap and never hang a frame.
 TEST_F(MulParticleClocks, WildSettingsPlayWithinTheCapAndNeverHang) {
     struct Case {
