@@ -66,7 +66,8 @@ void MulParticleMeshDataPool::Release(MulParticleMeshData* meshData) {
     if (--meshData->counter > 0) return;
     if (!meshData->abName.empty() || !meshData->assetName.empty())
         MeshPools::Instance().ReleaseMesh(meshData->abName, meshData->assetName);
-    GetMeshDatas().erase(meshData->baseMesh.Get());
+    // Keyed by the mesh's identity, which its reference keeps even once the mesh is destroyed.
+    GetMeshDatas().erase(meshData->baseMesh.GetEvenIfDestroyed());
     GetPool<MulParticleMeshData>().Release(meshData);
 }
 

@@ -232,6 +232,14 @@ TEST_F(ParticleRenderMesh, RenderersOfOneMeshShareItsData) {
     EXPECT_EQ(MulParticleMeshDataPool::GetMeshData(nullptr, "fx", "quad"), nullptr);
 }
 
+TEST_F(ParticleRenderMesh, TheLastReleaseDropsTheEntryOfADestroyedMesh) {
+    const auto quad = MakeQuads(1);
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    RObject::Destroy(quad);
+    MulParticleMeshDataPool::Release(data);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+}
+
 /// One system of quads drawn through the simulation.
 struct Simulated {
     explicit Simulated(SimulationSpace space, MulParticleRenderMode mode) {
