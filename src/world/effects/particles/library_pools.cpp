@@ -82,19 +82,19 @@ RGUIMulMeshParticle* MulParticleMeshDataPool::GetRGUIMulMeshParticle() {
     if (pooled.empty()) return new RGUIMulMeshParticle();
     RGUIMulMeshParticle* meshParticle = pooled.back().release();
     pooled.pop_back();
+    meshParticle->isPooled = false;
     return meshParticle;
 }
 
 void MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle) {
     if (!meshParticle) return;
-    auto& pooled = GetPooledMeshParticles();
-    if (!pooled.empty() && pooled.back().get() == meshParticle) {
+    if (std::exchange(meshParticle->isPooled, true)) {
         Log::Error("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收");
         return;
     }
     --meshParticlesInUse;
     meshParticle->Clear();
-    pooled.emplace_back(meshParticle);
+    GetPooledMeshParticles().emplace_back(meshParticle);
 }
 
 int MulParticleMeshDataPool::GetMulMeshParticlePooledCount() {

@@ -24,6 +24,7 @@
 #include "support/allocations.h"
 #include "support/frames.h"
 #include "support/graphics.h"
+#include "support/log_capture.h"
 #include "ui/canvas/canvas.h"
 #include "world/effects/effect_stage.h"
 #include "world/effects/mul_mesh_renderer.h"
@@ -477,6 +478,28 @@ TEST_F(MulMeshParticles, EachParticleIsABatchDrawnRendererOfItsOwnAndTheNodesOwn
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), objectsBefore);
     StepFrames(2);
     EXPECT_EQ(LitBox(game.Screenshot()).width, 0);
+}
+
+TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnother) {
+    Play(1);
+    RGUIMulMeshParticle* first = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    RGUIMulMeshParticle* second = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
+    const int pooled = MulParticleMeshDataPool::GetMulMeshParticlePooledCount();
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(second);
+    {
+        LogCapture log;
+        MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
+        EXPECT_TRUE(log.Has("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收"));
+    }
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticlePooledCount(), pooled + 2);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse - 2);
+    RGUIMulMeshParticle* again = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    RGUIMulMeshParticle* another = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    EXPECT_NE(again, another) << "one object never gets two users";
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(again);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(another);
 }
 
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
