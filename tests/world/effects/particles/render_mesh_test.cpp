@@ -240,6 +240,23 @@ TEST_F(ParticleRenderMesh, TheLastReleaseDropsTheEntryOfADestroyedMesh) {
     EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
 }
 
+TEST_F(ParticleRenderMesh, AGameStopDropsTheSharedDataAndALateReleaseLeavesTheNewOneAlone) {
+    const auto quad = MakeQuads(1);
+    MulParticleMeshData* before = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    MulParticleMeshDataPool::OnGameStop();
+    MulParticleMeshDataPool::Initialize();
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+    MulParticleMeshData* after = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    EXPECT_NE(after, before) << "built anew";
+    EXPECT_EQ(after->counter, 1);
+    // A holder that lets go of the dropped data afterwards takes nothing from the new one.
+    MulParticleMeshDataPool::Release(before);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 1);
+    EXPECT_EQ(after->counter, 1);
+    MulParticleMeshDataPool::Release(after);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+}
+
 /// One system of quads drawn through the simulation.
 struct Simulated {
     explicit Simulated(SimulationSpace space, MulParticleRenderMode mode) {
