@@ -617,3 +617,34 @@ TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsD
 
 }  // namespace
 }  // namespace skiff::test
+
+namespace skiff::test {
+namespace {
+
+// A mesh that is not the one the mesh pools hold under the names is logged, and the pool's mesh is used instead.
+TEST_F(ParticleStage, AMeshOtherThanThePoolsIsLoggedAndThePoolsMeshServes) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 10, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startLife": {"minMaxCurveValue": 1}})");
+    Boot();
+    RGUINode* model = Spawn("fx");
+    AwaitPlaying(model);
+    RGUIMulParticleRendererCPU& system = SystemOf(model);
+    MulParticleMeshData* shared = system.GetMeshData();
+    ASSERT_NE(shared, nullptr);
+    const std::string abName = system.GetSetting().abName, assetName = system.GetSetting().assetName;
+    const int refs = MeshPools::Instance().pools.GetRefCount(abName, assetName);
+
+    LogCapture log;
+    MulParticleMeshData* other = MulParticleMeshDataPool::GetMeshData(MakeRef<RMesh>(), abName, assetName);
+    EXPECT_TRUE(log.Has(Format("[MulParticleMeshDataPool] BigBug!!! mesh不一致, {0}, {1}", abName, assetName)));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->baseMesh, shared->baseMesh);
+    MulParticleMeshDataPool::Release(other);
+    EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(abName, assetName), refs) << "the lookup's reference is back";
+    EXPECT_EQ(shared->counter, 1);
+}
+
+}  // namespace
+}  // namespace skiff::test
