@@ -98,12 +98,12 @@ void MakeTheScene() {
     std::vector<WebGLWebAudio::Handle> handles;
     for (int i = 0; i < kClips; ++i) handles.push_back(WebGLWebAudio::PlayAudioClip(ClipPath(i), false, nullptr));
     StepUntil([] { return AllLoaded(kClips); }, "the clips do not load");
-    for (const WebGLWebAudio::Handle& handle : handles) WebGLWebAudio::StopAudioClip(handle.get());
+    for (const WebGLWebAudio::Handle& handle : handles) WebGLWebAudio::StopAudioClip(handle.Get());
     handles.clear();
     for (int i = 0; i < kPlaying + kIdle; ++i)
         handles.push_back(WebGLWebAudio::PlayAudioClip(ClipPath(i), i < kPlaying, nullptr));
     host::Loop::Step();
-    for (int i = kPlaying; i < kPlaying + kIdle; ++i) WebGLWebAudio::StopAudioClip(handles[i].get());
+    for (int i = kPlaying; i < kPlaying + kIdle; ++i) WebGLWebAudio::StopAudioClip(handles[i].Get());
     // Past the second after which a sound's end is looked for.
     const double until = host::Clock::Now() + 1.5;
     StepUntil([until] { return host::Clock::Now() > until; }, "the clock stands still");

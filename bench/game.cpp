@@ -59,10 +59,10 @@ std::map<std::string, double> Game::Play(std::string_view environment, std::stri
     return figures;
 }
 
-std::map<std::string, double> Game::PlayStepped(double frameSeconds) const {
+std::map<std::string, double> Game::PlayStepped(double frameSeconds, const std::vector<std::string>& settings) const {
     const std::string log = folder + "/log";
     const double peak = RunInChild([&] {
-                            StartHere(log);
+                            StartHere(log, settings);
                             host::Clock::UseManual(frameSeconds);
                             while (!host::Application::IsQuitRequested()) host::Loop::Step();
                             std::fflush(stdout);
@@ -73,7 +73,7 @@ std::map<std::string, double> Game::PlayStepped(double frameSeconds) const {
     return figures;
 }
 
-void Game::StartHere(const std::string& output) const {
+void Game::StartHere(const std::string& output, const std::vector<std::string>& settings) const {
     Log::SetEchoed(false);
     if (!std::freopen(output.c_str(), "w", stdout)) throw std::runtime_error("the script's output has nowhere to go");
     // As the client's own start does, before its window opens: what is timed here is then what a player's client does.
@@ -83,6 +83,7 @@ void Game::StartHere(const std::string& output) const {
     options.builtinFolder = folder + "/builtin";
     options.dataFolder = folder + "/data";
     options.settings = {"queryUrl=" + server->GetQueryUrl()};
+    options.settings.insert(options.settings.end(), settings.begin(), settings.end());
     Client::Start(options);
 }
 

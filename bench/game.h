@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/lua/reference.h"
 #include "serve/server.h"
@@ -22,12 +23,13 @@ public:
     std::map<std::string, double> Play(std::string_view environment = {}, std::string_view arguments = {}) const;
 
     /// Plays it as `Play` does, but in a process forked from this one whose game clock moves by `frameSeconds` each
-    /// frame, as the script's figures ask. The peak is that of the forked process.
-    std::map<std::string, double> PlayStepped(double frameSeconds) const;
+    /// frame, as the script's figures ask, with the client's `settings` ("name=value") added. The peak is that of the
+    /// forked process.
+    std::map<std::string, double> PlayStepped(double frameSeconds, const std::vector<std::string>& settings = {}) const;
 
     /// Starts the client in this process, whose frames the caller then turns, with its heap set up as the client's own
     /// start sets it. Only once in a process, whose standard output goes to `output` from here on.
-    void StartHere(const std::string& output = "/dev/null") const;
+    void StartHere(const std::string& output = "/dev/null", const std::vector<std::string>& settings = {}) const;
     /// Starts it here, and turns frames until its script sets the global `name` to true; throws after two minutes.
     void StartHereUntil(std::string_view name, const std::string& output = "/dev/null") const;
     /// A global of the client that was started here; nil until its scripts run.

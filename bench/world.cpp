@@ -60,10 +60,21 @@ const Row particles("world_particles", [] {
     return Figure{figures.at("particles_ms"), 0, "ms", Format("peak {0:.0f} MiB", figures.at("peak_mib"))};
 });
 
-const Row skinned("world_skinned", [] {
-    const std::map<std::string, double> figures = PlayMedians("world_skinned", PlayedStepped);
-    return Figure{figures.at("skinned_ms"), 0, "ms",
-                  Format("{0:.0f} figures, peak {1:.0f} MiB", figures.at("skinned_figures"), figures.at("peak_mib"))};
+Figure MeasureSkinned(const Play& play) {
+    const std::map<std::string, double> figures = PlayMedians("world_skinned", play);
+    return {figures.at("skinned_ms"), 0, "ms",
+            Format("{0:.0f} figures, peak {1:.0f} MiB", figures.at("skinned_figures"), figures.at("peak_mib"))};
+}
+
+const Row skinned("world_skinned", [] { return MeasureSkinned(PlayedStepped); });
+// The same figures through the skinned mesh renderer, skinned on the processor.
+const Row skinnedForward("world_skinned_forward", [] {
+    setenv("SKINNED_FORWARD", "1", 1);
+    const Figure figure = MeasureSkinned([](const Game& game) {
+        return game.PlayStepped(kFrameSeconds, {"isUseRBatch=false", "isUseRBatchDraw=false"});
+    });
+    unsetenv("SKINNED_FORWARD");
+    return figure;
 });
 
 }  // namespace

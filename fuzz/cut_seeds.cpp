@@ -27,6 +27,8 @@
 #include "net/frame.h"
 #include "object/data/data.h"
 #include "pack/byte_writer.h"
+#include "pack/formats.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff::fuzz {
 namespace {
@@ -40,6 +42,8 @@ constexpr size_t kLongestRecord = 1 << 16;
 /// megabyte held its harness to a tenth of the inputs that it runs without them, and tell the reader nothing that the
 /// short files do not.
 constexpr uintmax_t kLongestJson = 1 << 14;
+/// Pictures as small as icons are enough to reach every branch of a decoder.
+constexpr uintmax_t kLongestPicture = 1 << 16;
 /// Where the record harnesses begin to read, given by the input's first byte.
 constexpr uint8_t kRecordStart = 1;
 
@@ -55,6 +59,11 @@ public:
         std::ofstream(folder / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ++counts[harness];
+    }
+
+    int Count(const std::string& harness) const {
+        const auto found = counts.find(harness);
+        return found == counts.end() ? 0 : found->second;
     }
 
     void Print() const {
@@ -103,6 +112,30 @@ void CutSections(Seeds& seeds, const std::string& prefix, const std::string& nam
     }
 }
 
+/// The init config's sections, each after the length and body of the file's string pool, which their texts point into.
+void CutInitSections(Seeds& seeds, const std::string& name, ByteSpan file) {
+    using Id = WebGLInitCfgLzmaBundle::SerializeID;
+    try {
+        const std::vector<Section> sections = MemStream(file).ReadSectionTable();
+        const auto bodyOf = [&](const Section& section) {
+            return file.subspan(static_cast<size_t>(section.offset), static_cast<size_t>(section.size));
+        };
+        ByteSpan pool;
+        for (const Section& section : sections)
+            if (section.type == ToUnderlying(Id::StringPool)) pool = bodyOf(section);
+        for (const Section& section : sections) {
+            if (section.type < 0 || section.type >= ToUnderlying(Id::Max) || section.size == 0) continue;
+            const auto type = static_cast<Id>(section.type);
+            pack::ByteWriter seed;
+            if (type != Id::StringPool) seed.Blob(pool);
+            seed.Raw(bodyOf(section));
+            seeds.Add("init_" + std::string(EnumName(type)), name, seed.Take());
+        }
+    } catch (const ReadError& error) {
+        std::cerr << name << ": " << error.what() << "\n";
+    }
+}
+
 /// A record harness's input: where to start, then the record.
 Bytes RecordSeed(ByteSpan bundle, int offset) {
     Bytes seed(kRecordStart, 0);
@@ -143,7 +176,7 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
         if (!path.starts_with("lzmas/initcfg_brotli_") || path.find("_dxt_") != std::string::npos) continue;
         seeds.Add("container", path, bytes);
         if (const auto payload = Unpack(bytes)) {
-            CutSections<WebGLInitCfgLzmaBundle::SerializeID>(seeds, "init_", path, *payload);
+            CutInitSections(seeds, path, *payload);
             WebGLInitCfgLzmaBundle::ReadPayload(*payload);
         }
     }
@@ -157,6 +190,13 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
             CutSections<SerializeID>(seeds, "ui_", path, content);
         } else if (path.starts_with("scenes/map/")) {
             seeds.Add("scene_file", path, content);
+        } else if (path.starts_with("lua/")) {
+            // A bundle of one part is its body; the first byte says whether its files are compressed.
+            for (const uint8_t isCompressed : {0, 1}) {
+                Bytes seed{isCompressed};
+                seed.insert(seed.end(), content.begin(), content.end());
+                seeds.Add("lua_bundle", path + "_" + std::to_string(isCompressed), seed);
+            }
         } else if (!payload && !path.starts_with("scenes/")) {
             seeds.Add("host_bundle", path, content);
         }
@@ -172,6 +212,9 @@ void CopySources(Seeds& seeds, const fs::path& source) {
         if (extension == ".wav" || extension == ".mp3") seeds.Add("audio_clip", name, ReadFile(entry.path()));
         if (extension == ".atlas") seeds.Add("skeleton_atlas", name, ReadFile(entry.path()));
         if (extension == ".json" && entry.file_size() <= kLongestJson) seeds.Add("json", name, ReadFile(entry.path()));
+        if ((extension == ".png" || extension == ".jpg") && entry.file_size() <= kLongestPicture)
+            seeds.Add("image", name, ReadFile(entry.path()));
+        if (extension == ".shader") seeds.Add("shader", name, ReadFile(entry.path()));
     }
 }
 
@@ -205,12 +248,76 @@ void WriteProtocolSeeds(Seeds& seeds) {
         R"( "version_info": {"assets_info": {"version": "5b0a34f27b28"}}, "ports": [8001, -2.5, true, null, ],)"
         R"( "motd": "\u8f7b\u821f \"skiff\""} trailing)";
     seeds.Add("json", "launch_reply", Bytes(reply.begin(), reply.end()));
+    // A key's length, the key, then the coded text: Base64 of a digit, that many fillers and the text.
+    using namespace std::string_view_literals;
+    for (const std::string_view coded : {"\x01kMnh4aGVsbG8="sv, "\x00%E8%BD%BB%E8%88%9F%20skiff%2"sv,
+                                         "\x03"
+                                         "abcNA=="sv})
+        seeds.Add("launch_reply", std::to_string(seeds.Count("launch_reply")), Bytes(coded.begin(), coded.end()));
+    const std::u16string chat =
+        u"<color=#ff8000>orange</color> <b>bold <i>both</i></b> <size=30>big</size> <color=red><size=x>bad</size> "
+        u"<i>open \U0001F600 \t end</color></b>";
+    Bytes units;
+    for (const char16_t unit : chat)
+        units.insert(units.end(), {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+    seeds.Add("styled_text", "chat", units);
     for (const auto& [format, data] : formats) {
         Bytes seed{static_cast<uint8_t>(format.size())};
         seed.insert(seed.end(), format.begin(), format.end());
         seed.insert(seed.end(), data.begin(), data.end());
         seeds.Add("lua_struct", std::string(format), seed);
     }
+}
+
+/// Init-config sections that the sample and the benches leave empty, laid out by hand, each after the string pool that
+/// its texts point into.
+void WriteInitSeeds(Seeds& seeds) {
+    using Id = WebGLInitCfgLzmaBundle::SerializeID;
+    pack::StringTable texts;
+    const auto id = [&](std::string_view text) { return texts.Id(text); };
+    std::map<Id, pack::ByteWriter> bodies;
+
+    pack::ByteWriter& atlases = bodies[Id::AliasAtlas];
+    atlases.Int(id("Login")).Int(id("uis/view/login_atlas")).Int(2);
+    atlases.Int(id("uis/view/mainui/images_atlas/gem"))
+        .Int(id("gem_l"))
+        .Int(id("uis/icons/item_1/gem"))
+        .Int(id("gem_i"));
+    atlases.Int(id("MainUI")).Int(id("uis/view/main_atlas")).Int(0);
+
+    // Full and low-memory lists, one entry of each kind.
+    pack::ByteWriter& downloads = bodies[Id::StealDownload];
+    downloads.Int(3).Int(1);
+    for (int type = 0; type < 3; ++type)
+        downloads.Int(id("uis/later_" + std::to_string(type))).Byte(type).Int(type * 10);
+    downloads.Int(id("uis/later_0")).Byte(0).Int(0);
+    pack::ByteWriter& loads = bodies[Id::StealLoad];
+    loads.Int(2).Int(1);
+    for (const int type : {3, 7}) loads.Int(id("uis/later_0")).Int(id("asset")).Short(5).Short(type).Short(-1).Short(1);
+    loads.Int(id("uis/later_0")).Int(id("asset")).Short(0).Short(1).Short(-1).Short(-1);
+
+    // A font of one colour channel and one of four, each with a glyph.
+    pack::ByteWriter& fonts = bodies[Id::SdfFont];
+    fonts.Int(2);
+    for (const std::string_view name : {"default", "sdf_default"}) {
+        RGUISdfFont::FaceInfo face;
+        face.pointSize = 32;
+        face.lineHeight = 40;
+        const RGUIGlyph::Metrics metrics{10, 20, 1, 18, 12};
+        const RGUIGlyph::AtlasRect rect{4, 4, 10, 20};
+        fonts.Int(id(name)).Byte(1).Int(256).Int(256).Int(4).Float(5).Float(1);
+        fonts.Raw({reinterpret_cast<const uint8_t*>(&face), sizeof(face)}).Short(1).UInt('A').UInt(0);
+        fonts.Raw({reinterpret_cast<const uint8_t*>(&metrics), sizeof(metrics)});
+        fonts.Raw({reinterpret_cast<const uint8_t*>(&rect), sizeof(rect)});
+        if (name.starts_with("sdf_")) fonts.Int(2);
+    }
+    bodies[Id::CdnBr].Int(1).Int(id("lzmas/initres_brotli")).Int(1000).Int(400).Int(1);
+    bodies[Id::RawImageDatas].Int(2).Int(id("uis/rawimages/loading")).Int(id("uis/rawimages/login"));
+
+    const Bytes pool = texts.Write();
+    for (auto& [type, body] : bodies)
+        seeds.Add("init_" + std::string(EnumName(type)), "by_hand",
+                  pack::ByteWriter().Blob(pool).Raw(body.View()).Take());
 }
 
 }  // namespace
@@ -229,6 +336,7 @@ int main(int argc, char** argv) {
     CutPacked(seeds, argv[1]);
     for (int source = 3; source < argc; ++source) CopySources(seeds, argv[source]);
     WriteProtocolSeeds(seeds);
+    WriteInitSeeds(seeds);
     seeds.Print();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "fuzz/ui_sections.h"
 
+#include "render/batch/batch_engine.h"
 #include "world/actors/actor_anim_controller.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 #include "world/effects/effect_sections.h"
@@ -13,6 +14,8 @@ void RegisterUISections() {
         RGUIMulParticleRendererDataPool::RegisterSections();
         GPUSkinPool::Initialize();
         RGUIActorAnimControllerSettings::Initialize();
+        // The GPU-skin records are read only for the batch renderer, which draws them.
+        RBatchEngine::isUseRBatchDraw = true;
         return true;
     }();
     (void)isRegistered;

@@ -2,7 +2,8 @@
 """Writes the content of bench/world_skinned: one figure of 30 bones (hips, four of spine and neck, a head, two arms and
 two legs of six) over a mesh of 2,016 vertices and 3,408 triangles with two weights a vertex, its looping 1 s clip, and a
 crowd of 120 of them on a 12 x 10 grid 2 units apart, a throng of 2,000, and 500 players of two renderers and four
-bone nodes. Each bone's tube of 12 sides runs from the bone's joint to the
+bone nodes. For frames without batch drawing the crowd has a twin whose figures are skinned on the processor: a skinned
+mesh renderer over nodes of the 30 bones, which a clip of the same swing turns. Each bone's tube of 12 sides runs from the bone's joint to the
 next, weighted from half on the parent to wholly on the bone; bands join the limbs to the torso. The clip turns every
 bone through 31 linear keys, swinging up to 25 degrees. Its output is committed. Run from this folder."""
 
@@ -140,6 +141,68 @@ def bake(bones):
             "groups": [["swing", "sway"]], "nodes": NODES}
 
 
+def bone_paths(bones):
+    """Each bone's node below the figure, as its parents nest it."""
+    parents = {b[0]: b[1] for b in bones}
+    def path(name):
+        return name if parents[name] is None else path(parents[name]) + "/" + name
+    return [path(b[0]) for b in bones]
+
+
+def skeleton_nodes(bones):
+    """The bones' nodes at their rest places, nested as the bones are."""
+    joints = {b[0]: b[2] for b in bones}
+    nodes = {}
+    roots = []
+    for name, parent, joint, *_ in bones:
+        origin = joints[parent] if parent else (0, 0, 0)
+        nodes[name] = {"name": name, "Transform": {"position": [round(j - o, 5) for j, o in zip(joint, origin)]}}
+        if parent:
+            nodes[parent].setdefault("children", []).append(nodes[name])
+        else:
+            roots.append(nodes[name])
+    return roots
+
+
+def forward_clip(bones):
+    """The swing of the bake as turns of the bones' nodes, one axis each, with the same 31 keys."""
+    paths = bone_paths(bones)
+    curves = []
+    for b, (_, _, _, _, _, _, axis) in enumerate(bones):
+        keys = []
+        for k in range(KEYS):
+            t = k / (KEYS - 1)
+            angle = SWING * math.sin(2 * math.pi * t + 0.3 * b)
+            keys.append([round(t, 6), [round(angle * c, 5) for c in axis]])
+        curves.append({"type": "TransformEuler", "path": paths[b], "keys": keys})
+    return {"wrapMode": "Loop", "curves": curves}
+
+
+def forward_crowd(bones, count, columns, eye_position, eye_pitch):
+    eye = {"name": "Eye", "Transform": {"position": eye_position, "eulerAngles": [eye_pitch, 0, 0]},
+           "Camera": {"tag": "MainCamera", "clearFlags": "SolidColor", "backgroundColor": "#6c7a89", "cullingMask": 1,
+                      "fieldOfView": 60, "depth": -1}}
+    sun = {"name": "Sun", "Transform": {"eulerAngles": [50, -30, 0]}, "Light": {"type": "Directional"}}
+    links = ["../" + path for path in bone_paths(bones)]
+    figures = []
+    rows = (count + columns - 1) // columns
+    for c in range(count):
+        x = (c % columns - (columns - 1) / 2) * SPACING
+        z = (c // columns - (rows - 1) / 2) * SPACING
+        body = {"name": "Body", "SkinnedMeshRenderer": {"center": [0, 1, 0], "extent": [0.9, 1, 0.3],
+                                                        "rootBone": links[0], "bones": links}}
+        figures.append({"name": f"Figure{c}", "Transform": {"position": [x, 0, z]},
+                        "Animator": {"controller": "anims/world/figure_forward.controller"},
+                        "children": [body] + skeleton_nodes(bones)})
+    root = {"name": "Crowd",
+            "MeshAttach": {"meshes": [{"renderer": f"{f['name']}/Body", "mesh": "actors/world/figure_forward.mesh"}
+                                      for f in figures]},
+            "MaterialAttach": {"materials": [{"renderer": f"{f['name']}/Body", "material": "figure_forward.mat"}
+                                             for f in figures]}}
+    lines = [json.dumps(child, separators=(", ", ": ")) for child in [eye, sun] + figures]
+    return json.dumps(root, separators=(", ", ": "))[:-1] + ', "children": [\n    ' + ",\n    ".join(lines) + "]}\n"
+
+
 def crowd(count, columns, eye_position, eye_pitch, renderers=("Body",), nodes=()):
     eye = {"name": "Eye", "Transform": {"position": eye_position, "eulerAngles": [eye_pitch, 0, 0]},
            "Camera": {"tag": "MainCamera", "clearFlags": "SolidColor", "backgroundColor": "#6c7a89", "cullingMask": 1,
@@ -198,6 +261,17 @@ def main():
                                              "property": "m_LocalPosition_z", "keys": [[0, 0], [1, 0]]}]}
     (HERE / "assets/anims/world/swing.anim.json").write_text(json.dumps(swing) + "\n")
     (HERE / "assets/uis/world_skinned/crowd.prefab.json").write_text(crowd(COLUMNS * ROWS, COLUMNS, [0, 9, -19], 25))
+    # The forward twin: the mesh with the inverses of the bones' rest places, which have no turn.
+    joints = [b[2] for b in bones]
+    forward = dict(figure, bindposes=[[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -j[0], -j[1], -j[2], 1] for j in joints])
+    (HERE / "assets/actors/world/figure_forward.mesh.json").write_text(json.dumps(forward, separators=(",", ":")) + "\n")
+    forward_controller = {"layers": [{"name": "Base Layer", "defaultState": "Swing",
+                                      "states": [{"name": "Swing", "clip": "anims/world/swing_bones.anim"}]}]}
+    (HERE / "assets/anims/world/figure_forward.controller.json").write_text(json.dumps(forward_controller, indent=2) +
+                                                                            "\n")
+    (HERE / "assets/anims/world/swing_bones.anim.json").write_text(json.dumps(forward_clip(bones)) + "\n")
+    (HERE / "assets/uis/world_forward/crowd.prefab.json").write_text(
+        forward_crowd(bones, COLUMNS * ROWS, COLUMNS, [0, 9, -19], 25))
     (HERE / "assets/uis/world_throng/throng.prefab.json").write_text(crowd(THRONG, THRONG_COLUMNS, [0, 75, -105], 38))
     (HERE / "assets/uis/world_players/players.prefab.json").write_text(
         crowd(PLAYERS, PLAYERS_COLUMNS, [0, 40, -60], 35, ("Body", "Twin"), NODES))

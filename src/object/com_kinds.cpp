@@ -158,10 +158,21 @@ constexpr ComKind kKinds[] = {
 
     // Effects
     Kind<RGUISRPTrailRenderer, RGUISRPTrailRendererComDataPool>(),
-    Kind<RGUIParticleSystem, RGUIParticleSystemComDataPool>().Wrapping<host::ParticleSystem>(),
-    Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererComDataPool>(),
-    Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererComDataPool>(),
-    Kind<RGUIMeshParticleRenderer, RGUIMeshParticleRendererComDataPool>(),
+    // A host particle system draws the mesh once a particle; its node's filter is left alone.
+    Kind<RGUIParticleSystem, RGUIParticleSystemComDataPool>()
+        .Wrapping<host::ParticleSystem>()
+        .TakesMesh<&RGUIParticleSystem::SetParticleRendererMesh>(MeshUse::Instead),
+    // A particle system of the node makes what the renderer draws from the mesh, so the filter gets none.
+    Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererComDataPool>()
+        .TakesMesh<&RGUIMulParticleRendererCPU::OnMeshLoad>(MeshUse::Instead)
+        .Effect(),
+    Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererComDataPool>()
+        .TakesMesh<&RGUIMulMeshRendererCPU::OnMeshLoad>(MeshUse::Instead)
+        .Effect(),
+    // The batch renderer also combines the mesh; the filter still gets it, which both kinds of frame draw.
+    Kind<RGUIMeshParticleRenderer, RGUIMeshParticleRendererComDataPool>()
+        .TakesMesh<&RGUIMeshParticleRenderer::OnMeshLoad>(MeshUse::Also)
+        .Effect(),
     Kind<RGUITrailRenderer, RGUITrailRendererComDataPool>().Wrapping<host::TrailRenderer>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
     Kind<RGUIEffect, RGUIEffectComDataPool>().Namesake(),
@@ -326,7 +337,7 @@ constexpr ComKind kKinds[] = {
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),
     Kind<RGUIRBoxCollider, RGUIRBoxColliderComDataPool>(),
-    Kind<RGUIRMeshCollider>(),
+    Kind<RGUIRMeshCollider>().TakesMesh<&RGUIRMeshCollider::SetSharedMesh>(MeshUse::Also),
     Kind<RGUIRCapsuleCollider, RGUIRCapsuleColliderComDataPool>(),
     Kind<RGUIRRigidbody2D, RGUIRRigidbody2DComDataPool>().Lua("RGUIRRigidbody2D").Namesake(),
     Kind<RGUIRPolygonCollider2D, RGUIRPolygonCollider2DComDataPool>().Lua("RGUIRPolygonCollider2D").Namesake(),
@@ -373,6 +384,30 @@ std::vector<const ComKind*> ComKinds::All() {
         if (row.kind != ComType::Max) rows.push_back(&row);
     }
     return rows;
+}
+
+std::span<const ComKind* const> ComKinds::MeshTakers() {
+    static const std::vector<const ComKind*> takers = [] {
+        std::vector<const ComKind*> rows;
+        for (const MeshUse use : {MeshUse::Instead, MeshUse::Also}) {
+            for (const ComKind& row : GetTable()) {
+                if (row.takeMesh && row.meshUse == use) rows.push_back(&row);
+            }
+        }
+        return rows;
+    }();
+    return takers;
+}
+
+std::span<const ComType> ComKinds::EffectKinds() {
+    static const std::vector<ComType> kinds = [] {
+        std::vector<ComType> found;
+        for (const ComKind& row : GetTable()) {
+            if (row.isEffect) found.push_back(row.kind);
+        }
+        return found;
+    }();
+    return kinds;
 }
 
 ComKinds::Replacement ComKinds::Replace(const ComKind& row) {

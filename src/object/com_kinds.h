@@ -17,6 +17,12 @@
 
 namespace skiff {
 
+class RMesh;
+
+/// What a kind makes of a mesh that a mesh attach loaded for its node's renderer (`ComKind::TakesMesh`): with `Also`
+/// the renderer's filter gets the mesh too, with `Instead` the kind's use is all that the node makes of it.
+SKIFF_ENUM(MeshUse, uint8_t, None, Also, Instead);
+
 /// A type of host component, as a value.
 struct HostComponentType {
     template <class T>
@@ -85,6 +91,29 @@ struct ComKind {
     /// The framework's class of the kind's own name finds it (`ImageAttach` for `ComType::ImageAttach`).
     constexpr ComKind Namesake() const { return WithName({}); }
 
+    /// The kind takes the mesh that a mesh attach loads for its node's renderer, or for itself when it is the renderer:
+    /// `Take` is its member that is given the mesh, and the mesh's bundle and asset names if it asks for them.
+    template <auto Take>
+    constexpr ComKind TakesMesh(MeshUse use) const {
+        ComKind row = *this;
+        row.meshUse = use;
+        row.takeMesh = [](RGUICom& com, RMesh* mesh, std::string_view abName, std::string_view assetName) {
+            using Com = typename MemberOf<decltype(Take)>::Class;
+            if constexpr (std::is_invocable_v<decltype(Take), Com&, RMesh*, std::string_view, std::string_view>) {
+                (static_cast<Com&>(com).*Take)(mesh, abName, assetName);
+            } else {
+                (static_cast<Com&>(com).*Take)(mesh);
+            }
+        };
+        return row;
+    }
+    /// The kind draws an effect through its node's renderer (`RGUIRenderer::IsEffectRenderer`), which models order
+    /// above the renderers of their own meshes.
+    constexpr ComKind Effect() const {
+        ComKind row = *this;
+        row.isEffect = true;
+        return row;
+    }
     /// The name that logs, samples and views give the kind.
     std::string Name() const;
     /// The script names, in the order of the row.
@@ -100,8 +129,18 @@ struct ComKind {
     std::string_view luaClass;
     std::array<ScriptName, kMaxScriptNames> scriptNames = {};
     uint8_t scriptNameCount = 0;
+    void (*takeMesh)(RGUICom& com, RMesh* mesh, std::string_view abName, std::string_view assetName) = nullptr;
+    MeshUse meshUse = MeshUse::None;
+    bool isEffect = false;
 
 private:
+    template <class>
+    struct MemberOf;
+    template <class R, class C, class... Args>
+    struct MemberOf<R (C::*)(Args...)> {
+        using Class = C;
+    };
+
     constexpr ComKind WithName(ScriptName name) const {
         ComKind row = *this;
         // A row with more names than this fails to compile, as a constant expression may not index past the end.
@@ -135,6 +174,10 @@ public:
     static const ComKind* Find(ComType kind);
     /// Every row, classless ones too, by kind.
     static std::vector<const ComKind*> All();
+    /// The kinds that take a mesh for their node's renderer, those that take it `Instead` first, each by kind.
+    static std::span<const ComKind* const> MeshTakers();
+    /// The kinds that draw an effect through their node's renderer.
+    static std::span<const ComType> EffectKinds();
     /// Gives back the row that `Replace` took, when it goes.
     class Replacement {
     public:

@@ -13,6 +13,7 @@
 #include "render/components/mesh_attach.h"
 #include "world/actors/actor_anim_controller.h"
 #include "world/actors/attach/shape_mesh_attach.h"
+#include "world/animation/gpuskin/player.h"
 
 namespace skiff {
 namespace {
@@ -289,6 +290,8 @@ void RGUIGameObjects::UpdateAttachLoadPriority(host::GameObject* object, LoadPri
     // Clips come no lower than the actors' own priority, so that an actor is not left standing in its placeholder.
     if (auto* controller = node->GetCom<RGUIActorAnimController>(); controller && !RGUICore::isUseRAnimator)
         controller->SetLoadPriority(std::max(attachPriority, LoadPriority::ActorAnimationClip));
+    if (auto* player = node->GetCom<RGUIGPUSkinPlayer>())
+        player->SetLoadPriority(std::max(attachPriority, LoadPriority::ActorAnimationClip));
 }
 
 // Plain scene objects

@@ -244,8 +244,10 @@ TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
 
     for (size_t index = GetParam(); index < sections.size(); index += kSectionShares) {
         const Section& victim = sections[index];
-        int refusedCount = 0;
+        // A table whose damage costs only its own entries keeps the start going, and says so in the log instead.
+        int noticedCount = 0, refusedCount = 0;
         for (int attempt = 0; attempt < kTriesPerSection && victim.size > 0; ++attempt) {
+            game.log.Clear();
             pack::SectionTable table;
             for (const Section& section : sections) {
                 Bytes bytes(payload.begin() + section.offset, payload.begin() + section.offset + section.size);
@@ -255,10 +257,15 @@ TEST_P(DamagedSections, OfTheInitConfigAreEachReadOrRefused) {
             const Bytes file = pack::WriteContainer(table.Write());
             NativeArray<uint8_t> download = AllocateBytes(std::ssize(file), NativeMems::MemTag::Unknown);
             std::ranges::copy(file, download.data());
-            refusedCount +=
+            const bool isRefused =
                 !WebGLInitCfgLzmaBundle::ReadLzma("lzmas/damaged", "0", WebGLNativeData(std::move(download)), "");
+            refusedCount += isRefused;
+            noticedCount += isRefused || game.log.Has("数据已损坏") || game.log.Has("反序列化失败");
         }
-        EXPECT_TRUE(victim.size == 0 || refusedCount > 0) << "section " << victim.type << " is never refused";
+        EXPECT_TRUE(victim.size == 0 || noticedCount > 0)
+            << "damage to section " << victim.type << " is never refused nor reported";
+        // A damaged walk-grid table costs its own grids, never the start.
+        EXPECT_TRUE(victim.type != ToUnderlying(pack::Section::RSceneLogicDatas) || refusedCount == 0);
         game.log.Clear();
     }
 }

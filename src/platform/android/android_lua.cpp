@@ -1,5 +1,5 @@
 #include "host/lua/binding.h"
-#include "platform/android/channel_agent.h"
+#include "platform/android/android_channel_agent.h"
 #include "platform/android/tools.h"
 
 namespace skiff {

@@ -5,7 +5,7 @@
 #include "render/batch/core.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
-#include "render/objects/gl/command_buffer.h"
+#include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/pipeline/base_context.h"
 

@@ -5,6 +5,7 @@
 #include "assets/mesh_pools.h"
 #include "host/base/log.h"
 #include "loading/database.h"
+#include "object/com_kinds.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/runners.h"
@@ -12,32 +13,25 @@
 #include "render/components/renderer.h"
 #include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/mesh.h"
-#include "world/effects/host_particle_system.h"
-#include "world/effects/mesh_particle_renderer.h"
-#include "world/effects/mul_mesh_renderer.h"
-#include "world/effects/mul_particle_renderer.h"
-#include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
 
+/// The renderer takes the mesh, or the kinds of its node that take meshes (their rows' `TakesMesh`) do.
 void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std::string_view assetName) {
     if (!renderer) return;
-    // A host particle system draws the mesh once a particle; its node's filter is left alone.
-    if (renderer->comType == ComType::ParticleSystem)
-        return static_cast<RGUIParticleSystem*>(renderer)->SetParticleRendererMesh(mesh);
     if (renderer->comType == ComType::SkinnedMeshRenderer)
         return static_cast<RGUISkinnedMeshRenderer*>(renderer)->SetSharedMesh(mesh);
+    if (const ComKind* own = ComKinds::Find(renderer->comType); own && own->takeMesh)
+        return own->takeMesh(*renderer, mesh, abName, assetName);
     if (renderer->comType != ComType::MeshRenderer) return;
-    // A particle system of the node makes what the renderer draws from this mesh, so the filter gets none.
-    if (auto* particles = renderer->GetCom<RGUIMulParticleRendererCPU>())
-        return particles->OnMeshLoad(mesh, abName, assetName);
-    if (auto* meshes = renderer->GetCom<RGUIMulMeshRendererCPU>()) return meshes->OnMeshLoad(mesh, abName, assetName);
-    // A mesh-particle renderer also has the batch renderer combine the mesh. Its filter still gets the mesh, which is
-    // what both kinds of frame draw.
-    if (auto* particle = renderer->GetCom<RGUIMeshParticleRenderer>()) particle->OnMeshLoad(mesh, abName, assetName);
+    for (const ComKind* kind : ComKinds::MeshTakers()) {
+        RGUICom* com = renderer->GetCom(kind->kind);
+        if (!com) continue;
+        kind->takeMesh(*com, mesh, abName, assetName);
+        if (kind->meshUse == MeshUse::Instead) return;
+    }
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
-    if (auto* collider = renderer->GetCom<RGUIRMeshCollider>()) collider->SetSharedMesh(mesh);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "render/components/renderer.h"
 
+#include <algorithm>
+
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "object/core.h"
 #include "render/batch/renderers.h"
 #include "render/components/mesh_filter.h"
@@ -80,8 +83,7 @@ RGUIMeshFilter* RGUIRenderer::GetMeshFilter() {
 }
 
 bool RGUIRenderer::IsEffectRenderer() const {
-    return GetCom(ComType::MeshParticleRenderer) || GetCom(ComType::MulParticleRendererCPU) ||
-           GetCom(ComType::MulMeshRendererCPU);
+    return std::ranges::any_of(ComKinds::EffectKinds(), [this](ComType kind) { return GetCom(kind) != nullptr; });
 }
 
 void RGUIRenderer::SetPostType(int postType) {

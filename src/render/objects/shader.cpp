@@ -5,7 +5,7 @@
 #include "host/base/text.h"
 #include "host/gfx/shader.h"
 #include "render/batch/shaders.h"
-#include "render/objects/gl/shader.h"
+#include "render/objects/gl/gl_shader.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/property_sheet.h"
 #include "render/objects/texture.h"

@@ -6,7 +6,7 @@
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/pipeline.h"
+#include "render/batch/batch_pipeline.h"
 #include "render/objects/gl/boot_draw.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/pipeline/forward/forward_render.h"

@@ -20,7 +20,7 @@
 #include "render/objects/material.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
-#include "render/objects/shims/mesh_renderer.h"
+#include "render/objects/shims/mesh_renderer_shim.h"
 #include "render/objects/shims/transform.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/context.h"

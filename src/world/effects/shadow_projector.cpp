@@ -9,7 +9,7 @@
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/pipeline/features.h"
-#include "render/pipeline/features/shadow_project.h"
+#include "render/pipeline/features/shadow_project_feature.h"
 #include "scene/scene_engine.h"
 #include "world/effects/projector.h"
 

@@ -89,6 +89,27 @@ TEST_F(Containers, AMemberThatIsNoBundleIsNotCached) {
     EXPECT_EQ(b->result, LoadResult::Succ);
 }
 
+TEST_F(Containers, ReadsAHandLaidContainerWhoseTableNeedNotFollowItsData) {
+    Start();
+    const Bytes a = ReadPublished("a_"), b = ReadPublished("b_");
+    // The member table lists a before b, whose bytes come first, after three that no member uses.
+    pack::ByteWriter table;
+    table.ShortString("a").Int(3 + std::ssize(b)).Int(std::ssize(a));
+    table.ShortString("b").Int(3).Int(std::ssize(b));
+    pack::ByteWriter payload;
+    payload.Int(table.Size()).Raw(table.View()).Raw("xyz").Raw(b).Raw(a);
+    // The container header: total size, the flag of a payload stored as it is, the payload's size.
+    pack::ByteWriter file;
+    file.Int(12 + payload.Size()).Int(0).Int(payload.Size()).Raw(payload.View());
+    Lzma::TryChangeLzmaManifestForLang("lzmas/set", "by_hand", file.Size());
+    Server().AddFault({.status = 200, .body = std::string(AsText(file.View()))});
+
+    const auto requestB = Request("b");
+    EXPECT_EQ(GetText("a"), "a");
+    EXPECT_EQ(requestB->result, LoadResult::Succ);
+    EXPECT_EQ(GetText("b"), "b");
+}
+
 TEST_F(Containers, NoTruncationLoadsAnything) {
     Connect();
     const Bytes payload = MakePayload(2, "m");

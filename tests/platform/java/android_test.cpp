@@ -1,7 +1,7 @@
 #include "app/game_root.h"
 #include "host/java/java.h"
 #include "host/loop/loop.h"
-#include "platform/android/channel_agent.h"
+#include "platform/android/android_channel_agent.h"
 #include "platform/android/sdk_scheduler.h"
 #include "platform/android/tools.h"
 #include "platform/bridge.h"

@@ -3,7 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include "object/core.h"
-#include "render/objects/gl/command_buffer.h"
+#include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/gl/uploads.h"

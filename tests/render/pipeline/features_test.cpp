@@ -3,7 +3,7 @@
 #include "render/pipeline/context.h"
 #include "render/pipeline/features/blur.h"
 #include "render/pipeline/features/scene_features.h"
-#include "render/pipeline/features/shadow_project.h"
+#include "render/pipeline/features/shadow_project_feature.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"

@@ -5,7 +5,7 @@
 #include "host/scene/transform.h"
 #include "object/node_objects.h"
 #include "render/pipeline/features.h"
-#include "render/pipeline/features/shadow_project.h"
+#include "render/pipeline/features/shadow_project_feature.h"
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"

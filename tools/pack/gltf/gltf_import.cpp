@@ -431,7 +431,10 @@ private:
             Fail(where, "another node that holds a mesh has this name");
         if (mesh.primitives.size() != 1) {
             Fail(Format("{0}, mesh \"{1}\"", where, mesh.name),
-                 "a mesh here has one material; split the object by material (Separate > By Material) in Blender");
+                 node.skin >= 0 ? "a mesh here has one material, and a GPU-skin bake takes one skinned mesh: give the "
+                                  "character one material, whose texture can hold the colours of its parts"
+                                : "a mesh here has one material; split the object by material (Separate > By "
+                                  "Material) in Blender");
         }
         if (!mesh.weights.empty() || !mesh.primitives[0].targets.empty())
             Fail(Format("{0}, mesh \"{1}\"", where, mesh.name), "morph targets (shape keys) are not read; remove them");

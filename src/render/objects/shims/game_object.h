@@ -5,7 +5,7 @@
 #include <span>
 
 #include "host/scene/game_object.h"
-#include "render/objects/shims/mesh_renderer.h"
+#include "render/objects/shims/mesh_renderer_shim.h"
 #include "render/objects/shims/transform.h"
 
 namespace skiff {

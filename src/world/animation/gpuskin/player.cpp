@@ -24,6 +24,8 @@ constexpr std::string_view kTag = Pool::kTag;
 constexpr int kTemplateIdPerFile = 100000;
 constexpr float kLeastSpeed = 0.00001f;
 constexpr float kCGBoundsSide = 10000;
+/// Far above any animator's layers: a damaged count cannot make a controller take millions from the pool.
+constexpr int kMostLayers = 1024;
 /// Culling modes of an animator that leave unseen characters unsampled.
 constexpr int kCullUpdateTransforms = 1;
 constexpr int kCullCompletely = 2;
@@ -185,7 +187,14 @@ void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, con
                 break;
             }
             case AnimControllerKeyID::layerControllerCount: {
-                const int count = std::clamp(IntAt(file, entry.index, kTag).value_or(0), 0, 32);
+                int count = std::max(IntAt(file, entry.index, kTag).value_or(0), 0);
+                if (count > kMostLayers) {
+                    WebGLLogs::LogError(WebGLLogType::Error_One,
+                                        Format("[{0}] layerControllerCount {1} is more than {2} layers; the controller "
+                                               "keeps {2}",
+                                               kTag, count, kMostLayers));
+                    count = kMostLayers;
+                }
                 for (int i = 0; i < count; ++i)
                     controller->layerControllers.push_back(GPUSkinPool::Get<RGUIGPUSkinAnimLayerController>());
                 break;
@@ -537,7 +546,7 @@ void RGUIGPUSkinPlayer::OnLateUpdate() {
         }
         return;
     }
-    if (!canAnyRender) return animController->LateUpdate();
+    if (!canAnyRender) return;
     RGUIGPUSkinLayerController* chosen = &baseLayer;
     for (int layer = std::ssize(layerControllers) - 1; layer > 0; --layer) {
         if (!layerControllers[layer]->IsReadlyRender()) continue;

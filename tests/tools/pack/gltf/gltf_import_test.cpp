@@ -308,6 +308,10 @@ TEST(GltfImport, RefusesWhatItCannotMapWithThePlaceAndTheReason) {
         {"two materials",
          [](GltfWriter& f) { f.doc["meshes"][1]["primitives"].push_back(f.doc["meshes"][1]["primitives"][0]); },
          "node \"Crate\", mesh \"CrateMesh\": a mesh here has one material"},
+        {"two materials of a skinned mesh",
+         [](GltfWriter& f) { f.doc["meshes"][0]["primitives"].push_back(f.doc["meshes"][0]["primitives"][0]); },
+         "node \"Body\", mesh \"BodyMesh\": a mesh here has one material, and a GPU-skin bake takes one skinned "
+         "mesh: give the character one material"},
         {"camera",
          [](GltfWriter& f) {
              f.doc["cameras"] = {

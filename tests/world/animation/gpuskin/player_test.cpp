@@ -6,6 +6,7 @@
 
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "object/node_objects.h"
 #include "render/objects/texture.h"
 #include "support/frames.h"
 #include "world/animation/gpuskin/anim_state.h"
@@ -188,6 +189,12 @@ TEST_F(Player, TheBarIsHiddenUntilItsTextureComesAndItsHandFollowsTheDrawnBone) 
     ASSERT_EQ(renderers->GetRendererCount(), 1);
     ASSERT_EQ(renderers->GetBoneNodes().size(), 1u);
     EXPECT_EQ(LitPixels(), 0) << "off until the first state";
+    EXPECT_EQ(player->GetController()->updateFrameCount, -1) << "with nothing to draw, no load is polled";
+    // An instance's load priority reaches its controller, no lower than the actors' own.
+    RGUIGameObjects::UpdateAttachLoadPriority(node.GetGameObject(), LoadPriority::Sync);
+    EXPECT_EQ(player->GetController()->loadPriority, LoadPriority::Sync);
+    RGUIGameObjects::UpdateAttachLoadPriority(node.GetGameObject(), LoadPriority::Low);
+    EXPECT_EQ(player->GetController()->loadPriority, LoadPriority::ActorAnimationClip);
 
     player->PlayState(Hash("Swing"), 0, 0, 1);
     EXPECT_EQ(LitPixels(), 0) << "the texture is still on its way";

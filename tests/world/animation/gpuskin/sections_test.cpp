@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "object/entity.h"
+#include "object/node.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_engine.h"
 #include "support/log_capture.h"
@@ -79,6 +81,63 @@ TEST_F(Sections, IndicesThatLeaveTheirPoolsAreLoggedAndSkipped) {
     ASSERT_TRUE(playerPool);
     EXPECT_TRUE(log.Has("stringPool has no entry -1")) << "the state without a name";
     EXPECT_FALSE(static_cast<const RGUIGPUSkinPlayerDataPool&>(*playerPool).statePool[0]);
+}
+
+TEST_F(Sections, APlayerEntryBuildsItsTemplatesControllerOnce) {
+    // Ints: 40 layers, a renderers' link of 35, 9 bones.
+    file->intPool = {40, 35, 9};
+    file->bytePool = {1};
+    pack::ByteWriter bytes;
+    bytes.Int(0).Int(0).Int(0);
+    // A controller: frame rate, bones, a count that is never read, the layers, a node id never read; then the
+    // renderers' links.
+    bytes.Int(2).Byte(0).Byte(5);
+    bytes.Byte(0).Int(0).Byte(1).Int(2).Byte(4).Int(99).Byte(3).Int(0).Byte(7).Int(99);
+    bytes.Byte(1).Byte(2).Byte(0).Int(1).Byte(1).Int(2);
+    bytes.Int(1).Byte(2).Int(0).Int(1);
+    const std::unique_ptr<IRGUISectionData> read = Read<RGUIGPUSkinPlayerDataPool>(*file, bytes.Take());
+    ASSERT_TRUE(read);
+    const auto& section = static_cast<const RGUIGPUSkinPlayerDataPool&>(*read);
+
+    NodeTreeItem tree{.rguiDataId = 2, .treeId = 5, .abName = "skins/bar"};
+    const Ref<host::GameObject> object = host::GameObject::Create("Bar");
+    RGUIEntity* entity = object->AddComponent<RGUIEntity>();
+    entity->treeInfo = &tree;
+    entity->linkId = 0;
+    RGUINode node;
+    node.entity = entity;
+    RGUIGPUSkinPlayer first, second;
+    for (RGUIGPUSkinPlayer* player : {&first, &second}) {
+        player->node = &node;
+        player->rguiData = file;
+        section.SetGPUSkinPlayerData(*player, 0);
+    }
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    RGUIGPUSkinAnimController* controller = first.GetController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(second.GetController(), controller);
+    EXPECT_EQ(controller->prefabID, 200005);
+    EXPECT_EQ(controller->abName, "skins/bar");
+    EXPECT_TRUE(controller->isFrameRate60);
+    EXPECT_EQ(controller->boneCount, 9);
+    EXPECT_EQ(controller->layerControllers.size(), 40u);
+    EXPECT_EQ(first.renderersLinkID, 35);
+    EXPECT_EQ(first.animatorLinkID, 9);
+
+    controller->IncRef();
+    controller->DecRef();
+    EXPECT_EQ(RGUIGPUSkinAnimControllerShared::GetCount(), 0);
+
+    // A damaged count is bounded, and says so.
+    file->intPool[0] = 2000000000;
+    RGUIGPUSkinPlayer damaged;
+    damaged.node = &node;
+    damaged.rguiData = file;
+    section.SetGPUSkinPlayerData(damaged, 0);
+    EXPECT_TRUE(log.Has("layerControllerCount 2000000000 is more than 1024 layers"));
+    EXPECT_EQ(damaged.GetController()->layerControllers.size(), 1024u);
+    damaged.GetController()->IncRef();
+    damaged.GetController()->DecRef();
 }
 
 }  // namespace

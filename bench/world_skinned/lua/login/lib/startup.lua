@@ -1,6 +1,7 @@
 -- 120 figures of 30 bones playing one looping clip, figure c started c / 120 s into it. After 10 frames of warm-up,
 -- prints skinned_ms, the median of 200 frames of processor time. The figures are skinned on the GPU from their baked
--- clip, which only batch frames read.
+-- clip, which only batch frames read; for frames without batch drawing skiff-bench asks for the forward crowd
+-- (`SKINNED_FORWARD`), the same figures as skinned mesh renderers over bone nodes that their clip turns.
 
 -- skiff-bench asks for the throng of 2,000 to draw as many skinned renderers of one mesh, whose frames it times
 -- itself once the script has set `isThrongReady` (and `skinnedFigures`), and for the 500 players, whose late phase it
@@ -11,6 +12,8 @@ local isThrong = os.getenv("SKINNED_THRONG") ~= nil
 if isThrong then kBundle, kTemplate = "uis/world_throng", "throng.prefab" end
 local isPlayers = os.getenv("SKINNED_PLAYERS") ~= nil
 if isPlayers then kBundle, kTemplate = "uis/world_players", "players.prefab" end
+local isForward = os.getenv("SKINNED_FORWARD") ~= nil
+if isForward then kBundle = "uis/world_forward" end
 local kFadeSeconds = 1000
 local kWarmFrames = 10
 local kFrameCount = 200
@@ -33,10 +36,12 @@ local function Play()
 
     -- The figures stand under the crowd, or in groups under the throng.
     local figures = {}
+    -- The forward figures keep the in-house animator, as frames without batch drawing do.
+    local animatorType = typeof(isForward and RGUIAnimator or OrvelEngine.Animator)
     local function Gather(parent)
         for i = 0, parent.childCount - 1 do
             local child = parent:GetChild(i)
-            local animator = child:GetComponent(typeof(OrvelEngine.Animator))
+            local animator = child:GetComponent(animatorType)
             if animator then figures[#figures + 1] = animator else Gather(child) end
         end
     end

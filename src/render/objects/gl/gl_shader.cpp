@@ -1,4 +1,4 @@
-#include "render/objects/gl/shader.h"
+#include "render/objects/gl/gl_shader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "render/objects/gl/command_buffer.h"
+#include "render/objects/gl/gl_command_buffer.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "render/pipeline/features/shadow_project.h"
+#include "render/pipeline/features/shadow_project_feature.h"
 
 #include "object/game_layers.h"
 #include "render/batch/batch_engine.h"

@@ -1,4 +1,4 @@
-#include "render/batch/pipeline.h"
+#include "render/batch/batch_pipeline.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "render/batch/buffer.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/global_buffers.h"
+#include "render/batch/passes/batch_depth_map.h"
 #include "render/batch/passes/bloom.h"
-#include "render/batch/passes/depth_map.h"
 #include "render/batch/passes/draw.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/passes/ui_blur.h"

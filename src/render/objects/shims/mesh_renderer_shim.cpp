@@ -1,4 +1,4 @@
-#include "render/objects/shims/mesh_renderer.h"
+#include "render/objects/shims/mesh_renderer_shim.h"
 
 #include "core/bounds_utility.h"
 #include "render/objects/converter.h"

@@ -1,4 +1,4 @@
-#include "render/batch/passes/depth_map.h"
+#include "render/batch/passes/batch_depth_map.h"
 
 #include "render/batch/core.h"
 #include "render/batch/render_target.h"

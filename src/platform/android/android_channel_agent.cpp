@@ -1,4 +1,4 @@
-#include "platform/android/channel_agent.h"
+#include "platform/android/android_channel_agent.h"
 
 #include "platform/android/android_class.h"
 #include "platform/android/sdk_scheduler.h"

@@ -9,7 +9,7 @@
 #include "host/math/color.h"
 #include "host/math/matrix.h"
 #include "host/math/rect.h"
-#include "render/objects/gl/shader.h"
+#include "render/objects/gl/gl_shader.h"
 
 namespace skiff {
 
