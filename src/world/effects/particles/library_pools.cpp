@@ -6,7 +6,6 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
-#include "host/base/log.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {
@@ -88,10 +87,8 @@ RGUIMulMeshParticle* MulParticleMeshDataPool::GetRGUIMulMeshParticle() {
 
 void MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle) {
     if (!meshParticle) return;
-    if (std::exchange(meshParticle->isPooled, true)) {
-        Log::Error("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收");
-        return;
-    }
+    // Reported as every other pool reports it.
+    if (std::exchange(meshParticle->isPooled, true)) return detail::LogRepeatedRelease();
     --meshParticlesInUse;
     meshParticle->Clear();
     GetPooledMeshParticles().emplace_back(meshParticle);

@@ -491,7 +491,7 @@ TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnot
     {
         LogCapture log;
         MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
-        EXPECT_TRUE(log.Has("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收"));
+        EXPECT_TRUE(log.Has("Internal error. Trying to destroy object that is already released to pool."));
     }
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticlePooledCount(), pooled + 2);
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse - 2);
