@@ -9,6 +9,7 @@
 #include "object/node_objects.h"
 #include "render/objects/texture.h"
 #include "support/frames.h"
+#include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/anim_state.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_stage.h"
@@ -129,6 +130,15 @@ protected:
                        R"("anims/bar/bar.controller", "cullingMode": 2)");
         culled.replace(culled.rfind("]}"), 2, R"(, {"name": "Hand", "Transform": {}}]})");
         ui.Define("culled", culled);
+        // The same, with an upper layer that plays the other state.
+        std::string layered(kAnimated);
+        layered.replace(layered.find("\"anims/bar/bar.controller\""), 26, "\"anims/bar/layered.controller\"");
+        layered.replace(layered.find("\"Wave\": \"back\"}}]"), 17,
+                        R"("Wave": "back"}}, {"name": "Upper", "states": {"Back": "back"}}])");
+        ui.Define("layered", layered);
+        ui.Write("assets/anims/bar/layered.controller.json", R"({"layers": [{"name": "Base Layer", "states": [
+            {"name": "Swing", "clip": "anims/bar/long.anim"}]},
+            {"name": "Upper", "weight": 1, "states": [{"name": "Back", "clip": "anims/bar/long.anim"}]}]})");
         ui.Write("assets/anims/bar/long.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Body",
             "component": "Orrin_Transform", "property": "m_LocalPosition_z", "keys": [[0, 0], [2, 0]]}]})");
         ui.Write("assets/anims/bar/bar.controller.json", R"({"layers": [{"name": "Base Layer", "states": [
@@ -549,6 +559,29 @@ TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     ASSERT_EQ(chain.GetStateDataCount(), 2);
     EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Wave"));
     EXPECT_FLOAT_EQ(chain.rootAnimStateData()->crossFadeTime, 1);
+}
+
+TEST_F(Player, TheHighestLayerThatPlaysAndWeighsSomethingIsDrawn) {
+    Boot();
+    ui.ShowDefined("layered");
+    auto* player = ui.Get<RGUIGPUSkinPlayer>();
+    auto* renderers = ui.Get<RGUIGPUSkinRenderers>();
+    ASSERT_TRUE(player && renderers && player->GetLayerControllers().size() == 2);
+    ASSERT_TRUE(ui.Await([&] { return renderers->GetRenderer(0)->GetForceRenderingOff() == false; }));
+    ASSERT_TRUE(ui.Await([&] { return player->GetLayerControllers()[1]->CanRender(); }));
+    const auto drawnTexel = [&] { return static_cast<int>(renderers->GetSkinInfo()[0].z); };
+    StepFrames(1);
+    EXPECT_EQ(drawnTexel(), bar.firstTexels[1]) << "the upper layer over the base";
+
+    // Weighing nothing, it still plays, and the base is drawn.
+    auto* animator = static_cast<RGUIAnimator*>(player->GetAnimator());
+    animator->SetLayerWeight(1, 0);
+    StepFrames(1);
+    EXPECT_TRUE(player->GetLayerControllers()[1]->CanRender());
+    EXPECT_EQ(drawnTexel(), bar.firstTexels[0]);
+    animator->SetLayerWeight(1, 0.5f);
+    StepFrames(1);
+    EXPECT_EQ(drawnTexel(), bar.firstTexels[1]);
 }
 
 TEST_F(Player, CulledCompletelyOffScreenItsBoneNodesStayWhileItsRenderersTakeTheStates) {
