@@ -20,6 +20,7 @@
 #include "render/pipeline/particle_calc.h"
 #include "world/effects/particles/library_pools.h"
 #include "world/effects/particles/particle_simulation.h"
+#include "world/effects/particles/random_source.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff {
@@ -176,17 +177,19 @@ void RGUIMulParticleSystemCPU::UpdateEnableFuncs() {
 
 void RGUIMulParticleSystemCPU::InitData() {
     UpdateEnableFuncs();
+    // A seek from a record may lie anywhere; each cursor starts at its place within the tables.
     if (enableFuncs[ParticleModule::kShape]) {
         MulParticleShape& shape = *setting.mulParticleShape;
         shape.Init();
-        if (shape.enableFixdEmitter) setting.fixedPosEmitterRandomIndex = shape.fixdEmitterRandomSeek;
+        if (shape.enableFixdEmitter)
+            setting.fixedPosEmitterRandomIndex = GPUParticleCore::ToCursor(shape.fixdEmitterRandomSeek);
     }
     if (enableFuncs[ParticleModule::kStartSize] && setting.startSize->enableFixedRandom)
-        setting.fixedSizeEmitterRandomIndex = setting.startSize->fixedEmitterRandomSeek;
+        setting.fixedSizeEmitterRandomIndex = GPUParticleCore::ToCursor(setting.startSize->fixedEmitterRandomSeek);
     if (enableFuncs[ParticleModule::kStartRotation] && setting.startRotation->enableFixedRandom)
-        setting.fixedRotEmitterRandomIndex = setting.startRotation->fixedEmitterRandomSeek;
+        setting.fixedRotEmitterRandomIndex = GPUParticleCore::ToCursor(setting.startRotation->fixedEmitterRandomSeek);
     if (enableFuncs[ParticleModule::kStartSpeed] && setting.startSpeed->enableFixedRandom)
-        setting.fixedSpeedEmitterRandomIndex = setting.startSpeed->fixedEmitterRandomSeek;
+        setting.fixedSpeedEmitterRandomIndex = GPUParticleCore::ToCursor(setting.startSpeed->fixedEmitterRandomSeek);
 
     const float maxLife = setting.startLife ? setting.startLife->maxLife : 0;
     maxParticleCount = setting.MaxParticleCount(maxLife);

@@ -185,6 +185,7 @@ TEST_F(ParticleRecords, RefillingGivesThePreviousModulesBack) {
         Fill(bytes, setting);
         ASSERT_NE(setting.mulParticleShape, nullptr);
         EXPECT_EQ(setting.mulParticleShape->emitterRadius, 7.5f) << "the second shape replaces the first";
+        EXPECT_TRUE(setting.mulParticleShape->scale.Equals(Vector3::Zero())) << "a record without a scale has none";
         EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<MulParticleShape>(), before + 1);
         setting.Clear();
         Fill(bytes, setting);

@@ -20,11 +20,13 @@ using StructType = RGUIMulParticleRendererCore::StructType;
 constexpr int kSampleSegments = 16;
 
 /// Writes a module's items from its JSON object by walking its key list. Only the keys the object has are written,
-/// unless the module is written whole, when the others carry the member's creation value.
+/// unless the module is written whole, when the others carry the member's value; a key named `alwaysName` is
+/// written from the member when the object lacks it.
 class KeyWriter {
 public:
-    KeyWriter(const Source& source, UiValuePools& pools, UiParticleSection& section, bool isWhole)
-        : source(source), pools(pools), section(section), isWhole(isWhole) {}
+    KeyWriter(const Source& source, UiValuePools& pools, UiParticleSection& section, bool isWhole,
+              std::string_view alwaysName = {})
+        : source(source), pools(pools), section(section), isWhole(isWhole), alwaysName(alwaysName) {}
 
     template <class T>
     void Byte(uint8_t key, std::string_view name, T& member) {
@@ -58,7 +60,7 @@ public:
     void Vec3(uint8_t key, std::string_view name, Vector3& member) {
         if (Has(name))
             Add(key, pools.Float3Id(source[name].Floats<3>()));
-        else if (isWhole)
+        else if (Wanted(name))
             Add(key, pools.Float3Id({member.x, member.y, member.z}));
     }
     void Colour(uint8_t key, std::string_view name, Color& member) {
@@ -86,12 +88,13 @@ public:
 
 private:
     bool Has(std::string_view name) const { return static_cast<bool>(source[name]); }
-    bool Wanted(std::string_view name) const { return isWhole || Has(name); }
+    bool Wanted(std::string_view name) const { return isWhole || name == alwaysName || Has(name); }
 
     const Source& source;
     UiValuePools& pools;
     UiParticleSection& section;
     bool isWhole;
+    std::string_view alwaysName;
 };
 
 /// The JSON name of each module kind, in the order the modules are applied.
@@ -169,7 +172,15 @@ std::vector<MulParticleKeyValueItem> ModuleItems(StructType type, const Source& 
     UiValuePools& pools = record.pools;
     switch (type) {
         case StructType::MainModule: return KeysOf<MulParticleSetting>(module, pools, section, true);
-        case StructType::ShapeModule: return KeysOf<MulParticleShape>(module, pools, section);
+        case StructType::ShapeModule: {
+            // A shape is created with no size: one whose JSON names none is written at the unit size, so that its
+            // particles still leave it moving.
+            MulParticleShape shape;
+            shape.scale = Vector3::One();
+            KeyWriter writer(module, pools, section, false, "scale");
+            DescribeKeys(writer, shape);
+            return std::move(writer.items);
+        }
         case StructType::UVAnimationModule: return KeysOf<MulUVAnimation>(module, pools, section);
         case StructType::UV0ZWAnimationModule: return KeysOf<MulUV0ZWAnimation>(module, pools, section);
         case StructType::MulBurstsModule: return BurstItems(module, pools, section);

@@ -35,7 +35,8 @@ float RateOverTime::GetRate(float progress) const {
 int32_t BurstData::CalcMaxCount(float lifeTime) const {
     // An interval at or below the margin would divide by zero or less: no entry fires more than once a margin.
     const float interval = std::max(this->interval - kIntervalMargin, kIntervalMargin);
-    const double cyclesInLife = std::ceil(static_cast<double>(lifeTime) / interval);
+    // The quotient is a float one: a life that is a whole number of intervals in float gives that many cycles.
+    const double cyclesInLife = std::ceil(lifeTime / interval);
     double cycles = cyclesInLife;
     if (!isLoop && interval * static_cast<float>(cyclesCount) < lifeTime && cyclesCount < cyclesInLife) {
         cycles = cyclesCount;

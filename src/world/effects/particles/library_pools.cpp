@@ -6,7 +6,6 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
-#include "host/base/log.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {
@@ -66,7 +65,8 @@ void MulParticleMeshDataPool::Release(MulParticleMeshData* meshData) {
     if (--meshData->counter > 0) return;
     if (!meshData->abName.empty() || !meshData->assetName.empty())
         MeshPools::Instance().ReleaseMesh(meshData->abName, meshData->assetName);
-    GetMeshDatas().erase(meshData->baseMesh.Get());
+    // Keyed by the mesh's identity, which its reference keeps even once the mesh is destroyed.
+    GetMeshDatas().erase(meshData->baseMesh.GetEvenIfDestroyed());
     GetPool<MulParticleMeshData>().Release(meshData);
 }
 
@@ -81,19 +81,17 @@ RGUIMulMeshParticle* MulParticleMeshDataPool::GetRGUIMulMeshParticle() {
     if (pooled.empty()) return new RGUIMulMeshParticle();
     RGUIMulMeshParticle* meshParticle = pooled.back().release();
     pooled.pop_back();
+    meshParticle->isPooled = false;
     return meshParticle;
 }
 
 void MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle) {
     if (!meshParticle) return;
-    auto& pooled = GetPooledMeshParticles();
-    if (!pooled.empty() && pooled.back().get() == meshParticle) {
-        Log::Error("[MulParticleMeshDataPool] RGUIMulMeshParticle 重复回收");
-        return;
-    }
+    // Reported as every other pool reports it.
+    if (std::exchange(meshParticle->isPooled, true)) return detail::LogRepeatedRelease();
     --meshParticlesInUse;
     meshParticle->Clear();
-    pooled.emplace_back(meshParticle);
+    GetPooledMeshParticles().emplace_back(meshParticle);
 }
 
 int MulParticleMeshDataPool::GetMulMeshParticlePooledCount() {

@@ -65,6 +65,8 @@ public:
     RGUIMeshRenderer* GetMeshRenderer() const;
 
 private:
+    friend class MulParticleMeshDataPool;
+
     void CreateGameObject();
     /// Forgets what was sent, so that every shader value goes out again.
     void ResetBlockCache();
@@ -79,6 +81,8 @@ private:
     bool forceUpdateBlock = false;
     /// Whether the block holds values that a plain rebinding would not overwrite.
     bool hasUIBlock = false;
+    /// Set while the object waits in its pool, so that any second release is seen, not only an immediate one.
+    bool isPooled = false;
     Vector3 scale = SCALE_ONE;
     Vector3 worldPos = MAX_POS;
     Quaternion quaternion = Quaternion::Identity();

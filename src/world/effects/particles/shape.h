@@ -57,8 +57,8 @@ struct MulParticleShape {
     Vector3 position;
     /// Euler degrees.
     Vector3 rotation;
-    /// One unless a template says otherwise: a shape of no size would start every particle still.
-    Vector3 scale = Vector3::One();
+    /// Zero at creation, like every field; the packer writes the unit size for a shape that names none.
+    Vector3 scale;
     Matrix4x4 shapeMatrix;
     /// Draws come from the setting's shape cursor instead of the shared one.
     bool enableFixdEmitter = false;

@@ -374,6 +374,8 @@ TEST(ParticleBursts, MostAliveAtOnce) {
     EXPECT_EQ(looping.CalcMaxCount(1), 55);
     EXPECT_EQ(three.CalcMaxCount(1), 15);
     EXPECT_EQ(many.CalcMaxCount(1), 55);
+    // 0.99 / 0.099 is 10 in float, where a double quotient lies just above and would round up to 11 cycles.
+    EXPECT_EQ(looping.CalcMaxCount(0.99f), 50);
 
     MulBursts bursts;
     EXPECT_EQ(bursts.GetMaxCount(1), 0);

@@ -24,6 +24,7 @@
 #include "support/allocations.h"
 #include "support/frames.h"
 #include "support/graphics.h"
+#include "support/log_capture.h"
 #include "ui/canvas/canvas.h"
 #include "world/effects/effect_stage.h"
 #include "world/effects/mul_mesh_renderer.h"
@@ -344,6 +345,22 @@ TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
     EXPECT_LT(Distance(trail.GetTransform()->GetPosition(), first.pos), 1e-4f);
 }
 
+TEST_F(MulParticleClocks, FixedSeeksStartTheirCursorsWithinTheTables) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "shape": {"enableFixdEmitter": true, "fixdEmitterRandomSeek": 600},
+        "startSize": {"enableFixedRandom": true, "fixedEmitterRandomSeek": -5},
+        "startRotation": {"enableFixedRandom": true, "fixedEmitterRandomSeek": 1024},
+        "startSpeed": {"minMaxCurveValue": 0, "enableFixedRandom": true, "fixedEmitterRandomSeek": 1000000},
+        "startLife": {"minMaxCurveValue": 100}})");
+    const MulParticleSetting& setting = Play().GetSetting();
+    EXPECT_EQ(setting.fixedPosEmitterRandomIndex, 88);
+    EXPECT_EQ(setting.fixedSizeEmitterRandomIndex, 507);
+    EXPECT_EQ(setting.fixedRotEmitterRandomIndex, 0);
+    EXPECT_EQ(setting.fixedSpeedEmitterRandomIndex, 1000000 % 512);
+}
+
 // Wild values from a template play, emit within the 16-bit cap and never hang a frame.
 TEST_F(MulParticleClocks, WildSettingsPlayWithinTheCapAndNeverHang) {
     struct Case {
@@ -463,6 +480,28 @@ TEST_F(MulMeshParticles, EachParticleIsABatchDrawnRendererOfItsOwnAndTheNodesOwn
     EXPECT_EQ(LitBox(game.Screenshot()).width, 0);
 }
 
+TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnother) {
+    Play(1);
+    RGUIMulMeshParticle* first = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    RGUIMulMeshParticle* second = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
+    const int pooled = MulParticleMeshDataPool::GetMulMeshParticlePooledCount();
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(second);
+    {
+        LogCapture log;
+        MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
+        EXPECT_TRUE(log.Has("Internal error. Trying to destroy object that is already released to pool."));
+    }
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticlePooledCount(), pooled + 2);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse - 2);
+    RGUIMulMeshParticle* again = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    RGUIMulMeshParticle* another = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    EXPECT_NE(again, another) << "one object never gets two users";
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(again);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(another);
+}
+
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
     RGUIMulMeshRendererCPU& system = Play(3);
     const float age = system.GetPlayingList()[0]->passTime;
@@ -574,6 +613,37 @@ TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsD
     EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), meshDatasBefore);
     EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(abName, assetName), refsWithOne - 2)
         << "the two mesh attaches' references and the mesh data's are all back";
+}
+
+}  // namespace
+}  // namespace skiff::test
+
+namespace skiff::test {
+namespace {
+
+// A mesh that is not the one the mesh pools hold under the names is logged, and the pool's mesh is used instead.
+TEST_F(ParticleStage, AMeshOtherThanThePoolsIsLoggedAndThePoolsMeshServes) {
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 10, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startLife": {"minMaxCurveValue": 1}})");
+    Boot();
+    RGUINode* model = Spawn("fx");
+    AwaitPlaying(model);
+    RGUIMulParticleRendererCPU& system = SystemOf(model);
+    MulParticleMeshData* shared = system.GetMeshData();
+    ASSERT_NE(shared, nullptr);
+    const std::string abName = system.GetSetting().abName, assetName = system.GetSetting().assetName;
+    const int refs = MeshPools::Instance().pools.GetRefCount(abName, assetName);
+
+    LogCapture log;
+    MulParticleMeshData* other = MulParticleMeshDataPool::GetMeshData(MakeRef<RMesh>(), abName, assetName);
+    EXPECT_TRUE(log.Has(Format("[MulParticleMeshDataPool] BigBug!!! mesh不一致, {0}, {1}", abName, assetName)));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->baseMesh, shared->baseMesh);
+    MulParticleMeshDataPool::Release(other);
+    EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(abName, assetName), refs) << "the lookup's reference is back";
+    EXPECT_EQ(shared->counter, 1);
 }
 
 }  // namespace

@@ -232,6 +232,31 @@ TEST_F(ParticleRenderMesh, RenderersOfOneMeshShareItsData) {
     EXPECT_EQ(MulParticleMeshDataPool::GetMeshData(nullptr, "fx", "quad"), nullptr);
 }
 
+TEST_F(ParticleRenderMesh, TheLastReleaseDropsTheEntryOfADestroyedMesh) {
+    const auto quad = MakeQuads(1);
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    RObject::Destroy(quad);
+    MulParticleMeshDataPool::Release(data);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+}
+
+TEST_F(ParticleRenderMesh, AGameStopDropsTheSharedDataAndALateReleaseLeavesTheNewOneAlone) {
+    const auto quad = MakeQuads(1);
+    MulParticleMeshData* before = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    MulParticleMeshDataPool::OnGameStop();
+    MulParticleMeshDataPool::Initialize();
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+    MulParticleMeshData* after = MulParticleMeshDataPool::GetMeshData(quad, "fx", "quad");
+    EXPECT_NE(after, before) << "built anew";
+    EXPECT_EQ(after->counter, 1);
+    // A holder that lets go of the dropped data afterwards takes nothing from the new one.
+    MulParticleMeshDataPool::Release(before);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 1);
+    EXPECT_EQ(after->counter, 1);
+    MulParticleMeshDataPool::Release(after);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
+}
+
 /// One system of quads drawn through the simulation.
 struct Simulated {
     explicit Simulated(SimulationSpace space, MulParticleRenderMode mode) {
