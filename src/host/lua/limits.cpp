@@ -28,6 +28,30 @@ void RaiseInterrupt(lua_State* L, lua_Debug*) {
     luaL_error(L, "interrupted");
 }
 
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+/// `os.clock` for a state whose compiled code checks for an interrupt. While a timer of processor time is armed, the
+/// kernel keeps the process's processor clock, which `clock()` reads, only at its ticks, so `os.clock` would move in
+/// steps of several milliseconds and every frame that scripts time would read 0; the threads' own run times, which
+/// `getrusage` adds up, stay exact.
+int ProcessorSeconds(lua_State* L) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    lua_pushnumber(L, Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
+    return 1;
+}
+
+void ReplaceClock(lua_State* L) {
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, ProcessorSeconds);
+        lua_setfield(L, -2, "clock");
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 void SetHeapLimit(State& state, std::size_t bytes) {
@@ -44,6 +68,7 @@ bool MakeInterruptible(State& state) {
     // The samples are not wanted: the timer only makes compiled code stop by the interpreter, which sees the hook.
     luaJIT_profile_start(
         state.Raw(), kInterruptChecks, [](void*, lua_State*, int, int) {}, nullptr);
+    ReplaceClock(state.Raw());
     return true;
 }
 

@@ -89,12 +89,12 @@ void BindHtmlAudio(lua::State& state) {
         .Function<&H::PlayBgm>("PlayBgm")
         .Function<&H::StopBgm>("StopBgm")
         .Function("PlayAudioClipInId",
-                  [](int id, std::optional<bool> isLoop, Callback end) {
-                      return H::PlayAudioClipInId(id, isLoop.value_or(false), std::move(end));
+                  [](int id, std::optional<bool> isLoop, std::optional<Callback> end) {
+                      return H::PlayAudioClipInId(id, isLoop.value_or(false), std::move(end).value_or(nullptr));
                   })
         .Function("PlayAudioClip",
-                  [](std::string_view path, std::optional<bool> isLoop, Callback end) {
-                      return H::PlayAudioClip(path, isLoop.value_or(false), std::move(end));
+                  [](std::string_view path, std::optional<bool> isLoop, std::optional<Callback> end) {
+                      return H::PlayAudioClip(path, isLoop.value_or(false), std::move(end).value_or(nullptr));
                   })
         .Function<&H::StopAudioClip>("StopAudioClip");
 }

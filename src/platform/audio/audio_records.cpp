@@ -27,8 +27,6 @@ std::string AudioRootUrl(std::string_view updateUrl, bool removeHarmony) {
     RemoveAll(url, "/Windows");
     static const std::regex web("/Web(/|$)");
     url = std::regex_replace(url, web, "$1");
-    // Our update URLs end in "/", which would double the one before "Assets".
-    while (url.ends_with('/')) url.pop_back();
     return url + "/Assets";
 }
 

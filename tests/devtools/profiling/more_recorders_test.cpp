@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "assets/sprites/sprite_atlas.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/asset_profile.h"
@@ -217,7 +219,9 @@ TEST(MemoryRecorder, SamplesOnceASecondAsItIsSteppedAndWritesThatSecondsEvents) 
     WebGLProfiles::OpenProfile();
     auto& memory = WebGLProfiles::GetProfile<WebGLMemoryProfile>();
     memory.Start();
-    test::NextFrame(1.25);
+    // A quarter into the next whole second of the frame clock, which earlier tests of the process have moved on.
+    test::NextFrame();
+    test::NextFrame(std::ceil(SRPTime::GetFrameTime()) - SRPTime::GetFrameTime() + 0.25);
     WebGLProfiles::OnOtherEvent("OpenView Bag,Shop");
     WebGLProfiles::OnOtherEvent("OnRoleLevelUp 3");
     for (int frame = 0; frame < 5; ++frame) {

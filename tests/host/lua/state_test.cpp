@@ -140,6 +140,15 @@ TEST(LuaState, AnInterruptStopsAScriptThatNeverReturnsCompiledOrNot) {
         lua::EndInterrupt(state);
         EXPECT_EQ(EvalLua(state, "1 + 1"), "2");
     }
+    // The timer that the checks need must not coarsen the processor clock that scripts time their frames with.
+    ASSERT_EQ(RunLua(state, R"(
+        local start = os.clock()
+        local now = start
+        while now == start do now = os.clock() end
+        clockStep = now - start)"),
+              "");
+    const std::string step = EvalLua(state, "clockStep");
+    EXPECT_LT(std::stod(step), 0.0005) << "os.clock moves in steps of " << step << " s";
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TEST_F(AudioBridges, ReportsFromJavaThreadsReachTheCallerOnTheMainThread) {
     test::StepFrames(10);
     EXPECT_EQ(game.Eval("init"), "nil") << "no callback of this one, and none of the last";
 
+    EXPECT_EQ(game.Run("AudioGVoice.StopRecorder(function(ok, id, msg) "
+                       "  stopped = tostring(ok) .. ' ' .. id .. ' ' .. msg end)"),
+              "");
+    ASSERT_TRUE(game.AwaitLua("stopped"));
+    EXPECT_EQ(game.Eval("stopped"), "true file-1 recorded") << "the file id, then the host's text";
+
     EXPECT_EQ(game.Run("AudioPlayer.Play('file:///a.amr', function() played = true end)"), "");
     EXPECT_TRUE(game.AwaitLua("played"));
     EXPECT_EQ(game.Eval("AudioRecorder.Start(function(ok, error, msg) recorded = msg end)"), "true");

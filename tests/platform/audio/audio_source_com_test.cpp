@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 
+#include "core/logs.h"
+#include "core/streams/mem_stream.h"
 #include "host/loop/time.h"
+#include "object/data/data.h"
+#include "pack/byte_writer.h"
 #include "platform/audio/audio_source_com.h"
 #include "platform/audio/web_audio.h"
 #include "support/audio.h"
 #include "support/game/ui.h"
+#include "support/log_capture.h"
 
 namespace skiff {
 namespace {
@@ -82,6 +87,43 @@ TEST_F(AudioSourceNodes, DeactivatingStopsAndActivatingStartsAgain) {
     StepFrames(1);
     EXPECT_TRUE(Sounds("audio/now"));
     EXPECT_EQ(WebGLWebAudio::GetPlayingList().size(), 1u);
+}
+
+// Laid out by hand: length, string id, loop byte, start, end; a longer record's tail is stepped over.
+TEST(AudioSourceRecords, ReadFieldByFieldAndOnlyALoopByteOfOneLoops) {
+    pack::ByteWriter records;
+    records.Int(13).Int(-1).Byte(1).Float(2).Float(5);
+    records.Int(13 + 4).Int(-1).Byte(2).Float(0.5f).Float(0).Int(77);
+    records.Int(13).Int(-1).Byte(0).Float(-1).Float(3);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIWebGLWXAudioSourceComDataPool pool;
+    WebGLLogs::OnGameStop();
+    test::LogCapture log;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    const struct {
+        bool isLoop;
+        float startTime, endTime;
+    } expected[] = {{true, 2, 5}, {false, 0.5f, 0}, {false, -1, 3}};
+    for (int i = 0; i < 3; ++i) {
+        const WebGLWXAudioSourceDataItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.pathID, -1);
+        EXPECT_EQ(item.isLoop, expected[i].isLoop) << i;
+        EXPECT_EQ(item.startTime, expected[i].startTime) << i;
+        EXPECT_EQ(item.endTime, expected[i].endTime) << i;
+    }
+    EXPECT_FALSE(log.Has("ReadBuffer"));
+
+    // The section claims four bytes more than its records fill: reported, and what was read stays.
+    RGUIWebGLWXAudioSourceComDataPool longer;
+    MemStream again(bytes);
+    longer.ReadBuffer(*file, 3, again, 0, static_cast<int>(bytes.size()) + 4);
+    EXPECT_EQ(longer.GetItem(2).endTime, 3);
+    EXPECT_EQ(log.Count(Format("[RGUIWebGLWXAudioSourceComDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：3",
+                               bytes.size(), bytes.size() + 4)),
+              1);
 }
 
 }  // namespace

@@ -104,6 +104,39 @@ TEST_F(MiniGameAdapters, AfterTheStopOnlyMusicPlaysAndTheFirstTeardownWarnsOnce)
     EXPECT_EQ(game.log.Count("音频数量异常"), 1);
 }
 
+// A host integration hands a finished item back to the idle list of its path, with its unload time.
+TEST_F(MiniGameAdapters, AnIdleItemIsPlayedAgainAndTheUnloadEmptiesOnePathAFrame) {
+    WebGLWXAudio::State& state = WebGLWXAudio::GetState();
+    const int due = static_cast<int>(start) + 5;
+    const auto idle = [&](const WebGLWXAudio::Item& item) {
+        WebGLWXAudio::StopAudioClip(item.Get());
+        item->unloadTime = due;
+        state.audioClipPool[item->path].push_back(item);
+    };
+    const WebGLWXAudio::Item one = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
+    const WebGLWXAudio::Item ten = WebGLWXAudio::PlayAudioClip("audio/ten", false, {}, {});
+    ASSERT_TRUE(one && ten);
+    idle(one);
+    idle(ten);
+
+    const WebGLWXAudio::Item again = WebGLWXAudio::PlayAudioClip("audio/one", true, {}, {});
+    EXPECT_EQ(again, one) << "the idle item, not a new one";
+    EXPECT_TRUE(again->isPlaying && again->loop);
+    EXPECT_EQ(state.waitCreateClipQueue.size(), 2u);
+    idle(again);
+
+    AdvanceTo(4);
+    EXPECT_EQ(state.audioClipPool.size(), 2u);
+    AdvanceTo(5);
+    EXPECT_FALSE(state.audioClipPool.contains("audio/one"));
+    EXPECT_TRUE(state.audioClipPool.contains("audio/ten")) << "one path entry a frame";
+    EXPECT_EQ(one->path, "") << "torn down";
+    EXPECT_EQ(state.clipItemPool.size(), 1u);
+    StepFrames(1);
+    EXPECT_TRUE(state.audioClipPool.empty());
+    EXPECT_EQ(state.clipItemPool.size(), 2u);
+}
+
 TEST_F(MiniGameAdapters, KwaiTakesItsOwnTablesAndRefusesARepeat) {
     EXPECT_EQ(game.Run("WebGLKwaiAudio.PlayAudioClip('audio/one', false, nil)"), "");
     EXPECT_TRUE(game.log.Has("[TryCreateClipItem] Error! 找不到音频配置 audio/one"));
