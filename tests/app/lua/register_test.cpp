@@ -428,6 +428,18 @@ TEST_F(LuaPromises, ProfileSamplesTakeAnyLabelAndDoNothing) {
               "");
 }
 
+TEST_F(LuaPromises, TheNameTableShellFindsNothingAndItsPairKeepsItsName) {
+    EXPECT_EQ(game.Run(R"(
+        assert(UINameTable.Find("title") == nil)
+        local pair = UINameTable.BindPair.New()
+        pair.Name = "title"
+        assert(pair.Name == "title")
+        pair.Name = ""
+        assert(pair.Name == "")
+    )"),
+              "");
+}
+
 TEST(EnumKeys, GoByTheEndOfThePath) {
     EXPECT_EQ(EnumSettings::FindKey("WebGLLoadUtility.LoadPriority"), 280000);
     EXPECT_EQ(EnumSettings::FindKey("RGUIImage.Type"), 350000);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/animation/clip.h"
 #include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -113,6 +114,50 @@ TEST_F(EffectTimeline, AStopWhileWaitingFadesWithoutStartingAndWaitingReplacesTh
     control->Play();
     test::StepSeconds(3.5);
     EXPECT_TRUE(control->IsStopped());
+}
+
+TEST_F(EffectTimeline, AnimatorsAndLegacyAnimationsFollowTheTimelineAndAReplayStopsFirst) {
+    const auto child = [this](std::string_view name) { return host::GameObject::Create(name, root->GetTransform()); };
+    const auto clip = [](std::string name) {
+        host::ClipCurve curve{"", host::AnimatedChannel::ScaleX, AnimationCurve::Linear(0, 1, 1, 2)};
+        return MakeRef<host::AnimationClip>(name, 1.0f, WrapMode::Loop, std::vector{curve});
+    };
+    host::Animator* animator = child("rig")->AddComponent<host::Animator>();
+    host::Animation* automatic = child("bob")->AddComponent<host::Animation>();
+    automatic->SetClip(clip("bob"));
+    host::Animation* manual = child("spin")->AddComponent<host::Animation>();
+    manual->SetPlayAutomatically(false);
+    manual->SetClip(clip("spin"));
+    child("bare")->AddComponent<host::Animation>();  // no default clip: passed over by speeds, pause and resume
+
+    control->Play();
+    test::StepSeconds(0.6);
+    ASSERT_EQ(control->GetState(), State::Playing);
+    EXPECT_TRUE(animator->GetEnabled());
+    EXPECT_TRUE(manual->IsPlaying());
+
+    control->SetPlaybackSpeed(1.5f);
+    control->Pause();
+    EXPECT_EQ(animator->GetSpeed(), 0);
+    EXPECT_EQ(automatic->GetState("bob")->GetSpeed(), 0);
+    EXPECT_EQ(manual->GetState("spin")->GetSpeed(), 0);
+    control->Resume();
+    EXPECT_EQ(animator->GetSpeed(), 1.5f);
+    EXPECT_EQ(automatic->GetState("bob")->GetSpeed(), 1.5f);
+
+    // Played while playing, it stops first: the fade-out is heard, and everything stands until the next start.
+    control->Play();
+    EXPECT_EQ(control->GetState(), State::Pending);
+    EXPECT_THAT(notes, testing::ElementsAre(testing::StartsWith("fade")));
+    EXPECT_FALSE(animator->GetEnabled());
+    EXPECT_FALSE(automatic->GetEnabled());
+    EXPECT_TRUE(manual->GetEnabled());
+    EXPECT_FALSE(manual->IsPlaying());
+    test::StepFrames();
+    EXPECT_EQ(control->GetState(), State::Playing);
+    EXPECT_TRUE(animator->GetEnabled());
+    EXPECT_TRUE(automatic->GetEnabled());
+    EXPECT_TRUE(manual->IsPlaying());
 }
 
 }  // namespace
