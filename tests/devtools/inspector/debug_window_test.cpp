@@ -6,12 +6,17 @@
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/inspector/object_inspector.h"
+#include "host/base/files.h"
+#include "host/bundle/resources.h"
 #include "host/input/event_system.h"
 #include "host/render/renderer.h"
 #include "object/entity.h"
 #include "object/object_engine.h"
+#include "pack/byte_writer.h"
+#include "pack/formats.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/temp_folder.h"
 #include "ui/widgets/input/input_field.h"
 
 namespace skiff {
@@ -321,6 +326,43 @@ TEST_F(DebugWindow, TheIconsArePaintedFromTheBottomRow) {
     EXPECT_EQ(alpha(expand, 1, 24), 255);
     EXPECT_EQ(alpha(expand, 0, 24), 0);
     EXPECT_EQ(alpha(expand, 29, 24), 255);
+}
+
+TEST_F(DebugWindow, TheMemoryTreeOpensTheMemoryInspectorAndItsBackButtonReturns) {
+    ui.Show(kView);
+    Open();
+    EXPECT_EQ(Find(host::GuiItemKind::Button, "GameObjects"), nullptr);
+    ClickArrowOf("Memory");
+    ClickItem(host::GuiItemKind::Button, "GameObjects");
+    RGUIRuntimeDebugWindow& window = *RGUIRuntimeDebugWindow::GetInstance();
+    EXPECT_EQ(window.displayType, DisplayType::MemoryInspector);
+    EXPECT_EQ(window.runtimeMemoryInspector->currentSelectName, "GameObjects");
+    // Only the back button is drawn, under the title.
+    EXPECT_THAT(Labels(host::GuiItemKind::Button), ElementsAre("RGUIRuntimeDebug(点击关闭)", "返回Hierarchy"));
+    ClickItem(host::GuiItemKind::Button, "返回Hierarchy");
+    EXPECT_EQ(window.displayType, DisplayType::Hierarchy);
+    // Closing forgets the selection.
+    window.Close();
+    EXPECT_EQ(window.runtimeMemoryInspector->currentSelectName, "");
+}
+
+TEST_F(DebugWindow, TheVersionNumberIsTheTextBeforeTheSeparator) {
+    ui.Boot();
+    const test::TempFolder folder;
+    const auto init = [&](std::string_view text) {
+        const pack::HostAsset assets[] = {{"version", "text", pack::ToBytes(text)}};
+        host::WriteFile(folder / "resources/version.bundle", pack::WriteHostBundle("", assets));
+        host::Resources::SetFolder(folder.GetPath());
+        RGUIRuntimeDebugWindow::Init();
+    };
+    RGUIRuntimeDebugWindow::scriptVersion = 2;
+    init("1234|2026-12-26 10:00");
+    EXPECT_EQ(RGUIRuntimeDebugWindow::scriptVersion, 1234);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::scriptVersionTime, "1234|2026-12-26 10:00");
+    init("dev|2026-12-27");
+    EXPECT_EQ(RGUIRuntimeDebugWindow::scriptVersion, 1234);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::scriptVersionTime, "dev|2026-12-27");
+    RGUIRuntimeDebugWindow::scriptVersion = 2;
 }
 
 /// Fields drawn straight into an area of the GUI, to read their rows back.
