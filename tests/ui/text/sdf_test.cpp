@@ -317,6 +317,22 @@ TEST(SdfLayout, GivesTheShaderEachGlyphsScaleChannelAndBoldness) {
         EXPECT_FLOAT_EQ(RGUISdfText::GetVertexScale(scale, channel, isBold), expected) << scale << " " << channel;
 }
 
+TEST(SdfLayout, ReadsTagsInTheTextAsDrawnWithoutCarriageReturnsAndEndingAtItsFirstZero) {
+    Ui ui;
+    // Only a text whose every code unit has a glyph is drawn with these fonts.
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u0000\r"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Zero", "RectTransform": {"sizeDelta": [200, 40]}, "Text": {"text": "<size=3\u0000>x", "fontSize": 20}},
+        {"name": "Return", "RectTransform": {"sizeDelta": [200, 40], "anchoredPosition": [0, -50]},
+         "Text": {"text": "<b\r>x", "fontSize": 20}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Return")->GetUseSdfText(); }));
+    // Nothing past the zero is drawn, so the tag is never closed; the bold tag stands whole once the return is gone.
+    EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Zero")), 7);
+    EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Return")), 1);
+}
+
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
