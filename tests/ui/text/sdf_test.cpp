@@ -55,6 +55,7 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
          "<color=Red>ca{#ff0000ff}b{#add8e6ff}d{#fffffbff}"},
         {u"</color>a", "a"},
         {u"<size=40000>d<size=30>a<size=12.5%>b</size>c", "<size=40000>da{30}b{12.5}c{30}"},
+        {u"<size='30'>b<size=\"20\">c<size=-40000>a", "<size='30'>bc{20}a{-40000}"},
         {u"<size>a<b", "<size>a<b"},
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
