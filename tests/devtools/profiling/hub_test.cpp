@@ -7,6 +7,7 @@
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/base/format.h"
 #include "host/base/text.h"
 #include "report_server.h"
 #include "support/frames.h"
@@ -151,6 +152,37 @@ TEST(CpuTrace, KeepsDurationsRightPastTheWrapOfBeginTicks) {
     EXPECT_NE(file->find(R"("dur": 2000, "ts": -2147483638)"), std::string::npos) << *file;
 }
 
+TEST(CpuTrace, ARefusedUploadKeepsTheRecordsForTheNextFile) {
+    ReportServer server;
+    server.isUploadSucc = false;
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    const auto span = [&](std::string_view name) {
+        cpu.Begin(name);
+        cpu.AddTicksForTest(2000);
+        cpu.End();
+    };
+    cpu.Start();
+    span("First");
+    std::string answer;
+    cpu.Stop([&](bool isSucc, std::string_view text) { answer = Format("{0} {1}", isSucc, text); });
+    StepUntilWritten(cpu);
+    server.AnswerAll();
+    EXPECT_EQ(answer, "False refused") << "the upload's failure goes to the caller unchanged";
+    EXPECT_EQ(cpu.GetRecordCount(), 1);
+
+    server.isUploadSucc = true;
+    cpu.Start();
+    span("Second");
+    cpu.Stop({});
+    StepUntilWritten(cpu);
+    server.AnswerAll();
+    const std::string& file = *server.Find("t_cpuprofile.json");
+    EXPECT_NE(file.find(R"("name": "First")"), std::string::npos) << file;
+    EXPECT_NE(file.find(R"("name": "Second")"), std::string::npos) << file;
+    EXPECT_EQ(cpu.GetRecordCount(), 0);
+}
+
 TEST(FpsRecorder, RecordsTheLongestFrameAndLuaTimeOfEachSecond) {
     ReportServer server;
     host::Clock::UseManual(0);
@@ -197,6 +229,42 @@ TEST(FpsRecorder, KeepsItsRingAtAnHourOfFramesAndFindsTheOnePercentLow) {
     for (int i = 0; i < WebGLFpsProfile::kMaxFrameSaveCount; ++i) fps.StepFrame(0.02f, 0.5f);
     EXPECT_EQ(fps.GetRingSize(), WebGLFpsProfile::kMaxFrameSaveCount);
     EXPECT_NEAR(fps.GetAverageFps(), 50, 0.5);
+}
+
+TEST(FpsRecorder, FillsTheCpuSectionWithTheFiguresOfItsGraphFile) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& fps = WebGLProfiles::GetProfile<WebGLFpsProfile>();
+    fps.Start();
+    const auto luaBracket = [&](int64_t ticks) {
+        fps.BeginModuleCall(WebGLFpsProfile::FPSModuleType::Lua);
+        fps.AddTicksForTest(ticks);
+        fps.EndModuleCall(WebGLFpsProfile::FPSModuleType::Lua);
+    };
+    // A hundred frames: 99 of 20 ms and one of 50 ms; two seconds recorded, with Lua times of 7 and 2 ms.
+    fps.StepFrame(0.02f, 1.0f);
+    luaBracket(7000);
+    for (int i = 0; i < 49; ++i) fps.StepFrame(0.02f, 1.5f);
+    fps.StepFrame(0.05f, 2.0f);
+    luaBracket(2000);
+    for (int i = 0; i < 48; ++i) fps.StepFrame(0.02f, 2.5f);
+    fps.StepFrame(0.02f, 3.0f);
+    ASSERT_EQ(fps.GetRecords().size(), 2u);
+
+    std::string builder;
+    bool answered = false;
+    fps.GenerateReport(builder, [&](bool isSucc, std::string_view) { answered = isSucc; });
+    EXPECT_EQ(builder,
+              "\n【CPU性能】\n"
+              "平均帧率: 49.3f,  1%Low：20.0f\n"
+              "Lua平均耗时: 4ms,  最大耗时：7ms\n");
+    EXPECT_FALSE(answered) << "the combined report goes on when the graph file's upload answers";
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    const std::string& graph = *server.Find("t_fps_graph.csv");
+    EXPECT_NE(graph.find(",7,Show{AvgFps:49.26"), std::string::npos) << graph;
+    EXPECT_NE(graph.find(",2,\n"), std::string::npos) << graph;
+    EXPECT_EQ(server.uploads.back().mimeType, "application/txt");
 }
 
 TEST(CombinedReport, AsksEveryRecorderOnceAndUploadsOneFile) {
