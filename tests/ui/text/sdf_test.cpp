@@ -55,6 +55,7 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
          "<color=Red>ca{#ff0000ff}b{#add8e6ff}d{#fffffbff}"},
         {u"</color>a", "a"},
         {u"<size=40000>d<size=30>a<size=12.5%>b</size>c", "<size=40000>da{30}b{12.5}c{30}"},
+        {u"<size='30'>b<size=\"20\">c<size=-40000>a", "<size='30'>bc{20}a{-40000}"},
         {u"<size>a<b", "<size>a<b"},
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
@@ -315,6 +316,22 @@ TEST(SdfLayout, GivesTheShaderEachGlyphsScaleChannelAndBoldness) {
     };
     for (const auto& [scale, channel, isBold, expected] : cases)
         EXPECT_FLOAT_EQ(RGUISdfText::GetVertexScale(scale, channel, isBold), expected) << scale << " " << channel;
+}
+
+TEST(SdfLayout, ReadsTagsInTheTextAsDrawnWithoutCarriageReturnsAndEndingAtItsFirstZero) {
+    Ui ui;
+    // Only a text whose every code unit has a glyph is drawn with these fonts.
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u0000\r"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Zero", "RectTransform": {"sizeDelta": [200, 40]}, "Text": {"text": "<size=3\u0000>x", "fontSize": 20}},
+        {"name": "Return", "RectTransform": {"sizeDelta": [200, 40], "anchoredPosition": [0, -50]},
+         "Text": {"text": "<b\r>x", "fontSize": 20}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Return")->GetUseSdfText(); }));
+    // Nothing past the zero is drawn, so the tag is never closed; the bold tag stands whole once the return is gone.
+    EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Zero")), 7);
+    EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Return")), 1);
 }
 
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {

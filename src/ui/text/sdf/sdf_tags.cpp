@@ -110,8 +110,15 @@ std::optional<float> ConvertToFloat(std::string_view text) {
         value = fraction > 0 ? value + digit * fraction : value * 10 + digit;
         fraction *= 0.1f;
     }
+    if (text.front() == '-') value = -value;
     if (value > kLargestSize) return std::nullopt;
-    return text.front() == '-' ? -value : value;
+    return value;
+}
+
+/// `written` is all that follows the equals sign. Single quotes hold only colours: a number in them has no start.
+std::optional<float> ReadSize(std::string_view written, std::string_view value) {
+    if (written.starts_with('\'') && !value.starts_with('#')) return std::nullopt;
+    return ConvertToFloat(value);
 }
 
 }  // namespace
@@ -157,7 +164,7 @@ int SdfTagReader::ValidateHtmlTag(std::u16string_view text) {
     } else if (isNamed("/color")) {
         isTag = color.Pop();
     } else if (isNamed("size")) {
-        isTag = size.Push(ConvertToFloat(tag->value));
+        isTag = size.Push(ReadSize(written, tag->value));
     } else {
         isTag = isNamed("/size") && size.Pop();
     }

@@ -124,20 +124,30 @@ void RGUISdfText::SetText(std::string_view text, const host::TextSettings& setti
 
     static std::u16string units;
     AssignUtf16(units, text);
+    // Tags are read in the text as drawn: carriage returns mean nothing, and nothing past a zero counts. Characters
+    // still tell where they stand in the text as given.
+    static std::u16string drawn;
+    static std::vector<int> positions;
+    drawn.clear();
+    positions.clear();
+    for (int position = 0; position < std::ssize(units) && units[position] != 0; ++position) {
+        if (units[position] == u'\r') continue;
+        drawn.push_back(units[position]);
+        positions.push_back(position);
+    }
     SdfTagReader tags;
-    for (int index = 0; index < std::ssize(units) && units[index] != 0 && units[index] != kEndOfText; ++index) {
-        const char16_t code = units[index];
-        if (code == u'\r') continue;
+    for (int index = 0; index < std::ssize(drawn) && drawn[index] != kEndOfText; ++index) {
+        const char16_t code = drawn[index];
         if (code == u'<' && settings.richText) {
-            if (const int length = tags.ValidateHtmlTag(std::u16string_view(units).substr(index))) {
+            if (const int length = tags.ValidateHtmlTag(std::u16string_view(drawn).substr(index))) {
                 index += length - 1;
                 continue;
             }
         }
         const RGUISdfFont* font = RGUISdfFont::currentSdfFont;
         if (!font->GetCharacterGlyph(code)) font = RGUISdfFont::currentSdfRareFont;
-        Character& character =
-            characters.emplace_back(Character{code, index, font->GetCharacterGlyph(code), font, tags.GetStyle()});
+        Character& character = characters.emplace_back(
+            Character{code, positions[index], font->GetCharacterGlyph(code), font, tags.GetStyle()});
         character.look.style |= settings.fontStyle;
     }
 }
