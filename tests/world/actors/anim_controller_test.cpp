@@ -248,12 +248,10 @@ TEST_F(AnimControllerTest, AClipThatFailsStaysLoadingAndIsPolledWithoutANewReque
     ui.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "real_idle", .status = 404});
     RGUINode* actor = Spawn();
     Setting* setting = ControllerOf(actor)->GetSetting();
-    // Let the download queue's own retries run out.
-    int asked = -1;
-    for (int second = 0; second < 60 && asked != ui.GetServer().CountRequests("real_idle"); ++second) {
-        asked = ui.GetServer().CountRequests("real_idle");
-        test::StepSeconds(1);
-    }
+    // Let the download queue's retries and the pool's own run out: the pool says when it gives up.
+    ASSERT_TRUE(ui.Await([&] { return ui.log.Has("UpdateDownloading 下载失败 anims/real_idle 3"); }));
+    test::StepSeconds(2);
+    const int asked = ui.GetServer().CountRequests("real_idle");
     EXPECT_EQ(setting->GetSlotState(0), SlotState::Loading);
     EXPECT_TRUE(IsHiddenForAnim(actor));
     test::StepFrames(60);
