@@ -12,10 +12,12 @@
 #include "loading/alias_atlas.h"
 #include "object/entity.h"
 #include "pack/assets/picture.h"
+#include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/material.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
+#include "support/graphics.h"
 
 namespace skiff::test {
 namespace {
@@ -73,6 +75,41 @@ TEST_F(Sprites, TextureRecordsCarryTheirSettingsAndDamagedOnesLeaveNothing) {
     EXPECT_FALSE(RGUISpriteAtlass::CreateAtlas(atlas.View(), 0, "art", "bad", MemoryTag::Default));
     EXPECT_EQ(Count(RMemoryTracker::GroupType::Texture), textureCount);
     EXPECT_EQ(Count(RMemoryTracker::GroupType::SpriteAtlas), 0);
+}
+
+/// Records laid out byte by byte as the format describes them, apart from the packer, three bytes into their bundle:
+/// two by two texels of 8-bit RGBA, repeating and point-sampled, with flag bits set that are not read; and the same
+/// texels, clamped and bilinear, as 8-bit RGB of two mip levels.
+TEST(TextureRecord, ReadsHandLaidRecordsAtTheirOffset) {
+    const HeadlessGraphics graphics({8, 8});
+    const Color32 texels[] = {kRed, kGreen, kBlue, kWhite};
+    pack::ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(16).Short(2).Short(2).Byte(4).Byte(1).Byte(0xF0 | 2 | 4);
+    for (const Color32 texel : texels) out.Byte(texel.r).Byte(texel.g).Byte(texel.b).Byte(texel.a);
+    const int second = out.Size();
+    out.Int(12 + 3).Short(2).Short(2).Byte(3).Byte(2).Byte(0);
+    for (const Color32 texel : texels) out.Byte(texel.r).Byte(texel.g).Byte(texel.b);
+    out.Byte(0x80).Byte(0x80).Byte(0x80);
+    const Bytes bundle = out.Take();
+
+    const Ref<RTexture> texture = RGUITextures::CreateTexture(bundle, 3, "art", "tile", MemoryTag::Default);
+    ASSERT_TRUE(dynamic_cast<RTexture2D*>(texture.Get()));
+    EXPECT_EQ(std::tuple(texture->GetWidth(), texture->GetHeight(), texture->GetMipmapCount(), texture->GetFormat(),
+                         texture->GetWrapMode(), texture->GetFilterMode()),
+              std::tuple(2, 2, 1, host::TextureFormat::RGBA32, host::TextureWrapMode::Repeat, host::FilterMode::Point));
+    host::Graphics::Blit(texture->GetHostTexture(), {});
+    EXPECT_THAT(ReadPixel(1, 1), IsColor(kRed));
+    EXPECT_THAT(ReadPixel(6, 1), IsColor(kGreen));
+    EXPECT_THAT(ReadPixel(1, 6), IsColor(kBlue));
+    EXPECT_THAT(ReadPixel(6, 6), IsColor(kWhite));
+
+    const Ref<RTexture> rgb = RGUITextures::CreateTexture(bundle, second, "art", "rgb", MemoryTag::Default);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(std::tuple(rgb->GetMipmapCount(), rgb->GetFormat(), rgb->GetWrapMode(), rgb->GetFilterMode()),
+              std::tuple(2, host::TextureFormat::RGB24, host::TextureWrapMode::Clamp, host::FilterMode::Bilinear));
+    texture->Destroy();
+    rgb->Destroy();
 }
 
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
