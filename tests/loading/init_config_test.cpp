@@ -11,6 +11,7 @@
 #include "loading/database.h"
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
+#include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
 #include "render/batch/settings.h"
 #include "scene/index/logic_datas.h"
@@ -140,6 +141,41 @@ TEST_F(InitConfig, TakesTablesWhoseRecordsAreLongerThanTheirFieldsAndADamagedWal
         RBatchPipelineSettings::SetQualityLevel(3);
         EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 103);
     }
+}
+
+/// The native-data bundle directory laid out byte by byte as the format describes it, apart from the packer: a bundle
+/// of two textures, one of a single skeleton, and one of no assets.
+TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
+    Start();
+    const std::string_view names[] = {"", "art/tiles", "d1", "grass", "sand", "uis/gull", "d2", "gull", "meshes"};
+    pack::ByteWriter strings, texts;
+    strings.Int(std::ssize(names));
+    for (const std::string_view name : names) strings.Int(4 * std::ssize(names) + texts.Size()), texts.Raw(name);
+    strings.Raw(texts.View());
+    pack::ByteWriter directory;
+    directory.Int(3);
+    directory.Int(2).Int(1).Int(2).Int(300).Short(2).Int(3).Int(0).Int(4).Int(120);
+    directory.Int(6).Int(5).Int(6).Int(50).Short(1).Int(7).Int(11);
+    directory.Int(1).Int(8).Int(2).Int(0).Short(0);
+    ASSERT_TRUE(Read(LaySections({{0, strings.Take()}, {17, directory.Take()}}), true));
+    EXPECT_FALSE(log.Has("NativeDataBundles"));
+
+    using Type = NativeDataBundles::AssetType;
+    const auto record = [](std::string_view bundle, std::string_view asset) {
+        const auto found = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
+        return found ? std::pair(found->assetType, found->offset) : std::pair(Type::Unknown, -1);
+    };
+    EXPECT_EQ(record("art/tiles", "sand"), std::pair(Type::Texture, 120));
+    EXPECT_EQ(record("art/tiles", "grass"), std::pair(Type::Texture, 0));
+    EXPECT_EQ(record("uis/gull", "gull"), std::pair(Type::SkeletonData, 11));
+    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Unknown, -1));
+    std::vector<std::string> assets;
+    NativeDataBundles::GetAllAssetsName("art/tiles", assets);
+    EXPECT_THAT(assets, testing::ElementsAre("grass", "sand"));
+    EXPECT_TRUE(Manifest::IsNativeData("uis/gull") && Manifest::IsNativeData("meshes"));
+    EXPECT_EQ(Manifest::TryGetABSize("art/tiles"), 300);
+    EXPECT_EQ(Manifest::TryGetInfo("uis/gull")->md5, "d2");
+    EXPECT_EQ(Manifest::GetABAssetCount("art/tiles"), 2);
 }
 
 TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {
