@@ -2,6 +2,7 @@
 
 #include <brotli/encode.h>
 
+#include "assets/raw_image_datas.h"
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "fixture.h"
@@ -9,11 +10,13 @@
 #include "loading/alias_atlas.h"
 #include "loading/cache/shared_buffers.h"
 #include "loading/database.h"
+#include "loading/download/cdn_br.h"
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
 #include "render/batch/settings.h"
+#include "render/objects/mesh_lod_datas.h"
 #include "scene/index/logic_datas.h"
 #include "support/section_table.h"
 
@@ -147,17 +150,13 @@ TEST_F(InitConfig, TakesTablesWhoseRecordsAreLongerThanTheirFieldsAndADamagedWal
 /// of two textures, one of a single skeleton, and one of no assets.
 TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
     Start();
-    const std::string_view names[] = {"", "art/tiles", "d1", "grass", "sand", "uis/gull", "d2", "gull", "meshes"};
-    pack::ByteWriter strings, texts;
-    strings.Int(std::ssize(names));
-    for (const std::string_view name : names) strings.Int(4 * std::ssize(names) + texts.Size()), texts.Raw(name);
-    strings.Raw(texts.View());
+    const Bytes strings = LayStrings({"", "art/tiles", "d1", "grass", "sand", "uis/gull", "d2", "gull", "meshes"});
     pack::ByteWriter directory;
     directory.Int(3);
     directory.Int(2).Int(1).Int(2).Int(300).Short(2).Int(3).Int(0).Int(4).Int(120);
     directory.Int(6).Int(5).Int(6).Int(50).Short(1).Int(7).Int(11);
     directory.Int(1).Int(8).Int(2).Int(0).Short(0);
-    ASSERT_TRUE(Read(LaySections({{0, strings.Take()}, {17, directory.Take()}}), true));
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {17, directory.Take()}}), true));
     EXPECT_FALSE(log.Has("NativeDataBundles"));
 
     using Type = NativeDataBundles::AssetType;
@@ -176,6 +175,28 @@ TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
     EXPECT_EQ(Manifest::TryGetABSize("art/tiles"), 300);
     EXPECT_EQ(Manifest::TryGetInfo("uis/gull")->md5, "d2");
     EXPECT_EQ(Manifest::GetABAssetCount("art/tiles"), 2);
+}
+
+/// The download tables laid out byte by byte as the format describes them, apart from the packer: the CDN's Brotli
+/// copies, the full-screen raw images and the mesh level-of-detail table.
+TEST_F(InitConfig, ReadsHandLaidDownloadTables) {
+    Start();
+    const Bytes strings = LayStrings({"", "rguis/main", "b7", "uis/bg", "guid"});
+    const Bytes brotli = pack::ByteWriter().Int(1).Int(1).Int(2).Int(300).Int(900).Take();
+    const Bytes rawImages = pack::ByteWriter().Int(2).Int(3).Int(0).Take();
+    const Bytes meshLods = pack::ByteWriter().Int(3).Int(4).Int(0).Int(-1).Take();
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {19, brotli}, {22, rawImages}, {29, meshLods}}), true));
+
+    WebGLCdnBr::SetIsUseCdnBr(true);
+    const std::optional<WebGLCdnBr::Variant> variant = WebGLCdnBr::TryGetCdnBrUrl("rguis/main_a1.txt");
+    WebGLCdnBr::SetIsUseCdnBr(false);
+    ASSERT_TRUE(variant);
+    EXPECT_EQ(std::pair(variant->url, variant->size), std::pair(std::string("rguis/main_b7.br"), 300));
+    EXPECT_TRUE(RawImageDatas::IsFullScreenRawImage("uis/bg"));
+    EXPECT_FALSE(RawImageDatas::IsFullScreenRawImage("rguis/main"));
+    EXPECT_TRUE(RMeshLodDatas::IsExistMesh(0));
+    EXPECT_FALSE(RMeshLodDatas::IsExistMesh(1) || RMeshLodDatas::IsExistMesh(2) || RMeshLodDatas::IsExistMesh(3))
+        << "ids below 1 name no mesh";
 }
 
 TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {

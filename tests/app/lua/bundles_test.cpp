@@ -30,6 +30,7 @@
 #include "support/game/content.h"
 #include "support/log_capture.h"
 #include "support/script.h"
+#include "support/section_table.h"
 
 namespace skiff {
 namespace {
@@ -361,14 +362,8 @@ TEST_F(LuaBundles, ReadsAHandLaidBundleListAndJoinsItsParts) {
     ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_1_{1}.txt", content.GetCdnFolder(), firstMd5), first));
     ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_2_{1}.txt", content.GetCdnFolder(), secondMd5), second));
 
-    const std::string_view names[] = {
-        "",  "lua/hand_ab", "lua/hand_ab_1", firstMd5, "lua/hand_ab_2", secondMd5, "lua/hand_ab_jit",
-        "0", "lua/misc_ab"};
-    pack::ByteWriter pool, texts;
-    pool.Int(std::ssize(names));
-    for (const std::string_view name : names) pool.Int(4 * std::ssize(names) + texts.Size()), texts.Raw(name);
-    pool.Raw(texts.View());
-    const Bytes strings = pool.Take();
+    const Bytes strings = test::LayStrings({"", "lua/hand_ab", "lua/hand_ab_1", firstMd5, "lua/hand_ab_2", secondMd5,
+                                            "lua/hand_ab_jit", "0", "lua/misc_ab"});
     MemStream stringStream(strings);
     StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
 

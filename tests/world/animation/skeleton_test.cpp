@@ -11,6 +11,7 @@
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
+#include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 
@@ -240,9 +241,7 @@ TEST_F(Skeletons, ScriptsPlayTheStateAndHearItsNotices) {
 /// Records laid out byte by byte as the format describes them, apart from the packer, after three bytes of another
 /// record: one of two mixes and an atlas, and one whose mix lists are left out.
 TEST(SkeletonRecord, ReadsHandLaidRecords) {
-    // The string pool: a count, the strings' starts counted from the first start, their bytes.
-    const Bytes strings =
-        pack::ByteWriter().Int(5).Int(20).Int(20).Int(25).Int(27).Int(36).Raw("rightupuis/pagesgull").Take();
+    const Bytes strings = LayStrings({"", "right", "up", "uis/pages", "gull"});
     MemStream stringStream(strings);
     StringPool::ReadDataInBuffer(stringStream, 0, static_cast<int>(strings.size()));
     const Bytes skeleton = {1, 2, 3, 4, 5};

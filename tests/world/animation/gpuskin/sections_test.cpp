@@ -57,8 +57,7 @@ TEST_F(Sections, ReadsTheBakeSectionsOfAHandLaidFile) {
     const auto bounds = [](W& out, float y, float extent) {
         out.Float(0).Float(y).Float(0).Float(extent).Float(extent).Float(extent);
     };
-    // The strings' starts are counted from the first start; the last string ends with the section.
-    const Bytes strings = W().Int(4).Int(16).Int(16).Int(30).Int(33).Raw("skins/deckhandtexrow").Take();
+    const Bytes strings = test::LayStrings({"", "skins/deckhand", "tex", "row"});
     const Bytes values = W().Int(0).Int(0).Int(3).Int(2).Int(35).Int(36).Int(0).Take();
 
     W renderers;
