@@ -10,6 +10,7 @@
 #include "core/streams/mem_stream.h"
 #include "host/render/camera.h"
 #include "loading/alias_atlas.h"
+#include "loading/string_pool.h"
 #include "object/entity.h"
 #include "pack/assets/picture.h"
 #include "pack/byte_writer.h"
@@ -18,6 +19,7 @@
 #include "render/objects/mesh.h"
 #include "render/objects/texture.h"
 #include "support/graphics.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -110,6 +112,49 @@ TEST(TextureRecord, ReadsHandLaidRecordsAtTheirOffset) {
               std::tuple(2, host::TextureFormat::RGB24, host::TextureWrapMode::Clamp, host::FilterMode::Bilinear));
     texture->Destroy();
     rgb->Destroy();
+}
+
+/// An atlas laid out byte by byte as the format describes it, apart from the packer: two pages, each block giving its
+/// sprites before the texture record that sizes them.
+TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "flag", "frame", "coin"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    const auto page = [](int width, int height) {
+        pack::ByteWriter out;
+        out.Int(width * height * 4)
+            .Short(width)
+            .Short(height)
+            .Byte(4)
+            .Byte(1)
+            .Byte(0)
+            .Raw(Bytes(width * height * 4, 0x80));
+        return out.Take();
+    };
+    pack::ByteWriter out;
+    out.Byte(2).Short(3);
+    out.Short(1).Int(1).Short(0).Short(0).Short(4).Short(2);
+    out.Short(1).Int(2).Short(4).Short(0).Short(4).Short(4).Short(1).Short(1).Short(1).Short(2);
+    out.Blob(page(8, 4));
+    out.Short(1).Int(3).Short(1).Short(1).Short(2).Short(2).Short(0);
+    out.Blob(page(4, 4));
+    const Ref<RGUISpriteAtlas> atlas =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "flags", MemoryTag::Default);
+    ASSERT_TRUE(atlas);
+    ASSERT_EQ(atlas->GetTextureCount(), 2);
+    const RGUISprite* flag = atlas->GetSprite("flag");
+    const RGUISprite* frame = atlas->GetSprite("frame");
+    const RGUISprite* coin = atlas->GetSprite("coin");
+    ASSERT_TRUE(flag && frame && coin);
+    EXPECT_EQ(flag->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(flag->GetInnerUV(), flag->GetOuterUV());
+    EXPECT_EQ(frame->GetOuterUV(), Vector4(0.5f, 0, 1, 1));
+    EXPECT_EQ(frame->GetInnerUV(), Vector4(0.625f, 0.25f, 0.875f, 0.5f));
+    EXPECT_EQ(frame->border, Vector4(1, 1, 1, 2));
+    EXPECT_EQ(frame->GetSize(), Vector2(4, 4));
+    EXPECT_EQ(coin->texture.Get(), atlas->GetTexture(1));
+    EXPECT_EQ(coin->GetOuterUV(), Vector4(0.25f, 0.25f, 0.75f, 0.75f));
 }
 
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
