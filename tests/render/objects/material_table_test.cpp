@@ -6,6 +6,10 @@
 #include "host/gfx/property_id.h"
 #include "loading/string_pool.h"
 #include "pack/formats.h"
+#include "render/objects/materials/shader_metas.h"
+#include "render/objects/shader.h"
+#include "render/objects/texture.h"
+#include "support/graphics.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -111,6 +115,52 @@ TEST(MaterialTable, ReadsAHandLaidDatabase) {
     EXPECT_EQ(std::tuple(references[0].nameId, references[0].assetGuidStrId, references[0].assetGuidStrIdLod1),
               std::tuple(6, 7, 0));
     EXPECT_EQ(table.miscAbMaterials.at("sail.mat"), 1);
+}
+
+/// Shader metadata laid out byte by byte as the format describes it, apart from the packer: one set of one shader
+/// with a property of each kind and a pass of two programs, and no second list.
+TEST(ShaderMetas, ReadsAHandLaidSet) {
+    const HeadlessGraphics graphics;
+    const Bytes strings = LayStrings({"", "Test/Hand", "_MainTex", "2D", "black", "_Cutoff", "Range", "_Offset",
+                                      "Vector", "_Tint", "Color", "Forward", "A", "B"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+
+    ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(1).Int(1).Int(1).Int(4);
+    // Each property: name, kind, default texture, float, four floats.
+    out.Int(2).Int(3).Int(4).Float(9).Float(9).Float(9).Float(9).Float(9);
+    out.Int(5).Int(6).Int(0).Float(0.5f).Float(0).Float(0).Float(0).Float(0);
+    out.Int(7).Int(8).Int(0).Float(0).Float(1).Float(2).Float(3).Float(4);
+    out.Int(9).Int(10).Int(0).Float(0).Float(1).Float(0).Float(0).Float(1);
+    // One pass: a program of no keywords that samples the texture, and one of two keywords that samples nothing.
+    out.Int(1).Int(11).Int(2).Int(0).Int(1).Int(2).Int(2).Int(12).Int(13).Int(0);
+    out.Int(0);
+    const Bytes section = out.Take();
+    MemStream stream(section);
+    ShaderMetas::SetKeptSet(0);
+    ShaderMetas::ReadDataInBuffer(stream, 3, std::ssize(section) - 3);
+
+    const std::shared_ptr<ShaderMetaItem> shader = ShaderMetas::GetShaderMetaItem("Test/Hand");
+    ASSERT_TRUE(shader);
+    using Type = ShaderMetas::PropertyItem::PropertyType;
+    ASSERT_EQ(shader->propertys.size(), 4u);
+    EXPECT_EQ(shader->propertys[0].type, Type::Texture2D);
+    EXPECT_EQ(shader->propertys[0].textureValue.Get(), RTextures::GetBatchBlackTexture());
+    EXPECT_EQ(std::pair(shader->propertys[1].type, shader->propertys[1].floatValue), std::pair(Type::Float, 0.5f));
+    EXPECT_EQ(std::pair(shader->propertys[2].type, shader->propertys[2].vectorValue),
+              std::pair(Type::Vector, Vector4(1, 2, 3, 4)));
+    EXPECT_EQ(std::pair(shader->propertys[3].type, shader->propertys[3].colorValue),
+              std::pair(Type::Color, Color(1, 0, 0, 1)));
+    ASSERT_EQ(shader->passs.size(), 1u);
+    EXPECT_EQ(shader->passs[0].name, "Forward");
+    ASSERT_EQ(shader->passs[0].programs.size(), 2u);
+    EXPECT_TRUE(shader->passs[0].programs[0].keywords.empty());
+    EXPECT_THAT(shader->passs[0].programs[0].texturePropertyIds,
+                testing::ElementsAre(RShader::PropertyToID("_MainTex")));
+    EXPECT_THAT(shader->passs[0].programs[1].keywords, testing::ElementsAre("A", "B"));
+    EXPECT_TRUE(shader->passs[0].programs[1].texturePropertyIds.empty());
 }
 
 }  // namespace
