@@ -15,9 +15,9 @@
 #include "pack/assets/picture.h"
 #include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/graphics.h"
 #include "support/section_table.h"
 

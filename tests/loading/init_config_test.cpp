@@ -15,7 +15,7 @@
 #include "loading/manifest.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "scene/index/logic_datas.h"
 #include "support/section_table.h"

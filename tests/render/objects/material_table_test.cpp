@@ -7,8 +7,8 @@
 #include "loading/string_pool.h"
 #include "pack/formats.h"
 #include "render/objects/materials/shader_metas.h"
-#include "render/objects/shader.h"
-#include "render/objects/texture.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 #include "support/graphics.h"
 #include "support/section_table.h"
 
