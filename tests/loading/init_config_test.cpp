@@ -13,6 +13,7 @@
 #include "loading/download/cdn_br.h"
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
+#include "loading/native_data/lzma_bundles.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
 #include "render/batch/batch_settings.h"
@@ -197,6 +198,35 @@ TEST_F(InitConfig, ReadsHandLaidDownloadTables) {
     EXPECT_TRUE(RMeshLodDatas::IsExistMesh(0));
     EXPECT_FALSE(RMeshLodDatas::IsExistMesh(1) || RMeshLodDatas::IsExistMesh(2) || RMeshLodDatas::IsExistMesh(3))
         << "ids below 1 name no mesh";
+}
+
+/// The two container tables laid out byte by byte as the format describes them, apart from the packer: the first
+/// reads entries until its section ends, whatever its count says; the second reads exactly its count.
+TEST_F(InitConfig, ReadsHandLaidContainerTables) {
+    Start();
+    const auto entry = [](pack::ByteWriter& out, std::string_view name, std::string_view md5, int size,
+                          std::initializer_list<std::string_view> members) {
+        out.ShortString(name).ShortString(md5).Int(size).Int(static_cast<int>(members.size()));
+        for (const std::string_view member : members) out.ShortString(member);
+    };
+    pack::ByteWriter containers;
+    containers.Int(1);
+    entry(containers, "lzmas/sea", "m1", 900, {"ships", "gulls"});
+    entry(containers, "lzmas/land", "m2", 0, {});
+    pack::ByteWriter lods;
+    lods.Int(1);
+    entry(lods, "lzmas/ui_lod", "m3", 70, {"uis/lod"});
+    lods.Raw(Bytes(5, 0xEE));
+    ASSERT_TRUE(Read(LaySections({{0, LayStrings({""})}, {2, containers.Take()}, {10, lods.Take()}}), true));
+
+    const LzmaItem* sea = WebGLLzmaBundles::Find("lzmas/sea");
+    ASSERT_TRUE(sea);
+    EXPECT_EQ(std::tuple(sea->md5, sea->size, sea->valid), std::tuple("m1", 900, true));
+    EXPECT_THAT(sea->abNameList, testing::ElementsAre("ships", "gulls"));
+    ASSERT_TRUE(WebGLLzmaBundles::Find("lzmas/land")) << "the count is only a capacity";
+    EXPECT_FALSE(WebGLLzmaBundles::Find("lzmas/land")->valid) << "a size of 0";
+    ASSERT_TRUE(WebGLLzmaBundles::Find("lzmas/ui_lod"));
+    EXPECT_THAT(WebGLLzmaBundles::Find("lzmas/ui_lod")->abNameList, testing::ElementsAre("uis/lod"));
 }
 
 TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {
