@@ -8,6 +8,7 @@
 #include "host/base/format.h"
 #include "host/base/unicode.h"
 #include "labels.h"
+#include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/fonts/font_names.h"
@@ -40,6 +41,62 @@ std::string DescribeStyles(std::u16string_view text) {
         if (!marks.empty()) described += "{" + marks.substr(1) + "}";
     }
     return described;
+}
+
+/// Two font descriptions laid out byte by byte as the format describes them, apart from the packer, one behind the
+/// other: glyphs of 44 bytes in a one-channel atlas, then of 48 with their channel in an RGBA one; and a description
+/// whose negative glyph count means none.
+TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
+    pack::ByteWriter out;
+    const auto description = [&](int glyphCount) {
+        out.Byte(3).Int(512).Int(256).Int(5).Float(8).Float(0.75f).Int(42);
+        for (int face = 0; face < 15; ++face) out.Float(face + 1);
+        out.Short(glyphCount);
+    };
+    const auto glyph = [&](char32_t unicode, int x) {
+        out.UInt(unicode)
+            .UInt(0xEEEEEEEE)
+            .Float(10)
+            .Float(12)
+            .Float(1)
+            .Float(11)
+            .Float(9)
+            .Int(x)
+            .Int(4)
+            .Int(10)
+            .Int(12);
+    };
+    description(2);
+    glyph(U'A', 0);
+    glyph(U' ', 20);
+    description(1);
+    glyph(U'中', 40);
+    out.Int(2);
+    description(-1);
+    const Bytes bytes = out.Take();
+
+    MemStream stream(bytes);
+    RGUISdfFont plain("plain"), rgba("sdf_rgba"), empty("empty");
+    plain.ReadDataInBuffer(stream, false);
+    rgba.ReadDataInBuffer(stream, true);
+    empty.ReadDataInBuffer(stream, false);
+    EXPECT_EQ(stream.GetPosition(), std::ssize(bytes));
+    EXPECT_EQ(std::tuple(plain.version, plain.m_AtlasWidth, plain.m_AtlasHeight, plain.m_AtlasPadding),
+              std::tuple(3, 512, 256, 5));
+    EXPECT_EQ(std::tuple(plain.gradientScale, plain.scaleRatioA), std::tuple(8.f, 0.75f));
+    EXPECT_EQ(std::tuple(plain.faceInfo.pointSize, plain.faceInfo.scale, plain.faceInfo.tabWidth),
+              std::tuple(42, 1.f, 15.f));
+    const RGUIGlyph* a = plain.GetCharacterGlyph(U'A');
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::tuple(a->metrics.width, a->metrics.horizontalBearingY, a->metrics.horizontalAdvance),
+              std::tuple(10.f, 11.f, 9.f));
+    EXPECT_EQ(std::tuple(a->glyphRect.x, a->glyphRect.y, a->glyphRect.width, a->glyphRect.height),
+              std::tuple(0, 4, 10, 12));
+    EXPECT_EQ(plain.GetCharacterGlyph(U' ')->glyphRect.x, 20);
+    const RGUIGlyph* wide = rgba.GetCharacterGlyph(U'中');
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(std::pair(wide->glyphRect.x, wide->channelIndex), std::pair(40, 2));
+    EXPECT_FALSE(empty.GetCharacterGlyph(U'A'));
 }
 
 TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
