@@ -159,6 +159,9 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(near("Find('Small', 'RRigidbody2D').mass", 4), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').bodyType == RGUIRRigidbody2D.BodyType2D.Static"), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').density"), "1");
+    // A box's size is not for scripts; a capsule's and a circle's measures are.
+    EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').size"), "nil");
+    EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').center.x"), "0");
     EXPECT_EQ(ui.Eval("Physics2D.Settings.maxTranslation"), "20");
     EXPECT_THAT(ui.Run("Physics2D.Settings.baumgarte = 1"), testing::HasSubstr("fixes"));
 

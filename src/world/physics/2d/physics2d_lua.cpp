@@ -93,8 +93,8 @@ void BindColliders(lua::State& state) {
         .Method<&RGUIRCollider2D::GetRootCanvasPos>("GetRootCanvasPos")
         .Method<&RGUIRCollider2D::Release>("Release")
         .Field<&RGUIRCollider2D::center>("center");
-    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRBoxCollider2D>())
-        .Field<&RGUIRBoxCollider2D::size>("size");
+    // Scripts reach a box through the base's members only.
+    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRBoxCollider2D>());
     lua::Class<RGUIRCapsuleCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRCapsuleCollider2D>())
         .Field<&RGUIRCapsuleCollider2D::direction>("direction")
         .Field<&RGUIRCapsuleCollider2D::width>("width")
