@@ -1,5 +1,6 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene_lua.h"
 #include "host/scene/transform.h"
 #include "object/com_kinds.h"
 #include "world/physics/2d/colliders2d.h"
@@ -113,6 +114,8 @@ void SetSlot(CollisionHooks& self, CollisionHooks::Callback callback) {
 }
 
 void BindHooks(lua::State& state) {
+    // Scripts add the hooks to the objects whose messages they want.
+    host::AllowAddComponent<CollisionHooks>();
     lua::Class<CollisionHooks>(state, "CollisionHooks")
         .Method<&SetSlot<Slot::CollisionEnter>>("CollisionEnterDel")
         .Method<&SetSlot<Slot::CollisionStay>>("CollisionStayDel")
