@@ -167,7 +167,9 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_THAT(ui.Run("Physics2D.Settings.baumgarte = 1"), testing::HasSubstr("fixes"));
 
     // Without a body, forces are refused instead of reaching nothing.
+    EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').Body ~= nil"), "true");
     EXPECT_EQ(ui.Run("local body = Find('Added', 'RRigidbody2D'); body:Release(); lost = body"), "");
+    EXPECT_EQ(ui.Eval("lost.Body == nil"), "true");
     EXPECT_THAT(ui.Run("lost:AddForceImpulse(Vector2.New(0, 1))"), testing::HasSubstr("has no body"));
 }
 

@@ -71,7 +71,8 @@ void BindRigidbody(lua::State& state) {
         .Method<&Body2D::OnRTriggerExit2D>("OnRTriggerExit2D")
         .Field<&Body2D::bodyType>("bodyType")
         .Field<&Body2D::density>("density")
-        .Property("Body", [](Body2D& self) { return self.HasBody(); })
+        // The engine's body is not for scripts to work on: they see whether there is one, nil when there is none.
+        .Property("Body", [](Body2D& self) { return self.HasBody() ? std::optional(true) : std::nullopt; })
         .Property("rcollider", [](Body2D& self) { return self.rcollider; })
         .Property("mass", [](Body2D& self) { return self.GetMass(); })
         .Property<&Body2D::GetFriction, &Body2D::SetFriction>("friction")
