@@ -165,6 +165,12 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').center.x"), "0");
     EXPECT_EQ(ui.Eval("Physics2D.Settings.maxTranslation"), "20");
     EXPECT_THAT(ui.Run("Physics2D.Settings.baumgarte = 1"), testing::HasSubstr("fixes"));
+    host::physics2d::World& world = *RPhysics2D::GetWorld();
+    EXPECT_FALSE(world.GetContinuousPhysics()) << "off from the world's creation";
+    EXPECT_EQ(ui.Run("RPhysics2D.ContinuousPhysicsEnabled(true)"), "");
+    EXPECT_TRUE(world.GetContinuousPhysics());
+    EXPECT_EQ(ui.Run("RPhysics2D.ContinuousPhysicsEnabled(false)"), "");
+    EXPECT_FALSE(world.GetContinuousPhysics());
 
     // Without a body, forces are refused instead of reaching nothing.
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').Body ~= nil"), "true");
