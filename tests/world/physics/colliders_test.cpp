@@ -82,6 +82,26 @@ Ref<RMesh> MakeSheet() {
     return mesh;
 }
 
+TEST(Colliders, AMeshColliderBuildsOncePerMeshAndAMeshItCannotReadIsLoggedAndLeavesItWithoutAHierarchy) {
+    test::LogCapture log;
+    RGUIRMeshCollider collider;
+    const Ref<RMesh> sheet = MakeSheet();
+    collider.SetSharedMesh(sheet.Get());
+    const physics::RQuadBVHMesh* built = collider.GetBvhMesh();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetTriangles().size(), 18u);
+    collider.SetSharedMesh(sheet.Get());
+    EXPECT_EQ(collider.GetBvhMesh(), built) << "the same mesh again builds nothing";
+
+    const Ref<RMesh> sealed = MakeSheet();
+    sealed->SetName("Quay");
+    sealed->UploadMeshData(true, MemoryTag::Default);
+    collider.SetSharedMesh(sealed.Get());
+    EXPECT_TRUE(log.Has("[RGUIRMeshCollider] SetMesh失败！Mesh没有开启isReadable: Quay"));
+    EXPECT_EQ(collider.GetSharedMesh(), sealed.Get());
+    EXPECT_EQ(collider.GetBvhMesh(), nullptr);
+}
+
 // The scene answers from what it keeps of each collider; whatever moves or changes in between, its answer must be
 // the colliders' own, hit for hit, down to rays aimed exactly at the boxes' corners and edges.
 TEST(Colliders, TheScenesWalkGivesTheCollidersOwnHitsAsNodesMoveAndShapesChange) {
