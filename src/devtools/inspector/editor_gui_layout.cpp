@@ -43,10 +43,15 @@ std::string FloatText(float value) {
 }  // namespace
 
 bool EditorGUILayout::BeginRow(std::string_view label) {
+    if (!BeginBareRow()) return false;
+    Layout::Label(label, {.height = ItemHeight()});
+    return true;
+}
+
+bool EditorGUILayout::BeginBareRow() {
     if (!isFoldout) return false;
     Layout::BeginHorizontal();
     AddIndent(false);
-    Layout::Label(label, {.height = ItemHeight()});
     return true;
 }
 
@@ -109,8 +114,9 @@ int EditorGUILayout::IntField(std::string_view label, int value) {
 }
 
 int EditorGUILayout::IntField(int value) {
-    if (!isFoldout) return value;
+    if (!BeginBareRow()) return value;
     const std::string text = Layout::TextField(std::to_string(value), {.width = TextWidth(), .height = ItemHeight()});
+    EndRow();
     return static_cast<int>(
         ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -130,8 +136,10 @@ std::string EditorGUILayout::TextField(std::string_view label, std::string_view 
 }
 
 std::string EditorGUILayout::TextArea(std::string_view text) {
-    if (!isFoldout) return std::string(text);
-    return Layout::TextField(text, {.height = ItemHeight()});
+    if (!BeginBareRow()) return std::string(text);
+    std::string edited = Layout::TextField(text, {.height = ItemHeight()});
+    EndRow();
+    return edited;
 }
 
 bool EditorGUILayout::Toggle(std::string_view label, bool value) {
@@ -175,10 +183,11 @@ float EditorGUILayout::FloatField(std::string_view label, float value) {
 }
 
 int EditorGUILayout::Popup(int selectedIndex, std::span<const std::string> displayedOptions) {
-    if (!isFoldout) return selectedIndex;
+    if (!BeginBareRow()) return selectedIndex;
     const bool isInside = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < displayedOptions.size();
     Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view(),
                   {.height = ItemHeight()});
+    EndRow();
     return selectedIndex;
 }
 
@@ -187,8 +196,9 @@ void EditorGUILayout::ObjectField(std::string_view label, const host::Object* ob
 }
 
 void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions options) {
-    if (!isFoldout) return;
+    if (!BeginBareRow()) return;
     Layout::Label(object ? std::string_view(object->GetName()) : std::string_view("null"), options);
+    EndRow();
 }
 
 void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {

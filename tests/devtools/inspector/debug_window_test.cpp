@@ -414,6 +414,31 @@ TEST_F(Fields, RowsAreIndentedAndDrawnOnlyInAnOpenGroup) {
     EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Label), "size"), 1);
 }
 
+TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
+    ui.Boot();
+    const std::string options[] = {"first"};
+    Draw([&] {
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 1;
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        EditorGUILayout::IntField(7);
+        EditorGUILayout::TextArea("area");
+        EditorGUILayout::Popup(0, options);
+        EditorGUILayout::ObjectField(nullptr);
+        EditorGUILayout::EndFoldoutHeaderGroup();
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 0;
+    });
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto fieldOf = [&](std::string_view text) { return std::ranges::find(record, text, &host::GuiItem::text); };
+    ASSERT_NE(fieldOf("7"), record.end());
+    EXPECT_EQ(fieldOf("7")->rect.x, 60);
+    ASSERT_NE(fieldOf("area"), record.end());
+    EXPECT_EQ(fieldOf("area")->rect.x, 60);
+    ASSERT_NE(Find(host::GuiItemKind::Label, "first"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "first")->rect.x, 60);
+    ASSERT_NE(Find(host::GuiItemKind::Label, "null"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
+}
+
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
     const struct {
