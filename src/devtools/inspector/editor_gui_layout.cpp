@@ -98,7 +98,11 @@ bool EditorGUILayout::BeginFoldoutHeaderGroup(bool foldout, std::string_view con
 
 int64_t EditorGUILayout::ParseInteger(std::string_view text, int64_t least, int64_t most) {
     std::string_view trimmed = Trim(text);
-    if (!trimmed.empty() && trimmed.front() == '+') trimmed.remove_prefix(1);
+    // One sign at most: a '+' is dropped here, and a '-' after it would be a second.
+    if (trimmed.starts_with('+')) {
+        trimmed.remove_prefix(1);
+        if (trimmed.starts_with('-')) return 0;
+    }
     int64_t value = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) return 0;

@@ -444,8 +444,8 @@ TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
     const struct {
         std::string_view text;
         int64_t value;
-    } cases[] = {{"12", 12}, {" -12 ", -12}, {"+7", 7},          {"a", 0},
-                 {"", 0},    {"1x", 0},      {"99999999999", 0}, {"-2147483648", kMin}};
+    } cases[] = {{"12", 12},         {" -12 ", -12},        {"+7", 7}, {"a", 0}, {"", 0}, {"1x", 0},
+                 {"99999999999", 0}, {"-2147483648", kMin}, {"+-5", 0}};
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(EditorGUILayout::ParseInteger(text, kMin, kMax), value) << text;
     }
