@@ -66,7 +66,7 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "UIJoystick", "UIJoystick": {}}, {"name": "RadialLayoutGroup", "RadialLayoutGroup": {}},
     {"name": "ResolutionAdapter", "ResolutionAdapter": {}},
     {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}},
-    {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
+    {"name": "Canvas", "Canvas": {}}, {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
     {"name": "UIGrey", "Image": {}, "UIGrey": {}},
     {"name": "NameTable", "NameTable": {"entries": {"scaler": "/CanvasScaler", "grey": "/UIGrey"}}},
     {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}}]})";
@@ -200,6 +200,11 @@ const PanelCase kCases[] = {
      {"enabled", "distance", "minAngle", "maxAngle", "startAngle"}},
     {"ResolutionImageAdapter", P::ResolutionImageAdapter, "ResolutionImageAdapter", {"enabled", "limit_scale"}},
     // The node tree's and the canvases' own.
+    {"Canvas",
+     P::Canvas,
+     "RGUICanvas",
+     {"enabled", "renderMode", "overrideSorting", "sortingOrder", "planeDistance", "rootCanvas", "isRootCanvas",
+      "forceRenderOff", "scaleFactor", "useTextOrderOptimize"}},
     {"CanvasScaler", P::CanvasScaler, "CanvasScaler", {"enabled", "referenceResolution", "matchWidthOrHeight"}},
     {"UIOverrideOrder", P::OverrideOrder, "UIOverrideOrder", {"enabled", "incOrder", "orderOffset", "forceOrder"}},
     {"UIGrey", P::UIGrey, "UIGrey", {"enabled", "isGrey"}},
@@ -516,6 +521,11 @@ TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsO
                                       "squareMoveDir", "curveX", "curveY", "curveZ", "curveDisScale"}));
     EXPECT_EQ(TextAfter("curveX"), "0_0.5_1");
     RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
+}
+
+TEST_F(EntityPanels, ACanvasShowsThePlaneDistanceOfItsCamera) {
+    Open("Canvas", {P::Canvas});
+    EXPECT_EQ(TextAfter("planeDistance"), "100");
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
