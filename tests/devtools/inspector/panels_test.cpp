@@ -349,7 +349,8 @@ const PanelCase kSceneCases[] = {
      {"cullingSlotIndex", "sortingOrder1", "sortingOrder2", "sortingOrder3", "isVisibleInMonitor"}},
     {"MeshAttach", P::MeshAttach, "MeshAttach", {"enabled", "LodEnableMethod", "MeshItems"}},
     {"MaterialAttach", P::MaterialAttach, "MaterialAttach", {"enabled"}},
-    {"SpriteAttach", P::SpriteAttach, "SpriteAttach", {"enabled", "bundleName", "assetName"}},
+    // Without a sprite, an object row without object.
+    {"SpriteAttach", P::SpriteAttach, "SpriteAttach", {"enabled", "bundleName", "assetName", "sprite"}},
     {"ResourceAssetAttach", P::ResourceAssetAttach, "ResourceAssetAttach", {"enabled", "assetName", "assetType"}},
     {"LineRenderer", P::LineRenderer, "LineRenderer", {"enabled", "positionCount", "0", "1", "2"}},
     {"Projector",

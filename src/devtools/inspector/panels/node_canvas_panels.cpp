@@ -297,6 +297,7 @@ void RGUIRuntimeEntityEdtior::SpriteAttachGUI() {
                                 attach.GetInspectorInfo(info);
                                 EditorGUILayout::TextField("bundleName", info.bundleName);
                                 EditorGUILayout::TextField("assetName", info.assetName);
+                                SpriteRow(info.sprite);
                             });
 }
 
