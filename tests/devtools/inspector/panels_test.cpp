@@ -422,6 +422,29 @@ std::vector<std::string> PartsAfter(std::string_view rowLabel, std::size_t count
     return parts;
 }
 
+/// The first text field after the label of a row.
+const host::GuiItem* FieldAfter(std::string_view rowLabel) {
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter && item.kind == GuiItemKind::TextField) return &item;
+        isAfter = isAfter || (item.kind == GuiItemKind::Label && item.label == rowLabel);
+    }
+    return nullptr;
+}
+
+/// Replaces what a field holds by typing, as a player would.
+void Retype(const host::GuiItem& field, std::string_view text) {
+    const Vector2 point{field.rect.x + field.rect.width / 2,
+                        static_cast<float>(kScreen.y) - (field.rect.y + field.rect.height / 2)};
+    const std::size_t length = field.text.size();
+    Click(point);
+    StepFrames();
+    PressKey(host::KeyCode::End);
+    for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
+    Type(text);
+    StepFrames(2);
+}
+
 /// Whether `rows` appear among `labels` in their order, the first of them first.
 bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::string_view> rows) {
     if (rows.empty()) return true;
@@ -655,6 +678,12 @@ TEST_F(ScenePanels, AnSRPEffectsCullingItemNamesTheCriteriaSetInItsRenderingFlag
                 testing::ElementsAre("-2", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
     const auto states = effect->GetInspectorInfo().materialActiveStates;
     EXPECT_EQ(TextAfter("MaterialActiveState"), states.empty() ? "null" : EnumName(states[0]));
+    // The flag is only shown: what is typed over it names nothing.
+    const host::GuiItem* field = FieldAfter("renderingFlag");
+    ASSERT_NE(field, nullptr);
+    Retype(*field, "1");
+    EXPECT_THAT(TextsAfterEach("renderingFlag"),
+                testing::ElementsAre("1", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
 }
 
 /// A skeleton of one body quad whose root moves in its two animations of one second.
@@ -700,25 +729,9 @@ TEST_F(SkeletonPanel, ANameTypedIntoAnimationNamePlaysItOnceWithoutLooping) {
     StepFrames(3);
     EXPECT_EQ(graphic->GetAnimationState()->Get().GetCurrent(0), entry);
 
-    const host::GuiItem* field = nullptr;
-    bool isAfter = false;
-    for (const host::GuiItem& item : host::Gui::GetRecord()) {
-        if (isAfter && item.kind == GuiItemKind::TextField) {
-            field = &item;
-            break;
-        }
-        isAfter = item.kind == GuiItemKind::Label && item.label == "animationName";
-    }
+    const host::GuiItem* field = FieldAfter("animationName");
     ASSERT_NE(field, nullptr);
-    const Vector2 point{field->rect.x + field->rect.width / 2,
-                        static_cast<float>(kScreen.y) - (field->rect.y + field->rect.height / 2)};
-    const std::size_t length = field->text.size();
-    Click(point);
-    StepFrames();
-    PressKey(host::KeyCode::End);
-    for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
-    Type("up");
-    StepFrames(2);
+    Retype(*field, "up");
     entry = graphic->GetAnimationState()->Get().GetCurrent(0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetAnimationName(), "up");
