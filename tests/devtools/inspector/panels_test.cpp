@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "devtools/inspector/debug_window.h"
+#include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
@@ -240,7 +241,8 @@ constexpr std::string_view kSceneView = R"({"RectTransform": {"stretch": true}, 
     {"name": "MulMeshRendererCPU", "MulMeshRendererCPU": {"main": {"rateOverTime": 20}}, "MeshFilter": {},
         "MeshRenderer": {}},
     {"name": "RMeshCollider", "RMeshCollider": {}}, {"name": "Projector", "Projector": {"orthographic": true}},
-    {"name": "Mesh", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "MeshAttach", "MeshAttach": {}},
+    {"name": "Mesh", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "MeshAttach", "MeshAttach": {"meshes": [{"mesh": "meshes/ball.obj"}]},
+        "MeshFilter": {}, "MeshRenderer": {}},
     {"name": "MaterialAttach", "MaterialAttach": {}}, {"name": "SpriteAttach", "SpriteAttach": {}},
     {"name": "ResourceAssetAttach", "ResourceAssetAttach": {}},
     {"name": "LineRenderer", "LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]]}, "MeshFilter": {},
@@ -499,8 +501,23 @@ protected:
 
 class ScenePanels : public EntityPanels {
 protected:
-    void SetUp() override { Start(kSceneView); }
+    void SetUp() override {
+        ui.Write("assets/meshes/ball.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
+        Start(kSceneView);
+    }
 };
+
+TEST_F(ScenePanels, AMeshAttachShowsTheGuidOfEachMeshWithItsAssetName) {
+    Open("MeshAttach", {P::MeshAttach});
+    const host::GuiItem* guid = FieldAfter("guidStrId");
+    ASSERT_NE(guid, nullptr);
+    EXPECT_GT(RGUIRuntimeDebugWindow::EditorGUILayout::ParseInteger(guid->text, 0, INT32_MAX), 0);
+    const host::GuiItem* asset = FieldAfter("Asset:");
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->text, "ball.obj");
+    // The levels below the first have no guid, and so no row.
+    EXPECT_EQ(FieldAfter("guidStrIdLod1"), nullptr);
+}
 
 TEST_F(EntityPanels, EachPanelShowsItsRowsInOrderUnderItsHeader) {
     ExpectEachPanelsRows(kCases);
