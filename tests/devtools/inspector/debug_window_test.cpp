@@ -439,6 +439,31 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
 
+TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
+    ui.Boot();
+    EditorGUILayout::inputField = nullptr;
+    RGUIInputField* keyboardFor = nullptr;
+    WebGLBridge::ShowKeyboard = [&](RGUIInputField* field) { keyboardFor = field; };
+    struct KeyboardReset {
+        ~KeyboardReset() { WebGLBridge::ShowKeyboard = nullptr; }
+    } keyboardReset;
+    std::vector<std::string> returned;
+    Draw([&] {
+        if (std::string text = EditorGUILayout::InputField("before", {.width = 200}); text != "before")
+            returned.push_back(std::move(text));
+    });
+    // Before any entry there is no hidden field, and the content comes back as it was.
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_TRUE(returned.empty());
+    ClickItem(host::GuiItemKind::Button, "before");
+    ASSERT_NE(keyboardFor, nullptr);
+    EXPECT_EQ(keyboardFor, EditorGUILayout::inputField.Get());
+    EXPECT_EQ(keyboardFor->GetText(), "before");
+    keyboardFor->SetText("after");
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_THAT(returned, testing::ElementsAre("after"));
+}
+
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
     const struct {
