@@ -602,6 +602,32 @@ TEST_F(EntityPanels, AVolumeWithoutSettingsShowsItsPanelAndNoBloom) {
     RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
 }
 
+TEST(VolumeBloom, AnOpenSectionShowsTheBloomSettingsButNotTheIntensity) {
+    Ui ui{kScreen};
+    ui.Boot();
+    const RBatchVolumeSettings::BloomSetting bloom{
+        .isEnabled = true, .threshold = 0.5f, .intensity = 9, .scatter = 0.25f, .clamp = 2, .tint = Color(1, 0, 0, 1)};
+    host::Gui::OnPass().Clear();
+    host::Gui::OnPass().Add([&] {
+        host::GuiLayout::BeginArea({0, 0, 1280, 720});
+        RGUIRuntimeVolumeGUI::BloomGUI(bloom);
+        host::GuiLayout::EndArea();
+    });
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = true;
+    StepFrames(2);
+    const std::vector<std::string> labels = LabelsUnder("Bloom");
+    EXPECT_TRUE(ShowsInOrder(labels, std::vector<std::string_view>{"enable", "threshold", "scatter", "clamp", "tint"}))
+        << testing::PrintToString(labels);
+    EXPECT_EQ(TextAfter("threshold"), "0.5");
+    EXPECT_EQ(TextAfter("clamp"), "2");
+    EXPECT_THAT(labels, testing::Not(testing::Contains("9")));
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
+    StepFrames(2);
+    EXPECT_TRUE(HasHeader("Bloom"));
+    EXPECT_TRUE(LabelsUnder("Bloom").empty());
+    host::Gui::OnPass().Clear();
+}
+
 TEST_F(ScenePanels, ARenderersReasonIsItsLowestForceOffBit) {
     auto* renderer = ui.Get<RGUIMeshRenderer>("Mesh");
     for (const auto& [flag, reason] : {std::pair{0, "None"},
