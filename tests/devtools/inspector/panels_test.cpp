@@ -56,7 +56,7 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "LetterSpacing", "LetterSpacing": {}}, {"name": "TextInputLimitChar", "TextInputLimitChar": {}},
     {"name": "ContentSizeFitter", "ContentSizeFitter": {}}, {"name": "Accordion", "Accordion": {}},
     {"name": "AccordionElement", "AccordionElement": {}}, {"name": "FlowLayoutGroup2", "FlowLayoutGroup2": {}},
-    {"name": "DropDown", "DropDown": {}}, {"name": "DropDownEx", "DropDownEx": {}},
+    {"name": "DropDown", "DropDown": {"options": ["low", "high"], "value": 1}}, {"name": "DropDownEx", "DropDownEx": {}},
     {"name": "Scrollbar", "Scrollbar": {}}, {"name": "FPSSampler", "FPSSampler": {}},
     {"name": "ClickSound", "ClickSound": {}}, {"name": "AsyncCreatePolicy", "AsyncCreatePolicy": {}},
     {"name": "CircleLayoutGroup", "CircleLayoutGroup": {"radius": 9}},
@@ -562,6 +562,13 @@ TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsO
                                       "squareMoveDir", "curveX", "curveY", "curveZ", "curveDisScale"}));
     EXPECT_EQ(TextAfter("curveX"), "0_0.5_1");
     RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
+}
+
+TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {
+    Open("DropDown", {P::DropDown});
+    EXPECT_EQ(TextAfter("selected"), "1");
+    EXPECT_THAT(LabelsUnder("DropDown"), testing::Contains("high"));
+    EXPECT_THAT(LabelsUnder("DropDown"), testing::Not(testing::Contains("low")));
 }
 
 TEST_F(EntityPanels, ACanvasShowsThePlaneDistanceOfItsCamera) {
