@@ -13,9 +13,9 @@
 #include "object/entity.h"
 #include "pack/assets/picture.h"
 #include "render/components/mesh_filter.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff::test {
 namespace {

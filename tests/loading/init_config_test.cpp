@@ -12,7 +12,7 @@
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
 #include "loading/string_pool.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 #include "scene/index/logic_datas.h"
 #include "support/section_table.h"
 

@@ -7,7 +7,7 @@
 #include "loading/database.h"
 #include "object/runners.h"
 #include "render/objects/materials/material_datas.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 

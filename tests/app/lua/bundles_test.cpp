@@ -17,7 +17,7 @@
 #include "host/loop/time.h"
 #include "host/prefs/folders.h"
 #include "loading/cache/load_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/update_url.h"
 #include "loading/init_config.h"

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/inspector/object_inspector.h"

@@ -5,7 +5,7 @@
 
 #include "host/input/handlers.h"
 #include "ui/text/emoji/emoji_markup.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 

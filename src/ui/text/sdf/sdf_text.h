@@ -5,7 +5,7 @@
 
 #include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 
