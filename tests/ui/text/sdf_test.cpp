@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cwctype>
 
 #include "core/streams/mem_stream.h"
@@ -389,6 +390,47 @@ TEST(SdfLayout, ReadsTagsInTheTextAsDrawnWithoutCarriageReturnsAndEndingAtItsFir
     // Nothing past the zero is drawn, so the tag is never closed; the bold tag stands whole once the return is gone.
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Zero")), 7);
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Return")), 1);
+}
+
+// Preferred sizes with the stand-in font's metrics (see above): "m" advances 32.25 at its point size of 36, "i"
+// 9.3125, and a line stands from the ascent 33.7148 down to the descent -8.49023.
+TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappingFarOut) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    const std::string wide(100, 'm');
+    ui.Show(Format(R"({{"children": [
+        {{"name": "Line", "RectTransform": {{"sizeDelta": [100, 40]}}, "Text": {{"text": "mi", "fontSize": 20}}}},
+        {{"name": "Unsized", "RectTransform": {{"sizeDelta": [0, 0]}}, "Text": {{"text": "{0}", "fontSize": 20}}}},
+        {{"name": "Fixed", "RectTransform": {{"sizeDelta": [40, 100]}},
+         "Text": {{"text": "mimi", "fontSize": 40, "verticalOverflow": "Overflow"}}}},
+        {{"name": "Fitted", "RectTransform": {{"sizeDelta": [40, 100]}},
+         "Text": {{"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}}}}]}})",
+                   wide));
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Line")->GetUseSdfText(); }));
+    const auto lineHeight = [](float size) { return (33.7148f + 8.49023f) * size / 36; };
+    const auto roundedUp = [](float size) { return std::trunc(size * 100 + 1) / 100; };
+
+    // Both raised to the next hundredth.
+    RGUIText* line = ui.Get<RGUIText>("Line");
+    EXPECT_NEAR(line->GetLayoutElementSize(0).preferredSize, roundedUp((32.25f + 9.3125f) * 20 / 36), 1e-4f);
+    EXPECT_NEAR(line->GetLayoutElementSize(1).preferredSize, roundedUp(lineHeight(20)), 1e-4f);
+
+    // A rect without a width wraps only past 32767, so a line of 1,792 stays one line.
+    RGUIText* unsized = ui.Get<RGUIText>("Unsized");
+    EXPECT_NEAR(unsized->GetLayoutElementSize(0).preferredSize, roundedUp(100 * 32.25f * 20 / 36), 1e-2f);
+    EXPECT_NEAR(unsized->GetLayoutElementSize(1).preferredSize, roundedUp(lineHeight(20)), 1e-4f);
+
+    // Best fit measures too: from the largest size it shrinks until each line's first word fits, where a fixed size
+    // of 40 breaks "mimi" into a line for each of its letters.
+    EXPECT_NEAR(ui.Get<RGUIText>("Fixed")->GetLayoutElementSize(1).preferredSize, 4 * lineHeight(40), 1);
+    const float fitted = ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(1).preferredSize;
+    EXPECT_LE(fitted, roundedUp(lineHeight(40 * 36 / (2 * (32.25f + 9.3125f)))));
+    EXPECT_GT(fitted, lineHeight(10));
+    EXPECT_NEAR(ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(0).preferredSize,
+                roundedUp(2 * (32.25f + 9.3125f) * 40 / 36), 1e-4f)
+        << "measured at the largest size, without wrapping";
 }
 
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {
