@@ -12,6 +12,7 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff {
 namespace {
@@ -47,6 +48,10 @@ void Adopt(RGUINode& node, RGUINode& canvasNode) {
 RGUICanvas::RGUICanvas() : batches(std::make_unique<RGUIBatches>()) {}
 
 RGUICanvas::~RGUICanvas() = default;
+
+float RGUICanvas::GetPlaneDistance() {
+    return RGUIRenderManager::kPlaneDistance;
+}
 
 void RGUICanvas::NoneReadInPool() {
     node->SetCanvas(this);

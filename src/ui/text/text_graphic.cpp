@@ -24,6 +24,7 @@ namespace {
 constexpr Vector2 kExtentsSlack{0, 0.5f};
 /// For measuring a text whose rect has no size yet.
 constexpr Vector2 kUnsizedExtents{1500, 60.5f};
+constexpr float kUnsizedSdfWidth = 32767;
 constexpr int kTextChangesToLeaveCache = 5;
 /// Newer players are spared the download of the rare characters.
 constexpr int kLevelBeforeRareFont = 10;
@@ -255,8 +256,13 @@ float RGUIText::GetPreferredWidth() {
 }
 
 float RGUIText::GetPreferredHeight() {
-    if (sdfText) return sdfText->GetPreferredHeight(settings);
+    if (sdfText) return sdfText->GetPreferredHeight(settings, GetSdfMeasuringWidth());
     return TakeTextGenerator().GetPreferredHeight(GetRenderText(), settings) / GetPixelsPerUnit();
+}
+
+float RGUIText::GetSdfMeasuringWidth() const {
+    const float width = node->rectTransform->GetRect().width;
+    return width != 0 ? width : kUnsizedSdfWidth;
 }
 
 LayoutSize RGUIText::GetLayoutElementSize(int axis) {

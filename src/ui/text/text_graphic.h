@@ -163,6 +163,9 @@ protected:
     // What an emoji text does differently.
     virtual void OnFontChanged() {}
     virtual Vector2 GetMeshExtents() const;
+    /// The width at which distance-field glyphs wrap while the preferred height is measured: the rect's, or 32767
+    /// for a rect without a width. An emoji text measures in its generation extents instead.
+    virtual float GetSdfMeasuringWidth() const;
     /// Texts with the same key and settings may share a generator.
     virtual const RString& GetGeneratorKey() const { return text; }
     /// Called after the layout of the generator, or of `sdfText`, has become `vertices`. Gives how many vertices

@@ -440,6 +440,17 @@ TEST_F(LuaPromises, TheNameTableShellFindsNothingAndItsPairKeepsItsName) {
               "");
 }
 
+TEST_F(LuaPromises, TheFrameworkSingletonsGiveTheirManagers) {
+    EXPECT_EQ(game.Run(R"(
+        local groups = Vantrel.Singleton_OverrideOrderGroupMgr.Instance
+        assert(groups ~= nil and groups == Vantrel.Singleton_OverrideOrderGroupMgr.Instance)
+        assert(tostring(groups):find("OverrideOrderGroupMgr", 1, true), tostring(groups))
+        local overlay = Vantrel.Singleton_RuntimeGUIMgr.Instance
+        assert(overlay == RuntimeGUIMgr.Instance and overlay:GetGameSpeed() == -1)
+    )"),
+              "");
+}
+
 TEST(EnumKeys, GoByTheEndOfThePath) {
     EXPECT_EQ(EnumSettings::FindKey("WebGLLoadUtility.LoadPriority"), 280000);
     EXPECT_EQ(EnumSettings::FindKey("RGUIImage.Type"), 350000);

@@ -2,11 +2,14 @@
 
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
+#include "host/gfx/property_id.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_settings.h"
+#include "render/batch/shaders.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "support/section_table.h"
 
 namespace skiff {
 namespace {
@@ -110,6 +113,43 @@ TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {
     ASSERT_NE(RBatchVolumeSettings::TryGetVolumeSetting("haze"), nullptr);
     EXPECT_EQ(RBatchVolumeSettings::TryGetVolumeSetting("haze")->bloom.threshold, 0.5f);
     EXPECT_EQ(RBatchVolumeSettings::TryGetVolumeSetting("harbourhaze"), nullptr);
+}
+
+/// The batch layouts of shaders laid out byte by byte as the format describes them, apart from the packer: two records
+/// of one name, of which the first counts.
+TEST(BatchShaders, ReadHandLaidLayouts) {
+    const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_MainTex"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(2);
+    // Batch material on, dynamic batching off (its byte is 2); a colour and a float, the float dynamic; one texture.
+    out.Int(1).Byte(1).Byte(2).Int(2).Int(2).Int(1).Int(3).Int(2).Int(1).Int(3).Int(1).Int(4);
+    out.Int(1).Byte(0).Byte(1).Int(0).Int(0).Int(0);
+    const Bytes section = out.Take();
+    RBatchShaders::Initialize();
+    MemStream stream(section);
+    RBatchShaders::ReadDataInBuffer(stream, 3, std::ssize(section) - 3);
+    ASSERT_TRUE(RBatchShaders::IsDataInitialized());
+
+    const std::shared_ptr<RBatchShaderItem> layout = RBatchShaders::GetShaderItem("Test/Batch");
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->isUseBatchMaterial);
+    EXPECT_FALSE(layout->isCanDynamicBatch);
+    using Type = RBatchShaders::PropertyType;
+    ASSERT_EQ(layout->propertys.size(), 2u);
+    EXPECT_EQ(std::pair(layout->propertys[0].nameId, layout->propertys[0].type),
+              std::pair(host::PropertyToId("_Color"), Type::Color));
+    EXPECT_EQ(layout->propertys[1].type, Type::Float);
+    ASSERT_EQ(layout->dynamicPropertys.size(), 1u);
+    EXPECT_EQ(std::pair(layout->dynamicPropertys[0].nameId, layout->dynamicPropertys[0].type),
+              std::pair(host::PropertyToId("_Cutoff"), Type::Float));
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(host::PropertyToId("_Cutoff")),
+              host::PropertyToId("_Dynamic_Cutoff"));
+    ASSERT_EQ(layout->batchTextures.size(), 1u);
+    EXPECT_EQ(layout->batchTextures[0].batchNameId, host::PropertyToId("rbatch_MainTex"));
+    RBatchShaders::OnGameStop();
 }
 
 }  // namespace

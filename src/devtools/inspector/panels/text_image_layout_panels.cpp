@@ -64,12 +64,6 @@ void MainTextureRow(RGUIGraphic& graphic) {
     TextureTextRow("MainTexture", graphic.GetMainTexture());
 }
 
-/// The sprite row of the image panels: a live sprite's texture is a render object, whose field draws nothing.
-void SpriteRow(const RGUISprite* sprite) {
-    const bool isLive = sprite && IsAlive(sprite->texture.Get());
-    if (!isLive) EditorGUILayout::ObjectField("sprite", nullptr);
-}
-
 void FillRows(const RGUIImage::InspectorInfo& info) {
     if (info.type != RGUIImage::Type::Filled) return;
     EditorGUILayout::FloatField("fillAmount", info.fillAmount);
