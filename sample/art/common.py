@@ -136,9 +136,10 @@ def key_action(rig, name, length, pose):
         pose_bone.location = (0, 0, 0)
 
 
-def export(path, animations=False, colors=False, normals=True):
+def export(path, animations=False, colors=False, normals=True, export_format="GLB"):
+    """A `.glb`, or with `export_format="GLTF_SEPARATE"` a `.gltf` with its buffer and pictures beside it."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_yup=True, export_apply=False,
+    bpy.ops.export_scene.gltf(filepath=path, export_format=export_format, export_yup=True, export_apply=False,
                               export_animations=animations, export_nla_strips=True, export_force_sampling=True,
                               export_def_bones=False, export_skins=True, export_all_influences=False,
                               export_morph=False, export_lights=False, export_cameras=False, export_extras=True,
