@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
 #include "host/animation/controller.h"
 #include "host/base/format.h"
 #include "host/math/color.h"
@@ -9,6 +10,7 @@
 #include "pack/package.h"
 #include "render/batch/stage.h"
 #include "render/components/skinned_mesh_renderer.h"
+#include "scene/data/scene_data.h"
 #include "support/game/content.h"
 #include "support/temp_folder.h"
 #include "tools/pack/error_of.h"
@@ -167,6 +169,46 @@ TEST(GltfParts, ASceneRendererOfAMeshOfSeveralMaterialsNamesOneForEach) {
         ErrorOf([&] { content.Pack(); }),
         HasSubstr("yard_main.scene.json: renderers[0].materials: the mesh has 3 materials, so the renderer takes "
                   "a list of 3"));
+}
+
+TEST(GltfParts, ASceneRendererOfAMeshOfSeveralMaterialsIsARendererForEachInItsPlace) {
+    test::Content content;
+    WriteKit(content);
+    content.Write("scenes/yard_main.scene.json", R"({"id": 7, "renderers": [
+        {"name": "kit", "link": "kit", "mesh": "props/kit.Prop.mesh", "position": [4, 0, 2],
+         "materials": ["red.mat", "green.mat", "blue.mat"]},
+        {"mesh": "props/kit.Prop.1.mesh", "material": "red.mat", "parent": "kit"}]})");
+    auto scene = std::make_shared<Bytes>();
+    auto guids = std::make_shared<std::vector<int>>();
+    content.Generate([scene, guids](Package& package) {
+        for (const std::string_view part : {"kit.Prop.mesh", "kit.Prop.1.mesh", "kit.Prop.2.mesh"})
+            guids->push_back(package.Guid("props", part));
+        package.filter = [scene](std::string_view piece, Bytes& bytes) {
+            if (piece == "file/scenes/map/yard_main") *scene = bytes;
+        };
+    });
+    content.Pack();
+    RSceneData data;
+    MemStream stream(*scene);
+    ASSERT_TRUE(data.ReadDataInBuffer(stream, "yard_main"));
+    ASSERT_EQ(data.renderers.size(), 4u);
+    std::vector<int> meshes, materials;
+    for (const SceneRendererItem& renderer : data.renderers) {
+        meshes.push_back(renderer.meshGuidStrId);
+        materials.push_back(renderer.materialId);
+    }
+    EXPECT_THAT(meshes, ElementsAre((*guids)[0], (*guids)[1], (*guids)[2], (*guids)[1]))
+        << "a part may be named by itself, as any mesh";
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_NE(materials[1], materials[2]);
+    EXPECT_EQ(materials[3], materials[0]);
+    for (int i = 1; i < 3; ++i) {
+        const SceneTransformItem& part = data.renderers[i].transform;
+        EXPECT_EQ(part.positionId, data.renderers[0].transform.positionId) << "in its place";
+        EXPECT_EQ(part.linkId, -1) << "the link is the first's alone";
+        EXPECT_EQ(part.nameStrId, 0);
+    }
+    EXPECT_EQ(data.renderers[3].transform.parentLinkId, data.renderers[0].transform.linkId);
 }
 
 }  // namespace
