@@ -6,8 +6,6 @@
 import os
 import sys
 
-import bpy
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 
@@ -34,20 +32,6 @@ def wood_texel(x, y):
     return LIGHT if (x // 4 + y // 3) % 2 == 0 else DARK
 
 
-def wood():
-    image = bpy.data.images.new("wood", WOOD_SIZE, WOOD_SIZE, alpha=True)
-    image.pixels = [c for y in range(WOOD_SIZE) for x in range(WOOD_SIZE) for c in wood_texel(x, y)]
-    made = bpy.data.materials.new("beacon_wood")
-    made.use_nodes = True
-    nodes = made.node_tree.nodes
-    texture = nodes.new("ShaderNodeTexImage")
-    texture.image = image
-    texture.interpolation = "Closest"
-    made.node_tree.links.new(texture.outputs["Color"], nodes["Principled BSDF"].inputs["Base Color"])
-    made["shader"] = "Qel/Lit"
-    return made
-
-
 def plain(name, color):
     made = common.material(name, color)
     made["shader"] = "Qel/Lit"
@@ -56,7 +40,11 @@ def plain(name, color):
 
 def main():
     common.reset()
-    materials = [wood(), plain("beacon_iron", (0.05, 0.06, 0.07, 1)), plain("beacon_paint", (0.8, 0.05, 0.03, 1))]
+    materials = [
+        common.textured("beacon_wood", "wood", WOOD_SIZE, wood_texel, "Qel/Lit"),
+        plain("beacon_iron", (0.05, 0.06, 0.07, 1)),
+        plain("beacon_paint", (0.8, 0.05, 0.03, 1)),
+    ]
     vertices, faces, owners = [], [], []
     for centre, size, material in BOXES:
         corners, quads = common.box_faces(centre, size)

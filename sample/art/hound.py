@@ -8,8 +8,6 @@ import math
 import os
 import sys
 
-import bpy
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 
@@ -59,22 +57,6 @@ def coat_texel(x, y):
     return TAN
 
 
-def coat():
-    image = bpy.data.images.new("coat", COAT_SIZE, COAT_SIZE, alpha=True)
-    image.pixels = [c for y in range(COAT_SIZE) for x in range(COAT_SIZE) for c in coat_texel(x, y)]
-    image.pack()
-    made = bpy.data.materials.new("hound")
-    made.use_nodes = True
-    nodes = made.node_tree.nodes
-    texture = nodes.new("ShaderNodeTexImage")
-    texture.image = image
-    texture.interpolation = "Closest"
-    made.node_tree.links.new(texture.outputs["Color"], nodes["Principled BSDF"].inputs["Base Color"])
-    # The packer makes the material from these, with the picture as its _MainTex.
-    made["shader"] = "Qel/Skinned"
-    return made
-
-
 def swing(t, degrees, phase=0.0):
     return math.radians(degrees) * math.sin(2 * math.pi * (t + phase))
 
@@ -107,7 +89,8 @@ CLIPS = [("idle", 2.0, idle), ("walk", 0.8, walk)]
 def main():
     common.reset()
     rig = common.make_rig("Hound", BONES)
-    body = common.make_boxes("Body", BOXES + COLLAR, coat())
+    coat = common.textured("hound", "coat", COAT_SIZE, coat_texel, "Qel/Skinned", pack=True)
+    body = common.make_boxes("Body", BOXES + COLLAR, coat)
     collar = common.material("hound_collar", COLLAR_RED)
     collar["shader"] = "Qel/Skinned"
     body.data.materials.append(collar)
