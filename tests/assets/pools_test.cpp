@@ -13,7 +13,7 @@
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/allocations.h"
 #include "support/kept_values.h"
 
