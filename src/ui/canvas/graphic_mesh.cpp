@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/logs.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 
 namespace skiff {

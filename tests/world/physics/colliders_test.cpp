@@ -13,6 +13,8 @@
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 #include "ui/widgets/effects/block_polygon.h"
+#include "world/physics/2d/colliders2d.h"
+#include "world/physics/2d/rigidbody2d.h"
 #include "world/physics/colliders.h"
 #include "world/physics/raycast_scene.h"
 
@@ -78,6 +80,26 @@ Ref<RMesh> MakeSheet() {
     mesh->SetVertices(vertices);
     mesh->SetTriangles(indices);
     return mesh;
+}
+
+TEST(Colliders, AMeshColliderBuildsOncePerMeshAndAMeshItCannotReadIsLoggedAndLeavesItWithoutAHierarchy) {
+    test::LogCapture log;
+    RGUIRMeshCollider collider;
+    const Ref<RMesh> sheet = MakeSheet();
+    collider.SetSharedMesh(sheet.Get());
+    const physics::RQuadBVHMesh* built = collider.GetBvhMesh();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetTriangles().size(), 18u);
+    collider.SetSharedMesh(sheet.Get());
+    EXPECT_EQ(collider.GetBvhMesh(), built) << "the same mesh again builds nothing";
+
+    const Ref<RMesh> sealed = MakeSheet();
+    sealed->SetName("Quay");
+    sealed->UploadMeshData(true, MemoryTag::Default);
+    collider.SetSharedMesh(sealed.Get());
+    EXPECT_TRUE(log.Has("[RGUIRMeshCollider] SetMesh失败！Mesh没有开启isReadable: Quay"));
+    EXPECT_EQ(collider.GetSharedMesh(), sealed.Get());
+    EXPECT_EQ(collider.GetBvhMesh(), nullptr);
 }
 
 // The scene answers from what it keeps of each collider; whatever moves or changes in between, its answer must be
@@ -248,6 +270,115 @@ TEST(Colliders, ASceneOfAnySizeGivesTheHitsOfAWalkOverEverySlot) {
         root->GetGameObject()->SetActive(false);
     }
     EXPECT_GT(hitCount, 100'000);
+}
+
+/// `count` records read from `section` by a new pool, told that the section is `size` bytes long (its real length when
+/// -1).
+template <class Pool>
+std::unique_ptr<Pool> ReadRecords(const Bytes& section, int count, int size = -1) {
+    auto pool = std::make_unique<Pool>();
+    MemStream stream(section);
+    pool->ReadBuffer(*MakeRef<RGUIData>(), count, stream, 0, size < 0 ? static_cast<int>(section.size()) : size);
+    return pool;
+}
+
+// Records as another tool would lay them out: each its byte length, then its fields, with bytes that this reader
+// does not know skipped by the length.
+TEST(ColliderRecords, HandLaidRecordsReadFieldByFieldAndASectionThatEndsElsewhereIsReported) {
+    WebGLLogs::OnGameStop();
+    test::LogCapture log;
+    pack::ByteWriter box, record;
+    // A true byte is 1 only; two bytes past the fields belong to a later version.
+    box.Blob(record.Float(1).Float(2).Float(3).Float(2).Float(4).Float(6).Byte(2).Byte(0xAA).Byte(0xBB).Take());
+    box.Blob(record.Float(0).Float(0).Float(0).Float(1).Float(1).Float(1).Byte(1).Take());
+    const Bytes boxes = box.Take();
+    const auto boxPool = ReadRecords<RGUIRBoxColliderComDataPool>(boxes, 2);
+    EXPECT_EQ(log.Count("ReadBuffer"), 0);
+    ASSERT_EQ(boxPool->GetCount(), 2);
+    EXPECT_EQ(boxPool->GetItem(0).center, Vector3(1, 2, 3));
+    EXPECT_EQ(boxPool->GetItem(0).size, Vector3(2, 4, 6));
+    EXPECT_FALSE(boxPool->GetItem(0).isTrigger);
+    EXPECT_TRUE(boxPool->GetItem(1).isTrigger);
+
+    pack::ByteWriter capsule;
+    capsule.Blob(record.Float(0.5f).Float(-1).Float(2).Float(0.25f).Float(3).Byte(2).Byte(1).Take());
+    const auto capsules = ReadRecords<RGUIRCapsuleColliderComDataPool>(capsule.Take(), 1);
+    const RCapsuleColliderItem& upright = capsules->GetItem(0);
+    EXPECT_EQ(upright.center, Vector3(0.5f, -1, 2));
+    EXPECT_EQ(upright.radius, 0.25f);
+    EXPECT_EQ(upright.height, 3);
+    EXPECT_EQ(upright.direction, 2);
+    EXPECT_TRUE(upright.isTrigger);
+
+    pack::ByteWriter rigidbody;
+    rigidbody.Blob(record.Float(2).Float(0.5f).Float(0.1f).Byte(1).Byte(0).Byte(2).Byte(3).Byte(4).Take());
+    const auto bodies = ReadRecords<RGUIRRigidbodyComDataPool>(rigidbody.Take(), 1);
+    const RRigidbodyItem& body = bodies->GetItem(0);
+    EXPECT_EQ(std::tuple(body.mass, body.drag, body.angularDrag), std::tuple(2.0f, 0.5f, 0.1f));
+    EXPECT_EQ(
+        std::tuple(body.useGravity, body.isKinematic, body.interpolate, body.collisionDetection, body.constraints),
+        std::tuple(1, 0, 2, 3, 4));
+    EXPECT_EQ(log.Count("ReadBuffer"), 0);
+
+    // Told of four bytes more than the records take: the records stay, and the report names where the next record
+    // would start, the size and the count.
+    const int size = static_cast<int>(boxes.size()) + 4;
+    EXPECT_EQ(ReadRecords<RGUIRBoxColliderComDataPool>(boxes, 2, size)->GetCount(), 2);
+    EXPECT_EQ(log.Count(Format("[RGUIRBoxColliderComDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：2",
+                               boxes.size(), size)),
+              1);
+}
+
+TEST(ColliderRecords, HandLaid2DRecordsReadFieldByFieldAndASectionThatEndsElsewhereIsReported) {
+    WebGLLogs::OnGameStop();
+    test::LogCapture log;
+    pack::ByteWriter section, record;
+    section.Blob(record.Float(2).Float(0.5f).Float(0.25f).Float(3).Byte(1).Byte(2).Take());
+    const auto bodies = ReadRecords<RGUIRRigidbody2DComDataPool>(section.Take(), 1);
+    const RRigidbody2DItem& body = bodies->GetItem(0);
+    EXPECT_EQ(std::tuple(body.density, body.linearDrag, body.angularDrag, body.gravityScale),
+              std::tuple(2.0f, 0.5f, 0.25f, 3.0f));
+    EXPECT_EQ(body.bodeType, 1);
+    EXPECT_FALSE(body.simulated) << "true only when 1";
+
+    section.Blob(record.Float(1).Float(2).Float(30).Float(40).Byte(1).Take());
+    const auto boxes = ReadRecords<RGUIRBoxCollider2DComDataPool>(section.Take(), 1);
+    EXPECT_EQ(boxes->GetItem(0).offset, Vector2(1, 2));
+    EXPECT_EQ(boxes->GetItem(0).size, Vector2(30, 40));
+    EXPECT_TRUE(boxes->GetItem(0).isTrigger);
+
+    section.Blob(record.Float(-1).Float(0).Float(10).Float(20).Byte(1).Byte(0).Take());
+    const auto capsules = ReadRecords<RGUIRCapsuleCollider2DComDataPool>(section.Take(), 1);
+    const RCapsuleCollider2DItem& capsule = capsules->GetItem(0);
+    EXPECT_EQ(capsule.offset, Vector2(-1, 0));
+    EXPECT_EQ(capsule.size, Vector2(10, 20));
+    EXPECT_EQ(capsule.direction, 1);
+    EXPECT_FALSE(capsule.isTrigger);
+
+    section.Blob(record.Float(3).Float(4).Float(7).Byte(1).Take());
+    const auto circles = ReadRecords<RGUIRCircleCollider2DComDataPool>(section.Take(), 1);
+    EXPECT_EQ(circles->GetItem(0).offset, Vector2(3, 4));
+    EXPECT_EQ(circles->GetItem(0).radius, 7);
+    EXPECT_TRUE(circles->GetItem(0).isTrigger);
+
+    // The trigger byte first, then the offset, a byte count and the points.
+    section.Blob(
+        record.Byte(1).Float(5).Float(5).Byte(3).Float(0).Float(0).Float(10).Float(0).Float(0).Float(10).Take());
+    section.Blob(record.Byte(0).Float(0).Float(0).Byte(0).Take());
+    const Bytes polygons = section.Take();
+    const auto polygonPool = ReadRecords<RGUIRPolygonCollider2DComDataPool>(polygons, 2);
+    const RPolygonCollider2DItem& triangle = polygonPool->GetItem(0);
+    EXPECT_TRUE(triangle.isTrigger);
+    EXPECT_EQ(triangle.offset, Vector2(5, 5));
+    EXPECT_THAT(triangle.points, testing::ElementsAre(Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)));
+    EXPECT_TRUE(polygonPool->GetItem(1).points.empty());
+    EXPECT_EQ(log.Count("ReadBuffer"), 0);
+
+    const int size = static_cast<int>(polygons.size()) - 1;
+    EXPECT_EQ(ReadRecords<RGUIRPolygonCollider2DComDataPool>(polygons, 2, size)->GetCount(), 2);
+    EXPECT_EQ(log.Count(Format("[RGUIRPolygonCollider2DComDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：2",
+                               polygons.size(), size)),
+              1);
 }
 
 // The packer writes two floats a point; a record of seven gives three points and leaves a float over.

@@ -17,6 +17,7 @@
 #include "ui/canvas/render_manager.h"
 #include "ui/widgets/effects/block_polygon.h"
 #include "world/physics/2d/colliders2d.h"
+#include "world/physics/2d/collision_hooks.h"
 #include "world/physics/2d/rigidbody2d.h"
 #include "world/physics/colliders.h"
 
@@ -159,12 +160,52 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(near("Find('Small', 'RRigidbody2D').mass", 4), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').bodyType == RGUIRRigidbody2D.BodyType2D.Static"), "true");
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').density"), "1");
+    // A box's size is not for scripts; a capsule's and a circle's measures are.
+    EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').size"), "nil");
+    EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').center.x"), "0");
     EXPECT_EQ(ui.Eval("Physics2D.Settings.maxTranslation"), "20");
     EXPECT_THAT(ui.Run("Physics2D.Settings.baumgarte = 1"), testing::HasSubstr("fixes"));
+    host::physics2d::World& world = *RPhysics2D::GetWorld();
+    EXPECT_FALSE(world.GetContinuousPhysics()) << "off from the world's creation";
+    EXPECT_EQ(ui.Run("RPhysics2D.ContinuousPhysicsEnabled(true)"), "");
+    EXPECT_TRUE(world.GetContinuousPhysics());
+    EXPECT_EQ(ui.Run("RPhysics2D.ContinuousPhysicsEnabled(false)"), "");
+    EXPECT_FALSE(world.GetContinuousPhysics());
 
     // Without a body, forces are refused instead of reaching nothing.
+    EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').Body ~= nil"), "true");
     EXPECT_EQ(ui.Run("local body = Find('Added', 'RRigidbody2D'); body:Release(); lost = body"), "");
+    EXPECT_EQ(ui.Eval("lost.Body == nil"), "true");
     EXPECT_THAT(ui.Run("lost:AddForceImpulse(Vector2.New(0, 1))"), testing::HasSubstr("has no body"));
+}
+
+TEST_F(PhysicsShow, ScriptsSetEachOfTheTwelveHostHooksAndClearThemAll) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    const Ref<host::GameObject> hooked = host::GameObject::Create("Hooked");
+    ASSERT_EQ(ui.Run(R"(
+        told = {}
+        hooks = OrvelEngine.GameObject.Find('Hooked'):AddComponent(typeof(CollisionHooks))
+        for _, name in ipairs({"CollisionEnter", "CollisionStay", "CollisionExit", "TriggerEnter", "TriggerStay",
+                "TriggerExit", "CollisionEnter2D", "CollisionStay2D", "CollisionExit2D", "TriggerEnter2D",
+                "TriggerStay2D", "TriggerExit2D"}) do
+            hooks[name .. "Del"](hooks, function(sender) told[#told + 1] = name .. ":" .. sender.name end)
+        end)"),
+              "");
+    auto* hooks = hooked->GetComponent<CollisionHooks>();
+    ASSERT_NE(hooks, nullptr);
+    const auto raiseAll = [&] {
+        for (int slot = 0; slot < CollisionHooks::kSlotCount; ++slot)
+            hooks->Raise(static_cast<CollisionHooks::Slot>(slot), nullptr);
+    };
+    raiseAll();
+    EXPECT_EQ(ui.Eval("table.concat(told, ' ')"),
+              "CollisionEnter:Hooked CollisionStay:Hooked CollisionExit:Hooked TriggerEnter:Hooked TriggerStay:Hooked "
+              "TriggerExit:Hooked CollisionEnter2D:Hooked CollisionStay2D:Hooked CollisionExit2D:Hooked "
+              "TriggerEnter2D:Hooked TriggerStay2D:Hooked TriggerExit2D:Hooked");
+    ASSERT_EQ(ui.Run("told = {} hooks:Clear()"), "");
+    raiseAll();
+    EXPECT_EQ(ui.Eval("#told"), "0");
+    hooked->Destroy();
 }
 
 TEST_F(PhysicsShow, RaycastAllUnsafeWalksTheColliderBoxesOfATemplateInRegistrationOrder) {

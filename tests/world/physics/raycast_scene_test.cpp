@@ -61,6 +61,20 @@ TEST_F(Scene, TheFirstRegisteredHitIsReportedAndARemovalMovesTheLastIntoItsSlot)
     EXPECT_EQ(hit.transform, nullptr);
     EXPECT_EQ(hit.distance, 0);
     EXPECT_FALSE(RPhysics::SphereCast({}, 1, kDown, hit, 100, kAll));
+
+    // One hit at most, into the first entry; a miss leaves every entry as it was.
+    std::array<RRaycastHit, 2> results;
+    results[1].distance = 7;
+    EXPECT_EQ(RPhysics::RaycastNonAlloc(Ray{{}, kDown}, results, 100, kAll), 1);
+    EXPECT_THAT(Distances(results), testing::ElementsAre(1, 7));
+    results[0].distance = 5;
+    EXPECT_EQ(RPhysics::RaycastNonAlloc(Ray{{}, kDown}, results, 100, 0), 0);
+    EXPECT_THAT(Distances(results), testing::ElementsAre(5, 7));
+    Vector3 point{9, 9, 9};
+    ASSERT_TRUE(RPhysics::Raycast({}, kDown, point, 100, kAll));
+    EXPECT_EQ(point, Vector3(0, -1, 0));
+    EXPECT_FALSE(RPhysics::Raycast({}, kDown, point, 100, 0));
+    EXPECT_EQ(point, Vector3());
 }
 
 TEST_F(Scene, TheArrayGrowsByThirtyFromForty) {

@@ -1,5 +1,6 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene_lua.h"
 #include "host/scene/transform.h"
 #include "object/com_kinds.h"
 #include "world/physics/2d/colliders2d.h"
@@ -70,7 +71,8 @@ void BindRigidbody(lua::State& state) {
         .Method<&Body2D::OnRTriggerExit2D>("OnRTriggerExit2D")
         .Field<&Body2D::bodyType>("bodyType")
         .Field<&Body2D::density>("density")
-        .Property("Body", [](Body2D& self) { return self.HasBody(); })
+        // The engine's body is not for scripts to work on: they see whether there is one, nil when there is none.
+        .Property("Body", [](Body2D& self) { return self.HasBody() ? std::optional(true) : std::nullopt; })
         .Property("rcollider", [](Body2D& self) { return self.rcollider; })
         .Property("mass", [](Body2D& self) { return self.GetMass(); })
         .Property<&Body2D::GetFriction, &Body2D::SetFriction>("friction")
@@ -93,8 +95,8 @@ void BindColliders(lua::State& state) {
         .Method<&RGUIRCollider2D::GetRootCanvasPos>("GetRootCanvasPos")
         .Method<&RGUIRCollider2D::Release>("Release")
         .Field<&RGUIRCollider2D::center>("center");
-    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRBoxCollider2D>())
-        .Field<&RGUIRBoxCollider2D::size>("size");
+    // Scripts reach a box through the base's members only.
+    lua::Class<RGUIRBoxCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRBoxCollider2D>());
     lua::Class<RGUIRCapsuleCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRCapsuleCollider2D>())
         .Field<&RGUIRCapsuleCollider2D::direction>("direction")
         .Field<&RGUIRCapsuleCollider2D::width>("width")
@@ -113,6 +115,8 @@ void SetSlot(CollisionHooks& self, CollisionHooks::Callback callback) {
 }
 
 void BindHooks(lua::State& state) {
+    // Scripts add the hooks to the objects whose messages they want.
+    host::AllowAddComponent<CollisionHooks>();
     lua::Class<CollisionHooks>(state, "CollisionHooks")
         .Method<&SetSlot<Slot::CollisionEnter>>("CollisionEnterDel")
         .Method<&SetSlot<Slot::CollisionStay>>("CollisionStayDel")
