@@ -17,7 +17,7 @@
 #include "host/scene/transform.h"
 #include "object/node.h"
 #include "object/node_tree.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/mesh.h"
 

@@ -18,7 +18,7 @@
 #include "render/objects/memory_tracker.h"
 #include "render/objects/mesh.h"
 #include "render/objects/shims/transform.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/nodes/scene_materials.h"
 #include "scene/nodes/scene_meshs.h"
 #include "scene/scene_engine.h"

@@ -15,7 +15,7 @@
 #include "object/node_tree.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/clips/animation_clip.h"
 

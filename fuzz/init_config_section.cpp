@@ -11,7 +11,7 @@
 #include "loading/download/update_url.h"
 #include "loading/init_config.h"
 #include "loading/languages/languages.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/object_engine.h"
 #include "pack/formats.h"
 #include "render/batch/shaders.h"

@@ -15,7 +15,7 @@
 #include "host/scene/game_object.h"
 #include "loading/download/steal_load.h"
 #include "loading/download/update_url.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 #include "render/objects/materials/shader_warmup.h"
 
 namespace skiff {

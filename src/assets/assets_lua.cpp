@@ -9,7 +9,7 @@
 #include "host/lua/binding.h"
 #include "host/scene/game_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -8,7 +8,7 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/manifest.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"

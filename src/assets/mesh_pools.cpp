@@ -3,7 +3,7 @@
 #include "assets/load_pools.h"
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {

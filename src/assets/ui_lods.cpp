@@ -10,13 +10,13 @@
 #include "host/base/log.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/update_url.h"
 #include "loading/native_data/lzma_bundles.h"
 #include "loading/string_pool.h"
 #include "object/entity.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

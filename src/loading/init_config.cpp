@@ -24,7 +24,7 @@
 #include "loading/string_pool.h"
 #include "object/data/datas.h"
 #include "object/object_engine.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 #include "render/batch/shaders.h"
 #include "render/batch/texture_groups.h"
 #include "render/objects/materials/material_datas.h"

@@ -1,6 +1,6 @@
 #include "host/lua/binding.h"
 #include "loading/cache/encrypt.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
 

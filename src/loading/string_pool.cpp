@@ -5,7 +5,7 @@
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/update_url.h"
 #include "loading/native_data/native_data.h"
 

@@ -1,7 +1,7 @@
 #include "host/lua/binding.h"
 #include "net/socket_net_client.h"
 #include "net/web_socket.h"
-#include "net/web_socket_client.h"
+#include "net/web_socket_net_client.h"
 
 namespace skiff {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/logs.h"
 #include "net/tcp_client.h"
-#include "net/web_socket_client.h"
+#include "net/web_socket_net_client.h"
 
 namespace skiff {
 

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "host/base/log.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "object/data/data.h"
 #include "object/entity.h"
 #include "object/object_engine.h"

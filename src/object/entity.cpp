@@ -1,6 +1,6 @@
 #include "object/entity.h"
 
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/data/data.h"
 #include "object/node_tree.h"
 #include "object/pools.h"

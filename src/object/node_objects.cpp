@@ -1,8 +1,8 @@
 #include "object/node_objects.h"
 
 #include "host/base/log.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "object/create/game_object_creater.h"
 #include "object/create/game_object_pool.h"
 #include "object/data/datas.h"

@@ -4,7 +4,7 @@
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/batcher.h"
 #include "object/create/game_object_pool.h"
 #include "object/depth_queues.h"

@@ -7,7 +7,7 @@
 #include "host/scene/game_object.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/data/datas.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"

@@ -7,8 +7,8 @@
 #include "host/script/page.h"
 #include "platform/audio/audio_hosts.h"
 #include "platform/bridge.h"
-#include "platform/device.h"
 #include "platform/js_to_engine.h"
+#include "platform/platform_device.h"
 #include "platform/touch.h"
 #include "world/actors/follow/movers.h"
 

@@ -14,7 +14,7 @@
 #include "host/scene/game_object.h"
 #include "loading/cache/js_gc.h"
 #include "platform/audio/html_audio.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 #include "platform/touch.h"
 
 namespace skiff {

@@ -4,7 +4,7 @@
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/script/page.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 
 namespace skiff {
 

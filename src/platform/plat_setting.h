@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/base/enum_names.h"
-#include "render/batch/types.h"
+#include "render/batch/batch_types.h"
 
 namespace skiff {
 

@@ -1,6 +1,6 @@
 #include "platform/player_prefs.h"
 
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "host/base/numeric.h"
 #include "host/base/unicode.h"
 #include "host/prefs/preferences.h"

@@ -5,7 +5,7 @@
 #include "host/base/log.h"
 #include "platform/android/android_class.h"
 #include "platform/android/tools.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 #include "platform/query_reply.h"
 
 namespace skiff {

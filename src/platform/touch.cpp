@@ -7,7 +7,7 @@
 #include "host/base/text.h"
 #include "host/input/event_system.h"
 #include "host/scene/game_object.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 
 namespace skiff {
 namespace {

@@ -4,7 +4,7 @@
 #include "host/base/log.h"
 #include "host/render/light.h"
 #include "loading/database.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_part.h"
 

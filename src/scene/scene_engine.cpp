@@ -14,7 +14,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
 #include "host/scene/transform.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "net/base_client.h"
 #include "render/batch/batch_pipeline.h"
 #include "render/batch/global_buffers.h"

@@ -7,7 +7,7 @@
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
 #include "loading/cache/bundle_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "pack/package.h"
 #include "support/game/game.h"
 

@@ -6,12 +6,14 @@
 #include "assets/raw_image_datas.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
+#include "host/http/request.h"
+#include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/allocations.h"
 #include "support/kept_values.h"
 
@@ -83,6 +85,42 @@ TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     Load(1, LoadPriority::Sync);
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+}
+
+TEST_F(Pools, AFailedDownloadWaitsItsPauseBeforeTheNextRound) {
+    // A round is the queue's sixteen attempts, of two tries each for native data, which follow each other at once; the
+    // pool then waits before the next round, longer below High. The clock stands still from the end of a round, so
+    // nothing but the pause can hold the next one back.
+    constexpr int kRound = 32;
+    WriteIcons(1);
+    Boot();
+    Break("icons");
+    const struct {
+        LoadPriority priority;
+        double pause;
+    } cases[] = {{LoadPriority::Normal, 1}, {LoadPriority::High, 0.1}};
+    for (const auto& test : cases) {
+        textures.Initialize();
+        game.GetServer().ClearRequests();
+        const auto awaitRounds = [&](int rounds) {
+            const bool isOver = game.Await([&] {
+                return game.GetServer().CountRequests("icons_") == rounds * kRound &&
+                       host::Http::GetRunningCount() == 0;
+            });
+            host::Clock::UseManual(0);
+            return isOver;
+        };
+        Load(0, test.priority);
+        ASSERT_TRUE(awaitRounds(1)) << EnumName(test.priority);
+        StepFrames(10);
+        host::Clock::Advance(test.pause * 0.9);
+        StepFrames(10);
+        EXPECT_EQ(game.GetServer().CountRequests("icons_"), kRound) << EnumName(test.priority);
+        EXPECT_EQ(host::Http::GetRunningCount(), 0);
+
+        host::Clock::Advance(test.pause * 0.2);
+        EXPECT_TRUE(awaitRounds(2)) << EnumName(test.priority);
+    }
 }
 
 TEST_F(Pools, AnUnreadableRecordStaysFailedAndFetchesNothingMore) {

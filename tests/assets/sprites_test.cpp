@@ -10,12 +10,16 @@
 #include "core/streams/mem_stream.h"
 #include "host/render/camera.h"
 #include "loading/alias_atlas.h"
+#include "loading/string_pool.h"
 #include "object/entity.h"
 #include "pack/assets/picture.h"
+#include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
+#include "support/graphics.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -73,6 +77,84 @@ TEST_F(Sprites, TextureRecordsCarryTheirSettingsAndDamagedOnesLeaveNothing) {
     EXPECT_FALSE(RGUISpriteAtlass::CreateAtlas(atlas.View(), 0, "art", "bad", MemoryTag::Default));
     EXPECT_EQ(Count(RMemoryTracker::GroupType::Texture), textureCount);
     EXPECT_EQ(Count(RMemoryTracker::GroupType::SpriteAtlas), 0);
+}
+
+/// Records laid out byte by byte as the format describes them, apart from the packer, three bytes into their bundle:
+/// two by two texels of 8-bit RGBA, repeating and point-sampled, with flag bits set that are not read; and the same
+/// texels, clamped and bilinear, as 8-bit RGB of two mip levels.
+TEST(TextureRecord, ReadsHandLaidRecordsAtTheirOffset) {
+    const HeadlessGraphics graphics({8, 8});
+    const Color32 texels[] = {kRed, kGreen, kBlue, kWhite};
+    pack::ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(16).Short(2).Short(2).Byte(4).Byte(1).Byte(0xF0 | 2 | 4);
+    for (const Color32 texel : texels) out.Byte(texel.r).Byte(texel.g).Byte(texel.b).Byte(texel.a);
+    const int second = out.Size();
+    out.Int(12 + 3).Short(2).Short(2).Byte(3).Byte(2).Byte(0);
+    for (const Color32 texel : texels) out.Byte(texel.r).Byte(texel.g).Byte(texel.b);
+    out.Byte(0x80).Byte(0x80).Byte(0x80);
+    const Bytes bundle = out.Take();
+
+    const Ref<RTexture> texture = RGUITextures::CreateTexture(bundle, 3, "art", "tile", MemoryTag::Default);
+    ASSERT_TRUE(dynamic_cast<RTexture2D*>(texture.Get()));
+    EXPECT_EQ(std::tuple(texture->GetWidth(), texture->GetHeight(), texture->GetMipmapCount(), texture->GetFormat(),
+                         texture->GetWrapMode(), texture->GetFilterMode()),
+              std::tuple(2, 2, 1, host::TextureFormat::RGBA32, host::TextureWrapMode::Repeat, host::FilterMode::Point));
+    host::Graphics::Blit(texture->GetHostTexture(), {});
+    EXPECT_THAT(ReadPixel(1, 1), IsColor(kRed));
+    EXPECT_THAT(ReadPixel(6, 1), IsColor(kGreen));
+    EXPECT_THAT(ReadPixel(1, 6), IsColor(kBlue));
+    EXPECT_THAT(ReadPixel(6, 6), IsColor(kWhite));
+
+    const Ref<RTexture> rgb = RGUITextures::CreateTexture(bundle, second, "art", "rgb", MemoryTag::Default);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(std::tuple(rgb->GetMipmapCount(), rgb->GetFormat(), rgb->GetWrapMode(), rgb->GetFilterMode()),
+              std::tuple(2, host::TextureFormat::RGB24, host::TextureWrapMode::Clamp, host::FilterMode::Bilinear));
+    texture->Destroy();
+    rgb->Destroy();
+}
+
+/// An atlas laid out byte by byte as the format describes it, apart from the packer: two pages, each block giving its
+/// sprites before the texture record that sizes them.
+TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "flag", "frame", "coin"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    const auto page = [](int width, int height) {
+        pack::ByteWriter out;
+        out.Int(width * height * 4)
+            .Short(width)
+            .Short(height)
+            .Byte(4)
+            .Byte(1)
+            .Byte(0)
+            .Raw(Bytes(width * height * 4, 0x80));
+        return out.Take();
+    };
+    pack::ByteWriter out;
+    out.Byte(2).Short(3);
+    out.Short(1).Int(1).Short(0).Short(0).Short(4).Short(2);
+    out.Short(1).Int(2).Short(4).Short(0).Short(4).Short(4).Short(1).Short(1).Short(1).Short(2);
+    out.Blob(page(8, 4));
+    out.Short(1).Int(3).Short(1).Short(1).Short(2).Short(2).Short(0);
+    out.Blob(page(4, 4));
+    const Ref<RGUISpriteAtlas> atlas =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "flags", MemoryTag::Default);
+    ASSERT_TRUE(atlas);
+    ASSERT_EQ(atlas->GetTextureCount(), 2);
+    const RGUISprite* flag = atlas->GetSprite("flag");
+    const RGUISprite* frame = atlas->GetSprite("frame");
+    const RGUISprite* coin = atlas->GetSprite("coin");
+    ASSERT_TRUE(flag && frame && coin);
+    EXPECT_EQ(flag->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(flag->GetInnerUV(), flag->GetOuterUV());
+    EXPECT_EQ(frame->GetOuterUV(), Vector4(0.5f, 0, 1, 1));
+    EXPECT_EQ(frame->GetInnerUV(), Vector4(0.625f, 0.25f, 0.875f, 0.5f));
+    EXPECT_EQ(frame->border, Vector4(1, 1, 1, 2));
+    EXPECT_EQ(frame->GetSize(), Vector2(4, 4));
+    EXPECT_EQ(coin->texture.Get(), atlas->GetTexture(1));
+    EXPECT_EQ(coin->GetOuterUV(), Vector4(0.25f, 0.25f, 0.75f, 0.75f));
 }
 
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {

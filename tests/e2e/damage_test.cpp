@@ -5,7 +5,7 @@
 #include "app/game_root.h"
 #include "assets/host_prefab_pools.h"
 #include "core/game_engine_state.h"
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
 #include "core/streams/memory_stream_utility.h"
 #include "e2e/varied_content.h"

@@ -6,7 +6,7 @@
 
 #include "host/scene/transform.h"
 #include "host/timeline/director.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/timeline/cg_controller.h"
 #include "world/effects/sample_harbour.h"

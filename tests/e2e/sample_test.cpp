@@ -21,7 +21,7 @@
 #include "loading/cache/bundle_cache.h"
 #include "net/base_client.h"
 #include "object/com_block.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -42,7 +42,7 @@
 #include "support/paths.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 
 namespace skiff::test {

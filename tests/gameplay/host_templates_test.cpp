@@ -8,6 +8,7 @@
 #include "gameplay/ui/press_activator.h"
 #include "gameplay/ui/stored_shells.h"
 #include "gameplay/world/constraints.h"
+#include "host/gfx/image.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -70,6 +71,7 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
 constexpr std::string_view kRig = R"({"components": [
         {"type": "EffectControl", "duration": 2},
         {"type": "Sky", "TextureSize": "_64x1", "SunColor": [0, 0, 0, 1], "MoonRotX": 30,
+         "SpaceTex": "skies/stars.png",
          "SkyGradient": {"colorKeys": [{"color": [1, 0, 0, 1], "time": 0}], "alphaKeys": []}}],
     "children": [
         {"name": "Arm", "position": [2, 0, 0], "children": [{"name": "Hand", "position": [0, 3, 0]}]},
@@ -85,6 +87,7 @@ constexpr std::string_view kRig = R"({"components": [
 TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTheSkyWithItsFields) {
     Game game;
     game.Write("assets/props/rig.object.json", kRig);
+    game.Write("skies/stars.png", AsText(host::EncodePng(host::Image(4, 24))));
     game.Boot();
     const Ref<host::GameObject> rig = Instantiate(game, "rig");
     ASSERT_TRUE(rig);
@@ -118,6 +121,8 @@ TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTh
     ASSERT_EQ(sky->SkyGradient.colorKeys.size(), 1u);
     EXPECT_EQ(sky->SkyGradient.colorKeys[0].color, Color(1, 0, 0, 1));
     EXPECT_TRUE(sky->SkyGradient.alphaKeys.empty());
+    ASSERT_TRUE(sky->SpaceTex);
+    EXPECT_EQ(sky->SpaceTex->GetWidth(), 4);
     EXPECT_NE(rig->GetComponent<Vantrel::EffectControl>(), nullptr);
 
     // The name-only shells add nothing; the real behaviour and the shells with stored fields keep their fields.
@@ -233,9 +238,11 @@ TEST(GameplayTemplates, ThePackerRefusesAMissingObjectPathAndAnUnknownTextureSiz
                  {"type": "FollowConstraint", "target": "Arm/Hand"}]})",
                        "target"},
              std::pair{R"({"components": [{"type": "Sky", "TextureSize": "_48x1"}]})", "TextureSize"},
+             std::pair{R"({"components": [{"type": "Sky", "SpaceTex": "skies/flat.png"}]})", "six times as high"},
              std::pair{R"({"components": [{"type": "Spinner"}]})", "no host component has this name"},
          }) {
         Content content;
+        content.Write("skies/flat.png", AsText(host::EncodePng(host::Image(4, 4))));
         content.Write("assets/props/rig.object.json", json);
         EXPECT_THAT([&] { content.Pack(); }, testing::ThrowsMessage<pack::PackError>(testing::HasSubstr(field)))
             << json;

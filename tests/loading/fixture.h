@@ -11,7 +11,7 @@
 #include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/host_load.h"
 #include "pack/package.h"

@@ -2,6 +2,7 @@
 
 #include <brotli/encode.h>
 
+#include "assets/raw_image_datas.h"
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "fixture.h"
@@ -9,10 +10,14 @@
 #include "loading/alias_atlas.h"
 #include "loading/cache/shared_buffers.h"
 #include "loading/database.h"
+#include "loading/download/cdn_br.h"
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
+#include "loading/native_data/lzma_bundles.h"
+#include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
+#include "render/objects/mesh_lod_datas.h"
 #include "scene/index/logic_datas.h"
 #include "support/section_table.h"
 
@@ -140,6 +145,88 @@ TEST_F(InitConfig, TakesTablesWhoseRecordsAreLongerThanTheirFieldsAndADamagedWal
         RBatchPipelineSettings::SetQualityLevel(3);
         EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 103);
     }
+}
+
+/// The native-data bundle directory laid out byte by byte as the format describes it, apart from the packer: a bundle
+/// of two textures, one of a single skeleton, and one of no assets.
+TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
+    Start();
+    const Bytes strings = LayStrings({"", "art/tiles", "d1", "grass", "sand", "uis/gull", "d2", "gull", "meshes"});
+    pack::ByteWriter directory;
+    directory.Int(3);
+    directory.Int(2).Int(1).Int(2).Int(300).Short(2).Int(3).Int(0).Int(4).Int(120);
+    directory.Int(6).Int(5).Int(6).Int(50).Short(1).Int(7).Int(11);
+    directory.Int(1).Int(8).Int(2).Int(0).Short(0);
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {17, directory.Take()}}), true));
+    EXPECT_FALSE(log.Has("NativeDataBundles"));
+
+    using Type = NativeDataBundles::AssetType;
+    const auto record = [](std::string_view bundle, std::string_view asset) {
+        const auto found = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
+        return found ? std::pair(found->assetType, found->offset) : std::pair(Type::Unknown, -1);
+    };
+    EXPECT_EQ(record("art/tiles", "sand"), std::pair(Type::Texture, 120));
+    EXPECT_EQ(record("art/tiles", "grass"), std::pair(Type::Texture, 0));
+    EXPECT_EQ(record("uis/gull", "gull"), std::pair(Type::SkeletonData, 11));
+    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Unknown, -1));
+    std::vector<std::string> assets;
+    NativeDataBundles::GetAllAssetsName("art/tiles", assets);
+    EXPECT_THAT(assets, testing::ElementsAre("grass", "sand"));
+    EXPECT_TRUE(Manifest::IsNativeData("uis/gull") && Manifest::IsNativeData("meshes"));
+    EXPECT_EQ(Manifest::TryGetABSize("art/tiles"), 300);
+    EXPECT_EQ(Manifest::TryGetInfo("uis/gull")->md5, "d2");
+    EXPECT_EQ(Manifest::GetABAssetCount("art/tiles"), 2);
+}
+
+/// The download tables laid out byte by byte as the format describes them, apart from the packer: the CDN's Brotli
+/// copies, the full-screen raw images and the mesh level-of-detail table.
+TEST_F(InitConfig, ReadsHandLaidDownloadTables) {
+    Start();
+    const Bytes strings = LayStrings({"", "rguis/main", "b7", "uis/bg", "guid"});
+    const Bytes brotli = pack::ByteWriter().Int(1).Int(1).Int(2).Int(300).Int(900).Take();
+    const Bytes rawImages = pack::ByteWriter().Int(2).Int(3).Int(0).Take();
+    const Bytes meshLods = pack::ByteWriter().Int(3).Int(4).Int(0).Int(-1).Take();
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {19, brotli}, {22, rawImages}, {29, meshLods}}), true));
+
+    WebGLCdnBr::SetIsUseCdnBr(true);
+    const std::optional<WebGLCdnBr::Variant> variant = WebGLCdnBr::TryGetCdnBrUrl("rguis/main_a1.txt");
+    WebGLCdnBr::SetIsUseCdnBr(false);
+    ASSERT_TRUE(variant);
+    EXPECT_EQ(std::pair(variant->url, variant->size), std::pair(std::string("rguis/main_b7.br"), 300));
+    EXPECT_TRUE(RawImageDatas::IsFullScreenRawImage("uis/bg"));
+    EXPECT_FALSE(RawImageDatas::IsFullScreenRawImage("rguis/main"));
+    EXPECT_TRUE(RMeshLodDatas::IsExistMesh(0));
+    EXPECT_FALSE(RMeshLodDatas::IsExistMesh(1) || RMeshLodDatas::IsExistMesh(2) || RMeshLodDatas::IsExistMesh(3))
+        << "ids below 1 name no mesh";
+}
+
+/// The two container tables laid out byte by byte as the format describes them, apart from the packer: the first
+/// reads entries until its section ends, whatever its count says; the second reads exactly its count.
+TEST_F(InitConfig, ReadsHandLaidContainerTables) {
+    Start();
+    const auto entry = [](pack::ByteWriter& out, std::string_view name, std::string_view md5, int size,
+                          std::initializer_list<std::string_view> members) {
+        out.ShortString(name).ShortString(md5).Int(size).Int(static_cast<int>(members.size()));
+        for (const std::string_view member : members) out.ShortString(member);
+    };
+    pack::ByteWriter containers;
+    containers.Int(1);
+    entry(containers, "lzmas/sea", "m1", 900, {"ships", "gulls"});
+    entry(containers, "lzmas/land", "m2", 0, {});
+    pack::ByteWriter lods;
+    lods.Int(1);
+    entry(lods, "lzmas/ui_lod", "m3", 70, {"uis/lod"});
+    lods.Raw(Bytes(5, 0xEE));
+    ASSERT_TRUE(Read(LaySections({{0, LayStrings({""})}, {2, containers.Take()}, {10, lods.Take()}}), true));
+
+    const LzmaItem* sea = WebGLLzmaBundles::Find("lzmas/sea");
+    ASSERT_TRUE(sea);
+    EXPECT_EQ(std::tuple(sea->md5, sea->size, sea->valid), std::tuple("m1", 900, true));
+    EXPECT_THAT(sea->abNameList, testing::ElementsAre("ships", "gulls"));
+    ASSERT_TRUE(WebGLLzmaBundles::Find("lzmas/land")) << "the count is only a capacity";
+    EXPECT_FALSE(WebGLLzmaBundles::Find("lzmas/land")->valid) << "a size of 0";
+    ASSERT_TRUE(WebGLLzmaBundles::Find("lzmas/ui_lod"));
+    EXPECT_THAT(WebGLLzmaBundles::Find("lzmas/ui_lod")->abNameList, testing::ElementsAre("uis/lod"));
 }
 
 TEST_F(InitConfig, ADamagedFileFailsIsDeletedAndDoesNotCountAsRead) {

@@ -1,8 +1,12 @@
+#include "core/streams/mem_stream.h"
 #include "loading/fixture.h"
 #include "loading/manifest.h"
+#include "loading/string_pool.h"
 #include "object/data/datas.h"
 #include "object/ui_prefab_pools.h"
+#include "pack/byte_writer.h"
 #include "support/game/object_world.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -59,6 +63,38 @@ TEST_F(UiData, AFileIsDownloadedWhenWantedAndDroppedWhenUnused) {
     EXPECT_EQ(StateOf(kResidentFile), LoadState::LoadSucc);
     EXPECT_TRUE(RGUIGameObjects::InstantiateNode(bag->GetGameObject(), nullptr)->FindChildNodeByPath("Slot"));
     EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
+}
+
+/// The UI data index laid out byte by byte as the format describes it, apart from the packer, with the file that it
+/// carries; the bundles' names come from a string pool laid out the same way.
+TEST_F(UiData, ReadsAHandLaidIndexAndTheFileItCarries) {
+    const Bytes strings = LayStrings({"", "uis/bag", "uis/main"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+
+    pack::ByteWriter index;
+    index.Raw(Bytes(3, 0xEE));
+    index.Int(2)
+        .ShortString("rgui_base")
+        .ShortString("m0")
+        .Int(100)
+        .ShortString("rgui_uis_bag")
+        .ShortString("m1")
+        .Int(200);
+    index.Int(2).Int(1).Short(1).Int(2).Short(0);
+    index.Int(0).Raw(LaySections({{ToUnderlying(SerializeID::StringPool), LayStrings({"", "carried"})}}));
+    const Bytes section = index.Take();
+    MemStream stream(section);
+    RGUIDatas::ReadDataInBuffer(stream, 3, std::ssize(section) - 3);
+
+    EXPECT_EQ(RGUIDatas::GetRGUIDataId("uis/bag"), 1);
+    EXPECT_EQ(RGUIDatas::GetRGUIDataId("uis/main"), 0);
+    ASSERT_TRUE(RGUIDatas::GetRGUIData(0));
+    EXPECT_EQ(RGUIDatas::GetRGUIData(0)->rguiName, "resource");
+    EXPECT_EQ(RGUIDatas::GetString(0, 1), "carried");
+    RGUIDatas::LoadRGUIDataInRGUIDataId(1, LoadPriority::WxSync);
+    EXPECT_TRUE(AwaitFrames([] { return StateOf(1) == LoadState::LoadFail; }));
+    EXPECT_GT(Server().CountRequests("rguis/rgui_uis_bag_m1.txt"), 0) << "the file's name, then its md5";
 }
 
 TEST_F(UiData, WhatCannotComeFailsAndCanBeAskedForAgain) {

@@ -1,4 +1,4 @@
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/data/datas.h"
 #include "object/name_table.h"
 #include "object/probe.h"

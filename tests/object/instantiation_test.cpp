@@ -1,6 +1,6 @@
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "object/name_table.h"
 #include "object/pools.h"
 #include "object/probe.h"

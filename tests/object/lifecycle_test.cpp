@@ -1,4 +1,4 @@
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
 #include "object/name_table.h"
 #include "object/object_engine.h"

@@ -1,5 +1,5 @@
 #include "host/input/event_system.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/execute_event.h"
 #include "object/probe.h"
 #include "object/signal.h"

@@ -1,9 +1,9 @@
 #include "host/base/files.h"
 #include "host/prefs/preferences.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 #include "support/game/game.h"
 #include "support/input.h"
 

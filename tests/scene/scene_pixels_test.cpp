@@ -6,7 +6,7 @@
 
 #include "host/gfx/image.h"
 #include "host/scene/game_object.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/lightmap.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_loads.h"

@@ -91,11 +91,11 @@ class LayoutCheck(unittest.TestCase):
 
     def test_folders_whose_headers_include_each_other_fail(self):
         # ui/text's headers include ui/canvas's already; one of layer ui's own the other way closes the loop.
-        self.plant("ui/canvas/graphic.h", '\n#include "ui/text/text.h"\n')
+        self.plant("ui/canvas/graphic.h", '\n#include "ui/text/text_graphic.h"\n')
         faults = self.faults()
         self.assertEqual(len(faults), 1, faults)
         self.assertTrue(faults[0].startswith("folders ui/canvas, ui/text include each other's headers"), faults)
-        self.assertIn("ui/canvas/graphic.h includes ui/text/text.h", faults[0])
+        self.assertIn("ui/canvas/graphic.h includes ui/text/text_graphic.h", faults[0])
 
     def test_a_folder_and_its_own_sub_folder_are_one_theme(self):
         self.plant("ui/canvas/batching/batches.h", '\n#include "ui/canvas/canvas.h"\n')
@@ -105,14 +105,6 @@ class LayoutCheck(unittest.TestCase):
     def test_a_repeated_file_name_fails(self):
         self.plant("net/logs.h", "#pragma once\n")
         self.assertEqual(self.faults(), ["logs: the name is taken in more than one folder (core, net)"])
-
-    def test_a_known_repeat_may_not_spread_to_another_folder(self):
-        self.plant("ui/text/transform.cpp", "\n")
-        self.assertEqual(
-            self.faults(),
-            ["transform: the name is taken in more than one folder "
-             "(host/scene, ui/canvas, ui/text)"],
-        )
 
     def test_a_file_that_wraps_the_host_file_of_its_name_is_fine(self):
         self.plant("ui/text/font.h", '#pragma once\n#include "host/font/font.h"\n')

@@ -4,8 +4,8 @@
 
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"

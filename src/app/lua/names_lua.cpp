@@ -1,5 +1,6 @@
-// The entries of the register that have no C++ type behind them.
+// The entries of the register that have no C++ type elsewhere: names, delegates and one empty singleton.
 
+#include "core/singleton.h"
 #include "host/base/enum_names.h"
 #include "host/lua/binding.h"
 #include "object/com_kinds.h"
@@ -73,6 +74,10 @@ void PlaceholderDelegates(lua::State& state, std::string_view module, Names name
         library.RawFunction(name, [](lua_State* L) { return lua_gettop(L) > 0 ? 1 : 0; });
 }
 
+/// The app's override-order group manager: a framework singleton with nothing of its own, since the engine's group
+/// manager does the work.
+class OverrideOrderGroupMgr final : public Vantrel::Singleton<OverrideOrderGroupMgr> {};
+
 void NameOnlyClasses(lua::State& state, const std::string& prefix, Names names) {
     for (const std::string_view name : names) lua::NameOnlyClass(state, prefix + std::string(name));
 }
@@ -133,10 +138,13 @@ void BindNameOnlyClasses(lua::State& state) {
     NameOnlyClasses(state, "OrvelEngine.EventSystems.", {"UIBehaviour", "EventTrigger", "BaseRaycaster"});
     NameOnlyClasses(state, "Scrolling.Recycling.", {"CellView"});
 
-    // The shells of the framework and of the app that stand for no kind.
-    NameOnlyClasses(state, "Vantrel.", {"ListView", "Singleton_OverrideOrderGroupMgr"});
-    NameOnlyClasses(state, "",
-                    {"ImageFont", "ListViewCell", "OverrideOrderGroupMgr", "AttachSkin", "AttachSkinObject"});
+    // The shells of the framework and of the app that stand for no kind. The override-order group manager's shell is
+    // the one that scripts can hold, through its framework singleton.
+    lua::Class<Vantrel::Singleton<OverrideOrderGroupMgr>>(state, "Vantrel.Singleton_OverrideOrderGroupMgr")
+        .StaticProperty<&OverrideOrderGroupMgr::Instance>("Instance");
+    lua::Class<OverrideOrderGroupMgr, Vantrel::Singleton<OverrideOrderGroupMgr>>(state, "OverrideOrderGroupMgr");
+    NameOnlyClasses(state, "Vantrel.", {"ListView"});
+    NameOnlyClasses(state, "", {"ImageFont", "ListViewCell", "AttachSkin", "AttachSkinObject"});
 
     // Names that scripts mention, and that have no members.
     NameOnlyClasses(state, "",

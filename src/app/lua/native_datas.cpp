@@ -15,7 +15,7 @@
 #include "host/base/ordered_map.h"
 #include "host/base/ref.h"
 #include "loading/cache/load_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/cdn_br.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/native_data_load.h"

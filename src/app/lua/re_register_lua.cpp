@@ -10,8 +10,8 @@
 #include "object/node_tree.h"
 #include "object/object_engine.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/render_target.h"
-#include "render/objects/texture.h"
+#include "render/batch/batch_render_target.h"
+#include "render/objects/texture_object.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/object_names.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/game_engine_state.h"
 #include "core/scheduling/frame_time.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

@@ -8,7 +8,7 @@
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

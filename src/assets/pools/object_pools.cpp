@@ -6,7 +6,7 @@
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "host/base/log.h"
 #include "loading/cache/asset_bundle.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/objects/mesh.h"
 

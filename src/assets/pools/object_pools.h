@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assets/pools/pool_base.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

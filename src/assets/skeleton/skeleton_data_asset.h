@@ -9,7 +9,7 @@
 #include "host/skeletal/animation_state.h"
 #include "host/skeletal/atlas.h"
 #include "loading/load_types.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

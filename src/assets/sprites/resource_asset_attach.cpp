@@ -3,10 +3,10 @@
 #include "assets/sprites/sprite_atlas.h"
 #include "host/bundle/resources.h"
 #include "object/com_block.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "ui/text/fonts/fonts.h"
-#include "ui/text/text.h"
-#include "ui/widgets/images/image.h"
+#include "ui/text/text_graphic.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
 namespace skiff {

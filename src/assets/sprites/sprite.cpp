@@ -1,7 +1,7 @@
 #include "assets/sprites/sprite.h"
 
 #include "host/base/format.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -9,7 +9,7 @@
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "loading/string_pool.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

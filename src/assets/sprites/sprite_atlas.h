@@ -6,7 +6,7 @@
 #include "host/base/bytes.h"
 #include "host/base/text.h"
 #include "loading/asset_key.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

@@ -7,7 +7,7 @@
 #include "loading/database.h"
 #include "object/runners.h"
 #include "render/objects/materials/material_datas.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 
@@ -16,6 +16,7 @@ void RGUISpriteAttach::Release() {
     abName.clear();
     assetName.clear();
     loadState = LoadState::None;
+    sprite = nullptr;
     holdsMaterial = false;
 }
 
@@ -70,12 +71,13 @@ void RGUISpriteAttach::TryGetSprite(bool isRetryDownloadAgain) {
     if (!SystemInfos::s_isAssetBundle || loadState == LoadState::Loaded || data.guidStrId < 1 || abName.empty() ||
         assetName.empty())
         return;
-    RGUISprite* sprite = GetPools().TryGetOrLoadSprite(abName, assetName, AliasAtlasType::None, LoadPriority::UISprite,
-                                                       isRetryDownloadAgain);
+    RGUISprite* found = GetPools().TryGetOrLoadSprite(abName, assetName, AliasAtlasType::None, LoadPriority::UISprite,
+                                                      isRetryDownloadAgain);
     if (loadState == LoadState::None && data.useAtlas) RGUISpriteAtlasPools::Instance().IncReqLoadCount(abName);
-    loadState = sprite ? LoadState::Loaded : LoadState::Loading;
-    if (sprite) RGUIRunners::RemoveUpdate(this);
-    Show(sprite);
+    loadState = found ? LoadState::Loaded : LoadState::Loading;
+    sprite = found;
+    if (found) RGUIRunners::RemoveUpdate(this);
+    Show(found);
 }
 
 void RGUISpriteAttach::Show(RGUISprite* sprite) const {
@@ -90,6 +92,7 @@ void RGUISpriteAttach::Show(RGUISprite* sprite) const {
 
 void RGUISpriteAttach::TryReleaseSprite() {
     const LoadState before = std::exchange(loadState, LoadState::None);
+    sprite = nullptr;
     if (before == LoadState::Loaded) GetPools().ReleaseSprite(abName, assetName);
     if (before == LoadState::Loading) GetPools().TryCancleLoadAsset(abName, assetName);
 }

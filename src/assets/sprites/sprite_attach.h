@@ -42,9 +42,11 @@ public:
     struct InspectorInfo {
         std::string bundleName;
         std::string assetName;
+        /// The sprite held, once it has come.
+        const RGUISprite* sprite = nullptr;
     };
     /// A copy of what the inspector shows.
-    void GetInspectorInfo(InspectorInfo& info) const { info = {abName, assetName}; }
+    void GetInspectorInfo(InspectorInfo& info) const { info = {abName, assetName, sprite.Get()}; }
 
 private:
     enum class LoadState { None, Loading, Loaded };
@@ -59,6 +61,7 @@ private:
     std::string abName;
     std::string assetName;
     LoadState loadState = LoadState::None;
+    Handle<RGUISprite> sprite;
     bool holdsMaterial = false;
 };
 

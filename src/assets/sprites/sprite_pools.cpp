@@ -6,7 +6,7 @@
 #include "core/game_engine_state.h"
 #include "host/base/log.h"
 #include "loading/alias_atlas.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -1,7 +1,7 @@
 #include "assets/sprites/texture_pools.h"
 
 #include "assets/load_pools.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -3,7 +3,7 @@
 #include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "render/batch/texture_groups.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -11,7 +11,7 @@
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/input/event_system.h"
-#include "object/core.h"
+#include "object/com_core.h"
 
 namespace skiff {
 namespace {

@@ -43,10 +43,15 @@ std::string FloatText(float value) {
 }  // namespace
 
 bool EditorGUILayout::BeginRow(std::string_view label) {
+    if (!BeginBareRow()) return false;
+    Layout::Label(label, {.height = ItemHeight()});
+    return true;
+}
+
+bool EditorGUILayout::BeginBareRow() {
     if (!isFoldout) return false;
     Layout::BeginHorizontal();
     AddIndent(false);
-    Layout::Label(label, {.height = ItemHeight()});
     return true;
 }
 
@@ -93,7 +98,11 @@ bool EditorGUILayout::BeginFoldoutHeaderGroup(bool foldout, std::string_view con
 
 int64_t EditorGUILayout::ParseInteger(std::string_view text, int64_t least, int64_t most) {
     std::string_view trimmed = Trim(text);
-    if (!trimmed.empty() && trimmed.front() == '+') trimmed.remove_prefix(1);
+    // One sign at most: a '+' is dropped here, and a '-' after it would be a second.
+    if (trimmed.starts_with('+')) {
+        trimmed.remove_prefix(1);
+        if (trimmed.starts_with('-')) return 0;
+    }
     int64_t value = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) return 0;
@@ -109,8 +118,9 @@ int EditorGUILayout::IntField(std::string_view label, int value) {
 }
 
 int EditorGUILayout::IntField(int value) {
-    if (!isFoldout) return value;
+    if (!BeginBareRow()) return value;
     const std::string text = Layout::TextField(std::to_string(value), {.width = TextWidth(), .height = ItemHeight()});
+    EndRow();
     return static_cast<int>(
         ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -130,8 +140,10 @@ std::string EditorGUILayout::TextField(std::string_view label, std::string_view 
 }
 
 std::string EditorGUILayout::TextArea(std::string_view text) {
-    if (!isFoldout) return std::string(text);
-    return Layout::TextField(text, {.height = ItemHeight()});
+    if (!BeginBareRow()) return std::string(text);
+    std::string edited = Layout::TextField(text, {.height = ItemHeight()});
+    EndRow();
+    return edited;
 }
 
 bool EditorGUILayout::Toggle(std::string_view label, bool value) {
@@ -175,10 +187,11 @@ float EditorGUILayout::FloatField(std::string_view label, float value) {
 }
 
 int EditorGUILayout::Popup(int selectedIndex, std::span<const std::string> displayedOptions) {
-    if (!isFoldout) return selectedIndex;
+    if (!BeginBareRow()) return selectedIndex;
     const bool isInside = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < displayedOptions.size();
     Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view(),
                   {.height = ItemHeight()});
+    EndRow();
     return selectedIndex;
 }
 
@@ -187,8 +200,9 @@ void EditorGUILayout::ObjectField(std::string_view label, const host::Object* ob
 }
 
 void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions options) {
-    if (!isFoldout) return;
+    if (!BeginBareRow()) return;
     Layout::Label(object ? std::string_view(object->GetName()) : std::string_view("null"), options);
+    EndRow();
 }
 
 void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {

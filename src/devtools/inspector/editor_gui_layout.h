@@ -91,6 +91,8 @@ public:
 private:
     static int64_t EnumTextField(std::string_view label, const EnumInfo& info, int64_t value);
     static bool BeginRow(std::string_view label);
+    /// The frame of a row without its label: the group and the indent, only in an open group.
+    static bool BeginBareRow();
     static void EndRow();
     static void Components(std::span<const float> values);
 };

@@ -2,7 +2,7 @@
 
 #include "core/system_infos.h"
 #include "devtools/inspector/editor_gui_layout.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_tree.h"

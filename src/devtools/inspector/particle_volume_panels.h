@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devtools/inspector/debug_window.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 
 namespace skiff {
 

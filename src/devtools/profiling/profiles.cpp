@@ -26,7 +26,7 @@
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/host_load.h"
 #include "loading/login_log.h"

@@ -20,12 +20,13 @@ void BindProfiling(lua::State& state) {
         .Function<&WebGLProfileServer::StartCpuProfile>("StartCpuProfile")
         .Function<&WebGLProfileServer::StopCpuProfile>("StopCpuProfile");
     lua::Library(state, "WebGLAnalyzeAdapter").Function<&WebGLAnalyzeAdapter::IsOpening>("IsOpening");
-    lua::Class<RuntimeGUIMgr>(state, "RuntimeGUIMgr")
+    lua::Class<Vantrel::Singleton<RuntimeGUIMgr>>(state, "Vantrel.Singleton_RuntimeGUIMgr")
+        .StaticProperty<&RuntimeGUIMgr::Instance>("Instance");
+    lua::Class<RuntimeGUIMgr, Vantrel::Singleton<RuntimeGUIMgr>>(state, "RuntimeGUIMgr")
         .StaticProperty<&RuntimeGUIMgr::Instance>("Instance")
         .Method<&RuntimeGUIMgr::IsGUIOpening>("IsGUIOpening")
         .Method<&RuntimeGUIMgr::GetGameSpeed>("GetGameSpeed")
         .Method<&RuntimeGUIMgr::OnLoadObject>("OnLoadObject");
-    lua::NameOnlyClass(state, "Vantrel.Singleton_RuntimeGUIMgr");
 
     // The host's sampler takes the name by which scripts also ask for the engine's sampler on engine nodes.
     lua::Class<FPSSampler, host::Behaviour>(state, "FPSSampler")

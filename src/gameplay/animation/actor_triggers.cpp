@@ -6,7 +6,7 @@
 #include "host/render/camera.h"
 #include "host/render/copy_settings.h"
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node_tree.h"
 #include "render/batch/batch_engine.h"

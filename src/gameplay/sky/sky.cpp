@@ -88,7 +88,7 @@ void SkySettings::Describe(host::FieldArchive& archive) {
         CopyKeys(gradient, SkyGradient);
     }
     SKIFF_VISIT_FIELDS(archive, TextureSize, SunColor, SunOffset, MoonTex, MoonRotX, MoonRotY, MoonSize, MoonAlpha,
-                       SpaceRotX, SpaceRotY, SpaceRotZ, SpaceAlpha, Stretch, Exposure);
+                       SpaceTex, SpaceRotX, SpaceRotY, SpaceRotZ, SpaceAlpha, Stretch, Exposure);
 }
 
 void Sky::SetGradient(const Gradient* gradient) {

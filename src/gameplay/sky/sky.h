@@ -14,7 +14,7 @@ namespace skiff::Vantrel {
 /// The height of the baked gradient textures, in texels; they are always one texel wide.
 SKIFF_ENUM(EnumTextureSize, int, _32x1 = 32, _64x1 = 64, _128x1 = 128, _256x1 = 256, _512x1 = 512, _1024x1 = 1024);
 
-/// What a sky is set to: the stored fields, and the star cube that code sets.
+/// What a sky is set to.
 struct SkySettings {
     /// The default sky: pale at the horizon, blue at the zenith.
     static Gradient DefaultGradient();
@@ -33,7 +33,6 @@ struct SkySettings {
     float MoonSize = 0.8f;
     /// 0 switches the moon off.
     float MoonAlpha = 0;
-    /// Set by code: the bundles carry no cube maps.
     Ref<host::Cubemap> SpaceTex;
     float SpaceRotX = 0;
     float SpaceRotY = 0;

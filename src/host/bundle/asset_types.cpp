@@ -19,6 +19,7 @@ constexpr const AssetType* kAssetTypes[] = {
     &TextAsset::kAssetType,     &Shader::kAssetType,        &Material::kAssetType,      &Texture2D::kAssetType,
     &Font::kAssetType,          &AnimationClip::kAssetType, &Avatar::kAssetType,        &AnimatorController::kAssetType,
     &TimelineAsset::kAssetType, &kAudioClipAssetType,       &kAudioMixerGroupAssetType, &Mesh::kAssetType,
+    &Cubemap::kAssetType,
 };
 
 struct RegisteredType {

@@ -3,6 +3,7 @@
 
 #include "host/base/format.h"
 #include "host/bundle/asset_bundle.h"
+#include "host/gfx/image.h"
 #include "host/gfx/material.h"
 #include "host/gfx/mesh.h"
 
@@ -26,6 +27,33 @@ Ref<Object> ReadTexture(AssetStream& stream, AssetBundle&) {
     texture->SetWrapMode(ReadEnum<TextureWrapMode>(stream));
     if (!texture->LoadImage(stream.ReadRest(), true)) throw DamagedAsset("the picture cannot be decoded");
     return texture;
+}
+
+/// The picture's rows run upwards, while a face's run down from its top: the top face's first row is the last row.
+Ref<Object> ReadCubemap(AssetStream& stream, AssetBundle&) {
+    const bool hasMipmaps = stream.ReadBool();
+    const FilterMode filter = ReadEnum<FilterMode>(stream);
+    const TextureWrapMode wrap = ReadEnum<TextureWrapMode>(stream);
+    const std::optional<Image> picture = DecodeImage(stream.ReadRest());
+    if (!picture) throw DamagedAsset("the picture cannot be decoded");
+    const int size = picture->width;
+    if (size < 1 || picture->height != Cubemap::kFaceCount * size)
+        throw DamagedAsset("the picture is not six square faces high");
+    const auto cubemap = MakeRef<Cubemap>(size, TextureFormat::RGBA32, hasMipmaps);
+    cubemap->SetFilterMode(filter);
+    cubemap->SetWrapMode(wrap);
+    const std::size_t rowSize = picture->rgba.size() / static_cast<std::size_t>(picture->height);
+    Bytes face(rowSize * static_cast<std::size_t>(size));
+    for (int index = 0; index < Cubemap::kFaceCount; ++index) {
+        for (int row = 0; row < size; ++row) {
+            const auto from = static_cast<std::size_t>(picture->height - 1 - (index * size + row)) * rowSize;
+            std::copy_n(picture->rgba.begin() + static_cast<std::ptrdiff_t>(from), rowSize,
+                        face.begin() + static_cast<std::ptrdiff_t>(row * rowSize));
+        }
+        cubemap->SetPixelData(face, 0, index);
+    }
+    cubemap->Apply(hasMipmaps);
+    return cubemap;
 }
 
 void ReadProperty(AssetStream& stream, AssetBundle& bundle, Material& material) {
@@ -91,5 +119,6 @@ const AssetType Mesh::kAssetType{"mesh", ReadMesh};
 const AssetType Shader::kAssetType{"shader", ReadShader};
 const AssetType Material::kAssetType{"material", ReadMaterial};
 const AssetType Texture2D::kAssetType{"texture", ReadTexture};
+const AssetType Cubemap::kAssetType{"cubemap", ReadCubemap};
 
 }  // namespace skiff::host

@@ -157,6 +157,8 @@ public:
 class Cubemap final : public Texture {
 public:
     static constexpr int kFaceCount = 6;
+    /// In a bundle: a picture of the six faces one above the other, +x at the top.
+    static const AssetType kAssetType;
 
     Cubemap(int size, TextureFormat format, bool mipChain = true);
 

@@ -3,7 +3,7 @@
 #include "core/scheduling/frame_time.h"
 #include "host/base/numeric.h"
 #include "host/scene/scene.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

@@ -1,7 +1,7 @@
 #include "host/base/numeric.h"
 #include "host/gfx/mesh.h"
 #include "host/gfx/render_texture.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/native_data/native_data.h"
 
 namespace skiff {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/streams/mem_stream.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 // What background downloading and background loading share.
 namespace skiff {

@@ -8,7 +8,7 @@
 #include "loading/manifest.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
-#include "object/core.h"
+#include "object/com_core.h"
 
 namespace skiff {
 namespace {

@@ -1,6 +1,6 @@
 #include "loading/languages/languages.h"
 
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "loading/download/download_queue.h"

@@ -9,7 +9,7 @@
 #include "loading/native_data/native_data_bundles.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/mesh_record.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "world/animation/clips/animation_clip.h"
 #include "world/animation/gpuskin/curve_clip.h"
 

@@ -4,7 +4,7 @@
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/update_url.h"
 #include "loading/manifest.h"
 #include "loading/string_pool.h"

@@ -1,11 +1,11 @@
 #include "object/create/game_object_creater.h"
 
 #include "host/base/log.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "object/create/game_object_pool.h"
+#include "object/engine_layers.h"
 #include "object/entity.h"
-#include "object/game_layers.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"

@@ -2,8 +2,8 @@
 
 #include "core/logs.h"
 #include "host/base/log.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 
 namespace skiff {
 namespace {

@@ -9,7 +9,7 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "loading/string_pool.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 
 namespace skiff {
 

@@ -21,7 +21,7 @@
 #include "loading/download/update_url.h"
 #include "loading/string_pool.h"
 #include "platform/audio/audio_records.h"
-#include "platform/device.h"
+#include "platform/platform_device.h"
 
 namespace skiff {
 

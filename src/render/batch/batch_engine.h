@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/batch/types.h"
+#include "render/batch/batch_types.h"
 
 namespace skiff {
 

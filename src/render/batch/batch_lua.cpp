@@ -1,8 +1,8 @@
 #include "host/base/log.h"
 #include "host/lua/binding.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/core.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 #include "render/batch/texture_groups.h"
 
 namespace skiff {

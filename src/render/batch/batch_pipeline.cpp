@@ -4,6 +4,7 @@
 
 #include "host/render/camera.h"
 #include "object/object_engine.h"
+#include "render/batch/batch_render_target.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"
 #include "render/batch/draw_culling.h"
@@ -13,9 +14,8 @@
 #include "render/batch/passes/draw.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/passes/ui_blur.h"
-#include "render/batch/render_target.h"
 #include "render/batch/renderers.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "render/pipeline/bounds_cullings.h"

@@ -2,14 +2,14 @@
 
 #include <optional>
 
+#include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
 #include "render/batch/command_buffer.h"
 #include "render/batch/global_buffers.h"
 #include "render/batch/shaders.h"
 #include "render/batch/texture_groups.h"
-#include "render/batch/textures.h"
 #include "render/objects/materials/shader_metas.h"
-#include "render/objects/shader.h"
+#include "render/objects/shader_object.h"
 
 namespace skiff {
 namespace {

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "host/math/matrix.h"
-#include "render/batch/material.h"
+#include "render/batch/batch_materials.h"
 
 namespace skiff {
 

@@ -10,7 +10,7 @@
 #include "render/objects/compute_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/uploads.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

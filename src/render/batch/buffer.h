@@ -7,7 +7,7 @@
 #include "core/native_mems.h"
 #include "host/base/ref.h"
 #include "host/math/vector.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/gl/formats.h"
 
 namespace skiff {

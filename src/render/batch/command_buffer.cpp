@@ -1,8 +1,8 @@
 #include "render/batch/command_buffer.h"
 
 #include "host/gfx/graphics.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/core.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
 #include "render/objects/gl/gl_command_buffer.h"

@@ -13,11 +13,11 @@
 #include "host/math/lanes.h"
 #include "host/scene/transform.h"
 #include "render/batch/batch_engine.h"
+#include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
 #include "render/batch/shaders.h"
-#include "render/batch/textures.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 
 namespace skiff {

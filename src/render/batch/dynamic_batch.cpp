@@ -10,7 +10,7 @@
 #include "core/native_mems.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/mesh.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/render/renderer.h"
-#include "render/batch/material.h"
+#include "render/batch/batch_materials.h"
 
 namespace skiff {
 

@@ -9,7 +9,7 @@
 #include "render/batch/draw_culling.h"
 #include "render/batch/shaders.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 
 namespace skiff {
 namespace {

@@ -9,7 +9,7 @@
 #include "host/gfx/graphics.h"
 #include "host/gfx/material.h"
 #include "loading/string_pool.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 
 namespace skiff {
 namespace {

@@ -12,11 +12,11 @@
 #include "host/base/ordered_map.h"
 #include "host/base/text.h"
 #include "host/gfx/graphics.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/database.h"
 #include "loading/string_pool.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/core.h"
 #include "render/objects/gl/uploads.h"
 
 namespace skiff {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/objects/gl/formats.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -2,10 +2,10 @@
 
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/runners.h"
+#include "render/batch/batch_render_target.h"
 #include "render/batch/passes/ui_blur.h"
-#include "render/batch/render_target.h"
 #include "render/components/volume.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_target.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 
 namespace skiff {

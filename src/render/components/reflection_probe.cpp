@@ -1,7 +1,7 @@
 #include "render/components/reflection_probe.h"
 
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 
 namespace skiff {
 

@@ -6,7 +6,7 @@
 #include "loading/database.h"
 #include "object/node.h"
 #include "object/runners.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

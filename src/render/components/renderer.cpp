@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/scene/game_object.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "render/batch/renderers.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/converter.h"

@@ -4,7 +4,7 @@
 #include "host/scene/game_object.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/node_tree.h"
 #include "render/batch/passes/bloom.h"
 #include "render/components/camera.h"

@@ -2,7 +2,7 @@
 
 #include "host/render/volume.h"
 #include "object/data/data_pool.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 
 namespace skiff {
 

@@ -2,7 +2,7 @@
 
 #include "host/gfx/gpu_buffer.h"
 #include "host/math/vector.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

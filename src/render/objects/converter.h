@@ -1,8 +1,8 @@
 #pragma once
 
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -5,7 +5,7 @@
 
 #include "host/base/log.h"
 #include "host/base/numeric.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

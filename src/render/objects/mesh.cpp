@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/base/numeric.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/registry.h"

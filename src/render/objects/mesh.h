@@ -3,7 +3,7 @@
 #include <ranges>
 
 #include "host/gfx/mesh.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

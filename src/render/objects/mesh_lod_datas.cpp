@@ -5,7 +5,7 @@
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/database.h"
 #include "render/objects/mesh.h"
 

@@ -1,5 +1,5 @@
 #include "host/lua/binding.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -1,7 +1,7 @@
 #include "render/objects/property_sheet.h"
 
 #include "host/base/log.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

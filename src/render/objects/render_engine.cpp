@@ -6,10 +6,10 @@
 #include "host/gfx/shader.h"
 #include "render/objects/gl/boot_draw.h"
 #include "render/objects/gl/gl_engine.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/shader.h"
-#include "render/objects/texture.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

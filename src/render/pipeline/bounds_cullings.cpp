@@ -1,12 +1,12 @@
 #include "render/pipeline/bounds_cullings.h"
 
 #include "core/singleton.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
-#include "render/batch/core.h"
 #include "render/components/renderer.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
 #include "render/pipeline/culling_utility.h"
+#include "render/pipeline/pipeline_context.h"
 
 namespace skiff {
 namespace {

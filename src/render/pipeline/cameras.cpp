@@ -10,7 +10,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/transform.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

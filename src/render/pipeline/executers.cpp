@@ -4,7 +4,7 @@
 
 #include "core/singleton.h"
 #include "host/base/log.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 
 namespace skiff {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "render/pipeline/context.h"
 #include "render/pipeline/pipeline.h"
+#include "render/pipeline/pipeline_context.h"
 
 namespace skiff {
 

@@ -6,7 +6,7 @@
 #include "render/pipeline/features/scriptable.h"
 #include "render/pipeline/settings/features_profile.h"
 #include "render/pipeline/settings/modules.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/settings/world.h"
 

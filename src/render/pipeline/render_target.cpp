@@ -1,9 +1,9 @@
 #include "render/pipeline/render_target.h"
 
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 
 namespace skiff {
 namespace {

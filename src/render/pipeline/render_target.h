@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "render/pipeline/buffer_action.h"
 #include "render/pipeline/executers.h"
 

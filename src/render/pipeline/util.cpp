@@ -2,8 +2,8 @@
 
 #include "host/base/log.h"
 #include "host/gfx/graphics.h"
-#include "render/objects/material.h"
-#include "render/pipeline/context.h"
+#include "render/objects/material_object.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_target.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/shader_names.h"

@@ -9,7 +9,7 @@
 #include "core/native_mems.h"
 #include "host/base/ref.h"
 #include "host/math/matrix.h"
-#include "render/batch/material.h"
+#include "render/batch/batch_materials.h"
 #include "render/pipeline/features.h"
 #include "scene/scene_part.h"
 

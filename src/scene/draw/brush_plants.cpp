@@ -10,8 +10,8 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
 #include "render/pipeline/culling_utility.h"
+#include "render/pipeline/pipeline_context.h"
 
 namespace skiff {
 namespace {

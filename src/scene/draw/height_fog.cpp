@@ -3,7 +3,7 @@
 #include "host/gfx/property_block.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/global_buffers.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/shader_names.h"
 #include "scene/data/scene_data.h"
 #include "scene/scene_engine.h"

@@ -7,7 +7,7 @@
 #include "host/base/enum_names.h"
 #include "host/base/ref.h"
 #include "host/math/vector.h"
-#include "render/batch/material.h"
+#include "render/batch/batch_materials.h"
 #include "render/pipeline/features.h"
 #include "scene/scene_part.h"
 

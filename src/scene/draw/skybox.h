@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/base/ref.h"
-#include "render/batch/material.h"
-#include "render/objects/material.h"
+#include "render/batch/batch_materials.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/features.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/scene_part.h"

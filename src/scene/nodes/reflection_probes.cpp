@@ -6,7 +6,7 @@
 #include "loading/database.h"
 #include "render/batch/global_buffers.h"
 #include "render/objects/converter.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/nodes/scene_node_tree.h"
 #include "scene/scene_engine.h"
 #include "scene/scene_object.h"

@@ -3,7 +3,7 @@
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "render/batch/renderers.h"

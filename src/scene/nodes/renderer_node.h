@@ -8,7 +8,7 @@
 #include "host/base/prefetch.h"
 #include "host/base/ref.h"
 #include "object/com.h"
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/objects/mesh.h"
 #include "scene/nodes/scene_node_tree.h"

@@ -4,7 +4,7 @@
 
 #include "host/base/log.h"
 #include "loading/database.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/material_pools.h"
 #include "scene/nodes/renderer_node.h"

@@ -3,8 +3,8 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "object/engine_layers.h"
 #include "object/entity.h"
-#include "object/game_layers.h"
 #include "render/pipeline/cameras.h"
 #include "ui/canvas/batching/batches.h"
 #include "ui/canvas/batching/record_order.h"
@@ -12,6 +12,7 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff {
 namespace {
@@ -47,6 +48,10 @@ void Adopt(RGUINode& node, RGUINode& canvasNode) {
 RGUICanvas::RGUICanvas() : batches(std::make_unique<RGUIBatches>()) {}
 
 RGUICanvas::~RGUICanvas() = default;
+
+float RGUICanvas::GetPlaneDistance() {
+    return RGUIRenderManager::kPlaneDistance;
+}
 
 void RGUICanvas::NoneReadInPool() {
     node->SetCanvas(this);

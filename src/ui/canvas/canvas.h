@@ -78,6 +78,8 @@ public:
 
     static constexpr float GetReferencePixelsPerUnit() { return 100; }
     static constexpr bool GetPixelPerfect() { return false; }
+    /// How far in front of its camera the canvas's plane lies.
+    static float GetPlaneDistance();
     static constexpr int GetTargetDisplay() { return 0; }
     static constexpr int GetSortingLayerID() { return 0; }
     /// The size of the screen.

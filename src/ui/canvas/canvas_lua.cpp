@@ -4,7 +4,7 @@
 #include "host/tween/tween.h"
 #include "object/com_kinds.h"
 #include "object/node_tree.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"

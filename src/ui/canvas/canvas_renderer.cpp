@@ -5,13 +5,13 @@
 #include "core/containers/object_pool.h"
 #include "core/scheduling/frame_time.h"
 #include "object/com_block.h"
-#include "render/objects/material.h"
-#include "render/objects/texture.h"
+#include "render/objects/material_object.h"
+#include "render/objects/texture_object.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/graphic.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "object/com_block.h"
 #include "object/node_tree.h"
-#include "render/objects/material.h"
-#include "render/objects/texture.h"
+#include "render/objects/material_object.h"
+#include "render/objects/texture_object.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/mask.h"
 #include "ui/canvas/override_canvas.h"

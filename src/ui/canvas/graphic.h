@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "object/core.h"
+#include "object/com_core.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
 

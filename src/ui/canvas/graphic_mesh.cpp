@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "core/logs.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 
 namespace skiff {

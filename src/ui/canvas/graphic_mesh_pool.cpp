@@ -7,7 +7,7 @@
 #include "core/containers/object_pool.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 
 namespace skiff {
 namespace {

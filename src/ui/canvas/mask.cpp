@@ -1,6 +1,6 @@
 #include "ui/canvas/mask.h"
 
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/graphic.h"
 #include "ui/canvas/stencil_material.h"
 

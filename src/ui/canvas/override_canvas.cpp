@@ -1,7 +1,7 @@
 #include "ui/canvas/override_canvas.h"
 
 #include "host/base/storage.h"
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_renderer.h"
 

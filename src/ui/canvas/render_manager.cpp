@@ -4,8 +4,8 @@
 
 #include "host/gfx/material.h"
 #include "host/render/camera.h"
-#include "object/core.h"
-#include "render/objects/material.h"
+#include "object/com_core.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/batching/batch_renderer.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/property_id.h"

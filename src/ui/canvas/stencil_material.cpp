@@ -1,7 +1,7 @@
 #include "ui/canvas/stencil_material.h"
 
 #include "host/base/log.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/property_id.h"
 
 namespace skiff {

@@ -7,8 +7,8 @@
 #include "core/containers/object_pool.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
-#include "loading/cache/memory.h"
-#include "object/core.h"
+#include "loading/cache/memory_pressure.h"
+#include "object/com_core.h"
 
 namespace skiff {
 namespace {

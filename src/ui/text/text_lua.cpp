@@ -1,6 +1,6 @@
 #include "host/lua/binding.h"
 #include "object/com_kinds.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/text_mesh.h"
 #include "ui/widgets/effects/tweens.h"

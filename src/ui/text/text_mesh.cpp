@@ -1,17 +1,17 @@
 #include "ui/text/text_mesh.h"
 
 #include "loading/languages/languages.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
 #include "ui/canvas/graphic_mesh.h"
 #include "ui/text/alignment.h"
 #include "ui/text/fonts/font_update_tracker.h"
 #include "ui/text/fonts/fonts.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 namespace {

@@ -7,7 +7,7 @@
 #include "object/com_block.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/alignment.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "object/data/data_pool.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "host/loop/time.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/property_blocks.h"
-#include "render/objects/shader.h"
-#include "render/objects/texture.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 #include "world/effects/shader_post_effect.h"
 
 namespace skiff {

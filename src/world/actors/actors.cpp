@@ -6,7 +6,7 @@
 #include "devtools/profiling/profiles.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/components/mesh_attach.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/culling_utility.h"

@@ -6,7 +6,7 @@
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
 #include "render/components/skinned_mesh_renderer.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"

@@ -16,7 +16,7 @@
 #include "object/runners.h"
 #include "platform/bridge.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"

@@ -6,7 +6,7 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/runners.h"

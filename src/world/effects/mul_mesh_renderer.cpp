@@ -2,7 +2,7 @@
 
 #include "host/base/numeric.h"
 #include "host/scene/game_object.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/mesh.h"

@@ -1,7 +1,7 @@
 #include "world/effects/projector.h"
 
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
 

@@ -2,11 +2,11 @@
 
 #include "assets/sprites/texture_pools.h"
 #include "host/gfx/property_id.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/batch/draw_buffers.h"
 #include "render/components/renderer.h"
 #include "render/objects/materials/property_blocks.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

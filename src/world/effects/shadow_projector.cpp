@@ -3,7 +3,7 @@
 #include "host/render/light.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/runners.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/objects/converter.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/base/log.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/uploads.h"

@@ -11,7 +11,7 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "object/node.h"
 #include "object/runners.h"
 #include "render/components/renderer.h"

@@ -17,10 +17,11 @@
 #include "host/loop/time.h"
 #include "host/prefs/folders.h"
 #include "loading/cache/load_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/update_url.h"
 #include "loading/init_config.h"
+#include "loading/string_pool.h"
 #include "pack/byte_writer.h"
 #include "pack/error.h"
 #include "pack/formats.h"
@@ -29,6 +30,7 @@
 #include "support/game/content.h"
 #include "support/log_capture.h"
 #include "support/script.h"
+#include "support/section_table.h"
 
 namespace skiff {
 namespace {
@@ -347,6 +349,41 @@ TEST(LuaBundleBody, ReadsAHandLaidBodyPlainAndCompressed) {
     NativeArray<uint8_t> bytes = LayBody(false);
     bytes[4 + 4 + 7 + 4] = 0x7f;
     EXPECT_THROW(LuaBundleBody(std::move(bytes), false), ReadError);
+}
+
+/// A bundle list laid out byte by byte as the format describes it, apart from the packer: a bundle of two plain
+/// parts, whose files the CDN serves, and one JIT part, and a bundle of no parts at all; then the names' string pool.
+TEST_F(LuaBundles, ReadsAHandLaidBundleListAndJoinsItsParts) {
+    Start();
+    const NativeArray<uint8_t> laid = LayBody(false);
+    const Bytes body(laid.begin(), laid.end());
+    const Bytes first(body.begin(), body.begin() + 7), second(body.begin() + 7, body.end());
+    const std::string firstMd5 = MD52::GetMD5(AsText(first)), secondMd5 = MD52::GetMD5(AsText(second));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_1_{1}.txt", content.GetCdnFolder(), firstMd5), first));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_2_{1}.txt", content.GetCdnFolder(), secondMd5), second));
+
+    const Bytes strings = test::LayStrings({"", "lua/hand_ab", "lua/hand_ab_1", firstMd5, "lua/hand_ab_2", secondMd5,
+                                            "lua/hand_ab_jit", "0", "lua/misc_ab"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+
+    pack::ByteWriter list;
+    list.Raw(Bytes(5, 0xEE));
+    list.Int(2);
+    list.Int(1).Byte(2).Int(std::ssize(first)).Int(2).Int(3).Int(std::ssize(second)).Int(4).Int(5);
+    list.Byte(1).Int(99999).Int(6).Int(7);
+    list.Int(8).Byte(0).Byte(0);
+    const Bytes section = list.Take();
+    MemStream stream(section);
+    Datas::ReadDataInBuffer(stream, 5, std::ssize(section) - 5);
+    EXPECT_TRUE(Datas::IsListed("lua/hand_ab") && Datas::IsListed("lua/misc_ab"));
+    EXPECT_FALSE(Datas::IsListed("lua/login_ab")) << "the list replaces the one read before";
+
+    ASSERT_TRUE(Load("lua/hand_ab"));
+    EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_jit"), 0) << "the larger JIT build is not fetched";
+    EXPECT_THAT(Datas::GetAllAssetNames("lua/hand_ab"), testing::ElementsAre("login/a", "login/b"));
+    EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
+    EXPECT_FALSE(Load("lua/misc_ab"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "host/lua/stack.h"
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "object/node_objects.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/effect.h"
@@ -436,6 +436,17 @@ TEST_F(LuaPromises, TheNameTableShellFindsNothingAndItsPairKeepsItsName) {
         assert(pair.Name == "title")
         pair.Name = ""
         assert(pair.Name == "")
+    )"),
+              "");
+}
+
+TEST_F(LuaPromises, TheFrameworkSingletonsGiveTheirManagers) {
+    EXPECT_EQ(game.Run(R"(
+        local groups = Vantrel.Singleton_OverrideOrderGroupMgr.Instance
+        assert(groups ~= nil and groups == Vantrel.Singleton_OverrideOrderGroupMgr.Instance)
+        assert(tostring(groups):find("OverrideOrderGroupMgr", 1, true), tostring(groups))
+        local overlay = Vantrel.Singleton_RuntimeGUIMgr.Instance
+        assert(overlay == RuntimeGUIMgr.Instance and overlay:GetGameSpeed() == -1)
     )"),
               "");
 }

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/lua/binder.h"
 #include "core/engine_behaviour.h"
 #include "core/scene_singleton.h"
 #include "core/scheduling/frame_time.h"
@@ -15,6 +16,7 @@
 #include "support/allocations.h"
 #include "support/frames.h"
 #include "support/log_capture.h"
+#include "support/script.h"
 
 namespace skiff {
 namespace {
@@ -201,6 +203,29 @@ TEST_F(Scheduling, FrameworkPassSurvivesClearAndTheLossOfItsObject) {
     host::GameObject::Find("Scheduler")->Destroy();
     Scheduler::Delay(Note('y'));
     EXPECT_EQ(Run(1), "ry|");
+}
+
+TEST_F(Scheduling, ScriptsDelayByAPassOrBySecondsAndClearTheFrameworkTasks) {
+    lua::State state;
+    LuaBinder::Bind(state);
+    ASSERT_EQ(test::RunLua(state, R"(
+        trace = ''
+        function Note(mark) return function() trace = trace .. mark end end
+        Vantrel.Scheduler.Delay(Note('n'))
+        Vantrel.Scheduler.Delay(Note('t'), 2)
+    )"),
+              "");
+    test::StepFrames();
+    EXPECT_EQ(test::EvalLua(state, "trace"), "n");
+    host::Clock::Advance(3);
+    test::StepFrames();
+    EXPECT_EQ(test::EvalLua(state, "trace"), "nt");
+    ASSERT_EQ(test::RunLua(state,
+                           "Vantrel.Scheduler.Delay(Note('x'), 0) Vantrel.Scheduler.Delay(Note('y')) "
+                           "Vantrel.Scheduler.Clear()"),
+              "");
+    test::StepFrames(2);
+    EXPECT_EQ(test::EvalLua(state, "trace"), "nt");
 }
 
 TEST_F(Scheduling, FrameTimeStandsStillWithinAFrame) {

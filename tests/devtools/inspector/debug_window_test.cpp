@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/hierarchy.h"
 #include "devtools/inspector/object_inspector.h"
@@ -414,13 +414,63 @@ TEST_F(Fields, RowsAreIndentedAndDrawnOnlyInAnOpenGroup) {
     EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Label), "size"), 1);
 }
 
+TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
+    ui.Boot();
+    const std::string options[] = {"first"};
+    Draw([&] {
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 1;
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        EditorGUILayout::IntField(7);
+        EditorGUILayout::TextArea("area");
+        EditorGUILayout::Popup(0, options);
+        EditorGUILayout::ObjectField(nullptr);
+        EditorGUILayout::EndFoldoutHeaderGroup();
+        RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 0;
+    });
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto fieldOf = [&](std::string_view text) { return std::ranges::find(record, text, &host::GuiItem::text); };
+    ASSERT_NE(fieldOf("7"), record.end());
+    EXPECT_EQ(fieldOf("7")->rect.x, 60);
+    ASSERT_NE(fieldOf("area"), record.end());
+    EXPECT_EQ(fieldOf("area")->rect.x, 60);
+    ASSERT_NE(Find(host::GuiItemKind::Label, "first"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "first")->rect.x, 60);
+    ASSERT_NE(Find(host::GuiItemKind::Label, "null"), nullptr);
+    EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
+}
+
+TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
+    ui.Boot();
+    EditorGUILayout::inputField = nullptr;
+    RGUIInputField* keyboardFor = nullptr;
+    WebGLBridge::ShowKeyboard = [&](RGUIInputField* field) { keyboardFor = field; };
+    struct KeyboardReset {
+        ~KeyboardReset() { WebGLBridge::ShowKeyboard = nullptr; }
+    } keyboardReset;
+    std::vector<std::string> returned;
+    Draw([&] {
+        if (std::string text = EditorGUILayout::InputField("before", {.width = 200}); text != "before")
+            returned.push_back(std::move(text));
+    });
+    // Before any entry there is no hidden field, and the content comes back as it was.
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_TRUE(returned.empty());
+    ClickItem(host::GuiItemKind::Button, "before");
+    ASSERT_NE(keyboardFor, nullptr);
+    EXPECT_EQ(keyboardFor, EditorGUILayout::inputField.Get());
+    EXPECT_EQ(keyboardFor->GetText(), "before");
+    keyboardFor->SetText("after");
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_THAT(returned, testing::ElementsAre("after"));
+}
+
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
     const struct {
         std::string_view text;
         int64_t value;
-    } cases[] = {{"12", 12}, {" -12 ", -12}, {"+7", 7},          {"a", 0},
-                 {"", 0},    {"1x", 0},      {"99999999999", 0}, {"-2147483648", kMin}};
+    } cases[] = {{"12", 12},         {" -12 ", -12},        {"+7", 7}, {"a", 0}, {"", 0}, {"1x", 0},
+                 {"99999999999", 0}, {"-2147483648", kMin}, {"+-5", 0}};
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(EditorGUILayout::ParseInteger(text, kMin, kMax), value) << text;
     }

@@ -7,9 +7,9 @@
 #include "object/node.h"
 #include "support/game/ui.h"
 #include "ui/canvas/graphic.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/slider.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "devtools/inspector/debug_window.h"
+#include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
@@ -10,14 +11,14 @@
 #include "host/gfx/texture.h"
 #include "host/particles/particle_system.h"
 #include "host/render/skinned_mesh_renderer.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 #include "ui/canvas/property_id.h"
 #include "ui/widgets/effects/block_polygon.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
 
@@ -55,7 +56,7 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "LetterSpacing", "LetterSpacing": {}}, {"name": "TextInputLimitChar", "TextInputLimitChar": {}},
     {"name": "ContentSizeFitter", "ContentSizeFitter": {}}, {"name": "Accordion", "Accordion": {}},
     {"name": "AccordionElement", "AccordionElement": {}}, {"name": "FlowLayoutGroup2", "FlowLayoutGroup2": {}},
-    {"name": "DropDown", "DropDown": {}}, {"name": "DropDownEx", "DropDownEx": {}},
+    {"name": "DropDown", "DropDown": {"options": ["low", "high"], "value": 1}}, {"name": "DropDownEx", "DropDownEx": {}},
     {"name": "Scrollbar", "Scrollbar": {}}, {"name": "FPSSampler", "FPSSampler": {}},
     {"name": "ClickSound", "ClickSound": {}}, {"name": "AsyncCreatePolicy", "AsyncCreatePolicy": {}},
     {"name": "CircleLayoutGroup", "CircleLayoutGroup": {"radius": 9}},
@@ -66,7 +67,7 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "UIJoystick", "UIJoystick": {}}, {"name": "RadialLayoutGroup", "RadialLayoutGroup": {}},
     {"name": "ResolutionAdapter", "ResolutionAdapter": {}},
     {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}},
-    {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
+    {"name": "Canvas", "Canvas": {}}, {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
     {"name": "UIGrey", "Image": {}, "UIGrey": {}},
     {"name": "NameTable", "NameTable": {"entries": {"scaler": "/CanvasScaler", "grey": "/UIGrey"}}},
     {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}}]})";
@@ -200,6 +201,11 @@ const PanelCase kCases[] = {
      {"enabled", "distance", "minAngle", "maxAngle", "startAngle"}},
     {"ResolutionImageAdapter", P::ResolutionImageAdapter, "ResolutionImageAdapter", {"enabled", "limit_scale"}},
     // The node tree's and the canvases' own.
+    {"Canvas",
+     P::Canvas,
+     "RGUICanvas",
+     {"enabled", "renderMode", "overrideSorting", "sortingOrder", "planeDistance", "rootCanvas", "isRootCanvas",
+      "forceRenderOff", "scaleFactor", "useTextOrderOptimize"}},
     {"CanvasScaler", P::CanvasScaler, "CanvasScaler", {"enabled", "referenceResolution", "matchWidthOrHeight"}},
     {"UIOverrideOrder", P::OverrideOrder, "UIOverrideOrder", {"enabled", "incOrder", "orderOffset", "forceOrder"}},
     {"UIGrey", P::UIGrey, "UIGrey", {"enabled", "isGrey"}},
@@ -235,7 +241,8 @@ constexpr std::string_view kSceneView = R"({"RectTransform": {"stretch": true}, 
     {"name": "MulMeshRendererCPU", "MulMeshRendererCPU": {"main": {"rateOverTime": 20}}, "MeshFilter": {},
         "MeshRenderer": {}},
     {"name": "RMeshCollider", "RMeshCollider": {}}, {"name": "Projector", "Projector": {"orthographic": true}},
-    {"name": "Mesh", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "MeshAttach", "MeshAttach": {}},
+    {"name": "Mesh", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "MeshAttach", "MeshAttach": {"meshes": [{"mesh": "meshes/ball.obj"}]},
+        "MeshFilter": {}, "MeshRenderer": {}},
     {"name": "MaterialAttach", "MaterialAttach": {}}, {"name": "SpriteAttach", "SpriteAttach": {}},
     {"name": "ResourceAssetAttach", "ResourceAssetAttach": {}},
     {"name": "LineRenderer", "LineRenderer": {"positions": [[0, 0, 0], [9, 9, 0], [0, 9, 0]]}, "MeshFilter": {},
@@ -344,7 +351,8 @@ const PanelCase kSceneCases[] = {
      {"cullingSlotIndex", "sortingOrder1", "sortingOrder2", "sortingOrder3", "isVisibleInMonitor"}},
     {"MeshAttach", P::MeshAttach, "MeshAttach", {"enabled", "LodEnableMethod", "MeshItems"}},
     {"MaterialAttach", P::MaterialAttach, "MaterialAttach", {"enabled"}},
-    {"SpriteAttach", P::SpriteAttach, "SpriteAttach", {"enabled", "bundleName", "assetName"}},
+    // Without a sprite, an object row without object.
+    {"SpriteAttach", P::SpriteAttach, "SpriteAttach", {"enabled", "bundleName", "assetName", "sprite"}},
     {"ResourceAssetAttach", P::ResourceAssetAttach, "ResourceAssetAttach", {"enabled", "assetName", "assetType"}},
     {"LineRenderer", P::LineRenderer, "LineRenderer", {"enabled", "positionCount", "0", "1", "2"}},
     {"Projector",
@@ -416,6 +424,29 @@ std::vector<std::string> PartsAfter(std::string_view rowLabel, std::size_t count
     return parts;
 }
 
+/// The first text field after the label of a row.
+const host::GuiItem* FieldAfter(std::string_view rowLabel) {
+    bool isAfter = false;
+    for (const host::GuiItem& item : host::Gui::GetRecord()) {
+        if (isAfter && item.kind == GuiItemKind::TextField) return &item;
+        isAfter = isAfter || (item.kind == GuiItemKind::Label && item.label == rowLabel);
+    }
+    return nullptr;
+}
+
+/// Replaces what a field holds by typing, as a player would.
+void Retype(const host::GuiItem& field, std::string_view text) {
+    const Vector2 point{field.rect.x + field.rect.width / 2,
+                        static_cast<float>(kScreen.y) - (field.rect.y + field.rect.height / 2)};
+    const std::size_t length = field.text.size();
+    Click(point);
+    StepFrames();
+    PressKey(host::KeyCode::End);
+    for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
+    Type(text);
+    StepFrames(2);
+}
+
 /// Whether `rows` appear among `labels` in their order, the first of them first.
 bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::string_view> rows) {
     if (rows.empty()) return true;
@@ -470,8 +501,23 @@ protected:
 
 class ScenePanels : public EntityPanels {
 protected:
-    void SetUp() override { Start(kSceneView); }
+    void SetUp() override {
+        ui.Write("assets/meshes/ball.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
+        Start(kSceneView);
+    }
 };
+
+TEST_F(ScenePanels, AMeshAttachShowsTheGuidOfEachMeshWithItsAssetName) {
+    Open("MeshAttach", {P::MeshAttach});
+    const host::GuiItem* guid = FieldAfter("guidStrId");
+    ASSERT_NE(guid, nullptr);
+    EXPECT_GT(RGUIRuntimeDebugWindow::EditorGUILayout::ParseInteger(guid->text, 0, INT32_MAX), 0);
+    const host::GuiItem* asset = FieldAfter("Asset:");
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->text, "ball.obj");
+    // The levels below the first have no guid, and so no row.
+    EXPECT_EQ(FieldAfter("guidStrIdLod1"), nullptr);
+}
 
 TEST_F(EntityPanels, EachPanelShowsItsRowsInOrderUnderItsHeader) {
     ExpectEachPanelsRows(kCases);
@@ -518,6 +564,18 @@ TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsO
     RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
 }
 
+TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {
+    Open("DropDown", {P::DropDown});
+    EXPECT_EQ(TextAfter("selected"), "1");
+    EXPECT_THAT(LabelsUnder("DropDown"), testing::Contains("high"));
+    EXPECT_THAT(LabelsUnder("DropDown"), testing::Not(testing::Contains("low")));
+}
+
+TEST_F(EntityPanels, ACanvasShowsThePlaneDistanceOfItsCamera) {
+    Open("Canvas", {P::Canvas});
+    EXPECT_EQ(TextAfter("planeDistance"), "100");
+}
+
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
     Open("ResolutionAdapter", {P::ResolutionAdapter});
     const std::vector<std::string> labels = LabelsUnder("ResolutionAdapter");
@@ -549,6 +607,32 @@ TEST_F(EntityPanels, AVolumeWithoutSettingsShowsItsPanelAndNoBloom) {
     EXPECT_TRUE(ShowsInOrder(LabelsUnder("Volume"), std::vector<std::string_view>{"enabled"}));
     EXPECT_FALSE(HasHeader("Bloom"));
     RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
+}
+
+TEST(VolumeBloom, AnOpenSectionShowsTheBloomSettingsButNotTheIntensity) {
+    Ui ui{kScreen};
+    ui.Boot();
+    const RBatchVolumeSettings::BloomSetting bloom{
+        .isEnabled = true, .threshold = 0.5f, .intensity = 9, .scatter = 0.25f, .clamp = 2, .tint = Color(1, 0, 0, 1)};
+    host::Gui::OnPass().Clear();
+    host::Gui::OnPass().Add([&] {
+        host::GuiLayout::BeginArea({0, 0, 1280, 720});
+        RGUIRuntimeVolumeGUI::BloomGUI(bloom);
+        host::GuiLayout::EndArea();
+    });
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = true;
+    StepFrames(2);
+    const std::vector<std::string> labels = LabelsUnder("Bloom");
+    EXPECT_TRUE(ShowsInOrder(labels, std::vector<std::string_view>{"enable", "threshold", "scatter", "clamp", "tint"}))
+        << testing::PrintToString(labels);
+    EXPECT_EQ(TextAfter("threshold"), "0.5");
+    EXPECT_EQ(TextAfter("clamp"), "2");
+    EXPECT_THAT(labels, testing::Not(testing::Contains("9")));
+    RGUIRuntimeVolumeGUI::bloomIsFoldout.value = false;
+    StepFrames(2);
+    EXPECT_TRUE(HasHeader("Bloom"));
+    EXPECT_TRUE(LabelsUnder("Bloom").empty());
+    host::Gui::OnPass().Clear();
 }
 
 TEST_F(ScenePanels, ARenderersReasonIsItsLowestForceOffBit) {
@@ -644,6 +728,12 @@ TEST_F(ScenePanels, AnSRPEffectsCullingItemNamesTheCriteriaSetInItsRenderingFlag
                 testing::ElementsAre("-2", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
     const auto states = effect->GetInspectorInfo().materialActiveStates;
     EXPECT_EQ(TextAfter("MaterialActiveState"), states.empty() ? "null" : EnumName(states[0]));
+    // The flag is only shown: what is typed over it names nothing.
+    const host::GuiItem* field = FieldAfter("renderingFlag");
+    ASSERT_NE(field, nullptr);
+    Retype(*field, "1");
+    EXPECT_THAT(TextsAfterEach("renderingFlag"),
+                testing::ElementsAre("1", "ScreenSize", "QualityLod", "ForceRenderingOff", "ParticleSize"));
 }
 
 /// A skeleton of one body quad whose root moves in its two animations of one second.
@@ -689,25 +779,9 @@ TEST_F(SkeletonPanel, ANameTypedIntoAnimationNamePlaysItOnceWithoutLooping) {
     StepFrames(3);
     EXPECT_EQ(graphic->GetAnimationState()->Get().GetCurrent(0), entry);
 
-    const host::GuiItem* field = nullptr;
-    bool isAfter = false;
-    for (const host::GuiItem& item : host::Gui::GetRecord()) {
-        if (isAfter && item.kind == GuiItemKind::TextField) {
-            field = &item;
-            break;
-        }
-        isAfter = item.kind == GuiItemKind::Label && item.label == "animationName";
-    }
+    const host::GuiItem* field = FieldAfter("animationName");
     ASSERT_NE(field, nullptr);
-    const Vector2 point{field->rect.x + field->rect.width / 2,
-                        static_cast<float>(kScreen.y) - (field->rect.y + field->rect.height / 2)};
-    const std::size_t length = field->text.size();
-    Click(point);
-    StepFrames();
-    PressKey(host::KeyCode::End);
-    for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
-    Type("up");
-    StepFrames(2);
+    Retype(*field, "up");
     entry = graphic->GetAnimationState()->Get().GetCurrent(0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetAnimationName(), "up");

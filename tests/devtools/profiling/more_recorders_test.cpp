@@ -13,10 +13,10 @@
 #include "devtools/profiling/recorders/ui_profile.h"
 #include "host/base/format.h"
 #include "host/base/text.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "report_server.h"
 #include "support/graphics.h"
 

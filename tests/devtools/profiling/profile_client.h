@@ -15,7 +15,7 @@
 #include "support/input.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff::test {
 

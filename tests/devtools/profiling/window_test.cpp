@@ -29,7 +29,7 @@
 #include "object/ui_prefab_pools.h"
 #include "platform/player_prefs.h"
 #include "profile_client.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/texture_groups.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_warmup.h"
@@ -49,8 +49,8 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
 #include "ui/text/text_generators.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/effects/fps_sampler.h"
 
 namespace skiff::test {

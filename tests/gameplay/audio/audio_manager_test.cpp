@@ -5,13 +5,16 @@
 #include <map>
 #include <set>
 
+#include "app/lua/binder.h"
 #include "host/audio/audio_device.h"
 #include "host/bundle/asset_bundle.h"
 #include "host/loop/time.h"
+#include "host/lua/binding.h"
 #include "host/math/random.h"
 #include "support/audio.h"
 #include "support/frames.h"
 #include "support/game/content.h"
+#include "support/script.h"
 
 namespace skiff::Vantrel {
 namespace {
@@ -282,6 +285,35 @@ TEST_F(FrameworkAudio, APackedItemLoadsWithItsClipGroupAndMixerAndSounds) {
     mix.Clear();
     StepSeconds(0.3);
     EXPECT_THAT(played / mix.Peak(0.05, 0.25), FloatNear(0.4f, 0.03f));
+}
+
+TEST_F(FrameworkAudio, ScriptsReadAnItemAndMakeItsControllerWithoutStartingIt) {
+    lua::State state;
+    LuaBinder::Bind(state);
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("a", 1), Sub("b", 1)});
+    item->delay = 0.5f;
+    host::GameObject* root = host::GameObject::Create("roots");
+    lua::Push(state.Raw(), item);
+    lua_setglobal(state.Raw(), "item");
+    lua::Push(state.Raw(), root->GetTransform());
+    lua_setglobal(state.Raw(), "root");
+    EXPECT_THAT(test::RunLua(state, "AudioSourcePool.New(root)"),
+                testing::HasSubstr("invalid arguments to ctor method: Vantrel.AudioSourcePool.New"));
+    ASSERT_EQ(test::RunLua(state, R"(
+        assert(item.Delay == 0.5 and item.PlayMode == AudioItem.AudioPlayMode.SequencePick, tostring(item.PlayMode))
+        assert(#item.SubItems == 2 and item:IsValid())
+        controller = item:Play(AudioSourcePool.New(root, root))
+        assert(controller.LeftTime == 1 and not controller.IsPlaying)
+    )"),
+              "");
+    EXPECT_EQ(item->playingCount, 1);
+    StepSeconds(1);
+    auto* source = root->GetTransform()->GetFirstChild()->GetGameObject()->GetComponent<host::AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetClip()->GetName(), "a");
+    EXPECT_FALSE(source->IsPlaying()) << "made, not started";
+    ASSERT_EQ(test::RunLua(state, "item:Reset()"), "");
+    EXPECT_EQ(item->playingCount, 0);
 }
 
 TEST(FrameworkAudioPacking, NamesAFieldThatLeadsNowhere) {

@@ -8,6 +8,8 @@
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/font/font.h"
+#include "host/gfx/image.h"
+#include "host/gfx/material.h"
 #include "host/scene/scene.h"
 #include "pack/formats.h"
 #include "support/frames.h"
@@ -113,6 +115,55 @@ TEST(AssetBundle, AFontKeepsTheFileOfItsOwnBundleAndCopiesItsPartOfAnother) {
         font = nullptr;
         EXPECT_EQ(Memory::GetReserved(), reserved) << ToUnderlying(source);
     }
+}
+
+TEST(AssetBundle, ACubemapIsItsPictureOfSixFacesFromTheTopDown) {
+    const test::HeadlessGraphics graphics{{8, 8}};
+    // Each face of two by two texels: its top row 40 × its number, its bottom row 20 more. Rows run upwards.
+    Image picture(2, 12);
+    for (int face = 0; face < Cubemap::kFaceCount; ++face) {
+        for (int x = 0; x < 2; ++x) {
+            picture.SetPixel(x, 11 - 2 * face, Color32(static_cast<uint8_t>(40 * face), 0, 0, 255));
+            picture.SetPixel(x, 10 - 2 * face, Color32(static_cast<uint8_t>(40 * face + 20), 0, 0, 255));
+        }
+    }
+    const auto asset = [](const Image& image) {
+        return pack::ByteWriter()
+            .Bool(false)
+            .Byte(ToUnderlying(FilterMode::Point))
+            .Byte(ToUnderlying(TextureWrapMode::Clamp))
+            .Raw(EncodePng(image))
+            .Take();
+    };
+    const pack::HostAsset assets[] = {{"stars.png", "cubemap", asset(picture)},
+                                      {"flat.png", "cubemap", asset(Image(2, 2))}};
+    const Ref<AssetBundle> bundle = AssetBundle::LoadFromBytes(pack::WriteHostBundle("sky", assets));
+    ASSERT_TRUE(bundle);
+    const Ref<Cubemap> cube = bundle->Load<Cubemap>("stars.png");
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(cube->GetWidth(), 2);
+
+    // Towards each face, a little way to where its first row lies.
+    const struct {
+        Vector3 face, up;
+    } faces[] = {{{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, -1}},
+                 {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
+    for (int index = 0; index < Cubemap::kFaceCount; ++index) {
+        for (const float towards : {0.5f, -0.5f}) {
+            const Vector3 at = faces[index].face + faces[index].up * towards;
+            const Ref<Material> material = test::MakeMaterial(
+                Format("@shader Sample\n@pass P\n@vertex\nvoid main() {{ gl_Position = aPosition; }}\n@fragment\n"
+                       "uniform samplerCube _Map;\nvoid main() {{ fragColor = texture(_Map, vec3({0}, {1}, {2})); }}",
+                       at.x, at.y, at.z));
+            material->SetTexture(PropertyToId("_Map"), cube.Get());
+            Graphics::DrawMesh(*test::MakeQuad(), {}, *material);
+            EXPECT_NEAR(test::ReadPixel(0, 0).r, 40 * index + (towards > 0 ? 0 : 20), 1)
+                << "face " << index << (towards > 0 ? ", top" : ", bottom");
+        }
+    }
+
+    const test::LogCapture log;
+    EXPECT_FALSE(bundle->Load<Cubemap>("flat.png")) << "a square picture is one face, not six";
 }
 
 TEST(Resources, KeepsWhatIsInUseAndStaysInItsFolder) {

@@ -1,7 +1,7 @@
 #include "core/game_engine_state.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
 #include "loading/fixture.h"

@@ -2,7 +2,7 @@
 
 #include "app/game_root.h"
 #include "app/loader_view.h"
-#include "core/player_prefs.h"
+#include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
 #include "host/bundle/resources.h"
 #include "loading/fixture.h"

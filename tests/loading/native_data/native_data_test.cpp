@@ -1,13 +1,13 @@
 #include "core/system_infos.h"
 #include "host/base/memory.h"
 #include "loading/cache/load_cache.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_handlers.h"
 #include "loading/download/native_data_load.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
 #include "loading/native_data/native_data_bundles.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff::test {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "host/base/format.h"
 #include "object/node.h"
-#include "render/batch/context.h"
+#include "render/batch/batch_context.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/stage.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/graphics.h"

@@ -3,13 +3,13 @@
 
 #include "host/loop/time.h"
 #include "object/entity.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_textures.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
 #include "render/batch/stage.h"
-#include "render/batch/textures.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "ui/canvas/rect_transform.h"
 

@@ -1,14 +1,14 @@
 #include "core/streams/mem_stream.h"
 #include "pack/byte_writer.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_textures.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"
 #include "render/batch/command_buffer.h"
-#include "render/batch/core.h"
 #include "render/batch/passes/bloom.h"
 #include "render/batch/passes/ui_blur.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
-#include "render/batch/textures.h"
 #include "render/pipeline/render_textures.h"
 
 namespace skiff::test {

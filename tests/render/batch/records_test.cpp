@@ -4,8 +4,8 @@
 
 #include "host/base/format.h"
 #include "host/scene/transform.h"
+#include "render/batch/batch_context.h"
 #include "render/batch/buffer.h"
-#include "render/batch/context.h"
 #include "render/batch/draw_buffers.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/passes/draw.h"

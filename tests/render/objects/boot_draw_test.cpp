@@ -2,12 +2,12 @@
 
 #include <GLES3/gl3.h>
 
-#include "object/core.h"
+#include "object/com_core.h"
 #include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/gl/uploads.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
 #include "support/game/gl_page.h"

@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "core/streams/mem_stream.h"
+#include "host/gfx/property_id.h"
+#include "loading/string_pool.h"
 #include "pack/formats.h"
+#include "render/objects/materials/shader_metas.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
+#include "support/graphics.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -44,6 +51,116 @@ TEST(MaterialTable, ValuesBeyondSixteenBitsAreFoundAndBadIndicesRefused) {
     EXPECT_THROW(Read(WriteTable(40000, 0)), ReadError);
     EXPECT_THROW(Read(WriteTable(0, -1)), ReadError);
     EXPECT_THROW(Read(ByteSpan(bytes).first(bytes.size() - 1)), ReadError);
+}
+
+/// The database laid out byte by byte as the format describes it, apart from the packer, three bytes into its stream:
+/// all nine parts, the misc materials' table entry before the records'.
+TEST(MaterialTable, ReadsAHandLaidDatabase) {
+    const Bytes strings = LayStrings({"", "", "", "", "", "_Color", "_MainTex", "tex-guid", "sail.mat"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+
+    const Bytes names = ByteWriter().Int(3).ShortString("none").ShortString("sail").ShortString("oar").Take();
+    const Bytes propertyNames = ByteWriter().Int(2).ShortString("_Color").Int(5).ShortString("_MainTex").Int(6).Take();
+    const Bytes vectors = ByteWriter().Int(1).Float(1).Float(0).Float(0).Float(1).Take();
+    // A colour; then a float and a scale and offset.
+    ByteWriter blocks;
+    blocks.Int(2).Short(1).Short(0).Byte(1).Int(0);
+    blocks.Short(2).Short(0).Byte(0).Float(0.5f).Short(0).Byte(3).Int(0);
+    const Bytes textures = ByteWriter().Int(1).Short(1).Int(7).Int(0).Take();
+    const Bytes keywords = ByteWriter().Int(2).ShortString("").ShortString("A B").Take();
+    const Bytes shaders = ByteWriter().Int(1).ShortString("Test/Shader").Short(0).Take();
+    const Bytes misc = ByteWriter().Int(1).Int(8).Int(1).Take();
+    // The no-material record; one whose combinable byte is 2, with one texture; one whose byte is 1.
+    ByteWriter records;
+    records.Int(3).Short(0).Short(0).Short(0).Short(0).Byte(0).Byte(0);
+    records.Short(0).Short(1).Short(1).Short(3000).Byte(2).Byte(1).UShort(0);
+    records.Short(0).Short(0).Short(0).Short(2000).Byte(1).Byte(0);
+    Bytes bytes(3, 0xEE);
+    const Bytes section = LaySections({{0, names},
+                                       {1, propertyNames},
+                                       {2, vectors},
+                                       {3, blocks.Take()},
+                                       {4, textures},
+                                       {5, keywords},
+                                       {6, shaders},
+                                       {8, misc},
+                                       {7, records.Take()}});
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    MemStream stream(bytes);
+    stream.SetPosition(3);
+    const MaterialTable table = MaterialTable::Read(stream, true);
+
+    EXPECT_THAT(table.materialNames, testing::ElementsAre("none", "sail", "oar"));
+    ASSERT_EQ(table.propertyNames.size(), 2u);
+    EXPECT_EQ(table.propertyNames[0].propertyId, host::PropertyToId("_Color"));
+    EXPECT_EQ(table.propertyNames[1].nameStrId, 6);
+    ASSERT_EQ(table.GetBlock(0).size(), 1u);
+    EXPECT_EQ(table.GetBlock(0)[0].type, MaterialTable::PropertyType::Color);
+    EXPECT_EQ(table.float4Pools[table.GetBlock(0)[0].float4Index], Vector4(1, 0, 0, 1));
+    ASSERT_EQ(table.GetBlock(1).size(), 2u);
+    EXPECT_EQ(table.GetBlock(1)[0].value, 0.5f);
+    EXPECT_EQ(table.GetBlock(1)[1].type, MaterialTable::PropertyType::ScaleOffset);
+    EXPECT_TRUE(table.keywordsPools[0].empty());
+    EXPECT_THAT(table.keywordsPools[1], testing::ElementsAre("A", "B"));
+    EXPECT_EQ(table.shaders.at(0).name, "Test/Shader");
+    ASSERT_EQ(table.matDatas.size(), 3u);
+    const MaterialTable::MaterialDataItem& sail = table.matDatas[1];
+    EXPECT_EQ(std::tuple(sail.propertiePoolIndex, sail.keywordIndex, sail.renderQueue, sail.isCanKeywordCombined),
+              std::tuple(1, 1, 3000, false))
+        << "the values' block comes before the keyword set";
+    EXPECT_TRUE(table.matDatas[2].isCanKeywordCombined);
+    const std::vector<MaterialTextureReference> references = table.GetTextureReferences(sail);
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(std::tuple(references[0].nameId, references[0].assetGuidStrId, references[0].assetGuidStrIdLod1),
+              std::tuple(6, 7, 0));
+    EXPECT_EQ(table.miscAbMaterials.at("sail.mat"), 1);
+}
+
+/// Shader metadata laid out byte by byte as the format describes it, apart from the packer: one set of one shader
+/// with a property of each kind and a pass of two programs, and no second list.
+TEST(ShaderMetas, ReadsAHandLaidSet) {
+    const HeadlessGraphics graphics;
+    const Bytes strings = LayStrings({"", "Test/Hand", "_MainTex", "2D", "black", "_Cutoff", "Range", "_Offset",
+                                      "Vector", "_Tint", "Color", "Forward", "A", "B"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+
+    ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(1).Int(1).Int(1).Int(4);
+    // Each property: name, kind, default texture, float, four floats.
+    out.Int(2).Int(3).Int(4).Float(9).Float(9).Float(9).Float(9).Float(9);
+    out.Int(5).Int(6).Int(0).Float(0.5f).Float(0).Float(0).Float(0).Float(0);
+    out.Int(7).Int(8).Int(0).Float(0).Float(1).Float(2).Float(3).Float(4);
+    out.Int(9).Int(10).Int(0).Float(0).Float(1).Float(0).Float(0).Float(1);
+    // One pass: a program of no keywords that samples the texture, and one of two keywords that samples nothing.
+    out.Int(1).Int(11).Int(2).Int(0).Int(1).Int(2).Int(2).Int(12).Int(13).Int(0);
+    out.Int(0);
+    const Bytes section = out.Take();
+    MemStream stream(section);
+    ShaderMetas::SetKeptSet(0);
+    ShaderMetas::ReadDataInBuffer(stream, 3, std::ssize(section) - 3);
+
+    const std::shared_ptr<ShaderMetaItem> shader = ShaderMetas::GetShaderMetaItem("Test/Hand");
+    ASSERT_TRUE(shader);
+    using Type = ShaderMetas::PropertyItem::PropertyType;
+    ASSERT_EQ(shader->propertys.size(), 4u);
+    EXPECT_EQ(shader->propertys[0].type, Type::Texture2D);
+    EXPECT_EQ(shader->propertys[0].textureValue.Get(), RTextures::GetBatchBlackTexture());
+    EXPECT_EQ(std::pair(shader->propertys[1].type, shader->propertys[1].floatValue), std::pair(Type::Float, 0.5f));
+    EXPECT_EQ(std::pair(shader->propertys[2].type, shader->propertys[2].vectorValue),
+              std::pair(Type::Vector, Vector4(1, 2, 3, 4)));
+    EXPECT_EQ(std::pair(shader->propertys[3].type, shader->propertys[3].colorValue),
+              std::pair(Type::Color, Color(1, 0, 0, 1)));
+    ASSERT_EQ(shader->passs.size(), 1u);
+    EXPECT_EQ(shader->passs[0].name, "Forward");
+    ASSERT_EQ(shader->passs[0].programs.size(), 2u);
+    EXPECT_TRUE(shader->passs[0].programs[0].keywords.empty());
+    EXPECT_THAT(shader->passs[0].programs[0].texturePropertyIds,
+                testing::ElementsAre(RShader::PropertyToID("_MainTex")));
+    EXPECT_THAT(shader->passs[0].programs[1].keywords, testing::ElementsAre("A", "B"));
+    EXPECT_TRUE(shader->passs[0].programs[1].texturePropertyIds.empty());
 }
 
 }  // namespace

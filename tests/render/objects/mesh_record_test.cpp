@@ -1,6 +1,8 @@
 #include "render/objects/mesh_record.h"
 
 #include "host/base/format.h"
+#include "host/base/numeric.h"
+#include "pack/byte_writer.h"
 #include "pack/error.h"
 #include "pack/render/meshes.h"
 #include "render/objects/gl/js_cmd.h"
@@ -159,6 +161,80 @@ TEST(MeshRecord, VerticesAndIndicesShareOneBufferUnlessAWebPageDraws) {
         EXPECT_EQ(mesh->GetNativeIndexBufferOffset(), isPageInstalled ? 0 : 4 * host.GetVertexStride(0));
         mesh->Destroy();
     }
+}
+
+/// Records laid out byte by byte as the format describes them, apart from the packer, one behind the other in one
+/// bundle: a common record of four vertices and 16-bit indices, a skinned one whose odd index block leaves its bind
+/// poses unaligned, and one whose index format 2 means 32-bit indices.
+TEST(MeshRecord, ReadsHandLaidRecordsOneBehindTheOther) {
+    pack::ByteWriter out;
+    const auto header = [&](int meshIndex, int vertices, int indices, int flags, int indexFormat, int readable) {
+        out.Int(meshIndex).Int(vertices).Int(indices).Int(flags).Int(indexFormat);
+        out.Float(0.5f).Float(1).Float(0).Float(1).Float(2).Float(0);
+        out.Int(readable).Int(0);
+    };
+    const auto half = [&](float value) { out.UShort(FloatToHalf(value)); };
+    const Vector2 corners[] = {{0, 0}, {1, 0}, {0, 2}, {1, 2}};
+
+    // Positions as four halves, then uv0 as two: 12 bytes a vertex.
+    header(9, 4, 6, 1, 0, 1);
+    for (const Vector2 corner : corners) {
+        for (const float value : {corner.x, corner.y, 0.f, 1.f}) half(value);
+        half(corner.x);
+        half(corner.y / 2);
+    }
+    for (const int index : {0, 1, 2, 2, 1, 3}) out.UShort(index);
+    const int second = out.Size();
+    EXPECT_EQ(second, 112);
+
+    // Stream 0 positions as floats, stream 1 uv0 as halves, stream 2 four weights and four bone indices.
+    header(7, 3, 3, 65, 0, 2);
+    for (int v = 0; v < 3; ++v) out.Float(corners[v].x).Float(corners[v].y).Float(0);
+    for (int v = 0; v < 3; ++v) half(corners[v].x), half(corners[v].y / 2);
+    for (int v = 0; v < 3; ++v) out.Float(1).Float(0).Float(0).Float(0).Int(0).Int(0).Int(0).Int(0);
+    for (const int index : {0, 1, 2}) out.UShort(index);
+    out.Int(1);
+    for (const float value : {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 1.f, 2.f, 3.f, 1.f})
+        out.Float(value);
+    const int third = out.Size();
+
+    header(3, 3, 3, 0, 2, 1);
+    for (int v = 0; v < 3; ++v)
+        for (const float value : {corners[v].x, corners[v].y, 0.f, 1.f}) half(value);
+    for (const int index : {2, 1, 0}) out.Int(index);
+    const Bytes bundle = out.Take();
+
+    const RGUIMeshs::Result common = Read(bundle);
+    ASSERT_TRUE(common.mesh);
+    EXPECT_EQ(common.meshIndex, 9);
+    EXPECT_EQ(common.mesh->GetLodLevel(), 0);
+    EXPECT_EQ(common.meshByteSize, 60);
+    EXPECT_EQ(common.mesh->GetBounds(), Bounds::FromMinMax({0, 0, 0}, {1, 2, 0}));
+    EXPECT_TRUE(common.mesh->IsReadable());
+    EXPECT_THAT(common.mesh->GetVertices(),
+                testing::ElementsAre(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0), Vector3(1, 2, 0)));
+    const Vector4 uv = common.mesh->GetHostMesh()->GetAttributeValues(Attribute::TexCoord0).at(3);
+    EXPECT_EQ(Vector2(uv.x, uv.y), Vector2(1, 1));
+    EXPECT_THAT(common.mesh->GetTriangles(), testing::ElementsAre(0, 1, 2, 2, 1, 3));
+
+    const RGUIMeshs::Result skinned = Read(bundle, second);
+    ASSERT_TRUE(skinned.mesh);
+    EXPECT_EQ(skinned.mesh->GetLodLevel(), 1);
+    EXPECT_EQ(skinned.meshByteSize, 3 * 48 + 6 + 68);
+    EXPECT_FALSE(skinned.mesh->IsReadable()) << "only a readable flag of exactly 1 keeps the copy";
+    const host::Mesh& host = *skinned.mesh->GetHostMesh();
+    EXPECT_EQ(host.GetVertexStride(0), 12);
+    EXPECT_EQ(host.GetVertexStride(1), 4);
+    EXPECT_EQ(host.GetVertexStride(2), 32);
+    EXPECT_THAT(host.GetBindposes(), testing::ElementsAre(Matrix4x4::Translate({1, 2, 3})));
+    EXPECT_EQ(third, second + 52 + skinned.meshByteSize);
+
+    const RGUIMeshs::Result wide = Read(bundle, third);
+    ASSERT_TRUE(wide.mesh);
+    EXPECT_EQ(wide.meshByteSize, 3 * 8 + 3 * 4);
+    EXPECT_EQ(wide.mesh->GetIndexFormat(), host::IndexFormat::UInt32);
+    EXPECT_THAT(wide.mesh->GetTriangles(), testing::ElementsAre(2, 1, 0));
+    for (const RGUIMeshs::Result* result : {&common, &skinned, &wide}) result->mesh->Destroy();
 }
 
 TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {

@@ -10,7 +10,7 @@
 #include "object/node_tree.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/components/camera.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"

@@ -1,4 +1,4 @@
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
 #include "render/objects/render_engine.h"

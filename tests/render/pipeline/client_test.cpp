@@ -4,7 +4,7 @@
 #include "host/scene/game_object.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe_attach.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"
 #include "support/own_process.h"

@@ -3,7 +3,7 @@
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/util.h"
 #include "stage.h"

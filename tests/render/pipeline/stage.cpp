@@ -7,7 +7,7 @@
 #include "host/render/render_context.h"
 #include "host/scene/layers.h"
 #include "pack/gfx/host_assets.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff::test {
 namespace {

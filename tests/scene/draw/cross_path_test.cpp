@@ -1,6 +1,6 @@
 #include "core/system_infos.h"
 #include "host/gfx/image.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/draw/batch_draw.h"
 #include "still_pictures.h"
 #include "support/kept_values.h"

@@ -2,7 +2,7 @@
 #include "host/gfx/graphics.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene/draw/batch_draw.h"
 #include "scene/draw/height_fog.h"
 #include "scene/draw/plants_instance.h"

@@ -4,7 +4,7 @@
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "render/objects/materials/material_datas.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
 

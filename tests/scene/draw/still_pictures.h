@@ -4,7 +4,7 @@
 
 #include "host/http/request.h"
 #include "host/loop/time.h"
-#include "render/batch/core.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/shims/transform.h"
 #include "scene/draw/plants_instance.h"
 #include "scene/nodes/rotate_this.h"

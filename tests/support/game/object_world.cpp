@@ -3,7 +3,7 @@
 #include "core/scheduling/frame_time.h"
 #include "gameplay/game_layers.h"
 #include "host/base/format.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
 #include "object/data/datas.h"
 #include "object/object_engine.h"

@@ -8,7 +8,7 @@
 #include "render/components/mesh_renderer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
 #include "support/allocations.h"
 #include "ui/canvas/batching/batch_buffer.h"

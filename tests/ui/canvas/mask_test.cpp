@@ -1,6 +1,6 @@
 #include "ui/canvas/mask.h"
 #include "quads.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/stencil_material.h"

@@ -7,7 +7,7 @@
 #include "object/com_kinds.h"
 #include "object/node_objects.h"
 #include "render/batch/batch_engine.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/game/ui.h"
 #include "ui/canvas/batching/batches.h"
 #include "ui/canvas/canvas.h"

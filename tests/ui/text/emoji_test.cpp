@@ -1,5 +1,7 @@
 #include "host/base/unicode.h"
 #include "labels.h"
+#include "support/allocations.h"
+#include "support/own_process.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
@@ -54,6 +56,39 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
         {"<color=red>x</color> [other]", "<color=red>x</color>\u00A0[other]"},
     };
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
+}
+
+TEST(EmojiMarkup, LeavesTheContentAsItIsUntilThereIsATableAndThenParsesAgainWithoutAllocating) {
+    const std::string content = "<button><7>go [dot]</button> <line>[big]</line> <flash>[!dot]</flash>";
+    InAProcessOfItsOwn([&] {
+        const EmojiMarkup markup = RGUIEmojiTextUtil::ParseText(content, {});
+        EXPECT_EQ(markup.renderText, content);
+        EXPECT_TRUE(markup.characters.empty());
+        EXPECT_FALSE(markup.hasEmoji);
+    });
+
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n0\tdot\t1\t0\t0\t1\t1\t1\n0\tbig\t1\t0\t0\t1\t1\t2");
+    EmojiTextSetting setting{.emojiScale = 1.5f, .bigEmojiScale = 2};
+    setting.layout.fontSize = 20;
+    setting.layout.richText = true;
+    EmojiMarkup markup;
+    RGUIEmojiTextUtil::ParseText(content, setting, markup);
+    const EmojiMarkup first = markup;
+    ASSERT_TRUE(markup.hasEmoji);
+    ASSERT_NE(markup.renderText.find("<size=40>"), std::string::npos) << markup.renderText;
+    // The text's own markup keeps its storage, and the parser its scratch: parsing again allocates nothing.
+    EXPECT_EQ(CountAllocations([&] { RGUIEmojiTextUtil::ParseText(content, setting, markup); }), 0);
+    EXPECT_EQ(markup.renderText, first.renderText);
+    ASSERT_EQ(markup.characters.size(), first.characters.size());
+    for (std::size_t index = 0; index < first.characters.size(); ++index) {
+        EXPECT_EQ(markup.characters[index].buttonIndex, first.characters[index].buttonIndex) << index;
+        EXPECT_EQ(markup.characters[index].lineIndex, first.characters[index].lineIndex) << index;
+        EXPECT_EQ(markup.characters[index].emoji.has_value(), first.characters[index].emoji.has_value()) << index;
+    }
+    // A shorter text in the same markup leaves nothing of the longer one.
+    RGUIEmojiTextUtil::ParseText("[dot]", setting, markup);
+    EXPECT_EQ(markup.renderText, "<size=30>\u6CE2</size>");
+    EXPECT_EQ(markup.characters.size(), 17);
 }
 
 TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {

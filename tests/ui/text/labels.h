@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/game/ui.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff::test {
 

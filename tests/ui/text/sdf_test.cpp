@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cwctype>
 
 #include "core/streams/mem_stream.h"
 #include "host/base/format.h"
 #include "host/base/unicode.h"
 #include "labels.h"
+#include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/fonts/font_names.h"
@@ -39,6 +41,62 @@ std::string DescribeStyles(std::u16string_view text) {
         if (!marks.empty()) described += "{" + marks.substr(1) + "}";
     }
     return described;
+}
+
+/// Two font descriptions laid out byte by byte as the format describes them, apart from the packer, one behind the
+/// other: glyphs of 44 bytes in a one-channel atlas, then of 48 with their channel in an RGBA one; and a description
+/// whose negative glyph count means none.
+TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
+    pack::ByteWriter out;
+    const auto description = [&](int glyphCount) {
+        out.Byte(3).Int(512).Int(256).Int(5).Float(8).Float(0.75f).Int(42);
+        for (int face = 0; face < 15; ++face) out.Float(face + 1);
+        out.Short(glyphCount);
+    };
+    const auto glyph = [&](char32_t unicode, int x) {
+        out.UInt(unicode)
+            .UInt(0xEEEEEEEE)
+            .Float(10)
+            .Float(12)
+            .Float(1)
+            .Float(11)
+            .Float(9)
+            .Int(x)
+            .Int(4)
+            .Int(10)
+            .Int(12);
+    };
+    description(2);
+    glyph(U'A', 0);
+    glyph(U' ', 20);
+    description(1);
+    glyph(U'中', 40);
+    out.Int(2);
+    description(-1);
+    const Bytes bytes = out.Take();
+
+    MemStream stream(bytes);
+    RGUISdfFont plain("plain"), rgba("sdf_rgba"), empty("empty");
+    plain.ReadDataInBuffer(stream, false);
+    rgba.ReadDataInBuffer(stream, true);
+    empty.ReadDataInBuffer(stream, false);
+    EXPECT_EQ(stream.GetPosition(), std::ssize(bytes));
+    EXPECT_EQ(std::tuple(plain.version, plain.m_AtlasWidth, plain.m_AtlasHeight, plain.m_AtlasPadding),
+              std::tuple(3, 512, 256, 5));
+    EXPECT_EQ(std::tuple(plain.gradientScale, plain.scaleRatioA), std::tuple(8.f, 0.75f));
+    EXPECT_EQ(std::tuple(plain.faceInfo.pointSize, plain.faceInfo.scale, plain.faceInfo.tabWidth),
+              std::tuple(42, 1.f, 15.f));
+    const RGUIGlyph* a = plain.GetCharacterGlyph(U'A');
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::tuple(a->metrics.width, a->metrics.horizontalBearingY, a->metrics.horizontalAdvance),
+              std::tuple(10.f, 11.f, 9.f));
+    EXPECT_EQ(std::tuple(a->glyphRect.x, a->glyphRect.y, a->glyphRect.width, a->glyphRect.height),
+              std::tuple(0, 4, 10, 12));
+    EXPECT_EQ(plain.GetCharacterGlyph(U' ')->glyphRect.x, 20);
+    const RGUIGlyph* wide = rgba.GetCharacterGlyph(U'中');
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(std::pair(wide->glyphRect.x, wide->channelIndex), std::pair(40, 2));
+    EXPECT_FALSE(empty.GetCharacterGlyph(U'A'));
 }
 
 TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
@@ -332,6 +390,47 @@ TEST(SdfLayout, ReadsTagsInTheTextAsDrawnWithoutCarriageReturnsAndEndingAtItsFir
     // Nothing past the zero is drawn, so the tag is never closed; the bold tag stands whole once the return is gone.
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Zero")), 7);
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Return")), 1);
+}
+
+// Preferred sizes with the stand-in font's metrics (see above): "m" advances 32.25 at its point size of 36, "i"
+// 9.3125, and a line stands from the ascent 33.7148 down to the descent -8.49023.
+TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappingFarOut) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    const std::string wide(100, 'm');
+    ui.Show(Format(R"({{"children": [
+        {{"name": "Line", "RectTransform": {{"sizeDelta": [100, 40]}}, "Text": {{"text": "mi", "fontSize": 20}}}},
+        {{"name": "Unsized", "RectTransform": {{"sizeDelta": [0, 0]}}, "Text": {{"text": "{0}", "fontSize": 20}}}},
+        {{"name": "Fixed", "RectTransform": {{"sizeDelta": [40, 100]}},
+         "Text": {{"text": "mimi", "fontSize": 40, "verticalOverflow": "Overflow"}}}},
+        {{"name": "Fitted", "RectTransform": {{"sizeDelta": [40, 100]}},
+         "Text": {{"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}}}}]}})",
+                   wide));
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Line")->GetUseSdfText(); }));
+    const auto lineHeight = [](float size) { return (33.7148f + 8.49023f) * size / 36; };
+    const auto roundedUp = [](float size) { return std::trunc(size * 100 + 1) / 100; };
+
+    // Both raised to the next hundredth.
+    RGUIText* line = ui.Get<RGUIText>("Line");
+    EXPECT_NEAR(line->GetLayoutElementSize(0).preferredSize, roundedUp((32.25f + 9.3125f) * 20 / 36), 1e-4f);
+    EXPECT_NEAR(line->GetLayoutElementSize(1).preferredSize, roundedUp(lineHeight(20)), 1e-4f);
+
+    // A rect without a width wraps only past 32767, so a line of 1,792 stays one line.
+    RGUIText* unsized = ui.Get<RGUIText>("Unsized");
+    EXPECT_NEAR(unsized->GetLayoutElementSize(0).preferredSize, roundedUp(100 * 32.25f * 20 / 36), 1e-2f);
+    EXPECT_NEAR(unsized->GetLayoutElementSize(1).preferredSize, roundedUp(lineHeight(20)), 1e-4f);
+
+    // Best fit measures too: from the largest size it shrinks until each line's first word fits, where a fixed size
+    // of 40 breaks "mimi" into a line for each of its letters.
+    EXPECT_NEAR(ui.Get<RGUIText>("Fixed")->GetLayoutElementSize(1).preferredSize, 4 * lineHeight(40), 1);
+    const float fitted = ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(1).preferredSize;
+    EXPECT_LE(fitted, roundedUp(lineHeight(40 * 36 / (2 * (32.25f + 9.3125f)))));
+    EXPECT_GT(fitted, lineHeight(10));
+    EXPECT_NEAR(ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(0).preferredSize,
+                roundedUp(2 * (32.25f + 9.3125f) * 40 / 36), 1e-4f)
+        << "measured at the largest size, without wrapping";
 }
 
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {

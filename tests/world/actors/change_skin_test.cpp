@@ -9,7 +9,7 @@
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
 #include "render/components/skinned_mesh_renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"

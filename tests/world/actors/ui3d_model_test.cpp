@@ -8,7 +8,7 @@
 #include "object/node.h"
 #include "platform/bridge.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "assets/skeleton/skeleton_pools.h"
+#include "core/streams/mem_stream.h"
 #include "host/gfx/image.h"
+#include "loading/string_pool.h"
 #include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
@@ -9,6 +11,7 @@
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
+#include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 
@@ -233,6 +236,46 @@ TEST_F(Skeletons, ScriptsPlayTheStateAndHearItsNotices) {
     RGUIGameObjects::Destroy(ui.Find("Gull")->GetGameObject());
     StepFrames(2);
     EXPECT_NE(ui.Run("state:ClearTracks()"), "");
+}
+
+/// Records laid out byte by byte as the format describes them, apart from the packer, after three bytes of another
+/// record: one of two mixes and an atlas, and one whose mix lists are left out.
+TEST(SkeletonRecord, ReadsHandLaidRecords) {
+    const Bytes strings = LayStrings({"", "right", "up", "uis/pages", "gull"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, static_cast<int>(strings.size()));
+    const Bytes skeleton = {1, 2, 3, 4, 5};
+
+    pack::ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Float(0.5f).Float(0.2f).Byte(2);
+    out.Int(1).Int(2).Int(2).Int(1).Float(0.25f).Float(0.75f);
+    out.Byte(1).UShort(40000).Int(3).Int(4).Int(9).Raw("gull.png\n");
+    out.Int(static_cast<int>(skeleton.size())).Raw(skeleton);
+    const Ref<RGUISkeletonDataAsset> asset =
+        RGUISkeletonDataAssets::CreateSkeletonData(out.View(), 3, "uis/skeletons", "gull");
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->scale, 0.5f);
+    EXPECT_EQ(asset->defaultMix, 0.2f);
+    EXPECT_THAT(asset->fromAnimation, testing::ElementsAre("right", "up"));
+    EXPECT_THAT(asset->toAnimation, testing::ElementsAre("up", "right"));
+    EXPECT_THAT(asset->duration, testing::ElementsAre(0.25f, 0.75f));
+    ASSERT_EQ(asset->GetAtlasAssets().size(), 1u);
+    const RGUISkeletonAtlasAsset& atlas = *asset->GetAtlasAssets()[0];
+    EXPECT_EQ(atlas.GetMaterialId(), 40000) << "the material id is unsigned";
+    EXPECT_EQ(atlas.GetAtlasBundleName(), "uis/pages");
+    EXPECT_EQ(atlas.GetAtlasAssetName(), "gull");
+    EXPECT_THAT(asset->skeletonNativeDatas.AsSpan(), testing::ElementsAreArray(skeleton));
+    asset->Destroy();
+
+    const Bytes bare = pack::ByteWriter().Float(1).Float(0).Byte(0).Byte(0).Int(0).Take();
+    const Ref<RGUISkeletonDataAsset> plain =
+        RGUISkeletonDataAssets::CreateSkeletonData(bare, 0, "uis/skeletons", "bare");
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->fromAnimation.empty());
+    EXPECT_TRUE(plain->GetAtlasAssets().empty());
+    EXPECT_EQ(plain->skeletonNativeDatas.size(), 0);
+    plain->Destroy();
 }
 
 TEST_F(Skeletons, BadRecordsAreLoggedAndABrokenSkeletonIsTriedAgain) {

@@ -2,7 +2,7 @@
 
 #include "host/base/format.h"
 #include "host/timeline/director.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "ui/canvas/rect_transform.h"

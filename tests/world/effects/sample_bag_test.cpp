@@ -12,7 +12,7 @@
 #include "object/node_tree.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "ui/canvas/canvas.h"

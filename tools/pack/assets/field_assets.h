@@ -151,6 +151,8 @@ private:
             AddShader(package, bundle, ReadShader(package, path));
         } else if (&type == &host::Mesh::kAssetType) {
             AddHostMesh(package, bundle, path);
+        } else if (&type == &host::Cubemap::kAssetType) {
+            AddHostCubemap(package, bundle, path);
         } else if (&type == &PlantsBrushData::kAssetType) {
             AddFieldFileOnce<PlantsBrushData>(path);
         } else {

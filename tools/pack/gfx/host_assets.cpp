@@ -24,11 +24,17 @@ using host::ShaderPropertyType;
 constexpr std::string_view kMaterialSuffix = ".material.json";
 constexpr std::string_view kScaleOffsetSuffix = "_ST";
 
-Bytes WriteTexture(const Package& package, std::string_view path) {
+/// A cube map is its six faces one above the other; its settings may say so, as those of a scene's probe must.
+Bytes WriteTexture(const Package& package, std::string_view path, bool isCubemap = false) {
     const Bytes file = package.content.ReadBytes(path);
     const std::optional<host::Image> image = host::DecodeImage(file);
     if (!image) throw PackError(path, "is not a PNG or JPEG picture");
     const Source settings = package.content.ReadOptionalJson(std::string(path) + ".json");
+    if (isCubemap) {
+        settings["cubemap"].Bool(true);
+        if (image->height != host::Cubemap::kFaceCount * image->width)
+            throw PackError(path, "is a cube map, and needs a picture six times as high as it is wide");
+    }
     ByteWriter out;
     out.Bool(settings["mipmaps"].Bool(false));
     out.Byte(ToUnderlying(settings["filter"].Enum(host::FilterMode::Bilinear)));
@@ -102,6 +108,11 @@ void AddBuiltinShader(Package& package, std::string_view name, const ShaderFile&
 void AddHostTexture(Package& package, std::string_view bundle, std::string_view path) {
     if (!package.HasAsset(bundle, path))
         package.AddHostAsset(bundle, path, host::Texture2D::kAssetType.name, WriteTexture(package, path));
+}
+
+void AddHostCubemap(Package& package, std::string_view bundle, std::string_view path) {
+    if (!package.HasAsset(bundle, path))
+        package.AddHostAsset(bundle, path, host::Cubemap::kAssetType.name, WriteTexture(package, path, true));
 }
 
 void AddHostMesh(Package& package, std::string_view bundle, std::string_view path) {

@@ -26,6 +26,8 @@ ShaderFile ReadShader(const Package& package, std::string_view path, std::span<c
 void AddShader(Package& package, std::string_view bundle, const ShaderFile& shader);
 /// A PNG or JPEG file, with the settings of "<path>.json".
 void AddHostTexture(Package& package, std::string_view bundle, std::string_view path);
+/// The same for a picture of a cube map's six faces, +x at the top.
+void AddHostCubemap(Package& package, std::string_view bundle, std::string_view path);
 
 /// A mesh file (".mesh.json" or ".obj") as a host mesh, named by its path.
 void AddHostMesh(Package& package, std::string_view bundle, std::string_view path);

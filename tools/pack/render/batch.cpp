@@ -4,7 +4,7 @@
 
 #include "host/base/format.h"
 #include "host/base/text.h"
-#include "render/batch/settings.h"
+#include "render/batch/batch_settings.h"
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/post/volume_components.h"
 

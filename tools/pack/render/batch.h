@@ -6,8 +6,8 @@
 #include "host/base/ref.h"
 #include "pack/gfx/host_assets.h"
 #include "pack/render/material_source.h"
+#include "render/batch/batch_types.h"
 #include "render/batch/shaders.h"
-#include "render/batch/types.h"
 
 namespace skiff {
 class PostProfile;

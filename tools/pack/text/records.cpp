@@ -6,7 +6,7 @@
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/fonts/font_attach.h"
 #include "ui/text/fonts/font_names.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/text/text_mesh.h"
 #include "ui/text/text_modifiers.h"
 

@@ -2,10 +2,10 @@
 #include "pack/ui/kinds.h"
 #include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
-#include "ui/widgets/effects/gradient.h"
 #include "ui/widgets/effects/rotators.h"
 #include "ui/widgets/effects/shadow.h"
 #include "ui/widgets/effects/tweener.h"
+#include "ui/widgets/effects/ui_gradient.h"
 #include "ui/widgets/images/raw_image_attach.h"
 #include "ui/widgets/layout/radial_layout_group.h"
 

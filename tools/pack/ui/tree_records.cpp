@@ -3,8 +3,8 @@
 #include "pack/ui/kinds.h"
 #include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
+#include "ui/canvas/node_transform.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/canvas/transform.h"
 
 namespace skiff::pack {
 namespace {

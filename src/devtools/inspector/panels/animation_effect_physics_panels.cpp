@@ -73,7 +73,8 @@ void CullingItemRows(const RGUISRPEffect::InspectorInfo& info, std::size_t i) {
         EditorGUILayout::LabelField("renderingFlags", "null");
         return;
     }
-    const int flag = EditorGUILayout::IntField("renderingFlag", info.renderingFlags[i]);
+    const int flag = info.renderingFlags[i];
+    EditorGUILayout::IntField("renderingFlag", flag);
     for (const auto& [bit, name] : kRenderingFlagNames) {
         if (flag & ToUnderlying(bit)) EditorGUILayout::LabelField("renderingFlag", name);
     }

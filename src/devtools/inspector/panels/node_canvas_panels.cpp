@@ -102,6 +102,7 @@ void RGUIRuntimeEntityEdtior::CanvasGUI() {
         EditorGUILayout::EnumPopup("renderMode", canvas->GetRenderMode());
         canvas->SetOverrideSorting(EditorGUILayout::Toggle("overrideSorting", canvas->GetOverrideSorting()));
         EditorGUILayout::IntField("sortingOrder", canvas->GetSortingOrder());
+        EditorGUILayout::FloatField("planeDistance", RGUICanvas::GetPlaneDistance());
         RGUICanvas* root = canvas->GetRootCanvas();
         EditorGUILayout::ObjectField("rootCanvas", TransformOf(root ? root->node : nullptr));
         EditorGUILayout::ToggleLeft("isRootCanvas", canvas->IsRootCanvas());
@@ -296,6 +297,7 @@ void RGUIRuntimeEntityEdtior::SpriteAttachGUI() {
                                 attach.GetInspectorInfo(info);
                                 EditorGUILayout::TextField("bundleName", info.bundleName);
                                 EditorGUILayout::TextField("assetName", info.assetName);
+                                SpriteRow(info.sprite);
                             });
 }
 

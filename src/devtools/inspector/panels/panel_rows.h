@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "assets/sprites/sprite.h"
 #include "devtools/inspector/editor_gui_layout.h"
 #include "host/scene/game_object.h"
 #include "object/com.h"
 #include "object/node.h"
+#include "render/objects/texture.h"
 #include "ui/widgets/layout/layout_group.h"
 
 // Rows that panels of several families share. Each reads only what it is given and writes nothing back.
@@ -35,6 +37,13 @@ inline host::Transform* TransformOf(const RGUICom* com) {
 /// The first row of most panels, display only.
 inline void EnabledRow(const RGUICom& com) {
     EditorGUILayout::ToggleLeft("enabled", com.IsEnabled());
+}
+
+/// The sprite row of the image and sprite-attach panels: a live sprite's texture is a render object, whose field
+/// draws nothing; without one, an object row without object.
+inline void SpriteRow(const RGUISprite* sprite) {
+    const bool isLive = sprite && IsAlive(sprite->texture.Get());
+    if (!isLive) EditorGUILayout::ObjectField("sprite", nullptr);
 }
 
 /// A padding as left, right, top, bottom.

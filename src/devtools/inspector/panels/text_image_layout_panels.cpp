@@ -4,10 +4,10 @@
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/panels/panel_rows.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/fonts/font_attach.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/text/text_mesh.h"
 #include "ui/text/text_modifiers.h"
 #include "ui/widgets/controls/accordion.h"
@@ -22,8 +22,8 @@
 #include "ui/widgets/effects/float_tween.h"
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/circle_image.h"
-#include "ui/widgets/images/image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/input/limit_char.h"
 #include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
@@ -62,12 +62,6 @@ void TextureTextRow(std::string_view label, const RTexture* texture) {
 
 void MainTextureRow(RGUIGraphic& graphic) {
     TextureTextRow("MainTexture", graphic.GetMainTexture());
-}
-
-/// The sprite row of the image panels: a live sprite's texture is a render object, whose field draws nothing.
-void SpriteRow(const RGUISprite* sprite) {
-    const bool isLive = sprite && IsAlive(sprite->texture.Get());
-    if (!isLive) EditorGUILayout::ObjectField("sprite", nullptr);
 }
 
 void FillRows(const RGUIImage::InspectorInfo& info) {

@@ -8,7 +8,7 @@
 #include "loading/manifest.h"
 #include "object/view_contracts.h"
 #include "render/batch/batch_engine.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/util.h"

@@ -6,7 +6,7 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/format.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

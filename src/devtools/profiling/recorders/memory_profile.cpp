@@ -7,7 +7,7 @@
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "host/base/format.h"
 #include "host/base/memory.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/cache/shared_buffers.h"
 
 namespace skiff {

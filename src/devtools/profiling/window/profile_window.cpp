@@ -20,9 +20,9 @@
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "platform/channel_agent.h"
-#include "platform/device.h"
 #include "platform/js_utility.h"
-#include "ui/text/text.h"
+#include "platform/platform_device.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/toggle.h"
 

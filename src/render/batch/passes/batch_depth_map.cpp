@@ -1,8 +1,8 @@
 #include "render/batch/passes/batch_depth_map.h"
 
-#include "render/batch/core.h"
-#include "render/batch/render_target.h"
-#include "render/objects/material.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_render_target.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
 

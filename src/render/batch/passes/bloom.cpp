@@ -1,9 +1,9 @@
 #include "render/batch/passes/bloom.h"
 
 #include "host/loop/time.h"
-#include "render/batch/core.h"
-#include "render/batch/render_target.h"
-#include "render/objects/material.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_render_target.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/post/bloom_pyramid.h"
 #include "render/pipeline/post/uber_data.h"

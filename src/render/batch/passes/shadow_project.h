@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/math/geometry.h"
-#include "render/batch/context.h"
+#include "render/batch/batch_context.h"
 
 namespace skiff {
 

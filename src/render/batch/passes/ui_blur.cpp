@@ -1,8 +1,8 @@
 #include "render/batch/passes/ui_blur.h"
 
 #include "host/base/format.h"
-#include "render/batch/render_target.h"
-#include "render/objects/material.h"
+#include "render/batch/batch_render_target.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/features/blur.h"
 #include "render/pipeline/render_textures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/batch/context.h"
+#include "render/batch/batch_context.h"
 
 namespace skiff {
 

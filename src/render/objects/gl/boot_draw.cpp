@@ -4,7 +4,7 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/node_tree.h"
-#include "render/batch/render_target.h"
+#include "render/batch/batch_render_target.h"
 #include "render/components/camera.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"

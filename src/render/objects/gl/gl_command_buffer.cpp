@@ -8,9 +8,9 @@
 #include "render/objects/gl/enums.h"
 #include "render/objects/gl/formats.h"
 #include "render/objects/gl/js_cmd.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

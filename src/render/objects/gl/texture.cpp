@@ -1,10 +1,10 @@
 #include "render/objects/gl/texture.h"
 
 #include "host/base/log.h"
+#include "render/batch/batch_textures.h"
 #include "render/batch/texture_groups.h"
-#include "render/batch/textures.h"
 #include "render/objects/gl/uploads.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -4,7 +4,7 @@
 #include "render/objects/gl/enums.h"
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/mesh.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -10,7 +10,7 @@
 #include "host/gfx/material.h"
 #include "loading/cache/asset_bundle.h"
 #include "object/object_engine.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/shader_metas.h"
 
 namespace skiff {

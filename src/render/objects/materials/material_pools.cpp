@@ -9,9 +9,9 @@
 #include "host/base/log.h"
 #include "loading/database.h"
 #include "loading/string_pool.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/system_infos.h"
 #include "host/base/log.h"
 #include "host/gfx/property_id.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "render/batch/draw_buffers.h"
 #include "render/components/renderer.h"

@@ -6,11 +6,11 @@
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/string_pool.h"
-#include "render/batch/textures.h"
+#include "render/batch/batch_textures.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/materials/material_datas.h"
-#include "render/objects/shader.h"
-#include "render/objects/texture.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

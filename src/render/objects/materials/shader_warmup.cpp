@@ -10,7 +10,7 @@
 #include "loading/cache/asset_bundle.h"
 #include "loading/download/update_url.h"
 #include "loading/login_log.h"
-#include "object/core.h"
+#include "object/com_core.h"
 
 namespace skiff {
 namespace {

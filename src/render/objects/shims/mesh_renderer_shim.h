@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "host/render/renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
 
 namespace skiff {

@@ -1,10 +1,10 @@
 #include "render/pipeline/features/blur.h"
 
 #include "host/base/format.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_target.h"
 #include "render/pipeline/render_textures.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 
 namespace skiff {
 

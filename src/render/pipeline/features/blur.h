@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "render/pipeline/features.h"
 
 namespace skiff {

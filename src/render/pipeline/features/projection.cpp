@@ -1,6 +1,6 @@
 #include "render/pipeline/features/projection.h"
 
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/shader_names.h"
 
 namespace skiff {

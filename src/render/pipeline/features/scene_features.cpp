@@ -3,7 +3,7 @@
 #include "host/gfx/graphics.h"
 #include "host/scene/transform.h"
 #include "render/batch/global_buffers.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/shader_names.h"
 
 namespace skiff {

@@ -1,9 +1,9 @@
 #include "render/pipeline/features/scriptable.h"
 
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_target.h"
 #include "render/pipeline/render_textures.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/util.h"
 
 namespace skiff {

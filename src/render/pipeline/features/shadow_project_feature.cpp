@@ -1,9 +1,9 @@
 #include "render/pipeline/features/shadow_project_feature.h"
 
-#include "object/game_layers.h"
+#include "object/engine_layers.h"
 #include "render/batch/batch_engine.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_target.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/shader_names.h"

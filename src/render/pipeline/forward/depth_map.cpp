@@ -1,11 +1,11 @@
 #include "render/pipeline/forward/depth_map.h"
 
 #include "core/system_infos.h"
-#include "loading/cache/memory.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"
 

@@ -1,9 +1,9 @@
 #include "render/pipeline/forward/draw_pass.h"
 
-#include "render/pipeline/context.h"
 #include "render/pipeline/features.h"
 #include "render/pipeline/particle_calc.h"
-#include "render/pipeline/settings/resources.h"
+#include "render/pipeline/pipeline_context.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"

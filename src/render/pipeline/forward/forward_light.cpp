@@ -3,7 +3,7 @@
 #include "core/system_infos.h"
 #include "host/scene/transform.h"
 #include "render/batch/global_buffers.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"
 

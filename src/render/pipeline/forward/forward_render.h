@@ -1,10 +1,10 @@
 #pragma once
 
-#include "render/pipeline/context.h"
 #include "render/pipeline/forward/draw_pass.h"
 #include "render/pipeline/forward/forward_light.h"
 #include "render/pipeline/forward/main_shadowmap.h"
 #include "render/pipeline/forward/shader_constants.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/post/post_processing.h"
 
 namespace skiff {

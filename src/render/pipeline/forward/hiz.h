@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/system_infos.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/settings/settings.h"
 
 namespace skiff {

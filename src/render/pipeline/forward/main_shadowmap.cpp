@@ -1,7 +1,7 @@
 #include "render/pipeline/forward/main_shadowmap.h"
 
 #include "core/system_infos.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/shader_names.h"

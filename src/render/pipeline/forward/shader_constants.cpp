@@ -4,7 +4,7 @@
 #include "host/loop/time.h"
 #include "host/scene/transform.h"
 #include "render/batch/global_buffers.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "ui/canvas/render_manager.h"
 
 namespace skiff {

@@ -2,8 +2,8 @@
 
 #include "host/scene/game_object.h"
 #include "render/pipeline/cameras.h"
-#include "render/pipeline/context.h"
 #include "render/pipeline/features.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/settings/settings.h"
 
 namespace skiff {

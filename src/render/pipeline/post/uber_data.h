@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "render/pipeline/types.h"
 
 namespace skiff {

@@ -1,7 +1,7 @@
 #include "render/pipeline/scene/background_dome.h"
 
 #include "host/scene/game_object.h"
-#include "render/pipeline/context.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/shader_names.h"
 
 namespace skiff {

@@ -2,8 +2,8 @@
 
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
-#include "object/core.h"
-#include "object/game_layers.h"
+#include "object/com_core.h"
+#include "object/engine_layers.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "render/batch/shaders.h"

@@ -8,10 +8,10 @@
 
 #include "core/logs.h"
 #include "host/base/prefetch.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/object_engine.h"
-#include "render/objects/material.h"
-#include "render/objects/texture.h"
+#include "render/objects/material_object.h"
+#include "render/objects/texture_object.h"
 #include "ui/canvas/canvas_renderer.h"
 
 namespace skiff {

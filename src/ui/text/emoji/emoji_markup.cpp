@@ -1,6 +1,9 @@
 #include "ui/text/emoji/emoji_markup.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <limits>
 
 #include "host/base/log.h"
 #include "host/base/text.h"
@@ -47,16 +50,37 @@ std::optional<int> GetEmojiSize(const EmojiTextSetting& setting, const EmojiInfo
     return std::nullopt;
 }
 
+/// What every parse reuses. Parsing happens on the main thread only.
+struct Scratch {
+    std::u16string content;
+    std::u16string render;
+    std::u16string tag;
+    std::string name;
+};
+
+Scratch& GetScratch() {
+    static auto& scratch = *new Scratch;
+    return scratch;
+}
+
+void AppendNumber(std::u16string& text, int value) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(digits, end);
+}
+
 class Parser {
 public:
-    Parser(std::u16string_view content, const EmojiTextSetting& setting) : rest(content), setting(setting) {}
+    Parser(Scratch& scratch, const EmojiTextSetting& setting, EmojiMarkup& result)
+        : rest(scratch.content), setting(setting), render(scratch.render), name(scratch.name), result(result) {
+        render.clear();
+    }
 
-    EmojiMarkup Parse() && {
+    void Parse() && {
         while (!rest.empty()) ReadNext();
         if (hasLongEmoji) AutoPadding();
-        result.renderText = ToUtf8(render);
+        AssignUtf8(result.renderText, render);
         if (!result.hasEmoji && !hasSpans) result.characters.clear();
-        return std::move(result);
     }
 
 private:
@@ -100,7 +124,12 @@ private:
         if (!rest.starts_with(u'<')) return -1;
         const std::size_t end = std::min(rest.find_first_not_of(u"0123456789", 1), rest.size());
         if (end == 1 || (end < rest.size() && rest[end] != u'>')) return -1;
-        return ParseInt(ToUtf8(Take(end + 1).substr(1, end - 1))).value_or(-1);
+        int index = 0;
+        for (const char16_t digit : Take(end + 1).substr(1, end - 1)) {
+            if (index > (std::numeric_limits<int>::max() - 9) / 10) return -1;
+            index = index * 10 + (digit - u'0');
+        }
+        return index;
     }
 
     bool ReadBracket(std::u16string_view name) {
@@ -110,7 +139,8 @@ private:
                 Append(part);
             return true;
         }
-        const auto found = emojiLookup->find(ToUtf8(name));
+        AssignUtf8(this->name, name);
+        const auto found = emojiLookup->find(this->name);
         if (found == emojiLookup->end()) return false;
         AppendEmoji(found->second);
         return true;
@@ -128,7 +158,7 @@ private:
 
     void AppendEmoji(const EmojiInfo& info) {
         const std::optional<int> size = GetEmojiSize(setting, info);
-        if (size) Append(ToUtf16(Format("<size={0}>", *size)));
+        if (size) AppendSizeTag(*size);
         for (int cell = 0; cell < CountCells(info); ++cell) {
             Append({&RGUIEmojiTextUtil::emojiChar, 1});
             CharInfo& added = result.characters.back();
@@ -139,6 +169,14 @@ private:
         if (size) Append(u"</size>");
         result.hasEmoji = true;
         hasLongEmoji |= CountCells(info) > 1;
+    }
+
+    void AppendSizeTag(int size) {
+        std::u16string& tag = GetScratch().tag;
+        tag = u"<size=";
+        AppendNumber(tag, size);
+        tag += u'>';
+        Append(tag);
     }
 
     /// The start of the first long emoji that begins within a line and ends on another.
@@ -164,8 +202,9 @@ private:
 
     std::u16string_view rest;
     const EmojiTextSetting& setting;
-    std::u16string render;
-    EmojiMarkup result;
+    std::u16string& render;
+    std::string& name;
+    EmojiMarkup& result;
     // A closing tag that comes first takes these below zero.
     int openButtons = 0;
     int openLines = 0;
@@ -186,9 +225,30 @@ void RGUIEmojiTextUtil::BuildEmojiLookUp(std::string_view emojiContent) {
     }
 }
 
+void EmojiMarkup::Clear() {
+    renderText.clear();
+    characters.clear();
+    hasEmoji = hasUnderLine = false;
+}
+
+void RGUIEmojiTextUtil::ParseText(std::string_view content, const EmojiTextSetting& setting, EmojiMarkup& markup) {
+    if (!emojiLookup) {
+        markup.renderText.assign(content);
+        markup.characters.clear();
+        markup.hasEmoji = markup.hasUnderLine = false;
+        return;
+    }
+    // The content is read before the markup is cleared, since it may be the markup's own render text.
+    Scratch& scratch = GetScratch();
+    AssignUtf16(scratch.content, content);
+    markup.Clear();
+    Parser(scratch, setting, markup).Parse();
+}
+
 EmojiMarkup RGUIEmojiTextUtil::ParseText(std::string_view content, const EmojiTextSetting& setting) {
-    if (!emojiLookup) return {std::string(content), {}};
-    return Parser(ToUtf16(content), setting).Parse();
+    EmojiMarkup markup;
+    ParseText(content, setting, markup);
+    return markup;
 }
 
 }  // namespace skiff

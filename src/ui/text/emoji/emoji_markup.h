@@ -40,7 +40,7 @@ struct EmojiTextSetting {
     host::TextSettings layout;
 };
 
-/// A parsed emoji text.
+/// A parsed emoji text. Each text keeps its own, and parses into it again, so that a warm parse allocates nothing.
 struct EmojiMarkup {
     /// With a placeholder for each emoji cell, no-break spaces, and only those tags that the layout reads.
     std::string renderText;
@@ -48,6 +48,9 @@ struct EmojiMarkup {
     std::vector<CharInfo> characters;
     bool hasEmoji = false;
     bool hasUnderLine = false;
+
+    /// Keeps the storage.
+    void Clear();
 };
 
 /// Reads "[name]" as an emoji ("[!name]" shows the brackets), and the spans <button><index>…</button>, <line>…</line>
@@ -60,7 +63,8 @@ public:
 
     /// Replaces the table. A line that cannot be read is logged and left out.
     static void BuildEmojiLookUp(std::string_view emojiContent);
-    /// Until there is a table, the content stays as it is.
+    /// Replaces what `markup` held. Until there is a table, the content stays as it is.
+    static void ParseText(std::string_view content, const EmojiTextSetting& setting, EmojiMarkup& markup);
     static EmojiMarkup ParseText(std::string_view content, const EmojiTextSetting& setting);
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/base/log.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
@@ -97,7 +97,7 @@ void RGUIEmojiText::ParseText() {
     setting.layout.scaleFactor = GetPixelsPerUnit();
     setting.layout.extents = {style.padding.x + kSpare + style.workingRowWidth, GetPixelAdjustedRect().height};
     setting.layout.generateOutOfBounds = true;
-    markup = RGUIEmojiTextUtil::ParseText(GetText(), setting);
+    RGUIEmojiTextUtil::ParseText(GetText(), setting, markup);
     generatorKey = RString(Format("{0}:{1}{2}", GetText().size(), GetText(), markup.renderText));
     TryCreateSdfText();
     if (HasEmoji()) RGUIEmojiTexts::TryLoadEmojiTexture();

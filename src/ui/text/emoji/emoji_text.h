@@ -5,7 +5,7 @@
 
 #include "host/input/handlers.h"
 #include "ui/text/emoji/emoji_markup.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 
@@ -131,6 +131,7 @@ private:
 
     void OnFontChanged() override;
     Vector2 GetMeshExtents() const override { return GetPixelAdjustedRect().GetSize(); }
+    float GetSdfMeasuringWidth() const override { return settings.extents.x; }
     const RString& GetGeneratorKey() const override { return generatorKey; }
     int OnLaidOut(std::span<const RGUIVertex> vertices) override;
     bool AddToMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) const override;

@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "ui/text/text.h"
 #include "ui/text/text_generators.h"
+#include "ui/text/text_graphic.h"
 #include "ui/text/text_mesh.h"
 
 namespace skiff {

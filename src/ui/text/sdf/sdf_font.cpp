@@ -3,9 +3,9 @@
 #include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "host/base/unicode.h"
-#include "render/objects/material.h"
-#include "render/objects/shader.h"
-#include "render/objects/texture.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

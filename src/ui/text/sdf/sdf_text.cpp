@@ -284,12 +284,11 @@ float RGUISdfText::GetPreferredWidth(const host::TextSettings& settings) {
     return *preferredWidth;
 }
 
-float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings) {
+float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float width) {
     if (characters.empty()) return 0;
-    if (std::exchange(measuredAtWidth, settings.extents.x) != settings.extents.x || !preferredHeight) {
-        const bool wraps = Wraps(settings) && measuredAtWidth != 0;
-        Arrangement how{GetMeasuringSize(settings), wraps ? measuredAtWidth + kSlack : kInfinity, wraps,
-                        settings.lineSpacing};
+    if (std::exchange(measuredAtWidth, width) != width || !preferredHeight) {
+        const bool wraps = Wraps(settings);
+        Arrangement how{GetMeasuringSize(settings), wraps ? width + kSlack : kInfinity, wraps, settings.lineSpacing};
         ArrangeToFit(how, settings, kInfinity);
         preferredHeight = RoundUp(GetHeightDownTo(lines.back()));
     }

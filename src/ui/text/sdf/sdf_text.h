@@ -5,7 +5,7 @@
 
 #include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 
@@ -32,8 +32,8 @@ public:
     static float GetVertexScale(float scale, int channelIndex, bool isBold);
 
     float GetPreferredWidth(const host::TextSettings& settings);
-    /// When wrapped at the width of the settings' extents.
-    float GetPreferredHeight(const host::TextSettings& settings);
+    /// When wrapped, if the settings wrap, at `width`.
+    float GetPreferredHeight(const host::TextSettings& settings, float width);
 
 private:
     struct Character {

@@ -1,6 +1,6 @@
 #include "ui/widgets/controls/button.h"
 
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 

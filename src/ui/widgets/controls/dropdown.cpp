@@ -9,10 +9,10 @@
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/toggle.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {

@@ -5,7 +5,7 @@
 #include "object/runners.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {

@@ -5,7 +5,7 @@
 #include "host/base/log.h"
 #include "loading/string_pool.h"
 #include "object/runners.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "world/animation/animator/animator.h"
 
 namespace skiff {

@@ -1,13 +1,13 @@
 #include "host/lua/binding.h"
 #include "host/scene/transform.h"
+#include "object/com_core.h"
 #include "object/com_kinds.h"
-#include "object/core.h"
 #include "ui/widgets/effects/float_tween.h"
 #include "ui/widgets/effects/fps_sampler.h"
-#include "ui/widgets/effects/gradient.h"
 #include "ui/widgets/effects/rotators.h"
 #include "ui/widgets/effects/shadow.h"
 #include "ui/widgets/effects/tweens.h"
+#include "ui/widgets/effects/ui_gradient.h"
 
 namespace skiff {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/widgets/effects/shadow.h"
 
 #include "core/logs.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/node.h"
 #include "ui/canvas/graphic_mesh.h"
 

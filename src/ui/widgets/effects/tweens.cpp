@@ -3,10 +3,10 @@
 #include "host/scene/game_object.h"
 #include "object/node_tree.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/effects/shadow.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/layout/layout_element.h"
 
 namespace skiff {

@@ -2,7 +2,7 @@
 
 #include "assets/sprites/sprite.h"
 #include "host/base/numeric.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

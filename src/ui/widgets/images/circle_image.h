@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
 namespace skiff {

@@ -6,7 +6,7 @@
 #include "loading/alias_atlas.h"
 #include "loading/string_pool.h"
 #include "object/com_block.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {

@@ -2,10 +2,10 @@
 #include "host/gfx/texture.h"
 #include "host/lua/binding.h"
 #include "object/com_kinds.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "ui/widgets/effects/tweens.h"
-#include "ui/widgets/images/image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 #include "ui/widgets/images/raw_image_attach.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "object/com_block.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "ui/canvas/rect_transform.h"
 

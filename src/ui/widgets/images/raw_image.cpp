@@ -5,7 +5,7 @@
 #include "host/gfx/texture.h"
 #include "host/http/asset_handlers.h"
 #include "host/http/request.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 namespace {

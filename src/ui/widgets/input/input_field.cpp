@@ -8,7 +8,7 @@
 #include "object/runners.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/input/web_input.h"
 
 namespace skiff {

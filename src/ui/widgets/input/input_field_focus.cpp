@@ -8,7 +8,7 @@
 #include "object/node_tree.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/input/input_field.h"
 
 namespace skiff {

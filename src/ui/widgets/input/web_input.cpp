@@ -15,7 +15,7 @@
 #include "platform/bridge.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/input/input_field.h"
 
 namespace skiff {

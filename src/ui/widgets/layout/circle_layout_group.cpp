@@ -1,7 +1,7 @@
 #include "ui/widgets/layout/circle_layout_group.h"
 
 #include "host/base/numeric.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff {

@@ -16,7 +16,7 @@
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/canvas/rect_transform_utility.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 
 namespace skiff {
 namespace {

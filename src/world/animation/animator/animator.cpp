@@ -5,7 +5,7 @@
 #include "core/scheduling/frame_time.h"
 #include "host/animation/animator.h"
 #include "host/scene/game_object.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/runners.h"
 
 namespace skiff {

@@ -8,7 +8,7 @@
 #include "host/base/bytes.h"
 #include "host/math/curve.h"
 #include "host/math/vector.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

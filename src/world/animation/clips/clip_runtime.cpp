@@ -13,10 +13,10 @@
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/toggle.h"
-#include "ui/widgets/effects/gradient.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/effects/ui_gradient.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
 namespace skiff {

@@ -9,7 +9,7 @@
 
 #include "host/base/ref.h"
 #include "loading/load_types.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "world/animation/gpuskin/curve_clip.h"
 
 namespace skiff {

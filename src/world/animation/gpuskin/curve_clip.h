@@ -14,7 +14,7 @@
 #include "host/math/curve.h"
 #include "host/math/matrix.h"
 #include "host/math/rotation_arc.h"
-#include "render/objects/object.h"
+#include "render/objects/render_object.h"
 
 namespace skiff {
 

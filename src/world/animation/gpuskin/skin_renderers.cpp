@@ -10,7 +10,7 @@
 #include "object/node.h"
 #include "render/batch/batch_engine.h"
 #include "render/components/mesh_renderer.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/property_blocks.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
 

@@ -5,7 +5,7 @@
 #include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "object/runners.h"
-#include "render/objects/material.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "ui/canvas/canvas.h"
 

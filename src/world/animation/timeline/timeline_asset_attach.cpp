@@ -10,7 +10,7 @@
 #include "host/timeline/director.h"
 #include "loading/database.h"
 #include "loading/string_pool.h"
-#include "object/core.h"
+#include "object/com_core.h"
 #include "object/node.h"
 #include "object/runners.h"
 #include "render/batch/batch_engine.h"

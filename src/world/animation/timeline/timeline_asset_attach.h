@@ -7,7 +7,7 @@
 #include "host/scene/game_object.h"
 #include "host/timeline/timeline_asset.h"
 #include "object/data/data_pool.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -4,7 +4,7 @@
 
 #include "host/base/ref.h"
 #include "host/timeline/timeline_asset.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 
 namespace skiff {
 

@@ -7,7 +7,7 @@
 #include "support/math_matchers.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 

@@ -7,7 +7,7 @@
 #include "host/base/unicode.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/input/web_input.h"
 
 namespace skiff {

@@ -6,7 +6,7 @@
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
-#include "ui/widgets/images/image.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
 namespace skiff::test {

@@ -3,7 +3,7 @@
 #include "assets/sprites/sprite_pools.h"
 #include "assets/ui_lods.h"
 #include "object/com_kinds.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/game/ui.h"
 #include "support/temp_folder.h"
 #include "ui/canvas/rect_transform.h"

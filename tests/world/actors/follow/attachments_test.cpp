@@ -10,7 +10,7 @@
 #include "support/frames.h"
 #include "support/game/object_world.h"
 #include "support/math_matchers.h"
-#include "ui/text/text.h"
+#include "ui/text/text_graphic.h"
 #include "world/actors/follow/look_at.h"
 #include "world/actors/follow/ui_followers.h"
 

@@ -7,6 +7,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "pack/animation/curve_clip_record.h"
+#include "pack/byte_writer.h"
 #include "support/allocations.h"
 #include "support/log_capture.h"
 #include "world/animation/gpuskin/gpu_skin_pool.h"
@@ -299,6 +300,69 @@ TEST(CurveClip, UsersAtOneTimeShareABlendAndEachAtAnotherTimeGetsItsOwn) {
     pose(mine, *shared, *shared, 10.5f, false, true, 0);
     pose(theirs, *shared, *shared, 12.25f, false, false, 0);
     EXPECT_FALSE(same(mine, theirs));
+}
+
+/// A record laid out byte by byte as the format describes it, apart from the packer, five bytes into its bundle: a
+/// table of three keys, a clip that is not looping (its byte is 2), and two nodes. Node 7, a root, slides in x along
+/// keys 0 and 1 and is twice as wide; node 9, its child, stands one unit further in x and at key 2's height in y.
+Bytes HandLaidClip() {
+    pack::ByteWriter out;
+    out.Raw(Bytes(5, 0xEE));
+    out.Int(3);
+    // time, value, in and out tangents, in and out weights, weighted mode.
+    out.Float(0).Float(0).Float(3).Float(3).Float(0).Float(0).Byte(0);
+    out.Float(1).Float(3).Float(3).Float(3).Float(0).Float(0).Byte(0);
+    out.Float(0).Float(2).Float(0).Float(0).Float(0).Float(0).Byte(0);
+    out.Byte(2).Byte(8).Float(1).Float(30);
+    out.Int(2);
+    const auto constant = [&](float value) { out.Byte(0).Float(value); };
+    out.Int(7).Int(-1);
+    out.Byte(1).Int(2).Int(0).Int(1).Byte(8).Byte(8);
+    constant(0.5f);
+    constant(0);
+    for (const float value : {0.f, 0.f, 0.f, 2.f, 2.f, 1.f, 1.f}) constant(value);
+    out.Int(9).Int(7);
+    constant(1);
+    out.Byte(1).Int(1).Int(2).Byte(0).Byte(0);
+    for (const float value : {0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) constant(value);
+    return out.Take();
+}
+
+TEST(CurveClip, ReadsAHandLaidRecordAtItsOffset) {
+    test::LogCapture log;
+    const Ref<GPUSkinAnimationClip> clip =
+        RGUIGPUSkinAnimationUtility::CreateAnimationClip(HandLaidClip(), 5, "skins", "clip");
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    EXPECT_FALSE(clip->isLooping);
+    EXPECT_EQ(clip->wrapMode, 8);
+    EXPECT_EQ(clip->length, 1);
+    EXPECT_EQ(clip->frameRate, 30);
+    EXPECT_EQ(clip->frameLength, 30);
+    EXPECT_EQ(clip->GetFrameIndex(5), 29);
+
+    clip->SetUpdateTransformRoot(7);
+    clip->SetUpdateTransformRoot(9);
+    clip->SetNodeData(15);
+    const BoneData* root = clip->FindBone(15, 7);
+    const BoneData* child = clip->FindBone(15, 9);
+    ASSERT_TRUE(root && child);
+    EXPECT_NEAR(root->pos.x, 1.5f, 1e-5f);
+    EXPECT_EQ(root->pos.y, 0.5f);
+    EXPECT_NEAR(root->scale.x, 2, 1e-5f);
+    EXPECT_NEAR(root->quaternion.w, 1, 1e-6f) << "(0, 0, 0, 2) is normalised";
+    EXPECT_NEAR(child->pos.x, 3.5f, 1e-5f);
+    EXPECT_NEAR(child->pos.y, 2.5f, 1e-5f);
+    // Past its last key the curve clamps, as its wrap bytes say.
+    clip->SetNodeData(29);
+    EXPECT_NEAR(clip->FindBone(29, 7)->pos.x, 2.9f, 1e-4f);
+
+    // A clip of no keys and no nodes is a clip.
+    const Bytes empty = pack::ByteWriter().Int(0).Byte(1).Byte(2).Float(0.5f).Float(30).Int(0).Take();
+    const Ref<GPUSkinAnimationClip> bare = Read(empty);
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->isLooping);
+    EXPECT_EQ(bare->frameLength, 15);
 }
 
 TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {

@@ -7,7 +7,7 @@
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
 #include "object/node_objects.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "support/frames.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/anim_state.h"

@@ -5,6 +5,8 @@
 #include "pack/byte_writer.h"
 #include "render/batch/batch_engine.h"
 #include "support/log_capture.h"
+#include "support/section_table.h"
+#include "world/animation/gpuskin/gpu_skin_pool.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_renderers.h"
 #include "world/animation/gpuskin/ui_player.h"
@@ -46,6 +48,103 @@ TEST_F(Sections, EmptyPoolsReadTheirCountsAndNothingElse) {
     // Without batch drawing none is read.
     RBatchEngine::isUseRBatchDraw = false;
     EXPECT_FALSE(Read<RGUIGPUSkinPlayerDataPool>(*file, empty15));
+}
+
+/// A UI data file laid out byte by byte as the format describes it, apart from the packer, holding the sections of
+/// a bake: its renderers' links, bounds and bone nodes, and a view player's simple texture, states and bones.
+TEST_F(Sections, ReadsTheBakeSectionsOfAHandLaidFile) {
+    using W = pack::ByteWriter;
+    const auto bounds = [](W& out, float y, float extent) {
+        out.Float(0).Float(y).Float(0).Float(extent).Float(extent).Float(extent);
+    };
+    const Bytes strings = test::LayStrings({"", "skins/deckhand", "tex", "row"});
+    const Bytes values = W().Int(0).Int(0).Int(3).Int(2).Int(35).Int(36).Int(0).Take();
+
+    W renderers;
+    renderers.Int(2);
+    bounds(renderers, 1, 1);
+    bounds(renderers, 2, 2);
+    renderers.Int(3);
+    // Renderer links: the count at int 0, the links at ints 1 and 2.
+    renderers.Byte(0).Byte(3).Byte(0).Int(0).Byte(1).Int(1).Byte(1).Int(2);
+    // Bounds: the count itself, then bounds 1 and 0.
+    renderers.Byte(1).Byte(3).Byte(0).Int(2).Byte(1).Int(1).Byte(1).Int(0);
+    // Bone nodes: the count itself, then per bone its id and its node's link.
+    renderers.Byte(2).Byte(5).Byte(0).Int(2).Byte(1).Int(7).Byte(2).Int(40).Byte(1).Int(9).Byte(2).Int(41);
+    renderers.Int(2).Byte(0).Byte(3).Int(0).Int(1).Int(2);
+
+    W players;
+    players.Int(1);
+    bounds(players, 0, 0.5f);
+    // A state at 60 frames a second that does not loop (its byte is 2), named "row", of a clip nobody knows.
+    players.Int(1).Byte(1).Byte(2).Int(48).Int(96).Int(3).Int(4);
+    players.Int(1).Byte(0).Byte(16);
+    for (const auto& [key, index] : {std::pair(0, 9),
+                                     {1, 1},
+                                     {2, 2},
+                                     {3, 256},
+                                     {4, 128},
+                                     {5, 1},
+                                     {6, 35},
+                                     {7, 1},
+                                     {8, 0},
+                                     {9, 0},
+                                     {10, 1},
+                                     {11, 1},
+                                     {12, 7},
+                                     {13, 40},
+                                     {0, 3},
+                                     {10, 0}})
+        players.Byte(key).Int(index);
+    players.Int(1).Byte(1).Int(0);
+
+    GPUSkinPool::Initialize();
+    const Bytes bytes = test::LaySections({{ToUnderlying(SerializeID::StringPool), strings},
+                                           {ToUnderlying(SerializeID::ValuePool), values},
+                                           {ToUnderlying(SerializeID::GPUSkinRenderersPool), renderers.Take()},
+                                           {ToUnderlying(SerializeID::GPUSkinAnimationPlayerPool), players.Take()}});
+    MemStream stream(bytes);
+    const Ref<RGUIData> read = RGUIData::ReadDataInBuffer(3, "bake", stream);
+    GPUSkinPool::OnGameStop();
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(log.Has("反序列化失败"));
+
+    const auto* renderersPool = read->GetSectionData<RGUIGPUSkinRenderersDataPool>(SerializeID::GPUSkinRenderersPool);
+    ASSERT_TRUE(renderersPool);
+    RGUIGPUSkinRenderers component;
+    component.rguiData = read;
+    renderersPool->SetGPUSkinRenderersData(component, 1);
+    EXPECT_EQ(component.renderersLinkIDs, (std::vector<int>{35, 36}));
+    EXPECT_EQ(component.localBounds, (std::vector<Bounds>{Bounds({0, 2, 0}, {2, 2, 2}), Bounds({0, 1, 0}, {1, 1, 1})}));
+    EXPECT_EQ(component.boneIDs, (std::vector<int>{7, 9}));
+    EXPECT_EQ(component.boneNodeTranLinkIDs, (std::vector<int>{40, 41}));
+
+    const auto* playerPool =
+        read->GetSectionData<RGUIGPUSkinAnimationPlayerDataPool>(SerializeID::GPUSkinAnimationPlayerPool);
+    ASSERT_TRUE(playerPool);
+    ASSERT_EQ(playerPool->animClipDataPool.size(), 1u);
+    const RGUIAnimatorClipData& state = playerPool->animClipDataPool[0];
+    EXPECT_TRUE(state.isFrameRate60);
+    EXPECT_FALSE(state.isLooping);
+    EXPECT_EQ(std::tuple(state.frameLength, state.animPosIndexSimple, state.stateName), std::tuple(48, 96, "row"));
+    EXPECT_EQ(state.clipABName, "");
+    RGUIGPUSkinAnimationPlayer player;
+    player.rguiData = read;
+    playerPool->SetPlayers(player, 0);
+    ASSERT_EQ(player.simplePlayers.size(), 2u) << "a second bone count starts a second player";
+    const RGUIGPUSkinSimplePlayer& first = *player.simplePlayers[0];
+    EXPECT_EQ(std::tuple(first.boneCount, first.abNameSimple, first.assetNameSimple, first.texSizeSimple),
+              std::tuple(9, "skins/deckhand", "tex", std::array{256, 128}));
+    EXPECT_EQ(first.linkIDs, std::vector<int>{35});
+    EXPECT_EQ(first.localBounds, std::vector<Bounds>{Bounds({0, 0, 0}, {0.5f, 0.5f, 0.5f})});
+    EXPECT_EQ(first.animClipDatas, std::vector<const RGUIAnimatorClipData*>{&state});
+    EXPECT_TRUE(first.enableGPUClip);
+    EXPECT_EQ(first.updateBoneIDs, std::vector<int>{7});
+    EXPECT_EQ(first.updateTransformLinks, std::vector<int>{40});
+    const RGUIGPUSkinSimplePlayer& second = *player.simplePlayers[1];
+    EXPECT_EQ(std::tuple(second.boneCount, second.texSizeSimple, second.enableGPUClip),
+              std::tuple(3, std::array{1, 1}, false));
+    player.Release();
 }
 
 TEST_F(Sections, IndicesThatLeaveTheirPoolsAreLoggedAndSkipped) {

@@ -1,0 +1,125 @@
+#include "loading/cache/memory_pressure.h"
+
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/memory_profile.h"
+#include "host/base/memory.h"
+#include "host/gfx/formats.h"
+#include "loading/cache/js_gc.h"
+#include "loading/cache/shared_buffers.h"
+#include "loading/fixture.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr int kMiB = 1024 * 1024;
+
+class MemoryBudget : public LoadingTest {
+protected:
+    /// The device class survives a game stop, as on a device; each test starts from the class of a fresh process.
+    MemoryBudget() {
+        WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+        WebGLMemory::isUseAppGraphicMem = false;
+    }
+    static void Sample(int mebibytes, int seconds = 1) {
+        host::Memory::OverrideReserved(int64_t{mebibytes} * kMiB);
+        for (int second = 0; second < seconds; ++second) {
+            Pass(1.001);
+            WebGLMemory::Update();
+        }
+    }
+};
+
+TEST_F(MemoryBudget, StateAndKillPercentFollowTheMemoryClass) {
+    struct Case {
+        MemoryCapacity capacity;
+        bool isAppGraphicMem;
+        int mebibytes;
+        MemoryState state;
+        float killPercent;
+    };
+    for (const Case& test :
+         std::initializer_list<Case>{{MemoryCapacity::Low, false, 309, MemoryState::Safe, 0},
+                                     {MemoryCapacity::Low, false, 379, MemoryState::Warm, 0.3f},
+                                     {MemoryCapacity::Low, false, 381, MemoryState::Dangerous, 0.3f + 0.5f / 30},
+                                     {MemoryCapacity::Lowest, false, 381, MemoryState::Crash, 0.95f},
+                                     {MemoryCapacity::Big, false, 381, MemoryState::Safe, 0},
+                                     {MemoryCapacity::Big, true, 215, MemoryState::Warm, 0.15f}}) {
+        WebGLMemory::memoryCapacity = test.capacity;
+        WebGLMemory::isUseAppGraphicMem = test.isAppGraphicMem;
+        WebGLMemory::Initialize();
+        WebGLMemory::IncGraphicMem(10 * kMiB);
+        Sample(test.mebibytes);
+        EXPECT_EQ(WebGLMemory::GetMemoryState(), test.state) << test.mebibytes;
+        EXPECT_FLOAT_EQ(WebGLMemory::GetCurKillLessHpPercent(), test.killPercent) << test.mebibytes;
+    }
+}
+
+TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
+    WebGLMemory::Initialize();
+    for (const auto& [seconds, warnings] : {std::pair(5, 0), {1, 1}, {14, 1}, {1, 2}}) {
+        Sample(500, seconds);
+        EXPECT_EQ(log.Count("达到崩溃值 500/430"), warnings);
+    }
+    Sample(1, 4);
+    EXPECT_TRUE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+    EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
+    Sample(1);
+    EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+}
+
+TEST_F(MemoryBudget, EstimatesTextures) {
+    EXPECT_EQ(WebGLMemory::CalcTextureSize(host::TextureFormat::ASTC_6x6, 1024, 1024, 11), 629143);
+    EXPECT_EQ(WebGLMemory::CalcTextureSize(host::TextureFormat::RGBAFloat, 8192, 4096, 1), 512 * kMiB);
+}
+
+TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    std::vector<int> shares;
+    WebGLJSGC::Initialize(nullptr, [&](int share) { shares.push_back(share); });
+    const auto wait = [](double seconds) {
+        Pass(seconds);
+        WebGLJSGC::Update();
+    };
+    WebGLJSGC::OnRecordGLBufferData(160 * kMiB);
+    wait(4);
+    EXPECT_THAT(shares, ::testing::ElementsAre(0));
+    wait(1.5);
+    WebGLJSGC::OnDownloadComplete(false, 1);
+    wait(9);
+    wait(1.5);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    wait(100);
+    EXPECT_THAT(shares, ::testing::ElementsAre(0, 2000000, 6104));
+}
+
+TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
+    using Buffers = WebGLSharedBuffers;
+    // The buffers log while the memory recorder records.
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
+    const auto dynamic = Buffers::Allocate(100, "image");
+    Buffers::Release(dynamic, Buffers::DestroyType::DonotDestory);
+    EXPECT_EQ(dynamic->state, Buffers::State::Destroy);
+    Buffers::Release(dynamic, Buffers::DestroyType::Immediate);
+    // Ids go on counting over the games of a process.
+    EXPECT_TRUE(log.Has(Format("重复释放: {0}, image, Destroy", dynamic->bufferId)));
+
+    const auto first = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "first");
+    const auto second = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "second");
+    Buffers::Release(second, Buffers::DestroyType::Delay);
+    for (const auto& [seconds, state] : {std::pair(59, Buffers::State::Free), {2, Buffers::State::Destroy}}) {
+        Pass(seconds);
+        Buffers::Update();
+        Buffers::Update();
+        EXPECT_EQ(second->state, state);
+    }
+    Buffers::Release(first, Buffers::DestroyType::Immediate);
+    EXPECT_EQ(Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "again"), first);
+    EXPECT_THAT(Buffers::GetLogContent(),
+                ::testing::HasSubstr(Format(
+                    "【复用】AssetBundle, id={0}, name=again, size=1m, using=1m, total=1m, allocated=2m, teypCount=1",
+                    first->bufferId)));
+}
+
+}  // namespace
+}  // namespace skiff::test

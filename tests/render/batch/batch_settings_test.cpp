@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+
+#include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
+#include "host/gfx/property_id.h"
+#include "loading/string_pool.h"
+#include "pack/byte_writer.h"
+#include "render/batch/batch_settings.h"
+#include "render/batch/shaders.h"
+#include "support/kept_values.h"
+#include "support/log_capture.h"
+#include "support/section_table.h"
+
+namespace skiff {
+namespace {
+
+constexpr int kPipelineFields = 54;
+
+/// Reads `bytes` as a section that starts a few bytes into the stream and ends it.
+template <class Read>
+void ReadSection(const Bytes& bytes, Read read) {
+    Bytes buffer(5, 0x55);
+    buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+    MemStream stream(buffer);
+    read(stream, 5, static_cast<int>(bytes.size()));
+}
+
+/// 16 pipeline records laid out byte by byte as the format describes them, `extra` bytes longer than their fields;
+/// the last ends with its fields unless `padLast`. Record i's bloom frame rate is 100 + i.
+Bytes PipelineSection(int extra, bool padLast) {
+    pack::ByteWriter out;
+    out.Int(16).Int(kPipelineFields + extra);
+    for (int i = 0; i < 16; ++i) {
+        out.Int(1).Int(2).Int(50).Int(4).Int(6).Int(100 + i).Byte(1).Int(2).Int(4).Byte(0).Int(90).Int(80).Int(70);
+        out.Int(16).Int(24);
+        if (i < 15 || padLast) out.Raw(Bytes(extra, 0xEE));
+    }
+    return out.Take();
+}
+
+TEST(BatchPipelineSettings, ReadHandLaidRecordsOfAnyRecordSize) {
+    const test::KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = true;
+    RBatchPipelineSettings::Initialize(PipelineGroupType::IOSWeb);
+    const struct {
+        int extra;
+        bool padLast;
+        int recordWarnings;
+        bool sectionWarning;
+    } cases[] = {
+        {0, false, 0, false},
+        // Records of 57 bytes, the last one ending with its fields.
+        {3, false, 16, false},
+        // Records of 60 bytes each: the stream ends 6 bytes short of the section's end.
+        {6, true, 16, true},
+    };
+    for (const auto& [extra, padLast, recordWarnings, sectionWarning] : cases) {
+        test::LogCapture log;
+        ReadSection(PipelineSection(extra, padLast), RBatchPipelineSettings::ReadDataInBuffer);
+        EXPECT_EQ(log.Count("[RBatchPipelineSetting] UnSerialize，反序列化失败!"), recordWarnings) << extra;
+        EXPECT_EQ(log.Has("[RBatchPipelineSettings] ReadDataInBuffer，反序列化失败!"), sectionWarning) << extra;
+        const RBatchPipelineSetting* setting = RBatchPipelineSettings::GetUseSetting();
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(setting->bloomFrameRate, 108) << "the best level of the third group";
+        EXPECT_EQ(setting->uiPostProcessing, PostProcessingFlag::DepthOfField);
+        EXPECT_EQ(setting->bloomPrefilterSize, RtDimensionSize::Percent50);
+        EXPECT_TRUE(setting->isHDR);
+        EXPECT_EQ(setting->hdrColorFormat, ColorRtForamt::ARGBHalf);
+        EXPECT_EQ(setting->colorFormat, ColorRtForamt::RGB565);
+        EXPECT_EQ(setting->uiCameraResolution, RtDimensionSize::Percent70);
+        EXPECT_EQ(setting->mainCameraDepthBit, DepthBit::Depth16);
+        EXPECT_EQ(setting->uiCameraDepthBit, DepthBit::DepthStencil24);
+        RBatchPipelineSettings::SetQualityLevel(3);
+        EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 111) << extra;
+        RBatchPipelineSettings::SetQualityLevel(7);
+        EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 108) << extra;
+    }
+}
+
+TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {
+    // The string pool: a count, the strings' starts within the blob, then their bytes; the last ends with the section.
+    const Bytes strings = pack::ByteWriter().Int(3).Int(12).Int(12).Int(19).Raw("harbourhaze").Take();
+    ReadSection(strings, StringPool::ReadDataInBuffer);
+    ASSERT_EQ(StringPool::GetString(2), "haze");
+
+    pack::ByteWriter out;
+    // Records of 48 bytes: a name id, a bloom block size, the block and what follows it.
+    out.Int(3).Int(48);
+    const auto bloom = [&](int blockSize, float threshold) {
+        out.Byte(1).Float(threshold).Float(2).Float(0.5f).Float(10).Float(1).Float(0.5f).Float(0.25f).Float(1);
+        out.Raw(Bytes(blockSize - 33, 0xEE));
+    };
+    out.Int(1).Int(33);
+    bloom(33, 0.75f);
+    out.Raw(Bytes(48 - 41, 0xEE));
+    // A block of 40 bytes, of which 7 are not read.
+    out.Int(2).Int(40);
+    bloom(40, 0.5f);
+    // The same name again, the last record: kept out, and it ends with its block.
+    out.Int(1).Int(33);
+    bloom(33, 0.1f);
+    test::LogCapture log;
+    ReadSection(out.Take(), RBatchVolumeSettings::ReadDataInBuffer);
+    EXPECT_EQ(log.Count("UnSerializeBloomSetting，反序列化失败! 40"), 1);
+    EXPECT_EQ(log.Count("使用了相同名字的VolumeFile"), 1);
+    EXPECT_FALSE(log.Has("[RBatchVolumeSettings] ReadDataInBuffer，反序列化失败!"));
+    const auto* harbour = RBatchVolumeSettings::TryGetVolumeSetting("harbour");
+    ASSERT_NE(harbour, nullptr);
+    EXPECT_EQ(harbour->bloom.threshold, 0.75f) << "the first of a name stays";
+    EXPECT_TRUE(harbour->bloom.isEnabled);
+    EXPECT_EQ(harbour->bloom.clamp, 10);
+    EXPECT_EQ(harbour->bloom.tint, Color(1, 0.5f, 0.25f, 1));
+    ASSERT_NE(RBatchVolumeSettings::TryGetVolumeSetting("haze"), nullptr);
+    EXPECT_EQ(RBatchVolumeSettings::TryGetVolumeSetting("haze")->bloom.threshold, 0.5f);
+    EXPECT_EQ(RBatchVolumeSettings::TryGetVolumeSetting("harbourhaze"), nullptr);
+}
+
+/// The batch layouts of shaders laid out byte by byte as the format describes them, apart from the packer: two records
+/// of one name, of which the first counts.
+TEST(BatchShaders, ReadHandLaidLayouts) {
+    const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_MainTex"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Raw(Bytes(3, 0xEE));
+    out.Int(2);
+    // Batch material on, dynamic batching off (its byte is 2); a colour and a float, the float dynamic; one texture.
+    out.Int(1).Byte(1).Byte(2).Int(2).Int(2).Int(1).Int(3).Int(2).Int(1).Int(3).Int(1).Int(4);
+    out.Int(1).Byte(0).Byte(1).Int(0).Int(0).Int(0);
+    const Bytes section = out.Take();
+    RBatchShaders::Initialize();
+    MemStream stream(section);
+    RBatchShaders::ReadDataInBuffer(stream, 3, std::ssize(section) - 3);
+    ASSERT_TRUE(RBatchShaders::IsDataInitialized());
+
+    const std::shared_ptr<RBatchShaderItem> layout = RBatchShaders::GetShaderItem("Test/Batch");
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->isUseBatchMaterial);
+    EXPECT_FALSE(layout->isCanDynamicBatch);
+    using Type = RBatchShaders::PropertyType;
+    ASSERT_EQ(layout->propertys.size(), 2u);
+    EXPECT_EQ(std::pair(layout->propertys[0].nameId, layout->propertys[0].type),
+              std::pair(host::PropertyToId("_Color"), Type::Color));
+    EXPECT_EQ(layout->propertys[1].type, Type::Float);
+    ASSERT_EQ(layout->dynamicPropertys.size(), 1u);
+    EXPECT_EQ(std::pair(layout->dynamicPropertys[0].nameId, layout->dynamicPropertys[0].type),
+              std::pair(host::PropertyToId("_Cutoff"), Type::Float));
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(host::PropertyToId("_Cutoff")),
+              host::PropertyToId("_Dynamic_Cutoff"));
+    ASSERT_EQ(layout->batchTextures.size(), 1u);
+    EXPECT_EQ(layout->batchTextures[0].batchNameId, host::PropertyToId("rbatch_MainTex"));
+    RBatchShaders::OnGameStop();
+}
+
+}  // namespace
+}  // namespace skiff

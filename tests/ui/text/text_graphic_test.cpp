@@ -1,0 +1,316 @@
+#include "core/game_engine_state.h"
+#include "core/player_prefs_hooks.h"
+#include "host/base/unicode.h"
+#include "host/scene/transform.h"
+#include "labels.h"
+#include "ui/text/emoji/emoji_text.h"
+#include "ui/text/emoji/emoji_texts.h"
+#include "ui/text/fonts/font_names.h"
+#include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
+#include "ui/text/text_modifiers.h"
+
+namespace skiff::test {
+namespace {
+
+TEST(Text, RichLabelsShareAMeshSurviveAnAtlasRebuildAndFollowScripts) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "A", "Text": {"text": "Hi <color=#ff0000><b>世界</b></color>, 你好 wrap", "fontSize": 22}},
+        {"name": "B", "Text": {"text": "Hi <color=#ff0000><b>世界</b></color>, 你好 wrap", "fontSize": 22}}]})");
+    RGUIText* text = ui.Get<RGUIText>("A");
+    EXPECT_EQ(text->graphicMesh, ui.Get<RGUIText>("B")->graphicMesh);
+    const host::Image before = ui.Screenshot("text_rich");
+    EXPECT_GT(CountNear(before, kRed), 100);
+
+    text->GetFont()->RebuildAtlas();
+    EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
+
+    EXPECT_EQ(ui.Run("label = Find('A'):GetComponent(typeof(OrvelEngine.UI.Text)) label.text = '波'"), "");
+    StepFrames(1);
+    EXPECT_EQ(text->graphicMesh->vertexCount, 4);
+    EXPECT_EQ(ui.Run("label:DoNumberTo(0, 5000000000, 0.1)"), "");
+    StepSeconds(0.3f);
+    EXPECT_EQ(ui.Eval("label.text"), "5000000000");
+
+    ui.Restart();
+    ui.ShowDefined("view");
+    EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
+}
+
+TEST(Text, ASceneLabelDrawsAndFollowsItsFontAndScripts) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "layer": "UI",
+                             "TextMesh": {"text": "<color=#00ff00>国王</color>", "fontSize": 40}}]})");
+    ui.Find("Label")->transform->SetLocalScale({10, 10, 10});
+    const host::Image before = ui.Screenshot("text_mesh");
+    EXPECT_GT(CountNear(before, kGreen), 300);
+    RGUICore::defaultFont->RebuildAtlas();
+    EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
+    EXPECT_EQ(ui.Run("Find('Label', 'TextMesh').text = ''"), "");
+    EXPECT_EQ(CountNear(ui.Screenshot(), kGreen), 0);
+}
+
+TEST(Text, ALabelThatAScriptAddsTakesTheDefaultFontOnceATemplateHasLoadedIt) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [400, 200]}, "children": [{"name": "Label", "Text": {"text": " "}}]})");
+    ASSERT_EQ(ui.Run(R"(
+        local made = OrvelEngine.GameObject.New("Made", typeof(OrvelEngine.RectTransform))
+        made.transform:SetParent(view.transform, false)
+        made:GetComponent(typeof(OrvelEngine.RectTransform)).sizeDelta = Vector2.New(300, 100)
+        local label = made:AddComponent(typeof(OrvelEngine.UI.Text))
+        label.text = "Made from a script"
+        label.fontSize = 40
+        label.color = Color.New(1, 0, 0))"),
+              "");
+    EXPECT_GT(CountNear(ui.Screenshot("text_added"), kRed), 100);
+    EXPECT_EQ(ui.Get<RGUIText>("Made")->GetFont(), RGUICore::defaultFont.Get());
+}
+
+TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 70]}, "Text": {"alignment": "MiddleCenter", "bestFit": true,
+               "maxSize": 90, "text": "你好 <color=#ff0000>fits</color> in two lines of words"}})");
+    RGUIText* text = ui.Get<RGUIText>();
+    const Bounds bitmap = text->graphicMesh->bounds;
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    EXPECT_GT(CountNear(ui.Screenshot("text_best_fit"), kRed), 50);
+    EXPECT_EQ(text->GetQuadSources().back().line, 1);
+    EXPECT_LT(Distance(text->graphicMesh->bounds.GetSize(), bitmap.GetSize()), 15);
+
+    // The fields lack this character.
+    text->SetText("你们");
+    EXPECT_FALSE(text->GetUseSdfText());
+}
+
+TEST(Fonts, AnotherLanguageHasBundlesOfItsOwn) {
+    Ui ui;
+    ui.Write("game.json", R"({"languages": [{"name": "cn"}, {"name": "en"}]})");
+    ui.Define("view", R"({"Text": {"font": "fzbwksk_min.ttf"}})").Set("isUseLanguage", "true");
+    ui.ShowDefined("view");
+    SRPPlayerPrefs::SetInt("UseLanguage", 1);
+    ui.Restart();
+    ui.ShowDefined("view");
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/fzbwksk_en"), 1);
+    EXPECT_NE(ui.Get<RGUIText>()->GetFont(), nullptr);
+    EXPECT_EQ(ui.Get<RGUIText>()->GetFont(), RGUIFonts::GetDefaultFont(1));
+
+    const FontNames names{"en"};
+    EXPECT_EQ(names.GetAbName("fzbwksk.ttf", FontType::SdfTextRare), "uis/sdffont/sdf_fzbwksk_rare_en_en");
+    EXPECT_EQ(names.GetSdfFontAssetName("fzbwksk.ttf", FontType::SdfText), "sdf_fzbwksk_en_tex.png");
+}
+
+TEST(Fonts, OneDownloadServesAllWhoWait) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "A", "Text": {}}, {"name": "B", "Text": {}}]})");
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/fzbwksk"), 1);
+    ASSERT_TRUE(RGUICore::defaultFont);
+    for (const char* name : {"A", "B"}) EXPECT_EQ(ui.Get<RGUIText>(name)->GetFont(), RGUICore::defaultFont.Get());
+}
+
+/// The developer overlays that the boot UI makes before the loading view.
+bool IsInDeveloperOverlay(const RGUINode* node) {
+    for (; node; node = node->parent) {
+        if (node->GetName() == "FPSControl" || node->GetName() == "ProfileWindow") return true;
+    }
+    return false;
+}
+
+/// Whether each text of the loading view, and of the view, draws with the default font. The frame-rate overlay's text
+/// is the boot UI's first on the built-in minimum font, and so the first to ask for it.
+std::map<std::string, bool> WhoHasTheDefaultFont() {
+    std::vector<RGUIText*> texts;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::Text, texts, false, true, true);
+    std::map<std::string, bool> answer;
+    for (const RGUIText* text : texts) {
+        const bool hasDefault = text->GetFont() == RGUICore::defaultFont;
+        if (IsInDeveloperOverlay(text->node)) {
+            if (text->node->parent && text->node->parent->GetName() == "Root") answer["overlay"] = hasDefault;
+            continue;
+        }
+        answer[std::string(text->node->GetName())] = hasDefault;
+    }
+    return answer;
+}
+
+TEST(Fonts, OnlyTheFirstTextOnTheMinimumFontMovesToTheDefaultFont) {
+    Ui ui;
+    ui.Define("view", R"({"children": [{"name": "Later", "Text": {"font": "fzbwksk_min.ttf", "text": "国"}},
+                                       {"name": "Other", "Text": {"text": "国"}}]})");
+    const std::map<std::string, bool> expected = {{"overlay", true},  {"Status", false},  {"Percent", false},
+                                                  {"Message", false}, {"Caption", false}, {"Later", false},
+                                                  {"Other", true}};
+    for (int run = 0; run < 2; ++run) {
+        ui.ShowDefined("view");
+        ASSERT_TRUE(RGUICore::defaultFont);
+        EXPECT_EQ(WhoHasTheDefaultFont(), expected) << "run " << run;
+        ui.Restart();
+    }
+}
+
+TEST(Fonts, TheFirstTextOnTheMinimumFontWaitsForTheDefaultFontItself) {
+    Ui ui;
+    ui.Define("title", R"({"Text": {"font": "title_ttf.ttf", "text": "国"}})").Define("plain", R"({"Text": {}})");
+    ui.ShowDefined("title");
+    EXPECT_FALSE(WhoHasTheDefaultFont()["overlay"]);
+    ui.ShowDefined("plain");
+    EXPECT_TRUE(WhoHasTheDefaultFont()["overlay"]);
+    EXPECT_FALSE(WhoHasTheDefaultFont()["Status"]);
+}
+
+TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
+    Ui ui;
+    ui.Define("title", R"({"Text": {"font": "title_ttf.ttf"}})").Show("{}");
+    const auto ask = [] { return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "title_ttf.ttf", 0); };
+    EXPECT_EQ(ask(), nullptr);
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    EXPECT_NE(ask(), nullptr);
+}
+
+TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 100]}, "Text": {"fontSize": 20}})");
+    RGUIEmojiTextUtil::BuildEmojiLookUp(
+        "header\n0\tlong\t3\t0\t0\t1\t1\t4\n0\tnone\t0\t0\t0\t1\t1\t4\n0\tbig\t1\t0\t0\t1\t1\t2");
+    const EmojiTextSetting setting{.bigEmojiScale = 1.5f, .layout = ui.Get<RGUIText>()->GetGenerationSettings()};
+    const std::pair<const char*, const char*> cases[] = {
+        {"国国国[long]", "国国国\n波波波"},  {"[none]", "波"},
+        {"[big]", "<size=30>波</size>"},     {"[!big][other]a b", "[big][other]a\u00A0b"},
+        {"<button><12>x</button><[", "x<["}, {"<button><a>x", "<a>x"},
+    };
+    for (const auto& [content, expected] : cases)
+        EXPECT_EQ(RGUIEmojiTextUtil::ParseText(content, setting).renderText, expected) << content;
+}
+
+TEST(Text, ArtFontsColumnsAndSpacing) {
+    Ui ui;
+    ui.Write("fonts/1.png", MakeStrip({kGreen}));
+    ui.Write("fonts/digits.font.json", R"({"size": 16, "characters": {"1": "fonts/1.png"}})");
+    ui.Show(R"({"children": [
+        {"name": "Art", "RectTransform": {"sizeDelta": [300, 200]}, "Text": {"text": "11", "font": "digits", "fontSize": 32}},
+        {"name": "Column", "RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+         "Text": {"text": "一二三四五<b>六</b>七", "fontSize": 20}},
+        {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
+         "Text": {"text": "<color=red>国</color>国", "fontSize": 20, "alignment": "LowerLeft"}},
+        {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
+         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}},
+        {"name": "Mid", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 90]},
+         "UITextSpacing": {"textSpacing": 2}, "Text": {"text": "国国国", "fontSize": 20}},
+        {"name": "Left", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 60]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国国", "fontSize": 20}},
+        {"name": "Right", "RectTransform": {"sizeDelta": [100, 30], "anchoredPosition": [105, 30]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Right"}, "Text": {"text": "国国国", "fontSize": 20}}]})");
+    EXPECT_NEAR(CountNear(ui.Screenshot("text_modifiers"), kGreen), 2 * 32 * 32, 200);
+    const auto step = [&](std::string_view name, int quad) {
+        return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>(name), 0);
+    };
+    EXPECT_EQ(step("Column", 4), Vector2(0, -80));
+    EXPECT_EQ(step("Column", 5), Vector2(20, 0));
+    EXPECT_EQ(step("Wide", 1), Vector2(30, 0));
+    EXPECT_EQ(step("Filled", 3), Vector2(90, 0));
+
+    // Spacing leaves the first glyph, the middle one or the last where it was.
+    for (const char* name : {"Mid", "Left", "Right"}) EXPECT_EQ(step(name, 2), Vector2(44, 0)) << name;
+    const auto offset = [&](std::string_view name, int quad) {
+        return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>("Left"), 0);
+    };
+    EXPECT_EQ(offset("Mid", 1), Vector2(20, 0));
+    EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
+}
+
+TEST(LetterSpacing, AlignsEachLineByAllItHoldsAndHowItEnds) {
+    constexpr float kGap = 10;
+    struct Case {
+        std::u16string_view text;
+        std::vector<int> lineStarts;
+        int visibleCount;
+        float alignment;
+        std::vector<QuadSource> quads;
+        std::vector<float> shifts;
+    };
+    const Case cases[] = {
+        {u"ab", {0}, 2, 1, {{0, 0}, {1, 0}}, {-10, 0}},
+        // A space and a line feed at the end both count, and the line ends as if one of them did not.
+        {u"ab \ncd", {0, 4}, 6, 1, {{0, 0}, {1, 0}, {4, 1}, {5, 1}}, {-20, -10, -10, 0}},
+        {u"ab \ncd", {0, 4}, 6, 0.5f, {{0, 0}, {1, 0}, {4, 1}, {5, 1}}, {-10, 0, -5, 5}},
+        {u"ab\ncd", {0, 3}, 5, 1, {{0, 0}, {1, 0}, {3, 1}, {4, 1}}, {-10, 0, -10, 0}},
+        // Wrapped after a space.
+        {u"ab cd", {0, 3}, 5, 1, {{0, 0}, {1, 0}, {3, 1}, {4, 1}}, {-10, 0, -10, 0}},
+        {u"a b", {0}, 3, 1, {{0, 0}, {2, 0}}, {-20, 0}},
+        // Cut short after "ab": one more for the cut.
+        {u"abcd", {0}, 2, 1, {{0, 0}, {1, 0}}, {-20, -10}},
+        // Tags are not letters.
+        {u"<b>ab</b>", {0}, 9, 0, {{3, 0}, {4, 0}}, {0, 10}},
+        {u"<b>ab</b>", {0}, 9, 1, {{3, 0}, {4, 0}}, {-10, 0}},
+        {u"<size=30>a</size><color=#ff0000>b</color>", {0}, 41, 1, {{9, 0}, {32, 0}}, {-10, 0}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(RGUILetterSpacing::GetQuadShifts(test.text, test.quads, test.lineStarts, test.visibleCount, true,
+                                                   kGap, test.alignment),
+                  test.shifts)
+            << ToUtf8(test.text) << " at " << test.alignment;
+    }
+    int length = 0;
+    EXPECT_EQ(RGUILetterSpacing::GetRegexMatchedTags(u"<size=2\n>a<b></i><material=x>", length),
+              (std::vector<RGUILetterSpacing::TagMatch>{{10, 3}, {13, 4}, {17, 12}}));
+    EXPECT_EQ(length, 10);
+}
+
+class ChatLine : public testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
+    const auto [isSdf, isBatched] = GetParam();
+    Ui ui;
+    ui.Write("emoji/wave.png", MakeStrip({kRed, kGreen}));
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好世界", "rareCharacters": "龙"}})");
+    ui.Set("isUseSdfText", isSdf ? "true" : "false");
+    if (isBatched) ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+    gameEngineState.roleLevel = 11;
+    ui.Show(R"({"EmojiText": {"fontSize": 24, "workingRowWidth": 150, "iconScale": 1.5, "text":
+        "[wave]<flash>龙好</flash><button><7><line>你好世界你好</line></button> <b>ok</b> <i>go</i>"}})");
+    RGUIEmojiText* text = ui.Get<RGUIEmojiText>();
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    if (isSdf) {
+        RGUIFonts::OnEnterGameScene();
+        StepSeconds(5.5f);
+        EXPECT_FALSE(RGUIFonts::IsLoading() || RGUISdfFont::IsSdfFontValid());
+        ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    }
+    StepFrames(2);
+    EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer() != nullptr, isSdf);
+    // The first frame that shows the emoji, in either colour: a loaded machine may take a few more.
+    ASSERT_TRUE(ui.Await([&] {
+        const host::Image shot = ui.Screenshot();
+        return CountNear(shot, kRed) > 500 || CountNear(shot, kGreen) > 500;
+    }));
+    const bool wasRed = CountNear(ui.Screenshot(isSdf ? "chat_sdf" : "chat_bitmap"), kRed) > 500;
+    // The strip turns five times a second, so the other colour shows within a fifth of a second of game time,
+    // wherever in its frame the first picture fell.
+    bool turned = false;
+    for (int step = 0; step < 12 && !turned; ++step) {
+        StepSeconds(0.02f);
+        turned = CountNear(ui.Screenshot(), wasRed ? kGreen : kRed) > 500;
+    }
+    EXPECT_TRUE(turned);
+
+    EXPECT_EQ(ui.Run("clicks = 0 Find('', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 7)"), "");
+    EXPECT_GT(CenterOfQuad(text, 3).y, CenterOfQuad(text, 8).y + 20);
+    for (const int quad : {1, 3, 8}) Click(ui.ToScreen(CenterOfQuad(text, quad)));
+    EXPECT_EQ(ui.Eval("clicks"), "2");
+
+    for (const std::string& hostile :
+         {std::string("\xff<size=1000000>x</size><button><99999999999>[[<"),
+          std::string("<b a=1 b=1 c=1 d=1 e=1 f=1 g=1 h=1 i=1 >x<color=\"#><size=>"), std::string(20'000, '<')}) {
+        text->SetText(hostile);
+        StepFrames(1);
+        EXPECT_NE(text->graphicMesh, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, ChatLine, testing::Combine(testing::Bool(), testing::Bool()));
+
+}  // namespace
+}  // namespace skiff::test

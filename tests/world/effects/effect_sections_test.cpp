@@ -1,0 +1,151 @@
+// The effects' own sections of a UI data file (host particle systems, mesh particles and trails), laid out byte by byte
+// as the format describes them, apart from the packer, and read through the file's section reader.
+
+#include <gtest/gtest.h>
+
+#include "core/streams/mem_stream.h"
+#include "host/particles/particle_system.h"
+#include "host/scene/game_object.h"
+#include "pack/byte_writer.h"
+#include "support/log_capture.h"
+#include "world/effects/host_particle_system.h"
+#include "world/effects/mesh_particle_renderer.h"
+#include "world/effects/srp_trail_renderer.h"
+
+namespace skiff {
+namespace {
+
+/// A struct of keyed values as both sections hold them: its type, its key count, then per key the key and the value.
+void Struct(pack::ByteWriter& out, int type, std::initializer_list<std::pair<int, int>> keys) {
+    out.Byte(type).Byte(static_cast<int>(keys.size()));
+    for (const auto& [key, value] : keys) out.Byte(key).Int(value);
+}
+
+/// A record of modules: the enable bits, the module count, then the struct indices.
+void Modules(pack::ByteWriter& out, int enableFlag, std::initializer_list<int> structs) {
+    out.Int(enableFlag).Byte(static_cast<int>(structs.size()));
+    for (const int index : structs) out.Int(index);
+}
+
+/// Reads the section where a file would hold it: between three bytes of the section before and two of the one after.
+template <class Pool>
+std::unique_ptr<Pool> ReadBetween(const RGUIData& file, const Bytes& section) {
+    Bytes bytes(3, 0xEE);
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    bytes.insert(bytes.end(), 2, 0xEE);
+    MemStream stream(bytes);
+    std::unique_ptr<IRGUISectionData> read = ReadSection<Pool>(file, stream, 3, static_cast<int>(section.size()));
+    return std::unique_ptr<Pool>(static_cast<Pool*>(read.release()));
+}
+
+class EffectSections : public testing::Test {
+protected:
+    EffectSections() {
+        file->floatPool = {5, 20, 1.5f};
+        file->intPool = {77};
+        file->bytePool = {0, 1};
+        file->float3Pool = {{1, 2, 3}};
+    }
+
+    Ref<RGUIData> file = MakeRef<RGUIData>();
+    test::LogCapture log;
+};
+
+TEST_F(EffectSections, HostParticleSystemsReadAndReachTheHost) {
+    pack::ByteWriter out;
+    out.Int(4);
+    // Main: duration 5, at most 77 particles, a start lifetime of struct 3, looping.
+    Struct(out, 0, {{24, 0}, {15, 0}, {29, 3}, {25, 1}});
+    Struct(out, 1, {{1, 1}});
+    Struct(out, 2, {});
+    // A constant curve of 1.5.
+    Struct(out, 23, {{0, 0}, {6, 2}});
+    // The default system, then one of emission only.
+    out.Int(2);
+    Modules(out, 7, {0, 1, 2});
+    Modules(out, 2, {0, 1});
+    out.Int(1).Float(0.5f).Byte(3).Short(-2).Byte(1);
+    const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    EXPECT_EQ(pool->GetRecordCount(), 2);
+    ASSERT_EQ(pool->subEmitterPool.size(), 1u);
+    const RGUIParticleSystemDataPool::SubEmitterItem& sub = pool->subEmitterPool[0];
+    EXPECT_EQ(std::tuple(sub.probability, sub.properties, sub.linkId, sub.type), std::tuple(0.5f, 3, -2, 1));
+
+    const Ref<host::GameObject> object = host::GameObject::Create("Spray");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    pool->SetParticleSystemData(nullptr, system, system.GetRenderer(), 1);
+    EXPECT_EQ(system.main.duration, 5);
+    EXPECT_EQ(system.main.maxParticles, 77);
+    EXPECT_EQ(system.main.startLifetime.Evaluate(0), 1.5f);
+    EXPECT_TRUE(system.main.loop);
+    EXPECT_EQ(system.emission.rateOverTime.Evaluate(0), 20);
+    EXPECT_TRUE(system.emission.enabled);
+    EXPECT_FALSE(system.shape.enabled) << "its bit is clear";
+    EXPECT_FALSE(system.GetRenderer()->GetEnabled()) << "its bit is clear";
+}
+
+TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
+    pack::ByteWriter out;
+    out.Int(3);
+    // Main: duration 5, looping, starting at (1, 2, 3).
+    Struct(out, 0, {{7, 0}, {5, 1}, {1, 0}});
+    // Move: by (1, 2, 3); no keys for the scale, which stays off.
+    Struct(out, 2, {{1, 0}});
+    Struct(out, 4, {});
+    out.Int(2);
+    Modules(out, 0, {});
+    Modules(out, 1 << 2, {0, 1, 2});
+    const std::unique_ptr<RGUIMeshParticleRendererDataPool> pool =
+        ReadBetween<RGUIMeshParticleRendererDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    EXPECT_EQ(pool->GetRecordCount(), 2);
+
+    RGUIMeshParticleRenderer renderer;
+    pool->SetMeshParticleRendererData(renderer, 1);
+    EXPECT_EQ(renderer.duration, 5);
+    EXPECT_TRUE(renderer.isLoop);
+    EXPECT_EQ(renderer.startLocalPos, Vector3(1, 2, 3));
+    ASSERT_TRUE(renderer.moveParticles);
+    EXPECT_TRUE(renderer.moveParticles->enable);
+    EXPECT_EQ(renderer.moveParticles->moveDistance, Vector3(1, 2, 3));
+    ASSERT_TRUE(renderer.scaleParticles);
+    EXPECT_FALSE(renderer.scaleParticles->enable);
+    renderer.Release();
+}
+
+TEST_F(EffectSections, TrailRecordsReadAndReachTheTrail) {
+    pack::ByteWriter out;
+    out.Int(2);
+    // Up to 40 points (the value is the count itself), 1.5 apart; then a struct that sets the life time, later keys
+    // overwriting earlier ones.
+    Struct(out, 0, {{0, 40}, {1, 2}, {2, 1}});
+    Struct(out, 0, {{2, 0}});
+    out.Int(2).Byte(0).Byte(2).Int(0).Int(1);
+    const std::unique_ptr<RGUISRPTrailRendererDataPool> pool =
+        ReadBetween<RGUISRPTrailRendererDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    EXPECT_EQ(pool->GetRecordCount(), 2);
+    RGUISRPTrailRenderer trail;
+    pool->SetRendererData(trail, 1);
+    EXPECT_EQ(std::tuple(trail.maxPoints, trail.minDistance, trail.lifeTime), std::tuple(40, 1.5f, 5.f));
+}
+
+TEST_F(EffectSections, ASectionLongerThanItsPoolsSaysSoAndKeepsWhatItRead) {
+    pack::ByteWriter out;
+    out.Int(1);
+    Struct(out, 0, {{7, 0}});
+    out.Int(1);
+    Modules(out, 0, {0});
+    out.Byte(0);
+    const auto pool = ReadBetween<RGUIMeshParticleRendererDataPool>(*file, out.Take());
+    EXPECT_TRUE(log.Has("[RGUIMeshParticleRendererDataPool] ReadBuffer，反序列化失败! 3, 25"));
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->GetRecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace skiff
