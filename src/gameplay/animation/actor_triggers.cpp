@@ -93,12 +93,21 @@ void ActorTriggerFootstep::OnEventTriggered(host::Transform* source, host::Trans
     Vantrel::AudioManager::PlayAndForget(audioAsset, footNode ? footNode.Get() : source);
 }
 
+namespace {
+
+/// A component of an object of the template, named by the object's path; none when the object has no such component.
+template <class Component>
+void ComponentField(host::FieldArchive& archive, std::string_view name, Ref<Component>& field) {
+    archive.ObjectField(
+        name, [&field](host::GameObject* object) { field = object ? object->GetComponent<Component>() : nullptr; });
+}
+
+}  // namespace
+
 void ActorTriggerFootstep::Describe(host::FieldArchive& archive) {
     DescribeTrigger(archive);
     SKIFF_VISIT_FIELDS(archive, footNode, footprint);
-    archive.ObjectField("footsetpDust", [this](host::GameObject* object) {
-        footsetpDust = object ? object->GetComponent<Vantrel::EffectControl>() : nullptr;
-    });
+    ComponentField(archive, "footsetpDust", footsetpDust);
     SKIFF_VISIT_FIELDS(archive, audioAsset);
 }
 
@@ -141,9 +150,7 @@ void ActorTriggerCameraShake::Describe(host::FieldArchive& archive) {
 void ActorTriggerCameraFOV::Describe(host::FieldArchive& archive) {
     DescribeTrigger(archive);
     SKIFF_VISIT_FIELDS(archive, filedOfView, duration);
-    archive.ObjectField("mainCamera", [this](host::GameObject* object) {
-        mainCamera = object ? object->GetComponent<host::Camera>() : nullptr;
-    });
+    ComponentField(archive, "mainCamera", mainCamera);
     SKIFF_VISIT_FIELDS(archive, fadeTime);
 }
 
