@@ -9,7 +9,7 @@
 #include "host/scene/game_object.h"
 #include "object/com.h"
 #include "object/node.h"
-#include "render/objects/texture.h"
+#include "render/objects/texture_object.h"
 #include "ui/widgets/layout/layout_group.h"
 
 // Rows that panels of several families share. Each reads only what it is given and writes nothing back.
