@@ -393,6 +393,8 @@ TEST(ColliderRecords, EachPoolReportsUnderItsOwnTag) {
         {[&] { ReadRecords<RGUIRCapsuleCollider2DComDataPool>(empty, 0, 4); }, "RGUICapsuleCollider2DComDataPool"},
         {[&] { ReadRecords<RGUIRCircleCollider2DComDataPool>(empty, 0, 4); }, "RGUICircleCollider2DComDataPool"},
         {[&] { ReadRecords<RGUIRPolygonCollider2DComDataPool>(empty, 0, 4); }, "RGUIPolygonCollider2DComDataPool"},
+        // The blocker's tag lacks the R of its class name.
+        {[&] { ReadRecords<RGUIBlockRPolygonComDataPool>(empty, 0, 4); }, "RGUIBlockPolygonComDataPool"},
     };
     for (const auto& [read, tag] : pools) {
         WebGLLogs::OnGameStop();
