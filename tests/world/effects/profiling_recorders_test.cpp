@@ -196,6 +196,32 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOf
     EXPECT_NE(report.find(", Spray, 10, "), std::string::npos) << report;
 }
 
+TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayIsCountedUnderItsOwnTemplate) {
+    host::Clock::Advance(std::ceil(host::Clock::Now()) - host::Clock::Now());
+    host::GameObject* first = Create("fx");
+    Frame();
+    RGUISRPEffect* firstEffect = RGUINodeTree::GetNodeInGo(first)->GetCom<RGUISRPEffect>();
+    first->SetActive(false);
+    Frame();
+    // Closed, the hub tells no recorder of the destroy, so the effect stays registered under its template.
+    WebGLProfiles::isOpen = false;
+    GameObjects::ReleaseInObj(first);
+    Frame(2);
+    WebGLProfiles::isOpen = true;
+    host::GameObject* second = Create("big");
+    Frame();
+    ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
+        << "the new effect lies where the destroyed one did";
+    Wait(4);
+    second->SetActive(false);
+    Frame();
+    const std::string report = WebGLProfiles::GetProfile<WebGLEffectProfile>().BuildReport();
+    EXPECT_NE(report.find(Format("{0}, fx.prefab, 2, 1, 5, 1, 0, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(Format("{0}, big.prefab, 2, 1, 10, 1, 4, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
+}
+
 TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName) {
     host::GameObject* effect = Create("fx");
     auto* body = Child(effect, "Body")->GetComponent<host::SkinnedMeshRenderer>();
