@@ -87,6 +87,14 @@ protected:
         Frame();
     }
 
+    /// Destroys an instance while the hub is closed, so that no recorder is told, and opens the hub again.
+    static void DestroyUnseen(host::GameObject* instance) {
+        WebGLProfiles::isOpen = false;
+        GameObjects::ReleaseInObj(instance);
+        Frame(2);
+        WebGLProfiles::isOpen = true;
+    }
+
     static host::GameObject* Child(host::GameObject* root, std::string_view name) {
         return root->GetTransform()->Find(name)->GetGameObject();
     }
@@ -181,12 +189,8 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOf
     // Its span ends with the disable, and waits in its item for a report.
     first->SetActive(false);
     Frame();
-    // Closed, the hub tells no recorder of the destroy.
-    WebGLProfiles::isOpen = false;
-    GameObjects::ReleaseInObj(first);
-    Frame(2);
+    DestroyUnseen(first);
     ASSERT_FALSE(firstHandle) << "destroyed";
-    WebGLProfiles::isOpen = true;
     host::GameObject* second = Create("fx");
     Frame();
     ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
@@ -203,11 +207,8 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayIsCountedUnderIt
     RGUISRPEffect* firstEffect = RGUINodeTree::GetNodeInGo(first)->GetCom<RGUISRPEffect>();
     first->SetActive(false);
     Frame();
-    // Closed, the hub tells no recorder of the destroy, so the effect stays registered under its template.
-    WebGLProfiles::isOpen = false;
-    GameObjects::ReleaseInObj(first);
-    Frame(2);
-    WebGLProfiles::isOpen = true;
+    // The effect stays registered under its template.
+    DestroyUnseen(first);
     host::GameObject* second = Create("big");
     Frame();
     ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
