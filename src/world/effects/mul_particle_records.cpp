@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/logs.h"
-#include "host/base/format.h"
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 #include "world/effects/particles/library_pools.h"
 
 namespace skiff {
@@ -14,9 +13,6 @@ namespace {
 
 using StructType = RGUIMulParticleRendererCore::StructType;
 using KeySource = RGUIMulParticleRendererCore::KeySource;
-
-constexpr std::string_view kSectionFailure = "[RGUIMulParticleRendererDataPool] ReadBuffer，反序列化失败! {0}, {1}";
-constexpr std::string_view kSectionTag = "RGUIMulParticleRendererDataPool";
 
 /// Walks a key list to find which pool a key's index selects.
 class KeySourceFinder {
@@ -52,7 +48,7 @@ private:
 /// was read.
 class KeyApplier {
 public:
-    KeyApplier(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, MulParticleKeyValueItem item)
+    KeyApplier(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, SectionKey item)
         : file(file), section(section), item(item) {}
 
     template <class T>
@@ -83,7 +79,7 @@ public:
         if (id == item.keyId) member = &file.animationCurvePool[item.index];
     }
     void Bounds(uint8_t id, std::string_view, skiff::Bounds& member) {
-        if (id == item.keyId) member = section.boundsPool[item.index];
+        if (id == item.keyId) member = section.boundsPool[item.index].ToBounds();
     }
     void Table(uint8_t id, std::string_view, ParticleColorArrayValue& member) {
         if (id == item.keyId) member = section.colorValuePool[item.index];
@@ -95,7 +91,7 @@ public:
 private:
     const RGUIData& file;
     const RGUIMulParticleRendererDataPool& section;
-    MulParticleKeyValueItem item;
+    SectionKey item;
 };
 
 /// Calls `visit` with a default module of the kind, for the walks that need only the list.
@@ -143,9 +139,9 @@ size_t PoolSize(const RGUIData& file, const RGUIMulParticleRendererDataPool& sec
 }
 
 template <class Module>
-void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
-           std::span<const MulParticleKeyValueItem> items, Module& module) {
-    for (const MulParticleKeyValueItem& item : items) {
+void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, std::span<const SectionKey> items,
+           Module& module) {
+    for (const SectionKey& item : items) {
         KeyApplier applier(file, section, item);
         DescribeKeys(applier, module);
     }
@@ -153,8 +149,8 @@ void Apply(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
 
 /// Takes a fresh module from its pool into `slot`, switched on where the module has a switch, and fills it.
 template <class Module>
-void SetModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
-               std::span<const MulParticleKeyValueItem> items, Module*& slot) {
+void SetModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& section, std::span<const SectionKey> items,
+               Module*& slot) {
     MulParticleMeshDataPool::Release(slot);
     slot = MulParticleMeshDataPool::Get<Module>();
     if constexpr (requires { slot->enable; }) slot->enable = true;
@@ -162,12 +158,12 @@ void SetModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& sect
 }
 
 void SetMulBurstsModule(const RGUIData& file, const RGUIMulParticleRendererDataPool& section,
-                        std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
+                        std::span<const SectionKey> items, MulParticleSetting& setting) {
     MulParticleMeshDataPool::Release(setting.mulBursts);
     MulBursts& bursts = *(setting.mulBursts = MulParticleMeshDataPool::GetMulBursts());
     bursts.enable = true;
     bursts.burstDatas.clear();
-    for (const MulParticleKeyValueItem& item : items) {
+    for (const SectionKey& item : items) {
         if (item.keyId == kBurstCreateDataKey) {
             bursts.burstDatas.emplace_back();
         } else if (!bursts.burstDatas.empty()) {
@@ -178,7 +174,7 @@ void SetMulBurstsModule(const RGUIData& file, const RGUIMulParticleRendererDataP
     }
 }
 
-void SetTrailModule(std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
+void SetTrailModule(std::span<const SectionKey> items, MulParticleSetting& setting) {
     if (items.empty()) return;
     // A count beyond the items present is cut to the whole entries there.
     const auto count = std::clamp<int64_t>(items[0].index, 0, std::ssize(items) - 1);
@@ -187,7 +183,7 @@ void SetTrailModule(std::span<const MulParticleKeyValueItem> items, MulParticleS
     for (int64_t j = 0; j < count; ++j) setting.trailRendererLinkIDArray[j] = items[j + 1].index;
 }
 
-void SetSubEmitters(const RGUIData& file, std::span<const MulParticleKeyValueItem> items, MulParticleSetting& setting) {
+void SetSubEmitters(const RGUIData& file, std::span<const SectionKey> items, MulParticleSetting& setting) {
     MulParticleMeshDataPool::Release(setting.subEmitters);
     SubEmitters& subEmitters = *(setting.subEmitters = MulParticleMeshDataPool::GetSubEmitters());
     subEmitters.enable = true;
@@ -195,7 +191,7 @@ void SetSubEmitters(const RGUIData& file, std::span<const MulParticleKeyValueIte
     const int64_t whole = (std::ssize(items) - 1) / kSubEmitterItems;
     const int64_t count = std::clamp<int64_t>(file.intPool[items[0].index], 0, whole);
     for (int64_t j = 0; j < count; ++j) {
-        const MulParticleKeyValueItem* entry = &items[1 + j * kSubEmitterItems];
+        const SectionKey* entry = &items[1 + j * kSubEmitterItems];
         SubEmittersData* data = MulParticleMeshDataPool::GetSubEmittersData();
         data->subEmitterType = file.bytePool[entry[0].index] == 1 ? SubEmitterEvent::Death : SubEmitterEvent::Birth;
         data->objLinkID = file.intPool[entry[1].index];
@@ -207,8 +203,8 @@ void SetSubEmitters(const RGUIData& file, std::span<const MulParticleKeyValueIte
 
 }  // namespace
 
-void RGUIMulParticleRendererDataPool::CheckItems(const MulParticleStructItem& module) const {
-    const auto check = [&](const MulParticleKeyValueItem& item, KeySource source) {
+void RGUIMulParticleRendererDataPool::CheckItems(const Module& module) const {
+    const auto check = [&](const SectionKey& item, KeySource source) {
         MemStream::CheckIndex(item.index, PoolSize(*file, *this, source), EnumName(source));
     };
     switch (module.structType) {
@@ -216,18 +212,18 @@ void RGUIMulParticleRendererDataPool::CheckItems(const MulParticleStructItem& mo
         case StructType::SubEmitters: {
             static constexpr KeySource kEntry[kSubEmitterItems] = {KeySource::Byte, KeySource::Int, KeySource::Int,
                                                                    KeySource::Float};
-            if (module.items.empty()) return;
-            check(module.items[0], KeySource::Int);
-            for (size_t i = 1; i < module.items.size(); ++i) {
+            if (module.keyValues.empty()) return;
+            check(module.keyValues[0], KeySource::Int);
+            for (size_t i = 1; i < module.keyValues.size(); ++i) {
                 // The items of a last, partial entry are never read.
-                if ((module.items.size() - 1) / kSubEmitterItems * kSubEmitterItems < i) break;
-                check(module.items[i], kEntry[(i - 1) % kSubEmitterItems]);
+                if ((module.keyValues.size() - 1) / kSubEmitterItems * kSubEmitterItems < i) break;
+                check(module.keyValues[i], kEntry[(i - 1) % kSubEmitterItems]);
             }
             return;
         }
         default: break;
     }
-    for (const MulParticleKeyValueItem& item : module.items) {
+    for (const SectionKey& item : module.keyValues) {
         if (module.structType == StructType::MulBurstsModule && item.keyId == kBurstCreateDataKey) continue;
         KeySourceFinder finder(item.keyId);
         WithModuleOf(module.structType, [&](auto&& defaults) { DescribeKeys(finder, defaults); });
@@ -236,49 +232,18 @@ void RGUIMulParticleRendererDataPool::CheckItems(const MulParticleStructItem& mo
     }
 }
 
-void RGUIMulParticleRendererDataPool::UnSerialize(const RGUIData& owner, MemStream& stream, int offset, int size) {
+void RGUIMulParticleRendererDataPool::Check(const RGUIData& owner) {
     file = &owner;
-    stream.position = offset;
-    boundsPool.resize(stream.ReadCount(6 * sizeof(float)));
-    for (Bounds& bounds : boundsPool) {
-        const Vector3 centre = stream.Read<Vector3>();
-        bounds = Bounds::FromCenterSize(centre, stream.Read<Vector3>());
-    }
-    colorValuePool.resize(stream.ReadCount(2));
-    for (ParticleColorArrayValue& table : colorValuePool) {
-        table.value = stream.ReadArray<Color>(stream.ReadByte());
-        table.isFixed = stream.ReadByte() == 1;
-    }
-    minMaxValuePool.resize(stream.ReadCount(13));
-    for (ParticleMinMaxCurveValue& value : minMaxValuePool) {
-        value.mode = static_cast<ParticleCurveMode>(stream.ReadByte());
-        value.minMaxValue = stream.Read<Vector2>();
-        value.curveValueMinMAX = stream.ReadArray<Vector4>(stream.ReadInt());
-    }
-    structPool.resize(stream.ReadCount(2));
-    for (MulParticleStructItem& module : structPool) {
-        module.structType = static_cast<StructType>(stream.ReadByte());
-        module.items.resize(stream.ReadByte());
-        for (MulParticleKeyValueItem& item : module.items) {
-            item.keyId = stream.ReadByte();
-            item.index = stream.ReadInt();
-        }
-    }
-    mulParticlePool.resize(stream.ReadCount(5));
-    for (MulParticleItem& system : mulParticlePool) {
-        system.moduleEnableFlag = stream.ReadInt();
-        system.moduleIndexs = stream.ReadArray<int32_t>(stream.ReadByte());
+    for (const SectionModules& system : mulParticlePool) {
         for (const int32_t index : system.moduleIndexs) MemStream::CheckIndex(index, structPool.size(), "structPool");
     }
-    for (const MulParticleStructItem& module : structPool) CheckItems(module);
-    if (stream.position != offset + size)
-        WebGLLogs::LogError(WebGLLogType::Error_One, Format(kSectionFailure, offset, size), kSectionTag);
+    for (const Module& module : structPool) CheckItems(module);
 }
 
 void RGUIMulParticleRendererDataPool::SetMulParticleRendererData(MulParticleSetting& setting, int data) const {
     for (const int32_t index : mulParticlePool[data].moduleIndexs) {
-        const MulParticleStructItem& module = structPool[index];
-        const std::span<const MulParticleKeyValueItem> items = module.items;
+        const Module& module = structPool[index];
+        const std::span<const SectionKey> items = module.keyValues;
         switch (module.structType) {
             case StructType::MainModule: Apply(*file, *this, items, setting); break;
             case StructType::ShapeModule: SetModule(*file, *this, items, setting.mulParticleShape); break;
@@ -319,14 +284,10 @@ const RGUIMulParticleRendererDataPool* RGUIMulParticleRendererDataPool::Of(const
 }
 
 void RGUIMulParticleRendererDataPool::RegisterSections() {
-    const auto read = [](const RGUIData& file, MemStream& stream, int offset,
-                         int size) -> std::unique_ptr<IRGUISectionData> {
-        auto pool = std::make_unique<RGUIMulParticleRendererDataPool>();
-        pool->UnSerialize(file, stream, offset, size);
-        return pool;
-    };
-    RGUIDataSections::Register(RGUIData::SerializeID::MulParticleRendererPool, read);
-    RGUIDataSections::Register(RGUIData::SerializeID::MulMeshRendererPool, read);
+    RGUIDataSections::Register(RGUIData::SerializeID::MulParticleRendererPool,
+                               &ReadSection<RGUIMulParticleRendererDataPool>);
+    RGUIDataSections::Register(RGUIData::SerializeID::MulMeshRendererPool,
+                               &ReadSection<RGUIMulParticleRendererDataPool>);
 }
 
 }  // namespace skiff

@@ -9,6 +9,7 @@
 #include "host/base/enum_names.h"
 #include "host/math/geometry.h"
 #include "object/data/data.h"
+#include "object/data/record_fields.h"
 #include "world/effects/particles/emission.h"
 #include "world/effects/particles/particle_modules.h"
 #include "world/effects/particles/particle_setting.h"
@@ -214,52 +215,82 @@ void DescribeKeys(Keys& k, RateOverTime& m) {
 /// of its node (int), its inherit bits (int) and its probability (float). Their key ids are not read.
 inline constexpr int kSubEmitterItems = 4;
 
-/// One (key, index) item of a module.
-struct MulParticleKeyValueItem {
-    uint8_t keyId = 0;
-    int32_t index = 0;
+/// A bounds of the section, as its centre and its size.
+struct MulParticleBounds {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Floats("center", center);
+        f.Floats("size", size);
+    }
+    skiff::Bounds ToBounds() const { return Bounds::FromCenterSize(center, size); }
+
+    Vector3 center;
+    Vector3 size;
 };
 
-/// One module of a system.
-struct MulParticleStructItem {
-    RGUIMulParticleRendererCore::StructType structType = RGUIMulParticleRendererCore::StructType::MainModule;
-    std::vector<MulParticleKeyValueItem> items;
+/// A colour table of the section: a uint8 count of colours, then whether it steps rather than blends.
+struct MulParticleColorTable : ParticleColorArrayValue {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Array("colors", value, fields::Width::Byte);
+        f.Bool("isFixed", isFixed);
+    }
 };
 
-/// One system: its modules, in the order they are applied.
-struct MulParticleItem {
-    /// Kept with the system; nothing reads it.
-    int32_t moduleEnableFlag = 0;
-    std::vector<int32_t> moduleIndexs;
+/// A min-max value of the section: its mode, its two constants and an int32 count of curve segments.
+struct MulParticleMinMax : ParticleMinMaxCurveValue {
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.Byte("mode", mode);
+        f.Floats("constants", minMaxValue);
+        f.Array("segments", curveValueMinMAX, fields::Width::Int);
+    }
 };
 
 /// The shared section of one file, read once with it and never changed after. Every component of the file that
 /// names a system fills its own setting from here: the module objects are its own, the curves stay the file's.
+///
+/// A module is a struct of (key, index) items whose type is its kind; a system lists its modules, in the order they
+/// are applied, and a flag word that nothing reads.
 class RGUIMulParticleRendererDataPool final : public IRGUISectionData {
 public:
-    /// Reads the five pools at `offset`. A count past the section's end or an index outside its pool throws
-    /// ReadError, which fails the file; an end elsewhere than `offset` + `size` is logged and what was read stays.
-    void UnSerialize(const RGUIData& file, MemStream& stream, int offset, int size);
+    using StructType = RGUIMulParticleRendererCore::StructType;
+    using Module = SectionStruct<StructType>;
+
+    static constexpr std::string_view kTag = "RGUIMulParticleRendererDataPool";
+
+    template <class Fields>
+    void Describe(Fields& f) {
+        f.List("bounds", boundsPool, fields::Width::Int);
+        f.List("colorTables", colorValuePool, fields::Width::Int);
+        f.List("minMaxValues", minMaxValuePool, fields::Width::Int);
+        f.List("modules", structPool, fields::Width::Int);
+        f.List("systems", mulParticlePool, fields::Width::Int);
+    }
+    /// Checks each system's modules against the module pool and each item's index against the pool it selects, which
+    /// throws ReadError and fails the file.
+    void Check(const RGUIData& owner);
+
     /// Pours system `data` into `setting`, one setter per module, with module objects from the library's pools.
     /// `data` must be below `GetRecordCount()`, as the component records' checks make it.
     void SetMulParticleRendererData(MulParticleSetting& setting, int data) const;
 
     int GetRecordCount() const { return static_cast<int>(mulParticlePool.size()); }
-    const MulParticleItem& GetSystem(int data) const { return mulParticlePool[data]; }
+    const SectionModules& GetSystem(int data) const { return mulParticlePool[data]; }
 
     /// The section of a file, or null when it has none.
     static const RGUIMulParticleRendererDataPool* Of(const RGUIData& file, RGUIData::SerializeID section);
     /// Lets the UI data reader read sections 13 and 16.
     static void RegisterSections();
 
-    std::vector<Bounds> boundsPool;
-    std::vector<ParticleColorArrayValue> colorValuePool;
-    std::vector<ParticleMinMaxCurveValue> minMaxValuePool;
-    std::vector<MulParticleStructItem> structPool;
-    std::vector<MulParticleItem> mulParticlePool;
+    std::vector<MulParticleBounds> boundsPool;
+    std::vector<MulParticleColorTable> colorValuePool;
+    std::vector<MulParticleMinMax> minMaxValuePool;
+    std::vector<Module> structPool;
+    std::vector<SectionModules> mulParticlePool;
 
 private:
-    void CheckItems(const MulParticleStructItem& module) const;
+    void CheckItems(const Module& module) const;
 
     const RGUIData* file = nullptr;
 };

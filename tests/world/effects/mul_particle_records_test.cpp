@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -26,7 +27,7 @@ public:
 
 struct Module {
     StructType type;
-    std::vector<MulParticleKeyValueItem> items;
+    std::vector<SectionKey> items;
 };
 
 /// A section of one min-max value (a constant 3) and one colour table, and one system of the given modules.
@@ -38,12 +39,21 @@ std::vector<uint8_t> MakeSection(const std::vector<Module>& modules, int moduleC
     out.Put<int32_t>(static_cast<int32_t>(modules.size()));
     for (const Module& module : modules) {
         out.Byte(static_cast<int>(module.type)).Byte(static_cast<int>(module.items.size()));
-        for (const MulParticleKeyValueItem& item : module.items) out.Byte(item.keyId).Put(item.index);
+        for (const SectionKey& item : module.items) out.Byte(item.keyId).Put(item.index);
     }
     const int count = moduleCountOverride >= 0 ? moduleCountOverride : static_cast<int>(modules.size());
     out.Put<int32_t>(1).Put<int32_t>(0).Byte(count);
     for (int i = 0; i < std::min<int>(count, 10); ++i) out.Put<int32_t>(i);
     return out.bytes;
+}
+
+/// The section as the file's reader reads it from `bytes`.
+std::unique_ptr<RGUIMulParticleRendererDataPool> Read(const RGUIData& file, const std::vector<uint8_t>& bytes) {
+    MemStream stream(ByteSpan(bytes.data(), bytes.size()));
+    std::unique_ptr<IRGUISectionData> read =
+        ReadSection<RGUIMulParticleRendererDataPool>(file, stream, 0, static_cast<int>(bytes.size()));
+    return std::unique_ptr<RGUIMulParticleRendererDataPool>(
+        static_cast<RGUIMulParticleRendererDataPool*>(read.release()));
 }
 
 class ParticleRecords : public testing::Test {
@@ -58,13 +68,12 @@ protected:
 
     /// Reads `bytes` as the section and fills a setting from its first system.
     void Fill(const std::vector<uint8_t>& bytes, MulParticleSetting& setting) {
-        MemStream stream(ByteSpan(bytes.data(), bytes.size()));
-        section.UnSerialize(*file, stream, 0, static_cast<int>(bytes.size()));
-        section.SetMulParticleRendererData(setting, 0);
+        section = Read(*file, bytes);
+        section->SetMulParticleRendererData(setting, 0);
     }
 
     Ref<RGUIData> file = MakeRef<RGUIData>();
-    RGUIMulParticleRendererDataPool section;
+    std::unique_ptr<RGUIMulParticleRendererDataPool> section;
 };
 
 TEST_F(ParticleRecords, ModulesFillTheSettingKeyByKey) {
@@ -153,27 +162,20 @@ TEST_F(ParticleRecords, BadIndicesFailTheFileAndAWrongEndIsLogged) {
         {"sub-emitter probability", {{StructType::SubEmitters, {{0, 3}, {0, 1}, {0, 1}, {0, 3}, {0, 8}}}}},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes = MakeSection(c.modules);
-        MemStream stream(ByteSpan(bytes.data(), bytes.size()));
-        RGUIMulParticleRendererDataPool pool;
-        EXPECT_THROW(pool.UnSerialize(*file, stream, 0, static_cast<int>(bytes.size())), ReadError) << c.name;
+        EXPECT_THROW(Read(*file, MakeSection(c.modules)), ReadError) << c.name;
     }
     // A module index outside the module pool, and a count past the section's end.
     for (const std::vector<uint8_t>& bytes :
          {MakeSection({{StructType::MainModule, {}}}, 2), MakeSection({{StructType::MainModule, {}}}, 200)}) {
-        MemStream stream(ByteSpan(bytes.data(), bytes.size()));
-        RGUIMulParticleRendererDataPool pool;
-        EXPECT_THROW(pool.UnSerialize(*file, stream, 0, static_cast<int>(bytes.size())), ReadError);
+        EXPECT_THROW(Read(*file, bytes), ReadError);
     }
 
     std::vector<uint8_t> longer = MakeSection({{StructType::MainModule, {{2, 1}}}});
     longer.resize(longer.size() + 3);
     LogCapture log;
-    MemStream stream(ByteSpan(longer.data(), longer.size()));
-    RGUIMulParticleRendererDataPool pool;
-    pool.UnSerialize(*file, stream, 0, static_cast<int>(longer.size()));
+    const auto pool = Read(*file, longer);
     EXPECT_TRUE(log.Has("[RGUIMulParticleRendererDataPool] ReadBuffer，反序列化失败!"));
-    EXPECT_EQ(pool.GetRecordCount(), 1) << "what was read stays in use";
+    EXPECT_EQ(pool->GetRecordCount(), 1) << "what was read stays in use";
 }
 
 TEST_F(ParticleRecords, RefillingGivesThePreviousModulesBack) {

@@ -1,7 +1,5 @@
 #include "pack/ui/host_particle_records.h"
 
-#include <map>
-
 #include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
 #include "world/effects/host_particle_system.h"
@@ -12,21 +10,6 @@ namespace {
 
 using StructType = RGUIParticleSystemCore::StructType;
 using Kind = HostParticleKeyKind;
-
-/// Module structs of a file, each distinct one kept once, in the order they first come.
-template <class Struct>
-class DistinctStructs {
-public:
-    /// The index of an equal struct that came before, or else of this one.
-    int Add(std::vector<Struct>& structs, Struct item) {
-        const auto [found, isNew] = ids.try_emplace(WriteSectionFields(item), std::ssize(structs));
-        if (isNew) structs.push_back(std::move(item));
-        return found->second;
-    }
-
-private:
-    std::map<Bytes, int> ids;
-};
 
 /// The file's host particle data: structs (equal ones once), systems, and sub-emitter links. System 0 is the default
 /// system, written when the first record comes.
@@ -51,7 +34,7 @@ public:
     Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
-    DistinctStructs<SectionStruct<StructType>> structs;
+    DistinctEntries<SectionStruct<StructType>> structs;
     mutable Pool pool;
 };
 
@@ -319,7 +302,7 @@ public:
     Bytes Write() const override { return WriteSectionFields(pool); }
 
 private:
-    DistinctStructs<Pool::StructItem> structs;
+    DistinctEntries<Pool::StructItem> structs;
     mutable Pool pool;
 };
 

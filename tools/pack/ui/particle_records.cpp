@@ -84,7 +84,7 @@ public:
 
     void Add(uint8_t key, int index) { items.push_back({key, index}); }
 
-    std::vector<MulParticleKeyValueItem> items;
+    std::vector<SectionKey> items;
 
 private:
     bool Has(std::string_view name) const { return static_cast<bool>(source[name]); }
@@ -123,16 +123,16 @@ constexpr ModuleName kModules[] = {
 };
 
 template <class Module>
-std::vector<MulParticleKeyValueItem> KeysOf(const Source& source, UiValuePools& pools, UiParticleSection& section,
-                                            bool isWhole = false) {
+std::vector<SectionKey> KeysOf(const Source& source, UiValuePools& pools, UiParticleSection& section,
+                               bool isWhole = false) {
     Module module;
     KeyWriter writer(source, pools, section, isWhole);
     DescribeKeys(writer, module);
     return std::move(writer.items);
 }
 
-std::vector<MulParticleKeyValueItem> BurstItems(const Source& list, UiValuePools& pools, UiParticleSection& section) {
-    std::vector<MulParticleKeyValueItem> items;
+std::vector<SectionKey> BurstItems(const Source& list, UiValuePools& pools, UiParticleSection& section) {
+    std::vector<SectionKey> items;
     for (const Source& burst : list.Items()) {
         items.push_back({kBurstCreateDataKey, 0});
         const auto keys = KeysOf<BurstData>(burst, pools, section);
@@ -141,16 +141,16 @@ std::vector<MulParticleKeyValueItem> BurstItems(const Source& list, UiValuePools
     return items;
 }
 
-std::vector<MulParticleKeyValueItem> TrailItems(const Source& list, const UiRecord& record) {
+std::vector<SectionKey> TrailItems(const Source& list, const UiRecord& record) {
     const std::vector<Source> paths = list.Items();
-    std::vector<MulParticleKeyValueItem> items{{0, static_cast<int32_t>(paths.size())}};
+    std::vector<SectionKey> items{{0, static_cast<int32_t>(paths.size())}};
     for (const Source& path : paths) items.push_back({0, record.LinkId(path)});
     return items;
 }
 
-std::vector<MulParticleKeyValueItem> SubEmitterItems(const Source& list, const UiRecord& record, UiValuePools& pools) {
+std::vector<SectionKey> SubEmitterItems(const Source& list, const UiRecord& record, UiValuePools& pools) {
     const std::vector<Source> links = list.Items();
-    std::vector<MulParticleKeyValueItem> items{{0, pools.IntId(static_cast<int>(links.size()))}};
+    std::vector<SectionKey> items{{0, pools.IntId(static_cast<int>(links.size()))}};
     for (const Source& link : links) {
         items.push_back({0, pools.ByteId(ToUnderlying(link["event"].Enum(SubEmitterEvent::Birth)))});
         items.push_back({0, pools.IntId(record.LinkId(link["node"]))});
@@ -162,13 +162,13 @@ std::vector<MulParticleKeyValueItem> SubEmitterItems(const Source& list, const U
 
 /// The start life and the rate curve size the system by their greatest value unless the JSON gives it.
 void AddGreatest(const Source& module, std::string_view greatestName, uint8_t key, UiValuePools& pools,
-                 std::vector<MulParticleKeyValueItem>& items) {
+                 std::vector<SectionKey>& items) {
     if (module[greatestName]) return;
     items.push_back({key, pools.FloatId(UiParticleSection::GreatestOf(module["minMaxCurveValue"]))});
 }
 
-std::vector<MulParticleKeyValueItem> ModuleItems(StructType type, const Source& module, const UiRecord& record,
-                                                 UiParticleSection& section) {
+std::vector<SectionKey> ModuleItems(StructType type, const Source& module, const UiRecord& record,
+                                    UiParticleSection& section) {
     UiValuePools& pools = record.pools;
     switch (type) {
         case StructType::MainModule: return KeysOf<MulParticleSetting>(module, pools, section, true);
@@ -228,39 +228,32 @@ std::array<float, kSampleSegments + 1> Sample(const AnimationCurve& curve) {
     return values;
 }
 
-void WriteCurves(const Source& value, ByteWriter& out) {
+/// One or two curves, sampled into segments of (start value, slope).
+MulParticleMinMax CurvesOf(const Source& value) {
     const bool isTwo = static_cast<bool>(value["curves"]);
     const std::vector<Source> lists = isTwo ? value["curves"].Items() : std::vector<Source>{value["curve"]};
     if (lists.size() != (isTwo ? 2u : 1u)) value.Fail("needs two curves");
     const auto first = Sample(ReadCurve(lists[0]));
     const auto second = isTwo ? Sample(ReadCurve(lists[1])) : std::array<float, kSampleSegments + 1>{};
-    out.Byte(ToUnderlying(isTwo ? ParticleCurveMode::TwoCurves : ParticleCurveMode::Curve)).Float(0).Float(0);
-    out.Int(kSampleSegments);
+    MulParticleMinMax curves;
+    curves.mode = isTwo ? ParticleCurveMode::TwoCurves : ParticleCurveMode::Curve;
     for (int k = 0; k < kSampleSegments; ++k) {
-        out.Float(first[k]).Float(first[k + 1] - first[k]).Float(second[k]).Float(second[k + 1] - second[k]);
+        curves.curveValueMinMAX.push_back({first[k], first[k + 1] - first[k], second[k], second[k + 1] - second[k]});
     }
+    return curves;
 }
 
 }  // namespace
 
-int UiParticleSection::Pool::Add(const ByteWriter& entry) {
-    const auto [known, isNew] = ids.try_emplace(Bytes(entry.View().begin(), entry.View().end()), count);
-    if (isNew) {
-        bytes.Raw(entry.View());
-        ++count;
-    }
-    return known->second;
-}
-
 int UiParticleSection::BoundsId(const Source& source) {
-    ByteWriter out;
-    out.Floats(source["center"].Floats<3>({0, 0, 0})).Floats(source["size"].Floats<3>({0, 0, 0}));
-    return bounds.Add(out);
+    const auto center = source["center"].Floats<3>({0, 0, 0});
+    const auto size = source["size"].Floats<3>({0, 0, 0});
+    return bounds.Add(pool.boundsPool,
+                      {.center = {center[0], center[1], center[2]}, .size = {size[0], size[1], size[2]}});
 }
 
 int UiParticleSection::TableId(const Source& source) {
-    std::vector<std::array<float, 4>> colors;
-    bool isFixed = false;
+    MulParticleColorTable table;
     if (source.IsObject()) {
         Gradient gradient;
         gradient.mode = source["mode"].Enum(GradientMode::Blend);
@@ -270,35 +263,34 @@ int UiParticleSection::TableId(const Source& source) {
         }
         for (const Source& key : source["alphas"].Items())
             gradient.alphaKeys.push_back({key["alpha"].Float(1), key["time"].Float(0)});
-        for (int k = 0; k < kSampleSegments; ++k) {
-            const Color color = gradient.Evaluate(static_cast<float>(k) / kSampleSegments);
-            colors.push_back({color.r, color.g, color.b, color.a});
-        }
-        isFixed = gradient.mode == GradientMode::Fixed;
+        for (int k = 0; k < kSampleSegments; ++k)
+            table.value.push_back(gradient.Evaluate(static_cast<float>(k) / kSampleSegments));
+        table.isFixed = gradient.mode == GradientMode::Fixed;
     } else if (source) {
-        for (const Source& color : source.Items()) colors.push_back(color.Rgba());
-        if (colors.size() > UINT8_MAX) source.Fail("has more than 255 colours");
+        for (const Source& color : source.Items()) {
+            const auto rgba = color.Rgba();
+            table.value.push_back({rgba[0], rgba[1], rgba[2], rgba[3]});
+        }
+        if (table.value.size() > UINT8_MAX) source.Fail("has more than 255 colours");
     }
-    ByteWriter out;
-    out.Byte(std::ssize(colors));
-    for (const auto& color : colors) out.Floats(color);
-    out.Bool(isFixed);
-    return tables.Add(out);
+    return tables.Add(pool.colorValuePool, std::move(table));
 }
 
 int UiParticleSection::MinMaxId(const Source& value) {
-    ByteWriter out;
+    MulParticleMinMax entry;
     if (!value) {
-        out.Byte(ToUnderlying(ParticleCurveMode::Constant)).Float(0).Float(0).Int(0);
+        entry.mode = ParticleCurveMode::Constant;
     } else if (value.IsNumber()) {
-        out.Byte(ToUnderlying(ParticleCurveMode::Constant)).Float(value.Float()).Float(0).Int(0);
+        entry.mode = ParticleCurveMode::Constant;
+        entry.minMaxValue = {value.Float(), 0};
     } else if (value.IsArray()) {
         const auto range = value.Floats<2>();
-        out.Byte(ToUnderlying(ParticleCurveMode::TwoConstants)).Float(range[0]).Float(range[1] - range[0]).Int(0);
+        entry.mode = ParticleCurveMode::TwoConstants;
+        entry.minMaxValue = {range[0], range[1] - range[0]};
     } else {
-        WriteCurves(value, out);
+        entry = CurvesOf(value);
     }
-    return minMaxes.Add(out);
+    return minMaxes.Add(pool.minMaxValuePool, std::move(entry));
 }
 
 float UiParticleSection::GreatestOf(const Source& value) {
@@ -316,33 +308,17 @@ float UiParticleSection::GreatestOf(const Source& value) {
     return greatest;
 }
 
-int UiParticleSection::AddModule(const ByteWriter& module) {
-    return modules.Add(module);
-}
-
 int UiParticleSection::AddSystem(const UiRecord& record) {
-    std::vector<int> moduleIndexs;
+    SectionModules system;
     for (const ModuleName& module : kModules) {
         const Source source = record.source[module.name];
         if (!source && module.type != StructType::MainModule) continue;
-        const std::vector<MulParticleKeyValueItem> items = ModuleItems(module.type, source, record, *this);
+        std::vector<SectionKey> items = ModuleItems(module.type, source, record, *this);
         if (items.size() > UINT8_MAX) source.Fail("has more than 255 items");
-        ByteWriter out;
-        out.Byte(ToUnderlying(module.type)).Byte(std::ssize(items));
-        for (const MulParticleKeyValueItem& item : items) out.Byte(item.keyId).Int(item.index);
-        moduleIndexs.push_back(AddModule(out));
+        system.moduleIndexs.push_back(
+            modules.Add(pool.structPool, {.structType = module.type, .keyValues = std::move(items)}));
     }
-    ByteWriter out;
-    out.Int(0).Byte(std::ssize(moduleIndexs));
-    for (const int index : moduleIndexs) out.Int(index);
-    return systems.Add(out);
-}
-
-Bytes UiParticleSection::Write() const {
-    ByteWriter out;
-    for (const Pool* pool : {&bounds, &tables, &minMaxes, &modules, &systems})
-        out.Int(pool->count).Raw(pool->bytes.View());
-    return out.Take();
+    return systems.Add(pool.mulParticlePool, std::move(system));
 }
 
 namespace {

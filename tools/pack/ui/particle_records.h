@@ -1,10 +1,10 @@
 #pragma once
 
-#include <map>
-
 #include "pack/byte_writer.h"
 #include "pack/source.h"
+#include "pack/ui/record_fields.h"
 #include "pack/ui/value_pools.h"
+#include "world/effects/mul_particle_records.h"
 
 namespace skiff::pack {
 
@@ -13,13 +13,15 @@ struct UiKind;
 
 /// The shared section of one UI data file that the systems of one CPU particle kind are written to (13 for particle
 /// renderers, 16 for mesh renderers): the section's own pools of bounds, colour tables and min-max values, the
-/// modules and the systems. Equal entries are stored once. `object/.../mul_particle_records.h` is the layout.
+/// modules and the systems. Equal entries are stored once. The section's field list in
+/// `world/effects/mul_particle_records.h` is the layout.
 class UiParticleSection final : public UiValuePools::Section {
 public:
+    using Pool = RGUIMulParticleRendererDataPool;
+
     /// Writes the modules of a component's JSON object as one system, and gives its number.
     int AddSystem(const UiRecord& record);
-    bool IsEmpty() const { return systems.count == 0; }
-    Bytes Write() const override;
+    Bytes Write() const override { return WriteSectionFields(pool); }
 
     // The section's pools, each giving the entry's index.
     int BoundsId(const Source& bounds);
@@ -31,17 +33,12 @@ public:
     static float GreatestOf(const Source& value);
 
 private:
-    struct Pool {
-        int Add(const ByteWriter& entry);
-
-        std::map<Bytes, int> ids;
-        int count = 0;
-        ByteWriter bytes;
-    };
-
-    int AddModule(const ByteWriter& module);
-
-    Pool bounds, tables, minMaxes, modules, systems;
+    DistinctEntries<MulParticleBounds> bounds;
+    DistinctEntries<MulParticleColorTable> tables;
+    DistinctEntries<MulParticleMinMax> minMaxes;
+    DistinctEntries<Pool::Module> modules;
+    DistinctEntries<SectionModules> systems;
+    mutable Pool pool;
 };
 
 }  // namespace skiff::pack

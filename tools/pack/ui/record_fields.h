@@ -288,6 +288,7 @@ class SectionFieldWriter {
 public:
     explicit SectionFieldWriter(ByteWriter& out) : out(out) {}
 
+    void Bool(std::string_view, bool member, bool = false) { out.Bool(member); }
     template <class T>
     void Byte(std::string_view, const T& member, int = 0, int = UINT8_MAX) {
         out.Byte(static_cast<int64_t>(member));
@@ -301,6 +302,13 @@ public:
         out.Int(static_cast<int64_t>(member));
     }
     void Float(std::string_view, float member, float = 0) { out.Float(member); }
+    /// A member of N floats, as its floats.
+    template <class T>
+    void Floats(std::string_view, const T& member, const fields::FloatsOf<T>& = {}) {
+        fields::FloatsOf<T> values;
+        std::memcpy(values.data(), static_cast<const void*>(&member), sizeof(values));
+        out.Floats(values);
+    }
     template <std::size_t N>
     void Ids(std::string_view, const std::array<int32_t, N>& members) {
         for (const int32_t id : members) out.Int(id);
@@ -334,6 +342,22 @@ Bytes WriteSectionFields(Fields& fields) {
     fields.Describe(writer);
     return out.Take();
 }
+
+/// Entries of a section, each distinct one kept once, in the order they first come; entries are equal when their
+/// fields write the same bytes.
+template <class Entry>
+class DistinctEntries {
+public:
+    /// The index of an equal entry that came before, or else of this one, which joins `entries`.
+    int Add(std::vector<Entry>& entries, Entry entry) {
+        const auto [found, isNew] = ids.try_emplace(WriteSectionFields(entry), std::ssize(entries));
+        if (isNew) entries.push_back(std::move(entry));
+        return found->second;
+    }
+
+private:
+    std::map<Bytes, int> ids;
+};
 
 /// The packer's writer of a record that is an item's field list.
 template <class Item>
