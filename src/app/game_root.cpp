@@ -204,6 +204,10 @@ void GameRoot::Awake() {
     host::Window::SetScreenSleepAllowed(false);
     state.instance = this;
     profileWindow = std::make_unique<ProfileWindow>();
+    profileWindow->collectgarbageAction = [](std::string_view option) {
+        const GameRoot* root = Instance();
+        return root && root->IsLuaStateOpening() ? root->script->Collectgarbage(option) : 0.0;
+    };
     wasmSplitWindow = std::make_unique<WebGLWasmSplitWindow>();
     GetGameObject()->MakePersistent();
     DIZEredor::isAutoUpdate = false;

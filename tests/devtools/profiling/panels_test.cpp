@@ -148,7 +148,8 @@ protected:
     PixelRatioPage page;
 
     void Open() {
-        Boot();
+        // The collector switch goes through the scripts' own collector.
+        Boot("function Collectgarbage(option) return collectgarbage(option) end");
         Click(PointOf("Toggle"));
         StepFrames(2);
         ASSERT_TRUE(ClickLabelled("打开Power"));

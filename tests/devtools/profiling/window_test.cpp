@@ -84,6 +84,17 @@ TEST_F(ProfileWindowTest, ARealClickOnTheToggleShowsAButtonForEveryRecorder) {
     for (size_t index : {12u, 19u, 22u}) EXPECT_TRUE(labels[index].starts_with("打开")) << labels[index];
 }
 
+TEST_F(ProfileWindowTest, TheHubsLuaCollectorIsTheScriptsOwnCollectgarbage) {
+    Boot(R"(
+        asked = {}
+        function Collectgarbage(option) asked[#asked + 1] = option return 1234 end
+    )");
+    EXPECT_EQ(WebGLProfiles::GetLuaMem(), 1234);
+    EXPECT_EQ(game.Eval("asked[#asked]"), "count");
+    WebGLProfiles::SetLuaGCState(false);
+    EXPECT_EQ(game.Eval("asked[#asked]"), "stop");
+}
+
 TEST_F(ProfileWindowTest, ClickingTheFrameRateButtonUploadsItsGraphOnce) {
     Boot();
     Click(PointOf("Toggle"));

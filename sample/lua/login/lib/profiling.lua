@@ -32,6 +32,8 @@ local function Stop()
 end
 
 function GetLuaProfileName() return "skiff_sample" end
+-- The recorders' Lua heap figure ("count") and the power test's collector switch ("stop", "restart").
+function Collectgarbage(option) return collectgarbage(option) end
 function StartLuaProfile(kind) Start() end
 function StopLuaProfile() return Stop() end
 function GetLuaProfileInfo() return running and Listing() or "" end

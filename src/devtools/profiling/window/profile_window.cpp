@@ -147,6 +147,7 @@ void ProfileWindow::Open() {
         [](WebGLProfiles::BatteryCallback callback) { WebGLDevice::GetSystemBatteryAsync(callback); });
     WebGLProfiles::SetPixelRatioAction(&WebGLChannelAgent::GetDevicePixelRatio,
                                        &WebGLChannelAgent::SetDevicePixelRatio);
+    WebGLProfiles::SetLuaCollectgarbageAction(collectgarbageAction);
     WebGLProfiles::GetProfile<WebGLLuaProfile>().SetIsAutoLuaProfile(
         setting.autoLuaProfile, WebGLLuaConfuse::isReadLuaInAssetBundle, setting.autoLuaMemProfile);
     WebGLProfiles::GetProfile<WebGLFrameDebugProfile>().SetFrameDebugAction(
@@ -170,9 +171,6 @@ void ProfileWindow::StartGame(lua::State* luaState) {
             [luaState] { return luaState->GetFunction("StopLuaProfile", true).Call().AsString(); },
             [luaState] { return luaState->GetFunction("GetLuaProfileInfo", true).Call().AsString(); },
             [luaState] { return luaState->GetFunction("CheckProfileIsNeedComplete", true).Call().AsBool(); });
-        WebGLProfiles::SetLuaCollectgarbageAction([luaState](std::string_view option) {
-            return luaState->GetFunction("collectgarbage").Call(option).AsNumber();
-        });
         WebGLProfiles::GetProfile<WebGLWrapCallProfiles>().SetLuaAction(
             [luaState] { luaState->GetFunction("StartLuaWrapProfile", true).Call(); },
             [luaState] { return luaState->GetFunction("StopLuaWrapProfile", true).Call().AsString(); });
@@ -191,8 +189,6 @@ void ProfileWindow::Update() {
 void ProfileWindow::OnGameStop() {
     if (!isOpen) return;
     WebGLProfiles::OnGameStop();
-    // The collector action reaches the Lua state that this stop closes.
-    WebGLProfiles::SetLuaCollectgarbageAction({});
     // The buttons stay; what a stop's late answer would change goes with the old run.
     if (run) run->Destroy();
     run = MakeRef<RunToken>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ public:
     void OnGameStop();
 
     bool IsOpen() const { return isOpen; }
+    /// The root object's call of the scripts' collector, which the hub takes as its Lua collector when the window
+    /// opens.
+    std::function<double(std::string_view option)> collectgarbageAction;
     const ProfileItem* FindItem(std::string_view name) const { return profileDic.Find(name); }
     void Click(std::string_view name);
 
