@@ -4,6 +4,7 @@
 #include "core/engine_behaviour.h"
 #include "core/scheduling/framework_scheduler.h"
 #include "core/streams/md5.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "gameplay/game_layers.h"
 #include "gameplay/host_types.h"
 #include "host/bundle/resources.h"
@@ -61,6 +62,7 @@ void Client::Stop() {
     // this run's changes are saved now, into its own data folder, and none is left to be saved there after the run.
     host::Preferences::Close();
     ReportMgr::ForgetQueryTab();
+    ShowFPS::OnClientStop();
 }
 
 }  // namespace skiff

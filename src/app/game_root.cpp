@@ -501,7 +501,6 @@ void GameRoot::StopSubsystems() {
     ReportMgr::OnGameStop();
     WebGLGameEngineEvent::OnGameStop();
     profileWindow->OnGameStop();
-    ShowFPS::OnGameStop();
     WebGLLogs::OnGameStop();
     RSceneEngine::OnGameStop();
     RBatchEngine::OnGameStop();

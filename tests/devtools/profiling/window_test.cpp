@@ -372,6 +372,25 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
 }
 
+TEST_F(ProfileWindowTest, TheOverlaySwitchedOnByLuaStaysOnThroughARestart) {
+    Boot();
+    const auto shown = [] {
+        host::GameObject* overlay = host::GameObject::Find("GameRoot/UILayer/FPSControl");
+        RGUINode* root = overlay ? RGUINodeTree::GetNodeInGo(overlay)->FindChildNodeByPath("Root") : nullptr;
+        return root && root->GetGameObject()->GetActiveSelf();
+    };
+    EXPECT_EQ(game.Run("LuaCall.ShowFps(true)"), "");
+    StepFrames(2);
+    ASSERT_TRUE(shown());
+    // The platform setting, which would hide it, is applied once in the process, not again after a restart.
+    game.Restart();
+    StepFrames(2);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(game.Run("LuaCall.ShowFps(false)"), "");
+    StepFrames(2);
+    EXPECT_FALSE(shown());
+}
+
 TEST_F(ProfileWindowTest, TheOverlaysRateIsTheWholeFramesASecondOfItsFirstMeasure) {
     Boot();
     const ShowFPS& fps = *host::GameObject::Find("GameRoot/UILayer/FPSControl")->GetComponent<ShowFPS>();

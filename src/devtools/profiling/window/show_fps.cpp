@@ -102,8 +102,11 @@ void ShowFPS::ShowManaged(bool isShow) {
     isShowManaged = isShow;
 }
 
-void ShowFPS::OnGameStop() {
+void ShowFPS::OnClientStop() {
+    isShowfps = false;
+    isShowManaged = false;
     isUseShowFpsCalced = false;
+    defaultPixelRatio = 1;
 }
 
 void ShowFPS::OnEnable() {

@@ -28,8 +28,8 @@ public:
 
     static void SetSwich(bool isShow);
     static void ShowManaged(bool isShow);
-    /// Resets what a restart resets; the wish to see the overlay survives it.
-    static void OnGameStop();
+    /// The switches hold for the process, through restarts; a client started after this one's stop begins anew.
+    static void OnClientStop();
 
     /// The overlay's text, which `CreateUI` points at the first engine text under the object.
     IText* text = nullptr;
