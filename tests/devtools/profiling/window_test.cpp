@@ -23,6 +23,7 @@
 #include "loading/download/download_queue.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
+#include "object/create/game_object_pool.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -321,7 +322,9 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
           Format(", mat:{0}/{1}", MaterialDatas::GetUsingMaterialCount(), MaterialDatas::GetMaterialPoolCount()),
           Format(", prefab:{0}/{1}", RGUIPrefabPools::GetTotalPrefabIdentifierCount(),
                  RGUIPrefabPools::GetTotalPrefabCount()),
-          Format("\nscreen:{0}/{1}/", pixels.x, pixels.y), Format("\nrGo:{0}/", RGUIGameObjects::GetTotalGoCount()),
+          Format("\nscreen:{0}/{1}/", pixels.x, pixels.y),
+          Format("\nrGo:{0}/{1}/{2}", RGUIGameObjects::GetTotalGoCount(), RGUIGameObjectPool::GetInPoolGoCount(),
+                 RGUIGameObjectPool::GetWaitBackPoolGoCount()),
           Format(" rTex:{0}/{1}m/", textures.counter, textures.graphiMem / 1'048'576),
           Format(", rgo:{0}", RMemoryTracker::GetCounter(RMemoryTracker::GroupType::GameObject))}) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;

@@ -26,6 +26,7 @@
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
 #include "net/base_client.h"
+#include "object/create/game_object_pool.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"
@@ -263,8 +264,8 @@ std::string ShowFPS::BuildText() {
                   Mb(bundles.totalAssetBundleMemSize), nativeDataMb, maxABSize);
     out += Format(", warm:{0}/{1}", ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount());
     const RGUINodeTree::NodeCounts nodes = RGUINodeTree::GetNodeCounts();
-    // Engine scene objects are made and destroyed, never pooled.
-    out += Format("\nrGo:{0}/{1}/{2}", RGUIGameObjects::GetTotalGoCount(), 0, 0);
+    out += Format("\nrGo:{0}/{1}/{2}", RGUIGameObjects::GetTotalGoCount(), RGUIGameObjectPool::GetInPoolGoCount(),
+                  RGUIGameObjectPool::GetWaitBackPoolGoCount());
     out += Format(", rNode:{0}/{1}/{2}", nodes.total, nodes.pooled, nodes.waitingRelease);
     out +=
         Format(", textGen:{0}/{1}", RGUITextGenerators::totalGeneratorCount, RGUITextGenerators::usingGeneratorCount);
