@@ -45,7 +45,10 @@ TEST(ProfilerHub, FansNamedEventsOutAndNamesServerFiles) {
     WebGLProfiles::OnRoleLevelUp(35);
     for (int i = 0; i < 3; ++i) WebGLProfiles::OnLoadSceneBegin("1001");
     EXPECT_NE(downloads.BuildReport().find("0, 【Event】OnRoleLevelUp 35, "), std::string::npos);
-    EXPECT_NE(downloads.BuildReport().find("1, 【Event】OnLoadScene 1001, "), std::string::npos);
+    // An event row takes no level and leaves the download's columns empty.
+    EXPECT_NE(downloads.BuildReport().find(", -, -, -, -, -, Lv.0, -\n1, 【Event】OnLoadScene 1001, "),
+              std::string::npos)
+        << downloads.BuildReport();
     EXPECT_EQ(downloads.BuildReport().find("2, "), std::string::npos) << "one row per distinct event";
     EXPECT_NE(loads.BuildReport().find("1, 【Event】OnLoadScene 1001, -, "), std::string::npos);
 

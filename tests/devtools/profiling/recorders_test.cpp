@@ -123,11 +123,42 @@ TEST(FrameDebugRecorder, ShowsAUseProgramOneCommandAndADrawAsThreeSceneCommands)
     EXPECT_NE(file->find("第1帧, 指令总数:3\nShader/Unknown:0     Shader/Scene:3     "), std::string::npos) << *file;
 }
 
+TEST(FrameDebugRecorder, MarksTheFrameWhileOpenAndAsksThePageToStopAtEachRenderEnd) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& frames = WebGLProfiles::GetProfile<WebGLFrameDebugProfile>();
+    std::string page;
+    frames.SetFrameDebugAction([&] { page += "start "; }, [&] { page += "stop "; },
+                               [&](int tag) { page += std::to_string(tag) + " "; });
+    frames.Update();
+    frames.OnPipelineMonitorRenderEnd();
+    EXPECT_EQ(page, "") << "closed";
+    frames.Start();
+    frames.Update();
+    frames.OnPipelineMonitorRenderBegin();
+    frames.OnCameraRenderBegin(nullptr);
+    frames.OnPipelineMonitorRenderEnd();
+    EXPECT_EQ(page, "start 10000 1000 1005 stop ");
+
+    // The captured frame goes up with the callback of the last stop.
+    std::optional<bool> answered;
+    frames.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    EXPECT_EQ(page, "start 10000 1000 1005 stop stop ");
+    frames.AddFrameTag(7);
+    frames.OnCaptureFrameDebugCmdData("1000;1005");
+    server.AnswerAll();
+    EXPECT_EQ(answered, true);
+    EXPECT_EQ(page, "start 10000 1000 1005 stop stop ") << "closed again";
+}
+
 TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
     ReportServer server;
     WebGLProfiles::OpenProfile();
     auto& info = WebGLProfiles::GetProfile<WebGLGLRenderInfoProfile>();
+    std::string page;
     info.Start();
+    info.SetProfileGLRenderInfoAction([&] { page += "open "; }, [&] { page += "stop "; });
+    EXPECT_EQ(page, "open ") << "bound while open: the page is asked at once";
     const auto line = [](int drawCalls) { return Format("0|0|{0}|60000|600|60|0|0|0|0|0|0|0|0|0|0|0", drawCalls); };
     SRPTime::frameCount = 100;
     info.RecordInfo(line(6000));
@@ -142,6 +173,7 @@ TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
     EXPECT_EQ(info.GetRecords()[0].shaderDcAvgCounts[1], 1);
 
     info.Stop({});
+    EXPECT_EQ(page, "open stop ");
     server.AnswerAll();
     for (std::string_view name :
          {"t_glrenderinfo_graph.csv", "t_dc_graph.csv", "t_triangle_graph.csv", "t_glcmd_graph.csv"}) {

@@ -87,6 +87,14 @@ protected:
         Frame();
     }
 
+    /// Destroys an instance while the hub is closed, so that no recorder is told, and opens the hub again.
+    static void DestroyUnseen(host::GameObject* instance) {
+        WebGLProfiles::isOpen = false;
+        GameObjects::ReleaseInObj(instance);
+        Frame(2);
+        WebGLProfiles::isOpen = true;
+    }
+
     static host::GameObject* Child(host::GameObject* root, std::string_view name) {
         return root->GetTransform()->Find(name)->GetGameObject();
     }
@@ -181,12 +189,8 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOf
     // Its span ends with the disable, and waits in its item for a report.
     first->SetActive(false);
     Frame();
-    // Closed, the hub tells no recorder of the destroy.
-    WebGLProfiles::isOpen = false;
-    GameObjects::ReleaseInObj(first);
-    Frame(2);
+    DestroyUnseen(first);
     ASSERT_FALSE(firstHandle) << "destroyed";
-    WebGLProfiles::isOpen = true;
     host::GameObject* second = Create("fx");
     Frame();
     ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
@@ -194,6 +198,29 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOf
     Wait(10);
     const std::string report = WebGLProfiles::GetProfile<WebGLParticleSystemProfile>().BuildReport();
     EXPECT_NE(report.find(", Spray, 10, "), std::string::npos) << report;
+}
+
+TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayIsCountedUnderItsOwnTemplate) {
+    host::Clock::Advance(std::ceil(host::Clock::Now()) - host::Clock::Now());
+    host::GameObject* first = Create("fx");
+    Frame();
+    RGUISRPEffect* firstEffect = RGUINodeTree::GetNodeInGo(first)->GetCom<RGUISRPEffect>();
+    first->SetActive(false);
+    Frame();
+    // The effect stays registered under its template.
+    DestroyUnseen(first);
+    host::GameObject* second = Create("big");
+    Frame();
+    ASSERT_EQ(RGUINodeTree::GetNodeInGo(second)->GetCom<RGUISRPEffect>(), firstEffect)
+        << "the new effect lies where the destroyed one did";
+    Wait(4);
+    second->SetActive(false);
+    Frame();
+    const std::string report = WebGLProfiles::GetProfile<WebGLEffectProfile>().BuildReport();
+    EXPECT_NE(report.find(Format("{0}, fx.prefab, 2, 1, 5, 1, 0, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(Format("{0}, big.prefab, 2, 1, 10, 1, 4, False\n", kResourceUIBundle)), std::string::npos)
+        << report;
 }
 
 TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName) {

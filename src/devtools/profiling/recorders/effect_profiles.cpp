@@ -93,10 +93,18 @@ void WebGLEffectProfile::CountActivation(EffectItem& item) {
     item.maxActiveCount = std::max(item.maxActiveCount, item.activeCount);
 }
 
+WebGLEffectProfile::EffectItem* WebGLEffectProfile::FindRegistered(RGUISRPEffect* effect) {
+    const auto found = effectDic.find(effect);
+    if (found == effectDic.end()) return nullptr;
+    if (found->second.effect == effect) return found->second.item;
+    effectDic.erase(found);
+    return nullptr;
+}
+
 void WebGLEffectProfile::OnEffectEnable(RGUISRPEffect* effect) {
     if (!isOpen || !effect) return;
-    if (EffectItem** item = effectDic.Find(effect)) {
-        CountActivation(**item);
+    if (EffectItem* item = FindRegistered(effect)) {
+        CountActivation(*item);
     } else {
         waitEffectSet.try_emplace(effect, effect);
     }
@@ -105,9 +113,9 @@ void WebGLEffectProfile::OnEffectEnable(RGUISRPEffect* effect) {
 void WebGLEffectProfile::OnEffectDisable(RGUISRPEffect* effect) {
     if (!isOpen || !effect) return;
     waitEffectSet.erase(effect);
-    EffectItem** found = effectDic.Find(effect);
+    EffectItem* found = FindRegistered(effect);
     if (!found) return;
-    EffectItem& item = **found;
+    EffectItem& item = *found;
     if (item.activeCount <= 0) return;
     if (--item.activeCount == 0) {
         item.totalActiveTime += SRPTime::GetFrameTime() - item.lastEnableTime;
@@ -128,8 +136,9 @@ void WebGLEffectProfile::Update() {
         if (!effect) continue;
         EffectItem* item = TryGetEffectItem(*effect);
         if (!item) continue;
-        const bool isNew = effectDic.try_emplace(effect, item).second;
-        if (isNew && effect->IsActive()) CountActivation(*item);
+        if (FindRegistered(effect)) continue;
+        effectDic.try_emplace(effect, Registered{effect, item});
+        if (effect->IsActive()) CountActivation(*item);
     }
 }
 

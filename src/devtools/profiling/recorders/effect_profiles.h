@@ -58,8 +58,16 @@ private:
 
     bool isOpen = false;
     OrderedMap<std::string, OrderedMap<std::string, EffectItem>> abEffectsDic;
-    /// Items live in `abEffectsDic`, whose entries never move or go.
-    OrderedMap<const RGUISRPEffect*, EffectItem*> effectDic;
+    /// An effect's item; the handle tells an effect made where an unseen destroyed one lay from that one.
+    struct Registered {
+        Handle<RGUISRPEffect> effect;
+        /// In `abEffectsDic`, whose entries never move or go.
+        EffectItem* item = nullptr;
+    };
+    /// The item of a registered effect, dropping the registration of one destroyed while recording was off.
+    EffectItem* FindRegistered(RGUISRPEffect* effect);
+
+    OrderedMap<const RGUISRPEffect*, Registered> effectDic;
     OrderedMap<const RGUISRPEffect*, Handle<RGUISRPEffect>> waitEffectSet;
 };
 
