@@ -4,7 +4,8 @@
 //
 // CDN is the `cdn` folder that the packer wrote; each harness gets the folder SEEDS/<harness>. The containers are
 // unpacked, the init config and the UI data files cut into their sections, and the native-data records found through
-// the init config's directory. A SOURCE folder of content gives the sounds, atlases and JSON files as they are.
+// the init config's directory. A SOURCE folder of content gives the sounds, atlases and JSON files as they are. The
+// files of a device and the network's messages are laid out here.
 
 #include <algorithm>
 #include <filesystem>
@@ -112,6 +113,19 @@ void CutSections(Seeds& seeds, const std::string& prefix, const std::string& nam
     }
 }
 
+/// The body of the init config's string pool; empty for a file without one.
+Bytes StringPoolOf(ByteSpan file) {
+    try {
+        for (const Section& section : MemStream(file).ReadSectionTable()) {
+            if (section.type != ToUnderlying(WebGLInitCfgLzmaBundle::SerializeID::StringPool)) continue;
+            const ByteSpan body = file.subspan(static_cast<size_t>(section.offset), static_cast<size_t>(section.size));
+            return Bytes(body.begin(), body.end());
+        }
+    } catch (const ReadError&) {
+    }
+    return {};
+}
+
 /// The init config's sections, each after the length and body of the file's string pool, which their texts point into.
 void CutInitSections(Seeds& seeds, const std::string& name, ByteSpan file) {
     using Id = WebGLInitCfgLzmaBundle::SerializeID;
@@ -155,6 +169,9 @@ void CutRecords(Seeds& seeds, const std::string& path, ByteSpan bundle) {
         if (!record || record->offset < 0 || static_cast<size_t>(record->offset) >= bundle.size()) continue;
         const std::string name = abName + "_" + asset;
         const Bytes seed = RecordSeed(bundle, record->offset);
+        if (record->assetType == Type::Mesh) seeds.Add("native_Mesh", name, seed);
+        if (record->assetType == Type::Texture) seeds.Add("native_Texture", name, seed);
+        if (record->assetType == Type::SpriteAtlas) seeds.Add("native_SpriteAtlas", name, seed);
         if (record->assetType == Type::RAnimationClip) seeds.Add("ui_clip", name, seed);
         if (record->assetType == Type::GPUSkinAnimationClip) seeds.Add("gpu_skin_clip", name, seed);
         if (record->assetType != Type::SkeletonData) continue;
@@ -171,13 +188,16 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
     for (const auto& entry : fs::recursive_directory_iterator(cdn)) {
         if (entry.is_regular_file()) files[fs::relative(entry.path(), cdn).generic_string()] = ReadFile(entry.path());
     }
-    // The init config comes first: its directory tells where the native-data records lie.
+    // The init config comes first: its directory tells where the native-data records lie, and its string pool holds
+    // the names of the misc/bundle records.
+    Bytes pool;
     for (auto& [path, bytes] : files) {
         if (!path.starts_with("lzmas/initcfg_brotli_") || path.find("_dxt_") != std::string::npos) continue;
         seeds.Add("container", path, bytes);
         if (const auto payload = Unpack(bytes)) {
             CutInitSections(seeds, path, *payload);
             WebGLInitCfgLzmaBundle::ReadPayload(*payload);
+            pool = StringPoolOf(*payload);
         }
     }
     for (auto& [path, bytes] : files) {
@@ -188,6 +208,8 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
         if (path.starts_with("rguis/")) {
             seeds.Add("ui_data_file", path, content);
             CutSections<SerializeID>(seeds, "ui_", path, content);
+        } else if (path.starts_with("misc/bundle_")) {
+            seeds.Add("misc_bundle", path, pack::ByteWriter().Blob(pool).Raw(content).Take());
         } else if (path.starts_with("scenes/map/")) {
             seeds.Add("scene_file", path, content);
         } else if (path.starts_with("lua/")) {
@@ -199,6 +221,7 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
             }
         } else if (!payload && !path.starts_with("scenes/")) {
             seeds.Add("host_bundle", path, content);
+            seeds.Add("host_assets", path, content);
         }
         CutRecords(seeds, path, content);
     }
@@ -269,6 +292,48 @@ void WriteProtocolSeeds(Seeds& seeds) {
     }
 }
 
+/// The files that a device holds rather than the CDN: preferences, the package's file list, and emoji markup as chat
+/// brings it.
+void WriteDeviceSeeds(Seeds& seeds) {
+    // The preferences' entries, behind the first byte that has the harness add the signature and checksum: a key and a
+    // typed value, each behind its length.
+    pack::ByteWriter entries;
+    entries.Byte(0);
+    const auto entry = [&](std::string_view key, char type, ByteSpan value) {
+        entries.Blob(AsBytes(key));
+        Bytes typed{static_cast<uint8_t>(type)};
+        typed.insert(typed.end(), value.begin(), value.end());
+        entries.Blob(typed);
+    };
+    entry("transport", 'i', pack::ByteWriter().Int(1).View());
+    entry("volume", 'f', pack::ByteWriter().Float(0.5f).View());
+    entry("name", 's', AsBytes(std::string_view("\xe8\xbd\xbb\xe8\x88\x9f")));
+    entry("", 's', {});
+    seeds.Add("preferences", "entries", entries.Take());
+
+    const std::string_view list =
+        "AssetBundle/uis/common_atlas_ee1f16f1113aeb48c33318e071f8ec31.txt\nAssetBundle/ttfs/fzbwksk\n\n"
+        "AssetBundle/../outside\nAssetBundle//etc/passwd\nfile_list.txt\r\nAssetBundle/lua/a/../../b\n";
+    for (const uint8_t isEncrypted : {0, 1}) {
+        Bytes seed{isEncrypted};
+        seed.insert(seed.end(), list.begin(), list.end());
+        seeds.Add("file_list", "list_" + std::to_string(isEncrypted), seed);
+    }
+
+    // The table as the packer writes it, then the text.
+    using namespace std::string_view_literals;
+    const std::string_view markup =
+        "Cell\tName\tCount\tX\tY\tWidth\tHeight\tKind\n"
+        "0\tsmile\t1\t0\t0.75\t0.25\t0.25\t1\n"
+        "1\tboat\t3\t0.25\t0.75\t0.25\t0.25\t4\n"
+        "4\twow\t1\t0\t0.5\t0.25\t0.25\t2\n"
+        "5\tbad\tx\t0\t0\n"
+        "\0"
+        "[smile] ahoy [!smile] <button>2[boat]</button> <line>under [wow]</line> <flash>now</flash> [nope] "
+        "<button>open <line>[boat][boat]</flash> <color=red>[smile]</color> ["sv;
+    seeds.Add("emoji_markup", "chat", AsBytes(markup));
+}
+
 /// Init-config sections that the sample and the benches leave empty, laid out by hand, each after the string pool that
 /// its texts point into.
 void WriteInitSeeds(Seeds& seeds) {
@@ -337,6 +402,7 @@ int main(int argc, char** argv) {
     for (int source = 3; source < argc; ++source) CopySources(seeds, argv[source]);
     WriteProtocolSeeds(seeds);
     WriteInitSeeds(seeds);
+    WriteDeviceSeeds(seeds);
     seeds.Print();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "host/base/bytes.h"
 
@@ -28,5 +29,13 @@ void ReadRecord(const uint8_t* data, size_t size, Read read) {
 /// A sectioned file, as the packer writes it, with `count` entries: all empty but the one of `type`, which holds
 /// `body`.
 Bytes OneSectionFile(int count, int type, ByteSpan body);
+
+/// A folder of this process's own for the readers of files, made at the first call and removed at exit.
+const std::string& ScratchFolder();
+
+/// For inputs whose texts are ids of the init config's string pool: the input is the pool's length as a little-endian
+/// uint32, the pool's body, then the rest, which this gives once the pool has been read as an init config's. An input
+/// too short for its pool is the rest alone, with the pool left as it was.
+ByteSpan ReadStringPool(ByteSpan input);
 
 }  // namespace skiff::fuzz

@@ -24,6 +24,25 @@ def material(name, color):
     return made
 
 
+def textured(name, picture, size, texel, shader, pack=False):
+    """A material whose base colour is a square picture of `size` texels, `texel(x, y)` each, drawn without filtering,
+    and which makes itself with `shader`. With `pack`, the export keeps the picture inside the file."""
+    image = bpy.data.images.new(picture, size, size, alpha=True)
+    image.pixels = [c for y in range(size) for x in range(size) for c in texel(x, y)]
+    if pack:
+        image.pack()
+    made = bpy.data.materials.new(name)
+    made.use_nodes = True
+    nodes = made.node_tree.nodes
+    texture = nodes.new("ShaderNodeTexImage")
+    texture.image = image
+    texture.interpolation = "Closest"
+    made.node_tree.links.new(texture.outputs["Color"], nodes["Principled BSDF"].inputs["Base Color"])
+    # The packer makes the material from these, with the picture as its _MainTex.
+    made["shader"] = shader
+    return made
+
+
 def box_faces(centre, size):
     (cx, cy, cz), (sx, sy, sz) = centre, size
     x0, x1, y0, y1, z0, z1 = cx - sx / 2, cx + sx / 2, cy - sy / 2, cy + sy / 2, cz - sz / 2, cz + sz / 2
@@ -136,9 +155,10 @@ def key_action(rig, name, length, pose):
         pose_bone.location = (0, 0, 0)
 
 
-def export(path, animations=False, colors=False, normals=True):
+def export(path, animations=False, colors=False, normals=True, export_format="GLB"):
+    """A `.glb`, or with `export_format="GLTF_SEPARATE"` a `.gltf` with its buffer and pictures beside it."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_yup=True, export_apply=False,
+    bpy.ops.export_scene.gltf(filepath=path, export_format=export_format, export_yup=True, export_apply=False,
                               export_animations=animations, export_nla_strips=True, export_force_sampling=True,
                               export_def_bones=False, export_skins=True, export_all_influences=False,
                               export_morph=False, export_lights=False, export_cameras=False, export_extras=True,

@@ -1,14 +1,12 @@
 # Builds the ship's hound of the harbour: a four-legged figure of boxes on eight bones, with two clips, "idle" and
-# "walk", whose one material is textured with a picture of its coat that the export packs into the file; exports it as
-# glTF 2.0 into the sample's assets. The material makes itself (its custom property "shader"), and its picture becomes
-# the texture "actors/hound/hound_images/coat.png".
+# "walk", and two materials: its coat, textured with a picture that the export packs into the file, and a red collar;
+# exports it as glTF 2.0 into the sample's assets. Both materials make themselves (their custom property "shader"),
+# and the coat's picture becomes the texture "actors/hound/hound_images/coat.png".
 # Run headless from anywhere: blender -b --factory-startup -P sample/art/hound.py
 # Blender is z up; the hound faces -y (Blender's front view), which glTF's exporter turns into +z.
 import math
 import os
 import sys
-
-import bpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
@@ -42,6 +40,10 @@ BOXES = [
     ((-0.09, 0.17, 0.19), (0.07, 0.07, 0.38), "leg_br"),
 ]
 
+# The collar round the neck, of the second material.
+COLLAR = [((0, -0.25, 0.52), (0.14, 0.05, 0.18), "neck")]
+COLLAR_RED = (0.7, 0.04, 0.03, 1)
+
 # The coat: tan, with a white blaze down the middle and dark patches, sixteen texels a side.
 COAT_SIZE = 16
 TAN, WHITE, DARK = (0.55, 0.32, 0.14, 1), (0.95, 0.92, 0.85, 1), (0.12, 0.08, 0.05, 1)
@@ -53,22 +55,6 @@ def coat_texel(x, y):
     if (x // 4 + y // 5) % 3 == 0:
         return DARK
     return TAN
-
-
-def coat():
-    image = bpy.data.images.new("coat", COAT_SIZE, COAT_SIZE, alpha=True)
-    image.pixels = [c for y in range(COAT_SIZE) for x in range(COAT_SIZE) for c in coat_texel(x, y)]
-    image.pack()
-    made = bpy.data.materials.new("hound")
-    made.use_nodes = True
-    nodes = made.node_tree.nodes
-    texture = nodes.new("ShaderNodeTexImage")
-    texture.image = image
-    texture.interpolation = "Closest"
-    made.node_tree.links.new(texture.outputs["Color"], nodes["Principled BSDF"].inputs["Base Color"])
-    # The packer makes the material from these, with the picture as its _MainTex.
-    made["shader"] = "Qel/Skinned"
-    return made
 
 
 def swing(t, degrees, phase=0.0):
@@ -103,7 +89,13 @@ CLIPS = [("idle", 2.0, idle), ("walk", 0.8, walk)]
 def main():
     common.reset()
     rig = common.make_rig("Hound", BONES)
-    body = common.make_boxes("Body", BOXES, coat())
+    coat = common.textured("hound", "coat", COAT_SIZE, coat_texel, "Qel/Skinned", pack=True)
+    body = common.make_boxes("Body", BOXES + COLLAR, coat)
+    collar = common.material("hound_collar", COLLAR_RED)
+    collar["shader"] = "Qel/Skinned"
+    body.data.materials.append(collar)
+    for polygon in body.data.polygons[6 * len(BOXES):]:
+        polygon.material_index = 1
     common.box_map(body)
     common.skin_rigidly(body, rig)
     for name, length, pose in CLIPS:

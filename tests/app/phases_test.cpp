@@ -3,14 +3,18 @@
 #include "app/misc_bundle_loader.h"
 #include "assets/instance_pools.h"
 #include "assets/pools/host_pools.h"
+#include "core/streams/mem_stream.h"
 #include "host/loop/time.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/login_log.h"
+#include "loading/string_pool.h"
 #include "net/base_client.h"
+#include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "support/game/game.h"
+#include "support/section_table.h"
 
 namespace skiff::test {
 namespace {
@@ -186,6 +190,27 @@ TEST_F(Phases, MiscRecordsThatAreUnknownOrCutShortArePassedOver) {
 
     MiscBundleLoader::UnSerializeRecords(pack::ByteWriter().Int(0).Int(100).Int(0).View());
     EXPECT_TRUE(game.log.Has("misc/bundle is cut short"));
+}
+
+/// Records of the misc bundle laid out byte by byte as the format describes them, apart from the packer: a
+/// base-resource setting whose payload is longer than its lists, a record of a name nobody reads, and a second setting,
+/// which is the one that stays.
+TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
+    game.Boot();
+    const Bytes strings = LayStrings({"", "baseressetting.asset", "cargo", "other.asset", "sail", "sail.mat"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Int(1).Int(20 + 4).Int(1).Int(2).Int(0).Int(0).Int(0).Raw(Bytes(4, 0xEE));
+    out.Int(3).Int(3).Raw("xyz");
+    out.Int(1).Int(24).Int(1).Int(4).Int(1).Int(5).Int(0).Int(0);
+    game.log.Clear();
+    MiscBundleLoader::UnSerializeRecords(out.View());
+    EXPECT_FALSE(game.log.Has("misc/bundle"));
+    const WebGLBaseRes& baseRes = *WebGLBundleCache::GetBaseRes();
+    EXPECT_TRUE(baseRes.IsHoldCacheAb("sail"));
+    EXPECT_FALSE(baseRes.IsHoldCacheAb("cargo"));
+    EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ constexpr std::string_view kActor = R"({"components": [{"type": "ActorTriggers",
         "sounds": [{"eventName": "Shout", "curSoundCount": 2, "audioAsset": {"bundleName": "sfx", "assetName": "Yell"}}],
         "cameraShakes": [{"eventName": "Hit", "duration": 1, "intensity": [1, 2, 3],
                           "damper": [{"time": 0, "value": 2}, {"time": 0.5, "value": 0}]}],
-        "cameraFOVs": [{"eventName": "Zoom", "filedOfView": -10, "delay": 0.25, "enabled": false}],
+        "cameraFOVs": [{"eventName": "Zoom", "filedOfView": -10, "delay": 0.25, "enabled": false, "mainCamera": "Legs",
+                        "fadeTime": 0.5}],
         "footsteps": [{"eventName": "Step", "footNode": "Legs/Left", "footsetpDust": "Legs/Left",
                        "footprint": {"duration": 3, "size": [0.2, 0.4]}},
                       {"eventName": "Step", "footNode": "Legs/Right", "btnName": "right"},
@@ -193,6 +194,8 @@ TEST(GameplayTemplates, CarryActorTriggersOfEveryKindWhoseObjectsAreTheInstances
     ASSERT_EQ(triggers->cameraFOVs.size(), 1u);
     EXPECT_EQ(triggers->cameraFOVs[0].filedOfView, -10);
     EXPECT_EQ(triggers->cameraFOVs[0].delay, 0.25f);
+    EXPECT_EQ(triggers->cameraFOVs[0].fadeTime, 0.5f);
+    EXPECT_EQ(triggers->cameraFOVs[0].mainCamera, nullptr) << "its object has no camera";
     EXPECT_TRUE(triggers->cameraFOVs[0].IsEnabled()) << "its switch is on, and applied at wake";
 
     // Three footsteps, each naming an object of the instance: the list's records stayed in place while it was read.

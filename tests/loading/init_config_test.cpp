@@ -19,6 +19,7 @@
 #include "render/batch/batch_settings.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "scene/index/logic_datas.h"
+#include "support/kept_values.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -338,6 +339,32 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
     WebGLAliasAtlas::TryCheckAliasAtlasWarm("items", "gem_i", AliasAtlasType::MainUI);
     EXPECT_EQ(log.Count("[WebGLAliasAtlas]"), 1);
     EXPECT_TRUE(log.Has("资源漏收集影响DC:  MainUI uis/icons/item_1 gem"));
+}
+
+/// Alias atlases laid out byte by byte as the format describes them, apart from the packer: entries until the section
+/// ends, one of no sprites, and a repeated alias name that is refused.
+TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
+    Start();
+    const KeptValues keep(SystemInfos::s_isAssetBundle, gameEngineState.loginStepAction);
+    SystemInfos::s_isAssetBundle = true;
+    const Bytes strings =
+        LayStrings({"", "Login", "uis/login_atlas", "uis/a/gem", "gem_l", "uis/a/coin", "coin_l", "Common", "other"});
+    pack::ByteWriter atlases;
+    atlases.Int(1).Int(2).Int(2).Int(3).Int(4).Int(5).Int(6);
+    atlases.Int(7).Int(8).Int(0);
+    atlases.Int(1).Int(8).Int(1).Int(3).Int(6);
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {7, atlases.Take()}}), true));
+    EXPECT_TRUE(log.Has("[WebGLAliasAtlas] ReadDataInBuffer：BigBug, aliasName重复 Login, other, 1"));
+
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_OpenLoginView;
+    for (const auto& [sprite, expected] : {std::pair("gem", "gem_l"), {"coin", "coin_l"}}) {
+        const auto alias = WebGLAliasAtlas::TryGetAliasName("uis/a", sprite, AliasAtlasType::None);
+        ASSERT_TRUE(alias) << sprite;
+        EXPECT_EQ(std::pair(alias->abName, alias->assetName),
+                  std::pair(std::string_view("uis/login_atlas"), std::string_view(expected)));
+    }
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_EnterGameScene;
+    EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
 }
 
 }  // namespace

@@ -68,6 +68,21 @@ TEST_F(WebSocketTest, NeedsATrustedCertificateForTheRightName) {
     ExpectRefusal(impostor.GetPort());
 }
 
+TEST_F(WebSocketTest, AFrameDeclaredOverTheLimitEndsTheConnectionThoughThePeerNeverAnswersTheClose) {
+    // The header alone declares 2^31 + 8 bytes, past the most that a message may hold; the peer then reads what comes
+    // and never answers the close.
+    constexpr uint64_t kDeclared = (uint64_t{1} << 31) + 8;
+    std::string header = "\x82\x7f";
+    for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>(kDeclared >> shift);
+    Run("connect({0})", Serve([&](serve::Player& player) {
+            player.GetConnection().Write(header + "part");
+            for (char byte; player.GetConnection().Read(&byte, 1) > 0;) {
+            }
+        }));
+    EXPECT_TRUE(Await("events == 'up down down '"));
+    EXPECT_TRUE(log.Has("a message longer than 2147483651 bytes, the most that one may hold"));
+}
+
 TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
     const int port = Serve([](serve::Player&) {});
     SystemInfos::s_Web = true;

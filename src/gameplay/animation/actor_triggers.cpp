@@ -93,12 +93,21 @@ void ActorTriggerFootstep::OnEventTriggered(host::Transform* source, host::Trans
     Vantrel::AudioManager::PlayAndForget(audioAsset, footNode ? footNode.Get() : source);
 }
 
+namespace {
+
+/// A component of an object of the template, named by the object's path; none when the object has no such component.
+template <class Component>
+void ComponentField(host::FieldArchive& archive, std::string_view name, Ref<Component>& field) {
+    archive.ObjectField(
+        name, [&field](host::GameObject* object) { field = object ? object->GetComponent<Component>() : nullptr; });
+}
+
+}  // namespace
+
 void ActorTriggerFootstep::Describe(host::FieldArchive& archive) {
     DescribeTrigger(archive);
     SKIFF_VISIT_FIELDS(archive, footNode, footprint);
-    archive.ObjectField("footsetpDust", [this](host::GameObject* object) {
-        footsetpDust = object ? object->GetComponent<Vantrel::EffectControl>() : nullptr;
-    });
+    ComponentField(archive, "footsetpDust", footsetpDust);
     SKIFF_VISIT_FIELDS(archive, audioAsset);
 }
 
@@ -138,6 +147,13 @@ void ActorTriggerCameraShake::Describe(host::FieldArchive& archive) {
     }
 }
 
+void ActorTriggerCameraFOV::Describe(host::FieldArchive& archive) {
+    DescribeTrigger(archive);
+    SKIFF_VISIT_FIELDS(archive, filedOfView, duration);
+    ComponentField(archive, "mainCamera", mainCamera);
+    SKIFF_VISIT_FIELDS(archive, fadeTime);
+}
+
 void ActorTriggerCameraShake::OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) {
     host::Camera::GetMain();
 }
@@ -149,19 +165,23 @@ void ActorTriggers::CopyOnto(host::GameObject& copy) const {
         field = reference.GetStart();
         made->copiedReferences.push_back([reference, &field]() mutable { reference.Resolve(field); });
     };
-    follow(made->Target);
-    for (ActorTriggerEffect& trigger : made->effects) follow(trigger.referenceNode);
-    for (ActorTriggerFootstep& trigger : made->footsteps) {
-        follow(trigger.footNode);
-        const Ref<Vantrel::EffectControl>& dust = trigger.footsetpDust;
-        Ref<host::Transform> at = dust && !dust->IsDestroyed() ? dust->GetTransform() : nullptr;
+    // A component on an object of the template: the copy's component on the copy of that object.
+    const auto followComponent = [&]<class Component>(Ref<Component>& field) {
+        Ref<host::Transform> at = field && !field->IsDestroyed() ? field->GetTransform() : nullptr;
         auto reference = Vantrel::CopiedReference::Take(at.Get(), *GetTransform(), *copy.GetTransform());
-        if (reference.GetStart() != at) trigger.footsetpDust = nullptr;
-        made->copiedReferences.push_back([reference, &trigger]() mutable {
+        if (reference.GetStart() != at) field = nullptr;
+        made->copiedReferences.push_back([reference, &field]() mutable {
             Ref<host::Transform> found;
             reference.Resolve(found);
-            if (found) trigger.footsetpDust = found->GetGameObject()->GetComponent<Vantrel::EffectControl>();
+            if (found) field = found->GetGameObject()->GetComponent<Component>();
         });
+    };
+    follow(made->Target);
+    for (ActorTriggerEffect& trigger : made->effects) follow(trigger.referenceNode);
+    for (ActorTriggerCameraFOV& trigger : made->cameraFOVs) followComponent(trigger.mainCamera);
+    for (ActorTriggerFootstep& trigger : made->footsteps) {
+        follow(trigger.footNode);
+        followComponent(trigger.footsetpDust);
     }
     made->SetEnabled(GetEnabled());
 }

@@ -12,6 +12,7 @@
 #include "host/animation/controller.h"
 #include "host/base/handle.h"
 #include "host/math/curve.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 
@@ -163,11 +164,10 @@ public:
     void OnEventTriggered(host::Transform*, host::Transform*, const host::AnimatorStateInfo&) override {}
     float filedOfView = -5;
     float duration = 0.5f;
+    /// The camera on an object of the template; not read.
+    Ref<host::Camera> mainCamera;
     float fadeTime = 0;
-    void Describe(host::FieldArchive& archive) {
-        DescribeTrigger(archive);
-        SKIFF_VISIT_FIELDS(archive, filedOfView, duration, fadeTime);
-    }
+    void Describe(host::FieldArchive& archive);
 };
 
 /// An actor's triggers, bound at wake to the named events of the animator on its object, and stepped each frame. In a

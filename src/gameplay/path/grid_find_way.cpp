@@ -199,8 +199,8 @@ bool GridFindWay::DecodeMask(int gridWidth, int gridHeight, std::string_view mas
     }
     if (!decoded.error.empty() || decoded.isLonger || decoded.written != cellCount) {
         WebGLLogs::LogError(WebGLLogType::Error,
-                            Format("[GridFindWay] LoadData，严重Bug!!!，格子数据有问题 {0} {1} {2}",
-                                   decoded.isLonger ? decoded.written + 1 : decoded.written, gridWidth, gridHeight));
+                            Format("[GridFindWay] LoadData，严重Bug!!!，格子数据有问题 {0} {1} {2}", blocks.size(),
+                                   gridWidth, gridHeight));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
@@ -113,6 +114,7 @@ public:
     void Abort() override {
         isAborted = true;
         resolver.cancel();
+        closeWatch.cancel();
         Error ignored;
         GetSocket().close(ignored);
     }
@@ -163,6 +165,20 @@ private:
             if (EndsConnecting(error)) return;
             listener->OnOpened();
             ReceiveSegment();
+            WatchForClosing();
+        });
+    }
+
+    // The stream closes by itself when it refuses what came (a message over the limit, a broken frame) or when the peer
+    // closes, and then waits for the peer to hang up, for as long as that takes, before the read ends and says why. A
+    // peer that is still there one to two close time-outs later is cut off at our end of the socket, which ends that
+    // wait as if it had hung up.
+    void WatchForClosing() {
+        closeWatch.expires_after(kCloseTimeout);
+        closeWatch.async_wait([this, self = shared_from_this()](Error error) {
+            if (error || isAborted || isClosing) return;
+            if (stream.is_open() || !std::exchange(isSeenClosing, true)) return WatchForClosing();
+            GetSocket().shutdown(tcp::socket::shutdown_receive, error);
         });
     }
 
@@ -202,6 +218,8 @@ private:
     tcp::resolver resolver{GetIoContext()};
     std::array<uint8_t, kSegmentSize> segment;
     Bytes received;
+    asio::steady_timer closeWatch{GetIoContext()};
+    bool isSeenClosing = false;
     bool isClosing = false;
     bool isAborted = false;
 };

@@ -37,7 +37,7 @@ void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& str
     if (!isAnyRecordOverrun && in.position == offset + size) return;
     WebGLLogs::LogError(WebGLLogType::Error_One,
                         Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
-                        GetName());
+                        GetLogTag());
 }
 
 }  // namespace skiff

@@ -15,6 +15,8 @@ public:
     void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) final;
     /// The class tag of the pool's messages.
     virtual std::string_view GetName() const = 0;
+    /// What the once-only report of a damaged section is counted under.
+    virtual std::string_view GetLogTag() const = 0;
 
 private:
     virtual void Reserve(int count) = 0;
@@ -47,6 +49,13 @@ public:
     int GetCount() const override { return static_cast<int>(datas.size()); }
 
     std::string_view GetName() const override { return Item::kPoolName; }
+    /// The record's `kLogTag` where its kind counts its reports under a tag of its own, else its name.
+    std::string_view GetLogTag() const override {
+        if constexpr (requires { Item::kLogTag; })
+            return Item::kLogTag;
+        else
+            return Item::kPoolName;
+    }
 
     /// A record that is the number of its entry in a section of settings (`dataId`) names the section, by its pool
     /// and its id: `using Section = RGUISRPTrailRendererDataPool;` and `static constexpr SerializeID kSection`. The

@@ -8,6 +8,8 @@
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
 #include "core/streams/files_utility.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_source.h"
 #include "host/base/files.h"
@@ -366,6 +368,8 @@ void WebGLWebAudio::StartDownload(const Ref<AudioClipLoadItem>& item) {
     }
     download.loadFromFile =
         !download.localPath.empty() && host::GetFileSize(download.localPath) == std::optional<int64_t>(record->size);
+    if (!download.loadFromFile)
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(record->path, 0, LoadPriority::Normal);
     download.handler =
         MakeRef<host::AudioClipDownloadHandler>(extension == ".wav" ? host::AudioType::Wav : host::AudioType::Unknown);
     download.request = host::HttpRequest::Get(
@@ -388,6 +392,10 @@ bool WebGLWebAudio::FinishDownload(Download& download) {
     AudioClipLoadItem& item = *download.item;
     const AudioDatas::AudioCliptem* record = AudioDatas::TryGetAudioCliptem(item.path);
     const ByteSpan data = download.handler->GetData();
+    if (download.request->IsSuccess() && !download.loadFromFile) {
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(record ? record->path : item.path,
+                                                                             static_cast<int>(data.size()), false);
+    }
     const bool isWhole = record && std::ssize(data) == record->size;
     if (download.request->IsSuccess() && clip && clip->GetLoadState() == host::AudioDataLoadState::Loaded && isWhole) {
         if (clip->GetChannels() > 1) {

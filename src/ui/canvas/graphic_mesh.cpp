@@ -1,6 +1,7 @@
 #include "ui/canvas/graphic_mesh.h"
 
 #include <bit>
+#include <cstring>
 
 #include "core/logs.h"
 #include "object/com_core.h"
@@ -153,11 +154,23 @@ void RGUIGraphicMesh::WriteTriangleIndices(int idx0, int idx1, int idx2) {
 
 void RGUIGraphicMesh::AppendQuad(std::span<const RGUIVertex, 4> quad) {
     if (!HasRoom(std::ssize(quad), std::ssize(kQuadIndices))) return;
+    // The counts, the bounds and what else `Account` keeps are read into locals and stored once: the stores of
+    // indices and vertices could otherwise be taken to write over the members, which are then read again after each.
+    const int first = vertexCount;
     int* index = GetIndicesPtr() + indexCount;
-    for (const int corner : kQuadIndices) *index++ = vertexCount + corner;
-    for (const RGUIVertex& vertex : quad) Account(vertex);
-    std::ranges::copy(quad, GetVerticesPtr() + vertexCount);
-    vertexCount += std::ssize(quad);
+    for (const int corner : kQuadIndices) *index++ = first + corner;
+    Vector2 low = writtenMin, high = writtenMax;
+    bool isTransparent = isTransparentMesh;
+    for (const RGUIVertex& vertex : quad) {
+        low = {std::min(low.x, vertex.position.x), std::min(low.y, vertex.position.y)};
+        high = {std::max(high.x, vertex.position.x), std::max(high.y, vertex.position.y)};
+        if (vertex.color.a > kLeastVisibleAlpha) isTransparent = false;
+    }
+    writtenMin = low;
+    writtenMax = high;
+    isTransparentMesh = isTransparent;
+    std::memmove(GetVerticesPtr() + first, quad.data(), quad.size_bytes());
+    vertexCount = first + static_cast<int>(quad.size());
     indexCount += std::ssize(kQuadIndices);
 }
 

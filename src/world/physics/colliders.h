@@ -48,6 +48,7 @@ private:
 
 struct RBoxColliderItem {
     static constexpr std::string_view kPoolName = "RGUIRBoxColliderComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIBoxColliderComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Floats("center", center);
@@ -82,6 +83,7 @@ public:
 
 struct RCapsuleColliderItem {
     static constexpr std::string_view kPoolName = "RGUIRCapsuleColliderComDataPool";
+    static constexpr std::string_view kLogTag = "RGUICapsuleColliderComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Floats("center", center);
@@ -154,6 +156,7 @@ private:
 
 struct RRigidbodyItem {
     static constexpr std::string_view kPoolName = "RGUIRRigidbodyComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIRigidbodyComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Float("mass", mass, 1);

@@ -473,13 +473,13 @@ TEST(GridPath, BadMasksAndCountsLeaveAnEmptyGrid) {
     finder->LoadData(4, 2, StringUtil::ToBase64Str("this is no lzma stream at all"), 8);
     EXPECT_EQ(finder->GetWidth(), 0);
 
-    // A stream of the wrong length: too long, and too short.
+    // A stream of the wrong length, too long or too short, is told with the length of the cell buffer and the size.
     log.Clear();
     finder->LoadData(4, 2, MaskOf(Draw({"....", "....", "...."}).types), 8);
-    EXPECT_TRUE(log.Has("格子数据有问题"));
     EXPECT_EQ(finder->GetWidth(), 0);
     finder->LoadData(4, 2, MaskOf(Draw({"...."}).types), 8);
     EXPECT_EQ(finder->GetWidth(), 0);
+    EXPECT_EQ(log.Count("[GridFindWay] LoadData，严重Bug!!!，格子数据有问题 8 4 2"), 2);
 
     // A count too small numbers what it can; the rest have no search cell and cannot be reached.
     log.Clear();

@@ -2,6 +2,8 @@
 
 #include "assets/audio_datas.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_source.h"
 #include "host/base/files.h"
@@ -114,6 +116,9 @@ TEST_F(WebAudio, FiveDownloadsAtOnceThenLocalCopiesWhichAreFetchedAgainWhenTheir
     game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", clips));
     game.Boot();
     game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "/Assets/audio/"});
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
     EXPECT_EQ(game.Run("for i = 0, 5 do WebGLWebAudio.PlayAudioClip('audio/c' .. i, false, nil) end"), "");
     EXPECT_EQ(Requests("/Assets/audio/"), 0);
     ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 5; }));
@@ -123,6 +128,14 @@ TEST_F(WebAudio, FiveDownloadsAtOnceThenLocalCopiesWhichAreFetchedAgainWhenTheir
     game.GetServer().ClearFaults();
     ASSERT_TRUE(game.Await([&] { return Requests("/Assets/audio/") == 6; }));
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(AwaitLoaded(Format("audio/c{0}", i)));
+    // The recorder has each download under its clip's path, at the priority Normal, with the bytes it brought.
+    const std::string report = recorder.BuildReport();
+    for (int i = 0; i < 6; ++i) {
+        const std::string kb = Format("{0:.1f}", static_cast<float>(files[i].second.size()) / 1024);
+        EXPECT_THAT(report,
+                    testing::ContainsRegex(Format(", audio/c{0}, [^,]*, [^,]*, 0, False, {1}, Normal, ", i, kb)))
+            << report;
+    }
 
     const std::string copy = WebGLWebAudio::GetCacheRootPath() + "/" +
                              game.FindPublished("Assets/audio/c2").substr(std::string_view("Assets/").size());

@@ -150,6 +150,28 @@ TEST_F(ParticleRecords, ListsAreCutToTheEntriesPresent) {
     EXPECT_EQ(setting.MaxParticleCount(setting.startLife->maxLife), 0);
 }
 
+TEST_F(ParticleRecords, AMinMaxValueCarriesItsSegmentsAndSystemsFollowEachOther) {
+    SectionBytes out;
+    out.Put<int32_t>(0).Put<int32_t>(0);
+    // A curve of two segments, then a constant of none.
+    out.Put<int32_t>(2).Byte(1).Put(0.5f).Put(2.0f).Put<int32_t>(2);
+    for (const float value : {0.f, 1.f, 0.f, 0.f, 1.f, 2.f, 0.f, 0.f}) out.Put(value);
+    out.Byte(0).Put(9.0f).Put(0.0f).Put<int32_t>(0);
+    // Two start-life modules, one on each curve; the first system names none.
+    out.Put<int32_t>(2).Byte(8).Byte(1).Byte(0).Put<int32_t>(0).Byte(8).Byte(1).Byte(0).Put<int32_t>(1);
+    out.Put<int32_t>(2).Put<int32_t>(0).Byte(0).Put<int32_t>(-1).Byte(2).Put<int32_t>(1).Put<int32_t>(0);
+    section = Read(*file, out.bytes);
+    ASSERT_EQ(section->mulParticlePool.size(), 2u);
+    MulParticleSetting setting;
+    section->SetMulParticleRendererData(setting, 1);
+    ASSERT_NE(setting.startLife, nullptr);
+    const ParticleMinMaxCurveValue& life = setting.startLife->minMaxCurveValue;
+    EXPECT_EQ(life.mode, ParticleCurveMode::Curve) << "the later module wins";
+    EXPECT_EQ(life.minMaxValue, Vector2(0.5f, 2));
+    ASSERT_EQ(life.curveValueMinMAX.size(), 2u);
+    EXPECT_EQ(life.curveValueMinMAX[1], Vector4(1, 2, 0, 0));
+}
+
 TEST_F(ParticleRecords, BadIndicesFailTheFileAndAWrongEndIsLogged) {
     struct Case {
         const char* name;

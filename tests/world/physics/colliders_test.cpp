@@ -381,6 +381,34 @@ TEST(ColliderRecords, HandLaid2DRecordsReadFieldByFieldAndASectionThatEndsElsewh
               1);
 }
 
+// A damaged section is reported once for each pool's tag: a report already made under that tag keeps it quiet.
+TEST(ColliderRecords, EachPoolReportsUnderItsOwnTag) {
+    const Bytes empty;
+    const std::pair<std::function<void()>, std::string_view> pools[] = {
+        {[&] { ReadRecords<RGUIRBoxColliderComDataPool>(empty, 0, 4); }, "RGUIBoxColliderComDataPool"},
+        {[&] { ReadRecords<RGUIRCapsuleColliderComDataPool>(empty, 0, 4); }, "RGUICapsuleColliderComDataPool"},
+        {[&] { ReadRecords<RGUIRRigidbodyComDataPool>(empty, 0, 4); }, "RGUIRigidbodyComDataPool"},
+        {[&] { ReadRecords<RGUIRRigidbody2DComDataPool>(empty, 0, 4); }, "RGUIRigidbody2DComDataPool"},
+        {[&] { ReadRecords<RGUIRBoxCollider2DComDataPool>(empty, 0, 4); }, "RGUIBoxCollider2DComDataPool"},
+        {[&] { ReadRecords<RGUIRCapsuleCollider2DComDataPool>(empty, 0, 4); }, "RGUICapsuleCollider2DComDataPool"},
+        {[&] { ReadRecords<RGUIRCircleCollider2DComDataPool>(empty, 0, 4); }, "RGUICircleCollider2DComDataPool"},
+        {[&] { ReadRecords<RGUIRPolygonCollider2DComDataPool>(empty, 0, 4); }, "RGUIPolygonCollider2DComDataPool"},
+        // The blocker's tag lacks the R of its class name.
+        {[&] { ReadRecords<RGUIBlockRPolygonComDataPool>(empty, 0, 4); }, "RGUIBlockPolygonComDataPool"},
+    };
+    for (const auto& [read, tag] : pools) {
+        WebGLLogs::OnGameStop();
+        test::LogCapture log;
+        read();
+        EXPECT_EQ(log.Count("ReadBuffer"), 1) << tag;
+        read();
+        WebGLLogs::OnGameStop();
+        WebGLLogs::LogError(WebGLLogType::Error_One, "an earlier report", tag);
+        read();
+        EXPECT_EQ(log.Count("ReadBuffer"), 1) << tag;
+    }
+}
+
 // The packer writes two floats a point; a record of seven gives three points and leaves a float over.
 TEST(BlockerRecords, AnOddCountOfFloatsGivesWholePointsAndTheSectionsLastRecordIsReported) {
     pack::ByteWriter records;

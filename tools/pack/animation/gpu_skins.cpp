@@ -187,6 +187,18 @@ SkinSource ReadJsonSkin(Package& package, const Source& source, const std::strin
     return skin;
 }
 
+/// What a bake reads of a skinned mesh, its vertices and their bones, after those of the meshes before it. They share
+/// the skin, and with it the bind poses.
+void AppendSkinned(MeshSource& body, const MeshSource& mesh) {
+    using enum host::VertexAttribute;
+    for (const host::VertexAttribute attribute : {Position, BlendWeight, BlendIndices}) {
+        const std::vector<Vector4>& values = mesh.attributes.at(attribute);
+        std::vector<Vector4>& into = body.attributes[attribute];
+        into.insert(into.end(), values.begin(), values.end());
+    }
+    body.bindposes = mesh.bindposes;
+}
+
 /// Keys as glTF sampling gave them, one curve a channel.
 BakeClip ClipOfKeys(const GltfImport::Clip& keys, const std::vector<Bone>& bones, float frameRate, bool isLooping) {
     BakeClip clip{.name = keys.name, .frameRate = frameRate, .length = keys.length, .isLooping = isLooping};
@@ -218,11 +230,12 @@ SkinSource ReadGltfSkin(Package& package, const Source& source, const std::strin
     const std::string path = folder + source["gltf"].String();
     if (!package.content.Exists(path)) source["gltf"].Fail(Format("there is no file \"{0}\"", path));
     const GltfImport import = ImportGltf(package.content, path, frameRate);
-    const auto skinned = std::ranges::find(import.meshes, true, &GltfImport::Mesh::isSkinned);
-    if (skinned == import.meshes.end()) source["gltf"].Fail("the file has no skinned mesh");
-    if (std::ranges::count(import.meshes, true, &GltfImport::Mesh::isSkinned) > 1)
-        source["gltf"].Fail("the file has more than one skinned mesh; the bake takes one");
-    SkinSource skin{.mesh = skinned->source, .bones = import.bones};
+    // Every skinned mesh of the file is bound to its one skin, and the bake moves them as one body.
+    SkinSource skin{.bones = import.bones};
+    for (const GltfImport::Mesh& mesh : import.meshes) {
+        if (mesh.isSkinned) AppendSkinned(skin.mesh, mesh.source);
+    }
+    if (skin.mesh.attributes.empty()) source["gltf"].Fail("the file has no skinned mesh");
     const Source settings = source["clips"];
     for (const Source& entry : settings.Members()) {
         if (std::ranges::count(import.clips, entry.Key(), &GltfImport::Clip::name) == 0)

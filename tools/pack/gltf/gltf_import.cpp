@@ -429,29 +429,32 @@ private:
         if (node.name.empty()) Fail(where, "a node that holds a mesh needs a name, which names the mesh asset");
         if (std::ranges::count(result.meshes, node.name, &GltfImport::Mesh::node) > 0)
             Fail(where, "another node that holds a mesh has this name");
-        if (mesh.primitives.size() != 1) {
-            Fail(Format("{0}, mesh \"{1}\"", where, mesh.name),
-                 node.skin >= 0 ? "a mesh here has one material, and a GPU-skin bake takes one skinned mesh: give the "
-                                  "character one material, whose texture can hold the colours of its parts"
-                                : "a mesh here has one material; split the object by material (Separate > By "
-                                  "Material) in Blender");
-        }
-        if (!mesh.weights.empty() || !mesh.primitives[0].targets.empty())
-            Fail(Format("{0}, mesh \"{1}\"", where, mesh.name), "morph targets (shape keys) are not read; remove them");
+        if (mesh.primitives.empty()) Fail(Format("{0}, mesh \"{1}\"", where, mesh.name), "has no primitives");
+        if (!mesh.weights.empty()) MorphTargetsFail(where, mesh);
         const bool isSkinned = node.skin >= 0;
         if (isSkinned && (model.skins.empty() || node.skin != 0)) Fail(where, "names no skin");
 
-        const tinygltf::Primitive& primitive = mesh.primitives[0];
-        const std::string place = Format("{0}, mesh \"{1}\"", where, mesh.name);
-        if (primitive.mode != TINYGLTF_MODE_TRIANGLES)
-            Fail(place, "only triangles are read; lines, points, strips and fans are not");
-        GltfImport::Mesh out{.node = node.name, .isSkinned = isSkinned};
-        if (primitive.material >= std::ssize(model.materials)) Fail(place, "names no material");
-        if (primitive.material >= 0) out.material = model.materials[primitive.material].name;
-        ReadAttributes(primitive, place, isSkinned, out.source);
-        ReadIndices(primitive, place, out.source);
-        if (isSkinned) out.source.bindposes = ReadBindposes();
-        result.meshes.push_back(std::move(out));
+        const int count = static_cast<int>(mesh.primitives.size());
+        for (int part = 0; part < count; ++part) {
+            const tinygltf::Primitive& primitive = mesh.primitives[part];
+            // Blender gives a primitive to each material of the object.
+            const std::string place = count == 1 ? Format("{0}, mesh \"{1}\"", where, mesh.name)
+                                                 : Format("{0}, mesh \"{1}\", primitive {2}", where, mesh.name, part);
+            if (!primitive.targets.empty()) MorphTargetsFail(where, mesh);
+            if (primitive.mode != TINYGLTF_MODE_TRIANGLES)
+                Fail(place, "only triangles are read; lines, points, strips and fans are not");
+            GltfImport::Mesh out{.node = node.name, .part = part, .partCount = count, .isSkinned = isSkinned};
+            if (primitive.material >= std::ssize(model.materials)) Fail(place, "names no material");
+            if (primitive.material >= 0) out.material = model.materials[primitive.material].name;
+            ReadAttributes(primitive, place, isSkinned, out.source);
+            ReadIndices(primitive, place, out.source);
+            if (isSkinned) out.source.bindposes = ReadBindposes();
+            result.meshes.push_back(std::move(out));
+        }
+    }
+
+    [[noreturn]] void MorphTargetsFail(const std::string& where, const tinygltf::Mesh& mesh) const {
+        Fail(Format("{0}, mesh \"{1}\"", where, mesh.name), "morph targets (shape keys) are not read; remove them");
     }
 
     void ReadAttributes(const tinygltf::Primitive& primitive, const std::string& place, bool isSkinned,

@@ -17,13 +17,20 @@ namespace skiff::pack {
 ///
 /// Everything in the file is either taken or refused with the file, the node, mesh or accessor, and the reason: a
 /// second UV set, morph targets, sparse accessors, more than four bones a vertex, lines and points, cameras, lights,
-/// extensions. A value the importer keeps is never silently changed, bar the mirroring above.
+/// extensions, a skinned node's primitive without bone weights. A value the importer keeps is never silently changed,
+/// bar the mirroring above.
 struct GltfImport {
-    /// A mesh of one material, in the space of the node that holds it (the node's own transform is the scene's
-    /// business). A skinned mesh's bone indices count into `skin.bones`, and it has one bind pose for each bone.
+    /// A mesh of one material (one primitive of a node's mesh), in the space of the node that holds it (the node's
+    /// own transform is the scene's business). A skinned mesh's bone indices count into `skin.bones`, and it has one
+    /// bind pose for each bone.
     struct Mesh {
         /// The node's name, which names the asset.
         std::string node;
+        /// Its place among the primitives of the node's mesh, and their number: a mesh of several materials is several
+        /// of these, in the file's order.
+        int part = 0;
+        int partCount = 1;
+        /// "" for a primitive without one.
         std::string material;
         bool isSkinned = false;
         MeshSource source;

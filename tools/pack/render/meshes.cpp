@@ -108,13 +108,20 @@ Levels PackModel(Package& package, const AssetFile& file, std::string_view suffi
     return guids;
 }
 
-/// Each node of a glTF file that holds a mesh gives "<file without suffix>.<node>.mesh", at one level only.
+/// Each node of a glTF file that holds a mesh gives "<file without suffix>.<node>.mesh", at one level only; a mesh of
+/// several materials gives that of its first and "<file without suffix>.<node>.<i>.mesh" of the others.
 void PackGltfMeshes(Package& package, const AssetFile& file, std::vector<int>& table) {
     constexpr float kUnusedFrameRate = 30;
     const GltfImport import = ImportGltf(package.content, file.path, kUnusedFrameRate);
     const std::string stem = file.name.substr(0, file.name.rfind('.'));
     for (const GltfImport::Mesh& mesh : import.meshes) {
-        const std::string name = Format("{0}.{1}.mesh", stem, mesh.node);
+        const std::string node = mesh.part == 0 ? mesh.node : Format("{0}.{1}", mesh.node, mesh.part);
+        if (mesh.part > 0 && std::ranges::count(import.meshes, node, &GltfImport::Mesh::node) > 0) {
+            throw PackError(file.path, Format("node \"{0}\"", node),
+                            Format("names the mesh of the material {0} of node \"{1}\" as well; rename it in Blender",
+                                   mesh.part, mesh.node));
+        }
+        const std::string name = Format("{0}.{1}.mesh", stem, node);
         const MeshSettings settings{.readable = mesh.isSkinned};
         try {
             package.AddNativeAsset(file.bundle, name, NativeType::Mesh,
@@ -125,6 +132,11 @@ void PackGltfMeshes(Package& package, const AssetFile& file, std::vector<int>& t
         const Levels guids{package.Guid(file.bundle, name)};
         table.insert(table.end(), guids.begin(), guids.end());
         package.Shared<MeshLevels>().byGuid[guids[0]] = guids;
+        if (mesh.partCount > 1) {
+            std::vector<MeshPart>& parts =
+                package.Shared<MeshParts>().byMesh[Format("{0}/{1}.{2}.mesh", file.bundle, stem, mesh.node)];
+            parts.push_back({.mesh = Format("{0}/{1}", file.bundle, name), .material = mesh.material});
+        }
     }
 }
 
@@ -166,6 +178,12 @@ void PackMeshes(Package& package) {
         for (const AssetFile& file : package.content.Assets(suffix)) PackGltfMeshes(package, file, table);
     }
     package.SetSection(Section::RMeshLodDatas, ByteWriter().Int(std::ssize(table)).Raw(BytesOf(table)).Take());
+}
+
+const std::vector<MeshPart>* FindMeshParts(Package& package, std::string_view reference) {
+    const std::map<std::string, std::vector<MeshPart>, std::less<>>& meshes = package.Shared<MeshParts>().byMesh;
+    const auto found = meshes.find(reference);
+    return found != meshes.end() ? &found->second : nullptr;
 }
 
 Levels MeshLevelGuids(Package& package, const Source& reference) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "pack/byte_writer.h"
 #include "pack/render/mesh_source.h"
@@ -20,6 +23,22 @@ struct MeshSettings {
 
 /// Throws PackError for a mesh that no layout of that format can hold.
 Bytes WriteMeshRecord(const MeshSource& mesh, const MeshSettings& settings, int meshIndex);
+
+/// One material's share of a mesh of several, which is a mesh of its own: each draws with its own material.
+struct MeshPart {
+    /// "<bundle>/<asset>".
+    std::string mesh;
+    /// The material that the source file gives it, "" for none.
+    std::string material;
+};
+
+/// By "<bundle>/<asset>" of the first part, every part of each mesh of several materials, in their order.
+struct MeshParts {
+    std::map<std::string, std::vector<MeshPart>, std::less<>> byMesh;
+};
+
+/// The parts of a mesh named as "<bundle>/<asset>", or null for a mesh of one material.
+const std::vector<MeshPart>* FindMeshParts(Package& package, std::string_view reference);
 
 /// Packs the OBJ and JSON meshes under "assets/", and the table of their levels of detail.
 void PackMeshes(Package& package);

@@ -20,6 +20,7 @@
 #include "pack/render/batch.h"
 #include "pack/render/materials.h"
 #include "pack/render/mesh_source.h"
+#include "pack/render/meshes.h"
 #include "pack/scene/scene_file.h"
 
 namespace skiff::pack {
@@ -88,7 +89,7 @@ public:
         data.stringPool.Add({});
         ReadEnvironment(source["environment"]);
         ReadCommon();
-        for (const Source& item : source["renderers"].Items()) data.renderers.push_back(ReadRenderer(item));
+        for (const Source& item : source["renderers"].Items()) ReadRenderers(item);
         for (const Source& item : source["effects"].Items()) data.effects.push_back(ReadEffect(item));
         for (const Source& item : source["cameras"].Items()) data.cameras.push_back(ReadCamera(item));
         for (const Source& item : source["lights"].Items()) data.lights.push_back(ReadLight(item));
@@ -186,15 +187,41 @@ private:
         return Vector3(p[0], p[1], p[2]) + Rotation(item) * (center * Vector3(s[0], s[1], s[2]));
     }
 
-    SceneRendererItem ReadRenderer(const Source& item) {
+    /// A mesh of several materials is drawn by a renderer for each, which stand where the item says. The first is the
+    /// item's; the others take its place and settings, without its name and link.
+    void ReadRenderers(const Source& item) {
+        const std::vector<MeshPart>* parts = FindMeshParts(package, item["mesh"].String());
+        if (!parts) return data.renderers.push_back(ReadRenderer(item, item["mesh"], item["material"]));
+        const std::vector<Source> materials = item["materials"].Items();
+        if (item["material"] || materials.size() != parts->size()) {
+            item["materials"].Fail(
+                Format("the mesh has {0} materials, so the renderer takes a list of {0}, one for "
+                       "each in order, in place of \"material\"",
+                       parts->size()));
+        }
+        for (std::size_t i = 0; i < parts->size(); ++i) {
+            SceneRendererItem renderer = ReadRenderer(item, item["mesh"], materials[i]);
+            if (i > 0) {
+                const std::string& part = (*parts)[i].mesh;
+                const std::size_t slash = part.rfind('/');
+                renderer.meshGuidStrId = package.Guid(part.substr(0, slash), part.substr(slash + 1));
+                AddUnique(data.meshGuidStrIds, renderer.meshGuidStrId);
+                renderer.transform.nameStrId = 0;
+                renderer.transform.linkId = -1;
+            }
+            data.renderers.push_back(renderer);
+        }
+    }
+
+    SceneRendererItem ReadRenderer(const Source& item, const Source& mesh, const Source& material) {
         SceneRendererItem renderer;
         renderer.transform = ReadTransform(item);
         const Vector3 center = MeshWorldCenter(item);
         renderer.cullingPosId = float3s.Add(center, item);
         renderer.cullingDisType = CullingClass(item["cullingDistance"]);
-        renderer.meshGuidStrId = package.Guid(item["mesh"]);
-        renderer.materialId = MaterialId(package, item["material"]);
-        CheckReducedTextures(item["material"]);
+        renderer.meshGuidStrId = package.Guid(mesh);
+        renderer.materialId = MaterialId(package, material);
+        CheckReducedTextures(material);
         const int lightmapCount = std::ssize(source["lightmaps"].Items());
         renderer.lightmapIndex =
             item["lightmapIndex"].IntIn(kNoLightmap, std::max(lightmapCount - 1, kNoLightmap), kNoLightmap);

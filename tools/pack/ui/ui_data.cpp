@@ -5,6 +5,7 @@
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "pack/package.h"
+#include "pack/render/part_renderers.h"
 #include "pack/ui/data_file.h"
 
 namespace skiff::pack {
@@ -66,7 +67,7 @@ std::vector<FilePlan> PlanFiles(const Package& package) {
 Bytes BuildFile(Package& package, const FilePlan& plan, int id) {
     UiDataFile file(package);
     for (const auto& [path, bundle, asset] : plan.templates) {
-        file.AddTemplate(bundle, asset, package.content.ReadJson(path));
+        file.AddTemplate(bundle, asset, ReadWithPartRenderers(package, path));
     }
     package.AddUIStrings(id, file.GetPools().GetTranslatableTexts());
     return file.Write();

@@ -9,6 +9,7 @@ namespace skiff {
 /// the record's length.
 struct BlockRPolygonItem {
     static constexpr std::string_view kPoolName = "RGUIBlockRPolygonComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIBlockPolygonComDataPool";
     /// An int16 count of floats, two for each point.
     template <class Fields>
     void Describe(Fields& f) {

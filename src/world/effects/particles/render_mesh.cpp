@@ -314,6 +314,11 @@ void MulParticleRenderMesh::SetVertexBufferData() {
     vertices = NativeMems::CreateNativeArray<float>(maxParticleCount * vertexCount * dataStride, Allocator::Persistent,
                                                     NativeArrayOptions::ClearMemory, NativeMems::MemTag::ParticleMesh);
     bakeMesh->SetVertexBufferData(BytesOf(vertices.AsSpan()));
+    // The mesh borrows the vertices as its CPU copy, so an upload sends them from where a frame wrote them, with no
+    // copy of its own to fill first.
+    const std::span<float> own = vertices.AsSpan();
+    if (host::Mesh* mesh = bakeMesh->GetHostMesh(); mesh && !own.empty())
+        mesh->BorrowVertexData({reinterpret_cast<uint8_t*>(own.data()), own.size_bytes()});
     float* start = vertices.data();
     const bool normals = HasNormals(structType);
     dataPosPtr = start;
@@ -410,6 +415,8 @@ void MulParticleRenderMesh::DestroyBakeMesh() {
     if (bakeMesh) {
         // Whatever the mode is now: it may have changed since the mesh was registered.
         RBatchDynamicBatch::RemoveMeshData(bakeMesh.Get());
+        // The mesh lets go of the vertices before they are freed.
+        if (host::Mesh* mesh = bakeMesh->GetHostMesh()) mesh->ReturnVertexData(0);
         RObject::Destroy(bakeMesh);
         bakeMesh = nullptr;
     }

@@ -80,6 +80,7 @@ private:
 
 struct RBoxCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRBoxCollider2DComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIBoxCollider2DComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Floats("offset", offset);
@@ -106,6 +107,7 @@ private:
 
 struct RCapsuleCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRCapsuleCollider2DComDataPool";
+    static constexpr std::string_view kLogTag = "RGUICapsuleCollider2DComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Floats("offset", offset);
@@ -138,6 +140,7 @@ private:
 
 struct RCircleCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRCircleCollider2DComDataPool";
+    static constexpr std::string_view kLogTag = "RGUICircleCollider2DComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Floats("offset", offset);
@@ -164,6 +167,7 @@ private:
 
 struct RPolygonCollider2DItem {
     static constexpr std::string_view kPoolName = "RGUIRPolygonCollider2DComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIPolygonCollider2DComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Bool("isTrigger", isTrigger);

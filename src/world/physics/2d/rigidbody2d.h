@@ -12,6 +12,7 @@ class RGUIRCollisionHooks;
 
 struct RRigidbody2DItem {
     static constexpr std::string_view kPoolName = "RGUIRRigidbody2DComDataPool";
+    static constexpr std::string_view kLogTag = "RGUIRigidbody2DComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
         f.Float("density", density, 1);

@@ -15,6 +15,7 @@
 #include "support/paths.h"
 #include "support/temp_folder.h"
 #include "tools/pack/error_of.h"
+#include "tools/pack/gltf/gltf_writer.h"
 
 namespace skiff::pack {
 namespace {
@@ -24,85 +25,6 @@ using ::testing::HasSubstr;
 using json = nlohmann::ordered_json;
 
 constexpr float kFrameRate = 30;
-constexpr int kFloat = 5126;
-constexpr int kUShort = 5123;
-
-std::string Base64(std::string_view bytes) {
-    constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) group = group << 8 | (j < count ? static_cast<uint8_t>(bytes[i + j]) : 0);
-        for (std::size_t j = 0; j < 4; ++j) out += j <= count ? kDigits[group >> (18 - 6 * j) & 63] : '=';
-    }
-    return out;
-}
-
-/// Writes a small glTF file: accessors over one buffer, and whatever a test puts into `doc`.
-class GltfWriter {
-public:
-    json doc = {{"asset", {{"version", "2.0"}}}};
-
-    int Accessor(const std::vector<float>& values, std::string_view type, int componentType = kFloat) {
-        const std::size_t offset = buffer.size();
-        for (const float value : values) {
-            if (componentType == kUShort) {
-                const auto number = static_cast<uint16_t>(value);
-                buffer.append(reinterpret_cast<const char*>(&number), sizeof number);
-            } else {
-                buffer.append(reinterpret_cast<const char*>(&value), sizeof value);
-            }
-        }
-        while (buffer.size() % 4 != 0) buffer += '\0';
-        const int components = type == "SCALAR" ? 1 : type == "VEC2" ? 2 : type == "VEC3" ? 3 : type == "VEC4" ? 4 : 16;
-        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", buffer.size() - offset}});
-        doc["accessors"].push_back({{"bufferView", doc["bufferViews"].size() - 1},
-                                    {"componentType", componentType},
-                                    {"count", values.size() / components},
-                                    {"type", type}});
-        if (type == "SCALAR" && componentType == kFloat) {
-            doc["accessors"].back()["min"] = {*std::ranges::min_element(values)};
-            doc["accessors"].back()["max"] = {*std::ranges::max_element(values)};
-        }
-        return static_cast<int>(doc["accessors"].size()) - 1;
-    }
-
-    /// A buffer view over `bytes`, such as a picture's.
-    int View(std::string_view bytes) {
-        const std::size_t offset = buffer.size();
-        buffer += bytes;
-        while (buffer.size() % 4 != 0) buffer += '\0';
-        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes.size()}});
-        return static_cast<int>(doc["bufferViews"].size()) - 1;
-    }
-
-    /// With the buffer inline, or at `uri`.
-    std::string Gltf(std::string_view uri = {}) const {
-        json out = doc;
-        out["buffers"] = {{{"byteLength", buffer.size()},
-                           {"uri", uri.empty() ? "data:application/octet-stream;base64," + Base64(buffer) : uri}}};
-        return out.dump();
-    }
-    const std::string& GetBuffer() const { return buffer; }
-
-    std::string Glb() const {
-        json out = doc;
-        out["buffers"] = {{{"byteLength", buffer.size()}}};
-        std::string text = out.dump();
-        while (text.size() % 4 != 0) text += ' ';
-        std::string glb;
-        const auto word = [&](uint32_t value) { glb.append(reinterpret_cast<const char*>(&value), 4); };
-        word(0x46546C67), word(2), word(static_cast<uint32_t>(12 + 8 + text.size() + 8 + buffer.size()));
-        word(static_cast<uint32_t>(text.size())), word(0x4E4F534A), glb += text;
-        word(static_cast<uint32_t>(buffer.size())), word(0x004E4942), glb += buffer;
-        return glb;
-    }
-
-private:
-    std::string buffer;
-};
-
 std::vector<float> Flatten(const Matrix4x4& m) {
     return std::vector<float>(m.GetData(), m.GetData() + 16);
 }
@@ -305,13 +227,19 @@ TEST(GltfImport, RefusesWhatItCannotMapWithThePlaceAndTheReason) {
          [](GltfWriter& f) { f.doc["meshes"][0]["primitives"][0]["attributes"]["JOINTS_1"] = 3; },
          "a vertex takes at most four bones here"},
         {"lines", [](GltfWriter& f) { f.doc["meshes"][1]["primitives"][0]["mode"] = 1; }, "only triangles are read"},
-        {"two materials",
-         [](GltfWriter& f) { f.doc["meshes"][1]["primitives"].push_back(f.doc["meshes"][1]["primitives"][0]); },
-         "node \"Crate\", mesh \"CrateMesh\": a mesh here has one material"},
-        {"two materials of a skinned mesh",
-         [](GltfWriter& f) { f.doc["meshes"][0]["primitives"].push_back(f.doc["meshes"][0]["primitives"][0]); },
-         "node \"Body\", mesh \"BodyMesh\": a mesh here has one material, and a GPU-skin bake takes one skinned "
-         "mesh: give the character one material"},
+        {"a primitive that names a material past the list",
+         [](GltfWriter& f) {
+             f.doc["meshes"][1]["primitives"].push_back(f.doc["meshes"][1]["primitives"][0]);
+             f.doc["meshes"][1]["primitives"][1]["material"] = 7;
+         },
+         "model.gltf: node \"Crate\", mesh \"CrateMesh\", primitive 1: names no material"},
+        {"a skinned mesh's primitive without bone weights",
+         [](GltfWriter& f) { f.doc["meshes"][0]["primitives"].push_back(f.doc["meshes"][1]["primitives"][0]); },
+         "model.gltf: node \"Body\", mesh \"BodyMesh\", primitive 1: the node has a skin, but the mesh has no "
+         "JOINTS_0 and WEIGHTS_0"},
+        {"bone weights in a primitive of a mesh without a skin",
+         [](GltfWriter& f) { f.doc["meshes"][1]["primitives"].push_back(f.doc["meshes"][0]["primitives"][0]); },
+         "node \"Crate\", mesh \"CrateMesh\", primitive 1's JOINTS_0: the node has bone weights but no skin"},
         {"camera",
          [](GltfWriter& f) {
              f.doc["cameras"] = {
