@@ -139,8 +139,8 @@ constexpr ComKind kKinds[] = {
     Kind<RGUITransform, RGUITransformDataPool>().Wrapping<host::Transform>(),
     Kind<RGUIRectTransform, RGUIRectTransformDataPool>().Lua("DizEredor.WebGL.RGUIRectTransform")
         .Finds("OrvelEngine.RectTransform"),
-    Kind<RGUINameTable, RGUINameTableComDataPool>().Lua("RGUINameTable").Finds("UINameTable"),
-    Kind<RGUINodePrefabList>().Lua("RGUINodePrefabList").Namesake(),
+    Kind<RGUINameTable, RGUINameTableComDataPool>().Lua("RGUINameTable").Finds("UINameTable").Shell("UINameTable"),
+    Kind<RGUINodePrefabList>().Lua("RGUINodePrefabList").Namesake().Shell(),
 
     // Meshes, materials, lights and cameras
     Kind<RGUIMeshFilter, RGUIMeshFilterComDataPool>().Wrapping<host::MeshFilter>(),
@@ -175,8 +175,8 @@ constexpr ComKind kKinds[] = {
         .Effect(),
     Kind<RGUITrailRenderer, RGUITrailRendererComDataPool>().Wrapping<host::TrailRenderer>(),
     Kind<RGUIProjector, RGUIProjectorComDataPool>().Wrapping<host::Projector>(),
-    Kind<RGUIEffect, RGUIEffectComDataPool>().Namesake(),
-    Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake(),
+    Kind<RGUIEffect, RGUIEffectComDataPool>().Namesake().Shell(),
+    Kind<RGUIUICameraSnapshotK7, RGUIUICameraSnapshotK7ComDataPool>().Lua("RGUIUICameraSnapshotK7").Namesake().Shell(),
 
     // Sprites and assets
     Kind<RGUISpriteRenderer, RGUISpriteRendererComDataPool>().Lua("RGUISpriteRenderer").Finds("OrvelEngine.SpriteRenderer"),
@@ -190,52 +190,52 @@ constexpr ComKind kKinds[] = {
     Kind<RGUICanvasScaler, RGUICanvasScalerComDataPool>().Finds("OrvelEngine.UI.CanvasScaler"),
     Kind<RGUIRectMask2D, RGUIRectMask2DComDataPool>().Finds("OrvelEngine.UI.RectMask2D"),
     Kind<RGUIMask, RGUIMaskComDataPool>().Finds("OrvelEngine.UI.Mask"),
-    Kind<RGUIOverrideOrder, RGUIOverrideOrderComDataPool>().Lua("RGUIOverrideOrder").Namesake(),
+    Kind<RGUIOverrideOrder, RGUIOverrideOrderComDataPool>().Lua("RGUIOverrideOrder").Namesake().Shell(),
     Kind<RGUIGraphicRaycaster>().Finds("OrvelEngine.UI.GraphicRaycaster"),
-    Kind<RGUIGrey>().Lua("RGUIGrey").Namesake(),
-    Kind<RGUIEventTriggerListener>().Lua("RGUIEventTriggerListener").Namesake(),
-    Kind<RGUIPassPointerClickEvent>(),
-    Kind<RGUIUIMouseClick>(),
+    Kind<RGUIGrey>().Lua("RGUIGrey").Namesake().Shell(),
+    Kind<RGUIEventTriggerListener>().Lua("RGUIEventTriggerListener").Namesake().Shell(),
+    Kind<RGUIPassPointerClickEvent>().Shell(),
+    Kind<RGUIUIMouseClick>().Shell(),
 
     // Dropdowns and accordions
     Kind<RGUIDropdown, RGUIDropDownComDataPool>().Lua("RGUIDropdown").Finds("OrvelEngine.UI.Dropdown"),
-    Kind<RGUIDropdownEx, RGUIDropDownExComDataPool>().Lua("RGUIDropdownEx").Finds("DropdownEx").AlsoFinds("OrvelEngine.UI.Dropdown"),
+    Kind<RGUIDropdownEx, RGUIDropDownExComDataPool>().Lua("RGUIDropdownEx").Finds("DropdownEx").AlsoFinds("OrvelEngine.UI.Dropdown").Shell("DropdownEx"),
     Kind<RGUIDropdownItem>(),
-    Kind<RGUIAccordion, RGUIAccordionComDataPool>(),
-    Kind<RGUIAccordionElement, RGUIAccordionElementComDataPool>().Lua("RGUIAccordionElement").Namesake().AlsoFinds("OrvelEngine.UI.Toggle"),
+    Kind<RGUIAccordion, RGUIAccordionComDataPool>().Shell(),
+    Kind<RGUIAccordionElement, RGUIAccordionElementComDataPool>().Lua("RGUIAccordionElement").Namesake().AlsoFinds("OrvelEngine.UI.Toggle").Shell(),
 
     // Small behaviours
     Kind<RGUIDelaySetDisactive, RGUIDelaySetDisactiveComDataPool>(),
     Kind<RGUIAsyncCreatePolicy, RGUIAsyncCreatePolicyDataPool>(),
     Kind<RGUIFPSSampler, RGUIFPSSamplerComDataPool>().Lua("RGUIFPSSampler").Namesake(),
-    Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>().Lua("RGUIFloatTween").Namesake(),
+    Kind<RGUIFloatTween, RGUIFloatTweenComDataPool>().Lua("RGUIFloatTween").Namesake().Shell(),
 
     // Mesh effects, entrances and blockers
     Kind<RGUIShadow, RGUIShadowComDataPool>().Lua("RGUIShadow").Finds("OrvelEngine.UI.Shadow"),
     Kind<RGUIOutline, RGUIOutlineComDataPool>().Lua("RGUIOutline").Finds("OrvelEngine.UI.Outline"),
-    Kind<RGUIUIGradient, RGUIUIGradientComDataPool>().Lua("RGUIUIGradient").Namesake(),
-    Kind<RGUIUIFlippable, RGUIUIFlippableComDataPool>(),
-    Kind<RGUITweener, RGUITweenerComDataPool>(),
+    Kind<RGUIUIGradient, RGUIUIGradientComDataPool>().Lua("RGUIUIGradient").Namesake().Shell(),
+    Kind<RGUIUIFlippable, RGUIUIFlippableComDataPool>().Shell(),
+    Kind<RGUITweener, RGUITweenerComDataPool>().Shell(),
     Kind<RGUIRotateThis, RGUIRotateThisComDataPool>(),
     Kind<RGUISelfRotate, RGUISelfRotateComDataPool>(),
-    Kind<RGUIRotateFloatTween>().Lua("RGUIRotateFloatTween").Namesake(),
-    Kind<RGUIUIBlock, RGUIUIBlockComDataPool>(),
+    Kind<RGUIRotateFloatTween>().Lua("RGUIRotateFloatTween").Namesake().Shell(),
+    Kind<RGUIUIBlock, RGUIUIBlockComDataPool>().Shell(),
 
     // Texts
     Kind<RGUIText, RGUITextComDataPool>().Lua("RGUIText").Finds("OrvelEngine.UI.Text"),
-    Kind<RGUIEmojiText, RGUIEmojiTextComDataPool>().Lua("RGUIEmojiText").Finds("EmojiTextSpace.EmojiText").AlsoFinds("OrvelEngine.UI.Text"),
+    Kind<RGUIEmojiText, RGUIEmojiTextComDataPool>().Lua("RGUIEmojiText").Finds("EmojiTextSpace.EmojiText").AlsoFinds("OrvelEngine.UI.Text").Shell("EmojiTextSpace.EmojiText"),
     Kind<RGUITextMesh, RGUITextMeshComDataPool>().Lua("RGUITextMesh").Finds("OrvelEngine.TextMesh"),
     Kind<RGUIFontAttach, RGUIFontAttachComDataPool>(),
-    Kind<RGUITextExpand, RGUITextExpandComDataPool>(),
-    Kind<RGUITextSpacing, RGUITextSpacingComDataPool>(),
-    Kind<RGUILetterSpacing, RGUILetterSpacingComDataPool>(),
-    Kind<RGUIVerticalText, RGUIVerticalTextComDataPool>(),
+    Kind<RGUITextExpand, RGUITextExpandComDataPool>().Shell(),
+    Kind<RGUITextSpacing, RGUITextSpacingComDataPool>().Shell("TextSpacing"),
+    Kind<RGUILetterSpacing, RGUILetterSpacingComDataPool>().Shell("UILetterSpacing"),
+    Kind<RGUIVerticalText, RGUIVerticalTextComDataPool>().Shell("VirticalText"),
 
     // Images, layouts and base controls
     Kind<RGUIImage, RGUIImageComDataPool>().Lua("RGUIImage").Finds("OrvelEngine.UI.Image"),
     Kind<RGUIRawImage, RGUIRawImageComDataPool>().Lua("RGUIRawImage").Finds("OrvelEngine.UI.RawImage"),
-    Kind<RGUICircleImage, RGUICircleImageComDataPool>().Finds("Vantrel.CircleImage").AlsoFinds("OrvelEngine.UI.Image"),
-    Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>().AlsoFinds("OrvelEngine.UI.RawImage"),
+    Kind<RGUICircleImage, RGUICircleImageComDataPool>().Finds("Vantrel.CircleImage").AlsoFinds("OrvelEngine.UI.Image").Shell(),
+    Kind<RGUICircleRawImage, RGUICircleRawImageComDataPool>().AlsoFinds("OrvelEngine.UI.RawImage").Shell(),
     Kind<RGUIImageAttach, RGUIImageAttachComDataPool>().Lua("RGUIImageAttach").Namesake(),
     Kind<RGUIRawImageAttach, RGUIRawImageAttachComDataPool>().Lua("RGUIRawImageAttach").Namesake(),
     Kind<RGUILayoutElement, RGUILayoutElementComDataPool>().Lua("RGUILayoutElement").Finds("OrvelEngine.UI.LayoutElement"),
@@ -243,38 +243,38 @@ constexpr ComKind kKinds[] = {
         .Finds("OrvelEngine.UI.VerticalLayoutGroup").Finds("OrvelEngine.UI.HorizontalLayoutGroup"),
     Kind<RGUIGridLayoutGroup, RGUIGridLayoutGroupComDataPool>().Lua("RGUIGridLayoutGroup").Finds("OrvelEngine.UI.GridLayoutGroup"),
     Kind<RGUIFlowLayoutGroup2, RGUIFlowLayoutGroup2ComDataPool>(),
-    Kind<RGUICircleLayoutGroup, RGUICircleLayoutGroupComDataPool>(),
-    Kind<RGUIRadialLayoutGroup, RGUIRadialLayoutGroupComDataPool>(),
+    Kind<RGUICircleLayoutGroup, RGUICircleLayoutGroupComDataPool>().Shell(),
+    Kind<RGUIRadialLayoutGroup, RGUIRadialLayoutGroupComDataPool>().Shell(),
     Kind<RGUIContentSizeFitter, RGUIContentSizeFitterComDataPool>(),
     Kind<RGUIButton, RGUIButtonComDataPool>().Lua("RGUIButton").Finds("OrvelEngine.UI.Button"),
     Kind<RGUIToggle, RGUIToggleComDataPool>().Lua("RGUIToggle").Finds("OrvelEngine.UI.Toggle"),
     Kind<RGUIToggleGroup, RGUIToggleGroupComDataPool>().Lua("RGUIToggleGroup").Finds("OrvelEngine.UI.ToggleGroup"),
-    Kind<RGUIButtonClickScale, RGUIButtonClickScaleComDataPool>(),
-    Kind<RGUIButtonClickSound, RGUIButtonClickSoundComDataPool>(),
-    Kind<RGUIClickSound, RGUIClickSoundComDataPool>(),
+    Kind<RGUIButtonClickScale, RGUIButtonClickScaleComDataPool>().Shell(),
+    Kind<RGUIButtonClickSound, RGUIButtonClickSoundComDataPool>().Shell(),
+    Kind<RGUIClickSound, RGUIClickSoundComDataPool>().Shell(),
 
     // Lists and scrollers
     Kind<RGUIScrollRect, RGUIScrollRectComDataPool>().Lua("RGUIScrollRect").Finds("OrvelEngine.UI.ScrollRect"),
     Kind<RGUIScrollbar, RGUIScrollbarComDataPool>(),
     Kind<RGUIRecyclingScroller, RGUIRecyclingScrollerComDataPool>().Lua("RGUIRecyclingScroller").Finds("Scrolling.Recycling.Scroller"),
-    Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>().Lua("RGUIListViewSimpleDelegate").Namesake(),
-    Kind<RGUIListViewCell>().Lua("DizEredor.WebGL.RGUIListViewCell"),
-    Kind<RGUIPageView, RGUIPageViewComDataPool>().Lua("RGUIPageView").Namesake(),
-    Kind<RGUIPageViewSimpleDelegate, RGUIPageViewSimpleDelegateComDataPool>().Lua("RGUIPageViewSimpleDelegate").Namesake(),
-    Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>().Lua("RGUIListViewPageScroll").Namesake(),
-    Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>().Lua("RGUILoopScrollView").Namesake(),
+    Kind<RGUIListViewSimpleDelegate, RGUIListViewSimpleDelegateComDataPool>().Lua("RGUIListViewSimpleDelegate").Namesake().Shell(),
+    Kind<RGUIListViewCell>().Lua("DizEredor.WebGL.RGUIListViewCell").Shell(),
+    Kind<RGUIPageView, RGUIPageViewComDataPool>().Lua("RGUIPageView").Namesake().Shell(),
+    Kind<RGUIPageViewSimpleDelegate, RGUIPageViewSimpleDelegateComDataPool>().Lua("RGUIPageViewSimpleDelegate").Namesake().Shell(),
+    Kind<RGUIListViewPageScroll, RGUIListViewPageScrollComDataPool>().Lua("RGUIListViewPageScroll").Namesake().Shell(),
+    Kind<RGUILoopScrollView, RGUILoopScrollViewComDataPool>().Lua("RGUILoopScrollView").Namesake().Shell(),
 
     // Controls, tweens and mesh effects
-    Kind<RGUISafeAreaAdpater>().Lua("RGUISafeAreaAdpater").Namesake(),
-    Kind<RGUIResolutionAdapter, RGUIResolutionAdapterComDataPool>(),
-    Kind<RGUIResolutionImageAdapter, RGUIResolutionImageAdapterComDataPool>(),
+    Kind<RGUISafeAreaAdpater>().Lua("RGUISafeAreaAdpater").Namesake().Shell(),
+    Kind<RGUIResolutionAdapter, RGUIResolutionAdapterComDataPool>().Shell(),
+    Kind<RGUIResolutionImageAdapter, RGUIResolutionImageAdapterComDataPool>().Shell(),
     Kind<RGUISlider, RGUISliderComDataPool>().Lua("RGUISlider").Finds("OrvelEngine.UI.Slider"),
     Kind<RGUIInputField, RGUIInputFieldComDataPool>().Lua("RGUIInputField").Finds("OrvelEngine.UI.InputField"),
-    Kind<RGUITextInputLimitChar, RGUITextInputLimitCharComDataPool>(),
+    Kind<RGUITextInputLimitChar, RGUITextInputLimitCharComDataPool>().Shell(),
     Kind<RGUIWXInputField>(),
     Kind<RGUIWebGLInput>(),
     Kind<RGUIWebGLInputMobile>(),
-    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>().Lua("RGUIUIJoystick").Namesake(),
+    Kind<RGUIUIJoystick, RGUIUIJoystickComDataPool>().Lua("RGUIUIJoystick").Namesake().Shell(),
 
     // GPU skinning
     Kind<RGUIGPUSkinRenderers, RGUIGPUSkinRenderersComDataPool>(),
@@ -283,40 +283,40 @@ constexpr ComKind kKinds[] = {
 
     // Kinds that scripts already name, whose classes come with animation, actors, effects and cutscenes
     Kind<RGUIGameObjecAttach, RGUIGameObjectAttachComDataPool>().Lua("RGUIGameObjecAttach")
-        .Finds("Game.GameObjectAttach"),
-    Kind<RGUIActorAnimController, RGUIActorAnimControllerComDataPool>().Lua("RGUIActorAnimController").Namesake(),
-    Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake(),
+        .Finds("Game.GameObjectAttach").Shell("Game.GameObjectAttach"),
+    Kind<RGUIActorAnimController, RGUIActorAnimControllerComDataPool>().Lua("RGUIActorAnimController").Namesake().Shell(),
+    Kind<RGUIActorRender, RGUIActorRenderComDataPool>().Lua("RGUIActorRender").Namesake().Shell(),
     Kind<RGUISRPEffect, RGUISRPEffectComDataPool>().Lua("RGUISRPEffect").Namesake(),
-    Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake(),
+    Kind<RGUIAttachObject, RGUIAttachObjectComDataPool>().Lua("RGUIAttachObject").Namesake().Shell(),
     Kind<RGUIAvatarAttach, RGUIAvatarAttachComDataPool>(),
     Kind<RGUIAvatarOffset, RGUIAvatarOffsetDataPool>(),
     Kind<RGUIShapeMeshAttach, RGUIShapeMeshAttachComDataPool>(),
     Kind<RGUIEffectControl, RGUIEffectControlComDataPool>().Lua("RGUIEffectControl").Namesake(),
-    Kind<RGUIChangeSkin, RGUIChangeSkinComDataPool>().Lua("RGUIChangeSkin").Namesake(),
-    Kind<RGUIActorAttachment, RGUIActorAttachmentComDataPool>().Lua("RGUIActorAttachment").Namesake(),
-    Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake(),
-    Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake(),
-    Kind<RGUIUI3DModel>().Lua("RGUIUI3DModel").Namesake(),
+    Kind<RGUIChangeSkin, RGUIChangeSkinComDataPool>().Lua("RGUIChangeSkin").Namesake().Shell(),
+    Kind<RGUIActorAttachment, RGUIActorAttachmentComDataPool>().Lua("RGUIActorAttachment").Namesake().Shell(),
+    Kind<RGUIProjectileUnread>().Lua("RGUIProjectile").Namesake().Shell(),
+    Kind<RGUIProjectileSingle, RGUIProjectileSingleComDataPool>().Lua("RGUIProjectileSingle").Namesake().Shell(),
+    Kind<RGUIUI3DModel>().Lua("RGUIUI3DModel").Namesake().Shell(),
     Kind<RGUIShadowProjector, RGUIShadowProjectorComDataPool>().Lua("RGUIShadowProjector").Namesake(),
 
     // Cameras, followers and movers
-    Kind<RGUICameraFollow, RGUICameraFollowComDataPool>().Lua("RGUICameraFollow").Namesake(),
-    Kind<RGUICameraShake, RGUICameraShakeComDataPool>().Lua("RGUICameraShake").Namesake(),
-    Kind<RGUIUISceneCameraFollow, RGUIUISceneCameraFollowComDataPool>().Lua("RGUIUISceneCameraFollow").Namesake(),
-    Kind<RGUIClickManager>().Lua("RGUIClickManager").Namesake(),
-    Kind<RGUIClickableObject>().Lua("RGUIClickableObject").Namesake(),
-    Kind<RGUIClickable, RGUIClickableComDataPool>(),
-    Kind<RGUIUIFollowTarget, RGUIUIFollowTargetComDataPool>().Lua("RGUIUIFollowTarget").Namesake(),
-    Kind<RGUIUIFollowDistance, RGUIUIFollowDistanceComDataPool>().Lua("RGUIUIFollowDistance").Namesake(),
-    Kind<RGUIUIAttachName, RGUIUIAttachNameComDataPool>().Lua("RGUIUIAttachName").Namesake(),
-    Kind<RGUIAttachTransform, RGUIAttachTransformComDataPool>().Lua("RGUIAttachTransform").Namesake(),
+    Kind<RGUICameraFollow, RGUICameraFollowComDataPool>().Lua("RGUICameraFollow").Namesake().Shell(),
+    Kind<RGUICameraShake, RGUICameraShakeComDataPool>().Lua("RGUICameraShake").Namesake().Shell(),
+    Kind<RGUIUISceneCameraFollow, RGUIUISceneCameraFollowComDataPool>().Lua("RGUIUISceneCameraFollow").Namesake().Shell(),
+    Kind<RGUIClickManager>().Lua("RGUIClickManager").Namesake().Shell(),
+    Kind<RGUIClickableObject>().Lua("RGUIClickableObject").Namesake().Shell(),
+    Kind<RGUIClickable, RGUIClickableComDataPool>().Shell(),
+    Kind<RGUIUIFollowTarget, RGUIUIFollowTargetComDataPool>().Lua("RGUIUIFollowTarget").Namesake().Shell(),
+    Kind<RGUIUIFollowDistance, RGUIUIFollowDistanceComDataPool>().Lua("RGUIUIFollowDistance").Namesake().Shell(),
+    Kind<RGUIUIAttachName, RGUIUIAttachNameComDataPool>().Lua("RGUIUIAttachName").Namesake().Shell(),
+    Kind<RGUIAttachTransform, RGUIAttachTransformComDataPool>().Lua("RGUIAttachTransform").Namesake().Shell(),
     Kind<RGUIUIFightSceneFollow, RGUIUIFightSceneFollowComDataPool>(),
-    Kind<RGUIMoveableObject>().Lua("RGUIMoveableObject").Namesake(),
+    Kind<RGUIMoveableObject>().Lua("RGUIMoveableObject").Namesake().Shell(),
     Kind<RGUIFightSceneObj>().Lua("RGUIFightSceneObj"),
     Kind<RGUILookAtConstraint, RGUILookAtConstraintComDataPool>(),
-    Kind<RGUILookTarget, RGUILookTargetComDataPool>(),
+    Kind<RGUILookTarget, RGUILookTargetComDataPool>().Shell("Vantrel.LookTarget"),
     Kind<RGUIBillboard, RGUIBillboardComDataPool>(),
-    Kind<RGUIFazhen, RGUIFazhenComDataPool>().Lua("RGUIFazhen").Namesake(),
+    Kind<RGUIFazhen, RGUIFazhenComDataPool>().Lua("RGUIFazhen").Namesake().Shell(),
     Kind<RGUIPreserveAnimatorOnDisable>(),
 
     // Animation
@@ -329,7 +329,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIAnimationAttach, RGUIAnimationAttachComDataPool>().Namesake(),
     Kind<RGUIPlayableDirector, RGUIPlayableDirectorComDataPool>().Wrapping<host::PlayableDirector>(),
     Kind<RGUITimelineAssetAttach, RGUITimelineAssetAttachComDataPool>(),
-    Kind<RGUICGController, RGUICGControllerComDataPool>().Lua("RGUICGController").Namesake(),
+    Kind<RGUICGController, RGUICGControllerComDataPool>().Lua("RGUICGController").Namesake().Shell(),
     Kind<RGUISkeletonGraphic, RGUISkeletonGraphicComDataPool>().Lua("RGUISkeletonGraphic")
         .Finds("Skeletal.UI.SkeletonGraphic"),
     Kind<RGUISkeletonGhostRenderer, RGUISkeletonGhostRendererComDataPool>(),
@@ -345,7 +345,7 @@ constexpr ComKind kKinds[] = {
     Kind<RGUIRCapsuleCollider2D, RGUIRCapsuleCollider2DComDataPool>().Lua("RGUIRCapsuleCollider2D").Namesake(),
     Kind<RGUIRCircleCollider2D, RGUIRCircleCollider2DComDataPool>().Lua("RGUIRCircleCollider2D").Namesake(),
     Kind<RGUIRCollisionHooks>(),
-    Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>(),
+    Kind<RGUIBlockRPolygon, RGUIBlockRPolygonComDataPool>().Shell("UIBlockPolygon"),
 
     // Sound
     Kind<RGUIWebGLWXAudioSource, RGUIWebGLWXAudioSourceComDataPool>(),
@@ -371,6 +371,11 @@ KindTable& GetTable() {
 
 std::string ComKind::Name() const {
     return luaClass.empty() ? EnumName(kind) : std::string(luaClass);
+}
+
+std::string_view ComKind::ShellName() const {
+    if (!hasShell) return {};
+    return shellName.empty() ? GetEnumInfo<ComType>().FindName(ToUnderlying(kind)) : shellName;
 }
 
 const ComKind* ComKinds::Find(ComType kind) {
@@ -410,6 +415,17 @@ std::span<const ComType> ComKinds::EffectKinds() {
     return kinds;
 }
 
+std::span<const std::string_view> ComKinds::ShellNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> found;
+        for (const ComKind& row : GetTable()) {
+            if (row.hasShell) found.push_back(row.ShellName());
+        }
+        return found;
+    }();
+    return names;
+}
+
 ComKinds::Replacement ComKinds::Replace(const ComKind& row) {
     ComKind& old = GetTable()[ToUnderlying(row.kind)];
     Replacement replacement(row.kind, old);
@@ -418,6 +434,8 @@ ComKinds::Replacement ComKinds::Replace(const ComKind& row) {
         replaced.luaClass = old.luaClass;
         replaced.scriptNames = old.scriptNames;
         replaced.scriptNameCount = old.scriptNameCount;
+        replaced.hasShell = old.hasShell;
+        replaced.shellName = old.shellName;
     }
     old = replaced;
     return replacement;

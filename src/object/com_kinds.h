@@ -114,8 +114,18 @@ struct ComKind {
         row.isEffect = true;
         return row;
     }
+    /// Host templates may carry the framework's class of this name, which adds nothing to their objects, as the kind's
+    /// component does its work; without a name, the class of the kind's own name (`UIGrey` for `ComType::UIGrey`).
+    constexpr ComKind Shell(std::string_view name = {}) const {
+        ComKind row = *this;
+        row.hasShell = true;
+        row.shellName = name;
+        return row;
+    }
     /// The name that logs, samples and views give the kind.
     std::string Name() const;
+    /// The name of the kind's shell in host templates; empty for a kind without one.
+    std::string_view ShellName() const;
     /// The script names, in the order of the row.
     std::span<const ScriptName> ScriptNames() const { return {scriptNames.data(), scriptNameCount}; }
 
@@ -132,6 +142,9 @@ struct ComKind {
     void (*takeMesh)(RGUICom& com, RMesh* mesh, std::string_view abName, std::string_view assetName) = nullptr;
     MeshUse meshUse = MeshUse::None;
     bool isEffect = false;
+    bool hasShell = false;
+    /// Empty for the kind's own name.
+    std::string_view shellName;
 
 private:
     template <class>
@@ -178,6 +191,8 @@ public:
     static std::span<const ComKind* const> MeshTakers();
     /// The kinds that draw an effect through their node's renderer.
     static std::span<const ComType> EffectKinds();
+    /// The names of the kinds' shells in host templates, by kind.
+    static std::span<const std::string_view> ShellNames();
     /// Gives back the row that `Replace` took, when it goes.
     class Replacement {
     public:
@@ -194,7 +209,7 @@ public:
     };
 
     /// Gives a kind another class for as long as the answer lives, which is how tests watch a node from the inside.
-    /// Only before the kind's first use in an engine run. The kind keeps its names in scripts.
+    /// Only before the kind's first use in an engine run. The kind keeps its names in scripts and its shell.
     [[nodiscard]] static Replacement Replace(const ComKind& row);
     /// The path under which the kind of `Com` is bound in scripts: `lua::Class<Com, Base>(state,
     /// ComKinds::LuaClass<Com>())`.

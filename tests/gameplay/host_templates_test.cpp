@@ -79,7 +79,7 @@ constexpr std::string_view kRig = R"({"components": [
             {"type": "FollowConstraint", "target": "Arm/Hand", "offset": [0, 1, 0]},
             {"type": "LookAtConstraint", "target": ""}]},
         {"name": "Shells", "components": [{"type": "UINameTable"}, {"type": "EmojiTextSpace.EmojiText"},
-            {"type": "PressActivator", "count": 3},
+            {"type": "UIGrey"}, {"type": "VirticalText"}, {"type": "UIEventBind"}, {"type": "PressActivator", "count": 3},
             {"type": "Vantrel.QualityControlActive", "overrideLevel": 2,
              "controls": [{"Target": "Arm", "EnabledLevels": [true, false, true]}]},
             {"type": "TerrainBillBObjSC", "Transf": "Arm/Hand"}]}]})";
@@ -125,7 +125,8 @@ TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTh
     EXPECT_EQ(sky->SpaceTex->GetWidth(), 4);
     EXPECT_NE(rig->GetComponent<Vantrel::EffectControl>(), nullptr);
 
-    // The name-only shells add nothing; the real behaviour and the shells with stored fields keep their fields.
+    // The name-only shells, of kinds' rows and of the list, add nothing; the real behaviour and the shells with stored
+    // fields keep their fields.
     host::GameObject& shells = *root.Find("Shells")->GetGameObject();
     ASSERT_EQ(shells.GetComponents().size(), 4u) << "the transform, the press activator and two stored shells";
     EXPECT_EQ(shells.GetComponent<Vantrel::PressActivator>()->count, 3);
@@ -243,6 +244,8 @@ TEST(GameplayTemplates, ThePackerRefusesAMissingObjectPathAndAnUnknownTextureSiz
              std::pair{R"({"components": [{"type": "Sky", "TextureSize": "_48x1"}]})", "TextureSize"},
              std::pair{R"({"components": [{"type": "Sky", "SpaceTex": "skies/flat.png"}]})", "six times as high"},
              std::pair{R"({"components": [{"type": "Spinner"}]})", "no host component has this name"},
+             // A kind whose row names no shell.
+             std::pair{R"({"components": [{"type": "Slider"}]})", "no host component has this name"},
          }) {
         Content content;
         content.Write("skies/flat.png", AsText(host::EncodePng(host::Image(4, 4))));

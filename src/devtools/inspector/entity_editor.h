@@ -13,32 +13,157 @@ namespace skiff {
 class RGUIEntity;
 class RGUINode;
 
-/// The open-state flags of the entity editor: the node section's, then one a panel in the order drawn. The
-/// direction-layout panel has none of its own and opens with the grid-layout one.
+/// The entity editor's panels, one row each, in the order they are drawn. Adding a panel is its row here and its draw
+/// function in the file of `panels/` that holds its group. A row is one of:
+/// - `PANEL(name, key, draw)`: a panel of its own, whose open state is saved under the key;
+/// - `SHARED(draw)`: one that opens on the flag of the panel before it;
+/// - `ENABLED_ONLY(kind, key)`: a panel of the component's switch only, headed by the kind's name.
 // clang-format off
-SKIFF_ENUM(RGUIEntityPanel, int,
-    Node, Transform, RectTransform, Canvas, MeshFilter, Renderer, RBatchDraw, CanvasRenderer, Image,
-    CircleImage, RawImage, CircleRawImage, Text, RectMask2D, Mask, GridLayoutGroup, LayoutElement, Shadow,
-    Outline, ScrollRect, GraphicRaycaster, Button, ToggleGroup, Toggle, Slider, CanvasScaler, CanvasGroup,
-    NameTable, ImageAttach, RawImageAttach, FontAttach, InputField, UIBlock, UIGradient, RecyclingScroller,
-    ListViewSimpleDelegate, ListViewCell, ButtonClickScale, TextExpand, TextSpacing, ButtonClickSound,
-    ListViewPageScroll, PageView, PageViewSimpleDelegate, OverrideOrder, UIGrey, EventTriggerListener,
-    FloatTween, RotateFloatTween, DelaySetDisactive, UITweener, EmojiText, SelfRotate, UIFlippable,
-    VerticalText, NodePrefabList, SkeletonGraphic, SkeletonGhostRenderer, UIFollowDistance, LoopScrollView,
-    LetterSpacing, UIFollowTarget, UIAttachName, UIAttachTransform, UIJoystick, ClickManager,
-    TextInputLimitChar, CameraShake, UICameraSnapshotK7, ReflectionProbeAttach, ContentSizeFitter,
-    SafeAreaAdpater, Accordion, AccordionElement, PassPointerClickEvent, FlowLayoutGroup2, RadialLayoutGroup,
-    DropDown, CameraFollow, DropDownEx, Scrollbar, PreserveAnimatorOnDisable, GameObjectAttach, MeshAttach,
-    ResolutionAdapter, MaterialAttach, ActorAnimController, SRPEffect, AttachObject, ActorRender,
-    AvatarAttach, ChangeSkin, ActorAttachment, EffectControl, UI3DModel, SpriteAttach, MeshParticleRenderer,
-    ResolutionImageAdapter, UIMouseClick, FPSSampler, ShadowProjector, AnimatorEventDispatcher,
-    AnimationAttach, ClickSound, TimelineAssetAttach, CGController, ShapeMeshAttach, UIEffect,
-    LookAtConstraint, MoveableObject, AvatarOffset, FightSceneObj, AsyncCreatePolicy, UIFightSceneFollow,
-    UISceneCameraFollow, Clickable, ClickableObject, CircleLayoutGroup, MulParticleRendererCPU,
-    GPUSkinRenderers, GPUSkinPlayer, MulMeshRendererCPU, ResourceAssetAttach, SpriteRenderer, LineRenderer,
-    RMeshCollider, Animator, BlockPolygon, RPolygonCollider2D, CGAnimationPlayer, Volume, Projector, TextMesh);
+#define SKIFF_ENTITY_PANELS(PANEL, SHARED, ENABLED_ONLY) \
+    PANEL(Transform, "TransformRGUI", TransformGUI) \
+    PANEL(RectTransform, "RectTransformRGUI", RectTransformGUI) \
+    PANEL(Canvas, "CanvasRGUI", CanvasGUI) \
+    PANEL(MeshFilter, "MeshFilterGUI", MeshFilterGUI) \
+    PANEL(Renderer, "RendererGUI", RendererGUI) \
+    PANEL(RBatchDraw, "RBatchDraw", RBatchDrawGUI) \
+    PANEL(CanvasRenderer, "CanvasRendererGUI", CanvasRendererGUI) \
+    PANEL(Image, "ImageGUI", ImageGUI) \
+    PANEL(CircleImage, "CircleImage", CircleImageGUI) \
+    PANEL(RawImage, "RawImageGUI", RawImageGUI) \
+    PANEL(CircleRawImage, "CircleRawImage", CircleRawImageGUI) \
+    PANEL(Text, "TextGUI", TextGUI) \
+    PANEL(RectMask2D, "RectMask2DGUI", RectMask2DGUI) \
+    PANEL(Mask, "Mask2DGUI", MaskGUI) \
+    PANEL(GridLayoutGroup, "GridLayoutGroupGUI", GridLayoutGroupGUI) \
+    SHARED(DirectionLayoutGroupGUI) \
+    PANEL(LayoutElement, "LayoutElementGUI", LayoutElementGUI) \
+    PANEL(Shadow, "ShadowGUI", ShadowGUI) \
+    PANEL(Outline, "OutlineGUI", OutlineGUI) \
+    PANEL(ScrollRect, "ScrollRectGUI", ScrollRectGUI) \
+    ENABLED_ONLY(GraphicRaycaster, "GraphicRaycasterGUI") \
+    PANEL(Button, "ButtonGUI", ButtonGUI) \
+    PANEL(ToggleGroup, "ToggleGroupGUI", ToggleGroupGUI) \
+    PANEL(Toggle, "ToggleGUI", ToggleGUI) \
+    PANEL(Slider, "SliderGUI", SliderGUI) \
+    PANEL(CanvasScaler, "CanvasScalerGUI", CanvasScalerGUI) \
+    PANEL(CanvasGroup, "CanvasGroupGUI", CanvasGroupGUI) \
+    PANEL(NameTable, "NameTableGUI", UINameTableGUI) \
+    PANEL(ImageAttach, "ImageAttachGUI", ImageAttachGUI) \
+    PANEL(RawImageAttach, "RawImageAttachGUI", RawImageAttachGUI) \
+    PANEL(FontAttach, "FontAttachGUI", FontAttachGUI) \
+    PANEL(InputField, "InputFieldGUI", InputFieldGUI) \
+    ENABLED_ONLY(UIBlock, "UIBlockGUI") \
+    PANEL(UIGradient, "UIGradientGUI", UIGradientGUI) \
+    PANEL(RecyclingScroller, "RecyclingScrollerGUI", RecyclingScrollerGUI) \
+    PANEL(ListViewSimpleDelegate, "ListViewSimpleDelegateGUI", ListViewSimpleDelegateGUI) \
+    PANEL(ListViewCell, "ListViewCellsGUI", ListViewCellGUI) \
+    PANEL(ButtonClickScale, "buttonClickScaleGUI", ButtonClickScaleGUI) \
+    PANEL(TextExpand, "TextExpandGUI", TextExpandGUI) \
+    PANEL(TextSpacing, "TextSpacingGUI", TextSpacingGUI) \
+    PANEL(ButtonClickSound, "ButtonClickSoundGUI", ButtonClickSoundGUI) \
+    PANEL(ListViewPageScroll, "ListViewPageScrollGUI", ListViewPageScrollGUI) \
+    PANEL(PageView, "PageViewGUI", PageViewGUI) \
+    PANEL(PageViewSimpleDelegate, "PageViewSimpleDelegateGUI", PageViewSimpleDelegateGUI) \
+    PANEL(OverrideOrder, "OverrideOrderGUI", OverrideOrderGUI) \
+    PANEL(UIGrey, "UIGreyGUI", UIGreyGUI) \
+    ENABLED_ONLY(EventTriggerListener, "EventTriggerListenerGUIGUI") \
+    PANEL(FloatTween, "FloatTweenGUI", FloatTweenGUI) \
+    ENABLED_ONLY(RotateFloatTween, "RotateFloatTweenGUI") \
+    PANEL(DelaySetDisactive, "DelaySetDisactiveGUI", DelaySetDisactiveGUI) \
+    ENABLED_ONLY(UITweener, "TweenerGUI") \
+    PANEL(EmojiText, "EmojiTextGUI", EmojiTextGUI) \
+    PANEL(SelfRotate, "SelfRotate", SelfRotateGUI) \
+    PANEL(UIFlippable, "UIFlippable", UIFlippableGUI) \
+    PANEL(VerticalText, "VerticalText", VerticalTextGUI) \
+    ENABLED_ONLY(NodePrefabList, "NodePrefabList") \
+    PANEL(SkeletonGraphic, "SkeletonGraphic", SkeletonGraphicGUI) \
+    PANEL(SkeletonGhostRenderer, "SkeletonGhostRenderer", SkeletonGhostRendererGUI) \
+    PANEL(UIFollowDistance, "UIFollowDistance", UIFollowDistanceGUI) \
+    PANEL(LoopScrollView, "loopScrollViewIsFoldoutGUI", LoopScrollViewGUI) \
+    PANEL(LetterSpacing, "LetterSpacing", LetterSpacingGUI) \
+    PANEL(UIFollowTarget, "UIFollowTarget", UIFollowTargetGUI) \
+    PANEL(UIAttachName, "UIAttachName", UIAttachNameGUI) \
+    PANEL(UIAttachTransform, "UIAttachTransform", UIAttachTransformGUI) \
+    PANEL(UIJoystick, "UIJoystick", UIJoystickGUI) \
+    ENABLED_ONLY(ClickManager, "ClickManager") \
+    PANEL(TextInputLimitChar, "TextInputLimitChar", TextInputLimitCharGUI) \
+    PANEL(CameraShake, "CameraShake", CameraShaderGUI) \
+    PANEL(UICameraSnapshotK7, "UICameraSnapshotK7", UICameraSnapshotK7GUI) \
+    PANEL(ReflectionProbeAttach, "ReflectionProbeAttach", ReflectionProbeAttachGUI) \
+    PANEL(ContentSizeFitter, "ContentSizeFitterGUI", ContentSizeFitterIsFoldoutGUI) \
+    ENABLED_ONLY(SafeAreaAdpater, "SafeAreaAdpater") \
+    PANEL(Accordion, "accordionFoldout", AccordionGUI) \
+    PANEL(AccordionElement, "accordionElementFoldout", AccordionElementGUI) \
+    ENABLED_ONLY(PassPointerClickEvent, "PassPointerClickEvent") \
+    PANEL(FlowLayoutGroup2, "FlowLayoutGroup2", FlowLayoutGroup2GUI) \
+    PANEL(RadialLayoutGroup, "RadialLayoutGroup", RadialLayoutGroupGUI) \
+    PANEL(DropDown, "DropDown", DropdownGUI) \
+    PANEL(CameraFollow, "CameraFollow", CameraFollowGUI) \
+    PANEL(DropDownEx, "DropDownEx", DropdownExGUI) \
+    PANEL(Scrollbar, "Scrollbar", DropdownScrollbar) \
+    PANEL(PreserveAnimatorOnDisable, "PreserveAnimatorOnDisable", PreserveAnimatorOnDisableGUI) \
+    PANEL(GameObjectAttach, "GameObjectAttach", GameObjectAttachGUI) \
+    PANEL(MeshAttach, "MeshAttach", MeshAttachGUI) \
+    PANEL(ResolutionAdapter, "ResolutionAdapter", ResolutionAdapterGUI) \
+    PANEL(MaterialAttach, "MaterialAttachGUI", MaterialAttachGUI) \
+    PANEL(ActorAnimController, "ActorAnimControllerGUI", ActorAnimControllerGUI) \
+    PANEL(SRPEffect, "SrpEffectGUI", SrpEffectGUI) \
+    PANEL(AttachObject, "AttachObject", AttachObjectGUI) \
+    PANEL(ActorRender, "ActorRenderGUI", ActorRenderGUI) \
+    PANEL(AvatarAttach, "AvatarAttachGUI", AvatarAttachGUI) \
+    PANEL(ChangeSkin, "ChangeSkinGUI", ChangeSkinGUI) \
+    PANEL(ActorAttachment, "ActorAttachmentGUI", ActorAttachmentGUI) \
+    PANEL(EffectControl, "EffectControlGUI", EffectControlGUI) \
+    PANEL(UI3DModel, "UI3DModel", UI3DModelGUI) \
+    PANEL(SpriteAttach, "SpriteAttach", SpriteAttachGUI) \
+    PANEL(MeshParticleRenderer, "MeshParticleRenderer", MeshParticleRendererGUI) \
+    PANEL(ResolutionImageAdapter, "ResolutionImageAdapter", ResolutionImageAdapterGUI) \
+    ENABLED_ONLY(UIMouseClick, "UIMouseClickIsFoldout") \
+    PANEL(FPSSampler, "FPSSamplerIsFoldout", FPSSamplerGUI) \
+    PANEL(ShadowProjector, "ShadowProjector", ShadowProjectorGUI) \
+    ENABLED_ONLY(AnimatorEventDispatcher, "AnimatorEventDispatcher") \
+    PANEL(AnimationAttach, "AnimatorAttach", AniamtionAttachGUI) \
+    PANEL(ClickSound, "ClickSound", ClickSoundGUI) \
+    PANEL(TimelineAssetAttach, "TimelineAssetAttach", TimelineAssetAttachGUI) \
+    PANEL(CGController, "CGController", CGControllerGUI) \
+    PANEL(ShapeMeshAttach, "ShapeMeshAttachGUI", ShapeMeshAttachGUI) \
+    PANEL(UIEffect, "UIEffect", UIEffectGUI) \
+    PANEL(LookAtConstraint, "LookAtConstraint", LookAtConstraintGUI) \
+    ENABLED_ONLY(MoveableObject, "moveableObjectFoldoutGUI") \
+    PANEL(AvatarOffset, "avatarOffsetFoldoutGUI", AvatarOffsetGUI) \
+    ENABLED_ONLY(FightSceneObj, "fightSceneObjFoldoutGUI") \
+    PANEL(AsyncCreatePolicy, "asyncCreateFoldoutGUI", AsyncCreatePolicyGUI) \
+    PANEL(UIFightSceneFollow, "uiFightSceneFollowFoldoutGUI", UIFightSceneFollowGUI) \
+    PANEL(UISceneCameraFollow, "uiSceneCameraFollowFoldoutGUI", UISceneCameraFollowGUI) \
+    PANEL(Clickable, "clickableFoldoutGUI", ClickableGUI) \
+    ENABLED_ONLY(ClickableObject, "clickableObjectFoldoutGUI") \
+    PANEL(CircleLayoutGroup, "circleLayoutGroupFoldoutGUI", CircleLayoutGroupGUI) \
+    PANEL(MulParticleRendererCPU, "MulParticleRendererCPU", MulParticleRendererGUI) \
+    PANEL(GPUSkinRenderers, "GPUSkinRenderers", GPUSkinRendererGUI) \
+    PANEL(GPUSkinPlayer, "GPUSkinPlayer", GPUSkinPlayerGUI) \
+    PANEL(MulMeshRendererCPU, "MulMeshRendererCPU", MulMeshRendererCPUGUI) \
+    PANEL(ResourceAssetAttach, "ResourceAssetAttach", ResourceAssetAttachGUI) \
+    PANEL(SpriteRenderer, "SpriteRenderer", SpriteRendererGUI) \
+    PANEL(LineRenderer, "LineRenderer", LineRendererGUI) \
+    PANEL(RMeshCollider, "RMeshCollider", RMeshColliderGUI) \
+    PANEL(Animator, "Animator", AnimatorGUI) \
+    PANEL(BlockPolygon, "BlockRPolygon", BlockPolygonGUI) \
+    ENABLED_ONLY(RPolygonCollider2D, "RPolygonCollider2D") \
+    ENABLED_ONLY(CGAnimationPlayer, "CGAnimationPlayer") \
+    PANEL(Volume, "Volume", VolumeGUI) \
+    PANEL(Projector, "Projector", ProjectorGUI) \
+    PANEL(TextMesh, "TextMesh", TextMeshGUI)
 // clang-format on
-inline constexpr int kRGUIEntityPanelCount = 133;
+
+#define SKIFF_ENTITY_PANEL_NAME(name, ...) , name
+#define SKIFF_ENTITY_PANEL_ONE(...) +1
+#define SKIFF_ENTITY_PANEL_NONE(...)
+
+/// The open-state flags of the entity editor: the node section's, then one a panel of the table, in its order.
+SKIFF_ENUM(RGUIEntityPanel, int,
+           Node SKIFF_ENTITY_PANELS(SKIFF_ENTITY_PANEL_NAME, SKIFF_ENTITY_PANEL_NONE, SKIFF_ENTITY_PANEL_NAME));
+inline constexpr int kRGUIEntityPanelCount =
+    1 SKIFF_ENTITY_PANELS(SKIFF_ENTITY_PANEL_ONE, SKIFF_ENTITY_PANEL_NONE, SKIFF_ENTITY_PANEL_ONE);
 
 /// Draws one engine entity inside the object inspector: its ids, its node, then one collapsible panel per kind of
 /// component that the node carries, in a fixed order. Open states live in memory, apply to every entity shown and
@@ -52,133 +177,19 @@ public:
     void OnInspectorGUI();
     void EntityGUI();
     void NodeGUI();
-    // One a component kind, in the order drawn. Those of the node, the canvas and the masks:
-    void TransformGUI();
-    void RectTransformGUI();
-    void CanvasGUI();
-    void RectMask2DGUI();
-    void MaskGUI();
-    void CanvasGroupGUI();
-    void MeshFilterGUI();
-    void RendererGUI();
-    void RBatchDrawGUI();
-    void CanvasRendererGUI();
-    void CanvasScalerGUI();
-    void UINameTableGUI();
-    void OverrideOrderGUI();
-    void UIGreyGUI();
-    void MeshAttachGUI();
-    void MaterialAttachGUI();
-    void SpriteAttachGUI();
-    void ResourceAssetAttachGUI();
-    void SpriteRendererGUI();
-    void LineRendererGUI();
     /// One row for an asset's guid string id: the id and the asset's name; nothing for an id below 1.
     static void GuidStrIdGUI(std::string_view name, int guidStrId);
-    // Of texts, images, layouts and lists:
-    void ImageGUI();
-    void TextGUI();
-    void GridLayoutGroupGUI();
-    void DirectionLayoutGroupGUI();
-    void LayoutElementGUI();
-    void ButtonGUI();
-    void CircleImageGUI();
-    void RawImageGUI();
-    void CircleRawImageGUI();
-    void ScrollRectGUI();
-    void ToggleGroupGUI();
-    void ToggleGUI();
-    void ImageAttachGUI();
-    void FontAttachGUI();
-    void RecyclingScrollerGUI();
-    void ListViewSimpleDelegateGUI();
-    void ListViewCellGUI();
-    void ButtonClickScaleGUI();
-    void TextExpandGUI();
-    void TextSpacingGUI();
-    void ButtonClickSoundGUI();
-    void ListViewPageScrollGUI();
-    void FloatTweenGUI();
-    void DelaySetDisactiveGUI();
-    void EmojiTextGUI();
-    void VerticalTextGUI();
-    void LoopScrollViewGUI();
-    void LetterSpacingGUI();
-    void TextInputLimitCharGUI();
-    void ContentSizeFitterIsFoldoutGUI();
-    void AccordionGUI();
-    void AccordionElementGUI();
-    void FlowLayoutGroup2GUI();
-    void DropdownGUI();
-    void DropdownExGUI();
-    void DropdownScrollbar();
-    void FPSSamplerGUI();
-    void ClickSoundGUI();
-    void AsyncCreatePolicyGUI();
-    void CircleLayoutGroupGUI();
-    void BlockPolygonGUI();
-    void TextMeshGUI();
-    // Of controls, input and mesh effects:
-    void ShadowGUI();
-    void OutlineGUI();
-    void SliderGUI();
-    void RawImageAttachGUI();
-    void InputFieldGUI();
-    void UIGradientGUI();
-    void PageViewGUI();
-    void PageViewSimpleDelegateGUI();
-    void SelfRotateGUI();
-    void UIFlippableGUI();
-    void UIJoystickGUI();
-    void RadialLayoutGroupGUI();
-    void ResolutionAdapterGUI();
-    void ResolutionImageAdapterGUI();
-    // Of actors and cameras:
-    void UIFollowDistanceGUI();
-    void UIFollowTargetGUI();
-    void UIAttachNameGUI();
-    void UIAttachTransformGUI();
-    void CameraShaderGUI();
-    void UICameraSnapshotK7GUI();
-    void ReflectionProbeAttachGUI();
-    void CameraFollowGUI();
-    void GameObjectAttachGUI();
-    void AttachObjectGUI();
-    void ActorRenderGUI();
-    void ActorAttachmentGUI();
-    void ShapeMeshAttachGUI();
-    void LookAtConstraintGUI();
-    void UIFightSceneFollowGUI();
-    void UISceneCameraFollowGUI();
-    void ClickableGUI();
-    void VolumeGUI();
-    void PreserveAnimatorOnDisableGUI();
-    void ActorAnimControllerGUI();
-    void AvatarAttachGUI();
-    void ChangeSkinGUI();
-    void UI3DModelGUI();
-    void AvatarOffsetGUI();
-    // Of animation, effects and physics:
-    void SkeletonGraphicGUI();
-    void SkeletonGhostRendererGUI();
-    void SrpEffectGUI();
-    void UIEffectGUI();
-    void EffectControlGUI();
-    void MeshParticleRendererGUI();
-    void ShadowProjectorGUI();
-    void AniamtionAttachGUI();
-    void TimelineAssetAttachGUI();
-    void CGControllerGUI();
-    void MulParticleRendererGUI();
-    void GPUSkinRendererGUI();
-    void GPUSkinPlayerGUI();
-    void MulMeshRendererCPUGUI();
-    void RMeshColliderGUI();
-    void AnimatorGUI();
-    void ProjectorGUI();
+    // The draw function of each panel of the table.
+#define SKIFF_ENTITY_PANEL_DRAW(name, key, draw) void draw();
+#define SKIFF_ENTITY_SHARED_DRAW(draw) void draw();
+    SKIFF_ENTITY_PANELS(SKIFF_ENTITY_PANEL_DRAW, SKIFF_ENTITY_SHARED_DRAW, SKIFF_ENTITY_PANEL_NONE)
+#undef SKIFF_ENTITY_PANEL_DRAW
+#undef SKIFF_ENTITY_SHARED_DRAW
 
     RGUIEntity* entity = nullptr;
-    RGUIRuntimeDebugWindow::SavedBool& Flag(RGUIEntityPanel panel) { return flags[ToUnderlying(panel)]; }
+    RGUIRuntimeDebugWindow::SavedBool& Flag(RGUIEntityPanel panel) {
+        return flags[ToUnderlying(panel)];
+    }
 
     /// The component of a kind on the entity's node, when it is of class `T`.
     template <class T>

@@ -106,8 +106,8 @@ namespace {
 
 }  // namespace
 
-std::shared_ptr<IAudioController> AudioItem::Play(AudioSourcePool& pool) {
-    const std::shared_ptr<IAudioController> dummy = AudioDummyController::Default();
+Ref<IAudioController> AudioItem::Play(AudioSourcePool& pool) {
+    const Ref<IAudioController> dummy = AudioDummyController::Default();
     if (subItems.empty()) return dummy;
     const float now = AudioNow();
     if (now < lastTime + interval) return dummy;
@@ -115,7 +115,7 @@ std::shared_ptr<IAudioController> AudioItem::Play(AudioSourcePool& pool) {
     if (audioGroup && !audioGroup->CheckPlayableAndTryToEliminate()) return dummy;
     ++playingCount;
     lastTime = now;
-    std::shared_ptr<IAudioController> controller = Dispatch(pool);
+    Ref<IAudioController> controller = Dispatch(pool);
     if (controller == dummy) {
         // A dispatch that picks nothing gives its count back, or a limited item would be refused for good.
         --playingCount;
@@ -125,12 +125,12 @@ std::shared_ptr<IAudioController> AudioItem::Play(AudioSourcePool& pool) {
     return controller;
 }
 
-std::shared_ptr<IAudioController> AudioItem::Dispatch(AudioSourcePool& pool) {
+Ref<IAudioController> AudioItem::Dispatch(AudioSourcePool& pool) {
     const int count = static_cast<int>(subItems.size());
     switch (playMode) {
         case AudioPlayMode::SequencePick: {
             if (index >= count) index = 0;
-            return std::make_shared<AudioSingleController>(pool, *this, subItems[index++], false);
+            return MakeRef<AudioSingleController>(pool, *this, subItems[index++], false);
         }
         case AudioPlayMode::ShufflePick: {
             if (sequence.size() != subItems.size()) {
@@ -141,26 +141,26 @@ std::shared_ptr<IAudioController> AudioItem::Dispatch(AudioSourcePool& pool) {
                 index = 0;
                 Shuffle();
             }
-            return std::make_shared<AudioSingleController>(pool, *this, sequence[index++], false);
+            return MakeRef<AudioSingleController>(pool, *this, sequence[index++], false);
         }
         case AudioPlayMode::RandomPick: {
             float total = 0;
             for (const AudioSubItem& sub : subItems) total += sub.weight;
             if (std::fabs(total) < 8 * std::numeric_limits<float>::denorm_min()) {
-                return std::make_shared<AudioSingleController>(pool, *this, subItems[Random::Range(0, count)], false);
+                return MakeRef<AudioSingleController>(pool, *this, subItems[Random::Range(0, count)], false);
             }
             float r = Random::Range(0.0f, total);
             for (const AudioSubItem& sub : subItems) {
                 r -= sub.weight;
-                if (r <= 0) return std::make_shared<AudioSingleController>(pool, *this, sub, false);
+                if (r <= 0) return MakeRef<AudioSingleController>(pool, *this, sub, false);
             }
             return AudioDummyController::Default();
         }
         case AudioPlayMode::SequenceLoop: {
-            if (count == 1) return std::make_shared<AudioSingleController>(pool, *this, subItems[0], true);
+            if (count == 1) return MakeRef<AudioSingleController>(pool, *this, subItems[0], true);
             host::AudioSource* source = pool.Allocate(GetName());
             source->SetLoop(false);
-            return std::make_shared<AudioSequenceController>(pool, *this, source);
+            return MakeRef<AudioSequenceController>(pool, *this, source);
         }
         case AudioPlayMode::ShuffleLoop: break;
     }
@@ -291,8 +291,8 @@ void AudioSourcePool::Free(host::AudioSource* source) {
 
 // Controllers
 
-const std::shared_ptr<AudioDummyController>& AudioDummyController::Default() {
-    static const auto dummyDefault = std::make_shared<AudioDummyController>();
+const Ref<AudioDummyController>& AudioDummyController::Default() {
+    static const Ref<AudioDummyController> dummyDefault = MakeRef<AudioDummyController>();
     return dummyDefault;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -49,10 +48,10 @@ struct AudioSubItem {
     float GetFadeOutTime() const { return fadeOutTime; }
 };
 
-/// What `IsPlaying` and `Stop` reach of a play.
-class IAudioPlayer {
+/// What `IsPlaying` and `Stop` reach of a play. The manager holds it while it sounds, and a caller or a script for as
+/// long as it likes.
+class IAudioPlayer : public RefCounted {
 public:
-    virtual ~IAudioPlayer() = default;
     virtual bool IsPlaying() const = 0;
     virtual void Stop() = 0;
 };
@@ -122,7 +121,7 @@ public:
     float GetDelay() const { return delay; }
 
     /// A controller with its source, not yet started; the shared dummy when the play is refused.
-    std::shared_ptr<IAudioController> Play(AudioSourcePool& pool);
+    Ref<IAudioController> Play(AudioSourcePool& pool);
     void Reset();
     /// Every sub-item has a clip; true for none.
     bool IsValid() const;
@@ -136,7 +135,7 @@ public:
     int playingCount = 0;
 
 private:
-    std::shared_ptr<IAudioController> Dispatch(AudioSourcePool& pool);
+    Ref<IAudioController> Dispatch(AudioSourcePool& pool);
     void Shuffle();
 };
 
@@ -172,8 +171,8 @@ private:
     float volume = 0;
 };
 
-/// Audio sources for controllers: in use under one root, free and inactive under another.
-class AudioSourcePool {
+/// Audio sources for controllers: in use under one root, free and inactive under another. Its controllers keep it.
+class AudioSourcePool final : public RefCounted {
 public:
     AudioSourcePool(host::Transform* usingRoot, host::Transform* cacheRoot)
         : usingRoot(usingRoot), cacheRoot(cacheRoot) {}
@@ -190,7 +189,7 @@ private:
 /// Every refused play: silent, and deaf to every call.
 class AudioDummyController final : public IAudioController {
 public:
-    static const std::shared_ptr<AudioDummyController>& Default();
+    static const Ref<AudioDummyController>& Default();
 
     bool IsPlaying() const override { return false; }
     void Stop() override {}
@@ -219,7 +218,7 @@ public:
 
 private:
     Ref<AudioItem> item;
-    AudioSourcePool* pool;
+    Ref<AudioSourcePool> pool;
     Ref<host::AudioSource> source;
     AudioItemPlayer player;
     Ref<host::Transform> trans3D;
@@ -244,7 +243,7 @@ private:
     void PlayCurrent();
 
     Ref<AudioItem> item;
-    AudioSourcePool* pool;
+    Ref<AudioSourcePool> pool;
     Ref<host::AudioSource> source;
     AudioItemPlayer player;
     std::vector<AudioSubItem> subItems;

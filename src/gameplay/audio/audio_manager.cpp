@@ -6,24 +6,23 @@
 
 namespace skiff::Vantrel {
 
-std::shared_ptr<IAudioPlayer> AudioManager::Play(AudioItem* item) {
+Ref<IAudioPlayer> AudioManager::Play(AudioItem* item) {
     return Play(item, Vector3{}, nullptr);
 }
 
-std::shared_ptr<IAudioPlayer> AudioManager::Play(AudioItem* item, Vector3 position) {
+Ref<IAudioPlayer> AudioManager::Play(AudioItem* item, Vector3 position) {
     return Play(item, position, nullptr);
 }
 
-std::shared_ptr<IAudioPlayer> AudioManager::Play(AudioItem* item, host::Transform* transform) {
+Ref<IAudioPlayer> AudioManager::Play(AudioItem* item, host::Transform* transform) {
     return Play(item, std::nullopt, transform);
 }
 
-std::shared_ptr<IAudioPlayer> AudioManager::Play(AudioItem* item, std::optional<Vector3> position,
-                                                 host::Transform* transform) {
+Ref<IAudioPlayer> AudioManager::Play(AudioItem* item, std::optional<Vector3> position, host::Transform* transform) {
     if (!item) return AudioDummyController::Default();
     AudioManager& manager = Instance();
     if (!manager.sourcePool) return AudioDummyController::Default();
-    std::shared_ptr<IAudioController> controller = item->Play(*manager.sourcePool);
+    Ref<IAudioController> controller = item->Play(*manager.sourcePool);
     if (position) {
         controller->SetPosition(*position);
     } else {
@@ -36,27 +35,27 @@ std::shared_ptr<IAudioPlayer> AudioManager::Play(AudioItem* item, std::optional<
 
 void AudioManager::StopAll() {
     if (!InstanceExisted()) return;
-    for (const std::shared_ptr<IAudioController>& controller : Instance().controllers) controller->Stop();
+    for (const Ref<IAudioController>& controller : Instance().controllers) controller->Stop();
 }
 
 void AudioManager::Awake() {
     host::GameObject* pool = host::GameObject::Create(kPoolObjectName, GetTransform());
-    sourcePool.emplace(GetTransform(), pool->GetTransform());
+    sourcePool = MakeRef<AudioSourcePool>(GetTransform(), pool->GetTransform());
     GetGameObject()->MakePersistent();
 }
 
 void AudioManager::Update() {
     // Silent ones leave first, each finished as it goes; then the rest step, in the order they began.
-    std::erase_if(controllers, [](const std::shared_ptr<IAudioController>& controller) {
+    std::erase_if(controllers, [](const Ref<IAudioController>& controller) {
         if (controller->IsPlaying()) return false;
         controller->FinshAudio();
         return true;
     });
-    for (const std::shared_ptr<IAudioController>& controller : controllers) controller->Update();
+    for (const Ref<IAudioController>& controller : controllers) controller->Update();
 }
 
 void AudioManager::OnDestroy() {
-    for (const std::shared_ptr<IAudioController>& controller : controllers) controller->Stop();
+    for (const Ref<IAudioController>& controller : controllers) controller->Stop();
     controllers.clear();
     SceneSingleton::OnDestroy();
 }

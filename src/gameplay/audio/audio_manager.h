@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,10 +17,10 @@ public:
     static constexpr std::string_view kPoolObjectName = "Audio Source Pool";
 
     /// At the world's origin.
-    static std::shared_ptr<IAudioPlayer> Play(AudioItem* item);
-    static std::shared_ptr<IAudioPlayer> Play(AudioItem* item, Vector3 position);
+    static Ref<IAudioPlayer> Play(AudioItem* item);
+    static Ref<IAudioPlayer> Play(AudioItem* item, Vector3 position);
     /// Following the transform while it lives.
-    static std::shared_ptr<IAudioPlayer> Play(AudioItem* item, host::Transform* transform);
+    static Ref<IAudioPlayer> Play(AudioItem* item, host::Transform* transform);
     /// Stops every live controller; those with a fade-out fade.
     static void StopAll();
 
@@ -33,7 +32,7 @@ public:
     static void PlayAndForget(const AssetID&) {}
     static void PlayAndForget(const AssetID&, host::Transform*) {}
 
-    AudioSourcePool* GetSourcePool() { return sourcePool ? &*sourcePool : nullptr; }
+    AudioSourcePool* GetSourcePool() { return sourcePool.Get(); }
     int GetControllerCount() const { return static_cast<int>(controllers.size()); }
 
 protected:
@@ -42,11 +41,10 @@ protected:
     void OnDestroy() override;
 
 private:
-    static std::shared_ptr<IAudioPlayer> Play(AudioItem* item, std::optional<Vector3> position,
-                                              host::Transform* transform);
+    static Ref<IAudioPlayer> Play(AudioItem* item, std::optional<Vector3> position, host::Transform* transform);
 
-    std::optional<AudioSourcePool> sourcePool;
-    std::vector<std::shared_ptr<IAudioController>> controllers;
+    Ref<AudioSourcePool> sourcePool;
+    std::vector<Ref<IAudioController>> controllers;
 };
 
 }  // namespace skiff::Vantrel

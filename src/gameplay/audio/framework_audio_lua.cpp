@@ -17,7 +17,7 @@ int NewSourcePool(lua_State* L) {
     } catch (const lua::ArgumentError&) {
         throw lua::Error(std::string(kRefusal));
     }
-    lua::Push(L, std::make_shared<AudioSourcePool>(roots[0], roots[1]));
+    lua::Push(L, MakeRef<AudioSourcePool>(roots[0], roots[1]));
     return 1;
 }
 

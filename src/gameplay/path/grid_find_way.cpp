@@ -184,6 +184,11 @@ bool GridFindWay::DecodeMask(int gridWidth, int gridHeight, std::string_view mas
         WebGLLogs::LogError(WebGLLogType::Error, Format("[GridFindWay] LoadData: {0}", failure.what()));
         return false;
     }
+    // Too short for its properties: the load ends before anything is made larger.
+    if (packed.size() < kLzmaPropertyBytes) {
+        WebGLLogs::LogError(WebGLLogType::Error, host::DecodeLzmaWithoutSize(packed, {}).error);
+        return false;
+    }
     if (blocks.size() < cellCount) {
         blocks.assign(cellCount, 0);
         WebGLLogs::LogError(
@@ -193,10 +198,6 @@ bool GridFindWay::DecodeMask(int gridWidth, int gridHeight, std::string_view mas
     }
     // Never more than the grid: the rest of the array is the last scene's, and stays so.
     const host::LzmaDecoded decoded = host::DecodeLzmaWithoutSize(packed, std::span(blocks).first(cellCount));
-    if (packed.size() < kLzmaPropertyBytes) {
-        WebGLLogs::LogError(WebGLLogType::Error, decoded.error);
-        return false;
-    }
     if (!decoded.error.empty() || decoded.isLonger || decoded.written != cellCount) {
         WebGLLogs::LogError(WebGLLogType::Error,
                             Format("[GridFindWay] LoadData，严重Bug!!!，格子数据有问题 {0} {1} {2}", blocks.size(),

@@ -52,8 +52,8 @@ protected:
         return item;
     }
 
-    static bool IsDummy(const std::shared_ptr<IAudioPlayer>& player) {
-        return player == std::static_pointer_cast<IAudioPlayer>(AudioDummyController::Default());
+    static bool IsDummy(const Ref<IAudioPlayer>& player) {
+        return player == Ref<IAudioPlayer>(AudioDummyController::Default());
     }
 
     /// The sources that hang under the manager, in use.
@@ -159,7 +159,7 @@ TEST_F(FrameworkAudio, ARandomPickFollowsTheWeightsOrIsUniformWithoutThem) {
     const auto tally = [&](AudioItem& item) {
         std::map<std::string, int> counts;
         for (int play = 0; play < 4000; ++play) {
-            const std::shared_ptr<IAudioController> controller = item.Play(pool);
+            const Ref<IAudioController> controller = item.Play(pool);
             ++counts[SourcesInUse().at(0)->GetClip()->GetName()];
             controller->FinshAudio();
         }

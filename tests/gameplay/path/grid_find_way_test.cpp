@@ -470,6 +470,11 @@ TEST(GridPath, BadMasksAndCountsLeaveAnEmptyGrid) {
     EXPECT_FALSE(finder->FindWay(0, 0, 1, 0, false, false));
     finder->LoadData(4, 2, StringUtil::ToBase64Str("abc"), 8);
     EXPECT_TRUE(log.Has("input .lzma is too short"));
+    // That ends the load before a finder too small for the grid is made larger.
+    log.Clear();
+    MakeRef<GridFindWay>(2, 2, 4)->LoadData(4, 2, StringUtil::ToBase64Str("abc"), 8);
+    EXPECT_TRUE(log.Has("input .lzma is too short"));
+    EXPECT_FALSE(log.Has("内存严重问题"));
     finder->LoadData(4, 2, StringUtil::ToBase64Str("this is no lzma stream at all"), 8);
     EXPECT_EQ(finder->GetWidth(), 0);
 
