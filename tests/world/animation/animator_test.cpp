@@ -219,6 +219,9 @@ TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
          "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]}]})");
     auto* toggle = ui.Get<RGUIToggle>("Switch");
     auto* animator = ui.Get<RGUIAnimator>("Lamp");
+    RGUIToggle::InspectorInfo shown;
+    toggle->GetInspectorInfo(shown);
+    EXPECT_EQ(shown.stateName, "lit") << "the inspector names the bool from the file's own strings";
     ASSERT_TRUE(ui.Await([&] { return animator->GetCurrentAnimatorStateInfo(0).stateName == "Off"; }));
     toggle->SetIsOn(true, true);
     EXPECT_TRUE(animator->GetBool(std::string_view("lit")));

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/base/log.h"
-#include "loading/string_pool.h"
 #include "object/runners.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "world/animation/animator/animator.h"
@@ -195,7 +194,7 @@ void RGUIToggle::GetInspectorInfo(InspectorInfo& info) const {
             nodes(switchedNodes.GetActives()),
             nodes(switchedNodes.GetDeactives()),
             animator ? animator->node : nullptr,
-            std::string(record ? StringPool::GetString(record->animStateNameId) : std::string_view())};
+            std::string(record && rguiData ? rguiData->GetString(record->animStateNameId) : std::string_view())};
 }
 
 }  // namespace skiff
