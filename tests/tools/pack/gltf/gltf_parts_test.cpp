@@ -236,6 +236,56 @@ TEST(GltfParts, ASceneRendererOfAMeshOfSeveralMaterialsIsARendererForEachInItsPl
     EXPECT_EQ(data.renderers[3].transform.parentLinkId, data.renderers[0].transform.linkId);
 }
 
+TEST(GltfParts, APlantKindOfAMeshOfSeveralMaterialsIsAKindForEachPlantedWhereverItIs) {
+    const std::string_view scene = R"({"id": 8, "plants": {"kinds": [
+        {"mesh": "props/kit.Prop.mesh", @materials}, {"mesh": "props/kit.Body.mesh", "materials": ["red.mat", "blue.mat"]}],
+        "areas": [{"position": [0, 0, 0], "details": [
+            {"kind": 1, "instances": [[1, 0, 1]]}, {"kind": 0, "instances": [[2, 0, 2], [3, 0, 3]]}]}]}})";
+    {
+        test::Content content;
+        WriteKit(content);
+        content.Write("scenes/yard_main.scene.json", ReplaceAll(scene, "@materials", R"("material": "red.mat")"));
+        EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
+                    HasSubstr("yard_main.scene.json: plants.kinds[0].materials: the mesh has 3 materials, so the kind "
+                              "takes a list of 3"));
+    }
+    test::Content content;
+    WriteKit(content);
+    content.Write("scenes/yard_main.scene.json",
+                  ReplaceAll(scene, "@materials", R"("materials": ["red.mat", "green.mat", "blue.mat"])"));
+    auto bytes = std::make_shared<Bytes>();
+    auto guids = std::make_shared<std::vector<int>>();
+    content.Generate([bytes, guids](Package& package) {
+        for (const std::string_view part :
+             {"kit.Prop.mesh", "kit.Prop.1.mesh", "kit.Prop.2.mesh", "kit.Body.mesh", "kit.Body.1.mesh"})
+            guids->push_back(package.Guid("props", part));
+        package.filter = [bytes](std::string_view piece, Bytes& file) {
+            if (piece == "file/scenes/map/yard_main") *bytes = file;
+        };
+    });
+    content.Pack();
+    RSceneData data;
+    MemStream stream(*bytes);
+    ASSERT_TRUE(data.ReadDataInBuffer(stream, "yard_main"));
+    ASSERT_TRUE(data.rscenePlantsData);
+    std::vector<int> meshes, materials;
+    for (const RScenePlantsRes& res : data.rscenePlantsData->resList) {
+        meshes.push_back(res.meshGUIDStrId);
+        materials.push_back(res.materialId);
+    }
+    EXPECT_THAT(meshes, ElementsAre((*guids)[0], (*guids)[1], (*guids)[2], (*guids)[3], (*guids)[4]));
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_NE(materials[1], materials[2]);
+    EXPECT_EQ(materials[3], materials[0]);
+    EXPECT_EQ(materials[4], materials[2]);
+    ASSERT_EQ(data.rscenePlantsData->plantsAreaDatas.size(), 1u);
+    std::vector<std::pair<int, int>> details;
+    for (const RScenePlantsTRSData& detail : data.rscenePlantsData->plantsAreaDatas[0].detailDatas)
+        details.emplace_back(detail.index, detail.GetInstanceCount());
+    EXPECT_THAT(details,
+                ElementsAre(std::pair(3, 1), std::pair(4, 1), std::pair(0, 2), std::pair(1, 2), std::pair(2, 2)));
+}
+
 }  // namespace
 }  // namespace skiff::pack
 
