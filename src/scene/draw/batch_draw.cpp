@@ -249,15 +249,6 @@ RSceneBatchDraw::DrawnBy RSceneBatchDraw::ClassifyMaterial(const RMaterial& mate
                                                                                      : DrawnBy::SceneBatch;
 }
 
-RSceneBatchDraw::DrawnBy RSceneBatchDraw::JudgeMaterial(const RMaterial& material) {
-    const DrawnBy drawnBy = ClassifyMaterial(material);
-    if (drawnBy == DrawnBy::MeshRenderer && SystemInfos::s_isInsideNetWork) {
-        WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
-                              material.GetName()));
-    }
-    return drawnBy;
-}
-
 bool RSceneBatchDraw::IsDrawnByMeshRenderer(const RMaterial& material) const {
     // Whole batch frames draw no host renderer, and with the batch renderer off every node has its host object.
     return RBatchEngine::isOpen && !RBatchEngine::isUseRBatchDraw && ClassifyMaterial(material) != DrawnBy::SceneBatch;
@@ -337,6 +328,11 @@ void RSceneBatchDraw::CreateDrawList() {
             if (!lastJudged || !lastJudged->material) lastJudged = &JudgeNew(*material);
         }
         JudgedMaterial& judged = *lastJudged;
+        // Inside the studio's network each renderer that keeps its own mesh renderer is named, however many share it.
+        if (judged.drawnBy == DrawnBy::MeshRenderer && SystemInfos::s_isInsideNetWork) {
+            WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
+                                  material->GetName()));
+        }
         if (judged.drawnBy == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
         if (judged.drawnBy != DrawnBy::SceneBatch) continue;
 
@@ -376,7 +372,7 @@ RSceneBatchDraw::JudgedMaterial& RSceneBatchDraw::JudgeNew(const RMaterial& mate
     }
     JudgedMaterial& found = ProbeFor(judgedMaterials, &material);
     found.material = &material;
-    found.drawnBy = JudgeMaterial(material);
+    found.drawnBy = ClassifyMaterial(material);
     ++judgedMaterialCount;
     return found;
 }

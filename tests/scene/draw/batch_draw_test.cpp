@@ -1,5 +1,6 @@
 #include "scene/draw/batch_draw.h"
 #include "core/native_mems.h"
+#include "core/system_infos.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
 #include "render/batch/batch_core.h"
@@ -301,8 +302,8 @@ TEST_P(LeftAlone, WaterGetsNoDrawItemAndStillShows) {
     EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
 }
 
-TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwardFramesOnly) {
-    // It reads no batch inputs, so the batch renderer has no layout for it.
+/// A yellow material "plain.mat" whose shader reads no batch inputs, so the batch renderer has no layout for it.
+void WritePlainMaterial(Game& game) {
     game.Write("shaders/plain.shader", R"(
         @shader Test/Plain
         @property _Color color 1 1 1 1
@@ -313,6 +314,10 @@ TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwa
         uniform vec4 _Color;
         void main() { fragColor = _Color; })");
     game.Write("materials/plain.mat.json", R"({"shader": "Test/Plain", "properties": {"_Color": "#ffff00"}})");
+}
+
+TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwardFramesOnly) {
+    WritePlainMaterial(game);
     const Renderer renderers[] = {{.material = "plain.mat", .position = {-2, 0, 10}, .scale = {2, 2, 1}},
                                   {.position = {2, 0, 10}}};
     Show(renderers, GetParam());
@@ -324,6 +329,19 @@ TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwa
         EXPECT_GT(plain, 200);
     }
     EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
+}
+
+TEST_F(BatchDraw, InsideTheNetworkEveryRendererLeftToItsMeshRendererIsLogged) {
+    WritePlainMaterial(game);
+    const KeptValues kept(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    std::vector<Renderer> renderers = Grid(4);
+    for (int i = 0; i < 3; ++i) renderers[static_cast<std::size_t>(i)].material = "plain.mat";
+    Show(renderers);
+    EXPECT_EQ(Draw().GetDrawItems().size(), 1u);
+    EXPECT_EQ(game.log.Count("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误："), 3)
+        << "one line a renderer, each naming its material";
+    EXPECT_EQ(game.log.Count("渲染错误：plain.mat"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
