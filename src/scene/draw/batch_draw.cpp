@@ -847,9 +847,9 @@ void RSceneBatchDraw::UpdateTextureIndexBuffer() {
 }
 
 void RSceneBatchDraw::Draw(BasePipelineContext& context) {
-    const auto drawAll = [&](RBatchCommandBuffer& cmd) {
+    const auto drawGroups = [&](RBatchCommandBuffer& cmd, std::span<const std::unique_ptr<BatchGroupItem>> groups) {
         RBatchBindContext::SetGlobalInt(cmd, kIsSceneBatchRowId, 1);
-        for (const auto& group : batchGroupList) {
+        for (const auto& group : groups) {
             DrawBatchGroupInBatch(cmd, group->batchDrawList);
             DrawBatchGroupInInstance(cmd, group->drawInstanceList);
         }
@@ -858,12 +858,15 @@ void RSceneBatchDraw::Draw(BasePipelineContext& context) {
     if (!isUseDebug) {
         RBatchCommandScope cmd(context, "RSceneBatchDraw");
         if (sceneSkybox) sceneSkybox->BatchDraw(context, *cmd);
-        drawAll(*cmd);
+        drawGroups(*cmd, batchGroupList);
         if (plantsInstance) plantsInstance->BatchDraw(context, *cmd);
         return;
     }
+    // Inside the studio's network the sky, each group and the plants come in buffers of their own, which a frame
+    // capture lists one by one; a group's buffer has the group's name, which stays empty.
     if (sceneSkybox) sceneSkybox->BatchDraw(context, *RBatchCommandScope(context, "Skybox"));
-    drawAll(*RBatchCommandScope(context, ""));
+    for (std::size_t i = 0; i < batchGroupList.size(); ++i)
+        drawGroups(*RBatchCommandScope(context, ""), std::span(batchGroupList).subspan(i, 1));
     if (plantsInstance) plantsInstance->BatchDraw(context, *RBatchCommandScope(context, "Grass"));
 }
 

@@ -1,8 +1,10 @@
 #include "scene/draw/batch_draw.h"
 #include "core/native_mems.h"
 #include "core/system_infos.h"
+#include "host/gfx/command_buffer.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
+#include "host/render/render_context.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/buffer.h"
 #include "render/objects/materials/material_datas.h"
@@ -606,6 +608,47 @@ TEST_F(BatchDraw, AMovedCopyMovesInItsInstanceAndAloneAndTheSeventyNinthMoverKee
     EXPECT_EQ(game.log.Count("场景暂不支持太多物体改变位置"), 1) << "the 79th and 80th; the line is logged once";
     EXPECT_EQ(Draw().GetDrawItems()[78].overrideCBufferOffset, -1);
     EXPECT_EQ(Draw().GetDrawItems()[77].overrideCBufferOffset, 77 * 13);
+}
+
+/// How many command buffers the main camera executes in a frame.
+int MainCameraCommandBuffers(Game& game) {
+    int count = 0;
+    bool isMain = false;
+    host::Graphics::SetCommandBufferObserver([&](const host::CommandBuffer&) { count += isMain; });
+    const ListenerKey begin = host::RenderPipeline::OnBeginCamera().Add(
+        [&](host::Camera& camera) { isMain = camera.GetTag() == "MainCamera"; });
+    const ListenerKey end = host::RenderPipeline::OnEndCamera().Add([&](host::Camera&) { isMain = false; });
+    game.Screenshot();
+    host::Graphics::SetCommandBufferObserver({});
+    host::RenderPipeline::OnBeginCamera().Remove(begin);
+    host::RenderPipeline::OnEndCamera().Remove(end);
+    return count;
+}
+
+TEST_F(BatchDraw, InsideTheNetworkTheSkyEachGroupAndThePlantsHaveACommandBufferOfTheirOwn) {
+    // Another keyword, another program, another group.
+    game.Write("materials/fogged.mat.json",
+               R"({"shader": "Qel/Unlit", "keywords": ["ENABLE_HEIGHT_FOG"], "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(4);
+    renderers[2].material = renderers[3].material = "fogged.mat";
+    // The same scene again, entered inside the network.
+    game.Write("scenes/quay_main.scene.json", SceneJson(1003, renderers));
+    Show(renderers, Road::BatchOpen);
+    ASSERT_EQ(Draw().GetGroups().size(), 2u);
+    const int together = MainCameraCommandBuffers(game);
+
+    const KeptValues kept(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    Load("quay_main");
+    for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) {
+        node->SetMesh(quad.Get());
+        node->SetRendererVisibility(true);
+    }
+    game.Screenshot();
+    ASSERT_EQ(Draw().GetGroups().size(), 2u);
+    EXPECT_EQ(MainCameraCommandBuffers(game), together + 3)
+        << "the sky, each group and the plants apart, in place of one buffer for all";
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
 }
 
 TEST_F(BatchDraw, ForwardFramesUnderTheOpenBatchRendererDrawTheSamePicture) {
