@@ -346,6 +346,28 @@ TEST_F(BatchDraw, InsideTheNetworkEveryRendererLeftToItsMeshRendererIsLogged) {
     EXPECT_EQ(game.log.Count("渲染错误：plain.mat"), 3);
 }
 
+TEST_F(BatchDraw, AMaterialWhoseShaderLacksTheBatchForwardPassIsLoggedAndStillBatchDrawn) {
+    // Its colour pass has another name, so the shader has a batch layout but no batch twin of that pass.
+    game.Write("shaders/unforward.shader", R"(
+        @shader Test/Unforward
+        #include "include/surface.glsl"
+        @pass Main
+        @vertex
+        void main() { PlaceSurface(); }
+        @fragment
+        void main() { fragColor = ReadSurface(); }
+        #include "include/surface_passes.glsl")");
+    game.Write("materials/unforward.mat.json", R"({"shader": "Test/Unforward", "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(3);
+    renderers[0].material = renderers[1].material = "unforward.mat";
+    Show(renderers);
+    ASSERT_EQ(Draw().GetDrawItems().size(), 3u) << "batch-drawn all the same";
+    EXPECT_LT(Draw().GetDrawItems()[0].materialItem->forwardPassIndex, 0) << "and drawn with the negative pass";
+    EXPECT_EQ(game.log.Count("[RSceneBatchDraw] Shader中找不到RBatch相关Pass, 将导致严重渲染性能问题!! harbour_main, "),
+              1)
+        << "once, as its material item is made";
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
                          testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                          SceneDrawTest::Road::BatchFrames));
