@@ -230,6 +230,34 @@ TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     EXPECT_TRUE(render->GetEffectsIfAny()->GetIsGray());
 }
 
+// A released actor's effects and each of its timed effects go back to pools that every actor shares.
+TEST_F(ActorsTest, TheEffectsOfAReleasedActorServeTheNextOne) {
+    RGUINode* first = Spawn();
+    test::StepFrames(1);
+    auto* render = first->GetCom<RGUIActorRender>();
+    render->PlayBlinkEffect();
+    render->PlayFadeEffect(false, 1, nullptr);
+    RGUIActorRenderEffects* effects = render->GetEffectsIfAny();
+    ASSERT_NE(effects, nullptr);
+    auto* blink =
+        &effects->GetOrCreateEffect<RGUIActorRenderBlinkEffect>(RGUIActorRenderEffects::EffectType::BlinkEffect);
+    auto* fade = &effects->GetOrCreateEffect<RGUIActorRenderFadeEffect>(RGUIActorRenderEffects::EffectType::FadeEffect);
+    RGUIGameObjects::Destroy(first->GetGameObject());
+    test::StepFrames(2);
+
+    auto* next = Spawn()->GetCom<RGUIActorRender>();
+    test::StepFrames(1);
+    next->PlayBlinkEffect();
+    next->PlayFadeEffect(true, 1, nullptr);
+    RGUIActorRenderEffects* again = next->GetEffectsIfAny();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->GetOrCreateEffect<RGUIActorRenderBlinkEffect>(RGUIActorRenderEffects::EffectType::BlinkEffect),
+              blink);
+    EXPECT_EQ(&again->GetOrCreateEffect<RGUIActorRenderFadeEffect>(RGUIActorRenderEffects::EffectType::FadeEffect),
+              fade);
+    EXPECT_TRUE(blink->IsPlaying()) << "taken again, it plays for its new owner";
+}
+
 TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) {
     RGUINode* actor = Spawn();
     actor->GetGameObject()->SetName("Actor");
