@@ -70,6 +70,9 @@ protected:
             "MeshAttach": {"lodEnableMethod": "DynamicEnable", "meshes": [{"renderer": "Body", "mesh": "meshes/card.obj"}]},
             "MaterialAttach": {"materials": [{"renderer": "Body", "material": "plain.mat"}], "triggered": []},
             "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
+        ui.Define("fighter",
+                  R"({"name": "Fighter", "ActorAttachment": {"attachPoints": [".", ".", ".", ".", ".", "Seat"]},
+            "children": [{"name": "Seat", "Transform": {"position": [0, -1, 0]}}]})");
         ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
             "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
         ui.Show("{}");
@@ -498,6 +501,34 @@ TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
     eight->AddMount(horse->GetGameObject(), false, "Nowhere");
     test::StepFrames(1);
     EXPECT_THAT(other->transform->GetPosition(), test::IsNear(horse->transform->GetPosition()));
+}
+
+TEST_F(ActorsTest, AFightMountSeatsTheRiderItselfAndADisabledRiderIsNoLongerCarried) {
+    RGUINode* horse = ui.Instantiate("horse");
+    const host::Transform* saddle = horse->FindChildNodeByPath("Saddle")->transform;
+    RGUINode* rider = ui.Instantiate("fighter");
+    auto* attachment = rider->GetCom<RGUIActorAttachment>();
+    const host::Transform* seat = rider->FindChildNodeByPath("Seat")->transform;
+
+    attachment->AddFightMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_EQ(attachment->GetMountAttach(), seat);
+    EXPECT_THAT(rider->transform->GetPosition(), test::IsNear(saddle->GetPosition())) << "the node, not its seat";
+    // An ordinary mount without a riding point keeps the point of the mount before: now the seat lands on the saddle.
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_EQ(attachment->GetMountAttach(), seat);
+    EXPECT_THAT(seat->GetPosition(), test::IsNear(saddle->GetPosition()));
+
+    rider->GetGameObject()->SetActive(false);
+    horse->transform->SetPosition({4, 0, 4});
+    rider->GetGameObject()->SetActive(true);
+    test::StepFrames(2);
+    EXPECT_EQ(attachment->GetMount(), horse->GetGameObject()) << "still mounted";
+    EXPECT_THAT(seat->GetPosition(), testing::Not(test::IsNear(saddle->GetPosition()))) << "but not carried";
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_THAT(seat->GetPosition(), test::IsNear(saddle->GetPosition()));
 }
 
 }  // namespace
