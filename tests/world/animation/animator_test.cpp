@@ -7,6 +7,7 @@
 #include "assets/load_pools.h"
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
@@ -184,6 +185,20 @@ TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
     EXPECT_EQ(ui.Eval("AnimatorUtility.StringToHash(string.rep('x', 300)) == OrvelEngine.Animator.StringToHash("
                       "string.rep('x', 300))"),
               "true");
+}
+
+TEST_F(Animators, ACurveOnAMissingCanvasGroupNamesTheViewsBundleAndAsset) {
+    ui.Write("assets/anims/ui/fade.anim.json", R"({"curves": [{"path": "Panel", "component": "Orrin_CanvasGroup",
+        "property": "m_Alpha", "keys": [[0, 0], [1, 1]]}]})");
+    Show(R"({"layers": [{"name": "Base", "states": [{"name": "Fade", "clip": "anims/ui/fade.anim"}]}]})");
+    StepFrames(2);
+    const RGUIEntity& view = *ui.Find()->entity;
+    ASSERT_FALSE(view.GetAbName().empty());
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} fade.anim, "
+                          "Panel-Orrin_CanvasGroup-m_Alpha is not CanvasGroup",
+                          view.GetAbName(), view.GetAssetName())))
+        << testing::PrintToString(ui.log.GetLines());
 }
 
 TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
