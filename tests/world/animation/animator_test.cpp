@@ -341,6 +341,22 @@ TEST_P(BothAnimators, AGltfClipMovesTheBonesNodesAndTheNodeThatTakesTheHandsPose
     EXPECT_GT(Distance(places.front(), places[3]), 0.05f) << "the hand waves";
 }
 
+TEST_P(BothAnimators, ClipLengthsAreThoseOfTheClipsPlayedUnderTheirNames) {
+    Spawn();
+    if (!GetParam()) {
+        // In-house, a clip is named without its extension.
+        EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride"), 2);
+        return;
+    }
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride.anim"), 2);
+    // An override controller plays the stride under the idle's name, and the idle's length is then the stride's.
+    auto overrides = MakeRef<host::AnimatorOverrideController>(animator->GetAnimator()->GetRuntimeAnimatorController());
+    overrides->SetClip("idle.anim", overrides->GetClip("stride.anim"));
+    animator->GetAnimator()->SetRuntimeAnimatorController(overrides);
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("idle.anim"), 2);
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride.anim"), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Host" : "InHouse"; });
 
