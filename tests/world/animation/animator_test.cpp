@@ -357,6 +357,17 @@ TEST_P(BothAnimators, ClipLengthsAreThoseOfTheClipsPlayedUnderTheirNames) {
     EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride.anim"), 2);
 }
 
+TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
+    if (GetParam()) return;
+    // A UI animator whose controller the init config lacks keeps the disabled host animator of its scene object.
+    RGUIAnimators::OnGameStop();
+    animator = ui.Instantiate("walker")->GetCom<RGUIAnimator>();
+    ASSERT_EQ(animator->GetRuntime(), nullptr);
+    ASSERT_NE(animator->GetAnimator(), nullptr);
+    EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
+    EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Host" : "InHouse"; });
 

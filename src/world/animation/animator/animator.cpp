@@ -285,22 +285,21 @@ float RGUIAnimator::GetAnimationClipLength(std::string_view clipName) const {
 
 RGUISignalHandle* RGUIAnimator::ListenEvent(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) return m_animatorRuntime->ListenEvent(evt, std::move(callback));
-    if (useHostAnimator && animator && hostEventHooks.listenEvent)
-        return hostEventHooks.listenEvent(*animator, evt, std::move(callback));
+    if (animator && hostEventHooks.listenEvent) return hostEventHooks.listenEvent(*animator, evt, std::move(callback));
     return nullptr;
 }
 
 void RGUIAnimator::WaitEvent(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) {
         m_animatorRuntime->WaitEvent(evt, std::move(callback));
-    } else if (useHostAnimator && animator && hostEventHooks.waitEvent) {
+    } else if (animator && hostEventHooks.waitEvent) {
         hostEventHooks.waitEvent(*animator, evt, std::move(callback));
     }
 }
 
 RGUISignalHandle* RGUIAnimator::SetEventCallback(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) return m_animatorRuntime->SetEventCallback(evt, std::move(callback));
-    if (useHostAnimator && animator && hostEventHooks.setEventCallback)
+    if (animator && hostEventHooks.setEventCallback)
         return hostEventHooks.setEventCallback(*animator, evt, std::move(callback));
     return nullptr;
 }
