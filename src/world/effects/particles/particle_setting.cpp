@@ -56,4 +56,9 @@ void MulParticleSetting::Clear() {
     startColor = Color::White();
 }
 
+void SubParticleData::Clear() {
+    enableFuncs = nullptr;
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(std::exchange(rguiMulMeshParticle, nullptr));
+}
+
 }  // namespace skiff

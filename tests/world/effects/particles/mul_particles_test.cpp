@@ -502,6 +502,16 @@ TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnot
     MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(another);
 }
 
+TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {
+    Play(1);
+    const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
+    SubParticleData* record = MulParticleMeshDataPool::GetSubParticleData();
+    record->rguiMulMeshParticle = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    MulParticleMeshDataPool::ReleaseSubParticleData(record);
+    EXPECT_EQ(record->rguiMulMeshParticle, nullptr);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse) << "the object went back with it";
+}
+
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
     RGUIMulMeshRendererCPU& system = Play(3);
     const float age = system.GetPlayingList()[0]->passTime;
