@@ -219,10 +219,17 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex
     // corner share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly
     // when `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
     using Lanes [[gnu::vector_size(16)]] = float;
+    using Bits [[gnu::vector_size(16)]] = uint32_t;
+    constexpr Bits kPick = {0, 1, 0, 1};
+    constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
     Lanes bounds{writtenMin.x, writtenMin.y, -writtenMax.x, -writtenMax.y};
     bool isVisible = false;
     for (const RGUIVertex& vertex : verts.first(static_cast<std::size_t>(count))) {
-        const Lanes corner{vertex.position.x, vertex.position.y, -vertex.position.x, -vertex.position.y};
+        Lanes position;
+        std::memcpy(&position, &vertex.position, sizeof position);
+        // The sign bits flipped, as `-` does, NaNs included.
+        const Lanes corner =
+            std::bit_cast<Lanes>(std::bit_cast<Bits>(__builtin_shuffle(position, kPick)) ^ kNegateLast);
         bounds = corner < bounds ? corner : bounds;
         isVisible |= vertex.color.a > kLeastVisibleAlpha;
     }
