@@ -73,6 +73,9 @@ protected:
         ui.Define("fighter",
                   R"({"name": "Fighter", "ActorAttachment": {"attachPoints": [".", ".", ".", ".", ".", "Seat"]},
             "children": [{"name": "Seat", "Transform": {"position": [0, -1, 0]}}]})");
+        ui.Define("bare",
+                  R"({"name": "Bare", "ActorRender": {"renderers": [{"renderer": "Body", "pbrMaterial": "plain.mat",
+            "uiMaterial": "ui.mat"}]}, "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
         ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
             "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
         ui.Show("{}");
@@ -237,6 +240,18 @@ TEST_F(ActorsTest, TheActorRenderHandsItsSettingsToEveryRenderer) {
     render->ChangeRenderMaterial(body, item.uiMaterialId, item.pbrMaterialId);
     EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
     EXPECT_EQ(body->GetSharedMaterial()->GetRenderQueue(), 3000);
+}
+
+// Without a material attach the material still goes on, which is said once for the actor, not at every change.
+TEST_F(ActorsTest, AnActorWithoutAMaterialAttachSaysSoOnce) {
+    RGUINode* actor = ui.Instantiate("bare");
+    auto* render = actor->GetCom<RGUIActorRender>();
+    test::StepFrames(2);
+    render->SetMaterialQuality(1);
+    render->SetMaterialQuality(0);
+    EXPECT_EQ(BodyOf(actor)->GetSharedMaterial(), render->GetRenderList()[0].pbrMaterial.Get());
+    EXPECT_EQ(ui.log.Count("[ActoRenderer] UpdateSharedMaterial, 不存在materialAttach, Bare"), 1)
+        << testing::PrintToString(ui.log.GetLines());
 }
 
 TEST_F(ActorsTest, TheWalkSetsLevelsAndOutlinesAndADisabledActorLeavesItUntilEnabled) {
