@@ -9,6 +9,7 @@
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
@@ -181,6 +182,33 @@ TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) 
     EXPECT_EQ(setting->GetRefCount(), 0);
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(setting->GetSlotState(slot), SlotState::None) << slot;
     EXPECT_EQ(setting->GetDefaultClip(), nullptr);
+}
+
+TEST_F(AnimControllerTest, ADisabledActorGivesItsClipsUpUnlessItIsTheMainRoleOrTheDeviceIsLarge) {
+    RGUINode* actor = Spawn();
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    Setting* setting = controller->GetSetting();
+    ASSERT_EQ(setting->GetRefCount(), 1);
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Low);
+    const auto cycle = [&] {
+        actor->GetGameObject()->SetActive(false);
+        const int held = setting->GetRefCount();
+        actor->GetGameObject()->SetActive(true);
+        return std::pair{held, setting->GetRefCount()};
+    };
+    actor->GetCom<RGUIActorRender>()->SetIsMainRole(true);
+    EXPECT_EQ(cycle(), std::pair(1, 1)) << "the main role keeps its clips";
+    actor->GetCom<RGUIActorRender>()->SetIsMainRole(false);
+    EXPECT_EQ(cycle(), std::pair(0, 1)) << "given up at once, taken again on enable";
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    EXPECT_EQ(cycle(), std::pair(1, 1)) << "a large device keeps them until destroy";
+    WebGLMemory::memoryCapacity = capacity;
+
+    // Loads below the actors' own priority are raised to it by a clear; the priority is the actors' own after it.
+    controller->SetLoadPriority(LoadPriority::Low);
+    EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::Low);
+    actor->GetCom<RGUIActorRender>()->Clear();
+    EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::ActorAnimationClip);
 }
 
 TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothingIsLeftToWait) {
