@@ -40,7 +40,8 @@
 /// client makes of a value after reading it (a clamp, a replacement for zero) follows the fields in the same list.
 ///
 /// The kinds of field (`RecordFieldReader` has them all, the packer's `UiRecordFields` mirrors it):
-/// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
+/// - plain values: `Bool` (true only for a byte of 1), `Flag` (true for any byte but 0), `Byte`, `Short`, `UShort`,
+/// `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
 ///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
 /// - `Enum`, one byte checked against the enum's names, and `Choice`, one byte that is a position among names;
 /// - pool ids: `Float2Id`, `Float3Id`, `Float4Id`, `ColorId` (uint16 by default, or the width given), each into a
@@ -148,6 +149,7 @@ public:
     void Bool(std::string_view, T& member, bool = false) {
         member = in.ReadBool();
     }
+    void Flag(std::string_view, bool& member, bool = false) { member = in.ReadByte() != 0; }
     template <class T>
     void Byte(std::string_view, T& member, int = 0, int = UINT8_MAX) {
         member = static_cast<T>(in.ReadByte());

@@ -22,6 +22,8 @@ public:
     void Bool(std::string_view name, T& member, bool fallback = false) {
         Keep(member, record.Bool(name, fallback));
     }
+    /// Written as a bool: 0 or 1.
+    void Flag(std::string_view name, bool& member, bool fallback = false) { Bool(name, member, fallback); }
     template <class T>
     void Byte(std::string_view name, T& member, int fallback = 0, int most = UINT8_MAX) {
         Keep(member, Written(name, 0, most, fallback, &ByteWriter::Byte));
