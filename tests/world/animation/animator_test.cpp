@@ -141,13 +141,15 @@ TEST_F(Animators, EventsOfStateActionsReachTheirListeners) {
         animator:ListenEvent('left', function(param) heard = heard .. 'one:' .. param .. ' ' end)
         animator:ListenEvent('left', function(param) heard = heard .. 'two:' .. param .. ' ' end)
         animator:SetEventCallback('left', function(param) heard = heard .. 'only:' .. param .. ' ' end)
-        animator:WaitEvent('entered', function(param) heard = heard .. 'once:' .. param .. ' ' end))"),
+        animator:WaitEvent('entered', function(param) heard = heard .. 'once:' .. param .. ' ' end)
+        animator:ListenEvent('entered', function(param, info) seen = tostring(info and info.shortNameHash) end))"),
               "");
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(ui.Run("animator:SetTrigger('next')"), "");
         StepFrames(2);
     }
     EXPECT_EQ(ui.Eval("heard"), "only:A once:B only:A ");
+    EXPECT_EQ(ui.Eval("seen"), "0") << "listeners are given a state record, all zero";
 }
 
 TEST_F(Animators, AListenerMayDisableItsAnimatorAndAReEnableStartsAfresh) {
