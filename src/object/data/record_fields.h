@@ -40,8 +40,7 @@
 /// client makes of a value after reading it (a clamp, a replacement for zero) follows the fields in the same list.
 ///
 /// The kinds of field (`RecordFieldReader` has them all, the packer's `UiRecordFields` mirrors it):
-/// - plain values: `Bool` (true only for a byte of 1), `Flag` (true for any byte but 0), `Byte`, `Short`, `UShort`,
-/// `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
+/// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
 ///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
 /// - `Enum`, one byte checked against the enum's names, and `Choice`, one byte that is a position among names;
 /// - pool ids: `Float2Id`, `Float3Id`, `Float4Id`, `ColorId` (uint16 by default, or the width given), each into a
@@ -149,7 +148,8 @@ public:
     void Bool(std::string_view, T& member, bool = false) {
         member = in.ReadBool();
     }
-    void Flag(std::string_view, bool& member, bool = false) { member = in.ReadByte() != 0; }
+    /// A flag whose byte is true for any value but 0, where `Bool` takes only 1.
+    void NonZero(std::string_view, bool& member, bool = false) { member = in.ReadByte() != 0; }
     template <class T>
     void Byte(std::string_view, T& member, int = 0, int = UINT8_MAX) {
         member = static_cast<T>(in.ReadByte());
@@ -424,7 +424,8 @@ void ReportSectionEnd(std::string_view tag, int offset, int size);
 
 /// The reader of a section for `RGUIDataSections`: a pool of the type, made with the file where it takes one, filled
 /// by its field list and then checked by its `Check(file)` where it has one, which throws ReadError for what would be
-/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag`.
+/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag` (or by
+/// the pool's own `ReportEnd(offset, size)`, where it has one).
 template <class Pool>
 std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& stream, int offset, int size) {
     // A section read only under a switch (its `IsRead()`) is passed over without it.
@@ -443,7 +444,14 @@ std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& s
     pool->Describe(fields);
     if constexpr (requires { pool->Check(file); }) pool->Check(file);
     stream.SetPosition(in.GetPosition());
-    if (stream.GetPosition() != offset + size) ReportSectionEnd(Pool::kTag, offset, size);
+    if (stream.GetPosition() != offset + size) {
+        // A pool whose message also counts what it read says so itself.
+        if constexpr (requires { pool->ReportEnd(offset, size); }) {
+            pool->ReportEnd(offset, size);
+        } else {
+            ReportSectionEnd(Pool::kTag, offset, size);
+        }
+    }
     return pool;
 }
 
