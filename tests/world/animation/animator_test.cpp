@@ -81,6 +81,29 @@ TEST_F(Animators, ExitTimeCountsLayerTimeAndTriggersClearWhenRead) {
     EXPECT_EQ(ui.Eval("animator:GetBool('armed')"), "true");
 }
 
+TEST_F(Animators, ASpeedParameterPacesTheClipAndAnExitEndsTheLayer) {
+    ui.Write("assets/anims/ui/slide.anim.json", SlideClip(1, 100, "ClampForever"));
+    Show(R"({"parameters": [{"name": "pace", "type": "Float"}, {"name": "leave", "type": "Trigger"}],
+        "layers": [{"name": "Base", "states": [{"name": "Slide", "clip": "anims/ui/slide.anim", "speedParameter": "pace",
+            "transitions": [{"exit": true, "conditions": [{"parameter": "leave", "mode": "If"}]}]}]}]})");
+    // A multiplier of 0 holds the clip at its first frame.
+    StepSeconds(0.3);
+    EXPECT_EQ(PanelX(), 0);
+    ASSERT_EQ(ui.Run("animator:SetFloat('pace', 2)"), "");
+    StepSeconds(0.25);
+    EXPECT_THAT(PanelX(), testing::AllOf(testing::Gt(40), testing::Lt(65))) << "twice the clip's pace";
+
+    ASSERT_EQ(ui.Run("animator:SetTrigger('leave')"), "");
+    StepFrames(1);
+    const auto* animator = ui.Get<RGUIAnimator>();
+    EXPECT_EQ(animator->GetLayerStatus(0), LayerRunStatus::End);
+    EXPECT_EQ(State(), "");
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 0);
+    const float left = PanelX();
+    StepSeconds(0.2);
+    EXPECT_EQ(PanelX(), left) << "an ended layer writes nothing";
+}
+
 TEST_F(Animators, TheFirstLayerWritesLastAndKeepsItsWeight) {
     ui.Write("assets/anims/ui/low.anim.json", SlideClip(1, 10, "ClampForever"));
     ui.Write("assets/anims/ui/high.anim.json", SlideClip(1, 500, "ClampForever"));
@@ -413,6 +436,7 @@ TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
     RGUIAnimators::OnGameStop();
     animator = ui.Instantiate("walker")->GetCom<RGUIAnimator>();
     ASSERT_EQ(animator->GetRuntime(), nullptr);
+    EXPECT_TRUE(ui.log.Has("[RGUIAnimatorPool] CreateRuntime no Bundle anims/walker walker.controller"));
     ASSERT_NE(animator->GetAnimator(), nullptr);
     EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
     EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
