@@ -158,9 +158,11 @@ TEST_F(AnimControllerTest, AnActorStaysOffUntilItsFirstRealClipAndASecondSlotPla
     ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(1) == SlotState::Override; }));
     test::StepFrames(2);
     EXPECT_FLOAT_EQ(ArmX(actor), 2);
-    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's.
+    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's. A clip
+    // is named as the controller names it, so the name of the clip that overrides it finds nothing.
     EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("rest_ph"), 4);
-    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave_ph"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 0);
 }
 
 TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) {
