@@ -10,7 +10,9 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "host/scene/transform.h"
+#include "object/create/game_object_pool.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -513,6 +515,19 @@ TEST_F(MulMeshParticles, ALocalParticleOfAMirroredEmitterIsMirroredInTheWorld) {
     EXPECT_NEAR(scale.x, -2, 1e-5f);
     EXPECT_NEAR(scale.y, 1, 1e-5f);
     EXPECT_NEAR(scale.z, 1, 1e-5f);
+}
+
+TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
+    Play(1).StopParticle();
+    // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
+    RGUIMulMeshParticle::DestoryMulMeshRoot();
+    std::vector<host::GameObject*> pooled;
+    while (host::GameObject* object = RGUIGameObjectPool::TryGetGoInPool(ComponentTypeMask(ComType::Transform)))
+        pooled.push_back(object);
+    const host::Transform* root = RGUIMulMeshParticle::MulMeshRoot();
+    for (host::GameObject* object : pooled) RGUIGameObjects::Destroy(object);
+    const auto kept = host::Scene::GetRoots(host::SceneKind::Persistent);
+    EXPECT_TRUE(std::ranges::any_of(kept, [&](const auto& object) { return object->GetTransform() == root; }));
 }
 
 TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {
