@@ -148,6 +148,8 @@ public:
     void Bool(std::string_view, T& member, bool = false) {
         member = in.ReadBool();
     }
+    /// A flag whose byte is true for any value but 0, where `Bool` takes only 1.
+    void NonZero(std::string_view, bool& member, bool = false) { member = in.ReadByte() != 0; }
     template <class T>
     void Byte(std::string_view, T& member, int = 0, int = UINT8_MAX) {
         member = static_cast<T>(in.ReadByte());
@@ -422,7 +424,8 @@ void ReportSectionEnd(std::string_view tag, int offset, int size);
 
 /// The reader of a section for `RGUIDataSections`: a pool of the type, made with the file where it takes one, filled
 /// by its field list and then checked by its `Check(file)` where it has one, which throws ReadError for what would be
-/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag`.
+/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag` (or by
+/// the pool's own `ReportEnd(offset, size)`, where it has one).
 template <class Pool>
 std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& stream, int offset, int size) {
     // A section read only under a switch (its `IsRead()`) is passed over without it.
@@ -441,7 +444,14 @@ std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& s
     pool->Describe(fields);
     if constexpr (requires { pool->Check(file); }) pool->Check(file);
     stream.SetPosition(in.GetPosition());
-    if (stream.GetPosition() != offset + size) ReportSectionEnd(Pool::kTag, offset, size);
+    if (stream.GetPosition() != offset + size) {
+        // A pool whose message also counts what it read says so itself.
+        if constexpr (requires { pool->ReportEnd(offset, size); }) {
+            pool->ReportEnd(offset, size);
+        } else {
+            ReportSectionEnd(Pool::kTag, offset, size);
+        }
+    }
     return pool;
 }
 
