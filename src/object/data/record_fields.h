@@ -148,6 +148,8 @@ public:
     void Bool(std::string_view, T& member, bool = false) {
         member = in.ReadBool();
     }
+    /// A flag whose byte is true for any value but 0, where `Bool` takes only 1.
+    void NonZero(std::string_view, bool& member, bool = false) { member = in.ReadByte() != 0; }
     template <class T>
     void Byte(std::string_view, T& member, int = 0, int = UINT8_MAX) {
         member = static_cast<T>(in.ReadByte());

@@ -22,6 +22,7 @@ public:
     void Bool(std::string_view name, T& member, bool fallback = false) {
         Keep(member, record.Bool(name, fallback));
     }
+    void NonZero(std::string_view name, bool& member, bool fallback = false) { Bool(name, member, fallback); }
     template <class T>
     void Byte(std::string_view name, T& member, int fallback = 0, int most = UINT8_MAX) {
         Keep(member, Written(name, 0, most, fallback, &ByteWriter::Byte));
@@ -289,6 +290,7 @@ public:
     explicit SectionFieldWriter(ByteWriter& out) : out(out) {}
 
     void Bool(std::string_view, bool member, bool = false) { out.Bool(member); }
+    void NonZero(std::string_view, bool member, bool = false) { out.Bool(member); }
     template <class T>
     void Byte(std::string_view, const T& member, int = 0, int = UINT8_MAX) {
         out.Byte(static_cast<int64_t>(member));

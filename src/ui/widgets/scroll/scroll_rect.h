@@ -51,7 +51,7 @@ public:
             f.Enum("horizontalScrollbarVisibility", horizontalScrollbarVisibility, ScrollbarVisibility::Permanent);
             f.Enum("verticalScrollbarVisibility", verticalScrollbarVisibility, ScrollbarVisibility::Permanent);
             f.Bool("disableBatchOptimize", disableBatchOptimize, false);
-            f.Bool("disableClipRectOptimize", disableClipRectOptimize, false);
+            f.NonZero("disableClipRectOptimize", disableClipRectOptimize, false);
         }
 
         int contentLinkId = -1;

@@ -3,6 +3,8 @@
 #include "host/scene/transform.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "ui/text/text_graphic.h"
+#include "ui/widgets/controls/button.h"
 
 namespace skiff::test {
 namespace {
@@ -98,6 +100,22 @@ TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
            a:AddClickListener(function() Hear('A'); Find('B', 'Toggle').isOn = true; a.isOn = true end))");
     Click(ui.PointOf("A"));
     EXPECT_EQ(Heard(), "B=false A B=true B=false ");
+}
+
+TEST_F(Controls, AButtonsCaptionIsItsFirstActiveTextAndAnInactiveOneKeepsItsOwn) {
+    RGUINode* button = ui.Show(R"({"Image": {}, "Button": {}, "children": [
+        {"name": "Hidden", "active": false, "Text": {"text": "hidden"}},
+        {"name": "Shown", "children": [{"name": "Caption", "Text": {"text": "old"}}]}]})");
+    const auto textOf = [&](std::string_view path) { return ui.Find(path)->GetCom<RGUIText>()->GetText(); };
+    button->GetCom<RGUIButton>()->SetButtonText("new");
+    EXPECT_EQ(textOf("Hidden"), "hidden");
+    EXPECT_EQ(textOf("Shown/Caption"), "new");
+
+    // A button hidden for now, as on a closed panel, still gets its caption.
+    button->SetGoActive(false);
+    button->GetCom<RGUIButton>()->SetButtonText("later");
+    EXPECT_EQ(textOf("Shown/Caption"), "later");
+    EXPECT_EQ(textOf("Hidden"), "hidden");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
+#include "object/data/data.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "pack/byte_writer.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
@@ -117,6 +120,36 @@ TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     RGUIGameObjects::Destroy(scroll->GetGameObject());
     StepSeconds(0.3);
     EXPECT_EQ(ui.Eval("done"), "1");
+}
+
+// Laid out by hand: length, content, the two axes, movement, elasticity, inertia, deceleration, sensitivity, three
+// links, two visibilities, then the two optimisation bytes. The axes and the batch byte count only as 1; the clip
+// byte counts as anything but 0.
+TEST(ScrollRectRecords, TheClipByteIsSetByAnyValueButZeroAndTheOtherFlagsOnlyByOne) {
+    pack::ByteWriter records;
+    const auto record = [&](int horizontal, int batch, int clip) {
+        records.Int(28).Short(-1).Byte(horizontal).Byte(1).Byte(0).Float(0.1f).Byte(1).Float(0.135f).Float(1);
+        records.Short(-1).Short(-1).Short(-1).Byte(0).Byte(0).Byte(batch).Byte(clip);
+    };
+    record(1, 1, 1);
+    record(2, 2, 2);
+    record(0, 0, 0);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIScrollRectComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    const struct {
+        bool horizontal, disableBatchOptimize, disableClipRectOptimize;
+    } expected[] = {{true, true, true}, {false, false, true}, {false, false, false}};
+    for (int i = 0; i < 3; ++i) {
+        const RGUIScrollRect::Item& item = pool.GetItem(i);
+        EXPECT_EQ(item.horizontal, expected[i].horizontal) << i;
+        EXPECT_TRUE(item.vertical) << i;
+        EXPECT_EQ(item.disableBatchOptimize, expected[i].disableBatchOptimize) << i;
+        EXPECT_EQ(item.disableClipRectOptimize, expected[i].disableClipRectOptimize) << i;
+    }
 }
 
 }  // namespace
