@@ -40,6 +40,7 @@ public:
     void Bool(std::string_view name, T& member, bool = false) {
         Show(name, member);
     }
+    void NonZero(std::string_view name, bool& member, bool = false) { shower.Bool(name, member); }
     template <class T>
     void Byte(std::string_view name, T& member, int = 0, int = UINT8_MAX) {
         Show(name, member);
