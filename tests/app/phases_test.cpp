@@ -2,6 +2,7 @@
 #include "app/game_root.h"
 #include "app/misc_bundle_loader.h"
 #include "assets/instance_pools.h"
+#include "assets/load_packages.h"
 #include "assets/pools/host_pools.h"
 #include "core/streams/mem_stream.h"
 #include "host/loop/time.h"
@@ -13,8 +14,10 @@
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/objects/materials/shader_warmup.h"
+#include "scene/index/scene_datas.h"
 #include "support/game/game.h"
 #include "support/section_table.h"
+#include "ui/text/emoji/emoji_markup.h"
 
 namespace skiff::test {
 namespace {
@@ -211,6 +214,52 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     EXPECT_TRUE(baseRes.IsHoldCacheAb("sail"));
     EXPECT_FALSE(baseRes.IsHoldCacheAb("cargo"));
     EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
+}
+
+/// The emoji table and the load packages laid out byte by byte as the format describes them, apart from the packer,
+/// each record longer than its fields: the table reaches the emoji parser, and each package loads its entries.
+TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
+    game.Write("scenes/bare_main.scene.json", R"({"id": 1003})");
+    std::map<std::string, int> ids;
+    game.Generate([&](pack::Package& package) {
+        package.AddNativeAsset("meshes/cargo", "crate", pack::NativeType::Mesh, AsBytes("crate"));
+        for (const char* text :
+             {"emoji.txt", "loadpackagesetting.asset", "harbour", "empty", "scenes/map/bare_main", "meshes/cargo"})
+            ids[text] = package.StringId(text);
+    });
+    game.Boot();
+    EXPECT_FALSE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);
+
+    const std::string_view table = "header\n0\tdot\t1\t0\t0\t1\t1\t1";
+    pack::ByteWriter out;
+    out.Int(ids["emoji.txt"]).Int(4 + std::ssize(table) + 2).Int(std::ssize(table)).Raw(table).Raw(Bytes(2, 0xEE));
+    // Two packages: a scene's data and a native-data bundle, and one of no entries.
+    pack::ByteWriter packages;
+    packages.Int(2);
+    packages.Int(ids["harbour"]).Int(2).Byte(0).Int(ids["scenes/map/bare_main"]).Byte(1).Int(ids["meshes/cargo"]);
+    packages.Int(ids["empty"]).Int(0);
+    out.Int(ids["loadpackagesetting.asset"]).Int(packages.Size() + 1).Raw(packages.View()).Byte(0xEE);
+    MiscBundleLoader::UnSerializeRecords(out.View());
+    EXPECT_FALSE(game.log.Has("misc/bundle"));
+    EXPECT_TRUE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);
+
+    int completions = 0;
+    const auto load = [&](std::string_view name) {
+        LoadPackages::LoadPackage(
+            name, [&] { ++completions; }, LoadPriority::WxSync);
+    };
+    load("empty");
+    EXPECT_EQ(completions, 1);
+    load("harbour");
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(game.Await([&] { return completions == 2; }));
+    RSceneDataRef scene;
+    EXPECT_TRUE(RSceneDatas::TryGetSceneData("bare_main", scene));
+    EXPECT_EQ(server.CountRequests("meshes/cargo_"), 1);
+
+    // An empty table is handed on as it is, and leaves no emoji.
+    MiscBundleLoader::UnSerializeRecords(pack::ByteWriter().Int(ids["emoji.txt"]).Int(4).Int(0).View());
+    EXPECT_FALSE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/game_engine_event.h"
+#include "app/misc_bundle_loader.h"
 #include "assets/fixture.h"
 #include "assets/host_prefab_pools.h"
 #include "assets/sprites/resource_asset_attach.h"
@@ -19,6 +20,7 @@
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -339,6 +341,87 @@ TEST_F(LevelOfDetail, AFailedPackHoldsNothingUpAndBackgroundOnesLoadFourAssetsAF
     }
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("uis/lods/rawimages/maps"));
+}
+
+/// The level-of-detail setting laid out byte by byte as the format describes it, apart from the packer, in place of the
+/// one that the content gives: which templates wait for which packs, which packs load in the background, and the
+/// memory limit of each class of device.
+class HandLaidLevelOfDetail : public Sprites {
+protected:
+    void SetUp() override {
+        WritePicture("uis/view/bag/images_atlas/slot.png", 32, 16);
+        WritePicture("uis/rawimages/maps/0.png", 8, 8);
+        game.Write("assets/uis/view/bag_prefab/bag.prefab.json", "{}").Write("game.json", R"({"uiLods": {
+            "packs": {"bag": ["uis/view/bag/images_atlas"], "maps": ["uis/rawimages/maps"]}}})");
+        game.Generate([this](pack::Package& package) {
+            for (const char* text : {"uilodssetting.asset", "lzmas/uis_bag", "lzmas/uis_maps", "uis/view/bag_prefab",
+                                     "bag.prefab", "uis/view/empty_prefab", "empty.prefab", "uis/icons"})
+                ids[text] = package.StringId(text);
+        });
+        Boot();
+    }
+
+    /// The record as the settings bundle frames it, 3 bytes longer than its fields.
+    Bytes Record(bool isUse, int low, int normal, int big) {
+        pack::ByteWriter fields;
+        fields.Byte(isUse ? 1 : 0).Int(low).Int(normal).Int(big);
+        fields.Int(1).Int(ids["lzmas/uis_maps"]);
+        fields.Int(3);
+        fields.Int(ids["uis/view/empty_prefab"]).Int(ids["empty.prefab"]).Int(0);
+        fields.Int(ids["uis/view/bag_prefab"]).Int(ids["bag.prefab"]).Int(1).Int(ids["lzmas/uis_bag"]);
+        // A second record of a template is read and dropped.
+        fields.Int(ids["uis/view/bag_prefab"]).Int(ids["bag.prefab"]).Int(1).Int(ids["lzmas/uis_maps"]);
+        fields.Int(1).Int(ids["uis/icons"]).Int(1).Int(ids["uis/icons"]).Int(1).Int(ids["uis/view/bag_prefab"]);
+        const Bytes payload = fields.Take();
+        return pack::ByteWriter()
+            .Int(ids["uilodssetting.asset"])
+            .Int(std::ssize(payload) + 3)
+            .Raw(payload)
+            .Raw(Bytes(3, 0xEE))
+            .Take();
+    }
+
+    std::map<std::string, int> ids;
+};
+
+TEST_F(HandLaidLevelOfDetail, ListsTemplatesAndBackgroundPacksAndTakesTheLimitOfTheDevice) {
+    const KeptValues keep(WebGLMemory::memoryCapacity);
+    struct Case {
+        MemoryCapacity capacity;
+        int low, normal, big;
+        bool isNeeded;
+    };
+    // A limit of 0 MiB leaves no room for stand-ins; the smallest devices take half of the low limit.
+    const Case cases[] = {
+        {MemoryCapacity::Lowest, 1, 9, 9, false}, {MemoryCapacity::Lowest, 2, 0, 0, true},
+        {MemoryCapacity::Low, 0, 9, 9, false},    {MemoryCapacity::Low, 1, 0, 0, true},
+        {MemoryCapacity::Normal, 9, 0, 9, false}, {MemoryCapacity::Normal, 0, 1, 0, true},
+        {MemoryCapacity::Big, 9, 9, 0, false},    {MemoryCapacity::Big, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        WebGLMemory::memoryCapacity = c.capacity;
+        MiscBundleLoader::UnSerializeRecords(Record(true, c.low, c.normal, c.big));
+        EXPECT_EQ(UILods::IsNeedLoadPrefabLod("uis/view/bag_prefab", "bag.prefab"), c.isNeeded)
+            << static_cast<int>(c.capacity) << " " << c.low << c.normal << c.big;
+    }
+    MiscBundleLoader::UnSerializeRecords(Record(false, 9, 9, 9));
+    EXPECT_FALSE(UILods::isUse);
+    EXPECT_FALSE(UILods::IsNeedLoadPrefabLod("uis/view/bag_prefab", "bag.prefab"));
+
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    MiscBundleLoader::UnSerializeRecords(Record(true, 9, 9, 9));
+    EXPECT_TRUE(UILods::isUse);
+    EXPECT_TRUE(UILods::IsNeedLoadPrefabLod("uis/view/empty_prefab", "empty.prefab"));
+    EXPECT_FALSE(UILods::IsNeedLoadPrefabLod("uis/view/bag_prefab", "empty.prefab"));
+    UILods::TryLoadPrefabLod("uis/view/empty_prefab", "empty.prefab", LoadPriority::Normal);
+    EXPECT_TRUE(UILods::IsPrefabLodLoadComplete("uis/view/empty_prefab", "empty.prefab")) << "it has no packs";
+
+    UILods::TryLoadPrefabLod("uis/view/bag_prefab", "bag.prefab", LoadPriority::Normal);
+    ASSERT_TRUE(game.Await([] { return UILods::IsPrefabLodLoadComplete("uis/view/bag_prefab", "bag.prefab"); }));
+    EXPECT_EQ(UILods::TryGetLodSprite("uis/view/bag/images_atlas", "slot")->GetSize(), Vector2(8, 4));
+    EXPECT_EQ(game.GetServer().CountRequests("lzmas/uis_maps"), 0);
+    UILods::StartSteal();
+    ASSERT_TRUE(game.Await([] { return UILods::TryGetLodTexture("0.png") != nullptr; }));
 }
 
 TEST_F(Sprites, AnUrgentRequestForAHostTemplateStopsWaitingForItsStandIns) {

@@ -425,7 +425,8 @@ void ReportSectionEnd(std::string_view tag, int offset, int size);
 
 /// The reader of a section for `RGUIDataSections`: a pool of the type, made with the file where it takes one, filled
 /// by its field list and then checked by its `Check(file)` where it has one, which throws ReadError for what would be
-/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag`.
+/// unsafe to use. What was read stays in use when the section ends early or late, which is logged under `kTag` (or by
+/// the pool's own `ReportEnd(offset, size)`, where it has one).
 template <class Pool>
 std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& stream, int offset, int size) {
     // A section read only under a switch (its `IsRead()`) is passed over without it.
@@ -444,7 +445,14 @@ std::unique_ptr<IRGUISectionData> ReadSection(const RGUIData& file, MemStream& s
     pool->Describe(fields);
     if constexpr (requires { pool->Check(file); }) pool->Check(file);
     stream.SetPosition(in.GetPosition());
-    if (stream.GetPosition() != offset + size) ReportSectionEnd(Pool::kTag, offset, size);
+    if (stream.GetPosition() != offset + size) {
+        // A pool whose message also counts what it read says so itself.
+        if constexpr (requires { pool->ReportEnd(offset, size); }) {
+            pool->ReportEnd(offset, size);
+        } else {
+            ReportSectionEnd(Pool::kTag, offset, size);
+        }
+    }
     return pool;
 }
 

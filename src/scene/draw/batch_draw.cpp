@@ -249,15 +249,6 @@ RSceneBatchDraw::DrawnBy RSceneBatchDraw::ClassifyMaterial(const RMaterial& mate
                                                                                      : DrawnBy::SceneBatch;
 }
 
-RSceneBatchDraw::DrawnBy RSceneBatchDraw::JudgeMaterial(const RMaterial& material) {
-    const DrawnBy drawnBy = ClassifyMaterial(material);
-    if (drawnBy == DrawnBy::MeshRenderer && SystemInfos::s_isInsideNetWork) {
-        WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
-                              material.GetName()));
-    }
-    return drawnBy;
-}
-
 bool RSceneBatchDraw::IsDrawnByMeshRenderer(const RMaterial& material) const {
     // Whole batch frames draw no host renderer, and with the batch renderer off every node has its host object.
     return RBatchEngine::isOpen && !RBatchEngine::isUseRBatchDraw && ClassifyMaterial(material) != DrawnBy::SceneBatch;
@@ -337,6 +328,11 @@ void RSceneBatchDraw::CreateDrawList() {
             if (!lastJudged || !lastJudged->material) lastJudged = &JudgeNew(*material);
         }
         JudgedMaterial& judged = *lastJudged;
+        // Inside the studio's network each renderer that keeps its own mesh renderer is named, however many share it.
+        if (judged.drawnBy == DrawnBy::MeshRenderer && SystemInfos::s_isInsideNetWork) {
+            WebGLLogs::Log(Format("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误：{0}",
+                                  material->GetName()));
+        }
         if (judged.drawnBy == DrawnBy::RendererComponent && RBatchEngine::isUseRBatchDraw) node.CreateRGUIRenderer();
         if (judged.drawnBy != DrawnBy::SceneBatch) continue;
 
@@ -376,7 +372,7 @@ RSceneBatchDraw::JudgedMaterial& RSceneBatchDraw::JudgeNew(const RMaterial& mate
     }
     JudgedMaterial& found = ProbeFor(judgedMaterials, &material);
     found.material = &material;
-    found.drawnBy = JudgeMaterial(material);
+    found.drawnBy = ClassifyMaterial(material);
     ++judgedMaterialCount;
     return found;
 }
@@ -851,9 +847,9 @@ void RSceneBatchDraw::UpdateTextureIndexBuffer() {
 }
 
 void RSceneBatchDraw::Draw(BasePipelineContext& context) {
-    const auto drawAll = [&](RBatchCommandBuffer& cmd) {
+    const auto drawGroups = [&](RBatchCommandBuffer& cmd, std::span<const std::unique_ptr<BatchGroupItem>> groups) {
         RBatchBindContext::SetGlobalInt(cmd, kIsSceneBatchRowId, 1);
-        for (const auto& group : batchGroupList) {
+        for (const auto& group : groups) {
             DrawBatchGroupInBatch(cmd, group->batchDrawList);
             DrawBatchGroupInInstance(cmd, group->drawInstanceList);
         }
@@ -862,12 +858,15 @@ void RSceneBatchDraw::Draw(BasePipelineContext& context) {
     if (!isUseDebug) {
         RBatchCommandScope cmd(context, "RSceneBatchDraw");
         if (sceneSkybox) sceneSkybox->BatchDraw(context, *cmd);
-        drawAll(*cmd);
+        drawGroups(*cmd, batchGroupList);
         if (plantsInstance) plantsInstance->BatchDraw(context, *cmd);
         return;
     }
+    // Inside the studio's network the sky, each group and the plants come in buffers of their own, which a frame
+    // capture lists one by one; a group's buffer has the group's name, which stays empty.
     if (sceneSkybox) sceneSkybox->BatchDraw(context, *RBatchCommandScope(context, "Skybox"));
-    drawAll(*RBatchCommandScope(context, ""));
+    for (std::size_t i = 0; i < batchGroupList.size(); ++i)
+        drawGroups(*RBatchCommandScope(context, ""), std::span(batchGroupList).subspan(i, 1));
     if (plantsInstance) plantsInstance->BatchDraw(context, *RBatchCommandScope(context, "Grass"));
 }
 

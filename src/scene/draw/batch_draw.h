@@ -243,7 +243,6 @@ private:
     PendingInverses pendingInverses;
     /// The pose that the form without row buffers draws an item with.
     Matrix4x4 LocalToWorld(const DrawItem& item);
-    static DrawnBy JudgeMaterial(const RMaterial& material);
     static DrawnBy ClassifyMaterial(const RMaterial& material);
     MaterialItem* GetOrCreateMaterialItem(RMaterial* sharedMaterial, bool isOddNegativeScaling);
     void CreateBatchGroups();

@@ -259,6 +259,8 @@ bool RScenePlantsInstance::UpdateLoadMaterial() {
             kind.materialId = rscenePlantsData->resList[k].materialId;
             kind.sharedMaterial = MaterialDatas::GetSharedMaterial(kind.materialId);
             kind.loadStatesMaterail = LoadState::Loading;
+            // A kind that starts here holds the meshes back to a later call, even when its material is in already.
+            isFinished = false;
             if (RMaterial* shared = kind.sharedMaterial.Get()) {
                 if (rSceneMaterials) rSceneMaterials->TryLoadMaterial(shared, true);
                 if (RBatchEngine::isOpen) {

@@ -47,6 +47,13 @@ void RGUIActorAnimControllerSettingDataPool::Check(const RGUIData& file) const {
     }
 }
 
+void RGUIActorAnimControllerSettingDataPool::ReportEnd(int offset, int size) const {
+    WebGLLogs::LogError(WebGLLogType::Error_One,
+                        Format("[RGUIActorAnimControllerSettingDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：{2}",
+                               offset, size, settings.size()),
+                        kTag);
+}
+
 // One shared setting.
 
 RGUIActorAnimControllerSetting::RGUIActorAnimControllerSetting(const RGUIData& rguiData, int id) : dataID(id) {

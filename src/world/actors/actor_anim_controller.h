@@ -63,6 +63,8 @@ public:
     }
     /// Throws ReadError for string ids outside the file's pool.
     void Check(const RGUIData& file) const;
+    /// A section that did not end at its end: where it began, its size and how many settings it held.
+    void ReportEnd(int offset, int size) const;
 
     /// Null outside the section.
     const ControllerSettingItem* GetItem(int index) const {

@@ -48,6 +48,11 @@ void Invoke(std::function<void()>& callback) {
 
 // Dissolve
 
+ObjectPool<RGUIActorRenderDissolveEffect>& RGUIActorRenderDissolveEffect::GetItemPool() {
+    static ObjectPool<RGUIActorRenderDissolveEffect> pool([](RGUIActorRenderDissolveEffect& e) { e.Release(); });
+    return pool;
+}
+
 float RGUIActorRenderDissolveEffect::GetStep(float x) {
     if (x <= 0.2f) return 0.01f;
     if (x <= 0.4f) return 0.015f;
@@ -92,6 +97,11 @@ void RGUIActorRenderDissolveEffect::StopEffect() {
 }
 
 // Fade
+
+ObjectPool<RGUIActorRenderFadeEffect>& RGUIActorRenderFadeEffect::GetItemPool() {
+    static ObjectPool<RGUIActorRenderFadeEffect> pool([](RGUIActorRenderFadeEffect& e) { e.Release(); });
+    return pool;
+}
 
 void RGUIActorRenderFadeEffect::Clear() {
     isPlaying = false;
@@ -187,6 +197,11 @@ void RGUIActorRenderFadeEffect::StopEffect() {
 }
 
 // Blink
+
+ObjectPool<RGUIActorRenderBlinkEffect>& RGUIActorRenderBlinkEffect::GetItemPool() {
+    static ObjectPool<RGUIActorRenderBlinkEffect> pool([](RGUIActorRenderBlinkEffect& e) { e.Release(); });
+    return pool;
+}
 
 void RGUIActorRenderBlinkEffect::Clear() {
     blinkTime = blinkHoldTime = blinkOutTime = blinkFadeInTotalTime = blinkFadeOutTotalTime = -1;
@@ -339,9 +354,19 @@ void RGUIActorRenderEffects::DisablePostEffect(int flag, bool /*isResumeMaterial
 }
 
 void RGUIActorRenderEffects::TryReleaseEffect(EffectType type) {
-    if (auto& slot = effects[ToUnderlying(type)]) {
-        slot->Release();
-        slot.reset();
+    IRGUIActorRenderEffect* effect = std::exchange(effects[ToUnderlying(type)], nullptr);
+    if (!effect) return;
+    switch (type) {
+        case EffectType::DissolveEffect:
+            RGUIActorRenderDissolveEffect::GetItemPool().Release(static_cast<RGUIActorRenderDissolveEffect*>(effect));
+            break;
+        case EffectType::FadeEffect:
+            RGUIActorRenderFadeEffect::GetItemPool().Release(static_cast<RGUIActorRenderFadeEffect*>(effect));
+            break;
+        case EffectType::BlinkEffect:
+            RGUIActorRenderBlinkEffect::GetItemPool().Release(static_cast<RGUIActorRenderBlinkEffect*>(effect));
+            break;
+        case EffectType::Max: break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "core/containers/object_pool.h"
 #include "host/math/color.h"
 #include "host/math/vector.h"
 #include "world/actors/actor_render.h"
@@ -36,6 +37,9 @@ protected:
 /// Eats the picture away over the shared noise texture, a step per renderer each frame, and holds it eaten.
 class RGUIActorRenderDissolveEffect final : public IRGUIActorRenderEffect {
 public:
+    /// Shared by every actor; an effect comes back cleared and without its owner.
+    static ObjectPool<RGUIActorRenderDissolveEffect>& GetItemPool();
+
     void Clear() override;
     void StopEffect() override;
     void UpdateEffect() override;
@@ -55,6 +59,8 @@ private:
 /// Fades the actor's colour alpha in or out over a time; each can cut the other short.
 class RGUIActorRenderFadeEffect final : public IRGUIActorRenderEffect {
 public:
+    static ObjectPool<RGUIActorRenderFadeEffect>& GetItemPool();
+
     void Clear() override;
     void StopEffect() override;
     void UpdateEffect() override;
@@ -80,6 +86,8 @@ private:
 /// A short rim flash, as when the actor is hit.
 class RGUIActorRenderBlinkEffect final : public IRGUIActorRenderEffect {
 public:
+    static ObjectPool<RGUIActorRenderBlinkEffect>& GetItemPool();
+
     static constexpr float kBlinkOutTime = 0.15f;
 
     void Clear() override;
@@ -137,9 +145,9 @@ public:
 
     template <class T>
     T& GetOrCreateEffect(EffectType type) {
-        auto& slot = effects[ToUnderlying(type)];
+        IRGUIActorRenderEffect*& slot = effects[ToUnderlying(type)];
         if (!slot) {
-            slot = std::make_unique<T>();
+            slot = T::GetItemPool().Get();
             slot->Initialize(this);
         }
         return static_cast<T&>(*slot);
@@ -156,7 +164,8 @@ private:
     Color multiColor = Color::White();
     float alpha = 1;
     int postEffectFlag = 0;
-    std::array<std::unique_ptr<IRGUIActorRenderEffect>, 3> effects;
+    /// From the pools of their kinds; back there at release.
+    std::array<IRGUIActorRenderEffect*, 3> effects{};
 };
 
 }  // namespace skiff

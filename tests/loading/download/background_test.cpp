@@ -14,9 +14,10 @@ using ::testing::ElementsAre;
 
 /// Notes what is asked of it, and answers when told to.
 struct RecordingPools final : IPreloadPools {
-    void LoadAsset(std::string_view, std::string_view assetName, PreloadType, LoadPriority,
+    void LoadAsset(std::string_view bundleName, std::string_view assetName, PreloadType type, LoadPriority,
                    Completion complete) override {
         asked.emplace_back(assetName);
+        askedAs.push_back(Format("{0}/{1} {2}", bundleName, assetName, type));
         pending.push_back(std::move(complete));
     }
     void Release(PreloadType, int id) override { released.push_back(id); }
@@ -30,6 +31,8 @@ struct RecordingPools final : IPreloadPools {
     }
 
     std::vector<std::string> asked;
+    /// "<bundle>/<asset> <type>".
+    std::vector<std::string> askedAs;
     std::vector<Completion> pending;
     std::vector<int> released;
     int lastId = 0;
@@ -196,6 +199,79 @@ TEST_F(Background, TheQueueRestsWhileLevelOfDetailDataLoadsSynchronously) {
     pools.isLodSyncLoading = false;
     EXPECT_EQ(Settle(), "a");
 }
+
+/// The lists of the three settings laid out byte by byte as the format describes them, apart from the packer: each
+/// holds its full list and then the shorter one for devices with little memory, and a device takes only its own.
+struct ListCase {
+    MemoryCapacity capacity;
+    int settingId;
+};
+
+class HandLaidLists : public Background, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(HandLaidLists, GiveTheEntriesOfTheChosenSettingForTheDevicesMemory) {
+    const auto [capacity, settingId] = GetParam();
+    const bool isLow = capacity <= MemoryCapacity::Low;
+    WebGLMemory::memoryCapacity = capacity;
+    gameEngineState.roleLevel = 4;
+    for (const int setting : {0, 1, 2}) {
+        AddBundle(Format("full{0}", setting));
+        AddBundle(Format("low{0}", setting));
+    }
+    std::map<std::string, int> ids;
+    content.Generate([&](pack::Package& package) {
+        const auto id = [&](const std::string& text) { return ids[text] = package.StringId(text); };
+        const int downloadSections[] = {4, 5, 24};
+        const int loadSections[] = {8, 9, 25};
+        for (const int setting : {0, 1, 2}) {
+            const std::string s = std::to_string(setting);
+            // Entries of 9 bytes: name, type (0 a bundle), level.
+            pack::ByteWriter download;
+            download.Int(2).Int(1);
+            download.Int(id("full" + s)).Byte(0).Int(4).Int(id("d")).Byte(0).Int(9);
+            download.Int(id("low" + s)).Byte(0).Int(4);
+            package.SetSection(static_cast<pack::Section>(downloadSections[setting]), download.Take());
+            // Entries of 16 bytes: bundle, asset, then int16 level, type, profession and sex; -1 for any.
+            pack::ByteWriter load;
+            load.Int(4).Int(1);
+            load.Int(id("a")).Int(id("common" + s)).Short(4).Short(2).Short(-1).Short(-1);
+            load.Int(id("a")).Int(id("foreign" + s)).Short(4).Short(2).Short(1).Short(-1);
+            load.Int(id("a")).Int(id("own" + s)).Short(5).Short(1).Short(2).Short(0);
+            load.Int(id("a")).Int(id("far" + s)).Short(9).Short(2).Short(-1).Short(-1);
+            load.Int(id("a")).Int(id("short" + s)).Short(4).Short(5).Short(-1).Short(0);
+            package.SetSection(static_cast<pack::Section>(loadSections[setting]), load.Take());
+        }
+    });
+    Start();
+    WebGLStealDownload::SetUseSttingId(settingId);
+    WebGLStealLoad::SetUseSttingId(settingId);
+    WebGLStealDownload::StartStealXinshou();
+    const std::string s = std::to_string(settingId);
+    EXPECT_EQ(WebGLStealDownload::IsInWaitStealDownload(ids["full" + s]), !isLow);
+    EXPECT_EQ(WebGLStealDownload::IsInWaitStealDownload(ids["d"]), !isLow) << "wanted from level 9";
+    EXPECT_EQ(WebGLStealDownload::IsInWaitStealDownload(ids["low" + s]), isLow);
+    WebGLStealLoad::StartSteal();
+    LoadForAWhile();
+    Settle();
+
+    std::string cached;
+    for (const int setting : {0, 1, 2}) {
+        for (const std::string& name : {Format("full{0}", setting), Format("low{0}", setting)})
+            if (WebGLBundleCache::IsExistsBundle(name)) cached += name + " ";
+    }
+    EXPECT_EQ(cached, (isLow ? "low" : "full") + s + " ");
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("d"));
+    if (isLow) {
+        EXPECT_THAT(pools.askedAs, ElementsAre("a/short" + s + " SpriteAtlas"));
+    } else {
+        EXPECT_THAT(pools.askedAs, ElementsAre("a/common" + s + " Mesh", "a/own" + s + " Texture"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HandLaidLists,
+                         testing::Values(ListCase{MemoryCapacity::Normal, 0}, ListCase{MemoryCapacity::Big, 1},
+                                         ListCase{MemoryCapacity::Normal, 2}, ListCase{MemoryCapacity::Low, 0},
+                                         ListCase{MemoryCapacity::Lowest, 1}, ListCase{MemoryCapacity::Low, 2}));
 
 }  // namespace
 }  // namespace skiff::test

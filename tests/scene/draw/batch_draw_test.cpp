@@ -1,7 +1,10 @@
 #include "scene/draw/batch_draw.h"
 #include "core/native_mems.h"
+#include "core/system_infos.h"
+#include "host/gfx/command_buffer.h"
 #include "host/gfx/graphics.h"
 #include "host/loop/loop.h"
+#include "host/render/render_context.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/buffer.h"
 #include "render/objects/materials/material_datas.h"
@@ -301,8 +304,8 @@ TEST_P(LeftAlone, WaterGetsNoDrawItemAndStillShows) {
     EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
 }
 
-TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwardFramesOnly) {
-    // It reads no batch inputs, so the batch renderer has no layout for it.
+/// A yellow material "plain.mat" whose shader reads no batch inputs, so the batch renderer has no layout for it.
+void WritePlainMaterial(Game& game) {
     game.Write("shaders/plain.shader", R"(
         @shader Test/Plain
         @property _Color color 1 1 1 1
@@ -313,6 +316,10 @@ TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwa
         uniform vec4 _Color;
         void main() { fragColor = _Color; })");
     game.Write("materials/plain.mat.json", R"({"shader": "Test/Plain", "properties": {"_Color": "#ffff00"}})");
+}
+
+TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwardFramesOnly) {
+    WritePlainMaterial(game);
     const Renderer renderers[] = {{.material = "plain.mat", .position = {-2, 0, 10}, .scale = {2, 2, 1}},
                                   {.position = {2, 0, 10}}};
     Show(renderers, GetParam());
@@ -324,6 +331,41 @@ TEST_P(LeftAlone, AMaterialWithoutABatchLayoutShowsThroughItsMeshRendererInForwa
         EXPECT_GT(plain, 200);
     }
     EXPECT_GT(CountNear(picture, kRed), 50) << "the post";
+}
+
+TEST_F(BatchDraw, InsideTheNetworkEveryRendererLeftToItsMeshRendererIsLogged) {
+    WritePlainMaterial(game);
+    const KeptValues kept(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    std::vector<Renderer> renderers = Grid(4);
+    for (int i = 0; i < 3; ++i) renderers[static_cast<std::size_t>(i)].material = "plain.mat";
+    Show(renderers);
+    EXPECT_EQ(Draw().GetDrawItems().size(), 1u);
+    EXPECT_EQ(game.log.Count("[RSceneBatchDraw] CreateDrawList, 材质球不支持渲染合批，可能导致渲染错误："), 3)
+        << "one line a renderer, each naming its material";
+    EXPECT_EQ(game.log.Count("渲染错误：plain.mat"), 3);
+}
+
+TEST_F(BatchDraw, AMaterialWhoseShaderLacksTheBatchForwardPassIsLoggedAndStillBatchDrawn) {
+    // Its colour pass has another name, so the shader has a batch layout but no batch twin of that pass.
+    game.Write("shaders/unforward.shader", R"(
+        @shader Test/Unforward
+        #include "include/surface.glsl"
+        @pass Main
+        @vertex
+        void main() { PlaceSurface(); }
+        @fragment
+        void main() { fragColor = ReadSurface(); }
+        #include "include/surface_passes.glsl")");
+    game.Write("materials/unforward.mat.json", R"({"shader": "Test/Unforward", "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(3);
+    renderers[0].material = renderers[1].material = "unforward.mat";
+    Show(renderers);
+    ASSERT_EQ(Draw().GetDrawItems().size(), 3u) << "batch-drawn all the same";
+    EXPECT_LT(Draw().GetDrawItems()[0].materialItem->forwardPassIndex, 0) << "and drawn with the negative pass";
+    EXPECT_EQ(game.log.Count("[RSceneBatchDraw] Shader中找不到RBatch相关Pass, 将导致严重渲染性能问题!! harbour_main, "),
+              1)
+        << "once, as its material item is made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
@@ -588,6 +630,47 @@ TEST_F(BatchDraw, AMovedCopyMovesInItsInstanceAndAloneAndTheSeventyNinthMoverKee
     EXPECT_EQ(game.log.Count("场景暂不支持太多物体改变位置"), 1) << "the 79th and 80th; the line is logged once";
     EXPECT_EQ(Draw().GetDrawItems()[78].overrideCBufferOffset, -1);
     EXPECT_EQ(Draw().GetDrawItems()[77].overrideCBufferOffset, 77 * 13);
+}
+
+/// How many command buffers the main camera executes in a frame.
+int MainCameraCommandBuffers(Game& game) {
+    int count = 0;
+    bool isMain = false;
+    host::Graphics::SetCommandBufferObserver([&](const host::CommandBuffer&) { count += isMain; });
+    const ListenerKey begin = host::RenderPipeline::OnBeginCamera().Add(
+        [&](host::Camera& camera) { isMain = camera.GetTag() == "MainCamera"; });
+    const ListenerKey end = host::RenderPipeline::OnEndCamera().Add([&](host::Camera&) { isMain = false; });
+    game.Screenshot();
+    host::Graphics::SetCommandBufferObserver({});
+    host::RenderPipeline::OnBeginCamera().Remove(begin);
+    host::RenderPipeline::OnEndCamera().Remove(end);
+    return count;
+}
+
+TEST_F(BatchDraw, InsideTheNetworkTheSkyEachGroupAndThePlantsHaveACommandBufferOfTheirOwn) {
+    // Another keyword, another program, another group.
+    game.Write("materials/fogged.mat.json",
+               R"({"shader": "Qel/Unlit", "keywords": ["ENABLE_HEIGHT_FOG"], "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(4);
+    renderers[2].material = renderers[3].material = "fogged.mat";
+    // The same scene again, entered inside the network.
+    game.Write("scenes/quay_main.scene.json", SceneJson(1003, renderers));
+    Show(renderers, Road::BatchOpen);
+    ASSERT_EQ(Draw().GetGroups().size(), 2u);
+    const int together = MainCameraCommandBuffers(game);
+
+    const KeptValues kept(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    Load("quay_main");
+    for (const auto& node : Shown().GetNodeTree().GetRendererNodes()) {
+        node->SetMesh(quad.Get());
+        node->SetRendererVisibility(true);
+    }
+    game.Screenshot();
+    ASSERT_EQ(Draw().GetGroups().size(), 2u);
+    EXPECT_EQ(MainCameraCommandBuffers(game), together + 3)
+        << "the sky, each group and the plants apart, in place of one buffer for all";
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
 }
 
 TEST_F(BatchDraw, ForwardFramesUnderTheOpenBatchRendererDrawTheSamePicture) {

@@ -126,6 +126,23 @@ TEST_P(Plants, EnteringAnotherSceneAndComingBackShowsThePlantsAgain) {
     EXPECT_EQ(RBatchBuffers::totalBufferCount, buffers) << "and the last entry's buffers went with it";
 }
 
+TEST_F(Plants, MeshesAreAskedForOnlyOnceEveryMaterialWasReadyAtTheCallBefore) {
+    const Vector2 corner[] = {{0, 0}};
+    Show("harbour_main", PlantsScene(1001, corner, 341), Road::BatchFrames);
+    // Another instance over the shown scene, whose material and mesh are in already.
+    RScenePlantsInstance plants(false);
+    plants.Initialize(Shown());
+    ASSERT_EQ(plants.GetKinds().size(), 1u);
+    const RScenePlantsKind& kind = plants.GetKinds()[0];
+    EXPECT_EQ(kind.loadStatesMaterail, RScenePlantsKind::LoadState::Finish);
+    EXPECT_EQ(kind.loadStatesMesh, RScenePlantsKind::LoadState::None) << "a material that started here holds them";
+    plants.Update();
+    EXPECT_EQ(kind.loadStatesMesh, RScenePlantsKind::LoadState::Finish);
+    EXPECT_FALSE(plants.IsEnable()) << "a mesh asked for here holds the plants";
+    plants.Update();
+    EXPECT_TRUE(plants.IsEnable());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Plants,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));

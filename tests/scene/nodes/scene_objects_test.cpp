@@ -2,6 +2,7 @@
 
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
+#include "assets/sprites/texture_pools.h"
 #include "host/gfx/image.h"
 #include "host/http/request.h"
 #include "host/render/reflection_probe.h"
@@ -344,6 +345,34 @@ TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
     EXPECT_EQ(none.GetLoadState(), RSceneReflectionProbes::LoadState::Loaded);
     EXPECT_FALSE(none.IsUseReflectionProbe());
     EXPECT_EQ(none.GetSpecCubeTexture(), nullptr);
+}
+
+TEST_F(SceneObjects, ALeftSceneGivesBackTheProbeTexturesThatCameAndTakesNoneLater) {
+    game.Write("scenes/probes_main.scene.json", R"({"id": 2004, "renderers": [], "emptys": [{"link": "focus"}],
+        "reflectionProbes": [{"cubemap": "scenes/tex/probe.png"}, {"cubemap": "scenes/late/probe.png"}]})");
+    game.Write("assets/scenes/late/probe.png", Png(8, 48, {160, 80, 40, 255}));
+    game.Write("assets/scenes/late/probe.png.json", R"({"cubemap": true})");
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/late"});
+    game.Boot();
+    Load("probes_main");
+    const RSceneReflectionProbes& probes = Get<RSceneReflectionProbes>(Slot::ReflectionProbes);
+    ASSERT_EQ(probes.GetLoadProbeList().size(), 2u);
+    const RSceneReflectionProbes::LoadItem& first = *probes.GetLoadProbeList()[0];
+    const RSceneReflectionProbes::LoadItem& late = *probes.GetLoadProbeList()[1];
+    ASSERT_TRUE(game.Await([&] { return first.loadState == RSceneReflectionProbes::LoadState::Loaded; }));
+    StepFrames(5);
+    EXPECT_EQ(probes.GetLoadState(), RSceneReflectionProbes::LoadState::Loading) << "the late texture holds all back";
+    EXPECT_EQ(probes.GetSpecCubeTexture(), nullptr);
+    const std::pair<std::string, std::string> came{first.abName, first.assetName}, held{late.abName, late.assetName};
+    RAssetPools& pools = TexturePools::Instance().pools;
+    EXPECT_EQ(pools.GetRefCount(came.first, came.second), 1);
+
+    Load("empty_main");
+    EXPECT_EQ(pools.GetRefCount(came.first, came.second), 0) << "given back";
+    game.GetServer().ReleaseHeld();
+    StepFrames(30);
+    EXPECT_EQ(pools.GetRefCount(held.first, held.second), 0)
+        << "a texture that comes after its scene left is not taken";
 }
 
 TEST_F(SceneObjects, CancelsAWaitingBundleOnlyWhenNoOtherRendererWaitsForIt) {

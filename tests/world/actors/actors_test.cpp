@@ -12,10 +12,13 @@
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/node_objects.h"
+#include "render/batch/batch_core.h"
+#include "render/components/mesh_attach.h"
 #include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
+#include "scene/scene_engine.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -62,6 +65,14 @@ protected:
                 "attachPoints": [{0}]}}, "children": [{{"name": "Seat", "Transform": {{"position": [0, -1, 0]}}}}]}})",
                                                          paths));
         }
+        ui.Define("lod", R"({"name": "Lod",
+            "ActorRender": {"renderers": [{"renderer": "Body", "pbrMaterial": "plain.mat"}]},
+            "MeshAttach": {"lodEnableMethod": "DynamicEnable", "meshes": [{"renderer": "Body", "mesh": "meshes/card.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "Body", "material": "plain.mat"}], "triggered": []},
+            "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
+        ui.Define("fighter",
+                  R"({"name": "Fighter", "ActorAttachment": {"attachPoints": [".", ".", ".", ".", ".", "Seat"]},
+            "children": [{"name": "Seat", "Transform": {"position": [0, -1, 0]}}]})");
         ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
             "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
         ui.Show("{}");
@@ -193,6 +204,134 @@ TEST_F(ActorsTest, TheWalkMeasuresFiftyCullingActorsAFrameAndDropsTheDestroyed) 
     EXPECT_EQ(RGUIActors::GetCullingCount(), kActors - 1);
 }
 
+TEST_F(ActorsTest, TheActorRenderHandsItsSettingsToEveryRenderer) {
+    RGUINode* actor = Spawn();
+    auto* render = actor->GetCom<RGUIActorRender>();
+    auto* body = static_cast<RGUISkinnedMeshRenderer*>(BodyOf(actor));
+    test::StepFrames(2);
+    const auto shown = [&](std::string_view property) {
+        test::StepFrames(1);
+        return BlockVector(*body, property);
+    };
+
+    render->SetIsToonEdge(true);
+    EXPECT_EQ(body->GetRenderingLayerMask() & RGUIActorRender::kToonEdgeBit, RGUIActorRender::kToonEdgeBit);
+    render->SetIsToonEdge(false);
+    EXPECT_EQ(body->GetRenderingLayerMask() & RGUIActorRender::kToonEdgeBit, 0u);
+
+    // A property override reaches the renderers whose material has that shader, and is cleared with the block.
+    render->SetMaterialValue("Other/Shader", "_Tint", {1, 2, 3, 4});
+    EXPECT_EQ(shown("_Tint"), Vector4());
+    render->SetMaterialValue("Test/Plain", "_Tint", {1, 2, 3, 4});
+    EXPECT_EQ(shown("_Tint"), Vector4(1, 2, 3, 4));
+    render->ClearMaterialValue();
+    EXPECT_EQ(shown("_Tint"), Vector4());
+
+    // Forward frames give the skin quality to the skinned renderers.
+    render->SetSkinQuality(1, false);
+    EXPECT_EQ(body->GetQuality(), static_cast<host::SkinQuality>(1));
+
+    // A new pair of materials for the renderer: the new world one, here the UI material, is put on at once.
+    const RGUIActorRender::RenderItem& item = render->GetRenderList()[0];
+    ASSERT_EQ(body->GetSharedMaterial()->GetRenderQueue(), 2000);
+    render->ChangeRenderMaterial(body, item.uiMaterialId, item.pbrMaterialId);
+    EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
+    EXPECT_EQ(body->GetSharedMaterial()->GetRenderQueue(), 3000);
+}
+
+TEST_F(ActorsTest, TheWalkSetsLevelsAndOutlinesAndADisabledActorLeavesItUntilEnabled) {
+    RGUINode* actor = ui.Instantiate("lod");
+    auto* render = actor->GetCom<RGUIActorRender>();
+    RGUIRenderer* body = BodyOf(actor);
+    test::StepFrames(1);
+    const RGUIMeshAttach* mesh = render->GetMeshAttach();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(RGUIActors::Find(render)->isVaildCulling);
+
+    // Culling picks the level at once, the bias pushing it down; turned off, the fixed level is back at once.
+    render->SetUseMeshLODLevel(1);
+    EXPECT_EQ(mesh->GetUseLodLevel(), 1);
+    render->SetIsUseLODCulling(true, 5);
+    EXPECT_EQ(mesh->GetUseLodLevel(), 2);
+    render->SetIsUseLODCulling(false, 0);
+    EXPECT_EQ(mesh->GetUseLodLevel(), 1);
+    render->SetIsUseLODCulling(true, 5);
+
+    // Where the batch renderer draws outlines, a culling actor 40 or more from the scene's focus has none.
+    RBatchCore::isSupportToonEdge = true;
+    render->SetIsToonEdge(true);
+    RGUINode* focus = ui.Instantiate("horse");
+    RSceneEngine::SetFocusTransform(focus->transform);
+    ASSERT_EQ(RSceneEngine::GetFocusTransform(), focus->transform);
+    const auto outline = [&](Vector3 place) {
+        focus->transform->SetPosition(place);
+        test::StepFrames(1);
+        return (body->GetRenderingLayerMask() & RGUIActorRender::kToonEdgeBit) != 0;
+    };
+    const Vector3 at = actor->transform->GetPosition();
+    EXPECT_FALSE(outline(at + Vector3(40, 0, 0)));
+    EXPECT_TRUE(outline(at + Vector3(39.99f, 0, 0)));
+    EXPECT_FALSE(outline(at + Vector3(0, 0, -41)));
+    RSceneEngine::SetFocusTransform(nullptr);
+    EXPECT_TRUE(outline(at + Vector3(0, 0, -41))) << "no focus, no distance";
+    RBatchCore::isSupportToonEdge = false;
+
+    // A disabled actor leaves the walk when the walk reaches it, and joins again when enabled.
+    const int linked = RGUIActors::GetCullingCount();
+    actor->GetGameObject()->SetActive(false);
+    EXPECT_EQ(RGUIActors::Find(render)->activeState, RGUIActors::ActiveState::Disable);
+    EXPECT_EQ(RGUIActors::GetCullingCount(), linked) << "pruned lazily";
+    test::StepFrames(1);
+    EXPECT_EQ(RGUIActors::GetCullingCount(), linked - 1);
+    EXPECT_FALSE(RGUIActors::Find(render)->isInCullingLinkList);
+    actor->GetGameObject()->SetActive(true);
+    EXPECT_EQ(RGUIActors::GetCullingCount(), linked);
+    EXPECT_TRUE(RGUIActors::Find(render)->isInCullingLinkList);
+}
+
+TEST_F(ActorsTest, ATintAnAlphaAndAMainTextureGoIntoThePropertyBlocks) {
+    RGUINode* actor = Spawn();
+    auto* render = actor->GetCom<RGUIActorRender>();
+    RGUIRenderer* body = BodyOf(actor);
+    test::StepFrames(2);
+    const auto& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+    const auto shown = [&](std::string_view property) {
+        test::StepFrames(1);
+        return block.Find(host::PropertyToId(property));
+    };
+    const auto param = [&] { return shown("_PostEffectParam") ? BlockVector(*body, "_PostEffectParam") : Vector4(); };
+
+    render->SetAlpha(1);
+    render->SetIsMultiColor(false, Color::White());
+    EXPECT_EQ(render->GetEffectsIfAny(), nullptr) << "nothing to undo makes no effects";
+
+    const Color tint{0.5f, 0.25f, 1, 1};
+    render->SetIsMultiColor(true, tint);
+    EXPECT_EQ(param(), Vector4(0.5f, 0.25f, 1, 1));
+    EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 4);
+    // The same tint again is not laid on again; one a little different is.
+    render->ClearMaterialValue();
+    render->SetIsMultiColor(true, tint);
+    EXPECT_EQ(param(), Vector4());
+    render->SetIsMultiColor(true, {0.501f, 0.25f, 1, 1});
+    EXPECT_EQ(param(), Vector4(0.501f, 0.25f, 1, 1));
+    render->SetIsMultiColor(false, tint);
+    test::StepFrames(1);
+    EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 0);
+
+    render->SetAlpha(0.5f);
+    ASSERT_NE(shown("_Color"), nullptr);
+    EXPECT_FLOAT_EQ(BlockVector(*body, "_Color").w, 0.5f);
+    render->SetAlpha(1);
+    EXPECT_EQ(shown("_Color"), nullptr) << "the whole block is cleared";
+
+    const auto texture = MakeRef<RTexture2D>(4, 4, host::TextureFormat::RGBA32, 1, false);
+    render->SetMainTexture(texture.Get());
+    EXPECT_NE(shown("_MainTex"), nullptr);
+    render->ResetMainTexture();
+    EXPECT_EQ(shown("_MainTex"), nullptr);
+}
+
 TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     RGUINode* trio = ui.Instantiate("trio");
     auto* render = trio->GetCom<RGUIActorRender>();
@@ -228,6 +367,34 @@ TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     test::StepSeconds(0.2);
     EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 0);
     EXPECT_TRUE(render->GetEffectsIfAny()->GetIsGray());
+}
+
+// A released actor's effects and each of its timed effects go back to pools that every actor shares.
+TEST_F(ActorsTest, TheEffectsOfAReleasedActorServeTheNextOne) {
+    RGUINode* first = Spawn();
+    test::StepFrames(1);
+    auto* render = first->GetCom<RGUIActorRender>();
+    render->PlayBlinkEffect();
+    render->PlayFadeEffect(false, 1, nullptr);
+    RGUIActorRenderEffects* effects = render->GetEffectsIfAny();
+    ASSERT_NE(effects, nullptr);
+    auto* blink =
+        &effects->GetOrCreateEffect<RGUIActorRenderBlinkEffect>(RGUIActorRenderEffects::EffectType::BlinkEffect);
+    auto* fade = &effects->GetOrCreateEffect<RGUIActorRenderFadeEffect>(RGUIActorRenderEffects::EffectType::FadeEffect);
+    RGUIGameObjects::Destroy(first->GetGameObject());
+    test::StepFrames(2);
+
+    auto* next = Spawn()->GetCom<RGUIActorRender>();
+    test::StepFrames(1);
+    next->PlayBlinkEffect();
+    next->PlayFadeEffect(true, 1, nullptr);
+    RGUIActorRenderEffects* again = next->GetEffectsIfAny();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->GetOrCreateEffect<RGUIActorRenderBlinkEffect>(RGUIActorRenderEffects::EffectType::BlinkEffect),
+              blink);
+    EXPECT_EQ(&again->GetOrCreateEffect<RGUIActorRenderFadeEffect>(RGUIActorRenderEffects::EffectType::FadeEffect),
+              fade);
+    EXPECT_TRUE(blink->IsPlaying()) << "taken again, it plays for its new owner";
 }
 
 TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) {
@@ -334,6 +501,34 @@ TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
     eight->AddMount(horse->GetGameObject(), false, "Nowhere");
     test::StepFrames(1);
     EXPECT_THAT(other->transform->GetPosition(), test::IsNear(horse->transform->GetPosition()));
+}
+
+TEST_F(ActorsTest, AFightMountSeatsTheRiderItselfAndADisabledRiderIsNoLongerCarried) {
+    RGUINode* horse = ui.Instantiate("horse");
+    const host::Transform* saddle = horse->FindChildNodeByPath("Saddle")->transform;
+    RGUINode* rider = ui.Instantiate("fighter");
+    auto* attachment = rider->GetCom<RGUIActorAttachment>();
+    const host::Transform* seat = rider->FindChildNodeByPath("Seat")->transform;
+
+    attachment->AddFightMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_EQ(attachment->GetMountAttach(), seat);
+    EXPECT_THAT(rider->transform->GetPosition(), test::IsNear(saddle->GetPosition())) << "the node, not its seat";
+    // An ordinary mount without a riding point keeps the point of the mount before: now the seat lands on the saddle.
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_EQ(attachment->GetMountAttach(), seat);
+    EXPECT_THAT(seat->GetPosition(), test::IsNear(saddle->GetPosition()));
+
+    rider->GetGameObject()->SetActive(false);
+    horse->transform->SetPosition({4, 0, 4});
+    rider->GetGameObject()->SetActive(true);
+    test::StepFrames(2);
+    EXPECT_EQ(attachment->GetMount(), horse->GetGameObject()) << "still mounted";
+    EXPECT_THAT(seat->GetPosition(), testing::Not(test::IsNear(saddle->GetPosition()))) << "but not carried";
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    test::StepFrames(1);
+    EXPECT_THAT(seat->GetPosition(), test::IsNear(saddle->GetPosition()));
 }
 
 }  // namespace

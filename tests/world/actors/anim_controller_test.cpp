@@ -12,11 +12,13 @@
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
+#include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/components/renderer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
+#include "support/log_capture.h"
 #include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_render.h"
 #include "world/animation/animator/animator.h"
@@ -156,9 +158,11 @@ TEST_F(AnimControllerTest, AnActorStaysOffUntilItsFirstRealClipAndASecondSlotPla
     ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(1) == SlotState::Override; }));
     test::StepFrames(2);
     EXPECT_FLOAT_EQ(ArmX(actor), 2);
-    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's.
+    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's. A clip
+    // is named as the controller names it, so the name of the clip that overrides it finds nothing.
     EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("rest_ph"), 4);
-    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave_ph"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 0);
 }
 
 TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) {
@@ -257,6 +261,25 @@ TEST_F(AnimControllerTest, AClipThatFailsStaysLoadingAndIsPolledWithoutANewReque
     test::StepFrames(60);
     EXPECT_EQ(ui.GetServer().CountRequests("real_idle"), asked) << "polled, not asked again";
     EXPECT_EQ(setting->GetSlotState(0), SlotState::Loading);
+}
+
+// The shared settings' section, laid out by hand: a count of settings, then each setting's slot count and slots.
+TEST(AnimControllerSettings, ASectionThatDoesNotEndAtItsEndSaysWhereAndHowManySettingsItRead) {
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    test::LogCapture log;
+    Bytes bytes = pack::ByteWriter().Int(2).Byte(0).Byte(0).Take();
+    const auto read = [&] {
+        MemStream stream(bytes);
+        const std::unique_ptr<IRGUISectionData> section =
+            ReadSection<RGUIActorAnimControllerSettingDataPool>(*file, stream, 0, static_cast<int>(bytes.size()));
+        return static_cast<const RGUIActorAnimControllerSettingDataPool*>(section.get())->GetCount();
+    };
+    EXPECT_EQ(read(), 2);
+    EXPECT_TRUE(log.GetLines().empty());
+    bytes.push_back(0);
+    EXPECT_EQ(read(), 2) << "what was read stays";
+    EXPECT_TRUE(log.Has("[RGUIActorAnimControllerSettingDataPool] ReadBuffer，反序列化失败! 0, 7, 个数：2"))
+        << testing::PrintToString(log.GetLines());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "assets/load_pools.h"
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
@@ -186,6 +187,20 @@ TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
               "true");
 }
 
+TEST_F(Animators, ACurveOnAMissingCanvasGroupNamesTheViewsBundleAndAsset) {
+    ui.Write("assets/anims/ui/fade.anim.json", R"({"curves": [{"path": "Panel", "component": "Orrin_CanvasGroup",
+        "property": "m_Alpha", "keys": [[0, 0], [1, 1]]}]})");
+    Show(R"({"layers": [{"name": "Base", "states": [{"name": "Fade", "clip": "anims/ui/fade.anim"}]}]})");
+    StepFrames(2);
+    const RGUIEntity& view = *ui.Find()->entity;
+    ASSERT_FALSE(view.GetAbName().empty());
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} fade.anim, "
+                          "Panel-Orrin_CanvasGroup-m_Alpha is not CanvasGroup",
+                          view.GetAbName(), view.GetAssetName())))
+        << testing::PrintToString(ui.log.GetLines());
+}
+
 TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
     Ui ui;
     ui.Show("{}");
@@ -324,6 +339,33 @@ TEST_P(BothAnimators, AGltfClipMovesTheBonesNodesAndTheNodeThatTakesTheHandsPose
         places.push_back(composed);
     }
     EXPECT_GT(Distance(places.front(), places[3]), 0.05f) << "the hand waves";
+}
+
+TEST_P(BothAnimators, ClipLengthsAreThoseOfTheClipsPlayedUnderTheirNames) {
+    Spawn();
+    if (!GetParam()) {
+        // In-house, a clip is named without its extension.
+        EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride"), 2);
+        return;
+    }
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride.anim"), 2);
+    // An override controller plays the stride under the idle's name, and the idle's length is then the stride's.
+    auto overrides = MakeRef<host::AnimatorOverrideController>(animator->GetAnimator()->GetRuntimeAnimatorController());
+    overrides->SetClip("idle.anim", overrides->GetClip("stride.anim"));
+    animator->GetAnimator()->SetRuntimeAnimatorController(overrides);
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("idle.anim"), 2);
+    EXPECT_FLOAT_EQ(animator->GetAnimationClipLength("stride.anim"), 2);
+}
+
+TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
+    if (GetParam()) return;
+    // A UI animator whose controller the init config lacks keeps the disabled host animator of its scene object.
+    RGUIAnimators::OnGameStop();
+    animator = ui.Instantiate("walker")->GetCom<RGUIAnimator>();
+    ASSERT_EQ(animator->GetRuntime(), nullptr);
+    ASSERT_NE(animator->GetAnimator(), nullptr);
+    EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
+    EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),

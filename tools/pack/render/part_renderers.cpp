@@ -172,25 +172,66 @@ private:
                 if (!component || !component->contains("renderers") || !(*component)["renderers"].is_array()) continue;
                 Json& list = (*component)["renderers"];
                 std::vector<Json> added;
-                for (const Json& entry : list) {
+                for (std::size_t e = 0; e < list.size(); ++e) {
+                    Json& entry = list[e];
                     const bool isPath = entry.is_string();
                     if (!isPath && !entry.is_object()) continue;
                     const std::string renderer = isPath ? entry.get<std::string>() : RendererPath(entry);
                     if (Resolve(renderer, holder) != expansion.renderer) continue;
-                    for (const std::string& child : expansion.childNames) {
+                    std::vector<std::pair<std::string, Json>> ownMaterials;
+                    if (kind == "ActorRender" && !isPath) {
+                        const std::string field =
+                            Format("{0}ActorRender.renderers[{1}]",
+                                   nodes[holder].field.empty() ? "" : nodes[holder].field + ".", e);
+                        ownMaterials = TakeActorMaterials(expansion, entry, field);
+                    }
+                    for (std::size_t i = 0; i < expansion.childNames.size(); ++i) {
                         Json part = entry;
-                        const std::string named = Format("{0}/{1}", renderer, child);
+                        const std::string named = Format("{0}/{1}", renderer, expansion.childNames[i]);
                         if (isPath) {
                             part = named;
                         } else {
                             part["renderer"] = named;
                         }
+                        for (const auto& [name, materials] : ownMaterials) part[name] = materials[i + 1];
                         added.push_back(std::move(part));
                     }
                 }
                 for (Json& entry : added) list.push_back(std::move(entry));
             }
         }
+    }
+
+    /// An actor render's entry for the renderer gives each part its own material of each quality, as lists
+    /// "pbrMaterials" and "uiMaterials"; the entry keeps the first, and gives back the lists by the field they fill.
+    std::vector<std::pair<std::string, Json>> TakeActorMaterials(const Expansion& expansion, Json& entry,
+                                                                 const std::string& field) {
+        const std::size_t count = expansion.parts.size();
+        std::vector<std::pair<std::string, Json>> lists;
+        for (const std::string_view quality : {"pbrMaterial", "uiMaterial"}) {
+            const std::string name(quality);
+            const std::string plural = name + "s";
+            if (entry.contains(name)) {
+                Fail(field, Format("the mesh \"{0}\" has {1} materials ({2}), so its renderer takes \"{3}\" in place "
+                                   "of \"{4}\", a list of {1}, one for each in this order",
+                                   expansion.parts[0].mesh, count, MaterialNames(expansion), plural, name));
+            }
+            if (!entry.contains(plural)) continue;
+            const Json materials = entry[plural];
+            if (!materials.is_array() || materials.size() != count) {
+                Fail(field, Format("\"{0}\" is a list of {1}, one for each material of the mesh \"{2}\" in this "
+                                   "order: {3}",
+                                   plural, count, expansion.parts[0].mesh, MaterialNames(expansion)));
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                MaterialId(package,
+                           Source::Parse(Format("{0}: {1}.{2}[{3}]", path, field, plural, i), materials[i].dump()));
+            }
+            entry.erase(plural);
+            entry[name] = materials[0];
+            lists.emplace_back(name, materials);
+        }
+        return lists;
     }
 
     void AddChildren(const Expansion& expansion) {

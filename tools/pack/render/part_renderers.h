@@ -13,7 +13,8 @@ class Package;
 /// "<renderer>.<i>", with a copy of the renderer's components (a skinned one's bones named from there), its part of the
 /// mesh, and the i-th of the materials that the material attachment lists for it as `"materials": [...]`, one for
 /// each part in order. The GPU-skin renderers, actor renders and effects that name the renderer name the new nodes
-/// too. A template without such a mesh is read as it stands.
+/// too; an actor render's entry gives its materials of each quality as "pbrMaterials" and "uiMaterials", one for each
+/// part. A template without such a mesh is read as it stands.
 Source ReadWithPartRenderers(Package& package, const std::string& path);
 
 }  // namespace skiff::pack

@@ -438,14 +438,39 @@ private:
     void ReadPlants(const Source& plants, SceneFileIds& ids) {
         if (!plants) return;
         auto out = std::make_unique<RScenePlantsData>();
-        for (const Source& kind : plants["kinds"].Items()) {
-            const RScenePlantsRes& res =
-                out->resList.emplace_back(MaterialId(package, kind["material"]), package.Guid(kind["mesh"]));
-            // The scene loads the plants' meshes and materials as it loads its renderers'.
-            AddUnique(data.meshGuidStrIds, res.meshGUIDStrId);
-            AddUnique(data.materialIds, res.materialId);
+        // A kind of a mesh of several materials is a kind for each part, planted wherever the kind is.
+        std::vector<std::vector<int>> partKinds;
+        const std::vector<Source> kinds = plants["kinds"].Items();
+        for (const Source& kind : kinds) {
+            std::vector<std::pair<Source, int>> resources;
+            if (const std::vector<MeshPart>* parts = FindMeshParts(package, kind["mesh"].String())) {
+                const std::vector<Source> materials = kind["materials"].Items();
+                if (kind["material"] || materials.size() != parts->size()) {
+                    kind["materials"].Fail(
+                        Format("the mesh has {0} materials, so the kind takes a list of {0}, one "
+                               "for each in order, in place of \"material\"",
+                               parts->size()));
+                }
+                for (std::size_t i = 0; i < parts->size(); ++i) {
+                    const std::string& part = (*parts)[i].mesh;
+                    const std::size_t slash = part.rfind('/');
+                    resources.emplace_back(materials[i],
+                                           i == 0 ? package.Guid(kind["mesh"])
+                                                  : package.Guid(part.substr(0, slash), part.substr(slash + 1)));
+                }
+            } else {
+                resources.emplace_back(kind["material"], package.Guid(kind["mesh"]));
+            }
+            std::vector<int>& indices = partKinds.emplace_back();
+            for (const auto& [material, meshGuid] : resources) {
+                indices.push_back(static_cast<int>(out->resList.size()));
+                const RScenePlantsRes& res = out->resList.emplace_back(MaterialId(package, material), meshGuid);
+                // The scene loads the plants' meshes and materials as it loads its renderers'.
+                AddUnique(data.meshGuidStrIds, res.meshGUIDStrId);
+                AddUnique(data.materialIds, res.materialId);
+            }
         }
-        const int lastKind = std::max<int>(std::ssize(out->resList) - 1, 0);
+        const int lastKind = std::max<int>(std::ssize(kinds) - 1, 0);
         for (const Source& area : plants["areas"].Items()) {
             RScenePlantsAreaData& areaData = out->plantsAreaDatas.emplace_back();
             const auto corner = area["position"].Floats<3>({0, 0, 0});
@@ -462,13 +487,20 @@ private:
             Vector2 heights(1e30f, -1e30f);
             for (const Source& detail : area["details"].Items()) {
                 RScenePlantsTRSData& d = areaData.detailDatas.emplace_back();
-                d.index = detail["kind"].IntIn(0, lastKind);
+                const int kind = detail["kind"].IntIn(0, lastKind);
+                d.index = kind < std::ssize(partKinds) ? partKinds[kind][0] : kind;
                 for (const Source& instance : detail["instances"].Items()) {
                     const auto p = instance.Floats<3>();
                     AppendPlant(d, {p[0], p[1], p[2]}, 0, 1, {1, 1, 1});
                     heights = Vector2(std::min(heights.x, p[1]), std::max(heights.y, p[1]));
                 }
                 if (const Source scatter = detail["scatter"]) Scatter(scatter, {corner[0], corner[2]}, d, heights);
+                if (kind >= std::ssize(partKinds)) continue;
+                RScenePlantsTRSData part = d;
+                for (std::size_t i = 1; i < partKinds[kind].size(); ++i) {
+                    part.index = partKinds[kind][i];
+                    areaData.detailDatas.push_back(part);
+                }
             }
             if (heights.x > heights.y) heights = Vector2(0, 0);
             const auto range = area["heightRange"].Floats<2>({heights.x, heights.y});

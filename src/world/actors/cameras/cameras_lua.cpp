@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -69,10 +71,9 @@ void BindCameraFollow(lua::State& state) {
         .Method<Finite<&Follow::SetAutoRotationAngle>>("SetAutoRotationAngle")
         .Method<Finite<&Follow::SetChangeSpeedRotation>>("SetChangeSpeedRotation")
         .Method("SetIsFlyState", [](Follow&, bool) {})
-        .Method<Finite<&Follow::Swipe>>("Swipe")
-        // The three numbers of a swipe's own are taken and not used.
-        .Method("Swipe",
-                [](Follow& self, float x, float y, float, float, float) { Finite<&Follow::Swipe>(self, x, y); })
+        // Up to three numbers of a swipe's own are taken and not used.
+        .Method("Swipe", [](Follow& self, float x, float y, std::optional<float>, std::optional<float>,
+                            std::optional<float>) { Finite<&Follow::Swipe>(self, x, y); })
         .Method<&Follow::SyncImmediate>("SyncImmediate")
         .Method<&Follow::SyncRotation>("SyncRotation")
         .Method<&Follow::CreateFocalPoint>("CreateFocalPoint")

@@ -7,6 +7,7 @@
 #include "host/scene/game_object.h"
 #include "object/com_core.h"
 #include "object/runners.h"
+#include "platform/bridge.h"
 
 namespace skiff {
 
@@ -271,37 +272,34 @@ RGUIAnimatorStateInfo RGUIAnimator::GetCurrentAnimatorStateInfo(int layerIndex) 
 
 float RGUIAnimator::GetAnimationClipLength(std::string_view clipName) const {
     if (m_animatorRuntime) return m_animatorRuntime->GetAnimationClipLength(clipName);
-    const host::RuntimeAnimatorController* controller = animator ? animator->GetRuntimeAnimatorController() : nullptr;
-    if (!controller) return 0;
-    for (const Ref<host::AnimationClip>& clip : controller->GetAnimationClips()) {
-        if (!clip || clip->GetName() != clipName) continue;
-        RGUICom* actorController = GetCom(ComType::ActorAnimController);
-        if (actorController && actorClipLengthHook) return actorClipLengthHook(*actorController, *clip);
-        return clip->GetLength();
-    }
-    return 0;
+    // The clip that the host animator plays under that name, which an override controller may have replaced.
+    host::AnimationClip* clip =
+        animator && WebGLBridge::GetAnimationClip ? WebGLBridge::GetAnimationClip(*animator, clipName) : nullptr;
+    if (!clip) return 0;
+    RGUICom* actorController = GetCom(ComType::ActorAnimController);
+    if (actorController && actorClipLengthHook) return actorClipLengthHook(*actorController, *clip);
+    return clip->GetLength();
 }
 
 // Events.
 
 RGUISignalHandle* RGUIAnimator::ListenEvent(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) return m_animatorRuntime->ListenEvent(evt, std::move(callback));
-    if (useHostAnimator && animator && hostEventHooks.listenEvent)
-        return hostEventHooks.listenEvent(*animator, evt, std::move(callback));
+    if (animator && hostEventHooks.listenEvent) return hostEventHooks.listenEvent(*animator, evt, std::move(callback));
     return nullptr;
 }
 
 void RGUIAnimator::WaitEvent(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) {
         m_animatorRuntime->WaitEvent(evt, std::move(callback));
-    } else if (useHostAnimator && animator && hostEventHooks.waitEvent) {
+    } else if (animator && hostEventHooks.waitEvent) {
         hostEventHooks.waitEvent(*animator, evt, std::move(callback));
     }
 }
 
 RGUISignalHandle* RGUIAnimator::SetEventCallback(std::string_view evt, RGUISignal::Callback callback) {
     if (m_animatorRuntime) return m_animatorRuntime->SetEventCallback(evt, std::move(callback));
-    if (useHostAnimator && animator && hostEventHooks.setEventCallback)
+    if (animator && hostEventHooks.setEventCallback)
         return hostEventHooks.setEventCallback(*animator, evt, std::move(callback));
     return nullptr;
 }

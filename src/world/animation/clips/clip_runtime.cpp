@@ -293,8 +293,8 @@ void RGUIAnimationClipRuntime::WriteFloat(RGUINode& node, const RGUIAnimationCur
                 LogOnce(
                     Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} {2}, {3}-{4}-{5} is not "
                            "CanvasGroup",
-                           entity ? entity->GetName() : "", "", GetName(), curve.targetPath, NameOf(curve.compType),
-                           NameOf(property)));
+                           entity ? entity->GetAbName() : "", entity ? entity->GetAssetName() : "", GetName(),
+                           curve.targetPath, NameOf(curve.compType), NameOf(property)));
                 return;
             }
             if (property == AnimProperty::m_Alpha) return group->SetAlpha(v);

@@ -16,7 +16,7 @@ Color MulParticleSetting::GetStartColor() const {
 }
 
 int32_t MulParticleSetting::MaxParticleCount(float maxLife) const {
-    double count = 0;
+    float count = 0;
     switch (emitType) {
         case ParticleEmitType::Distance: return ClampParticleCount(rateOverDistanceMaxCount);
         case ParticleEmitType::Curve: count = rateOverTimeCurve ? rateOverTimeCurve->maxValue : 0; break;
@@ -54,6 +54,11 @@ void MulParticleSetting::Clear() {
     this->~MulParticleSetting();
     new (this) MulParticleSetting();
     startColor = Color::White();
+}
+
+void SubParticleData::Clear() {
+    enableFuncs = nullptr;
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(std::exchange(rguiMulMeshParticle, nullptr));
 }
 
 }  // namespace skiff

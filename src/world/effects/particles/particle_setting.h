@@ -122,10 +122,8 @@ struct MulParticleSetting {
 /// taken again from its pool needs nothing reset beyond what `Clear` does. `enableFuncs` points at its renderer's
 /// switches, which outlive it; it is invalid while that is none.
 struct alignas(64) SubParticleData {
-    void Clear() {
-        enableFuncs = nullptr;
-        rguiMulMeshParticle = nullptr;
-    }
+    /// Also gives the mesh object, if any, back to its pool.
+    void Clear();
 
     // What every frame of a live particle reads and writes comes first, in the first three cache lines, so that a
     // walk over a system's particles fetches those alone; the state of the modules that few systems turn on follows.
@@ -191,8 +189,8 @@ struct alignas(64) SubParticleData {
     Quaternion dirWSRot;
     /// Inherit bits handed over by a sub-emitter link.
     int32_t inherit = 0;
-    /// A mesh-variant particle's own mesh object, from the library's pool, which its system gives back when the
-    /// particle dies.
+    /// A mesh-variant particle's own mesh object, from the library's pool, which goes back there when the particle
+    /// dies or its record is released.
     RGUIMulMeshParticle* rguiMulMeshParticle = nullptr;
 };
 

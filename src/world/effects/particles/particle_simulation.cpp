@@ -466,10 +466,12 @@ void ParticleCalcUtil::ToWorldFrame(const Matrix4x4& localToWorldMatrix, Quatern
     const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
     if (!last || !same(last->rotation, rotation) || !same(last->scale, scale) ||
         !same(last->localToWorld, localToWorldMatrix)) {
-        Vector3 unusedPosition;
+        Vector3 unusedPosition, unsignedScale;
         Frame frame{localToWorldMatrix, rotation, scale, {}, {}};
-        Decompose(localToWorldMatrix * Matrix4x4::TRS({}, rotation, scale), unusedPosition, frame.worldRotation,
-                  frame.worldScale);
+        const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS({}, rotation, scale);
+        Decompose(world, unusedPosition, frame.worldRotation, unsignedScale);
+        // The lossy scale, signed by a mirror, so that with the rotation it gives the product again.
+        frame.worldScale = world.GetLossyScale();
         last = frame;
     }
     rotation = last->worldRotation;

@@ -123,8 +123,8 @@ private:
     static Quaternion DrawnRotation(const SubParticleData& particle);
     /// A mesh particle's world transform: kept for its sub-emitters and handed to its mesh object.
     static void PlaceMeshParticle(SubParticleData& particle, Vector3 position, Quaternion rotation, Vector3 scale);
-    /// The rotation and scale in the world of a frame in the emitter's space: those that `Decompose` of the product
-    /// gives.
+    /// The rotation and scale in the world of a frame in the emitter's space: the rotation that `Decompose` of the
+    /// product gives, and its lossy scale.
     static void ToWorldFrame(const Matrix4x4& localToWorldMatrix, Quaternion& rotation, Vector3& scale);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
                           Quaternion rotation, Vector3 scale);

@@ -29,7 +29,7 @@ SKIFF_ENUM(ParticleType, int32_t, Mesh = 0, LoopMesh = 1, Particle = 2);
 /// vertices with 16 bits.
 inline constexpr int32_t kMaxParticleCapacity = 65536;
 
-/// A count of particles brought into 0 to the capacity cap; not a number gives 0. Counts are worked out in double,
+/// A count of particles brought into 0 to the capacity cap; not a number gives 0. It takes the count as a double,
 /// so that rates and lives far beyond int32 still land on the cap instead of wrapping.
 constexpr int32_t ClampParticleCount(double count) {
     if (!(count > 0)) return 0;

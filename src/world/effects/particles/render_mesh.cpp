@@ -405,8 +405,9 @@ void MulParticleRenderMesh::UploadFront(bool throughGL) {
     }
     const int32_t indexCount = (meshData ? meshData->indexCount : 0) * updateParticleCount;
     if (indexCount != lastSubMeshIndexCount) {
-        // The indices are the render mesh's own and its bounds are fixed, so a frame checks and measures nothing.
-        bakeMesh->SetSubMesh(0, {.indexStart = 0, .indexCount = indexCount}, host::MeshUpdateFlags::SkipAll);
+        // The indices are the render mesh's own and its bounds are fixed, so a frame checks and measures nothing,
+        // unless inside the studio's network.
+        bakeMesh->SetSubMesh(0, {.indexStart = 0, .indexCount = indexCount}, UpdateFlags());
         lastSubMeshIndexCount = indexCount;
     }
 }

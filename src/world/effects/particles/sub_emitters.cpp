@@ -16,12 +16,12 @@ namespace {
 /// The clock of a sub-emitter before its first rate emission, far enough back that the first frame may emit.
 constexpr float kNeverEmitted = -999;
 
-/// Whole steps of `step` in `distance`. A step so small that the count passes int32 asks for as many as int32
-/// holds; the emission stops at the first particle the system cannot give anyway.
+/// Whole steps of `step` in `distance`, from the float quotient. A step so small that the count passes int32 asks
+/// for as many as int32 holds; the emission stops at the first particle the system cannot give anyway.
 int32_t DistanceEmitCount(float distance, float step) {
     if (!(step > 0) || !(distance > 0)) return 0;
-    const double steps = static_cast<double>(distance) / step;
-    return steps >= kIntMax ? kIntMax : ToInt32(steps);
+    const float steps = distance / step;
+    return steps >= static_cast<float>(kIntMax) ? kIntMax : ToInt32(steps);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/temp_folder.h"
 #include "tools/pack/error_of.h"
 #include "tools/pack/gltf/gltf_writer.h"
+#include "world/actors/actor_render.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_renderers.h"
 
@@ -160,6 +161,30 @@ TEST(GltfParts, ARendererOfAMeshOfSeveralMaterialsNamesOneForEach) {
                 HasSubstr("assets/props/kit.glb: node \"Prop.1\": names the mesh of the material 1 of node \"Prop\""));
 }
 
+TEST(GltfParts, AnActorRenderOfAMeshOfSeveralMaterialsNamesOneOfEachQualityForEach) {
+    const struct {
+        std::string_view what;
+        std::string_view entry;
+        std::string_view message;
+    } cases[] = {
+        {"one material", R"("pbrMaterial": "red.mat")",
+         "kit.prefab.json: ActorRender.renderers[0]: the mesh \"props/kit.Prop.mesh\" has 3 materials (\"paint\", "
+         "none, \"iron\"), so its renderer takes \"pbrMaterials\" in place of \"pbrMaterial\", a list of 3"},
+        {"too few", R"("uiMaterials": ["red.mat"])", "ActorRender.renderers[0]: \"uiMaterials\" is a list of 3"},
+        {"a material that is not there", R"("pbrMaterials": ["red.mat", "grey.mat", "blue.mat"])",
+         "kit.prefab.json: ActorRender.renderers[0].pbrMaterials[1]: there is no material of that name"},
+    };
+    for (const auto& [what, entry, message] : cases) {
+        std::string kit = ReplaceAll(kKit, "@materials", R"("materials": ["red.mat", "green.mat", "blue.mat"])");
+        kit = ReplaceAll(
+            kit, R"({"name": "Kit",)",
+            Format(R"({{"name": "Kit", "ActorRender": {{"renderers": [{{"renderer": "Prop", {0}}}]}},)", entry));
+        test::Content content;
+        WriteKit(content, kit);
+        EXPECT_THAT(ErrorOf([&] { content.Pack(); }), HasSubstr(message)) << what;
+    }
+}
+
 TEST(GltfParts, ASceneRendererOfAMeshOfSeveralMaterialsNamesOneForEach) {
     test::Content content;
     WriteKit(content, ReplaceAll(kKit, "@materials", R"("materials": ["red.mat", "green.mat", "blue.mat"])"));
@@ -209,6 +234,56 @@ TEST(GltfParts, ASceneRendererOfAMeshOfSeveralMaterialsIsARendererForEachInItsPl
         EXPECT_EQ(part.nameStrId, 0);
     }
     EXPECT_EQ(data.renderers[3].transform.parentLinkId, data.renderers[0].transform.linkId);
+}
+
+TEST(GltfParts, APlantKindOfAMeshOfSeveralMaterialsIsAKindForEachPlantedWhereverItIs) {
+    const std::string_view scene = R"({"id": 8, "plants": {"kinds": [
+        {"mesh": "props/kit.Prop.mesh", @materials}, {"mesh": "props/kit.Body.mesh", "materials": ["red.mat", "blue.mat"]}],
+        "areas": [{"position": [0, 0, 0], "details": [
+            {"kind": 1, "instances": [[1, 0, 1]]}, {"kind": 0, "instances": [[2, 0, 2], [3, 0, 3]]}]}]}})";
+    {
+        test::Content content;
+        WriteKit(content);
+        content.Write("scenes/yard_main.scene.json", ReplaceAll(scene, "@materials", R"("material": "red.mat")"));
+        EXPECT_THAT(ErrorOf([&] { content.Pack(); }),
+                    HasSubstr("yard_main.scene.json: plants.kinds[0].materials: the mesh has 3 materials, so the kind "
+                              "takes a list of 3"));
+    }
+    test::Content content;
+    WriteKit(content);
+    content.Write("scenes/yard_main.scene.json",
+                  ReplaceAll(scene, "@materials", R"("materials": ["red.mat", "green.mat", "blue.mat"])"));
+    auto bytes = std::make_shared<Bytes>();
+    auto guids = std::make_shared<std::vector<int>>();
+    content.Generate([bytes, guids](Package& package) {
+        for (const std::string_view part :
+             {"kit.Prop.mesh", "kit.Prop.1.mesh", "kit.Prop.2.mesh", "kit.Body.mesh", "kit.Body.1.mesh"})
+            guids->push_back(package.Guid("props", part));
+        package.filter = [bytes](std::string_view piece, Bytes& file) {
+            if (piece == "file/scenes/map/yard_main") *bytes = file;
+        };
+    });
+    content.Pack();
+    RSceneData data;
+    MemStream stream(*bytes);
+    ASSERT_TRUE(data.ReadDataInBuffer(stream, "yard_main"));
+    ASSERT_TRUE(data.rscenePlantsData);
+    std::vector<int> meshes, materials;
+    for (const RScenePlantsRes& res : data.rscenePlantsData->resList) {
+        meshes.push_back(res.meshGUIDStrId);
+        materials.push_back(res.materialId);
+    }
+    EXPECT_THAT(meshes, ElementsAre((*guids)[0], (*guids)[1], (*guids)[2], (*guids)[3], (*guids)[4]));
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_NE(materials[1], materials[2]);
+    EXPECT_EQ(materials[3], materials[0]);
+    EXPECT_EQ(materials[4], materials[2]);
+    ASSERT_EQ(data.rscenePlantsData->plantsAreaDatas.size(), 1u);
+    std::vector<std::pair<int, int>> details;
+    for (const RScenePlantsTRSData& detail : data.rscenePlantsData->plantsAreaDatas[0].detailDatas)
+        details.emplace_back(detail.index, detail.GetInstanceCount());
+    EXPECT_THAT(details,
+                ElementsAre(std::pair(3, 1), std::pair(4, 1), std::pair(0, 2), std::pair(1, 2), std::pair(2, 2)));
 }
 
 }  // namespace
@@ -263,11 +338,11 @@ protected:
         ui.Define("kit", ReplaceAll(kits, "@forward", isBatch ? "false" : "true"));
     }
 
-    void Start() {
+    void Start(std::string_view name = "kit") {
         ui.Show("{}");
         ASSERT_EQ(RBatchEngine::IsCanUseRBatchPipeline(), GetParam());
         AddCamera("UISceneCamera");
-        RGUINode* kit = ui.Instantiate("kit");
+        kit = ui.Instantiate(name);
         kit->transform->SetPosition(Vector3(kPlace));
         kit->transform->SetLocalScale({kScale, kScale, kScale});
         StepFrames(2);
@@ -284,6 +359,15 @@ protected:
         }
         ASSERT_TRUE(ui.Await([&] { return HueAt(ui.Screenshot(), kPlace) == 'g'; }));
     }
+
+    /// The prop's parts from left to right.
+    std::string PropHues(const host::Image& picture) {
+        std::string hues;
+        for (const float x : {-1.0f, 0.0f, 1.0f}) hues += HueAt(picture, kPlace + Vector2(x * kScale, 0));
+        return hues;
+    }
+
+    RGUINode* kit = nullptr;
 };
 
 TEST_P(Parts, EachMaterialDrawsItsOwnPartOfTheMesh) {
@@ -292,13 +376,32 @@ TEST_P(Parts, EachMaterialDrawsItsOwnPartOfTheMesh) {
     host::Graphics::SetDrawObserver([&](const host::DrawRecord& draw) { indexCounts.push_back(draw.indexCount); });
     const host::Image picture = ui.Screenshot(GetParam() ? "parts_batch" : "parts_forward");
     host::Graphics::SetDrawObserver({});
-    std::string prop, body;
-    for (const float x : {-1.0f, 0.0f, 1.0f}) prop += HueAt(picture, kPlace + Vector2(x * kScale, 0));
+    const std::string prop = PropHues(picture);
+    std::string body;
     for (const float x : {-0.5f, 0.5f}) body += HueAt(picture, kPlace + Vector2(x * kScale, 2 * kScale));
     EXPECT_EQ(prop, "rgb") << "the first material on the first part, the one without a material of its own between";
     EXPECT_EQ(body, "yc");
     // A draw a part, each of its own two squares' twelve indices.
     EXPECT_EQ(std::ranges::count(indexCounts, 12), 5) << testing::PrintToString(indexCounts);
+}
+
+TEST_P(Parts, AnActorGivesEachPartItsOwnMaterialOfEachQuality) {
+    std::string kits = ReplaceAll(kKits, "@batch", GetParam() ? "true" : "false");
+    kits = ReplaceAll(kits, "@forward", GetParam() ? "false" : "true");
+    kits = ReplaceAll(kits, R"({"name": "Kit",)", R"({"name": "Kit", "ActorRender": {"meshAttach": ".",
+        "materialAttach": ".", "renderers": [{"renderer": "Prop", "pbrMaterials": ["red.mat", "green.mat", "blue.mat"],
+        "uiMaterials": ["blue.mat", "red.mat", "green.mat"]}]},)");
+    ui.Define("actor", kits);
+    Start("actor");
+    auto* render = kit->GetCom<RGUIActorRender>();
+    ASSERT_EQ(render->GetRenderList().size(), 3u) << "a renderer a part";
+    EXPECT_EQ(PropHues(ui.Screenshot()), "rgb");
+    render->SetMaterialQuality(1);
+    StepFrames(1);
+    EXPECT_EQ(PropHues(ui.Screenshot()), "brg") << "each part's own material for actors in the UI";
+    render->SetMaterialQuality(0);
+    StepFrames(1);
+    EXPECT_EQ(PropHues(ui.Screenshot()), "rgb");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, Parts, testing::Bool(),

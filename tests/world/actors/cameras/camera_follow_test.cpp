@@ -11,6 +11,7 @@
 #include "platform/bridge.h"
 #include "support/frames.h"
 #include "support/game/object_world.h"
+#include "support/game/ui.h"
 #include "support/math_matchers.h"
 
 namespace skiff {
@@ -185,6 +186,23 @@ TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
     RGUIGameObjects::Destroy(follow->GetGameObject());
     world.Drain();
     EXPECT_FALSE(lastNode);
+}
+
+TEST(FollowFromLua, ASwipeTakesUpToThreeNumbersOfItsOwnAndUsesNone) {
+    test::Ui ui;
+    ui.Define("rig", R"({"name": "Rig", "CameraFollow": {"originAngle": [30, 0], "rotationSensitivity": [1, 2],
+        "minPitchAngle": 10, "maxPitchAngle": 80}})");
+    ui.Show("{}");
+    const auto* follow = ui.Instantiate("rig")->GetCom<RGUICameraFollow>();
+    ASSERT_EQ(ui.Run(R"(
+        local follow = OrvelEngine.GameObject.Find("GameRoot/UILayer/Rig"):GetComponent(typeof(CameraFollow))
+        follow:Swipe(5, 0)
+        follow:Swipe(5, 0, 1)
+        follow:Swipe(5, 0, 1, 2)
+        follow:Swipe(5, 0, 1, 2, 3))"),
+              "");
+    EXPECT_FLOAT_EQ(follow->GetAngle().y, 4 * 0.1f * 2 * 5);
+    EXPECT_EQ(follow->GetAngle().x, 30);
 }
 
 }  // namespace

@@ -502,6 +502,29 @@ TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnot
     MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(another);
 }
 
+TEST_F(MulMeshParticles, ALocalParticleOfAMirroredEmitterIsMirroredInTheWorld) {
+    RGUIMulMeshRendererCPU& system = Play(1);
+    model->FindChildNodeByPath("Fx")->GetGameObject()->GetTransform()->SetLocalScale({-2, 1, 1});
+    StepFrames();
+    ASSERT_EQ(system.PlayingParticleCount(), 1);
+    // The object's scale is the lossy scale of the emitter's matrix times the particle's: its x takes the sign of
+    // the mirror, so that with its rotation it gives that matrix again.
+    const Vector3 scale = ObjectsOf(system)[0]->GetNode()->GetGameObject()->GetTransform()->GetLocalScale();
+    EXPECT_NEAR(scale.x, -2, 1e-5f);
+    EXPECT_NEAR(scale.y, 1, 1e-5f);
+    EXPECT_NEAR(scale.z, 1, 1e-5f);
+}
+
+TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {
+    Play(1);
+    const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
+    SubParticleData* record = MulParticleMeshDataPool::GetSubParticleData();
+    record->rguiMulMeshParticle = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    MulParticleMeshDataPool::ReleaseSubParticleData(record);
+    EXPECT_EQ(record->rguiMulMeshParticle, nullptr);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse) << "the object went back with it";
+}
+
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
     RGUIMulMeshRendererCPU& system = Play(3);
     const float age = system.GetPlayingList()[0]->passTime;

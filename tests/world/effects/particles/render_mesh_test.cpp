@@ -142,6 +142,17 @@ TEST_F(ParticleRenderMesh, OnlyTheFrameSlotsAreUploadedAndDrawn) {
     mesh.updateParticleCount = 0;
     mesh.UpdateMeshData();
     EXPECT_EQ(mesh.bakeMesh->GetIndexCount(0), 0);
+    EXPECT_EQ(mesh.bakeMesh->GetHostMesh()->GetSubMesh(0).bounds.GetSize().x, 0) << "checked and measured nothing";
+
+    // Inside the studio's network a frame's sub-mesh goes through the full checks, which measure it.
+    SystemInfos::s_isInsideNetWork = true;
+    mesh.dataPosPtr[0] = 3;
+    mesh.updateParticleCount = 1;
+    mesh.UpdateMeshData();
+    EXPECT_EQ(mesh.bakeMesh->GetHostMesh()->GetSubMesh(0).bounds.GetMax().x, 3);
+    SystemInfos::s_isInsideNetWork = false;
+    mesh.updateParticleCount = 0;
+    mesh.UpdateMeshData();
 
     // With batch drawing the upload waits for the batch renderer, and an empty system is not drawn.
     RBatchEngine::isUseRBatchDraw = true;

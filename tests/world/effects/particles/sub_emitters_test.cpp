@@ -78,6 +78,16 @@ TEST(ParticleSubEmitters, DistanceEmitsWholeStepsAndKeepsTheRest) {
     EXPECT_EQ(linked.popped, 2);
     EXPECT_NEAR(link.emitter->GetMoveDistance(), 0.2f, 1e-6f);
 
+    // The quotient is a float's: a move of 1 at steps of 0.1 is ten whole steps, where a double's 9.99... is nine.
+    CountingSystem tenths;
+    tenths.setting.emitType = ParticleEmitType::Distance;
+    tenths.setting.rateOverDistance = 0.1f;
+    Link whole(tenths);
+    whole.particle.pos = {1, 0, 0};
+    whole.emitter->Update(0.1f);
+    EXPECT_EQ(tenths.popped, 10);
+    EXPECT_EQ(whole.emitter->GetMoveDistance(), 0);
+
     // A step so small that the count passes int32 stops at the first particle the system cannot give.
     CountingSystem tiny;
     tiny.setting.emitType = ParticleEmitType::Distance;

@@ -174,6 +174,8 @@ TEST(ParticleSetting, CapacityBeforeBursts) {
         {"no automatic emission", ParticleEmitType::Stand, true, 2, true, 2.1f, 40},
         {"by distance", ParticleEmitType::Distance, true, 2, true, 100, 20},
         {"rate curve", ParticleEmitType::Curve, true, 2, false, 2, 15},
+        // The product is a float's: 5 × 0.8 is 4, where a double's 4.00000006 rounds up to 5.
+        {"float product", ParticleEmitType::Stand, true, 2, false, 0.8f, 4},
     };
     for (const Case& c : cases) {
         MulParticleSetting setting;
