@@ -72,6 +72,7 @@ host::Transform* RGUIMulMeshParticle::MulMeshRoot() {
         host::Transform* transform = root->GetGameObject()->GetTransform();
         transform->SetPositionAndRotation({}, Quaternion::Identity());
         transform->SetLocalScale(SCALE_ONE);
+        root->GetGameObject()->MakePersistent();
     }
     return root->GetGameObject()->GetTransform();
 }

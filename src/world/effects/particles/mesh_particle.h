@@ -35,7 +35,7 @@ public:
     RGUIMulMeshParticle(const RGUIMulMeshParticle&) = delete;
     RGUIMulMeshParticle& operator=(const RGUIMulMeshParticle&) = delete;
 
-    /// The root of every mesh particle, made on first use at the world origin.
+    /// The root of every mesh particle, made on first use at the world origin; it survives scene loads.
     static host::Transform* MulMeshRoot();
     /// Destroys the root and every mesh-particle node under it; the next use makes a new root.
     static void DestoryMulMeshRoot();

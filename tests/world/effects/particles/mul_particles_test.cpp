@@ -10,7 +10,9 @@
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "host/scene/transform.h"
+#include "object/create/game_object_pool.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -590,6 +592,40 @@ TEST_F(MulMeshParticles, ALocalParticleOfAMirroredEmitterIsMirroredInTheWorld) {
     EXPECT_NEAR(scale.x, -2, 1e-5f);
     EXPECT_NEAR(scale.y, 1, 1e-5f);
     EXPECT_NEAR(scale.z, 1, 1e-5f);
+}
+
+TEST_F(MulMeshParticles, AVelocityAlignedLocalParticleGoingStraightUpTakesRightForItsUp) {
+    WriteSystem("meshes", "MulMeshRendererCPU",
+                R"({"main": {"renderMode": "VelocityDirBillboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
+                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 1},
+                    "startLife": {"minMaxCurveValue": 100}})");
+    Boot();
+    model = Spawn("meshes");
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    StepFrames(2);
+    RGUIMulMeshRendererCPU& system = SystemOf<RGUIMulMeshRendererCPU>(model);
+    ASSERT_EQ(system.PlayingParticleCount(), 1);
+    // Without a shape the particle rises along +y: its frame's z runs along the motion, its y along (1, 0, 0) in
+    // place of the world's up, and its x along their cross product, where turning z onto the motion would leave x.
+    const host::Transform& object = *ObjectsOf(system)[0]->GetNode()->GetGameObject()->GetTransform();
+    const Quaternion emitter = model->FindChildNodeByPath("Fx")->GetGameObject()->GetTransform()->GetRotation();
+    const Quaternion turn = emitter.Inverse() * object.GetRotation();
+    EXPECT_LT(Distance(turn * Vector3::Forward(), Vector3::Up()), 1e-4f);
+    EXPECT_LT(Distance(turn * Vector3::Up(), Vector3::Right()), 1e-4f);
+    EXPECT_LT(Distance(turn * Vector3::Right(), Vector3::Forward()), 1e-4f);
+}
+
+TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
+    Play(1).StopParticle();
+    // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
+    RGUIMulMeshParticle::DestoryMulMeshRoot();
+    std::vector<host::GameObject*> pooled;
+    while (host::GameObject* object = RGUIGameObjectPool::TryGetGoInPool(ComponentTypeMask(ComType::Transform)))
+        pooled.push_back(object);
+    const host::Transform* root = RGUIMulMeshParticle::MulMeshRoot();
+    for (host::GameObject* object : pooled) RGUIGameObjects::Destroy(object);
+    const auto kept = host::Scene::GetRoots(host::SceneKind::Persistent);
+    EXPECT_TRUE(std::ranges::any_of(kept, [&](const auto& object) { return object->GetTransform() == root; }));
 }
 
 TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {

@@ -376,6 +376,25 @@ TEST_F(ParticleRenderMesh, ShapeLessChildrenStartAtTheirParent) {
     EXPECT_TRUE(child.pos.Equals({2, 4, 5}));
 }
 
+TEST_F(ParticleRenderMesh, AColourIsItsStartTimesItsModuleThenLinearWithoutTouchingAlpha) {
+    ParticleModuleSwitches switches{};
+    switches[ParticleModule::kColorOverLifetime] = true;
+    MulParticleSetting setting;
+    setting.colorOverLifeTime = MulParticleMeshDataPool::GetColorOverLifeTime();
+    setting.colorOverLifeTime->gradientValue.value = {{1, 1, 1, 0.5f}};
+    SubParticleData particle;
+    particle.enableFuncs = &switches;
+    particle.startColor = {0.5f, 1, 0.2f, 0.5f};
+    ParticleCalcUtil::UpdateVertColor(setting, particle);
+    EXPECT_TRUE(particle.vertColor.Equals({0.5f, 1, 0.2f, 0.25f}));
+    setting.enableGammaCorrection = true;
+    ParticleCalcUtil::UpdateVertColor(setting, particle);
+    EXPECT_NEAR(particle.vertColor.r, 0.214041f, 1e-5f);
+    EXPECT_EQ(particle.vertColor.g, 1);
+    EXPECT_NEAR(particle.vertColor.b, 0.033105f, 1e-5f);
+    EXPECT_EQ(particle.vertColor.a, 0.25f);
+}
+
 TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
     SubParticleData particle;
     particle.limitVelocity = {1, 1, 1};
