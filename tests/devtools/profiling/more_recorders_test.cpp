@@ -88,6 +88,24 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
 }
 
+TEST(ShaderRecorder, OpeningEmptiesTheListAndMapsButKeepsTheRecordBeingBuilt) {
+    ReportServer server;
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A"));
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnCompileShaderProgram(3);
+    WebGLShaderProfile::OnShaderResource("vs");  // the same program's next source: the record stays current
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLShaderProfile>().Start();
+    EXPECT_TRUE(WebGLShaderProfile::GetRecords().empty());
+    WebGLShaderProfile::OnCompileShaderProgram(4);
+    ASSERT_EQ(WebGLShaderProfile::GetRecords().size(), 1u) << "the record being built enters the emptied list";
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].programID, 4);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].vsMd5, WebGLShaderProfile::GetShaderMd5("vs"));
+    WebGLProfiles::OnGameStop();
+    WebGLShaderProfile::ClearForTest();
+}
+
 }  // namespace
 }  // namespace skiff
 
