@@ -9,6 +9,7 @@
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "loading/string_pool.h"
 #include "object/node.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -42,6 +43,12 @@ protected:
 TEST_F(AttachmentsTest, AGameObjectAttachMakesItsInstanceAfterItsDelayAndNoneWhenDisabledSooner) {
     RGUINode* holder = ui.Instantiate("holder");
     auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    // The record names the template by ids of the init config's string pool, not of the file's own.
+    const auto& records =
+        static_cast<const RGUIGameObjectAttachComDataPool&>(*attach->rguiData->comDataPools.GetPool(attach->comType));
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(StringPool::GetString(records.GetItem(0).bundleNameStrId, true), kResourceUIBundle);
+    EXPECT_EQ(StringPool::GetString(records.GetItem(0).assetNameStrId, true), "lamp.prefab");
     test::StepSeconds(0.4);
     EXPECT_FALSE(HasLamp(holder)) << "nothing before the delay";
     EXPECT_EQ(attach->GetGoItemId(), 0);
