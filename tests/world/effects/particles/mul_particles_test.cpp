@@ -13,6 +13,7 @@
 #include "host/scene/scene.h"
 #include "host/scene/transform.h"
 #include "object/create/game_object_pool.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -310,6 +311,30 @@ TEST_F(MulParticleClocks, AStartDelayKeepsTheSystemHiddenUntilItHasPassed) {
     StepSeconds(0.2);
     EXPECT_TRUE(system.IsPlaying());
     EXPECT_FALSE(system.GetMeshRenderer()->GetForceRenderingOff());
+}
+
+TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndStopsAllTheSame) {
+    // "Plain" has no particle component, so the entry's renderer stays none.
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 10, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startSpeed": {"minMaxCurveValue": 0}, "startLife": {"minMaxCurveValue": 100},
+        "subEmitters": [{"event": "Death", "node": "/Plain", "inherit": 0, "probability": 1}]})",
+                R"(, {"name": "Plain"})");
+    RGUIMulParticleRendererCPU& system = Play();
+    ASSERT_NE(system.GetSetting().subEmitters, nullptr);
+    ASSERT_EQ(system.GetSetting().subEmitters->datas.size(), 1u);
+    StepFrames();
+    ASSERT_GT(system.PlayingParticleCount(), 0);
+    LogCapture log;
+    system.StopParticle();
+    const RGUIEntity& entity = *system.GetNode()->entity;
+    EXPECT_TRUE(log.Has(Format("多粒子[RGUIMulParticleRendererCPU]  子发射器为空 : {0}  {1}", entity.GetAbName(),
+                               entity.GetAssetName())));
+    EXPECT_FALSE(entity.GetAbName().empty());
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+    EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
 }
 
 TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
