@@ -176,7 +176,7 @@ void NetClient::SendMsg(ByteSpan data) {
     if (phase != Phase::Connected) return CloseAndReport("Socket Is Not Connect");
     if (WebGLSocketProfile::isOpen) {
         WebGLSocketProfile::OnSendMsg(static_cast<uint16_t>(net::PeekMsgId(data).value_or(0)),
-                                      static_cast<int>(data.size()));
+                                      static_cast<int>(net::kLengthSize + data.size()));
     }
 
     const std::size_t queuedGroups = writeQueue.size() - writeQueueStart;

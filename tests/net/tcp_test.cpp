@@ -74,7 +74,8 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     const int port = Serve([](serve::Player&) {});
     Run("connect({0})", port);
     ASSERT_TRUE(Await("events == 'up '"));
-    Run("client:Disconnect()");
+    // A send counts its whole frame: 130 bytes come to 0.13 KiB, where the body alone would give 0.12.
+    Run("client:SendMsg(string.rep('z', 126)) client:Disconnect()");
     ASSERT_TRUE(Await("events == 'up down '"));
 
     const int closingPort = Serve([](serve::Player& player) { shutdown(player.GetConnection().GetSocket(), SHUT_WR); });
@@ -82,6 +83,8 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     ASSERT_TRUE(Await("events == 'up down '"));
 
     const std::string report = WebGLSocketProfile::BuildReport();
+    EXPECT_NE(WebGLSocketProfile::BuildMsgReport().find("\n31354, Send, 1, 0.13, 0.13\n"), std::string::npos)
+        << WebGLSocketProfile::BuildMsgReport();
     WebGLProfiles::OnGameStop();
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
