@@ -167,7 +167,6 @@ void NetClient::OnConnected() {
 
 void NetClient::OnConnectFailed() {
     if (phase != Phase::Connecting) return;
-    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, "connect failed");
     CloseSocket();
     ExecuteConnectEvent(false);
 }

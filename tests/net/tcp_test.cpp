@@ -70,6 +70,11 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
     Run("create() client:SendMsg('early')");
     ASSERT_TRUE(Await("events == 'down '"));
+    // Only the connect callback hears of a refused connection.
+    const int refusingPort = Serve({});
+    server.reset();
+    Run("connect({0})", refusingPort);
+    ASSERT_TRUE(Await("events == 'failed '"));
 
     const int port = Serve([](serve::Player&) {});
     Run("connect({0})", port);
@@ -86,6 +91,7 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     EXPECT_NE(WebGLSocketProfile::BuildMsgReport().find("\n31354, Send, 1, 0.13, 0.13\n"), std::string::npos)
         << WebGLSocketProfile::BuildMsgReport();
     WebGLProfiles::OnGameStop();
+    EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
           Format("主动断开Socket: tcp://127.0.0.1:{0} DisConnect, 65002", port),
