@@ -91,7 +91,7 @@ private:
         hasSendFailed = !error.empty();
         if (hasSendFailed) {
             Log::Error("[NetClient]SendCallback, Socket send: {0}", error);
-            Post<&NetClient::OnSocketFailed>();
+            Post<&NetClient::OnSocketFailed>(Format("[NetClient]send error: {0}", error));
         } else if (group->GetPayload().empty()) {
             Post<&NetClient::OnGroupSent>();
         } else {
@@ -101,8 +101,10 @@ private:
     }
 
     void OnReceived(std::size_t count, std::string_view error) override {
-        if (!error.empty()) Log::Error("Socket receive: {0}", error);
-        count > 0 ? Post<&NetClient::OnReceived>(static_cast<uint32_t>(count)) : Post<&NetClient::OnSocketFailed>();
+        if (count > 0) return Post<&NetClient::OnReceived>(static_cast<uint32_t>(count));
+        if (error.empty()) return Post<&NetClient::OnSocketFailed>(std::string("Socket receive: length小于0"));
+        Log::Error("Socket receive: {0}", error);
+        Post<&NetClient::OnSocketFailed>(Format("Socket receive: {0}", error));
     }
 
     const uint32_t clientId;
@@ -165,16 +167,15 @@ void NetClient::OnConnected() {
 
 void NetClient::OnConnectFailed() {
     if (phase != Phase::Connecting) return;
-    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, "connect failed");
     CloseSocket();
     ExecuteConnectEvent(false);
 }
 
 void NetClient::SendMsg(ByteSpan data) {
-    if (phase != Phase::Connected) return CloseAndReport("SendMsg while not connected");
+    if (phase != Phase::Connected) return CloseAndReport("Socket Is Not Connect");
     if (WebGLSocketProfile::isOpen) {
         WebGLSocketProfile::OnSendMsg(static_cast<uint16_t>(net::PeekMsgId(data).value_or(0)),
-                                      static_cast<int>(data.size()));
+                                      static_cast<int>(net::kLengthSize + data.size()));
     }
 
     const std::size_t queuedGroups = writeQueue.size() - writeQueueStart;
@@ -235,8 +236,10 @@ void NetClient::OnReceived(uint32_t count) {
     CloseAndReport("message too long");
 }
 
-void NetClient::OnSocketFailed() {
-    if (phase == Phase::Connected) CloseAndReport("socket failed");
+void NetClient::OnSocketFailed(const std::string& errorText) {
+    if (phase != Phase::Connected) return;
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, errorText);
+    CloseAndReport("");
 }
 
 void NetClient::Disconnect() {
@@ -248,7 +251,7 @@ void NetClient::Disconnect() {
         return CloseSocket();
     }
     LogToLoginLog("[NetClient] Disconnect {0}", address);
-    CloseAndReport("Disconnect");
+    CloseAndReport("DisConnect");
 }
 
 bool NetClient::SendAllQueued() {

@@ -47,7 +47,8 @@ private:
     void OnConnectFailed();
     void OnGroupSent();
     void OnReceived(uint32_t count);
-    void OnSocketFailed();
+    /// The text goes to the socket recorder.
+    void OnSocketFailed(const std::string& errorText);
 
     void Flush();
     bool SendAllQueued();

@@ -1,5 +1,7 @@
 #include <sys/socket.h>
 
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/socket_profile.h"
 #include "net/fixture.h"
 #include "net/tcp_client.h"
 #include "support/allocations.h"
@@ -61,6 +63,42 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     };
     exchange();
     EXPECT_EQ(test::CountAllocations(exchange), 0);
+}
+
+TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
+    Run("create() client:SendMsg('early')");
+    ASSERT_TRUE(Await("events == 'down '"));
+    // Only the connect callback hears of a refused connection.
+    const int refusingPort = Serve({});
+    server.reset();
+    Run("connect({0})", refusingPort);
+    ASSERT_TRUE(Await("events == 'failed '"));
+
+    const int port = Serve([](serve::Player&) {});
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("events == 'up '"));
+    // A send counts its whole frame: 130 bytes come to 0.13 KiB, where the body alone would give 0.12.
+    Run("client:SendMsg(string.rep('z', 126)) client:Disconnect()");
+    ASSERT_TRUE(Await("events == 'up down '"));
+
+    const int closingPort = Serve([](serve::Player& player) { shutdown(player.GetConnection().GetSocket(), SHUT_WR); });
+    Run("connect({0})", closingPort);
+    ASSERT_TRUE(Await("events == 'up down '"));
+
+    const std::string report = WebGLSocketProfile::BuildReport();
+    EXPECT_NE(WebGLSocketProfile::BuildMsgReport().find("\n31354, Send, 1, 0.13, 0.13\n"), std::string::npos)
+        << WebGLSocketProfile::BuildMsgReport();
+    WebGLProfiles::OnGameStop();
+    EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
+    for (const std::string& event :
+         {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
+          Format("主动断开Socket: tcp://127.0.0.1:{0} DisConnect, 65002", port),
+          Format("Socket错误: tcp://127.0.0.1:{0}, Socket receive: length小于0, 65004", closingPort),
+          Format("主动断开Socket: tcp://127.0.0.1:{0} , 65002", closingPort)}) {
+        EXPECT_NE(report.find(event), std::string::npos) << event << "\n" << report;
+    }
 }
 
 }  // namespace
