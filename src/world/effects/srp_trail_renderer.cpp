@@ -88,8 +88,8 @@ float UnitRemainder(float value) {
 }  // namespace
 
 void RGUISRPTrailRendererDataPool::Check(const RGUIData& file) const {
+    // Only main modules are applied, so a struct of another type is passed over unchecked.
     for (const StructItem& item : structPool) {
-        MemStream::CheckIndex(ToUnderlying(item.structType), ToUnderlying(StructType::Max), "StructType");
         if (item.structType != StructType::MainModule) continue;
         for (const KeyValueItem& key : item.keyValues) CheckKey(file, key);
     }

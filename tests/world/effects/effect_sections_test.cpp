@@ -134,6 +134,23 @@ TEST_F(EffectSections, TrailRecordsReadAndReachTheTrail) {
     EXPECT_EQ(std::tuple(trail.maxPoints, trail.minDistance, trail.lifeTime), std::tuple(40, 1.5f, 5.f));
 }
 
+TEST_F(EffectSections, TrailStructsOfOtherTypesArePassedOver) {
+    pack::ByteWriter out;
+    out.Int(3);
+    // A main module between two structs of other types, whose keys are not main-module keys and point nowhere.
+    Struct(out, 1, {{2, 99}});
+    Struct(out, 0, {{0, 12}, {2, 1}});
+    Struct(out, 7, {{1, -4}});
+    out.Int(1).Byte(3).Int(0).Int(1).Int(2);
+    const std::unique_ptr<RGUISRPTrailRendererDataPool> pool =
+        ReadBetween<RGUISRPTrailRendererDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    RGUISRPTrailRenderer trail;
+    pool->SetRendererData(trail, 0);
+    EXPECT_EQ(std::tuple(trail.maxPoints, trail.minDistance, trail.lifeTime), std::tuple(12, 0.f, 20.f));
+}
+
 TEST_F(EffectSections, ASectionLongerThanItsPoolsSaysSoAndKeepsWhatItRead) {
     pack::ByteWriter out;
     out.Int(1);
