@@ -269,6 +269,49 @@ TEST_F(Trails, EachSideOfTheStripIsItsPointMovedAcrossByHalfTheWidthInTheNodesSp
     }
 }
 
+TEST_F(Trails, TheStripsUGrowsWithItsLengthInTileModeAndSpansTheLengthOnceInStretchMode) {
+    WriteTrail("flare", R"({"maxPoints": 10, "minDistance": 0.05, "lifeTime": 100})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    trail.uvScale = {2, 0.75f};
+    host::Transform& flare = FlareOf(model);
+    const auto uOf = [&](int pair) { return trail.GetRenderMesh()->GetVertices()[2 * pair].uv0.x; };
+    for (const auto mode : {RGUISRPTrailRenderer::TextureMode::Tile, RGUISRPTrailRenderer::TextureMode::Stretch}) {
+        SCOPED_TRACE(EnumName(mode));
+        trail.textureMode = mode;
+        // Standing still, the trail has no length; the strip's u stays 0 rather than a quotient of zeros.
+        flare.SetPosition({0, 0, 0});
+        trail.Clear();
+        StepFrames(3);
+        ASSERT_GE(trail.GetPointUsedCount(), 2);
+        EXPECT_EQ(uOf(0), 0);
+        EXPECT_EQ(uOf(1), 0);
+
+        trail.Clear();
+        for (int frame = 1; frame <= 25; ++frame) {
+            flare.SetPosition({frame * 0.31f, 0, 0});
+            StepFrames();
+        }
+        const int used = trail.GetPointUsedCount();
+        ASSERT_EQ(used, 10);
+        const auto vertices = trail.GetRenderMesh()->GetVertices();
+        const float length = vertices[0].pos.x - vertices[2 * (used - 1)].pos.x;
+        // Stretch divides by the segments of every live point, the oldest's to the point already gone included.
+        float total = 0;
+        for (const auto& point : trail.GetPoints()) total += point.distance;
+        const float stretch = mode == RGUISRPTrailRenderer::TextureMode::Tile ? 1 : total;
+        EXPECT_EQ(uOf(0), 0);
+        EXPECT_NEAR(uOf(used - 1), 2 * length / stretch, 1e-4f);
+        for (int i = 1; i < used; ++i) {
+            const float back = vertices[0].pos.x - vertices[2 * i].pos.x;
+            EXPECT_NEAR(uOf(i), 2 * back / stretch, 1e-4f) << i;
+            EXPECT_EQ(vertices[2 * i].uv0.y, 0) << i;
+            EXPECT_EQ(vertices[2 * i + 1].uv0.y, 0.75f) << i;
+        }
+    }
+}
+
 /// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.
 class WarmEffects : public EffectStage {
 protected:
