@@ -26,10 +26,10 @@ void RGUIGameObjecAttach::Release() {
 
 void RGUIGameObjecAttach::ReadInPool(int index) {
     const GameObjAttachItem& item = RGUIGameObjectAttachComDataPool::GetItem(*this, index);
-    // Ids of the file's string pool, which counts from 0; a missing name is negative.
-    if (item.bundleNameStrId >= 0 && item.assetNameStrId >= 0) {
-        bundleName = rguiData->GetString(item.bundleNameStrId);
-        assetName = rguiData->GetString(item.assetNameStrId);
+    // Ids of the init config's string pool, whose id 0 is the empty text.
+    if (item.bundleNameStrId >= 1 && item.assetNameStrId >= 1) {
+        bundleName = StringPool::GetString(item.bundleNameStrId, true);
+        assetName = StringPool::GetString(item.assetNameStrId, true);
     }
     delayTime = item.delayTime;
 }

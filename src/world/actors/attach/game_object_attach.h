@@ -11,8 +11,8 @@ struct GameObjAttachItem {
     static constexpr std::string_view kPoolName = "RGUIGameObjectAttachComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
-        f.StringId("bundleName", bundleNameStrId);
-        f.StringId("assetName", assetNameStrId);
+        f.ConfigStringId("bundleName", bundleNameStrId);
+        f.ConfigStringId("assetName", assetNameStrId);
         f.Float("delayTime", delayTime);
     }
 

@@ -2,13 +2,17 @@
 
 #include "world/actors/attach/attach_object.h"
 #include "world/actors/attach/game_object_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
 
 #include <gmock/gmock.h>
 
 #include "assets/instance_pools.h"
+#include "assets/mesh_pools.h"
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "loading/database.h"
+#include "loading/string_pool.h"
 #include "object/node.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -31,6 +35,10 @@ protected:
             {"name": "Seat", "Transform": {"position": [0, 1, 0]}, "AttachObject": {"presets": [
                 {"prof": 3, "position": [0, 0, 5], "rotation": [0, 90, 0], "scale": [1, 2, 1]},
                 {"prof": 3, "position": [9, 9, 9]}]}}]})");
+        ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
+        ui.Define("spray", R"({"name": "Spray", "ShapeMeshAttach": {"meshes": [
+            {"mesh": "meshes/card.obj", "particleSystem": "Emitter"}]}, "children": [
+            {"name": "Emitter", "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})");
         ui.Show("{}");
     }
 
@@ -42,6 +50,12 @@ protected:
 TEST_F(AttachmentsTest, AGameObjectAttachMakesItsInstanceAfterItsDelayAndNoneWhenDisabledSooner) {
     RGUINode* holder = ui.Instantiate("holder");
     auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    // The record names the template by ids of the init config's string pool, not of the file's own.
+    const auto& records =
+        static_cast<const RGUIGameObjectAttachComDataPool&>(*attach->rguiData->comDataPools.GetPool(attach->comType));
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(StringPool::GetString(records.GetItem(0).bundleNameStrId, true), kResourceUIBundle);
+    EXPECT_EQ(StringPool::GetString(records.GetItem(0).assetNameStrId, true), "lamp.prefab");
     test::StepSeconds(0.4);
     EXPECT_FALSE(HasLamp(holder)) << "nothing before the delay";
     EXPECT_EQ(attach->GetGoItemId(), 0);
@@ -132,6 +146,31 @@ TEST_F(AttachmentsTest, AnAttachObjectFollowsItsTargetScaledAndTakesTheFirstPres
     attach->SetAttached(target);
     test::StepFrames(1);
     EXPECT_THAT(seat->transform->GetPosition(), IsNear(target->TransformPoint(Vector3(0, 0, 5))));
+}
+
+TEST_F(AttachmentsTest, AShapeMeshAttachLendsItsEmitterTheMeshWhileEnabledAndGivesItBackWhenDisabled) {
+    RGUINode* spray = ui.Instantiate("spray");
+    const auto* attach = spray->GetCom<RGUIShapeMeshAttach>();
+    auto* emitter = spray->FindChildNodeByPath("Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>();
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_EQ(attach->GetMeshs().size(), 1u);
+    const auto path = WebGLDatabase::GuidToPath(attach->GetMeshs()[0].guidStrId);
+    ASSERT_TRUE(path);
+    const std::string bundle(path->abName), asset(path->assetName);
+    const auto references = [&] { return MeshPools::Instance().pools.GetRefCount(bundle, asset); };
+
+    ASSERT_TRUE(test::StepUntil([&] { return emitter->shape.mesh != nullptr; }, 120));
+    EXPECT_TRUE(emitter->shape.enabled);
+    EXPECT_EQ(references(), 1);
+
+    // Off, the mesh goes back; on again, it is asked for again and held once.
+    spray->SetGoActive(false);
+    EXPECT_EQ(references(), 0);
+    spray->SetGoActive(true);
+    ASSERT_TRUE(test::StepUntil([&] { return references() == 1; }, 120));
+    test::StepFrames(3);
+    EXPECT_EQ(references(), 1);
+    EXPECT_TRUE(emitter->shape.enabled);
 }
 
 }  // namespace
