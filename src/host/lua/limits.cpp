@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 
 #include <sys/resource.h>
 #include <lua.hpp>  // with luajit.h, as C
@@ -65,6 +66,10 @@ std::size_t GetHeapBytes(const State& state) {
 bool MakeInterruptible(State& state) {
     const State* none = nullptr;
     if (!interruptible.compare_exchange_strong(none, &state)) return none == &state;
+    // The timer's signal is ignored once the timer stops, rather than ending the process as it would by default: a
+    // signal raised just before the stop can still be on its way when the timer's own handler is taken down.
+    struct sigaction current {};
+    if (sigaction(SIGPROF, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPROF, SIG_IGN);
     // The samples are not wanted: the timer only makes compiled code stop by the interpreter, which sees the hook.
     luaJIT_profile_start(
         state.Raw(), kInterruptChecks, [](void*, lua_State*, int, int) {}, nullptr);

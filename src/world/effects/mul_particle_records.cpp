@@ -193,7 +193,8 @@ void SetSubEmitters(const RGUIData& file, std::span<const SectionKey> items, Mul
     for (int64_t j = 0; j < count; ++j) {
         const SectionKey* entry = &items[1 + j * kSubEmitterItems];
         SubEmittersData* data = MulParticleMeshDataPool::GetSubEmittersData();
-        data->subEmitterType = file.bytePool[entry[0].index] == 1 ? SubEmitterEvent::Death : SubEmitterEvent::Birth;
+        // The stored number as it is: an event other than birth and death fires at neither.
+        data->subEmitterType = static_cast<SubEmitterEvent>(file.bytePool[entry[0].index]);
         data->objLinkID = file.intPool[entry[1].index];
         data->inherit = file.intPool[entry[2].index];
         data->emitProbability = file.floatPool[entry[3].index];

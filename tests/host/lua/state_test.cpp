@@ -1,6 +1,7 @@
 #include "host/lua/state.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -114,6 +115,20 @@ TEST(LuaState, AScriptThatRunsTheMemoryOutFailsAndTheStateGoesOn) {
         EXPECT_LT(lua::GetHeapBytes(state), kLimit / 4);
         EXPECT_EQ(EvalLua(state, "#table.concat({'a', 'b'})"), "2");
     }
+}
+
+TEST(LuaState, ATimerSignalLateForTheEndOfAnInterruptibleStateIsIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPROF, SIG_DFL);
+            {
+                lua::State state;
+                lua::MakeInterruptible(state);
+            }
+            std::raise(SIGPROF);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(LuaState, AnInterruptStopsAScriptThatNeverReturnsCompiledOrNot) {

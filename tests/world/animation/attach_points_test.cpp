@@ -59,12 +59,20 @@ TEST(AttachPoints, LayersCountTheirUsersAndReleaseAtTheLast) {
     ActorAttachPointLayerController& layer = controller.layerControllers[0];
     EXPECT_EQ(layer.stateIndexDic.at(11), 0);
     EXPECT_EQ(layer.assetStates.size(), 3u);
+    AnimAttachPointData loaded;
     layer.assetStates[2] = AttachPointAssetState::Override;
+    layer.assetStates[0] = AttachPointAssetState::Loading;
+    layer.loadedSlotList = {2};
+    layer.loadingSlotList = {0};
+    layer.attachPointAssetDic[12] = &loaded;
     controller.DecRef();
     EXPECT_TRUE(layer.IsInit());
     controller.DecRef();
     EXPECT_FALSE(layer.IsInit());
-    EXPECT_EQ(layer.assetStates[2], AttachPointAssetState::None);
+    EXPECT_THAT(layer.assetStates, testing::Each(AttachPointAssetState::None));
+    EXPECT_TRUE(layer.loadedSlotList.empty());
+    EXPECT_TRUE(layer.loadingSlotList.empty());
+    EXPECT_TRUE(layer.attachPointAssetDic.empty());
     controller.DecRef();
     EXPECT_THAT(log.GetLines(), testing::Contains(testing::HasSubstr("引用小于0")));
 }

@@ -9,6 +9,7 @@
 #include "object/node_objects.h"
 #include "support/frames.h"
 #include "support/graphics.h"
+#include "support/log_capture.h"
 #include "world/effects/effect_stage.h"
 #include "world/effects/host_particle_system.h"
 
@@ -27,6 +28,8 @@ constexpr std::string_view kRedFountain = R"({
 
 class HostParticles : public EffectStage {
 protected:
+    explicit HostParticles(bool isBatch = false) : EffectStage({320, 240}, isBatch) {}
+
     /// A model whose child "Spray" is a host particle system of these settings.
     void WriteSystem(std::string_view name, std::string_view settings, std::string_view position = "[0, 0, 0]") {
         WriteModel(name, Format(R"({{
@@ -146,6 +149,29 @@ TEST_F(HostParticles, ASystemStartsOnceAtTheFirstLateUpdateAfterItsNodeIsEnabled
     ASSERT_EQ(game.Run("late.transform:Find('Spray').gameObject:SetActive(true)"), "");
     StepFrames();
     EXPECT_TRUE(lateSystem.IsPlaying());
+}
+
+class HostParticlesInBatchFrames : public HostParticles {
+protected:
+    HostParticlesInBatchFrames() : HostParticles(true) {}
+};
+
+TEST_F(HostParticlesInBatchFrames, ALinkAsksOncePerTemplateForTheEffectToBeRemadeAndStillPlaysIt) {
+    WriteSystem("fountain", kRedFountain);
+    Boot();
+    LogCapture log;
+    RGUINode* model = Spawn("fountain");
+    Spawn("fountain");
+    StepFrames();
+    const RGUIEntity& entity = *model->entity;
+    const std::string remake =
+        Format("不要再使用宿主粒子系统！通知美术重制!:{0}, {1}", entity.GetAbName(), entity.GetAssetName());
+    EXPECT_THAT(log.GetLines(), testing::Contains(testing::HasSubstr(remake)).Times(1));
+    EXPECT_FALSE(entity.GetAbName().empty());
+    EXPECT_TRUE(SystemOf(model).IsPlaying());
+    RGUIParticleSystem& com = ComOf(model);
+    EXPECT_EQ(com.GetComponent(), com.GetParticleSystem());
+    EXPECT_TRUE(com.IsEffectRenderer());
 }
 
 TEST_F(HostParticles, HugeCountsAndRatesNeitherHangNorExhaustMemory) {

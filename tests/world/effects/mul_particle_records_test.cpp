@@ -150,6 +150,18 @@ TEST_F(ParticleRecords, ListsAreCutToTheEntriesPresent) {
     EXPECT_EQ(setting.MaxParticleCount(setting.startLife->maxLife), 0);
 }
 
+TEST_F(ParticleRecords, ASubEmitterKeepsTheEventNumberItWasStoredWith) {
+    MulParticleSetting setting;
+    // Two entries, of events 0 and 2, each of link 17, inherit bits 3 and probability 0.25.
+    Fill(MakeSection(
+             {{StructType::SubEmitters, {{0, 0}, {0, 1}, {0, 1}, {0, 3}, {0, 2}, {0, 2}, {0, 1}, {0, 3}, {0, 2}}}}),
+         setting);
+    ASSERT_EQ(setting.subEmitters->datas.size(), 2u);
+    EXPECT_EQ(setting.subEmitters->datas[0]->subEmitterType, SubEmitterEvent::Birth);
+    // Neither birth nor death, so neither event fires it.
+    EXPECT_EQ(ToUnderlying(setting.subEmitters->datas[1]->subEmitterType), 2);
+}
+
 TEST_F(ParticleRecords, AMinMaxValueCarriesItsSegmentsAndSystemsFollowEachOther) {
     SectionBytes out;
     out.Put<int32_t>(0).Put<int32_t>(0);

@@ -13,6 +13,7 @@
 #include "host/scene/scene.h"
 #include "host/scene/transform.h"
 #include "object/create/game_object_pool.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -33,6 +34,7 @@
 #include "world/effects/mul_particle_renderer.h"
 #include "world/effects/particles/library_pools.h"
 #include "world/effects/particles/mesh_particle.h"
+#include "world/effects/particles/random_source.h"
 #include "world/effects/particles/render_mesh.h"
 #include "world/effects/srp_trail_renderer.h"
 
@@ -311,6 +313,30 @@ TEST_F(MulParticleClocks, AStartDelayKeepsTheSystemHiddenUntilItHasPassed) {
     EXPECT_FALSE(system.GetMeshRenderer()->GetForceRenderingOff());
 }
 
+TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndStopsAllTheSame) {
+    // "Plain" has no particle component, so the entry's renderer stays none.
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 10, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startSpeed": {"minMaxCurveValue": 0}, "startLife": {"minMaxCurveValue": 100},
+        "subEmitters": [{"event": "Death", "node": "/Plain", "inherit": 0, "probability": 1}]})",
+                R"(, {"name": "Plain"})");
+    RGUIMulParticleRendererCPU& system = Play();
+    ASSERT_NE(system.GetSetting().subEmitters, nullptr);
+    ASSERT_EQ(system.GetSetting().subEmitters->datas.size(), 1u);
+    StepFrames();
+    ASSERT_GT(system.PlayingParticleCount(), 0);
+    LogCapture log;
+    system.StopParticle();
+    const RGUIEntity& entity = *system.GetNode()->entity;
+    EXPECT_TRUE(log.Has(Format("多粒子[RGUIMulParticleRendererCPU]  子发射器为空 : {0}  {1}", entity.GetAbName(),
+                               entity.GetAssetName())));
+    EXPECT_FALSE(entity.GetAbName().empty());
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+    EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
+}
+
 TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 0.5}])");
     RGUIMulParticleRendererCPU& system = Play();
@@ -453,7 +479,7 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
             "sizeOverLifeTime": {"minMaxCurveValueZ": {"curve": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]}},
             "colorOverLifeTime": {"gradientValue": {"colors": [{"color": [1, 1, 0, 1], "time": 0}, {"color": [1, 0, 0, 1], "time": 1}],
                                                     "alphas": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}})",
-         0xf94c0113de46f60b},
+         0x802774fd85a5fb75},
         {"local swirl", R"({"main": {"renderMode": "Billboard", "isLoop": true, "rateOverTime": 40, "gravity": 2,
             "startColor": [0.5, 0.8, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
             "shape": {"shape": "Sphere", "emitterRadius": 1, "radiusThickness": 1, "arc": 360},
@@ -462,13 +488,13 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
             "velocityOverLifeTime": {"linearValueX": 1, "orbitalValueY": 45, "speedModifierValue": 1},
             "rotationOverLifeTime": {"minMaxCurveValueZ": 90},
             "limitVelocityOverLifetime": {"minMaxCurveValueX": 1, "minMaxCurveValueY": 1, "minMaxCurveValueZ": 1, "dampen": 0.5}})",
-         0x12bc190957a093ae},
+         0x8599af22e461a897},
         {"stretched sheet", R"({"main": {"simulationSpace": "World", "renderMode": "StretchBillboard", "lengthScale": 2,
             "isLoop": true, "rateOverTime": 30, "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
             "shape": {"shape": "Circle", "emitterRadius": 0.5, "radiusThickness": 1, "arc": 360},
             "startSpeed": {"minMaxCurveValue": 3}, "startLife": {"minMaxCurveValue": 1},
             "uvAnimation": {"tiles": [2, 2], "count": 4, "cycles": 1}})",
-         0xb7ff785d015c9fff},
+         0xd657fe115d3388ff},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         WriteSystem(Format("seeded{0}", i), "MulParticleRendererCPU", cases[i].system);
@@ -477,7 +503,11 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
     for (std::size_t i = 0; i < std::size(cases); ++i) models.push_back(Spawn(Format("seeded{0}", i)));
     ASSERT_TRUE(StepUntil(
         [&] { return std::ranges::all_of(models, [](RGUINode* model) { return SystemOf(model).IsPlaying(); }); }));
+    // The systems started as their meshes came, on the real clock: all of them play again from here, from the start
+    // of the shared random sequence, on a clock of fixed frames.
     host::Clock::UseManual(1.0 / 60);
+    GPUParticleCore::SetRandomNumberIndex(0);
+    for (RGUINode* model : models) SystemOf(model).PlayParticle();
     std::vector<uint64_t> hashes(std::size(cases), 14695981039346656037u);
     for (int frame = 0; frame < 120; ++frame) {
         // The emitters turn and move, so that the frames differ.
