@@ -102,9 +102,11 @@ TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
     EXPECT_TRUE(Await("events == 'up up down down '"));
 }
 
-TEST_F(WebSocketTest, TellsTheSocketRecorderTheNameOfTheCloseStatus) {
+TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToTheRecorder) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
+    Run("create() client:SendMsg('early')");
+    EXPECT_TRUE(log.Has("[WebSocketNetClient] SendMsg BigBug!!!"));
     const int port = Serve([](serve::Player&) {});
     Run("connect({0})", port);
     ASSERT_TRUE(Await("events == 'up '"));
