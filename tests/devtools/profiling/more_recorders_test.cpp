@@ -88,6 +88,48 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
 }
 
+TEST(ShaderRecorder, AnAmbiguousCompileGetsOneRecordForEachCandidate) {
+    ReportServer server;
+    WebGLShaderProfile::ClearForTest();
+    std::string map;
+    for (const char* keywords : {"A", "B", "C"}) map += MapLine("vs", "Forward", 0, keywords);
+    for (const char* keywords : {"D", "C", "B"}) map += MapLine("fs", "Forward", 1, keywords);
+    WebGLShaderProfile::BuildShaderMap(map);
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(5);
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    const auto& records = WebGLShaderProfile::GetRecords();
+    ASSERT_EQ(records.size(), 2u);
+    // The compiled record keeps its place and the last candidate in the vertex source's order; the extra follows.
+    EXPECT_EQ(records[0].keywords, "C");
+    EXPECT_EQ(records[0].psMd5, WebGLShaderProfile::GetShaderMd5("fs"));
+    EXPECT_EQ(records[1].keywords, "B");
+    EXPECT_EQ(records[1].programID, 5);
+    EXPECT_TRUE(records[1].vsMd5.empty() && records[1].psMd5.empty());
+    EXPECT_EQ(records[1].shaderType, WebGLShaderProfile::ShaderType::FRAGMENT);
+    EXPECT_FALSE(records[0].hasFind || records[1].hasFind);
+    WebGLShaderProfile::ClearForTest();
+}
+
+TEST(ShaderRecorder, OpeningEmptiesTheListAndMapsButKeepsTheRecordBeingBuilt) {
+    ReportServer server;
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A"));
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnCompileShaderProgram(3);
+    WebGLShaderProfile::OnShaderResource("vs");  // the same program's next source: the record stays current
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLShaderProfile>().Start();
+    EXPECT_TRUE(WebGLShaderProfile::GetRecords().empty());
+    WebGLShaderProfile::OnCompileShaderProgram(4);
+    ASSERT_EQ(WebGLShaderProfile::GetRecords().size(), 1u) << "the record being built enters the emptied list";
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].programID, 4);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].vsMd5, WebGLShaderProfile::GetShaderMd5("vs"));
+    WebGLProfiles::OnGameStop();
+    WebGLShaderProfile::ClearForTest();
+}
+
 }  // namespace
 }  // namespace skiff
 

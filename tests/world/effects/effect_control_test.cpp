@@ -21,6 +21,10 @@ protected:
         WriteModel("shot", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10}})");
         WriteModel("late", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10, "delayTriggerTime": 0.5,
             "bundleName": "fx/sparks", "assetName": "spark.prefab"}})");
+        // Sideways by the straight default curve, upwards by a curve that runs with the flight from 0 to 1.
+        WriteModel("arc", R"({"ProjectileSingle": {"speed": 5, "acceleration": 10, "moveXMultiplier": 3,
+            "moveYMultiplier": 2, "moveYCurve": {"keys": [{"time": 0, "value": 0, "outTangent": 1},
+            {"time": 1, "value": 1, "inTangent": 1}]}}})");
         WriteModel("buoy", R"({"Transform": {"position": [0, 0, 10]}})");
         WriteModel("sprayfx", R"({"EffectControl": {"delay": 0.5, "duration": 2, "fadeout": 1},
             "children": [{"name": "Spray", "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})");
@@ -139,6 +143,28 @@ TEST_F(EffectControl, AProjectileArrivesInTheSixtiethUpdateExactlyAtItsPointHitF
     EXPECT_EQ(shot->GetGameObject()->GetTransform()->GetPosition(), Vector3(0, 0, 10));
     StepFrames(10);
     EXPECT_EQ(game.Eval("#calls"), "2");
+}
+
+TEST_F(EffectControl, AProjectilesOffsetsRideOnItsStraightPathByTheShareOfTheFlightBehindIt) {
+    Boot();
+    RGUINode* arc = Spawn("arc");
+    host::Transform& transform = *arc->GetGameObject()->GetTransform();
+    bool isHit = false;
+    arc->GetCom<RGUIProjectileSingle>()->Play(
+        nullptr, [&] { isHit = true; }, nullptr, Vector3(0, 0, 10));
+    float lastZ = 0;
+    for (int frame = 1; frame <= 40; ++frame) {
+        StepFrames();
+        const Vector3 at = transform.GetPosition();
+        ASSERT_LT(at.z, 10) << frame;
+        ASSERT_GT(at.z, lastZ) << frame;
+        // Flying along +z, the side is cross(forward, up) = -x; the share is what lay behind before this step.
+        EXPECT_NEAR(at.x, -3, 1e-4) << frame;
+        EXPECT_NEAR(at.y, 2 * lastZ / 10, 1e-3) << frame;
+        lastZ = at.z;
+    }
+    StepUntil([&] { return isHit; });
+    EXPECT_EQ(transform.GetPosition(), Vector3(0, 0, 10));
 }
 
 TEST_F(EffectControl, ADelayedProjectileCallsHalfASecondAfterArrivingAndFliesOnToALostTarget) {

@@ -1,6 +1,8 @@
-// The post effect of the effect shaders, fed per renderer in forward frames.
+// The post effect of the effect shaders, fed per renderer in forward and batch frames.
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 #include "assets/sprites/texture_pools.h"
 #include "host/gfx/property_id.h"
@@ -22,7 +24,7 @@ using serve::Fault;
 
 class ShaderPostEffect : public EffectStage {
 protected:
-    ShaderPostEffect() {
+    explicit ShaderPostEffect(bool isBatch = false) : EffectStage({320, 240}, isBatch) {
         game.Write("assets/meshes/quad.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4");
         host::Image noise(4, 4);
         game.Write("assets/misc/textures/noisetex/noisetex.png", AsText(host::EncodePng(noise)));
@@ -101,6 +103,30 @@ TEST_F(ShaderPostEffect, AMissingNoiseTextureBindsNoneAndIsAskedForAgain) {
     PostEffect::UpdateUsePostEffectTextureTexture(&body);
     EXPECT_FALSE(DrawnBlock(body).HasProperty(PostEffect::GetIDs().postEffectTexID));
     EXPECT_FALSE(IsNoiseLoaded());
+}
+
+class BatchShaderPostEffect : public ShaderPostEffect {
+protected:
+    BatchShaderPostEffect() : ShaderPostEffect(true) {}
+
+    static bool HasBatchProperty(const RGUIRenderer& renderer, int id) {
+        return std::ranges::any_of(renderer.batchData.dynamicPropertyDic,
+                                   [&](const auto& each) { return each.id == id; });
+    }
+};
+
+TEST_F(BatchShaderPostEffect, DisablingRemovesTheTypeFromTheRenderersBatchDataAndKeepsTheRest) {
+    Boot();
+    RGUIRenderer& body = SpawnBody();
+    const PostEffect::ShaderIDs& ids = PostEffect::GetIDs();
+    PostEffect::EnablePostEffect(&body, Type::Dissolve);
+    ASSERT_TRUE(HasBatchProperty(body, ids.postEffectTypeID));
+
+    PostEffect::SetClipRect(&body, {10, 20, 30, 40});
+    PostEffect::DisablePostEffect(&body);
+    EXPECT_FALSE(body.batchData.isUsePostEffect);
+    EXPECT_FALSE(HasBatchProperty(body, ids.postEffectTypeID)) << "removed, not written as 0";
+    EXPECT_TRUE(HasBatchProperty(body, ids.clipRectID));
 }
 
 }  // namespace

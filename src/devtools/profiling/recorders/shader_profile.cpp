@@ -192,7 +192,11 @@ std::string WebGLShaderProfile::BuildReport() {
 
 void WebGLShaderProfile::Start() {
     if (!isOpen) {
-        shaders = {};
+        // The record being built stays current: only its place in the emptied list goes.
+        shaders.shaderProfileList.clear();
+        shaders.shaderMap.clear();
+        shaders.repeatShader.clear();
+        shaders.curListIndex.reset();
         const std::string url = Format("{0}/{1}_keyword.txt?version={2}", WebGLUpdateUrl::GetUpdateUrl(),
                                        WebGLBundleCache::GetShaderAbName(), host::Clock::GetUnixMilliseconds() / 1000);
         UtilApp::RequestGet(
