@@ -99,7 +99,7 @@ void WebSocketNetClient::OnSocketClose(const CloseEventArgs& args, bool isCurren
                args.Reason);
     if (!isCurrent) return;
     if (WebGLSocketProfile::isOpen)
-        WebGLSocketProfile::OnSocketClose(address, static_cast<int>(args.GetStatusCode()), args.Reason);
+        WebGLSocketProfile::OnSocketClose(address, EnumName(args.GetStatusCode()), args.Reason);
     receiveBuffer = nullptr;
     ExecuteDisconnectEvent();
 }

@@ -1,5 +1,7 @@
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
 #include "net/fixture.h"
@@ -98,6 +100,22 @@ TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
 
     Run("client:ConnectByAddress('ws://127.0.0.1:{0}/\\r\\nInjected: header', onConnect)", port);
     EXPECT_TRUE(Await("events == 'up up down down '"));
+}
+
+TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToTheRecorder) {
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
+    Run("create() client:SendMsg('early')");
+    EXPECT_TRUE(log.Has("[WebSocketNetClient] SendMsg BigBug!!!"));
+    const int port = Serve([](serve::Player&) {});
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("events == 'up '"));
+    Run("client:Disconnect()");
+    ASSERT_TRUE(Await("events == 'up down '"));
+
+    const std::string report = WebGLSocketProfile::BuildReport();
+    WebGLProfiles::OnGameStop();
+    EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& str
         in.position = next;
         const int length = in.ReadCount();
         next = in.position + length;
+        in.recordEnd = next;
         ReadItem(in);
         isAnyRecordOverrun = isAnyRecordOverrun || in.position > next;
     }

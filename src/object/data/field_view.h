@@ -57,6 +57,10 @@ public:
     void Int(std::string_view name, T& member, int = 0) {
         Show(name, member);
     }
+    template <class T>
+    void TrailingInt(std::string_view name, T& member, int = 0) {
+        Show(name, member);
+    }
     void Float(std::string_view name, float& member, float = 0) { shower.Float(name, member); }
     template <class T>
     void Floats(std::string_view name, T& member, const fields::FloatsOf<T>& = {}) {

@@ -100,6 +100,8 @@ public:
     }
 
     const RGUIData& file;
+    /// Where the record being read ends, for fields that a shorter record may lack.
+    int recordEnd = INT32_MAX;
 
 private:
     [[noreturn]] static void ThrowBadEnum(const EnumInfo& type, int value);
@@ -166,6 +168,11 @@ public:
     template <class T>
     void Int(std::string_view, T& member, int = 0) {
         member = static_cast<T>(in.ReadInt());
+    }
+    /// An int32 that a record written without it lacks; it then keeps the fallback.
+    template <class T>
+    void TrailingInt(std::string_view, T& member, int fallback = 0) {
+        member = static_cast<T>(in.position + 4 <= in.recordEnd ? in.ReadInt() : fallback);
     }
     void Float(std::string_view, float& member, float = 0) { member = in.ReadFloat(); }
     /// N floats in the record itself, into a member of N floats.

@@ -220,7 +220,6 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex
     // when `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
     using Lanes [[gnu::vector_size(16)]] = float;
     using Bits [[gnu::vector_size(16)]] = uint32_t;
-    constexpr Bits kPick = {0, 1, 0, 1};
     constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
     Lanes bounds{writtenMin.x, writtenMin.y, -writtenMax.x, -writtenMax.y};
     bool isVisible = false;
@@ -228,8 +227,8 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex
         Lanes position;
         std::memcpy(&position, &vertex.position, sizeof position);
         // The sign bits flipped, as `-` does, NaNs included.
-        const Lanes corner =
-            std::bit_cast<Lanes>(std::bit_cast<Bits>(__builtin_shuffle(position, kPick)) ^ kNegateLast);
+        const Lanes corner = std::bit_cast<Lanes>(
+            std::bit_cast<Bits>(__builtin_shufflevector(position, position, 0, 1, 0, 1)) ^ kNegateLast);
         bounds = corner < bounds ? corner : bounds;
         isVisible |= vertex.color.a > kLeastVisibleAlpha;
     }

@@ -46,7 +46,8 @@ void RGUIEffectControl::OnDisableInNodeTree() {
 }
 
 void RGUIEffectControl::SetDuration(float value) {
-    settings.duration = std::isnan(value) ? 0 : std::max(value, 0.0f);
+    // A duration that is not a number would never be passed, and the end never reported.
+    settings.duration = std::isnan(value) ? 0 : value;
 }
 
 RGUIEffectControl::Targets& RGUIEffectControl::GetTargets() {

@@ -73,7 +73,7 @@ public:
     /// Replaces the callback set before.
     void WaitFinsh(std::function<void()> callback) { FinishEvent = std::move(callback); }
     float GetDuration() const { return settings.duration; }
-    /// A value that is not a number, or below 0, counts as 0.
+    /// A value that is not a number counts as 0; one below 0 stops the effect as soon as it starts.
     void SetDuration(float value);
 
     PlayState GetState() const { return state; }

@@ -217,6 +217,11 @@ void RGUIParticleSystemDataPool::ResetParticleSystemData(host::ParticleSystem& s
     UpdateAllModule(nullptr, system, dataId, true);
 }
 
+void RGUIParticleSystemDataPool::ReportEnd(int offset, int size) const {
+    WebGLLogs::LogError(WebGLLogType::Error_One,
+                        Format("[{0}] UnSerialize，反序列化失败! {1}, {2}", kTag, offset, size), kTag);
+}
+
 void RGUIParticleSystemDataPool::TryInitDefaultParticleSystemData() const {
     if (hasDefaults || particleSystemPool.empty()) return;
     hasDefaults = true;

@@ -85,6 +85,8 @@ public:
     }
     /// Moves the structs into the shared store. Throws ReadError for a bad struct type, struct index or pool entry.
     void Check(const RGUIData& file);
+    /// The section did not end where the file's table says.
+    void ReportEnd(int offset, int size) const;
 
     int GetRecordCount() const { return static_cast<int>(particleSystemPool.size()); }
     /// Configures a host system from record `dataId`; a record out of range does nothing. The node resolves links.

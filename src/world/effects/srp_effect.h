@@ -32,7 +32,8 @@ struct SRPEffectItem {
         f.Float("cullingNear", cullingNear);
         f.Float("screenSizeCulling", screenSizeCulling);
         f.List("renderers", cullingRendererList, fields::Width::Byte);
-        f.Int("overdraw", overdraw);
+        // Authored for the profiler after the culling items; records made before it end without it.
+        f.TrailingInt("overdraw", overdraw);
     }
 
     uint8_t assetMask = ToUnderlying(AssetMaskFlag::Default);

@@ -274,8 +274,8 @@ void RGUIEffect::OnRenderUpdate() {
     if (isCliped) TryUpdateClipRect();
     const bool isGlobalCulling = RGUICanvasManager::IsGlobalCulling();
     if (isGlobalCulling == isFullScreenCulling && !isFullScreenCullingDirty) return;
+    // The mark of linked renderers stays until release, so that the culling is given again at every placing.
     isFullScreenCulling = isGlobalCulling;
-    isFullScreenCullingDirty = false;
     ForEachRenderer([&](RendererItem&, RGUIRenderer& renderer) {
         renderer.SetForceRenderingOff(isFullScreenCulling, RendererVisibles::RenderingReason::FullScreenCulling);
     });

@@ -113,7 +113,7 @@ TEST_F(EffectControl, ScriptsGetErrorsForBadArgumentsAndACallbackMayDestroyItsEf
     ASSERT_EQ(game.Run("ctl.Duration = 0/0"), "");
     EXPECT_EQ(game.Eval("ctl.Duration"), "0");
     ASSERT_EQ(game.Run("ctl.Duration = -3"), "");
-    EXPECT_EQ(game.Eval("ctl.Duration"), "0");
+    EXPECT_EQ(game.Eval("ctl.Duration"), "-3");
     EXPECT_NE(game.Run("ctl:WaitFinsh(42)"), "");
     ASSERT_EQ(game.Run(R"(
         ctl.Duration = 1

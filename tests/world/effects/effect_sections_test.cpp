@@ -162,6 +162,17 @@ TEST_F(EffectSections, ASectionLongerThanItsPoolsSaysSoAndKeepsWhatItRead) {
     EXPECT_TRUE(log.Has("[RGUIMeshParticleRendererDataPool] ReadBuffer，反序列化失败! 3, 25"));
     ASSERT_TRUE(pool);
     EXPECT_EQ(pool->GetRecordCount(), 1);
+
+    // The host particle data names its reader otherwise.
+    pack::ByteWriter host;
+    host.Int(0);
+    host.Int(1);
+    Modules(host, 0, {});
+    host.Int(0).Byte(0);
+    const auto systems = ReadBetween<RGUIParticleSystemDataPool>(*file, host.Take());
+    EXPECT_TRUE(log.Has("[RGUIParticleSystemDataPool] UnSerialize，反序列化失败! 3, 18"));
+    ASSERT_TRUE(systems);
+    EXPECT_EQ(systems->GetRecordCount(), 1);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 
 #include "core/engine_behaviour.h"
+#include "core/logs.h"
+#include "core/streams/mem_stream.h"
 #include "host/particles/particle_system.h"
+#include "object/data/data.h"
 #include "object/entity.h"
+#include "pack/byte_writer.h"
 #include "render/components/renderer.h"
 #include "render/pipeline/pipeline_asset.h"
 #include "support/frames.h"
@@ -242,6 +246,40 @@ TEST_F(SRPEffects, TheRegistryRaisesEachTemplatesOrdersByItsOwnOffsetAndWrapsAt3
     fx = Spawn("copy");
     EXPECT_EQ(RendererOf("Every").GetSortingOrder(), 29995);
     EXPECT_EQ(RGUIEffects::GetCurOrderOffset(), RGUIEffects::kMinOrderOffset);
+}
+
+// Laid out by hand: length, asset mask, culling flags, near, screen size, item count, then link id and size per item.
+// The authored overdraw that may follow is read only when the record holds it.
+TEST(SRPEffectRecords, ReadFieldByFieldWithOrWithoutTheOverdrawAfterTheItems) {
+    pack::ByteWriter records;
+    records.Int(11 + 12).Byte(2).Byte(5).Float(1.5f).Float(0.25f).Byte(2).Short(3).Float(0.5f).Short(-1).Float(2);
+    records.Int(11).Byte(1).Byte(0).Float(0).Float(0).Byte(0);
+    records.Int(11 + 4).Byte(4).Byte(1).Float(0).Float(0).Byte(0).Int(12);
+    const Bytes bytes = records.Take();
+    WebGLLogs::OnGameStop();
+    test::LogCapture log;
+    RGUISRPEffectComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*MakeRef<RGUIData>(), 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    EXPECT_FALSE(log.Has("ReadBuffer"));
+
+    const SRPEffectItem& first = pool.GetItem(0);
+    EXPECT_EQ(first.assetMask, 2);
+    EXPECT_EQ(first.cullingFlag, 5);
+    EXPECT_EQ(first.cullingNear, 1.5f);
+    EXPECT_EQ(first.screenSizeCulling, 0.25f);
+    ASSERT_EQ(first.cullingRendererList.size(), 2u);
+    EXPECT_EQ(first.cullingRendererList[0].rendererLinkId, 3);
+    EXPECT_EQ(first.cullingRendererList[0].size, 0.5f);
+    EXPECT_EQ(first.cullingRendererList[1].rendererLinkId, -1);
+    EXPECT_EQ(first.cullingRendererList[1].size, 2);
+    EXPECT_EQ(first.overdraw, 0);
+    EXPECT_EQ(pool.GetItem(1).assetMask, 1);
+    EXPECT_TRUE(pool.GetItem(1).cullingRendererList.empty());
+    EXPECT_EQ(pool.GetItem(1).overdraw, 0);
+    EXPECT_EQ(pool.GetItem(2).assetMask, 4);
+    EXPECT_EQ(pool.GetItem(2).overdraw, 12);
 }
 
 }  // namespace

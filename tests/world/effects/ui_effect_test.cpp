@@ -167,9 +167,13 @@ TEST_P(UIEffects, ASparkleLiesBetweenTwoCanvasesIsClippedByItsMaskFadedByItsGrou
     const auto* fullScreen = reinterpret_cast<const RGUIBatchRenderer*>(&picture);
     RGUICanvasManager::AddFullScreenRenderer(fullScreen);
     StepFrames();
-    const RGUIRenderer* body = ui.Find("List/Fx/Body0")->entity->TryGetRendererCom();
+    RGUIRenderer* body = ui.Find("List/Fx/Body0")->entity->TryGetRendererCom();
     EXPECT_TRUE(body->GetForceRenderingOff());
     EXPECT_THAT(ColorAt({-20, 80}), IsColor(kBlack));
+    // Given again whenever the effect is placed, over a renderer that something switched back on meanwhile.
+    body->SetForceRenderingOff(false, RendererVisibles::RenderingReason::FullScreenCulling);
+    StepFrames();
+    EXPECT_TRUE(body->GetForceRenderingOff());
     RGUICanvasManager::RemoveFullScreenRenderer(fullScreen);
     StepFrames();
     EXPECT_FALSE(body->GetForceRenderingOff());

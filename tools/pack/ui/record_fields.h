@@ -39,6 +39,11 @@ public:
     void Int(std::string_view name, T& member, int fallback = 0) {
         Keep(member, record.Int(name, fallback));
     }
+    /// Always written; only the reader allows a record without it.
+    template <class T>
+    void TrailingInt(std::string_view name, T& member, int fallback = 0) {
+        Int(name, member, fallback);
+    }
     void Float(std::string_view name, float& member, float fallback = 0) { member = record.Float(name, fallback); }
     template <class T>
     void Floats(std::string_view name, T& member, const fields::FloatsOf<T>& fallback = {}) {

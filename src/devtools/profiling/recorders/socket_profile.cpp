@@ -49,8 +49,8 @@ void WebGLSocketProfile::OnReqCloseSocket(std::string_view address, std::string_
     AddEvent(kReqClose, 0, true, Format("主动断开Socket: {0} {1}", address, reason));
 }
 
-void WebGLSocketProfile::OnSocketClose(std::string_view address, int statusCode, std::string_view reason) {
-    AddEvent(kClosed, 0, false, Format("Socket已断开: {0}, {1}, {2}", address, statusCode, reason));
+void WebGLSocketProfile::OnSocketClose(std::string_view address, std::string_view status, std::string_view reason) {
+    AddEvent(kClosed, 0, false, Format("Socket已断开: {0}, {1}, {2}", address, status, reason));
 }
 
 void WebGLSocketProfile::OnSocketError(std::string_view address, std::string_view errorText) {

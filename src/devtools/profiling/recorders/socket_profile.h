@@ -40,7 +40,7 @@ public:
     static void OnReqConnect(std::string_view address);
     static void OnSocketConnect(std::string_view address);
     static void OnReqCloseSocket(std::string_view address, std::string_view reason);
-    static void OnSocketClose(std::string_view address, int statusCode, std::string_view reason);
+    static void OnSocketClose(std::string_view address, std::string_view status, std::string_view reason);
     static void OnSocketError(std::string_view address, std::string_view errorText);
     static void OnSendMsg(uint16_t msgCode, int byteSize);
     static void OnReceiveMsg(uint16_t msgCode, int byteSize);
