@@ -256,7 +256,8 @@ TEST_F(ProfileWindowTest, TheSocketRecorderFollowsAScriptsTcpConnectionToTheGame
     EXPECT_TRUE(lines[3].starts_with("2, Send, 1001, ")) << events;
     EXPECT_TRUE(lines[3].ends_with(", 0.1")) << "the size column: the code's first size, in KB";
     const std::string messages = game.GetServer().GetUpload("probe_socketMsg.csv").value_or("");
-    EXPECT_NE(messages.find("1001, Send, 3, 0.29, 0.59\n"), std::string::npos) << messages;
+    // Each send counts its whole frame, the four bytes of its length too: 104, 304 and 204 bytes.
+    EXPECT_NE(messages.find("1001, Send, 3, 0.30, 0.60\n"), std::string::npos) << messages;
 }
 
 TEST_F(ProfileWindowTest, APagesRenderFiguresBecomeRecordsAndGraphsOfTheRenderInfoRecorder) {
