@@ -2,10 +2,11 @@
 //
 //     skiff-fuzz-seeds CDN SEEDS [SOURCE...]
 //
-// CDN is the `cdn` folder that the packer wrote; each harness gets the folder SEEDS/<harness>. The containers are
-// unpacked, the init config and the UI data files cut into their sections, and the native-data records found through
-// the init config's directory. A SOURCE folder of content gives the sounds, atlases and JSON files as they are. The
-// files of a device and the network's messages are laid out here.
+// CDN is the `cdn` folder that the packer wrote, beside the built-in bundles; each harness gets the folder
+// SEEDS/<harness>. The containers are unpacked, their host bundles taken out, the init config and the UI data files
+// cut into their sections, and the native-data records found through the init config's directory. A SOURCE folder of
+// content gives the sounds, atlases and JSON files as they are. The files of a device, the network's messages, small
+// fonts and what no content of ours holds are laid out here.
 
 #include <algorithm>
 #include <filesystem>
@@ -14,12 +15,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "assets/host_prefab_pools.h"
 #include "assets/skeleton/skeleton_data_asset.h"
 #include "core/streams/mem_stream.h"
 #include "core/streams/memory_stream_utility.h"
 #include "fuzz/harness.h"
+#include "host/animation/avatar.h"
 #include "host/base/enum_names.h"
+#include "host/font/bitmap_font.h"
+#include "host/font/font.h"
 #include "host/skeletal/skeleton_data.h"
 #include "loading/download/update_url.h"
 #include "loading/init_config.h"
@@ -47,6 +54,8 @@ constexpr uintmax_t kLongestJson = 1 << 14;
 constexpr uintmax_t kLongestPicture = 1 << 16;
 /// Where the record harnesses begin to read, given by the input's first byte.
 constexpr uint8_t kRecordStart = 1;
+/// A host bundle's mark, checksum and body length, which the harness of its assets writes itself.
+constexpr size_t kHostBundleHead = 16;
 
 class Seeds {
 public:
@@ -183,6 +192,30 @@ void CutRecords(Seeds& seeds, const std::string& path, ByteSpan bundle) {
     }
 }
 
+/// A host bundle's body, for the harness of its assets; nothing for a file that is not one.
+void AddHostAssets(Seeds& seeds, const std::string& name, ByteSpan file) {
+    if (file.size() > kHostBundleHead && AsText(file).starts_with("SKB1"))
+        seeds.Add("host_assets", name, file.subspan(kHostBundleHead));
+}
+
+/// The host bundles of a container of bundles, where the built-in assets and the setting types travel.
+void CutContainerMembers(Seeds& seeds, const std::string& path, ByteSpan payload) {
+    try {
+        MemStream stream(payload);
+        MemStream table(stream.ReadSpan(stream.ReadInt()));
+        const ByteSpan data = payload.subspan(static_cast<size_t>(stream.GetPosition()));
+        while (table.GetRemaining() > 0) {
+            const std::string name = table.ReadShortString();
+            const auto offset = static_cast<size_t>(table.ReadInt());
+            const auto size = static_cast<size_t>(table.ReadInt());
+            if (offset <= data.size() && size <= data.size() - offset)
+                AddHostAssets(seeds, path + "_" + name, data.subspan(offset, size));
+        }
+    } catch (const ReadError& error) {
+        std::cerr << path << ": " << error.what() << "\n";
+    }
+}
+
 void CutPacked(Seeds& seeds, const fs::path& cdn) {
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::recursive_directory_iterator(cdn)) {
@@ -210,6 +243,8 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
             CutSections<SerializeID>(seeds, "ui_", path, content);
         } else if (path.starts_with("misc/bundle_")) {
             seeds.Add("misc_bundle", path, pack::ByteWriter().Blob(pool).Raw(content).Take());
+        } else if (path.starts_with("langpackages/")) {
+            seeds.Add("language_package", path, pack::ByteWriter().Blob(pool).Raw(content).Take());
         } else if (path.starts_with("scenes/map/")) {
             seeds.Add("scene_file", path, content);
         } else if (path.starts_with("lua/")) {
@@ -221,9 +256,24 @@ void CutPacked(Seeds& seeds, const fs::path& cdn) {
             }
         } else if (!payload && !path.starts_with("scenes/")) {
             seeds.Add("host_bundle", path, content);
-            seeds.Add("host_assets", path, content);
+            AddHostAssets(seeds, path, content);
+        } else if (payload && path.starts_with("lzmas/")) {
+            CutContainerMembers(seeds, path, content);
         }
         CutRecords(seeds, path, content);
+    }
+}
+
+/// The bundles that the packer builds into the client beside the CDN's files: the render pipeline, the loading view's
+/// language texts and the other built-in settings.
+void CutBuiltins(Seeds& seeds, const fs::path& builtin) {
+    if (!fs::is_directory(builtin)) return;
+    for (const auto& entry : fs::recursive_directory_iterator(builtin)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".bundle") continue;
+        const std::string name = "builtin/" + fs::relative(entry.path(), builtin).generic_string();
+        const Bytes file = ReadFile(entry.path());
+        seeds.Add("host_bundle", name, file);
+        AddHostAssets(seeds, name, file);
     }
 }
 
@@ -334,6 +384,176 @@ void WriteDeviceSeeds(Seeds& seeds) {
     seeds.Add("emoji_markup", "chat", AsBytes(markup));
 }
 
+/// Big-endian, as font files are.
+class FontWriter {
+public:
+    FontWriter& U16(uint32_t value) { return Put(value, 2); }
+    FontWriter& U32(uint32_t value) { return Put(value, 4); }
+    FontWriter& Raw(ByteSpan part) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        return *this;
+    }
+    size_t Size() const { return bytes.size(); }
+    Bytes Take() { return std::exchange(bytes, {}); }
+
+private:
+    FontWriter& Put(uint32_t value, int width) {
+        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+        return *this;
+    }
+
+    Bytes bytes;
+};
+
+/// A simple glyph of one contour through `points`, every point on the curve.
+Bytes OutlineGlyph(std::initializer_list<std::pair<int, int>> points) {
+    int16_t xMin = INT16_MAX, yMin = INT16_MAX, xMax = INT16_MIN, yMax = INT16_MIN;
+    for (const auto& [x, y] : points) {
+        xMin = std::min<int16_t>(xMin, x), yMin = std::min<int16_t>(yMin, y);
+        xMax = std::max<int16_t>(xMax, x), yMax = std::max<int16_t>(yMax, y);
+    }
+    FontWriter glyph;
+    glyph.U16(1).U16(xMin).U16(yMin).U16(xMax).U16(yMax).U16(points.size() - 1).U16(0);
+    for (size_t i = 0; i < points.size(); ++i) glyph.Raw(Bytes{1});
+    for (const bool isX : {true, false}) {
+        int last = 0;
+        for (const auto& [x, y] : points) {
+            glyph.U16(static_cast<uint16_t>((isX ? x : y) - last));
+            last = isX ? x : y;
+        }
+    }
+    return glyph.Take();
+}
+
+/// A TrueType font of four glyphs (none, a square, a triangle, and both of them as one, the triangle scaled), which
+/// maps A to C, 你 and 😀 in a Unicode table of full range and A to C in a BMP one; at `start` of a file.
+Bytes SmallTrueType(uint32_t start) {
+    FontWriter glyf;
+    std::vector<uint32_t> loca{0};
+    const auto endGlyph = [&] {
+        while (glyf.Size() % 4) glyf.Raw(Bytes{0});
+        loca.push_back(static_cast<uint32_t>(glyf.Size()));
+    };
+    endGlyph();
+    glyf.Raw(OutlineGlyph({{100, 0}, {100, 700}, {600, 700}, {600, 0}}));
+    endGlyph();
+    glyf.Raw(OutlineGlyph({{50, 0}, {350, 650}, {650, 0}}));
+    endGlyph();
+    constexpr uint16_t kWords = 0x0001, kXy = 0x0002, kScale = 0x0008, kMore = 0x0020;
+    glyf.U16(0xffff).U16(0).U16(0).U16(1200).U16(700);
+    glyf.U16(kWords | kXy | kMore).U16(1).U16(0).U16(0);
+    glyf.U16(kWords | kXy | kScale).U16(2).U16(600).U16(50).U16(0x2000);
+    endGlyph();
+    const uint16_t glyphCount = static_cast<uint16_t>(loca.size() - 1);
+
+    FontWriter cmap;
+    cmap.U16(0).U16(2).U16(3).U16(1).U32(20).U16(3).U16(10).U32(20 + 32);
+    // Two segments, A to C and the closing one.
+    cmap.U16(4).U16(32).U16(0).U16(4).U16(4).U16(1).U16(0);
+    cmap.U16('C').U16(0xffff).U16(0).U16('A').U16(0xffff).U16(1 - 'A').U16(1).U16(0).U16(0);
+    cmap.U16(12).U16(0).U32(16 + 3 * 12).U32(0).U32(3);
+    constexpr std::tuple<char32_t, char32_t, uint32_t> kGroups[] = {
+        {U'A', U'C', 1}, {U'\u4f60', U'\u4f60', 3}, {U'\U0001f600', U'\U0001f600', 2}};
+    for (const auto& [first, last, glyph] : kGroups) cmap.U32(first).U32(last).U32(glyph);
+
+    FontWriter head;
+    head.U32(0x10000).U32(0x10000).U32(0).U32(0x5f0f3cf5).U16(0x000b).U16(1000);
+    head.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(1200).U16(700).U16(0).U16(8).U16(2).U16(1).U16(0);
+    FontWriter hhea;
+    hhea.U32(0x10000).U16(800).U16(static_cast<uint16_t>(-200)).U16(90).U16(1200).U16(0).U16(0).U16(1200);
+    hhea.U16(1).U16(0).U16(0).U32(0).U32(0).U16(0).U16(glyphCount);
+    FontWriter hmtx;
+    for (const int advance : {500, 700, 700, 1250}) hmtx.U16(advance).U16(50);
+    FontWriter locaTable;
+    for (const uint32_t offset : loca) locaTable.U32(offset);
+    FontWriter maxp;
+    maxp.U32(0x10000).U16(glyphCount).U16(4).U16(1).U16(7).U16(2).U16(2);
+    for (int field = 0; field < 6; ++field) maxp.U16(0);
+    maxp.U16(2).U16(1);
+
+    // In the order of their tags, as the directory lists them.
+    const std::pair<std::string_view, Bytes> tables[] = {
+        {"cmap", cmap.Take()}, {"glyf", glyf.Take()},      {"head", head.Take()}, {"hhea", hhea.Take()},
+        {"hmtx", hmtx.Take()}, {"loca", locaTable.Take()}, {"maxp", maxp.Take()}};
+    constexpr uint16_t kCount = std::size(tables);
+    FontWriter file;
+    file.U32(0x10000).U16(kCount).U16(64).U16(2).U16(kCount * 16 - 64);
+    uint32_t offset = start + 12 + kCount * 16;
+    for (const auto& [tag, bytes] : tables) {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) sum += uint32_t{bytes[i]} << (24 - 8 * (i % 4));
+        file.Raw(AsBytes(tag)).U32(sum).U32(offset).U32(static_cast<uint32_t>(bytes.size()));
+        offset += static_cast<uint32_t>((bytes.size() + 3) / 4 * 4);
+    }
+    for (const auto& [tag, bytes] : tables) {
+        file.Raw(bytes);
+        while (file.Size() % 4) file.Raw(Bytes{0});
+    }
+    return file.Take();
+}
+
+/// The fonts of the font reader's seeds, each a file that it takes: TrueType, a collection of one, and a bitmap font.
+std::vector<std::pair<std::string, Bytes>> SmallFonts() {
+    constexpr uint32_t kCollectionHead = 16;
+    Bytes collection =
+        FontWriter().Raw(AsBytes(std::string_view("ttcf"))).U32(0x10000).U32(1).U32(kCollectionHead).Take();
+    const Bytes member = SmallTrueType(kCollectionHead);
+    collection.insert(collection.end(), member.begin(), member.end());
+
+    host::BitmapFont bitmap{20, 24, 18, {}};
+    bitmap.characters.push_back({U'A', 12, {0, -2, 11, 18}, {0, 0, 0.25f, 0.5f}});
+    bitmap.characters.push_back({U'\u4f60', 20, {1, -3, 19, 19}, {0.25f, 0, 0.25f, 0.5f}});
+    bitmap.characters.push_back({U' ', 6, {}, {}});
+    return {{"truetype", SmallTrueType(0)}, {"collection", std::move(collection)}, {"bitmap", bitmap.Write()}};
+}
+
+/// A template laid out by hand: a root with a component that only stands as a name and one that nothing registers,
+/// and a child. The packer's templates bring components with fields.
+Bytes SmallTemplate() {
+    pack::ByteWriter objects;
+    objects.Int(2);
+    const auto object = [&](int parent, std::string_view name, bool isActive) {
+        objects.Int(parent).ShortString(name).Bool(isActive);
+        for (const float value : {0.f, 1.f, 0.f, 0.f, 45.f, 0.f, 1.f, 1.f, 1.f}) objects.Float(value);
+    };
+    object(-1, "Root", true);
+    objects.Int(2).ShortString("UIEventTable").Blob({}).ShortString("NoSuchComponent").Blob(pack::ToBytes("fields"));
+    object(0, "Child", false);
+    objects.Int(0);
+    return objects.Take();
+}
+
+/// The font reader's seeds, and the body of a bundle that holds the kinds of asset that no game of ours packs in a
+/// bundle of its own: small fonts (the game's are megabytes, and no input should be), an avatar and a template.
+void WriteFontAndAssetSeeds(Seeds& seeds) {
+    std::vector<pack::HostAsset> assets;
+    for (auto& [name, bytes] : SmallFonts()) {
+        seeds.Add("font", name, bytes);
+        assets.push_back({name + ".ttf", std::string(host::Font::kAssetType.name), std::move(bytes)});
+    }
+    const host::Avatar avatar("deckhand", {{"Hips", "Armature/Hips"}, {"Hips/Spine", "Armature/Hips/Spine"}, {"", ""}});
+    assets.push_back({"deckhand.avatar", std::string(host::Avatar::kAssetType.name), avatar.Serialize()});
+    assets.push_back({"small.prefab", std::string(kPrefabType.name), SmallTemplate()});
+    const Bytes bundle = pack::WriteHostBundle("fuzz/small", assets);
+    seeds.Add("host_assets", "small", ByteSpan(bundle).subspan(kHostBundleHead));
+}
+
+/// A language package laid out by hand with entries in every list, which the sample's leaves empty, after the string
+/// pool that its names point into.
+void WriteLanguageSeeds(Seeds& seeds) {
+    pack::StringTable texts;
+    const auto id = [&](std::string_view text) { return texts.Id(text); };
+    pack::ByteWriter package;
+    package.Int(1).Int(1).Int(id("uis/view/login")).Short(1).Int(id("login_bg")).Int(id("login_bg_en"));
+    package.Short(1).Int(id("sprite")).Int(id("sprite_en")).Short(1).Int(id("login_bg")).Int(64);
+    constexpr int kDataTypes = 6;
+    package.Int(kDataTypes);
+    for (int type = 0; type < kDataTypes; ++type)
+        package.Byte(type).Int(id("uis/view/login")).Int(id("0123abcd")).Int(100 + type).Int(200);
+    package.Int(1).Int(7).Int(2).Int(0).ShortString("Connecting").Int(3).ShortString("");
+    seeds.Add("language_package", "by_hand", pack::ByteWriter().Blob(texts.Write()).Raw(package.View()).Take());
+}
+
 /// Init-config sections that the sample and the benches leave empty, laid out by hand, each after the string pool that
 /// its texts point into.
 void WriteInitSeeds(Seeds& seeds) {
@@ -399,10 +619,13 @@ int main(int argc, char** argv) {
     skiff::WebGLUpdateUrl::SetIsInitConfigRead(false);
     Seeds seeds(argv[2]);
     CutPacked(seeds, argv[1]);
+    CutBuiltins(seeds, fs::path(argv[1]).parent_path() / "builtin");
     for (int source = 3; source < argc; ++source) CopySources(seeds, argv[source]);
     WriteProtocolSeeds(seeds);
     WriteInitSeeds(seeds);
     WriteDeviceSeeds(seeds);
+    WriteFontAndAssetSeeds(seeds);
+    WriteLanguageSeeds(seeds);
     seeds.Print();
     return 0;
 }

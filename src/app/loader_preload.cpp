@@ -27,7 +27,9 @@ namespace {
 
 using Step = WebGLLoader::PreLoadStepType;
 
-constexpr float kTickInterval = 0.05f;
+/// The least time between the starts of two pre-load steps; named apart from the loader's own tick, which a member
+/// function would find first.
+constexpr float kPreloadTickInterval = 0.05f;
 constexpr int kStealCacheSeconds = 60;
 constexpr int kLoginCgKeepSeconds = 30;
 constexpr std::string_view kLoginCgBundle = "cg/v20_cg_xuanjue_prefab";
@@ -81,7 +83,7 @@ void WebGLLoader::UpdatePreloadStep() {
     if (SRPTime::GetFrameTime() < nextPreloadTime) return;
     const auto waiting = std::ranges::find(preloadStepDic, State::WaitLoad);
     if (waiting == preloadStepDic.end() || std::ranges::count(preloadStepDic, State::Loading) > 0) return;
-    nextPreloadTime = SRPTime::GetFrameTime() + kTickInterval;
+    nextPreloadTime = SRPTime::GetFrameTime() + kPreloadTickInterval;
     *waiting = State::Loading;
 
     const auto step = static_cast<Step>(waiting - preloadStepDic.begin());

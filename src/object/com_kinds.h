@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/scene/game_object.h"
 #include "object/com.h"
 #include "object/data/data_pool.h"
+#include "object/data/field_view.h"
 
 namespace skiff {
 
@@ -122,6 +124,20 @@ struct ComKind {
         row.shellName = name;
         return row;
     }
+    /// The inspector gives the kind a panel of its own, drawn from the field list of the item that `Item` (a member or
+    /// a const member function of the class, giving the item or a pointer to it) holds now: its switch, then a row a
+    /// field. Such panels follow the ones that the inspector draws by hand, in the order of the kinds; the panel's open
+    /// state is kept under `key`, by default the kind's name. A kind has either this or a panel of the inspector's own.
+    template <auto Item>
+    constexpr ComKind Panel(std::string_view key = {}) const {
+        ComKind row = *this;
+        row.panelKey = key;
+        row.showFields = [](const RGUICom& com, FieldShower& shower) {
+            using Com = typename MemberOf<decltype(Item)>::Class;
+            ShowFields(std::invoke(Item, static_cast<const Com&>(com)), shower);
+        };
+        return row;
+    }
     /// The name that logs, samples and views give the kind.
     std::string Name() const;
     /// The name of the kind's shell in host templates; empty for a kind without one.
@@ -145,12 +161,24 @@ struct ComKind {
     bool hasShell = false;
     /// Empty for the kind's own name.
     std::string_view shellName;
+    /// Null for a kind without a panel made from its fields.
+    void (*showFields)(const RGUICom& com, FieldShower& shower) = nullptr;
+    /// Empty for the kind's name.
+    std::string_view panelKey;
 
 private:
     template <class>
     struct MemberOf;
     template <class R, class C, class... Args>
     struct MemberOf<R (C::*)(Args...)> {
+        using Class = C;
+    };
+    template <class R, class C, class... Args>
+    struct MemberOf<R (C::*)(Args...) const> {
+        using Class = C;
+    };
+    template <class T, class C>
+    struct MemberOf<T C::*> {
         using Class = C;
     };
 

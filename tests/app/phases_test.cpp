@@ -113,6 +113,19 @@ TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
     EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
 }
 
+TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {
+    WebGLLoginLog::Open();
+    game.Boot();
+    ASSERT_EQ(game.Run("root:PreDownloadLuaBundles()"), "");
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::SmallGameLzma) == WebGLLoader::State::LoadSucc; }));
+
+    std::vector<float> starts;
+    for (const WebGLLoginLog::LogItem& item : WebGLLoginLog::GetItems())
+        if (item.log.find("UpdatePreloadStep: ") != std::string::npos) starts.push_back(item.time);
+    ASSERT_GE(starts.size(), 8u);
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 0.05f - 1e-4f) << i;
+}
+
 TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
     WebGLLoginLog::Open();
     game.Boot();

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/logs.h"
 #include "core/native_mems.h"
 #include "core/scheduling/scheduler.h"
 #include "host/lua/stack.h"
@@ -92,6 +93,33 @@ TEST_P(Transport, TheSceneEngineCanHoldBackASceneChange) {
     test::StepFrames();
     EXPECT_EQ(Eval("#received"), "4");
     EXPECT_THAT(asked, testing::ElementsAre(42, 42));
+}
+
+TEST_P(Transport, EachHandlerHearsEachMessageInTheOrderTheyWereAdded) {
+    Queue({Body(1, "a"), Body(2, "b")});
+    Run(R"(heard = ""
+           for _, name in ipairs{"1", "2"} do
+               WebGLSocketNetClient.ListenMessage(client, function(body) heard = heard .. name .. body:sub(3) end)
+           end)");
+    Resume();
+    ASSERT_TRUE(Await("#received == 2"));
+    EXPECT_EQ(Eval("heard"), "1a2a1b2b");
+    Run("client:Disconnect() client:Clear()");
+}
+
+using ClientChoice = test::NetTest;
+
+TEST_F(ClientChoice, TheScriptsChooseTheTransportAndTheFirstWebSocketClientIsNoted) {
+    WebGLLogs::OnGameStop();  // a new run, which has noted nothing yet
+    Run(R"(WebGLSocketNetClient.UseApplicationWebSocket = false
+           tcp = WebGLSocketNetClient.CreateNetClient()
+           WebGLSocketNetClient.UseApplicationWebSocket = true
+           first, second = WebGLSocketNetClient.CreateNetClient(), WebGLSocketNetClient.CreateNetClient())");
+    EXPECT_EQ(Eval("tcp.ConnectByAddress == nil and first.ConnectByAddress ~= nil and second.ConnectByAddress ~= nil"),
+              "true");
+    EXPECT_EQ(Eval("WebGLSocketNetClient.IsUseWebSocket()"), "true");
+    EXPECT_EQ(log.Count("不是报错 >> 使用了Websocket"), 1);
+    Run("WebGLSocketNetClient.UseApplicationWebSocket = false");
 }
 
 TEST_P(Transport, AHandlerMayClearOrResumeTheClientUnderThePass) {

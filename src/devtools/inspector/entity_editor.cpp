@@ -1,8 +1,12 @@
 #include "devtools/inspector/entity_editor.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "core/system_infos.h"
 #include "devtools/inspector/editor_gui_layout.h"
 #include "object/com_core.h"
+#include "object/com_kinds.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_tree.h"
@@ -77,6 +81,22 @@ constexpr bool IsEachFlagKeyedOnce() {
 }
 static_assert(IsEachFlagKeyedOnce());
 
+/// The rows of a panel made from a kind's fields: a row a field, each of the widget that its value takes.
+class FieldRows final : public FieldShower {
+public:
+    void Bool(std::string_view name, bool value) override { EditorGUILayout::ToggleLeft(name, value); }
+    void Number(std::string_view name, int64_t value) override { EditorGUILayout::LongField(name, value); }
+    void Float(std::string_view name, float value) override { EditorGUILayout::FloatField(name, value); }
+    void Floats(std::string_view name, std::span<const float> values) override {
+        switch (values.size()) {
+            case 2: EditorGUILayout::Vector2Field(name, {values[0], values[1]}); break;
+            case 3: EditorGUILayout::Vector3Field(name, {values[0], values[1], values[2]}); break;
+            default: EditorGUILayout::Vector4Field(name, {values[0], values[1], values[2], values[3]});
+        }
+    }
+    void Text(std::string_view name, std::string_view text) override { EditorGUILayout::LabelField(name, text); }
+};
+
 }  // namespace
 
 RGUIRuntimeEntityEdtior::RGUIRuntimeEntityEdtior() {
@@ -121,6 +141,35 @@ void RGUIRuntimeEntityEdtior::OnInspectorGUI() {
             EnabledOnlyGUI(step.panel, step.kind, step.header);
         }
     }
+    FieldPanelsGUI();
+}
+
+void RGUIRuntimeEntityEdtior::FieldPanelsGUI() {
+    for (int kind = 0; kind < kComTypeCount; ++kind) {
+        if (IsNodeGone()) return;
+        const ComKind* row = ComKinds::Find(static_cast<ComType>(kind));
+        if (!row || !row->showFields) continue;
+        const RGUICom* com = entity->GetCom(row->kind);
+        if (!com) continue;
+        RGUIRuntimeDebugWindow::SavedBool& flag = KindFlag(*row);
+        flag.value = EditorGUILayout::BeginFoldoutHeaderGroup(flag.value, row->Name());
+        if (flag.value) {
+            EditorGUILayout::ToggleLeft("enabled", com->IsEnabled());
+            FieldRows rows;
+            row->showFields(*com, rows);
+        }
+        EndPanel();
+    }
+}
+
+RGUIRuntimeDebugWindow::SavedBool& RGUIRuntimeEntityEdtior::KindFlag(const ComKind& row) {
+    for (auto& [kind, flag] : kindFlags) {
+        if (kind == row.kind) return flag;
+    }
+    std::string key = std::string(kKeyPrefix) + (row.panelKey.empty() ? row.Name() : std::string(row.panelKey));
+    assert(std::ranges::none_of(flags, [&](const auto& flag) { return flag.key == key; }) &&
+           "a kind's panel is keyed apart from the table's");
+    return kindFlags.emplace_back(row.kind, RGUIRuntimeDebugWindow::SavedBool(std::move(key), false)).second;
 }
 
 void RGUIRuntimeEntityEdtior::EnabledOnlyGUI(RGUIEntityPanel panel, ComType kind, std::string_view header) {

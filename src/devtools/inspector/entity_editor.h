@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "devtools/inspector/debug_window.h"
@@ -12,9 +13,11 @@ namespace skiff {
 
 class RGUIEntity;
 class RGUINode;
+struct ComKind;
 
 /// The entity editor's panels, one row each, in the order they are drawn. Adding a panel is its row here and its draw
-/// function in the file of `panels/` that holds its group. A row is one of:
+/// function in the file of `panels/` that holds its group; a kind whose panel is its switch and its fields has
+/// `.Panel<&Class::item>()` on its row in `object/com_kinds.cpp` instead, and is drawn after these. A row is one of:
 /// - `PANEL(name, key, draw)`: a panel of its own, whose open state is saved under the key;
 /// - `SHARED(draw)`: one that opens on the flag of the panel before it;
 /// - `ENABLED_ONLY(kind, key)`: a panel of the component's switch only, headed by the kind's name.
@@ -210,12 +213,19 @@ public:
     }
     /// A written-back row may release the node, which ends this entity's pass.
     bool IsNodeGone() const;
+    /// The open state of the panel that a kind's row makes from its fields.
+    RGUIRuntimeDebugWindow::SavedBool& KindFlag(const ComKind& row);
 
 private:
+    /// The panels that the kinds' rows make from their fields, after the table's.
+    void FieldPanelsGUI();
+
     /// The bits that the UI pass reads and clears, from the parent path change to the layout change.
     static constexpr int32_t kRefreshBits = 0xFC;
 
     std::vector<RGUIRuntimeDebugWindow::SavedBool> flags;
+    /// By kind; made as each kind's panel is first drawn.
+    std::vector<std::pair<ComType, RGUIRuntimeDebugWindow::SavedBool>> kindFlags;
     int nodeId = 0;
 };
 

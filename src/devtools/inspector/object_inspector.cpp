@@ -130,7 +130,7 @@ void RGUIRuntimeInspector::DrawInspectorPanel() {
             DrawSkinnedMeshRendererPanel(*component);
         } else if (dynamic_cast<host::MeshRenderer*>(component.Get())) {
             DrawMeshRendererPanel(*component);
-        } else if (typeid(*component) == typeid(host::ParticleSystem)) {
+        } else if (const host::Component& shown = *component; typeid(shown) == typeid(host::ParticleSystem)) {
             DrawParticleSystemPanel(*component);
         } else if (auto* entity = dynamic_cast<RGUIEntity*>(component.Get())) {
             DrawRGUIEntityPanel(*entity);

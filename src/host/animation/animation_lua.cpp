@@ -111,7 +111,7 @@ void BindAnimator(lua::State& state) {
         .Method<&Animator::GetCurrentAnimatorStateInfo>("GetCurrentAnimatorStateInfo")
         .Method<&Animator::GetNextAnimatorStateInfo>("GetNextAnimatorStateInfo")
         .Method<&Animator::IsInTransition>("IsInTransition")
-        .Method<&Animator::Update>("Update")
+        .Method<static_cast<void (Animator::*)(float)>(&Animator::Update)>("Update")
         .Method<&Animator::Rebind>("Rebind");
 }
 

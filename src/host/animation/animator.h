@@ -131,6 +131,7 @@ public:
 
     /// Moves every layer by `deltaTime` seconds of animator time, scaled by `speed`, and writes the pose.
     void Update(float deltaTime);
+    using Behaviour::Update;
 
     /// Each state a layer enters, when it starts (a cross-fade's target at the start of the fade), and each state it
     /// leaves (the source of a cross-fade at its end), with the layer's index.

@@ -90,7 +90,7 @@ protected:
 private:
     bool Acquire();
     void Release();
-    void Start();
+    void Start() override;
     void ApplyGain() const;
     void ApplyPlacement() const;
     void UpdatePlaying();

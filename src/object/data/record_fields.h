@@ -39,7 +39,8 @@
 /// so a later field may depend on an earlier one with a plain `if`: that is how an optional tail is said. What the
 /// client makes of a value after reading it (a clamp, a replacement for zero) follows the fields in the same list.
 ///
-/// The kinds of field (`RecordFieldReader` has them all, the packer's `UiRecordFields` mirrors it):
+/// The kinds of field (`RecordFieldReader` has them all; the packer's `UiRecordFields` and the views'
+/// `RecordFieldViewer` mirror it):
 /// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
 ///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
 /// - `Enum`, one byte checked against the enum's names, and `Choice`, one byte that is a position among names;

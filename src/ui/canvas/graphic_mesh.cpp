@@ -1,6 +1,7 @@
 #include "ui/canvas/graphic_mesh.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/logs.h"
@@ -194,6 +195,50 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex,
     const std::array copy{verts[0], verts[1], verts[2], verts[3]};
     GrowFor(std::ssize(copy));
     AppendQuad(copy);
+}
+
+void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts) {
+    const std::size_t quads = verts.size() / 4;
+    const auto count = static_cast<int>(quads * 4);
+    const auto indexTotal = static_cast<int>(quads * std::size(kQuadIndices));
+    if (count == 0) return;
+    RGUIVertex* const to = GetVerticesPtr() + vertexCount;
+    // Growing, an overflow to log, or vertices that are the mesh's own: a quad at a time, as each would be written.
+    const auto from = std::bit_cast<uintptr_t>(verts.data()), into = std::bit_cast<uintptr_t>(to);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(RGUIVertex);
+    const bool isApart = from + bytes <= into || into + bytes <= from;
+    if (vertexCount + count > vertexCapacity || indexCount + indexTotal > indexCapacity || !isApart) {
+        for (; verts.size() >= 4; verts = verts.subspan(4)) WriteRGUIVertexQuadPosColorUV0(verts.first<4>());
+        return;
+    }
+    int* index = GetIndicesPtr() + indexCount;
+    for (int first = vertexCount; first < vertexCount + count; first += 4) {
+        for (const int corner : kQuadIndices) *index++ = first + corner;
+    }
+    // The bounds and the mark as the quads one after another would leave them. The least and the negated greatest
+    // corner share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly
+    // when `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
+    using Lanes [[gnu::vector_size(16)]] = float;
+    using Bits [[gnu::vector_size(16)]] = uint32_t;
+    constexpr Bits kPick = {0, 1, 0, 1};
+    constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
+    Lanes bounds{writtenMin.x, writtenMin.y, -writtenMax.x, -writtenMax.y};
+    bool isVisible = false;
+    for (const RGUIVertex& vertex : verts.first(static_cast<std::size_t>(count))) {
+        Lanes position;
+        std::memcpy(&position, &vertex.position, sizeof position);
+        // The sign bits flipped, as `-` does, NaNs included.
+        const Lanes corner =
+            std::bit_cast<Lanes>(std::bit_cast<Bits>(__builtin_shuffle(position, kPick)) ^ kNegateLast);
+        bounds = corner < bounds ? corner : bounds;
+        isVisible |= vertex.color.a > kLeastVisibleAlpha;
+    }
+    writtenMin = {bounds[0], bounds[1]};
+    writtenMax = {-bounds[2], -bounds[3]};
+    if (isVisible) isTransparentMesh = false;
+    std::memcpy(to, verts.data(), bytes);
+    vertexCount += count;
+    indexCount += indexTotal;
 }
 
 void RGUIGraphicMesh::SetVertexBufferData(std::span<const Vector3> poss, std::span<const Color32> colors,

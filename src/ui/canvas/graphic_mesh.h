@@ -110,6 +110,8 @@ public:
     void WriteQuad(std::span<const Vector3, 4> quadPositions, const Color& color, std::span<const Vector3, 4> quadUVs);
     /// Makes a full `RGUIGraphicMeshSafe` grow.
     void WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex, 4> verts);
+    /// The same for each whole quad of `verts` in turn, as one copy when they all fit.
+    void WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts);
     /// From four vertices with a `position`, a `Color32 color` and a `uv` of two or four components.
     template <class Vertex>
     void WriteUIVertexQuadPosColorUV0(const Vertex* verts) {

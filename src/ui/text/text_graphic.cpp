@@ -38,8 +38,7 @@ ObjectPool<RGUISdfText>& GetSdfTextPool() {
 std::vector<RGUIVertex> sdfVertices;
 
 void WriteAllQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices) {
-    for (; vertices.size() >= kQuadVertexCount; vertices = vertices.subspan(kQuadVertexCount))
-        mesh.WriteRGUIVertexQuadPosColorUV0(vertices.first<kQuadVertexCount>());
+    mesh.WriteRGUIVertexQuadsPosColorUV0(vertices);
 }
 
 }  // namespace

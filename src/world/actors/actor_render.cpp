@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/containers/object_pool.h"
+#include "core/logs.h"
 #include "core/system_infos.h"
-#include "host/base/log.h"
+#include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/entity.h"
@@ -175,7 +176,9 @@ void RGUIActorRender::UpdateSharedMaterial() {
             attach->SetMemoryTag(MemoryTag::ActorTexture);
             attach->EnableMaterial(chosen, MaterialAttach::EnableTriggerFlag::Actor, materialLodLevel > 0);
         } else {
-            Log::Error("[ActoRenderer] UpdateSharedMaterial, 不存在materialAttach, {0}", GetGameObject()->GetName());
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[ActoRenderer] UpdateSharedMaterial, 不存在materialAttach, {0}", GetGameObject()->GetName()));
         }
         isNeedCalcMatRenderering = true;
         isChanged = true;

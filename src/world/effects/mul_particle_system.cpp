@@ -422,9 +422,7 @@ void RGUIMulParticleSystemCPU::UpdateParticleData(SubParticleData* particle, flo
         if (enableFuncs[ParticleModule::kTrails] && particle->trailID >= 0) stopTrailPool.push_back(particle->trailID);
         return;
     }
-    ParticleCalcUtil::UpdateTRS(setting, *particle, dt);
-    ParticleCalcUtil::UpdateUV(setting, *particle);
-    ParticleCalcUtil::UpdateVertColor(setting, *particle);
+    ParticleCalcUtil::UpdateFrameValues(setting, *particle, dt);
     SimulateParticle(*particle, dt);
     if (enableFuncs[ParticleModule::kTrails] && particle->trailID >= 0) {
         if (RGUISRPTrailRenderer* trail = GetTrailRenderer(particle->trailID))

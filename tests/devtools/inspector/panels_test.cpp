@@ -5,6 +5,7 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
+#include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "host/gfx/material.h"
 #include "host/gfx/shader.h"
@@ -12,6 +13,7 @@
 #include "host/particles/particle_system.h"
 #include "host/render/skinned_mesh_renderer.h"
 #include "object/com_core.h"
+#include "object/com_kinds.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -21,6 +23,7 @@
 #include "ui/widgets/images/image_graphic.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
+#include "world/physics/colliders.h"
 
 namespace skiff {
 namespace {
@@ -562,6 +565,88 @@ TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsO
                                       "squareMoveDir", "curveX", "curveY", "curveZ", "curveDisScale"}));
     EXPECT_EQ(TextAfter("curveX"), "0_0.5_1");
     RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
+}
+
+/// A box collider whose row asks for a panel made from its fields, which no drawn panel of the table shows.
+class PanelledBox final : public RGUICom {
+public:
+    static constexpr ComType kComType = ComType::RBoxCollider;
+    void ReadInPool(int index) override { item = RGUIRBoxColliderComDataPool::GetItem(*this, index); }
+    RBoxColliderItem item;
+};
+
+/// The names of a list's fields, in order.
+class FieldNames final : public FieldShower {
+public:
+    void Bool(std::string_view name, bool) override { names.emplace_back(name); }
+    void Number(std::string_view name, int64_t) override { names.emplace_back(name); }
+    void Float(std::string_view name, float) override { names.emplace_back(name); }
+    void Floats(std::string_view name, std::span<const float>) override { names.emplace_back(name); }
+    void Text(std::string_view name, std::string_view) override { names.emplace_back(name); }
+    std::vector<std::string_view> names = {"enabled"};
+};
+
+class FieldPanels : public EntityPanels {
+protected:
+    void SetUp() override {
+        std::string children;
+        for (int value = 0; value < kComTypeCount; ++value) {
+            const ComKind* row = ComKinds::Find(static_cast<ComType>(value));
+            if (!row || !row->showFields) continue;
+            kinds.push_back(row->kind);
+            children += Format(R"({{"name": "{0}", "{0}": {{}}}}, )", row->kind);
+        }
+        children += R"({"name": "Box", "RBoxCollider": {"center": [1, 2, 3], "isTrigger": true}, "UIGrey": {}})";
+        Start(Format(R"({{"RectTransform": {{"stretch": true}}, "children": [{0}]}})", children));
+    }
+
+    /// Shows a node with the panel of its kind's fields open or closed, and every panel of the table closed.
+    void ShowFields(std::string_view node, ComType kind, bool isOpen = true) {
+        Open(node, {});
+        window->runtimeInspector->entityEditor->KindFlag(*ComKinds::Find(kind)).value = isOpen;
+        StepFrames(2);
+    }
+
+    /// The labels under a panel that the window's own rows follow.
+    static std::vector<std::string> FirstLabelsUnder(std::string_view header, std::size_t count) {
+        std::vector<std::string> labels = LabelsUnder(header);
+        labels.resize(std::min(labels.size(), count));
+        return labels;
+    }
+
+    const ComKinds::Replacement boxKind =
+        ComKinds::Replace(Kind<PanelledBox, RGUIRBoxColliderComDataPool>().Panel<&PanelledBox::item>());
+    std::vector<ComType> kinds;
+};
+
+TEST_F(FieldPanels, AKindsRowMakesAPanelOfItsSwitchAndAFieldARowAfterTheTablesPanels) {
+    ASSERT_THAT(kinds, testing::Contains(ComType::RBoxCollider));
+    ShowFields("Box", ComType::RBoxCollider);
+    EXPECT_THAT(FirstLabelsUnder("RBoxCollider", 10),
+                testing::ElementsAre("enabled", "center", "1", "2", "3", "size", "1", "1", "1", "isTrigger"));
+    // After the table's panels.
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto header = [&](std::string_view text) {
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            if (record[i].label == text && IsHeaderAt(record, i)) return i;
+        }
+        return record.size();
+    };
+    EXPECT_LT(header("UIGrey"), header("RBoxCollider"));
+    ShowFields("Box", ComType::RBoxCollider, false);
+    EXPECT_TRUE(HasHeader("RBoxCollider"));
+    EXPECT_THAT(LabelsUnder("RBoxCollider"), testing::Not(testing::Contains("center")));
+    // Every kind whose row asks for such a panel shows its switch and its fields under its name.
+    for (const ComType kind : kinds) {
+        const std::string name = EnumName(kind);
+        SCOPED_TRACE(name);
+        const ComKind& row = *ComKinds::Find(kind);
+        ShowFields(name, kind);
+        FieldNames fields;
+        row.showFields(*ui.Find(name)->GetCom(kind), fields);
+        EXPECT_TRUE(ShowsInOrder(LabelsUnder(row.Name()), fields.names))
+            << testing::PrintToString(LabelsUnder(row.Name()));
+    }
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

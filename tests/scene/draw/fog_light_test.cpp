@@ -1,8 +1,13 @@
+#include "assets/sprites/texture_pools.h"
 #include "host/gfx/command_buffer.h"
 #include "host/gfx/graphics.h"
+#include "host/gfx/image.h"
 #include "host/gfx/property_block.h"
 #include "host/render/render_context.h"
+#include "loading/database.h"
 #include "render/batch/global_buffers.h"
+#include "render/objects/texture_object.h"
+#include "scene/data/scene_data.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
 #include "scene/nodes/renderer_node.h"
@@ -189,6 +194,25 @@ TEST_F(FogAndLight, AnInactiveCharacterLightPublishesNothingUntilItIsActiveAgain
     Light().SetActive(true);
     game.Screenshot();
     EXPECT_EQ(Global("_CharAmibentColor"), kAmbient);
+}
+
+TEST_F(FogAndLight, TheProbeTextureComesWithTheBaseAssetsReachesTheShadersAndGoesBackWithTheScene) {
+    host::Image image(4, 4);
+    const Bytes png = host::EncodePng(image);
+    game.Write("assets/scenes/charlight/probe.png", std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    game.Write("scenes/bare_main.scene.json", R"({"id": 1002})");
+    Start(Road::Forward, R"({"id": 1001, "characterLight": {"intensity": 1.5, "passEvent": 1, "cameraTag": 8,
+        "probeTexture": "scenes/charlight/probe.png"}})");
+    EXPECT_EQ(Light().GetLoadState(), RSceneAssetLoadState::LoadSucc) << "before the scene was entered";
+    const RTexture2D* probe = Light().GetFeature().reflectionProbe;
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(host::ShaderGlobals::Get().GetTexture(host::PropertyToId("_CharRelectionTex")), probe->GetHostTexture());
+    const auto path = WebGLDatabase::GuidToPath(Shown().GetSceneData()->characterLight.probeTexGuidStrID, true);
+    ASSERT_TRUE(path);
+    const std::string bundle(path->abName), asset(path->assetName);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 1);
+    Load("bare_main");
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 0) << "given back with its scene";
 }
 
 TEST_F(FogAndLight, AFogThatLeavesUnderTheForwardRendererTurnsTheGlobalKeywordOff) {

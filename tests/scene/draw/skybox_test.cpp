@@ -108,6 +108,20 @@ TEST_F(Sky, ReleaseGivesBackOnlyWhatItGotAndTheDomeDrawsNothing) {
         << "the dome's copy, and the sky material that nothing else holds";
 }
 
+TEST_F(Sky, ASkyWithoutItsReducedSetLogsWhatItLacksAndReportsAFailedLoad) {
+    game.Write("scenes/part_main.scene.json", R"({"id": 1004, "skybox": {"texture": "skyhd/red.png"}})");
+    Load("part_main");
+    EXPECT_EQ(game.log.Count("[RSingleScenes] EnterScene，基础资源加载失败，将导致渲染问题: part_main"), 1)
+        << "a failed sky, shown all the same";
+    EXPECT_EQ(
+        game.log.Count("[RSceneSkybox] Initialize，天空盒TextureLod纹理不存在，将导致转场景渲染效果不佳！part_main"),
+        1);
+    EXPECT_EQ(game.log.Count("[RSceneSkybox] Initialize，天空盒Mesh不存在，将导致转场景渲染效果不佳！part_main"), 1);
+    EXPECT_EQ(game.log.Count("[SceneSkybox] 资源需要重新提取, 否则将影响渲染效果! part_main"), 1);
+    EXPECT_TRUE(Skybox().GetLoadLodAssetList().empty());
+    EXPECT_EQ(Skybox().GetLoadAssetList().size(), 1u) << "the full texture alone";
+}
+
 class SkyRoads : public Sky, public ::testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(SkyRoads, TheForwardOverrideAndTheBatchSkyAgree) {

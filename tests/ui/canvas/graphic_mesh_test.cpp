@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "host/base/format.h"
 #include "object/pools.h"
 #include "support/game/object_world.h"
@@ -54,6 +59,85 @@ TEST(GraphicMesh, ASafeMeshGrowsAndKeepsItsContent) {
     EXPECT_EQ(mesh.GetVertexCapacity(), 38);
     EXPECT_EQ(mesh.GetVertex(8).position, Vector4(10, 20, 0, 0));
     EXPECT_THAT(mesh.GetIndices().last(6), ElementsAre(4, 5, 6, 6, 7, 4));
+}
+
+/// What a mesh holds after a write, to the bit.
+struct Written {
+    std::vector<RGUIVertex> vertices;
+    std::vector<int> indices;
+    Bounds bounds;
+    bool isTransparent;
+    int capacity;
+};
+
+Written Write(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices, bool isWhole) {
+    mesh.BeginWrite();
+    mesh.WriteQuad({1, 1}, {2, 2}, {1, 1, 1, 0}, {}, {1, 1});
+    if (isWhole) {
+        mesh.WriteRGUIVertexQuadsPosColorUV0(vertices);
+    } else {
+        for (std::size_t i = 0; i + 4 <= vertices.size(); i += 4)
+            mesh.WriteRGUIVertexQuadPosColorUV0(vertices.subspan(i).first<4>());
+    }
+    mesh.EndWrite();
+    const auto written = mesh.GetVertices();
+    const auto indices = mesh.GetIndices();
+    return {{written.begin(), written.end()},
+            {indices.begin(), indices.end()},
+            mesh.bounds,
+            mesh.isTransparentMesh,
+            mesh.GetVertexCapacity()};
+}
+
+TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
+    ObjectWorld world;
+    LogCapture log;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<Vector2> corners;
+        float alpha;
+        /// Room for this many vertices, or a mesh that grows when 0.
+        int capacity;
+    };
+    const Case cases[] = {
+        {"plain", {{-3, 5}, {4, -2}, {7, 9}, {0, 0}, {1, 2}, {3, 4}, {-8, 6}, {2, -7}}, 1, 16},
+        {"invisible", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0.001f, 16},
+        {"NaN and signed zeros", {{kNaN, -0.0f}, {0.0f, kNaN}, {-0.0f, 3}, {kNaN, kNaN}}, 0.5f, 16},
+        {"more than fit", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, 1, 8},
+        {"growing",
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {1, 9}, {9, 1}},
+         1,
+         0},
+        {"a part quad left over", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RGUIVertex> vertices;
+        for (const Vector2 corner : c.corners)
+            vertices.push_back({{corner.x, corner.y, 0, 0}, {1, 1, 1, c.alpha}, {corner.x, 0, 0, 0}});
+        std::array<Written, 2> results;
+        std::array<int, 2> overflows{};
+        for (const bool isWhole : {false, true}) {
+            const int logged = log.Count("数组越界");
+            if (c.capacity == 0) {
+                RGUIGraphicMeshSafe mesh(6);
+                results[isWhole] = Write(mesh, vertices, isWhole);
+            } else {
+                results[isWhole] = Write(*Pool::CreateGraphicMesh(c.capacity), vertices, isWhole);
+            }
+            overflows[isWhole] = log.Count("数组越界") - logged;
+        }
+        const auto bits = [](const auto& values) {
+            return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+        };
+        EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
+        EXPECT_EQ(results[1].indices, results[0].indices);
+        EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
+        EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
+        EXPECT_EQ(results[1].capacity, results[0].capacity);
+        EXPECT_EQ(overflows[1], overflows[0]);
+    }
 }
 
 TEST(Graphic, EveryKindThatIsAGraphicSaysSoAndNoOtherDoes) {

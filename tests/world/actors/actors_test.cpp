@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "host/base/format.h"
+#include "host/gfx/image.h"
 #include "host/gfx/property_block.h"
 #include "host/loop/time.h"
 #include "host/render/renderer.h"
@@ -13,6 +14,7 @@
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "render/batch/batch_core.h"
+#include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "render/components/skinned_mesh_renderer.h"
 #include "render/objects/material_object.h"
@@ -40,6 +42,11 @@ protected:
                  R"({"shader": "Test/Plain", "properties": {"_Color": "#ff0000"}})");
         ui.Write("builtin/materials/ui.mat.json",
                  R"({"shader": "Test/Plain", "queue": 3000, "properties": {"_Color": "#00ff00"}})");
+        host::Image coat(1, 1);
+        coat.SetPixel(0, 0, Color32(0, 0, 128));
+        ui.Write("assets/slow/coat.png", AsText(host::EncodePng(coat)));
+        ui.Write("builtin/materials/coat.mat.json",
+                 R"({"shader": "Qel/Unlit", "properties": {"_MainTex": "slow/coat.png"}})");
         ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 4 3 2 1");
         ui.Define("actor", R"({"name": "Actor",
             "ActorRender": {"nodes": ["Hand", "Body", "Hand/Hand"],
@@ -73,6 +80,13 @@ protected:
         ui.Define("fighter",
                   R"({"name": "Fighter", "ActorAttachment": {"attachPoints": [".", ".", ".", ".", ".", "Seat"]},
             "children": [{"name": "Seat", "Transform": {"position": [0, -1, 0]}}]})");
+        ui.Define("bare",
+                  R"({"name": "Bare", "ActorRender": {"renderers": [{"renderer": "Body", "pbrMaterial": "plain.mat",
+            "uiMaterial": "ui.mat"}]}, "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
+        ui.Define("coated",
+                  R"({"name": "Coated", "ActorRender": {"renderers": [{"renderer": "Body", "pbrMaterial": "coat.mat"}]},
+            "MaterialAttach": {"materials": [{"renderer": "Body", "material": "coat.mat"}], "triggered": []},
+            "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
         ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
             "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
         ui.Show("{}");
@@ -237,6 +251,31 @@ TEST_F(ActorsTest, TheActorRenderHandsItsSettingsToEveryRenderer) {
     render->ChangeRenderMaterial(body, item.uiMaterialId, item.pbrMaterialId);
     EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
     EXPECT_EQ(body->GetSharedMaterial()->GetRenderQueue(), 3000);
+}
+
+TEST_F(ActorsTest, AnActorStaysHiddenWhileAMaterialOfItLoadsAndShowsInTheFirstFrameAllAreReady) {
+    constexpr int kMaterialBit = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Material);
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "slow"});
+    RGUINode* actor = ui.Instantiate("coated");
+    RGUIRenderer* body = BodyOf(actor);
+    test::StepFrames(5);
+    ASSERT_NE(body->GetSharedMaterial(), nullptr);
+    EXPECT_NE(body->GetForceRenderingOffFlag() & kMaterialBit, 0);
+    ui.GetServer().ClearFaults();
+    EXPECT_TRUE(ui.Await([&] { return (body->GetForceRenderingOffFlag() & kMaterialBit) == 0; }));
+    EXPECT_TRUE(actor->GetCom<RGUIMaterialAttach>()->IsMaterialCanRendering(body->GetSharedMaterial()));
+}
+
+// Without a material attach the material still goes on, which is said once for the actor, not at every change.
+TEST_F(ActorsTest, AnActorWithoutAMaterialAttachSaysSoOnce) {
+    RGUINode* actor = ui.Instantiate("bare");
+    auto* render = actor->GetCom<RGUIActorRender>();
+    test::StepFrames(2);
+    render->SetMaterialQuality(1);
+    render->SetMaterialQuality(0);
+    EXPECT_EQ(BodyOf(actor)->GetSharedMaterial(), render->GetRenderList()[0].pbrMaterial.Get());
+    EXPECT_EQ(ui.log.Count("[ActoRenderer] UpdateSharedMaterial, 不存在materialAttach, Bare"), 1)
+        << testing::PrintToString(ui.log.GetLines());
 }
 
 TEST_F(ActorsTest, TheWalkSetsLevelsAndOutlinesAndADisabledActorLeavesItUntilEnabled) {

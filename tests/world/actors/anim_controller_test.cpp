@@ -9,6 +9,7 @@
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/memory_pressure.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
@@ -20,6 +21,7 @@
 #include "support/graphics.h"
 #include "support/log_capture.h"
 #include "world/actors/actor_anim_controller.h"
+#include "world/actors/actor_attachment.h"
 #include "world/actors/actor_render.h"
 #include "world/animation/animator/animator.h"
 
@@ -85,6 +87,20 @@ protected:
                     MakeRef<host::AnimationClip>(name, 1.0f, WrapMode::Loop, std::vector<host::ClipCurve>{}));
             package.AddHostAsset(bundle, "deck.controller", host::AnimatorController::kAssetType.name,
                                  host::AnimatorController("deck", data, clips).Serialize());
+
+            // A rider's and a mount's: what riding reads and writes, over four layers.
+            host::AnimatorController::Data ride;
+            using Type = host::AnimatorControllerParameterType;
+            for (const auto& [name, type] : {std::pair{"status", Type::Int},
+                                             {"speed", Type::Float},
+                                             {"mount", Type::Bool},
+                                             {"MountDown", Type::Trigger}})
+                ride.parameters.push_back({name, host::StringToHash(name), type});
+            for (const char* layer : {"Base", "Upper", "Ride", "RideUpper"})
+                ride.layers.push_back({layer, 1, host::StringToHash("Idle"), {State("Idle", 0)}});
+            ride.clipNames = {"idle_ph"};
+            package.AddHostAsset(bundle, "ride.controller", host::AnimatorController::kAssetType.name,
+                                 host::AnimatorController("ride", ride, {clips[0]}).Serialize());
         });
         const std::string_view overrides = R"([
             {"clip": "anims/deck/idle_ph", "override": "anims/real_idle/idle", "length": 2},
@@ -99,13 +115,22 @@ protected:
                 "children": [{{"name": "Body", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}}, {{"name": "Arm"}}]}})",
                                    list));
         }
+        std::string points;
+        for (int i = 0; i < 9; ++i) points += Format(R"({0}"{1}")", i == 0 ? "" : ", ", i == 8 ? "Seat" : ".");
+        ui.Define("rider", Format(R"({{"name": "Rider", "Animator": {{"controller": "anims/deck/ride.controller",
+            "isUIAnimator": false}}, "ActorAttachment": {{"attachPoints": [{0}]}}, "children": [{{"name": "Seat"}}]}})",
+                                  points));
+        ui.Define("horse", R"({"name": "Horse", "Animator": {"controller": "anims/deck/ride.controller",
+            "isUIAnimator": false}, "ActorRender": {"nodes": ["Saddle"]}, "children": [{"name": "Saddle"}]})");
         ui.Show("{}");
-        // The base controller must be in before an animator wakes.
-        bool isLoaded = false;
-        AssetLoadPools::LoadAsset(
-            kControllerBundle, "deck.controller", &kAnimatorControllerType,
-            [&](int, host::Object* asset) { isLoaded = asset != nullptr; }, LoadPriority::High, false, false);
-        EXPECT_TRUE(ui.Await([&] { return isLoaded; }));
+        // The base controllers must be in before an animator wakes.
+        for (const std::string_view controller : {"deck.controller", "ride.controller"}) {
+            bool isLoaded = false;
+            AssetLoadPools::LoadAsset(
+                kControllerBundle, controller, &kAnimatorControllerType,
+                [&](int, host::Object* asset) { isLoaded = asset != nullptr; }, LoadPriority::High, false, false);
+            EXPECT_TRUE(ui.Await([&] { return isLoaded; })) << controller;
+        }
     }
 
     RGUINode* Spawn(std::string_view name = "deckhand") {
@@ -158,9 +183,11 @@ TEST_F(AnimControllerTest, AnActorStaysOffUntilItsFirstRealClipAndASecondSlotPla
     ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(1) == SlotState::Override; }));
     test::StepFrames(2);
     EXPECT_FLOAT_EQ(ArmX(actor), 2);
-    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's.
+    // The animator asks the controller for a placeholder's length, which the setting knows: the real clip's. A clip
+    // is named as the controller names it, so the name of the clip that overrides it finds nothing.
     EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("rest_ph"), 4);
-    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave_ph"), 3);
+    EXPECT_FLOAT_EQ(controller->GetAnimator()->GetAnimationClipLength("wave"), 0);
 }
 
 TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) {
@@ -181,6 +208,72 @@ TEST_F(AnimControllerTest, TwoActorsShareASettingAndTheLastToGoResetsEverySlot) 
     EXPECT_EQ(setting->GetRefCount(), 0);
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(setting->GetSlotState(slot), SlotState::None) << slot;
     EXPECT_EQ(setting->GetDefaultClip(), nullptr);
+}
+
+TEST_F(AnimControllerTest, ADisabledActorGivesItsClipsUpUnlessItIsTheMainRoleOrTheDeviceIsLarge) {
+    RGUINode* actor = Spawn();
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    Setting* setting = controller->GetSetting();
+    ASSERT_EQ(setting->GetRefCount(), 1);
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Low);
+    const auto cycle = [&] {
+        actor->GetGameObject()->SetActive(false);
+        const int held = setting->GetRefCount();
+        actor->GetGameObject()->SetActive(true);
+        return std::pair{held, setting->GetRefCount()};
+    };
+    actor->GetCom<RGUIActorRender>()->SetIsMainRole(true);
+    EXPECT_EQ(cycle(), std::pair(1, 1)) << "the main role keeps its clips";
+    actor->GetCom<RGUIActorRender>()->SetIsMainRole(false);
+    EXPECT_EQ(cycle(), std::pair(0, 1)) << "given up at once, taken again on enable";
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    EXPECT_EQ(cycle(), std::pair(1, 1)) << "a large device keeps them until destroy";
+    WebGLMemory::memoryCapacity = capacity;
+
+    // Loads below the actors' own priority are raised to it by a clear; the priority is the actors' own after it.
+    controller->SetLoadPriority(LoadPriority::Low);
+    EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::Low);
+    actor->GetCom<RGUIActorRender>()->Clear();
+    EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::ActorAnimationClip);
+}
+
+// Riding as the animators see it: the rider's state and speed go to the mount it drives, and dismounting undoes the
+// riding parameters and layers.
+TEST_F(AnimControllerTest, ARiderDrivesItsMountsAnimatorUnlessItIsAPartnerOrOnAFightMount) {
+    RGUINode* rider = ui.Instantiate("rider");
+    RGUINode* horse = ui.Instantiate("horse");
+    test::StepFrames(1);
+    auto* attachment = rider->GetCom<RGUIActorAttachment>();
+    host::Animator& own = *rider->GetGameObject()->GetComponent<host::Animator>();
+    host::Animator& carrier = *horse->GetGameObject()->GetComponent<host::Animator>();
+    const auto ride = [&](bool isFight, bool isPartner, int status) {
+        isFight ? attachment->AddFightMount(horse->GetGameObject(), isPartner, "Saddle")
+                : attachment->AddMount(horse->GetGameObject(), isPartner, "Saddle");
+        own.SetInteger("status", status);
+        own.SetFloat("speed", status * 0.5f);
+        test::StepFrames(1);
+        return std::pair{carrier.GetInteger("status"), carrier.GetFloat("speed")};
+    };
+    EXPECT_EQ(ride(false, false, 3), std::pair(3, 1.5f));
+    EXPECT_TRUE(own.GetBool("mount"));
+    EXPECT_EQ(ride(false, true, 4), std::pair(3, 1.5f)) << "a partner leaves the mount alone";
+    EXPECT_EQ(ride(true, false, 5), std::pair(3, 1.5f)) << "a fight mount animates by itself";
+    EXPECT_EQ(ride(false, false, 6), std::pair(6, 3.0f));
+
+    const auto dismount = [&](bool isTriggerOn) {
+        attachment->SetMountUpTriggerEnable(isTriggerOn);
+        own.ResetTrigger("MountDown");
+        for (const int layer : {2, 3}) own.SetLayerWeight(layer, 1);
+        attachment->RemoveMount();
+        return own.GetBool("MountDown");
+    };
+    EXPECT_TRUE(dismount(true));
+    EXPECT_FALSE(own.GetBool("mount"));
+    EXPECT_EQ(own.GetLayerWeight(2), 0);
+    EXPECT_EQ(own.GetLayerWeight(3), 0);
+    ride(false, false, 1);
+    EXPECT_FALSE(dismount(false)) << "dismounting without the trigger";
+    EXPECT_FALSE(own.GetBool("mount"));
 }
 
 TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothingIsLeftToWait) {

@@ -12,9 +12,13 @@
 #include "object/node_objects.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
+#include "support/math_matchers.h"
 #include "support/paths.h"
+#include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "world/animation/animator/animator.h"
 
 namespace skiff {
@@ -75,6 +79,29 @@ TEST_F(Animators, ExitTimeCountsLayerTimeAndTriggersClearWhenRead) {
     StepFrames(2);
     EXPECT_EQ(State(), "Fast");
     EXPECT_EQ(ui.Eval("animator:GetBool('armed')"), "true");
+}
+
+TEST_F(Animators, ASpeedParameterPacesTheClipAndAnExitEndsTheLayer) {
+    ui.Write("assets/anims/ui/slide.anim.json", SlideClip(1, 100, "ClampForever"));
+    Show(R"({"parameters": [{"name": "pace", "type": "Float"}, {"name": "leave", "type": "Trigger"}],
+        "layers": [{"name": "Base", "states": [{"name": "Slide", "clip": "anims/ui/slide.anim", "speedParameter": "pace",
+            "transitions": [{"exit": true, "conditions": [{"parameter": "leave", "mode": "If"}]}]}]}]})");
+    // A multiplier of 0 holds the clip at its first frame.
+    StepSeconds(0.3);
+    EXPECT_EQ(PanelX(), 0);
+    ASSERT_EQ(ui.Run("animator:SetFloat('pace', 2)"), "");
+    StepSeconds(0.25);
+    EXPECT_THAT(PanelX(), testing::AllOf(testing::Gt(40), testing::Lt(65))) << "twice the clip's pace";
+
+    ASSERT_EQ(ui.Run("animator:SetTrigger('leave')"), "");
+    StepFrames(1);
+    const auto* animator = ui.Get<RGUIAnimator>();
+    EXPECT_EQ(animator->GetLayerStatus(0), LayerRunStatus::End);
+    EXPECT_EQ(State(), "");
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 0);
+    const float left = PanelX();
+    StepSeconds(0.2);
+    EXPECT_EQ(PanelX(), left) << "an ended layer writes nothing";
 }
 
 TEST_F(Animators, TheFirstLayerWritesLastAndKeepsItsWeight) {
@@ -141,13 +168,15 @@ TEST_F(Animators, EventsOfStateActionsReachTheirListeners) {
         animator:ListenEvent('left', function(param) heard = heard .. 'one:' .. param .. ' ' end)
         animator:ListenEvent('left', function(param) heard = heard .. 'two:' .. param .. ' ' end)
         animator:SetEventCallback('left', function(param) heard = heard .. 'only:' .. param .. ' ' end)
-        animator:WaitEvent('entered', function(param) heard = heard .. 'once:' .. param .. ' ' end))"),
+        animator:WaitEvent('entered', function(param) heard = heard .. 'once:' .. param .. ' ' end)
+        animator:ListenEvent('entered', function(param, info) seen = tostring(info and info.shortNameHash) end))"),
               "");
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(ui.Run("animator:SetTrigger('next')"), "");
         StepFrames(2);
     }
     EXPECT_EQ(ui.Eval("heard"), "only:A once:B only:A ");
+    EXPECT_EQ(ui.Eval("seen"), "0") << "listeners are given a state record, all zero";
 }
 
 TEST_F(Animators, AListenerMayDisableItsAnimatorAndAReEnableStartsAfresh) {
@@ -185,6 +214,50 @@ TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
     EXPECT_EQ(ui.Eval("AnimatorUtility.StringToHash(string.rep('x', 300)) == OrvelEngine.Animator.StringToHash("
                       "string.rep('x', 300))"),
               "true");
+}
+
+TEST_F(Animators, FloatCurvesWriteTheirOwnPropertyAndKeepTheRest) {
+    // Each curve holds one value, which the state's first frame writes.
+    std::string curves;
+    for (const auto& [path, component, property, value] :
+         std::initializer_list<std::tuple<std::string_view, std::string_view, std::string_view, float>>{
+             {"Panel", "Orrin_RectTransform", "m_AnchorMin_y", 0.25f},
+             {"Panel", "Orrin_RectTransform", "m_SizeDelta_y", 40},
+             {"Panel", "Orrin_RectTransform", "m_Pivot_x", 0},
+             {"Panel", "Orrin_RectTransform", "m_LocalPosition_z", -3},
+             {"Panel", "Orrin_UI_Image", "m_Color_r", 1},
+             {"Panel", "Orrin_UI_Image", "m_Enabled", 0.99f},
+             {"Panel", "Orrin_CanvasGroup", "m_Alpha", 0.5f},
+             {"Label", "Orrin_UI_Text", "m_Color_g", 0},
+             {"Switch", "Orrin_UI_Toggle", "m_Interactable", 0},
+             {"Badge", "Orrin_GameObject", "m_IsActive", 0.9999995f}}) {
+        curves += Format(R"({0}{{"path": "{1}", "component": "{2}", "property": "{3}", "keys": [[0, {4}], [1, {4}]]}})",
+                         curves.empty() ? "" : ", ", path, component, property, value);
+    }
+    ui.Write("assets/anims/ui/still.anim.json", Format(R"({{"curves": [{0}]}})", curves));
+    ui.Write("assets/anims/ui/sail.controller.json",
+             R"({"layers": [{"name": "Base", "states": [{"name": "Still", "clip": "anims/ui/still.anim"}]}]})");
+    ui.Show(R"({"Animator": {"controller": "anims/ui/sail.controller"}, "children": [
+        {"name": "Panel", "RectTransform": {"sizeDelta": [20, 20], "pivot": [0.5, 0.5]}, "Image": {"color": "#336699"},
+         "CanvasGroup": {}},
+        {"name": "Label", "Text": {"text": "a", "color": "#336699"}},
+        {"name": "Switch", "Image": {}, "Toggle": {}},
+        {"name": "Badge", "active": false}]})");
+    ASSERT_EQ(ui.Run("animator = Find('', 'Animator')"), "");
+    ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName == 'Still'"));
+    const RGUIRectTransform& rect = *ui.Find("Panel")->rectTransform;
+    EXPECT_EQ(rect.GetAnchorMin().y, 0.25f);
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2(20, 40));
+    EXPECT_EQ(rect.GetPivot(), Vector2(0, 0.5f));
+    EXPECT_EQ(rect.GetLocalPosition().z, -3);
+    const auto* image = ui.Get<RGUIImage>("Panel");
+    const auto rgba = [](Color color) { return Vector4(color.r, color.g, color.b, color.a); };
+    EXPECT_THAT(rgba(image->GetColor()), IsNear(Vector4(1, 0x66 / 255.0f, 0x99 / 255.0f, 1)));
+    EXPECT_FALSE(image->isEnabled) << "0.99 is not on";
+    EXPECT_EQ(ui.Get<RGUICanvasGroup>("Panel")->GetAlpha(), 0.5f);
+    EXPECT_THAT(rgba(ui.Get<RGUIText>("Label")->GetColor()), IsNear(Vector4(0x33 / 255.0f, 0, 0x99 / 255.0f, 1)));
+    EXPECT_FALSE(ui.Get<RGUIToggle>("Switch")->IsInteractable());
+    EXPECT_TRUE(ui.Find("Badge")->GetGameObject()->GetActiveSelf()) << "0.9999995 is on";
 }
 
 TEST_F(Animators, ACurveOnAMissingCanvasGroupNamesTheViewsBundleAndAsset) {
@@ -363,6 +436,7 @@ TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
     RGUIAnimators::OnGameStop();
     animator = ui.Instantiate("walker")->GetCom<RGUIAnimator>();
     ASSERT_EQ(animator->GetRuntime(), nullptr);
+    EXPECT_TRUE(ui.log.Has("[RGUIAnimatorPool] CreateRuntime no Bundle anims/walker walker.controller"));
     ASSERT_NE(animator->GetAnimator(), nullptr);
     EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
     EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);

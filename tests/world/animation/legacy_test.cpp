@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "assets/animation_pools.h"
+#include "core/streams/mem_stream.h"
 #include "object/entity.h"
+#include "pack/byte_writer.h"
 #include "render/components/renderer.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
@@ -159,6 +161,23 @@ TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndP
     root->SetGoActive(false);
     root->SetGoActive(true);
     EXPECT_FLOAT_EQ(panelX(), 10) << "played again from its first frame";
+}
+
+// As another tool may write it: any byte but 0 marks an entry that drives a GPU-skin layer.
+TEST(AnimationAttachRecords, AnEntryOfAnyNonZeroByteDrivesAGpuSkinLayer) {
+    pack::ByteWriter section, record;
+    record.Byte(3).Int(7);
+    for (const int isGPUSkin : {2, 0, 1}) record.Short(4).Int(0).Byte(0).Byte(0).Byte(isGPUSkin);
+    const Bytes bytes = section.Blob(record.Take()).Take();
+    RGUIAnimationAttachComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*MakeRef<RGUIData>(), 1, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 1);
+    const auto& entries = pool.GetItem(0).animations;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(pool.GetItem(0).gpuSkinAnimationPlayerLinID, 7);
+    EXPECT_EQ(std::tuple(entries[0].isGPUSkin, entries[1].isGPUSkin, entries[2].isGPUSkin),
+              std::tuple(true, false, true));
 }
 
 }  // namespace

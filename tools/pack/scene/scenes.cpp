@@ -187,24 +187,36 @@ private:
         return Vector3(p[0], p[1], p[2]) + Rotation(item) * (center * Vector3(s[0], s[1], s[2]));
     }
 
-    /// A mesh of several materials is drawn by a renderer for each, which stand where the item says. The first is the
-    /// item's; the others take its place and settings, without its name and link.
-    void ReadRenderers(const Source& item) {
+    /// The material of each part of an item's mesh, with the part's mesh as "<bundle>/<asset>" ("" for the item's own
+    /// mesh): for a mesh of several materials, the item lists one for each part in order as "materials".
+    std::vector<std::pair<Source, std::string>> PartMaterials(const Source& item, std::string_view holder) {
         const std::vector<MeshPart>* parts = FindMeshParts(package, item["mesh"].String());
-        if (!parts) return data.renderers.push_back(ReadRenderer(item, item["mesh"], item["material"]));
+        if (!parts) return {{item["material"], ""}};
         const std::vector<Source> materials = item["materials"].Items();
         if (item["material"] || materials.size() != parts->size()) {
             item["materials"].Fail(
-                Format("the mesh has {0} materials, so the renderer takes a list of {0}, one for "
-                       "each in order, in place of \"material\"",
-                       parts->size()));
+                Format("the mesh has {0} materials, so the {1} takes a list of {0}, one for each in "
+                       "order, in place of \"material\"",
+                       parts->size(), holder));
         }
-        for (std::size_t i = 0; i < parts->size(); ++i) {
-            SceneRendererItem renderer = ReadRenderer(item, item["mesh"], materials[i]);
-            if (i > 0) {
-                const std::string& part = (*parts)[i].mesh;
-                const std::size_t slash = part.rfind('/');
-                renderer.meshGuidStrId = package.Guid(part.substr(0, slash), part.substr(slash + 1));
+        std::vector<std::pair<Source, std::string>> out;
+        for (std::size_t i = 0; i < parts->size(); ++i) out.emplace_back(materials[i], i == 0 ? "" : (*parts)[i].mesh);
+        return out;
+    }
+
+    int PartMeshGuid(const Source& item, const std::string& part) {
+        if (part.empty()) return package.Guid(item["mesh"]);
+        const std::size_t slash = part.rfind('/');
+        return package.Guid(part.substr(0, slash), part.substr(slash + 1));
+    }
+
+    /// A mesh of several materials is drawn by a renderer for each, which stand where the item says. The first is the
+    /// item's; the others take its place and settings, without its name and link.
+    void ReadRenderers(const Source& item) {
+        for (const auto& [material, part] : PartMaterials(item, "renderer")) {
+            SceneRendererItem renderer = ReadRenderer(item, item["mesh"], material);
+            if (!part.empty()) {
+                renderer.meshGuidStrId = PartMeshGuid(item, part);
                 AddUnique(data.meshGuidStrIds, renderer.meshGuidStrId);
                 renderer.transform.nameStrId = 0;
                 renderer.transform.linkId = -1;
@@ -442,29 +454,11 @@ private:
         std::vector<std::vector<int>> partKinds;
         const std::vector<Source> kinds = plants["kinds"].Items();
         for (const Source& kind : kinds) {
-            std::vector<std::pair<Source, int>> resources;
-            if (const std::vector<MeshPart>* parts = FindMeshParts(package, kind["mesh"].String())) {
-                const std::vector<Source> materials = kind["materials"].Items();
-                if (kind["material"] || materials.size() != parts->size()) {
-                    kind["materials"].Fail(
-                        Format("the mesh has {0} materials, so the kind takes a list of {0}, one "
-                               "for each in order, in place of \"material\"",
-                               parts->size()));
-                }
-                for (std::size_t i = 0; i < parts->size(); ++i) {
-                    const std::string& part = (*parts)[i].mesh;
-                    const std::size_t slash = part.rfind('/');
-                    resources.emplace_back(materials[i],
-                                           i == 0 ? package.Guid(kind["mesh"])
-                                                  : package.Guid(part.substr(0, slash), part.substr(slash + 1)));
-                }
-            } else {
-                resources.emplace_back(kind["material"], package.Guid(kind["mesh"]));
-            }
             std::vector<int>& indices = partKinds.emplace_back();
-            for (const auto& [material, meshGuid] : resources) {
+            for (const auto& [material, part] : PartMaterials(kind, "kind")) {
                 indices.push_back(static_cast<int>(out->resList.size()));
-                const RScenePlantsRes& res = out->resList.emplace_back(MaterialId(package, material), meshGuid);
+                const RScenePlantsRes& res =
+                    out->resList.emplace_back(MaterialId(package, material), PartMeshGuid(kind, part));
                 // The scene loads the plants' meshes and materials as it loads its renderers'.
                 AddUnique(data.meshGuidStrIds, res.meshGUIDStrId);
                 AddUnique(data.materialIds, res.materialId);

@@ -17,9 +17,7 @@ class RGUINode;
 /// closed, so the root's frame and the page's fetch notices pass through it untouched.
 class WebGLWasmSplitWindow {
 public:
-    SKIFF_MEMBER_ENUM(SymbolState, int, None, Downloading, Succ);
     SKIFF_MEMBER_ENUM(State, int, None, Collecting, Reporting, Applying);
-    static constexpr int kApplyWasmCodeCountInFrame = 10;
 
     void Initialize(RGUINode* /*window*/) {}
     void ApplyWasmSplitFetchJs() {}
@@ -38,15 +36,11 @@ private:
     std::string symbolVersion;
     OrderedMap<std::string, std::string> symbolIndexMap;
     OrderedMap<std::string, std::string> symbolFunMap;
-    SymbolState symbolState = SymbolState::None;
-    int applyWasmCodeCountInFrame = kApplyWasmCodeCountInFrame;
     std::vector<std::string> funNameLines;
     StringSet funNameSet;
     StringSet newCodeIndexSet;
     int newCount = 0;
     IText* infoTxt = nullptr;
-    IText* consoleTxt = nullptr;
-    int applyIndex = 0;
     State state = State::None;
 };
 

@@ -517,8 +517,10 @@ RGUISignalHandle* RGUIAnimatorRuntime::SetEventCallback(std::string_view evt, RG
 
 void RGUIAnimatorRuntime::DispatchEvent(std::string_view evtName, std::string_view evtParam) {
     RGUINode* node = GetTargetNode();
+    // Listeners are given a state record as the host's events give one; here it is all zero.
+    static const host::AnimatorStateInfo kNoState;
     if (auto* dispatcher = node ? node->GetCom<RGUIAnimatorEventDispatcher>() : nullptr)
-        dispatcher->DispatchEvent(evtName, evtParam, nullptr);
+        dispatcher->DispatchEvent(evtName, evtParam, &kNoState);
 }
 
 }  // namespace skiff

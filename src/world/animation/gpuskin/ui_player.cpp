@@ -21,7 +21,6 @@ namespace {
 using namespace gpuskin_sections;
 using Key = RGUIGPUSkinAnimationPlayerDataPool::SimplePlayerKeyID;
 
-constexpr std::string_view kTag = RGUIGPUSkinAnimationPlayerDataPool::kTag;
 constexpr int kMaxArray = 4096;
 constexpr uint8_t kPlayersStruct = 0;
 constexpr auto kHidden = RendererVisibles::RenderingReason::GPUSkinAnim;

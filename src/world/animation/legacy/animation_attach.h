@@ -43,7 +43,7 @@ public:
             f.ConfigStringId("defaultName", defaultNameId);
             f.List("clips", clips, fields::Width::Byte);
             f.Links("renderers", rendererLinkIds, fields::Width::Byte);
-            f.Bool("isGPUSkin", isGPUSkin);
+            f.NonZero("isGPUSkin", isGPUSkin);
         }
         int16_t animationLinkId = -1;
         int defaultNameId = 0;

@@ -246,6 +246,13 @@ void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubPar
     }
 }
 
+[[gnu::flatten]] void ParticleCalcUtil::UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle,
+                                                          float deltaTime) {
+    UpdateTRS(setting, particle, deltaTime);
+    UpdateUV(setting, particle);
+    UpdateVertColor(setting, particle);
+}
+
 void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
                               Vector3 tempPos, Vector3 updateStartPos, Vector3 cameraPos, Quaternion cameraRotation,
                               float deltaTime, Quaternion& tempQuaternion, Vector3& tempScale) {

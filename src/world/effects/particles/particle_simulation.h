@@ -50,6 +50,8 @@ public:
     static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
     static void UpdateUV(const MulParticleSetting& setting, SubParticleData& particle);
     static void UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle);
+    /// The three above in that order, in one call: a system makes it for each live particle every frame.
+    static void UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
 
     /// Moves a local particle and writes it into the next slot of the render mesh. `gravitySpeed` is the world's up
     /// in the emitter's frame; the camera is given in that frame too.

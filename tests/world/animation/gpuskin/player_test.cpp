@@ -676,6 +676,37 @@ TEST_F(Player, TwoHundredBarsOfOneTextureAreDrawnInstanced) {
     EXPECT_LT(draws.size(), 20u) << "not one draw each";
 }
 
+TEST_F(Player, AnAnimationAttachPlaysTheDefaultStatesOfItsGpuSkinEntriesOnLayersInEntryOrder) {
+    ui.Write("assets/anims/ui/still.anim.json", R"({"curves": [{"path": "", "component": "Orrin_RectTransform",
+        "property": "m_SizeDelta_x", "keys": [[0, 1], [1, 1]]}]})");
+    // The model with a second layer; of three entries, the first and the last drive the player's two layers.
+    std::string model(kModel);
+    const std::string_view firstLayerEnd = R"("bones": {"upper": "Hand"}}])";
+    model.replace(model.find(firstLayerEnd), firstLayerEnd.size(),
+                  R"("bones": {"upper": "Hand"}}, {"renderers": ["Body"], "states": ["swing", "once"]}])");
+    const auto entry = [](std::string_view animation, std::string_view state, bool isGPUSkin) {
+        return Format(R"({{"animation": "{0}", "defaultName": "{1}", "isGPUSkin": {2},
+            "clips": [{{"clip": "anims/ui/still.anim", "name": "{1}"}}]}})",
+                      animation, state, isGPUSkin ? "true" : "false");
+    };
+    ui.Define("attached", Format(R"({{"name": "Attached", "AnimationAttach": {{"gpuSkinPlayer": "Model",
+        "animations": [{0}, {1}, {2}]}}, "children": [{{"name": "First", "Animation": {{}}}},
+        {{"name": "Plain", "Animation": {{}}}}, {{"name": "Last", "Animation": {{}}}}, {3}]}})",
+                                 entry("First", "once", true), entry("Plain", "swing", false),
+                                 entry("Last", "swing", true), model));
+    Boot();
+    RGUINode& node = AddBar("attached");
+    auto* player = node.FindChildNodeByPath("Model")->GetCom<RGUIGPUSkinAnimationPlayer>();
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->simplePlayers.size(), 2u);
+    ASSERT_TRUE(ui.Await([&] { return player->GetPlaying().size() == 2; }));
+    const RGUIAnimatorClipData* first = player->simplePlayers[0]->GetCurrentState();
+    const RGUIAnimatorClipData* last = player->simplePlayers[1]->GetCurrentState();
+    ASSERT_TRUE(first && last);
+    EXPECT_FALSE(first->isLooping) << "layer 0 plays the first entry's once";
+    EXPECT_TRUE(last->isLooping) << "layer 1 plays the last entry's swing";
+}
+
 TEST_F(Player, TheUiPlayerStopsAStateThatDoesNotLoopAndShowsACutSceneProgressAtOnce) {
     Boot();
     RGUINode& node = AddBar("model");

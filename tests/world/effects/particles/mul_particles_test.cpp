@@ -425,6 +425,78 @@ TEST_F(MulParticleClocks, WildSettingsPlayWithinTheCapAndNeverHang) {
     EXPECT_GT(SystemOf(models[8]).PlayingParticleCount(), 0);
     EXPECT_GT(SystemOf(models[14]).PlayingParticleCount(), 0);
 }
+
+/// FNV-1a over the vertices that the render mesh holds for the particles drawn this frame.
+uint64_t HashOfDrawnVertices(const MulParticleRenderMesh& mesh) {
+    uint64_t hash = 14695981039346656037u;
+    const auto floats = static_cast<std::size_t>(mesh.updateParticleCount) *
+                        static_cast<std::size_t>(mesh.vertexCount) * static_cast<std::size_t>(mesh.dataStride);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mesh.dataPosPtr);
+    for (std::size_t i = 0; i < floats * sizeof(float); ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+    return hash;
+}
+
+TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
+    // Every value a frame gives a particle reaches its vertices: positions, colours and sheet cells are held here to
+    // the bit over 120 frames, for world and local systems of the modules that games turn on most.
+    struct Case {
+        const char* name;
+        std::string_view system;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"world sparks", R"({"main": {"simulationSpace": "World", "renderMode": "Billboard", "isLoop": true,
+            "rateOverTime": 0, "gravity": 9.8, "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [10, 10, 10]}},
+            "shape": {"shape": "Cone", "emitterAngle": 20, "radiusThickness": 1, "arc": 360, "emitterRadius": 0.05},
+            "bursts": [{"isLoop": true, "interval": 0.02, "emitCount": 10}], "startSpeed": {"minMaxCurveValue": 5},
+            "startSize": {"minMaxCurveValueZ": 0.3}, "startLife": {"minMaxCurveValue": 1},
+            "sizeOverLifeTime": {"minMaxCurveValueZ": {"curve": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]}},
+            "colorOverLifeTime": {"gradientValue": {"colors": [{"color": [1, 1, 0, 1], "time": 0}, {"color": [1, 0, 0, 1], "time": 1}],
+                                                    "alphas": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}})",
+         0xf94c0113de46f60b},
+        {"local swirl", R"({"main": {"renderMode": "Billboard", "isLoop": true, "rateOverTime": 40, "gravity": 2,
+            "startColor": [0.5, 0.8, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
+            "shape": {"shape": "Sphere", "emitterRadius": 1, "radiusThickness": 1, "arc": 360},
+            "startSpeed": {"minMaxCurveValue": 2}, "startLife": {"minMaxCurveValue": 1.5},
+            "startRotation": {"minMaxCurveValueZ": 30},
+            "velocityOverLifeTime": {"linearValueX": 1, "orbitalValueY": 45, "speedModifierValue": 1},
+            "rotationOverLifeTime": {"minMaxCurveValueZ": 90},
+            "limitVelocityOverLifetime": {"minMaxCurveValueX": 1, "minMaxCurveValueY": 1, "minMaxCurveValueZ": 1, "dampen": 0.5}})",
+         0x12bc190957a093ae},
+        {"stretched sheet", R"({"main": {"simulationSpace": "World", "renderMode": "StretchBillboard", "lengthScale": 2,
+            "isLoop": true, "rateOverTime": 30, "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
+            "shape": {"shape": "Circle", "emitterRadius": 0.5, "radiusThickness": 1, "arc": 360},
+            "startSpeed": {"minMaxCurveValue": 3}, "startLife": {"minMaxCurveValue": 1},
+            "uvAnimation": {"tiles": [2, 2], "count": 4, "cycles": 1}})",
+         0xb7ff785d015c9fff},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        WriteSystem(Format("seeded{0}", i), "MulParticleRendererCPU", cases[i].system);
+    Boot();
+    std::vector<RGUINode*> models;
+    for (std::size_t i = 0; i < std::size(cases); ++i) models.push_back(Spawn(Format("seeded{0}", i)));
+    ASSERT_TRUE(StepUntil(
+        [&] { return std::ranges::all_of(models, [](RGUINode* model) { return SystemOf(model).IsPlaying(); }); }));
+    host::Clock::UseManual(1.0 / 60);
+    std::vector<uint64_t> hashes(std::size(cases), 14695981039346656037u);
+    for (int frame = 0; frame < 120; ++frame) {
+        // The emitters turn and move, so that the frames differ.
+        for (RGUINode* model : models) {
+            FxOf(model).SetPosition({0.05f * frame, 0, 0});
+            FxOf(model).SetEulerAngles({0, 0, 1.5f * frame});
+        }
+        StepFrames();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const MulParticleRenderMesh& mesh = *SystemOf(models[i]).GetRenderMesh();
+            hashes[i] = (hashes[i] ^ HashOfDrawnVertices(mesh)) * 1099511628211u;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_GT(SystemOf(models[i]).PlayingParticleCount(), 10);
+        EXPECT_EQ(hashes[i], cases[i].hash) << Format("{0:#x}", hashes[i]);
+    }
+}
 }  // namespace
 }  // namespace skiff::test
 
