@@ -538,12 +538,13 @@ class MulMeshParticles : public ParticleStage {
 protected:
     MulMeshParticles() : ParticleStage(true) {}
 
-    RGUIMulMeshRendererCPU& Play(int count, std::string_view extra = "") {
+    RGUIMulMeshRendererCPU& Play(int count, std::string_view extra = "", std::string_view renderMode = "Billboard",
+                                 float speed = 0) {
         WriteSystem("meshes", "MulMeshRendererCPU",
-                    Format(R"({{"main": {{"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]}},
-                "bursts": [{{"isLoop": false, "emitCount": {0}}}], "startSpeed": {{"minMaxCurveValue": 0}},
+                    Format(R"({{"main": {{"renderMode": "{2}", "rateOverTime": 0, "startColor": [1, 1, 1, 1]}},
+                "bursts": [{{"isLoop": false, "emitCount": {0}}}], "startSpeed": {{"minMaxCurveValue": {3}}},
                 "startLife": {{"minMaxCurveValue": 100}}{1}}})",
-                           count, extra));
+                           count, extra, renderMode, speed));
         Boot();
         model = Spawn("meshes");
         AwaitPlaying<RGUIMulMeshRendererCPU>(model);
@@ -620,15 +621,7 @@ TEST_F(MulMeshParticles, ALocalParticleOfAMirroredEmitterIsMirroredInTheWorld) {
 }
 
 TEST_F(MulMeshParticles, AVelocityAlignedLocalParticleGoingStraightUpTakesRightForItsUp) {
-    WriteSystem("meshes", "MulMeshRendererCPU",
-                R"({"main": {"renderMode": "VelocityDirBillboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
-                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 1},
-                    "startLife": {"minMaxCurveValue": 100}})");
-    Boot();
-    model = Spawn("meshes");
-    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
-    StepFrames(2);
-    RGUIMulMeshRendererCPU& system = SystemOf<RGUIMulMeshRendererCPU>(model);
+    RGUIMulMeshRendererCPU& system = Play(1, "", "VelocityDirBillboard", 1);
     ASSERT_EQ(system.PlayingParticleCount(), 1);
     // Without a shape the particle rises along +y: its frame's z runs along the motion, its y along (1, 0, 0) in
     // place of the world's up, and its x along their cross product, where turning z onto the motion would leave x.
