@@ -40,6 +40,8 @@ struct State {
     int64_t graphicMem = 0;
 
     float nextCheckMemTime = 0;
+    int64_t nativeMem = 0;
+    int64_t managedMem = 0;
     int curMemMb = 0;
     MemoryState memoryState = MemoryState::Safe;
     float curKillLessHpPercent = 0;
@@ -98,8 +100,9 @@ void WebGLMemory::Update() {
     const float now = SRPTime::GetFrameTime();
     if (!state.isInitialized || now < state.nextCheckMemTime) return;
     state.nextCheckMemTime = now + kSampleInterval;
-    state.curMemMb =
-        static_cast<int>((host::Memory::GetReserved() + (isUseAppGraphicMem ? 0 : state.graphicMem)) / kMiB);
+    state.nativeMem = host::Memory::GetReserved();
+    state.managedMem = host::Memory::GetHeapInUse();
+    state.curMemMb = static_cast<int>((state.nativeMem + (isUseAppGraphicMem ? 0 : state.graphicMem)) / kMiB);
     UpdateState();
     UpdateUnloadSignal(now);
     UpdateCrash(now);
@@ -124,6 +127,12 @@ MemoryState WebGLMemory::GetMemoryState() {
 }
 int WebGLMemory::GetCurMemMb() {
     return state.curMemMb;
+}
+int64_t WebGLMemory::GetNativeMem() {
+    return state.nativeMem;
+}
+int64_t WebGLMemory::GetManagedMem() {
+    return state.managedMem;
 }
 float WebGLMemory::GetCurKillLessHpPercent() {
     return state.curKillLessHpPercent;

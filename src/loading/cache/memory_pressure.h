@@ -41,6 +41,9 @@ public:
 
     static MemoryState GetMemoryState();
     static int GetCurMemMb();
+    /// The bytes the engine has reserved and the heap in use, as the last sample found them (once a second).
+    static int64_t GetNativeMem();
+    static int64_t GetManagedMem();
     /// From 0 to 0.95: idle objects with no more than this share of their idle time left should go now.
     static float GetCurKillLessHpPercent();
     static bool IsNeedUnloadAsset(AssetUnloadPolicy unloadPolicy);

@@ -92,6 +92,23 @@ TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
     EXPECT_THAT(shares, ::testing::ElementsAre(0, 2000000, 6104));
 }
 
+TEST_F(MemoryBudget, TheMemoryRecorderTakesTheReservedMemoryOfTheLastSample) {
+    WebGLMemory::Initialize();
+    Sample(300);
+    host::Memory::OverrideReserved(int64_t{900} * kMiB);
+    EXPECT_EQ(WebGLMemory::GetNativeMem(), int64_t{300} * kMiB) << "until the next sample, a second on";
+    WebGLProfiles::OpenProfile();
+    auto& memory = WebGLProfiles::GetProfile<WebGLMemoryProfile>();
+    memory.Start();
+    Pass(1.001);
+    memory.Update();
+    ASSERT_FALSE(memory.GetSamples().empty());
+    EXPECT_FLOAT_EQ(memory.GetSamples().back().reserve, 300);
+    WebGLMemory::Update();
+    EXPECT_EQ(WebGLMemory::GetNativeMem(), int64_t{900} * kMiB);
+    host::Memory::OverrideReserved(std::nullopt);
+}
+
 TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
     using Buffers = WebGLSharedBuffers;
     // The buffers log while the memory recorder records.

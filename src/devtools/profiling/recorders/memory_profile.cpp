@@ -6,7 +6,6 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "host/base/format.h"
-#include "host/base/memory.h"
 #include "loading/cache/memory_pressure.h"
 #include "loading/cache/shared_buffers.h"
 
@@ -42,8 +41,9 @@ void WebGLMemoryProfile::Update() {
     if (!isOpen) return;
     const int second = static_cast<int>(SRPTime::GetFrameTime());
     if (second == lastCalcMemTime) return;
-    Sample(second, {static_cast<float>(host::Memory::GetHeapInUse()) / kMiB,
-                    static_cast<float>(host::Memory::GetReserved()) / kMiB,
+    // The figures that the memory budget samples once a second.
+    Sample(second, {static_cast<float>(WebGLMemory::GetManagedMem()) / kMiB,
+                    static_cast<float>(WebGLMemory::GetNativeMem()) / kMiB,
                     static_cast<float>(WebGLMemory::GetGraphicMem()) / kMiB,
                     static_cast<float>(WebGLProfiles::GetLuaMem()) / 1024});
 }

@@ -126,7 +126,7 @@ void ShowFPS::Update() {
     if (!WebGLDevice::IsInitialized()) return;
     Peak(maxBatteryLevel, SystemInfos::s_batteryLevel);
     Peak(maxGraphicMem, Mb(WebGLMemory::GetGraphicMem()));
-    Peak(maxTotalReserver, Mb(host::Memory::GetReserved()));
+    Peak(maxTotalReserver, Mb(WebGLMemory::GetNativeMem()));
 
     if (!isUseShowFpsCalced) {
         isUseShowFpsCalced = true;
@@ -195,7 +195,7 @@ std::string ShowFPS::BuildText() {
     const int64_t memory = WebGLMemory::GetCurMemMb();
     Peak(maxTotalMem, memory);
     out += Format(", \nall:{0}/{1}/{2:.1f}", memory, maxTotalMem, WebGLMemory::GetCurKillLessHpPercent());
-    const int64_t reserved = Mb(host::Memory::GetReserved());
+    const int64_t reserved = Mb(WebGLMemory::GetNativeMem());
     Peak(maxTotalReserver, reserved);
     out += Format(", reserve:{0}/{1}/{2}", Mb(host::Memory::GetResidentSize()), reserved, maxTotalReserver);
     const int64_t graphic = Mb(WebGLMemory::GetGraphicMem());
