@@ -8,12 +8,15 @@
 
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "loading/database.h"
 #include "loading/string_pool.h"
+#include "object/data/data.h"
 #include "object/node.h"
+#include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
@@ -74,6 +77,26 @@ TEST_F(AttachmentsTest, AGameObjectAttachMakesItsInstanceAfterItsDelayAndNoneWhe
     test::StepSeconds(1);
     EXPECT_EQ(attach->GetGoItemId(), 0);
     EXPECT_FALSE(HasLamp(holder));
+}
+
+// Laid out by hand: length, the bundle's and the asset's init-config string ids, the delay; a longer record's tail is
+// stepped over.
+TEST(GameObjectAttachRecords, ReadTwoStringIdsAndADelayEach) {
+    pack::ByteWriter records;
+    records.Int(12 + 4).Int(7).Int(9).Float(0.5f).Int(77);
+    records.Int(12).Int(0).Int(3).Float(2);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIGameObjectAttachComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 2, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 2);
+    EXPECT_EQ(pool.GetItem(0).bundleNameStrId, 7);
+    EXPECT_EQ(pool.GetItem(0).assetNameStrId, 9);
+    EXPECT_EQ(pool.GetItem(0).delayTime, 0.5f);
+    EXPECT_EQ(pool.GetItem(1).bundleNameStrId, 0);
+    EXPECT_EQ(pool.GetItem(1).assetNameStrId, 3);
+    EXPECT_EQ(pool.GetItem(1).delayTime, 2);
 }
 
 TEST_F(AttachmentsTest, ForcingRenderingOffKeepsTheHeldInstanceAndSwitchingEffectsOffDropsIt) {
