@@ -1,5 +1,6 @@
 #include "world/effects/particles/particle_simulation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -424,6 +425,35 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     }
     const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
     WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
+}
+
+[[gnu::flatten]] void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                                          std::vector<SubParticleData*>& stopped, float deltaTime) {
+    const MulParticleSetting& setting = frame.setting;
+    const bool isWorld = setting.simulationSpace == SimulationSpace::World;
+    const int count = static_cast<int>(live.size());
+    // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
+    for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
+        PrefetchParticle(live[index]);
+    for (int index = count - 1; index >= 0; --index) {
+        if (index >= kParticlePrefetchAhead) PrefetchParticle(live[index - kParticlePrefetchAhead]);
+        SubParticleData& particle = *live[index];
+        if (!Age(particle, deltaTime)) {
+            live[index] = live.back();
+            live.pop_back();
+            stopped.push_back(&particle);
+            continue;
+        }
+        UpdateFrameValues(setting, particle, deltaTime);
+        if (isWorld) {
+            WorldSimulationSpace(setting, frame.renderMesh, particle, frame.worldScale, frame.rotation,
+                                 frame.rotationInv, frame.worldToLocalMatrix, frame.cameraRotation,
+                                 frame.cameraWorldPos, deltaTime);
+        } else {
+            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, frame.gravitySpeed,
+                                 frame.cameraRotation, frame.cameraLocalPos, deltaTime);
+        }
+    }
 }
 
 void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,

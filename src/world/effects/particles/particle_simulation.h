@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "host/base/numeric.h"
 #include "host/math/color.h"
 #include "host/math/matrix.h"
 #include "host/math/quaternion.h"
@@ -45,6 +47,35 @@ public:
     static void SetStartData(float mainSystemProgress, MulParticleSetting& setting, const Matrix4x4& localToWorldMatrix,
                              const Matrix4x4& worldToLocalMatrix, SubParticleData& particle,
                              const ParticleModuleSwitches& enableFuncs, const SubParticleData* inheritData);
+
+    /// What the live particles of a system drawn into one render mesh share in a frame: the emitter's frame and the
+    /// camera, as `WorldSimulationSpace` and `LocalSimulationSpace` take them; `cameraRotation` is the one of the
+    /// system's space.
+    struct SystemFrame {
+        const MulParticleSetting& setting;
+        MulParticleRenderMesh& renderMesh;
+        Vector3 worldScale;
+        Quaternion rotation;
+        Quaternion rotationInv;
+        const Matrix4x4& worldToLocalMatrix;
+        const Matrix4x4& localToWorldMatrix;
+        Vector3 gravitySpeed;
+        Quaternion cameraRotation;
+        Vector3 cameraWorldPos;
+        Vector3 cameraLocalPos;
+    };
+
+    /// Ages a live particle by `deltaTime`: false once its life has run out.
+    static bool Age(SubParticleData& particle, float deltaTime) {
+        particle.passTime += deltaTime;
+        particle.progress = Clamp01(particle.passTime / particle.particleLife);
+        return !(particle.passTime >= particle.particleLife);
+    }
+    /// Steps the live particles of a system that has neither sub-emitters nor trails, from the last one down, as the
+    /// system steps them one at a time: ages each, moves a dead one's record to `stopped` (the last live one taking its
+    /// place in `live`), and gives the others their frame's values, moves them and writes them into the render mesh.
+    static void StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                  std::vector<SubParticleData*>& stopped, float deltaTime);
 
     // The modules' values of a frame.
     static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
