@@ -66,10 +66,12 @@ Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
 /// by the frame's handedness), as `RotationOf` and `GetLossyScale` give them for a unit scale. A billboard system's
 /// particles share one rotation in a frame, so the frame is made once for as long as both inputs stay the same.
 struct LocalFrame {
-    static const LocalFrame& Of(const Matrix4x4& worldToLocal, Quaternion rotation) {
+    /// `isTurnKept`, where given, says that the last call had this `worldToLocal`, and is set.
+    static const LocalFrame& Of(const Matrix4x4& worldToLocal, Quaternion rotation, bool* isTurnKept) {
         static thread_local LocalFrame last = Make(Matrix4x4::Identity(), Quaternion::Identity());
-        if (!IsSameTurn(last.worldToLocal, worldToLocal) || !IsSame(last.rotation, rotation))
-            last = Make(worldToLocal, rotation);
+        const bool isSameTurn = (isTurnKept && *isTurnKept) || IsSameTurn(last.worldToLocal, worldToLocal);
+        if (!isSameTurn || !IsSame(last.rotation, rotation)) last = Make(worldToLocal, rotation);
+        if (isTurnKept) *isTurnKept = true;
         return last;
     }
 
@@ -399,7 +401,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
 [[gnu::flatten]] void ParticleCalcUtil::WorldSimulationSpace(
     const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh, SubParticleData& particle, Vector3 worldScale,
     Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
-    Vector3 cameraWorldPos, float deltaTime) {
+    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept) {
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
     const Vector3 updateStartPos =
         MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
@@ -418,7 +420,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     if (tempScale.x > 0 && tempScale.y > 0 && tempScale.z > 0) {
         // A positive scale only lengthens the axes of the particle's frame, which the rotation normalises away: the
         // frame of the bare rotation serves, scaled by the axes' lengths.
-        const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion);
+        const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion, isTurnKept);
         WriteSlot(renderMesh, particle, worldToLocalMatrix.MultiplyPoint3x4(tempPos), frame.rotationMatrix,
                   frame.axisLengths * tempScale);
         return;
@@ -432,6 +434,8 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     const MulParticleSetting& setting = frame.setting;
     const bool isWorld = setting.simulationSpace == SimulationSpace::World;
     const int count = static_cast<int>(live.size());
+    // Every particle of the walk sees the emitter from the same frame.
+    bool isTurnKept = false;
     // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
     for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
         PrefetchParticle(live[index]);
@@ -448,7 +452,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
         if (isWorld) {
             WorldSimulationSpace(setting, frame.renderMesh, particle, frame.worldScale, frame.rotation,
                                  frame.rotationInv, frame.worldToLocalMatrix, frame.cameraRotation,
-                                 frame.cameraWorldPos, deltaTime);
+                                 frame.cameraWorldPos, deltaTime, &isTurnKept);
         } else {
             LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, frame.gravitySpeed,
                                  frame.cameraRotation, frame.cameraLocalPos, deltaTime);

@@ -91,11 +91,13 @@ public:
                                      Vector3 gravitySpeed, Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
                                      float deltaTime);
     /// The same for a world particle, brought into the emitter's frame for drawing. `worldScale` is the emitter's
-    /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse.
+    /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse. A walk over one system's
+    /// particles gives `isTurnKept`, false at its start, so that the emitter's frame is compared only once.
     static void WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
                                      SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
                                      Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
-                                     Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime);
+                                     Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime,
+                                     bool* isTurnKept = nullptr);
 
     /// Moves a local particle of the mesh variant and places its mesh object in the world. `localToWorldMatrix` is
     /// the emitter's; the other arguments are those of `LocalSimulationSpace`.
