@@ -219,8 +219,15 @@ void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleD
         particle.velLifetime_orbital_calc = particle.velLifetime_orbital * turn;
         particle.velLifetime_axis_calc = particle.velLifetime_axis * turn;
     }
-    if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime)
-        setting.sizeOverLifeTime->SetData(particle);
+    if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime) {
+        const SizeOverLifeTime& size = *setting.sizeOverLifeTime;
+        // The usual form, one curve for all three axes, is read here as the module reads it; the module gives the rest.
+        if (size.enable && !size.separateAxes && size.minMaxCurveValueZ.mode == ParticleCurveMode::Curve) {
+            particle.sizeLifetime = Vector3::One() * size.minMaxCurveValueZ.EvaluateCurve(particle.progress);
+        } else {
+            size.SetData(particle);
+        }
+    }
     if (On(switches, ParticleModule::kRotationOverLifetime) && setting.rotationOverLifeTime) {
         setting.rotationOverLifeTime->SetData(particle);
         particle.rotationLifetime_calc = particle.rotationLifetime_calc + particle.rotationLifetime * deltaTime;
