@@ -1,5 +1,6 @@
 #include "loading/cache/memory_pressure.h"
 
+#include "core/containers/list.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
@@ -65,6 +66,24 @@ TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
     Sample(1);
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+}
+
+TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePooledArrayTotals) {
+    WebGLMemory::Initialize();
+    Sample(350);
+    ASSERT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Warm);
+    RListMemPool<int>::Release(RListMemPool<int>::Get(4));
+    ASSERT_GT(managedMemTotals.totalCountInPool, 0);
+
+    WebGLMemory::OnGameStop();
+    EXPECT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Safe);
+    EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+    EXPECT_EQ(WebGLMemory::GetCurMemMb(), 350);
+    EXPECT_EQ(WebGLMemory::GetNativeMem(), int64_t{350} * kMiB);
+    EXPECT_EQ(managedMemTotals.totalCountUsing, 0);
+    EXPECT_EQ(managedMemTotals.totalCountInPool, 0);
+    EXPECT_EQ(managedMemTotals.totalSizeInPool, 0);
+    host::Memory::OverrideReserved(std::nullopt);
 }
 
 TEST_F(MemoryBudget, EstimatesTextures) {
