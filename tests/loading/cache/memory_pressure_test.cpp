@@ -157,5 +157,23 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
                     first->bufferId)));
 }
 
+/// The sweep looks at one buffer a frame and goes on where it was after a game stop, since the buffers outlive it.
+TEST_F(MemoryBudget, TheSweepOfDelayedBuffersGoesOnAcrossAStart) {
+    using Buffers = WebGLSharedBuffers;
+    std::vector<Ref<Buffers::SharedBuffer>> buffers;
+    for (const char* name : {"a", "b", "c"})
+        buffers.push_back(Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, name));
+    Buffers::Release(buffers[0], Buffers::DestroyType::Delay);
+    Pass(61);
+    while (buffers[0]->state != Buffers::State::Destroy) Buffers::Update();
+    // Taking out the first moved the second to where the sweep has just looked, so the third is next.
+    for (const int i : {1, 2}) Buffers::Release(buffers[i], Buffers::DestroyType::Delay);
+    Pass(61);
+    Buffers::Initialize();
+    Buffers::Update();
+    EXPECT_EQ(buffers[2]->state, Buffers::State::Destroy);
+    EXPECT_EQ(buffers[1]->state, Buffers::State::Free);
+}
+
 }  // namespace
 }  // namespace skiff::test
