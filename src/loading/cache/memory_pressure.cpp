@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/containers/list.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/base/memory.h"
@@ -94,6 +95,8 @@ void WebGLMemory::Initialize() {
 
 void WebGLMemory::OnGameStop() {
     state = {};
+    // The pools keep their blocks and their own counters across games; only the published totals start again.
+    managedMemTotals = {};
 }
 
 void WebGLMemory::Update() {

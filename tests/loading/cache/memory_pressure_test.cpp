@@ -1,5 +1,6 @@
 #include "loading/cache/memory_pressure.h"
 
+#include "core/containers/list.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
@@ -65,6 +66,17 @@ TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
     Sample(1);
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+}
+
+TEST_F(MemoryBudget, AStopZeroesThePooledArrayTotalsAndLeavesThoseOfEachType) {
+    const RList<int> inUse(5);
+    RListMemPool<int>::Release(RListMemPool<int>::Get(16));
+    const RListMemCounters ofInts = RListMemPool<int>::counters;
+    ASSERT_GT(managedMemTotals.totalCountUsing, 0);
+    ASSERT_GT(managedMemTotals.totalSizeInPool, 0);
+    WebGLMemory::OnGameStop();
+    EXPECT_EQ(managedMemTotals, RListMemCounters());
+    EXPECT_EQ(RListMemPool<int>::counters, ofInts);
 }
 
 TEST_F(MemoryBudget, EstimatesTextures) {
