@@ -74,6 +74,7 @@ TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePool
     ASSERT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Warm);
     RListMemPool<int>::Release(RListMemPool<int>::Get(4));
     ASSERT_GT(managedMemTotals.totalCountInPool, 0);
+    const RListMemCounters ofInts = RListMemPool<int>::counters;
 
     WebGLMemory::OnGameStop();
     EXPECT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Safe);
@@ -83,6 +84,7 @@ TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePool
     EXPECT_EQ(managedMemTotals.totalCountUsing, 0);
     EXPECT_EQ(managedMemTotals.totalCountInPool, 0);
     EXPECT_EQ(managedMemTotals.totalSizeInPool, 0);
+    EXPECT_EQ(RListMemPool<int>::counters, ofInts) << "each type's pool keeps its own";
     host::Memory::OverrideReserved(std::nullopt);
 }
 
