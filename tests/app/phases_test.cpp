@@ -134,6 +134,8 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
     WebGLLoginLog::LogReqDownload("big", 0);
     WebGLLoginLog::LogDownloadComplete("big", 3 << 20);
     EXPECT_NEAR(WebGLLoginLog::GetItems().back().costTime, 2, 0.1);
+    WebGLLoginLog::LogDownloadComplete("unasked", 0);
+    EXPECT_EQ(WebGLLoginLog::GetItems().back().costTime, 0);
     ASSERT_EQ(game.Run(R"(
         WebGLGameEngineEvent.LogStep("before")
         WebGLGameEngineEvent.OnExcute("LoginStep_EnterGameScene")
@@ -153,6 +155,20 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
                     "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
     EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
     EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, WithoutAReportAddressNothingIsSentOrCalledBack) {
+    game.Boot();
+    const std::string reportUrl = std::exchange(GameRoot::ReportUrl, "");
+    int calls = 0;
+    game.GetRoot().UploadFile("probe.txt", "text", "application/txt", [&](bool, std::string_view) { ++calls; });
+    game.GetRoot().DownLoadFile("probe.txt", [&](bool, std::string_view) { ++calls; });
+    StepSeconds(1);
+    GameRoot::ReportUrl = reportUrl;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(server.CountRequests("probe.txt"), 0);
+    EXPECT_TRUE(game.log.Has("[GameRoot] UploadFile失败，没有指点上报地址, probe.txt"));
+    EXPECT_TRUE(game.log.Has("[GameRoot] DownLoadFile失败，没有指点上报地址, probe.txt"));
 }
 
 TEST_F(Phases, OnlyAStepNamedExactlyMovesTheLoginAndTheLoadingViewSwitchesEveryBudget) {
