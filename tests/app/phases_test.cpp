@@ -113,6 +113,22 @@ TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
     EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
 }
 
+TEST_F(Phases, TheTutorialSceneQueuesItsOwnStepsAndAnyOtherSceneItsBundle) {
+    game.Boot();
+    constexpr Step kTutorialSteps[] = {Step::GamebaseXinshouLzma, Step::GameAttachXinshouLzma, Step::XinshouSceneLzma,
+                                       Step::XinshouScenePackage, Step::Xinshou0Lzma,          Step::Xinshou1Lzma};
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    ASSERT_EQ(game.Run("root:PreDownloadGameScene(7, 'scenes/harbour', 'harbour')"), "");
+    EXPECT_EQ(loader.preloadParams.gameSceneBundleName, "scenes/harbour");
+    EXPECT_EQ(StateOf(Step::StealXinshou), WebGLLoader::State::WaitLoad);
+    for (const Step step : kTutorialSteps) EXPECT_EQ(StateOf(step), WebGLLoader::State::None) << Format("{0}", step);
+
+    ASSERT_EQ(game.Run("root:PreDownloadGameScene(201, 'scenes/tutorial', 'tutorial')"), "");
+    EXPECT_EQ(loader.preloadParams.gameSceneBundleName, "scenes/harbour");
+    for (const Step step : kTutorialSteps)
+        EXPECT_EQ(StateOf(step), WebGLLoader::State::WaitLoad) << Format("{0}", step);
+}
+
 TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {
     WebGLLoginLog::Open();
     game.Boot();
