@@ -382,12 +382,12 @@ void GameRoot::Update() {
     WebGLLzmaBundles::Update();
     PlatformAudio::UpdateLateAdapters();
     if (luaLoader) luaLoader->Update();
+    wasmSplitWindow->Update();
 
     const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
                                                                : LuaCall::updateLoopInNormalPriority;
     for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
     profileWindow->Update();
-    wasmSplitWindow->Update();
 
     RGUIEngine::Update();
     RSceneEngine::Update();
