@@ -56,11 +56,21 @@ RGUINode* TakeNode() {
     return node;
 }
 
+/// An object keeps the node that it has; debug mode reports one that is asked to take a second.
+bool HasNodeAlready(const host::GameObject& object) {
+    const RGUIEntity* entity = RGUIEntity::Of(&object);
+    if (!entity || !entity->node) return false;
+    if (RGUIEngine::isDebug) {
+        Log::Error("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: {0}",
+                   object.GetName());
+    }
+    return true;
+}
+
 /// Gives each child of the transform a node, and counts those that belong to a template.
 void CreateChildNodes(RGUINode& node, RGUINodeTreeBatcher& batch) {
     for (host::Transform* child = node.transform->GetFirstChild(); child; child = child->GetNextSibling()) {
-        const RGUIEntity* entity = RGUIEntity::Of(child->GetGameObject());
-        if (entity && entity->node) continue;
+        if (HasNodeAlready(*child->GetGameObject())) continue;
         const RGUINode* childNode = RGUINodeTree::CreateNode(child, &node, batch, false);
         if (childNode->entity->linkId >= 0) node.linkChildrenCount += childNode->linkChildrenCount + 1;
     }
@@ -158,13 +168,7 @@ RGUINode* RGUINodeTree::GetNodeInGo(const host::GameObject* object) {
 
 RGUINode* RGUINodeTree::CreateNodes(host::GameObject* object) {
     if (!state.isInitialized || !IsAlive(object)) return nullptr;
-    if (const RGUIEntity* entity = RGUIEntity::Of(object); entity && entity->node) {
-        if (RGUIEngine::isDebug) {
-            Log::Error("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: {0}",
-                       object->GetName());
-        }
-        return GetNodeInGo(object);
-    }
+    if (HasNodeAlready(*object)) return GetNodeInGo(object);
 
     host::Transform* transform = object->GetTransform();
     RGUINodeTreeBatcher* batch = RGUINodeTreeBatcher::Take();

@@ -5,6 +5,7 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/runners.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -115,6 +116,19 @@ TEST_F(Lifecycle, ANodeWhoseDestructionIsPendingJoinsNoChain) {
     world.Drain();
     EXPECT_EQ(Heard("destroy"), "destroy:b destroy:c");
     EXPECT_EQ(root->GetTransformChildCount(), 2);
+}
+
+TEST_F(Lifecycle, InDebugModeEveryObjectThatHasANodeAlreadyIsReported) {
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    RGUINode* a = world.Build(Probed("a", {Probed("b")}));
+    host::GameObject* holder = host::GameObject::Create("holder", world.GetLayer()->transform);
+    a->firstChild->SetTransformParent(holder->GetTransform(), false);
+    RGUINodeTree::CreateNodes(holder);
+    RGUINodeTree::CreateNodes(a->GetGameObject());
+    EXPECT_EQ(log.Count("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: b"), 1);
+    EXPECT_EQ(log.Count("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: a"), 1);
+    expectedBugs = 2;
 }
 
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
