@@ -131,6 +131,28 @@ TEST_F(Lifecycle, InDebugModeEveryObjectThatHasANodeAlreadyIsReported) {
     expectedBugs = 2;
 }
 
+TEST_F(Lifecycle, BatchesWarnOfTheirNumberAsTheyAreMadeAndOfTheGrowthOfTheirLinkTable) {
+    constexpr std::string_view kTooMany = "[RGUINodeTreeBatcher] batcher数量太多，检查是否异常 : ";
+    const auto destroyAll = [this](RGUINode* root) {
+        while (root->firstChild) Destroy(root->firstChild);
+        world.Drain();
+    };
+    // Each request waits in a batch of its own until the flush.
+    destroyAll(world.Build(Flat(301)));
+    EXPECT_GT(log.Count(kTooMany), 0);
+
+    // A new run counts the batches that it makes, not those that it finds in the pool.
+    world.Restart();
+    const int warned = log.Count(kTooMany);
+    destroyAll(world.Build(Flat(301)));
+    EXPECT_EQ(log.Count(kTooMany), warned);
+
+    // Grown in steps of 100 past the usual 1024, a line each time.
+    world.Build(Flat(1500));
+    EXPECT_EQ(log.Count("[RGUINodeTreeBatcher]扩容！！！预设节点超过1024, "), 5);
+    EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
+}
+
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
     RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
     Heard();
