@@ -223,10 +223,11 @@ bool RGUINodeTree::DestroyNodes(host::GameObject* object) {
 }
 
 void RGUINodeTree::RequestDestroy(RGUINode& node) {
-    // Marked before anything can call back, so that a second request, or a move, finds the node spoken for.
-    if (node.HasFlag(Flag::WaitDestroyGoRoot)) return;
+    // Marked before anything can call back, so that a second request, or a move, finds the node spoken for. A second
+    // request leaves the chains alone, but puts away again what a script may have taken back out meanwhile.
+    const bool isRequested = node.HasFlag(Flag::WaitDestroyGoRoot);
     node.SetFlag(Flag::WaitDestroyGoRoot | Flag::ForceActiveOff);
-    node.parent->RemoveChildNodeInDestroy(&node);
+    if (!isRequested) node.parent->RemoveChildNodeInDestroy(&node);
     node.SetGoActive(false);
     if (!state.isInitialized) return;
 
@@ -235,7 +236,7 @@ void RGUINodeTree::RequestDestroy(RGUINode& node) {
         node.transform->SetParent(RGUIGameObjectPool::GetRootTransform(), false);
         --state.isInDstroyNodeIntoPoolStateCount;
     }
-    if (node.HasFlag(Flag::WaitDestroyGo)) return;
+    if (isRequested || node.HasFlag(Flag::WaitDestroyGo)) return;
 
     RGUINodeTreeBatcher* batch = RGUINodeTreeBatcher::Take();
     batch->InitInfo(node.entity->treeLinkInfoId, 0, false);

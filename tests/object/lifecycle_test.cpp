@@ -153,6 +153,22 @@ TEST_F(Lifecycle, BatchesWarnOfTheirNumberAsTheyAreMadeAndOfTheGrowthOfTheirLink
     EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
 }
 
+TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    RGUINode* a = root->firstChild;
+    host::GameObject* object = a->GetGameObject();
+    Destroy(a);
+    // A script takes it back out before the flush.
+    object->GetTransform()->SetParent(root->transform, false);
+    object->SetActive(true);
+    Destroy(a);
+    EXPECT_FALSE(object->GetActiveSelf());
+    EXPECT_EQ(object->GetTransform()->GetParent(), RGUIGameObjectPool::GetRootTransform());
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+    EXPECT_EQ(ChildNames(root), "");
+}
+
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
     RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
     Heard();
