@@ -132,6 +132,39 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallTheVerticesThatAPrivateOneGives) 
     RGUITextGenerators::ReleaseGenerator(own);
 }
 
+// A text that changes all the time would fill the cache with layouts that nobody shares.
+TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince) {
+    Ui ui;
+    const auto label = [](std::string_view name) {
+        return Format(R"({{"name": "{0}", "Text": {{"text": "42", "fontSize": 20}}}})", name);
+    };
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}, {3}]}})", label("Twin"), label("Four"), label("Five"),
+                   label("Paused")));
+    StepFrames(2);
+    const RGUIGraphicMesh* shared = ui.Get<RGUIText>("Twin")->graphicMesh;
+    ASSERT_TRUE(shared);
+    struct Case {
+        const char* name;
+        int changes;
+        bool isShared;
+    };
+    for (const Case& row : {Case{"Four", 4, true}, Case{"Five", 5, false}, Case{"Paused", 5, true}}) {
+        RGUIText* text = ui.Get<RGUIText>(row.name);
+        ASSERT_EQ(text->graphicMesh, shared) << row.name;
+        for (int change = 1; change < row.changes; ++change) {
+            text->SetText(std::to_string(change));
+            StepFrames(1);
+            if (row.name == std::string_view("Paused") && change == 2) {
+                text->node->SetGoActive(false);
+                text->node->SetGoActive(true);
+            }
+        }
+        text->SetText("42");
+        StepFrames(1);
+        EXPECT_EQ(text->graphicMesh == shared, row.isShared) << row.name;
+    }
+}
+
 TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHasBeenIdleForTheReleaseTime) {
     StepFrames(0);
     // The engine's frames, as far as the cache sees them.
