@@ -568,20 +568,29 @@ void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32
     const Lanes column2 = LoadLanes(rotMatrix.columns[2]);
     const Lanes origin{pos.x, pos.y, pos.z, 0};
     const Lanes tint{vertColor.r, vertColor.g, vertColor.b, vertColor.a};
-    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+    const auto writePosition = [&] {
         const Lanes turned =
             column0 * (fromPos[0] * scale.x) + column1 * (fromPos[1] * scale.y) + column2 * (fromPos[2] * scale.z);
         const Lanes point = origin + turned;
         // Only the three coordinates: what follows them in the vertex is another attribute.
         std::memcpy(toPos, &point, 2 * sizeof(float));
         toPos[2] = point[2];
-        Lanes color = tint;
-        if (fromColor) {
+    };
+    // A mesh with colours or without, each walked with no test in its loop.
+    if (fromColor) {
+        for (int32_t v = 0; v < count;
+             ++v, fromPos += fromStride, fromColor += fromStride, toPos += toStride, toColor += toStride) {
+            writePosition();
             Lanes own;
-            std::memcpy(&own, fromColor + v * fromStride, sizeof(own));
-            color = color * own;
+            std::memcpy(&own, fromColor, sizeof(own));
+            const Lanes color = tint * own;
+            std::memcpy(toColor, &color, sizeof(color));
         }
-        std::memcpy(toColor, &color, sizeof(color));
+        return;
+    }
+    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+        writePosition();
+        std::memcpy(toColor, &tint, sizeof(tint));
     }
 }
 
