@@ -56,16 +56,26 @@ struct Run {
     CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
 };
 
-bool IsDrawable(const UIInstruction& instruction) {
+/// Whether a build draws it. One whose mesh is too large to draw is not, and sets `isTooLarge`.
+[[gnu::always_inline]] inline bool IsDrawable(const UIInstruction& instruction, bool& isTooLarge) {
     if (instruction.isCanvasInjectionIndex) return true;
-    if (instruction.cull || !instruction.IsValid() || instruction.inheritedAlpha <= 0 || instruction.color.a <= 0)
-        return false;
-    const RGUIGraphicMesh& mesh = *instruction.meshData;
-    if (mesh.vertexCount <= kMaxMeshVertices)
-        return !mesh.IsEmpty() && !(mesh.useVertexColor && mesh.isTransparentMesh);
-    WebGLLogs::LogError(WebGLLogType::Error_One,
-                        Format("[RGUIBatchManager] A mesh of {0} vertices is too large to draw", mesh.vertexCount),
-                        "RGUIBatchManager");
+    const RGUIGraphicMesh* mesh = instruction.meshData;
+    // As `UIInstruction::IsValid`, which a build asks of every record.
+    const bool isValid = instruction.material && mesh && mesh->meshID == instruction.meshID;
+    if (instruction.cull || !isValid || instruction.inheritedAlpha <= 0 || instruction.color.a <= 0) return false;
+    isTooLarge = mesh->vertexCount > kMaxMeshVertices;
+    return !isTooLarge && !mesh->IsEmpty() && !(mesh->useVertexColor && mesh->isTransparentMesh);
+}
+
+bool IsDrawable(const UIInstruction& instruction) {
+    bool isTooLarge = false;
+    if (IsDrawable(instruction, isTooLarge)) return true;
+    if (isTooLarge) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            Format("[RGUIBatchManager] A mesh of {0} vertices is too large to draw", instruction.meshData->vertexCount),
+            "RGUIBatchManager");
+    }
     return false;
 }
 
@@ -302,6 +312,82 @@ void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_
     }
 }
 
+/// Scratch for a build in place: the instructions to write, and their batches.
+std::vector<std::pair<UIInstruction*, RGUIBatchItem*>> changedInstructions;
+
+/// Writes the changed instructions in place when the last build's batches still hold every record where it would go
+/// now: the records that are drawn are those that were, in the same order, with the same counts, none changed what
+/// splits batches, and each still lies where it lay. False, with nothing written, when a whole build is due.
+bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
+    const std::span<RGUIBatchItem> items = batches.GetItems();
+    if (canvasData.isRebatchDue || items.empty() || batches.wasMoveingOptimized != enableMoveingOptimize ||
+        RGUIEngine::isDebug)
+        return false;
+    // The walk may find more changes.
+    canvasData.FinishRendererWalk();
+    if (canvasData.isRebatchDue || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
+
+    changedInstructions.clear();
+    RGUIBatchItem* item = items.data();
+    RGUIBatchItem* const itemsEnd = item + items.size();
+    int vertexStart = 0, indexStart = 0;
+    for (RGUIRendererData* record : canvasData.rendererDatas) {
+        if (record->canvasData != &canvasData) continue;
+        UIInstruction& instruction = record->instruction;
+        const UIInstruction::Placement& last = instruction.lastPlacement;
+        bool isTooLarge = false;
+        // A nested canvas, and a mesh too large to draw, which is reported, are left to a whole build.
+        if (instruction.isCanvasInjectionIndex) return false;
+        if (!IsDrawable(instruction, isTooLarge)) {
+            if (isTooLarge || last.batchId >= 0) return false;
+            continue;
+        }
+        // Batches come in the order of their records, and each holds exactly the records that lie in it.
+        while (item->batchId != last.batchId) {
+            if (item->canvasInjectionIndex || vertexStart != item->vertexBuffer.count ||
+                indexStart != item->indexBuffer.count || ++item == itemsEnd)
+                return false;
+            vertexStart = indexStart = 0;
+        }
+        const RGUIGraphicMesh& mesh = *instruction.meshData;
+        if (last.vertexStart != vertexStart || last.indexStart != indexStart || last.vertexCount != mesh.vertexCount ||
+            last.indexCount != mesh.indexCount)
+            return false;
+        vertexStart += mesh.vertexCount;
+        indexStart += mesh.indexCount;
+        if (instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty)
+            changedInstructions.emplace_back(&instruction, item);
+    }
+    if (item + 1 != itemsEnd || vertexStart != item->vertexBuffer.count || indexStart != item->indexBuffer.count)
+        return false;
+
+    // The slots of a batch hold what they held, and so an instruction's vertex type stays, unless it changed texture.
+    for (const auto& [instruction, batch] : changedInstructions) {
+        const RGUIBatchLook::Textures& textures = batch->look.textures;
+        const Slots slots{textures[0].Get(), textures[1].Get(), textures[2].Get()};
+        if (GetVertexType(*instruction, slots) != instruction->lastPlacement.vertexType) return false;
+    }
+
+    isStreamingVertices = false;
+    for (const auto& [instruction, batch] : changedInstructions) {
+        const UIInstruction::Placement& place = instruction->lastPlacement;
+        if (instruction->isVertexDirty) {
+            TransformUIVertices(*instruction, place.vertexType,
+                                batch->vertexBuffer.elements.data() + place.vertexStart);
+            if (instruction->isIndexDirty) {
+                TransformUIIndices(*instruction, place.vertexStart,
+                                   batch->indexBuffer.elements.data() + place.indexStart);
+            }
+            if (batch->vertexBufferUpdateIndex < 0 || batch->vertexBufferUpdateIndex > place.vertexStart)
+                batch->vertexBufferUpdateIndex = place.vertexStart;
+            batch->isBatchVertexDirty = true;
+        }
+        batch->isBatchMaterialDirty |= instruction->isMaterialDirty;
+        instruction->isVertexDirty = instruction->isMaterialDirty = instruction->isIndexDirty = false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
@@ -309,6 +395,7 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
     const bool isWalkDone = canvasData.IsWalkDone();
     const auto isEmpty = [&] { return canvasData.vertexCount == 0 || canvasData.indexCount == 0; };
     if (isWalkDone && isEmpty()) return batchOutput.Release();
+    if (TryRewriteInPlace(batchOutput, canvasData, enableMoveingOptimize)) return;
     batchOutput.OnBatchStart();
     Slots lastTextures{};
     isStreamingVertices =
@@ -344,6 +431,8 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
     canvasData.FinishRendererWalk();
     if (!isWalkDone && isEmpty()) return batchOutput.Release();
     batchOutput.OnBatchEnd();
+    canvasData.isRebatchDue = false;
+    batchOutput.wasMoveingOptimized = enableMoveingOptimize;
 }
 
 RGUIBatchItem& RGUIBatches::GenerateBatch() {
