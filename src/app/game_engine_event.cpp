@@ -50,10 +50,11 @@ void WebGLGameEngineEvent::OnEnterGameScene() {
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
     ShaderWarmup::StopWarmup();
     WebGLLoginLog::TryCompleteLoginLog();
+    // The profilers take their measure of the login before the resident resources go.
+    WebGLProfiles::OnEnterGameScene();
     WebGLLuaNativeDatas::OnEnterGameScene(gameEngineState.roleLevel);
     RGUIFonts::OnEnterGameScene();
     RGUIResourceAssetAttach::TryReleaseResourceAssets();
-    WebGLProfiles::OnEnterGameScene();
 }
 
 void WebGLGameEngineEvent::OnOtherEvent(std::string_view eventName) {
@@ -77,8 +78,8 @@ void WebGLGameEngineEvent::OnRoleLevelUp(int level) {
     WebGLStealDownload::OnRoleLevelChange();
     WebGLStealLoad::OnRoleLevelChange();
     WebGLLoadUtility::CalcBackgroundLoadingPriority();
-    WebGLLuaNativeDatas::OnRoleLevelChange(level);
     WebGLProfiles::OnRoleLevelUp(level);
+    WebGLLuaNativeDatas::OnRoleLevelChange(level);
 }
 
 void WebGLGameEngineEvent::OnOpenLoadingSceneView() {

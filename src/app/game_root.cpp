@@ -31,7 +31,6 @@
 #include "devtools/profiling/window/wasm_split_window.h"
 #include "gameplay/game_layers.h"
 #include "host/base/log.h"
-#include "host/base/process.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/loop/window.h"
@@ -357,7 +356,6 @@ void GameRoot::OnLoadComplete(const WebGLLoader::LoadResult& result) {
 }
 
 void GameRoot::OnGamePlay() {
-    host::UseHugeHeapPages();
     state.hasEntryScriptSucceeded = script->StartGame();
     profileWindow->StartGame(&script->GetState());
 }
@@ -382,12 +380,12 @@ void GameRoot::Update() {
     WebGLLzmaBundles::Update();
     PlatformAudio::UpdateLateAdapters();
     if (luaLoader) luaLoader->Update();
+    wasmSplitWindow->Update();
 
     const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
                                                                : LuaCall::updateLoopInNormalPriority;
     for (int pass = 0; pass < passes && restartDone; ++pass) UpdateLoad();
     profileWindow->Update();
-    wasmSplitWindow->Update();
 
     RGUIEngine::Update();
     RSceneEngine::Update();

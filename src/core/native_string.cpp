@@ -52,6 +52,19 @@ void AppendDecoded(std::string& text, std::string_view bytes, bool useAscIIEncod
     }
 }
 
+/// Keeps the first `units` UTF-16 units of valid UTF-8, without half of a pair.
+void KeepUnits(std::string& text, int units) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[end]);
+        const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units -= size == 4 ? 2 : 1;
+        if (units < 0) break;
+        end += static_cast<std::size_t>(size);
+    }
+    text.resize(end);
+}
+
 std::string Decode(std::string_view bytes, bool useAscIIEncoding) {
     std::string text;
     AppendDecoded(text, bytes, useAscIIEncoding);
@@ -120,6 +133,7 @@ void RUnsafeString::PtrToString(const void* ptr, int byteLength, int charCount) 
                               charCount, length));
     }
     AssignValidUtf8(inner, ViewOf(ptr, byteLength));
+    KeepUnits(inner, length);
 }
 
 void RUnsafeString::Replace(char oldChar, char newChar) {

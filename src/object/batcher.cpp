@@ -90,6 +90,8 @@ void Enable(RGUINode& node) {
 
 }  // namespace
 
+// A batch is numbered when it is made. Those pooled in an earlier run keep their numbers, so that the count starts
+// again with the batches that this run has to make.
 RGUINodeTreeBatcher* RGUINodeTreeBatcher::Take() {
     RGUINodeTreeBatcher* batch = state.batcherPool.Acquire();
     if (batch->id == 0) {
@@ -109,9 +111,7 @@ void RGUINodeTreeBatcher::OnGameStop() {
     state.incId = 0;
     state.treeLinkNodeDict.clear();
     for (Pooled* pooled : state.batcherPool.GetAll()) {
-        auto* batch = static_cast<RGUINodeTreeBatcher*>(pooled);
-        batch->id = 0;
-        GiveBack(batch);
+        GiveBack(static_cast<RGUINodeTreeBatcher*>(pooled));
     }
 }
 

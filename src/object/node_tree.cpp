@@ -56,11 +56,21 @@ RGUINode* TakeNode() {
     return node;
 }
 
+/// An object keeps the node that it has; debug mode reports one that is asked to take a second.
+bool HasNodeAlready(const host::GameObject& object) {
+    const RGUIEntity* entity = RGUIEntity::Of(&object);
+    if (!entity || !entity->node) return false;
+    if (RGUIEngine::isDebug) {
+        Log::Error("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: {0}",
+                   object.GetName());
+    }
+    return true;
+}
+
 /// Gives each child of the transform a node, and counts those that belong to a template.
 void CreateChildNodes(RGUINode& node, RGUINodeTreeBatcher& batch) {
     for (host::Transform* child = node.transform->GetFirstChild(); child; child = child->GetNextSibling()) {
-        const RGUIEntity* entity = RGUIEntity::Of(child->GetGameObject());
-        if (entity && entity->node) continue;
+        if (HasNodeAlready(*child->GetGameObject())) continue;
         const RGUINode* childNode = RGUINodeTree::CreateNode(child, &node, batch, false);
         if (childNode->entity->linkId >= 0) node.linkChildrenCount += childNode->linkChildrenCount + 1;
     }
@@ -158,13 +168,7 @@ RGUINode* RGUINodeTree::GetNodeInGo(const host::GameObject* object) {
 
 RGUINode* RGUINodeTree::CreateNodes(host::GameObject* object) {
     if (!state.isInitialized || !IsAlive(object)) return nullptr;
-    if (const RGUIEntity* entity = RGUIEntity::Of(object); entity && entity->node) {
-        if (RGUIEngine::isDebug) {
-            Log::Error("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: {0}",
-                       object->GetName());
-        }
-        return GetNodeInGo(object);
-    }
+    if (HasNodeAlready(*object)) return GetNodeInGo(object);
 
     host::Transform* transform = object->GetTransform();
     RGUINodeTreeBatcher* batch = RGUINodeTreeBatcher::Take();
@@ -219,10 +223,11 @@ bool RGUINodeTree::DestroyNodes(host::GameObject* object) {
 }
 
 void RGUINodeTree::RequestDestroy(RGUINode& node) {
-    // Marked before anything can call back, so that a second request, or a move, finds the node spoken for.
-    if (node.HasFlag(Flag::WaitDestroyGoRoot)) return;
+    // Marked before anything can call back, so that a second request, or a move, finds the node spoken for. A second
+    // request leaves the chains alone, but puts away again what a script may have taken back out meanwhile.
+    const bool isRequested = node.HasFlag(Flag::WaitDestroyGoRoot);
     node.SetFlag(Flag::WaitDestroyGoRoot | Flag::ForceActiveOff);
-    node.parent->RemoveChildNodeInDestroy(&node);
+    if (!isRequested) node.parent->RemoveChildNodeInDestroy(&node);
     node.SetGoActive(false);
     if (!state.isInitialized) return;
 
@@ -231,7 +236,7 @@ void RGUINodeTree::RequestDestroy(RGUINode& node) {
         node.transform->SetParent(RGUIGameObjectPool::GetRootTransform(), false);
         --state.isInDstroyNodeIntoPoolStateCount;
     }
-    if (node.HasFlag(Flag::WaitDestroyGo)) return;
+    if (isRequested || node.HasFlag(Flag::WaitDestroyGo)) return;
 
     RGUINodeTreeBatcher* batch = RGUINodeTreeBatcher::Take();
     batch->InitInfo(node.entity->treeLinkInfoId, 0, false);

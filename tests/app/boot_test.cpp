@@ -1,5 +1,6 @@
 #include "app/game_root.h"
 #include "app/loader_view.h"
+#include "app/lua/lua_call.h"
 #include "core/string_utility.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
@@ -8,8 +9,11 @@
 #include "host/prefs/folders.h"
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
+#include "loading/download/download_queue.h"
 #include "platform/player_prefs.h"
+#include "support/frames.h"
 #include "support/game/game.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -60,6 +64,7 @@ TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
     EXPECT_EQ(game.Eval("table.concat(heard, ', ')"), "focus false, pause true");
     EXPECT_TRUE(SystemInfos::s_IsInBackGround);
     EXPECT_EQ(game.Eval("GameRoot.GetBuildScriptVersion()"), "12");
+    EXPECT_TRUE(game.log.Has("当前底层版本：12, noon"));
     EXPECT_EQ(game.Eval("GameRoot.GetAssetVersion()"), game.GetAssetVersion());
     EXPECT_EQ(game.Eval("require('cjson').decode(GameRoot.GetQueryContent()).param_list.update_url"),
               server.GetUpdateUrl());
@@ -67,6 +72,22 @@ TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
     EXPECT_TRUE(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
     EXPECT_EQ(Shown().percent, "70%");
     EXPECT_FALSE(game.log.Has("BigBug"));
+}
+
+/// The loader steps inside the frame's load block, which runs as many times as the priority of the moment asks: none
+/// holds the start-up where it stands.
+TEST_F(Boot, TheLoadBlockRunsAsOftenAsThePriorityAsks) {
+    const KeptValues keep(LuaCall::updateLoopInNormalPriority, LuaCall::updateLoopInHighPriority);
+    LuaCall::updateLoopInNormalPriority = 0;
+    game.Start();
+    StepSeconds(1);
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(WebGLLoader::LoadStepType::QueryUrl), WebGLLoader::State::WaitLoad);
+    EXPECT_EQ(server.CountRequests("init-query"), 0);
+
+    LuaCall::updateLoopInHighPriority = 1;
+    WebGLLoadUtility::SetIsUseUIHighPriority(true);
+    EXPECT_TRUE(game.TryBoot());
+    WebGLLoadUtility::SetIsUseUIHighPriority(false);
 }
 
 TEST_F(Boot, AScriptFromSeveralPartsHasItsLibraries) {

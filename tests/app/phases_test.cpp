@@ -113,6 +113,22 @@ TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
     EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
 }
 
+TEST_F(Phases, TheTutorialSceneQueuesItsOwnStepsAndAnyOtherSceneItsBundle) {
+    game.Boot();
+    constexpr Step kTutorialSteps[] = {Step::GamebaseXinshouLzma, Step::GameAttachXinshouLzma, Step::XinshouSceneLzma,
+                                       Step::XinshouScenePackage, Step::Xinshou0Lzma,          Step::Xinshou1Lzma};
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    ASSERT_EQ(game.Run("root:PreDownloadGameScene(7, 'scenes/harbour', 'harbour')"), "");
+    EXPECT_EQ(loader.preloadParams.gameSceneBundleName, "scenes/harbour");
+    EXPECT_EQ(StateOf(Step::StealXinshou), WebGLLoader::State::WaitLoad);
+    for (const Step step : kTutorialSteps) EXPECT_EQ(StateOf(step), WebGLLoader::State::None) << Format("{0}", step);
+
+    ASSERT_EQ(game.Run("root:PreDownloadGameScene(201, 'scenes/tutorial', 'tutorial')"), "");
+    EXPECT_EQ(loader.preloadParams.gameSceneBundleName, "scenes/harbour");
+    for (const Step step : kTutorialSteps)
+        EXPECT_EQ(StateOf(step), WebGLLoader::State::WaitLoad) << Format("{0}", step);
+}
+
 TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {
     WebGLLoginLog::Open();
     game.Boot();
@@ -134,6 +150,8 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
     WebGLLoginLog::LogReqDownload("big", 0);
     WebGLLoginLog::LogDownloadComplete("big", 3 << 20);
     EXPECT_NEAR(WebGLLoginLog::GetItems().back().costTime, 2, 0.1);
+    WebGLLoginLog::LogDownloadComplete("unasked", 0);
+    EXPECT_EQ(WebGLLoginLog::GetItems().back().costTime, 0);
     ASSERT_EQ(game.Run(R"(
         WebGLGameEngineEvent.LogStep("before")
         WebGLGameEngineEvent.OnExcute("LoginStep_EnterGameScene")
@@ -153,6 +171,20 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
                     "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
     EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
     EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, WithoutAReportAddressNothingIsSentOrCalledBack) {
+    game.Boot();
+    const std::string reportUrl = std::exchange(GameRoot::ReportUrl, "");
+    int calls = 0;
+    game.GetRoot().UploadFile("probe.txt", "text", "application/txt", [&](bool, std::string_view) { ++calls; });
+    game.GetRoot().DownLoadFile("probe.txt", [&](bool, std::string_view) { ++calls; });
+    StepSeconds(1);
+    GameRoot::ReportUrl = reportUrl;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(server.CountRequests("probe.txt"), 0);
+    EXPECT_TRUE(game.log.Has("[GameRoot] UploadFile失败，没有指点上报地址, probe.txt"));
+    EXPECT_TRUE(game.log.Has("[GameRoot] DownLoadFile失败，没有指点上报地址, probe.txt"));
 }
 
 TEST_F(Phases, OnlyAStepNamedExactlyMovesTheLoginAndTheLoadingViewSwitchesEveryBudget) {

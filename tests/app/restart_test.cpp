@@ -8,6 +8,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
 #include "loading/download/download_queue.h"
+#include "render/objects/shader_object.h"
 #include "support/allocations.h"
 #include "support/game/game.h"
 
@@ -125,6 +126,24 @@ TEST(Restart, FromTheEntryScriptOrADownloadsCallback) {
     EXPECT_FALSE(game.log.Has("too late"));
     EXPECT_EQ(gameEngineState.roleLevel, -1);
     EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
+}
+
+/// A restart from the failure message, before any script ran, keeps the render objects' registries; one while the
+/// scripts run starts them afresh.
+TEST(Restart, TheRenderRegistriesAreResetOnlyAfterTheScriptsRan) {
+    Game game;
+    game.GetServer().AddFault({.match = "init-query", .status = 503});
+    ASSERT_FALSE(game.TryBoot());
+    const Ref<RShader> first = RShaders::Find(RShaders::bootUIShaderName);
+    ASSERT_TRUE(first);
+    game.GetServer().ClearFaults();
+    game.Restart();
+    EXPECT_EQ(RShaders::Find(RShaders::bootUIShaderName), first);
+
+    game.Restart();
+    const Ref<RShader> next = RShaders::Find(RShaders::bootUIShaderName);
+    EXPECT_TRUE(next);
+    EXPECT_NE(next, first);
 }
 
 TEST(Restart, OnceTheRootIsGoneTheEngineStepsItself) {

@@ -147,6 +147,15 @@ TEST(NativeArrayCombineBuffer, KeepsOffsetsAndContentAcrossGrowth) {
     EXPECT_EQ(*buffer.GetRealPtr(5), 42);
     EXPECT_EQ(*buffer.GetRealPtr(large + (1 << 18) - 1), 7);
     EXPECT_EQ(NativeMems::totalSize, int64_t{4} * buffer.GetCapacity());
+
+    // The UI meshes' vertex buffer: sizes in bytes, an element more than they hold, and growth by the given step.
+    struct Vertex {
+        float lanes[12];
+    };
+    NativeArrayCombineBuffer<Vertex> vertices(2'097'152, 1'048'576);
+    EXPECT_EQ(vertices.GetCapacity(), 43'691);
+    EXPECT_EQ(vertices.Alloc(43'691), 0);
+    EXPECT_EQ(vertices.GetCapacity(), 43'691 + 21'846);
 }
 
 }  // namespace

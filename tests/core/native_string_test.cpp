@@ -43,6 +43,16 @@ TEST(RString, TakesLongAndBrokenScriptTexts) {
     }
 }
 
+TEST(RUnsafeString, AFillKeepsNoMoreUnitsThanTheStringHolds) {
+    const std::pair<int, const char*> cases[] = {{5, "a😀bc"}, {4, "a😀b"}, {3, "a😀"}, {2, "a"}};
+    for (const auto& [length, expected] : cases) {
+        RUnsafeString* text = RUnsafeStringPool::Get(length);
+        text->PtrToString("a😀bc", 7, length);
+        EXPECT_EQ(text->GetInner(), expected) << length;
+        text->Release();
+    }
+}
+
 TEST(RUnsafeString, MisuseIsLoggedAndChangesNothing) {
     test::LogCapture log;
     const RString holder = RString::FromNative("a.b");
@@ -52,9 +62,16 @@ TEST(RUnsafeString, MisuseIsLoggedAndChangesNothing) {
     text.PtrToString("long", 4, 4);
     text.Release();
     EXPECT_EQ(holder.GetCsStr(), "a/b");
+    RUnsafeString* unheld = RUnsafeStringPool::Get(1);
+    unheld->PtrToString("z", 1, 1);
+    unheld->DecRef();
+    EXPECT_EQ(unheld->GetRefCount(), -1);
+    unheld->IncRef();
+    unheld->Release();
     EXPECT_THAT(log.GetLines(),
                 testing::ElementsAre(testing::HasSubstr("指针为空"), testing::HasSubstr("长度超出定值: 4, 4, 3"),
-                                     testing::HasSubstr("请调整代码! a/b, 1")));
+                                     testing::HasSubstr("请调整代码! a/b, 1"),
+                                     testing::EndsWith("DecRef!!!, 引用计数管理错乱 z, -1")));
 }
 
 TEST(RUnsafeStringUtiltiy, ARecordLongTableTextIsLoggedOnce) {

@@ -86,10 +86,19 @@ TEST(SystemInfos, ComputeLimitsComeFromTheDeviceAndAnEmulatorHasNoCompute) {
     }
 }
 
-TEST(BoundsUtility, EnclosesPoints) {
+TEST(BoundsUtility, EnclosesPointsAndTransformedBoxes) {
     const Vector3 points[] = {{1, 2, 3}, {5, -2, 3}, {2, 0, 3}};
     EXPECT_EQ(BoundsUtility::CreateBoundsFromVertices(points), Bounds::FromCenterSize({3, 0, 3}, {4, 4, 0}));
     EXPECT_EQ(BoundsUtility::CreateBoundsFromVertices({}), Bounds());
+
+    // A unit box turned 45 degrees about y, stretched and moved: the corners' reach, not the box's own.
+    const Matrix4x4 pose = Matrix4x4::TRS({10, 0, 0}, Quaternion::AngleAxis(45, {0, 1, 0}), {1, 2, 1});
+    const Bounds world = BoundsUtility::LocalBoundsToWorldBounds(Bounds::FromCenterSize({0, 1, 0}, {2, 2, 2}), pose);
+    EXPECT_NEAR(world.center.x, 10, 1e-5f);
+    EXPECT_NEAR(world.center.y, 2, 1e-5f);
+    EXPECT_NEAR(world.extents.x, std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(world.extents.y, 2, 1e-5f);
+    EXPECT_NEAR(world.extents.z, std::sqrt(2.0f), 1e-5f);
 }
 
 }  // namespace

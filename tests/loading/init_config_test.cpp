@@ -367,5 +367,46 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
     EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
 }
 
+/// A container whose header claims one byte more than arrived is refused before anything is read.
+TEST_F(InitConfig, AContainerOfAnotherSizeThanItsHeaderSaysReadsNothing) {
+    AddBundle("kept");
+    Start();
+    const Bytes payload = LaySections({{0, LayStrings({"", "other", "0"})},
+                                       {1, pack::ByteWriter().Int(1).Int(1).Int(2).Int(10).Int(1).Int(0).Take()}});
+    Bytes container = LayContainer(payload);
+    container.pop_back();
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+    EXPECT_FALSE(WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "0", WebGLNativeData::Copy(container), ""));
+    EXPECT_TRUE(log.Has(Format("ReadLzma Fail, 大小不一致， {0}, {1}", container.size(), container.size() + 1)));
+    EXPECT_TRUE(Manifest::IsExists("kept"));
+    EXPECT_FALSE(Manifest::IsExists("other"));
+
+    ASSERT_TRUE(Read(payload, true));
+    EXPECT_TRUE(Manifest::IsExists("other"));
+}
+
+/// In debug builds a repeated bundle name is reported and the first entry kept; a native-data bundle of the same name
+/// answers before the plain one.
+TEST_F(InitConfig, TheManifestKeepsTheFirstOfARepeatedNameAndAsksNativeDataFirst) {
+    Start();
+    const KeptValues keep(SystemInfos::s_DebugMode);
+    SystemInfos::s_DebugMode = true;
+    pack::ByteWriter manifest;
+    manifest.Int(2);
+    manifest.Int(1).Int(2).Int(100).Int(3).Int(1).ShortString("dependency");
+    manifest.Int(1).Int(3).Int(200).Int(4).Int(0);
+    ASSERT_TRUE(Read(
+        LaySections({{0, LayStrings({"", "twice", "first", "second", "native md5"})}, {1, manifest.Take()}}), true));
+    EXPECT_EQ(log.Count("[WebGLAssetBundleManifest]重复的AssetBundle名字,请检查打包日志 : twice, 3"), 1);
+    EXPECT_EQ(Manifest::TryGetInfo("twice")->md5, "first");
+    EXPECT_EQ(Manifest::TryGetABSize("twice"), 100);
+
+    Manifest::AddNativeData("twice", 4, 300, 5);
+    const std::optional<Manifest::Info> info = Manifest::TryGetInfo("twice");
+    EXPECT_EQ(std::tuple(info->md5, info->size, info->isNativeData), std::tuple("native md5", 300, true));
+    EXPECT_EQ(Manifest::GetABAssetCount("twice"), 5);
+    EXPECT_EQ(Manifest::TryGetABSize("twice"), 300);
+}
+
 }  // namespace
 }  // namespace skiff::test

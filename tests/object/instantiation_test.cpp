@@ -142,6 +142,17 @@ TEST_F(Instantiation, WithoutTheCacheAnOutsideLinkLeadsNowhere) {
     EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), nullptr);
 }
 
+TEST_F(Instantiation, TheDestructionOfAnyPartOfAnInstanceForgetsItsOutsideLinks) {
+    RGUINode* view = world.Build(Format(kListTemplate, R"("RectTransform": {},)"));
+    Objects::Destroy(view->lastChild->GetGameObject());
+    StepFrames();
+    RGUINode* list = view->FindChildNodeByPath("list");
+    RGUINode* clone = Objects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), clone->firstChild);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), nullptr);
+    EXPECT_EQ(log.Count("[RGUINodeTreeBatcher] GetLinkEntityNode失败！cell, 1, 3, 2"), 1);
+}
+
 TEST_F(Instantiation, AHostCopyKeepsWhatWasAddedAndStillReadsItsRecords) {
     RGUINode* view = world.Build(Format(kListTemplate, R"("RectTransform": {},)"));
     Objects::CreateRectTransformNode("added", view->transform);

@@ -5,6 +5,7 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/runners.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -115,6 +116,57 @@ TEST_F(Lifecycle, ANodeWhoseDestructionIsPendingJoinsNoChain) {
     world.Drain();
     EXPECT_EQ(Heard("destroy"), "destroy:b destroy:c");
     EXPECT_EQ(root->GetTransformChildCount(), 2);
+}
+
+TEST_F(Lifecycle, InDebugModeEveryObjectThatHasANodeAlreadyIsReported) {
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    RGUINode* a = world.Build(Probed("a", {Probed("b")}));
+    host::GameObject* holder = host::GameObject::Create("holder", world.GetLayer()->transform);
+    a->firstChild->SetTransformParent(holder->GetTransform(), false);
+    RGUINodeTree::CreateNodes(holder);
+    RGUINodeTree::CreateNodes(a->GetGameObject());
+    EXPECT_EQ(log.Count("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: b"), 1);
+    EXPECT_EQ(log.Count("[RGUINodeTree] CreateNode BigBug!!!，Go可能非法复用导致重复创建对应的Node节点: a"), 1);
+    expectedBugs = 2;
+}
+
+TEST_F(Lifecycle, BatchesWarnOfTheirNumberAsTheyAreMadeAndOfTheGrowthOfTheirLinkTable) {
+    constexpr std::string_view kTooMany = "[RGUINodeTreeBatcher] batcher数量太多，检查是否异常 : ";
+    const auto destroyAll = [this](RGUINode* root) {
+        while (root->firstChild) Destroy(root->firstChild);
+        world.Drain();
+    };
+    // Each request waits in a batch of its own until the flush.
+    destroyAll(world.Build(Flat(301)));
+    EXPECT_GT(log.Count(kTooMany), 0);
+
+    // A new run counts the batches that it makes, not those that it finds in the pool.
+    world.Restart();
+    const int warned = log.Count(kTooMany);
+    destroyAll(world.Build(Flat(301)));
+    EXPECT_EQ(log.Count(kTooMany), warned);
+
+    // Grown in steps of 100 past the usual 1024, a line each time.
+    world.Build(Flat(1500));
+    EXPECT_EQ(log.Count("[RGUINodeTreeBatcher]扩容！！！预设节点超过1024, "), 5);
+    EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
+}
+
+TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    RGUINode* a = root->firstChild;
+    host::GameObject* object = a->GetGameObject();
+    Destroy(a);
+    // A script takes it back out before the flush.
+    object->GetTransform()->SetParent(root->transform, false);
+    object->SetActive(true);
+    Destroy(a);
+    EXPECT_FALSE(object->GetActiveSelf());
+    EXPECT_EQ(object->GetTransform()->GetParent(), RGUIGameObjectPool::GetRootTransform());
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+    EXPECT_EQ(ChildNames(root), "");
 }
 
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {

@@ -134,8 +134,9 @@ TEST(RecordSize, ARecordThatItsFieldsDoNotFillOrThatTheyOverrunIsReportedUnderIt
             // The fields that were read stay in use, so the file loads.
             EXPECT_TRUE(Read(file.With(kind, Resized(entry.records, change)))) << EnumName(kind) << change;
             // A first record longer than its fields is sound, unless it is the last, whose fields must end the
-            // section.
-            if (change > 0 && entry.count > 1) {
+            // section; the trail readers step to the end of each record before they check, so theirs need not.
+            const bool isJudgedByLengths = kind == ComType::TrailRenderer || kind == ComType::SRPTrailRenderer;
+            if (change > 0 && (entry.count > 1 || isJudgedByLengths)) {
                 EXPECT_THAT(log.GetLines(), IsEmpty()) << EnumName(kind);
             } else {
                 EXPECT_THAT(log.GetLines(), ElementsAre(HasSubstr(complaint))) << EnumName(kind) << " " << change;

@@ -465,6 +465,8 @@ TEST_F(SceneEngine, MapsThroughTheMinimapCameraOfTheShownSceneOnly) {
 }
 
 TEST_F(SceneEngine, IndexesScenesAndWalkGrids) {
+    // The largest grid only grows within a process: start as a fresh one would.
+    RSceneLogicDatas::ClearForTest();
     game.Boot();
     EXPECT_EQ(RSceneDatas::GetSceneCount(), 2);
     uint8_t cells[7] = {9, 9, 9, 9, 9, 9, 9};

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/streams/mem_stream.h"
+#include "loading/download/update_url.h"
 #include "pack/byte_writer.h"
 #include "scene/index/logic_datas.h"
 #include "support/log_capture.h"
@@ -64,6 +65,7 @@ HandLaidGrids TwoGrids() {
 }
 
 TEST(WalkGrids, ReadHandLaidSceneInfosLongerThanTheirFields) {
+    RSceneLogicDatas::ClearForTest();
     test::LogCapture log;
     Read(TwoGrids());
     EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
@@ -116,6 +118,39 @@ TEST(WalkGrids, LogADamagedPartAndKeepWhatWasRead) {
     RSceneLogicDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
     EXPECT_TRUE(log.Has("数据已损坏"));
     EXPECT_EQ(RSceneLogicDatas::FindScene(1001), nullptr);
+}
+
+TEST(WalkGrids, ReadOnlyNewContentAndLetTheLargestGridOnlyGrow) {
+    RSceneLogicDatas::ClearForTest();
+    const auto largest = [] {
+        int id = 0, width = 0, height = 0, valued = 0;
+        RSceneLogicDatas::GetMaxSizeSceneInfo(id, width, height, valued);
+        return std::tuple(id, width, height, valued);
+    };
+    // A start that reads a table without scenes, then a restart on the same content: nothing is read again, not
+    // even into the empty index.
+    WebGLUpdateUrl::SetAssetVersion("walk grids 1");
+    Read({});
+    WebGLUpdateUrl::SetIsInitConfigRead(true);
+    WebGLUpdateUrl::SetAssetVersion("walk grids 1");
+    {
+        test::LogCapture log;
+        Read(TwoGrids());
+        EXPECT_EQ(RSceneLogicDatas::FindScene(1001), nullptr);
+        EXPECT_TRUE(log.GetLines().empty());
+    }
+    // New content replaces the scenes and their masks; the largest grid of an earlier read stays the largest.
+    WebGLUpdateUrl::SetAssetVersion("walk grids 2");
+    Read({.infos = {{2001, 120, 60, 7000, 0}}, .masks = {{{7200, 1}}}});
+    WebGLUpdateUrl::SetAssetVersion("walk grids 3");
+    Read(TwoGrids());
+    EXPECT_EQ(RSceneLogicDatas::FindScene(2001), nullptr);
+    ASSERT_NE(RSceneLogicDatas::FindScene(1001), nullptr);
+    EXPECT_EQ(largest(), std::tuple(2001, 120, 60, 7000));
+    uint8_t cells[5] = {};
+    EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells)) << "the new masks answer the new scenes";
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+    RSceneLogicDatas::ClearForTest();
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct RListMemCounters {
     int64_t totalSizeUsing = 0;
     int totalCountInPool = 0;
     int64_t totalSizeInPool = 0;
+
+    bool operator==(const RListMemCounters&) const = default;
 };
 
 /// The sums over all element types. WebGLMemory publishes them, and zeroes them when the game stops.

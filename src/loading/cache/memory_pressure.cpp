@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/containers/list.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
 #include "host/base/memory.h"
@@ -93,7 +94,18 @@ void WebGLMemory::Initialize() {
 }
 
 void WebGLMemory::OnGameStop() {
-    state = {};
+    // The tables and the last sample stay until the next start rebuilds or replaces them.
+    state.isInitialized = false;
+    state.nextCheckMemTime = 0;
+    state.memoryState = MemoryState::Safe;
+    state.curKillLessHpPercent = 0;
+    state.isNeedUnloadAsset = false;
+    state.unloadEndTime = 0;
+    state.nextUnloadAllUnUseTime = 0;
+    state.unloadAllUnUseTimes = 0;
+    state.graphicMem = 0;
+    // The pooled blocks stay in their pools, but the totals count again from the new game.
+    managedMemTotals = {};
 }
 
 void WebGLMemory::Update() {

@@ -80,7 +80,7 @@ void DestroyBuffer(const Ref<Buffer> buffer) {
 }  // namespace
 
 void WebGLSharedBuffers::Initialize() {
-    pool.loopIndex = 0;
+    // The sizes, the buffers and the sweep's place live for the process, and a new start goes on with them.
 }
 
 void WebGLSharedBuffers::Update() {

@@ -26,7 +26,7 @@ void LanguageLoadingSetting::Initialize() {
     const auto source = std::ranges::find(languages.rbegin(), languages.rend(), 0, &LanguageItem::langType);
     if (source == languages.rend()) return;
     for (const LanguageItem& language : languages) {
-        if (language.langType == 0) continue;
+        if (&language == &*source) continue;
         if (language.textList.size() != source->textList.size()) {
             Log::Error("[LanguageLoadingSetting] 启动相关配置未正确执行翻译");
             continue;

@@ -35,7 +35,8 @@ void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& str
         ReadItem(in);
         isAnyRecordOverrun = isAnyRecordOverrun || in.position > next;
     }
-    if (!isAnyRecordOverrun && in.position == offset + size) return;
+    const int end = IsEndAtNextRecord() ? next : in.position;
+    if (!isAnyRecordOverrun && end == offset + size) return;
     WebGLLogs::LogError(WebGLLogType::Error_One,
                         Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
                         GetLogTag());

@@ -9,7 +9,8 @@ namespace skiff {
 /// The framing that all data pools share: each record is an int32 length, then its fields. The next record is read
 /// from where the length says, so that a record may hold fields that this reader skips; a record whose fields run past
 /// its length, or a last record whose fields do not end at the section's end, is reported under the pool's class tag.
-/// What was read stays in use.
+/// A pool whose records are judged by their lengths alone (`kIsEndAtNextRecord`) reports only lengths that do not add
+/// up to the section. What was read stays in use.
 class ComDataPoolBase : public IRGUIComDataPool {
 public:
     void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) final;
@@ -17,6 +18,8 @@ public:
     virtual std::string_view GetName() const = 0;
     /// What the once-only report of a damaged section is counted under.
     virtual std::string_view GetLogTag() const = 0;
+    /// Whether the section must end where the last record's length says, rather than with its last field.
+    virtual bool IsEndAtNextRecord() const = 0;
 
 private:
     virtual void Reserve(int count) = 0;
@@ -55,6 +58,12 @@ public:
             return Item::kLogTag;
         else
             return Item::kPoolName;
+    }
+    bool IsEndAtNextRecord() const override {
+        if constexpr (requires { Item::kIsEndAtNextRecord; })
+            return Item::kIsEndAtNextRecord;
+        else
+            return false;
     }
 
     /// A record that is the number of its entry in a section of settings (`dataId`) names the section, by its pool

@@ -12,6 +12,7 @@
 #include "host/base/ref.h"
 #include "host/bundle/field_archive.h"
 #include "host/scene/object.h"
+#include "loading/audio_setting.h"
 #include "platform/bridge.h"
 
 namespace skiff {
@@ -21,25 +22,9 @@ class WebGLWXAudioSetting final : public host::NamedObject {
 public:
     static const host::AssetType kAssetType;
 
-    struct Mixer {
-        std::string name;
-        float volume = 0;
-
-        SKIFF_FIELDS(name, volume);
-    };
-    struct AudioCliptem {
-        std::string path;
-        std::string md5;
-        std::string ext;
-        int size = 0;
-        float length = 0;
-        bool isUnloadNow = false;
-        std::string lowQualityPath;
-        std::string minQualityPath;
-        std::string mixerGroup;
-
-        SKIFF_FIELDS(path, md5, ext, size, length, isUnloadNow, lowQualityPath, minQualityPath, mixerGroup);
-    };
+    /// The records of the editor's audio table.
+    using Mixer = WebGLAudioSetting::Mixer;
+    using AudioCliptem = WebGLAudioSetting::AudioCliptem;
 
     std::vector<Mixer> mixerList;
     std::vector<AudioCliptem> audioList;

@@ -108,9 +108,12 @@ int DecodeMaskRuns(std::span<const int32_t> counts, std::span<const uint8_t> val
 }
 
 void RSceneLogicDatas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
-    if (!WebGLUpdateUrl::IsAssetVersionChange() && !state.sceneDic.empty()) return;
-    // A second read (a restart on new content) replaces the first; nothing of the old index may stay.
-    state = {};
+    // Content of the same version: the grids already held stay, even when the last read found none.
+    if (!WebGLUpdateUrl::IsAssetVersionChange()) return;
+    // A read of new content replaces the old scene infos and mask pools, but the largest grid only grows: the path
+    // finder sized its buffers from it once and never again.
+    state.sceneDic.clear();
+    state.maskPools.clear();
     try {
         stream.position = offset;
         const int headCount = stream.ReadInt();
@@ -133,6 +136,10 @@ void RSceneLogicDatas::ReadDataInBuffer(MemStream& stream, int offset, int size)
     } catch (const ReadError& error) {
         Log::Error("[RSceneLogicDatas] ReadDataInBuffer, 数据已损坏: {0}, {1}: {2}", offset, size, error.what());
     }
+}
+
+void RSceneLogicDatas::ClearForTest() {
+    state = {};
 }
 
 void RSceneLogicDatas::GetMaxSizeSceneInfo(int& sceneId, int& width, int& height, int& valuedCellCount) {

@@ -39,6 +39,8 @@ public:
     static bool TryGetBlocks(int sceneId, int width, int height, int valuedCellCount, std::span<uint8_t> blocks);
 
     static const SceneItem* FindScene(int sceneId);
+    /// Forgets everything, the largest grid too, which nothing but a fresh process does.
+    static void ClearForTest();
 };
 
 /// Writes a mask's runs from cell 0. Returns the cells written, or -1 when a run is negative or passes the end of

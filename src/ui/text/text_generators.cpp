@@ -9,6 +9,7 @@
 #include "core/containers/object_pool.h"
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/com_core.h"
 
@@ -61,6 +62,24 @@ void CopyVertexs(std::span<const host::TextVertex> from, float unitsPerPixel, st
     }
 }
 
+bool IsApproximately(Vector2 a, Vector2 b) {
+    return Approximately(a.x, b.x) && Approximately(a.y, b.y);
+}
+
+/// Whether texts may share a layout: sizes and switches exactly, the font by identity, and floats to within a
+/// millionth of the larger one, so that settings worked out in two ways still meet.
+bool IsEqualSetting(const host::TextSettings& a, const host::TextSettings& b) {
+    return a.fontSize == b.fontSize && a.minSize == b.minSize && a.maxSize == b.maxSize && a.fontStyle == b.fontStyle &&
+           a.anchor == b.anchor && a.horizontalOverflow == b.horizontalOverflow &&
+           a.verticalOverflow == b.verticalOverflow && a.richText == b.richText &&
+           a.alignByGeometry == b.alignByGeometry && a.bestFit == b.bestFit && a.updateBounds == b.updateBounds &&
+           a.generateOutOfBounds == b.generateOutOfBounds && a.font == b.font &&
+           IsApproximately(a.extents, b.extents) && IsApproximately(a.pivot, b.pivot) &&
+           Approximately(a.color.r, b.color.r) && Approximately(a.color.g, b.color.g) &&
+           Approximately(a.color.b, b.color.b) && Approximately(a.color.a, b.color.a) &&
+           Approximately(a.scaleFactor, b.scaleFactor) && Approximately(a.lineSpacing, b.lineSpacing);
+}
+
 }  // namespace
 
 RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPerPixel) {
@@ -106,7 +125,7 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
     if (!isUseCached) return InternalCreateTextGenerator();
     std::vector<RGUITextGenerator*>& group = state.generatorGroupDic[text];
     for (RGUITextGenerator* generator : group) {
-        if (generator->keySettings != settings) continue;
+        if (!IsEqualSetting(generator->keySettings, settings)) continue;
         ++generator->refCount;
         return generator;
     }

@@ -136,7 +136,7 @@ public:
         RGUIGraphic::GetInspectorInfo(info);
         info.text = GetText();
         info.settings = settings;
-        info.enableSdf = GetUseSdfText();
+        info.enableSdf = enableSdf;
     }
     void SetEnableSdf(bool value, bool checkSdfText);
     /// Chooses again between the two ways of drawing.

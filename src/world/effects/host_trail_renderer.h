@@ -8,6 +8,9 @@ namespace skiff {
 
 struct TrailRendererItem {
     static constexpr std::string_view kPoolName = "RGUITrailRendererComDataPool";
+    /// The trail readers step to each record's end before they check the section's, so the last record may hold
+    /// bytes past its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Enum("reflectionProbeUsage", reflectionProbeUsage, host::ReflectionProbeUsage::BlendProbes);

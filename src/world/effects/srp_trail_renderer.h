@@ -19,6 +19,9 @@ struct SRPTrailRendererItem {
     using Section = RGUISRPTrailRendererDataPool;
     static constexpr SerializeID kSection = SerializeID::SRPTrailRendererPool;
     static constexpr std::string_view kPoolName = "RGUISRPTrailRendererComDataPool";
+    /// The trail readers step to each record's end before they check the section's, so the last record may hold
+    /// bytes past its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("dataId", dataId);

@@ -1,5 +1,6 @@
 #include "loading/cache/memory_pressure.h"
 
+#include "core/containers/list.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
@@ -65,6 +66,26 @@ TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
     Sample(1);
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+}
+
+TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePooledArrayTotals) {
+    WebGLMemory::Initialize();
+    Sample(350);
+    ASSERT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Warm);
+    RListMemPool<int>::Release(RListMemPool<int>::Get(4));
+    ASSERT_GT(managedMemTotals.totalCountInPool, 0);
+    const RListMemCounters ofInts = RListMemPool<int>::counters;
+
+    WebGLMemory::OnGameStop();
+    EXPECT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Safe);
+    EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+    EXPECT_EQ(WebGLMemory::GetCurMemMb(), 350);
+    EXPECT_EQ(WebGLMemory::GetNativeMem(), int64_t{350} * kMiB);
+    EXPECT_EQ(managedMemTotals.totalCountUsing, 0);
+    EXPECT_EQ(managedMemTotals.totalCountInPool, 0);
+    EXPECT_EQ(managedMemTotals.totalSizeInPool, 0);
+    EXPECT_EQ(RListMemPool<int>::counters, ofInts) << "each type's pool keeps its own";
+    host::Memory::OverrideReserved(std::nullopt);
 }
 
 TEST_F(MemoryBudget, EstimatesTextures) {
@@ -136,6 +157,24 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
                 ::testing::HasSubstr(Format(
                     "【复用】AssetBundle, id={0}, name=again, size=1m, using=1m, total=1m, allocated=2m, teypCount=1",
                     first->bufferId)));
+}
+
+/// The sweep looks at one buffer a frame and goes on where it was after a game stop, since the buffers outlive it.
+TEST_F(MemoryBudget, TheSweepOfDelayedBuffersGoesOnAcrossAStart) {
+    using Buffers = WebGLSharedBuffers;
+    std::vector<Ref<Buffers::SharedBuffer>> buffers;
+    for (const char* name : {"a", "b", "c"})
+        buffers.push_back(Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, name));
+    Buffers::Release(buffers[0], Buffers::DestroyType::Delay);
+    Pass(61);
+    while (buffers[0]->state != Buffers::State::Destroy) Buffers::Update();
+    // Taking out the first moved the second to where the sweep has just looked, so the third is next.
+    for (const int i : {1, 2}) Buffers::Release(buffers[i], Buffers::DestroyType::Delay);
+    Pass(61);
+    Buffers::Initialize();
+    Buffers::Update();
+    EXPECT_EQ(buffers[2]->state, Buffers::State::Destroy);
+    EXPECT_EQ(buffers[1]->state, Buffers::State::Free);
 }
 
 }  // namespace

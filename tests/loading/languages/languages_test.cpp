@@ -1,5 +1,7 @@
 #include "loading/languages/languages.h"
 
+#include <tuple>
+
 #include "app/game_root.h"
 #include "app/loader_view.h"
 #include "core/player_prefs_hooks.h"
@@ -142,6 +144,26 @@ TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {
     EXPECT_EQ(setting->ConvertToLang(1, "连接服务器失败"), "No connection");
     EXPECT_EQ(setting->ConvertToLang(1, "重试"), "重试");
     EXPECT_EQ(setting->ConvertToLang(0, "连接服务器失败"), "连接服务器失败");
+}
+
+/// The source texts are the last list of language 0; an earlier one is a translation like any other.
+TEST_F(Languages, TheLoadingViewsTextsTranslatePositionByPosition) {
+    LanguageLoadingSetting setting({{0, "", {"a", "b"}},
+                                    {1, "", {"A", ""}},
+                                    {2, "", {"x"}},
+                                    {0, "", {"start", "retry"}},
+                                    {3, "", {"Start", "Retry"}}});
+    setting.Initialize();
+    EXPECT_EQ(log.Count("[LanguageLoadingSetting] 启动相关配置未正确执行翻译"), 1);
+    for (const auto& [langType, text, expected] :
+         std::initializer_list<std::tuple<int, std::string_view, std::string_view>>{{3, "start", "Start"},
+                                                                                    {3, "retry", "Retry"},
+                                                                                    {0, "start", "a"},
+                                                                                    {3, "a", "a"},
+                                                                                    {1, "start", "A"},
+                                                                                    {1, "retry", "retry"},
+                                                                                    {2, "start", "start"}})
+        EXPECT_EQ(setting.ConvertToLang(langType, text), expected) << langType << " " << text;
 }
 
 TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {

@@ -1,3 +1,4 @@
+#include "loading/cache/shared_buffers.h"
 #include "loading/fixture.h"
 #include "loading/manifest.h"
 #include "loading/native_data/lzma_bundles.h"
@@ -156,6 +157,34 @@ TEST_F(Containers, TheHostsUnpackedCopySparesTheDecode) {
     std::fill(file.begin() + 12, file.end(), 0xFF);
     EXPECT_TRUE(read());
     EXPECT_EQ(CachedCount(), 2);
+}
+
+/// A member that fills the shared buffer, or more, grows it and is logged; one that the cache holds already is passed
+/// over and does not stop the container from completing.
+TEST_F(Containers, AMemberAsLargeAsTheSharedBufferGrowsItAndACachedOneIsPassedOver) {
+    using Buffers = WebGLSharedBuffers;
+    constexpr auto kSizeType = Buffers::BufferSizeType::AssetBundle;
+    Connect();
+    const Bytes text(Buffers::GetBufferSize(kSizeType), 'x');
+    const pack::HostAsset assets[] = {{"text", "text", text}};
+    const Bytes big0 = pack::WriteHostBundle("big0", assets), big1 = pack::WriteHostBundle("big1", assets);
+    ASSERT_EQ(big0.size(), big1.size());
+
+    const pack::ContainerMember first[] = {{"big0", big0}};
+    ASSERT_TRUE(Lzma::ReadLzmaAndLoadAB(
+        "lzmas/x", "0", WebGLNativeData::Copy(pack::WriteContainer(pack::WriteContainerMembers(first))), ""));
+    EXPECT_EQ(Buffers::GetBufferSize(kSizeType), std::ssize(big0));
+
+    bool isComplete = false;
+    const pack::ContainerMember second[] = {{"big0", big0}, {"big1", big1}};
+    ASSERT_TRUE(Lzma::AsyncReadLzmaAndLoadAB(
+        "lzmas/y", "0", WebGLNativeData::Copy(pack::WriteContainer(pack::WriteContainerMembers(second))), "",
+        [&] { isComplete = true; }));
+    Lzma::Update();
+    EXPECT_TRUE(isComplete);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("big1"));
+    EXPECT_EQ(log.Count("[WebGLLzmaBundles] 解压后的的AB文件过大，检查是否有问题！"), 2);
+    EXPECT_TRUE(log.Has(Format("lzmas/y， {0},  {0}，执行扩容", big1.size())));
 }
 
 }  // namespace

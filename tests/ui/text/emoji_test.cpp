@@ -58,6 +58,32 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
 
+TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSizeIsBelowZero) {
+    // Kinds: 1 normal, 2 big, 8 ignores the scales.
+    RGUIEmojiTextUtil::BuildEmojiLookUp(
+        "header\n0\tn\t1\t0\t0\t1\t1\t1\n0\tnb\t1\t0\t0\t1\t1\t3\n0\tfixed\t1\t0\t0\t1\t1\t9");
+    struct Case {
+        const char* content;
+        float emojiScale;
+        float bigEmojiScale;
+        const char* renderText;
+    };
+    const Case cases[] = {
+        {"[n]", 1.26f, 1, "<size=25>\u6CE2</size>"},
+        {"[n]", 1, 2, "\u6CE2"},
+        {"[nb]", 1, 2, "<size=40>\u6CE2</size>"},
+        {"[fixed]", 2, 2, "\u6CE2"},
+        {"[n]", -1, 1, "\u6CE2"},
+    };
+    for (const Case& row : cases) {
+        EmojiTextSetting setting{.emojiScale = row.emojiScale, .bigEmojiScale = row.bigEmojiScale};
+        setting.layout.fontSize = 20;
+        setting.layout.richText = true;
+        EXPECT_EQ(RGUIEmojiTextUtil::ParseText(row.content, setting).renderText, row.renderText)
+            << row.content << " at " << row.emojiScale;
+    }
+}
+
 TEST(EmojiMarkup, LeavesTheContentAsItIsUntilThereIsATableAndThenParsesAgainWithoutAllocating) {
     const std::string content = "<button><7>go [dot]</button> <line>[big]</line> <flash>[!dot]</flash>";
     InAProcessOfItsOwn([&] {

@@ -1,6 +1,10 @@
 // Texts share layouts, meshes and fonts. None of that may show.
 #include "assets/sprites/resource_asset_attach.h"
+#include "core/scheduling/frame_time.h"
+#include "host/loop/time.h"
 #include "labels.h"
+#include "loading/cache/memory_pressure.h"
+#include "support/log_capture.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -126,6 +130,100 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallTheVerticesThatAPrivateOneGives) 
     }
     RGUITextGenerators::ReleaseGenerator(shared);
     RGUITextGenerators::ReleaseGenerator(own);
+}
+
+// A text that changes all the time would fill the cache with layouts that nobody shares.
+TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince) {
+    Ui ui;
+    const auto label = [](std::string_view name) {
+        return Format(R"({{"name": "{0}", "Text": {{"text": "42", "fontSize": 20}}}})", name);
+    };
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}, {3}]}})", label("Twin"), label("Four"), label("Five"),
+                   label("Paused")));
+    StepFrames(2);
+    const RGUIGraphicMesh* shared = ui.Get<RGUIText>("Twin")->graphicMesh;
+    ASSERT_TRUE(shared);
+    struct Case {
+        const char* name;
+        int changes;
+        bool isShared;
+    };
+    for (const Case& row : {Case{"Four", 4, true}, Case{"Five", 5, false}, Case{"Paused", 5, true}}) {
+        RGUIText* text = ui.Get<RGUIText>(row.name);
+        ASSERT_EQ(text->graphicMesh, shared) << row.name;
+        for (int change = 1; change < row.changes; ++change) {
+            text->SetText(std::to_string(change));
+            StepFrames(1);
+            if (row.name == std::string_view("Paused") && change == 2) {
+                text->node->SetGoActive(false);
+                text->node->SetGoActive(true);
+            }
+        }
+        text->SetText("42");
+        StepFrames(1);
+        EXPECT_EQ(text->graphicMesh == shared, row.isShared) << row.name;
+    }
+}
+
+TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHasBeenIdleForTheReleaseTime) {
+    StepFrames(0);
+    // The engine's frames, as far as the cache sees them.
+    const auto idleFor = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RGUITextGenerators::Update();
+    };
+    idleFor(1);
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
+    RGUITextGenerators::Initialize();
+    const int usedBefore = RGUITextGenerators::usingGeneratorCount;
+    const auto usedNow = [&] { return RGUITextGenerators::usingGeneratorCount - usedBefore; };
+
+    host::TextSettings settings;
+    settings.color = Color(0.5f, 0.5f, 0.5f, 1);
+    settings.extents = {1000, 60.5f};
+    settings.lineSpacing = settings.scaleFactor = 1;
+    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("Kept"), settings, true);
+    // Floats within a millionth of the larger one are equal, a colour's channels among them.
+    host::TextSettings near = settings;
+    near.extents.x = 1000.0005f;
+    near.lineSpacing = near.scaleFactor = 1.0000002f;
+    EXPECT_EQ(RGUITextGenerators::GetGenerator(RString(std::string("Kept")), near, true), shared);
+    host::TextSettings tinted = settings;
+    tinted.color.r = 0.500004f;
+    RGUITextGenerator* other = RGUITextGenerators::GetGenerator(RString("Kept"), tinted, true);
+    EXPECT_NE(other, shared);
+    std::vector<RGUITextGenerator*> variants;
+    for (int size = 1; size <= 4; ++size) {
+        settings.fontSize = size;
+        variants.push_back(RGUITextGenerators::GetGenerator(RString("Kept"), settings, true));
+    }
+    EXPECT_EQ(usedNow(), 6);
+    // A seventh variant gets a generator of its own each time, which goes back as soon as it is given back.
+    settings.fontSize = 5;
+    RGUITextGenerator* seventh[] = {RGUITextGenerators::GetGenerator(RString("Kept"), settings, true),
+                                    RGUITextGenerators::GetGenerator(RString("Kept"), settings, true)};
+    EXPECT_NE(seventh[0], seventh[1]);
+    for (RGUITextGenerator* generator : seventh) RGUITextGenerators::ReleaseGenerator(generator);
+    EXPECT_EQ(usedNow(), 6);
+
+    for (RGUITextGenerator* generator : variants) RGUITextGenerators::ReleaseGenerator(generator);
+    for (RGUITextGenerator* generator : {shared, shared, other}) RGUITextGenerators::ReleaseGenerator(generator);
+    {
+        LogCapture log;
+        RGUITextGenerators::ReleaseGenerator(other);
+        EXPECT_THAT(log.GetLines(),
+                    testing::ElementsAre(testing::EndsWith("ReleaseGenerator BigBug!!!, 引用计数小于0, -1")));
+    }
+    idleFor(29);
+    EXPECT_EQ(usedNow(), 6) << "idle, and kept for thirty seconds on the least memory";
+    idleFor(1.5);
+    EXPECT_EQ(usedNow(), 1) << "one given back once too often is kept";
+
+    EXPECT_EQ(RGUITextGenerators::GetGenerator(RString("Kept"), tinted, true), other);
+    RGUITextGenerators::ReleaseGenerator(other);
+    WebGLMemory::memoryCapacity = capacity;
+    RGUITextGenerators::Initialize();
 }
 
 TEST(TextSharing, ATextOnTheDefaultFontGivesBackNoReferenceThatItNeverTook) {

@@ -86,6 +86,26 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     EXPECT_FALSE(text->GetUseSdfText());
 }
 
+// The inspector's switch writes back what it was shown, so it must be shown the permission, not the path in use.
+TEST(Text, TheInspectorIsToldWhetherATextMayDrawDistanceFieldGlyphsNotWhetherItDoes) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [{"name": "May", "Text": {"text": "你好", "fontSize": 20}},
+        {"name": "Never", "Text": {"text": "你好", "fontSize": 20, "disableRGUISdfText": true}}]})");
+    for (const auto& [name, mayUseSdf] : {std::pair("May", true), std::pair("Never", false)}) {
+        RGUIText* text = ui.Get<RGUIText>(name);
+        RGUIText::InspectorInfo info;
+        text->GetInspectorInfo(info);
+        EXPECT_FALSE(text->GetUseSdfText()) << "the fields have not arrived";
+        EXPECT_EQ(info.enableSdf, mayUseSdf) << name;
+        text->SetEnableSdf(info.enableSdf, true);
+    }
+    RGUIFonts::OnEnterGameScene();
+    EXPECT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("May")->GetUseSdfText(); }));
+    EXPECT_FALSE(ui.Get<RGUIText>("Never")->GetUseSdfText());
+}
+
 TEST(Fonts, AnotherLanguageHasBundlesOfItsOwn) {
     Ui ui;
     ui.Write("game.json", R"({"languages": [{"name": "cn"}, {"name": "en"}]})");

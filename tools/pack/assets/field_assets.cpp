@@ -1,5 +1,6 @@
 #include "pack/assets/field_assets.h"
 
+#include "loading/audio_setting.h"
 #include "pack/assets/stages.h"
 #include "platform/audio/mini_game_audio.h"
 
@@ -20,6 +21,7 @@ void PackFieldFiles(Package& package, std::string_view suffix) {
 void PackAudioItems(Package& package) {
     PackFieldFiles<Vantrel::AudioItem>(package, ".audioitem.json");
     PackFieldFiles<WebGLWXAudioSetting>(package, ".wxaudiosetting.json");
+    PackFieldFiles<WebGLAudioSetting>(package, ".audiosetting.json");
 }
 
 }  // namespace skiff::pack

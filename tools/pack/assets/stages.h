@@ -13,7 +13,8 @@ bool AddPictures(Package& package, std::string_view bundle, std::string_view tar
 void PackHostTemplates(Package& package);
 
 /// Packs "assets/<bundle>/<name>.audioitem.json" as the sound item "<name>.asset", with the clips, mixer groups and
-/// group files that it names; and "<name>.wxaudiosetting.json" as the mini-game audio table "<name>.asset".
+/// group files that it names; "<name>.wxaudiosetting.json" as the mini-game audio table "<name>.asset"; and
+/// "<name>.audiosetting.json" as the editor's audio table "<name>.asset".
 void PackAudioItems(Package& package);
 
 /// Packs what "game.json" says of full-screen pictures, audio, load packages and the UI's level of detail.

@@ -44,8 +44,10 @@ std::optional<int> GetEmojiSize(const EmojiTextSetting& setting, const EmojiInfo
                                                   {EmojiKind::Big, setting.bigEmojiScale},
                                                   {EmojiKind::Long, setting.longEmojiScale}};
     for (const auto& [kind, scale] : scales) {
-        if (HasAny(info.advanced, kind) && scale != 1)
-            return std::clamp(FloorToInt(scale * static_cast<float>(setting.layout.fontSize)), 0, kLargestEmojiSize);
+        if (!HasAny(info.advanced, kind) || scale == 1) continue;
+        // A size below zero asks for none.
+        const int size = FloorToInt(scale * static_cast<float>(setting.layout.fontSize));
+        return size >= 0 ? std::optional(std::min(size, kLargestEmojiSize)) : std::nullopt;
     }
     return std::nullopt;
 }

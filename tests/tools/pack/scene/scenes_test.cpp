@@ -129,7 +129,7 @@ TEST(PackScenes, WritesRecordsWithPooledVectorsLinkIdsAndCullingPoints) {
     EXPECT_EQ(grids.ReadByte(), 0);
 }
 
-TEST(PackScenes, AWalkGridIndexReadAgainForgetsTheLargestSceneOfTheLastRead) {
+TEST(PackScenes, AWalkGridIndexReadAgainKeepsTheLargestSceneOfTheLastRead) {
     const auto readGrids = [](int width, int height) {
         test::TempFolder folder;
         folder.Write("scenes/harbour_main.scene.json", kScene);
@@ -142,8 +142,11 @@ TEST(PackScenes, AWalkGridIndexReadAgainForgetsTheLargestSceneOfTheLastRead) {
         RSceneLogicDatas::GetMaxSizeSceneInfo(id, w, h, valued);
         return std::tuple(id, w, h, valued);
     };
+    RSceneLogicDatas::ClearForTest();
     EXPECT_EQ(readGrids(24, 12), std::tuple(1001, 24, 12, 3));
-    EXPECT_EQ(readGrids(5, 1), std::tuple(1001, 5, 1, 3));
+    // The path finder sized its buffers from the first read once: a smaller grid later does not shrink them.
+    EXPECT_EQ(readGrids(5, 1), std::tuple(1001, 24, 12, 3));
+    RSceneLogicDatas::ClearForTest();
 }
 
 TEST(PackScenes, NamesTheFileAndFieldOfABadSource) {

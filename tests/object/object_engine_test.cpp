@@ -1,0 +1,77 @@
+#include "object/object_engine.h"
+
+#include <gmock/gmock.h>
+
+#include "core/player_prefs_hooks.h"
+#include "core/system_infos.h"
+#include "devtools/inspector/debug_window.h"
+#include "support/game/object_world.h"
+#include "support/kept_values.h"
+#include "support/log_capture.h"
+
+namespace skiff::test {
+namespace {
+
+constexpr std::string_view kDebugWarning = "[RGUIEngine] 注意！当前开启了RGUI Debug模式，将影响性能";
+
+void CloseDebugWindow() {
+    if (host::GameObject* object = host::GameObject::Find("/RGUIRuntimeDebug")) object->Destroy();
+    StepFrames();
+}
+
+TEST(ObjectEngine, DebugModeIsDecidedOnceTheShadersAreThere) {
+    struct Case {
+        bool isInsideNetWork;
+        int storedSetting;
+        bool isDebugBefore;
+        bool isDebug;
+        bool isWarned;
+    };
+    const Case cases[] = {
+        {false, 0, false, false, false},
+        {false, 1, false, true, true},
+        // Switched on from a script before the shaders came.
+        {false, 0, true, true, true},
+        // A development setup needs no reminder.
+        {true, 0, false, true, false},
+    };
+    const KeptValues keep(RGUIEngine::isDebug, SystemInfos::s_isInsideNetWork, SRPPlayerPrefs::getIntAction);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.isInsideNetWork << c.storedSetting << c.isDebugBefore);
+        ObjectWorld world;
+        CloseDebugWindow();
+        LogCapture log;
+        SystemInfos::s_isInsideNetWork = c.isInsideNetWork;
+        RGUIEngine::isDebug = c.isDebugBefore;
+        SRPPlayerPrefs::getIntAction = [&c](std::string_view key, int defaultValue) {
+            return key == "open_debugrgui" ? c.storedSetting : defaultValue;
+        };
+        RGUIEngine::SetRguiSetting();
+        EXPECT_EQ(RGUIEngine::isDebug, c.isDebug);
+        EXPECT_EQ(log.Count(kDebugWarning), c.isWarned ? 1 : 0);
+        EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance() != nullptr, c.isDebug);
+    }
+    CloseDebugWindow();
+}
+
+TEST(ObjectEngine, ClosedItBuildsNothingAndDecidesNothing) {
+    const KeptValues keep(RGUIEngine::isDebug, SRPPlayerPrefs::getIntAction);
+    RGUIEngine::isDebug = false;
+    SRPPlayerPrefs::getIntAction = [](std::string_view, int) { return 1; };
+    ObjectWorld world;
+    host::GameObject* gameRoot = host::GameObject::Find("GameRoot");
+    ASSERT_NE(RGUINodeTree::GetNodeInGo(gameRoot), nullptr);
+
+    RGUIEngine::OnGameStop();
+    RGUIEngine::Initialize(false);
+    EXPECT_FALSE(RGUIEngine::IsOpen());
+    EXPECT_EQ(RGUINodeTree::GetNodeInGo(gameRoot), nullptr);
+    LogCapture log;
+    RGUIEngine::SetRguiSetting();
+    StepFrames(2);
+    EXPECT_FALSE(RGUIEngine::isDebug);
+    EXPECT_EQ(log.GetLines().size(), 0u);
+}
+
+}  // namespace
+}  // namespace skiff::test
