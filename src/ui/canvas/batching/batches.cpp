@@ -182,6 +182,17 @@ constexpr std::size_t kStreamedVertexBytes = std::size_t{1} << 20;
 /// Whether the build under way writes around the cache.
 bool isStreamingVertices = false;
 
+bool IsStreamedBuild(const RGUICanvasData& canvasData) {
+    return static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
+}
+
+void FenceStreamedVertices() {
+#if defined(__SSE2__)
+    // Streamed stores are ordered with no others until this.
+    if (isStreamingVertices) _mm_sfence();
+#endif
+}
+
 /// Three registers to one vertex. They are stored straight from the registers: a copy through memory would first put
 /// them on the stack.
 [[gnu::always_inline]] inline void StoreVertex(RGUIBatchVertex* out, Lanes position, Lanes color, Lanes uv,
@@ -323,15 +334,18 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
     if (canvasData.isRebatchDue || items.empty() || batches.wasMoveingOptimized != enableMoveingOptimize ||
         RGUIEngine::isDebug)
         return false;
-    // The walk may find more changes.
-    canvasData.FinishRendererWalk();
-    if (canvasData.isRebatchDue || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
-
     changedInstructions.clear();
     RGUIBatchItem* item = items.data();
     RGUIBatchItem* const itemsEnd = item + items.size();
     int vertexStart = 0, indexStart = 0;
-    for (RGUIRendererData* record : canvasData.rendererDatas) {
+    // The walk keeps a stretch ahead, so that each record is looked at while its visit has left it in the cache.
+    const std::span<RGUIRendererData* const> records = canvasData.rendererDatas;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (index % kFilterStretch == 0) {
+            canvasData.WalkRenderersTo(index + kFilterStretch);
+            if (canvasData.isRebatchDue) return false;
+        }
+        RGUIRendererData* record = records[index];
         if (record->canvasData != &canvasData) continue;
         UIInstruction& instruction = record->instruction;
         const UIInstruction::Placement& last = instruction.lastPlacement;
@@ -360,6 +374,9 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
     }
     if (item + 1 != itemsEnd || vertexStart != item->vertexBuffer.count || indexStart != item->indexBuffer.count)
         return false;
+    // The walk may have found more changes by its end.
+    canvasData.FinishRendererWalk();
+    if (canvasData.isRebatchDue || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
 
     // The slots of a batch hold what they held, and so an instruction's vertex type stays, unless it changed texture.
     for (const auto& [instruction, batch] : changedInstructions) {
@@ -368,7 +385,8 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
         if (GetVertexType(*instruction, slots) != instruction->lastPlacement.vertexType) return false;
     }
 
-    isStreamingVertices = false;
+    // Even scattered, a large canvas's changes are written around the cache, which holds no line of its buffers.
+    isStreamingVertices = IsStreamedBuild(canvasData);
     for (const auto& [instruction, batch] : changedInstructions) {
         const UIInstruction::Placement& place = instruction->lastPlacement;
         if (instruction->isVertexDirty) {
@@ -385,6 +403,7 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
         batch->isBatchMaterialDirty |= instruction->isMaterialDirty;
         instruction->isVertexDirty = instruction->isMaterialDirty = instruction->isIndexDirty = false;
     }
+    FenceStreamedVertices();
     return true;
 }
 
@@ -398,8 +417,7 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
     if (TryRewriteInPlace(batchOutput, canvasData, enableMoveingOptimize)) return;
     batchOutput.OnBatchStart();
     Slots lastTextures{};
-    isStreamingVertices =
-        static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
+    isStreamingVertices = IsStreamedBuild(canvasData);
 
     // The records are filtered a stretch at a time, and each batch is made as soon as its end is known, so that a large
     // canvas is read from memory once and its batches are found and written while their records are in the cache.
@@ -424,10 +442,7 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
         made += PrepareBatch(batchOutput, rest, run, lastTextures);
         run = {};
     }
-#if defined(__SSE2__)
-    // Streamed stores are ordered with no others until this.
-    if (isStreamingVertices) _mm_sfence();
-#endif
+    FenceStreamedVertices();
     canvasData.FinishRendererWalk();
     if (!isWalkDone && isEmpty()) return batchOutput.Release();
     batchOutput.OnBatchEnd();
