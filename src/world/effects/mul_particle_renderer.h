@@ -37,6 +37,7 @@ private:
     void EndMeshFrame(bool isChanged) override;
     void PrepareParticle(SubParticleData& particle) override;
     void SimulateParticle(SubParticleData& particle, float deltaTime) override;
+    bool StepLiveParticles(float deltaTime) override;
     void OnStopped() override;
     void OnDelayEnded() override;
     void OnMissingSubEmitter() const override;

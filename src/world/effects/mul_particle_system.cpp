@@ -27,17 +27,6 @@ namespace skiff {
 
 namespace {
 
-/// Asks for every cache line of a particle record, which a step reads most of.
-/// How many particles ahead of its turn a record is fetched: enough for a fetch from memory to land in time.
-constexpr int kPrefetchAhead = 4;
-
-/// The lines of a record that every frame reads; a module that reads the rest fetches it itself.
-void PrefetchParticle(const SubParticleData* particle) {
-    constexpr std::size_t kLine = 64;
-    const auto* bytes = reinterpret_cast<const char*>(particle);
-    for (std::size_t at = 0; at < kParticleHotBytes; at += kLine) __builtin_prefetch(bytes + at);
-}
-
 /// The rate clock of a Curve play, and of a Stand play at rate 0, lies so far back that the first frame may emit.
 constexpr float kCurveStartEmitTime = -1000;
 constexpr float kNoRateStartEmitTime = -1000000;
@@ -311,13 +300,15 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
         cameraLocalPos = {offset.x / worldScale.x, offset.y / worldScale.y, offset.z / worldScale.z};
     }
     const int live = static_cast<int>(playingList.size());
-    // Backwards, so that a dead particle's swap with the last one stays behind the walk. The records lie apart on the
-    // heap, where the systems took them in turn, so each is fetched a few steps ahead of its turn.
-    for (int index = live - 1; index >= std::max(live - kPrefetchAhead, 0); --index)
-        PrefetchParticle(playingList[index]);
-    for (int index = live - 1; index >= 0; --index) {
-        if (index >= kPrefetchAhead) PrefetchParticle(playingList[index - kPrefetchAhead]);
-        UpdateParticleData(playingList[index], dt, index);
+    if (!StepLiveParticles(dt)) {
+        // Backwards, so that a dead particle's swap with the last one stays behind the walk. The records lie apart on
+        // the heap, where the systems took them in turn, so each is fetched a few steps ahead of its turn.
+        for (int index = live - 1; index >= std::max(live - kParticlePrefetchAhead, 0); --index)
+            PrefetchParticle(playingList[index]);
+        for (int index = live - 1; index >= 0; --index) {
+            if (index >= kParticlePrefetchAhead) PrefetchParticle(playingList[index - kParticlePrefetchAhead]);
+            UpdateParticleData(playingList[index], dt, index);
+        }
     }
 
     const int bornBefore = popCount + static_cast<int>(stopPool.size());
@@ -408,9 +399,7 @@ Vector3 RGUIMulParticleSystemCPU::TrailPosition(const SubParticleData& particle)
 }
 
 void RGUIMulParticleSystemCPU::UpdateParticleData(SubParticleData* particle, float dt, int index) {
-    particle->passTime += dt;
-    particle->progress = Clamp01(particle->passTime / particle->particleLife);
-    if (particle->passTime >= particle->particleLife) {
+    if (!ParticleCalcUtil::Age(*particle, dt)) {
         playingList[index] = playingList.back();
         playingList.pop_back();
         if (enableFuncs[ParticleModule::kSubEmitters]) {

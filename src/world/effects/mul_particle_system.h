@@ -103,6 +103,12 @@ protected:
     virtual void PrepareParticle(SubParticleData& particle) = 0;
     /// Moves a live particle and draws it.
     virtual void SimulateParticle(SubParticleData& particle, float deltaTime) = 0;
+    /// Steps every live particle in one walk, as `UpdateParticleData` would one by one, where the variant can; false
+    /// where it leaves them to that.
+    virtual bool StepLiveParticles(float deltaTime) {
+        (void)deltaTime;
+        return false;
+    }
     /// A dead particle's record on its way to `stopPool`.
     virtual void PushSubParticle(SubParticleData* particle) { stopPool.push_back(particle); }
     /// Gives back what a record holds beyond itself, before it goes back to its pool.

@@ -198,4 +198,14 @@ struct alignas(64) SubParticleData {
 inline constexpr std::size_t kParticleHotBytes = offsetof(SubParticleData, particleID);
 static_assert(kParticleHotBytes <= 192, "a particle's frame reads three cache lines");
 
+/// How many particles ahead of its turn a record is fetched: enough for a fetch from memory to land in time.
+inline constexpr int kParticlePrefetchAhead = 4;
+
+/// Asks for the lines of a record that every frame reads; a module that reads the rest fetches it itself.
+inline void PrefetchParticle(const SubParticleData* particle) {
+    constexpr std::size_t kLine = 64;
+    const auto* bytes = reinterpret_cast<const char*>(particle);
+    for (std::size_t at = 0; at < kParticleHotBytes; at += kLine) __builtin_prefetch(bytes + at);
+}
+
 }  // namespace skiff

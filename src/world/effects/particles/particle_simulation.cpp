@@ -1,5 +1,6 @@
 #include "world/effects/particles/particle_simulation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -65,10 +66,12 @@ Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
 /// by the frame's handedness), as `RotationOf` and `GetLossyScale` give them for a unit scale. A billboard system's
 /// particles share one rotation in a frame, so the frame is made once for as long as both inputs stay the same.
 struct LocalFrame {
-    static const LocalFrame& Of(const Matrix4x4& worldToLocal, Quaternion rotation) {
+    /// `isTurnKept`, where given, says that the last call had this `worldToLocal`, and is set.
+    static const LocalFrame& Of(const Matrix4x4& worldToLocal, Quaternion rotation, bool* isTurnKept) {
         static thread_local LocalFrame last = Make(Matrix4x4::Identity(), Quaternion::Identity());
-        if (!IsSameTurn(last.worldToLocal, worldToLocal) || !IsSame(last.rotation, rotation))
-            last = Make(worldToLocal, rotation);
+        const bool isSameTurn = (isTurnKept && *isTurnKept) || IsSameTurn(last.worldToLocal, worldToLocal);
+        if (!isSameTurn || !IsSame(last.rotation, rotation)) last = Make(worldToLocal, rotation);
+        if (isTurnKept) *isTurnKept = true;
         return last;
     }
 
@@ -216,8 +219,15 @@ void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleD
         particle.velLifetime_orbital_calc = particle.velLifetime_orbital * turn;
         particle.velLifetime_axis_calc = particle.velLifetime_axis * turn;
     }
-    if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime)
-        setting.sizeOverLifeTime->SetData(particle);
+    if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime) {
+        const SizeOverLifeTime& size = *setting.sizeOverLifeTime;
+        // The usual form, one curve for all three axes, is read here as the module reads it; the module gives the rest.
+        if (size.enable && !size.separateAxes && size.minMaxCurveValueZ.mode == ParticleCurveMode::Curve) {
+            particle.sizeLifetime = Vector3::One() * size.minMaxCurveValueZ.EvaluateCurve(particle.progress);
+        } else {
+            size.SetData(particle);
+        }
+    }
     if (On(switches, ParticleModule::kRotationOverLifetime) && setting.rotationOverLifeTime) {
         setting.rotationOverLifeTime->SetData(particle);
         particle.rotationLifetime_calc = particle.rotationLifetime_calc + particle.rotationLifetime * deltaTime;
@@ -398,7 +408,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
 [[gnu::flatten]] void ParticleCalcUtil::WorldSimulationSpace(
     const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh, SubParticleData& particle, Vector3 worldScale,
     Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
-    Vector3 cameraWorldPos, float deltaTime) {
+    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept) {
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
     const Vector3 updateStartPos =
         MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
@@ -417,13 +427,44 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     if (tempScale.x > 0 && tempScale.y > 0 && tempScale.z > 0) {
         // A positive scale only lengthens the axes of the particle's frame, which the rotation normalises away: the
         // frame of the bare rotation serves, scaled by the axes' lengths.
-        const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion);
+        const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion, isTurnKept);
         WriteSlot(renderMesh, particle, worldToLocalMatrix.MultiplyPoint3x4(tempPos), frame.rotationMatrix,
                   frame.axisLengths * tempScale);
         return;
     }
     const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
     WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
+}
+
+[[gnu::flatten]] void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                                          std::vector<SubParticleData*>& stopped, float deltaTime) {
+    const MulParticleSetting& setting = frame.setting;
+    const bool isWorld = setting.simulationSpace == SimulationSpace::World;
+    const int count = static_cast<int>(live.size());
+    // Every particle of the walk sees the emitter from the same frame.
+    bool isTurnKept = false;
+    // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
+    for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
+        PrefetchParticle(live[index]);
+    for (int index = count - 1; index >= 0; --index) {
+        if (index >= kParticlePrefetchAhead) PrefetchParticle(live[index - kParticlePrefetchAhead]);
+        SubParticleData& particle = *live[index];
+        if (!Age(particle, deltaTime)) {
+            live[index] = live.back();
+            live.pop_back();
+            stopped.push_back(&particle);
+            continue;
+        }
+        UpdateFrameValues(setting, particle, deltaTime);
+        if (isWorld) {
+            WorldSimulationSpace(setting, frame.renderMesh, particle, frame.worldScale, frame.rotation,
+                                 frame.rotationInv, frame.worldToLocalMatrix, frame.cameraRotation,
+                                 frame.cameraWorldPos, deltaTime, &isTurnKept);
+        } else {
+            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, frame.gravitySpeed,
+                                 frame.cameraRotation, frame.cameraLocalPos, deltaTime);
+        }
+    }
 }
 
 void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& setting, SubParticleData& particle,
@@ -527,20 +568,29 @@ void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32
     const Lanes column2 = LoadLanes(rotMatrix.columns[2]);
     const Lanes origin{pos.x, pos.y, pos.z, 0};
     const Lanes tint{vertColor.r, vertColor.g, vertColor.b, vertColor.a};
-    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+    const auto writePosition = [&] {
         const Lanes turned =
             column0 * (fromPos[0] * scale.x) + column1 * (fromPos[1] * scale.y) + column2 * (fromPos[2] * scale.z);
         const Lanes point = origin + turned;
         // Only the three coordinates: what follows them in the vertex is another attribute.
         std::memcpy(toPos, &point, 2 * sizeof(float));
         toPos[2] = point[2];
-        Lanes color = tint;
-        if (fromColor) {
+    };
+    // A mesh with colours or without, each walked with no test in its loop.
+    if (fromColor) {
+        for (int32_t v = 0; v < count;
+             ++v, fromPos += fromStride, fromColor += fromStride, toPos += toStride, toColor += toStride) {
+            writePosition();
             Lanes own;
-            std::memcpy(&own, fromColor + v * fromStride, sizeof(own));
-            color = color * own;
+            std::memcpy(&own, fromColor, sizeof(own));
+            const Lanes color = tint * own;
+            std::memcpy(toColor, &color, sizeof(color));
         }
-        std::memcpy(toColor, &color, sizeof(color));
+        return;
+    }
+    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+        writePosition();
+        std::memcpy(toColor, &tint, sizeof(tint));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "host/base/numeric.h"
 #include "host/math/color.h"
 #include "host/math/matrix.h"
 #include "host/math/quaternion.h"
@@ -46,6 +48,35 @@ public:
                              const Matrix4x4& worldToLocalMatrix, SubParticleData& particle,
                              const ParticleModuleSwitches& enableFuncs, const SubParticleData* inheritData);
 
+    /// What the live particles of a system drawn into one render mesh share in a frame: the emitter's frame and the
+    /// camera, as `WorldSimulationSpace` and `LocalSimulationSpace` take them; `cameraRotation` is the one of the
+    /// system's space.
+    struct SystemFrame {
+        const MulParticleSetting& setting;
+        MulParticleRenderMesh& renderMesh;
+        Vector3 worldScale;
+        Quaternion rotation;
+        Quaternion rotationInv;
+        const Matrix4x4& worldToLocalMatrix;
+        const Matrix4x4& localToWorldMatrix;
+        Vector3 gravitySpeed;
+        Quaternion cameraRotation;
+        Vector3 cameraWorldPos;
+        Vector3 cameraLocalPos;
+    };
+
+    /// Ages a live particle by `deltaTime`: false once its life has run out.
+    static bool Age(SubParticleData& particle, float deltaTime) {
+        particle.passTime += deltaTime;
+        particle.progress = Clamp01(particle.passTime / particle.particleLife);
+        return !(particle.passTime >= particle.particleLife);
+    }
+    /// Steps the live particles of a system that has neither sub-emitters nor trails, from the last one down, as the
+    /// system steps them one at a time: ages each, moves a dead one's record to `stopped` (the last live one taking its
+    /// place in `live`), and gives the others their frame's values, moves them and writes them into the render mesh.
+    static void StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                  std::vector<SubParticleData*>& stopped, float deltaTime);
+
     // The modules' values of a frame.
     static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
     static void UpdateUV(const MulParticleSetting& setting, SubParticleData& particle);
@@ -60,11 +91,13 @@ public:
                                      Vector3 gravitySpeed, Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
                                      float deltaTime);
     /// The same for a world particle, brought into the emitter's frame for drawing. `worldScale` is the emitter's
-    /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse.
+    /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse. A walk over one system's
+    /// particles gives `isTurnKept`, false at its start, so that the emitter's frame is compared only once.
     static void WorldSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
                                      SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
                                      Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
-                                     Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime);
+                                     Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime,
+                                     bool* isTurnKept = nullptr);
 
     /// Moves a local particle of the mesh variant and places its mesh object in the world. `localToWorldMatrix` is
     /// the emitter's; the other arguments are those of `LocalSimulationSpace`.
