@@ -91,6 +91,21 @@ TEST(InputField, TypesSelectsPastesAndCancels) {
     EXPECT_TRUE(field.GetPlaceholder()->IsEnabled());
 }
 
+TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old")"));
+    host::Clipboard::SetText("before");
+    PressKey(Key::End);
+    PressKey(Key::X, kCtrl);
+    EXPECT_EQ(host::Clipboard::GetText(), "");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "old1");
+    PressKey(Key::Left, kShift);
+    PressKey(Key::X, kCtrl);
+    EXPECT_EQ(host::Clipboard::GetText(), "d");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "ol2");
+    EXPECT_EQ(field.GetCaretPosition(), 2);
+}
+
 TEST(InputField, ShowsThePartAroundTheCaret) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(""));
