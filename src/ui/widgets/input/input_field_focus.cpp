@@ -91,7 +91,8 @@ void RGUIInputField::DeactivateInputField() {
         SendOnSubmit();
         caret.position = caret.selectPosition = 0;
     }
-    UpdateLabel();
+    // The label goes on showing the part that was being edited.
+    SetVertexDirty();
 }
 
 void RGUIInputField::OnLateUpdate() {

@@ -120,6 +120,10 @@ TEST(InputField, ShowsThePartAroundTheCaret) {
     EXPECT_TRUE(StepUntil([&] { return field.GetSelectedString() == field.GetUtf16Text(); }));
     EXPECT_THAT(label.GetText(), testing::EndsWith("the end"));
     ReleaseMouse(ui.PointOf("Text", {1.2f, 0.9f}));
+
+    Click(ui.PointOf("", {2.5f, 2.5f}));
+    EXPECT_FALSE(field.IsFocused());
+    EXPECT_THAT(label.GetText(), testing::EndsWith("the end")) << "leaving the field keeps what it showed";
 }
 
 TEST(InputField, MovesAndScrollsByLines) {
