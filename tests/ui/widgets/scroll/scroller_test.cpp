@@ -250,9 +250,19 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
 TEST(ScrollerTweens, EachCurveIsItsOwn) {
     using enum RGUIRecyclingScroller::TweenType;
     const std::tuple<RGUIRecyclingScroller::TweenType, float, float> cases[] = {
-        {easeInQuad, 0.5f, 0.25f},          {easeOutQuint, 0.5f, 0.96875f},     {easeInOutSine, 0.25f, 0.146447f},
-        {easeOutExpo, 0.1f, 0.5f},          {easeInCirc, 0.6f, 0.2f},           {easeOutBounce, 0.5f, 0.765625f},
-        {easeInOutBack, 0.25f, -0.099682f}, {easeOutElastic, 0.15f, 1.353553f}, {spring, 0.5f, 1.051016f},
+        {easeInQuad, 0.5f, 0.25f},
+        {easeOutQuint, 0.5f, 0.96875f},
+        {easeInOutSine, 0.25f, 0.146447f},
+        {easeOutExpo, 0.1f, 0.5f},
+        {easeInCirc, 0.6f, 0.2f},
+        {easeOutBounce, 0.5f, 0.765625f},
+        {easeInOutBack, 0.25f, -0.099682f},
+        {easeOutElastic, 0.15f, 1.353553f},
+        {spring, 0.5f, 1.051016f},
+        // A jump's first frame, at no time at all, is already a step of the exponential curves that start off zero.
+        {easeInExpo, 0, 0.0009766f},
+        {easeInOutExpo, 0, 0.0004883f},
+        {easeOutExpo, 0, 0},
     };
     for (const auto& [type, time, expected] : cases) {
         EXPECT_NEAR(RGUIRecyclingScroller::EvaluateTween(type, time), expected, 1e-4f) << EnumName(type);
