@@ -178,6 +178,19 @@ TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
     EXPECT_NEAR(scroller->GetScrollPosition(), 1000, 0.05f);
 }
 
+TEST_F(Scroller, AScriptChoosesHowItSnaps) {
+    Show(R"("snapping": true, "snapTweenType": "immediate", "snapTweenTime": 0.5)", 50);
+    Run("list.snapTweenType = Tween.linear");
+    EXPECT_EQ(ui.Eval("tostring(list.snapTweenType == Tween.linear)"), "true");
+    scroller->SetScrollPosition(440);
+    StepFrames();
+    Run("list:Snap()");
+    StepSeconds(0.25);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 420, 3);
+    StepSeconds(0.5);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.05f);
+}
+
 TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOnceBuilt) {
     Show("", 0);
     ui.Find("List")->SetGoActive(false);
