@@ -260,6 +260,18 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
 }
 
+TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Made", "RectTransform": {}}]})");
+    auto* scroller = ui.Find("Made")->GetOrAddCom<RGUIRecyclingScroller>();
+    EXPECT_EQ(ui.Run("padding = Find('Made', 'RecyclingScroller').padding"), "");
+    EXPECT_EQ(ui.Eval("padding.left + padding.right + padding.top + padding.bottom"), "0");
+    scroller->padding->top = 5;
+    scroller->Release();
+    ASSERT_TRUE(scroller->padding);
+    EXPECT_EQ(scroller->padding->top, 0);
+}
+
 TEST(ScrollerTweens, EachCurveIsItsOwn) {
     using enum RGUIRecyclingScroller::TweenType;
     const std::tuple<RGUIRecyclingScroller::TweenType, float, float> cases[] = {
