@@ -239,6 +239,29 @@ TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
     EXPECT_EQ(ui.Eval("ended"), "123;");
 }
 
+TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static int fontSize = 0, maxLength = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int size, auto, auto, bool, bool, bool, bool) {
+        fontSize = size;
+        return 5;
+    };
+    Page::WebGLInputMaxLength = [](int, int length) { maxLength = length; };
+    const std::tuple<int, int, int, int> cases[] = {{12, 0, 14, 524288}, {20, 9, 20, 9}};
+    for (const auto& [size, limit, expectedSize, expectedLength] : cases) {
+        auto& overlay = *field.GetCom<RGUIWebGLInput>();
+        field.GetTextComponent()->SetFontSize(size);
+        field.SetCharacterLimit(limit);
+        overlay.SetIsEnabled(true);
+        StepFrames(2);
+        EXPECT_EQ(std::pair(fontSize, maxLength), std::pair(expectedSize, expectedLength));
+        overlay.DeactivateInputField();
+        field.ActivateInputField();
+    }
+}
+
 /// A phone's keyboard, with a text box of its own.
 struct PhoneKeyboard final : host::ScreenKeyboard {
     struct Box final : host::KeyboardInput {
