@@ -262,6 +262,37 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
     }
 }
 
+TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
+    Ui ui;
+    std::string fields;
+    for (const auto& [name, x] : {std::pair("B", 0), std::pair("C", 250), std::pair("A", -250)}) {
+        fields +=
+            Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [200, 70], "anchoredPosition": [{2}, 0]}},
+            "Image": {{}}, "InputField": {{"text": "Text"}}, "WebGLInput": {{}}, "children": [
+            {{"name": "Text", "Text": {{"fontSize": 20}}, "RectTransform": {{"sizeDelta": [190, 64]}}}}]}})",
+                   fields.empty() ? "" : ",", name, x);
+    }
+    ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [800, 100]}}, "children": [{0}]}})", fields));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    // Elements are numbered in the order that the fields take the focus: A, B, C.
+    static int made = 0;
+    static std::function<void(int, int)> tab;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return ++made; };
+    Page::WebGLInputTab = [](int, auto listener) { tab = listener; };
+    for (const char* name : {"C", "B", "A"}) ui.Get<RGUIWebGLInput>(name)->SetIsEnabled(true);
+    ui.Get<RGUIInputField>("A")->ActivateInputField();
+    StepFrames(2);
+    ASSERT_TRUE(ui.Get<RGUIInputField>("A")->IsFocused());
+    ASSERT_EQ(made, 1);
+    const std::tuple<int, int, const char*> steps[] = {{1, 1, "B"}, {2, 1, "C"}, {3, 1, "A"}, {1, -1, "C"}};
+    for (const auto& [from, step, to] : steps) {
+        tab(from, step);
+        StepFrames(2);
+        EXPECT_TRUE(ui.Get<RGUIInputField>(to)->IsFocused()) << from << " + " << step;
+    }
+    EXPECT_EQ(made, 3);
+}
+
 /// A phone's keyboard, with a text box of its own.
 struct PhoneKeyboard final : host::ScreenKeyboard {
     struct Box final : host::KeyboardInput {
