@@ -222,6 +222,23 @@ TEST_F(Scroller, SurvivesScriptsThatMisbehave) {
     EXPECT_EQ(ui.Eval("IsNull(list) and not landed"), "true");
 }
 
+TEST_F(Scroller, AFailedFillIsLoggedWithTheScriptsErrorAndThenWhereItHappened) {
+    Show("", 3);
+    const auto refillWith = [&](std::string_view refresh) {
+        ui.log.Clear();
+        Run(Format("cells.CellRefreshDel = {0} list:ReloadData(0)", refresh));
+        StepFrames(2);
+        return ui.log.Count("cellPrefab cell");
+    };
+    EXPECT_EQ(refillWith("function() error('torn page') end"), 3);
+    EXPECT_EQ(ui.log.Count("torn page"), 6);
+    EXPECT_EQ(ui.log.Count("cellLinkId:-1, name:List\n"), 3);
+
+    EXPECT_EQ(refillWith("nil"), 3);
+    EXPECT_EQ(ui.log.Count("CellRefreshDel is not set"), 6);
+    EXPECT_EQ(refillWith("paint"), 0);
+}
+
 TEST_F(Scroller, PagesFollowDragsAndToggles) {
     Show(
         R"("scrollDirection": "Horizontal")", 6,
