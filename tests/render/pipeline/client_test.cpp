@@ -4,6 +4,7 @@
 #include "host/scene/game_object.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe_attach.h"
+#include "render/components/volume.h"
 #include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"
@@ -84,6 +85,20 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     EXPECT_EQ(ui.Eval("closed"), "1");
     EXPECT_NEAR(ReadPixel(90, 60, texture->GetHostRenderTexture()).r, 110, 30) << "the square's edge, blurred";
     EXPECT_EQ(snapshot.TakeSnapshot(25)->GetWidth(), 80);
+}
+
+TEST_F(ClientTest, TheUICamerasBloomIsFoundOnceAndThenSwitched) {
+    Boot();
+    constexpr std::string_view kNamed = "找不到对应的VolumeSetting，将导致后处理失败: uivolume.asset";
+    ASSERT_EQ(ui.Run("snapshot:SetUIVolumeEnable(false)"), "");
+    EXPECT_EQ(RGUIVolume::FindOnUICamera(false), nullptr) << "switching off first looks for nothing";
+    for (const bool isOn : {true, false, true}) {
+        ASSERT_EQ(ui.Run(Format("snapshot:SetUIVolumeEnable({0})", isOn ? "true" : "false")), "");
+        const RGUIVolume* bloom = RGUIVolume::FindOnUICamera(false);
+        ASSERT_NE(bloom, nullptr);
+        EXPECT_EQ(bloom->IsEnabled(), isOn);
+    }
+    EXPECT_EQ(ui.log.Count(kNamed), 1) << "the UI camera's volume is named once, when it is found";
 }
 
 TEST_F(ClientTest, ScriptsTakeTemporariesAndAimCamerasAtThem) {

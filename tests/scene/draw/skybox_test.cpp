@@ -5,6 +5,7 @@
 #include "host/loop/time.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/texture_object.h"
+#include "scene/index/scene_downloader.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
 
@@ -61,6 +62,21 @@ TEST_F(Sky, ShowsTheReducedTextureFirstAndTheFullOneInItsPlace) {
     EXPECT_EQ(dome.GetTexture()->GetWidth(), 32);
     EXPECT_THAT(Middle(), IsColor(Color32{255, 0, 0, 255}));
     game.Screenshot("sky_textured");
+}
+
+TEST_F(Sky, TheScenesDownloaderHoldsItsSkyAndTheReducedTexturesOfItsMaterials) {
+    game.Write("materials/small.mat.json", R"({"shader": "Qel/Lit",
+        "properties": {"_MainTex": {"texture": "texfull/a.png", "reduced": "texsmall/a.png"}}})");
+    for (const char* path : {"assets/texfull/a.png", "assets/texsmall/a.png"})
+        game.Write(path, Png({255, 255, 255, 255}, 4));
+    game.Write("scenes/bay_main.scene.json", R"({"id": 1003, "skybox": {"mesh": "skymesh/dome.mesh",
+        "reducedTexture": "sky/blue.png", "texture": "skyhd/red.png"}, "renderers": [
+        {"mesh": "skymesh/dome.mesh", "material": "small.mat"}, {"mesh": "skymesh/dome.mesh", "material": "small.mat"}]})");
+    Load("bay_main");
+    const RSceneDownloader& downloader = RSceneEngine::GetOrCreateSceneDownloader("bay_main");
+    EXPECT_THAT(downloader.GetAbNameSet(),
+                testing::UnorderedElementsAre("skymesh", "sky", "texsmall", "scenes/mesh/bay/high"))
+        << "neither the full sky nor the full texture of a material";
 }
 
 TEST_F(Sky, KeepsTheReducedTextureWhenTheFullOneFails) {

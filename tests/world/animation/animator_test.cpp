@@ -245,16 +245,18 @@ TEST_F(Animators, FloatCurvesWriteTheirOwnPropertyAndKeepTheRest) {
         {"name": "Badge", "active": false}]})");
     ASSERT_EQ(ui.Run("animator = Find('', 'Animator')"), "");
     ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName == 'Still'"));
+    // The first frame may have passed by the time the state is seen, and a curve between two equal keys gives their
+    // value to within rounding.
     const RGUIRectTransform& rect = *ui.Find("Panel")->rectTransform;
-    EXPECT_EQ(rect.GetAnchorMin().y, 0.25f);
-    EXPECT_EQ(rect.GetSizeDelta(), Vector2(20, 40));
-    EXPECT_EQ(rect.GetPivot(), Vector2(0, 0.5f));
-    EXPECT_EQ(rect.GetLocalPosition().z, -3);
+    EXPECT_FLOAT_EQ(rect.GetAnchorMin().y, 0.25f);
+    EXPECT_THAT(rect.GetSizeDelta(), IsNear(Vector2(20, 40), 1e-5f));
+    EXPECT_THAT(rect.GetPivot(), IsNear(Vector2(0, 0.5f), 1e-6f));
+    EXPECT_FLOAT_EQ(rect.GetLocalPosition().z, -3);
     const auto* image = ui.Get<RGUIImage>("Panel");
     const auto rgba = [](Color color) { return Vector4(color.r, color.g, color.b, color.a); };
     EXPECT_THAT(rgba(image->GetColor()), IsNear(Vector4(1, 0x66 / 255.0f, 0x99 / 255.0f, 1)));
     EXPECT_FALSE(image->isEnabled) << "0.99 is not on";
-    EXPECT_EQ(ui.Get<RGUICanvasGroup>("Panel")->GetAlpha(), 0.5f);
+    EXPECT_FLOAT_EQ(ui.Get<RGUICanvasGroup>("Panel")->GetAlpha(), 0.5f);
     EXPECT_THAT(rgba(ui.Get<RGUIText>("Label")->GetColor()), IsNear(Vector4(0x33 / 255.0f, 0, 0x99 / 255.0f, 1)));
     EXPECT_FALSE(ui.Get<RGUIToggle>("Switch")->IsInteractable());
     EXPECT_TRUE(ui.Find("Badge")->GetGameObject()->GetActiveSelf()) << "0.9999995 is on";
