@@ -239,6 +239,20 @@ TEST_F(Scroller, AFailedFillIsLoggedWithTheScriptsErrorAndThenWhereItHappened) {
     EXPECT_EQ(refillWith("paint"), 0);
 }
 
+TEST_F(Scroller, CellsTakeTheScriptsSizeOrElseTheRecordsOne) {
+    Show("", 5);
+    const auto sizes = [&] {
+        return ui.Eval(
+            "string.format('%g %g %g', cells:GetCellViewSize(list, 2), cells:GetCellViewSize(list, 3), "
+            "cells:GetCellViewSize(list, 4))");
+    };
+    EXPECT_EQ(sizes(), "100 100 100");
+    Run("cells.CellSizeDel = function(index) if index == 4 then error('unsized') end return index == 3 and 120 or 50 "
+        "end");
+    EXPECT_EQ(sizes(), "50 120 100");
+    EXPECT_TRUE(ui.log.Has("unsized"));
+}
+
 TEST_F(Scroller, PagesFollowDragsAndToggles) {
     Show(
         R"("scrollDirection": "Horizontal")", 6,
@@ -258,6 +272,15 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     StepSeconds(0.5);
     EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.5f);
     EXPECT_EQ(ui.Eval("jumps"), "4");
+
+    Run("pages = Find('List', 'ListViewPageScroll') pages:JumpToPageImmidate(0)");
+    StepFrames();
+    EXPECT_NEAR(scroller->GetScrollPosition(), 0, 0.5f);
+    EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->GetIsOn());
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
+    Run("pages:SetPageCount(2) pages:JumpToPage(2) pages:JumpToPageImmidate(2)");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
 
     RGUIGameObjects::Destroy(scroller->GetGameObject());
     StepFrames(5);
