@@ -9,6 +9,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/scroll/cell_view.h"
+#include "ui/widgets/scroll/loop_scroll_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 
@@ -302,7 +303,7 @@ TEST(ScrollerTweens, EachCurveIsItsOwn) {
 TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
     Ui ui({320, 640});
     ui.Show(R"({"RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
-        "LoopScrollView": {"cell": "Templates/Cell", "isVertical": true, "isPage": true},
+        "LoopScrollView": {"cell": "Templates/Cell", "cellAsset": "elsewhere/unused.prefab", "isVertical": true, "isPage": true},
         "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}},
                      {"name": "Templates", "active": false, "children": [{"name": "Cell", "Image": {}}]}]})");
     RGUIScrollRect* scroll = ui.Get<RGUIScrollRect>();
@@ -316,6 +317,10 @@ TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
         ring:FlushAllChild())"),
               "");
     EXPECT_EQ(takeFilled(), "-2 -1 0 1 2 3 4 5 6");
+    // A linked template is used as it is, though the record names one as well.
+    const CellTemplate& cell = ui.Get<RGUILoopScrollView>()->GetCellTemplate();
+    EXPECT_EQ(cell.GetAbName() + " " + cell.GetAssetName(), "elsewhere unused.prefab");
+    EXPECT_EQ(cell.prefab.Get(), ui.Find("Templates/Cell")->GetGameObject());
 
     RGUIRectTransform& content = *scroll->GetContent();
     content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 340));
