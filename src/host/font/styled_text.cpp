@@ -120,6 +120,8 @@ void StyleRun(std::u16string_view run, const TextUnit& pen, TextUnit* units) {
         const char16_t code = run[i];
         TextUnit& unit = units[i] = pen;
         unit.code = code;
+        // Printable ASCII, most of any label, is a glyph as it stands.
+        if (code > u' ' && code < 0x7F) continue;
         if (code == u' ' || code == kWideSpace) {
             unit.kind = UnitKind::Space;
         } else if (IsInvisible(code)) {

@@ -92,11 +92,12 @@ Rect ShapeOf(const TextLayout& layout, const TextLayout::Line& line, bool byInk)
     return Rect::MinMax(0, static_cast<float>(-line.GetHeight()), static_cast<float>(line.width), 0);
 }
 
-/// The y of the first line's top.
-float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, bool byInk) {
+/// The y of the first line's top, from the shapes of the first line and the last.
+float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, const Rect& firstShape,
+                 const Rect& lastShape) {
     const TextLayout::Line& last = layout.GetLines().back();
-    const float above = -ShapeOf(layout, layout.GetLines().front(), byInk).GetYMax();
-    const float below = ShapeOf(layout, last, byInk).GetYMin() + static_cast<float>(last.GetHeight());
+    const float above = -firstShape.GetYMax();
+    const float below = lastShape.GetYMin() + static_cast<float>(last.GetHeight());
     const float height = layout.Measure().y - above - below;
     return Round(box.GetYMax() - (box.height - height) * alignment + above);
 }
@@ -174,12 +175,17 @@ void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings)
     const Vector2 alignment = AlignmentOf(settings.anchor);
     const Vector2 uvScale = layout.GetGlyphs().GetUvScale();
 
-    // Lines start on whole pixels, where glyphs are sharp.
-    float top = PlaceBlock(layout, extents, alignment.y, settings.alignByGeometry);
+    // Lines start on whole pixels, where glyphs are sharp. Most texts are one line, whose shape serves all three.
+    const std::span<const TextLayout::Line> layoutLines = layout.GetLines();
+    const bool byInk = settings.alignByGeometry;
+    const Rect firstShape = ShapeOf(layout, layoutLines.front(), byInk);
+    const Rect lastShape = layoutLines.size() == 1 ? firstShape : ShapeOf(layout, layoutLines.back(), byInk);
+    float top = PlaceBlock(layout, extents, alignment.y, firstShape, lastShape);
     Vector2 cursor;
     int quad = 0;
-    for (const TextLayout::Line& line : layout.GetLines()) {
-        const Rect shape = ShapeOf(layout, line, settings.alignByGeometry);
+    for (const TextLayout::Line& line : layoutLines) {
+        const bool isFirst = &line == &layoutLines.front(), isLast = &line == &layoutLines.back();
+        const Rect shape = isFirst ? firstShape : isLast ? lastShape : ShapeOf(layout, line, byInk);
         cursor = {Round(extents.x + (extents.width - shape.width) * alignment.x - shape.x), top};
         const float baseline = top - static_cast<float>(line.metrics.ascent);
         for (int i = line.start; i < line.end; ++i) {

@@ -53,6 +53,7 @@ void RGUICanvasData::Attach(RGUIRendererData& record) {
     record.canvasData = this;
     rendererDatas.push_back(&record);
     dirtyFlag |= CanvasDirtyFlag::BatchOrderDirty;
+    isRebatchDue = true;
 }
 
 void RGUICanvasData::ClearCanvasData() {
@@ -68,6 +69,7 @@ void RGUICanvasData::Release() {
     prefetchHints.clear();
     vertexCount = indexCount = 0;
     dirtyFlag = CanvasDirtyFlag::NotDirty;
+    isRebatchDue = true;
 }
 
 void RGUICanvasData::StartRendererWalk() {

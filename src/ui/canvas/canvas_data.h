@@ -126,6 +126,10 @@ struct RGUICanvasData {
     CanvasDirtyFlag dirtyFlag = CanvasDirtyFlag::NotDirty;
     /// Some renderer wants to be looked at, whether or not anything has moved.
     bool hasPendingSync = false;
+    /// Something changed since the last build that may split or join batches or change which records are drawn: records
+    /// came or went, or a record's material, texture, clipping, culling or flags changed. Until then, a build only
+    /// rewrites in place the records whose vertices changed.
+    bool isRebatchDue = true;
 
     /// Where the walk over a record found its renderer, node, transforms and mesh last time. It is kept beside
     /// `rendererDatas`, so that a walk, or the batch build after it, can ask for those objects some records ahead

@@ -318,6 +318,15 @@ void RGUICanvasRenderer::SyncRecord(SyncTypeFlag bits, const RGUICanvasSubRender
     // The builder finds a changed clip rectangle or texture by itself; only it cannot see into a material.
     UIInstruction& instruction =
         record.GetInstruction(true, record.instruction.isMaterialDirty || HasAny(bits, SyncMaterial));
+    // Moves, colours and new meshes of the same size the build can write in place; these may change the batches.
+    bool changesBatches = HasAny(bits, SyncCulling) && instruction.cull != shouldCull;
+    changesBatches |=
+        HasAny(bits, SyncClipRect) && (instruction.rectClipping != rectClipping || instruction.clipRect != clipRect);
+    changesBatches |=
+        HasAny(bits, SyncMaterial) && material &&
+        (instruction.material != material || instruction.texture != layer.rendererTexture ||
+         instruction.usingA8Texture != layer.rendererTextureIsA8Format || instruction.rendererFlag != flag);
+    if (changesBatches) record.canvasData->isRebatchDue = true;
     if (HasAny(bits, SyncTransform)) instruction.transform = transform.GetLocalToWorldMatrix();
     if (HasAny(bits, SyncCulling)) instruction.cull = shouldCull;
     if (HasAny(bits, SyncVertexPtr)) {

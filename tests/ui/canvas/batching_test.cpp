@@ -382,6 +382,92 @@ TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebu
     expectSameAsRebuild("a hidden square shown");
 }
 
+TEST_F(BatchBuilding, AChangeInPlaceIsWrittenThereAndOneThatMovesRecordsRebatchesBothAsARebuildWould) {
+    // Thirty squares of three textures share one batch, the last ten in a clipping rectangle that comes first; each
+    // change comes to a canvas at rest, where a build may write the changed squares where they lie.
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [{"name": "Clipped", "RectMask2D": {},
+        "RectTransform": {"sizeDelta": [300, 200]}}]})");
+    const Ref<RTexture> textures[] = {MakeTexture(kRed), MakeTexture(kGreen), MakeTexture(kBlue), MakeTexture(kYellow)};
+    std::vector<Quads*> squares;
+    for (int i = 0; i < 30; ++i) {
+        squares.push_back(&AddSquare({static_cast<float>(i % 10 * 22 - 110), static_cast<float>(i / 10 * 22 - 30)}));
+        squares.back()->SetTexture(textures[i / 10]);
+        if (i >= 20) squares.back()->node->SetTransformParent(ui.Find("Clipped"), false);
+    }
+    StepFrames();
+    ASSERT_THAT(GetBatchSizes(), ElementsAre(40, 80));
+
+    const auto readBatches = [&] {
+        std::vector<std::vector<uint8_t>> contents;
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
+            for (const ByteSpan bytes :
+                 {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten()),
+                  BytesOf(std::span(&batch.look.clipRect, 1))})
+                contents.emplace_back(bytes.begin(), bytes.end());
+        }
+        return contents;
+    };
+    const auto move = [](RGUINode* node) {
+        RGUIRectTransform& rect = *node->rectTransform;
+        rect.SetAnchoredPosition(rect.GetAnchoredPosition() + Vector2(1, 2));
+    };
+    const struct {
+        std::string_view name;
+        std::function<void()> change;
+        std::vector<int> sizes;
+    } changes[] = {
+        {"a colour",
+         [&] {
+             squares[15]->SetColor({1, 0.5f, 1, 1});
+         },
+         {40, 80}},
+        {"a move", [&] { move(squares[15]->node); }, {40, 80}},
+        {"the other diagonal", [&] { squares[15]->SetIsOtherDiagonal(true); }, {40, 80}},
+        {"two colours and a move",
+         [&] {
+             squares[0]->SetColor({0.5f, 1, 1, 1});
+             squares[29]->SetColor({1, 1, 0.5f, 1});
+             move(squares[14]->node);
+         },
+         {40, 80}},
+        {"the clipping rectangle moved", [&] { move(ui.Find("Clipped")); }, {40, 80}},
+        {"a fourth texture", [&] { squares[15]->SetTexture(textures[3]); }, {40, 80}},
+        {"a colour in the clipped batch",
+         [&] {
+             squares[25]->SetColor({0.5f, 0.5f, 1, 1});
+         },
+         {40, 80}},
+        {"a square hidden",
+         [&] {
+             squares[3]->SetColor({1, 1, 1, 0});
+         },
+         {40, 76}},
+        {"a square shown", [&] { squares[3]->SetColor(Color::White()); }, {40, 80}},
+        {"a square culled",
+         [&] { squares[4]->SetIsForceRenderingOff(true, ForceRenderingOffType::Default); },
+         {40, 76}},
+        {"more quads", [&] { squares[25]->SetCount(3); }, {48, 76}},
+        {"fewer quads of the same count in all",
+         [&] {
+             squares[25]->SetCount(2);
+             squares[26]->SetCount(2);
+         },
+         {48, 76}},
+        {"the texture back", [&] { squares[15]->SetTexture(textures[1]); }, {48, 76}},
+    };
+    for (const auto& [name, change, sizes] : changes) {
+        change();
+        StepFrames();
+        EXPECT_EQ(GetBatchSizes(), sizes) << name;
+        const auto inPlace = readBatches();
+        for (const bool isOff : {true, false}) {
+            GetStageCanvas().SetForceRenderOff(isOff);
+            StepFrames();
+        }
+        EXPECT_TRUE(readBatches() == inPlace) << name;
+    }
+}
+
 TEST_F(BatchBuilding, AGraphicIsDrawnWhereItsNodeIsNowAfterItIsHiddenShownMovedOrMadeAfresh) {
     // The canvas walk keeps what it read of each renderer's node; every change of the node must reach it.
     ui.Show(kEmptyView);

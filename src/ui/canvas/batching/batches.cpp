@@ -56,16 +56,26 @@ struct Run {
     CanvasRendererFlag rendererFlag = CanvasRendererFlag::None;
 };
 
-bool IsDrawable(const UIInstruction& instruction) {
+/// Whether a build draws it. One whose mesh is too large to draw is not, and sets `isTooLarge`.
+[[gnu::always_inline]] inline bool IsDrawable(const UIInstruction& instruction, bool& isTooLarge) {
     if (instruction.isCanvasInjectionIndex) return true;
-    if (instruction.cull || !instruction.IsValid() || instruction.inheritedAlpha <= 0 || instruction.color.a <= 0)
-        return false;
-    const RGUIGraphicMesh& mesh = *instruction.meshData;
-    if (mesh.vertexCount <= kMaxMeshVertices)
-        return !mesh.IsEmpty() && !(mesh.useVertexColor && mesh.isTransparentMesh);
-    WebGLLogs::LogError(WebGLLogType::Error_One,
-                        Format("[RGUIBatchManager] A mesh of {0} vertices is too large to draw", mesh.vertexCount),
-                        "RGUIBatchManager");
+    const RGUIGraphicMesh* mesh = instruction.meshData;
+    // As `UIInstruction::IsValid`, which a build asks of every record.
+    const bool isValid = instruction.material && mesh && mesh->meshID == instruction.meshID;
+    if (instruction.cull || !isValid || instruction.inheritedAlpha <= 0 || instruction.color.a <= 0) return false;
+    isTooLarge = mesh->vertexCount > kMaxMeshVertices;
+    return !isTooLarge && !mesh->IsEmpty() && !(mesh->useVertexColor && mesh->isTransparentMesh);
+}
+
+bool IsDrawable(const UIInstruction& instruction) {
+    bool isTooLarge = false;
+    if (IsDrawable(instruction, isTooLarge)) return true;
+    if (isTooLarge) {
+        WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            Format("[RGUIBatchManager] A mesh of {0} vertices is too large to draw", instruction.meshData->vertexCount),
+            "RGUIBatchManager");
+    }
     return false;
 }
 
@@ -171,6 +181,17 @@ constexpr std::size_t kStreamedVertexBytes = std::size_t{1} << 20;
 
 /// Whether the build under way writes around the cache.
 bool isStreamingVertices = false;
+
+bool IsStreamedBuild(const RGUICanvasData& canvasData) {
+    return static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
+}
+
+void FenceStreamedVertices() {
+#if defined(__SSE2__)
+    // Streamed stores are ordered with no others until this.
+    if (isStreamingVertices) _mm_sfence();
+#endif
+}
 
 /// Three registers to one vertex. They are stored straight from the registers: a copy through memory would first put
 /// them on the stack.
@@ -302,6 +323,90 @@ void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_
     }
 }
 
+/// Scratch for a build in place: the instructions to write, and their batches.
+std::vector<std::pair<UIInstruction*, RGUIBatchItem*>> changedInstructions;
+
+/// Writes the changed instructions in place when the last build's batches still hold every record where it would go
+/// now: the records that are drawn are those that were, in the same order, with the same counts, none changed what
+/// splits batches, and each still lies where it lay. False, with nothing written, when a whole build is due.
+bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
+    const std::span<RGUIBatchItem> items = batches.GetItems();
+    if (canvasData.isRebatchDue || items.empty() || batches.wasMoveingOptimized != enableMoveingOptimize ||
+        RGUIEngine::isDebug)
+        return false;
+    changedInstructions.clear();
+    RGUIBatchItem* item = items.data();
+    RGUIBatchItem* const itemsEnd = item + items.size();
+    int vertexStart = 0, indexStart = 0;
+    // The walk keeps a stretch ahead, so that each record is looked at while its visit has left it in the cache.
+    const std::span<RGUIRendererData* const> records = canvasData.rendererDatas;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (index % kFilterStretch == 0) {
+            canvasData.WalkRenderersTo(index + kFilterStretch);
+            if (canvasData.isRebatchDue) return false;
+        }
+        RGUIRendererData* record = records[index];
+        if (record->canvasData != &canvasData) continue;
+        UIInstruction& instruction = record->instruction;
+        const UIInstruction::Placement& last = instruction.lastPlacement;
+        bool isTooLarge = false;
+        // A nested canvas, and a mesh too large to draw, which is reported, are left to a whole build.
+        if (instruction.isCanvasInjectionIndex) return false;
+        if (!IsDrawable(instruction, isTooLarge)) {
+            if (isTooLarge || last.batchId >= 0) return false;
+            continue;
+        }
+        // Batches come in the order of their records, and each holds exactly the records that lie in it.
+        while (item->batchId != last.batchId) {
+            if (item->canvasInjectionIndex || vertexStart != item->vertexBuffer.count ||
+                indexStart != item->indexBuffer.count || ++item == itemsEnd)
+                return false;
+            vertexStart = indexStart = 0;
+        }
+        const RGUIGraphicMesh& mesh = *instruction.meshData;
+        if (last.vertexStart != vertexStart || last.indexStart != indexStart || last.vertexCount != mesh.vertexCount ||
+            last.indexCount != mesh.indexCount)
+            return false;
+        vertexStart += mesh.vertexCount;
+        indexStart += mesh.indexCount;
+        if (instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty)
+            changedInstructions.emplace_back(&instruction, item);
+    }
+    if (item + 1 != itemsEnd || vertexStart != item->vertexBuffer.count || indexStart != item->indexBuffer.count)
+        return false;
+    // The walk may have found more changes by its end.
+    canvasData.FinishRendererWalk();
+    if (canvasData.isRebatchDue || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
+
+    // The slots of a batch hold what they held, and so an instruction's vertex type stays, unless it changed texture.
+    for (const auto& [instruction, batch] : changedInstructions) {
+        const RGUIBatchLook::Textures& textures = batch->look.textures;
+        const Slots slots{textures[0].Get(), textures[1].Get(), textures[2].Get()};
+        if (GetVertexType(*instruction, slots) != instruction->lastPlacement.vertexType) return false;
+    }
+
+    // Even scattered, a large canvas's changes are written around the cache, which holds no line of its buffers.
+    isStreamingVertices = IsStreamedBuild(canvasData);
+    for (const auto& [instruction, batch] : changedInstructions) {
+        const UIInstruction::Placement& place = instruction->lastPlacement;
+        if (instruction->isVertexDirty) {
+            TransformUIVertices(*instruction, place.vertexType,
+                                batch->vertexBuffer.elements.data() + place.vertexStart);
+            if (instruction->isIndexDirty) {
+                TransformUIIndices(*instruction, place.vertexStart,
+                                   batch->indexBuffer.elements.data() + place.indexStart);
+            }
+            if (batch->vertexBufferUpdateIndex < 0 || batch->vertexBufferUpdateIndex > place.vertexStart)
+                batch->vertexBufferUpdateIndex = place.vertexStart;
+            batch->isBatchVertexDirty = true;
+        }
+        batch->isBatchMaterialDirty |= instruction->isMaterialDirty;
+        instruction->isVertexDirty = instruction->isMaterialDirty = instruction->isIndexDirty = false;
+    }
+    FenceStreamedVertices();
+    return true;
+}
+
 }  // namespace
 
 void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
@@ -309,10 +414,10 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
     const bool isWalkDone = canvasData.IsWalkDone();
     const auto isEmpty = [&] { return canvasData.vertexCount == 0 || canvasData.indexCount == 0; };
     if (isWalkDone && isEmpty()) return batchOutput.Release();
+    if (TryRewriteInPlace(batchOutput, canvasData, enableMoveingOptimize)) return;
     batchOutput.OnBatchStart();
     Slots lastTextures{};
-    isStreamingVertices =
-        static_cast<std::size_t>(canvasData.vertexCount) * sizeof(RGUIBatchVertex) > kStreamedVertexBytes;
+    isStreamingVertices = IsStreamedBuild(canvasData);
 
     // The records are filtered a stretch at a time, and each batch is made as soon as its end is known, so that a large
     // canvas is read from memory once and its batches are found and written while their records are in the cache.
@@ -337,13 +442,12 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
         made += PrepareBatch(batchOutput, rest, run, lastTextures);
         run = {};
     }
-#if defined(__SSE2__)
-    // Streamed stores are ordered with no others until this.
-    if (isStreamingVertices) _mm_sfence();
-#endif
+    FenceStreamedVertices();
     canvasData.FinishRendererWalk();
     if (!isWalkDone && isEmpty()) return batchOutput.Release();
     batchOutput.OnBatchEnd();
+    canvasData.isRebatchDue = false;
+    batchOutput.wasMoveingOptimized = enableMoveingOptimize;
 }
 
 RGUIBatchItem& RGUIBatches::GenerateBatch() {

@@ -55,6 +55,8 @@ public:
 
     int vertexCount = 0;
     int indexCount = 0;
+    /// Whether the last build kept moving renderers apart.
+    bool wasMoveingOptimized = false;
 
 private:
     static inline int batchIncId = 0;
@@ -64,7 +66,8 @@ private:
 };
 
 /// Turns a canvas's records into batches. An instruction that has neither changed nor moved within its batch since the
-/// last build keeps its vertices where they are.
+/// last build keeps its vertices where they are. While nothing has changed that could split or join batches, a build
+/// only rewrites the instructions that changed, in place, and the batches are what a whole build would have made.
 class RGUIBatchManager {
 public:
     /// No instruction joins a batch that it would take past this, but a first one may be larger.
