@@ -189,11 +189,15 @@ ProtectedCall::~ProtectedCall() {
 }
 
 bool ProtectedCall::Run() {
+    return !RunAndGetFailure();
+}
+
+std::optional<Failure> ProtectedCall::RunAndGetFailure() {
     const int handler = top + 1;
-    const std::optional<Failure> failure =
+    std::optional<Failure> failure =
         detail::CallWithHandler(L, detail::Runtime::Of(L), handler, lua_gettop(L) - handler - 1, 1);
     if (failure) State::Of(L).Report(*failure);
-    return !failure;
+    return failure;
 }
 
 void ProtectedCall::ReportBadResult(const ArgumentError& error) {

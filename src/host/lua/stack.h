@@ -22,6 +22,8 @@
 
 namespace skiff::lua {
 
+struct Failure;
+
 /// Thrown inside a bound function, it becomes a Lua error with exactly this message.
 class Error : public std::runtime_error {
 public:
@@ -374,6 +376,8 @@ public:
     explicit operator bool() const { return L != nullptr; }
     /// Calls it with all that was pushed since, and leaves one result. A failure is reported and gives false.
     bool Run();
+    /// As `Run`, but gives what failed, which has been reported all the same.
+    std::optional<Failure> RunAndGetFailure();
     void ReportBadResult(const ArgumentError& error);
 
     lua_State* const L;

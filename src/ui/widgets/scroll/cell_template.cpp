@@ -8,17 +8,20 @@ namespace skiff {
 
 void CellTemplate::Link(const RGUICom& list, const CellTemplateItem& item) {
     cellLinkId = item.cellLinkId;
-    if (cellLinkId >= 0) {
-        if (const RGUINode* linked = list.node->GetLinkEntityNode(cellLinkId)) prefab = linked->GetGameObject();
-    } else if (list.rguiData) {
+    // The names are kept whichever way the template comes, so that the inspector shows what the record says.
+    if (list.rguiData) {
         cellAbName = list.rguiData->GetString(item.cellAbNameStrId);
         cellAssetName = list.rguiData->GetString(item.cellAssetNameStrId);
+    }
+    if (cellLinkId < 0) {
         TryLoad();
+    } else if (const RGUINode* linked = list.node->GetLinkEntityNode(cellLinkId)) {
+        prefab = linked->GetGameObject();
     }
 }
 
 bool CellTemplate::TryLoad() {
-    if (!prefab && !isReferenceTaken && !cellAssetName.empty()) {
+    if (!prefab && !isReferenceTaken && cellLinkId < 0 && !cellAssetName.empty()) {
         prefab = RGUIPrefabPools::TryGetPrefabIdentifier(cellAbName, cellAssetName, LoadPriority::LogicSync, true);
         isReferenceTaken = static_cast<bool>(prefab);
     }

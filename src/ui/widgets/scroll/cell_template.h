@@ -18,7 +18,8 @@ class CellTemplate {
 public:
     /// For the link step. A named template that is not loaded yet leaves `prefab` empty.
     void Link(const RGUICom& list, const CellTemplateItem& item);
-    /// Asks again for a named template that was not there. True once there is one.
+    /// Asks again for a named template that was not there; a linked one is never loaded by name. True once there is
+    /// one.
     bool TryLoad();
     /// Gives back the use that loading took, whatever `prefab` has been set to since.
     void Release();

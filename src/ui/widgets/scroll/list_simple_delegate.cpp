@@ -57,10 +57,17 @@ RGUIRecyclingScrollerCellView* RGUIListViewSimpleDelegate::GetCellView(RGUIRecyc
 }
 
 void RGUIListViewSimpleDelegate::RefreshCell(RGUIListViewCell& cell) {
-    if (cellRefreshDel(cell, cell.dataIndex, cell.cellIndex)) return;
+    std::optional<std::string> failure;
+    if (cellRefreshDel) {
+        failure = cellRefreshDel(cell, cell.dataIndex, cell.cellIndex);
+    } else {
+        failure = "CellRefreshDel is not set";
+        Log::Error("{0}", *failure);
+    }
+    if (!failure) return;
+    // The failure has been logged on its own already; this says where it happened.
     Log::Error("cellPrefab {0}, cellLinkId:{1}, name:{2}\n{3}", GetCellPrefab() ? GetCellPrefab()->GetName() : "",
-               cellTemplate.GetLinkId(), node->GetName(),
-               cellRefreshDel ? "CellRefreshDel failed" : "CellRefreshDel is not set");
+               cellTemplate.GetLinkId(), node->GetName(), *failure);
 }
 
 }  // namespace skiff

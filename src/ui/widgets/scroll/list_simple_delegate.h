@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "ui/widgets/scroll/cell_template.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
@@ -45,8 +46,8 @@ public:
 
     SharedFunction<int()> numberOfCellsDel;
     SharedFunction<std::optional<int>(int dataIndex)> cellSizeDel;
-    /// Fills a cell, and gives false if it failed.
-    SharedFunction<bool(RGUIListViewCell& cell, int dataIndex, int cellIndex)> cellRefreshDel;
+    /// Fills a cell, and gives why it failed, or nothing when it did not.
+    SharedFunction<std::optional<std::string>(RGUIListViewCell& cell, int dataIndex, int cellIndex)> cellRefreshDel;
 
     /// What the inspector shows of the cell template.
     const CellTemplate& GetCellTemplate() const { return cellTemplate; }

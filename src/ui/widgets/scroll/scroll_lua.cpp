@@ -1,4 +1,5 @@
 #include "host/lua/binding.h"
+#include "host/lua/state.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tween.h"
 #include "object/com_kinds.h"
@@ -44,17 +45,20 @@ void SetSetting(Scroller& self, std::remove_reference_t<decltype(self.settings.*
     self.settings.*Field = value;
 }
 
-/// Unlike other callbacks, this one says whether the script failed.
+/// Unlike other callbacks, this one gives the script's error.
 void SetCellRefreshDel(SimpleDelegate& self, lua::Function function) {
     self.cellRefreshDel = nullptr;
     if (!function) return;
-    self.cellRefreshDel = [function](RGUIListViewCell& cell, int dataIndex, int cellIndex) {
+    self.cellRefreshDel = [function](RGUIListViewCell& cell, int dataIndex,
+                                     int cellIndex) -> std::optional<std::string> {
         lua::ProtectedCall call(function);
-        if (!call) return true;
+        if (!call) return std::nullopt;
         lua::Push(call.L, &cell);
         lua::Push(call.L, dataIndex);
         lua::Push(call.L, cellIndex);
-        return call.Run();
+        const std::optional<lua::Failure> failure = call.RunAndGetFailure();
+        if (!failure) return std::nullopt;
+        return failure->message;
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/scroll/scroll_rect.h"
 
 namespace skiff {
 namespace {
@@ -53,6 +54,45 @@ TEST_P(PageView, FlicksSnapsAndKeepsOnlyThePagesInView) {
     content.SetAnchoredPosition(flick * -3);
     StepSeconds(2);
     EXPECT_NEAR(content.GetAnchoredPosition()[axis], 220, 0.01f);
+}
+
+TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
+    Ui ui({400, 400});
+    ui.Define("page", R"({"Image": {}})");
+    ui.Show(Format(
+        R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content", "viewport": ".", "vertical": false}},
+        "PageView": {{"pageSize": [200, 200], "spacing": 20, "pageDirection": "Horizontal"}},
+        "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
+        kResourceUIBundle));
+    ASSERT_EQ(ui.Run(R"(
+        pages, reloads = Find('', 'PageView'), 0
+        Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end
+        pages:Reload(function() reloads = reloads + 1 end)
+        pages:Reload(function() reloads = reloads + 10 end))"),
+              "");
+    StepSeconds(1);
+    EXPECT_EQ(ui.Eval("reloads"), "10");
+
+    RGUIPageView& pages = *ui.Get<RGUIPageView>();
+    RGUIScrollRect& scroll = *ui.Get<RGUIScrollRect>();
+    ASSERT_EQ(ui.Run("pages:JumpToIndex(3, 0, 0)"), "");
+    StepFrames();
+    const float target = scroll.GetNormalizedPosition(0);
+    ASSERT_GT(target, 0.5f);
+    ASSERT_EQ(ui.Run("pages:JumpToIndex(0, 0, 0)"), "");
+    StepFrames();
+    ASSERT_NEAR(scroll.GetNormalizedPosition(0), 0, 1e-4f);
+
+    ASSERT_EQ(ui.Run("pages:JumpToIndex(3, 0, 2)"), "");
+    for (int frame = 1; frame <= 3; ++frame) {
+        StepFrames();
+        EXPECT_NEAR(scroll.GetNormalizedPosition(0), frame * 2 * kFrameSeconds, 1e-4f) << frame;
+        EXPECT_TRUE(pages.IsJumping());
+    }
+    StepSeconds(1);
+    EXPECT_FALSE(pages.IsJumping());
+    EXPECT_NEAR(scroll.GetNormalizedPosition(0), target, 1e-4f);
+    EXPECT_EQ(ui.Eval("reloads"), "10");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/scroll/cell_view.h"
+#include "ui/widgets/scroll/loop_scroll_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 
@@ -235,6 +236,37 @@ TEST_F(Scroller, SurvivesScriptsThatMisbehave) {
     EXPECT_EQ(ui.Eval("IsNull(list) and not landed"), "true");
 }
 
+TEST_F(Scroller, AFailedFillIsLoggedWithTheScriptsErrorAndThenWhereItHappened) {
+    Show("", 3);
+    const auto refillWith = [&](std::string_view refresh) {
+        ui.log.Clear();
+        Run(Format("cells.CellRefreshDel = {0} list:ReloadData(0)", refresh));
+        StepFrames(2);
+        return ui.log.Count("cellPrefab cell");
+    };
+    EXPECT_EQ(refillWith("function() error('torn page') end"), 3);
+    EXPECT_EQ(ui.log.Count("torn page"), 6);
+    EXPECT_EQ(ui.log.Count("cellLinkId:-1, name:List\n"), 3);
+
+    EXPECT_EQ(refillWith("nil"), 3);
+    EXPECT_EQ(ui.log.Count("CellRefreshDel is not set"), 6);
+    EXPECT_EQ(refillWith("paint"), 0);
+}
+
+TEST_F(Scroller, CellsTakeTheScriptsSizeOrElseTheRecordsOne) {
+    Show("", 5);
+    const auto sizes = [&] {
+        return ui.Eval(
+            "string.format('%g %g %g', cells:GetCellViewSize(list, 2), cells:GetCellViewSize(list, 3), "
+            "cells:GetCellViewSize(list, 4))");
+    };
+    EXPECT_EQ(sizes(), "100 100 100");
+    Run("cells.CellSizeDel = function(index) if index == 4 then error('unsized') end return index == 3 and 120 or 50 "
+        "end");
+    EXPECT_EQ(sizes(), "50 120 100");
+    EXPECT_TRUE(ui.log.Has("unsized"));
+}
+
 TEST_F(Scroller, PagesFollowDragsAndToggles) {
     Show(
         R"("scrollDirection": "Horizontal")", 6,
@@ -254,6 +286,15 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     StepSeconds(0.5);
     EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.5f);
     EXPECT_EQ(ui.Eval("jumps"), "4");
+
+    Run("pages = Find('List', 'ListViewPageScroll') pages:JumpToPageImmidate(0)");
+    StepFrames();
+    EXPECT_NEAR(scroller->GetScrollPosition(), 0, 0.5f);
+    EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->GetIsOn());
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
+    Run("pages:SetPageCount(2) pages:JumpToPage(2) pages:JumpToPageImmidate(2)");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
 
     RGUIGameObjects::Destroy(scroller->GetGameObject());
     StepFrames(5);
@@ -297,7 +338,7 @@ TEST(ScrollerTweens, EachCurveIsItsOwn) {
 TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
     Ui ui({320, 640});
     ui.Show(R"({"RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
-        "LoopScrollView": {"cell": "Templates/Cell", "isVertical": true, "isPage": true},
+        "LoopScrollView": {"cell": "Templates/Cell", "cellAsset": "elsewhere/unused.prefab", "isVertical": true, "isPage": true},
         "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}},
                      {"name": "Templates", "active": false, "children": [{"name": "Cell", "Image": {}}]}]})");
     RGUIScrollRect* scroll = ui.Get<RGUIScrollRect>();
@@ -311,6 +352,10 @@ TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
         ring:FlushAllChild())"),
               "");
     EXPECT_EQ(takeFilled(), "-2 -1 0 1 2 3 4 5 6");
+    // A linked template is used as it is, though the record names one as well.
+    const CellTemplate& cell = ui.Get<RGUILoopScrollView>()->GetCellTemplate();
+    EXPECT_EQ(cell.GetAbName() + " " + cell.GetAssetName(), "elsewhere unused.prefab");
+    EXPECT_EQ(cell.prefab.Get(), ui.Find("Templates/Cell")->GetGameObject());
 
     RGUIRectTransform& content = *scroll->GetContent();
     content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 340));
