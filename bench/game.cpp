@@ -2,9 +2,12 @@
 
 #include <GLES3/gl3.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -157,6 +160,13 @@ double GetProcessorMilliseconds() {
 
 void UsePlainHeap() {
     malloc_trim(0);
+    // The heap grows into its free top, which ends where the heap does; what grows past that end is the same mapping,
+    // and takes its advice.
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t top = end - mallinfo2().keepcost;
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (top + pageSize - 1) & ~(pageSize - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
 }
 
 }  // namespace skiff::bench

@@ -58,8 +58,9 @@ void OpenWindow();
 void UseFlatProgram();
 /// The processor time of this process so far.
 double GetProcessorMilliseconds();
-/// Gives the system back the memory that the client's heap keeps free, for a floor that runs after the client in the
-/// client's process: a plain program finds no memory kept for it.
+/// Gives the system back the memory that the client's heap keeps free, and ordinary pages to what the heap grows into
+/// next, for a floor that runs after the client in the client's process: a plain program finds no memory kept for it
+/// and has no huge pages, which the client asks for once its game plays.
 void UsePlainHeap();
 
 }  // namespace skiff::bench

@@ -2,7 +2,7 @@
 // textures of those it comes near are read from the disk cache, against reading the same bundles and uploading what
 // they hold. Our figure is the crossing less the same crossing again with everything in memory; each process that
 // crosses times the floor after its crossings, so that the two meet the same spell of the machine, on a heap given
-// back to the state of a plain program's: no free memory kept by the client's heap.
+// back to the state of a plain program's: no free memory kept by the client's heap, and no huge pages.
 
 #include <filesystem>
 

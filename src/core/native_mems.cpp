@@ -39,8 +39,8 @@ TagTracking& GetTracking() {
 }
 
 // Blocks this large get mappings of their own, which take memory only where they are written and give it back to the
-// system when they are freed. Carved from the heap, whatever of such a block was ever written would stay resident
-// after it is freed.
+// system when they are freed. Carved from the heap, whose top is backed by huge pages, the whole of such a block would
+// be resident however little of its capacity is used.
 constexpr std::size_t kLeastMappedBlock = 1 << 20;
 
 bool IsMapped(std::size_t bytes) {

@@ -1,8 +1,10 @@
 #include "host/base/process.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,12 +26,21 @@ constexpr int kReserveSize = 128 << 20;
 // Larger blocks that the heap's free top cannot hold get mappings of their own, which go back to the system when they
 // are freed. With the reserve above, most are carved from the top: whoever wants its own mapping asks for one.
 constexpr int kLargestHeapBlock = 1 << 20;
+constexpr uintptr_t kHugePageSize = 2 << 20;
 
 }  // namespace
 
 void ConfigureHeap() {
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     mallopt(M_TOP_PAD, kReserveSize);
+}
+
+void UseHugeHeapPages() {
+    // The free top of the heap, which the heap grows into, ends where the heap does.
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t top = end - mallinfo2().keepcost;
+    const uintptr_t start = (top + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void ExitProcess(int status) {

@@ -7,6 +7,10 @@ bool IsMainThread();
 /// Makes the heap grow in large steps that it keeps, and gives large blocks mappings of their own. Call it once, before
 /// other threads start.
 void ConfigureHeap();
+/// Asks the system to back the heap's unused reserve with huge pages. Opening a view touches megabytes of fresh memory,
+/// and faulting that in a small page at a time costs more than the work itself. What is in use stays as it is: the
+/// scattered leftovers of a start would fill whole huge pages.
+void UseHugeHeapPages();
 
 /// Flushes the output and ends the process without running the destructors of statics. Managers point at each other's
 /// objects, so no order of destruction would be right; whatever must be saved is saved when the application quits.
