@@ -224,6 +224,19 @@ TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
     EXPECT_NE(ask(), nullptr);
 }
 
+TEST(Fonts, AFailedDownloadIsLoggedAndTriedAgainAtTheNextRequest) {
+    Ui ui;
+    ui.Show("{}");
+    // No art font is packed, so their shared bundle is not there.
+    const auto ask = [] { return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "unpacked.ttf", 0); };
+    const std::string_view failed = "[RGUIFonts] DownloadFontAssetBundle，下载字体包失败: uis/fonts_bundle";
+    for (int request = 1; request <= 2; ++request) {
+        EXPECT_EQ(ask(), nullptr);
+        ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+        EXPECT_EQ(ui.log.Count(failed), request);
+    }
+}
+
 TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [100, 100]}, "Text": {"fontSize": 20}})");
