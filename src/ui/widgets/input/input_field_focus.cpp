@@ -91,7 +91,8 @@ void RGUIInputField::DeactivateInputField() {
         SendOnSubmit();
         caret.position = caret.selectPosition = 0;
     }
-    UpdateLabel();
+    // The label goes on showing the part that was being edited.
+    SetVertexDirty();
 }
 
 void RGUIInputField::OnLateUpdate() {
@@ -202,7 +203,12 @@ bool RGUIInputField::RunShortcut(host::KeyCode code, bool isCtrlOnly, bool isShi
         SelectAll();
     } else if (isCtrlOnly && (code == Key::C || code == Key::X || code == Key::Insert)) {
         host::Clipboard::SetText(rules.inputType == InputType::Password ? "" : ToUtf8(GetSelectedString()));
-        if (code == Key::X) DeleteTowards(caret.position);
+        if (code == Key::X) {
+            // A cut tells the listeners even when nothing was selected.
+            Delete();
+            UpdateTouchKeyboardFromEditChanges();
+            SendOnValueChangedAndUpdateLabel();
+        }
     } else if ((isCtrlOnly && code == Key::V) || (isShiftOnly && code == Key::Insert)) {
         Append(ToUtf16(host::Clipboard::GetText()));
     } else {

@@ -22,7 +22,6 @@ void RGUIRecyclingScroller::OnAwakeInNodeTree() {
     if (!_scrollRect || !node->rectTransform) {
         return Log::Error("[RGUIRecyclingScroller] {0} needs a scroll rect on its node", node->GetName());
     }
-    if (!padding) padding = std::make_shared<RectOffset>();
     if (RGUIRectTransform* content = _scrollRect->GetContent())
         RGUIGameObjects::DestroyImmediate(content->GetGameObject());
     BuildContainer();
@@ -91,7 +90,7 @@ void RGUIRecyclingScroller::OnDestroyInNodeTree() {
 void RGUIRecyclingScroller::Release() {
     StopTweens();
     settings = {};
-    padding = nullptr;
+    padding = std::make_shared<RectOffset>();
     hooks = {};
     state = {};
     _delegate = nullptr;

@@ -178,7 +178,8 @@ public:
 
     Item settings;
     /// Shared with the container's layout group, until it is replaced.
-    std::shared_ptr<RectOffset> padding;
+    /// Never null: a scroller without a record has no padding.
+    std::shared_ptr<RectOffset> padding = std::make_shared<RectOffset>();
     Hooks hooks;
 
 private:

@@ -39,6 +39,9 @@ float RGUIRecyclingScroller::EvaluateTween(TweenType type, float time) {
     if (type == TweenType::linear) return Clamp01(time);
     if (type == TweenType::spring) return Spring(Clamp01(time));
     if (type == TweenType::easeInOutBack) return InOutBack(time);
+    // These start off zero by 2^-10, and a jump's first frame is drawn at that step, not where the jump began.
+    if (type == TweenType::easeInExpo) return std::exp2(10 * (time - 1));
+    if (type == TweenType::easeInOutExpo && time < 0.5f) return std::exp2(10 * (2 * time - 1)) / 2;
     const auto index = static_cast<unsigned>(ToUnderlying(type) - ToUnderlying(TweenType::easeInQuad));
     if (index / kForms >= kFamilies.size()) return 0;
     return host::EvaluateEase(static_cast<Ease>(ToUnderlying(kFamilies[index / kForms]) + index % kForms), time);

@@ -86,7 +86,7 @@ void BindScroller(lua::State& state) {
         .Property<&Scroller::IsActiveAndEnabled>("isActiveAndEnabled")
         .Property<&GetSetting<&Item::spacing>, &SetSetting<&Item::spacing>>("spacing")
         .Property<&GetSetting<&Item::pivot>, &SetSetting<&Item::pivot>>("pivot")
-        .Property<&GetSetting<&Item::snapTweenType>>("snapTweenType")
+        .Property<&GetSetting<&Item::snapTweenType>, &SetSetting<&Item::snapTweenType>>("snapTweenType")
         // The scroller rebuilds its cells at its next update when a script switches looping.
         .Property<&GetSetting<&Item::loop>, &SetSetting<&Item::loop>>("Loop")
         .Property(

@@ -91,6 +91,21 @@ TEST(InputField, TypesSelectsPastesAndCancels) {
     EXPECT_TRUE(field.GetPlaceholder()->IsEnabled());
 }
 
+TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old")"));
+    host::Clipboard::SetText("before");
+    PressKey(Key::End);
+    PressKey(Key::X, kCtrl);
+    EXPECT_EQ(host::Clipboard::GetText(), "");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "old1");
+    PressKey(Key::Left, kShift);
+    PressKey(Key::X, kCtrl);
+    EXPECT_EQ(host::Clipboard::GetText(), "d");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "ol2");
+    EXPECT_EQ(field.GetCaretPosition(), 2);
+}
+
 TEST(InputField, ShowsThePartAroundTheCaret) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(""));
@@ -105,6 +120,10 @@ TEST(InputField, ShowsThePartAroundTheCaret) {
     EXPECT_TRUE(StepUntil([&] { return field.GetSelectedString() == field.GetUtf16Text(); }));
     EXPECT_THAT(label.GetText(), testing::EndsWith("the end"));
     ReleaseMouse(ui.PointOf("Text", {1.2f, 0.9f}));
+
+    Click(ui.PointOf("", {2.5f, 2.5f}));
+    EXPECT_FALSE(field.IsFocused());
+    EXPECT_THAT(label.GetText(), testing::EndsWith("the end")) << "leaving the field keeps what it showed";
 }
 
 TEST(InputField, MovesAndScrollsByLines) {
@@ -218,6 +237,60 @@ TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
     page.blur(7);
     StepFrames(2);
     EXPECT_EQ(ui.Eval("ended"), "123;");
+}
+
+TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static int fontSize = 0, maxLength = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int size, auto, auto, bool, bool, bool, bool) {
+        fontSize = size;
+        return 5;
+    };
+    Page::WebGLInputMaxLength = [](int, int length) { maxLength = length; };
+    const std::tuple<int, int, int, int> cases[] = {{12, 0, 14, 524288}, {20, 9, 20, 9}};
+    for (const auto& [size, limit, expectedSize, expectedLength] : cases) {
+        auto& overlay = *field.GetCom<RGUIWebGLInput>();
+        field.GetTextComponent()->SetFontSize(size);
+        field.SetCharacterLimit(limit);
+        overlay.SetIsEnabled(true);
+        StepFrames(2);
+        EXPECT_EQ(std::pair(fontSize, maxLength), std::pair(expectedSize, expectedLength));
+        overlay.DeactivateInputField();
+        field.ActivateInputField();
+    }
+}
+
+TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
+    Ui ui;
+    std::string fields;
+    for (const auto& [name, x] : {std::pair("B", 0), std::pair("C", 250), std::pair("A", -250)}) {
+        fields +=
+            Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [200, 70], "anchoredPosition": [{2}, 0]}},
+            "Image": {{}}, "InputField": {{"text": "Text"}}, "WebGLInput": {{}}, "children": [
+            {{"name": "Text", "Text": {{"fontSize": 20}}, "RectTransform": {{"sizeDelta": [190, 64]}}}}]}})",
+                   fields.empty() ? "" : ",", name, x);
+    }
+    ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [800, 100]}}, "children": [{0}]}})", fields));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    // Elements are numbered in the order that the fields take the focus: A, B, C.
+    static int made = 0;
+    static std::function<void(int, int)> tab;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return ++made; };
+    Page::WebGLInputTab = [](int, auto listener) { tab = listener; };
+    for (const char* name : {"C", "B", "A"}) ui.Get<RGUIWebGLInput>(name)->SetIsEnabled(true);
+    ui.Get<RGUIInputField>("A")->ActivateInputField();
+    StepFrames(2);
+    ASSERT_TRUE(ui.Get<RGUIInputField>("A")->IsFocused());
+    ASSERT_EQ(made, 1);
+    const std::tuple<int, int, const char*> steps[] = {{1, 1, "B"}, {2, 1, "C"}, {3, 1, "A"}, {1, -1, "C"}};
+    for (const auto& [from, step, to] : steps) {
+        tab(from, step);
+        StepFrames(2);
+        EXPECT_TRUE(ui.Get<RGUIInputField>(to)->IsFocused()) << from << " + " << step;
+    }
+    EXPECT_EQ(made, 3);
 }
 
 /// A phone's keyboard, with a text box of its own.

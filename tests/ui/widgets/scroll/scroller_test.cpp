@@ -178,6 +178,19 @@ TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
     EXPECT_NEAR(scroller->GetScrollPosition(), 1000, 0.05f);
 }
 
+TEST_F(Scroller, AScriptChoosesHowItSnaps) {
+    Show(R"("snapping": true, "snapTweenType": "immediate", "snapTweenTime": 0.5)", 50);
+    Run("list.snapTweenType = Tween.linear");
+    EXPECT_EQ(ui.Eval("tostring(list.snapTweenType == Tween.linear)"), "true");
+    scroller->SetScrollPosition(440);
+    StepFrames();
+    Run("list:Snap()");
+    StepSeconds(0.25);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 420, 3);
+    StepSeconds(0.5);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.05f);
+}
+
 TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOnceBuilt) {
     Show("", 0);
     ui.Find("List")->SetGoActive(false);
@@ -247,12 +260,34 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
 }
 
+TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Made", "RectTransform": {}}]})");
+    auto* scroller = ui.Find("Made")->GetOrAddCom<RGUIRecyclingScroller>();
+    EXPECT_EQ(ui.Run("padding = Find('Made', 'RecyclingScroller').padding"), "");
+    EXPECT_EQ(ui.Eval("padding.left + padding.right + padding.top + padding.bottom"), "0");
+    scroller->padding->top = 5;
+    scroller->Release();
+    ASSERT_TRUE(scroller->padding);
+    EXPECT_EQ(scroller->padding->top, 0);
+}
+
 TEST(ScrollerTweens, EachCurveIsItsOwn) {
     using enum RGUIRecyclingScroller::TweenType;
     const std::tuple<RGUIRecyclingScroller::TweenType, float, float> cases[] = {
-        {easeInQuad, 0.5f, 0.25f},          {easeOutQuint, 0.5f, 0.96875f},     {easeInOutSine, 0.25f, 0.146447f},
-        {easeOutExpo, 0.1f, 0.5f},          {easeInCirc, 0.6f, 0.2f},           {easeOutBounce, 0.5f, 0.765625f},
-        {easeInOutBack, 0.25f, -0.099682f}, {easeOutElastic, 0.15f, 1.353553f}, {spring, 0.5f, 1.051016f},
+        {easeInQuad, 0.5f, 0.25f},
+        {easeOutQuint, 0.5f, 0.96875f},
+        {easeInOutSine, 0.25f, 0.146447f},
+        {easeOutExpo, 0.1f, 0.5f},
+        {easeInCirc, 0.6f, 0.2f},
+        {easeOutBounce, 0.5f, 0.765625f},
+        {easeInOutBack, 0.25f, -0.099682f},
+        {easeOutElastic, 0.15f, 1.353553f},
+        {spring, 0.5f, 1.051016f},
+        // A jump's first frame, at no time at all, is already a step of the exponential curves that start off zero.
+        {easeInExpo, 0, 0.0009766f},
+        {easeInOutExpo, 0, 0.0004883f},
+        {easeOutExpo, 0, 0},
     };
     for (const auto& [type, time, expected] : cases) {
         EXPECT_NEAR(RGUIRecyclingScroller::EvaluateTween(type, time), expected, 1e-4f) << EnumName(type);
