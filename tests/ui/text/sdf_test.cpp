@@ -376,6 +376,23 @@ TEST(SdfLayout, GivesTheShaderEachGlyphsScaleChannelAndBoldness) {
         EXPECT_FLOAT_EQ(RGUISdfText::GetVertexScale(scale, channel, isBold), expected) << scale << " " << channel;
 }
 
+TEST(SdfLayout, WritesNothingWithoutAMainFont) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "ok"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 40]}, "Text": {"text": "ok", "fontSize": 20}})");
+    ASSERT_NE(RGUISdfFont::currentSdfFont, nullptr);
+    RGUIText* text = ui.Get<RGUIText>();
+    RGUISdfText layout;
+    layout.SetText("ok", text->GetGenerationSettings(), TextFontType::Common);
+    std::vector<RGUIVertex> verts(4);
+    RGUISdfFont* const mainFont = std::exchange(RGUISdfFont::currentSdfFont, nullptr);
+    layout.UpdateMesh(text->GetGenerationSettings(), *text->node, verts);
+    RGUISdfFont::currentSdfFont = mainFont;
+    EXPECT_TRUE(verts.empty());
+    layout.Release();
+}
+
 TEST(SdfLayout, ReadsTagsInTheTextAsDrawnWithoutCarriageReturnsAndEndingAtItsFirstZero) {
     Ui ui;
     // Only a text whose every code unit has a glyph is drawn with these fonts.

@@ -3,6 +3,8 @@
 #include "host/base/unicode.h"
 #include "host/scene/transform.h"
 #include "labels.h"
+#include "render/components/mesh_filter.h"
+#include "render/objects/mesh.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -49,6 +51,38 @@ TEST(Text, ASceneLabelDrawsAndFollowsItsFontAndScripts) {
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
     EXPECT_EQ(ui.Run("Find('Label', 'TextMesh').text = ''"), "");
     EXPECT_EQ(CountNear(ui.Screenshot(), kGreen), 0);
+}
+
+TEST(Text, ASceneLabelPlacesItsBlockAroundTheOriginAtATenthOfItsPixels) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Flat", "RectTransform": {"sizeDelta": [300, 100]}, "Text": {"text": "国", "fontSize": 40}},
+        {"name": "UpperLeft", "TextMesh": {"text": "国国", "fontSize": 40, "anchor": "UpperLeft"}},
+        {"name": "MiddleCenter", "TextMesh": {"text": "国国", "fontSize": 40, "anchor": "MiddleCenter"}},
+        {"name": "LowerRight", "TextMesh": {"text": "国国", "fontSize": 40, "anchor": "LowerRight"}}]})");
+    const Vector4 flatLow = ui.Get<RGUIText>("Flat")->graphicMesh->GetVertex(0).position;
+    const Vector4 flatHigh = ui.Get<RGUIText>("Flat")->graphicMesh->GetVertex(2).position;
+    const float glyphWidth = std::abs(flatHigh.x - flatLow.x);
+    ASSERT_GT(glyphWidth, 10);
+
+    // The origin's share of the block's width and of its height, from the left and from the top.
+    const std::tuple<const char*, float, float> cases[] = {
+        {"UpperLeft", 0, 0}, {"MiddleCenter", 0.5f, 0.5f}, {"LowerRight", 1, 1}};
+    for (const auto& [name, acrossShare, downShare] : cases) {
+        const RMesh* mesh = ui.Find(name)->GetCom<RGUIMeshFilter>()->GetSharedMesh();
+        ASSERT_NE(mesh, nullptr) << name;
+        const std::vector<Vector3> points = mesh->GetVertices();
+        ASSERT_EQ(points.size(), 8u) << name;
+        Vector2 low{kInfinity, kInfinity};
+        Vector2 high = -low;
+        for (const Vector3& point : points) {
+            low = Min(low, Vector2(point.x, point.y));
+            high = Max(high, Vector2(point.x, point.y));
+        }
+        EXPECT_NEAR(Lerp(low.x, high.x, acrossShare), 0, 1e-4f) << name;
+        EXPECT_NEAR(Lerp(high.y, low.y, downShare), 0, 1e-4f) << name;
+        EXPECT_NEAR(points[2].x - points[0].x, glyphWidth / 10, 1e-3f) << name;
+    }
 }
 
 TEST(Text, ALabelThatAScriptAddsTakesTheDefaultFontOnceATemplateHasLoadedIt) {
@@ -188,6 +222,19 @@ TEST(Fonts, AFontThatNobodyWaitsForAnyMoreStillLoads) {
     EXPECT_EQ(ask(), nullptr);
     ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
     EXPECT_NE(ask(), nullptr);
+}
+
+TEST(Fonts, AFailedDownloadIsLoggedAndTriedAgainAtTheNextRequest) {
+    Ui ui;
+    ui.Show("{}");
+    // No art font is packed, so their shared bundle is not there.
+    const auto ask = [] { return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "unpacked.ttf", 0); };
+    const std::string_view failed = "[RGUIFonts] DownloadFontAssetBundle，下载字体包失败: uis/fonts_bundle";
+    for (int request = 1; request <= 2; ++request) {
+        EXPECT_EQ(ask(), nullptr);
+        ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+        EXPECT_EQ(ui.log.Count(failed), request);
+    }
 }
 
 TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {

@@ -300,7 +300,8 @@ float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float 
 void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node, std::vector<RGUIVertex>& verts) {
     verts.clear();
     quadSources.clear();
-    if (characters.empty()) return;
+    // A game stop drops the fonts; a layout that outlives them draws nothing.
+    if (characters.empty() || !RGUISdfFont::currentSdfFont) return;
 
     const Rect rect = node.rectTransform->GetRect();
     const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
