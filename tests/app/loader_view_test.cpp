@@ -3,10 +3,10 @@
 #include "host/base/files.h"
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
-#include "loading/host_load.h"
 #include "object/node.h"
 #include "object/node_tree.h"
 #include "support/game/game.h"
+#include "support/game/host_page_cache.h"
 #include "support/paths.h"
 #include "ui/widgets/images/raw_image.h"
 
@@ -36,18 +36,8 @@ TEST(LoaderView, ShowsThePictureThatTheHostPageKeepsAndSwitchesItsImageOn) {
     game.Write("packaged/AgentAssets/loading_bg.png", png);
     game.Set("needSDK", "true").Boot();
 
-    struct HostPage final : IWebGLLoad {
-        bool IsExistLzmaDecompressInWxCache(std::string_view, int& fileSize) override {
-            fileSize = static_cast<int>(file.size());
-            return true;
-        }
-        int TryLoadBytesInWxCache(std::string_view, std::span<uint8_t> buffer) override {
-            std::ranges::copy(file, buffer.begin());
-            return static_cast<int>(file.size());
-        }
-        std::string file;
-    } page;
-    page.file = png;
+    HostPageCache page;
+    page.file.assign(png.begin(), png.end());
     const auto find = [](std::string_view path) {
         return RGUINodeTree::GetNodeInGo(host::GameObject::Find(Format("GameRoot/UILayer/LoadingView{0}", path)));
     };
