@@ -1,11 +1,15 @@
+#include "core/system_infos.h"
 #include "host/base/files.h"
+#include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
 #include "loading/cache/memory_pressure.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
 #include "platform/platform_device.h"
+#include "platform/player_prefs.h"
 #include "support/game/game.h"
 #include "support/input.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -68,6 +72,43 @@ TEST(Platform, ScriptsReachItsServices) {
     EXPECT_EQ(host::ReadTextFile(game.GetDataFolder() + "/notes/a.txt"), "kept");
     EXPECT_FALSE(host::FileExists(game.GetDataFolder() + "/../outside.txt"));
     EXPECT_EQ(game.log.Count("保存文件成功"), 1);
+}
+
+TEST(ChannelAgent, TheReplyNamesTheChannelAndTheSettingsDecideTheRest) {
+    Game game;
+    game.GetServer().PatchQueryReply(R"({"param_list": {"channel_id": "pz", "fallback_url": ["http://f"]}})");
+    game.Boot();
+    using Agent = WebGLChannelAgent;
+    EXPECT_EQ(Agent::GetChannelID(), "pz");
+    EXPECT_EQ(WebGLPlayerPrefs::GetString("WebGLChannelAgent_QueryFallbackUrlspz", ""), "http://f");
+    EXPECT_EQ(Agent::GetQueryUrls().front(),
+              "http://f?os=android&plat=pz&pkg=&data=&device=" + game.Eval("DeviceTool.GetDeviceID()"));
+
+    for (const auto& [stored, open] : {std::pair(2, false), std::pair(1, true)}) {
+        WebGLPlayerPrefs::SetInt("openprofile_v2", stored);
+        EXPECT_EQ(Agent::IsOpenProfile(), open) << stored;
+    }
+
+    KeptValues keep(Agent::platSetting, SystemInfos::s_isInsideNetWork);
+    const int frameRate = host::Application::GetTargetFrameRate();
+    host::Application::SetTargetFrameRate(60);
+    for (const auto& [kind, rate] : {std::pair(WebGLPlatType::Weixin, 60), std::pair(WebGLPlatType::Android, 30)}) {
+        Agent::platSetting.platType = kind;
+        Agent::SetTargetFramerate(30);
+        EXPECT_EQ(host::Application::GetTargetFrameRate(), rate) << Format("{0}", kind);
+        EXPECT_EQ(host::Application::GetVSyncCount(), 0);
+    }
+    host::Application::SetTargetFrameRate(frameRate);
+
+    // Only a plain address of the private network is the inside one.
+    for (const auto& [url, inside] :
+         {std::pair("http://192.168.3.4/q", true), std::pair("https://192.168.3.4/q", false)}) {
+        SystemInfos::s_isInsideNetWork = false;
+        Agent::settingOverrides.push_back(Format("queryUrl={0}", url));
+        Agent::Initialize();
+        Agent::settingOverrides.pop_back();
+        EXPECT_EQ(SystemInfos::s_isInsideNetWork, inside) << url;
+    }
 }
 
 TEST(Platform, WeixinDoesNotSaveOnRequest) {
