@@ -44,6 +44,39 @@ TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
     }
 }
 
+TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked) {
+    using enum WebGLPlatType;
+    KeptValues keep(WebGLChannelAgent::platSetting, WebGLDevice::platform, SystemInfos::s_IsMobileDevice,
+                    SystemInfos::s_IsMobileWeb);
+    const std::tuple<WebGLPlatType, std::optional<std::string>, bool, bool> cases[] = {
+        {Weixin, "windows", true, false}, {Weixin, "WxDevTools", false, false},
+        {ByteGame, "ios", true, true},    {Alipay, "Browser", false, true},
+        {JD, "ios", false, false},        {BiliGame, "android", false, false},
+        {MGC, "android", false, true},    {Android, std::nullopt, false, true},
+    };
+    for (const auto& [kind, platform, isMobile, answersBattery] : cases) {
+        SCOPED_TRACE(Format("{0} {1}", kind, platform.value_or("")));
+        WebGLChannelAgent::platSetting.platType = kind;
+        WebGLDevice::platform = platform;
+        SystemInfos::s_IsMobileDevice = false;
+        WebGLDevice::Initialize();
+        // JD and BiliGame take the desktop's platform text, as every kind does whose host is not asked for one.
+        EXPECT_EQ(SystemInfos::s_IsMobileDevice, isMobile);
+        EXPECT_FALSE(SystemInfos::s_IsMobileWeb);
+        int battery = -1;
+        WebGLDevice::GetSystemBatteryAsync([&](int level) { battery = level; });
+        EXPECT_EQ(battery, answersBattery ? 0 : -1);
+    }
+
+    LogCapture log;
+    WebGLChannelAgent::platSetting.platType = Alipay;
+    WebGLDevice::platform = "";
+    EXPECT_FALSE(WebGLDevice::IsIosAlipay() || WebGLDevice::IsAndroidAlipay() || WebGLDevice::IsPCAlipay());
+    for (const char* predicate : {"IsIosAlipay", "IsAndroidAlipay", "IsPCAlipay"}) {
+        EXPECT_EQ(log.Count(Format("[{0}] 平台还没有值，请检查:", predicate)), 1);
+    }
+}
+
 TEST(Platform, ScriptsReachItsServices) {
     Game game;
     game.Boot();
