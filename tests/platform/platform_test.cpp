@@ -5,6 +5,7 @@
 #include "loading/cache/memory_pressure.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
+#include "platform/bridge_builder.h"
 #include "platform/platform_device.h"
 #include "platform/player_prefs.h"
 #include "support/game/game.h"
@@ -161,6 +162,19 @@ TEST(Platform, GesturesReachTheBridgeOnceAfterARestart) {
     WebGLBridge::On_TouchUp.Add([&](int, Vector2) { events += "up"; });
     Click({10, 20});
     EXPECT_EQ(events, "start tap up");
+}
+
+TEST(Platform, AStopEmptiesOnlyTheHooksThatCannotBeCalledAfterIt) {
+    Game game;
+    game.Boot();
+    using Bridge = WebGLBridge;
+    WebGLBridgeBuilder::OnGameStop();
+    EXPECT_FALSE(Bridge::PlayAudioClip || Bridge::GetTouchCount || Bridge::GetWebGLTouchCount ||
+                 Bridge::GetWebGLGetTouchPhase || Bridge::IsWebGLDeviceInitialized || Bridge::GetScreenSafeArea ||
+                 Bridge::IsFocusGame || Bridge::HideKeyboard);
+    EXPECT_TRUE(Bridge::StopAudioClip && Bridge::GetAnimationClip && Bridge::RemoveLuaObject);
+    EXPECT_TRUE(Bridge::AddMoveableObject && Bridge::RemoveMoveableObject);
+    WebGLBridgeBuilder::Initialize();
 }
 
 TEST(Platform, ThePackerRefusesSettingsThatDoNotFit) {
