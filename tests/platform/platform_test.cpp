@@ -8,6 +8,7 @@
 #include "platform/bridge_builder.h"
 #include "platform/platform_device.h"
 #include "platform/player_prefs.h"
+#include "platform/report.h"
 #include "support/game/game.h"
 #include "support/input.h"
 #include "support/kept_values.h"
@@ -175,6 +176,28 @@ TEST(Platform, AStopEmptiesOnlyTheHooksThatCannotBeCalledAfterIt) {
     EXPECT_TRUE(Bridge::StopAudioClip && Bridge::GetAnimationClip && Bridge::RemoveLuaObject);
     EXPECT_TRUE(Bridge::AddMoveableObject && Bridge::RemoveMoveableObject);
     WebGLBridgeBuilder::Initialize();
+}
+
+TEST(Report, ASecondUrlInTheReplyTakesTheReportsEvenWhenItIsEmpty) {
+    for (const bool isEmpty : {false, true}) {
+        Game game;
+        serve::Server& server = game.GetServer();
+        server.PatchQueryReply(
+            Format(R"({{"param_list": {{"report_url2": "{0}"}}}})", isEmpty ? "" : server.GetUrl("/second")));
+        game.Boot();
+        if (isEmpty) {
+            ASSERT_TRUE(game.Await([&] { return game.log.Count("[ReportMgr] url为空，请补上！！！") == 5; }));
+        } else {
+            ASSERT_TRUE(game.Await([&] { return server.CountRequests("/second") == 5; }));
+        }
+        EXPECT_EQ(server.CountRequests("/step-report"), 0) << isEmpty;
+    }
+}
+
+TEST(Report, TheChannelIsTheNumberOfItsFirstFourBytes) {
+    const std::pair<std::string_view, int> cases[] = {
+        {"dev", 7759204}, {"", 0}, {"abcdef", 0x64636261}, {"中", 0xADB8E4}, {"\xff\xff\xff\xff", -1}};
+    for (const auto& [channel, number] : cases) EXPECT_EQ(ReportMgr::StrToInt32(channel), number) << channel;
 }
 
 TEST(Platform, ThePackerRefusesSettingsThatDoNotFit) {
