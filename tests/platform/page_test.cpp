@@ -1,10 +1,14 @@
 #include "host/script/page.h"
 
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/error_log_profile.h"
+
 #include "host/base/text.h"
 #include "host/input/event_system.h"
 #include "host/input/touch.h"
 #include "host/prefs/preferences.h"
 #include "loading/download/update_url.h"
+#include "platform/audio/html_audio.h"
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
 #include "support/game/game.h"
@@ -138,6 +142,21 @@ TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {
     WebGLUpdateUrl::SetCurUpdateUrl("https://cdn/Web/WebGL/Android/StreamingAssets/Web");
     ASSERT_EQ(game.Run("WebGLJSUtility.WebJS_OpenConsole()"), "");
     EXPECT_THAT(calls["WebJS_OpenConsole"], ElementsAre("https://cdn/WebGL/vconsole.min.js"));
+}
+
+TEST_F(WebPage, ThePagesReportsReachTheirRecordersAndAnAudioEndItsCallback) {
+    int ends = 0;
+    WebGLHTMLAudio::AddPlayEndCallback(7, [&] { ++ends; });
+    SendMessage("JsToEngine", "OnHTMLAudioClipPlayEnded", "7");
+    SendMessage("JsToEngine", "OnHTMLAudioClipPlayEnded", "7");
+    EXPECT_EQ(ends, 1);
+
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    SendMessage("JsToEngine", "ConsoleErrorLog", "page broke");
+    ASSERT_FALSE(errors.GetNewRecords().empty());
+    EXPECT_EQ(errors.GetNewRecords().back().stackTrace, "[Console.JS]");
 }
 
 TEST_F(WebPage, NothingIsStored) {
