@@ -2,6 +2,8 @@
 #include "host/base/files.h"
 #include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
 #include "loading/cache/memory_pressure.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
@@ -102,8 +104,10 @@ TEST(Platform, ScriptsReachItsServices) {
             assert(AlipayDevice.CompareVersion(case[1], case[2]) == case[3])
         end
         WebGLDevice.SaveFile("notes/a.txt", "kept")
-        WebGLDevice.SaveFile("../outside.txt", "refused"))"),
+        WebGLDevice.SaveFile("../outside.txt", "refused")
+        IosAuditMgr.SwitchToIosAuditUI())"),
               "");
+    EXPECT_EQ(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>()->GetCullingMask(), 0);
     EXPECT_EQ(host::ReadTextFile(game.GetDataFolder() + "/notes/a.txt"), "kept");
     EXPECT_FALSE(host::FileExists(game.GetDataFolder() + "/../outside.txt"));
     EXPECT_EQ(game.log.Count("保存文件成功"), 1);
