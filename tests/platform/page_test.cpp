@@ -11,6 +11,7 @@
 #include "platform/audio/html_audio.h"
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
+#include "platform/sdk_manager_handler.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -29,6 +30,7 @@ protected:
 
     std::optional<std::string> Perform(std::string_view operation, const Arguments& arguments) override {
         calls[std::string(operation)] = arguments;
+        if (const auto answer = answers.find(std::string(operation)); answer != answers.end()) return answer->second;
         return operation == "GetPlatformName" ? std::optional<std::string>("androidWeb") : std::nullopt;
     }
 
@@ -39,6 +41,7 @@ protected:
     }
 
     std::map<std::string, Arguments> calls;
+    std::map<std::string, std::string> answers;
     Game game{{100, 200}};
 };
 
@@ -86,6 +89,19 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
     ASSERT_EQ(game.Run(prepare + " sdk:copyToClipboard('x', Note 'd') sdk:copyToClipboard('x', Note 'e')"), "");
     Answer("JS_ZQ_CopyToClipboard", "success", "!");
     EXPECT_EQ(game.Eval("heard"), "d!;");
+}
+
+TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
+    ZQSDKManagerHandler& sdk = ZQSDKManagerHandler::Instance();
+    sdk.ClearSdkConfig();
+    answers["JS_ZQ_GetSdkConfig"] = R"({"pkg": "2"})";
+    const auto config = sdk.GetSdkConfig();
+    ASSERT_NE(config, nullptr);
+    answers["JS_ZQ_GetSdkConfig"] = "";
+    EXPECT_EQ(sdk.GetSdkConfig(), config);
+    sdk.ClearSdkConfig();
+    EXPECT_EQ(sdk.GetSdkConfig(), nullptr);
+    EXPECT_TRUE(game.log.Has("[ZQSDKManagerHandler] 获取到的Json为空，请检查False:True:"));
 }
 
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
