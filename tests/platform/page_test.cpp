@@ -140,6 +140,13 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouchCount(), 0);
     EXPECT_THAT(events, ElementsAre("start 1 100,200", "up 1 110,190", "up 9 0,0"));
     EXPECT_TRUE(game.log.Has("Malformed touch message"));
+
+    // A finger first heard of by a move begins where it is, not where an earlier finger was.
+    SendMessage("JsToEngine", "OnTouchMove", "5,30,40");
+    ASSERT_EQ(source.GetTouchCount(), 1);
+    EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
+    EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(30, 40));
 }
 
 TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {
