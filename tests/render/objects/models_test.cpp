@@ -2,8 +2,10 @@
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/string_pool.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
@@ -23,6 +25,7 @@
 #include "render/objects/materials/shader_warmup.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "support/game/ui.h"
+#include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 
 namespace skiff::test {
@@ -288,6 +291,59 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
     EXPECT_THAT(program->keywords, testing::ElementsAre("A", "B", "ENABLE_SKIN_GPU_SIMPLE"));
     EXPECT_FALSE(ShaderMetas::IsNeedBindTexture(meta, program, RShader::PropertyToID("_Color")));
     EXPECT_EQ(ShaderMetas::GetDefaultTexture(meta, mainTex), RTextures::GetBatchBlackTexture());
+}
+
+/// A database laid out by hand, bound to the booted client's shaders: one shader that the bundle holds and one that it
+/// lacks, eight parts of nine, and no names. The shader's defaults give "_Extra" a scale and offset that a recycled
+/// material does not take; the missing shader is reported for the record that uses it.
+TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
+    Boot();
+    const Bytes propertyNames =
+        pack::ByteWriter().Int(2).ShortString("_Color").Int(0).ShortString("_Extra").Int(0).Take();
+    const Bytes vectors =
+        pack::ByteWriter().Int(2).Float(5).Float(6).Float(7).Float(8).Float(2).Float(3).Float(0).Float(0).Take();
+    // The shader's defaults: a colour and a scale and offset; a material's scale and offset; nothing.
+    pack::ByteWriter blocks;
+    blocks.Int(3).Short(2).Short(0).Byte(1).Int(0).Short(1).Byte(3).Int(0);
+    blocks.Short(1).Short(1).Byte(3).Int(1).Short(0);
+    const Bytes keywords = pack::ByteWriter().Int(1).ShortString("").Take();
+    const Bytes shaders =
+        pack::ByteWriter().Int(2).ShortString("Test/Sum").Short(0).ShortString("Missing/Some Shader").Short(2).Take();
+    pack::ByteWriter records;
+    records.Int(4).Short(0).Short(2).Short(0).Short(0).Byte(0).Byte(0);
+    records.Short(0).Short(1).Short(0).Short(2000).Byte(0).Byte(0);
+    records.Short(0).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
+    records.Short(1).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
+    const Bytes section = LaySections({{1, propertyNames},
+                                       {2, vectors},
+                                       {3, blocks.Take()},
+                                       {4, pack::ByteWriter().Int(0).Take()},
+                                       {5, keywords},
+                                       {6, shaders},
+                                       {7, records.Take()},
+                                       {8, pack::ByteWriter().Int(0).Take()}});
+    MemStream stream(section);
+    MaterialDatas::ReadDataInBuffer(stream, 0, std::ssize(section));
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] ReadDataInBuffer, Error!, headCount数量不对，8"));
+    RGUIAssetBundle* bundle = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
+    ASSERT_TRUE(bundle);
+    SystemInfos::s_isInsideNetWork = true;
+    MaterialDatas::Initialize(*bundle);
+    SystemInfos::s_isInsideNetWork = false;
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] Initialize失败， 找不到对应的材质球，1, missing_some shader.mat"));
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] CheckMaterialsShaderVaild，不存在Shader, 将导致渲染异常：Unknown-3"));
+    EXPECT_FALSE(game.log.Has("将导致渲染异常：Unknown-1"));
+
+    const int extra = RShader::PropertyToID("_Extra");
+    RMaterial* material = MaterialDatas::GetSharedMaterial(1);
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->GetTextureScale(extra), Vector2(2, 3));
+    MaterialDatas::ReleaseSharedMaterial(1);
+    MaterialDatas::Update();
+    ASSERT_EQ(MaterialDatas::GetSharedMaterial(2), material);
+    EXPECT_EQ(material->GetColor(RShader::PropertyToID("_Color")), Color(5, 6, 7, 8));
+    EXPECT_EQ(material->GetTextureScale(extra), Vector2(2, 3)) << "the defaults leave scales and offsets alone";
+    MaterialDatas::ReleaseSharedMaterial(2);
 }
 
 TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatManyCalls) {
