@@ -20,6 +20,7 @@
 #include "render/components/renderer.h"
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/material_pools.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/materials/shader_warmup.h"
@@ -229,6 +230,33 @@ TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
 
     RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
     MaterialPools::TryGetMatAssets(plain, {}, {});
+    EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+}
+
+TEST_F(Models, MaterialTexturesLoadOnceForTheirUsersAndBadReferencesAreReported) {
+    Boot();
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    const std::span references = MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId);
+    ASSERT_EQ(references.size(), 2u);
+    for (int i = 0; i < 2; ++i) MaterialPools::TryGetMatAssets(hero, references, {});
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetLoaded(hero); }));
+    EXPECT_EQ(CountTextureUsers(), 1);
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 1) << "one user is left";
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    EXPECT_TRUE(hero->GetMainTexture()) << "the textures stay set";
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_TRUE(game.log.Has(Format("[MaterialPool] ReleaseMatAssets!!! {0} ，引于小于0", hero->GetName())));
+
+    // A texture property's name is no guid; the reference is still waited for, and never arrives.
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    const MaterialTextureReference unknown{.nameId = references[0].nameId, .assetGuidStrId = references[0].nameId};
+    MaterialPools::TryGetMatAssets(plain, std::span(&unknown, 1), {});
+    EXPECT_TRUE(game.log.Has(Format("[MaterialPools] GuidToPath Fail! Material Name:{0} ", plain->GetName())));
+    StepFrames(3);
+    EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(plain));
+    MaterialPools::ReleaseMatAssets(plain);
     EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
 }
 
