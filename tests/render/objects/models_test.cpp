@@ -466,8 +466,12 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
     EXPECT_GE(host::Graphics::GetCounters().programsCompiled - before, 9);
     EXPECT_EQ(game.Eval("done and progress"), "1");
 
+    const int total = ShaderWarmup::GetTotalVaintCount();
     game.Restart();
     EXPECT_EQ(game.Eval("LuaCall.GetWarmupCompletePercent()"), "1");
+    EXPECT_EQ(std::pair(ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount()),
+              std::pair(0, total))
+        << "the count of the last warm-up stays";
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
