@@ -190,6 +190,14 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     };
     EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.2f);
     EXPECT_EQ(writeFrame({0.7f}), 0.7f);
+
+    // A template with particles that do not loop shares nothing, and is not asked again.
+    RGUIMaterialPropertyBlocks::OnGameStop();
+    for (const bool isLooping : {false, true}) {
+        RGUIMaterialPropertyBlocks::OnEffectAwake(*hero->GetCom<RGUIMeshAttach>(), {&body, 1},
+                                                  [&](const RGUIRenderer&) { return isLooping; });
+        EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.7f);
+    }
 }
 
 TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
