@@ -407,6 +407,20 @@ TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatMany
     EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), 1);
 }
 
+TEST_F(Models, AShadersPoolHoldsAThousandAndTheLastReleasedIsPooledFirst) {
+    Boot();
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    std::vector<Ref<RMaterial>> clones(1001);
+    for (Ref<RMaterial>& clone : clones) clone = MaterialDatas::GetClonedMaterial(plain);
+    for (const Ref<RMaterial>& clone : clones) MaterialDatas::ReleaseClonedMaterial(clone.Get());
+    const int pooled = MaterialDatas::GetMaterialPoolCount();
+    for (std::size_t i = 0; i < clones.size(); ++i) MaterialDatas::Update();
+    EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), pooled + 1000);
+    EXPECT_TRUE(clones.back());
+    EXPECT_FALSE(clones.front()) << "the first released comes last, to a full pool";
+    MaterialDatas::ReleaseSharedMaterial(plain->materialId);
+}
+
 TEST_F(Models, AProgramIsFoundByItsKeywordsJoinedAndTheBufferFormChoosesTheSet) {
     game.Write("builtin/materials/skinned.mat.json",
                R"({"shader": "Test/Sum", "keywords": ["ENABLE_SKIN_GPU_SIMPLE", "A"]})");
