@@ -5,6 +5,7 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/runners.h"
+#include "platform/bridge.h"
 #include "support/kept_values.h"
 
 namespace skiff::test {
@@ -190,6 +191,39 @@ TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
     probe->SetIsEnabled(true);
     node->SetGoActive(true);
     EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
+}
+
+TEST_F(Lifecycle, ASwitchMarksAnActiveNodeEvenWhenTheHooksAreNotTold) {
+    RGUINode* root = world.Build(Probed("a"));
+    StepFrames();
+    Heard();
+    Probe* probe = root->GetCom<Probe>();
+    probe->SetIsEnabled(false, false);
+    EXPECT_TRUE(root->HasFlag(RGUINodeFlag::ActiveStateChange));
+    StepFrames();
+    EXPECT_EQ(Heard("render disable"), "render:a");
+
+    // On a node that is off, the switch is only stored.
+    root->SetGoActive(false);
+    StepFrames();
+    Heard();
+    probe->SetIsEnabled(true);
+    StepFrames();
+    EXPECT_TRUE(probe->IsEnabled());
+    EXPECT_EQ(Heard("render enable"), "");
+}
+
+TEST_F(Lifecycle, ScriptsForgetEachComponentAndTheHostComponentThatItWraps) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    const RGUICom* filter = node->GetOrAddCom(ComType::MeshFilter);
+    ASSERT_TRUE(filter && filter->GetComponent());
+    std::vector<const void*> forgotten;
+    KeptValues keep(WebGLBridge::RemoveLuaObject);
+    WebGLBridge::RemoveLuaObject = [&](const void* object) { forgotten.push_back(object); };
+    node->OnRemoveLuaReference();
+    ASSERT_GE(forgotten.size(), 2u);
+    EXPECT_EQ(forgotten.end()[-2], dynamic_cast<const void*>(filter));
+    EXPECT_EQ(forgotten.back(), dynamic_cast<const void*>(filter->GetComponent()));
 }
 
 TEST_F(Lifecycle, QueriesTreatInactiveNodesEachInTheirWay) {
