@@ -7,6 +7,7 @@
 #include "object/runners.h"
 #include "platform/bridge.h"
 #include "support/kept_values.h"
+#include "ui/canvas/graphic_mesh.h"
 
 namespace skiff::test {
 namespace {
@@ -191,6 +192,60 @@ TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
     probe->SetIsEnabled(true);
     node->SetGoActive(true);
     EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
+}
+
+TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShortcut) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock& block = *node->comBlock;
+    RGUICom* image = node->GetOrAddCom(ComType::Image);
+    EXPECT_EQ(log.Count("请确保在Add到RectTransform下, Image"), 1);
+    const auto kinds = [&] {
+        std::vector<ComType> found;
+        for (const RGUICom* com : block.GetComs()) found.push_back(com->comType);
+        return found;
+    };
+    EXPECT_EQ(kinds(), (std::vector{ComType::Transform, ComType::CanvasRenderer, ComType::Image}));
+    EXPECT_EQ(node->entity->componentGroupId, 1 | 4);
+    EXPECT_EQ(block.TryGetGraphicCom(), image);
+
+    RGUICom* raw = node->GetOrAddCom(ComType::RawImage);
+    expectedBugs = 2;
+    EXPECT_EQ(block.TryGetGraphicCom(), raw) << "the newest of the family";
+    EXPECT_EQ(block.TryGetImageCom<RGUICom>(), image);
+    EXPECT_EQ(block.TryGetTextCom<RGUICom>(), nullptr);
+
+    node->GetOrAddCom(ComType::MeshRenderer);
+    EXPECT_EQ(kinds().end()[-2], ComType::MeshFilter);
+    EXPECT_EQ(kinds().back(), ComType::MeshRenderer);
+    EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
+    EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
+                block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+/// A mesh modifier that answers both of the block's questions as it is told.
+struct Answering : RGUICom {
+    bool IsRaycastLocationValid(Vector2, host::Camera*) override { return answer; }
+    bool TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier&) override { return answer; }
+    bool answer = true;
+};
+
+TEST_F(Lifecycle, TheBlockAsksOnlyItsEnabledComponentsAndAnyOfThemCanSayNo) {
+    const auto shadowKind = ComKinds::Replace(Kind<Answering>(ComType::Shadow));
+    const auto outlineKind = ComKinds::Replace(Kind<Answering>(ComType::Outline));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock& block = *node->comBlock;
+    RGUIGraphicMeshIdentifier identifier;
+    EXPECT_TRUE(block.TryGenerateModifyMeshIdentifier(identifier) && block.IsRaycastLocationValid({}, nullptr));
+
+    node->GetOrAddCom(ComType::Shadow);
+    auto* outline = static_cast<Answering*>(node->GetOrAddCom(ComType::Outline));
+    outline->answer = false;
+    outline->SetIsEnabled(false);
+    EXPECT_TRUE(block.TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_TRUE(block.IsRaycastLocationValid({}, nullptr));
+    outline->SetIsEnabled(true);
+    EXPECT_FALSE(block.TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_FALSE(block.IsRaycastLocationValid({}, nullptr));
 }
 
 TEST_F(Lifecycle, ASwitchMarksAnActiveNodeEvenWhenTheHooksAreNotTold) {
