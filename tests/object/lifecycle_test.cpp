@@ -5,8 +5,10 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/runners.h"
+#include "pack/byte_writer.h"
 #include "platform/bridge.h"
 #include "support/kept_values.h"
+#include "support/section_table.h"
 #include "ui/canvas/graphic_mesh.h"
 
 namespace skiff::test {
@@ -220,6 +222,25 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
     EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
     EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+TEST_F(Lifecycle, AFileBlockMakesTheFirstComponentOfEachKindWithItsSwitchAndWakesNone) {
+    // One block that lists the probe's kind twice, first switched off, neither with a record.
+    const auto kind = static_cast<uint8_t>(Probe::kComType);
+    pack::ByteWriter block;
+    block.Int(1).Byte(2).Byte(kind).Byte(0).Int(-1).Byte(kind).Byte(1).Int(-1);
+    const Bytes bytes = LaySections({{ToUnderlying(SerializeID::ComBlockPool), block.Take()}});
+    MemStream stream(bytes);
+    const Ref<RGUIData> file = RGUIData::ReadDataInBuffer(9, "blocks", stream);
+    ASSERT_TRUE(file);
+
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    Heard();
+    node->comBlock->ReadInPool(file.Get(), 0);
+    EXPECT_EQ(Heard(), "read:n");
+    ASSERT_TRUE(node->GetCom<Probe>());
+    EXPECT_FALSE(node->GetCom<Probe>()->IsEnabled());
+    EXPECT_EQ(node->comBlock->GetComs().size(), 2u);
 }
 
 /// A mesh modifier that answers both of the block's questions as it is told.
