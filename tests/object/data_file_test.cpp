@@ -128,6 +128,21 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
 }
 
+TEST_F(DataFile, ALaterEntryOfAKindTakesItsSlot) {
+    const Section records = Find(SerializeID::ComDataPool);
+    MemStream stream(good);
+    stream.position = records.offset;
+    pack::ByteWriter more;
+    more.Int(stream.ReadInt() + 1).Raw(stream.ReadSpan(records.size - 4));
+    // Three more name tables, each a length and a count of no entries.
+    more.Byte(ToUnderlying(ComType::NameTable)).Int(3).Int(3 * 6);
+    for (int i = 0; i < 3; ++i) more.Int(2).Short(0);
+    const Ref<RGUIData> file = Read(With(SerializeID::ComDataPool, more.View()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 3);
+    EXPECT_THAT(log.GetLines(), testing::IsEmpty());
+}
+
 TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
     // The records of these kinds hold nothing: the pass-through's not even a length, the blocker's and the mesh
     // filter's only their length.
