@@ -275,8 +275,8 @@ TEST_F(DataFile, ThePackerNamesTheFaultyField) {
 }
 
 /// A file laid out byte by byte as the format describes it, apart from the packer: the shared pools, name-table
-/// records of which the first is three bytes longer than its fields, two blocks and one tree. The sections of
-/// particles, skinning and the like are left out.
+/// records of which the first is three bytes longer than its fields, two blocks, one tree, and a section of an id that
+/// no reader knows. The sections of particles, skinning and the like are left out.
 Bytes HandLaidFile() {
     using W = pack::ByteWriter;
     struct {
@@ -326,6 +326,8 @@ Bytes HandLaidFile() {
     // Block 0 holds the second name table, disabled; block 1 is empty.
     table.Add(ToUnderlying(SerializeID::ComBlockPool),
               W().Int(2).Byte(1).Byte(ToUnderlying(ComType::NameTable)).Byte(0).Int(1).Byte(0).View());
+    // A section of a kind that a later writer may add: passed over.
+    table.Add(ToUnderlying(SerializeID::Max) + 4, W().Int(-1).Int(12345).View());
     // One tree of two nodes; the root's parent is not read.
     table.Add(ToUnderlying(SerializeID::NodeTrees), W().Int(1)
                                                         .Short(-7)
@@ -349,7 +351,7 @@ TEST_F(DataFile, ReadsAHandLaidFile) {
     log.Clear();
     const Ref<RGUIData> file = Read(bytes);
     ASSERT_TRUE(file);
-    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("headCount数量不对，test, 10 != 19")));
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("headCount数量不对，test, 11 != 19")));
 
     EXPECT_EQ(file->GetStringCount(), 5);
     EXPECT_EQ(file->GetString(0), "");
