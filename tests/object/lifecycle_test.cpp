@@ -269,6 +269,27 @@ TEST_F(Lifecycle, TheBlockAsksOnlyItsEnabledComponentsAndAnyOfThemCanSayNo) {
     EXPECT_FALSE(block.IsRaycastLocationValid({}, nullptr));
 }
 
+/// A mesh modifier that adds to the vertex count, and brings another modifier the first time that it is asked.
+struct Bringing : RGUICom {
+    void TryGenerateModifyMeshCount(int& vertexCount) override {
+        vertexCount += 1;
+        GetOrAddCom(ComType::Outline);
+    }
+};
+struct Brought : RGUICom {
+    void TryGenerateModifyMeshCount(int& vertexCount) override { vertexCount += 10; }
+};
+
+TEST_F(Lifecycle, AComponentAddedWhileTheModifiersAreAskedIsAskedAsWell) {
+    const auto shadowKind = ComKinds::Replace(Kind<Bringing>(ComType::Shadow));
+    const auto outlineKind = ComKinds::Replace(Kind<Brought>(ComType::Outline));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    node->GetOrAddCom(ComType::Shadow);
+    int vertexCount = 0;
+    node->comBlock->TryGenerateModifyMeshCount(vertexCount);
+    EXPECT_EQ(vertexCount, 11);
+}
+
 TEST_F(Lifecycle, ASwitchMarksAnActiveNodeEvenWhenTheHooksAreNotTold) {
     RGUINode* root = world.Build(Probed("a"));
     StepFrames();
