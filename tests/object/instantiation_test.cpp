@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
 #include "object/engine_layers.h"
@@ -68,6 +70,24 @@ TEST_F(Instantiation, JobsShareTheBudgetByPriority) {
     EXPECT_FALSE(Poll(late));
     StepFrames();
     EXPECT_TRUE(Poll(late));
+}
+
+TEST_F(Instantiation, EachRunNumbersItsJobsFromOneAndReportsTheTwoHundredAndFiftySixth) {
+    world.AddTemplate("one.prefab", "{}");
+    std::vector<int> expected(256);
+    std::iota(expected.begin(), expected.end(), 1);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(Format("run {0}", run));
+        std::vector<int> ids;
+        for (int i = 0; i < 256; ++i) {
+            ids.push_back(*Objects::TryAsyncInstantiate(ObjectWorld::kBundle, "one.prefab", world.GetLayer()->transform,
+                                                        LoadPriority::Low));
+        }
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(log.Count("[RGUIGameObjectCreater] creater数量太多，检查是否异常 : "), run);
+        EXPECT_EQ(log.Count("检查是否异常 : 256"), run);
+        world.Restart();
+    }
 }
 
 TEST_F(Instantiation, GivingUpAtAnyPointLeavesNothingBehind) {
