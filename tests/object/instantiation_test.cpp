@@ -224,6 +224,46 @@ TEST_F(Instantiation, ThePoolIsStockedAndTrimmedByMemory) {
     EXPECT_THAT(RGUIGameObjectPool::GetInPoolGoCount(), testing::AllOf(testing::Le(3000), testing::Gt(3000 - 21)));
 }
 
+TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDestroyed) {
+    using Pool = RGUIGameObjectPool;
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    const auto giveBack = [](int count, bool isDestroyObj) {
+        std::vector<Ref<host::GameObject>> objects;
+        for (int i = 0; i < count; ++i) {
+            objects.emplace_back(Objects::CreateSimpleGo("x"));
+            Pool::AddGoBackPoolGo(objects.back().Get(), ComponentTypeMask(ComType::Transform), isDestroyObj, 0);
+        }
+        return objects;
+    };
+
+    // Beyond 2,000 waiting, a leaf is destroyed at once; one marked for destruction waits for its turn.
+    const int made = Objects::GetTotalGoCount(), pooled = Pool::GetInPoolGoCount();
+    const std::vector<Ref<host::GameObject>> marked = giveBack(1, true);
+    giveBack(2002, false);
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 2001);
+    EXPECT_EQ(Objects::GetTotalGoCount(), made + 2001);
+    world.Drain();
+    EXPECT_FALSE(marked[0]);
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 2000);
+    EXPECT_EQ(Objects::GetTotalGoCount(), made + 2000);
+
+    // Beyond 6,000 pooled, what comes back is destroyed in its turn. Trimming takes up to 21 of the newest a frame, so
+    // 40 returned a frame fill the pool up to the cap and no further.
+    for (int frame = 0; frame < 1000 && Pool::GetInPoolGoCount() < 6001 - 21; ++frame) {
+        giveBack(40, false);
+        StepFrames();
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = Objects::GetTotalGoCount();
+        giveBack(40, false);
+        StepFrames();
+        EXPECT_EQ(Pool::GetInPoolGoCount(), 6001 - 21);
+        EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+        EXPECT_EQ(Objects::GetTotalGoCount(), before);
+    }
+}
+
 TEST_F(Instantiation, WarmPoolsAllocateNothing) {
     host::GameObject* prefab =
         world.AddTemplate("view.prefab", Flat(1000, R"("NameTable": {"entries": {"first": "GameObject"}},)"));
