@@ -7,6 +7,8 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/ui_prefab_pools.h"
+#include "render/components/material_attach.h"
+#include "render/components/mesh_attach.h"
 #include "support/allocations.h"
 
 namespace skiff::test {
@@ -262,6 +264,17 @@ TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDes
         EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
         EXPECT_EQ(Objects::GetTotalGoCount(), before);
     }
+}
+
+TEST_F(Instantiation, ALoadPriorityReachesTheAttachmentsOfTheObject) {
+    RGUINode* node = world.Build(R"({"MeshAttach": {"meshes": []}, "MaterialAttach": {"materials": [], "triggered": []},
+        "children": [{"MeshAttach": {"meshes": []}}]})");
+    for (const LoadPriority priority : {LoadPriority::High, LoadPriority::Low}) {
+        Objects::UpdateAttachLoadPriority(node->GetGameObject(), priority);
+        EXPECT_EQ(node->GetCom<RGUIMaterialAttach>()->GetLoadPriority(), priority);
+        EXPECT_EQ(node->GetCom<RGUIMeshAttach>()->GetLoadPriority(), priority);
+    }
+    EXPECT_EQ(node->firstChild->GetCom<RGUIMeshAttach>()->GetLoadPriority(), LoadPriority::Normal);
 }
 
 TEST_F(Instantiation, WarmPoolsAllocateNothing) {
