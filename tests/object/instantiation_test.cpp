@@ -316,6 +316,27 @@ TEST_F(Instantiation, AHiddenInstanceIsCountedAndKeptForAMinute) {
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 0);
 }
 
+TEST_F(Instantiation, IdentifiersAreCopiedFromOneTemplateAndStockedWhereMemoryAllows) {
+    struct Case {
+        MemoryCapacity capacity;
+        int unnamed;  // the template, and the stock less the one taken
+        int children;
+    };
+    for (const Case& test : {Case{MemoryCapacity::Low, 1, 2}, Case{MemoryCapacity::Normal, 512, 513}}) {
+        SCOPED_TRACE(Format("{0}", test.capacity));
+        WebGLMemory::memoryCapacity = test.capacity;
+        world.Restart();
+        const host::Transform& root = *world.AddTemplate("first.prefab", "{}")->GetTransform()->GetParent();
+        int unnamed = 0;
+        for (const host::Transform* child = root.GetFirstChild(); child; child = child->GetNextSibling()) {
+            const auto* identifier = child->GetGameObject()->GetComponent<RGUIPrefabIdentifier>();
+            unnamed += child->GetGameObject()->GetName() == "None" && identifier && identifier->assetName.empty();
+        }
+        EXPECT_EQ(unnamed, test.unnamed);
+        EXPECT_EQ(root.GetChildCount(), test.children);
+    }
+}
+
 TEST_F(Instantiation, AnIdentifierIsSharedAndThenUsedAgain) {
     host::GameObject* first = world.AddTemplate("first.prefab", R"({"Transform": {"scale": [3, 3, 3]}})");
     EXPECT_EQ(RGUIPrefabPools::TryGetPrefabIdentifier(ObjectWorld::kBundle, "first.prefab", LoadPriority::Low, false),
