@@ -1,4 +1,6 @@
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/memory.h"
 #include "loading/cache/load_cache.h"
 #include "loading/cache/memory_pressure.h"
@@ -141,6 +143,33 @@ TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
                                                   AllocatorType::Temp, take, 0, 30, true);
         EXPECT_EQ(*answer, expected);
     }
+}
+
+TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
+    CachingHost cachingHost;
+    cachingHost.files["kept.txt"] = pack::ToBytes("kept");
+    WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
+    WebGLNativeDataLoad::RequestGetNativeData(
+        Server().GetUrl("/StreamingAssets/kept.txt"), "", 4, AllocatorType::Temp, [](bool, WebGLNativeData) {}, 0, 30,
+        true);
+    Server().AddFault({});
+    EXPECT_EQ(Load(0), "failed");
+    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once.
+    const std::string report = recorder.BuildReport();
+    const auto rowOf = [&](std::string_view name) {
+        const std::size_t at = report.find(name);
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = report.find('\n', at);
+        // What follows the two times: the frames waited, from the host's cache, kilobytes, priority, level, count.
+        const std::string row = report.substr(at, end - at);
+        return row.substr(row.find(", ", row.find(", ", row.find(", ") + 2) + 2) + 2);
+    };
+    EXPECT_EQ(rowOf("kept.txt"), "0, True, 0.0, StealLow, Lv.-1, 1");
+    EXPECT_EQ(rowOf("some_file"), "0, False, 97.7, High, Lv.-1, 1");
 }
 
 TEST_F(NativeData, AServerCannotPointItAtALocalFile) {
