@@ -8,6 +8,7 @@
 #include "loading/download/native_data_load.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
+#include "loading/native_data/native_data_bundle.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "render/objects/render_object.h"
 
@@ -248,6 +249,27 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     Stop();
     EXPECT_FALSE(again);
     EXPECT_FALSE(againFirst);
+}
+
+TEST_F(NativeData, AnUnloadedBundleKeepsWhatItReadButReadsNoMore) {
+    content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Start();
+    const Ref<RGUIAssetBundle> bundle = Get("meshes").bundle;
+    NativeDataBundle& data = *bundle->GetNativeDataBundle();
+    const Ref<RObject> mesh = data.LoadAsset("triangle.obj", RObjectType::Mesh, MemoryTag::Default);
+    ASSERT_TRUE(mesh);
+    data.Unload(false);
+    EXPECT_TRUE(mesh);
+    EXPECT_TRUE(data.GetNativeArray().empty());
+    EXPECT_FALSE(data.LoadAsset("triangle.obj", RObjectType::Mesh, MemoryTag::Default));
+    EXPECT_TRUE(log.Has("[NativeDataBundle] LoadAsset失败，BigBug!!!, NativeDataBundle数据无效: meshes"));
+    // A second unload finds nothing to free and destroys nothing.
+    data.Unload(true);
+    EXPECT_TRUE(mesh);
+    EXPECT_TRUE(log.Has("[NativeDataBundle]BigBug!!! 该AB无效或者已经被释放！meshes"));
+
+    const NativeDataBundle empty("meshes/none", WebGLNativeData());
+    EXPECT_TRUE(log.Has("[NativeDataBundle]BigBug!!! nativeData数据无效！meshes/none"));
 }
 
 TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKind) {
