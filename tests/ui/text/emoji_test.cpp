@@ -189,6 +189,32 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
     EXPECT_GT(CenterOfQuad(wide, 0).y, CenterOfQuad(wide, 7).y + 15) << "it wraps at the largest width";
 }
 
+TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "[dot]国"}})");
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>()->graphicMesh;
+    // Lower left, lower right, upper right, upper left, and the picture's corners with them; the glyph after it keeps
+    // the generator's order.
+    const auto corner = [&](int vertex) {
+        return std::pair(mesh.GetVertex(vertex).position.x, mesh.GetVertex(vertex).position.y);
+    };
+    EXPECT_EQ(corner(0).second, corner(1).second);
+    EXPECT_LT(corner(0).first, corner(1).first);
+    EXPECT_LT(corner(1).second, corner(2).second);
+    EXPECT_EQ(corner(2).second, corner(3).second);
+    EXPECT_GT(corner(2).first, corner(3).first);
+    EXPECT_GT(mesh.GetVertex(4).position.y, mesh.GetVertex(7).position.y) << "a glyph starts at its upper left";
+    const Vector4 lowerLeft = mesh.GetVertex(0).uv;
+    const Vector4 upperRight = mesh.GetVertex(2).uv;
+    EXPECT_LT(lowerLeft.z, upperRight.z);
+    EXPECT_LT(lowerLeft.w, upperRight.w);
+    EXPECT_NEAR(mesh.GetVertex(1).uv.z, upperRight.z, 1e-6f);
+    EXPECT_NEAR(mesh.GetVertex(3).uv.w, upperRight.w, 1e-6f);
+}
+
 TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
     Ui ui;
     const char* kLine = R"({{"name": "{0}", "EmojiText": {{"fontSize": 20, "text": "<line>国</line>"}}}})";

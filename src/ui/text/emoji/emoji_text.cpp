@@ -232,6 +232,8 @@ void RGUIEmojiText::BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, con
         vertex.uv.w = info.y + (corner == TopLeft || corner == TopRight ? info.size_y - inset : inset);
         if (!RGUIEmojiTexts::HasTexture()) vertex.color = Color::Clear();
     }
+    // An emoji's quad runs from its lower left, the other way round from a glyph's, as corner-wise effects expect.
+    std::ranges::reverse(quad);
 }
 
 void RGUIEmojiText::CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color color) const {
