@@ -215,6 +215,23 @@ TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
     EXPECT_NEAR(mesh.GetVertex(3).uv.w, upperRight.w, 1e-6f);
 }
 
+TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
+    Ui ui;
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "workingRowWidth": 45,
+                              "text": "<line>国国<color=red>国国</color></line><line><color=red>国</color></line>"}})");
+    StepFrames(2);
+    RGUIText* text = ui.Get<RGUIEmojiText>();
+    ASSERT_GT(CenterOfQuad(text, 1).y, CenterOfQuad(text, 2).y + 10) << "the first span wraps after two glyphs";
+    // Five glyphs, then an underline for each line of the first span and one for the second span.
+    ASSERT_EQ(text->graphicMesh->vertexCount, (5 + 3) * 4);
+    const Color white = text->graphicMesh->GetVertex(0).color;
+    const Color red = text->graphicMesh->GetVertex(2 * 4).color;
+    ASSERT_NE(white, red);
+    EXPECT_EQ(text->graphicMesh->GetVertex(5 * 4).color, white);
+    EXPECT_EQ(text->graphicMesh->GetVertex(6 * 4).color, white);
+    EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
+}
+
 TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
     Ui ui;
     const char* kLine = R"({{"name": "{0}", "EmojiText": {{"fontSize": 20, "text": "<line>国</line>"}}}})";
