@@ -232,6 +232,20 @@ TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
 }
 
+TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmoji) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "uis/emoji_atlas", .status = 404});
+    ui.Show(R"({"children": [{"name": "First", "EmojiText": {"fontSize": 20, "text": "[dot]"}}]})");
+    ASSERT_TRUE(ui.Await([&] { return ui.log.Has("[EmojiTexts] TryLoadEmoj 失败: uis/emoji_atlas"); }));
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture());
+    ui.GetServer().ClearFaults();
+    StepFrames(5);
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture()) << "nothing asks until a text shows an emoji";
+    ASSERT_EQ(ui.Run("Find('First', 'EmojiText'):SetText('[dot] again')"), "");
+    EXPECT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+}
+
 TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
     Ui ui;
     const char* kLine = R"({{"name": "{0}", "EmojiText": {{"fontSize": 20, "text": "<line>国</line>"}}}})";
