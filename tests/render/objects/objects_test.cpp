@@ -181,5 +181,27 @@ TEST_F(RenderObjects, AMaterialWithoutAShaderOrASourceIsStillSafeToUse) {
     EXPECT_EQ(RMemoryTracker::GetCounter(GroupType::Matreial), 0);
 }
 
+TEST_F(RenderObjects, TheHostObjectIsHandedOutOnlyWhileItsWrapperLives) {
+    const Ref<host::Material> hostMaterial = MakeUnlitMaterial();
+    const Ref<RMaterial> material = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    EXPECT_EQ(RObjectConverter::ConverToHost(material), hostMaterial.Get());
+    material->Destroy();
+    ASSERT_TRUE(hostMaterial);
+    EXPECT_EQ(RObjectConverter::ConverToHost(material), nullptr);
+
+    const Ref<RTexture2D> texture = MakeTexture(4);
+    const RTexture* base = texture.Get();
+    EXPECT_EQ(RObjectConverter::ConverToHost(texture), texture->GetHostTexture());
+    EXPECT_EQ(RObjectConverter::ConverToHost(base), texture->GetHostTexture());
+    const Ref<RRenderTexture> target = RRenderTexture::GetTemporary({8, 8});
+    EXPECT_EQ(RObjectConverter::ConverToHost(target), target->GetHostRenderTexture());
+    texture->Destroy();
+    RRenderTexture::ReleaseTemporary(target.Get());
+    EXPECT_EQ(RObjectConverter::ConverToHost(texture), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(base), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(target), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(static_cast<RMesh*>(nullptr)), nullptr);
+}
+
 }  // namespace
 }  // namespace skiff::test
