@@ -273,5 +273,12 @@ TEST_F(RenderObjects, ASheetKeepsTextureScaleAndOffsetInTheSamplersVector) {
     RPropertySheet::mainTextureSTIdDic.erase(kTexture);
 }
 
+TEST_F(RenderObjects, AMeshOutsideEveryLevelGroupKeepsTheLevelItWasGiven) {
+    EXPECT_EQ(MakeRef<RMesh>(7, 1)->GetLodLevel(), 1);
+    const auto loose = MakeRef<RMesh>(-1, -1);
+    EXPECT_EQ(loose->GetLodLevel(), -1);
+    EXPECT_EQ(&loose->GetTempLodMesh(0), loose.Get());
+}
+
 }  // namespace
 }  // namespace skiff::test
