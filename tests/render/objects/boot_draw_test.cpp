@@ -207,5 +207,20 @@ TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {
     EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 7, *astc), 16);
 }
 
+TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
+    const auto array = MakeRef<RTexture2DArray>(2, 2, 1, host::TextureFormat::RGBA32, 1, true);
+    array->Apply(false, true);
+    const RGLCore::TextureFormatDesc& rgba = *RGLCore::GetGLTextureFormatDesc(array->GetGraphicsFormat());
+    const RGLCore::TextureFormatDesc* astc =
+        RGLCore::GetGLTextureFormatDesc(host::GetGraphicsFormat(host::TextureFormat::ASTC_6x6, true));
+    ASSERT_TRUE(astc);
+    const int before = RGLUploads::uploadTexture3DDataCount;
+    RGLUploads::UploadTexture2dArrayUnCompressedSubData(*array, 0, *astc, {}, 0, 0, 2, 2);
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before);
+    RGLUploads::UploadTexture2dArrayUnCompressedSubData(
+        *array, 0, rgba, BytesOf(std::array{kGreen, kGreen, kGreen, kGreen}), 0, 0, 2, 2);
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before + 1);
+}
+
 }  // namespace
 }  // namespace skiff::test

@@ -2,8 +2,10 @@
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/string_pool.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
@@ -18,11 +20,13 @@
 #include "render/components/renderer.h"
 #include "render/objects/converter.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/objects/materials/material_pools.h"
 #include "render/objects/materials/property_blocks.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "support/game/ui.h"
+#include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 
 namespace skiff::test {
@@ -186,6 +190,14 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     };
     EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.2f);
     EXPECT_EQ(writeFrame({0.7f}), 0.7f);
+
+    // A template with particles that do not loop shares nothing, and is not asked again.
+    RGUIMaterialPropertyBlocks::OnGameStop();
+    for (const bool isLooping : {false, true}) {
+        RGUIMaterialPropertyBlocks::OnEffectAwake(*hero->GetCom<RGUIMeshAttach>(), {&body, 1},
+                                                  [&](const RGUIRenderer&) { return isLooping; });
+        EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.7f);
+    }
 }
 
 TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
@@ -226,6 +238,33 @@ TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
 
     RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
     MaterialPools::TryGetMatAssets(plain, {}, {});
+    EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+}
+
+TEST_F(Models, MaterialTexturesLoadOnceForTheirUsersAndBadReferencesAreReported) {
+    Boot();
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    const std::span references = MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId);
+    ASSERT_EQ(references.size(), 2u);
+    for (int i = 0; i < 2; ++i) MaterialPools::TryGetMatAssets(hero, references, {});
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetLoaded(hero); }));
+    EXPECT_EQ(CountTextureUsers(), 1);
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 1) << "one user is left";
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    EXPECT_TRUE(hero->GetMainTexture()) << "the textures stay set";
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_TRUE(game.log.Has(Format("[MaterialPool] ReleaseMatAssets!!! {0} ，引于小于0", hero->GetName())));
+
+    // A texture property's name is no guid; the reference is still waited for, and never arrives.
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    const MaterialTextureReference unknown{.nameId = references[0].nameId, .assetGuidStrId = references[0].nameId};
+    MaterialPools::TryGetMatAssets(plain, std::span(&unknown, 1), {});
+    EXPECT_TRUE(game.log.Has(Format("[MaterialPools] GuidToPath Fail! Material Name:{0} ", plain->GetName())));
+    StepFrames(3);
+    EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(plain));
+    MaterialPools::ReleaseMatAssets(plain);
     EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
 }
 
@@ -290,6 +329,59 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
     EXPECT_EQ(ShaderMetas::GetDefaultTexture(meta, mainTex), RTextures::GetBatchBlackTexture());
 }
 
+/// A database laid out by hand, bound to the booted client's shaders: one shader that the bundle holds and one that it
+/// lacks, eight parts of nine, and no names. The shader's defaults give "_Extra" a scale and offset that a recycled
+/// material does not take; the missing shader is reported for the record that uses it.
+TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
+    Boot();
+    const Bytes propertyNames =
+        pack::ByteWriter().Int(2).ShortString("_Color").Int(0).ShortString("_Extra").Int(0).Take();
+    const Bytes vectors =
+        pack::ByteWriter().Int(2).Float(5).Float(6).Float(7).Float(8).Float(2).Float(3).Float(0).Float(0).Take();
+    // The shader's defaults: a colour and a scale and offset; a material's scale and offset; nothing.
+    pack::ByteWriter blocks;
+    blocks.Int(3).Short(2).Short(0).Byte(1).Int(0).Short(1).Byte(3).Int(0);
+    blocks.Short(1).Short(1).Byte(3).Int(1).Short(0);
+    const Bytes keywords = pack::ByteWriter().Int(1).ShortString("").Take();
+    const Bytes shaders =
+        pack::ByteWriter().Int(2).ShortString("Test/Sum").Short(0).ShortString("Missing/Some Shader").Short(2).Take();
+    pack::ByteWriter records;
+    records.Int(4).Short(0).Short(2).Short(0).Short(0).Byte(0).Byte(0);
+    records.Short(0).Short(1).Short(0).Short(2000).Byte(0).Byte(0);
+    records.Short(0).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
+    records.Short(1).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
+    const Bytes section = LaySections({{1, propertyNames},
+                                       {2, vectors},
+                                       {3, blocks.Take()},
+                                       {4, pack::ByteWriter().Int(0).Take()},
+                                       {5, keywords},
+                                       {6, shaders},
+                                       {7, records.Take()},
+                                       {8, pack::ByteWriter().Int(0).Take()}});
+    MemStream stream(section);
+    MaterialDatas::ReadDataInBuffer(stream, 0, std::ssize(section));
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] ReadDataInBuffer, Error!, headCount数量不对，8"));
+    RGUIAssetBundle* bundle = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
+    ASSERT_TRUE(bundle);
+    SystemInfos::s_isInsideNetWork = true;
+    MaterialDatas::Initialize(*bundle);
+    SystemInfos::s_isInsideNetWork = false;
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] Initialize失败， 找不到对应的材质球，1, missing_some shader.mat"));
+    EXPECT_TRUE(game.log.Has("[MaterialDatas] CheckMaterialsShaderVaild，不存在Shader, 将导致渲染异常：Unknown-3"));
+    EXPECT_FALSE(game.log.Has("将导致渲染异常：Unknown-1"));
+
+    const int extra = RShader::PropertyToID("_Extra");
+    RMaterial* material = MaterialDatas::GetSharedMaterial(1);
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->GetTextureScale(extra), Vector2(2, 3));
+    MaterialDatas::ReleaseSharedMaterial(1);
+    MaterialDatas::Update();
+    ASSERT_EQ(MaterialDatas::GetSharedMaterial(2), material);
+    EXPECT_EQ(material->GetColor(RShader::PropertyToID("_Color")), Color(5, 6, 7, 8));
+    EXPECT_EQ(material->GetTextureScale(extra), Vector2(2, 3)) << "the defaults leave scales and offsets alone";
+    MaterialDatas::ReleaseSharedMaterial(2);
+}
+
 TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatManyCalls) {
     Boot();
     RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
@@ -313,6 +405,20 @@ TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatMany
     EXPECT_TRUE(game.log.Has(foreign));
     MaterialDatas::Update();
     EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), 1);
+}
+
+TEST_F(Models, AShadersPoolHoldsAThousandAndTheLastReleasedIsPooledFirst) {
+    Boot();
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    std::vector<Ref<RMaterial>> clones(1001);
+    for (Ref<RMaterial>& clone : clones) clone = MaterialDatas::GetClonedMaterial(plain);
+    for (const Ref<RMaterial>& clone : clones) MaterialDatas::ReleaseClonedMaterial(clone.Get());
+    const int pooled = MaterialDatas::GetMaterialPoolCount();
+    for (std::size_t i = 0; i < clones.size(); ++i) MaterialDatas::Update();
+    EXPECT_EQ(MaterialDatas::GetMaterialPoolCount(), pooled + 1000);
+    EXPECT_TRUE(clones.back());
+    EXPECT_FALSE(clones.front()) << "the first released comes last, to a full pool";
+    MaterialDatas::ReleaseSharedMaterial(plain->materialId);
 }
 
 TEST_F(Models, AProgramIsFoundByItsKeywordsJoinedAndTheBufferFormChoosesTheSet) {
@@ -382,8 +488,12 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
     EXPECT_GE(host::Graphics::GetCounters().programsCompiled - before, 9);
     EXPECT_EQ(game.Eval("done and progress"), "1");
 
+    const int total = ShaderWarmup::GetTotalVaintCount();
     game.Restart();
     EXPECT_EQ(game.Eval("LuaCall.GetWarmupCompletePercent()"), "1");
+    EXPECT_EQ(std::pair(ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount()),
+              std::pair(0, total))
+        << "the count of the last warm-up stays";
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {

@@ -122,11 +122,13 @@ void CheckMaterialsShaderVaild() {
     }
 }
 
-void ApplyBlock(RMaterial& material, int blockIndex) {
+/// A shader's defaults leave the scales and offsets alone, which the reset of its textures then sets.
+void ApplyBlock(RMaterial& material, int blockIndex, bool withScaleOffsets = true) {
     for (const MaterialTable::PropertyItem& property : table.GetBlock(blockIndex)) {
         const int id = table.propertyNames[property.nameIndex].propertyId;
         if (property.type == PropertyType::Float) material.SetFloat(id, property.value);
         if (property.type == PropertyType::Float || property.type > PropertyType::ScaleOffset) continue;
+        if (property.type == PropertyType::ScaleOffset && !withScaleOffsets) continue;
 
         const Vector4& value = table.float4Pools[property.float4Index];
         if (property.type == PropertyType::Color) {
@@ -149,7 +151,7 @@ void SetMaterialData(RMaterial& material, int materialId) {
 }
 
 void ResetToShaderDefaults(RMaterial& material, int shaderIndex) {
-    ApplyBlock(material, table.shaders[shaderIndex].propertiePoolIndex);
+    ApplyBlock(material, table.shaders[shaderIndex].propertiePoolIndex, false);
     for (const int id : run.shaders[shaderIndex].textureNameIds) {
         material.SetTexture(id, nullptr);
         material.SetTextureScale(id, {1, 1});

@@ -117,8 +117,10 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockTexture(RGUIRenderer* renderer,
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockColor(RGUIRenderer* renderer, int id, const Color& value,
                                                        bool isShared) {
-    if (renderer && RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockColor(*renderer, id, value);
-    SetPropertyBlockVector(renderer, id, value.ToVector4(), isShared);
+    if (!renderer) return;
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockColor(*renderer, id, value);
+    WriteToHostBlock(*renderer, id, isShared,
+                     [&](host::PropertyValue& property) { property.SetVector(value.ToVector4()); });
 }
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockVector(RGUIRenderer* renderer, int id, const Vector4& value,

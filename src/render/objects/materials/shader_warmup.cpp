@@ -120,7 +120,8 @@ void ShaderWarmup::Initialize(RGUIAssetBundle& shaderBundle) {
 }
 
 void ShaderWarmup::Clear() {
-    state = {};
+    // The size of the last warm-up and its start stay until the next one is queued.
+    state = {.totalVaintCount = state.totalVaintCount, .startTime = state.startTime};
 }
 
 void ShaderWarmup::StartWarmup(float delay) {

@@ -716,6 +716,8 @@ TEST_F(ParticleStage, InForwardFramesTheBlockOfTheNodeRendererPassesClipAndPostT
     RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, postTypeId, 1);
     EXPECT_TRUE(system.GetClipRect().Equals({1, 2, 3, 4}));
     EXPECT_EQ(system.GetPostType(), 1);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockColor(renderer, clipRectId, Color(5, 6, 7, 8));
+    EXPECT_TRUE(system.GetClipRect().Equals({1, 2, 3, 4})) << "only a vector is a clip rectangle";
     RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, postTypeId, 2);
     EXPECT_EQ(system.GetPostType(), 1) << "only the clip type and none go on";
 }
