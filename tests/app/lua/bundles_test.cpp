@@ -31,6 +31,7 @@
 #include "support/log_capture.h"
 #include "support/script.h"
 #include "support/section_table.h"
+#include "support/temp_folder.h"
 
 namespace skiff {
 namespace {
@@ -249,6 +250,27 @@ TEST_F(LuaBundles, AfterAnErrorInTheEntryScriptOnlyTheFrameGoesOn) {
     EXPECT_EQ(script.GetMainRoleLevel(), 0);
     script.Update();
     EXPECT_EQ(Eval("updated"), "true");
+}
+
+TEST(LuaFileSource, TheSearchPathsAnswerUntilTheLoginBundleIsIn) {
+    test::TempFolder folder;
+    folder.Write("ui/Foo.lua", "return 1");
+    test::LogCapture log;
+    LuaBundleLoader loader;
+    loader.AddSearchPath(folder.GetPath());
+    const auto read = [&] { return std::string(loader.ReadFile("ui/Foo").value_or("none")); };
+
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(read(), "return 1");
+    SystemInfos::s_isAssetBundle = false;
+    loader.TryAddLuaBundle("lua/game_ab");
+    EXPECT_EQ(read(), "return 1");
+    EXPECT_EQ(log.Count("BigBug"), 0);
+    // A bundle other than the login one is in, and the login bundle's names are not known yet.
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(read(), "return 1");
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_TRUE(log.Has("[LuaBundleLoader] BigBug,  loginAB还没有初始完毕？不符合预期， ui/Foo"));
 }
 
 TEST(LuaBundleBody, DamageIsRefused) {
