@@ -165,6 +165,7 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     Start();
     ASSERT_TRUE(Load("lua/login_ab") && Load("lua/misc_ab"));
     const int plainSize = Datas::GetTotalNativeMemSize();
+    EXPECT_EQ(log.Count("lua/misc_ab_compress Lua Br本地无缓存，加入偷偷下载", LogLevel::Info), 1);
 
     Datas::OnEnterGameScene(9);
     host::Clock::UseManual(0.25);
@@ -176,6 +177,18 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     host::Clock::UseManual(0);
     ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
     EXPECT_LT(Datas::GetTotalNativeMemSize(), plainSize - 2500);
+    EXPECT_EQ(Eval("require 'big'"), "big");
+}
+
+TEST_F(LuaBundles, ASmallDeviceComingFromTheTutorialLoadsTheCompressedBundleAtOnce) {
+    content.Write("game.json", R"({"lua": {"compress": true}})").Write("lua/misc/big.lua", Module("big", 3000));
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    Start();
+    Datas::OnEnterGameScene(1);
+    ASSERT_TRUE(Load("lua/login_ab") && Load("lua/misc_ab"));
+    EXPECT_EQ(log.Count("lua/misc_ab_compress 本地无缓存，但是从新手跑上来，有充足时间下载Lua Br压缩", LogLevel::Info),
+              1);
+    EXPECT_GT(content.GetServer().CountRequests("_compress"), 0);
     EXPECT_EQ(Eval("require 'big'"), "big");
 }
 
