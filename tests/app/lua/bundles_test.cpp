@@ -6,8 +6,10 @@
 #include "app/lua/bundle_loader.h"
 #include "app/lua/confuse.h"
 #include "app/lua/game_script.h"
+#include "app/lua/lua_log.h"
 #include "app/lua/native_datas.h"
 #include "core/engine_behaviour.h"
+#include "core/logs.h"
 #include "core/streams/md5.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
@@ -302,6 +304,24 @@ TEST(LuaBundleBody, DamageIsRefused) {
     EXPECT_THROW(make(1, 0, 5), ReadError);
     EXPECT_THROW(make(0, 1, 5), ReadError);
     EXPECT_THROW(make(0, 0, 1 << 30), ReadError);
+}
+
+TEST(LuaLog, EachFunctionWritesAtItsLevelAndLuaErrorsAreLimited) {
+    test::LogCapture log;
+    lua::State state;
+    LuaLog::OpenLibs(state);
+    WebGLLogs::isUseLogLimit = true;
+    EXPECT_EQ(RunLua(state, R"(
+        print_log(print, 1)
+        c_print('c', {})
+        print_warning('w', false)
+        for i = 1, 5 do print_error('e') console_error('e') end)"),
+              "");
+    EXPECT_EQ(log.Count("    1", LogLevel::Info), 1);
+    EXPECT_THAT(log.GetLines().front(), testing::MatchesRegex("function:0x[0-9A-F]+    1"));
+    EXPECT_EQ(log.Count("c    {}", LogLevel::Info), 1);
+    EXPECT_EQ(log.Count("w    false", LogLevel::Warning), 1);
+    EXPECT_EQ(log.Count(" e", LogLevel::Error), 3);
 }
 
 TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {
