@@ -26,7 +26,8 @@ struct Entry {
 // Why an entry is absent.
 inline constexpr std::string_view kScenes = "the scene engine comes later";
 inline constexpr std::string_view kActors = "actors and their cameras come later";
-inline constexpr std::string_view kEngineAnimatorOnly = "the engine's animator answers only while it is switched on";
+inline constexpr std::string_view kEngineAnimatorOnly =
+    "the engine's animator answers lookups in children only while it is switched on";
 inline constexpr std::string_view kPhysics = "physics comes later";
 inline constexpr std::string_view kProfilers = "profilers come later";
 inline constexpr std::string_view kNoHostType = "the host has no such type";
