@@ -274,6 +274,26 @@ TEST_F(DownloadQueue, ForgetsRequestsAtAStopEvenFromInsideACallback) {
     EXPECT_EQ(Queue::GetDownloadingCount(), 0);
 }
 
+TEST_F(DownloadQueue, TheDownloadRecorderSeesEachBundleFetchedIntoTheDiskCache) {
+    AddBundle("host");
+    AddNativeBundle("native", "native");
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
+    Request("host", LoadPriority::Steal);
+    StepFrames(3);
+    for (const char* name : {"host", "native"}) EXPECT_EQ(GetText(name), name);
+    const std::string report = recorder.BuildReport();
+    WebGLProfiles::ForgetSettings();
+    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count.
+    EXPECT_THAT(report, ::testing::ContainsRegex(", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, "))
+        << report;
+    EXPECT_THAT(report,
+                ::testing::ContainsRegex(", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, "))
+        << report;
+}
+
 TEST_F(DownloadQueue, GetsTextsAndStoresOnlyThoseOfPlainUrls) {
     Start();
     const auto get = [&](std::string_view path, int tries) {
