@@ -277,6 +277,28 @@ TEST_F(Pools, EveryCallbackOfAnItemComesOnceScriptsFirst) {
     EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "false");
 }
 
+TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    Run("held = AssetLoadPools.TryGetAsset('texts', 'a.txt', TextAsset) assert(held)"
+        "failed = AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, Note, Normal)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    const std::string failed = game.Eval("failed");
+
+    Run("AssetLoadPools.Release(failed) AssetLoadPools.Release(failed) AssetLoadPools.Release(failed + 100)");
+    EXPECT_EQ(game.log.Count("[AssetLoadPool] Release，引用计数小于0！ texts, b.txt, -1"), 1);
+    EXPECT_EQ(
+        game.log.Count(Format("[AssetLoadPools] Release, BigBug，找不到对应的AssetItem: {0}", std::stoi(failed) + 100)),
+        1);
+    EXPECT_EQ(game.Eval("AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, nil, Normal)"), failed);
+
+    EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(held)"), "true");
+    EXPECT_EQ(Texts().GetRefCount("texts", "a.txt"), 0);
+    EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(held)"), "false");
+    EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, a"), 1);
+}
+
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     game.Write("assets/texts/a.txt", "A");
     Boot();
