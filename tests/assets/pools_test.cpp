@@ -372,6 +372,26 @@ TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
 }
 
+TEST_F(Pools, BakedMeshesGoAfterAMinuteOneAPassAndLeaveTheirCounts) {
+    Boot();
+    BakeMeshPools& baked = BakeMeshPools::Instance();
+    const auto first = MakeRef<host::Mesh>(), second = MakeRef<host::Mesh>();
+    baked.ReleaseMesh(first, 100);
+    baked.ReleaseMesh(second, 200);
+    ASSERT_EQ(baked.GetMeshCount(), 2);
+    Pass(59.9, 1);
+    EXPECT_TRUE(first && second);
+    Pass(0.2, 1);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(baked.GetMeshCount(), 1);
+    EXPECT_EQ(baked.GetMeshSize(), 200);
+    StepFrames(1);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(baked.GetMeshCount(), 0);
+    EXPECT_EQ(baked.GetMeshSize(), 0);
+}
+
 TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
     Boot();
     SceneMeshPools& cache = SceneMeshPools::Instance();
