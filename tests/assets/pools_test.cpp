@@ -4,6 +4,7 @@
 #include "assets/load_packages.h"
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -12,6 +13,7 @@
 #include "loading/cache/base_res.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
+#include "pack/byte_writer.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "support/allocations.h"
@@ -490,6 +492,35 @@ TEST_F(Pools, TheTablesOfTheGameArriveAndAPackageCompletesOnceAllHasReported) {
     load("town");
     load("unknown");
     EXPECT_EQ(completions, 4);
+}
+
+// Written here, since the packer writes no key twice: the table keeps every clip, but the first of a key is the one
+// that is found.
+TEST_F(Pools, AnAudioTableLaidOutByHandFindsTheFirstOfEachKeyAndKeepsEveryClip) {
+    game.Write("audio/click.ogg", "sound").Write("game.json", R"({"audio": {"mixers": {"Effects": 0.5},
+        "clips": {"audio/click.ogg": {"length": 1.5, "mixer": "Effects"}}}})");
+    Boot();
+    const int mixer = AudioDatas::TryGetAudioCliptem("audio/click")->mixerGroupStrId;
+    int path = 0;
+    while (StringPool::GetString(path) != "audio/click") ++path;
+
+    pack::ByteWriter table;
+    table.Byte(0xEE).Byte(0xEE).Byte(0xEE).Int(2).Int(mixer).Float(0.25f).Int(mixer).Float(0.75f).Int(2);
+    for (const int size : {1, 2}) table.Int(path).Int(5).Int(6).Int(size).Float(2.5f).Byte(1).Int(7).Int(8).Int(mixer);
+    const Bytes bytes = table.Take();
+    ASSERT_EQ(bytes.size(), 3 + 4 + 2 * 8 + 4 + 2 * 33);
+    MemStream stream(bytes);
+    AudioDatas::ReadDataInBuffer(stream, 3, 0);
+
+    EXPECT_EQ(AudioDatas::TryGetMixerVolume(mixer), 0.25f);
+    const AudioDatas::AudioCliptem* clip = AudioDatas::TryGetAudioCliptem("audio/click");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(std::tuple(clip->md5StrId, clip->extStrId, clip->size, clip->length, clip->isUnloadNow,
+                         clip->lowQualityPathStrId, clip->minQualityPathStrId, clip->mixerGroupStrId),
+              std::tuple(5, 6, 1, 2.5f, true, 7, 8, mixer));
+    ASSERT_EQ(AudioDatas::GetAudioClips().size(), 2u);
+    EXPECT_EQ(AudioDatas::GetAudioClips()[1].size, 2);
+    EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/none"));
 }
 
 }  // namespace
