@@ -107,6 +107,8 @@ private:
 
 struct State {
     Ref<host::Transform> prefabRoot;
+    /// What every identifier object is a copy of: "None", standing for no template.
+    Ref<host::GameObject> templetePrefabIdentiferGo;
     std::vector<Ref<host::GameObject>> prefabIdentifierPool;
     PrefabItems prefabIdentifierDic;
     PrefabItems prefabDic;
@@ -177,6 +179,7 @@ void TryLoadUILod(PrefabItem& item, LoadPriority loadPriority) {
         loadState = LoadState::LoadSucc;
 }
 
+/// A copy of the template, made as the template was, so that the front counts it like any object that it makes.
 host::GameObject* CreateIdentifierObject() {
     host::GameObject* object = RGUIGameObjects::CreateSimpleGo("None", state.prefabRoot.Get());
     object->AddComponent<RGUIPrefabIdentifier>();
@@ -263,6 +266,7 @@ void RGUIPrefabPools::Initialize() {
     const bool isTightest = WebGLMemory::memoryCapacity == MemoryCapacity::Lowest || SystemInfos::s_isInsideNetWork;
     state.isUseReleaseRguiData = isTightest || WebGLMemory::memoryCapacity == MemoryCapacity::Low;
     state.releaseRguiDataTime = isTightest ? kLowestReleaseRguiDataTime : kLowReleaseRguiDataTime;
+    state.templetePrefabIdentiferGo = CreateIdentifierObject();
     if (state.isUseReleaseRguiData) return;
     for (int i = 0; i < kIdentifierStock; ++i) state.prefabIdentifierPool.emplace_back(CreateIdentifierObject());
 }

@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
 #include "object/engine_layers.h"
@@ -5,6 +7,8 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/ui_prefab_pools.h"
+#include "render/components/material_attach.h"
+#include "render/components/mesh_attach.h"
 #include "support/allocations.h"
 
 namespace skiff::test {
@@ -68,6 +72,24 @@ TEST_F(Instantiation, JobsShareTheBudgetByPriority) {
     EXPECT_FALSE(Poll(late));
     StepFrames();
     EXPECT_TRUE(Poll(late));
+}
+
+TEST_F(Instantiation, EachRunNumbersItsJobsFromOneAndReportsTheTwoHundredAndFiftySixth) {
+    world.AddTemplate("one.prefab", "{}");
+    std::vector<int> expected(256);
+    std::iota(expected.begin(), expected.end(), 1);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(Format("run {0}", run));
+        std::vector<int> ids;
+        for (int i = 0; i < 256; ++i) {
+            ids.push_back(*Objects::TryAsyncInstantiate(ObjectWorld::kBundle, "one.prefab", world.GetLayer()->transform,
+                                                        LoadPriority::Low));
+        }
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(log.Count("[RGUIGameObjectCreater] creater数量太多，检查是否异常 : "), run);
+        EXPECT_EQ(log.Count("检查是否异常 : 256"), run);
+        world.Restart();
+    }
 }
 
 TEST_F(Instantiation, GivingUpAtAnyPointLeavesNothingBehind) {
@@ -204,6 +226,57 @@ TEST_F(Instantiation, ThePoolIsStockedAndTrimmedByMemory) {
     EXPECT_THAT(RGUIGameObjectPool::GetInPoolGoCount(), testing::AllOf(testing::Le(3000), testing::Gt(3000 - 21)));
 }
 
+TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDestroyed) {
+    using Pool = RGUIGameObjectPool;
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    const auto giveBack = [](int count, bool isDestroyObj) {
+        std::vector<Ref<host::GameObject>> objects;
+        for (int i = 0; i < count; ++i) {
+            objects.emplace_back(Objects::CreateSimpleGo("x"));
+            Pool::AddGoBackPoolGo(objects.back().Get(), ComponentTypeMask(ComType::Transform), isDestroyObj, 0);
+        }
+        return objects;
+    };
+
+    // Beyond 2,000 waiting, a leaf is destroyed at once; one marked for destruction waits for its turn.
+    const int made = Objects::GetTotalGoCount(), pooled = Pool::GetInPoolGoCount();
+    const std::vector<Ref<host::GameObject>> marked = giveBack(1, true);
+    giveBack(2002, false);
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 2001);
+    EXPECT_EQ(Objects::GetTotalGoCount(), made + 2001);
+    world.Drain();
+    EXPECT_FALSE(marked[0]);
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 2000);
+    EXPECT_EQ(Objects::GetTotalGoCount(), made + 2000);
+
+    // Beyond 6,000 pooled, what comes back is destroyed in its turn. Trimming takes up to 21 of the newest a frame, so
+    // 40 returned a frame fill the pool up to the cap and no further.
+    for (int frame = 0; frame < 1000 && Pool::GetInPoolGoCount() < 6001 - 21; ++frame) {
+        giveBack(40, false);
+        StepFrames();
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = Objects::GetTotalGoCount();
+        giveBack(40, false);
+        StepFrames();
+        EXPECT_EQ(Pool::GetInPoolGoCount(), 6001 - 21);
+        EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+        EXPECT_EQ(Objects::GetTotalGoCount(), before);
+    }
+}
+
+TEST_F(Instantiation, ALoadPriorityReachesTheAttachmentsOfTheObject) {
+    RGUINode* node = world.Build(R"({"MeshAttach": {"meshes": []}, "MaterialAttach": {"materials": [], "triggered": []},
+        "children": [{"MeshAttach": {"meshes": []}}]})");
+    for (const LoadPriority priority : {LoadPriority::High, LoadPriority::Low}) {
+        Objects::UpdateAttachLoadPriority(node->GetGameObject(), priority);
+        EXPECT_EQ(node->GetCom<RGUIMaterialAttach>()->GetLoadPriority(), priority);
+        EXPECT_EQ(node->GetCom<RGUIMeshAttach>()->GetLoadPriority(), priority);
+    }
+    EXPECT_EQ(node->firstChild->GetCom<RGUIMeshAttach>()->GetLoadPriority(), LoadPriority::Normal);
+}
+
 TEST_F(Instantiation, WarmPoolsAllocateNothing) {
     host::GameObject* prefab =
         world.AddTemplate("view.prefab", Flat(1000, R"("NameTable": {"entries": {"first": "GameObject"}},)"));
@@ -241,6 +314,27 @@ TEST_F(Instantiation, AHiddenInstanceIsCountedAndKeptForAMinute) {
     StepSeconds(61);
     EXPECT_EQ(CountNodes(), nodes);
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 0);
+}
+
+TEST_F(Instantiation, IdentifiersAreCopiedFromOneTemplateAndStockedWhereMemoryAllows) {
+    struct Case {
+        MemoryCapacity capacity;
+        int unnamed;  // the template, and the stock less the one taken
+        int children;
+    };
+    for (const Case& test : {Case{MemoryCapacity::Low, 1, 2}, Case{MemoryCapacity::Normal, 512, 513}}) {
+        SCOPED_TRACE(Format("{0}", test.capacity));
+        WebGLMemory::memoryCapacity = test.capacity;
+        world.Restart();
+        const host::Transform& root = *world.AddTemplate("first.prefab", "{}")->GetTransform()->GetParent();
+        int unnamed = 0;
+        for (const host::Transform* child = root.GetFirstChild(); child; child = child->GetNextSibling()) {
+            const auto* identifier = child->GetGameObject()->GetComponent<RGUIPrefabIdentifier>();
+            unnamed += child->GetGameObject()->GetName() == "None" && identifier && identifier->assetName.empty();
+        }
+        EXPECT_EQ(unnamed, test.unnamed);
+        EXPECT_EQ(root.GetChildCount(), test.children);
+    }
 }
 
 TEST_F(Instantiation, AnIdentifierIsSharedAndThenUsedAgain) {

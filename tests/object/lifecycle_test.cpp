@@ -378,6 +378,29 @@ TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {
     EXPECT_EQ(Heard("update late"), "");
 }
 
+TEST_F(Lifecycle, AThrowEndsItsPassForThatFrameOnlyAndTheCanvasPhasesCallInactiveMembersToo) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b")}));
+    std::vector<Probe*> probes;
+    root->GetComsInChildrenNodes(Probe::kComType, probes, true, true, true);
+    for (Probe* probe : probes) {
+        RGUIRunners::AddUpdate(probe);
+        RGUIRunners::AddPreRenderCanvasesUpdate(probe);
+    }
+    bool isThrowing = true;
+    reaction = [&](Probe&, std::string_view hook) {
+        if (hook == "update" && std::exchange(isThrowing, false)) throw std::runtime_error("cannot update");
+    };
+    StepFrames();
+    EXPECT_EQ(std::ranges::count(Heard("update"), ':'), 1);
+    StepFrames();
+    EXPECT_EQ(std::ranges::count(Heard("update"), ':'), 2);
+
+    Heard();
+    root->firstChild->SetGoActive(false);
+    StepFrames();
+    EXPECT_EQ(Heard("update pre"), "update:a pre:a pre:b");
+}
+
 // The passes keep what they found of the nodes from one frame to the next: each change must still reach them, also one
 // made by a member earlier in the same pass, and one made to a node above.
 TEST_F(Lifecycle, RunnersFollowNodeActivity) {

@@ -28,6 +28,7 @@ public:
     void OnCalcLayout() override { Tell("calc"); }
     void OnControlLayout() override { Tell("control"); }
     void OnRender() override { Tell("render"); }
+    void OnPreWillRenderCanvases() override { Tell("pre"); }
 
     const std::string& GetName() const { return node->entity->goName; }
 

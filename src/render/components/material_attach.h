@@ -106,6 +106,7 @@ public:
     bool IsMaterialCanRendering(const RMaterial* material) const;
     /// Loads that are under way only ever rise.
     void SetLoadPriority(LoadPriority priority);
+    LoadPriority GetLoadPriority() const { return request.loadPriority; }
     void SetMemoryTag(MemoryTag tag) { request.memoryTag = tag; }
 
     /// Adds or replaces a group of another model's materials, and enables it at once. Ids are not negative.

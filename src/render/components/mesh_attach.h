@@ -70,6 +70,7 @@ public:
     int GetUseLodLevel() const { return dynamicUseLodLevel; }
     /// Loads that are under way only ever rise.
     void SetLoadPriority(LoadPriority priority);
+    LoadPriority GetLoadPriority() const { return loadPriority; }
     void SetMemoryTag(MemoryTag tag) { memoryTag = tag; }
     /// Gives a renderer another mesh. A change loads every mesh anew.
     void ChangeRendererUseMeshData(const RGUIRenderer* renderer, const MeshGuids& guids);
