@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "object/node_objects.h"
+#include "platform/bridge.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
@@ -116,6 +117,40 @@ TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
     ReleaseMouse(touch);
     EXPECT_FALSE(ui.Find("Root")->IsActive());
     EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f));
+}
+
+TEST_F(Joystick, ALocalDynamicOneJumpsOnlyToTouchesInsideItsZone) {
+    // The zone runs from 120 (outside) to 320 (inside) across and from 220 (outside) to 320 (inside) up.
+    Show(
+        R"(, "mode": "LocalDynamic", "leftBorder": 120, "dynamicRange": 320, "downBorder": 220, "dynamicRangeY": 320)");
+    const Vector2 home = ui.PointOf("Root");
+    ASSERT_THAT(home, IsNear(Vector2(120, 120), 0.5f));
+    const std::tuple<Vector2, bool, Vector2> cases[] = {
+        {{120, 120}, true, home},       {{120, 250}, false, home},      {{200, 220}, false, home},
+        {{200, 320}, true, {200, 320}}, {{320, 250}, true, {320, 250}}, {{321, 250}, false, home},
+    };
+    for (const auto& [touch, isTaken, placed] : cases) {
+        ASSERT_EQ(ui.Run("heard = ''"), "");
+        PressMouse(touch);
+        EXPECT_EQ(ui.Eval("heard"), isTaken ? "true " : "") << touch;
+        EXPECT_THAT(ui.PointOf("Root"), IsNear(placed, 0.5f)) << touch;
+        ReleaseMouse(touch);
+        EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f)) << touch;
+    }
+}
+
+TEST_F(Joystick, ReportsAtItsIntervalAndLetsGoOfAHoldWithoutFingers) {
+    Show(R"(, "eventInterval": 0.7)");
+    ASSERT_EQ(ui.Run("Find('', 'UIJoystick'):AddDragUpdateListener(function() updates = (updates or 0) + 1 end)"), "");
+    const Vector2 center = ui.PointOf("Root");
+    // A host that lost the finger's lift: after three seconds the stick lets go, without a drag-end.
+    PressMouse(center);
+    WebGLBridge::GetTouchCount = [] { return 0; };
+    StepSeconds(5);
+    EXPECT_EQ(ui.Eval("updates"), "4");
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
+    ReleaseMouse(center);
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
 }
 
 }  // namespace
