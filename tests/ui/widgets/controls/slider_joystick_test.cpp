@@ -6,6 +6,7 @@
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/slider.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {
@@ -39,6 +40,30 @@ TEST(Slider, PressesAndDragsSetWholeValuesThatShow) {
     Drag(grip, grip - Vector2(40, 0), 2);
     ASSERT_EQ(ui.Run("slider.value = 7 slider.value = 0 / 0 slider.value = 99"), "");
     EXPECT_EQ(ui.Eval("heard"), "5 6 7 10 ");
+}
+
+TEST(Slider, AFilledFillFollowsTheValueInPlaceAndANewRangeWaitsForTheNextValue) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [20, 200]}, "Image": {},
+        "Slider": {"fill": "Fill", "handle": "Area/Handle", "direction": "TopToBottom", "minValue": 2, "maxValue": 6},
+        "children": [{"name": "Fill", "Image": {"type": "Filled", "fillMethod": "Vertical"}},
+                     {"name": "Area", "children": [{"name": "Handle", "RectTransform": {}}]}]})");
+    const RGUIRectTransform& fill = *ui.Find("Fill")->rectTransform;
+    const RGUIRectTransform& handle = *ui.Find("Area/Handle")->rectTransform;
+    ASSERT_EQ(ui.Run("slider = Find('', 'Slider') slider.value = 3"), "");
+    StepFrames(1);
+    EXPECT_EQ(ui.Get<RGUIImage>("Fill")->GetFillAmount(), 0.25f);
+    EXPECT_EQ(std::pair(fill.GetAnchorMin(), fill.GetAnchorMax()), std::pair(Vector2(0, 0), Vector2(1, 1)));
+    EXPECT_EQ(std::pair(handle.GetAnchorMin(), handle.GetAnchorMax()), std::pair(Vector2(0, 0.75f), Vector2(1, 0.75f)));
+
+    // An empty range: the value stays until it is set again, and shows as the start, which is the top.
+    ASSERT_EQ(ui.Run("slider.minValue = 6"), "");
+    EXPECT_EQ(ui.Eval("slider.value"), "3");
+    ASSERT_EQ(ui.Run("slider.value = 4"), "");
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("slider.value"), "6");
+    EXPECT_EQ(ui.Get<RGUIImage>("Fill")->GetFillAmount(), 0);
+    EXPECT_EQ(handle.GetAnchorMin(), Vector2(0, 1));
 }
 
 TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
