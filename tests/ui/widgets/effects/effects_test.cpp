@@ -2,8 +2,11 @@
 
 #include "assets/sprites/texture_pools.h"
 #include "object/node_objects.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
 #include "ui/widgets/images/image_graphic.h"
@@ -180,6 +183,42 @@ TEST(RawImageAttach, ShowsTexturesCoversItsParentAndGivesThemBack) {
     EXPECT_EQ(references("uis/blue", "blue.png"), 1);
     ui.Find("P")->SetGoActive(false);
     EXPECT_EQ(references("uis/blue", "blue.png"), 0);
+}
+
+TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    WritePicture(ui, "assets/uis/blue/blue.png", kBlue);
+    ui.Write("game.json", R"({"fullScreenImages": ["uis/red"]})");
+    // Only a picture that covers a whole portrait screen counts as one.
+    ui.Show(R"({"RectTransform": {"sizeDelta": [80, 40]}, "children": [
+        {"name": "P", "RectTransform": {"sizeDelta": [720, 1280]}, "RawImage": {}, "RawImageAttach": {}}]})");
+    RGUIRawImage& image = *ui.Get<RGUIRawImage>("P");
+    const Ref<RMaterial> own = MakeRef<RMaterial>(RShaders::Find("ZQ/RGUIDefault").Get());
+    image.SetMaterial(own.Get());
+    const auto isFullScreen = [&] {
+        return (image.GetCanvasRenderer()->GetFlag() & CanvasRendererFlag::FullScreen) ==
+               CanvasRendererFlag::FullScreen;
+    };
+    ASSERT_EQ(
+        ui.Run(
+            "attach = Find('P', 'RawImageAttach') attach:LoadTexture('uis/red', 'red.png', function() done = 1 end)"),
+        "");
+    ASSERT_TRUE(ui.AwaitLua("done == 1"));
+    EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
+    EXPECT_TRUE(isFullScreen());
+
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/blue', 'blue.png', function() done = 2 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done == 2"));
+    EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
+    EXPECT_FALSE(isFullScreen());
+    // An enable with a texture marks it again, by the names that it holds.
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() done = 3 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done == 3"));
+    image.GetCanvasRenderer()->SetIsFullScreenRender(false);
+    ui.Find("P")->SetGoActive(false);
+    ui.Find("P")->SetGoActive(true);
+    EXPECT_TRUE(isFullScreen());
 }
 
 TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
