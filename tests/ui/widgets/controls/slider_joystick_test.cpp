@@ -6,6 +6,7 @@
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/slider.h"
+#include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
@@ -92,6 +93,29 @@ TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
     StepSeconds(0.5);
     EXPECT_EQ(ui.Eval("tostring(done) .. Find('', 'Slider').value .. view.transform.localScale.x"), "false01");
     EXPECT_EQ(ui.Find()->rectTransform->GetAnchoredPosition(), Vector2());
+}
+
+TEST(Tweens, AFillAimsAtItsEndsAndASliderCanStartWhereItStands) {
+    Ui ui;
+    ui.Show(SliderTemplate(""));
+    ASSERT_EQ(ui.Run("Find('', 'Slider'):DoValueLiner(9, 8, 0.4, nil, true)"), "");
+    StepFrames(12);
+    EXPECT_NEAR(ui.Get<RGUISlider>()->GetValue(), 4, 0.01f) << "from the value, not from 9";
+
+    // Halfway, a fill bound for 1.5 or -0.2 stands where one bound for 1 or 0 does.
+    RGUIImage& over = *ui.Get<RGUIImage>();
+    RGUIImage& exact = *ui.Get<RGUIImage>("Fill");
+    for (const auto& [from, beyond, end] : {std::tuple(0.0f, 1.5f, 1.0f), std::tuple(1.0f, -0.2f, 0.0f)}) {
+        over.SetFillAmount(from);
+        exact.SetFillAmount(from);
+        RGUITweens::DOFillAmount(over, beyond, 0.2f);
+        RGUITweens::DOFillAmount(exact, end, 0.2f);
+        StepFrames(6);
+        EXPECT_GT(std::abs(over.GetFillAmount() - from), 0.1f);
+        EXPECT_EQ(over.GetFillAmount(), exact.GetFillAmount()) << beyond;
+        StepFrames(12);
+        EXPECT_EQ(over.GetFillAmount(), end);
+    }
 }
 
 class Joystick : public testing::Test {
