@@ -135,6 +135,22 @@ TEST(Rotators, SpinByTimeAndRockInStep) {
     EXPECT_EQ(peaks, 2);
 }
 
+TEST(Rotators, RockAboutTheAngleThatTheNodeHadWhenItWoke) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "C", "active": false, "RotateFloatTween": {}}]})");
+    host::Transform& transform = *ui.Find("C")->transform;
+    transform.SetLocalEulerAngles({0, 0, 30});
+    ui.Find("C")->SetGoActive(true);
+    float least = 360, most = -360;
+    for (int frame = 0; frame < 70; ++frame) {
+        StepFrames();
+        least = std::min(least, transform.GetLocalEulerAngles().z);
+        most = std::max(most, transform.GetLocalEulerAngles().z);
+    }
+    EXPECT_NEAR(least, 15, 0.01f);
+    EXPECT_NEAR(most, 45, 0.01f);
+}
+
 TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
     Ui ui;
     ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100, "startAngle": 90}, "children": [
