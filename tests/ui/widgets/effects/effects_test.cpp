@@ -51,6 +51,20 @@ TEST(MeshEffects, ShadowsAndOutlinesLieBehindAndFollowScripts) {
     EXPECT_THAT(ui.ColorAt("O", {-0.1f, 1.1f}), IsColor(kBlack));
 }
 
+TEST(MeshEffects, AShadowTakesTheGraphicsAlphaOnlyWhenAskedTo) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Own", "Image": {"color": "#ff000080"}, "Shadow": {"effectColor": "#0000ffcc", "useGraphicAlpha": true}},
+        {"name": "Effect", "Image": {"color": "#ff000080"}, "Shadow": {"effectColor": "#0000ffcc", "useGraphicAlpha": false}}]})");
+    const float graphic = 128 / 255.0f, effect = 204 / 255.0f;
+    for (const auto& [path, alpha] : {std::pair("Own", graphic * effect), std::pair("Effect", effect)}) {
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(path))->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, 8) << path;
+        EXPECT_NEAR(mesh.GetVertex(0).color.a, alpha, 1e-3f) << path;
+        EXPECT_NEAR(mesh.GetVertex(4).color.a, graphic, 1e-3f) << path;
+    }
+}
+
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     Ui ui;
     WritePicture(ui, "assets/uis/a_atlas/white.png", kWhite);
