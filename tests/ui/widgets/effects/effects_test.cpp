@@ -92,6 +92,30 @@ TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     EXPECT_THAT(ui.ColorAt("V"), IsColor(kRed));
 }
 
+TEST(MeshEffects, AGradientOverridesAddsToOrMultipliesTheGraphicsColour) {
+    Ui ui;
+    constexpr std::string_view kNode = R"({{"name": "{0}", "Image": {{"color": "#40000080"}},
+        "UIGradient": {{"colorMode": "{0}", "color1": "#008000ff", "color2": "#008000ff"}}}})";
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}]}})", Format(kNode, "Override"), Format(kNode, "Additive"),
+                   Format(kNode, "Multiply")));
+    const float red = 64 / 255.0f, green = 128 / 255.0f, alpha = 128 / 255.0f;
+    const std::pair<std::string_view, Color> cases[] = {
+        {"Override", {0, green, 0, alpha}},
+        {"Additive", {red, green, 0, alpha * (alpha + 1)}},
+        {"Multiply", {0, 0, 0, alpha * alpha}},
+    };
+    for (const auto& [mode, expected] : cases) {
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(mode))->graphicMesh;
+        for (int index = 0; index < mesh.vertexCount; ++index) {
+            const Color color = mesh.GetVertex(index).color;
+            EXPECT_NEAR(color.r, expected.r, 1e-3f) << mode;
+            EXPECT_NEAR(color.g, expected.g, 1e-3f) << mode;
+            EXPECT_NEAR(color.b, expected.b, 1e-3f) << mode;
+            EXPECT_NEAR(color.a, expected.a, 1e-3f) << mode;
+        }
+    }
+}
+
 TEST(MeshEffects, StackOnAText) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "Text": {"text": "HH", "fontSize": 120},
