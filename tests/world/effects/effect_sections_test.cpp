@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "host/particles/particle_system.h"
 #include "host/scene/game_object.h"
@@ -173,6 +174,48 @@ TEST_F(EffectSections, ASectionLongerThanItsPoolsSaysSoAndKeepsWhatItRead) {
     EXPECT_TRUE(log.Has("[RGUIParticleSystemDataPool] UnSerialize，反序列化失败! 3, 18"));
     ASSERT_TRUE(systems);
     EXPECT_EQ(systems->GetRecordCount(), 1);
+}
+
+TEST_F(EffectSections, TrailComponentRecordsAreJudgedByTheirLengths) {
+    // Each component record is its length, then its fields; a trail's record is one int, its settings' entry. The
+    // trail pool steps to each record's end before it checks the section's, so only lengths that do not add up to the
+    // section are damage; a pool of the same fields without that rule also wants the last record's fields to end it.
+    struct Case {
+        std::string_view name;
+        std::initializer_list<int> lastRecord;  // length, then int fields
+        int bytesAfter = 0;                     // bytes past the last record's fields
+        int sectionChange = 0;                  // the size given, against the bytes laid out
+        bool isTrailDamage = false;
+        bool isOtherDamage = false;
+    };
+    const Case cases[] = {
+        {"exact", {4, 0}, 0, 0, false, false},
+        {"last record longer than its field", {6, 0}, 2, 0, false, true},
+        {"length past the section", {6, 0}, 2, -2, true, false},
+        {"section past the last length", {4, 0}, 0, 3, true, true},
+        {"field past its record", {2, 0}, 0, -2, true, true},
+    };
+    for (const Case& c : cases) {
+        pack::ByteWriter out;
+        out.Int(4).Int(1);
+        for (const int value : c.lastRecord) out.Int(value);
+        for (int i = 0; i < c.bytesAfter; ++i) out.Byte(0xAB);
+        const Bytes bytes = out.Take();
+        const int size = static_cast<int>(bytes.size()) + c.sectionChange;
+        const auto read = [&](IRGUIComDataPool& pool) {
+            WebGLLogs::OnGameStop();
+            log.Clear();
+            MemStream stream(bytes);
+            pool.ReadBuffer(*file, 2, stream, 0, size);
+            return log.Has("ReadBuffer，反序列化失败!");
+        };
+        RGUISRPTrailRendererComDataPool trails;
+        EXPECT_EQ(read(trails), c.isTrailDamage) << c.name;
+        ASSERT_EQ(trails.GetCount(), 2) << c.name;
+        EXPECT_EQ(trails.GetItem(0).dataId, 1) << c.name;
+        RGUIMeshParticleRendererComDataPool meshes;
+        EXPECT_EQ(read(meshes), c.isOtherDamage) << c.name;
+    }
 }
 
 }  // namespace
