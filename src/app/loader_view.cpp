@@ -205,7 +205,10 @@ void RGUIWebGLLoaderView::FlushBg() {
 
 void RGUIWebGLLoaderView::ShowSdkBg(RTexture* texture) {
     sdkBg = texture;
-    if (urlBg) urlBg->SetTexture(texture);
+    if (urlBg) {
+        urlBg->SetTexture(texture);
+        urlBg->SetIsEnabled(true, true);
+    }
     SetShown(urlBg, true);
     SetShown(bg, false);
 }

@@ -100,6 +100,7 @@ int Play(const CommandLine& line) {
     }
     host::Application::SetUncapped(line.isUncapped);
     while (!IsOver(line)) {
+        host::QuitWatch::BeginFrame();
         host::Loop::Step();
         host::Loop::Pace();
     }

@@ -218,9 +218,11 @@ void RGUIComBlock::TryUpdateClipRect() {
 }
 
 bool RGUIComBlock::IsRaycastLocationValid(Vector2 screenPoint, host::Camera* eventCamera) const {
-    return std::ranges::all_of(blockList, [&](RGUICom* com) {
-        return !com->isEnabled || com->IsRaycastLocationValid(screenPoint, eventCamera);
-    });
+    for (std::size_t i = 0; i < blockList.size(); ++i) {
+        RGUICom* com = blockList[i];
+        if (com->isEnabled && !com->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
+    }
+    return true;
 }
 
 LayoutSize RGUIComBlock::GetBlockLayoutElementSize(int axis) const {
@@ -239,21 +241,24 @@ LayoutSize RGUIComBlock::GetBlockLayoutElementSize(int axis) const {
 
 void RGUIComBlock::ModifyMesh(RGUIGraphicMesh& mesh) const {
     if (!hasMeshModifier) return;
-    for (RGUICom* com : blockList) {
-        if (IsEnabledModifier(com)) com->ModifyMesh(mesh);
+    for (std::size_t i = 0; i < blockList.size(); ++i) {
+        if (IsEnabledModifier(blockList[i])) blockList[i]->ModifyMesh(mesh);
     }
 }
 
 bool RGUIComBlock::TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& meshIdentifier) const {
-    return !hasMeshModifier || std::ranges::all_of(blockList, [&](RGUICom* com) {
-        return !IsEnabledModifier(com) || com->TryGenerateModifyMeshIdentifier(meshIdentifier);
-    });
+    if (!hasMeshModifier) return true;
+    for (std::size_t i = 0; i < blockList.size(); ++i) {
+        RGUICom* com = blockList[i];
+        if (IsEnabledModifier(com) && !com->TryGenerateModifyMeshIdentifier(meshIdentifier)) return false;
+    }
+    return true;
 }
 
 void RGUIComBlock::TryGenerateModifyMeshCount(int& vertexCount) const {
     if (!hasMeshModifier) return;
-    for (RGUICom* com : blockList) {
-        if (IsEnabledModifier(com)) com->TryGenerateModifyMeshCount(vertexCount);
+    for (std::size_t i = 0; i < blockList.size(); ++i) {
+        if (IsEnabledModifier(blockList[i])) blockList[i]->TryGenerateModifyMeshCount(vertexCount);
     }
 }
 

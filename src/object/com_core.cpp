@@ -1,6 +1,7 @@
 #include "object/com_core.h"
 
 #include "host/base/log.h"
+#include "host/gfx/graphics.h"
 #include "object/com_kinds.h"
 #include "object/data/datas.h"
 #include "object/entity.h"
@@ -33,6 +34,7 @@ const HostComponentType* FindHostType(ComType kind) {
 
 void RGUICore::Initialize() {
     defaultWhiteTexture = RTextures::GetWhiteTexture();
+    isLinearColorSpace = host::Graphics::GetActiveColorSpace() == host::ColorSpace::Linear;
 }
 
 void RGUICore::MarkExcludeComponentTypes(bool isUseRBatchDraw, bool isStripRenderer) {

@@ -45,7 +45,7 @@ public:
 
     static inline bool isUseSdfText = false;
     static inline bool isUseRAnimator = false;
-    /// The host renders in gamma space.
+    /// Whether the host renders in linear space, as each start finds it.
     static inline bool isLinearColorSpace = false;
 
     // For graphics and texts that have none of their own.

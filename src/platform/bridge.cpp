@@ -12,8 +12,6 @@ void WebGLBridge::OnGameStop() {
     IsFocusGame = nullptr;
     HideKeyboard = nullptr;
     ShowKeyboard = nullptr;
-    AddMoveableObject = nullptr;
-    RemoveMoveableObject = nullptr;
 }
 
 }  // namespace skiff

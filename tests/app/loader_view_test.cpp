@@ -1,7 +1,14 @@
+#include "app/loader_view.h"
 #include "app/game_root.h"
 #include "host/base/files.h"
+#include "host/scene/game_object.h"
+#include "loading/download/download_queue.h"
+#include "object/node.h"
+#include "object/node_tree.h"
 #include "support/game/game.h"
+#include "support/game/host_page_cache.h"
 #include "support/paths.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff::test {
 namespace {
@@ -21,6 +28,31 @@ TEST(LoaderView, ShowsItsBarOverTheChannelsPictureUntilAScriptDestroysThat) {
     ASSERT_EQ(game.Run("GameRoot.Instance:DestoryLoaderView()"), "");
     EXPECT_THAT(game.Screenshot().GetPixel(180, 320), IsColor(kBlack));
     EXPECT_EQ(host::Graphics::GetCounters().textures, textures - 1);
+}
+
+TEST(LoaderView, ShowsThePictureThatTheHostPageKeepsAndSwitchesItsImageOn) {
+    const std::string png = host::ReadTextFile(SourcePath("builtin/loading/rounded.png")).value();
+    Game game({360, 640});
+    game.Write("packaged/AgentAssets/loading_bg.png", png);
+    game.Set("needSDK", "true").Boot();
+
+    HostPageCache page;
+    page.file.assign(png.begin(), png.end());
+    const auto find = [](std::string_view path) {
+        return RGUINodeTree::GetNodeInGo(host::GameObject::Find(Format("GameRoot/UILayer/LoadingView{0}", path)));
+    };
+    // A template may leave the picture's image switched off until there is a picture.
+    RGUIRawImage* picture = find("/BackgroundURL")->GetCom<RGUIRawImage>();
+    picture->SetTexture(nullptr);
+    picture->SetIsEnabled(false);
+    WebGLLoadUtility::SetWebGlLoadInterface(&page);
+    {
+        const RGUIWebGLLoaderView view(find(""));
+        EXPECT_TRUE(picture->GetTexture());
+        EXPECT_TRUE(picture->IsEnabled());
+        EXPECT_TRUE(picture->GetGameObject()->GetActiveSelf());
+    }
+    WebGLLoadUtility::SetWebGlLoadInterface(&game.GetRoot());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "loading/login_log.h"
 #include "serve/server.h"
 #include "support/frames.h"
+#include "support/game/host_page_cache.h"
 #include "support/log_capture.h"
 #include "support/script.h"
 #include "support/temp_folder.h"
@@ -111,17 +112,7 @@ TEST(UtilApp, Base64GivesATextureUnlessTheTextIsNotBase64) {
 }
 
 TEST(UtilApp, AnAvatarComesOnlyFromTheHostCache) {
-    struct Cache final : IWebGLLoad {
-        bool IsExistLzmaDecompressInWxCache(std::string_view, int& fileSize) override {
-            fileSize = static_cast<int>(file.size());
-            return true;
-        }
-        int TryLoadBytesInWxCache(std::string_view, std::span<uint8_t> buffer) override {
-            std::ranges::copy(file, buffer.begin());
-            return static_cast<int>(file.size());
-        }
-        Bytes file;
-    } cache;
+    test::HostPageCache cache;
     WebGLSharedBuffers::Initialize();
     WebGLLoadUtility::SetWebGlLoadInterface(&cache);
 

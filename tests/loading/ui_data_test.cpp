@@ -65,6 +65,20 @@ TEST_F(UiData, AFileIsDownloadedWhenWantedAndDroppedWhenUnused) {
     EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
 }
 
+TEST_F(UiData, AFileThatTheDownloadLimitHoldsBackWaitsInItsQueueOnce) {
+    WebGLLoadUtility::SetMaxDownloadCount(1);
+    struct Restore {
+        ~Restore() { WebGLLoadUtility::SetMaxDownloadCount(10); }
+    } restore;
+    Ask("uis/main", "hud.prefab");
+    ASSERT_EQ(StateOf(kResidentFile), LoadState::Loading);
+    for (int i = 0; i < 2; ++i) RGUIDatas::LoadRGUIDataInRGUIDataId(kBagFile, LoadPriority::WxSync);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::WaitLoad);
+
+    EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
+    EXPECT_EQ(Server().CountRequests("rguis/rgui_uis_bag"), 1);
+}
+
 /// The UI data index laid out byte by byte as the format describes it, apart from the packer, with the file that it
 /// carries; the bundles' names come from a string pool laid out the same way.
 TEST_F(UiData, ReadsAHandLaidIndexAndTheFileItCarries) {

@@ -128,6 +128,21 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
 }
 
+TEST_F(DataFile, ALaterEntryOfAKindTakesItsSlot) {
+    const Section records = Find(SerializeID::ComDataPool);
+    MemStream stream(good);
+    stream.position = records.offset;
+    pack::ByteWriter more;
+    more.Int(stream.ReadInt() + 1).Raw(stream.ReadSpan(records.size - 4));
+    // Three more name tables, each a length and a count of no entries.
+    more.Byte(ToUnderlying(ComType::NameTable)).Int(3).Int(3 * 6);
+    for (int i = 0; i < 3; ++i) more.Int(2).Short(0);
+    const Ref<RGUIData> file = Read(With(SerializeID::ComDataPool, more.View()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 3);
+    EXPECT_THAT(log.GetLines(), testing::IsEmpty());
+}
+
 TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
     // The records of these kinds hold nothing: the pass-through's not even a length, the blocker's and the mesh
     // filter's only their length.
@@ -260,8 +275,8 @@ TEST_F(DataFile, ThePackerNamesTheFaultyField) {
 }
 
 /// A file laid out byte by byte as the format describes it, apart from the packer: the shared pools, name-table
-/// records of which the first is three bytes longer than its fields, two blocks and one tree. The sections of
-/// particles, skinning and the like are left out.
+/// records of which the first is three bytes longer than its fields, two blocks, one tree, and a section of an id that
+/// no reader knows. The sections of particles, skinning and the like are left out.
 Bytes HandLaidFile() {
     using W = pack::ByteWriter;
     struct {
@@ -311,6 +326,8 @@ Bytes HandLaidFile() {
     // Block 0 holds the second name table, disabled; block 1 is empty.
     table.Add(ToUnderlying(SerializeID::ComBlockPool),
               W().Int(2).Byte(1).Byte(ToUnderlying(ComType::NameTable)).Byte(0).Int(1).Byte(0).View());
+    // A section of a kind that a later writer may add: passed over.
+    table.Add(ToUnderlying(SerializeID::Max) + 4, W().Int(-1).Int(12345).View());
     // One tree of two nodes; the root's parent is not read.
     table.Add(ToUnderlying(SerializeID::NodeTrees), W().Int(1)
                                                         .Short(-7)
@@ -334,7 +351,7 @@ TEST_F(DataFile, ReadsAHandLaidFile) {
     log.Clear();
     const Ref<RGUIData> file = Read(bytes);
     ASSERT_TRUE(file);
-    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("headCount数量不对，test, 10 != 19")));
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre(HasSubstr("headCount数量不对，test, 11 != 19")));
 
     EXPECT_EQ(file->GetStringCount(), 5);
     EXPECT_EQ(file->GetString(0), "");

@@ -5,7 +5,11 @@
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/runners.h"
+#include "pack/byte_writer.h"
+#include "platform/bridge.h"
 #include "support/kept_values.h"
+#include "support/section_table.h"
+#include "ui/canvas/graphic_mesh.h"
 
 namespace skiff::test {
 namespace {
@@ -190,6 +194,133 @@ TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
     probe->SetIsEnabled(true);
     node->SetGoActive(true);
     EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
+}
+
+TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShortcut) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock& block = *node->comBlock;
+    RGUICom* image = node->GetOrAddCom(ComType::Image);
+    EXPECT_EQ(log.Count("请确保在Add到RectTransform下, Image"), 1);
+    const auto kinds = [&] {
+        std::vector<ComType> found;
+        for (const RGUICom* com : block.GetComs()) found.push_back(com->comType);
+        return found;
+    };
+    EXPECT_EQ(kinds(), (std::vector{ComType::Transform, ComType::CanvasRenderer, ComType::Image}));
+    EXPECT_EQ(node->entity->componentGroupId, 1 | 4);
+    EXPECT_EQ(block.TryGetGraphicCom(), image);
+
+    RGUICom* raw = node->GetOrAddCom(ComType::RawImage);
+    expectedBugs = 2;
+    EXPECT_EQ(block.TryGetGraphicCom(), raw) << "the newest of the family";
+    EXPECT_EQ(block.TryGetImageCom<RGUICom>(), image);
+    EXPECT_EQ(block.TryGetTextCom<RGUICom>(), nullptr);
+
+    node->GetOrAddCom(ComType::MeshRenderer);
+    EXPECT_EQ(kinds().end()[-2], ComType::MeshFilter);
+    EXPECT_EQ(kinds().back(), ComType::MeshRenderer);
+    EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
+    EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
+                block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+TEST_F(Lifecycle, AFileBlockMakesTheFirstComponentOfEachKindWithItsSwitchAndWakesNone) {
+    // One block that lists the probe's kind twice, first switched off, neither with a record.
+    const auto kind = static_cast<uint8_t>(Probe::kComType);
+    pack::ByteWriter block;
+    block.Int(1).Byte(2).Byte(kind).Byte(0).Int(-1).Byte(kind).Byte(1).Int(-1);
+    const Bytes bytes = LaySections({{ToUnderlying(SerializeID::ComBlockPool), block.Take()}});
+    MemStream stream(bytes);
+    const Ref<RGUIData> file = RGUIData::ReadDataInBuffer(9, "blocks", stream);
+    ASSERT_TRUE(file);
+
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    Heard();
+    node->comBlock->ReadInPool(file.Get(), 0);
+    EXPECT_EQ(Heard(), "read:n");
+    ASSERT_TRUE(node->GetCom<Probe>());
+    EXPECT_FALSE(node->GetCom<Probe>()->IsEnabled());
+    EXPECT_EQ(node->comBlock->GetComs().size(), 2u);
+}
+
+/// A mesh modifier that answers both of the block's questions as it is told.
+struct Answering : RGUICom {
+    bool IsRaycastLocationValid(Vector2, host::Camera*) override { return answer; }
+    bool TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier&) override { return answer; }
+    bool answer = true;
+};
+
+TEST_F(Lifecycle, TheBlockAsksOnlyItsEnabledComponentsAndAnyOfThemCanSayNo) {
+    const auto shadowKind = ComKinds::Replace(Kind<Answering>(ComType::Shadow));
+    const auto outlineKind = ComKinds::Replace(Kind<Answering>(ComType::Outline));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock& block = *node->comBlock;
+    RGUIGraphicMeshIdentifier identifier;
+    EXPECT_TRUE(block.TryGenerateModifyMeshIdentifier(identifier) && block.IsRaycastLocationValid({}, nullptr));
+
+    node->GetOrAddCom(ComType::Shadow);
+    auto* outline = static_cast<Answering*>(node->GetOrAddCom(ComType::Outline));
+    outline->answer = false;
+    outline->SetIsEnabled(false);
+    EXPECT_TRUE(block.TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_TRUE(block.IsRaycastLocationValid({}, nullptr));
+    outline->SetIsEnabled(true);
+    EXPECT_FALSE(block.TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_FALSE(block.IsRaycastLocationValid({}, nullptr));
+}
+
+/// A mesh modifier that adds to the vertex count, and brings another modifier the first time that it is asked.
+struct Bringing : RGUICom {
+    void TryGenerateModifyMeshCount(int& vertexCount) override {
+        vertexCount += 1;
+        GetOrAddCom(ComType::Outline);
+    }
+};
+struct Brought : RGUICom {
+    void TryGenerateModifyMeshCount(int& vertexCount) override { vertexCount += 10; }
+};
+
+TEST_F(Lifecycle, AComponentAddedWhileTheModifiersAreAskedIsAskedAsWell) {
+    const auto shadowKind = ComKinds::Replace(Kind<Bringing>(ComType::Shadow));
+    const auto outlineKind = ComKinds::Replace(Kind<Brought>(ComType::Outline));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    node->GetOrAddCom(ComType::Shadow);
+    int vertexCount = 0;
+    node->comBlock->TryGenerateModifyMeshCount(vertexCount);
+    EXPECT_EQ(vertexCount, 11);
+}
+
+TEST_F(Lifecycle, ASwitchMarksAnActiveNodeEvenWhenTheHooksAreNotTold) {
+    RGUINode* root = world.Build(Probed("a"));
+    StepFrames();
+    Heard();
+    Probe* probe = root->GetCom<Probe>();
+    probe->SetIsEnabled(false, false);
+    EXPECT_TRUE(root->HasFlag(RGUINodeFlag::ActiveStateChange));
+    StepFrames();
+    EXPECT_EQ(Heard("render disable"), "render:a");
+
+    // On a node that is off, the switch is only stored.
+    root->SetGoActive(false);
+    StepFrames();
+    Heard();
+    probe->SetIsEnabled(true);
+    StepFrames();
+    EXPECT_TRUE(probe->IsEnabled());
+    EXPECT_EQ(Heard("render enable"), "");
+}
+
+TEST_F(Lifecycle, ScriptsForgetEachComponentAndTheHostComponentThatItWraps) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    const RGUICom* filter = node->GetOrAddCom(ComType::MeshFilter);
+    ASSERT_TRUE(filter && filter->GetComponent());
+    std::vector<const void*> forgotten;
+    KeptValues keep(WebGLBridge::RemoveLuaObject);
+    WebGLBridge::RemoveLuaObject = [&](const void* object) { forgotten.push_back(object); };
+    node->OnRemoveLuaReference();
+    ASSERT_GE(forgotten.size(), 2u);
+    EXPECT_EQ(forgotten.end()[-2], dynamic_cast<const void*>(filter));
+    EXPECT_EQ(forgotten.back(), dynamic_cast<const void*>(filter->GetComponent()));
 }
 
 TEST_F(Lifecycle, QueriesTreatInactiveNodesEachInTheirWay) {

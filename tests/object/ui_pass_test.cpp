@@ -3,6 +3,7 @@
 #include "object/execute_event.h"
 #include "object/probe.h"
 #include "object/signal.h"
+#include "support/kept_values.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
@@ -154,6 +155,22 @@ TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {
     RGUICore::MarkExcludeComponentTypes(true, true);
     EXPECT_EQ(RGUICore::CalcComponentGroupIdExcludeUI(96), 1);
     EXPECT_EQ(RGUICore::GetComponentTypes(97, true).size(), 1u);
+}
+
+// A start takes the host's colour space anew, whatever a run before it used.
+TEST_F(ProbeTest, VertexColoursFollowTheColourSpaceThatAStartFinds) {
+    KeptValues keep(RGUICore::isLinearColorSpace);
+    RGUICore::isLinearColorSpace = true;
+    const Color grey(0.5f, 0.5f, 0.5f, 0.5f);
+    const Color linear = RGUICore::ConvertColor(grey);
+    EXPECT_NEAR(linear.r, 0.2140f, 1e-4f);
+    EXPECT_EQ(linear.a, 0.5f);
+    EXPECT_EQ(RGUICore::ConvertColor(Color(0.5f, 0.5f, 0.5f + 1e-6f, 0.5f)), linear) << "a near colour is the same";
+    EXPECT_NEAR(RGUICore::ConvertColor(Color(0.02f, 1, 2, 1)).r, 0.02f / 12.92f, 1e-6f);
+
+    RGUICore::Initialize();
+    EXPECT_FALSE(RGUICore::isLinearColorSpace);
+    EXPECT_EQ(RGUICore::ConvertColor(grey), grey);
 }
 
 TEST(Signal, ListenersMayLeaveWhileItFires) {

@@ -1,12 +1,17 @@
 #include "host/script/page.h"
 
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/error_log_profile.h"
+
 #include "host/base/text.h"
 #include "host/input/event_system.h"
 #include "host/input/touch.h"
 #include "host/prefs/preferences.h"
 #include "loading/download/update_url.h"
+#include "platform/audio/html_audio.h"
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
+#include "platform/sdk_manager_handler.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -25,6 +30,7 @@ protected:
 
     std::optional<std::string> Perform(std::string_view operation, const Arguments& arguments) override {
         calls[std::string(operation)] = arguments;
+        if (const auto answer = answers.find(std::string(operation)); answer != answers.end()) return answer->second;
         return operation == "GetPlatformName" ? std::optional<std::string>("androidWeb") : std::nullopt;
     }
 
@@ -35,6 +41,7 @@ protected:
     }
 
     std::map<std::string, Arguments> calls;
+    std::map<std::string, std::string> answers;
     Game game{{100, 200}};
 };
 
@@ -84,6 +91,19 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
     EXPECT_EQ(game.Eval("heard"), "d!;");
 }
 
+TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
+    ZQSDKManagerHandler& sdk = ZQSDKManagerHandler::Instance();
+    sdk.ClearSdkConfig();
+    answers["JS_ZQ_GetSdkConfig"] = R"({"pkg": "2"})";
+    const auto config = sdk.GetSdkConfig();
+    ASSERT_NE(config, nullptr);
+    answers["JS_ZQ_GetSdkConfig"] = "";
+    EXPECT_EQ(sdk.GetSdkConfig(), config);
+    sdk.ClearSdkConfig();
+    EXPECT_EQ(sdk.GetSdkConfig(), nullptr);
+    EXPECT_TRUE(game.log.Has("[ZQSDKManagerHandler] 获取到的Json为空，请检查False:True:"));
+}
+
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
     std::vector<std::string> events;
     for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"}, {&WebGLBridge::On_TouchUp, "up"}}) {
@@ -120,6 +140,13 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouchCount(), 0);
     EXPECT_THAT(events, ElementsAre("start 1 100,200", "up 1 110,190", "up 9 0,0"));
     EXPECT_TRUE(game.log.Has("Malformed touch message"));
+
+    // A finger first heard of by a move begins where it is, not where an earlier finger was.
+    SendMessage("JsToEngine", "OnTouchMove", "5,30,40");
+    ASSERT_EQ(source.GetTouchCount(), 1);
+    EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
+    EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(30, 40));
 }
 
 TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {
@@ -138,6 +165,21 @@ TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {
     WebGLUpdateUrl::SetCurUpdateUrl("https://cdn/Web/WebGL/Android/StreamingAssets/Web");
     ASSERT_EQ(game.Run("WebGLJSUtility.WebJS_OpenConsole()"), "");
     EXPECT_THAT(calls["WebJS_OpenConsole"], ElementsAre("https://cdn/WebGL/vconsole.min.js"));
+}
+
+TEST_F(WebPage, ThePagesReportsReachTheirRecordersAndAnAudioEndItsCallback) {
+    int ends = 0;
+    WebGLHTMLAudio::AddPlayEndCallback(7, [&] { ++ends; });
+    SendMessage("JsToEngine", "OnHTMLAudioClipPlayEnded", "7");
+    SendMessage("JsToEngine", "OnHTMLAudioClipPlayEnded", "7");
+    EXPECT_EQ(ends, 1);
+
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    SendMessage("JsToEngine", "ConsoleErrorLog", "page broke");
+    ASSERT_FALSE(errors.GetNewRecords().empty());
+    EXPECT_EQ(errors.GetNewRecords().back().stackTrace, "[Console.JS]");
 }
 
 TEST_F(WebPage, NothingIsStored) {

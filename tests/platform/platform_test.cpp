@@ -1,11 +1,19 @@
+#include "core/system_infos.h"
 #include "host/base/files.h"
+#include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
+#include "host/render/camera.h"
+#include "host/scene/game_object.h"
 #include "loading/cache/memory_pressure.h"
 #include "pack/error.h"
 #include "platform/bridge.h"
+#include "platform/bridge_builder.h"
 #include "platform/platform_device.h"
+#include "platform/player_prefs.h"
+#include "platform/report.h"
 #include "support/game/game.h"
 #include "support/input.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -40,6 +48,39 @@ TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
     }
 }
 
+TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked) {
+    using enum WebGLPlatType;
+    KeptValues keep(WebGLChannelAgent::platSetting, WebGLDevice::platform, SystemInfos::s_IsMobileDevice,
+                    SystemInfos::s_IsMobileWeb);
+    const std::tuple<WebGLPlatType, std::optional<std::string>, bool, bool> cases[] = {
+        {Weixin, "windows", true, false}, {Weixin, "WxDevTools", false, false},
+        {ByteGame, "ios", true, true},    {Alipay, "Browser", false, true},
+        {JD, "ios", false, false},        {BiliGame, "android", false, false},
+        {MGC, "android", false, true},    {Android, std::nullopt, false, true},
+    };
+    for (const auto& [kind, platform, isMobile, answersBattery] : cases) {
+        SCOPED_TRACE(Format("{0} {1}", kind, platform.value_or("")));
+        WebGLChannelAgent::platSetting.platType = kind;
+        WebGLDevice::platform = platform;
+        SystemInfos::s_IsMobileDevice = false;
+        WebGLDevice::Initialize();
+        // JD and BiliGame take the desktop's platform text, as every kind does whose host is not asked for one.
+        EXPECT_EQ(SystemInfos::s_IsMobileDevice, isMobile);
+        EXPECT_FALSE(SystemInfos::s_IsMobileWeb);
+        int battery = -1;
+        WebGLDevice::GetSystemBatteryAsync([&](int level) { battery = level; });
+        EXPECT_EQ(battery, answersBattery ? 0 : -1);
+    }
+
+    LogCapture log;
+    WebGLChannelAgent::platSetting.platType = Alipay;
+    WebGLDevice::platform = "";
+    EXPECT_FALSE(WebGLDevice::IsIosAlipay() || WebGLDevice::IsAndroidAlipay() || WebGLDevice::IsPCAlipay());
+    for (const char* predicate : {"IsIosAlipay", "IsAndroidAlipay", "IsPCAlipay"}) {
+        EXPECT_EQ(log.Count(Format("[{0}] 平台还没有值，请检查:", predicate)), 1);
+    }
+}
+
 TEST(Platform, ScriptsReachItsServices) {
     Game game;
     game.Boot();
@@ -63,11 +104,50 @@ TEST(Platform, ScriptsReachItsServices) {
             assert(AlipayDevice.CompareVersion(case[1], case[2]) == case[3])
         end
         WebGLDevice.SaveFile("notes/a.txt", "kept")
-        WebGLDevice.SaveFile("../outside.txt", "refused"))"),
+        WebGLDevice.SaveFile("../outside.txt", "refused")
+        IosAuditMgr.SwitchToIosAuditUI())"),
               "");
+    EXPECT_EQ(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>()->GetCullingMask(), 0);
     EXPECT_EQ(host::ReadTextFile(game.GetDataFolder() + "/notes/a.txt"), "kept");
     EXPECT_FALSE(host::FileExists(game.GetDataFolder() + "/../outside.txt"));
     EXPECT_EQ(game.log.Count("保存文件成功"), 1);
+}
+
+TEST(ChannelAgent, TheReplyNamesTheChannelAndTheSettingsDecideTheRest) {
+    Game game;
+    game.GetServer().PatchQueryReply(R"({"param_list": {"channel_id": "pz", "fallback_url": ["http://f"]}})");
+    game.Boot();
+    using Agent = WebGLChannelAgent;
+    EXPECT_EQ(Agent::GetChannelID(), "pz");
+    EXPECT_EQ(WebGLPlayerPrefs::GetString("WebGLChannelAgent_QueryFallbackUrlspz", ""), "http://f");
+    EXPECT_EQ(Agent::GetQueryUrls().front(),
+              "http://f?os=android&plat=pz&pkg=&data=&device=" + game.Eval("DeviceTool.GetDeviceID()"));
+
+    for (const auto& [stored, open] : {std::pair(2, false), std::pair(1, true)}) {
+        WebGLPlayerPrefs::SetInt("openprofile_v2", stored);
+        EXPECT_EQ(Agent::IsOpenProfile(), open) << stored;
+    }
+
+    KeptValues keep(Agent::platSetting, SystemInfos::s_isInsideNetWork);
+    const int frameRate = host::Application::GetTargetFrameRate();
+    host::Application::SetTargetFrameRate(60);
+    for (const auto& [kind, rate] : {std::pair(WebGLPlatType::Weixin, 60), std::pair(WebGLPlatType::Android, 30)}) {
+        Agent::platSetting.platType = kind;
+        Agent::SetTargetFramerate(30);
+        EXPECT_EQ(host::Application::GetTargetFrameRate(), rate) << Format("{0}", kind);
+        EXPECT_EQ(host::Application::GetVSyncCount(), 0);
+    }
+    host::Application::SetTargetFrameRate(frameRate);
+
+    // Only a plain address of the private network is the inside one.
+    for (const auto& [url, inside] :
+         {std::pair("http://192.168.3.4/q", true), std::pair("https://192.168.3.4/q", false)}) {
+        SystemInfos::s_isInsideNetWork = false;
+        Agent::settingOverrides.push_back(Format("queryUrl={0}", url));
+        Agent::Initialize();
+        Agent::settingOverrides.pop_back();
+        EXPECT_EQ(SystemInfos::s_isInsideNetWork, inside) << url;
+    }
 }
 
 TEST(Platform, WeixinDoesNotSaveOnRequest) {
@@ -87,6 +167,41 @@ TEST(Platform, GesturesReachTheBridgeOnceAfterARestart) {
     WebGLBridge::On_TouchUp.Add([&](int, Vector2) { events += "up"; });
     Click({10, 20});
     EXPECT_EQ(events, "start tap up");
+}
+
+TEST(Platform, AStopEmptiesOnlyTheHooksThatCannotBeCalledAfterIt) {
+    Game game;
+    game.Boot();
+    using Bridge = WebGLBridge;
+    WebGLBridgeBuilder::OnGameStop();
+    EXPECT_FALSE(Bridge::PlayAudioClip || Bridge::GetTouchCount || Bridge::GetWebGLTouchCount ||
+                 Bridge::GetWebGLGetTouchPhase || Bridge::IsWebGLDeviceInitialized || Bridge::GetScreenSafeArea ||
+                 Bridge::IsFocusGame || Bridge::HideKeyboard);
+    EXPECT_TRUE(Bridge::StopAudioClip && Bridge::GetAnimationClip && Bridge::RemoveLuaObject);
+    EXPECT_TRUE(Bridge::AddMoveableObject && Bridge::RemoveMoveableObject);
+    WebGLBridgeBuilder::Initialize();
+}
+
+TEST(Report, ASecondUrlInTheReplyTakesTheReportsEvenWhenItIsEmpty) {
+    for (const bool isEmpty : {false, true}) {
+        Game game;
+        serve::Server& server = game.GetServer();
+        server.PatchQueryReply(
+            Format(R"({{"param_list": {{"report_url2": "{0}"}}}})", isEmpty ? "" : server.GetUrl("/second")));
+        game.Boot();
+        if (isEmpty) {
+            ASSERT_TRUE(game.Await([&] { return game.log.Count("[ReportMgr] url为空，请补上！！！") == 5; }));
+        } else {
+            ASSERT_TRUE(game.Await([&] { return server.CountRequests("/second") == 5; }));
+        }
+        EXPECT_EQ(server.CountRequests("/step-report"), 0) << isEmpty;
+    }
+}
+
+TEST(Report, TheChannelIsTheNumberOfItsFirstFourBytes) {
+    const std::pair<std::string_view, int> cases[] = {
+        {"dev", 7759204}, {"", 0}, {"abcdef", 0x64636261}, {"中", 0xADB8E4}, {"\xff\xff\xff\xff", -1}};
+    for (const auto& [channel, number] : cases) EXPECT_EQ(ReportMgr::StrToInt32(channel), number) << channel;
 }
 
 TEST(Platform, ThePackerRefusesSettingsThatDoNotFit) {

@@ -77,6 +77,8 @@ bool GameScript::StartGame() {
     WebGLLoginLog::LogStep("[GameRoot] StartGame Start");
     // Before any script runs, since only code compiled after it checks for an interrupt.
     lua::MakeInterruptible(state);
+    // A window closed while a script holds the frame is seen from inside the script.
+    lua::SetRunningCheck(&host::QuitWatch::LookWhileHeld);
     state.OpenExtensions();
     LuaLog::OpenLibs(state);
     state.SetGlobal("AddLuaBundle", state.GetGlobal("package.loaded"));

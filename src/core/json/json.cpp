@@ -67,7 +67,7 @@ std::string JsonString::ToString() const {
 }
 
 const JsonElement* JsonArray::operator[](int index) const {
-    return index >= 0 && index < Count() ? begin()[index].get() : nullptr;
+    return begin()[CheckIndex(index, Count())].get();
 }
 
 int JsonArray::IndexOf(const JsonElement& item) const {

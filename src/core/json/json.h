@@ -79,7 +79,7 @@ public:
     std::string Value;
 };
 
-/// Elements are never null. An index outside the array reads as null; changing one throws std::out_of_range.
+/// Elements are never null. An index outside the array throws std::out_of_range.
 class JsonArray final : public JsonElement {
 public:
     int Count() const { return static_cast<int>(elements.size()); }

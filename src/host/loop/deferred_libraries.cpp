@@ -17,9 +17,10 @@
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver)                  \
     X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_GetProcAddress)           \
     X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GetClipboardText)                \
-    X(SDL_GetError) X(SDL_GetNumTouchDevices) X(SDL_Init) X(SDL_IsTextInputActive) X(SDL_PollEvent)              \
-    X(SDL_Quit) X(SDL_SetClipboardText) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_SetTextInputRect)        \
-    X(SDL_SetWindowSize) X(SDL_StartTextInput) X(SDL_StopTextInput) X(SDL_WasInit) X(SDL_free)
+    X(SDL_GetError) X(SDL_GetNumTouchDevices) X(SDL_HasEvent) X(SDL_Init) X(SDL_IsTextInputActive)               \
+    X(SDL_PollEvent) X(SDL_PumpEvents) X(SDL_Quit) X(SDL_SetClipboardText) X(SDL_SetHint)                        \
+    X(SDL_SetHintWithPriority) X(SDL_SetTextInputRect) X(SDL_SetWindowSize) X(SDL_StartTextInput)                \
+    X(SDL_StopTextInput) X(SDL_WasInit) X(SDL_free)
 
 #define SKIFF_CURL_FUNCTIONS(X) \
     X(curl_easy_cleanup) X(curl_easy_escape) X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_setopt)          \

@@ -13,6 +13,7 @@
 
 #include "host/base/log.h"
 #include "host/loop/time.h"
+#include "host/loop/window.h"
 
 namespace skiff::host {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 /// How long an ordinary frame may take to end after the quit is asked, before its script is interrupted.
 constexpr double kGraceSeconds = 0.25;
 constexpr double kInterruptPeriod = 0.1;
+/// How long a frame may hold the main thread before the window's events are looked at from inside it.
+constexpr double kHeldSeconds = 1;
 
 struct State {
     /// Posted by the signals, and by the stop; a semaphore, since a handler may post it.
@@ -33,6 +36,9 @@ struct State {
     std::function<void()> interrupt;
     std::function<void()> resume;
     bool isInterrupted = false;
+
+    /// The main thread's own.
+    double frameBegan = 0;
 } state;
 
 void OnSignal(int) {
@@ -106,6 +112,17 @@ void QuitWatch::Stop() {
 
 bool QuitWatch::IsQuitAsked() {
     return state.isQuitAsked;
+}
+
+void QuitWatch::BeginFrame() {
+    state.frameBegan = Clock::Now();
+}
+
+void QuitWatch::LookWhileHeld() {
+    if (!state.watcher.joinable() || state.isQuitAsked || Clock::Now() - state.frameBegan < kHeldSeconds) return;
+    if (!Window::IsQuitWaiting()) return;
+    Log::Info("The window was closed while a script held the frame");
+    OnSignal(0);
 }
 
 void QuitWatch::SetInterrupt(const void* owner, std::function<void()> interrupt, std::function<void()> resume) {

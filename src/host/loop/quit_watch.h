@@ -16,6 +16,12 @@ public:
     static void Stop();
     static bool IsQuitAsked();
 
+    /// The main loop begins a frame.
+    static void BeginFrame();
+    /// On the main thread, from inside a script (see `lua::SetRunningCheck`): once the frame has been held for a
+    /// second, the window's close, which the loop cannot see before the frame ends, is taken as a quit asked.
+    static void LookWhileHeld();
+
     /// `interrupt` is called from the watch's own thread, and must be safe there; `resume` from the main thread, in
     /// `Stop`, after an interrupt. They replace those of another owner.
     static void SetInterrupt(const void* owner, std::function<void()> interrupt, std::function<void()> resume);

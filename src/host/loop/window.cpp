@@ -154,6 +154,12 @@ Event<>& Window::OnClosing() {
     return GetState().onClosing;
 }
 
+bool Window::IsQuitWaiting() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
 void Window::PollEvents() {
     // Events can be pushed without a window, once someone has started SDL's queue.
     for (SDL_Event event; SDL_WasInit(SDL_INIT_EVENTS) && SDL_PollEvent(&event);) {

@@ -43,6 +43,9 @@ public:
     static Event<Vector2Int>& OnResize();
     /// The context is still current, for the last time.
     static Event<>& OnClosing();
+    /// On the main thread: gathers the window system's events into the queue, where the next frame handles them, and
+    /// says whether a quit (the window's close) is among them.
+    static bool IsQuitWaiting();
 
 private:
     friend class Loop;

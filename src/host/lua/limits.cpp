@@ -18,6 +18,7 @@ constexpr const char* kInterruptChecks = "li100";
 
 /// The state whose compiled code checks for an interrupt: the profiler that makes it serves one state.
 std::atomic<const State*> interruptible = nullptr;
+std::atomic<void (*)()> runningCheck = nullptr;
 
 detail::SmallBlocks& MemoryOf(const State& state) {
     void* memory = nullptr;
@@ -70,9 +71,14 @@ bool MakeInterruptible(State& state) {
     // signal raised just before the stop can still be on its way when the timer's own handler is taken down.
     struct sigaction current {};
     if (sigaction(SIGPROF, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPROF, SIG_IGN);
-    // The samples are not wanted: the timer only makes compiled code stop by the interpreter, which sees the hook.
+    // The samples are not wanted: the timer makes compiled code stop by the interpreter, which sees the hook, and
+    // gives the running check its turn.
     luaJIT_profile_start(
-        state.Raw(), kInterruptChecks, [](void*, lua_State*, int, int) {}, nullptr);
+        state.Raw(), kInterruptChecks,
+        [](void*, lua_State*, int, int) {
+            if (const auto check = runningCheck.load(std::memory_order_relaxed)) check();
+        },
+        nullptr);
     ReplaceClock(state.Raw());
     return true;
 }
@@ -84,6 +90,10 @@ void Interrupt(State& state) {
 
 void EndInterrupt(State& state) {
     lua_sethook(state.Raw(), nullptr, 0, 0);
+}
+
+void SetRunningCheck(void (*check)()) {
+    runningCheck = check;
 }
 
 namespace detail {

@@ -20,6 +20,9 @@ bool MakeInterruptible(State& state);
 /// its next line, until `EndInterrupt`, so that a script that never returns gives its thread back.
 void Interrupt(State& state);
 void EndInterrupt(State& state);
+/// Called on the interruptible state's thread, from inside its scripts, about ten times a second of their running:
+/// a look at what that thread cannot reach while a script holds it. One for the process; null for none.
+void SetRunningCheck(void (*check)());
 
 namespace detail {
 std::size_t DefaultHeapLimit();

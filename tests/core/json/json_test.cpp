@@ -62,7 +62,12 @@ TEST(Json, PathsGoThroughObjectsOnly) {
     const auto root = Parse(R"({"a":{"b":{"c":2},"list":[1,2],"text":"x"},"array":[0]})");
     const JsonObject& object = *root->As<JsonObject>();
     EXPECT_EQ(object.GetValue("a", "b", "c")->As<JsonNumber>()->Value, 2);
-    EXPECT_EQ(object.GetArrayValue("a", "list")->IndexOf(JsonNumber(2)), 1);
+    const JsonArray& list = *object.GetArrayValue("a", "list");
+    EXPECT_EQ(list.IndexOf(JsonNumber(2)), 1);
+    // An array is indexed as any list is: an index outside it is an error, not a value.
+    EXPECT_EQ(list[1]->As<JsonNumber>()->Value, 2);
+    EXPECT_THROW(list[2], std::out_of_range);
+    EXPECT_THROW(list[-1], std::out_of_range);
     EXPECT_EQ(object.GetArrayValue("a", "text"), nullptr);
     EXPECT_EQ(object.GetValue("array", "0"), nullptr);
     EXPECT_EQ(object.GetValue("missing", "b", "c"), nullptr);

@@ -179,6 +179,14 @@ TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
     WebGLJobs::Instance().Schedule(job, 10, 4);
     EXPECT_EQ(Run(3), "0123|4567|89|");
     EXPECT_EQ(job->GetHolderCount(), 1);
+
+    // A restart of the engine drops what is unfinished.
+    WebGLJobs::Instance().Schedule(job, 10, 4);
+    EXPECT_EQ(Run(1), "0123|");
+    DIZEredor::DisposeEngine();
+    DIZEredor::StartUpEngine();
+    EXPECT_EQ(Run(2), "||");
+    EXPECT_EQ(job->GetHolderCount(), 1);
 }
 
 TEST_F(Scheduling, FrameworkTimedTasksRunInQueueOrder) {

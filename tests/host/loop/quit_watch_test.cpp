@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include <SDL.h>
+
 #include "host/loop/time.h"
 
 namespace skiff::host {
@@ -58,6 +60,39 @@ TEST(QuitWatch, LeavesAFrameThatEndsInTimeAlone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(held.interrupts + held.resumes + replaced.interrupts + replaced.resumes, 0);
     QuitWatch::ForgetInterrupt(&held);
+}
+
+TEST(QuitWatch, AWindowClosedWhileAScriptHoldsTheFrameIsSeenFromInsideIt) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    for (const bool isClosed : {false, true}) {
+        Held held;
+        QuitWatch::Start(std::nullopt);
+        QuitWatch::SetInterrupt(
+            &held, [&] { ++held.interrupts; }, [&] { ++held.resumes; });
+        QuitWatch::BeginFrame();
+        SDL_FlushEvent(SDL_QUIT);
+        if (isClosed) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            ASSERT_EQ(SDL_PushEvent(&quit), 1);
+        }
+        // A frame that is not yet held that long is left to see the close itself.
+        QuitWatch::LookWhileHeld();
+        EXPECT_FALSE(QuitWatch::IsQuitAsked());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        QuitWatch::LookWhileHeld();
+        EXPECT_EQ(QuitWatch::IsQuitAsked(), isClosed);
+        if (isClosed) {
+            EXPECT_LT(held.HoldUntilInterrupted(), 1.0);
+            // The close stays in the queue, for the loop's own handling of it.
+            EXPECT_EQ(SDL_HasEvent(SDL_QUIT), SDL_TRUE);
+        }
+        QuitWatch::Stop();
+        QuitWatch::ForgetInterrupt(&held);
+        EXPECT_EQ(held.interrupts > 0, isClosed);
+    }
+    SDL_FlushEvent(SDL_QUIT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace

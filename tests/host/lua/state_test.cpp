@@ -1,5 +1,6 @@
 #include "host/lua/state.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -164,6 +165,21 @@ TEST(LuaState, AnInterruptStopsAScriptThatNeverReturnsCompiledOrNot) {
               "");
     const std::string step = EvalLua(state, "clockStep");
     EXPECT_LT(std::stod(step), 0.0005) << "os.clock moves in steps of " << step << " s";
+}
+
+TEST(LuaState, TheRunningCheckIsCalledFromInsideAScriptThatRunsLong) {
+    lua::State state;
+    ASSERT_TRUE(lua::MakeInterruptible(state));
+    static std::atomic<int> calls, callsElsewhere;
+    static std::thread::id scriptThread;
+    calls = callsElsewhere = 0;
+    scriptThread = std::this_thread::get_id();
+    lua::SetRunningCheck([] { ++(std::this_thread::get_id() == scriptThread ? calls : callsElsewhere); });
+    // Compiled, and looking at nothing but its own clock.
+    EXPECT_EQ(RunLua(state, "local start, x = os.clock(), 0 while os.clock() - start < 0.45 do x = x + 1 end"), "");
+    lua::SetRunningCheck(nullptr);
+    EXPECT_GE(calls, 3);
+    EXPECT_EQ(callsElsewhere, 0);
 }
 
 }  // namespace
