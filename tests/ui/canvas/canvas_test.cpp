@@ -9,6 +9,7 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"
 #include "ui/canvas/grey.h"
+#include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
@@ -369,6 +370,33 @@ TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kGreen));
     EXPECT_EQ(HitAt({}), "Cover");
+}
+
+TEST_P(Canvases, AnOverrideCanvasDrawsInTheOrderOfJoiningAndRedrawsOnlyWhenItsOffsetMoves) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "B"}]})");
+    Quads& first = Paint("A", kRed);
+    Quads& second = Paint("B", kGreen);
+    second.SetUseOverrideCanvas(true, 5);
+    first.SetUseOverrideCanvas(true, 5);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed)) << "the one that joined last is drawn last";
+
+    RGUIUnrealCanvas& canvas = RGUIOverrideCanvasManager::GetOverrideCanvas(5);
+    EXPECT_EQ(&RGUIOverrideCanvasManager::GetOverrideCanvas(5), &canvas);
+    EXPECT_EQ(RGUIOverrideCanvasManager::GetOverrideCanvas(6).GetNodeId(), canvas.GetNodeId() + 1);
+    int batches = 0;
+    const auto outgoing = [&](int incoming) {
+        CanvasPass pass{.orderOffset = incoming};
+        canvas.Render(pass);
+        batches = pass.batchCount;
+        return pass.orderOffset;
+    };
+    const int drawn = outgoing(-29900);
+    ASSERT_EQ(batches, 1);
+    EXPECT_EQ(drawn, -29850) << "(-29899 + 30) / 30 truncates toward zero";
+    EXPECT_EQ(outgoing(-29920), drawn) << "the last draw still lies above";
+    EXPECT_EQ(outgoing(-29960), -29910);
+    EXPECT_EQ(batches, 1);
 }
 
 TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
