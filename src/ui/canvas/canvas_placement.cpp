@@ -80,7 +80,7 @@ void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamer
     rect.SetSizeDelta(size / canvasScaleFactor, true);
     const Vector3 scale =
         Vector3::One() * (isBaseView ? RGUIRenderManager::GetCanvasScale() : GetUnitsPerPixel() * canvasScaleFactor);
-    if (!node->transform->GetLocalScale().Equals(scale)) node->transform->SetLocalScale(scale);
+    if (node->transform->GetLocalScale() != scale) node->transform->SetLocalScale(scale);
 
     if (!isOverlay) {
         if (alignWithCamera) AlignCanvasRectTransformWithCamera(rect);

@@ -422,6 +422,18 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
 }
 
+TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnough) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    RGUICanvas& root = *overlay->GetCanvas();
+
+    const Vector3 nearScale = overlay->transform->GetLocalScale() + Vector3(2e-6f, 0, 0);
+    overlay->transform->SetLocalScale(nearScale);
+    root.UpdateCanvasRectTransform(true);
+    EXPECT_TRUE(overlay->transform->GetLocalScale().Equals(nearScale));
+}
+
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     using Utility = RGUIRectTransformUtility;
     ui.Show(
