@@ -422,16 +422,21 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
 }
 
-TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnough) {
-    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}})");
+TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "children": [{"name": "Inner", "RectTransform": {}, "Canvas": {}}]})");
     ui.Show(R"({"RectTransform": {}})");
     RGUINode* overlay = ui.Instantiate("overlay");
     RGUICanvas& root = *overlay->GetCanvas();
+    RGUIRectTransform& inner = *overlay->firstChild->rectTransform;
+    ASSERT_EQ(overlay->firstChild->GetCanvas()->GetRootCanvas(), &root);
 
     const Vector3 nearScale = overlay->transform->GetLocalScale() + Vector3(2e-6f, 0, 0);
     overlay->transform->SetLocalScale(nearScale);
+    inner.AddDrivenProperty(DrivenProperties::SizeDeltaX);
     root.UpdateCanvasRectTransform(true);
     EXPECT_TRUE(overlay->transform->GetLocalScale().Equals(nearScale));
+    EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
