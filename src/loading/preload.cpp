@@ -2,6 +2,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
+#include "host/base/log.h"
 #include "host/base/ref.h"
 
 namespace skiff {
@@ -42,11 +43,20 @@ void Finish(PreloadItem& item) {
     if (const auto loadComplete = std::exchange(item.loadComplete, nullptr)) loadComplete();
 }
 
+/// Each guid once; a timeline clip named by its bundle and asset as often as it is named.
 std::vector<AttachedAsset> GatherAttachments(host::GameObject* prefab) {
     std::vector<AttachedAsset> distinct;
     if (!prefab || !SystemInfos::s_isAssetBundle) return distinct;
-    for (const AttachedAsset& asset : GetAttachedAssets(*prefab))
-        if (std::ranges::count(distinct, asset.guidStrId, &AttachedAsset::guidStrId) == 0) distinct.push_back(asset);
+    for (AttachedAsset& asset : GetAttachedAssets(*prefab)) {
+        if (asset.guidStrId != kAttachedByName &&
+            std::ranges::count(distinct, asset.guidStrId, &AttachedAsset::guidStrId) > 0)
+            continue;
+        if (!asset.type) {
+            Log::Error("[WebGLPreload] TryPreloadRGUITimeAssetAttach，暂不支持资源类型！{0}", asset.trackType);
+            continue;
+        }
+        distinct.push_back(std::move(asset));
+    }
     return distinct;
 }
 
@@ -54,8 +64,8 @@ void LoadAttachments(const Ref<PreloadItem>& item, const std::vector<AttachedAss
     item->attachmentsToCome = static_cast<int>(attachments.size());
     if (attachments.empty()) return Finish(*item);
     for (const AttachedAsset& asset : attachments) {
-        state.pools->LoadAsset(asset.bundleName, asset.assetName, asset.type, item->loadPriority,
-                               [item, type = asset.type](int id, host::GameObject*) {
+        state.pools->LoadAsset(asset.bundleName, asset.assetName, *asset.type, item->loadPriority,
+                               [item, type = *asset.type](int id, host::GameObject*) {
                                    if (!item) return;
                                    item->held.push_back({type, id});
                                    if (--item->attachmentsToCome == 0) Finish(*item);

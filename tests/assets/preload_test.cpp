@@ -2,9 +2,14 @@
 
 #include "loading/preload.h"
 
+#include "assets/animation_pools.h"
 #include "assets/fixture.h"
+#include "assets/host_prefab_pools.h"
 #include "assets/sprites/sprite_pools.h"
 #include "assets/ui_lods.h"
+#include "host/scene/game_object.h"
+#include "object/com_core.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -62,6 +67,71 @@ TEST_F(Preloading, AttachmentsAreHeldOnceEachAndOnlyUntilAnInstanceCanHaveTakenT
     EXPECT_EQ(CountUsers("rock"), std::pair(1, 1));
     Pass(1.1);
     EXPECT_EQ(CountUsers("rock"), std::pair(0, 0));
+}
+
+TEST_F(Preloading, ATimelineAndTheClipsOfItsTracksAreHeldWithTheirTemplate) {
+    constexpr std::string_view kClip = R"({"wrapMode": "ClampForever", "curves": [{"path": "Panel",
+        "component": "Orrin_RectTransform", "property": "m_AnchoredPosition_x", "keys": [[0, 10], [1, 110]]}]})";
+    game.Write("assets/anims/ui/slide.anim.json", kClip)
+        .Write("assets/anims/ui/fade.anim.json", kClip)
+        .Write("assets/cg/intro.timeline.json", R"({"tracks": [{"name": "Caption", "type": "RAnimationTrack",
+            "clips": [{"start": 0, "duration": 1, "fields": {"bindGoPath": "Caption", "stateName": "slide.anim"}}]}]})")
+        .Write("assets/props/scene.prefab.json", R"({"TimelineAssetAttach": {"timeline": "cg/intro.timeline",
+            "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"},
+                                                              {"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]},
+                       {"type": "AnimationTrack", "assets": [
+                           {"type": "RAnimationClip", "bundle": "anims/ui", "name": "fade.anim"},
+                           {"type": "RAnimationClip", "bundle": "anims/ui", "name": "fade.anim"},
+                           {"type": "AnimationClip", "bundle": "anims/ui", "name": "fade.anim"}]}]}})");
+    Boot();
+    const auto countUsers = [] {
+        const auto& clips = RGUIAnimationClipPools::Instance().pools;
+        return std::tuple(AssetLoadPools::GetAssetPoolsInType(&kPlayableAssetType)->GetRefCount("cg", "intro.timeline"),
+                          clips.GetRefCount("anims/ui", "slide.anim"), clips.GetRefCount("anims/ui", "fade.anim"));
+    };
+    LoadWithAttachments("scene");
+    EXPECT_EQ(countUsers(), std::tuple(1, 1, 1));
+    Pass(1.1);
+    EXPECT_EQ(countUsers(), std::tuple(0, 0, 0));
+
+    // What is asked for: a clip given by guid once, one named by its bundle and asset as often as it is named, and a
+    // host clip as an engine clip while the engine's animator runs.
+    struct Recorder final : IPreloadPools {
+        void LoadAsset(std::string_view bundleName, std::string_view assetName, PreloadType type, LoadPriority,
+                       Completion complete) override {
+            asked.push_back(Format("{0} {1}/{2}", type, bundleName, assetName));
+            complete(0, nullptr);
+        }
+        void Release(PreloadType, int) override {}
+        host::GameObject* DetectionPrefab(std::string_view, std::string_view) override { return nullptr; }
+        bool TryLoadPrefabLod(std::string_view, std::string_view) override { return false; }
+        bool IsPrefabLodLoadComplete(std::string_view, std::string_view) override { return true; }
+        bool IsUILodSyncLoading() override { return false; }
+        std::vector<std::string> asked;
+    };
+    host::GameObject* prefab = nullptr;
+    AssetLoadPools::LoadAsset(
+        "props", "scene.prefab", &kPrefabType,
+        [&](int, host::Object* asset) { prefab = dynamic_cast<host::GameObject*>(asset); }, LoadPriority::Normal, false,
+        false);
+    ASSERT_TRUE(game.Await([&] { return prefab != nullptr; }));
+    IPreloadPools* pools = WebGLPreLoad::GetPools();
+    const KeptValues keep(RGUICore::isUseRAnimator);
+    for (const bool isUseRAnimator : {false, true}) {
+        Recorder recorder;
+        WebGLPreLoad::SetPools(&recorder);
+        RGUICore::isUseRAnimator = isUseRAnimator;
+        bool isDone = false;
+        WebGLPreLoad::LoadAttachAsset(
+            prefab, [&] { isDone = true; }, LoadPriority::Normal, 1);
+        WebGLPreLoad::SetPools(pools);
+        EXPECT_TRUE(isDone);
+        const std::string hostClip = isUseRAnimator ? "RAnimationClip" : "AnimationClip";
+        EXPECT_THAT(recorder.asked,
+                    testing::ElementsAre("PlayableAsset cg/intro.timeline", "RAnimationClip anims/ui/slide.anim",
+                                         "RAnimationClip anims/ui/fade.anim", "RAnimationClip anims/ui/fade.anim",
+                                         hostClip + " anims/ui/fade.anim"));
+    }
 }
 
 TEST_F(Preloading, AnAttachmentThatFailsOrIsGivenUpHoldsNothingUp) {

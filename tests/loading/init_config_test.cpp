@@ -367,6 +367,38 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
     EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
 }
 
+/// The native-data bundle directory laid out field by field: a bundle of three records that names one of them twice,
+/// and a bundle of one record.
+TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
+    Start();
+    const Bytes strings = LayStrings({"", "textures/dup", "digest", "first", "second", "meshes/one", "only"});
+    pack::ByteWriter directory;
+    directory.Int(2);
+    directory.Int(2).Int(1).Int(2).Int(30).Short(3).Int(3).Int(0).Int(4).Int(10).Int(3).Int(20);
+    directory.Int(1).Int(5).Int(2).Int(5).Short(1).Int(6).Int(7);
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {17, directory.Take()}}), true));
+
+    EXPECT_EQ(log.Count("[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理："
+                        "textures/dup, first"),
+              1);
+    const auto recordOf = [](std::string_view bundle, std::string_view asset) {
+        const auto record = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
+        return record ? std::pair(record->assetType, record->offset)
+                      : std::pair(NativeDataBundles::AssetType::Unknown, -1);
+    };
+    using Type = NativeDataBundles::AssetType;
+    EXPECT_EQ(recordOf("textures/dup", "first"), std::pair(Type::Texture, 0));
+    EXPECT_EQ(recordOf("textures/dup", "second"), std::pair(Type::Texture, 10));
+    EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 7));
+    EXPECT_EQ(recordOf("meshes/one", "first"), std::pair(Type::Unknown, -1));
+    std::vector<std::string> names;
+    NativeDataBundles::GetAllAssetsName("textures/dup", names);
+    EXPECT_THAT(names, ::testing::ElementsAre("first", "second", "first"));
+    EXPECT_EQ(Manifest::TryGetInfo("textures/dup")->md5, "digest");
+    EXPECT_EQ(Manifest::GetABAssetCount("textures/dup"), 3);
+    EXPECT_EQ(Manifest::TryGetInfo("meshes/one")->size, 5);
+}
+
 /// A container whose header claims one byte more than arrived is refused before anything is read.
 TEST_F(InitConfig, AContainerOfAnotherSizeThanItsHeaderSaysReadsNothing) {
     AddBundle("kept");

@@ -204,6 +204,14 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 
+TEST_F(SceneEngine, PreDownloadFetchesASceneFileThatItsListNamesByPath) {
+    game.Write("game.json", R"({"preDownload": [{"entries": [{"name": "scenes/map/isle_main", "type": "RScene"}]}]})");
+    game.Boot();
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnSetNowRole(1, 1, 0) GameRoot.Instance:PreDownloadGameScene(0, '')"), "");
+    EXPECT_TRUE(game.Await([&] { return game.GetServer().CountRequests("scenes/map/isle_main") == 1; }));
+    EXPECT_FALSE(game.log.Has("不存在该场景"));
+}
+
 TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgainNextTime) {
     game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "scenes/map/isle_main", .status = 404});
     game.Boot();

@@ -109,7 +109,6 @@ Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& loca
 
 WebGLNativeData LogDelivery(const LoadItem& item, WebGLNativeData data) {
     WebGLLoginLog::LogDownloadComplete(item.UseUrl(), data.GetByteSize());
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(item.UseUrl(), data.GetByteSize(), false);
     return data;
 }
 
@@ -171,7 +170,11 @@ bool Decode(const LoadItem& item, WebGLNativeData& data) {
     return false;
 }
 
-void Complete(LoadItem& item, bool isSucc, WebGLNativeData data) {
+/// `isFromHostCache`: the bytes came from the host's own file cache, without a request.
+void Complete(LoadItem& item, bool isSucc, WebGLNativeData data, bool isFromHostCache = false) {
+    // The recorder hears of every end, a failure too. A load of unknown size ends with the size that it brought.
+    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(
+        item.UseUrl(), item.IsSizeKnown() ? item.byteSize : data.GetByteSize(), isFromHostCache);
     Ref<LoadItem> erased = state.spareLoadNodes.Erase(state.loadDic, item.reqUrl);
     for (std::size_t i = 0; i < item.completes.size(); ++i) {
         // An earlier completion may have stopped the game.
@@ -193,6 +196,7 @@ Routine Load(Ref<LoadItem> item) {
         item->attemptUpdateUrl = WebGLUpdateUrl::GetUpdateUrl();
         std::optional<WebGLNativeData> data;
         if (isFirstAttempt && item->isTryUseSyncLoadFromWxCache) data = LoadFromHostCache(*item);
+        const bool isFromHostCache = data.has_value();
         // A packaged copy is fetched as a local file; a cached one is read here, and answers in the next frame, as a
         // request for it would.
         std::string packaged;
@@ -205,7 +209,7 @@ Routine Load(Ref<LoadItem> item) {
             co_await Fetch(request, item->timeout);
             data = TakeAnswer(*item, *request, !packaged.empty());
         }
-        if (data && Decode(*item, *data)) co_return Complete(*item, true, std::move(*data));
+        if (data && Decode(*item, *data)) co_return Complete(*item, true, std::move(*data), isFromHostCache);
 
         if (item->tryCount <= 0) break;
         if (--item->tryCount % kRetriesBetweenSwitches == 0 && item->IsSizeKnown())

@@ -17,6 +17,8 @@ namespace {
 using ABType = WebGLStealDownload::ABType;
 
 constexpr int kEntrySize = 9;
+/// Lists name a scene by the path of its data file; the scene data knows it by what follows.
+constexpr std::string_view kScenePath = "scenes/map/";
 
 struct LoadAbItem {
     int nameStrId = 0;
@@ -39,6 +41,12 @@ LoadAbItem ReadEntry(MemStream& stream) {
 void OnDownloaded(const std::string& name, bool isSucc) {
     if (isSucc) state.stealDownloadSize += WebGLAssetBundleManifest::TryGetABSize(name);
     state.list.CompleteEntry();
+}
+
+std::string SceneNameOf(std::string_view path) {
+    std::string name(path);
+    for (std::size_t at; (at = name.find(kScenePath)) != std::string::npos;) name.erase(at, kScenePath.size());
+    return name;
 }
 
 void ReportMissingList() {
@@ -81,7 +89,7 @@ void WebGLStealDownload::Update() {
     switch (entry->type) {
         case ABType::AssetBundle:
         case ABType::NativeDataBundle: WebGLLoadUtility::StealDownload(name, OnDownloaded, GetStealHoldTime()); return;
-        case ABType::RScene: return RSceneDatas::StealDownload(name, OnDownloaded);
+        case ABType::RScene: return RSceneDatas::StealDownload(SceneNameOf(name), OnDownloaded);
     }
     Log::Error("[WebGLStealDownload] 偷偷加载失败，找不到对应的类型: {0}, {1}", name, entry->type);
     state.list.loadState = LoadState::Loaded;

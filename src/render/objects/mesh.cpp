@@ -21,9 +21,9 @@ RMesh::RMesh() : RObject(RObjectType::Mesh), mesh(MakeRef<host::Mesh>()) {
 }
 
 RMesh::RMesh(int meshIndex, int level) : RMesh() {
-    if (meshIndex < 0) return;
     lodLevel = level;
-    meshIndex0 = meshIndex - level;
+    // Only levels 1 and 2 lie behind their group's first index; a negative index is in no group.
+    meshIndex0 = level == 1 || level == 2 ? meshIndex - level : meshIndex;
 }
 
 void RMesh::SetBounds(const Bounds& bounds) {

@@ -1,7 +1,10 @@
 #include "render/objects/mesh_record.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
@@ -30,8 +33,26 @@ static_assert(sizeof(Header) == 52);
 struct Blocks {
     std::array<ByteSpan, host::Mesh::kMaxStreams> streams;
     ByteSpan indices;
-    std::vector<Matrix4x4> bindposes;
+    std::span<const Matrix4x4> bindposes;
 };
+
+/// The bind poses of skinned records pass through these, one array for each count below 100, so that a warm load
+/// allocates none. A larger count gets an array of its own, which lasts until the next one.
+std::span<const Matrix4x4> ReadBindPoses(MemStream& stream) {
+    constexpr int kScratchCounts = 100;
+    static std::array<std::vector<Matrix4x4>, kScratchCounts> scratch;
+    static std::vector<Matrix4x4> large;
+    const int count = stream.ReadInt();
+    if (count < 0 || count >= kScratchCounts) {
+        large = stream.ReadArray<Matrix4x4>(count);
+        return large;
+    }
+    std::vector<Matrix4x4>& poses = scratch[count];
+    const ByteSpan bytes = stream.ReadSpan(int64_t{count} * int64_t{sizeof(Matrix4x4)});
+    poses.resize(count);
+    if (count > 0) std::memcpy(poses.data(), bytes.data(), bytes.size());
+    return poses;
+}
 
 struct Names {
     std::string_view bundle;
@@ -86,7 +107,7 @@ Blocks ReadBlocks(MemStream& stream, const Header& header, const VertexLayout& l
     blocks.indices =
         header.HasWideIndices() ? ReadIndices<uint32_t>(stream, header) : ReadIndices<uint16_t>(stream, header);
     if (HasAny(header.attributeFlag, VertexAttributeFlag::Bone)) {
-        blocks.bindposes = stream.ReadArray<Matrix4x4>(stream.ReadInt());
+        blocks.bindposes = ReadBindPoses(stream);
     }
     return blocks;
 }

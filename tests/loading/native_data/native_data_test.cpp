@@ -1,4 +1,6 @@
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/memory.h"
 #include "loading/cache/load_cache.h"
 #include "loading/cache/memory_pressure.h"
@@ -6,6 +8,7 @@
 #include "loading/download/native_data_load.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
+#include "loading/native_data/native_data_bundle.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "render/objects/render_object.h"
 
@@ -143,6 +146,33 @@ TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
     }
 }
 
+TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
+    CachingHost cachingHost;
+    cachingHost.files["kept.txt"] = pack::ToBytes("kept");
+    WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
+    WebGLNativeDataLoad::RequestGetNativeData(
+        Server().GetUrl("/StreamingAssets/kept.txt"), "", 4, AllocatorType::Temp, [](bool, WebGLNativeData) {}, 0, 30,
+        true);
+    Server().AddFault({});
+    EXPECT_EQ(Load(0), "failed");
+    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once.
+    const std::string report = recorder.BuildReport();
+    const auto rowOf = [&](std::string_view name) {
+        const std::size_t at = report.find(name);
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = report.find('\n', at);
+        // What follows the two times: the frames waited, from the host's cache, kilobytes, priority, level, count.
+        const std::string row = report.substr(at, end - at);
+        return row.substr(row.find(", ", row.find(", ", row.find(", ") + 2) + 2) + 2);
+    };
+    EXPECT_EQ(rowOf("kept.txt"), "0, True, 0.0, StealLow, Lv.-1, 1");
+    EXPECT_EQ(rowOf("some_file"), "0, False, 97.7, High, Lv.-1, 1");
+}
+
 TEST_F(NativeData, AServerCannotPointItAtALocalFile) {
     content.Pack();
     updateUrl = "file://" + content.GetCdnFolder();
@@ -219,6 +249,27 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     Stop();
     EXPECT_FALSE(again);
     EXPECT_FALSE(againFirst);
+}
+
+TEST_F(NativeData, AnUnloadedBundleKeepsWhatItReadButReadsNoMore) {
+    content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Start();
+    const Ref<RGUIAssetBundle> bundle = Get("meshes").bundle;
+    NativeDataBundle& data = *bundle->GetNativeDataBundle();
+    const Ref<RObject> mesh = data.LoadAsset("triangle.obj", RObjectType::Mesh, MemoryTag::Default);
+    ASSERT_TRUE(mesh);
+    data.Unload(false);
+    EXPECT_TRUE(mesh);
+    EXPECT_TRUE(data.GetNativeArray().empty());
+    EXPECT_FALSE(data.LoadAsset("triangle.obj", RObjectType::Mesh, MemoryTag::Default));
+    EXPECT_TRUE(log.Has("[NativeDataBundle] LoadAsset失败，BigBug!!!, NativeDataBundle数据无效: meshes"));
+    // A second unload finds nothing to free and destroys nothing.
+    data.Unload(true);
+    EXPECT_TRUE(mesh);
+    EXPECT_TRUE(log.Has("[NativeDataBundle]BigBug!!! 该AB无效或者已经被释放！meshes"));
+
+    const NativeDataBundle empty("meshes/none", WebGLNativeData());
+    EXPECT_TRUE(log.Has("[NativeDataBundle]BigBug!!! nativeData数据无效！meshes/none"));
 }
 
 TEST_F(NativeData, AnimationRecordsAreCheckedForTheirKind) {

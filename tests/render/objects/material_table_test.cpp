@@ -6,7 +6,9 @@
 #include "host/gfx/property_id.h"
 #include "loading/string_pool.h"
 #include "pack/formats.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/shader_metas.h"
+#include "render/objects/property_sheet.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
 #include "support/graphics.h"
@@ -161,6 +163,49 @@ TEST(ShaderMetas, ReadsAHandLaidSet) {
                 testing::ElementsAre(RShader::PropertyToID("_MainTex")));
     EXPECT_THAT(shader->passs[0].programs[1].keywords, testing::ElementsAre("A", "B"));
     EXPECT_TRUE(shader->passs[0].programs[1].texturePropertyIds.empty());
+}
+
+TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {
+    const HeadlessGraphics graphics;
+    const Bytes strings = LayStrings({"", "Test/Sheet", "_MainTex", "2D", "black", "_Cutoff", "Range"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    ByteWriter out;
+    out.Int(1).Int(1).Int(1).Int(2);
+    out.Int(2).Int(3).Int(4).Float(0).Float(0).Float(0).Float(0).Float(0);
+    out.Int(5).Int(6).Int(0).Float(2).Float(0).Float(0).Float(0).Float(0);
+    out.Int(0);
+    const Bytes section = out.Take();
+    MemStream stream(section);
+    ShaderMetas::SetKeptSet(0);
+    ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section));
+
+    const auto shader = MakeRef<RShader>("Test/Sheet", "", "");
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    ASSERT_FALSE(material->GetHostMaterial());
+    const int cutoff = RShader::PropertyToID("_Cutoff");
+    const int mainTex = RShader::PropertyToID("_MainTex");
+    const int unknown = RShader::PropertyToID("_Unknown");
+    EXPECT_TRUE(material->HasFloat(cutoff));
+    EXPECT_EQ(material->GetFloat(cutoff), 2);
+    material->SetFloat(cutoff, 5);
+    EXPECT_EQ(material->GetFloat(cutoff), 5);
+    // The shader's own default stays.
+    const float* shaderDefault = shader->GetPropertySheet()->floatDic.Find(cutoff);
+    ASSERT_TRUE(shaderDefault);
+    EXPECT_EQ(*shaderDefault, 2);
+    EXPECT_FALSE(material->HasColor(unknown));
+    EXPECT_EQ(material->GetColor(unknown), Color(1, 1, 1, 1));
+    EXPECT_EQ(material->GetVector(unknown), Vector4());
+    EXPECT_EQ(material->GetTexture(mainTex), RTextures::GetBatchBlackTexture());
+    EXPECT_FALSE(material->GetMainTexture());
+
+    material->materialId = 7;
+    const auto clone = MakeRef<RMaterial>(material.Get());
+    EXPECT_TRUE(clone->isCloned);
+    EXPECT_EQ(clone->materialId, 7);
+    EXPECT_EQ(clone->GetShader(), shader.Get());
+    EXPECT_EQ(clone->GetFloat(cutoff), 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "pack/error.h"
 #include "pack/render/meshes.h"
 #include "render/objects/gl/js_cmd.h"
+#include "support/allocations.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 
@@ -145,6 +146,28 @@ TEST(MeshRecord, TheHeaderGivesLevelBoundsAndReadability) {
     EXPECT_EQ(result.mesh->GetBounds(), Bounds::FromMinMax({-1, -1, 0}, {0, 1, 0}));
     EXPECT_EQ(result.mesh->GetVertices().at(3), Vector3(0, 1, 0));
     EXPECT_FALSE(Read(Patched(record, 44, 2)).mesh->IsReadable());
+}
+
+TEST(MeshRecord, BindPosesPassThroughAReusedArray) {
+    pack::MeshSource source = MakeSource(65);
+    source.bindposes.clear();
+    const Bytes unposed = pack::WriteMeshRecord(source, {}, 0);
+    source.bindposes.assign(30, Matrix4x4::Translate({1, 2, 3}));
+    const Bytes posed = pack::WriteMeshRecord(source, {}, 0);
+    Read(posed);
+    Read(unposed);
+    // The fewest of a few reads, past the growth of the tables that file every mesh.
+    const auto allocationsOf = [](const Bytes& record) {
+        int64_t fewest = INT64_MAX;
+        for (int i = 0; i < 3; ++i) {
+            Ref<RMesh> mesh;
+            fewest = std::min(fewest, CountAllocations([&] { mesh = Read(record).mesh; }));
+            EXPECT_TRUE(mesh);
+        }
+        return fewest;
+    };
+    // The mesh's own copy is the one block that the poses cost.
+    EXPECT_EQ(allocationsOf(posed) - allocationsOf(unposed), 1);
 }
 
 TEST(MeshRecord, VerticesAndIndicesShareOneBufferUnlessAWebPageDraws) {

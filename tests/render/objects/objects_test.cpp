@@ -1,7 +1,10 @@
+#include "host/base/format.h"
 #include "loading/cache/memory_pressure.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
+#include "render/objects/property_sheet.h"
 #include "render/objects/render_engine.h"
+#include "render/objects/shader_object.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 
@@ -179,6 +182,102 @@ TEST_F(RenderObjects, AMaterialWithoutAShaderOrASourceIsStillSafeToUse) {
     EXPECT_EQ(clone->GetColor(1), Color::White());
     clone->Destroy();
     EXPECT_EQ(RMemoryTracker::GetCounter(GroupType::Matreial), 0);
+}
+
+TEST_F(RenderObjects, TheHostObjectIsHandedOutOnlyWhileItsWrapperLives) {
+    const Ref<host::Material> hostMaterial = MakeUnlitMaterial();
+    const Ref<RMaterial> material = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    EXPECT_EQ(RObjectConverter::ConverToHost(material), hostMaterial.Get());
+    material->Destroy();
+    ASSERT_TRUE(hostMaterial);
+    EXPECT_EQ(RObjectConverter::ConverToHost(material), nullptr);
+
+    const Ref<RTexture2D> texture = MakeTexture(4);
+    const RTexture* base = texture.Get();
+    EXPECT_EQ(RObjectConverter::ConverToHost(texture), texture->GetHostTexture());
+    EXPECT_EQ(RObjectConverter::ConverToHost(base), texture->GetHostTexture());
+    const Ref<RRenderTexture> target = RRenderTexture::GetTemporary({8, 8});
+    EXPECT_EQ(RObjectConverter::ConverToHost(target), target->GetHostRenderTexture());
+    texture->Destroy();
+    RRenderTexture::ReleaseTemporary(target.Get());
+    EXPECT_EQ(RObjectConverter::ConverToHost(texture), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(base), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(target), nullptr);
+    EXPECT_EQ(RObjectConverter::ConverToHost(static_cast<RMesh*>(nullptr)), nullptr);
+}
+
+TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun) {
+    constexpr std::string_view kShader = R"(
+        @shader Test/Twin
+        @vertex
+        void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
+        @fragment
+        void main() { fragColor = vec4(1.0); }
+        @pass Forward
+    )";
+    const Ref<host::Shader> firstHost = host::Shader::FromText(kShader);
+    const Ref<host::Shader> secondHost = host::Shader::FromText(kShader);
+    const Ref<RShader> first = RShaders::GetOrCreateRShader(firstHost.Get());
+    const Ref<RShader> second = RShaders::GetOrCreateRShader(secondHost.Get());
+    EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get()), first.Get());
+    EXPECT_EQ(second->GetShaderId(), first->GetShaderId() + 1);
+    EXPECT_EQ(RShaders::Find("Test/Twin"), second);
+
+    // A destroyed shader leaves its host shader's entry but keeps its name's.
+    second->Destroy();
+    EXPECT_TRUE(secondHost);
+    EXPECT_EQ(RShaders::Find("Test/Twin").GetEvenIfDestroyed(), second.GetEvenIfDestroyed());
+    const Ref<RShader> again = RShaders::GetOrCreateRShader(secondHost.Get());
+    EXPECT_NE(again.Get(), second.GetEvenIfDestroyed());
+    EXPECT_EQ(RShaders::Find("Test/Twin"), again);
+
+    REngine::OnGameStop();
+    EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get())->GetShaderId(), 1);
+
+    const LogCapture log;
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(RShaders::Find("Test/Missing"));
+    EXPECT_EQ(log.Count("[RShaders] Find，BigBug!!!!! 找不到对应的Shader，可能造成严重渲染问题: Test/Missing"), 1);
+}
+
+TEST_F(RenderObjects, ASheetKeepsTextureScaleAndOffsetInTheSamplersVector) {
+    constexpr int kTexture = 900001;
+    constexpr int kScaleOffset = 900002;
+    constexpr int kUnsampled = 900003;
+    RPropertySheet::mainTextureSTIdDic[kTexture] = kScaleOffset;
+    RPropertySheet sheet;
+    EXPECT_EQ(sheet.GetTextureScale(kTexture), Vector2(1, 1));
+    EXPECT_EQ(sheet.GetTextureOffset(kTexture), Vector2(0, 0));
+
+    // Half of a vector that is not there yet leaves the other half zero.
+    sheet.SetTextureOffset(kTexture, {0.5f, 0.5f});
+    EXPECT_EQ(sheet.GetTextureScale(kTexture), Vector2(0, 0));
+    EXPECT_EQ(sheet.GetTextureOffset(kTexture), Vector2(0.5f, 0.5f));
+    sheet.SetTextureScale(kTexture, {2, 3});
+    EXPECT_EQ(sheet.vector4Dic[kScaleOffset], Vector4(2, 3, 0.5f, 0.5f));
+
+    const Ref<RTexture2D> texture = MakeTexture(4);
+    sheet.SetTexture(kTexture, texture.Get());
+    EXPECT_EQ(sheet.GetTexture(kTexture), texture.Get());
+    EXPECT_EQ(sheet.vector4Dic[kScaleOffset], Vector4(1, 1, 0.5f, 0.5f));
+
+    const LogCapture log;
+    sheet.SetTexture(kUnsampled, texture.Get());
+    sheet.SetTextureOffset(kUnsampled, {1, 1});
+    EXPECT_EQ(sheet.GetTexture(kUnsampled), texture.Get());
+    EXPECT_EQ(sheet.GetTextureScale(kUnsampled), Vector2(1, 1));
+    EXPECT_EQ(sheet.GetTextureOffset(kUnsampled), Vector2(0, 0));
+    EXPECT_EQ(sheet.vector4Dic.size(), 1u);
+    for (const std::string_view call : {"SetTextureScale", "SetTextureOffset", "GetTextureScale", "GetTextureOffset"}) {
+        EXPECT_EQ(log.Count(Format("[RPropertySheet] {0}失败，找不到对应的_ST", call)), 1) << call;
+    }
+    RPropertySheet::mainTextureSTIdDic.erase(kTexture);
+}
+
+TEST_F(RenderObjects, AMeshOutsideEveryLevelGroupKeepsTheLevelItWasGiven) {
+    EXPECT_EQ(MakeRef<RMesh>(7, 1)->GetLodLevel(), 1);
+    const auto loose = MakeRef<RMesh>(-1, -1);
+    EXPECT_EQ(loose->GetLodLevel(), -1);
+    EXPECT_EQ(&loose->GetTempLodMesh(0), loose.Get());
 }
 
 }  // namespace

@@ -189,6 +189,63 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
     EXPECT_GT(CenterOfQuad(wide, 0).y, CenterOfQuad(wide, 7).y + 15) << "it wraps at the largest width";
 }
 
+TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "[dot]国"}})");
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>()->graphicMesh;
+    // Lower left, lower right, upper right, upper left, and the picture's corners with them; the glyph after it keeps
+    // the generator's order.
+    const auto corner = [&](int vertex) {
+        return std::pair(mesh.GetVertex(vertex).position.x, mesh.GetVertex(vertex).position.y);
+    };
+    EXPECT_EQ(corner(0).second, corner(1).second);
+    EXPECT_LT(corner(0).first, corner(1).first);
+    EXPECT_LT(corner(1).second, corner(2).second);
+    EXPECT_EQ(corner(2).second, corner(3).second);
+    EXPECT_GT(corner(2).first, corner(3).first);
+    EXPECT_GT(mesh.GetVertex(4).position.y, mesh.GetVertex(7).position.y) << "a glyph starts at its upper left";
+    const Vector4 lowerLeft = mesh.GetVertex(0).uv;
+    const Vector4 upperRight = mesh.GetVertex(2).uv;
+    EXPECT_LT(lowerLeft.z, upperRight.z);
+    EXPECT_LT(lowerLeft.w, upperRight.w);
+    EXPECT_NEAR(mesh.GetVertex(1).uv.z, upperRight.z, 1e-6f);
+    EXPECT_NEAR(mesh.GetVertex(3).uv.w, upperRight.w, 1e-6f);
+}
+
+TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
+    Ui ui;
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "workingRowWidth": 45,
+                              "text": "<line>国国<color=red>国国</color></line><line><color=red>国</color></line>"}})");
+    StepFrames(2);
+    RGUIText* text = ui.Get<RGUIEmojiText>();
+    ASSERT_GT(CenterOfQuad(text, 1).y, CenterOfQuad(text, 2).y + 10) << "the first span wraps after two glyphs";
+    // Five glyphs, then an underline for each line of the first span and one for the second span.
+    ASSERT_EQ(text->graphicMesh->vertexCount, (5 + 3) * 4);
+    const Color white = text->graphicMesh->GetVertex(0).color;
+    const Color red = text->graphicMesh->GetVertex(2 * 4).color;
+    ASSERT_NE(white, red);
+    EXPECT_EQ(text->graphicMesh->GetVertex(5 * 4).color, white);
+    EXPECT_EQ(text->graphicMesh->GetVertex(6 * 4).color, white);
+    EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
+}
+
+TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmoji) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "uis/emoji_atlas", .status = 404});
+    ui.Show(R"({"children": [{"name": "First", "EmojiText": {"fontSize": 20, "text": "[dot]"}}]})");
+    ASSERT_TRUE(ui.Await([&] { return ui.log.Has("[EmojiTexts] TryLoadEmoj 失败: uis/emoji_atlas"); }));
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture());
+    ui.GetServer().ClearFaults();
+    StepFrames(5);
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture()) << "nothing asks until a text shows an emoji";
+    ASSERT_EQ(ui.Run("Find('First', 'EmojiText'):SetText('[dot] again')"), "");
+    EXPECT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+}
+
 TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {
     Ui ui;
     const char* kLine = R"({{"name": "{0}", "EmojiText": {{"fontSize": 20, "text": "<line>国</line>"}}}})";

@@ -219,8 +219,14 @@ void RGUIEmojiText::WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex
         if (info.emoji) BuildEmoji(quad, *info.emoji);
         mesh.WriteRGUIVertexQuadPosColorUV0(quad);
     }
-    // Last, so that mesh modifiers find each glyph where the layout put it.
-    for (const Run& run : underLines) CreateLine(mesh, run.rect, vertices[run.firstQuad * kQuadVertexCount].color);
+    // Last, so that mesh modifiers find each glyph where the layout put it. An underline takes the colour of the
+    // glyph that its span starts with, also on the lines that the span goes on to.
+    Color color;
+    for (const Run& run : underLines) {
+        const bool goesOn = run.firstQuad > 0 && GetInfoOfQuad(run.firstQuad - 1).lineIndex == run.spanIndex;
+        if (!goesOn) color = vertices[run.firstQuad * kQuadVertexCount].color;
+        CreateLine(mesh, run.rect, color);
+    }
 }
 
 void RGUIEmojiText::BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, const EmojiInfo& info) const {
@@ -232,6 +238,8 @@ void RGUIEmojiText::BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, con
         vertex.uv.w = info.y + (corner == TopLeft || corner == TopRight ? info.size_y - inset : inset);
         if (!RGUIEmojiTexts::HasTexture()) vertex.color = Color::Clear();
     }
+    // An emoji's quad runs from its lower left, the other way round from a glyph's, as corner-wise effects expect.
+    std::ranges::reverse(quad);
 }
 
 void RGUIEmojiText::CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color color) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     /// Also called by the cut-scene controller, so that what has loaded is applied before it rebinds.
     void OnUpdate() override;
 
+    int GetPlayableAssetGuidStrId() const { return playableAssetGuidStrId; }
+    std::span<const TrackItem> GetTracks() const { return tracks; }
     LoadState GetLoadState() const { return timelineAssetsLoadState; }
     host::TimelineAsset* GetTimelineAsset() const { return playableAssetLoadItem.timeline.Get(); }
     int GetAssetItemCount() const { return static_cast<int>(loadAssets.size()); }
