@@ -462,6 +462,8 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(rect->GetPivot(), Vector2(1, 0.5f));
     EXPECT_THAT(rect->GetAnchoredPosition(), IsNear(Vector2(-30, 5)));
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
+    EXPECT_EQ(Utility::PixelAdjustRect(rect, ui.Find()->GetCanvas()), Rect());
+    EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
 }
 
 SKIFF_IN_BOTH_PIPELINES(Canvases);
