@@ -156,6 +156,11 @@ TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
         // Besides, there are the box, the copy to the destination and the final blit.
         EXPECT_EQ(host::Graphics::GetCounters().draws - before, 2 * pairs + 3);
     }
+    // Another number of iterations waits until the textures are given back.
+    blur.SetValueAll(8, 1);
+    const int64_t before = host::Graphics::GetCounters().draws;
+    StepFrames();
+    EXPECT_EQ(host::Graphics::GetCounters().draws - before, 2 * 5 + 3);
     EXPECT_EQ(CountBetween(Shoot(), kBlack, kWhite), 0);
     EXPECT_NEAR(ReadPixel(80, 64, destination.Get()).r, 120, 15);
     EXPECT_EQ(ReadPixel(80, 64, destination.Get()), ReadPixel(64, 80, destination.Get()));
