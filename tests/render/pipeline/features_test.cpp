@@ -286,6 +286,22 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
     });
 }
 
+TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
+    CharacterLightProbe probe{.intensityMultiplier = 2,
+                              .SHA = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}},
+                              .SHB = {{{13, 14, 15, 16}, {17, 18, 19, 20}, {21, 22, 23, 24}}},
+                              .SHC = {25, 26, 27, 28}};
+    probe.SetLightProbe();
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const auto global = [&](const char* name) { return globals.GetVector(PropertyToId(name)); };
+    EXPECT_EQ(global("_Character_SHAr"), Vector4(1, 2, 3, 4));
+    EXPECT_EQ(global("_Character_SHAb"), Vector4(9, 10, 11, 12));
+    EXPECT_EQ(global("_Character_SHBg"), Vector4(17, 18, 19, 20));
+    EXPECT_EQ(global("_Character_SHBb"), Vector4(21, 22, 23, 24));
+    EXPECT_EQ(global("_Character_SHC"), Vector4(25, 26, 27, 28));
+    EXPECT_EQ(globals.GetFloat(PropertyToId("_Character_SH_Instensity")), 2);
+}
+
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     auto* scene = host::GameObject::Create("Scene")->AddComponent<SRPScene>();
     scene->SetInstances(std::vector<InstancingDrawItem>(2));
