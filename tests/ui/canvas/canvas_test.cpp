@@ -439,6 +439,46 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
+TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    ASSERT_NE(renderer.GetMesh(), nullptr);
+    ASSERT_FALSE(renderer.GetCull());
+
+    // A change below rounding is no change.
+    square.SetColor({1, 1, 1, 1 - 1e-6f});
+    EXPECT_TRUE(square.GetColor().Equals(Color::White()));
+
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::UIBlock);
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::Toggle);
+    EXPECT_TRUE(renderer.GetCull());
+    square.SetCount(0);
+    StepFrames();
+    EXPECT_TRUE(square.isVertexDirty);
+    EXPECT_NE(renderer.GetMesh(), nullptr);
+    square.SetIsForceRenderingOff(false, ForceRenderingOffType::UIBlock);
+    EXPECT_TRUE(renderer.GetCull());
+    EXPECT_TRUE(square.GetIsForceRenderingOff(ForceRenderingOffType::Toggle));
+
+    // With nothing to draw the mesh goes back, and the graphic stays hidden.
+    square.SetIsForceRenderingOff(false, ForceRenderingOffType::Toggle);
+    StepFrames();
+    EXPECT_FALSE(square.isVertexDirty);
+    EXPECT_EQ(square.graphicMesh, nullptr);
+    EXPECT_EQ(renderer.GetMesh(), nullptr);
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::Default);
+    square.SetIsForceRenderingOff(false, ForceRenderingOffType::Default);
+    EXPECT_TRUE(renderer.GetCull());
+
+    square.SetCount(1);
+    StepFrames();
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::Default);
+    square.SetIsForceRenderingOff(false, ForceRenderingOffType::Default);
+    EXPECT_FALSE(renderer.GetCull());
+}
+
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     using Utility = RGUIRectTransformUtility;
     ui.Show(
