@@ -10,7 +10,7 @@
 namespace skiff {
 namespace {
 
-/// Where a package names a scene's data file; the index knows the scene by the rest.
+/// Cut out of a package's scene entry wherever it stands, leaving the name the index knows the scene by.
 constexpr std::string_view kScenePath = "scenes/map/";
 
 struct AssetLoadItem {
@@ -76,11 +76,9 @@ void LoadPackages::LoadPackage(std::string_view name, std::function<void()> comp
             };
             WebGLLoadUtility::DownloadAssetBundle(entry.name, onDownloaded, loadPriority, LoadRequester::LoadPackages);
         } else if (entry.type == AssetType::SceneData && !entry.isLoaded) {
-            std::string_view sceneName = entry.name;
-            if (sceneName.starts_with(kScenePath)) sceneName.remove_prefix(kScenePath.size());
-            RSceneDatas::DownloadSceneData(sceneName, loadPriority, [package, index](bool, const RSceneDataRef&) {
-                OnLoadAssetComplete(package, index);
-            });
+            RSceneDatas::DownloadSceneData(
+                ReplaceAll(entry.name, kScenePath, ""), loadPriority,
+                [package, index](bool, const RSceneDataRef&) { OnLoadAssetComplete(package, index); });
         } else {
             OnLoadAssetComplete(package, index);
         }

@@ -4,6 +4,7 @@
 #include "assets/load_packages.h"
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -12,6 +13,7 @@
 #include "loading/cache/base_res.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
+#include "pack/byte_writer.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "support/allocations.h"
@@ -277,6 +279,28 @@ TEST_F(Pools, EveryCallbackOfAnItemComesOnceScriptsFirst) {
     EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "false");
 }
 
+TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    Run("held = AssetLoadPools.TryGetAsset('texts', 'a.txt', TextAsset) assert(held)"
+        "failed = AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, Note, Normal)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    const std::string failed = game.Eval("failed");
+
+    Run("AssetLoadPools.Release(failed) AssetLoadPools.Release(failed) AssetLoadPools.Release(failed + 100)");
+    EXPECT_EQ(game.log.Count("[AssetLoadPool] Release，引用计数小于0！ texts, b.txt, -1"), 1);
+    EXPECT_EQ(
+        game.log.Count(Format("[AssetLoadPools] Release, BigBug，找不到对应的AssetItem: {0}", std::stoi(failed) + 100)),
+        1);
+    EXPECT_EQ(game.Eval("AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, nil, Normal)"), failed);
+
+    EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(held)"), "true");
+    EXPECT_EQ(Texts().GetRefCount("texts", "a.txt"), 0);
+    EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(held)"), "false");
+    EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, a"), 1);
+}
+
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     game.Write("assets/texts/a.txt", "A");
     Boot();
@@ -348,6 +372,26 @@ TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
     Pass(1);
     EXPECT_FALSE(mesh);
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
+}
+
+TEST_F(Pools, BakedMeshesGoAfterAMinuteOneAPassAndLeaveTheirCounts) {
+    Boot();
+    BakeMeshPools& baked = BakeMeshPools::Instance();
+    const auto first = MakeRef<host::Mesh>(), second = MakeRef<host::Mesh>();
+    baked.ReleaseMesh(first, 100);
+    baked.ReleaseMesh(second, 200);
+    ASSERT_EQ(baked.GetMeshCount(), 2);
+    Pass(59.9, 1);
+    EXPECT_TRUE(first && second);
+    Pass(0.2, 1);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(baked.GetMeshCount(), 1);
+    EXPECT_EQ(baked.GetMeshSize(), 200);
+    StepFrames(1);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(baked.GetMeshCount(), 0);
+    EXPECT_EQ(baked.GetMeshSize(), 0);
 }
 
 TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
@@ -448,6 +492,35 @@ TEST_F(Pools, TheTablesOfTheGameArriveAndAPackageCompletesOnceAllHasReported) {
     load("town");
     load("unknown");
     EXPECT_EQ(completions, 4);
+}
+
+// Written here, since the packer writes no key twice: the table keeps every clip, but the first of a key is the one
+// that is found.
+TEST_F(Pools, AnAudioTableLaidOutByHandFindsTheFirstOfEachKeyAndKeepsEveryClip) {
+    game.Write("audio/click.ogg", "sound").Write("game.json", R"({"audio": {"mixers": {"Effects": 0.5},
+        "clips": {"audio/click.ogg": {"length": 1.5, "mixer": "Effects"}}}})");
+    Boot();
+    const int mixer = AudioDatas::TryGetAudioCliptem("audio/click")->mixerGroupStrId;
+    int path = 0;
+    while (StringPool::GetString(path) != "audio/click") ++path;
+
+    pack::ByteWriter table;
+    table.Byte(0xEE).Byte(0xEE).Byte(0xEE).Int(2).Int(mixer).Float(0.25f).Int(mixer).Float(0.75f).Int(2);
+    for (const int size : {1, 2}) table.Int(path).Int(5).Int(6).Int(size).Float(2.5f).Byte(1).Int(7).Int(8).Int(mixer);
+    const Bytes bytes = table.Take();
+    ASSERT_EQ(bytes.size(), 3 + 4 + 2 * 8 + 4 + 2 * 33);
+    MemStream stream(bytes);
+    AudioDatas::ReadDataInBuffer(stream, 3, 0);
+
+    EXPECT_EQ(AudioDatas::TryGetMixerVolume(mixer), 0.25f);
+    const AudioDatas::AudioCliptem* clip = AudioDatas::TryGetAudioCliptem("audio/click");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(std::tuple(clip->md5StrId, clip->extStrId, clip->size, clip->length, clip->isUnloadNow,
+                         clip->lowQualityPathStrId, clip->minQualityPathStrId, clip->mixerGroupStrId),
+              std::tuple(5, 6, 1, 2.5f, true, 7, 8, mixer));
+    ASSERT_EQ(AudioDatas::GetAudioClips().size(), 2u);
+    EXPECT_EQ(AudioDatas::GetAudioClips()[1].size, 2);
+    EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/none"));
 }
 
 }  // namespace

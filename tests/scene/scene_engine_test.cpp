@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "assets/load_packages.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "gameplay/world/minimap_camera.h"
@@ -201,6 +202,18 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     game.GetServer().ReleaseHeld();
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     EXPECT_EQ(Done(), "harbour_main=true,isle_main=true");
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
+}
+
+TEST_F(SceneEngine, APackagesSceneEntryNamesItsSceneWithoutAnyOfItsMapPaths) {
+    game.Write("game.json", R"({"packages": {"isles": ["scenes/map/scenes/map/isle_main"]}})");
+    game.Boot();
+    bool isDone = false;
+    LoadPackages::LoadPackage(
+        "isles", [&] { isDone = true; }, LoadPriority::WxSync);
+    ASSERT_TRUE(game.Await([&] { return isDone; }));
+    RSceneDataRef data;
+    EXPECT_TRUE(RSceneDatas::TryGetSceneData("isle_main", data));
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 

@@ -121,6 +121,12 @@ bool LuaRGUI::IsRGUIEngineOpen() {
 }
 
 Component LuaRGUI::GetComponent(GameObject& go, lua::Type type) {
+    // A node's animators stand for the host's, also while the host drives them.
+    const std::optional<ComType> hostKind = HostBackedKindOf(type);
+    if (hostKind == ComType::Animator || hostKind == ComType::Animation) {
+        const RGUINode* node = NodeOf(&go);
+        if (RGUICom* com = node ? node->GetCom(*hostKind) : nullptr) return {com};
+    }
     return FindOne(go, type, Reach::Self, true);
 }
 

@@ -267,11 +267,11 @@ void TryUseCompressLua(std::string_view abName) {
             Log::Error("{0} 本地有缓存，使用Lua Br压缩", bundle->name);
             ApplyCompressLua(bundle, false);
         } else if (state.hasEnterGameScene) {
-            Log::Error("{0} 本地无缓存，但是从新手跑上来，有充足时间下载Lua Br压缩", bundle->name);
+            Log::Info("{0} 本地无缓存，但是从新手跑上来，有充足时间下载Lua Br压缩", bundle->name);
             ApplyCompressLua(bundle, false);
         } else {
             for (const auto& part : bundle->subAbItems) state.waitDownloadQueue.push_back({bundle, part});
-            Log::Error("{0} Lua Br本地无缓存，加入偷偷下载", bundle->name);
+            Log::Info("{0} Lua Br本地无缓存，加入偷偷下载", bundle->name);
         }
     }
 }

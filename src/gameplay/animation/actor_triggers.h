@@ -10,6 +10,7 @@
 #include "gameplay/world/copied_reference.h"
 #include "gameplay/world/footprints.h"
 #include "host/animation/controller.h"
+#include "host/base/enum_names.h"
 #include "host/base/handle.h"
 #include "host/math/curve.h"
 #include "host/render/camera.h"
@@ -273,6 +274,9 @@ public:
     void OnStateEnter(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
     void OnStateExit(host::Animator& animator, const host::AnimatorStateInfo& info, int layer) override;
 };
+
+/// Where a jump is, as scripts are told of it.
+SKIFF_ENUM(QingGongState, int, Up = 1);
 
 /// A jump's vertical and horizontal movement curves.
 class ActorQingGongObject final : public host::NamedObject {

@@ -11,6 +11,7 @@ void BindGameplayAnimation(lua::State& state) {
         .Method<&RGUISignalHandle::Dispose>("Dispose");
     lua::Class<ActorQingGongObject, host::Object>(state, "ActorQingGongObject")
         .Property<&ActorQingGongObject::GetTime>("Time");
+    lua::Enum<QingGongState>(state, "QingGongState");
 }
 
 }  // namespace skiff

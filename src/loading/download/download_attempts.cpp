@@ -100,8 +100,7 @@ void EndFileSystemAttempt(LoadItem& item, std::string_view url, LoadResult loadR
         OnDownloadFail(item, url);
 }
 
-Routine DownloadInFileSystem(Ref<LoadItem> item) {
-    const std::string url = item->GetUrl();
+Routine DownloadInFileSystem(Ref<LoadItem> item, std::string url) {
     const Ref<host::BufferDownloadHandler> handler = MakeRef<host::BufferDownloadHandler>();
     const Ref<HttpRequest> request = HttpRequest::Get(url, handler);
     co_await Fetch(request, item->timeout);
@@ -259,23 +258,30 @@ void LoadItem::TakeRoomOf(LoadItem& retired) {
     }
 }
 
+/// The recorder keys its rows by URL; its completion is reported under the same one.
+void ReportStart(LoadItem& item, const std::string& url) {
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    if (!recorder.IsOpen()) return;
+    item.profiledUrl = url;
+    recorder.OnDownloadStart(url, SRPTime::frameCount - item.queuedFrame, item.loadPriority);
+}
+
 void StartAttempt(const Ref<LoadItem>& item) {
     if (item->IsContainerMember()) return DownloadContainerMember(item);
     if (WebGLLoadCache::IsUseCache()) {
+        item->WriteUrl(item->attemptUrl);
+        ReportStart(*item, item->attemptUrl);
         if (!item->isNativeData) {
-            Routines::Start(&state, DownloadInFileSystem(item));
+            Routines::Start(&state, DownloadInFileSystem(item, item->attemptUrl));
             return;
         }
-        item->WriteUrl(item->attemptUrl);
         return DownloadNativeData(item, false);
     }
 
     const std::string url = WebUrlOf(*item);
     if (item->isNativeData) item->attemptUrl = url;
     WebGLLoginLog::LogReqDownload(item->bundleName, item->size);
-    item->profiledUrl = url;
-    WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(url, SRPTime::frameCount - item->queuedFrame,
-                                                                      item->loadPriority);
+    ReportStart(*item, url);
     if (item->loadPriority == LoadPriority::StealLow)
         Routines::Start(&state, DownloadOnly(item, url));
     else if (item->isNativeData)

@@ -46,7 +46,7 @@ struct LoadItem final : RefCounted {
     /// The disk was asked during this wait. Only the item's own attempt writes its file, so the answer stays good.
     bool isDiskCacheMiss = false;
 
-    /// The frame it last joined a wait list, and the URL under which the download recorder knows its attempt.
+    /// The frame it was first asked for, and the URL under which the download recorder knows its attempt.
     int queuedFrame = 0;
     std::string profiledUrl;
 

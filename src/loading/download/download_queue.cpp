@@ -208,7 +208,6 @@ void download::ReleaseSlot(const LoadItem& item) {
 
 void download::AddToWaitList(LoadItem& item) {
     item.isDiskCacheMiss = false;
-    item.queuedFrame = SRPTime::frameCount;
     item.waitNode = WaitListOf(item.loadPriority).AddLast(&item);
 }
 
@@ -296,6 +295,7 @@ void WebGLLoadUtility::ReqDownloadAssetBundle(std::string_view bundleName, std::
         item->timeout = CalTimeoutBySize(size);
         item->isNativeData = isNativeData;
         item->loadPriority = ClampPriority(loadPriority);
+        item->queuedFrame = SRPTime::frameCount;
         run.spareLoadingNodes.Add(run.loadingDic, item->bundleName, item);
         download::AddToWaitList(*item);
         if (run.downloadedAbNameSet.Insert(bundleName)) {

@@ -6,8 +6,10 @@
 #include "app/lua/bundle_loader.h"
 #include "app/lua/confuse.h"
 #include "app/lua/game_script.h"
+#include "app/lua/lua_log.h"
 #include "app/lua/native_datas.h"
 #include "core/engine_behaviour.h"
+#include "core/logs.h"
 #include "core/streams/md5.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
@@ -31,6 +33,7 @@
 #include "support/log_capture.h"
 #include "support/script.h"
 #include "support/section_table.h"
+#include "support/temp_folder.h"
 
 namespace skiff {
 namespace {
@@ -164,6 +167,7 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     Start();
     ASSERT_TRUE(Load("lua/login_ab") && Load("lua/misc_ab"));
     const int plainSize = Datas::GetTotalNativeMemSize();
+    EXPECT_EQ(log.Count("lua/misc_ab_compress Lua Br本地无缓存，加入偷偷下载", LogLevel::Info), 1);
 
     Datas::OnEnterGameScene(9);
     host::Clock::UseManual(0.25);
@@ -175,6 +179,18 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     host::Clock::UseManual(0);
     ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
     EXPECT_LT(Datas::GetTotalNativeMemSize(), plainSize - 2500);
+    EXPECT_EQ(Eval("require 'big'"), "big");
+}
+
+TEST_F(LuaBundles, ASmallDeviceComingFromTheTutorialLoadsTheCompressedBundleAtOnce) {
+    content.Write("game.json", R"({"lua": {"compress": true}})").Write("lua/misc/big.lua", Module("big", 3000));
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    Start();
+    Datas::OnEnterGameScene(1);
+    ASSERT_TRUE(Load("lua/login_ab") && Load("lua/misc_ab"));
+    EXPECT_EQ(log.Count("lua/misc_ab_compress 本地无缓存，但是从新手跑上来，有充足时间下载Lua Br压缩", LogLevel::Info),
+              1);
+    EXPECT_GT(content.GetServer().CountRequests("_compress"), 0);
     EXPECT_EQ(Eval("require 'big'"), "big");
 }
 
@@ -251,6 +267,27 @@ TEST_F(LuaBundles, AfterAnErrorInTheEntryScriptOnlyTheFrameGoesOn) {
     EXPECT_EQ(Eval("updated"), "true");
 }
 
+TEST(LuaFileSource, TheSearchPathsAnswerUntilTheLoginBundleIsIn) {
+    test::TempFolder folder;
+    folder.Write("ui/Foo.lua", "return 1");
+    test::LogCapture log;
+    LuaBundleLoader loader;
+    loader.AddSearchPath(folder.GetPath());
+    const auto read = [&] { return std::string(loader.ReadFile("ui/Foo").value_or("none")); };
+
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(read(), "return 1");
+    SystemInfos::s_isAssetBundle = false;
+    loader.TryAddLuaBundle("lua/game_ab");
+    EXPECT_EQ(read(), "return 1");
+    EXPECT_EQ(log.Count("BigBug"), 0);
+    // A bundle other than the login one is in, and the login bundle's names are not known yet.
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(read(), "return 1");
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_TRUE(log.Has("[LuaBundleLoader] BigBug,  loginAB还没有初始完毕？不符合预期， ui/Foo"));
+}
+
 TEST(LuaBundleBody, DamageIsRefused) {
     const Bytes packed = pack::CompressBrotli(AsBytes("hello"));
     const auto make = [&](int offset, int extraSize, int deCompressSize) {
@@ -267,6 +304,24 @@ TEST(LuaBundleBody, DamageIsRefused) {
     EXPECT_THROW(make(1, 0, 5), ReadError);
     EXPECT_THROW(make(0, 1, 5), ReadError);
     EXPECT_THROW(make(0, 0, 1 << 30), ReadError);
+}
+
+TEST(LuaLog, EachFunctionWritesAtItsLevelAndLuaErrorsAreLimited) {
+    test::LogCapture log;
+    lua::State state;
+    LuaLog::OpenLibs(state);
+    WebGLLogs::isUseLogLimit = true;
+    EXPECT_EQ(RunLua(state, R"(
+        print_log(print, 1)
+        c_print('c', {})
+        print_warning('w', false)
+        for i = 1, 5 do print_error('e') console_error('e') end)"),
+              "");
+    EXPECT_EQ(log.Count("    1", LogLevel::Info), 1);
+    EXPECT_THAT(log.GetLines().front(), testing::MatchesRegex("function:0x[0-9A-F]+    1"));
+    EXPECT_EQ(log.Count("c    {}", LogLevel::Info), 1);
+    EXPECT_EQ(log.Count("w    false", LogLevel::Warning), 1);
+    EXPECT_EQ(log.Count(" e", LogLevel::Error), 3);
 }
 
 TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {

@@ -26,9 +26,9 @@ struct Entry {
 // Why an entry is absent.
 inline constexpr std::string_view kScenes = "the scene engine comes later";
 inline constexpr std::string_view kActors = "actors and their cameras come later";
-inline constexpr std::string_view kEngineAnimatorOnly = "the engine's animator answers only while it is switched on";
+inline constexpr std::string_view kEngineAnimatorOnly =
+    "the engine's animator answers lookups in children only while it is switched on";
 inline constexpr std::string_view kPhysics = "physics comes later";
-inline constexpr std::string_view kGameplay = "the gameplay framework comes later";
 inline constexpr std::string_view kProfilers = "profilers come later";
 inline constexpr std::string_view kNoHostType = "the host has no such type";
 inline constexpr std::string_view kOneBehaviour = "the host has one behaviour class, OrvelEngine.Behaviour";
@@ -285,7 +285,7 @@ inline constexpr Entry kEntries[] = {
 
     // Enums.
     {"LoadPriority", kEnum},
-    {"QingGongState", kEnum, kGameplay},
+    {"QingGongState", kEnum},
     {"AnimatorCullingMode", kEnum},
 
     // The host's module.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "app/lua/enum_settings.h"
+#include "app/lua/game_script.h"
 #include "app/lua/register_entries.h"
 #include "host/base/format.h"
 #include "host/base/text.h"
@@ -17,6 +18,7 @@
 #include "render/pipeline/scene/effect.h"
 #include "render/pipeline/scene/markers.h"
 #include "support/game/game.h"
+#include "support/log_capture.h"
 
 namespace skiff {
 namespace {
@@ -449,6 +451,20 @@ TEST_F(LuaPromises, TheFrameworkSingletonsGiveTheirManagers) {
         assert(overlay == RuntimeGUIMgr.Instance and overlay:GetGameSpeed() == -1)
     )"),
               "");
+}
+
+SKIFF_ENUM(Unkeyed, int, Only);
+
+TEST(EnumKeys, AValueOfATypeWithoutAKeyIsReportedAndKeepsItsIdentity) {
+    test::LogCapture log;
+    GameScript script;
+    lua_State* const L = script.GetState().Raw();
+    lua::Push(L, Unkeyed::Only);
+    lua::Push(L, Unkeyed::Only);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
+    EXPECT_EQ(log.Count("无法获取枚举对应的key,请尝试重新导出Lua! "), 1);
+    EXPECT_TRUE(log.Has("Unkeyed"));
 }
 
 TEST(EnumKeys, GoByTheEndOfThePath) {

@@ -3,6 +3,8 @@
 #include "host/lua/stack.h"
 #include "host/lua/state.h"
 #include "host/scene/game_object.h"
+#include "object/com_core.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/object_engine.h"
 #include "support/frames.h"
@@ -71,6 +73,28 @@ TEST_F(LuaScene, LookupsAreAnsweredByTheNodeTree) {
         Fails("invalid arguments to method: Object.Destroy", GameObject.Destroy, 5)
     )"),
               "");
+}
+
+TEST_F(LuaScene, WhileTheEngineAnimatorIsOffTheHostAnimatorClassesFindTheNodesAnimators) {
+    ASSERT_FALSE(RGUICore::isUseRAnimator);
+    lua_State* const L = game.GetLua().Raw();
+    for (const ComType kind : {ComType::Animator, ComType::Animation}) {
+        RGUINode* node = RGUIGameObjects::CreateRectTransformNode("animated", nullptr);
+        RGUICom* com = node->GetOrAddCom(kind);
+        ASSERT_TRUE(com) << EnumName(kind);
+        lua::Push(L, node->GetGameObject());
+        lua_setglobal(L, "animated");
+        lua::Push(L, com);
+        lua_setglobal(L, "expected");
+        lua::Push(L, RGUIGameObjects::CreateRectTransformNode("still", nullptr)->GetGameObject());
+        lua_setglobal(L, "still");
+        EXPECT_EQ(game.Run(Format(R"(
+            local class = typeof(OrvelEngine.{0})
+            assert(animated:GetComponent(class) == expected, tostring(animated:GetComponent(class)))
+            assert(still:GetComponent(class) == nil))",
+                                  EnumName(kind))),
+                  "");
+    }
 }
 
 TEST_F(LuaScene, AnObjectWithoutANodeIsLeftToTheHost) {

@@ -39,6 +39,27 @@ TEST_F(BundleCache, UnloadsAfterASecondUnlessReferencedAndLeavesAssetsAlive) {
     EXPECT_TRUE(log.Has("DecAssetBundleRef, 找不到Bundle! used"));
 }
 
+TEST_F(BundleCache, KeepsTheFirstOfTwoAndUnloadsWhatItIsOfferedAfterAStop) {
+    AddBundle("late");
+    Start();
+    Put("twice");
+    RGUIAssetBundle* first = Cache::PeekAssetBundle("twice");
+    Put("twice");
+    EXPECT_EQ(Cache::PeekAssetBundle("twice"), first);
+    EXPECT_TRUE(log.Has("[WebGLBundleCache] BigBug!!! CacheAssetBundle 重复Cache, twice"));
+
+    const Ref<RGUIAssetBundle> late = RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(ReadPublished("late")));
+    const Ref<host::TextAsset> text = late->LoadAsset<host::TextAsset>("name.txt");
+    ASSERT_TRUE(text);
+    Stop();
+    Cache::CacheAssetBundle("late", late, 100);
+    EXPECT_FALSE(text);
+    EXPECT_TRUE(late->IsInvalid());
+    EXPECT_FALSE(Cache::IsExistsBundle("late"));
+    Cache::DecAssetBundleRef("late");
+    EXPECT_FALSE(log.Has("DecAssetBundleRef, 找不到Bundle! late"));
+}
+
 TEST_F(BundleCache, ExaminesTenHoldsAFrameAndSurvivesLosingTheNextOne) {
     Connect();
     for (int i = 0; i < 26; ++i) Put(std::to_string(i));

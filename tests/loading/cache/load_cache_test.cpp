@@ -7,6 +7,7 @@
 
 #include "loading/cache/encrypt.h"
 #include "loading/fixture.h"
+#include "support/temp_folder.h"
 
 namespace skiff::test {
 namespace {
@@ -80,6 +81,18 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
         EXPECT_EQ(host::FolderExists(content.GetDataFolder() + "/AgentAssets"), !keyText.empty());
     }
     EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + "../../cdn/version.txt"), "");
+}
+
+TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {
+    const TempFolder folder;
+    EncryptStream stream;
+    stream.SetEncryptKey(Bytes{1, 2, 4});
+    Bytes bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0};
+    ASSERT_TRUE(stream.Write(folder / "file", bytes));
+    const Bytes combined{1, 2, 4, 1, 2, 4, 1, 2, 4, 0xF1};
+    EXPECT_EQ(bytes, combined);
+    EXPECT_EQ(host::ReadFile(folder / "file"), combined);
+    EXPECT_EQ(stream.Read(folder / "file"), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0}));
 }
 
 TEST_F(DiskCache, UsesWhatArrivedWhenItCannotWriteAndSaysSoOnce) {

@@ -1,4 +1,6 @@
 #include "core/game_engine_state.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/http/request.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
@@ -89,6 +91,47 @@ TEST_F(DownloadQueue, StartsALargeFileWhileTheRunningBytesAreBelowTheLimit) {
     for (const char* name : {"a", "b", "c"}) Request(name);
     StepFrames(2);
     EXPECT_EQ(Queue::GetDownloadingCount(), 2);
+}
+
+TEST_F(DownloadQueue, ComputesItsLimitsAndTimeOuts) {
+    for (const auto& [size, seconds] : {std::pair(0, 15), {1'119'999, 15}, {1'120'000, 16}, {7'000'000, 100}})
+        EXPECT_EQ(Queue::CalTimeoutBySize(size), seconds) << size;
+
+    Start();
+    const int roleLevel = gameEngineState.roleLevel;
+    Queue::SetMaxDownloadCount(20);
+    struct Case {
+        float ratio;
+        int roleLevel;
+        int count;
+        int bytes;
+    };
+    for (const Case& test : std::initializer_list<Case>{
+             {1, 9, 10, 10 << 20}, {1, 10, 20, 10 << 20}, {0.25f, 1, 5, 10 << 18}, {0, 10, 1, 102'400}}) {
+        Queue::SetDoloadSpeedRatio(test.ratio);
+        gameEngineState.roleLevel = test.roleLevel;
+        EXPECT_EQ(Queue::GetLimitMaxDownloadCount(), test.count) << test.ratio << " " << test.roleLevel;
+        EXPECT_EQ(Queue::GetLimitMaxDownloadByteSize(), test.bytes) << test.ratio;
+    }
+    gameEngineState.roleLevel = roleLevel;
+}
+
+TEST_F(DownloadQueue, ARequestAtAHigherPriorityRaisesTheWaitingItem) {
+    for (const char* name : {"running", "behind", "raised"}) AddBundle(name);
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = "running"});
+    Request("running", LoadPriority::Steal);
+    const auto behind = Request("behind", LoadPriority::Steal);
+    const auto first = Request("raised", LoadPriority::Steal);
+    StepFrames(2);
+    const auto second = Request("raised", LoadPriority::Low);
+    // A lower priority never takes it back.
+    Request("raised", LoadPriority::StealLow);
+    ASSERT_TRUE(AwaitFrames([&] { return second->result.has_value(); }));
+    EXPECT_EQ(first->result, LoadResult::Succ);
+    EXPECT_EQ(first->bundle, second->bundle);
+    EXPECT_FALSE(behind->result);
+    EXPECT_EQ(Server().CountRequests("behind"), 0);
 }
 
 TEST_F(DownloadQueue, CancelsOnlyAWaitingItemThatEveryoneHasLeft) {
@@ -231,6 +274,26 @@ TEST_F(DownloadQueue, ForgetsRequestsAtAStopEvenFromInsideACallback) {
     EXPECT_EQ(Queue::GetDownloadingCount(), 0);
 }
 
+TEST_F(DownloadQueue, TheDownloadRecorderSeesEachBundleFetchedIntoTheDiskCache) {
+    AddBundle("host");
+    AddNativeBundle("native", "native");
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
+    Request("host", LoadPriority::Steal);
+    StepFrames(3);
+    for (const char* name : {"host", "native"}) EXPECT_EQ(GetText(name), name);
+    const std::string report = recorder.BuildReport();
+    WebGLProfiles::ForgetSettings();
+    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count.
+    EXPECT_THAT(report, ::testing::ContainsRegex(", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, "))
+        << report;
+    EXPECT_THAT(report,
+                ::testing::ContainsRegex(", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, "))
+        << report;
+}
+
 TEST_F(DownloadQueue, GetsTextsAndStoresOnlyThoseOfPlainUrls) {
     Start();
     const auto get = [&](std::string_view path, int tries) {
@@ -319,6 +382,23 @@ TEST_F(WebPath, GetsPastAHostsBadCopy) {
         EXPECT_EQ(GetText("deleted"), "deleted");
         EXPECT_THAT(deleted, ::testing::ElementsAre(content.FindPublished("deleted")));
         EXPECT_EQ(Server().CountRequests("?v="), 1);
+    });
+}
+
+TEST_F(WebPath, ReportsTheFramesAnItemWaitedSinceItWasFirstAskedFor) {
+    InAProcessOfItsOwn([&] {
+        for (const char* name : {"running", "raised"}) AddBundle(name);
+        Start();
+        auto& downloads = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+        downloads.Start();
+        Server().AddFault({.kind = Fault::Kind::Hold, .match = "running"});
+        Request("running", LoadPriority::Steal);
+        Request("raised", LoadPriority::Steal);
+        StepFrames(6);
+        EXPECT_EQ(GetText("raised"), "raised");
+        const std::string report = downloads.BuildReport();
+        // Index, name, time, cost, frames waited.
+        EXPECT_THAT(report, ::testing::ContainsRegex(", raised_[0-9a-f]+, [0-9.]+, [0-9.]+, [6-9],")) << report;
     });
 }
 

@@ -31,6 +31,17 @@ TEST_F(Urls, AnAddressThatJustFailedIsNotReturnedToUnlessForced) {
     }
 }
 
+TEST_F(Urls, ProbesThePrimaryBesideItsFirstGameFolder) {
+    content.Pack();
+    WebGLUpdateUrl::Init(Server().GetUpdateUrl() + "/game/Web1/game/x", Server().GetBackupUrl(), nullptr);
+    WebGLUpdateUrl::SwitchUpdateUrl(WebGLUpdateUrl::GetUpdateUrl(), true);
+    // Well past the last probe of any earlier game in this process.
+    Pass(1e6);
+    // The file is there, so the probe brings the primary back.
+    ASSERT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() != Server().GetBackupUrl(); }));
+    EXPECT_EQ(Server().CountRequests("/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt"), 1);
+}
+
 TEST_F(Urls, RelativePathsHoldWhenOneAddressBeginsTheOther) {
     WebGLUpdateUrl::Init("http://host/cdn", "http://host/cdn2", nullptr);
     EXPECT_EQ(WebGLUpdateUrl::GetRelativePath("http://host/cdn2/a/b"), "a/b");
