@@ -79,6 +79,26 @@ TEST(GraphicMesh, AFullSafeMeshGrowsByThirtyVerticesWhateverItsSize) {
     }
 }
 
+TEST(GraphicMesh, RewritingAVertexIsBoundByTheCapacityAndCountsTowardsBoundsAndVisibility) {
+    RGUIGraphicMeshSafe mesh(8);
+    WriteQuads(mesh, 1, 0);
+    const RGUIVertex far{{-5, 40, 0, 0}, {1, 1, 1, 0.0011f}, {}};
+    for (const int outside : {-1, 8}) mesh.SetVertex(outside, far);
+    EXPECT_TRUE(mesh.isTransparentMesh);
+    // Past the count but inside the capacity is written.
+    mesh.SetVertex(6, far);
+    mesh.EndWrite();
+    EXPECT_EQ(mesh.GetVerticesPtr()[6].position, far.position);
+    EXPECT_EQ(mesh.vertexCount, 4);
+    EXPECT_FALSE(mesh.isTransparentMesh);
+    EXPECT_EQ(mesh.bounds, Bounds::FromMinMax({-5, 0, 0}, {10, 40, 0}));
+
+    const std::vector<int> triangles(60, 1);
+    mesh.SetTriangles(triangles);
+    EXPECT_EQ(mesh.indexCount, 60);
+    EXPECT_THAT(mesh.GetIndices().last(1), ElementsAre(1));
+}
+
 /// What a mesh holds after a write, to the bit.
 struct Written {
     std::vector<RGUIVertex> vertices;
