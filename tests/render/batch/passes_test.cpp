@@ -126,6 +126,42 @@ TEST_F(BatchStage, QualityLevelsComeFromTheGameAndAShortTableGivesTheDefaults) {
     EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 30);
 }
 
+TEST_F(BatchStage, EachBufferSlotBindsOnlyAnotherBufferOrAnotherRange) {
+    Boot();
+    using enum BatchBufferType;
+    const auto whole = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
+    const auto other = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
+    const auto ranged = RBatchBuffers::CreateBuffer(RangeCBuffer, RBatchCore::materialBufferID);
+    const auto asBatch = &RBatchBindContext::BindBatchBuffer;
+    const auto asMaterial = &RBatchBindContext::BindMaterialBuffer;
+    const struct {
+        decltype(asBatch) bind;
+        const RBatchBuffer* buffer;
+        int offset, length;
+        bool isBound;
+    } steps[] = {
+        {asBatch, whole.get(), 0, 1024, true},
+        {asBatch, whole.get(), 0, 1024, false},
+        // A buffer bound whole takes no notice of the range.
+        {asBatch, whole.get(), 4, 8, false},
+        {asBatch, other.get(), 0, 1024, true},
+        {asBatch, whole.get(), 0, 1024, true},
+        {asMaterial, ranged.get(), 0, 4, true},
+        {asMaterial, ranged.get(), 0, 4, false},
+        {asMaterial, ranged.get(), 4, 4, true},
+        {asMaterial, ranged.get(), 4, 4, false},
+        // Each slot remembers its own buffer.
+        {asBatch, whole.get(), 0, 1024, false},
+    };
+    int step = 0;
+    for (const auto& [bind, buffer, offset, length, isBound] : steps) {
+        SCOPED_TRACE(Format("step {0}", step++));
+        const auto cmd = RBatchCommandBuffer::Create("Test");
+        bind(*cmd, *buffer, offset, length);
+        EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), isBound ? 1 : 0);
+    }
+}
+
 TEST(BatchBindContext, SkipsRepeatsAndZeroesWhatItSetWhenTheGameStops) {
     const int id = host::PropertyToId("_Probe");
     const auto cmd = RBatchCommandBuffer::Create("Test");
