@@ -208,6 +208,21 @@ TEST(GraphicMeshPool, MeshesComeInSizeClassesAndChangeTheirIdWhenReused) {
     EXPECT_EQ(Pool::GetStatistics().totalUsingGraphicMeshCount, 0);
 }
 
+TEST(GraphicMeshPool, KeysMatchWithinAMillionthAndOnlyWithTheSameNumberOfEachKind) {
+    const auto key = [](std::initializer_list<int> ints, std::initializer_list<float> floats) {
+        RGUIGraphicMeshIdentifier made;
+        for (const int value : ints) made.AddInt(value);
+        for (const float value : floats) made.AddFloat(value);
+        return made;
+    };
+    const RGUIGraphicMeshIdentifier base = key({7}, {1, 0, 1});
+    EXPECT_TRUE(base.Equals(key({7}, {1 + 1e-7f, -0.0f, 1})));
+    EXPECT_FALSE(base.Equals(key({7}, {1.00001f, 0, 1})));
+    EXPECT_FALSE(base.Equals(key({7, 0}, {1, 0, 1})));
+    EXPECT_FALSE(base.Equals(key({7}, {1, 0, 1, 0})));
+    EXPECT_EQ(key({}, {1, 0}).GetHashCode(), key({}, {1, -0.0f}).GetHashCode());
+}
+
 TEST(GraphicMeshPool, AnUnusedSharedMeshLingersAndThenGoesTwoAFrame) {
     ObjectWorld world(MemoryCapacity::Lowest);
     StepFrames();
