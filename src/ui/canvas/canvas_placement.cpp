@@ -49,8 +49,8 @@ void RGUICanvas::UpdateCanvasRectTransform(bool alignWithCamera) {
     if (RGUIRectTransform* rect = node ? node->rectTransform : nullptr) {
         if (IsRootCanvas() && m_RenderMode != RenderMode::WorldSpace) {
             DriveRectTransform(*rect, alignWithCamera);
-        } else if (rect->GetDrivenProperties() == DrivenProperties::All) {
-            // Anything less is a layout's control, which stays.
+        } else {
+            // A layout that drives it marks it again when it next lays it out.
             rect->RemoveDrivenProperty(DrivenProperties::All);
         }
     }
@@ -80,7 +80,7 @@ void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamer
     rect.SetSizeDelta(size / canvasScaleFactor, true);
     const Vector3 scale =
         Vector3::One() * (isBaseView ? RGUIRenderManager::GetCanvasScale() : GetUnitsPerPixel() * canvasScaleFactor);
-    if (!node->transform->GetLocalScale().Equals(scale)) node->transform->SetLocalScale(scale);
+    if (node->transform->GetLocalScale() != scale) node->transform->SetLocalScale(scale);
 
     if (!isOverlay) {
         if (alignWithCamera) AlignCanvasRectTransformWithCamera(rect);

@@ -12,6 +12,7 @@ namespace host {
 class Camera;
 }
 
+class RGUICanvas;
 class RGUIRectTransform;
 
 /// Geometry between the screen and rect transforms. Without a camera, the world's x-y plane is the screen.
@@ -35,6 +36,13 @@ public:
     /// In x and y; 0 inside.
     static float DistanceToRectangle(std::span<const Vector3, 4> corners, Vector2 mousePos);
     static float DistancePointToLineSegment(Vector3 point, Vector3 a, Vector3 b);
+
+    // No canvas is pixel-perfect, so there is nothing to snap to: both answer zero.
+    static Rect PixelAdjustRect(const RGUIRectTransform* /*rect*/, const RGUICanvas* /*canvas*/) { return {}; }
+    static Vector2 PixelAdjustPoint(Vector2 /*point*/, const RGUIRectTransform* /*rect*/,
+                                    const RGUICanvas* /*canvas*/) {
+        return {};
+    }
 };
 
 }  // namespace skiff

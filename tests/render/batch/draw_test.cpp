@@ -100,6 +100,10 @@ TEST_P(BatchForms, ProjectorShadowsFallOnTheFirst78Receivers) {
     SavePicture("batch_shadow");
     StepFrames(1);
     EXPECT_EQ(ui.log.Count("only the first 78 receivers get shadows"), 1);
+    RBatchShadowProjectPass::AddSceneReceiveNode(grounds[0]);
+    EXPECT_EQ(ui.log.Count("AddSceneReceiveNode, BigBug!!! 重复添加, 可能未正确移除: Ground"), 1);
+    for (const Ground& each : std::span(grounds).subspan(1, 3)) RBatchShadowProjectPass::RemoveSceneReceiveNode(each);
+    EXPECT_EQ(DrawFrame().size(), 1 + 77 + 1u) << "the receiver added twice is drawn once";
     RBatchShadowProjectPass::OnGameStop();
 }
 

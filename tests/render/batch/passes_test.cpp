@@ -56,6 +56,9 @@ TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {
         const int edge = ReadPixel(184, 120, blurred->GetHostRenderTexture()).r;
         if (blitCount > 0) {
             EXPECT_THAT(edge, testing::AllOf(testing::Gt(20), testing::Lt(200)));
+            // The last blur step is across: radius × height / (512 × width) of its 160 × 120 textures.
+            EXPECT_EQ(host::ShaderGlobals::Get().GetVector(host::PropertyToId("_Offsets")),
+                      Vector4(4 * 120 / (512 * 160.f), 0, 0, 0));
         } else {
             EXPECT_EQ(edge, 0) << "the copy is sharp";
         }

@@ -156,6 +156,11 @@ TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
         // Besides, there are the box, the copy to the destination and the final blit.
         EXPECT_EQ(host::Graphics::GetCounters().draws - before, 2 * pairs + 3);
     }
+    // Another number of iterations waits until the textures are given back.
+    blur.SetValueAll(8, 1);
+    const int64_t before = host::Graphics::GetCounters().draws;
+    StepFrames();
+    EXPECT_EQ(host::Graphics::GetCounters().draws - before, 2 * 5 + 3);
     EXPECT_EQ(CountBetween(Shoot(), kBlack, kWhite), 0);
     EXPECT_NEAR(ReadPixel(80, 64, destination.Get()).r, 120, 15);
     EXPECT_EQ(ReadPixel(80, 64, destination.Get()), ReadPixel(64, 80, destination.Get()));
@@ -279,6 +284,22 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
         StepSeconds(1.2);
         EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
     });
+}
+
+TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
+    CharacterLightProbe probe{.intensityMultiplier = 2,
+                              .SHA = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}},
+                              .SHB = {{{13, 14, 15, 16}, {17, 18, 19, 20}, {21, 22, 23, 24}}},
+                              .SHC = {25, 26, 27, 28}};
+    probe.SetLightProbe();
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const auto global = [&](const char* name) { return globals.GetVector(PropertyToId(name)); };
+    EXPECT_EQ(global("_Character_SHAr"), Vector4(1, 2, 3, 4));
+    EXPECT_EQ(global("_Character_SHAb"), Vector4(9, 10, 11, 12));
+    EXPECT_EQ(global("_Character_SHBg"), Vector4(17, 18, 19, 20));
+    EXPECT_EQ(global("_Character_SHBb"), Vector4(21, 22, 23, 24));
+    EXPECT_EQ(global("_Character_SHC"), Vector4(25, 26, 27, 28));
+    EXPECT_EQ(globals.GetFloat(PropertyToId("_Character_SH_Instensity")), 2);
 }
 
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {

@@ -10,8 +10,13 @@
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/culling_utility.h"
 #include "render/pipeline/object_names.h"
+#include "render/pipeline/pipeline_asset.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/settings/settings.h"
+#include "render/pipeline/shader_names.h"
+#include "render/pipeline/util.h"
+#include "support/log_capture.h"
 #include "support/own_process.h"
 
 namespace skiff {
@@ -162,6 +167,36 @@ TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
     EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {0.005f, 0.05f, 60}), Vector3(0.01f, 0.11f, 50));
     EXPECT_EQ(clamped(ShadowCascadesOption::TwoCascades, {80, 1, 1}), Vector3(50, 0, 0));
     EXPECT_EQ(clamped(ShadowCascadesOption::NoCascades, {3, 4, 5}), Vector3(1, 0, 0));
+}
+
+TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {
+    using host::SortingCriteria;
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineContext forward(*asset);
+    forward.SetCamera(*camera);
+    const std::array tags{ShaderTagIds::Forward, ShaderTagIds::SRPDefaultUnlit};
+    const auto make = [&](SortingCriteria criteria) {
+        return RenderPipelineUtil::CreateDrawingSettings(forward, tags, criteria);
+    };
+    const host::DrawingSettings plain = make(SortingCriteria::CommonOpaque);
+    EXPECT_EQ(plain.criteria, SortingCriteria::CommonOpaque);
+    EXPECT_EQ(plain.passTagCount, 2);
+    EXPECT_EQ(plain.passTags[0], ShaderTagIds::Forward);
+    EXPECT_EQ(plain.passTags[1], ShaderTagIds::SRPDefaultUnlit);
+    EXPECT_FALSE(HasAny(plain.perObjectData, host::PerObjectData::LightIndices));
+    forward.additionalLightCount = 1;
+    EXPECT_TRUE(HasAny(make(SortingCriteria::CommonOpaque).perObjectData, host::PerObjectData::LightIndices));
+
+    asset->optimizeSetting.sortSettting = {.useSortOptimize = true,
+                                           .opaqueSortingCriteria = SortingCriteria::RenderQueue,
+                                           .transparentSortingCriteria = SortingCriteria::BackToFront};
+    EXPECT_EQ(make(SortingCriteria::CommonOpaque).criteria, SortingCriteria::RenderQueue);
+    EXPECT_EQ(make(SortingCriteria::CommonTransparent).criteria, SortingCriteria::BackToFront);
+    EXPECT_EQ(make(SortingCriteria::CanvasOrder).criteria, SortingCriteria::CanvasOrder);
+
+    const test::LogCapture log;
+    EXPECT_EQ(RenderPipelineUtil::CreateDrawingSettings(forward, {}, SortingCriteria::CommonOpaque).passTagCount, 0);
+    EXPECT_TRUE(log.Has("CreateDrawingSettings Error!"));
 }
 
 TEST(ObjectNamesTest, RemembersANameUntilItHasFilledUp) {

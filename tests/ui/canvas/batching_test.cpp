@@ -587,6 +587,27 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
 }
 
+TEST_F(BatchBuilding, TextsThatGoLastAreGroupedByMaterialUntilOneDoesNotComeAgain) {
+    ui.Show(kEmptyView);
+    std::vector<Quads*> texts;
+    for (float x = -60; x <= 60; x += 30) texts.push_back(&AddSquare({x, 0}));
+    for (Quads* text : texts) text->GetCanvasRenderer()->SetIsText(true);
+    GetStageCanvas().SetUseTextOrderOptimize(true);
+    const auto getDepths = [&](std::vector<int> masked) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const bool isMasked = std::ranges::count(masked, static_cast<int>(i)) > 0;
+            texts[i]->SetMaterial(isMasked ? RGUICore::defaultMaskMaterial.Get() : nullptr);
+        }
+        GetStageCanvas().SetOrderDirty();
+        StepFrames();
+        std::vector<int> depths;
+        for (const Quads* text : texts) depths.push_back(text->GetCanvasRenderer()->GetAbsoluteDepth());
+        return depths;
+    };
+    EXPECT_THAT(getDepths({1, 3}), ElementsAre(0, 4, 1, 3, 2)) << "each twin is swapped in behind the last";
+    EXPECT_THAT(getDepths({0}), ElementsAre(0, 1, 2, 3, 4)) << "the first material does not come again";
+}
+
 TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHidden) {
     ui.Show(kEmptyView);
     ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");

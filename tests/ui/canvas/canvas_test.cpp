@@ -9,6 +9,7 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"
 #include "ui/canvas/grey.h"
+#include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
@@ -371,6 +372,33 @@ TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
     EXPECT_EQ(HitAt({}), "Cover");
 }
 
+TEST_P(Canvases, AnOverrideCanvasDrawsInTheOrderOfJoiningAndRedrawsOnlyWhenItsOffsetMoves) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "B"}]})");
+    Quads& first = Paint("A", kRed);
+    Quads& second = Paint("B", kGreen);
+    second.SetUseOverrideCanvas(true, 5);
+    first.SetUseOverrideCanvas(true, 5);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed)) << "the one that joined last is drawn last";
+
+    RGUIUnrealCanvas& canvas = RGUIOverrideCanvasManager::GetOverrideCanvas(5);
+    EXPECT_EQ(&RGUIOverrideCanvasManager::GetOverrideCanvas(5), &canvas);
+    EXPECT_EQ(RGUIOverrideCanvasManager::GetOverrideCanvas(6).GetNodeId(), canvas.GetNodeId() + 1);
+    int batches = 0;
+    const auto outgoing = [&](int incoming) {
+        CanvasPass pass{.orderOffset = incoming};
+        canvas.Render(pass);
+        batches = pass.batchCount;
+        return pass.orderOffset;
+    };
+    const int drawn = outgoing(-29900);
+    ASSERT_EQ(batches, 1);
+    EXPECT_EQ(drawn, -29850) << "(-29899 + 30) / 30 truncates toward zero";
+    EXPECT_EQ(outgoing(-29920), drawn) << "the last draw still lies above";
+    EXPECT_EQ(outgoing(-29960), -29910);
+    EXPECT_EQ(batches, 1);
+}
+
 TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     constexpr Color32 kGreyOfRed(76, 76, 76);
     ui.Show(R"({"RectTransform": {}, "UIGrey": {}, "children": [{"name": "A", "children": [{"name": "B"}]}]})");
@@ -392,6 +420,23 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     RGUIGrey::OnStopResumeInGoPool();
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
+}
+
+TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "children": [{"name": "Inner", "RectTransform": {}, "Canvas": {}}]})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    RGUICanvas& root = *overlay->GetCanvas();
+    RGUIRectTransform& inner = *overlay->firstChild->rectTransform;
+    ASSERT_EQ(overlay->firstChild->GetCanvas()->GetRootCanvas(), &root);
+
+    const Vector3 nearScale = overlay->transform->GetLocalScale() + Vector3(2e-6f, 0, 0);
+    overlay->transform->SetLocalScale(nearScale);
+    inner.AddDrivenProperty(DrivenProperties::SizeDeltaX);
+    root.UpdateCanvasRectTransform(true);
+    EXPECT_TRUE(overlay->transform->GetLocalScale().Equals(nearScale));
+    EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
@@ -417,6 +462,36 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(rect->GetPivot(), Vector2(1, 0.5f));
     EXPECT_THAT(rect->GetAnchoredPosition(), IsNear(Vector2(-30, 5)));
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
+    EXPECT_EQ(Utility::PixelAdjustRect(rect, ui.Find()->GetCanvas()), Rect());
+    EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
+}
+
+TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
+    RGUICanvasData first, second;
+    RGUIRendererData mine, moved;
+    first.Attach(mine);
+    first.Attach(moved);
+    second.Attach(moved);
+    first.dirtyFlag = second.dirtyFlag = CanvasDirtyFlag::NotDirty;
+
+    UIInstruction& instruction = mine.GetInstruction(true, true);
+    EXPECT_TRUE(first.IsDirty(CanvasDirtyFlag::BatchDirty));
+    EXPECT_FALSE(mine.GetInstruction(true, false).isMaterialDirty) << "the marks are replaced, not added to";
+    instruction.inheritedAlpha = 0.5f;
+    instruction.cull = true;
+    instruction.lastPlacement = {.batchId = 2, .vertexStart = 4, .indexStart = 6, .vertexCount = 4, .indexCount = 6};
+    mine.absoluteIndex = 3;
+
+    first.ClearCanvasData();
+    EXPECT_TRUE(first.rendererDatas.empty());
+    EXPECT_EQ(first.dirtyFlag, CanvasDirtyFlag::NotDirty);
+    EXPECT_FALSE(mine.IsValid());
+    EXPECT_EQ(mine.absoluteIndex, -1);
+    EXPECT_EQ(mine.instruction.lastPlacement, UIInstruction::Placement{});
+    EXPECT_FALSE(mine.instruction.cull || mine.instruction.isVertexDirty || mine.instruction.isMaterialDirty);
+    EXPECT_EQ(mine.instruction.inheritedAlpha, 1) << "a cleared record is opaque until its next sync";
+    EXPECT_EQ(moved.canvasData, &second);
+    EXPECT_EQ(RGUIRendererData{}.instruction.inheritedAlpha, 0) << "a new one draws nothing until then";
 }
 
 SKIFF_IN_BOTH_PIPELINES(Canvases);

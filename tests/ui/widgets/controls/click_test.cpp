@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "host/scene/game_object.h"
+#include "object/entity.h"
 #include "support/game/ui.h"
+#include "world/animation/animator/animator.h"
+#include "world/animation/animator/animator_runtime.h"
 
 namespace skiff {
 namespace {
@@ -57,6 +61,44 @@ TEST(ClickEffect, TemplatesTakeTurnsAtThePointerOneAtATime) {
 
     Finger(0, pointOf(5), host::TouchPhase::Began);
     awaitEffect(5);
+}
+
+TEST(ClickEffect, AnEffectGoesWhenItsAnimationSaysExit) {
+    Ui ui;
+    ui.Write("assets/anims/ui/burst.anim.json", R"({"curves": []})");
+    ui.Write("assets/anims/ui/burst.controller.json", R"({"layers": [{"name": "Base", "defaultState": "A",
+        "states": [{"name": "A", "clip": "anims/ui/burst.anim"}]}]})");
+    for (int i = 1; i <= 3; ++i) {
+        ui.Write(Format("assets/misc/clickeffect/clickeffect{0}.prefab.json", i),
+                 R"({"RectTransform": {}, "Animator": {"controller": "anims/ui/burst.controller"}})");
+    }
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 100]}, "Image": {"color": "#000000"}, "children": [
+        {"name": "Effects", "UIMouseClick": {}}]})");
+    RGUINode& effects = *ui.Find("Effects");
+    const auto effect = [&]() -> RGUIAnimator* {
+        if (effects.GetTransformChildCount() != 1) return nullptr;
+        const RGUIEntity* entity = RGUIEntity::Of(effects.transform->GetChild(0)->GetGameObject());
+        return entity ? entity->GetCom<RGUIAnimator>() : nullptr;
+    };
+    const auto press = [&] {
+        Click(ui.PointOf(""));
+        return ui.Await([&] { return effect() != nullptr; });
+    };
+    const auto sayExit = [&] {
+        RGUIAnimatorRuntime* animation = effect()->GetRuntime();
+        ASSERT_NE(animation, nullptr);
+        animation->DispatchEvent("exit", "");
+    };
+    ASSERT_TRUE(press());
+    sayExit();
+    StepFrames(1);
+    EXPECT_EQ(effects.GetTransformChildCount(), 0);
+    // The next press has nothing to take away: its own effect stays, and the one after replaces it.
+    ASSERT_TRUE(press());
+    ASSERT_TRUE(press());
+    sayExit();
+    StepFrames(1);
+    EXPECT_EQ(effects.GetTransformChildCount(), 0);
 }
 
 }  // namespace

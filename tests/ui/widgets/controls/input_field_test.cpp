@@ -5,6 +5,7 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
 #include "ui/text/text_graphic.h"
@@ -341,6 +342,89 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     keyboard.box->status = host::KeyboardStatus::Canceled;
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
+}
+
+TEST(InputField, APhonePageEndsTheEditingWhenItsElementLosesTheFocus) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field("", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    using Mobile = RGUIWebGLInputMobilePlugin;
+    static struct {
+        int registered = 0, made = 0, deleted = 0;
+        Mobile::Callback touchEnd = nullptr, focusOut = nullptr;
+        int watched = -1;
+    } page;
+    page = {};
+    const auto savedRegister = Mobile::WebGLInputMobileRegister;
+    const auto savedFocusOut = Mobile::WebGLInputMobileOnFocusOut;
+    Mobile::WebGLInputMobileRegister = [](Mobile::Callback onTouchEnd) {
+        page.touchEnd = onTouchEnd;
+        return 20 + ++page.registered;
+    };
+    Mobile::WebGLInputMobileOnFocusOut = [](int id, Mobile::Callback onFocusOut) {
+        page.watched = id;
+        page.focusOut = onFocusOut;
+    };
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) {
+        return ++page.made;
+    };
+    Page::WebGLInputDelete = [](int) { ++page.deleted; };
+    field.GetOrAddCom<RGUIWebGLInputMobile>();
+
+    Click(ui.PointOf(""));
+    Click(ui.PointOf(""));
+    EXPECT_EQ(page.registered, 1) << "a second press while registered";
+    page.touchEnd(21);
+    EXPECT_EQ(page.made, 1);
+    EXPECT_EQ(page.watched, -1) << "the focus is watched from the next frame";
+    StepFrames(2);
+    ASSERT_EQ(page.watched, 21);
+    page.focusOut(99);
+    page.focusOut(21);
+    EXPECT_TRUE(field.IsFocused()) << "the editing ends a frame later";
+    StepFrames(2);
+    EXPECT_EQ(page.deleted, 1);
+    EXPECT_FALSE(field.IsFocused());
+    EXPECT_EQ(ui.Eval("ended"), ";");
+
+    // Switched off before the page reports the focus-out: the registration is dropped, and the next press registers.
+    Click(ui.PointOf(""));
+    ASSERT_EQ(page.registered, 2);
+    page.touchEnd(22);
+    StepFrames(2);
+    ui.Find()->SetGoActive(false);
+    page.focusOut(22);
+    ui.Find()->SetGoActive(true);
+    StepFrames(2);
+    Click(ui.PointOf(""));
+    EXPECT_EQ(page.registered, 3);
+    EXPECT_EQ(page.deleted, 1) << "no element is removed for a switched-off node";
+    Mobile::WebGLInputMobileRegister = savedRegister;
+    Mobile::WebGLInputMobileOnFocusOut = savedFocusOut;
+}
+
+TEST(InputField, AMiniGameKeyboardShowsOnAClickAndHidesOffAFieldThatIsNotEdited) {
+    Ui ui;
+    ui.Show(Field(""));
+    WebGLBridge::isWeb = true;
+    ui.Find()->GetOrAddCom<RGUIWXInputField>();
+    WebGLBridge::isWeb = false;
+    EXPECT_NE(ui.Get<RGUIWebGLInput>(), nullptr) << "a page gets the overlay";
+    static std::vector<std::pair<char, RGUIInputField*>> calls;
+    calls.clear();
+    WebGLBridge::ShowKeyboard = [](RGUIInputField* input) { calls.emplace_back('+', input); };
+    WebGLBridge::HideKeyboard = [](RGUIInputField* input) { calls.emplace_back('-', input); };
+    RGUIInputField* field = ui.Get<RGUIInputField>();
+    Click(ui.PointOf(""));
+    ASSERT_TRUE(field->IsFocused());
+    MoveMouse({-50, -50});
+    EXPECT_EQ(calls, (decltype(calls){{'+', field}})) << "off a field in editing";
+    MoveMouse(ui.PointOf(""));
+    field->DeactivateInputField();
+    MoveMouse({-50, -50});
+    RGUIGameObjects::Destroy(ui.Find()->GetGameObject());
+    StepFrames(1);
+    EXPECT_EQ(calls, (decltype(calls){{'+', field}, {'-', field}, {'-', field}}));
 }
 
 }  // namespace

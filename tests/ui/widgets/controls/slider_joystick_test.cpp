@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
 #include "object/node_objects.h"
+#include "platform/bridge.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/slider.h"
+#include "ui/widgets/effects/tweens.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff {
 namespace {
@@ -40,6 +43,30 @@ TEST(Slider, PressesAndDragsSetWholeValuesThatShow) {
     EXPECT_EQ(ui.Eval("heard"), "5 6 7 10 ");
 }
 
+TEST(Slider, AFilledFillFollowsTheValueInPlaceAndANewRangeWaitsForTheNextValue) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [20, 200]}, "Image": {},
+        "Slider": {"fill": "Fill", "handle": "Area/Handle", "direction": "TopToBottom", "minValue": 2, "maxValue": 6},
+        "children": [{"name": "Fill", "Image": {"type": "Filled", "fillMethod": "Vertical"}},
+                     {"name": "Area", "children": [{"name": "Handle", "RectTransform": {}}]}]})");
+    const RGUIRectTransform& fill = *ui.Find("Fill")->rectTransform;
+    const RGUIRectTransform& handle = *ui.Find("Area/Handle")->rectTransform;
+    ASSERT_EQ(ui.Run("slider = Find('', 'Slider') slider.value = 3"), "");
+    StepFrames(1);
+    EXPECT_EQ(ui.Get<RGUIImage>("Fill")->GetFillAmount(), 0.25f);
+    EXPECT_EQ(std::pair(fill.GetAnchorMin(), fill.GetAnchorMax()), std::pair(Vector2(0, 0), Vector2(1, 1)));
+    EXPECT_EQ(std::pair(handle.GetAnchorMin(), handle.GetAnchorMax()), std::pair(Vector2(0, 0.75f), Vector2(1, 0.75f)));
+
+    // An empty range: the value stays until it is set again, and shows as the start, which is the top.
+    ASSERT_EQ(ui.Run("slider.minValue = 6"), "");
+    EXPECT_EQ(ui.Eval("slider.value"), "3");
+    ASSERT_EQ(ui.Run("slider.value = 4"), "");
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("slider.value"), "6");
+    EXPECT_EQ(ui.Get<RGUIImage>("Fill")->GetFillAmount(), 0);
+    EXPECT_EQ(handle.GetAnchorMin(), Vector2(0, 1));
+}
+
 TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
     Ui ui;
     ui.Show(SliderTemplate(""));
@@ -66,6 +93,29 @@ TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
     StepSeconds(0.5);
     EXPECT_EQ(ui.Eval("tostring(done) .. Find('', 'Slider').value .. view.transform.localScale.x"), "false01");
     EXPECT_EQ(ui.Find()->rectTransform->GetAnchoredPosition(), Vector2());
+}
+
+TEST(Tweens, AFillAimsAtItsEndsAndASliderCanStartWhereItStands) {
+    Ui ui;
+    ui.Show(SliderTemplate(""));
+    ASSERT_EQ(ui.Run("Find('', 'Slider'):DoValueLiner(9, 8, 0.4, nil, true)"), "");
+    StepFrames(12);
+    EXPECT_NEAR(ui.Get<RGUISlider>()->GetValue(), 4, 0.01f) << "from the value, not from 9";
+
+    // Halfway, a fill bound for 1.5 or -0.2 stands where one bound for 1 or 0 does.
+    RGUIImage& over = *ui.Get<RGUIImage>();
+    RGUIImage& exact = *ui.Get<RGUIImage>("Fill");
+    for (const auto& [from, beyond, end] : {std::tuple(0.0f, 1.5f, 1.0f), std::tuple(1.0f, -0.2f, 0.0f)}) {
+        over.SetFillAmount(from);
+        exact.SetFillAmount(from);
+        RGUITweens::DOFillAmount(over, beyond, 0.2f);
+        RGUITweens::DOFillAmount(exact, end, 0.2f);
+        StepFrames(6);
+        EXPECT_GT(std::abs(over.GetFillAmount() - from), 0.1f);
+        EXPECT_EQ(over.GetFillAmount(), exact.GetFillAmount()) << beyond;
+        StepFrames(12);
+        EXPECT_EQ(over.GetFillAmount(), end);
+    }
 }
 
 class Joystick : public testing::Test {
@@ -116,6 +166,40 @@ TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
     ReleaseMouse(touch);
     EXPECT_FALSE(ui.Find("Root")->IsActive());
     EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f));
+}
+
+TEST_F(Joystick, ALocalDynamicOneJumpsOnlyToTouchesInsideItsZone) {
+    // The zone runs from 120 (outside) to 320 (inside) across and from 220 (outside) to 320 (inside) up.
+    Show(
+        R"(, "mode": "LocalDynamic", "leftBorder": 120, "dynamicRange": 320, "downBorder": 220, "dynamicRangeY": 320)");
+    const Vector2 home = ui.PointOf("Root");
+    ASSERT_THAT(home, IsNear(Vector2(120, 120), 0.5f));
+    const std::tuple<Vector2, bool, Vector2> cases[] = {
+        {{120, 120}, true, home},       {{120, 250}, false, home},      {{200, 220}, false, home},
+        {{200, 320}, true, {200, 320}}, {{320, 250}, true, {320, 250}}, {{321, 250}, false, home},
+    };
+    for (const auto& [touch, isTaken, placed] : cases) {
+        ASSERT_EQ(ui.Run("heard = ''"), "");
+        PressMouse(touch);
+        EXPECT_EQ(ui.Eval("heard"), isTaken ? "true " : "") << touch;
+        EXPECT_THAT(ui.PointOf("Root"), IsNear(placed, 0.5f)) << touch;
+        ReleaseMouse(touch);
+        EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f)) << touch;
+    }
+}
+
+TEST_F(Joystick, ReportsAtItsIntervalAndLetsGoOfAHoldWithoutFingers) {
+    Show(R"(, "eventInterval": 0.7)");
+    ASSERT_EQ(ui.Run("Find('', 'UIJoystick'):AddDragUpdateListener(function() updates = (updates or 0) + 1 end)"), "");
+    const Vector2 center = ui.PointOf("Root");
+    // A host that lost the finger's lift: after three seconds the stick lets go, without a drag-end.
+    PressMouse(center);
+    WebGLBridge::GetTouchCount = [] { return 0; };
+    StepSeconds(5);
+    EXPECT_EQ(ui.Eval("updates"), "4");
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
+    ReleaseMouse(center);
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include "assets/sprites/texture_pools.h"
 #include "object/node_objects.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
+#include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
 #include "ui/widgets/images/image_graphic.h"
@@ -48,6 +51,20 @@ TEST(MeshEffects, ShadowsAndOutlinesLieBehindAndFollowScripts) {
     EXPECT_THAT(ui.ColorAt("O", {-0.1f, 1.1f}), IsColor(kBlack));
 }
 
+TEST(MeshEffects, AShadowTakesTheGraphicsAlphaOnlyWhenAskedTo) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Own", "Image": {"color": "#ff000080"}, "Shadow": {"effectColor": "#0000ffcc", "useGraphicAlpha": true}},
+        {"name": "Effect", "Image": {"color": "#ff000080"}, "Shadow": {"effectColor": "#0000ffcc", "useGraphicAlpha": false}}]})");
+    const float graphic = 128 / 255.0f, effect = 204 / 255.0f;
+    for (const auto& [path, alpha] : {std::pair("Own", graphic * effect), std::pair("Effect", effect)}) {
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(path))->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, 8) << path;
+        EXPECT_NEAR(mesh.GetVertex(0).color.a, alpha, 1e-3f) << path;
+        EXPECT_NEAR(mesh.GetVertex(4).color.a, graphic, 1e-3f) << path;
+    }
+}
+
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     Ui ui;
     WritePicture(ui, "assets/uis/a_atlas/white.png", kWhite);
@@ -73,6 +90,30 @@ TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     ASSERT_EQ(ui.Run("Find('V', 'UIGradient').Color2 = Color.New(1, 0, 0, 1)"), "");
     StepFrames();
     EXPECT_THAT(ui.ColorAt("V"), IsColor(kRed));
+}
+
+TEST(MeshEffects, AGradientOverridesAddsToOrMultipliesTheGraphicsColour) {
+    Ui ui;
+    constexpr std::string_view kNode = R"({{"name": "{0}", "Image": {{"color": "#40000080"}},
+        "UIGradient": {{"colorMode": "{0}", "color1": "#008000ff", "color2": "#008000ff"}}}})";
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}]}})", Format(kNode, "Override"), Format(kNode, "Additive"),
+                   Format(kNode, "Multiply")));
+    const float red = 64 / 255.0f, green = 128 / 255.0f, alpha = 128 / 255.0f;
+    const std::pair<std::string_view, Color> cases[] = {
+        {"Override", {0, green, 0, alpha}},
+        {"Additive", {red, green, 0, alpha * (alpha + 1)}},
+        {"Multiply", {0, 0, 0, alpha * alpha}},
+    };
+    for (const auto& [mode, expected] : cases) {
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(mode))->graphicMesh;
+        for (int index = 0; index < mesh.vertexCount; ++index) {
+            const Color color = mesh.GetVertex(index).color;
+            EXPECT_NEAR(color.r, expected.r, 1e-3f) << mode;
+            EXPECT_NEAR(color.g, expected.g, 1e-3f) << mode;
+            EXPECT_NEAR(color.b, expected.b, 1e-3f) << mode;
+            EXPECT_NEAR(color.a, expected.a, 1e-3f) << mode;
+        }
+    }
 }
 
 TEST(MeshEffects, StackOnAText) {
@@ -132,6 +173,22 @@ TEST(Rotators, SpinByTimeAndRockInStep) {
     EXPECT_EQ(peaks, 2);
 }
 
+TEST(Rotators, RockAboutTheAngleThatTheNodeHadWhenItWoke) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "C", "active": false, "RotateFloatTween": {}}]})");
+    host::Transform& transform = *ui.Find("C")->transform;
+    transform.SetLocalEulerAngles({0, 0, 30});
+    ui.Find("C")->SetGoActive(true);
+    float least = 360, most = -360;
+    for (int frame = 0; frame < 70; ++frame) {
+        StepFrames();
+        least = std::min(least, transform.GetLocalEulerAngles().z);
+        most = std::max(most, transform.GetLocalEulerAngles().z);
+    }
+    EXPECT_NEAR(least, 15, 0.01f);
+    EXPECT_NEAR(most, 45, 0.01f);
+}
+
 TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
     Ui ui;
     ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100, "startAngle": 90}, "children": [
@@ -180,6 +237,42 @@ TEST(RawImageAttach, ShowsTexturesCoversItsParentAndGivesThemBack) {
     EXPECT_EQ(references("uis/blue", "blue.png"), 1);
     ui.Find("P")->SetGoActive(false);
     EXPECT_EQ(references("uis/blue", "blue.png"), 0);
+}
+
+TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    WritePicture(ui, "assets/uis/blue/blue.png", kBlue);
+    ui.Write("game.json", R"({"fullScreenImages": ["uis/red"]})");
+    // Only a picture that covers a whole portrait screen counts as one.
+    ui.Show(R"({"RectTransform": {"sizeDelta": [80, 40]}, "children": [
+        {"name": "P", "RectTransform": {"sizeDelta": [720, 1280]}, "RawImage": {}, "RawImageAttach": {}}]})");
+    RGUIRawImage& image = *ui.Get<RGUIRawImage>("P");
+    const Ref<RMaterial> own = MakeRef<RMaterial>(RShaders::Find("ZQ/RGUIDefault").Get());
+    image.SetMaterial(own.Get());
+    const auto isFullScreen = [&] {
+        return (image.GetCanvasRenderer()->GetFlag() & CanvasRendererFlag::FullScreen) ==
+               CanvasRendererFlag::FullScreen;
+    };
+    ASSERT_EQ(
+        ui.Run(
+            "attach = Find('P', 'RawImageAttach') attach:LoadTexture('uis/red', 'red.png', function() done = 1 end)"),
+        "");
+    ASSERT_TRUE(ui.AwaitLua("done == 1"));
+    EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
+    EXPECT_TRUE(isFullScreen());
+
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/blue', 'blue.png', function() done = 2 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done == 2"));
+    EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
+    EXPECT_FALSE(isFullScreen());
+    // An enable with a texture marks it again, by the names that it holds.
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() done = 3 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done == 3"));
+    image.GetCanvasRenderer()->SetIsFullScreenRender(false);
+    ui.Find("P")->SetGoActive(false);
+    ui.Find("P")->SetGoActive(true);
+    EXPECT_TRUE(isFullScreen());
 }
 
 TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {

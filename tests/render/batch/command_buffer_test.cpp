@@ -1,0 +1,57 @@
+#include "render/batch/command_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/gfx/property_block.h"
+#include "host/gfx/property_id.h"
+#include "render/batch/batch_engine.h"
+
+namespace skiff::test {
+namespace {
+
+TEST(BatchCommandBuffers, OneSharedBufferWhileBatchDrawingElsePooledOnesGivenBackCleared) {
+    const int id = host::PropertyToId("_Pooled");
+    RBatchEngine::isUseRBatchDraw = false;
+    RBatchCommandBuffer& first = RBatchCommandBuffers::Get("A");
+    first.SetGlobalVector(id, {1, 0, 0, 0});
+    RBatchCommandBuffers::Release(first);
+    RBatchCommandBuffer& again = RBatchCommandBuffers::Get("B");
+    EXPECT_EQ(&again, &first);
+    EXPECT_EQ(again.GetHostCmd()->GetCommandCount(), 0);
+    EXPECT_NE(&RBatchCommandBuffers::Get("C"), &again) << "a buffer in use is not handed out twice";
+
+    RBatchEngine::isUseRBatchDraw = true;
+    RBatchCommandBuffer& shared = RBatchCommandBuffers::Get("A");
+    EXPECT_EQ(&RBatchCommandBuffers::Get("B"), &shared);
+    RBatchCommandBuffers::ClearCommandBuffer();
+    shared.SetGlobalVector(id, {2, 0, 0, 0});
+    RBatchCommandBuffers::Release(shared);
+    EXPECT_EQ(&RBatchCommandBuffers::Get("C"), &shared);
+    ASSERT_EQ(shared.GetHostCmd()->GetCommandCount(), 1) << "releasing the shared buffer keeps what it recorded";
+    RBatchCommandBuffers::ExecuteCommandBuffer();
+    EXPECT_EQ(host::ShaderGlobals::Get().GetVector(id), Vector4(2, 0, 0, 0));
+    RBatchCommandBuffers::ClearCommandBuffer();
+    EXPECT_EQ(shared.GetHostCmd()->GetCommandCount(), 0);
+    RBatchEngine::isUseRBatchDraw = false;
+}
+
+TEST(BatchCommandBuffers, DirectModeActsAtOnce) {
+    RBatchCommandBuffer direct(nullptr);
+    EXPECT_EQ(direct.GetHostCmd(), nullptr);
+    const host::BuiltinIds& ids = host::BuiltinIds::Get();
+    const Matrix4x4 view = Matrix4x4::Translate({1, 2, 3});
+    const Matrix4x4 projection = Matrix4x4::Scale({2, 3, 4});
+    direct.SetViewProjectionMatrices(view, projection);
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    EXPECT_EQ(globals.GetMatrix(ids.matrixV), view);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixP), projection);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixVP), projection * view);
+    const int id = host::PropertyToId("_Direct");
+    direct.SetGlobalVector(id, {3, 0, 0, 0});
+    direct.Clear();
+    direct.Execute();
+    EXPECT_EQ(globals.GetVector(id), Vector4(3, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace skiff::test
