@@ -28,13 +28,15 @@ protected:
     void SetUp() override { Boot(); }
 
     /// Whether the camera of `index` in the frame, which sees the layers of `mask`, would draw each renderer.
-    std::vector<bool> Cull(int index, int mask, const std::vector<const RGUIRenderer*>& renderers) {
+    std::vector<bool> Cull(int index, int mask, const std::vector<const RGUIRenderer*>& renderers,
+                           bool isUIcamera = false) {
         camera->SetCullingMask(mask);
         // Afresh for each, as a frame in between leaves its own camera current.
         RBatchPipelineContext context;
         context.SetCamera(*camera);
         Cameras::SetCurrentCamera(context);
         context.cameraRenderIndex = index;
+        context.isUIcamera |= isUIcamera;
         RBatchDrawCulling::UpdateCulling(context);
         const auto& drawn = RBatchDrawCulling::GetDrawRenderers();
         std::vector<bool> isDrawn;
@@ -394,18 +396,7 @@ TEST_F(BatchCulling, EachQualityLevelDrawsTheRenderingLayersItAllows) {
         SCOPED_TRACE(level);
         RBatchPipelineSettings::SetQualityLevel(level);
         EXPECT_EQ(Cull(0, 1 << kDefault, renderers), expected[level]);
-
-        RBatchPipelineContext context;
-        context.SetCamera(*camera);
-        Cameras::SetCurrentCamera(context);
-        context.isUIcamera = true;
-        RBatchDrawCulling::UpdateCulling(context);
-        const auto& drawn = RBatchDrawCulling::GetDrawRenderers();
-        EXPECT_EQ(std::ranges::count_if(renderers,
-                                        [&](const RGUIRenderer* each) {
-                                            return std::ranges::find(drawn, &each->batchData) != drawn.end();
-                                        }),
-                  6);
+        EXPECT_EQ(Cull(0, 1 << kDefault, renderers, true), expected[0]) << "the interface camera";
     }
 }
 
