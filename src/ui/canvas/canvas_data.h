@@ -81,7 +81,11 @@ struct RGUIRendererData {
     bool IsValid() const { return canvasData != nullptr; }
     /// For a change to an attached record. It asks the canvas for new batches, and replaces both marks.
     UIInstruction& GetInstruction(bool isVertexDirty, bool isMaterialDirty);
-    void Clear() { *this = {}; }
+    /// Detaches it and forgets the last build. A cleared instruction is opaque, where a new one waits for its alpha.
+    void Clear() {
+        *this = {};
+        instruction.inheritedAlpha = 1;
+    }
 
     RGUICanvasData* canvasData = nullptr;
     /// Null for the record that stands for a nested canvas.

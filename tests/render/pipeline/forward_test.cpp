@@ -254,6 +254,31 @@ TEST_F(ForwardTest, TheSunOrElseTheBrightestDirectionalLightLeadsAndTheOthersKee
     EXPECT_THAT(additional(), testing::UnorderedElementsAre(IsNear(Vector4(-1, 0, 0, 0)), IsNear(Vector4(0, 0, 1, 0))));
 }
 
+TEST_F(ForwardTest, OnlyAMixedSubtractiveMainLightThatCastsShadowsSwitchesSubtractiveLightingOn) {
+    using enum host::LightBakeType;
+    using enum host::MixedLightingMode;
+    Start();
+    AddBox(Unlit(kRed), {});
+    host::Light* sun = AddLight(host::LightType::Directional, {});
+    const struct {
+        host::LightBakeType bakeType;
+        host::MixedLightingMode mode;
+        host::LightShadows shadows;
+        bool isOn;
+    } cases[] = {{Mixed, Subtractive, host::LightShadows::Soft, true},
+                 {Mixed, Subtractive, host::LightShadows::None, false},
+                 {Realtime, Subtractive, host::LightShadows::Hard, false},
+                 {Mixed, Shadowmask, host::LightShadows::Hard, false}};
+    for (const auto& [bakeType, mode, shadows, isOn] : cases) {
+        sun->bakeType = bakeType;
+        sun->mixedLightingMode = mode;
+        sun->shadows = shadows;
+        Shoot();
+        EXPECT_EQ(host::ShaderGlobals::Get().IsKeywordEnabled("_MIXED_LIGHTING_SUBTRACTIVE"), isOn)
+            << ToUnderlying(bakeType) << " " << ToUnderlying(mode) << " " << ToUnderlying(shadows);
+    }
+}
+
 TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     Start(R"({"shadow": {"isSupportShadow": true, "isSupportSoftShadow": true, "shadowDistance": 40}})");
     LookDown();

@@ -466,6 +466,34 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
 }
 
+TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
+    RGUICanvasData first, second;
+    RGUIRendererData mine, moved;
+    first.Attach(mine);
+    first.Attach(moved);
+    second.Attach(moved);
+    first.dirtyFlag = second.dirtyFlag = CanvasDirtyFlag::NotDirty;
+
+    UIInstruction& instruction = mine.GetInstruction(true, true);
+    EXPECT_TRUE(first.IsDirty(CanvasDirtyFlag::BatchDirty));
+    EXPECT_FALSE(mine.GetInstruction(true, false).isMaterialDirty) << "the marks are replaced, not added to";
+    instruction.inheritedAlpha = 0.5f;
+    instruction.cull = true;
+    instruction.lastPlacement = {.batchId = 2, .vertexStart = 4, .indexStart = 6, .vertexCount = 4, .indexCount = 6};
+    mine.absoluteIndex = 3;
+
+    first.ClearCanvasData();
+    EXPECT_TRUE(first.rendererDatas.empty());
+    EXPECT_EQ(first.dirtyFlag, CanvasDirtyFlag::NotDirty);
+    EXPECT_FALSE(mine.IsValid());
+    EXPECT_EQ(mine.absoluteIndex, -1);
+    EXPECT_EQ(mine.instruction.lastPlacement, UIInstruction::Placement{});
+    EXPECT_FALSE(mine.instruction.cull || mine.instruction.isVertexDirty || mine.instruction.isMaterialDirty);
+    EXPECT_EQ(mine.instruction.inheritedAlpha, 1) << "a cleared record is opaque until its next sync";
+    EXPECT_EQ(moved.canvasData, &second);
+    EXPECT_EQ(RGUIRendererData{}.instruction.inheritedAlpha, 0) << "a new one draws nothing until then";
+}
+
 SKIFF_IN_BOTH_PIPELINES(Canvases);
 
 }  // namespace
