@@ -12,7 +12,7 @@ namespace skiff {
 namespace {
 
 constexpr float kLeastVisibleAlpha = 0.001f;
-constexpr int kLeastGrowth = 30;
+constexpr int kGrowth = 30;
 constexpr int kQuadIndices[] = {0, 1, 2, 2, 3, 0};
 
 template <class T>
@@ -69,7 +69,8 @@ void RGUIGraphicMesh::Reallocate(int capacity) {
 
 void RGUIGraphicMesh::GrowFor(int newVertices) {
     if (vertexCount + newVertices <= vertexCapacity || !vertices.IsCreated()) return;
-    Reallocate(vertexCount + std::max(kLeastGrowth, vertexCount / 2));
+    // Written one at a time, the vertices would fill the mesh before it grows, so it grows from its capacity.
+    Reallocate(vertexCapacity + std::max(kGrowth, newVertices));
 }
 
 void RGUIGraphicMesh::Clear() {

@@ -57,6 +57,11 @@ void RGUIRectMask2D::Release() {
     validRect = false;
     clipRect = RGUINode::kNoClipRect;
     padding = {};
+    scrollRect = nullptr;
+}
+
+void RGUIRectMask2D::OnAwakeInNodeTree() {
+    scrollRect = GetCom<RGUIScrollRect>();
 }
 
 void RGUIRectMask2D::OnEnableInNodeTree() {
@@ -93,7 +98,6 @@ Rect RGUIRectMask2D::GetPaddedRect() const {
 }
 
 std::optional<int> RGUIRectMask2D::GetScrollAxis() const {
-    const auto* scrollRect = GetCom<RGUIScrollRect>();
     if (!scrollRect || !scrollRect->IsOptimizeClipRect()) return std::nullopt;
     return scrollRect->GetHorizontal() ? 0 : 1;
 }

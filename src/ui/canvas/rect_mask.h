@@ -9,6 +9,8 @@
 
 namespace skiff {
 
+class RGUIScrollRect;
+
 struct RectMask2DItem {
     static constexpr std::string_view kPoolName = "RGUIRectMask2DComDataPool";
     template <class Fields>
@@ -30,6 +32,7 @@ public:
     static Rect GeNodetRootCanvasRect(RGUINode* node);
 
     void ReadInPool(int index) override;
+    void OnAwakeInNodeTree() override;
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
     void OnRender() override;
@@ -59,6 +62,8 @@ private:
     bool needRecalcClipRects = true;
     bool validRect = false;
     Rect clipRect = RGUINode::kNoClipRect;
+    /// The scroll rect that the node had when it awoke.
+    Handle<RGUIScrollRect> scrollRect;
 };
 
 }  // namespace skiff

@@ -1,15 +1,18 @@
 #include "core/streams/mem_stream.h"
+#include "host/render/light.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"
 #include "render/batch/command_buffer.h"
+#include "render/batch/global_buffers.h"
 #include "render/batch/passes/bloom.h"
 #include "render/batch/passes/ui_blur.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
 #include "render/pipeline/render_textures.h"
+#include "support/math_matchers.h"
 
 namespace skiff::test {
 namespace {
@@ -124,6 +127,81 @@ TEST_F(BatchStage, QualityLevelsComeFromTheGameAndAShortTableGivesTheDefaults) {
     MemStream stream(empty);
     RBatchPipelineSettings::ReadDataInBuffer(stream, 0, 8);
     EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 30);
+}
+
+TEST_F(BatchStage, TheGlobalRowsTakeTheDecodeFactorsTheFogTheClockAndTheCamera) {
+    using enum RBatchGlobalBuffers::PropertyIndex;
+    Boot();
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(LightmapHDR), Vector4(5, 1, 0, 0));
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(SpecCube0HDR), Vector4(1, 1, 0, 0));
+    host::FogSettings fog = host::SceneLighting::Get().GetFog();
+    fog.density = 0.6931472f;
+    fog.startDistance = 10;
+    fog.endDistance = 110;
+    host::SceneLighting::Get().SetFog(fog);
+    RBatchGlobalBuffers::SetRenderSettingsDirty();
+    camera->SetFarClipPlane(1000);
+    StepFrames(1);
+    EXPECT_THAT(RBatchGlobalBuffers::GetRow(FogParams), IsNear(Vector4(0.83255464f, 1, -0.01f, 1.1f)));
+    const Vector4 projection = RBatchGlobalBuffers::GetRow(ProjectionParams);
+    EXPECT_FLOAT_EQ(projection.z, 1000);
+    EXPECT_FLOAT_EQ(projection.w, 1.001f);
+    const Vector4 time = RBatchGlobalBuffers::GetRow(Time);
+    EXPECT_GT(time.y, 0);
+    EXPECT_THAT(time, IsNear(Vector4(time.y * 0.05f, time.y, time.y * 2, time.y * 3)));
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(Time2), time);
+    RBatchGlobalBuffers::Release();
+    for (int row = 0; row < RBatchCore::bufferFloat4Count; ++row)
+        ASSERT_EQ(RBatchGlobalBuffers::GetRow(row), Vector4()) << "row " << row;
+}
+
+TEST_F(BatchStage, EachBufferSlotBindsOnlyAnotherBufferOrAnotherRange) {
+    Boot();
+    using enum BatchBufferType;
+    const auto whole = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
+    const auto other = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
+    const auto ranged = RBatchBuffers::CreateBuffer(RangeCBuffer, RBatchCore::materialBufferID);
+    const auto asBatch = &RBatchBindContext::BindBatchBuffer;
+    const auto asMaterial = &RBatchBindContext::BindMaterialBuffer;
+    const struct {
+        decltype(asBatch) bind;
+        const RBatchBuffer* buffer;
+        int offset, length;
+        bool isBound;
+    } steps[] = {
+        {asBatch, whole.get(), 0, 1024, true},
+        {asBatch, whole.get(), 0, 1024, false},
+        // A buffer bound whole takes no notice of the range.
+        {asBatch, whole.get(), 4, 8, false},
+        {asBatch, other.get(), 0, 1024, true},
+        {asBatch, whole.get(), 0, 1024, true},
+        {asMaterial, ranged.get(), 0, 4, true},
+        {asMaterial, ranged.get(), 0, 4, false},
+        {asMaterial, ranged.get(), 4, 4, true},
+        {asMaterial, ranged.get(), 4, 4, false},
+        // Each slot remembers its own buffer.
+        {asBatch, whole.get(), 0, 1024, false},
+    };
+    int step = 0;
+    for (const auto& [bind, buffer, offset, length, isBound] : steps) {
+        SCOPED_TRACE(Format("step {0}", step++));
+        const auto cmd = RBatchCommandBuffer::Create("Test");
+        bind(*cmd, *buffer, offset, length);
+        EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), isBound ? 1 : 0);
+    }
+}
+
+TEST(BatchUploadContext, SetsASliceOnlyWhenItChangesAndNeverANegativeOne) {
+    RBatchUploadContext::OnGameStop();
+    const auto cmd = RBatchCommandBuffer::Create("Test");
+    for (const int index : {2, 2, -1, 3, 3}) RBatchUploadContext::SetBatchBufferTexIndex(*cmd, index);
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 2);
+    // The material slice is remembered apart from the batch one.
+    RBatchUploadContext::SetMaterialBufferTexIndex(*cmd, 3);
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 3);
+    RBatchUploadContext::OnGameStop();
+    RBatchUploadContext::SetBatchBufferTexIndex(*cmd, 3);
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 4);
 }
 
 TEST(BatchBindContext, SkipsRepeatsAndZeroesWhatItSetWhenTheGameStops) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/base/format.h"
@@ -59,6 +60,43 @@ TEST(GraphicMesh, ASafeMeshGrowsAndKeepsItsContent) {
     EXPECT_EQ(mesh.GetVertexCapacity(), 38);
     EXPECT_EQ(mesh.GetVertex(8).position, Vector4(10, 20, 0, 0));
     EXPECT_THAT(mesh.GetIndices().last(6), ElementsAre(4, 5, 6, 6, 7, 4));
+}
+
+TEST(GraphicMesh, AFullSafeMeshGrowsByThirtyVerticesWhateverItsSize) {
+    // Capacity, quads written before, whether the next write is a whole quad, capacity after it.
+    for (const auto& [capacity, quads, isQuad, grown] :
+         {std::tuple(8, 2, false, 38), {100, 25, false, 130}, {400, 100, true, 430}, {10, 2, true, 40}}) {
+        RGUIGraphicMeshSafe mesh(capacity);
+        WriteQuads(mesh, quads);
+        const RGUIVertex vertex = mesh.GetVertex(0);
+        if (isQuad) {
+            mesh.WriteRGUIVertexQuadPosColorUV0(std::array{vertex, vertex, vertex, vertex});
+        } else {
+            mesh.AddVertex(vertex);
+        }
+        EXPECT_EQ(mesh.GetVertexCapacity(), grown) << capacity << " with " << quads << " quads";
+        EXPECT_EQ(mesh.vertexCount, quads * 4 + (isQuad ? 4 : 1));
+    }
+}
+
+TEST(GraphicMesh, RewritingAVertexIsBoundByTheCapacityAndCountsTowardsBoundsAndVisibility) {
+    RGUIGraphicMeshSafe mesh(8);
+    WriteQuads(mesh, 1, 0);
+    const RGUIVertex far{{-5, 40, 0, 0}, {1, 1, 1, 0.0011f}, {}};
+    for (const int outside : {-1, 8}) mesh.SetVertex(outside, far);
+    EXPECT_TRUE(mesh.isTransparentMesh);
+    // Past the count but inside the capacity is written.
+    mesh.SetVertex(6, far);
+    mesh.EndWrite();
+    EXPECT_EQ(mesh.GetVerticesPtr()[6].position, far.position);
+    EXPECT_EQ(mesh.vertexCount, 4);
+    EXPECT_FALSE(mesh.isTransparentMesh);
+    EXPECT_EQ(mesh.bounds, Bounds::FromMinMax({-5, 0, 0}, {10, 40, 0}));
+
+    const std::vector<int> triangles(60, 1);
+    mesh.SetTriangles(triangles);
+    EXPECT_EQ(mesh.indexCount, 60);
+    EXPECT_THAT(mesh.GetIndices().last(1), ElementsAre(1));
 }
 
 /// What a mesh holds after a write, to the bit.

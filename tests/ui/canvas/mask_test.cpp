@@ -4,6 +4,7 @@
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/stencil_material.h"
+#include "ui/widgets/scroll/scroll_rect.h"
 
 namespace skiff::test {
 namespace {
@@ -96,6 +97,24 @@ TEST_P(Masks, RectMasksClipToTheirPaddedIntersection) {
     ui.Get<RGUIRectMask2D>()->SetIsEnabled(false);
     StepFrames(2);
     ExpectAt({-42, 0}, kBlack, "");
+}
+
+TEST_P(Masks, AMaskOnAScrollViewClipsAlongTheScrollOnlyWithTheScrollRectItWokeWith) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "List", "RectMask2D": {}, "ScrollRect": {"horizontal": false}, "RectTransform": {"sizeDelta": [100, 50]}},
+        {"name": "Plain", "RectMask2D": {}, "RectTransform": {"sizeDelta": [100, 50]}}]})");
+    StepFrames();
+    const Rect plain = ui.Find("Plain")->GetCom<RGUIRectMask2D>()->GetClipRect();
+    const Rect list = ui.Find("List")->GetCom<RGUIRectMask2D>()->GetClipRect();
+    EXPECT_EQ(list, Rect(-1000, plain.y, 2000, plain.height));
+    EXPECT_EQ(ui.Find("List")->clipRect, list);
+
+    // A scroll rect that comes after the mask awoke is not its scroll rect.
+    RGUIScrollRect& later = *ui.Find("Plain")->GetOrAddCom<RGUIScrollRect>();
+    later.SetHorizontal(false);
+    later.SetVertical(true);
+    StepFrames(2);
+    EXPECT_EQ(ui.Find("Plain")->GetCom<RGUIRectMask2D>()->GetClipRect(), plain);
 }
 
 TEST_F(MaskMaterials, WithoutACameraThePointerItselfIsClipped) {
