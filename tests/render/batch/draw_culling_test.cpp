@@ -6,6 +6,7 @@
 #include "host/base/format.h"
 #include "object/node.h"
 #include "render/batch/batch_context.h"
+#include "render/batch/batch_settings.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/stage.h"
 #include "render/objects/material_object.h"
@@ -27,13 +28,15 @@ protected:
     void SetUp() override { Boot(); }
 
     /// Whether the camera of `index` in the frame, which sees the layers of `mask`, would draw each renderer.
-    std::vector<bool> Cull(int index, int mask, const std::vector<const RGUIRenderer*>& renderers) {
+    std::vector<bool> Cull(int index, int mask, const std::vector<const RGUIRenderer*>& renderers,
+                           bool isUIcamera = false) {
         camera->SetCullingMask(mask);
         // Afresh for each, as a frame in between leaves its own camera current.
         RBatchPipelineContext context;
         context.SetCamera(*camera);
         Cameras::SetCurrentCamera(context);
         context.cameraRenderIndex = index;
+        context.isUIcamera |= isUIcamera;
         RBatchDrawCulling::UpdateCulling(context);
         const auto& drawn = RBatchDrawCulling::GetDrawRenderers();
         std::vector<bool> isDrawn;
@@ -371,6 +374,30 @@ TEST_F(BatchCulling, KeptListsLeaveTheMarksAsTheWalksDo) {
     seen.batchData.SetVisibleInMonitor(false);
     Cull(0, 1 << kDefault, {});
     EXPECT_EQ(marks(), (std::vector{true, false, false}));
+}
+
+// Each quality level draws the rendering layers limited to it or to a lower one, and those drawn at every level; the
+// interface camera draws them all at any level.
+TEST_F(BatchCulling, EachQualityLevelDrawsTheRenderingLayersItAllows) {
+    // Limited to the best, to good and better, to normal and better, then the default, toon edge and x-ray layers,
+    // and one that no level draws.
+    std::vector<const RGUIRenderer*> renderers;
+    for (const int mask : {32, 64, 128, 1, 512, 2048, 2}) {
+        RGUIMeshRenderer& renderer = Add("a", {20.0f + 20.0f * static_cast<float>(renderers.size()), 20});
+        renderer.SetRenderingLayerMask(mask);
+        renderers.push_back(&renderer);
+    }
+    StepFrames(1);
+    const std::vector<bool> expected[] = {{true, true, true, true, true, true, false},
+                                          {false, true, true, true, true, true, false},
+                                          {false, false, true, true, true, true, false},
+                                          {false, false, false, true, true, true, false}};
+    for (int level = 0; level < 4; ++level) {
+        SCOPED_TRACE(level);
+        RBatchPipelineSettings::SetQualityLevel(level);
+        EXPECT_EQ(Cull(0, 1 << kDefault, renderers), expected[level]);
+        EXPECT_EQ(Cull(0, 1 << kDefault, renderers, true), expected[0]) << "the interface camera";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/engine_behaviour.h"
 #include "core/system_infos.h"
+#include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
 #include "render/pipeline/cameras.h"
@@ -9,6 +10,7 @@
 #include "stage.h"
 #include "support/allocations.h"
 #include "support/own_process.h"
+#include "ui/canvas/render_manager.h"
 
 namespace skiff::test {
 namespace {
@@ -128,6 +130,44 @@ TEST_F(ForwardTest, ACameraWithATargetTextureKeepsItsPictureToItself) {
     portrait->SetBackgroundColor({0, 0, 1});
     EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
     EXPECT_THAT(ReadPixel(8, 8, target.Get()), IsColor(kBlue));
+}
+
+TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
+    Start();
+    host::Camera* ui = AddUICamera();
+    ui->SetRect({0, 0, 0.5f, 0.25f});
+    ui->GetTransform()->SetPosition({3, 4, 5});
+    host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const host::PropertyId canvasInvScale = PropertyToId("_CanvasInvScale");
+    globals.SetInt(canvasInvScale, -7);
+    struct Seen {
+        float time;
+        Vector4 times[2], position, screen;
+        int mipmapLevel0, canvasInvScale;
+    };
+    std::vector<Seen> seen;
+    Probe reader([&](PipelineContext&) {
+        seen.push_back({host::Time::GetTime(),
+                        {globals.GetVector(PropertyToId("_Time")), globals.GetVector(PropertyToId("_Time2"))},
+                        globals.GetVector(PropertyToId("_WorldSpaceCameraPos")),
+                        globals.GetVector(PropertyToId("_ScreenParams")),
+                        globals.GetInt(PropertyToId("_IsUseMipmapLODLevel0")),
+                        globals.GetInt(canvasInvScale)});
+    });
+    reader.Register(PassEvent::AfterRenderingTransparents, CameraTagFlag::MainCamera | CameraTagFlag::UICamera);
+    Shoot();
+
+    ASSERT_EQ(seen.size(), 2u);
+    const float t = seen[0].time;
+    for (const Vector4& time : seen[0].times) EXPECT_EQ(time, Vector4(t * 0.05f, t, 2 * t, 3 * t));
+    EXPECT_EQ(seen[0].position, Vector4(0, 0, -10, 0));
+    EXPECT_EQ(seen[0].screen, Vector4(kSide, kSide, 1 + 1.0f / kSide, 1 + 1.0f / kSide));
+    EXPECT_EQ(seen[0].mipmapLevel0, 0);
+    EXPECT_EQ(seen[0].canvasInvScale, -7) << "only the UI camera sets it";
+    EXPECT_EQ(seen[1].position, Vector4(3, 4, 5, 0));
+    EXPECT_EQ(seen[1].screen, Vector4(64, 32, 1 + 1.0f / 64, 1 + 1.0f / 32));
+    EXPECT_EQ(seen[1].mipmapLevel0, 1);
+    EXPECT_EQ(seen[1].canvasInvScale, RGUIRenderManager::GetCanvasInvScale());
 }
 
 TEST_F(ForwardTest, GivesDepthByPrePassAndByCopy) {

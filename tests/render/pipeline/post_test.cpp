@@ -163,6 +163,29 @@ TEST(BloomTest, SizesItsPyramidAndItsDirt) {
     EXPECT_EQ(BloomPost::GetDirtScaleOffset(1, 1920.0f / 1080), Vector4(1, 0.5625f, 0, 0.21875f));
 }
 
+// The main camera's bloom is due once per period of its frame rate; a long frame counts as one period, so it never
+// renders twice to catch up, and a rate of 0 or less renders every frame rather than never.
+TEST(BloomTest, IsDueOncePerPeriodWithoutCatchingUp) {
+    const struct {
+        int frameRate;
+        float deltaTime;
+        std::vector<bool> due;
+    } cases[] = {
+        {30, 1.0f / 60, {false, true, false, true}},
+        {30, 1.0f, {true, true, true}},
+        {0, 1.0f / 60, {true, true}},
+        {-5, 1.0f / 60, {true, true}},
+    };
+    for (const auto& [frameRate, deltaTime, due] : cases) {
+        SCOPED_TRACE(frameRate);
+        float passTime = 0;
+        std::vector<bool> seen;
+        for (std::size_t i = 0; i < due.size(); ++i)
+            seen.push_back(BloomPyramid::IsDue(passTime, deltaTime, frameRate));
+        EXPECT_EQ(seen, due);
+    }
+}
+
 TEST(PipelinePackTest, NamesWhatIsWrongWithASource) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"game.json", R"({"pipeline": {"shadow": {"isSuportShadow": true}}})", "pipeline.shadow.isSuportShadow"},

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
+#include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -54,6 +56,37 @@ TEST_F(RegistryTest, FormatsGainAlphaAndFallBackOneStep) {
         EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::DefaultHDR, true), Host::Default);
         EXPECT_EQ(RenderTextures::GetRenderTextureFormat(ColorRtForamt::RGB111110Float, false), Host::DefaultHDR);
     });
+}
+
+TEST_F(RegistryTest, TheAccountHoldsATextureAndItsMemoryUntilASecondAfterItWasGivenBack) {
+    const auto frameAfter = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RenderTextures::Update();
+    };
+    RenderTextures::Dispose();
+    Ref<RRenderTexture> uncounted = RenderTextures::GetTemporary(32, 32, 0);
+    ASSERT_NE(uncounted, nullptr);
+    RenderTextures::Initialize();
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 0);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), 0);
+    RenderTextures::Release(uncounted);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 0);
+
+    Ref<RRenderTexture> rt = RenderTextures::GetTemporary(48, 40, 0);
+    const int memory = rt->GetGraphicMem();
+    EXPECT_GT(memory, 0);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 1);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), memory);
+    // The release is stamped with the time that the frame began at.
+    frameAfter(0);
+    RenderTextures::Release(rt);
+    frameAfter(0.6);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 1);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), memory);
+    frameAfter(0.6);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 0);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), 0);
 }
 
 TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
