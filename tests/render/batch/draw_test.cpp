@@ -355,6 +355,25 @@ TEST_F(BatchStage, ABatchMaterialHearsEachTextureChangeOfItsMaterialOnce) {
     }
 }
 
+// A material that the material database does not know has no shared rows to draw from: its renderer is reported and
+// left to other renderers, while one beside it with a known material is drawn.
+TEST_F(BatchStage, ARendererWithAMaterialThatTheDatabaseDoesNotKnowIsReportedAndNotDrawn) {
+    Boot();
+    Add("a", PlaceOf(0));
+    RGUIRenderer& stranger = Add("a", PlaceOf(1));
+    const Ref<RMaterial> unknown = MakeRef<RMaterial>(Material("a")->GetShader());
+    unknown->SetName("Unknown");
+    stranger.SetSharedMaterial(unknown.Get());
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RBatchMaterial] SetMaterial, 找不到匹配的共享材质球，可能导致渲染错误!!! {0}, "
+                          "material:Unknown, shader:{1}",
+                          stranger.node->GetDebugName(), unknown->GetShader()->GetName())));
+    EXPECT_EQ(stranger.batchData.batchMaterial.GetBatchForwardIndex(), -1);
+    const host::Image picture = ui.Screenshot();
+    EXPECT_EQ(CountPixels(picture, kWhite), 100);
+    EXPECT_THAT(PixelAt(picture, PlaceOf(0)), IsColor(kWhite));
+}
+
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {
     Boot();
     const Ref<RMesh> other = MakeSquare();
