@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "render/pipeline/buffer_action.h"
@@ -116,6 +117,39 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     depth.OptimizeAction(context);
     EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_NoStore);
     EXPECT_EQ(depth.GetStoreAction(), host::StoreAction::Store) << "this device takes no hints";
+}
+
+TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBatchSky) {
+    using enum host::CameraClearFlags;
+    struct Case {
+        host::CameraClearFlags mode;
+        int cameraRenderIndex;
+        ClearFlag expected;
+    };
+    const Case cases[] = {{Skybox, 1, ClearFlag::All},
+                          {SolidColor, 1, ClearFlag::All},
+                          {Depth, 0, ClearFlag::All},
+                          {Depth, 1, ClearFlag::Depth},
+                          {Nothing, 0, ClearFlag::None}};
+    camera->SetTag("UISceneCamera");
+    context.SetCamera(*camera);
+    for (const Case& c : cases) {
+        camera->SetClearFlags(c.mode);
+        context.cameraRenderIndex = c.cameraRenderIndex;
+        EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), c.expected)
+            << static_cast<int>(c.mode) << ' ' << c.cameraRenderIndex;
+    }
+
+    camera->SetTag("MainCamera");
+    context.SetCamera(*camera);
+    camera->SetClearFlags(SolidColor);
+    const int sky = 0;
+    RBatchEngine::isUseRBachSkybox = true;
+    RBatchEngine::shownBatchSky = &sky;
+    EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::None) << "the batch sky covers it";
+    RBatchEngine::shownBatchSky = nullptr;
+    EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::All) << "nothing else would wipe it";
+    RBatchEngine::isUseRBachSkybox = false;
 }
 
 TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
