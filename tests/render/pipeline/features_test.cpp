@@ -78,6 +78,28 @@ TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     EXPECT_THAT(listener.flags, ElementsAre(std::pair(AttributeFlag{}, kWater), std::pair(kWater, AttributeFlag{})));
 }
 
+TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt) {
+    struct Listener final : IExecute {
+        void Execute(ProcessStep step, PipelineContext&) override { steps += std::to_string(ToUnderlying(step)); }
+        std::string steps;
+    } plain, editing;
+    Start();
+    Executers::Instance().AddExecuter(&plain, false);
+    Executers::Instance().AddExecuter(&editing, true);
+    PipelineContext context(*asset);
+    for (const bool isEditModeCamera : {true, false}) {
+        context.isEditModeCamera = isEditModeCamera;
+        for (const ProcessStep step :
+             {ProcessStep::MonitorRenderBegin, ProcessStep::CameraRenderBegin, ProcessStep::CamerRender,
+              ProcessStep::CamerRenderEnd, ProcessStep::MonitorRenderEnd, ProcessStep::PipelineDispose})
+            Executers::Instance().Execute(step, context);
+    }
+    Executers::Instance().RemoveExectuter(&plain);
+    Executers::Instance().RemoveExectuter(&editing);
+    EXPECT_EQ(plain.steps, "0245012345");
+    EXPECT_EQ(editing.steps, "012345012345");
+}
+
 TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {
     Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true,
                                   "intensity": 1.5, "samleRadius": 1.2, "sampleCount": 16}]})");
