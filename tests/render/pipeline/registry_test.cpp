@@ -98,6 +98,42 @@ TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
     EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
 }
 
+TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlastFramesWithoutIt) {
+    struct HalfSizeContext final : BasePipelineContext {
+        RtDimensionSize GetUseMainCameraResolution() const override { return RtDimensionSize::Percent50; }
+    };
+    const auto make = [](std::string_view tag) {
+        host::Camera* made = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+        made->SetTag(tag);
+        return Ref<host::Camera>(made);
+    };
+    const Ref<host::Camera> ui = make("UICamera");
+    const Ref<host::Camera> lastMain = make("MainCamera");
+    const Ref<host::Camera> other = make("Untagged");
+    test::LogCapture log;
+    const std::vector<Ref<host::Camera>> frame{camera, ui, lastMain};
+    Cameras::SetCameras(frame);
+    EXPECT_EQ(log.Count("[Camers] SetCameras, 管线不支持多个MainCamera", LogLevel::Info), 1);
+    EXPECT_EQ(Cameras::GetMainCamera(), lastMain.Get());
+    EXPECT_EQ(Cameras::GetUiCamera(), ui.Get());
+    EXPECT_EQ(Cameras::GetActiveCameraCount(), 3);
+    const Vector2Int mainSize = MakeCurrentAt({640, 480});
+    ASSERT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+
+    const std::vector<Ref<host::Camera>> withoutMain{other};
+    Cameras::SetCameras(withoutMain);
+    EXPECT_FALSE(Cameras::IsMainCameraEnable());
+    EXPECT_EQ(Cameras::GetMainCamera(), host::Camera::GetMain());
+    EXPECT_EQ(Cameras::GetUiCamera(), ui.Get()) << "the UI camera outlasts the frames that miss it";
+    HalfSizeContext half;
+    half.SetCamera(*other);
+    host::Window::SetSize({1334, 750});
+    Cameras::SetCurrentCamera(half);
+    EXPECT_EQ(Cameras::GetCameraPixelSize(), Vector2Int(1334, 750));
+    EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(667, 375));
+    EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+}
+
 TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
     Ref<RRenderTexture> square = RenderTextures::GetTemporary(64, 64, 16);
     Cameras::SetCameraRenderTarget(camera, square.Get());
