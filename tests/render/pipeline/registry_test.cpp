@@ -16,7 +16,9 @@
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
+#include "render/pipeline/settings/world.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"
 #include "support/log_capture.h"
@@ -270,6 +272,39 @@ TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
     EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {0.005f, 0.05f, 60}), Vector3(0.01f, 0.11f, 50));
     EXPECT_EQ(clamped(ShadowCascadesOption::TwoCascades, {80, 1, 1}), Vector3(50, 0, 0));
     EXPECT_EQ(clamped(ShadowCascadesOption::NoCascades, {3, 4, 5}), Vector3(1, 0, 0));
+}
+
+TEST(SettingsTest, ClusterSizesAlignWhenBothCullAndFeatureSwitchesAndLayerNamesGoByName) {
+    ClusterSetting cluster;
+    cluster.cullingSize.sizeSetting = {100, 30, 800, 40};
+    cluster.earlyZ.sizeSetting = {1, 20, 2, 60};
+    const auto earlySizes = [&] {
+        const ClusterSetting::SizeSetting& early = cluster.earlyZ.sizeSetting;
+        return std::array{early.nearDistance, early.nearSize, early.farDistance, early.farSize};
+    };
+    cluster.cullingSize.useSizeCulling = true;
+    cluster.MarkDirty();
+    EXPECT_TRUE(cluster.isDirty);
+    EXPECT_EQ(earlySizes(), (std::array<float, 4>{1, 20, 2, 60})) << "the early pass does not cull by size";
+    cluster.earlyZ.useSizeCulling = true;
+    cluster.MarkDirty();
+    EXPECT_EQ(earlySizes(), (std::array<float, 4>{100, 30, 800, 60}));
+
+    FeaturesSettings features;
+    features.AddFeatureSetting("Fog", {true, "Rain"});
+    EXPECT_TRUE(features.IsQualityEnable("Fog"));
+    EXPECT_EQ(features.featureSettingDic.at("Fog").featureName, "Fog");
+    features.AddFeatureSetting("Fog", {false, ""});
+    EXPECT_FALSE(features.IsQualityEnable("Fog")) << "a second setting of a name replaces the first";
+    EXPECT_FALSE(features.IsQualityEnable("Rain"));
+
+    ZQPipelineResources resources;
+    resources.renderingLayerMaskNames = {"Water", "Glass"};
+    BasePipelineResources::LayerNames names;
+    resources.GetRenderingLayerMaskNames(names);
+    EXPECT_EQ(names[14], "");
+    EXPECT_EQ(names[15], "Water");
+    EXPECT_EQ(names[16], "Glass");
 }
 
 TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {
