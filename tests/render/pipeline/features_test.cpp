@@ -71,6 +71,7 @@ TEST_F(FeaturesTest, ARegistrationServesItsCamerasWhileItsTriggerAndTheQualityPr
     features.AddFeature(&unprofiled, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
     PipelineContext context(*asset);
     context.srpFeaturesSettings = nullptr;
+    const std::string tag(camera->GetTag());
     const auto runFor = [&](std::string_view tag, bool isEditModeCamera) {
         camera->SetTag(tag);
         context.SetCamera(*camera);
@@ -94,6 +95,7 @@ TEST_F(FeaturesTest, ARegistrationServesItsCamerasWhileItsTriggerAndTheQualityPr
     EXPECT_EQ(unprofiled.trace, "") << "without a features profile, only what ignores it runs";
     features.RemoveFeature(&gated);
     features.RemoveFeature(&unprofiled);
+    camera->SetTag(tag);
 }
 
 TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {

@@ -182,12 +182,14 @@ TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBa
     context.SetCamera(*camera);
     camera->SetClearFlags(SolidColor);
     const int sky = 0;
-    RBatchEngine::isUseRBachSkybox = true;
+    const bool wasUsingBatchSkybox = std::exchange(RBatchEngine::isUseRBachSkybox, true);
+    const void* shownSky = RBatchEngine::shownBatchSky;
     RBatchEngine::shownBatchSky = &sky;
     EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::None) << "the batch sky covers it";
     RBatchEngine::shownBatchSky = nullptr;
     EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::All) << "nothing else would wipe it";
-    RBatchEngine::isUseRBachSkybox = false;
+    RBatchEngine::isUseRBachSkybox = wasUsingBatchSkybox;
+    RBatchEngine::shownBatchSky = shownSky;
 }
 
 TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
