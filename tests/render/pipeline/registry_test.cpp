@@ -116,6 +116,23 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     depth.OptimizeAction(context);
     EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_NoStore);
     EXPECT_EQ(depth.GetStoreAction(), host::StoreAction::Store) << "this device takes no hints";
+    EXPECT_EQ(RenderBufferAction::GetActionName(static_cast<RenderBufferActionType>(4)), "None");
+    EXPECT_EQ(RenderBufferAction::ColorLoadStoreClearAll().actionType, RenderBufferActionType::NoLoad_Store);
+}
+
+TEST_F(RegistryTest, OnlyTheFirstCameraOfAFrameClearsColourForADepthOnlyClear) {
+    using enum host::CameraClearFlags;
+    const struct {
+        host::CameraClearFlags mode;
+        int renderIndex;
+        ClearFlag expected;
+    } cases[] = {{Skybox, 3, ClearFlag::All}, {SolidColor, 1, ClearFlag::All}, {Depth, 0, ClearFlag::All},
+                 {Depth, -1, ClearFlag::All}, {Depth, 1, ClearFlag::Depth},    {Nothing, 0, ClearFlag::None}};
+    for (const auto& [mode, renderIndex, expected] : cases) {
+        camera->SetClearFlags(mode);
+        context.cameraRenderIndex = renderIndex;
+        EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), expected) << ToUnderlying(mode) << renderIndex;
+    }
 }
 
 TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
