@@ -307,6 +307,9 @@ TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     scene->SetInstances(std::vector<InstancingDrawItem>(2));
     scene->SetEnabled(false);
     EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
+    // Given while disabled, they wait for the scene to be enabled, which registers them once.
+    scene->SetInstances(std::vector<InstancingDrawItem>(2));
+    EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
     scene->SetEnabled(true);
     EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));
 }
