@@ -8,6 +8,7 @@
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
 #include "render/pipeline/scene/toon_cloud.h"
+#include "render/pipeline/settings/features_profile.h"
 #include "stage.h"
 #include "support/own_process.h"
 
@@ -300,6 +301,24 @@ TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
     EXPECT_EQ(global("_Character_SHBb"), Vector4(21, 22, 23, 24));
     EXPECT_EQ(global("_Character_SHC"), Vector4(25, 26, 27, 28));
     EXPECT_EQ(globals.GetFloat(PropertyToId("_Character_SH_Instensity")), 2);
+}
+
+TEST(FeaturesProfileTest, RemembersEachTypesAnswerUntilMarkedDirty) {
+    SrpFeaturesProfile profile;
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "no setting names it";
+    const auto add = [&](std::string_view feature, bool active) {
+        auto setting = MakeRef<SrpFeaturesComponent>();
+        setting->typeFeatureFullName = feature;
+        setting->active = active;
+        profile.components.push_back(setting);
+    };
+    add("CharacterLightFeature", true);
+    add("SrpCurvedSurfaceFeature", true);
+    add("SrpCurvedSurfaceFeature", false);
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "the first answer stands";
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(SrpCurvedSurfaceFeature))) << "the first setting of a type decides";
+    profile.MarkDirty();
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(CharacterLightFeature)));
 }
 
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
