@@ -159,21 +159,6 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     EXPECT_EQ(RenderBufferAction::ColorLoadStoreClearAll().actionType, RenderBufferActionType::NoLoad_Store);
 }
 
-TEST_F(RegistryTest, OnlyTheFirstCameraOfAFrameClearsColourForADepthOnlyClear) {
-    using enum host::CameraClearFlags;
-    const struct {
-        host::CameraClearFlags mode;
-        int renderIndex;
-        ClearFlag expected;
-    } cases[] = {{Skybox, 3, ClearFlag::All}, {SolidColor, 1, ClearFlag::All}, {Depth, 0, ClearFlag::All},
-                 {Depth, -1, ClearFlag::All}, {Depth, 1, ClearFlag::Depth},    {Nothing, 0, ClearFlag::None}};
-    for (const auto& [mode, renderIndex, expected] : cases) {
-        camera->SetClearFlags(mode);
-        context.cameraRenderIndex = renderIndex;
-        EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), expected) << ToUnderlying(mode) << renderIndex;
-    }
-}
-
 TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBatchSky) {
     using enum host::CameraClearFlags;
     struct Case {
@@ -181,11 +166,10 @@ TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBa
         int cameraRenderIndex;
         ClearFlag expected;
     };
-    const Case cases[] = {{Skybox, 1, ClearFlag::All},
-                          {SolidColor, 1, ClearFlag::All},
-                          {Depth, 0, ClearFlag::All},
-                          {Depth, 1, ClearFlag::Depth},
-                          {Nothing, 0, ClearFlag::None}};
+    const Case cases[] = {
+        {Skybox, 1, ClearFlag::All}, {SolidColor, 1, ClearFlag::All}, {Depth, 0, ClearFlag::All},
+        {Depth, -1, ClearFlag::All}, {Depth, 1, ClearFlag::Depth},    {Nothing, 0, ClearFlag::None},
+    };
     camera->SetTag("UISceneCamera");
     context.SetCamera(*camera);
     for (const Case& c : cases) {
