@@ -159,6 +159,32 @@ TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
     EXPECT_EQ(coin->GetOuterUV(), Vector4(0.25f, 0.25f, 0.75f, 0.75f));
 }
 
+/// Of two sprites of one name on a hand-laid page, the first stays; an atlas that has no page finds no sprite, even one
+/// entered by hand.
+TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "flag"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Byte(1).Short(2);
+    out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(1).Short(2).Short(2).Short(2).Short(2);
+    out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    const Ref<RGUISpriteAtlas> atlas =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "twice", MemoryTag::Default);
+    ASSERT_TRUE(atlas);
+    ASSERT_TRUE(atlas->GetSprite("flag"));
+    EXPECT_EQ(atlas->GetSprite("flag")->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
+
+    const Ref<RGUISpriteAtlas> empty = MakeRef<RGUISpriteAtlas>(AssetKey("uis/icons", "empty"), 0, 1);
+    RGUISprite* loose = RGUISpriteAtlass::CreateSprite();
+    loose->AsSingleSprite(*atlas->GetTexture(0));
+    empty->AddSprite(loose, "flag");
+    EXPECT_FALSE(empty->GetSprite("flag"));
+    empty->Destroy();
+    atlas->Destroy();
+}
+
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
     WritePicture("uis/icons/items_atlas/frame.png", 40, 30);
     WritePicture("uis/icons/items_atlas/big.png", 60, 60);
