@@ -268,10 +268,32 @@ TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {
     renderer.SetFlipX(true);
     renderer.SetSprite(sprite);
     EXPECT_THAT(game.Screenshot().GetPixel(60, 70), IsColor(kGreen));
+    renderer.SetFlipY(true);
+    EXPECT_THAT(game.Screenshot().GetPixel(60, 70), IsColor(kBlue));
 
     Run("GameObjects.Release(id)");
     StepFrames(2);
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 0);
+}
+
+TEST_F(Sprites, AnAttachDisabledBeforeItsSpriteCameCancelsAndAsksAgainWhenEnabled) {
+    WritePicture("world_atlas/flag.png", 4, 4);
+    game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
+    game.Write("assets/props/flag.prefab.json",
+               R"({"SpriteRenderer": {"sprite": "world_atlas/flag.png", "material": "sprite.mat"}})");
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "world_atlas"});
+    Run("GameObjects.Create('props', 'flag.prefab', false, function(_, go) flag = go end, Normal)");
+    ASSERT_TRUE(game.AwaitLua("flag"));
+    StepFrames(5);
+    Run("flag:SetActive(false)");
+    game.GetServer().ClearFaults();
+    Pass(2);
+    EXPECT_FALSE(atlases.pools.IsExistsAsset("world_atlas", RGUISpriteAtlasPools::imageAtlasName));
+
+    Run("flag:SetActive(true)");
+    ASSERT_TRUE(game.Await([&] { return atlases.IsExistsSprite("world_atlas", "flag"); }));
+    EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 1);
 }
 
 TEST_F(Sprites, AnAttachRequestWaitsForTheMeshAndTheTexturesOfItsTemplate) {
