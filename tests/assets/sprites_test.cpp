@@ -341,6 +341,24 @@ TEST_F(Sprites, BuiltInSpritesAreSharedAndSweptOnceNobodyShowsThem) {
     EXPECT_EQ(RGUIResourceAssetAttach::GetResourceSprite("bar")->GetSize(), Vector2(100, 50));
 }
 
+/// A border table laid out byte by byte as the format describes it: a word that is not read, the count, then each name
+/// with its left, bottom, right and top.
+TEST(BuiltInSpriteBorders, ReadsAHandLaidTableAndKeepsTheFirstBorderOfAName) {
+    pack::ByteWriter out;
+    out.Int(0x7F7F7F7F).Int(3);
+    const auto entry = [&](std::string_view name, float left, float bottom, float right, float top) {
+        out.Short(std::ssize(name)).Raw(name).Float(left).Float(bottom).Float(right).Float(top);
+    };
+    entry("laid_frame", 1, 2, 3, 4);
+    entry("laid_bar", 5, 6, 7, 8);
+    entry("laid_frame", 9, 9, 9, 9);
+    MemStream stream(out.View());
+    RGUIResourceSpriteDatas::ReadResourceData(stream);
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_frame"), Vector4(1, 2, 3, 4));
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_bar"), Vector4(5, 6, 7, 8));
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_none"), Vector4());
+}
+
 class LevelOfDetail : public Sprites {
 protected:
     void SetUp() override {
