@@ -185,6 +185,26 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     atlas->Destroy();
 }
 
+TEST_F(Sprites, AWholeTextureSpriteIsSharedAndItsTextureGoesBackWithTheLastRelease) {
+    WritePicture("art/badge.png", 8, 4);
+    Boot();
+    RGUISpritePools& sprites = RGUISpritePools::Instance();
+    EXPECT_FALSE(sprites.TryGetOrLoadSprite("art", "badge.png", AliasAtlasType::None, LoadPriority::UISprite, false))
+        << "a texture that is not in is only queued";
+    RGUISprite* first = AwaitSprite(sprites, "art", "badge.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(sprites.TryGetOrLoadSprite("art", "badge.png", AliasAtlasType::None, LoadPriority::UISprite, false),
+              first);
+    EXPECT_EQ(std::pair(first->GetSize(), first->GetOuterUV()), std::pair(Vector2(8, 4), RGUISprite::kWholeUV));
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 1);
+
+    sprites.ReleaseSprite("art", "badge.png");
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 1);
+    sprites.ReleaseSprite("art", "badge.png");
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 0);
+    EXPECT_FALSE(sprites.TryGetSprite("art", "badge.png"));
+}
+
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
     WritePicture("uis/icons/items_atlas/frame.png", 40, 30);
     WritePicture("uis/icons/items_atlas/big.png", 60, 60);
