@@ -506,6 +506,47 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
 }
 
+using OverrideOrders = CanvasTest;
+
+/// A member whose target is a plain scene object, at the end of a chain of them under the view.
+class ChainMember final : public IRGUIOverrideOrder {
+public:
+    ChainMember(RGUINode& view, int depth) : view(view) {
+        for (host::Transform* parent = view.transform; depth-- > 0; parent = target->GetTransform())
+            target = host::GameObject::Create("Link", parent);
+    }
+
+    host::GameObject* GetTarget() const override { return target; }
+    RGUINode* GetRGUINode() const override { return &view; }
+    RGUICanvasScaler* GetCanvasScalerInParent() const override {
+        return static_cast<RGUICanvasScaler*>(view.GetComInParentNodes(ComType::CanvasScaler, true, true));
+    }
+    int SetOverrideOrder(int value, int /*orderInterval*/, int /*maxOrder*/) override {
+        order = value;
+        return 0;
+    }
+
+    RGUINode& view;
+    host::GameObject* target = nullptr;
+    int order = 0;
+};
+
+TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
+    ui.Show("{}");
+    const int base = GetStageCanvas().GetSortingOrder();
+    // The stage's canvas is the group canvas, one level above the view.
+    ChainMember deepest(*ui.Find(), 499);
+    ChainMember tooDeep(*ui.Find(), 500);
+    RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
+    ASSERT_EQ(groups.AddToGroup(&deepest), &GetStageCanvas());
+    groups.AddToGroup(&tooDeep);
+    StepFrames();
+    EXPECT_EQ(deepest.order, base + 1);
+    EXPECT_EQ(tooDeep.order, 0) << "no order for a member beyond the climb";
+    groups.RemoveFromGroup(&deepest);
+    groups.RemoveFromGroup(&tooDeep);
+}
+
 TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
     RGUICanvasData first, second;
     RGUIRendererData mine, moved;
