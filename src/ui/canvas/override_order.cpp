@@ -55,8 +55,6 @@ void RGUIOverrideOrderGroupMgr::Initialize() {
 void RGUIOverrideOrderGroupMgr::OnGameStop() {
     overrideGroupSet.clear();
     overrideOrderDict.clear();
-    // Scripts set the window for their own game; the next game starts from the default.
-    groupCanvasOrderInterval = kDefaultGroupCanvasOrderInterval;
     Vantrel::Scheduler::RemoveFrameListener(std::exchange(updateHandler, {}));
 }
 

@@ -134,6 +134,8 @@ TEST_P(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kGreen));
     EXPECT_THAT(ColorAt({35, 0}), IsColor(kRed));
+    // The window outlives the game: the next test starts from the default.
+    RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasOrderInterval(60);
 }
 
 /// Stands where a model in the UI does: a mesh renderer whose sorting order the canvas manager deals out.
@@ -507,6 +509,17 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
 }
 
 using OverrideOrders = CanvasTest;
+
+TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
+    ui.Show("{}");
+    RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
+    groups.SetGroupCanvasOrderInterval(7);
+    ui.Restart();
+    EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
+    groups.SetGroupCanvasOrderInterval(0);
+    EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
+    groups.SetGroupCanvasOrderInterval(60);
+}
 
 /// A member whose target is a plain scene object, at the end of a chain of them under the view.
 class ChainMember final : public IRGUIOverrideOrder {
