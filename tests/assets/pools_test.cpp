@@ -11,6 +11,7 @@
 #include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
+#include "loading/download/download_queue.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
@@ -87,6 +88,24 @@ TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     Load(1, LoadPriority::Sync);
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+}
+
+TEST_F(Pools, ABundleFetchedAgainKeepsThePriorityItHad) {
+    WriteIcons(1);
+    Boot();
+    Break("icons");
+    Load(0, LoadPriority::High);
+    ASSERT_TRUE(AwaitWithTime([&] { return textures.IsLoadTextureFail("icons", Name(0)); }));
+
+    // A lower request revives the download without lowering it.
+    game.GetServer().ClearFaults();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "icons_"});
+    EXPECT_TRUE(Load(0, LoadPriority::Low, true));
+    ASSERT_TRUE(game.Await([] { return WebGLLoadUtility::GetDownloadingCount() > 0; }));
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup::High), 1);
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup::Low), 0);
+    game.GetServer().ClearFaults();
+    EXPECT_TRUE(game.Await([&] { return textures.IsExistsTexture("icons", Name(0)); }));
 }
 
 TEST_F(Pools, AFailedDownloadWaitsItsPauseBeforeTheNextRound) {

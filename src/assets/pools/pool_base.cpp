@@ -141,10 +141,8 @@ bool AssetPoolBase::Request(Ticket& ticket, AssetKeyView key, LoadPriority loadP
     const bool needsDownload = bundle.loadState == LoadState::None ||
                                bundle.loadState == LoadState::LoadSuccButUnloadFlase ||
                                (bundle.loadState == LoadState::LoadFail && isRetryDownloadAgain);
-    if (needsDownload) {
-        bundle.loadPriority = loadPriority;
-        QueueDownload(bundle);
-    }
+    // A bundle fetched again keeps the priority that it has earned, and waits in the request's list.
+    if (needsDownload) QueueDownload(bundle, loadPriority);
     Raise(item, loadPriority);
 
     const bool isAccepted = isNew || needsDownload || IsServedAtOnce(loadPriority);
@@ -260,11 +258,15 @@ void AssetPoolBase::Forget(AssetBundleItem& bundle) {
 // Downloads
 
 void AssetPoolBase::QueueDownload(AssetBundleItem& bundle) {
+    QueueDownload(bundle, bundle.loadPriority);
+}
+
+void AssetPoolBase::QueueDownload(AssetBundleItem& bundle, LoadPriority listPriority) {
     LeaveDownloadList(bundle);
     // Whatever queues a failed bundle takes the place of its timed retry.
     if (bundle.loadState == LoadState::LoadFail) std::erase(downloadFailList, &bundle);
     bundle.loadState = LoadState::WaitLoad;
-    bundle.waitNode = waitDownloadList[bundle.loadPriority].AddLast(&bundle);
+    bundle.waitNode = waitDownloadList[listPriority].AddLast(&bundle);
     ++totalPoolWaitDownloadCount;
     waitUnloadABList.Add(&bundle, bundle.scanNode);
 }
