@@ -249,6 +249,45 @@ TEST_F(Pools, APoolsOwnerChoosesItsGroupsAndHowUseRaisesLevels) {
     EXPECT_EQ(pools.GetAssetCount(), 1);
 }
 
+TEST_F(Pools, AnOverReleasedAssetIsKeptWhileItIsTakenAndIdlesFromItsLastRelease) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    WebGLAssetPools::Setting setting;
+    setting.lifeTimes = {100, 100, 100, 100};
+    WebGLAssetPools pools;
+    pools.Initialize(&host::TextAsset::kAssetType, setting);
+    const auto passes = [&] {
+        for (int scan = 0; scan < 3; ++scan) {
+            AssetPoolBase::ClearInEveryFrame();
+            pools.Update();
+        }
+    };
+    ASSERT_TRUE(pools.TryGetOrLoadAsset("texts", "a.txt", LoadPriority::Sync, false, MemoryTag::Default));
+    pools.ReleaseAsset("texts", "a.txt");
+    pools.ReleaseAsset("texts", "a.txt");
+    EXPECT_EQ(game.log.Count("[WebGLAssetPools] BigBug!!! texts a.txt，引用小于0"), 1);
+    EXPECT_EQ(pools.GetRefCount("texts", "a.txt"), -1);
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+
+    // Its count says idle, but somebody holds it.
+    ASSERT_TRUE(pools.TryGetAsset("texts", "a.txt"));
+    Pass(101, 1);
+    passes();
+    EXPECT_TRUE(pools.DetectionAsset("texts", "a.txt"));
+
+    pools.ReleaseAsset("texts", "a.txt");
+    Pass(200, 1);
+    pools.ReleaseAsset("texts", "a.txt");
+    Pass(1, 1);
+    passes();
+    EXPECT_TRUE(pools.DetectionAsset("texts", "a.txt")) << "idle from the last release";
+    Pass(100, 1);
+    passes();
+    EXPECT_FALSE(pools.DetectionAsset("texts", "a.txt"));
+}
+
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
     WriteIcons(1);
     game.Write("assets/texts/a.txt", "A");

@@ -168,6 +168,8 @@ void AssetPoolBase::Raise(AssetItem& item, LoadPriority loadPriority) {
 RefCounted* AssetPoolBase::Take(AssetItem* item) {
     if (!item || !item->asset) return nullptr;
     ++item->refCount;
+    // In use, whatever the count says.
+    item->lastReleaseTime = 0;
     OnTaken(*item);
     return item->asset.Get();
 }
@@ -213,8 +215,8 @@ int AssetPoolBase::GetRefCount(std::string_view bundleName, std::string_view ass
 void AssetPoolBase::ReleaseAsset(std::string_view bundleName, std::string_view assetName) {
     AssetItem* item = Find({bundleName, assetName});
     if (!item || (item->loadState != LoadState::LoadSucc && item->refCount <= 0)) return;
-    if (--item->refCount < 0) return Log::Error("[{0}] BigBug!!! {1} {2}，引用小于0", className, bundleName, assetName);
     item->lastReleaseTime = SRPTime::GetFrameTime();
+    if (--item->refCount < 0) return Log::Error("[{0}] BigBug!!! {1} {2}，引用小于0", className, bundleName, assetName);
     if (item->refCount == 0 && item->loadState == LoadState::LoadSucc) OnIdle(*item);
 }
 
