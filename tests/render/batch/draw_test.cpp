@@ -8,6 +8,7 @@
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
+#include "render/batch/shaders.h"
 #include "render/batch/stage.h"
 #include "render/objects/material_object.h"
 #include "render/pipeline/bounds_cullings.h"
@@ -353,6 +354,53 @@ TEST_F(BatchStage, ABatchMaterialHearsEachTextureChangeOfItsMaterialOnce) {
         EXPECT_EQ(batch.TakeTextureChange(), isHeard) << what;
         EXPECT_FALSE(batch.TakeTextureChange()) << what << ", asked again";
     }
+}
+
+// A material that the material database does not know has no shared rows to draw from: its renderer is reported and
+// left to other renderers, while one beside it with a known material is drawn.
+TEST_F(BatchStage, ARendererWithAMaterialThatTheDatabaseDoesNotKnowIsReportedAndNotDrawn) {
+    Boot();
+    Add("a", PlaceOf(0));
+    RGUIRenderer& stranger = Add("a", PlaceOf(1));
+    const Ref<RMaterial> unknown = MakeRef<RMaterial>(Material("a")->GetShader());
+    unknown->SetName("Unknown");
+    stranger.SetSharedMaterial(unknown.Get());
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RBatchMaterial] SetMaterial, 找不到匹配的共享材质球，可能导致渲染错误!!! {0}, "
+                          "material:Unknown, shader:{1}",
+                          stranger.node->GetDebugName(), unknown->GetShader()->GetName())));
+    EXPECT_EQ(stranger.batchData.batchMaterial.GetBatchForwardIndex(), -1);
+    const host::Image picture = ui.Screenshot();
+    EXPECT_EQ(CountPixels(picture, kWhite), 100);
+    EXPECT_THAT(PixelAt(picture, PlaceOf(0)), IsColor(kWhite));
+}
+
+// The UI's material copies take their source's queue, batch properties and textures; a material of another shader
+// takes nothing.
+TEST_F(BatchStage, OnlyAMaterialOfTheSameShaderTakesTheBatchValuesOfAnother) {
+    Boot();
+    const Ref<RTexture2D> blue = MakeTexture(kBlue);
+    const Ref<RMaterial> source = MakeRef<RMaterial>(Material("a"));
+    source->SetName("Source");
+    source->SetRenderQueue(2345);
+    source->SetColor(kColorId, Color(0.25f, 0.5f, 0.75f, 1));
+    source->SetMainTexture(blue.Get());
+    const Ref<RMaterial> copy = MakeRef<RMaterial>(Material("b"));
+    RBatchShaders::SyncMaterialData(*source, *copy);
+    EXPECT_EQ(copy->GetRenderQueue(), 2345);
+    EXPECT_EQ(copy->GetColor(kColorId), Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(copy->GetMainTexture(), blue.Get());
+
+    const Ref<RMaterial> other = MakeRef<RMaterial>(Material("sky"));
+    const int queue = other->GetRenderQueue();
+    RBatchShaders::SyncMaterialData(*source, *other);
+    EXPECT_EQ(other->GetRenderQueue(), queue);
+    EXPECT_NE(other->GetMainTexture(), blue.Get());
+    const RShader &own = *source->GetShader(), &sky = *other->GetShader();
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RBatchShaders] SyncMaterialData, BigBug!!! Shader不一致，无法同步: Source, {0}, {1}, "
+                          "{2}, {3}",
+                          own.GetName(), sky.GetName(), own.GetShaderId(), sky.GetShaderId())));
 }
 
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {

@@ -54,6 +54,50 @@ TEST_F(FeaturesTest, RunInOrderForTheirCamerasAndDeferChangesToTheFramesEnd) {
     EXPECT_EQ(trace, "SLAU");
 }
 
+TEST_F(FeaturesTest, ARegistrationServesItsCamerasWhileItsTriggerAndTheQualityProfileLetIt) {
+    struct Recorder final : IFeature {
+        void Execute(PassEvent, PipelineContext&) override { trace += 'P'; }
+        void Execute(ProcessStep step, PipelineContext&) override { trace += std::to_string(ToUnderlying(step)); }
+        AttributeFlag GetAttributeFlag(PipelineContext&) override { return AttributeFlag::DepthMap; }
+        std::string trace;
+    } gated, unprofiled;
+    struct Gate final : IFeatureTrigger {
+        bool OnCheckTrigger(PipelineContext&) override { return isOpen; }
+        bool isOpen = false;
+    } gate;
+    Start();
+    Features& features = Features::Instance();
+    features.AddFeature(&gated, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques, true, &gate, true);
+    features.AddFeature(&unprofiled, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    PipelineContext context(*asset);
+    context.srpFeaturesSettings = nullptr;
+    const std::string tag(camera->GetTag());
+    const auto runFor = [&](std::string_view tag, bool isEditModeCamera) {
+        camera->SetTag(tag);
+        context.SetCamera(*camera);
+        context.isEditModeCamera = isEditModeCamera;
+        const AttributeFlag flags = features.GetAttributeFlag(context);
+        for (const ProcessStep step : {ProcessStep::MonitorRenderBegin, ProcessStep::CamerRender})
+            features.Execute(step, context);
+        features.Execute(PassEvent::AfterRenderingOpaques, context);
+        return flags;
+    };
+
+    EXPECT_EQ(runFor("MainCamera", false), AttributeFlag{}) << "a closed trigger needs nothing";
+    EXPECT_EQ(std::exchange(gated.trace, {}), "0") << "but the frame's own steps still reach it";
+    gate.isOpen = true;
+    EXPECT_EQ(runFor("MainCamera", false), AttributeFlag::DepthMap);
+    EXPECT_EQ(std::exchange(gated.trace, {}), "02P");
+    EXPECT_EQ(runFor("Untagged", true), AttributeFlag::DepthMap) << "it also serves edit-mode cameras";
+    EXPECT_EQ(std::exchange(gated.trace, {}), "02P");
+    EXPECT_EQ(runFor("UICamera", false), AttributeFlag{});
+    EXPECT_EQ(gated.trace, "0");
+    EXPECT_EQ(unprofiled.trace, "") << "without a features profile, only what ignores it runs";
+    features.RemoveFeature(&gated);
+    features.RemoveFeature(&unprofiled);
+    camera->SetTag(tag);
+}
+
 TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     struct Listener final : IExecute {
         void Execute(ProcessStep step, PipelineContext& context) override {
@@ -76,6 +120,28 @@ TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     constexpr auto kWater = AttributeFlag::DepthMap | AttributeFlag::SingleInPassEvent | AttributeFlag::Intermediate;
     EXPECT_EQ(listener.steps, "012312345");
     EXPECT_THAT(listener.flags, ElementsAre(std::pair(AttributeFlag{}, kWater), std::pair(kWater, AttributeFlag{})));
+}
+
+TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt) {
+    struct Listener final : IExecute {
+        void Execute(ProcessStep step, PipelineContext&) override { steps += std::to_string(ToUnderlying(step)); }
+        std::string steps;
+    } plain, editing;
+    Start();
+    Executers::Instance().AddExecuter(&plain, false);
+    Executers::Instance().AddExecuter(&editing, true);
+    PipelineContext context(*asset);
+    for (const bool isEditModeCamera : {true, false}) {
+        context.isEditModeCamera = isEditModeCamera;
+        for (const ProcessStep step :
+             {ProcessStep::MonitorRenderBegin, ProcessStep::CameraRenderBegin, ProcessStep::CamerRender,
+              ProcessStep::CamerRenderEnd, ProcessStep::MonitorRenderEnd, ProcessStep::PipelineDispose})
+            Executers::Instance().Execute(step, context);
+    }
+    Executers::Instance().RemoveExectuter(&plain);
+    Executers::Instance().RemoveExectuter(&editing);
+    EXPECT_EQ(plain.steps, "0245012345");
+    EXPECT_EQ(editing.steps, "012345012345");
 }
 
 TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {

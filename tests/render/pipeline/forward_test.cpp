@@ -1,5 +1,7 @@
 #include "core/engine_behaviour.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/cpu_profile.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
@@ -408,6 +410,40 @@ TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     DIZEredor::StartUpEngine();
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);
+}
+
+TEST_F(ForwardTest, TheProfiledPipelineFrameHoldsTheFramesBeginAndEnd) {
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    /// Marks where the frame's first and last steps fall among the recorded spans.
+    struct Marker final : IExecute {
+        explicit Marker(WebGLCpuProfile& cpu) : cpu(cpu) {}
+        void Execute(ProcessStep step, PipelineContext&) override {
+            if (step != ProcessStep::MonitorRenderBegin && step != ProcessStep::MonitorRenderEnd) return;
+            (step == ProcessStep::MonitorRenderBegin ? begin : end) = cpu.GetRecordCount();
+            cpu.Begin("Marker");
+            cpu.End();
+        }
+        WebGLCpuProfile& cpu;
+        int begin = -1;
+        int end = -1;
+    } marker(cpu);
+    Executers::Instance().AddExecuter(&marker, false);
+    Shoot();
+    Executers::Instance().RemoveExectuter(&marker);
+    cpu.Begin("QelRenderPipeline_Render");
+    const int pipelineName = cpu.GetRecordNameIndex(cpu.GetRecordCount() - 1);
+    cpu.End();
+    int pipelineRecord = -1;
+    for (int record = 0; record < cpu.GetRecordCount() - 1; ++record) {
+        if (cpu.GetRecordNameIndex(record) == pipelineName) pipelineRecord = record;
+    }
+    WebGLProfiles::OnGameStop();
+    ASSERT_GE(pipelineRecord, 0);
+    EXPECT_LT(pipelineRecord, marker.begin) << "the span begins before the renderer's frame does";
+    EXPECT_LT(marker.begin, marker.end);
 }
 
 TEST_F(ForwardTest, SurvivesACameraDestroyedDuringTheFrame) {
