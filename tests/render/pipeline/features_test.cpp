@@ -8,6 +8,7 @@
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
 #include "render/pipeline/scene/toon_cloud.h"
+#include "render/pipeline/settings/features_profile.h"
 #include "stage.h"
 #include "support/own_process.h"
 
@@ -368,10 +369,31 @@ TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
     EXPECT_EQ(globals.GetFloat(PropertyToId("_Character_SH_Instensity")), 2);
 }
 
+TEST(FeaturesProfileTest, RemembersEachTypesAnswerUntilMarkedDirty) {
+    SrpFeaturesProfile profile;
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "no setting names it";
+    const auto add = [&](std::string_view feature, bool active) {
+        auto setting = MakeRef<SrpFeaturesComponent>();
+        setting->typeFeatureFullName = feature;
+        setting->active = active;
+        profile.components.push_back(setting);
+    };
+    add("CharacterLightFeature", true);
+    add("SrpCurvedSurfaceFeature", true);
+    add("SrpCurvedSurfaceFeature", false);
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "the first answer stands";
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(SrpCurvedSurfaceFeature))) << "the first setting of a type decides";
+    profile.MarkDirty();
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(CharacterLightFeature)));
+}
+
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     auto* scene = host::GameObject::Create("Scene")->AddComponent<SRPScene>();
     scene->SetInstances(std::vector<InstancingDrawItem>(2));
     scene->SetEnabled(false);
+    EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
+    // Given while disabled, they wait for the scene to be enabled, which registers them once.
+    scene->SetInstances(std::vector<InstancingDrawItem>(2));
     EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
     scene->SetEnabled(true);
     EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));

@@ -311,6 +311,10 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
         const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
         EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
+        EXPECT_TRUE(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS"));
+        EXPECT_EQ(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS_CASCADE"),
+                  c.cascades != ShadowCascadesOption::NoCascades);
+        EXPECT_EQ(globals.IsKeywordEnabled("_SHADOWS_SOFT"), c.shadows == host::LightShadows::Soft);
         if (c.cascades != ShadowCascadesOption::FourCascades) continue;
         const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
         for (int i = 0; i < 4; ++i) {
@@ -325,6 +329,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     sun->shadows = host::LightShadows::None;
     const host::Image image = Shoot();
     EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
+    for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
+        EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
 }
 
 TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {

@@ -155,6 +155,8 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     depth.OptimizeAction(context);
     EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_NoStore);
     EXPECT_EQ(depth.GetStoreAction(), host::StoreAction::Store) << "this device takes no hints";
+    EXPECT_EQ(RenderBufferAction::GetActionName(static_cast<RenderBufferActionType>(4)), "None");
+    EXPECT_EQ(RenderBufferAction::ColorLoadStoreClearAll().actionType, RenderBufferActionType::NoLoad_Store);
 }
 
 TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBatchSky) {
@@ -164,11 +166,10 @@ TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBa
         int cameraRenderIndex;
         ClearFlag expected;
     };
-    const Case cases[] = {{Skybox, 1, ClearFlag::All},
-                          {SolidColor, 1, ClearFlag::All},
-                          {Depth, 0, ClearFlag::All},
-                          {Depth, 1, ClearFlag::Depth},
-                          {Nothing, 0, ClearFlag::None}};
+    const Case cases[] = {
+        {Skybox, 1, ClearFlag::All}, {SolidColor, 1, ClearFlag::All}, {Depth, 0, ClearFlag::All},
+        {Depth, -1, ClearFlag::All}, {Depth, 1, ClearFlag::Depth},    {Nothing, 0, ClearFlag::None},
+    };
     camera->SetTag("UISceneCamera");
     context.SetCamera(*camera);
     for (const Case& c : cases) {
@@ -200,12 +201,15 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     } observer;
     std::array<RGUIRenderer, 30> renderers;
     WebGLBoundsCullings& culling = WebGLBoundsCullings::Instance();
-    for (int i = 0; i < std::ssize(renderers); ++i) {
-        // The first is tiny but near, the second tiny and far, and the rest behind the camera.
-        const Bounds bounds =
-            i < 2 ? Bounds{{0, 0, i == 0 ? 4.0f : 6.0f}, Vector3::One() / 100} : Bounds{{0, 0, -9}, {1, 1, 1}};
-        culling.AddCullingBounds({&renderers[i], bounds, 5, 0.1f, &observer, i});
-    }
+    const auto addAll = [&] {
+        for (int i = 0; i < std::ssize(renderers); ++i) {
+            // The first is tiny but near, the second tiny and far, and the rest behind the camera.
+            const Bounds bounds =
+                i < 2 ? Bounds{{0, 0, i == 0 ? 4.0f : 6.0f}, Vector3::One() / 100} : Bounds{{0, 0, -9}, {1, 1, 1}};
+            culling.AddCullingBounds({&renderers[i], bounds, 5, 0.1f, &observer, i});
+        }
+    };
+    addAll();
     MakeCurrentAt({100, 100});
     culling.OnCameraRenderBegin(context);
     EXPECT_EQ(observer.hidden.size(), 16u);
@@ -219,6 +223,15 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     EXPECT_EQ(renderers[3].boundsCullingSlotIndex, -1);
     EXPECT_EQ(renderers[29].boundsCullingSlotIndex, 3);
     // The list lives for the process, and its items point at these locals.
+    for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
+
+    // A frame that finds the list empty ends the sweep, so the next one starts with the first item.
+    culling.OnCameraRenderBegin(context);
+    addAll();
+    observer.hidden.clear();
+    culling.OnCameraRenderBegin(context);
+    EXPECT_EQ(observer.hidden.size(), 16u);
+    EXPECT_EQ(observer.hidden.front(), 1);
     for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
 }
 
