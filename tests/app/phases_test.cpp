@@ -242,7 +242,7 @@ TEST_F(Phases, MiscRecordsThatAreUnknownOrCutShortArePassedOver) {
 
 /// Records of the misc bundle laid out byte by byte as the format describes them, apart from the packer: a
 /// base-resource setting whose payload is longer than its lists, a record of a name nobody reads, and a second setting,
-/// which is the one that stays.
+/// which is the one that stays, since a third comes after the hundredth record.
 TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     game.Boot();
     const Bytes strings = LayStrings({"", "baseressetting.asset", "cargo", "other.asset", "sail", "sail.mat"});
@@ -252,6 +252,9 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     out.Int(1).Int(20 + 4).Int(1).Int(2).Int(0).Int(0).Int(0).Raw(Bytes(4, 0xEE));
     out.Int(3).Int(3).Raw("xyz");
     out.Int(1).Int(24).Int(1).Int(4).Int(1).Int(5).Int(0).Int(0);
+    // Records past the hundredth are not read.
+    for (int record = 3; record < 100; ++record) out.Int(3).Int(0);
+    out.Int(1).Int(20).Int(1).Int(2).Int(0).Int(0).Int(0);
     game.log.Clear();
     MiscBundleLoader::UnSerializeRecords(out.View());
     EXPECT_FALSE(game.log.Has("misc/bundle"));
