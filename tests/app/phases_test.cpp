@@ -264,6 +264,24 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
 }
 
+// A setting whose lists run past the end of its record is damaged, and is not made of the next records' bytes, though
+// these would give it the two names that it announces and three empty lists.
+TEST_F(Phases, AMiscRecordWhoseListsRunPastItsEndIsDamaged) {
+    game.Boot();
+    const Bytes strings = LayStrings({"", "baseressetting.asset", "cargo", "other.asset"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Int(1).Int(8).Int(2).Int(2);
+    out.Int(3).Int(0);
+    out.Int(0).Int(0);
+    game.log.Clear();
+    MiscBundleLoader::UnSerializeRecords(out.View());
+    EXPECT_TRUE(game.log.Has("[WebGLLoader] misc/bundle: baseressetting.asset is damaged"));
+    EXPECT_FALSE(game.log.Has("cut short"));
+    EXPECT_FALSE(WebGLBundleCache::GetBaseRes()->IsHoldCacheAb("cargo"));
+}
+
 /// The emoji table and the load packages laid out byte by byte as the format describes them, apart from the packer,
 /// each record longer than its fields: the table reaches the emoji parser, and each package loads its entries.
 TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
