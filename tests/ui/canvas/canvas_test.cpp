@@ -383,6 +383,8 @@ TEST_P(Canvases, AnOverrideCanvasDrawsInTheOrderOfJoiningAndRedrawsOnlyWhenItsOf
 
     RGUIUnrealCanvas& canvas = RGUIOverrideCanvasManager::GetOverrideCanvas(5);
     EXPECT_EQ(&RGUIOverrideCanvasManager::GetOverrideCanvas(5), &canvas);
+    EXPECT_LT(RGUIOverrideCanvasManager::GetOverrideCanvas(0).GetNodeId(), canvas.GetNodeId())
+        << "leaving order 0 made its canvas first";
     EXPECT_EQ(RGUIOverrideCanvasManager::GetOverrideCanvas(6).GetNodeId(), canvas.GetNodeId() + 1);
     int batches = 0;
     const auto outgoing = [&](int incoming) {
