@@ -1,3 +1,4 @@
+#include "core/scheduling/frame_time.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "object/engine_layers.h"
@@ -479,6 +480,40 @@ TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSom
     square.SetIsForceRenderingOff(true, ForceRenderingOffType::Default);
     square.SetIsForceRenderingOff(false, ForceRenderingOffType::Default);
     EXPECT_FALSE(renderer.GetCull());
+}
+
+TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChangesInARow) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    Quads& other = AddSquare({40, 0}).SetCount(2);
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const RGUICanvasData& data = GetStageCanvas().GetCanvasData();
+    const auto sums = [&] {
+        StepFrames();
+        return std::pair(data.vertexCount, data.indexCount);
+    };
+    EXPECT_EQ(sums(), std::pair(12, 18));
+    renderer.SetSubRenderer(RGUICanvasSubRenderer::GetFromPool());
+    renderer.SetSubMesh(other.graphicMesh);
+    EXPECT_EQ(sums(), std::pair(20, 30)) << "the second mesh counts with the first";
+    renderer.SetHasPopInstruction(true);
+    EXPECT_EQ(sums(), std::pair(32, 48)) << "a second draw counts both meshes again";
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::Toggle);
+    EXPECT_EQ(sums(), std::pair(8, 12)) << "a culled renderer counts nothing";
+
+    const auto changeMesh = [&](int times) {
+        for (int i = 0; i < times; ++i) renderer.SetMesh(renderer.GetMesh());
+        return HasAny(renderer.GetFlag(), CanvasRendererFlag::Moving);
+    };
+    SRPTime::frameCount += 3;
+    EXPECT_FALSE(changeMesh(201)) << "the first change after a pause only starts the count";
+    EXPECT_TRUE(changeMesh(1));
+    SRPTime::frameCount += 2;
+    EXPECT_TRUE(changeMesh(1)) << "two frames on, the run goes on";
+    SRPTime::frameCount += 3;
+    EXPECT_TRUE(changeMesh(1)) << "a pause starts the count again and leaves the mark";
+    EXPECT_FALSE(changeMesh(1));
 }
 
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
