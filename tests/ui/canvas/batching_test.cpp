@@ -578,6 +578,33 @@ TEST_F(BatchBuilding, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
 }
 
+TEST_F(BatchBuilding, ABatchWithASkeletonSendsItsIndicesOnEveryChangeAndOnceMoreAfterIt) {
+    ui.Show(kEmptyView);
+    Quads& square = AddSquare({});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const auto indexBytesAfter = [&](auto change) {
+        change();
+        return MeasureUploads().second;
+    };
+    bool isRed = false;
+    const auto recolour = [&] {
+        isRed = !isRed;
+        square.SetColor((isRed ? kRed : kGreen).ToColor());
+    };
+    const auto setIsSkeleton = [&](bool value) {
+        return [&renderer, value] {
+            renderer.SetIsSkeleton(value);
+            renderer.ForctMaterialDirty();
+        };
+    };
+    EXPECT_EQ(indexBytesAfter(recolour), 0) << "a quad's indices follow from their number";
+    EXPECT_GT(indexBytesAfter(setIsSkeleton(true)), 0);
+    EXPECT_GT(indexBytesAfter(recolour), 0);
+    EXPECT_GT(indexBytesAfter(setIsSkeleton(false)), 0) << "the skeleton was in the batch last time";
+    EXPECT_EQ(indexBytesAfter(recolour), 0);
+}
+
 TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})").Show(kEmptyView);
     std::vector<RGUINode*> drawn;
