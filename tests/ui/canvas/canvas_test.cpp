@@ -1,8 +1,11 @@
 #include "core/scheduling/frame_time.h"
+#include "core/streams/mem_stream.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "object/data/data.h"
 #include "object/engine_layers.h"
 #include "object/node_tree.h"
+#include "pack/byte_writer.h"
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
@@ -541,6 +544,40 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
     EXPECT_EQ(Utility::PixelAdjustRect(rect, ui.Find()->GetCanvas()), Rect());
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
+}
+
+// Laid out by hand: length, override byte, sorting order, shader channels, render mode, camera link, text-order byte.
+TEST(CanvasRecords, AnyRenderModeFromTwoOnIsWorldSpaceAndTheSwitchesCountOnlyAsOne) {
+    pack::ByteWriter records;
+    const auto record = [&](int overrideSorting, int channels, int renderMode, int textOrder) {
+        records.Int(10).Byte(overrideSorting).Int(-7).Byte(channels).Byte(renderMode).Short(-1).Byte(textOrder);
+    };
+    record(1, 3, 0, 1);
+    record(2, 31, 7, 2);
+    record(0, 0, 1, 0);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUICanvasComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    using enum RenderMode;
+    const struct {
+        bool overrideSorting;
+        int channels;
+        RenderMode renderMode;
+        bool useTextOrderOptimize;
+    } expected[] = {
+        {true, 3, ScreenSpaceOverlay, true}, {false, 31, WorldSpace, false}, {false, 0, ScreenSpaceCamera, false}};
+    for (int i = 0; i < 3; ++i) {
+        const CanvasItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.overrideSorting, expected[i].overrideSorting) << i;
+        EXPECT_EQ(item.sortingOrder, -7) << i;
+        EXPECT_EQ(static_cast<int>(item.additionalShaderChannels), expected[i].channels) << i;
+        EXPECT_EQ(item.updateRenderMode, expected[i].renderMode) << i;
+        EXPECT_EQ(item.cameraLinkId, CanvasItem::kNoLink) << i;
+        EXPECT_EQ(item.useTextOrderOptimize, expected[i].useTextOrderOptimize) << i;
+    }
 }
 
 TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
