@@ -183,8 +183,27 @@ TEST_P(Batching, VerticesThatGoStraightToGLAreSentAgainWhenTheHostUploadsNext) {
         EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;
 }
 
+TEST_P(Batching, RenderersComeBackFromThePoolInTheOrderInWhichTheyWentIn) {
+    ui.Show(kEmptyView);
+    std::vector<RGUIBatchRendererPool::Lease> earlier;
+    while (RGUIBatchRendererPool::GetPooledCount() > 0) earlier.push_back(RGUIBatchRendererPool::Get());
+    std::vector<RGUIBatchRendererPool::Lease> leases;
+    for (int i = 0; i < 3; ++i) leases.push_back(RGUIBatchRendererPool::Get());
+    std::vector<const RGUIBatchRenderer*> given;
+    for (RGUIBatchRendererPool::Lease& lease : leases) given.push_back(std::exchange(lease, nullptr).get());
+    ASSERT_EQ(RGUIBatchRendererPool::GetPooledCount(), 3);
+    for (const RGUIBatchRenderer* expected : given) {
+        earlier.push_back(RGUIBatchRendererPool::Get());
+        EXPECT_EQ(earlier.back().get(), expected);
+    }
+}
+
 TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchsBuffer) {
     ui.Show(kEmptyView);
+    // The pool hands out the renderer that came back first: those of the views before are kept out of it, so that
+    // the renderers handed out below are the ones that this test gave back.
+    std::vector<RGUIBatchRendererPool::Lease> earlier;
+    while (RGUIBatchRendererPool::GetPooledCount() > 0) earlier.push_back(RGUIBatchRendererPool::Get());
     // Above the largest size class, buffers have their exact size and are freed when they go: a mesh that still read
     // one would be caught by the sanitizer.
     Quads& first = AddSquare({-40, 0}, kRed).SetCount(1500);
