@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/logs.h"
+#include "host/font/text_generator.h"
 #include "object/com_core.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 
@@ -34,7 +35,66 @@ void LogOverflow(const RGUIGraphicMesh* mesh, int count, int capacity) {
     WebGLLogs::LogError(WebGLLogType::Error_One, Format("数组越界：{0}/{1}/{2}", hashCode, count, capacity));
 }
 
+/// Four floats in one register, so that a vertex is loaded and stored whole rather than a component at a time.
+using Lanes [[gnu::vector_size(16)]] = float;
+static_assert(sizeof(RGUIVertex) == 3 * sizeof(Lanes) && sizeof(Color) == sizeof(Lanes));
+
+Lanes ToLanes(const Vector4& value) {
+    return std::bit_cast<Lanes>(value);
+}
+
+/// Calls `visit` with each converted position and colour, as they are stored.
+template <class Visit>
+[[gnu::always_inline]] inline void ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
+                                                         RGUIVertex* to, Visit visit) {
+    // Colours come in long runs, told apart by their four bytes at once.
+    uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
+    Color converted;
+    // The fourth lane keeps the 0 of a position made from three components.
+    const Lanes scale{unitsPerPixel, unitsPerPixel, unitsPerPixel, 1};
+    auto* out = reinterpret_cast<std::byte*>(to);
+    for (const host::TextVertex& vertex : layout) {
+        if (const uint32_t color = std::bit_cast<uint32_t>(vertex.color); color != lastColor) {
+            lastColor = color;
+            converted = RGUICore::ConvertColor(vertex.color.ToColor());
+        }
+        const Lanes position = Lanes{vertex.position.x, vertex.position.y, vertex.position.z, 0} * scale;
+        const Lanes color = std::bit_cast<Lanes>(converted);
+        const Lanes uv{vertex.uv.x, vertex.uv.y, 0, 0};
+        std::memcpy(out, &position, sizeof position);
+        std::memcpy(out + sizeof(Lanes), &color, sizeof color);
+        std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
+        visit(position, converted);
+        out += sizeof(RGUIVertex);
+    }
+}
+
 }  // namespace
+
+/// The bounds and the mark as quads one after another would leave them. The least and the negated greatest corner
+/// share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly when
+/// `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
+class RGUIGraphicMesh::QuadBounds {
+public:
+    QuadBounds(Vector2 least, Vector2 greatest) : lanes{least.x, least.y, -greatest.x, -greatest.y} {}
+
+    [[gnu::always_inline]] void Add(Lanes position) {
+        // The sign bits flipped, as `-` does, NaNs included.
+        const Lanes corner = std::bit_cast<Lanes>(
+            std::bit_cast<Bits>(__builtin_shufflevector(position, position, 0, 1, 0, 1)) ^ kNegateLast);
+        lanes = corner < lanes ? corner : lanes;
+    }
+    void Store(Vector2& least, Vector2& greatest) const {
+        least = {lanes[0], lanes[1]};
+        greatest = {-lanes[2], -lanes[3]};
+    }
+
+private:
+    using Bits [[gnu::vector_size(16)]] = uint32_t;
+    static constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
+
+    Lanes lanes;
+};
 
 void RGUIGraphicMeshIdentifier::Clear() {
     ints.clear();
@@ -199,46 +259,60 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex,
 }
 
 void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts) {
-    const std::size_t quads = verts.size() / 4;
-    const auto count = static_cast<int>(quads * 4);
-    const auto indexTotal = static_cast<int>(quads * std::size(kQuadIndices));
+    const auto count = static_cast<int>(verts.size() / 4 * 4);
     if (count == 0) return;
     RGUIVertex* const to = GetVerticesPtr() + vertexCount;
     // Growing, an overflow to log, or vertices that are the mesh's own: a quad at a time, as each would be written.
     const auto from = std::bit_cast<uintptr_t>(verts.data()), into = std::bit_cast<uintptr_t>(to);
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(RGUIVertex);
     const bool isApart = from + bytes <= into || into + bytes <= from;
-    if (vertexCount + count > vertexCapacity || indexCount + indexTotal > indexCapacity || !isApart) {
+    if (!HasRoomForQuads(count) || !isApart) {
         for (; verts.size() >= 4; verts = verts.subspan(4)) WriteRGUIVertexQuadPosColorUV0(verts.first<4>());
         return;
     }
+    QuadBounds bounds(writtenMin, writtenMax);
+    bool isVisible = false;
+    for (const RGUIVertex& vertex : verts.first(static_cast<std::size_t>(count))) {
+        bounds.Add(ToLanes(vertex.position));
+        isVisible |= vertex.color.a > kLeastVisibleAlpha;
+    }
+    std::memcpy(to, verts.data(), bytes);
+    TakeQuads(count, bounds, isVisible);
+}
+
+bool RGUIGraphicMesh::WriteTextQuads(std::span<const host::TextVertex> layout, float unitsPerPixel) {
+    const auto count = static_cast<int>(layout.size() / 4 * 4);
+    if (count == 0) return true;
+    if (!HasRoomForQuads(count)) return false;
+    QuadBounds bounds(writtenMin, writtenMax);
+    bool isVisible = false;
+    ConvertEachTextVertex(layout.first(static_cast<std::size_t>(count)), unitsPerPixel, GetVerticesPtr() + vertexCount,
+                          [&](Lanes position, const Color& color) {
+                              bounds.Add(position);
+                              isVisible |= color.a > kLeastVisibleAlpha;
+                          });
+    TakeQuads(count, bounds, isVisible);
+    return true;
+}
+
+void RGUIGraphicMesh::ConvertTextVertices(std::span<const host::TextVertex> layout, float unitsPerPixel,
+                                          RGUIVertex* to) {
+    ConvertEachTextVertex(layout, unitsPerPixel, to, [](Lanes, const Color&) {});
+}
+
+bool RGUIGraphicMesh::HasRoomForQuads(int count) const {
+    return vertexCount + count <= vertexCapacity && indexCount + count / 4 * std::ssize(kQuadIndices) <= indexCapacity;
+}
+
+void RGUIGraphicMesh::TakeQuads(int count, const QuadBounds& bounds, bool isVisible) {
     int* index = GetIndicesPtr() + indexCount;
     for (int first = vertexCount; first < vertexCount + count; first += 4) {
         for (const int corner : kQuadIndices) *index++ = first + corner;
     }
-    // The bounds and the mark as the quads one after another would leave them. The least and the negated greatest
-    // corner share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly
-    // when `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
-    using Lanes [[gnu::vector_size(16)]] = float;
-    using Bits [[gnu::vector_size(16)]] = uint32_t;
-    constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
-    Lanes bounds{writtenMin.x, writtenMin.y, -writtenMax.x, -writtenMax.y};
-    bool isVisible = false;
-    for (const RGUIVertex& vertex : verts.first(static_cast<std::size_t>(count))) {
-        Lanes position;
-        std::memcpy(&position, &vertex.position, sizeof position);
-        // The sign bits flipped, as `-` does, NaNs included.
-        const Lanes corner = std::bit_cast<Lanes>(
-            std::bit_cast<Bits>(__builtin_shufflevector(position, position, 0, 1, 0, 1)) ^ kNegateLast);
-        bounds = corner < bounds ? corner : bounds;
-        isVisible |= vertex.color.a > kLeastVisibleAlpha;
-    }
-    writtenMin = {bounds[0], bounds[1]};
-    writtenMax = {-bounds[2], -bounds[3]};
+    bounds.Store(writtenMin, writtenMax);
     if (isVisible) isTransparentMesh = false;
-    std::memcpy(to, verts.data(), bytes);
     vertexCount += count;
-    indexCount += indexTotal;
+    indexCount += count / 4 * static_cast<int>(std::size(kQuadIndices));
 }
 
 void RGUIGraphicMesh::SetVertexBufferData(std::span<const Vector3> poss, std::span<const Color32> colors,

@@ -9,6 +9,10 @@
 #include "host/math/geometry.h"
 #include "host/math/rect.h"
 
+namespace skiff::host {
+struct TextVertex;
+}  // namespace skiff::host
+
 namespace skiff {
 
 /// One vertex of a graphic, in its node's space.
@@ -112,6 +116,13 @@ public:
     void WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex, 4> verts);
     /// The same for each whole quad of `verts` in turn, as one copy when they all fit.
     void WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts);
+    /// A text layout's quads, converted as `ConvertTextVertices` converts them, in one pass with the bounds and the
+    /// mark: what writing the converted list with `WriteRGUIVertexQuadsPosColorUV0` leaves. False, with nothing
+    /// written, when they do not all fit.
+    bool WriteTextQuads(std::span<const host::TextVertex> layout, float unitsPerPixel);
+    /// As meshes take them: the position scaled, with w 0; the colour through `RGUICore::ConvertColor`; the uv with z
+    /// and w 0. `to` has room for all of them.
+    static void ConvertTextVertices(std::span<const host::TextVertex> layout, float unitsPerPixel, RGUIVertex* to);
     /// From four vertices with a `position`, a `Color32 color` and a `uv` of two or four components.
     template <class Vertex>
     void WriteUIVertexQuadPosColorUV0(const Vertex* verts) {
@@ -158,6 +169,10 @@ private:
     bool HasRoom(int newVertices, int newIndices) const;
     void Account(const RGUIVertex& vertex);
     void AppendQuad(std::span<const RGUIVertex, 4> quad);
+    class QuadBounds;
+    bool HasRoomForQuads(int count) const;
+    /// Writes the triangles of `count` vertices written after the last, in whole quads, and counts them in.
+    void TakeQuads(int count, const QuadBounds& bounds, bool isVisible);
 
     int verticesPtrOffset = 0;
     int indicesPtrOffset = 0;

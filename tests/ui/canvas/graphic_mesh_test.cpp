@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "host/base/format.h"
+#include "host/font/text_generator.h"
+#include "object/com_core.h"
 #include "object/pools.h"
 #include "support/game/object_world.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/graphic.h"
@@ -176,6 +179,99 @@ TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
         EXPECT_EQ(results[1].capacity, results[0].capacity);
         EXPECT_EQ(overflows[1], overflows[0]);
     }
+}
+
+// Labels convert their layout straight into their mesh; nothing may tell that from writing the converted list.
+TEST(GraphicMesh, ALayoutConvertedIntoTheMeshLeavesWhatItsConvertedListWould) {
+    ObjectWorld world;
+    LogCapture log;
+    KeptValues keep(RGUICore::isLinearColorSpace);
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const Color32 red{255, 0, 0}, grey{128, 128, 128, 1}, clear{9, 9, 9, 0};
+    struct Case {
+        const char* name;
+        std::vector<host::TextVertex> layout;
+        float unitsPerPixel;
+        bool isLinear;
+    };
+    const auto quad = [](float x, float y, Color32 color) {
+        return std::vector<host::TextVertex>{{{x, y + 2, 0}, color, {0, 1}},
+                                             {{x + 2, y + 2, 0}, color, {1, 1}},
+                                             {{x + 2, y, 0}, color, {1, 0}},
+                                             {{x, y, 0}, color, {0, 0}}};
+    };
+    const auto join = [](std::initializer_list<std::vector<host::TextVertex>> parts) {
+        std::vector<host::TextVertex> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"colours that change", join({quad(-3, 5, red), quad(4, -2, grey), quad(7, 9, red)}), 0.5f, false},
+        {"in linear space", join({quad(1, 1, grey), quad(3, 1, red)}), 2, true},
+        {"invisible", quad(0, 0, clear), 1, false},
+        {"NaN and signed zeros",
+         {{{kNaN, -0.0f, 0}, red, {}},
+          {{0.0f, kNaN, -0.0f}, red, {}},
+          {{-0.0f, 3, 0}, red, {}},
+          {{kNaN, kNaN, 1}, red, {}}},
+         -1,
+         false},
+        {"a part quad left over", join({quad(0, 0, red), {{{5, 5, 0}, red, {}}}}), 1, false},
+        {"more than fit", join({quad(0, 0, red), quad(2, 2, red), quad(4, 4, red), quad(6, 6, red)}), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RGUICore::isLinearColorSpace = c.isLinear;
+        std::array<Written, 2> results;
+        std::array<int, 2> overflows{};
+        for (const bool isStraight : {false, true}) {
+            const int logged = log.Count("数组越界");
+            RGUIGraphicMesh& mesh = *Pool::CreateGraphicMesh(16);
+            mesh.BeginWrite();
+            mesh.WriteQuad({1, 1}, {2, 2}, {1, 1, 1, 0}, {}, {1, 1});
+            if (isStraight) {
+                const bool isWritten = mesh.WriteTextQuads(c.layout, c.unitsPerPixel);
+                EXPECT_EQ(isWritten, mesh.GetVertexCapacity() >= 4 + std::ssize(c.layout) / 4 * 4);
+                if (!isWritten) {
+                    // Nothing is written, so that the list can be, as the label then does.
+                    EXPECT_EQ(mesh.vertexCount, 4);
+                    EXPECT_EQ(mesh.indexCount, 6);
+                }
+            }
+            if (!isStraight || mesh.vertexCount == 4) {
+                std::vector<RGUIVertex> list(c.layout.size());
+                RGUIGraphicMesh::ConvertTextVertices(c.layout, c.unitsPerPixel, list.data());
+                mesh.WriteRGUIVertexQuadsPosColorUV0(list);
+            }
+            mesh.EndWrite();
+            const auto written = mesh.GetVertices();
+            const auto indices = mesh.GetIndices();
+            results[isStraight] = {{written.begin(), written.end()},
+                                   {indices.begin(), indices.end()},
+                                   mesh.bounds,
+                                   mesh.isTransparentMesh,
+                                   mesh.GetVertexCapacity()};
+            overflows[isStraight] = log.Count("数组越界") - logged;
+        }
+        const auto bits = [](const auto& values) {
+            return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+        };
+        EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
+        EXPECT_EQ(results[1].indices, results[0].indices);
+        EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
+        EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
+        EXPECT_EQ(overflows[1], overflows[0]);
+        EXPECT_EQ(overflows[0] > 0, c.name == std::string_view("more than fit"));
+    }
+    // The conversion itself: scaled positions with w 0, colours through the colour space, uv with z and w 0.
+    RGUICore::isLinearColorSpace = true;
+    RGUIVertex converted;
+    const host::TextVertex vertex{{2, -4, 6}, grey, {0.25f, 0.75f}};
+    RGUIGraphicMesh::ConvertTextVertices({&vertex, 1}, 0.5f, &converted);
+    EXPECT_EQ(converted.position, Vector4(1, -2, 3, 0));
+    EXPECT_EQ(converted.color, RGUICore::ConvertColor(grey.ToColor()));
+    EXPECT_NE(converted.color, grey.ToColor());
+    EXPECT_EQ(converted.uv, Vector4(0.25f, 0.75f, 0, 0));
 }
 
 TEST(Graphic, EveryKindThatIsAGraphicSaysSoAndNoOtherDoes) {
