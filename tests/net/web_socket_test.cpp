@@ -14,9 +14,10 @@ namespace {
 
 class IndependentServer {
 public:
-    explicit IndependentServer(const test::Certificate* certificate = nullptr) {
+    explicit IndependentServer(const test::Certificate* certificate = nullptr, bool isCut = false) {
         const std::string tls =
-            certificate ? Format("'{0}' '{1}'", certificate->GetPath(), certificate->GetKeyPath()) : "";
+            Format("{0} {1}", isCut ? "--cut" : "",
+                   certificate ? Format("'{0}' '{1}'", certificate->GetPath(), certificate->GetKeyPath()) : "");
         const std::string script = test::SourcePath("tests/net/independent_server.py");
         // Debian's own interpreter is the one that sees Debian's packages.
         process =
@@ -68,6 +69,24 @@ TEST_F(WebSocketTest, NeedsATrustedCertificateForTheRightName) {
     Converse(honest.GetPort(), "true");
     host::Http::SetCaFile(misnamed.GetPath());
     ExpectRefusal(impostor.GetPort());
+}
+
+TEST_F(WebSocketTest, ASocketCutInTheMiddleOfAMessageIsAFailedReceiveOverEitherTransport) {
+    const test::Certificate certificate("DNS:localhost");
+    const std::string trusted = host::Http::GetCaFile();
+    host::Http::SetCaFile(certificate.GetPath());
+    for (const bool isWss : {false, true}) {
+        SCOPED_TRACE(isWss ? "wss" : "ws");
+        const IndependentServer cutting(isWss ? &certificate : nullptr, true);
+        log.Clear();
+        Run("connect({0}, 'localhost', {1})", cutting.GetPort(), isWss ? "true" : "false");
+        // The error and the close each tell the disconnect listener, as for any failed receive.
+        EXPECT_TRUE(Await("events == 'up down down '")) << testing::PrintToString(log.GetLines());
+        EXPECT_EQ(Eval("#received .. received[1]"), "1whole");
+        EXPECT_TRUE(log.Has("ReceiveTask: "));
+        EXPECT_FALSE(log.Has("StatusCode: Normal"));
+    }
+    host::Http::SetCaFile(trusted);
 }
 
 TEST_F(WebSocketTest, AFrameDeclaredOverTheLimitEndsTheConnectionThoughThePeerNeverAnswersTheClose) {
