@@ -43,10 +43,11 @@ Lanes ToLanes(const Vector4& value) {
     return std::bit_cast<Lanes>(value);
 }
 
-/// Calls `visit` with each converted position and colour, as they are stored.
+/// Shows `visit` each converted position and colour, as they are stored, and gives it back. It is taken and given by
+/// value, so that what it keeps stays in registers while the vertices are stored through bytes.
 template <class Visit>
-[[gnu::always_inline]] inline void ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
-                                                         RGUIVertex* to, Visit visit) {
+[[gnu::always_inline]] inline Visit ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
+                                                          RGUIVertex* to, Visit visit) {
     // Colours come in long runs, told apart by their four bytes at once.
     uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
     Color converted;
@@ -64,10 +65,15 @@ template <class Visit>
         std::memcpy(out, &position, sizeof position);
         std::memcpy(out + sizeof(Lanes), &color, sizeof color);
         std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
-        visit(position, converted);
+        visit.Add(position, converted);
         out += sizeof(RGUIVertex);
     }
+    return visit;
 }
+
+struct SeesNothing {
+    void Add(Lanes /*position*/, const Color& /*color*/) {}
+};
 
 }  // namespace
 
@@ -284,20 +290,23 @@ bool RGUIGraphicMesh::WriteTextQuads(std::span<const host::TextVertex> layout, f
     const auto count = static_cast<int>(layout.size() / 4 * 4);
     if (count == 0) return true;
     if (!HasRoomForQuads(count)) return false;
-    QuadBounds bounds(writtenMin, writtenMax);
-    bool isVisible = false;
-    ConvertEachTextVertex(layout.first(static_cast<std::size_t>(count)), unitsPerPixel, GetVerticesPtr() + vertexCount,
-                          [&](Lanes position, const Color& color) {
-                              bounds.Add(position);
-                              isVisible |= color.a > kLeastVisibleAlpha;
-                          });
-    TakeQuads(count, bounds, isVisible);
+    struct Sight {
+        QuadBounds bounds;
+        bool isVisible = false;
+        void Add(Lanes position, const Color& color) {
+            bounds.Add(position);
+            isVisible |= color.a > kLeastVisibleAlpha;
+        }
+    };
+    const Sight sight = ConvertEachTextVertex(layout.first(static_cast<std::size_t>(count)), unitsPerPixel,
+                                              GetVerticesPtr() + vertexCount, Sight{{writtenMin, writtenMax}});
+    TakeQuads(count, sight.bounds, sight.isVisible);
     return true;
 }
 
 void RGUIGraphicMesh::ConvertTextVertices(std::span<const host::TextVertex> layout, float unitsPerPixel,
                                           RGUIVertex* to) {
-    ConvertEachTextVertex(layout, unitsPerPixel, to, [](Lanes, const Color&) {});
+    ConvertEachTextVertex(layout, unitsPerPixel, to, SeesNothing());
 }
 
 bool RGUIGraphicMesh::HasRoomForQuads(int count) const {
