@@ -142,6 +142,7 @@ void RGUIGraphicMesh::GrowFor(int newVertices) {
 void RGUIGraphicMesh::Clear() {
     RGUIGraphicMeshPool::ReleaseMeshIdentifier(std::exchange(identifier, nullptr));
     vertexCount = indexCount = refCount = 0;
+    hasQuadIndices = true;
     isTransparentMesh = useVertexColor = false;
     lastReleaseTime = 0;
     ++meshID;
@@ -158,6 +159,7 @@ void RGUIGraphicMesh::BeginWrite() {
     isTransparentMesh = true;
     useVertexColor = false;
     vertexCount = indexCount = 0;
+    hasQuadIndices = true;
     writtenMin = {kFloatMax, kFloatMax};
     writtenMax = -writtenMin;
 }
@@ -211,12 +213,15 @@ void RGUIGraphicMesh::SetVertex(int index, const RGUIVertex& vertex) {
 }
 
 void RGUIGraphicMesh::AddIndex(int index) {
-    if (HasRoom(0, 1)) GetIndicesPtr()[indexCount++] = index;
+    if (!HasRoom(0, 1)) return;
+    hasQuadIndices = false;
+    IndicesData()[indexCount++] = index;
 }
 
 void RGUIGraphicMesh::WriteTriangleIndices(int idx0, int idx1, int idx2) {
     if (!HasRoom(0, 3)) return;
-    std::ranges::copy(std::array{idx0, idx1, idx2}, GetIndicesPtr() + indexCount);
+    hasQuadIndices = false;
+    std::ranges::copy(std::array{idx0, idx1, idx2}, IndicesData() + indexCount);
     indexCount += 3;
 }
 
@@ -224,8 +229,9 @@ void RGUIGraphicMesh::AppendQuad(std::span<const RGUIVertex, 4> quad) {
     if (!HasRoom(std::ssize(quad), std::ssize(kQuadIndices))) return;
     // The counts, the bounds and what else `Account` keeps are read into locals and stored once: the stores of
     // indices and vertices could otherwise be taken to write over the members, which are then read again after each.
+    WritesQuadIndices();
     const int first = vertexCount;
-    int* index = GetIndicesPtr() + indexCount;
+    int* index = IndicesData() + indexCount;
     for (const int corner : kQuadIndices) *index++ = first + corner;
     Vector2 low = writtenMin, high = writtenMax;
     bool isTransparent = isTransparentMesh;
@@ -314,7 +320,8 @@ bool RGUIGraphicMesh::HasRoomForQuads(int count) const {
 }
 
 void RGUIGraphicMesh::TakeQuads(int count, const QuadBounds& bounds, bool isVisible) {
-    int* index = GetIndicesPtr() + indexCount;
+    WritesQuadIndices();
+    int* index = IndicesData() + indexCount;
     for (int first = vertexCount; first < vertexCount + count; first += 4) {
         for (const int corner : kQuadIndices) *index++ = first + corner;
     }
@@ -340,6 +347,7 @@ void RGUIGraphicMeshSafe::EnsureCapacity(int capacity) {
 }
 
 void RGUIGraphicMeshSafe::SetTriangles(std::span<const int> triangles) {
+    hasQuadIndices = false;
     indexCount = static_cast<int>(triangles.size());
     if (indexCount > indexCapacity) {
         indexCapacity = indexCount;

@@ -72,9 +72,12 @@ public:
     RGUIVertex* GetVerticesPtr() {
         return vertices.IsCreated() ? vertices.data() : vertexCombineBuffer->GetRealPtr(verticesPtrOffset);
     }
+    /// Indices handed out for writing may become any triangles, so the mesh no longer vouches for them.
     int* GetIndicesPtr() {
-        return indices.IsCreated() ? indices.data() : indexCombineBuffer->GetRealPtr(indicesPtrOffset);
+        hasQuadIndices = false;
+        return IndicesData();
     }
+    const int* GetIndicesPtr() const { return const_cast<RGUIGraphicMesh&>(*this).IndicesData(); }
     // What was written.
     std::span<RGUIVertex> GetVertices() {
         return {vertexCount ? GetVerticesPtr() : nullptr, static_cast<std::size_t>(vertexCount)};
@@ -82,6 +85,12 @@ public:
     std::span<int> GetIndices() {
         return {indexCount ? GetIndicesPtr() : nullptr, static_cast<std::size_t>(indexCount)};
     }
+    std::span<const int> GetIndices() const {
+        return {indexCount ? GetIndicesPtr() : nullptr, static_cast<std::size_t>(indexCount)};
+    }
+    /// Whether the indices are those that the quad writers make, and only those: two triangles for each four
+    /// vertices in turn, from the first. Two meshes that say so and have as many indices have the same indices.
+    bool HasQuadIndices() const { return hasQuadIndices; }
     /// Unchecked.
     RGUIVertex GetVertex(int index) { return GetVerticesPtr()[index]; }
 
@@ -153,6 +162,7 @@ protected:
     void Reallocate(int capacity);
 
     int indexCapacity = 0;
+    bool hasQuadIndices = true;
     // Only a mesh that can grow has these.
     NativeArray<RGUIVertex> vertices;
     NativeArray<int> indices;
@@ -173,6 +183,12 @@ private:
     bool HasRoomForQuads(int count) const;
     /// Writes the triangles of `count` vertices written after the last, in whole quads, and counts them in.
     void TakeQuads(int count, const QuadBounds& bounds, bool isVisible);
+
+    int* IndicesData() {
+        return indices.IsCreated() ? indices.data() : indexCombineBuffer->GetRealPtr(indicesPtrOffset);
+    }
+    /// Kept by every writer of indices, for the batches, which need not copy such indices again where they lie.
+    void WritesQuadIndices() { hasQuadIndices = hasQuadIndices && vertexCount * 6 == indexCount * 4; }
 
     int verticesPtrOffset = 0;
     int indicesPtrOffset = 0;

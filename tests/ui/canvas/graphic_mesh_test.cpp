@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/base/format.h"
@@ -178,6 +180,65 @@ TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
         EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
         EXPECT_EQ(results[1].capacity, results[0].capacity);
         EXPECT_EQ(overflows[1], overflows[0]);
+    }
+}
+
+// Batches leave such indices where they lie, so a mesh must never vouch for others.
+TEST(GraphicMesh, OnlyIndicesThatTheQuadWritersMadeInTurnCountAsTheirOwn) {
+    ObjectWorld world;
+    const RGUIVertex vertex{{1, 2, 0, 0}, Color::White(), {}};
+    const std::array quad{vertex, vertex, vertex, vertex};
+    const struct {
+        const char* name;
+        std::function<void(RGUIGraphicMeshSafe&)> write;
+        bool isOwn;
+    } cases[] = {
+        {"nothing", [](RGUIGraphicMeshSafe&) {}, true},
+        {"quads of every writer",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteQuad({0, 0}, {1, 1}, Color::White(), {}, {1, 1});
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             mesh.WriteRGUIVertexQuadsPosColorUV0(
+                 std::array{vertex, vertex, vertex, vertex, vertex, vertex, vertex, vertex});
+             const host::TextVertex glyph{{1, 2, 0}, Color32(255, 255, 255), {}};
+             EXPECT_TRUE(mesh.WriteTextQuads(std::array{glyph, glyph, glyph, glyph}, 1));
+         },
+         true},
+        {"a vertex before a quad",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.AddVertex(vertex);
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+         },
+         false},
+        {"a triangle", [](RGUIGraphicMeshSafe& mesh) { mesh.WriteTriangleIndices(0, 1, 2); }, false},
+        {"an index", [](RGUIGraphicMeshSafe& mesh) { mesh.AddIndex(0); }, false},
+        {"triangles set",
+         [](RGUIGraphicMeshSafe& mesh) {
+             mesh.SetTriangles(std::array{0, 1, 2});
+         },
+         false},
+        {"indices handed out to write",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             mesh.GetIndices()[0] = 3;
+         },
+         false},
+        {"indices read",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             EXPECT_EQ(std::as_const(mesh).GetIndices().size(), 6u);
+         },
+         true},
+    };
+    for (const auto& [name, write, isOwn] : cases) {
+        RGUIGraphicMeshSafe mesh(8);
+        mesh.BeginWrite();
+        write(mesh);
+        EXPECT_EQ(mesh.HasQuadIndices(), isOwn) << name;
+        // A new write starts afresh.
+        mesh.BeginWrite();
+        mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+        EXPECT_TRUE(mesh.HasQuadIndices()) << name;
     }
 }
 
