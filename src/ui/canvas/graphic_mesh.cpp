@@ -1,6 +1,7 @@
 #include "ui/canvas/graphic_mesh.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,12 +44,21 @@ Lanes ToLanes(const Vector4& value) {
     return std::bit_cast<Lanes>(value);
 }
 
-/// Shows `visit` each converted position and colour, as they are stored, and gives it back. It is taken and given by
-/// value, so that what it keeps stays in registers while the vertices are stored through bytes.
+using Bits [[gnu::vector_size(16)]] = uint32_t;
+
+/// Shows `visit` each converted position, and each colour as a run of them starts, and gives it back. It is taken and
+/// given by value, so that what it keeps stays in registers while the vertices are stored through bytes.
 template <class Visit>
 [[gnu::always_inline]] inline Visit ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
                                                           RGUIVertex* to, Visit visit) {
-    // Colours come in long runs, told apart by their four bytes at once.
+    // A vertex is loaded as two registers, its first sixteen bytes and its last: from the one the position is kept, and
+    // from the other the uv, moved down beside zeros.
+    static_assert(offsetof(host::TextVertex, color) == 3 * sizeof(float) &&
+                  offsetof(host::TextVertex, uv) + sizeof(Vector2) == sizeof(host::TextVertex) &&
+                  sizeof(host::TextVertex) == sizeof(Lanes) + sizeof(Vector2));
+    constexpr Bits kPositionLanes{~0u, ~0u, ~0u, 0};
+    // Colours come in long runs, told apart by their four bytes at once. Before the first, the colour is clear, and so
+    // converts to itself.
     uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
     Color converted;
     // The fourth lane keeps the 0 of a position made from three components.
@@ -58,21 +68,27 @@ template <class Visit>
         if (const uint32_t color = std::bit_cast<uint32_t>(vertex.color); color != lastColor) {
             lastColor = color;
             converted = RGUICore::ConvertColor(vertex.color.ToColor());
+            visit.StartRun(converted);
         }
-        const Lanes position = Lanes{vertex.position.x, vertex.position.y, vertex.position.z, 0} * scale;
+        Lanes head;
+        std::memcpy(&head, &vertex, sizeof head);
+        const Lanes position = std::bit_cast<Lanes>(std::bit_cast<Bits>(head) & kPositionLanes) * scale;
         const Lanes color = std::bit_cast<Lanes>(converted);
-        const Lanes uv{vertex.uv.x, vertex.uv.y, 0, 0};
+        Lanes tail;
+        std::memcpy(&tail, reinterpret_cast<const std::byte*>(&vertex + 1) - sizeof tail, sizeof tail);
+        const Lanes uv = __builtin_shufflevector(tail, Lanes{}, 2, 3, 4, 4);
         std::memcpy(out, &position, sizeof position);
         std::memcpy(out + sizeof(Lanes), &color, sizeof color);
         std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
-        visit.Add(position, converted);
+        visit.Add(position);
         out += sizeof(RGUIVertex);
     }
     return visit;
 }
 
 struct SeesNothing {
-    void Add(Lanes /*position*/, const Color& /*color*/) {}
+    void StartRun(const Color& /*color*/) {}
+    void Add(Lanes /*position*/) {}
 };
 
 }  // namespace
@@ -299,10 +315,8 @@ bool RGUIGraphicMesh::WriteTextQuads(std::span<const host::TextVertex> layout, f
     struct Sight {
         QuadBounds bounds;
         bool isVisible = false;
-        void Add(Lanes position, const Color& color) {
-            bounds.Add(position);
-            isVisible |= color.a > kLeastVisibleAlpha;
-        }
+        void StartRun(const Color& color) { isVisible |= color.a > kLeastVisibleAlpha; }
+        void Add(Lanes position) { bounds.Add(position); }
     };
     const Sight sight = ConvertEachTextVertex(layout.first(static_cast<std::size_t>(count)), unitsPerPixel,
                                               GetVerticesPtr() + vertexCount, Sight{{writtenMin, writtenMax}});
@@ -321,9 +335,21 @@ bool RGUIGraphicMesh::HasRoomForQuads(int count) const {
 
 void RGUIGraphicMesh::TakeQuads(int count, const QuadBounds& bounds, bool isVisible) {
     WritesQuadIndices();
-    int* index = IndicesData() + indexCount;
-    for (int first = vertexCount; first < vertexCount + count; first += 4) {
-        for (const int corner : kQuadIndices) *index++ = first + corner;
+    // A quad's six indices go as four in one register and two in another, from registers that rise by four a quad.
+    static_assert(std::size(kQuadIndices) == 6);
+    using Ints [[gnu::vector_size(16)]] = int;
+    using Pair [[gnu::vector_size(8)]] = int;
+    Ints head{kQuadIndices[0], kQuadIndices[1], kQuadIndices[2], kQuadIndices[3]};
+    Pair tail{kQuadIndices[4], kQuadIndices[5]};
+    head += vertexCount;
+    tail += vertexCount;
+    auto* index = reinterpret_cast<std::byte*>(IndicesData() + indexCount);
+    for (int quad = 0; quad < count / 4; ++quad) {
+        std::memcpy(index, &head, sizeof head);
+        std::memcpy(index + sizeof head, &tail, sizeof tail);
+        index += sizeof head + sizeof tail;
+        head += 4;
+        tail += 4;
     }
     bounds.Store(writtenMin, writtenMax);
     if (isVisible) isTransparentMesh = false;
