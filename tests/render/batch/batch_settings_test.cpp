@@ -75,6 +75,12 @@ TEST(BatchPipelineSettings, ReadHandLaidRecordsOfAnyRecordSize) {
         RBatchPipelineSettings::SetQualityLevel(7);
         EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 108) << extra;
     }
+    // Outside bundle mode a level changes nothing.
+    SystemInfos::s_isAssetBundle = false;
+    RBatchPipelineSettings::SetQualityLevel(3);
+    EXPECT_EQ(RBatchPipelineSettings::GetQualityLevel(), SRPQualityLevel::Perfect);
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 108);
 }
 
 TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {

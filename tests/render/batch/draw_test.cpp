@@ -8,6 +8,7 @@
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
+#include "render/batch/shaders.h"
 #include "render/batch/stage.h"
 #include "render/objects/material_object.h"
 #include "render/pipeline/bounds_cullings.h"
@@ -168,6 +169,51 @@ TEST_F(BatchStage, SmallMeshesAreCombinedWithinTheFramesBudget) {
     EXPECT_LT(drawCount, 120u);
     const host::Image picture = ui.Screenshot();
     for (int i = 0; i < 300; ++i) ASSERT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(Color32(i / 2, 255, 0), 0)) << i;
+}
+
+TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
+    Boot();
+    using enum host::VertexAttribute;
+    const host::VertexAttributeDescriptor plain[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
+    const host::VertexAttributeDescriptor tangents[] = {{Position, {}, 4}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    const auto makeMesh = [](std::span<const host::VertexAttributeDescriptor> layout, int vertexCount, int indexCount,
+                             host::IndexFormat format) {
+        const auto mesh = MakeRef<RMesh>();
+        mesh->SetVertexBufferParams(vertexCount, layout);
+        mesh->SetIndexBufferParams(indexCount, format);
+        mesh->SetSubMesh(0, {.indexCount = indexCount});
+        return mesh;
+    };
+    const struct {
+        const char* what;
+        std::span<const host::VertexAttributeDescriptor> layout;
+        int vertexCount, indexCount;
+        host::IndexFormat format;
+        bool isCombined;
+    } cases[] = {
+        {"small", plain, 4, 6, host::IndexFormat::UInt16, true},
+        {"256 indices", plain, 4, 256, host::IndexFormat::UInt16, true},
+        {"257 indices", plain, 4, 257, host::IndexFormat::UInt16, false},
+        {"32-bit indices", plain, 4, 6, host::IndexFormat::UInt32, false},
+        {"fewer indices than vertices", plain, 4, 3, host::IndexFormat::UInt16, false},
+        {"tangents", tangents, 4, 6, host::IndexFormat::UInt16, false},
+    };
+    for (int place = 0; const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        std::array<Ref<RMesh>, 2> meshes;
+        std::array<RBatchRendererData*, 2> run{};
+        for (int i = 0; i < 2; ++i) {
+            meshes[i] = makeMesh(each.layout, each.vertexCount, each.indexCount, each.format);
+            RBatchDynamicBatch::AddMesh(meshes[i].Get());
+            run[i] = &Add("a", PlaceOf(place++), 10, meshes[i].Get()).batchData;
+        }
+        StepFrames(1);
+        EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), each.isCombined ? 2 : 0);
+        if (!each.isCombined) continue;
+        // A mesh that has changed since it was registered is left out.
+        meshes[1]->SetVertexBufferParams(5, each.layout);
+        EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+    }
 }
 
 TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
@@ -353,6 +399,53 @@ TEST_F(BatchStage, ABatchMaterialHearsEachTextureChangeOfItsMaterialOnce) {
         EXPECT_EQ(batch.TakeTextureChange(), isHeard) << what;
         EXPECT_FALSE(batch.TakeTextureChange()) << what << ", asked again";
     }
+}
+
+// A material that the material database does not know has no shared rows to draw from: its renderer is reported and
+// left to other renderers, while one beside it with a known material is drawn.
+TEST_F(BatchStage, ARendererWithAMaterialThatTheDatabaseDoesNotKnowIsReportedAndNotDrawn) {
+    Boot();
+    Add("a", PlaceOf(0));
+    RGUIRenderer& stranger = Add("a", PlaceOf(1));
+    const Ref<RMaterial> unknown = MakeRef<RMaterial>(Material("a")->GetShader());
+    unknown->SetName("Unknown");
+    stranger.SetSharedMaterial(unknown.Get());
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RBatchMaterial] SetMaterial, 找不到匹配的共享材质球，可能导致渲染错误!!! {0}, "
+                          "material:Unknown, shader:{1}",
+                          stranger.node->GetDebugName(), unknown->GetShader()->GetName())));
+    EXPECT_EQ(stranger.batchData.batchMaterial.GetBatchForwardIndex(), -1);
+    const host::Image picture = ui.Screenshot();
+    EXPECT_EQ(CountPixels(picture, kWhite), 100);
+    EXPECT_THAT(PixelAt(picture, PlaceOf(0)), IsColor(kWhite));
+}
+
+// The UI's material copies take their source's queue, batch properties and textures; a material of another shader
+// takes nothing.
+TEST_F(BatchStage, OnlyAMaterialOfTheSameShaderTakesTheBatchValuesOfAnother) {
+    Boot();
+    const Ref<RTexture2D> blue = MakeTexture(kBlue);
+    const Ref<RMaterial> source = MakeRef<RMaterial>(Material("a"));
+    source->SetName("Source");
+    source->SetRenderQueue(2345);
+    source->SetColor(kColorId, Color(0.25f, 0.5f, 0.75f, 1));
+    source->SetMainTexture(blue.Get());
+    const Ref<RMaterial> copy = MakeRef<RMaterial>(Material("b"));
+    RBatchShaders::SyncMaterialData(*source, *copy);
+    EXPECT_EQ(copy->GetRenderQueue(), 2345);
+    EXPECT_EQ(copy->GetColor(kColorId), Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(copy->GetMainTexture(), blue.Get());
+
+    const Ref<RMaterial> other = MakeRef<RMaterial>(Material("sky"));
+    const int queue = other->GetRenderQueue();
+    RBatchShaders::SyncMaterialData(*source, *other);
+    EXPECT_EQ(other->GetRenderQueue(), queue);
+    EXPECT_NE(other->GetMainTexture(), blue.Get());
+    const RShader &own = *source->GetShader(), &sky = *other->GetShader();
+    EXPECT_TRUE(
+        ui.log.Has(Format("[RBatchShaders] SyncMaterialData, BigBug!!! Shader不一致，无法同步: Source, {0}, {1}, "
+                          "{2}, {3}",
+                          own.GetName(), sky.GetName(), own.GetShaderId(), sky.GetShaderId())));
 }
 
 TEST_F(BatchStage, AMeshChangedWhileARendererIsDrawnBreaksTheRunThatFollows) {

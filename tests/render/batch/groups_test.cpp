@@ -2,8 +2,10 @@
 
 #include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/gfx/property_block.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/download/download_queue.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
@@ -16,6 +18,7 @@
 #include "render/objects/gl/uploads.h"
 #include "render/objects/materials/shader_metas.h"
 #include "support/game/gl_page.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -133,6 +136,63 @@ TEST_F(GroupStage, AFixedSliceOutsideTheArrayTakesNoSlotAndIsNotCopied) {
     const host::Image picture = ui.Screenshot();
     EXPECT_THAT(picture.GetPixel(20, 20), IsColor(kYellow));
     EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
+}
+
+// Without a count from the game, an array holds as many slices as fit the budget of the device's memory (1, 2 or 4 MB),
+// at most 8 while the forward renderer draws, and one where three or fewer would fit on a small device, or for a size
+// that seldom comes twice.
+TEST_F(BatchStage, ANewArrayHasTheSlicesThatTheDevicesMemoryAllows) {
+    Boot();
+    using enum MemoryCapacity;
+    const struct {
+        int width, height;
+        MemoryCapacity capacity;
+        bool isBatchDraw;
+        int slices;
+    } cases[] = {
+        {128, 128, Normal, true, 32}, {128, 128, Normal, false, 8}, {128, 128, Big, true, 64},
+        {512, 256, Big, true, 8},     {512, 256, Normal, true, 4},  {512, 256, Low, true, 1},
+        {256, 256, Low, true, 4},     {100, 100, Normal, true, 1},  {100, 128, Normal, true, 40},
+        {2048, 2048, Big, true, 1},   {8, 8, Lowest, true, 64},
+    };
+    {
+        KeptValues keep(WebGLMemory::memoryCapacity, RBatchEngine::isUseRBatchDraw);
+        for (const auto& [width, height, capacity, isBatchDraw, slices] : cases) {
+            SCOPED_TRACE(Format("{0}x{1}, {2}, batch drawing {3}", width, height, capacity, isBatchDraw));
+            WebGLMemory::memoryCapacity = capacity;
+            RBatchEngine::isUseRBatchDraw = isBatchDraw;
+            RBatchTextureGroups::Initialize();
+            const RTexture2D texture(width, height, host::TextureFormat::RGBA32, 1, false);
+            EXPECT_EQ(RBatchTextureGroups::CalcSliceCount(texture, "computed"), slices);
+        }
+    }
+    RBatchTextureGroups::Initialize();
+}
+
+// Arrays hold no UI textures, no float textures, and no format that a slice copy cannot take on the device; those
+// that the device cannot take are told of.
+TEST_F(BatchStage, OnlyTexturesThatArraysCanTakeOnTheDeviceJoinThem) {
+    Boot();
+    using enum host::TextureFormat;
+    const struct {
+        const char* bundle;
+        host::TextureFormat format;
+        bool isUseDxt;
+        bool joins;
+    } cases[] = {
+        {"art", RGBA32, false, true},     {"uis/atlas", RGBA32, false, false}, {"art", RGBAHalf, false, false},
+        {"art", RGBAFloat, false, false}, {"art", DXT5Crunched, false, false}, {"art", ASTC_6x6, false, true},
+        {"art", ASTC_6x6, true, false},   {"art", ASTC_HDR_4x4, false, false},
+    };
+    KeptValues keep(SystemInfos::s_isUseDxt);
+    for (const auto& [bundle, format, isUseDxt, joins] : cases) {
+        SCOPED_TRACE(Format("{0}, {1}, DXT {2}", bundle, format, isUseDxt));
+        SystemInfos::s_isUseDxt = isUseDxt;
+        EXPECT_EQ(RBatchTextureGroups::IsUseGroup({bundle, "x.png"}, format), joins);
+    }
+    EXPECT_EQ(ui.log.Count("[RBatchTextureGroups] UpdateTextureGroup, 纹理不支持Batch: art x.png"), 1);
+    EXPECT_EQ(
+        ui.log.Count("[RBatchTextureGroups] UpdateTextureGroup, 当前平台不支持Astc格式, 无法进行Rbatch: art x.png"), 2);
 }
 
 /// Batch textures and rows go through the GL command layer.

@@ -10,6 +10,7 @@
 #include "render/batch/stage.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe.h"
+#include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
 #include "support/paths.h"
 
@@ -56,6 +57,21 @@ TEST_F(BatchStage, AThrottledMainCameraKeepsItsOwnBloom) {
         EXPECT_EQ(CountDifferentPixels(host::Graphics::ReadPixels(), first), 0) << frame;
     }
     EXPECT_EQ(drawCounts.size(), 2u) << "the main camera makes its pyramid in every second frame only";
+}
+
+// A main camera drawn at another scale than 1 draws into the intermediates, which the final blit then brings to the
+// screen; at 1 it draws straight there.
+TEST_F(BatchStage, AScaledMainCameraDrawsThroughTheIntermediates) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    const std::size_t straight = DrawFrame().size();
+    Cameras::SetMainCameraScale(0.8f);
+    const std::size_t scaled = DrawFrame().size();
+    const host::Image picture = host::Graphics::ReadPixels();
+    Cameras::SetMainCameraScale(1);
+    EXPECT_EQ(scaled, straight + 1) << "and the final blit";
+    EXPECT_THAT(picture.GetPixel(160, 120), IsColor(kWhite));
+    EXPECT_EQ(DrawFrame().size(), straight);
 }
 
 TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {

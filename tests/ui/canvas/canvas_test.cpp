@@ -134,6 +134,8 @@ TEST_P(Canvases, OverrideOrdersAreDealtOutInHierarchyOrder) {
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kGreen));
     EXPECT_THAT(ColorAt({35, 0}), IsColor(kRed));
+    // The window outlives the game: the next test starts from the default.
+    RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasOrderInterval(60);
 }
 
 /// Stands where a model in the UI does: a mesh renderer whose sorting order the canvas manager deals out.
@@ -504,6 +506,58 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
     EXPECT_EQ(Utility::PixelAdjustRect(rect, ui.Find()->GetCanvas()), Rect());
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
+}
+
+using OverrideOrders = CanvasTest;
+
+TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
+    ui.Show("{}");
+    RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
+    groups.SetGroupCanvasOrderInterval(7);
+    ui.Restart();
+    EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
+    groups.SetGroupCanvasOrderInterval(0);
+    EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
+    groups.SetGroupCanvasOrderInterval(60);
+}
+
+/// A member whose target is a plain scene object, at the end of a chain of them under the view.
+class ChainMember final : public IRGUIOverrideOrder {
+public:
+    ChainMember(RGUINode& view, int depth) : view(view) {
+        for (host::Transform* parent = view.transform; depth-- > 0; parent = target->GetTransform())
+            target = host::GameObject::Create("Link", parent);
+    }
+
+    host::GameObject* GetTarget() const override { return target; }
+    RGUINode* GetRGUINode() const override { return &view; }
+    RGUICanvasScaler* GetCanvasScalerInParent() const override {
+        return static_cast<RGUICanvasScaler*>(view.GetComInParentNodes(ComType::CanvasScaler, true, true));
+    }
+    int SetOverrideOrder(int value, int /*orderInterval*/, int /*maxOrder*/) override {
+        order = value;
+        return 0;
+    }
+
+    RGUINode& view;
+    host::GameObject* target = nullptr;
+    int order = 0;
+};
+
+TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
+    ui.Show("{}");
+    const int base = GetStageCanvas().GetSortingOrder();
+    // The stage's canvas is the group canvas, one level above the view.
+    ChainMember deepest(*ui.Find(), 499);
+    ChainMember tooDeep(*ui.Find(), 500);
+    RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
+    ASSERT_EQ(groups.AddToGroup(&deepest), &GetStageCanvas());
+    groups.AddToGroup(&tooDeep);
+    StepFrames();
+    EXPECT_EQ(deepest.order, base + 1);
+    EXPECT_EQ(tooDeep.order, 0) << "no order for a member beyond the climb";
+    groups.RemoveFromGroup(&deepest);
+    groups.RemoveFromGroup(&tooDeep);
 }
 
 TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
