@@ -113,6 +113,31 @@ struct Written {
     int capacity;
 };
 
+/// Ends the write, and reads it back.
+Written EndAndRead(RGUIGraphicMesh& mesh) {
+    mesh.EndWrite();
+    const auto written = mesh.GetVertices();
+    const auto indices = std::as_const(mesh).GetIndices();
+    return {{written.begin(), written.end()},
+            {indices.begin(), indices.end()},
+            mesh.bounds,
+            mesh.isTransparentMesh,
+            mesh.GetVertexCapacity()};
+}
+
+/// Two ways of writing, to the bit, with what they logged.
+void ExpectSameWrites(const std::array<Written, 2>& results, const std::array<int, 2>& overflows) {
+    const auto bits = [](const auto& values) {
+        return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+    };
+    EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
+    EXPECT_EQ(results[1].indices, results[0].indices);
+    EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
+    EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
+    EXPECT_EQ(results[1].capacity, results[0].capacity);
+    EXPECT_EQ(overflows[1], overflows[0]);
+}
+
 Written Write(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices, bool isWhole) {
     mesh.BeginWrite();
     mesh.WriteQuad({1, 1}, {2, 2}, {1, 1, 1, 0}, {}, {1, 1});
@@ -122,14 +147,7 @@ Written Write(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices, bool 
         for (std::size_t i = 0; i + 4 <= vertices.size(); i += 4)
             mesh.WriteRGUIVertexQuadPosColorUV0(vertices.subspan(i).first<4>());
     }
-    mesh.EndWrite();
-    const auto written = mesh.GetVertices();
-    const auto indices = mesh.GetIndices();
-    return {{written.begin(), written.end()},
-            {indices.begin(), indices.end()},
-            mesh.bounds,
-            mesh.isTransparentMesh,
-            mesh.GetVertexCapacity()};
+    return EndAndRead(mesh);
 }
 
 TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
@@ -171,15 +189,7 @@ TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
             }
             overflows[isWhole] = log.Count("数组越界") - logged;
         }
-        const auto bits = [](const auto& values) {
-            return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
-        };
-        EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
-        EXPECT_EQ(results[1].indices, results[0].indices);
-        EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
-        EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
-        EXPECT_EQ(results[1].capacity, results[0].capacity);
-        EXPECT_EQ(overflows[1], overflows[0]);
+        ExpectSameWrites(results, overflows);
     }
 }
 
@@ -304,24 +314,10 @@ TEST(GraphicMesh, ALayoutConvertedIntoTheMeshLeavesWhatItsConvertedListWould) {
                 RGUIGraphicMesh::ConvertTextVertices(c.layout, c.unitsPerPixel, list.data());
                 mesh.WriteRGUIVertexQuadsPosColorUV0(list);
             }
-            mesh.EndWrite();
-            const auto written = mesh.GetVertices();
-            const auto indices = mesh.GetIndices();
-            results[isStraight] = {{written.begin(), written.end()},
-                                   {indices.begin(), indices.end()},
-                                   mesh.bounds,
-                                   mesh.isTransparentMesh,
-                                   mesh.GetVertexCapacity()};
+            results[isStraight] = EndAndRead(mesh);
             overflows[isStraight] = log.Count("数组越界") - logged;
         }
-        const auto bits = [](const auto& values) {
-            return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
-        };
-        EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
-        EXPECT_EQ(results[1].indices, results[0].indices);
-        EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
-        EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
-        EXPECT_EQ(overflows[1], overflows[0]);
+        ExpectSameWrites(results, overflows);
         EXPECT_EQ(overflows[0] > 0, c.name == std::string_view("more than fit"));
     }
     // The conversion itself: scaled positions with w 0, colours through the colour space, uv with z and w 0.
