@@ -428,7 +428,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
         // A positive scale only lengthens the axes of the particle's frame, which the rotation normalises away: the
         // frame of the bare rotation serves, scaled by the axes' lengths.
         const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion, isTurnKept);
-        WriteSlot(renderMesh, particle, worldToLocalMatrix.MultiplyPoint3x4(tempPos), frame.rotationMatrix,
+        WriteSlot(renderMesh, particle, MultiplyPoint3x4(worldToLocalMatrix, tempPos), frame.rotationMatrix,
                   frame.axisLengths * tempScale);
         return;
     }
