@@ -37,6 +37,18 @@ bool On(const ParticleModuleSwitches* switches, int module) {
     return switches && (*switches)[module];
 }
 
+/// `value.Equals({})`, from the bits: each component is 0 or -0 exactly when its bits but the sign are clear, and a
+/// not-a-number never is.
+bool IsZero(Vector3 value) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    return ((bits(value.x) | bits(value.y) | bits(value.z)) << 1) == 0;
+}
+
+/// `rotation.Equals(Quaternion::Identity())`, from the bits as `IsZero` does; only 1 itself equals 1.
+bool IsIdentity(Quaternion rotation) {
+    return IsZero({rotation.x, rotation.y, rotation.z}) && std::bit_cast<uint32_t>(rotation.w) == 0x3f800000u;
+}
+
 Vector3 Normalized(Vector3 value) {
     const float length = Magnitude(value);
     return length > 0 ? value / length : Vector3();
@@ -270,7 +282,7 @@ void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRend
         case MulParticleRenderMode::None: return;
         case MulParticleRenderMode::Billboard:
             // The product with the identity is the camera's rotation, bit for bit.
-            tempQuaternion = tempQuaternion.Equals({}) ? cameraRotation : cameraRotation * tempQuaternion;
+            tempQuaternion = IsIdentity(tempQuaternion) ? cameraRotation : cameraRotation * tempQuaternion;
             return;
         default: break;
     }
@@ -364,7 +376,7 @@ Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubPartic
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
         TurnVelocity(particle.velocity, particle.velLifetime_orbital_calc);
         particle.velocity = particle.velocity + particle.velLifetime_linear_delta;
-        if (!particle.velLifetime_axis_calc.Equals({}))
+        if (!IsZero(particle.velLifetime_axis_calc))
             particle.pos =
                 rotation * (EulerToQuaternion(particle.velLifetime_axis_calc) * (rotationInv * particle.pos));
         if (particle.velLifetime_radial != 0) {
@@ -383,7 +395,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     Vector3 euler = particle.euler;
     if (On(particle.enableFuncs, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
     // Most particles never turn: the identity, exactly what the angles 0 give.
-    return euler.Equals({}) ? Quaternion::Identity() : EulerToQuaternion(euler);
+    return IsZero(euler) ? Quaternion::Identity() : EulerToQuaternion(euler);
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting,
