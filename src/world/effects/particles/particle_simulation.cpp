@@ -570,39 +570,48 @@ void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32
     const MulParticleMeshData* source = renderMesh.meshData;
     if (!source || !source->posPtr || !renderMesh.dataPosPtr) return;
     // Taken out first: the vertices are written through pointers that could, for all the compiler knows, reach them.
-    const float *fromPos = source->posPtr, *fromColor = source->colorPtr;
-    float *toPos = renderMesh.dataPosPtr + offset * renderMesh.dataStride,
-          *toColor = renderMesh.dataColorPtr + offset * renderMesh.dataStride;
+    // A vertex's colour lies a fixed distance after its position, in the source and in the render mesh alike: one
+    // pointer into each walks the vertices, and the colour is reached from it.
+    const float* from = source->posPtr;
+    float* to = renderMesh.dataPosPtr + offset * renderMesh.dataStride;
+    const std::ptrdiff_t toColor = renderMesh.dataColorPtr - renderMesh.dataPosPtr;
     const int32_t fromStride = source->stride, toStride = renderMesh.dataStride, count = renderMesh.vertexCount;
     // A vertex's three coordinates and four colour channels a register each, every lane taking the products and sums
-    // of `MultiplyVector`, the offset and the tint in their order, so that the bits are those of the scalar formula.
+    // of `MultiplyVector`, the offset and the tint in their order, so that the bits are those of the scalar formula:
+    // the coordinates are scaled side by side, then each is spread over a register for its column.
     const Lanes column0 = LoadLanes(rotMatrix.columns[0]), column1 = LoadLanes(rotMatrix.columns[1]);
     const Lanes column2 = LoadLanes(rotMatrix.columns[2]);
     const Lanes origin{pos.x, pos.y, pos.z, 0};
+    const Lanes scaling{scale.x, scale.y, scale.z, 0};
     const Lanes tint{vertColor.r, vertColor.g, vertColor.b, vertColor.a};
     const auto writePosition = [&] {
-        const Lanes turned =
-            column0 * (fromPos[0] * scale.x) + column1 * (fromPos[1] * scale.y) + column2 * (fromPos[2] * scale.z);
+        // Four floats at once: every source layout has its uv0 after the position, so the fourth is the vertex's own.
+        Lanes coordinates;
+        std::memcpy(&coordinates, from, sizeof(coordinates));
+        const Lanes scaled = coordinates * scaling;
+        const Lanes turned = column0 * __builtin_shufflevector(scaled, scaled, 0, 0, 0, 0) +
+                             column1 * __builtin_shufflevector(scaled, scaled, 1, 1, 1, 1) +
+                             column2 * __builtin_shufflevector(scaled, scaled, 2, 2, 2, 2);
         const Lanes point = origin + turned;
         // Only the three coordinates: what follows them in the vertex is another attribute.
-        std::memcpy(toPos, &point, 2 * sizeof(float));
-        toPos[2] = point[2];
+        std::memcpy(to, &point, 2 * sizeof(float));
+        to[2] = point[2];
     };
     // A mesh with colours or without, each walked with no test in its loop.
-    if (fromColor) {
-        for (int32_t v = 0; v < count;
-             ++v, fromPos += fromStride, fromColor += fromStride, toPos += toStride, toColor += toStride) {
+    if (source->colorPtr) {
+        const std::ptrdiff_t fromColor = source->colorPtr - source->posPtr;
+        for (int32_t v = count; v > 0; --v, from += fromStride, to += toStride) {
             writePosition();
             Lanes own;
-            std::memcpy(&own, fromColor, sizeof(own));
+            std::memcpy(&own, from + fromColor, sizeof(own));
             const Lanes color = tint * own;
-            std::memcpy(toColor, &color, sizeof(color));
+            std::memcpy(to + toColor, &color, sizeof(color));
         }
         return;
     }
-    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+    for (int32_t v = count; v > 0; --v, from += fromStride, to += toStride) {
         writePosition();
-        std::memcpy(toColor, &tint, sizeof(tint));
+        std::memcpy(to + toColor, &tint, sizeof(tint));
     }
 }
 

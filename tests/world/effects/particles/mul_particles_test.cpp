@@ -84,13 +84,13 @@ protected:
     }
 
     /// A model whose "Fx" node carries a component of `kind` with `system`; `extra` are more children of the root.
-    void WriteSystem(std::string_view name, std::string_view kind, std::string_view system,
-                     std::string_view extra = "") {
+    void WriteSystem(std::string_view name, std::string_view kind, std::string_view system, std::string_view extra = "",
+                     std::string_view mesh = "quad") {
         WriteModel(name, Format(R"({{
-            "MeshAttach": {{"meshes": [{{"renderer": "Fx", "mesh": "meshes/fx/quad.mesh"}}]}},
+            "MeshAttach": {{"meshes": [{{"renderer": "Fx", "mesh": "meshes/fx/{3}.mesh"}}]}},
             "MaterialAttach": {{"materials": [{{"renderer": "Fx", "material": "particle.mat"}}]}},
             "children": [{{"name": "Fx", "MeshFilter": {{}}, "MeshRenderer": {{}}, "{0}": {1}}}{2}]}})",
-                                kind, system, extra));
+                                kind, system, extra, mesh));
     }
 
     template <class System = RGUIMulParticleRendererCPU>
@@ -469,6 +469,7 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
         const char* name;
         std::string_view system;
         uint64_t hash;
+        std::string_view mesh = "quad";
     };
     const Case cases[] = {
         {"world sparks", R"({"main": {"simulationSpace": "World", "renderMode": "Billboard", "isLoop": true,
@@ -479,7 +480,7 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
             "sizeOverLifeTime": {"minMaxCurveValueZ": {"curve": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]}},
             "colorOverLifeTime": {"gradientValue": {"colors": [{"color": [1, 1, 0, 1], "time": 0}, {"color": [1, 0, 0, 1], "time": 1}],
                                                     "alphas": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}})",
-         0x802774fd85a5fb75},
+         0xdc61d2a5a41601af},
         {"local swirl", R"({"main": {"renderMode": "Billboard", "isLoop": true, "rateOverTime": 40, "gravity": 2,
             "startColor": [0.5, 0.8, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
             "shape": {"shape": "Sphere", "emitterRadius": 1, "radiusThickness": 1, "arc": 360},
@@ -488,16 +489,26 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
             "velocityOverLifeTime": {"linearValueX": 1, "orbitalValueY": 45, "speedModifierValue": 1},
             "rotationOverLifeTime": {"minMaxCurveValueZ": 90},
             "limitVelocityOverLifetime": {"minMaxCurveValueX": 1, "minMaxCurveValueY": 1, "minMaxCurveValueZ": 1, "dampen": 0.5}})",
-         0x8599af22e461a897},
+         0x6166afaf03f0be6f},
         {"stretched sheet", R"({"main": {"simulationSpace": "World", "renderMode": "StretchBillboard", "lengthScale": 2,
             "isLoop": true, "rateOverTime": 30, "startColor": [1, 1, 1, 1], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
             "shape": {"shape": "Circle", "emitterRadius": 0.5, "radiusThickness": 1, "arc": 360},
             "startSpeed": {"minMaxCurveValue": 3}, "startLife": {"minMaxCurveValue": 1},
             "uvAnimation": {"tiles": [2, 2], "count": 4, "cycles": 1}})",
-         0xd657fe115d3388ff},
+         0xc4b302c692f781cc},
+        // A mesh of its own, off centre and without colours, so that every vertex takes the tint alone.
+        {"tinted plain mesh", R"({"main": {"simulationSpace": "World", "renderMode": "Billboard", "isLoop": true,
+            "rateOverTime": 40, "startColor": [0.9, 0.4, 0.2, 0.7], "runTimeBounds": {"center": [0, 0, 0], "size": [20, 20, 20]}},
+            "shape": {"shape": "Sphere", "emitterRadius": 1, "radiusThickness": 1, "arc": 360},
+            "startSpeed": {"minMaxCurveValue": 1.5}, "startLife": {"minMaxCurveValue": 1.2}, "startSize": {"minMaxCurveValueZ": 0.7}})",
+         0xaa7481f1e48f729e, "plain"},
     };
+    game.Write("assets/meshes/fx/plain.mesh.json", R"({
+        "positions": [[-0.3, -0.7, 0.1], [-0.6, 0.45, 0], [0.35, 0.55, -0.2], [0.5, -0.25, 0.05], [0.1, 0.1, 0.3]],
+        "uv0": [[0, 0], [0, 1], [1, 1], [1, 0], [0.5, 0.5]],
+        "triangles": [0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4], "format": "Particle", "readable": true})");
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        WriteSystem(Format("seeded{0}", i), "MulParticleRendererCPU", cases[i].system);
+        WriteSystem(Format("seeded{0}", i), "MulParticleRendererCPU", cases[i].system, "", cases[i].mesh);
     Boot();
     std::vector<RGUINode*> models;
     for (std::size_t i = 0; i < std::size(cases); ++i) models.push_back(Spawn(Format("seeded{0}", i)));
