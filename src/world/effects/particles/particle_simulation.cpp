@@ -350,8 +350,8 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
 Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
                                     float deltaTime) {
     const ParticleModuleSwitches* switches = particle.enableFuncs;
-    particle.scale = particle.startScale;
-    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+    particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
+                                                                     : particle.startScale;
     if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * (setting.gravity * deltaTime);
     const Vector3 updateStartPos = particle.pos;
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
@@ -360,17 +360,18 @@ Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubPartic
         particle.pos = EulerToQuaternion(particle.velLifetime_axis_calc) * particle.pos;
         if (particle.velLifetime_radial != 0) RadialToCenter(particle.pos, {}, particle.velLifetime_radial, deltaTime);
     }
-    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+    if (On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime && deltaTime != 0)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
     return updateStartPos;
 }
 
+template <class RadialCenter>
 Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
-                                    Quaternion rotationInv, Vector3 radialCenter, float deltaTime) {
+                                    Quaternion rotationInv, RadialCenter radialCenter, float deltaTime) {
     const ParticleModuleSwitches* switches = particle.enableFuncs;
-    particle.scale = particle.startScale;
-    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+    particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
+                                                                     : particle.startScale;
     if (setting.gravity > 0) particle.velocity.y -= setting.gravity * deltaTime;
     const Vector3 updateStartPos = particle.pos + particle.startPosition;
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
@@ -381,11 +382,11 @@ Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubPartic
                 rotation * (EulerToQuaternion(particle.velLifetime_axis_calc) * (rotationInv * particle.pos));
         if (particle.velLifetime_radial != 0) {
             Vector3 world = particle.pos + particle.startPosition;
-            RadialToCenter(world, radialCenter, particle.velLifetime_radial, deltaTime);
+            RadialToCenter(world, radialCenter(), particle.velLifetime_radial, deltaTime);
             particle.pos = world - particle.startPosition;
         }
     }
-    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+    if (On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime && deltaTime != 0)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
     return updateStartPos;
@@ -422,8 +423,8 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
     Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept) {
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
-    const Vector3 updateStartPos =
-        MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
+    const Vector3 updateStartPos = MoveWorld(
+        setting, particle, rotation, rotationInv, [&] { return -worldToLocalMatrix.GetPosition(); }, deltaTime);
     const Vector3 tempPos = particle.pos + particle.startPosition;
     Quaternion tempQuaternion = DrawnRotation(particle);
     Vector3 tempScale = particle.scale * worldScale;
@@ -542,7 +543,8 @@ void ParticleCalcUtil::WorldSimulationSpaceMulMesh(const MulParticleSetting& set
                                                    Vector3 worldScale, Quaternion rotation, Quaternion roattaionInv,
                                                    float deltaTime, Quaternion cameraRotation, Vector3 cameraWorldPos,
                                                    Quaternion /*rotationInv*/, Vector3 trsWSPos) {
-    const Vector3 updateStartPos = MoveWorld(setting, particle, rotation, roattaionInv, trsWSPos, deltaTime);
+    const Vector3 updateStartPos = MoveWorld(
+        setting, particle, rotation, roattaionInv, [trsWSPos] { return trsWSPos; }, deltaTime);
     const Vector3 tempPos = particle.pos + particle.startPosition;
     Quaternion tempQuaternion = DrawnRotation(particle);
     Vector3 tempScale = particle.scale * worldScale;

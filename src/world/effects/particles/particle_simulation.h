@@ -152,8 +152,10 @@ private:
     /// particle was before it, in the space of the step.
     static Vector3 MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
                              float deltaTime);
+    /// `radialCenter()` gives the centre of a radial velocity, asked for only by a particle that moves radially.
+    template <class RadialCenter>
     static Vector3 MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
-                             Quaternion rotationInv, Vector3 radialCenter, float deltaTime);
+                             Quaternion rotationInv, RadialCenter radialCenter, float deltaTime);
     /// Its start angles with the rotation over lifetime gathered so far.
     static Quaternion DrawnRotation(const SubParticleData& particle);
     /// A mesh particle's world transform: kept for its sub-emitters and handed to its mesh object.
