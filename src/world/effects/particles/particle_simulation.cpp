@@ -1,6 +1,7 @@
 #include "world/effects/particles/particle_simulation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -107,8 +108,11 @@ private:
         }
         return true;
     }
+    /// Bit for bit, the four components in two words each.
     static bool IsSame(Quaternion a, Quaternion b) {
-        return IsSameBits(a.x, b.x) && IsSameBits(a.y, b.y) && IsSameBits(a.z, b.z) && IsSameBits(a.w, b.w);
+        using Words = std::array<uint64_t, 2>;
+        const Words x = std::bit_cast<Words>(a), y = std::bit_cast<Words>(b);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
     }
 };
 
