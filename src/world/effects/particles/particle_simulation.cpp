@@ -458,8 +458,12 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     const MulParticleSetting& setting = frame.setting;
     const bool isWorld = setting.simulationSpace == SimulationSpace::World;
     const int count = static_cast<int>(live.size());
-    // Every particle of the walk sees the emitter from the same frame.
+    // Every particle of the walk sees the emitter from the same frame. Its values are taken out first: a particle's
+    // stores could, for all the compiler knows, reach them, and they would be read again for every particle.
     bool isTurnKept = false;
+    const Vector3 worldScale = frame.worldScale, gravitySpeed = frame.gravitySpeed;
+    const Quaternion rotation = frame.rotation, rotationInv = frame.rotationInv, cameraRotation = frame.cameraRotation;
+    const Vector3 cameraWorldPos = frame.cameraWorldPos, cameraLocalPos = frame.cameraLocalPos;
     // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
     for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
         PrefetchParticle(live[index]);
@@ -474,12 +478,11 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
         }
         UpdateFrameValues(setting, particle, deltaTime);
         if (isWorld) {
-            WorldSimulationSpace(setting, frame.renderMesh, particle, frame.worldScale, frame.rotation,
-                                 frame.rotationInv, frame.worldToLocalMatrix, frame.cameraRotation,
-                                 frame.cameraWorldPos, deltaTime, &isTurnKept);
+            WorldSimulationSpace(setting, frame.renderMesh, particle, worldScale, rotation, rotationInv,
+                                 frame.worldToLocalMatrix, cameraRotation, cameraWorldPos, deltaTime, &isTurnKept);
         } else {
-            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, frame.gravitySpeed,
-                                 frame.cameraRotation, frame.cameraLocalPos, deltaTime);
+            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, gravitySpeed,
+                                 cameraRotation, cameraLocalPos, deltaTime);
         }
     }
 }
