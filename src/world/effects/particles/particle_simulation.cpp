@@ -38,6 +38,12 @@ bool On(const ParticleModuleSwitches* switches, int module) {
     return switches && (*switches)[module];
 }
 
+/// The switches that a particle's frame reads: `given` where a walk over its system's particles gives them (its own,
+/// as every particle of a system points at them), else the particle's.
+const ParticleModuleSwitches* SwitchesOf(const SubParticleData& particle, const ParticleModuleSwitches* given) {
+    return given ? given : particle.enableFuncs;
+}
+
 /// `value.Equals({})`, from the bits: each component is 0 or -0 exactly when its bits but the sign are clear, and a
 /// not-a-number never is.
 bool IsZero(Vector3 value) {
@@ -227,8 +233,9 @@ void ParticleCalcUtil::SetStartData(float mainSystemProgress, MulParticleSetting
     }
 }
 
-void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime,
+                                 const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     if (On(switches, ParticleModule::kVelocityOverLifetime) && setting.velocityOverLifeTime) {
         setting.velocityOverLifeTime->SetData(particle);
         const float turn = deltaTime * particle.velLifetime_speed;
@@ -252,8 +259,9 @@ void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleD
         setting.limitVelocityOverLifetime->SetData(particle);
 }
 
-void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleData& particle) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleData& particle,
+                                const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     if (On(switches, ParticleModule::kTextureSheet) && setting.uvAnimation &&
         setting.uvAnimation->animationType == UVAnimationType::WholeSheet) {
         particle.sheetData = setting.uvAnimation->GetSheet(particle.progress);
@@ -262,9 +270,10 @@ void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleDa
         particle.uv0_ZW = setting.uv0ZWAnimation->GetUV(particle.progress).XY();
 }
 
-void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle) {
+void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle,
+                                       const ParticleModuleSwitches* given) {
     particle.vertColor = particle.startColor;
-    if (On(particle.enableFuncs, ParticleModule::kColorOverLifetime) && setting.colorOverLifeTime)
+    if (On(SwitchesOf(particle, given), ParticleModule::kColorOverLifetime) && setting.colorOverLifeTime)
         particle.vertColor = particle.vertColor * setting.colorOverLifeTime->GetColor(particle.progress);
     if (setting.enableGammaCorrection) {
         Color& color = particle.vertColor;
@@ -273,10 +282,10 @@ void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubPar
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle,
-                                                          float deltaTime) {
-    UpdateTRS(setting, particle, deltaTime);
-    UpdateUV(setting, particle);
-    UpdateVertColor(setting, particle);
+                                                          float deltaTime, const ParticleModuleSwitches* switches) {
+    UpdateTRS(setting, particle, deltaTime, switches);
+    UpdateUV(setting, particle, switches);
+    UpdateVertColor(setting, particle, switches);
 }
 
 void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
@@ -322,7 +331,7 @@ void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRend
 }
 
 void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
-                                 Quaternion rotation, Vector3 scale) {
+                                 Quaternion rotation, Vector3 scale, const ParticleModuleSwitches* switches) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     // The particles of a billboard system share one rotation in a frame: its matrix is made once.
     static thread_local Quaternion lastRotation;
@@ -331,17 +340,18 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
         lastRotation = rotation;
         lastMatrix = Matrix4x4::Rotate(rotation);
     }
-    WriteSlot(renderMesh, particle, pos, lastMatrix, scale);
+    WriteSlot(renderMesh, particle, pos, lastMatrix, scale, switches);
 }
 
 /// Flattened: for a quad, the calls that write its four vertices would cost about as much as the writing.
 [[gnu::flatten]] void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle,
-                                                  Vector3 pos, const Matrix4x4& rotation, Vector3 scale) {
+                                                  Vector3 pos, const Matrix4x4& rotation, Vector3 scale,
+                                                  const ParticleModuleSwitches* switches) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     const int32_t offset = renderMesh.vertexCount * renderMesh.updateParticleCount++;
     CalcVertPosColor(renderMesh, offset, rotation, pos, scale, particle.vertColor);
-    const bool sheet = On(particle.enableFuncs, ParticleModule::kTextureSheet);
-    const bool zw = On(particle.enableFuncs, ParticleModule::kUV0ZW);
+    const bool sheet = On(switches, ParticleModule::kTextureSheet);
+    const bool zw = On(switches, ParticleModule::kUV0ZW);
     if (sheet && zw) {
         CalcVertUVFloat4(renderMesh, offset, particle.sheetData, particle.uv0_ZW);
     } else if (sheet) {
@@ -352,8 +362,7 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
 }
 
 Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
-                                    float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+                                    float deltaTime, const ParticleModuleSwitches* switches) {
     particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
                                                                      : particle.startScale;
     if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * (setting.gravity * deltaTime);
@@ -372,8 +381,8 @@ Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubPartic
 
 template <class RadialCenter>
 Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
-                                    Quaternion rotationInv, RadialCenter radialCenter, float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+                                    Quaternion rotationInv, RadialCenter radialCenter, float deltaTime,
+                                    const ParticleModuleSwitches* switches) {
     particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
                                                                      : particle.startScale;
     if (setting.gravity > 0) particle.velocity.y -= setting.gravity * deltaTime;
@@ -396,9 +405,9 @@ Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubPartic
     return updateStartPos;
 }
 
-Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
+Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, const ParticleModuleSwitches* switches) {
     Vector3 euler = particle.euler;
-    if (On(particle.enableFuncs, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
+    if (On(switches, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
     // Most particles never turn: the identity, exactly what the angles 0 give.
     return IsZero(euler) ? Quaternion::Identity() : EulerToQuaternion(euler);
 }
@@ -408,15 +417,16 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
                                                              SubParticleData& particle,
                                                              const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
                                                              Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
-                                                             float deltaTime) {
-    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+                                                             float deltaTime, const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime, switches);
     const Vector3 tempPos = particle.pos;
     Vector3 tempScale = particle.scale;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, switches);
     Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal, deltaTime,
            tempQuaternion, tempScale);
-    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale);
-    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale, switches);
+    if (On(switches, ParticleModule::kSubEmitters)) {
         const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
         Decompose(world, particle.resultWSPos, particle.resultWSRot, particle.resultWSScale);
     }
@@ -425,16 +435,18 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
 [[gnu::flatten]] void ParticleCalcUtil::WorldSimulationSpace(
     const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh, SubParticleData& particle, Vector3 worldScale,
     Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
-    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept) {
+    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept, const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
     const Vector3 updateStartPos = MoveWorld(
-        setting, particle, rotation, rotationInv, [&] { return -worldToLocalMatrix.GetPosition(); }, deltaTime);
+        setting, particle, rotation, rotationInv, [&] { return -worldToLocalMatrix.GetPosition(); }, deltaTime,
+        switches);
     const Vector3 tempPos = particle.pos + particle.startPosition;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, switches);
     Vector3 tempScale = particle.scale * worldScale;
     Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
            tempQuaternion, tempScale);
-    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+    if (On(switches, ParticleModule::kSubEmitters)) {
         particle.resultWSPos = tempPos;
         particle.resultWSRot = tempQuaternion;
         particle.resultWSScale = tempScale;
@@ -446,11 +458,11 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
         // frame of the bare rotation serves, scaled by the axes' lengths.
         const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion, isTurnKept);
         WriteSlot(renderMesh, particle, MultiplyPoint3x4(worldToLocalMatrix, tempPos), frame.rotationMatrix,
-                  frame.axisLengths * tempScale);
+                  frame.axisLengths * tempScale, switches);
         return;
     }
     const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
-    WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
+    WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale(), switches);
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
@@ -464,6 +476,8 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     const Vector3 worldScale = frame.worldScale, gravitySpeed = frame.gravitySpeed;
     const Quaternion rotation = frame.rotation, rotationInv = frame.rotationInv, cameraRotation = frame.cameraRotation;
     const Vector3 cameraWorldPos = frame.cameraWorldPos, cameraLocalPos = frame.cameraLocalPos;
+    // The system's switches, which every particle of it points at, read from a copy of the walk's own.
+    const ParticleModuleSwitches switches = frame.switches;
     // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
     for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
         PrefetchParticle(live[index]);
@@ -476,13 +490,14 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
             stopped.push_back(&particle);
             continue;
         }
-        UpdateFrameValues(setting, particle, deltaTime);
+        UpdateFrameValues(setting, particle, deltaTime, &switches);
         if (isWorld) {
             WorldSimulationSpace(setting, frame.renderMesh, particle, worldScale, rotation, rotationInv,
-                                 frame.worldToLocalMatrix, cameraRotation, cameraWorldPos, deltaTime, &isTurnKept);
+                                 frame.worldToLocalMatrix, cameraRotation, cameraWorldPos, deltaTime, &isTurnKept,
+                                 &switches);
         } else {
             LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, gravitySpeed,
-                                 cameraRotation, cameraLocalPos, deltaTime);
+                                 cameraRotation, cameraLocalPos, deltaTime, &switches);
         }
     }
 }
@@ -491,10 +506,10 @@ void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& set
                                                    const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
                                                    float deltaTime, Quaternion cameraRotationLocal,
                                                    Vector3 cameraLocalPos) {
-    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime, particle.enableFuncs);
     Vector3 tempPos = particle.pos;
     Vector3 tempScale = particle.scale;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, particle.enableFuncs);
     if (particle.renderMode == MulParticleRenderMode::VelocityDirBillboard) {
         // A mesh particle keeps the world's up as its own, even where that is not perpendicular to its motion.
         const Vector3 velocity = (tempPos - updateStartPos) / deltaTime;
@@ -551,9 +566,9 @@ void ParticleCalcUtil::WorldSimulationSpaceMulMesh(const MulParticleSetting& set
                                                    float deltaTime, Quaternion cameraRotation, Vector3 cameraWorldPos,
                                                    Quaternion /*rotationInv*/, Vector3 trsWSPos) {
     const Vector3 updateStartPos = MoveWorld(
-        setting, particle, rotation, roattaionInv, [trsWSPos] { return trsWSPos; }, deltaTime);
+        setting, particle, rotation, roattaionInv, [trsWSPos] { return trsWSPos; }, deltaTime, particle.enableFuncs);
     const Vector3 tempPos = particle.pos + particle.startPosition;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, particle.enableFuncs);
     Vector3 tempScale = particle.scale * worldScale;
     Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
            tempQuaternion, tempScale);
