@@ -81,6 +81,41 @@ TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), 0);
 }
 
+TEST_F(Instances, ReusesFiveSecondsApartLengthenAParkedInstancesLife) {
+    Start();
+    UseCapacity(MemoryCapacity::Lowest);
+    const auto reuse = [&] { Run("GameObjects.Release(id) id = Make(Sync) assert(made[id] == go)"); };
+    const auto parkedAfter = [&](double seconds) {
+        Pass(seconds);
+        return Stats().goCountInPool;
+    };
+
+    // Forty experience from four counted reuses, and none from the four that followed each a second later.
+    Run("id = Make(Sync) go = made[id]");
+    for (int use = 0; use < 4; ++use) {
+        Pass(5, 1);
+        reuse();
+        Pass(1, 1);
+        reuse();
+    }
+    Run("GameObjects.Release(id)");
+    EXPECT_EQ(parkedAfter(9), 1);
+    EXPECT_EQ(parkedAfter(2), 0) << "level 0 keeps it 10 s";
+
+    Run("id = Make(Sync) go = made[id]");
+    for (int use = 0; use < 5; ++use) {
+        Pass(5, 1);
+        reuse();
+    }
+    Run("GameObjects.Release(id)");
+    EXPECT_EQ(parkedAfter(11), 1) << "the fifth counted reuse raised it to level 1";
+    EXPECT_EQ(parkedAfter(5), 0);
+
+    Run("GameObjects.SetlifeTimes(3, 3, 3, 3) GameObjects.Release(Make(Sync))");
+    EXPECT_EQ(parkedAfter(2), 1);
+    EXPECT_EQ(parkedAfter(2), 0);
+}
+
 TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest) {
     Start();
     Run(R"(

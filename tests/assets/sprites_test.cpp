@@ -159,6 +159,52 @@ TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
     EXPECT_EQ(coin->GetOuterUV(), Vector4(0.25f, 0.25f, 0.75f, 0.75f));
 }
 
+/// Of two sprites of one name on a hand-laid page, the first stays; an atlas that has no page finds no sprite, even one
+/// entered by hand.
+TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "flag"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Byte(1).Short(2);
+    out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(1).Short(2).Short(2).Short(2).Short(2);
+    out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    const Ref<RGUISpriteAtlas> atlas =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "twice", MemoryTag::Default);
+    ASSERT_TRUE(atlas);
+    ASSERT_TRUE(atlas->GetSprite("flag"));
+    EXPECT_EQ(atlas->GetSprite("flag")->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
+
+    const Ref<RGUISpriteAtlas> empty = MakeRef<RGUISpriteAtlas>(AssetKey("uis/icons", "empty"), 0, 1);
+    RGUISprite* loose = RGUISpriteAtlass::CreateSprite();
+    loose->AsSingleSprite(*atlas->GetTexture(0));
+    empty->AddSprite(loose, "flag");
+    EXPECT_FALSE(empty->GetSprite("flag"));
+    empty->Destroy();
+    atlas->Destroy();
+}
+
+TEST_F(Sprites, AWholeTextureSpriteIsSharedAndItsTextureGoesBackWithTheLastRelease) {
+    WritePicture("art/badge.png", 8, 4);
+    Boot();
+    RGUISpritePools& sprites = RGUISpritePools::Instance();
+    EXPECT_FALSE(sprites.TryGetOrLoadSprite("art", "badge.png", AliasAtlasType::None, LoadPriority::UISprite, false))
+        << "a texture that is not in is only queued";
+    RGUISprite* first = AwaitSprite(sprites, "art", "badge.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(sprites.TryGetOrLoadSprite("art", "badge.png", AliasAtlasType::None, LoadPriority::UISprite, false),
+              first);
+    EXPECT_EQ(std::pair(first->GetSize(), first->GetOuterUV()), std::pair(Vector2(8, 4), RGUISprite::kWholeUV));
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 1);
+
+    sprites.ReleaseSprite("art", "badge.png");
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 1);
+    sprites.ReleaseSprite("art", "badge.png");
+    EXPECT_EQ(textures.pools.GetRefCount("art", "badge.png"), 0);
+    EXPECT_FALSE(sprites.TryGetSprite("art", "badge.png"));
+}
+
 TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
     WritePicture("uis/icons/items_atlas/frame.png", 40, 30);
     WritePicture("uis/icons/items_atlas/big.png", 60, 60);
@@ -242,10 +288,32 @@ TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {
     renderer.SetFlipX(true);
     renderer.SetSprite(sprite);
     EXPECT_THAT(game.Screenshot().GetPixel(60, 70), IsColor(kGreen));
+    renderer.SetFlipY(true);
+    EXPECT_THAT(game.Screenshot().GetPixel(60, 70), IsColor(kBlue));
 
     Run("GameObjects.Release(id)");
     StepFrames(2);
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 0);
+}
+
+TEST_F(Sprites, AnAttachDisabledBeforeItsSpriteCameCancelsAndAsksAgainWhenEnabled) {
+    WritePicture("world_atlas/flag.png", 4, 4);
+    game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
+    game.Write("assets/props/flag.prefab.json",
+               R"({"SpriteRenderer": {"sprite": "world_atlas/flag.png", "material": "sprite.mat"}})");
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "world_atlas"});
+    Run("GameObjects.Create('props', 'flag.prefab', false, function(_, go) flag = go end, Normal)");
+    ASSERT_TRUE(game.AwaitLua("flag"));
+    StepFrames(5);
+    Run("flag:SetActive(false)");
+    game.GetServer().ClearFaults();
+    Pass(2);
+    EXPECT_FALSE(atlases.pools.IsExistsAsset("world_atlas", RGUISpriteAtlasPools::imageAtlasName));
+
+    Run("flag:SetActive(true)");
+    ASSERT_TRUE(game.Await([&] { return atlases.IsExistsSprite("world_atlas", "flag"); }));
+    EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 1);
 }
 
 TEST_F(Sprites, AnAttachRequestWaitsForTheMeshAndTheTexturesOfItsTemplate) {
@@ -291,6 +359,24 @@ TEST_F(Sprites, BuiltInSpritesAreSharedAndSweptOnceNobodyShowsThem) {
         EXPECT_EQ(static_cast<bool>(bar), isStillShown);
     }
     EXPECT_EQ(RGUIResourceAssetAttach::GetResourceSprite("bar")->GetSize(), Vector2(100, 50));
+}
+
+/// A border table laid out byte by byte as the format describes it: a word that is not read, the count, then each name
+/// with its left, bottom, right and top.
+TEST(BuiltInSpriteBorders, ReadsAHandLaidTableAndKeepsTheFirstBorderOfAName) {
+    pack::ByteWriter out;
+    out.Int(0x7F7F7F7F).Int(3);
+    const auto entry = [&](std::string_view name, float left, float bottom, float right, float top) {
+        out.Short(std::ssize(name)).Raw(name).Float(left).Float(bottom).Float(right).Float(top);
+    };
+    entry("laid_frame", 1, 2, 3, 4);
+    entry("laid_bar", 5, 6, 7, 8);
+    entry("laid_frame", 9, 9, 9, 9);
+    MemStream stream(out.View());
+    RGUIResourceSpriteDatas::ReadResourceData(stream);
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_frame"), Vector4(1, 2, 3, 4));
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_bar"), Vector4(5, 6, 7, 8));
+    EXPECT_EQ(RGUIResourceSpriteDatas::GetSpriteBorder("laid_none"), Vector4());
 }
 
 class LevelOfDetail : public Sprites {

@@ -59,11 +59,11 @@ void RGUISkeletonAtlasAsset::TryReleaseTexture() {
 
 const Atlas* RGUISkeletonAtlasAsset::GetAtlas() {
     if (atlasFileText.empty()) {
-        Log::Error("[RGUISkeletonAtlasAsset] Atlas file not set for atlas asset {0}", atlasAssetName);
+        Log::Error("[RGUISkeletonAtlasAsset] Atlas file not set for atlas asset ");
         return nullptr;
     }
     if (!material) {
-        Log::Error("[RGUISkeletonAtlasAsset] Materials not set for atlas asset {0}", atlasAssetName);
+        Log::Error("[RGUISkeletonAtlasAsset] Materials not set for atlas asset ");
         return nullptr;
     }
     if (atlas) return atlas.get();
@@ -71,8 +71,7 @@ const Atlas* RGUISkeletonAtlasAsset::GetAtlas() {
         atlas = std::make_unique<Atlas>(atlasFileText,
                                         [this](AtlasPage& page, std::string_view path) { LoadPage(page, path); });
     } catch (const std::exception& failure) {
-        Log::Error("[RGUISkeletonAtlasAsset] Error reading atlas file for atlas asset {0}\n{1}\n", atlasAssetName,
-                   failure.what());
+        Log::Error("[RGUISkeletonAtlasAsset] Error reading atlas file for atlas asset \n{0}\n", failure.what());
         return nullptr;
     }
     return atlas.get();
@@ -80,8 +79,8 @@ const Atlas* RGUISkeletonAtlasAsset::GetAtlas() {
 
 void RGUISkeletonAtlasAsset::LoadPage(AtlasPage& page, std::string_view path) {
     if (!material) {
-        Log::Error("[RMaterialsTextureLoader] Material with texture name \"{0}\" not found for atlas asset {1}",
-                   std::filesystem::path(path).stem().string(), atlasAssetName);
+        Log::Error("[RMaterialsTextureLoader] Material with texture name \"{0}\" not found for atlas asset ",
+                   std::filesystem::path(path).stem().string());
         return;
     }
     page.renderer = material->GetHostMaterial();

@@ -70,6 +70,7 @@ RTexture2D* RGUISpriteAtlas::GetTexture(int index) const {
 }
 
 RGUISprite* RGUISpriteAtlas::GetSprite(std::string_view name) const {
+    if (textureList.empty()) return nullptr;
     const auto found = atlasDic.find(name);
     return found != atlasDic.end() ? found->second : nullptr;
 }

@@ -19,6 +19,7 @@ public:
     int GetTextureCount() const { return static_cast<int>(textureList.size()); }
     /// Null for an index that is out of range.
     RTexture2D* GetTexture(int index) const;
+    /// Null for a name that is not there, and for any name while the atlas has no page.
     RGUISprite* GetSprite(std::string_view name) const;
 
     void AddTexture(RTexture2D* texture);

@@ -208,6 +208,13 @@ RRenderTexture* RBatchRenderTarget::WrapperTarget(RBatchCommandBuffer& cmd, RRen
     return colorRT;
 }
 
+RRenderTexture* RBatchRenderTarget::WrapperTarget(RBatchCommandBuffer& cmd, RRenderTexture* colorRT,
+                                                  const Action& colorAction, RRenderTexture* depthRT,
+                                                  const Action& depthAction) {
+    cmd.SetRenderTarget(colorRT, colorAction, depthRT, depthAction);
+    return colorRT;
+}
+
 RMesh& RBatchPipelineUtility::GetFullscreenMesh() {
     Ref<RMesh>& mesh = state.fullscreenMesh;
     if (mesh) return *mesh;

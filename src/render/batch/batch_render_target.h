@@ -51,6 +51,10 @@ public:
     /// Binds the texture and gives it back, so that a blit can do both as it names its destination.
     static RRenderTexture* WrapperTarget(RBatchCommandBuffer& cmd, RRenderTexture* colorRT,
                                          const RenderBufferAction& colorAction = RenderBufferAction::ColorOnlyStore());
+    /// The same, with a depth texture of its own in place of the colour texture's.
+    static RRenderTexture* WrapperTarget(RBatchCommandBuffer& cmd, RRenderTexture* colorRT,
+                                         const RenderBufferAction& colorAction, RRenderTexture* depthRT,
+                                         const RenderBufferAction& depthAction);
 };
 
 class RBatchPipelineUtility {

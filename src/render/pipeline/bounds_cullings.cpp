@@ -68,7 +68,8 @@ void WebGLBoundsCullings::Execute(ProcessStep processStep, PipelineContext& pipe
 }
 
 void WebGLBoundsCullings::OnCameraRenderBegin(BasePipelineContext& context) {
-    if (context.isMainCamera && !cullingList.empty()) CullingInWeb(context);
+    // Also with an empty list, which ends the sweep, so that items added later are tested from the first.
+    if (context.isMainCamera) CullingInWeb(context);
 }
 
 void WebGLBoundsCullings::CullingInWeb(BasePipelineContext& context) {

@@ -38,9 +38,9 @@ bool QelRenderPipeline::TryInitialize() {
 void QelRenderPipeline::RenderForward(host::RenderContext& context, CameraList cameras) {
     // A callback may dispose of the pipeline in the middle of the frame.
     const std::shared_ptr<ForwardRender> renderer = forwardRender;
+    WebGLProfiles::OnPipelineMonitorRenderBegin();
     RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
     renderer->MonitorRenderBegin(context, cameras);
-    WebGLProfiles::OnPipelineMonitorRenderBegin();
     for (const Ref<host::Camera>& camera : cameras) {
         // It may also destroy a camera, at any of these steps.
         WebGLProfiles::OnCameraRenderBegin(camera.Get());
@@ -51,8 +51,8 @@ void QelRenderPipeline::RenderForward(host::RenderContext& context, CameraList c
         renderer->CameraRenderEnd(*camera);
         if (camera) OnEndCamera().Invoke(*camera);
     }
-    WebGLProfiles::OnPipelineMonitorRenderEnd();
     renderer->MonitorRenderEnd();
+    WebGLProfiles::OnPipelineMonitorRenderEnd();
 }
 
 void QelRenderPipeline::FreeResources() {

@@ -8,6 +8,7 @@
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
 #include "render/pipeline/scene/toon_cloud.h"
+#include "render/pipeline/settings/features_profile.h"
 #include "stage.h"
 #include "support/own_process.h"
 
@@ -54,6 +55,50 @@ TEST_F(FeaturesTest, RunInOrderForTheirCamerasAndDeferChangesToTheFramesEnd) {
     EXPECT_EQ(trace, "SLAU");
 }
 
+TEST_F(FeaturesTest, ARegistrationServesItsCamerasWhileItsTriggerAndTheQualityProfileLetIt) {
+    struct Recorder final : IFeature {
+        void Execute(PassEvent, PipelineContext&) override { trace += 'P'; }
+        void Execute(ProcessStep step, PipelineContext&) override { trace += std::to_string(ToUnderlying(step)); }
+        AttributeFlag GetAttributeFlag(PipelineContext&) override { return AttributeFlag::DepthMap; }
+        std::string trace;
+    } gated, unprofiled;
+    struct Gate final : IFeatureTrigger {
+        bool OnCheckTrigger(PipelineContext&) override { return isOpen; }
+        bool isOpen = false;
+    } gate;
+    Start();
+    Features& features = Features::Instance();
+    features.AddFeature(&gated, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques, true, &gate, true);
+    features.AddFeature(&unprofiled, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    PipelineContext context(*asset);
+    context.srpFeaturesSettings = nullptr;
+    const std::string tag(camera->GetTag());
+    const auto runFor = [&](std::string_view tag, bool isEditModeCamera) {
+        camera->SetTag(tag);
+        context.SetCamera(*camera);
+        context.isEditModeCamera = isEditModeCamera;
+        const AttributeFlag flags = features.GetAttributeFlag(context);
+        for (const ProcessStep step : {ProcessStep::MonitorRenderBegin, ProcessStep::CamerRender})
+            features.Execute(step, context);
+        features.Execute(PassEvent::AfterRenderingOpaques, context);
+        return flags;
+    };
+
+    EXPECT_EQ(runFor("MainCamera", false), AttributeFlag{}) << "a closed trigger needs nothing";
+    EXPECT_EQ(std::exchange(gated.trace, {}), "0") << "but the frame's own steps still reach it";
+    gate.isOpen = true;
+    EXPECT_EQ(runFor("MainCamera", false), AttributeFlag::DepthMap);
+    EXPECT_EQ(std::exchange(gated.trace, {}), "02P");
+    EXPECT_EQ(runFor("Untagged", true), AttributeFlag::DepthMap) << "it also serves edit-mode cameras";
+    EXPECT_EQ(std::exchange(gated.trace, {}), "02P");
+    EXPECT_EQ(runFor("UICamera", false), AttributeFlag{});
+    EXPECT_EQ(gated.trace, "0");
+    EXPECT_EQ(unprofiled.trace, "") << "without a features profile, only what ignores it runs";
+    features.RemoveFeature(&gated);
+    features.RemoveFeature(&unprofiled);
+    camera->SetTag(tag);
+}
+
 TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     struct Listener final : IExecute {
         void Execute(ProcessStep step, PipelineContext& context) override {
@@ -76,6 +121,28 @@ TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     constexpr auto kWater = AttributeFlag::DepthMap | AttributeFlag::SingleInPassEvent | AttributeFlag::Intermediate;
     EXPECT_EQ(listener.steps, "012312345");
     EXPECT_THAT(listener.flags, ElementsAre(std::pair(AttributeFlag{}, kWater), std::pair(kWater, AttributeFlag{})));
+}
+
+TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt) {
+    struct Listener final : IExecute {
+        void Execute(ProcessStep step, PipelineContext&) override { steps += std::to_string(ToUnderlying(step)); }
+        std::string steps;
+    } plain, editing;
+    Start();
+    Executers::Instance().AddExecuter(&plain, false);
+    Executers::Instance().AddExecuter(&editing, true);
+    PipelineContext context(*asset);
+    for (const bool isEditModeCamera : {true, false}) {
+        context.isEditModeCamera = isEditModeCamera;
+        for (const ProcessStep step :
+             {ProcessStep::MonitorRenderBegin, ProcessStep::CameraRenderBegin, ProcessStep::CamerRender,
+              ProcessStep::CamerRenderEnd, ProcessStep::MonitorRenderEnd, ProcessStep::PipelineDispose})
+            Executers::Instance().Execute(step, context);
+    }
+    Executers::Instance().RemoveExectuter(&plain);
+    Executers::Instance().RemoveExectuter(&editing);
+    EXPECT_EQ(plain.steps, "0245012345");
+    EXPECT_EQ(editing.steps, "012345012345");
 }
 
 TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {
@@ -302,10 +369,31 @@ TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
     EXPECT_EQ(globals.GetFloat(PropertyToId("_Character_SH_Instensity")), 2);
 }
 
+TEST(FeaturesProfileTest, RemembersEachTypesAnswerUntilMarkedDirty) {
+    SrpFeaturesProfile profile;
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "no setting names it";
+    const auto add = [&](std::string_view feature, bool active) {
+        auto setting = MakeRef<SrpFeaturesComponent>();
+        setting->typeFeatureFullName = feature;
+        setting->active = active;
+        profile.components.push_back(setting);
+    };
+    add("CharacterLightFeature", true);
+    add("SrpCurvedSurfaceFeature", true);
+    add("SrpCurvedSurfaceFeature", false);
+    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "the first answer stands";
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(SrpCurvedSurfaceFeature))) << "the first setting of a type decides";
+    profile.MarkDirty();
+    EXPECT_TRUE(profile.IsQualityEnable(typeid(CharacterLightFeature)));
+}
+
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     auto* scene = host::GameObject::Create("Scene")->AddComponent<SRPScene>();
     scene->SetInstances(std::vector<InstancingDrawItem>(2));
     scene->SetEnabled(false);
+    EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
+    // Given while disabled, they wait for the scene to be enabled, which registers them once.
+    scene->SetInstances(std::vector<InstancingDrawItem>(2));
     EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
     scene->SetEnabled(true);
     EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));

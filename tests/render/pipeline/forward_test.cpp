@@ -1,5 +1,7 @@
 #include "core/engine_behaviour.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/cpu_profile.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
@@ -309,6 +311,10 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
         const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
         EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
+        EXPECT_TRUE(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS"));
+        EXPECT_EQ(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS_CASCADE"),
+                  c.cascades != ShadowCascadesOption::NoCascades);
+        EXPECT_EQ(globals.IsKeywordEnabled("_SHADOWS_SOFT"), c.shadows == host::LightShadows::Soft);
         if (c.cascades != ShadowCascadesOption::FourCascades) continue;
         const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
         for (int i = 0; i < 4; ++i) {
@@ -323,6 +329,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     sun->shadows = host::LightShadows::None;
     const host::Image image = Shoot();
     EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
+    for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
+        EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
 }
 
 TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {
@@ -408,6 +416,40 @@ TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     DIZEredor::StartUpEngine();
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);
+}
+
+TEST_F(ForwardTest, TheProfiledPipelineFrameHoldsTheFramesBeginAndEnd) {
+    Start();
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    /// Marks where the frame's first and last steps fall among the recorded spans.
+    struct Marker final : IExecute {
+        explicit Marker(WebGLCpuProfile& cpu) : cpu(cpu) {}
+        void Execute(ProcessStep step, PipelineContext&) override {
+            if (step != ProcessStep::MonitorRenderBegin && step != ProcessStep::MonitorRenderEnd) return;
+            (step == ProcessStep::MonitorRenderBegin ? begin : end) = cpu.GetRecordCount();
+            cpu.Begin("Marker");
+            cpu.End();
+        }
+        WebGLCpuProfile& cpu;
+        int begin = -1;
+        int end = -1;
+    } marker(cpu);
+    Executers::Instance().AddExecuter(&marker, false);
+    Shoot();
+    Executers::Instance().RemoveExectuter(&marker);
+    cpu.Begin("QelRenderPipeline_Render");
+    const int pipelineName = cpu.GetRecordNameIndex(cpu.GetRecordCount() - 1);
+    cpu.End();
+    int pipelineRecord = -1;
+    for (int record = 0; record < cpu.GetRecordCount() - 1; ++record) {
+        if (cpu.GetRecordNameIndex(record) == pipelineName) pipelineRecord = record;
+    }
+    WebGLProfiles::OnGameStop();
+    ASSERT_GE(pipelineRecord, 0);
+    EXPECT_LT(pipelineRecord, marker.begin) << "the span begins before the renderer's frame does";
+    EXPECT_LT(marker.begin, marker.end);
 }
 
 TEST_F(ForwardTest, SurvivesACameraDestroyedDuringTheFrame) {

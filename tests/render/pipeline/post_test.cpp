@@ -156,6 +156,40 @@ TEST_F(PostTest, VolumesBlendByPriorityPlaceAndLayer) {
     EXPECT_FALSE(stack.Get<Bloom>().IsActive());
 }
 
+TEST(VolumeComponentTest, AreActiveByTheirOwnRulesWithinTheirLimits) {
+    ColorAdjustments adjustments;
+    adjustments.colorFilter.Override({1, 0, 0});
+    EXPECT_FALSE(adjustments.IsActive()) << "a filter alone";
+    adjustments.saturation.Override(-500);
+    EXPECT_EQ(adjustments.saturation.Get(), -100);
+    EXPECT_TRUE(adjustments.IsActive());
+
+    ColorLookup lookup;
+    EXPECT_FALSE(lookup.IsActive());
+    lookup.texture.Override(MakeRef<host::Texture2D>(1024, 31));
+    EXPECT_FALSE(lookup.IsActive()) << "31 rows";
+    lookup.texture.Override(MakeRef<host::Texture2D>(1024, 32));
+    EXPECT_TRUE(lookup.IsActive());
+    lookup.contribution.Override(-1);
+    EXPECT_FALSE(lookup.IsActive()) << "no contribution";
+
+    Distortion distortion;
+    distortion.mode.Override(DistortionMode::Wave);
+    EXPECT_TRUE(distortion.IsActive());
+    distortion.waveStrength.Override(0);
+    EXPECT_FALSE(distortion.IsActive());
+
+    Bloom bloom;
+    bloom.scatter.Override(-1);
+    EXPECT_EQ(bloom.scatter.Get(), 0);
+    EXPECT_FALSE(bloom.IsActive());
+    WhiteBalance balance;
+    balance.tint.Override(1);
+    Tonemapping tonemapping;
+    tonemapping.mode.Override(TonemappingMode::Neutral);
+    EXPECT_TRUE(balance.IsActive() && tonemapping.IsActive());
+}
+
 TEST(BloomTest, SizesItsPyramidAndItsDirt) {
     EXPECT_EQ(BloomPyramid::GetLevelCount({1280, 720}, 20), 8);
     EXPECT_EQ(BloomPyramid::GetLevelCount({200, 100}, 8), 6);

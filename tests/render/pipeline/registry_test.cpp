@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
 #include "render/pipeline/bounds_cullings.h"
 #include "render/pipeline/buffer_action.h"
@@ -15,7 +16,9 @@
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
+#include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
+#include "render/pipeline/settings/world.h"
 #include "render/pipeline/shader_names.h"
 #include "render/pipeline/util.h"
 #include "support/log_capture.h"
@@ -97,6 +100,42 @@ TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
     EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
 }
 
+TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlastFramesWithoutIt) {
+    struct HalfSizeContext final : BasePipelineContext {
+        RtDimensionSize GetUseMainCameraResolution() const override { return RtDimensionSize::Percent50; }
+    };
+    const auto make = [](std::string_view tag) {
+        host::Camera* made = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+        made->SetTag(tag);
+        return Ref<host::Camera>(made);
+    };
+    const Ref<host::Camera> ui = make("UICamera");
+    const Ref<host::Camera> lastMain = make("MainCamera");
+    const Ref<host::Camera> other = make("Untagged");
+    test::LogCapture log;
+    const std::vector<Ref<host::Camera>> frame{camera, ui, lastMain};
+    Cameras::SetCameras(frame);
+    EXPECT_EQ(log.Count("[Camers] SetCameras, 管线不支持多个MainCamera", LogLevel::Info), 1);
+    EXPECT_EQ(Cameras::GetMainCamera(), lastMain.Get());
+    EXPECT_EQ(Cameras::GetUiCamera(), ui.Get());
+    EXPECT_EQ(Cameras::GetActiveCameraCount(), 3);
+    const Vector2Int mainSize = MakeCurrentAt({640, 480});
+    ASSERT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+
+    const std::vector<Ref<host::Camera>> withoutMain{other};
+    Cameras::SetCameras(withoutMain);
+    EXPECT_FALSE(Cameras::IsMainCameraEnable());
+    EXPECT_EQ(Cameras::GetMainCamera(), host::Camera::GetMain());
+    EXPECT_EQ(Cameras::GetUiCamera(), ui.Get()) << "the UI camera outlasts the frames that miss it";
+    HalfSizeContext half;
+    half.SetCamera(*other);
+    host::Window::SetSize({1334, 750});
+    Cameras::SetCurrentCamera(half);
+    EXPECT_EQ(Cameras::GetCameraPixelSize(), Vector2Int(1334, 750));
+    EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(667, 375));
+    EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+}
+
 TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
     Ref<RRenderTexture> square = RenderTextures::GetTemporary(64, 64, 16);
     Cameras::SetCameraRenderTarget(camera, square.Get());
@@ -116,6 +155,42 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     depth.OptimizeAction(context);
     EXPECT_EQ(depth.actionType, RenderBufferActionType::NoLoad_NoStore);
     EXPECT_EQ(depth.GetStoreAction(), host::StoreAction::Store) << "this device takes no hints";
+    EXPECT_EQ(RenderBufferAction::GetActionName(static_cast<RenderBufferActionType>(4)), "None");
+    EXPECT_EQ(RenderBufferAction::ColorLoadStoreClearAll().actionType, RenderBufferActionType::NoLoad_Store);
+}
+
+TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBatchSky) {
+    using enum host::CameraClearFlags;
+    struct Case {
+        host::CameraClearFlags mode;
+        int cameraRenderIndex;
+        ClearFlag expected;
+    };
+    const Case cases[] = {
+        {Skybox, 1, ClearFlag::All}, {SolidColor, 1, ClearFlag::All}, {Depth, 0, ClearFlag::All},
+        {Depth, -1, ClearFlag::All}, {Depth, 1, ClearFlag::Depth},    {Nothing, 0, ClearFlag::None},
+    };
+    camera->SetTag("UISceneCamera");
+    context.SetCamera(*camera);
+    for (const Case& c : cases) {
+        camera->SetClearFlags(c.mode);
+        context.cameraRenderIndex = c.cameraRenderIndex;
+        EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), c.expected)
+            << static_cast<int>(c.mode) << ' ' << c.cameraRenderIndex;
+    }
+
+    camera->SetTag("MainCamera");
+    context.SetCamera(*camera);
+    camera->SetClearFlags(SolidColor);
+    const int sky = 0;
+    const bool wasUsingBatchSkybox = std::exchange(RBatchEngine::isUseRBachSkybox, true);
+    const void* shownSky = RBatchEngine::shownBatchSky;
+    RBatchEngine::shownBatchSky = &sky;
+    EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::None) << "the batch sky covers it";
+    RBatchEngine::shownBatchSky = nullptr;
+    EXPECT_EQ(RenderBufferAction::GetCameraClearFlag(context), ClearFlag::All) << "nothing else would wipe it";
+    RBatchEngine::isUseRBachSkybox = wasUsingBatchSkybox;
+    RBatchEngine::shownBatchSky = shownSky;
 }
 
 TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
@@ -126,12 +201,15 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     } observer;
     std::array<RGUIRenderer, 30> renderers;
     WebGLBoundsCullings& culling = WebGLBoundsCullings::Instance();
-    for (int i = 0; i < std::ssize(renderers); ++i) {
-        // The first is tiny but near, the second tiny and far, and the rest behind the camera.
-        const Bounds bounds =
-            i < 2 ? Bounds{{0, 0, i == 0 ? 4.0f : 6.0f}, Vector3::One() / 100} : Bounds{{0, 0, -9}, {1, 1, 1}};
-        culling.AddCullingBounds({&renderers[i], bounds, 5, 0.1f, &observer, i});
-    }
+    const auto addAll = [&] {
+        for (int i = 0; i < std::ssize(renderers); ++i) {
+            // The first is tiny but near, the second tiny and far, and the rest behind the camera.
+            const Bounds bounds =
+                i < 2 ? Bounds{{0, 0, i == 0 ? 4.0f : 6.0f}, Vector3::One() / 100} : Bounds{{0, 0, -9}, {1, 1, 1}};
+            culling.AddCullingBounds({&renderers[i], bounds, 5, 0.1f, &observer, i});
+        }
+    };
+    addAll();
     MakeCurrentAt({100, 100});
     culling.OnCameraRenderBegin(context);
     EXPECT_EQ(observer.hidden.size(), 16u);
@@ -145,6 +223,15 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     EXPECT_EQ(renderers[3].boundsCullingSlotIndex, -1);
     EXPECT_EQ(renderers[29].boundsCullingSlotIndex, 3);
     // The list lives for the process, and its items point at these locals.
+    for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
+
+    // A frame that finds the list empty ends the sweep, so the next one starts with the first item.
+    culling.OnCameraRenderBegin(context);
+    addAll();
+    observer.hidden.clear();
+    culling.OnCameraRenderBegin(context);
+    EXPECT_EQ(observer.hidden.size(), 16u);
+    EXPECT_EQ(observer.hidden.front(), 1);
     for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
 }
 
@@ -200,6 +287,39 @@ TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
     EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {0.005f, 0.05f, 60}), Vector3(0.01f, 0.11f, 50));
     EXPECT_EQ(clamped(ShadowCascadesOption::TwoCascades, {80, 1, 1}), Vector3(50, 0, 0));
     EXPECT_EQ(clamped(ShadowCascadesOption::NoCascades, {3, 4, 5}), Vector3(1, 0, 0));
+}
+
+TEST(SettingsTest, ClusterSizesAlignWhenBothCullAndFeatureSwitchesAndLayerNamesGoByName) {
+    ClusterSetting cluster;
+    cluster.cullingSize.sizeSetting = {100, 30, 800, 40};
+    cluster.earlyZ.sizeSetting = {1, 20, 2, 60};
+    const auto earlySizes = [&] {
+        const ClusterSetting::SizeSetting& early = cluster.earlyZ.sizeSetting;
+        return std::array{early.nearDistance, early.nearSize, early.farDistance, early.farSize};
+    };
+    cluster.cullingSize.useSizeCulling = true;
+    cluster.MarkDirty();
+    EXPECT_TRUE(cluster.isDirty);
+    EXPECT_EQ(earlySizes(), (std::array<float, 4>{1, 20, 2, 60})) << "the early pass does not cull by size";
+    cluster.earlyZ.useSizeCulling = true;
+    cluster.MarkDirty();
+    EXPECT_EQ(earlySizes(), (std::array<float, 4>{100, 30, 800, 60}));
+
+    FeaturesSettings features;
+    features.AddFeatureSetting("Fog", {true, "Rain"});
+    EXPECT_TRUE(features.IsQualityEnable("Fog"));
+    EXPECT_EQ(features.featureSettingDic.at("Fog").featureName, "Fog");
+    features.AddFeatureSetting("Fog", {false, ""});
+    EXPECT_FALSE(features.IsQualityEnable("Fog")) << "a second setting of a name replaces the first";
+    EXPECT_FALSE(features.IsQualityEnable("Rain"));
+
+    ZQPipelineResources resources;
+    resources.renderingLayerMaskNames = {"Water", "Glass"};
+    BasePipelineResources::LayerNames names;
+    resources.GetRenderingLayerMaskNames(names);
+    EXPECT_EQ(names[14], "");
+    EXPECT_EQ(names[15], "Water");
+    EXPECT_EQ(names[16], "Glass");
 }
 
 TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {

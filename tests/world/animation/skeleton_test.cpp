@@ -201,6 +201,44 @@ TEST_F(Skeletons, TheRecordsMaterialGoesBackAtTheRelease) {
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before + 1) << "the page's stays with the pooled asset";
 }
 
+/// Hand-laid records whose one atlas has no text, no material, or a text that does not read: each is logged in the
+/// words of its own message, and the skeleton is built without it.
+TEST_F(Skeletons, AnAtlasWithoutTextOrMaterialOrThatDoesNotReadIsLoggedAsItself) {
+    ui.Show(Format(R"({{"children": [{0}]}})", Gull("Gull")));
+    ASSERT_TRUE(AwaitSkeleton("Gull"));
+    SkeletonDataAssetPools& pools = SkeletonDataAssetPools::Instance();
+    const int materialId =
+        pools.TryGetSkeleton("uis/skeletons", "gull.skeleton")->GetAtlasAssets().at(0)->GetMaterialId();
+    pools.ReleaseSkeleton("uis/skeletons", "gull.skeleton");
+    const Bytes skeleton = host::skeletal::SkeletonData{.bones = {{"root"}}}.Serialize();
+    // The atlas is named by any string of the pool.
+    int nameId = 1;
+    while (StringPool::GetString(nameId).empty()) ++nameId;
+    const auto record = [&](int atlasMaterialId, std::string_view text) {
+        pack::ByteWriter out;
+        out.Float(0.01f).Float(0).Byte(0).Byte(1);
+        out.UShort(atlasMaterialId).Int(nameId).Int(nameId).Int(std::ssize(text)).Raw(text);
+        out.Int(std::ssize(skeleton)).Raw(skeleton);
+        return out.Take();
+    };
+    for (const auto& [atlasMaterialId, text, message] :
+         {std::tuple(materialId, "", "[RGUISkeletonAtlasAsset] Atlas file not set for atlas asset "),
+          {0, "gull.png\n", "[RGUISkeletonAtlasAsset] Materials not set for atlas asset "},
+          {materialId, "gull.png\nsize: x\n",
+           "[RGUISkeletonAtlasAsset] Error reading atlas file for atlas asset \n"}}) {
+        LogCapture log;
+        const Ref<RGUISkeletonDataAsset> asset =
+            RGUISkeletonDataAssets::CreateSkeletonData(record(atlasMaterialId, text), 0, "uis/skeletons", "laid");
+        ASSERT_TRUE(asset);
+        EXPECT_NE(asset->GetSkeletonData(false), nullptr) << message;
+        EXPECT_THAT(log.GetLines(), testing::ElementsAre(testing::StartsWith(message))) << message;
+        if (std::string_view(message).ends_with(' ')) {
+            EXPECT_THAT(log.GetLines(), testing::ElementsAre(message));
+        }
+        asset->Destroy();
+    }
+}
+
 TEST_F(Skeletons, ScriptsPlayTheStateAndHearItsNotices) {
     ui.Show(Format(R"({{"children": [{0}]}})", Gull("Gull")));
     ASSERT_TRUE(AwaitSkeleton("Gull"));

@@ -117,11 +117,13 @@ bool ExtendRun(Run& run, Records records, bool enableMoveingOptimize) {
         // The filter read these a stretch ago, and they may have gone on to the outer caches since.
         if (i + kRunPrefetchDistance < records.size()) PrefetchFiltered(records[i + kRunPrefetchDistance]);
         const UIInstruction& next = records[i]->instruction;
-        if (run.instructionCount > 0) {
-            if (BreaksBatch(first, next, enableMoveingOptimize)) return true;
-            if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) return true;
-        }
+        if (run.instructionCount > 0 && BreaksBatch(first, next, enableMoveingOptimize)) return true;
+        // A texture takes its slot before the vertex limit is looked at, and keeps it if the limit refuses its
+        // instruction: the next batch, which starts with it, then finds it in the same slot.
         if (!TryTakeSlot(run.textures, GetSlotTexture(next))) return true;
+        if (run.instructionCount > 0 &&
+            run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices)
+            return true;
         ++run.instructionCount;
         run.vertexCount += next.meshData->vertexCount;
         run.indexCount += next.meshData->indexCount;
