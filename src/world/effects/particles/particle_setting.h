@@ -127,8 +127,8 @@ struct alignas(64) SubParticleData {
 
     // What every frame of a live particle reads and writes comes first, in the first three cache lines, so that a
     // walk over a system's particles fetches those alone; the state of the modules that few systems turn on follows.
-    // Of those three, the first two hold all that a frame writes, so that the third, which a frame only reads, is
-    // never written back.
+    // Of those three, the first two hold what every frame writes, so that the third, which only a sheet or uv
+    // animation writes, is not written back after a frame of a system without them.
 
     /// Age in seconds, age over lifetime, and lifetime.
     float passTime = 0;
