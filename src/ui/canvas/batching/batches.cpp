@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -233,8 +234,17 @@ void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIB
 }
 
 void TransformUIIndices(const UIInstruction& instruction, int indexOffset, uint16_t* out) {
-    for (const int index : instruction.meshData->GetIndices())
+    for (const int index : std::as_const(*instruction.meshData).GetIndices())
         *out++ = static_cast<uint16_t>(WrapAdd(indexOffset, index));
+}
+
+/// Writes the instruction's indices, unless it lies where it lay and both they and those written there last are the
+/// quad writers' own: as many of those are the same indices.
+void PlaceIndices(UIInstruction& instruction, bool isPlaced, int indexOffset, uint16_t* out) {
+    const bool hasQuadIndices = instruction.meshData->HasQuadIndices();
+    if (!isPlaced || !hasQuadIndices || !instruction.wroteQuadIndices)
+        TransformUIIndices(instruction, indexOffset, out);
+    instruction.wroteQuadIndices = hasQuadIndices;
 }
 
 void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
@@ -258,7 +268,7 @@ void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
         if (!isPlaced || instruction.isVertexDirty) {
             TransformUIVertices(instruction, place.vertexType, batch.vertexBuffer.elements.data() + vertexStart);
             if (!isPlaced || instruction.isIndexDirty)
-                TransformUIIndices(instruction, vertexStart, batch.indexBuffer.elements.data() + indexStart);
+                PlaceIndices(instruction, isPlaced, vertexStart, batch.indexBuffer.elements.data() + indexStart);
             if (batch.vertexBufferUpdateIndex < 0 || batch.vertexBufferUpdateIndex > vertexStart)
                 batch.vertexBufferUpdateIndex = vertexStart;
             batch.isBatchVertexDirty = true;
@@ -395,8 +405,8 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
             TransformUIVertices(*instruction, place.vertexType,
                                 batch->vertexBuffer.elements.data() + place.vertexStart);
             if (instruction->isIndexDirty) {
-                TransformUIIndices(*instruction, place.vertexStart,
-                                   batch->indexBuffer.elements.data() + place.indexStart);
+                PlaceIndices(*instruction, true, place.vertexStart,
+                             batch->indexBuffer.elements.data() + place.indexStart);
             }
             if (batch->vertexBufferUpdateIndex < 0 || batch->vertexBufferUpdateIndex > place.vertexStart)
                 batch->vertexBufferUpdateIndex = place.vertexStart;
