@@ -26,6 +26,13 @@ inline Vector4* StoreLanes(Lanes lanes, Vector4* row) {
     return row + 1;
 }
 
+/// `matrix.MultiplyPoint3x4(point)`, each coordinate a lane: the same products, summed in the same order.
+inline Vector3 MultiplyPoint3x4(const Matrix4x4& matrix, Vector3 point) {
+    const Lanes moved = LoadLanes(matrix.columns[0]) * point.x + LoadLanes(matrix.columns[1]) * point.y +
+                        LoadLanes(matrix.columns[2]) * point.z + LoadLanes(matrix.columns[3]);
+    return {moved[0], moved[1], moved[2]};
+}
+
 /// Lanes 0 and 1 of `a` and `b` interleaved, and lanes 2 and 3.
 inline Lanes InterleaveLow(Lanes a, Lanes b) {
     return __builtin_shufflevector(a, b, 0, 4, 1, 5);

@@ -114,17 +114,9 @@ void RGUIMulParticleRendererCPU::SimulateParticle(SubParticleData& particle, flo
 bool RGUIMulParticleRendererCPU::StepLiveParticles(float dt) {
     // A dying particle's sub-emitters and a live one's trail are the system's to drive, one particle at a time.
     if (enableFuncs[ParticleModule::kSubEmitters] || enableFuncs[ParticleModule::kTrails]) return false;
-    const ParticleCalcUtil::SystemFrame frame{setting,
-                                              *renderMesh,
-                                              worldScale,
-                                              rotation,
-                                              rotationInv,
-                                              worldToLocalMatrix,
-                                              localToWorldMatrix,
-                                              gravitySpeed,
-                                              cameraRotationLocal,
-                                              cameraWorldPos,
-                                              cameraLocalPos};
+    const ParticleCalcUtil::SystemFrame frame{setting,      enableFuncs,         *renderMesh,        worldScale,
+                                              rotation,     rotationInv,         worldToLocalMatrix, localToWorldMatrix,
+                                              gravitySpeed, cameraRotationLocal, cameraWorldPos,     cameraLocalPos};
     ParticleCalcUtil::StepLiveParticles(frame, playingList, stopPool, dt);
     return true;
 }

@@ -127,26 +127,28 @@ struct alignas(64) SubParticleData {
 
     // What every frame of a live particle reads and writes comes first, in the first three cache lines, so that a
     // walk over a system's particles fetches those alone; the state of the modules that few systems turn on follows.
+    // Of those three, the first two hold what every frame writes, so that the third, which only a sheet or uv
+    // animation writes, is not written back after a frame of a system without them.
 
     /// Age in seconds, age over lifetime, and lifetime.
     float passTime = 0;
     float progress = 0;
     float particleLife = 0;
-    SimulationSpace simulationSpace = SimulationSpace::Local;
-    const ParticleModuleSwitches* enableFuncs = nullptr;
     MulParticleRenderMode renderMode = MulParticleRenderMode::None;
-    /// The trail given to the particle, or -1.
-    int32_t trailID = -1;
     Color vertColor;
     Color startColor;
+    Vector3 pos;
+    Vector3 velocity;
+    Vector3 scale;
+    Vector3 sizeLifetime = Vector3::One();
     Vector3 startPosition;
     Vector3 startScale;
-    Vector3 pos;
     /// Euler degrees.
     Vector3 euler;
-    Vector3 scale;
-    Vector3 velocity;
-    Vector3 sizeLifetime = Vector3::One();
+    SimulationSpace simulationSpace = SimulationSpace::Local;
+    const ParticleModuleSwitches* enableFuncs = nullptr;
+    /// The trail given to the particle, or -1.
+    int32_t trailID = -1;
     Vector3 sizeLifetime_lerp;
     /// The texture-sheet cell: u and v offsets, tiles in x and y.
     Vector4 sheetData;
@@ -197,6 +199,7 @@ struct alignas(64) SubParticleData {
 /// The bytes of a particle that every frame touches.
 inline constexpr std::size_t kParticleHotBytes = offsetof(SubParticleData, particleID);
 static_assert(kParticleHotBytes <= 192, "a particle's frame reads three cache lines");
+static_assert(offsetof(SubParticleData, startPosition) <= 128, "a particle's frame writes two cache lines");
 
 /// How many particles ahead of its turn a record is fetched: enough for a fetch from memory to land in time.
 inline constexpr int kParticlePrefetchAhead = 4;

@@ -1,6 +1,7 @@
 #include "world/effects/particles/particle_simulation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,24 @@ constexpr float kStraightUpDot = 0.99f;
 
 bool On(const ParticleModuleSwitches* switches, int module) {
     return switches && (*switches)[module];
+}
+
+/// The switches that a particle's frame reads: `given` where a walk over its system's particles gives them (its own,
+/// as every particle of a system points at them), else the particle's.
+const ParticleModuleSwitches* SwitchesOf(const SubParticleData& particle, const ParticleModuleSwitches* given) {
+    return given ? given : particle.enableFuncs;
+}
+
+/// `value.Equals({})`, from the bits: each component is 0 or -0 exactly when its bits but the sign are clear, and a
+/// not-a-number never is.
+bool IsZero(Vector3 value) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    return ((bits(value.x) | bits(value.y) | bits(value.z)) << 1) == 0;
+}
+
+/// `rotation.Equals(Quaternion::Identity())`, from the bits as `IsZero` does; only 1 itself equals 1.
+bool IsIdentity(Quaternion rotation) {
+    return IsZero({rotation.x, rotation.y, rotation.z}) && std::bit_cast<uint32_t>(rotation.w) == 0x3f800000u;
 }
 
 Vector3 Normalized(Vector3 value) {
@@ -95,8 +114,11 @@ private:
         }
         return true;
     }
+    /// Bit for bit, the four components in two words each.
     static bool IsSame(Quaternion a, Quaternion b) {
-        return IsSameBits(a.x, b.x) && IsSameBits(a.y, b.y) && IsSameBits(a.z, b.z) && IsSameBits(a.w, b.w);
+        using Words = std::array<uint64_t, 2>;
+        const Words x = std::bit_cast<Words>(a), y = std::bit_cast<Words>(b);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
     }
 };
 
@@ -211,8 +233,9 @@ void ParticleCalcUtil::SetStartData(float mainSystemProgress, MulParticleSetting
     }
 }
 
-void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime,
+                                 const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     if (On(switches, ParticleModule::kVelocityOverLifetime) && setting.velocityOverLifeTime) {
         setting.velocityOverLifeTime->SetData(particle);
         const float turn = deltaTime * particle.velLifetime_speed;
@@ -236,8 +259,9 @@ void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleD
         setting.limitVelocityOverLifetime->SetData(particle);
 }
 
-void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleData& particle) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
+void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleData& particle,
+                                const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     if (On(switches, ParticleModule::kTextureSheet) && setting.uvAnimation &&
         setting.uvAnimation->animationType == UVAnimationType::WholeSheet) {
         particle.sheetData = setting.uvAnimation->GetSheet(particle.progress);
@@ -246,9 +270,10 @@ void ParticleCalcUtil::UpdateUV(const MulParticleSetting& setting, SubParticleDa
         particle.uv0_ZW = setting.uv0ZWAnimation->GetUV(particle.progress).XY();
 }
 
-void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle) {
+void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle,
+                                       const ParticleModuleSwitches* given) {
     particle.vertColor = particle.startColor;
-    if (On(particle.enableFuncs, ParticleModule::kColorOverLifetime) && setting.colorOverLifeTime)
+    if (On(SwitchesOf(particle, given), ParticleModule::kColorOverLifetime) && setting.colorOverLifeTime)
         particle.vertColor = particle.vertColor * setting.colorOverLifeTime->GetColor(particle.progress);
     if (setting.enableGammaCorrection) {
         Color& color = particle.vertColor;
@@ -257,10 +282,10 @@ void ParticleCalcUtil::UpdateVertColor(const MulParticleSetting& setting, SubPar
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle,
-                                                          float deltaTime) {
-    UpdateTRS(setting, particle, deltaTime);
-    UpdateUV(setting, particle);
-    UpdateVertColor(setting, particle);
+                                                          float deltaTime, const ParticleModuleSwitches* switches) {
+    UpdateTRS(setting, particle, deltaTime, switches);
+    UpdateUV(setting, particle, switches);
+    UpdateVertColor(setting, particle, switches);
 }
 
 void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRenderMode renderMode, bool isWorld,
@@ -270,7 +295,7 @@ void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRend
         case MulParticleRenderMode::None: return;
         case MulParticleRenderMode::Billboard:
             // The product with the identity is the camera's rotation, bit for bit.
-            tempQuaternion = tempQuaternion.Equals({}) ? cameraRotation : cameraRotation * tempQuaternion;
+            tempQuaternion = IsIdentity(tempQuaternion) ? cameraRotation : cameraRotation * tempQuaternion;
             return;
         default: break;
     }
@@ -306,7 +331,7 @@ void ParticleCalcUtil::Orient(const MulParticleSetting& setting, MulParticleRend
 }
 
 void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
-                                 Quaternion rotation, Vector3 scale) {
+                                 Quaternion rotation, Vector3 scale, const ParticleModuleSwitches* switches) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     // The particles of a billboard system share one rotation in a frame: its matrix is made once.
     static thread_local Quaternion lastRotation;
@@ -315,17 +340,18 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
         lastRotation = rotation;
         lastMatrix = Matrix4x4::Rotate(rotation);
     }
-    WriteSlot(renderMesh, particle, pos, lastMatrix, scale);
+    WriteSlot(renderMesh, particle, pos, lastMatrix, scale, switches);
 }
 
 /// Flattened: for a quad, the calls that write its four vertices would cost about as much as the writing.
 [[gnu::flatten]] void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle,
-                                                  Vector3 pos, const Matrix4x4& rotation, Vector3 scale) {
+                                                  Vector3 pos, const Matrix4x4& rotation, Vector3 scale,
+                                                  const ParticleModuleSwitches* switches) {
     if (renderMesh.updateParticleCount >= renderMesh.maxParticleCount) return;
     const int32_t offset = renderMesh.vertexCount * renderMesh.updateParticleCount++;
     CalcVertPosColor(renderMesh, offset, rotation, pos, scale, particle.vertColor);
-    const bool sheet = On(particle.enableFuncs, ParticleModule::kTextureSheet);
-    const bool zw = On(particle.enableFuncs, ParticleModule::kUV0ZW);
+    const bool sheet = On(switches, ParticleModule::kTextureSheet);
+    const bool zw = On(switches, ParticleModule::kUV0ZW);
     if (sheet && zw) {
         CalcVertUVFloat4(renderMesh, offset, particle.sheetData, particle.uv0_ZW);
     } else if (sheet) {
@@ -336,10 +362,9 @@ void ParticleCalcUtil::WriteSlot(MulParticleRenderMesh& renderMesh, const SubPar
 }
 
 Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
-                                    float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
-    particle.scale = particle.startScale;
-    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+                                    float deltaTime, const ParticleModuleSwitches* switches) {
+    particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
+                                                                     : particle.startScale;
     if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * (setting.gravity * deltaTime);
     const Vector3 updateStartPos = particle.pos;
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
@@ -348,42 +373,43 @@ Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubPartic
         particle.pos = EulerToQuaternion(particle.velLifetime_axis_calc) * particle.pos;
         if (particle.velLifetime_radial != 0) RadialToCenter(particle.pos, {}, particle.velLifetime_radial, deltaTime);
     }
-    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+    if (On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime && deltaTime != 0)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
     return updateStartPos;
 }
 
+template <class RadialCenter>
 Vector3 ParticleCalcUtil::MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
-                                    Quaternion rotationInv, Vector3 radialCenter, float deltaTime) {
-    const ParticleModuleSwitches* switches = particle.enableFuncs;
-    particle.scale = particle.startScale;
-    if (On(switches, ParticleModule::kSizeOverLifetime)) particle.scale = particle.scale * particle.sizeLifetime;
+                                    Quaternion rotationInv, RadialCenter radialCenter, float deltaTime,
+                                    const ParticleModuleSwitches* switches) {
+    particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
+                                                                     : particle.startScale;
     if (setting.gravity > 0) particle.velocity.y -= setting.gravity * deltaTime;
     const Vector3 updateStartPos = particle.pos + particle.startPosition;
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
         TurnVelocity(particle.velocity, particle.velLifetime_orbital_calc);
         particle.velocity = particle.velocity + particle.velLifetime_linear_delta;
-        if (!particle.velLifetime_axis_calc.Equals({}))
+        if (!IsZero(particle.velLifetime_axis_calc))
             particle.pos =
                 rotation * (EulerToQuaternion(particle.velLifetime_axis_calc) * (rotationInv * particle.pos));
         if (particle.velLifetime_radial != 0) {
             Vector3 world = particle.pos + particle.startPosition;
-            RadialToCenter(world, radialCenter, particle.velLifetime_radial, deltaTime);
+            RadialToCenter(world, radialCenter(), particle.velLifetime_radial, deltaTime);
             particle.pos = world - particle.startPosition;
         }
     }
-    if (deltaTime != 0 && On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime)
+    if (On(switches, ParticleModule::kLimitVelocity) && setting.limitVelocityOverLifetime && deltaTime != 0)
         CalcLimitVelocityOverLifeTime(particle, *setting.limitVelocityOverLifetime, particle.velocity, deltaTime);
     particle.pos = particle.pos + particle.velocity * deltaTime;
     return updateStartPos;
 }
 
-Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
+Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, const ParticleModuleSwitches* switches) {
     Vector3 euler = particle.euler;
-    if (On(particle.enableFuncs, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
+    if (On(switches, ParticleModule::kRotationOverLifetime)) euler = euler + particle.rotationLifetime_calc;
     // Most particles never turn: the identity, exactly what the angles 0 give.
-    return euler.Equals({}) ? Quaternion::Identity() : EulerToQuaternion(euler);
+    return IsZero(euler) ? Quaternion::Identity() : EulerToQuaternion(euler);
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::LocalSimulationSpace(const MulParticleSetting& setting,
@@ -391,15 +417,16 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
                                                              SubParticleData& particle,
                                                              const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
                                                              Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
-                                                             float deltaTime) {
-    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+                                                             float deltaTime, const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime, switches);
     const Vector3 tempPos = particle.pos;
     Vector3 tempScale = particle.scale;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, switches);
     Orient(setting, particle.renderMode, false, tempPos, updateStartPos, cameraLocalPos, cameraRotationLocal, deltaTime,
            tempQuaternion, tempScale);
-    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale);
-    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+    WriteSlot(renderMesh, particle, tempPos, tempQuaternion, tempScale, switches);
+    if (On(switches, ParticleModule::kSubEmitters)) {
         const Matrix4x4 world = localToWorldMatrix * Matrix4x4::TRS(tempPos, tempQuaternion, tempScale);
         Decompose(world, particle.resultWSPos, particle.resultWSRot, particle.resultWSScale);
     }
@@ -408,16 +435,18 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
 [[gnu::flatten]] void ParticleCalcUtil::WorldSimulationSpace(
     const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh, SubParticleData& particle, Vector3 worldScale,
     Quaternion rotation, Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix, Quaternion cameraRotation,
-    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept) {
+    Vector3 cameraWorldPos, float deltaTime, bool* isTurnKept, const ParticleModuleSwitches* given) {
+    const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     // The emitter's world position, taken as the inverse's negated translation as effects were tuned to it.
-    const Vector3 updateStartPos =
-        MoveWorld(setting, particle, rotation, rotationInv, -worldToLocalMatrix.GetPosition(), deltaTime);
+    const Vector3 updateStartPos = MoveWorld(
+        setting, particle, rotation, rotationInv, [&] { return -worldToLocalMatrix.GetPosition(); }, deltaTime,
+        switches);
     const Vector3 tempPos = particle.pos + particle.startPosition;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, switches);
     Vector3 tempScale = particle.scale * worldScale;
     Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
            tempQuaternion, tempScale);
-    if (On(particle.enableFuncs, ParticleModule::kSubEmitters)) {
+    if (On(switches, ParticleModule::kSubEmitters)) {
         particle.resultWSPos = tempPos;
         particle.resultWSRot = tempQuaternion;
         particle.resultWSScale = tempScale;
@@ -428,12 +457,12 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
         // A positive scale only lengthens the axes of the particle's frame, which the rotation normalises away: the
         // frame of the bare rotation serves, scaled by the axes' lengths.
         const LocalFrame& frame = LocalFrame::Of(worldToLocalMatrix, tempQuaternion, isTurnKept);
-        WriteSlot(renderMesh, particle, worldToLocalMatrix.MultiplyPoint3x4(tempPos), frame.rotationMatrix,
-                  frame.axisLengths * tempScale);
+        WriteSlot(renderMesh, particle, MultiplyPoint3x4(worldToLocalMatrix, tempPos), frame.rotationMatrix,
+                  frame.axisLengths * tempScale, switches);
         return;
     }
     const Matrix4x4 local = AffineProduct(worldToLocalMatrix, Matrix4x4::TRS(tempPos, tempQuaternion, tempScale));
-    WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale());
+    WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale(), switches);
 }
 
 [[gnu::flatten]] void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
@@ -441,8 +470,14 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
     const MulParticleSetting& setting = frame.setting;
     const bool isWorld = setting.simulationSpace == SimulationSpace::World;
     const int count = static_cast<int>(live.size());
-    // Every particle of the walk sees the emitter from the same frame.
+    // Every particle of the walk sees the emitter from the same frame. Its values are taken out first: a particle's
+    // stores could, for all the compiler knows, reach them, and they would be read again for every particle.
     bool isTurnKept = false;
+    const Vector3 worldScale = frame.worldScale, gravitySpeed = frame.gravitySpeed;
+    const Quaternion rotation = frame.rotation, rotationInv = frame.rotationInv, cameraRotation = frame.cameraRotation;
+    const Vector3 cameraWorldPos = frame.cameraWorldPos, cameraLocalPos = frame.cameraLocalPos;
+    // The system's switches, which every particle of it points at, read from a copy of the walk's own.
+    const ParticleModuleSwitches switches = frame.switches;
     // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
     for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
         PrefetchParticle(live[index]);
@@ -455,14 +490,14 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle) {
             stopped.push_back(&particle);
             continue;
         }
-        UpdateFrameValues(setting, particle, deltaTime);
+        UpdateFrameValues(setting, particle, deltaTime, &switches);
         if (isWorld) {
-            WorldSimulationSpace(setting, frame.renderMesh, particle, frame.worldScale, frame.rotation,
-                                 frame.rotationInv, frame.worldToLocalMatrix, frame.cameraRotation,
-                                 frame.cameraWorldPos, deltaTime, &isTurnKept);
+            WorldSimulationSpace(setting, frame.renderMesh, particle, worldScale, rotation, rotationInv,
+                                 frame.worldToLocalMatrix, cameraRotation, cameraWorldPos, deltaTime, &isTurnKept,
+                                 &switches);
         } else {
-            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, frame.gravitySpeed,
-                                 frame.cameraRotation, frame.cameraLocalPos, deltaTime);
+            LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, gravitySpeed,
+                                 cameraRotation, cameraLocalPos, deltaTime, &switches);
         }
     }
 }
@@ -471,10 +506,10 @@ void ParticleCalcUtil::LocalSimulationSpaceMulMesh(const MulParticleSetting& set
                                                    const Matrix4x4& localToWorldMatrix, Vector3 gravitySpeed,
                                                    float deltaTime, Quaternion cameraRotationLocal,
                                                    Vector3 cameraLocalPos) {
-    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime);
+    const Vector3 updateStartPos = MoveLocal(setting, particle, gravitySpeed, deltaTime, particle.enableFuncs);
     Vector3 tempPos = particle.pos;
     Vector3 tempScale = particle.scale;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, particle.enableFuncs);
     if (particle.renderMode == MulParticleRenderMode::VelocityDirBillboard) {
         // A mesh particle keeps the world's up as its own, even where that is not perpendicular to its motion.
         const Vector3 velocity = (tempPos - updateStartPos) / deltaTime;
@@ -530,9 +565,10 @@ void ParticleCalcUtil::WorldSimulationSpaceMulMesh(const MulParticleSetting& set
                                                    Vector3 worldScale, Quaternion rotation, Quaternion roattaionInv,
                                                    float deltaTime, Quaternion cameraRotation, Vector3 cameraWorldPos,
                                                    Quaternion /*rotationInv*/, Vector3 trsWSPos) {
-    const Vector3 updateStartPos = MoveWorld(setting, particle, rotation, roattaionInv, trsWSPos, deltaTime);
+    const Vector3 updateStartPos = MoveWorld(
+        setting, particle, rotation, roattaionInv, [trsWSPos] { return trsWSPos; }, deltaTime, particle.enableFuncs);
     const Vector3 tempPos = particle.pos + particle.startPosition;
-    Quaternion tempQuaternion = DrawnRotation(particle);
+    Quaternion tempQuaternion = DrawnRotation(particle, particle.enableFuncs);
     Vector3 tempScale = particle.scale * worldScale;
     Orient(setting, particle.renderMode, true, tempPos, updateStartPos, cameraWorldPos, cameraRotation, deltaTime,
            tempQuaternion, tempScale);
@@ -558,39 +594,48 @@ void ParticleCalcUtil::CalcVertPosColor(MulParticleRenderMesh& renderMesh, int32
     const MulParticleMeshData* source = renderMesh.meshData;
     if (!source || !source->posPtr || !renderMesh.dataPosPtr) return;
     // Taken out first: the vertices are written through pointers that could, for all the compiler knows, reach them.
-    const float *fromPos = source->posPtr, *fromColor = source->colorPtr;
-    float *toPos = renderMesh.dataPosPtr + offset * renderMesh.dataStride,
-          *toColor = renderMesh.dataColorPtr + offset * renderMesh.dataStride;
+    // A vertex's colour lies a fixed distance after its position, in the source and in the render mesh alike: one
+    // pointer into each walks the vertices, and the colour is reached from it.
+    const float* from = source->posPtr;
+    float* to = renderMesh.dataPosPtr + offset * renderMesh.dataStride;
+    const std::ptrdiff_t toColor = renderMesh.dataColorPtr - renderMesh.dataPosPtr;
     const int32_t fromStride = source->stride, toStride = renderMesh.dataStride, count = renderMesh.vertexCount;
     // A vertex's three coordinates and four colour channels a register each, every lane taking the products and sums
-    // of `MultiplyVector`, the offset and the tint in their order, so that the bits are those of the scalar formula.
+    // of `MultiplyVector`, the offset and the tint in their order, so that the bits are those of the scalar formula:
+    // the coordinates are scaled side by side, then each is spread over a register for its column.
     const Lanes column0 = LoadLanes(rotMatrix.columns[0]), column1 = LoadLanes(rotMatrix.columns[1]);
     const Lanes column2 = LoadLanes(rotMatrix.columns[2]);
     const Lanes origin{pos.x, pos.y, pos.z, 0};
+    const Lanes scaling{scale.x, scale.y, scale.z, 0};
     const Lanes tint{vertColor.r, vertColor.g, vertColor.b, vertColor.a};
     const auto writePosition = [&] {
-        const Lanes turned =
-            column0 * (fromPos[0] * scale.x) + column1 * (fromPos[1] * scale.y) + column2 * (fromPos[2] * scale.z);
+        // Four floats at once: every source layout has its uv0 after the position, so the fourth is the vertex's own.
+        Lanes coordinates;
+        std::memcpy(&coordinates, from, sizeof(coordinates));
+        const Lanes scaled = coordinates * scaling;
+        const Lanes turned = column0 * __builtin_shufflevector(scaled, scaled, 0, 0, 0, 0) +
+                             column1 * __builtin_shufflevector(scaled, scaled, 1, 1, 1, 1) +
+                             column2 * __builtin_shufflevector(scaled, scaled, 2, 2, 2, 2);
         const Lanes point = origin + turned;
         // Only the three coordinates: what follows them in the vertex is another attribute.
-        std::memcpy(toPos, &point, 2 * sizeof(float));
-        toPos[2] = point[2];
+        std::memcpy(to, &point, 2 * sizeof(float));
+        to[2] = point[2];
     };
     // A mesh with colours or without, each walked with no test in its loop.
-    if (fromColor) {
-        for (int32_t v = 0; v < count;
-             ++v, fromPos += fromStride, fromColor += fromStride, toPos += toStride, toColor += toStride) {
+    if (source->colorPtr) {
+        const std::ptrdiff_t fromColor = source->colorPtr - source->posPtr;
+        for (int32_t v = count; v > 0; --v, from += fromStride, to += toStride) {
             writePosition();
             Lanes own;
-            std::memcpy(&own, fromColor, sizeof(own));
+            std::memcpy(&own, from + fromColor, sizeof(own));
             const Lanes color = tint * own;
-            std::memcpy(toColor, &color, sizeof(color));
+            std::memcpy(to + toColor, &color, sizeof(color));
         }
         return;
     }
-    for (int32_t v = 0; v < count; ++v, fromPos += fromStride, toPos += toStride, toColor += toStride) {
+    for (int32_t v = count; v > 0; --v, from += fromStride, to += toStride) {
         writePosition();
-        std::memcpy(toColor, &tint, sizeof(tint));
+        std::memcpy(to + toColor, &tint, sizeof(tint));
     }
 }
 

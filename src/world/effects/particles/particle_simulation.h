@@ -53,6 +53,8 @@ public:
     /// system's space.
     struct SystemFrame {
         const MulParticleSetting& setting;
+        /// The system's module switches, which each of its particles points at.
+        const ParticleModuleSwitches& switches;
         MulParticleRenderMesh& renderMesh;
         Vector3 worldScale;
         Quaternion rotation;
@@ -77,19 +79,24 @@ public:
     static void StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
                                   std::vector<SubParticleData*>& stopped, float deltaTime);
 
-    // The modules' values of a frame.
-    static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
-    static void UpdateUV(const MulParticleSetting& setting, SubParticleData& particle);
-    static void UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle);
+    // The modules' values of a frame. Where `switches` is given, it is the particle's own `enableFuncs`, passed by a
+    // walk that holds it; otherwise those are read.
+    static void UpdateTRS(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime,
+                          const ParticleModuleSwitches* switches = nullptr);
+    static void UpdateUV(const MulParticleSetting& setting, SubParticleData& particle,
+                         const ParticleModuleSwitches* switches = nullptr);
+    static void UpdateVertColor(const MulParticleSetting& setting, SubParticleData& particle,
+                                const ParticleModuleSwitches* switches = nullptr);
     /// The three above in that order, in one call: a system makes it for each live particle every frame.
-    static void UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime);
+    static void UpdateFrameValues(const MulParticleSetting& setting, SubParticleData& particle, float deltaTime,
+                                  const ParticleModuleSwitches* switches = nullptr);
 
     /// Moves a local particle and writes it into the next slot of the render mesh. `gravitySpeed` is the world's up
     /// in the emitter's frame; the camera is given in that frame too.
     static void LocalSimulationSpace(const MulParticleSetting& setting, MulParticleRenderMesh& renderMesh,
                                      SubParticleData& particle, const Matrix4x4& localToWorldMatrix,
                                      Vector3 gravitySpeed, Quaternion cameraRotationLocal, Vector3 cameraLocalPos,
-                                     float deltaTime);
+                                     float deltaTime, const ParticleModuleSwitches* switches = nullptr);
     /// The same for a world particle, brought into the emitter's frame for drawing. `worldScale` is the emitter's
     /// lossy scale, `rotation` its world rotation and `rotationInv` that rotation's inverse. A walk over one system's
     /// particles gives `isTurnKept`, false at its start, so that the emitter's frame is compared only once.
@@ -97,7 +104,7 @@ public:
                                      SubParticleData& particle, Vector3 worldScale, Quaternion rotation,
                                      Quaternion rotationInv, const Matrix4x4& worldToLocalMatrix,
                                      Quaternion cameraRotation, Vector3 cameraWorldPos, float deltaTime,
-                                     bool* isTurnKept = nullptr);
+                                     bool* isTurnKept = nullptr, const ParticleModuleSwitches* switches = nullptr);
 
     /// Moves a local particle of the mesh variant and places its mesh object in the world. `localToWorldMatrix` is
     /// the emitter's; the other arguments are those of `LocalSimulationSpace`.
@@ -151,20 +158,23 @@ private:
     /// The frame's move of a particle: size, gravity, velocity over lifetime, limit and step. It gives where the
     /// particle was before it, in the space of the step.
     static Vector3 MoveLocal(const MulParticleSetting& setting, SubParticleData& particle, Vector3 gravitySpeed,
-                             float deltaTime);
+                             float deltaTime, const ParticleModuleSwitches* switches);
+    /// `radialCenter()` gives the centre of a radial velocity, asked for only by a particle that moves radially.
+    template <class RadialCenter>
     static Vector3 MoveWorld(const MulParticleSetting& setting, SubParticleData& particle, Quaternion rotation,
-                             Quaternion rotationInv, Vector3 radialCenter, float deltaTime);
+                             Quaternion rotationInv, RadialCenter radialCenter, float deltaTime,
+                             const ParticleModuleSwitches* switches);
     /// Its start angles with the rotation over lifetime gathered so far.
-    static Quaternion DrawnRotation(const SubParticleData& particle);
+    static Quaternion DrawnRotation(const SubParticleData& particle, const ParticleModuleSwitches* switches);
     /// A mesh particle's world transform: kept for its sub-emitters and handed to its mesh object.
     static void PlaceMeshParticle(SubParticleData& particle, Vector3 position, Quaternion rotation, Vector3 scale);
     /// The rotation and scale in the world of a frame in the emitter's space: the rotation that `Decompose` of the
     /// product gives, and its lossy scale.
     static void ToWorldFrame(const Matrix4x4& localToWorldMatrix, Quaternion& rotation, Vector3& scale);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
-                          Quaternion rotation, Vector3 scale);
+                          Quaternion rotation, Vector3 scale, const ParticleModuleSwitches* switches);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
-                          const Matrix4x4& rotation, Vector3 scale);
+                          const Matrix4x4& rotation, Vector3 scale, const ParticleModuleSwitches* switches);
 
     static inline int32_t timeFrameCount = -1;
     static inline float frameTime = 0;
