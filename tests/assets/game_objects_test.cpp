@@ -10,6 +10,7 @@
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "object/ui_prefab_pools.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -57,6 +58,17 @@ TEST_F(Instances, CreationKeepsToItsBudgetUnlessItIsSynchronous) {
     EXPECT_EQ(Stats().goCount, 60);
 }
 
+// Behind the loading view of a scene change, a queue that a pass visits is emptied at once; the total of a pass still
+// keeps the queues up to UIRenderSync for the next one once ten have been made.
+TEST_F(Instances, WithoutTheBudgetAQueueIsEmptiedButTheTotalHoldsBackTheLowerOnes) {
+    Start();
+    const KeptValues keep(GameObjects::isUseBudgetLimit);
+    GameObjects::isUseBudgetLimit = false;
+    Run("for i = 1, 12 do Make(LoadPriority.High) end for i = 1, 5 do Make(Normal) end assert(NoteCount() == 0)");
+    EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(12, 5, 0));
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 17"));
+}
+
 TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     Start();
     UseCapacity(MemoryCapacity::Lowest);
@@ -79,6 +91,41 @@ TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     Pass(1, 60);
     EXPECT_EQ(Stats().goCount, 0);
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), 0);
+}
+
+TEST_F(Instances, ReusesFiveSecondsApartLengthenAParkedInstancesLife) {
+    Start();
+    UseCapacity(MemoryCapacity::Lowest);
+    const auto reuse = [&] { Run("GameObjects.Release(id) id = Make(Sync) assert(made[id] == go)"); };
+    const auto parkedAfter = [&](double seconds) {
+        Pass(seconds);
+        return Stats().goCountInPool;
+    };
+
+    // Forty experience from four counted reuses, and none from the four that followed each a second later.
+    Run("id = Make(Sync) go = made[id]");
+    for (int use = 0; use < 4; ++use) {
+        Pass(5, 1);
+        reuse();
+        Pass(1, 1);
+        reuse();
+    }
+    Run("GameObjects.Release(id)");
+    EXPECT_EQ(parkedAfter(9), 1);
+    EXPECT_EQ(parkedAfter(2), 0) << "level 0 keeps it 10 s";
+
+    Run("id = Make(Sync) go = made[id]");
+    for (int use = 0; use < 5; ++use) {
+        Pass(5, 1);
+        reuse();
+    }
+    Run("GameObjects.Release(id)");
+    EXPECT_EQ(parkedAfter(11), 1) << "the fifth counted reuse raised it to level 1";
+    EXPECT_EQ(parkedAfter(5), 0);
+
+    Run("GameObjects.SetlifeTimes(3, 3, 3, 3) GameObjects.Release(Make(Sync))");
+    EXPECT_EQ(parkedAfter(2), 1);
+    EXPECT_EQ(parkedAfter(2), 0);
 }
 
 TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest) {

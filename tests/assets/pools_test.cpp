@@ -11,6 +11,7 @@
 #include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
+#include "loading/download/download_queue.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
@@ -87,6 +88,24 @@ TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     Load(1, LoadPriority::Sync);
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+}
+
+TEST_F(Pools, ABundleFetchedAgainKeepsThePriorityItHad) {
+    WriteIcons(1);
+    Boot();
+    Break("icons");
+    Load(0, LoadPriority::High);
+    ASSERT_TRUE(AwaitWithTime([&] { return textures.IsLoadTextureFail("icons", Name(0)); }));
+
+    // A lower request revives the download without lowering it.
+    game.GetServer().ClearFaults();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "icons_"});
+    EXPECT_TRUE(Load(0, LoadPriority::Low, true));
+    ASSERT_TRUE(game.Await([] { return WebGLLoadUtility::GetDownloadingCount() > 0; }));
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup::High), 1);
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup::Low), 0);
+    game.GetServer().ClearFaults();
+    EXPECT_TRUE(game.Await([&] { return textures.IsExistsTexture("icons", Name(0)); }));
 }
 
 TEST_F(Pools, AFailedDownloadWaitsItsPauseBeforeTheNextRound) {
@@ -228,6 +247,45 @@ TEST_F(Pools, APoolsOwnerChoosesItsGroupsAndHowUseRaisesLevels) {
     EXPECT_FALSE(pools.DetectionAsset("texts", name(1)));
     EXPECT_TRUE(pools.DetectionAsset("texts", name(2)));
     EXPECT_EQ(pools.GetAssetCount(), 1);
+}
+
+TEST_F(Pools, AnOverReleasedAssetIsKeptWhileItIsTakenAndIdlesFromItsLastRelease) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    WebGLAssetPools::Setting setting;
+    setting.lifeTimes = {100, 100, 100, 100};
+    WebGLAssetPools pools;
+    pools.Initialize(&host::TextAsset::kAssetType, setting);
+    const auto passes = [&] {
+        for (int scan = 0; scan < 3; ++scan) {
+            AssetPoolBase::ClearInEveryFrame();
+            pools.Update();
+        }
+    };
+    ASSERT_TRUE(pools.TryGetOrLoadAsset("texts", "a.txt", LoadPriority::Sync, false, MemoryTag::Default));
+    pools.ReleaseAsset("texts", "a.txt");
+    pools.ReleaseAsset("texts", "a.txt");
+    EXPECT_EQ(game.log.Count("[WebGLAssetPools] BigBug!!! texts a.txt，引用小于0"), 1);
+    EXPECT_EQ(pools.GetRefCount("texts", "a.txt"), -1);
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+
+    // Its count says idle, but somebody holds it.
+    ASSERT_TRUE(pools.TryGetAsset("texts", "a.txt"));
+    Pass(101, 1);
+    passes();
+    EXPECT_TRUE(pools.DetectionAsset("texts", "a.txt"));
+
+    pools.ReleaseAsset("texts", "a.txt");
+    Pass(200, 1);
+    pools.ReleaseAsset("texts", "a.txt");
+    Pass(1, 1);
+    passes();
+    EXPECT_TRUE(pools.DetectionAsset("texts", "a.txt")) << "idle from the last release";
+    Pass(100, 1);
+    passes();
+    EXPECT_FALSE(pools.DetectionAsset("texts", "a.txt"));
 }
 
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {

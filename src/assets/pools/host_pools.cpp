@@ -133,7 +133,7 @@ void WebGLAssetPools::UpdateUnloadAssets() {
 
 int WebGLAssetPools::TryUnload(AssetItem& item) {
     if (item.loadState == LoadState::LoadFail) waitUnloadAssetList.Remove(item.unloadNode);
-    if (item.loadState != LoadState::LoadSucc || item.refCount > 0) return 1;
+    if (item.loadState != LoadState::LoadSucc || item.refCount > 0 || item.lastReleaseTime <= 0) return 1;
     IAssetPool* const owner = setting.assetPool;
     if (owner && !owner->CanUnloadAsset(item.GetBundleName(), item.assetName, AsObject(item.asset.Get())))
         return kUnloadScanBudget;

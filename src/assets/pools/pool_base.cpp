@@ -141,10 +141,8 @@ bool AssetPoolBase::Request(Ticket& ticket, AssetKeyView key, LoadPriority loadP
     const bool needsDownload = bundle.loadState == LoadState::None ||
                                bundle.loadState == LoadState::LoadSuccButUnloadFlase ||
                                (bundle.loadState == LoadState::LoadFail && isRetryDownloadAgain);
-    if (needsDownload) {
-        bundle.loadPriority = loadPriority;
-        QueueDownload(bundle);
-    }
+    // A bundle fetched again keeps the priority that it has earned, and waits in the request's list.
+    if (needsDownload) QueueDownload(bundle, loadPriority);
     Raise(item, loadPriority);
 
     const bool isAccepted = isNew || needsDownload || IsServedAtOnce(loadPriority);
@@ -170,6 +168,8 @@ void AssetPoolBase::Raise(AssetItem& item, LoadPriority loadPriority) {
 RefCounted* AssetPoolBase::Take(AssetItem* item) {
     if (!item || !item->asset) return nullptr;
     ++item->refCount;
+    // In use, whatever the count says.
+    item->lastReleaseTime = 0;
     OnTaken(*item);
     return item->asset.Get();
 }
@@ -215,8 +215,8 @@ int AssetPoolBase::GetRefCount(std::string_view bundleName, std::string_view ass
 void AssetPoolBase::ReleaseAsset(std::string_view bundleName, std::string_view assetName) {
     AssetItem* item = Find({bundleName, assetName});
     if (!item || (item->loadState != LoadState::LoadSucc && item->refCount <= 0)) return;
-    if (--item->refCount < 0) return Log::Error("[{0}] BigBug!!! {1} {2}，引用小于0", className, bundleName, assetName);
     item->lastReleaseTime = SRPTime::GetFrameTime();
+    if (--item->refCount < 0) return Log::Error("[{0}] BigBug!!! {1} {2}，引用小于0", className, bundleName, assetName);
     if (item->refCount == 0 && item->loadState == LoadState::LoadSucc) OnIdle(*item);
 }
 
@@ -260,11 +260,15 @@ void AssetPoolBase::Forget(AssetBundleItem& bundle) {
 // Downloads
 
 void AssetPoolBase::QueueDownload(AssetBundleItem& bundle) {
+    QueueDownload(bundle, bundle.loadPriority);
+}
+
+void AssetPoolBase::QueueDownload(AssetBundleItem& bundle, LoadPriority listPriority) {
     LeaveDownloadList(bundle);
     // Whatever queues a failed bundle takes the place of its timed retry.
     if (bundle.loadState == LoadState::LoadFail) std::erase(downloadFailList, &bundle);
     bundle.loadState = LoadState::WaitLoad;
-    bundle.waitNode = waitDownloadList[bundle.loadPriority].AddLast(&bundle);
+    bundle.waitNode = waitDownloadList[listPriority].AddLast(&bundle);
     ++totalPoolWaitDownloadCount;
     waitUnloadABList.Add(&bundle, bundle.scanNode);
 }

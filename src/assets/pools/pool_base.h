@@ -132,6 +132,8 @@ private:
     void Forget(AssetBundleItem& bundle);
 
     void QueueDownload(AssetBundleItem& bundle);
+    /// Downloads go at the bundle's priority whichever list it waits in.
+    void QueueDownload(AssetBundleItem& bundle, LoadPriority listPriority);
     void LeaveDownloadList(AssetBundleItem& bundle);
     void UpdateDownload(LoadPriority loadPriority);
     void InternalDownload(AssetBundleItem& bundle);

@@ -41,7 +41,7 @@ struct PoolAssetFields {
     MemoryTag memoryTag = MemoryTag::Default;
     AssetUnloadPolicy unloadPolicy = AssetUnloadPolicy::Normal;
     int refCount = 0;
-    /// Of the last release, or of the load.
+    /// Of the last release, or of the load; 0 while taken.
     float lastReleaseTime = 0;
     int mem = 0;
 

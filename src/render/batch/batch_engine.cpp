@@ -61,6 +61,7 @@ void RBatchEngine::OnGameStop() {
     // Scene skies read it as they are made, and a start without the batch renderer never sets it again.
     isUseRBachSkybox = false;
     shownBatchSky = nullptr;
+    RBatchBuffers::OnGameStop();
     RBatchMaterials::OnGameStop();
     RBatchShaders::OnGameStop();
     RBatchRenderers::OnGameStop();

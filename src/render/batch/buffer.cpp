@@ -169,7 +169,9 @@ void RBatchBuffer::ConvertToHalves(std::span<const Vector4> data, int offset, in
     for (int row = offset; row < offset + length; ++row) {
         for (int i = 0; i < 4; ++i) {
             const float value = data[row][i];
-            if (std::exchange(textureFloatData[row][i], value) != value) textureHalfData[row][i] = FloatToHalf(value);
+            // Both zeros become the half +0.
+            if (std::exchange(textureFloatData[row][i], value) != value)
+                textureHalfData[row][i] = value == 0 ? 0 : FloatToHalf(value);
         }
     }
 }

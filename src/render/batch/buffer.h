@@ -101,6 +101,8 @@ public:
     static inline int totalUpdateCount = 0;
 
     static void OnMonitorRender() { totalUpdateCount = 0; }
+    /// The buffers that outlive the stop are still counted.
+    static void OnGameStop() { totalUpdateCount = 0; }
     static std::unique_ptr<RBatchBuffer> CreateBuffer(BatchBufferType bufferType, int bufferProperytID) {
         return std::make_unique<RBatchBuffer>(bufferType, bufferProperytID);
     }

@@ -15,14 +15,16 @@ namespace skiff {
 namespace {
 
 constexpr float kCheckInterval = 0.7f;
+/// The sort climbs no further above a member.
+constexpr size_t kMaxClimb = 500;
 
-/// The sibling indices that lead from `root` down to the member. Empty if it is not below.
+/// The sibling indices that lead from `root` down to the member. Empty if it is not below, or too far below.
 std::vector<int> FindPath(const IRGUIOverrideOrder& member, const host::Transform* root) {
     const host::GameObject* target = member.GetRGUINode() ? member.GetTarget() : nullptr;
     std::vector<int> path;
     for (const host::Transform* step = target ? target->GetTransform() : nullptr; step != root;
          step = step->GetParent()) {
-        if (!step) return {};
+        if (!step || path.size() == kMaxClimb) return {};
         path.push_back(step->GetSiblingIndex());
     }
     std::ranges::reverse(path);
@@ -53,8 +55,6 @@ void RGUIOverrideOrderGroupMgr::Initialize() {
 void RGUIOverrideOrderGroupMgr::OnGameStop() {
     overrideGroupSet.clear();
     overrideOrderDict.clear();
-    // Scripts set the window for their own game; the next game starts from the default.
-    groupCanvasOrderInterval = kDefaultGroupCanvasOrderInterval;
     Vantrel::Scheduler::RemoveFrameListener(std::exchange(updateHandler, {}));
 }
 

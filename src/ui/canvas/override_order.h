@@ -136,8 +136,8 @@ private:
     OrderedMap<RGUICanvas*, RGUIOverrideOrderGroupItem> overrideGroupSet;
     /// The key of each member's group.
     std::unordered_map<IRGUIOverrideOrder*, RGUICanvas*> overrideOrderDict;
-    static constexpr int kDefaultGroupCanvasOrderInterval = 60;
-    int groupCanvasOrderInterval = kDefaultGroupCanvasOrderInterval;
+    /// Kept over a game stop.
+    int groupCanvasOrderInterval = 60;
     FrameListenerHandle updateHandler{};
 };
 

@@ -171,6 +171,51 @@ TEST_F(BatchStage, SmallMeshesAreCombinedWithinTheFramesBudget) {
     for (int i = 0; i < 300; ++i) ASSERT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(Color32(i / 2, 255, 0), 0)) << i;
 }
 
+TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
+    Boot();
+    using enum host::VertexAttribute;
+    const host::VertexAttributeDescriptor plain[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
+    const host::VertexAttributeDescriptor tangents[] = {{Position, {}, 4}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    const auto makeMesh = [](std::span<const host::VertexAttributeDescriptor> layout, int vertexCount, int indexCount,
+                             host::IndexFormat format) {
+        const auto mesh = MakeRef<RMesh>();
+        mesh->SetVertexBufferParams(vertexCount, layout);
+        mesh->SetIndexBufferParams(indexCount, format);
+        mesh->SetSubMesh(0, {.indexCount = indexCount});
+        return mesh;
+    };
+    const struct {
+        const char* what;
+        std::span<const host::VertexAttributeDescriptor> layout;
+        int vertexCount, indexCount;
+        host::IndexFormat format;
+        bool isCombined;
+    } cases[] = {
+        {"small", plain, 4, 6, host::IndexFormat::UInt16, true},
+        {"256 indices", plain, 4, 256, host::IndexFormat::UInt16, true},
+        {"257 indices", plain, 4, 257, host::IndexFormat::UInt16, false},
+        {"32-bit indices", plain, 4, 6, host::IndexFormat::UInt32, false},
+        {"fewer indices than vertices", plain, 4, 3, host::IndexFormat::UInt16, false},
+        {"tangents", tangents, 4, 6, host::IndexFormat::UInt16, false},
+    };
+    for (int place = 0; const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        std::array<Ref<RMesh>, 2> meshes;
+        std::array<RBatchRendererData*, 2> run{};
+        for (int i = 0; i < 2; ++i) {
+            meshes[i] = makeMesh(each.layout, each.vertexCount, each.indexCount, each.format);
+            RBatchDynamicBatch::AddMesh(meshes[i].Get());
+            run[i] = &Add("a", PlaceOf(place++), 10, meshes[i].Get()).batchData;
+        }
+        StepFrames(1);
+        EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), each.isCombined ? 2 : 0);
+        if (!each.isCombined) continue;
+        // A mesh that has changed since it was registered is left out.
+        meshes[1]->SetVertexBufferParams(5, each.layout);
+        EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+    }
+}
+
 TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
     Boot();
     Add("a", {20, 20}).SetRenderingLayerMask(64);

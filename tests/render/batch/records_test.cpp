@@ -1,11 +1,15 @@
 #include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "host/base/format.h"
+#include "host/gfx/property_block.h"
+#include "host/gfx/texture.h"
 #include "host/scene/transform.h"
 #include "render/batch/batch_context.h"
 #include "render/batch/buffer.h"
+#include "render/batch/command_buffer.h"
 #include "render/batch/draw_buffers.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/passes/draw.h"
@@ -181,6 +185,26 @@ TEST_F(BatchRecords, ABufferTakesRowsThatReachThroughTheRangeAndNoMore) {
         }
         buffer->UpdateData(std::vector<Vector4>(kRows), 0, kRows);
     }
+}
+
+TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {
+    Boot();
+    const int id = RBatchCore::materialDynamicBufferID;
+    const auto buffer = RBatchBuffers::CreateBuffer(BatchBufferType::Texture, id);
+    std::vector<Vector4> rows(RBatchCore::bufferFloat4Count);
+    rows[0] = {5, -2, 1, 0};
+    buffer->UpdateData(rows, 0, 1);
+    rows[0] = {-0.0f, 1.5f, -0.0f, 0};
+    buffer->UpdateData(rows, 0, 1);
+    RBatchCommandBuffer direct(nullptr);
+    buffer->BindBuffer(direct, 0, 0);
+    auto* texture = dynamic_cast<host::Texture2D*>(host::ShaderGlobals::Get().GetTexture(id));
+    ASSERT_TRUE(texture);
+    std::array<uint16_t, 4> halves{};
+    const std::span<const uint8_t> texels = texture->GetRawTextureData();
+    ASSERT_GE(texels.size(), sizeof(halves));
+    std::memcpy(halves.data(), texels.data(), sizeof(halves));
+    EXPECT_EQ(halves, (std::array<uint16_t, 4>{0, 0x3E00, 0, 0}));
 }
 
 }  // namespace
