@@ -226,6 +226,40 @@ TEST_F(Instantiation, ThePoolIsStockedAndTrimmedByMemory) {
     EXPECT_THAT(RGUIGameObjectPool::GetInPoolGoCount(), testing::AllOf(testing::Le(3000), testing::Gt(3000 - 21)));
 }
 
+// Objects made ahead wait bare, and get their entity when first taken: a node built on one is what it would be on a
+// new object, with its entity second among the components and awake with it, and a returned one is taken again as is.
+TEST_F(Instantiation, AnObjectMadeAheadServesANodeAsANewOneWould) {
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    world.Restart();
+    StepFrames(37);
+    const host::GameObject* waiting = RGUIGameObjectPool::GetRootTransform()->GetLastChild()->GetGameObject();
+    EXPECT_EQ(waiting->GetComponents().size(), 1);
+
+    host::GameObject* prefab = world.AddTemplate("view.prefab", Flat(3));
+    RGUINode* view = Objects::InstantiateNode(prefab, world.GetLayer()->transform);
+    RGUINode* plain = Objects::CreateTransformNode("plain", world.GetLayer()->transform);
+    StepFrames();
+    EXPECT_EQ(RGUIGameObjectPool::GetInPoolGoCount(), 18'000 - 4);
+    for (const RGUINode* node : {view, view->firstChild, view->lastChild, plain}) {
+        const host::GameObject& object = *node->GetGameObject();
+        EXPECT_TRUE(node->IsActive());
+        ASSERT_GE(object.GetComponents().size(), 2);
+        EXPECT_EQ(object.GetComponents()[0], object.GetTransform());
+        EXPECT_EQ(object.GetComponents()[1], node->entity);
+        EXPECT_TRUE(node->entity->IsActiveAndEnabled());
+    }
+    EXPECT_EQ(plain->GetGameObject()->GetComponents().size(), 2);
+
+    const host::GameObject* object = plain->GetGameObject();
+    const RGUIEntity* entity = plain->entity;
+    Objects::Destroy(plain->GetGameObject());
+    world.Drain();
+    RGUINode* again = Objects::CreateTransformNode("again", world.GetLayer()->transform);
+    ASSERT_EQ(again->GetGameObject(), object);
+    EXPECT_EQ(again->entity, entity);
+    EXPECT_EQ(object->GetComponents().size(), 2);
+}
+
 TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDestroyed) {
     using Pool = RGUIGameObjectPool;
     WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;

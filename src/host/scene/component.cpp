@@ -30,7 +30,7 @@ void Component::SetName(std::string_view value) {
 void Component::FreeResources() {
     transform = nullptr;
     if (GameObject* owner = std::exchange(gameObject, nullptr)) {
-        std::erase_if(owner->components, [this](const Ref<Component>& component) { return component == this; });
+        owner->components.Remove(*this);
     }
 }
 

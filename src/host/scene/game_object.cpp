@@ -1,5 +1,9 @@
 #include "host/scene/game_object.h"
 
+#include <algorithm>
+#include <deque>
+#include <memory>
+
 #include "host/base/log.h"
 #include "host/base/text.h"
 #include "host/scene/layers.h"
@@ -8,19 +12,24 @@
 namespace skiff::host {
 namespace {
 
-// The transform and the one component that nearly every object gets.
-constexpr std::size_t kUsualComponentCount = 2;
-
 constinit std::vector<Ref<Behaviour>> audienceStack;
 
-const std::string* InternTag(std::string_view tag) {
-    static StringSet& tags = *new StringSet;
-    return &*tags.emplace(tag).first;
+/// Every tag that was ever set, by number; the first is the default.
+struct Tags {
+    std::deque<std::string> names{"Untagged"};
+    StringMap<uint32_t> numbers{{"Untagged", 0}};
+};
+
+Tags& GetTags() {
+    static Tags& tags = *new Tags;
+    return tags;
 }
 
-const std::string* GetDefaultTag() {
-    static const std::string* const untagged = InternTag("Untagged");
-    return untagged;
+uint32_t InternTag(std::string_view name) {
+    Tags& tags = GetTags();
+    const auto [entry, isNew] = tags.numbers.try_emplace(std::string(name), static_cast<uint32_t>(tags.names.size()));
+    if (isNew) tags.names.emplace_back(name);
+    return entry->second;
 }
 
 template <class Match>
@@ -64,8 +73,39 @@ void GameObject::Audience::Tell(Notification notification) const {
     }
 }
 
-GameObject::GameObject(std::string_view name) : NamedObject(name), tag(GetDefaultTag()), transform(new Transform) {
-    components.reserve(kUsualComponentCount);
+// With its first two components inside, an object still takes a block of the size that it took with them apart.
+static_assert(sizeof(GameObject) <= 112);
+
+GameObject::ComponentList::~ComponentList() {
+    std::destroy_n(items, count);
+    if (!IsInline()) ::operator delete(items);
+}
+
+void GameObject::ComponentList::Add(Component& component) {
+    if (count == capacity) {
+        const uint32_t grown = capacity * 2;
+        auto* moved = static_cast<Ref<Component>*>(::operator new(grown * sizeof(Ref<Component>)));
+        std::uninitialized_move_n(items, count, moved);
+        std::destroy_n(items, count);
+        if (!IsInline()) ::operator delete(items);
+        items = moved;
+        capacity = grown;
+    }
+    std::construct_at(items + count, &component);
+    ++count;
+}
+
+void GameObject::ComponentList::Remove(const Component& component) {
+    Ref<Component>* const last = items + count;
+    Ref<Component>* const found =
+        std::find_if(items, last, [&](const Ref<Component>& held) { return held.GetEvenIfDestroyed() == &component; });
+    if (found == last) return;
+    std::move(found + 1, last, found);
+    std::destroy_at(last - 1);
+    --count;
+}
+
+GameObject::GameObject(std::string_view name) : NamedObject(name), transform(new Transform) {
     Attach(*transform);
 }
 
@@ -118,8 +158,12 @@ GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
     return copy;
 }
 
+const std::string& GameObject::GetTag() const {
+    return GetTags().names[tag];
+}
+
 void GameObject::SetTag(std::string_view value) {
-    if (value != *tag) tag = InternTag(value);
+    if (value != GetTag()) tag = InternTag(value);
 }
 
 void GameObject::SetLayer(int value) {
@@ -158,7 +202,7 @@ void GameObject::Attach(Component& component) {
     if (IsBeingDestroyed()) return component.Destroy();
     component.gameObject = this;
     component.transform = GetTransform();
-    components.emplace_back(&component);
+    components.Add(component);
     if (component.isBehaviour) static_cast<Behaviour&>(component).SyncActivity();
 }
 

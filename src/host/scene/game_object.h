@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ public:
     Transform* GetTransform() const { return transform.GetEvenIfDestroyed(); }
 
     /// "Untagged" until set.
-    const std::string& GetTag() const { return *tag; }
+    const std::string& GetTag() const;
     void SetTag(std::string_view value);
     int GetLayer() const { return layer; }
     /// A layer outside 0 to 31 is refused, with a log line.
@@ -68,7 +69,7 @@ public:
     /// The first component of exactly this type.
     Component* GetComponentOfType(const std::type_info& type) const;
     /// In the order they were added, the transform first. Adding or destroying one invalidates the span.
-    std::span<const Ref<Component>> GetComponents() const { return components; }
+    std::span<const Ref<Component>> GetComponents() const { return components.GetSpan(); }
 
     // These searches include this object.
     template <class T>
@@ -107,6 +108,38 @@ private:
 
     using Notification = void (Behaviour::*)();
 
+    /// The components in the order they were added. The first two live in the object itself, which is all that most
+    /// objects have: a pool of thousands made ahead then costs no allocation beside each object.
+    class ComponentList {
+    public:
+        ComponentList() {}
+        ComponentList(const ComponentList&) = delete;
+        ComponentList& operator=(const ComponentList&) = delete;
+        ~ComponentList();
+
+        const Ref<Component>* begin() const { return items; }
+        const Ref<Component>* end() const { return items + count; }
+        std::size_t size() const { return count; }
+        const Ref<Component>& operator[](std::size_t index) const { return items[index]; }
+        std::span<const Ref<Component>> GetSpan() const { return {items, count}; }
+
+        void Add(Component& component);
+        /// Keeps the order of the others.
+        void Remove(const Component& component);
+
+    private:
+        static constexpr uint32_t kInlineCount = 2;
+
+        bool IsInline() const { return items == inlineItems; }
+
+        Ref<Component>* items = inlineItems;
+        uint32_t count = 0;
+        uint32_t capacity = kInlineCount;
+        union {
+            Ref<Component> inlineItems[kInlineCount];
+        };
+    };
+
     /// Behaviours gathered before any of them is told, so that handlers can change the scene freely.
     /// Audiences share one stack, and so must end in the reverse order of their making.
     class Audience {
@@ -135,9 +168,10 @@ private:
     uint8_t layer = 0;
     bool isActiveSelf = true;
     bool isActiveInHierarchy = true;
-    const std::string* tag;
+    /// Tags are few and kept for good, so an object holds the number of its own.
+    uint32_t tag = 0;
     Ref<Transform> transform;
-    std::vector<Ref<Component>> components;
+    ComponentList components;
 };
 
 }  // namespace skiff::host

@@ -157,10 +157,14 @@ void CheckTakenObject(const host::GameObject& object, int key) {
     }
 }
 
+/// Objects made ahead wait without their entity, which the first take adds: of the 18,000 on a large device most are
+/// never taken, and the entity is the larger part of what each would carry. A take gives the object the components
+/// that it would have had, in the same order, while it is still under the inactive pool root.
 void PreCreate() {
     for (int made = 0; made < kPreCreatePerFrame && state.waitCreateCount > 0; ++made, --state.waitCreateCount) {
         Push(GetGroup(kPlainGroup),
-             RGUIGameObjects::CreateSimpleGo("r", kPlainGroup, RGUIGameObjectPool::GetOrCreateGroupRoot(kPlainGroup)));
+             RGUIGameObjects::CreateSimpleGo("r", std::span<const HostComponentType>(),
+                                             RGUIGameObjectPool::GetOrCreateGroupRoot(kPlainGroup)));
     }
 }
 
@@ -271,6 +275,7 @@ host::GameObject* RGUIGameObjectPool::TryGetGoInPool(int componentGroupId) {
     // A pooled object that a script or an unloaded scene destroyed is passed over: handed out, it would give the
     // caller a dead object in place of a new one.
     while (!object && !group.stack.empty()) object = Pop(group).Get();
+    if (object && !RGUIEntity::Of(object)) object->AddComponent<RGUIEntity>();
 
     ++group.usingCount;
     if (!object) ++group.newCount;

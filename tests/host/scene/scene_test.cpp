@@ -117,6 +117,51 @@ TEST(Scene, AComponentGoesByItsObjectsNameAndHasNoneWithoutIt) {
     EXPECT_EQ(transform->GetName(), "third");
 }
 
+// An object keeps its first components inside itself and the rest apart: the order holds across that line both ways,
+// and a component that goes takes none of the others' places.
+TEST(Scene, ComponentsKeepTheOrderOfTheirAddingAsTheyComeAndGo) {
+    const Ref<GameObject> object = GameObject::Create("object");
+    const auto components = [&] {
+        std::vector<const Component*> held;
+        for (const Ref<Component>& component : object->GetComponents()) held.push_back(component.Get());
+        return held;
+    };
+    std::vector<Ref<Probe>> probes;
+    for (int i = 0; i < 5; ++i) probes.emplace_back(object->AddComponent<Probe>());
+    const Transform* transform = object->GetTransform();
+    EXPECT_THAT(components(), ElementsAre(transform, probes[0].Get(), probes[1].Get(), probes[2].Get(), probes[3].Get(),
+                                          probes[4].Get()));
+
+    probes[1]->Destroy();
+    probes[4]->Destroy();
+    probes[0]->Destroy();
+    EXPECT_THAT(components(), ElementsAre(transform, probes[2].Get(), probes[3].Get()));
+    probes[2]->Destroy();
+    const Ref<Probe> added = object->AddComponent<Probe>();
+    EXPECT_THAT(components(), ElementsAre(transform, probes[3].Get(), added.Get()));
+    EXPECT_EQ(object->GetComponent<Probe>(), probes[3].Get());
+
+    object->Destroy();
+    EXPECT_TRUE(components().empty());
+    EXPECT_FALSE(probes[3] || added);
+}
+
+TEST(Scene, TagsAreSharedByNameAndUntaggedUntilSet) {
+    const Ref<GameObject> first = GameObject::Create("first"), second = GameObject::Create("second");
+    EXPECT_EQ(first->GetTag(), "Untagged");
+    first->SetTag("Player");
+    second->SetTag("Enemy");
+    second->SetTag("Player");
+    EXPECT_EQ(&first->GetTag(), &second->GetTag());
+    EXPECT_EQ(GameObject::FindWithTag("Player"), first.Get());
+    first->SetTag("Untagged");
+    EXPECT_EQ(first->GetTag(), "Untagged");
+    EXPECT_EQ(GameObject::FindWithTag("Player"), second.Get());
+    EXPECT_EQ(first->Clone()->GetTag(), "Untagged");
+    EXPECT_EQ(second->Clone()->GetTag(), "Player");
+    Scene::DestroyAll();
+}
+
 TEST(Transform, EachStartsOnACacheLine) {
     // Other shared objects made in between take blocks of the same and of other sizes.
     std::vector<Ref<GameObject>> objects;
