@@ -66,7 +66,8 @@ void WebSocket::OnBinaryMessage(Bytes message) {
 }
 
 void WebSocket::OnReceiveFailed(std::string_view error) {
-    if (isSendClosed) return HandleClose(kNormal, kNormalClosure);
+    // Once our own close is under way the host reports no failed read, and a close that abandoned the attempt has
+    // disposed of the connection before the read that its abort interrupts can be reported.
     const std::string reason = Format("ReceiveTask: {0}", error);
     HandleError(reason);
     HandleClose(kAbnormal, reason);
@@ -98,8 +99,8 @@ void WebSocket::SendAsync(ByteSpan data) {
 void WebSocket::CloseAsync() {
     if (hasDisposed || isSendClosed.exchange(true)) return;
     if (isOpening) return SendBufferAsync(SendBuffer::AllocClose());
-    socket.Abort();
     HandleClose(kNormal, kNormalClosure);
+    socket.Abort();
 }
 
 void WebSocket::SendBufferAsync(std::unique_ptr<SendBuffer> buffer) {

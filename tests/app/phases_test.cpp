@@ -242,7 +242,7 @@ TEST_F(Phases, MiscRecordsThatAreUnknownOrCutShortArePassedOver) {
 
 /// Records of the misc bundle laid out byte by byte as the format describes them, apart from the packer: a
 /// base-resource setting whose payload is longer than its lists, a record of a name nobody reads, and a second setting,
-/// which is the one that stays.
+/// which is the one that stays, since a third comes after the hundredth record.
 TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     game.Boot();
     const Bytes strings = LayStrings({"", "baseressetting.asset", "cargo", "other.asset", "sail", "sail.mat"});
@@ -252,6 +252,9 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     out.Int(1).Int(20 + 4).Int(1).Int(2).Int(0).Int(0).Int(0).Raw(Bytes(4, 0xEE));
     out.Int(3).Int(3).Raw("xyz");
     out.Int(1).Int(24).Int(1).Int(4).Int(1).Int(5).Int(0).Int(0);
+    // Records past the hundredth are not read.
+    for (int record = 3; record < 100; ++record) out.Int(3).Int(0);
+    out.Int(1).Int(20).Int(1).Int(2).Int(0).Int(0).Int(0);
     game.log.Clear();
     MiscBundleLoader::UnSerializeRecords(out.View());
     EXPECT_FALSE(game.log.Has("misc/bundle"));
@@ -259,6 +262,24 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     EXPECT_TRUE(baseRes.IsHoldCacheAb("sail"));
     EXPECT_FALSE(baseRes.IsHoldCacheAb("cargo"));
     EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
+}
+
+// A setting whose lists run past the end of its record is damaged, and is not made of the next records' bytes, though
+// these would give it the two names that it announces and three empty lists.
+TEST_F(Phases, AMiscRecordWhoseListsRunPastItsEndIsDamaged) {
+    game.Boot();
+    const Bytes strings = LayStrings({"", "baseressetting.asset", "cargo", "other.asset"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Int(1).Int(8).Int(2).Int(2);
+    out.Int(3).Int(0);
+    out.Int(0).Int(0);
+    game.log.Clear();
+    MiscBundleLoader::UnSerializeRecords(out.View());
+    EXPECT_TRUE(game.log.Has("[WebGLLoader] misc/bundle: baseressetting.asset is damaged"));
+    EXPECT_FALSE(game.log.Has("cut short"));
+    EXPECT_FALSE(WebGLBundleCache::GetBaseRes()->IsHoldCacheAb("cargo"));
 }
 
 /// The emoji table and the load packages laid out byte by byte as the format describes them, apart from the packer,

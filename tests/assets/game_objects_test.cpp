@@ -10,6 +10,7 @@
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "object/ui_prefab_pools.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -55,6 +56,17 @@ TEST_F(Instances, CreationKeepsToItsBudgetUnlessItIsSynchronous) {
 
     Run("Notes() for i = 1, 30 do local id = Make(Sync) assert(made[id].name:find('cell')) end");
     EXPECT_EQ(Stats().goCount, 60);
+}
+
+// Behind the loading view of a scene change, a queue that a pass visits is emptied at once; the total of a pass still
+// keeps the queues up to UIRenderSync for the next one once ten have been made.
+TEST_F(Instances, WithoutTheBudgetAQueueIsEmptiedButTheTotalHoldsBackTheLowerOnes) {
+    Start();
+    const KeptValues keep(GameObjects::isUseBudgetLimit);
+    GameObjects::isUseBudgetLimit = false;
+    Run("for i = 1, 12 do Make(LoadPriority.High) end for i = 1, 5 do Make(Normal) end assert(NoteCount() == 0)");
+    EXPECT_THAT(CountStartsInEachOfThreePasses(), ElementsAre(12, 5, 0));
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 17"));
 }
 
 TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {

@@ -1,3 +1,4 @@
+#include "net/web_socket.h"
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
@@ -135,6 +136,40 @@ TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToT
     const std::string report = WebGLSocketProfile::BuildReport();
     WebGLProfiles::OnGameStop();
     EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
+}
+
+// Driven through the calls that the host makes, with no connection behind them, so that each comes exactly when the
+// case needs it.
+TEST_F(WebSocketTest, AReceiveThatFailsWhileItsCloseWaitsIsAnErrorButNoneFollowsACloseWhileConnecting) {
+    const struct {
+        const char* what;
+        bool isOpened;
+        const char* events;
+    } cases[] = {
+        // The close waits behind a send that is still going out when the connection breaks.
+        {"open", true, "open error(ReceiveTask: reset) close(1006, ReceiveTask: reset) "},
+        // Closing abandons the attempt; the read that the abort interrupts is no error.
+        {"connecting", false, "close(1000, Normal Closure) "},
+    };
+    for (const auto& [what, isOpened, events] : cases) {
+        SCOPED_TRACE(what);
+        const auto socket = std::make_shared<WebSocket>("ws://127.0.0.1:1/", std::weak_ptr<ReceiveBuffer>());
+        std::string seen;
+        socket->OnOpen.Add([&] { seen += "open "; });
+        socket->OnError.Add([&](std::string_view message) { seen += Format("error({0}) ", message); });
+        socket->OnClose.Add(
+            [&](const CloseEventArgs& args) { seen += Format("close({0}, {1}) ", args.Code, args.Reason); });
+        host::WebSocketClient::Listener& listener = *socket;
+        if (isOpened) {
+            listener.OnOpened();
+            test::StepFrames(1);
+            socket->SendAsync(AsBytes("going out"));
+        }
+        socket->CloseAsync();
+        listener.OnReceiveFailed("reset");
+        test::StepFrames(1);
+        EXPECT_EQ(seen, events);
+    }
 }
 
 }  // namespace

@@ -292,8 +292,8 @@ TEST_F(DataFile, ThePackerNamesTheFaultyField) {
 }
 
 /// A file laid out byte by byte as the format describes it, apart from the packer: the shared pools, name-table
-/// records of which the first is three bytes longer than its fields, two blocks, one tree, and a section of an id that
-/// no reader knows. The sections of particles, skinning and the like are left out.
+/// records of which the first is three bytes longer than its fields, three blocks, one tree, and a section of an id
+/// that no reader knows. The sections of particles, skinning and the like are left out.
 Bytes HandLaidFile() {
     using W = pack::ByteWriter;
     struct {
@@ -340,9 +340,13 @@ Bytes HandLaidFile() {
     W pools;
     pools.Int(1).Byte(ToUnderlying(ComType::NameTable)).Int(2).Int(records.Size()).Raw(records.View());
     table.Add(ToUnderlying(SerializeID::ComDataPool), pools.View());
-    // Block 0 holds the second name table, disabled; block 1 is empty.
-    table.Add(ToUnderlying(SerializeID::ComBlockPool),
-              W().Int(2).Byte(1).Byte(ToUnderlying(ComType::NameTable)).Byte(0).Int(1).Byte(0).View());
+    // Block 0 holds the second name table, disabled; block 1 is empty; block 2 lists host-backed kinds on both sides of
+    // one of the engine's own, without records.
+    W blocks;
+    blocks.Int(3).Byte(1).Byte(ToUnderlying(ComType::NameTable)).Byte(0).Int(1).Byte(0).Byte(4);
+    for (const ComType kind : {ComType::Transform, ComType::RectTransform, ComType::Image, ComType::Canvas})
+        blocks.Byte(ToUnderlying(kind)).Byte(1).Int(-1);
+    table.Add(ToUnderlying(SerializeID::ComBlockPool), blocks.View());
     // A section of a kind that a later writer may add: passed over.
     table.Add(ToUnderlying(SerializeID::Max) + 4, W().Int(-1).Int(12345).View());
     // One tree of two nodes; the root's parent is not read.
@@ -417,13 +421,16 @@ TEST_F(DataFile, ReadsAHandLaidFile) {
     EXPECT_EQ(names->GetItem(0).linkIds, std::vector<int16_t>{1});
     EXPECT_TRUE(names->GetItem(1).abNameStrIds.empty());
 
-    ASSERT_EQ(file->comBlockPool.size(), 2u);
+    ASSERT_EQ(file->comBlockPool.size(), 3u);
     ASSERT_EQ(file->GetComItems(0).size(), 1u);
     EXPECT_FALSE(file->GetComItems(0)[0].isEnabled);
     EXPECT_EQ(file->GetComItems(0)[0].poolType, ComType::NameTable);
     EXPECT_EQ(file->GetComItems(0)[0].poolIndex, 1);
     EXPECT_EQ(file->comBlockPool[1].index, 1) << "an empty block starts at the next component";
     EXPECT_EQ(file->comBlockPool[1].count, 0);
+    // The host components of a block's objects are the host-backed kinds at its head.
+    EXPECT_EQ(file->comBlockPool[0].componentGroupId, 0);
+    EXPECT_EQ(file->comBlockPool[2].componentGroupId, 1 | 2) << "the walk stops at the image";
 
     const NodeTreeItem* tree = file->TryGetNodeTreeItem("ui/base", "view.prefab");
     ASSERT_NE(tree, nullptr);

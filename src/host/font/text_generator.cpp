@@ -68,7 +68,7 @@ Vector2 AlignmentOf(TextAnchor anchor) {
 }
 
 /// From the pen; empty for a unit without a picture.
-Rect InkOf(const TextUnit& unit) {
+[[gnu::always_inline]] inline Rect InkOf(const TextUnit& unit) {
     if (!unit.picture) return {};
     if (unit.size == unit.pictureSize) return unit.picture->bounds;
     const float stretch = static_cast<float>(unit.size) / unit.pictureSize;
@@ -165,7 +165,10 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings) {
     const std::span<const TextUnit> units = layout.GetUnits();
     visibleCount = layout.GetLines().back().end;
-    vertices.resize(std::ranges::count_if(units.first(visibleCount), &TextUnit::HasQuad) * kQuadVertices);
+    // A lambda rather than the member's pointer, which the count would call through.
+    const auto quads =
+        std::ranges::count_if(units.first(visibleCount), [](const TextUnit& unit) { return unit.HasQuad(); });
+    vertices.resize(quads * kQuadVertices);
     characters.resize(units.size() + 1);
     lines.clear();
 

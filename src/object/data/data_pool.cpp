@@ -9,6 +9,13 @@ int RecordReader::ReadStringId() {
     return id < 0 ? id : CheckIndex(id, file.GetStringCount(), "stringPool");
 }
 
+bool RecordReader::IsEnumValue(const EnumInfo& type, int64_t value) {
+    if (!type.IsFlags()) return !type.FindName(value).empty();
+    int64_t named = 0;
+    for (const EnumInfo::Entry& entry : type.GetEntries()) named |= entry.value;
+    return (value & ~named) == 0;
+}
+
 void RecordReader::ThrowBadEnum(const EnumInfo& type, int value) {
     throw ReadError(Format("{0} is not a {1}", value, type.GetTypeName()));
 }

@@ -70,6 +70,10 @@ public:
     void Enum(std::string_view name, E& member, std::type_identity_t<E> = {}) {
         shower.Text(name, EnumName(member));
     }
+    template <NamedEnum E>
+    void EnumOrLast(std::string_view name, E& member, std::type_identity_t<E> fallback = {}) {
+        Enum(name, member, fallback);
+    }
     template <class T>
     void Choice(std::string_view name, T& member, std::initializer_list<std::string_view> names, int = 0) {
         const auto position = static_cast<std::size_t>(member);

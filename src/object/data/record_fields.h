@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +44,8 @@
 /// `RecordFieldViewer` mirror it):
 /// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
 ///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
-/// - `Enum`, one byte checked against the enum's names, and `Choice`, one byte that is a position among names;
+/// - `Enum`, one byte checked against the enum's names (for flags, any set of them), `EnumOrLast`, the same but with
+///   any byte above the last value read as the last, and `Choice`, one byte that is a position among names;
 /// - pool ids: `Float2Id`, `Float3Id`, `Float4Id`, `ColorId` (uint16 by default, or the width given), each into a
 ///   member that keeps the id or, when the member is the value's type, the value; `RgbaId` and `PairsId`, a colour or
 ///   two pairs of the source in the vector pool; `RotationId`, `CurveId`, `GradientId`, `Float3Ids`; `StringId`,
@@ -88,15 +90,19 @@ public:
     int16_t ReadLinkId() { return ReadShort(); }
     /// An int16 count, then that many link ids.
     std::vector<int16_t> ReadLinkIds() { return ReadArray<int16_t>(ReadShort()); }
-    /// One byte, which must be a value of the enum. A signed enum's negative values are written as their low byte.
+    /// One byte, which must be a value of the enum, or for flags any set of them. A signed enum's negative values are
+    /// written as their low byte.
     template <NamedEnum E>
     E ReadEnum() {
-        const EnumInfo& type = GetEnumInfo<E>();
-        int value = ReadByte();
-        if (std::is_signed_v<std::underlying_type_t<E>> && type.FindName(value).empty())
-            value = static_cast<int8_t>(value);
-        if (type.FindName(value).empty()) ThrowBadEnum(type, value);
-        return static_cast<E>(value);
+        return ToEnum<E>(ReadByte());
+    }
+    /// One byte as `ReadEnum`, where any byte above the enum's greatest value stands for that value.
+    template <NamedEnum E>
+    E ReadEnumOrLast() {
+        const int value = ReadByte();
+        int64_t last = 0;
+        for (const EnumInfo::Entry& entry : GetEnumInfo<E>().GetEntries()) last = std::max(last, entry.value);
+        return value > last ? static_cast<E>(last) : ToEnum<E>(value);
     }
 
     const RGUIData& file;
@@ -104,6 +110,15 @@ public:
     int recordEnd = INT32_MAX;
 
 private:
+    template <NamedEnum E>
+    static E ToEnum(int value) {
+        const EnumInfo& type = GetEnumInfo<E>();
+        if (std::is_signed_v<std::underlying_type_t<E>> && !IsEnumValue(type, value))
+            value = static_cast<int8_t>(value);
+        if (!IsEnumValue(type, value)) ThrowBadEnum(type, value);
+        return static_cast<E>(value);
+    }
+    static bool IsEnumValue(const EnumInfo& type, int64_t value);
     [[noreturn]] static void ThrowBadEnum(const EnumInfo& type, int value);
 };
 
@@ -183,6 +198,10 @@ public:
     template <NamedEnum E>
     void Enum(std::string_view, E& member, std::type_identity_t<E> = {}) {
         member = in.ReadEnum<E>();
+    }
+    template <NamedEnum E>
+    void EnumOrLast(std::string_view, E& member, std::type_identity_t<E> = {}) {
+        member = in.ReadEnumOrLast<E>();
     }
     /// A position among the names.
     template <class T>

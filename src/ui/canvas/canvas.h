@@ -22,7 +22,7 @@ struct CanvasItem {
         f.Bool("overrideSorting", overrideSorting, false);
         f.Int("sortingOrder", sortingOrder);
         f.Enum("additionalShaderChannels", additionalShaderChannels, AdditionalCanvasShaderChannels::None);
-        f.Enum("renderMode", updateRenderMode, RenderMode::ScreenSpaceCamera);
+        f.EnumOrLast("renderMode", updateRenderMode, RenderMode::ScreenSpaceCamera);
         f.Link("camera", cameraLinkId);
         f.Bool("useTextOrderOptimize", useTextOrderOptimize, false);
     }

@@ -73,6 +73,8 @@ struct UIInstruction {
     Ref<RTexture> texture;
     Color color = Color::White();
     Placement lastPlacement;
+    /// What the last build wrote of its indices were the quad writers' own (`RGUIGraphicMesh::HasQuadIndices`).
+    bool wroteQuadIndices = false;
 };
 
 /// One entry of a canvas's draw order. Its memory stays valid while a game runs, but a list may hold one that has since

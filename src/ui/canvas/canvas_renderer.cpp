@@ -399,7 +399,9 @@ void RGUICanvasRenderer::UpdateOverrideCanvasParent() {
 
 void RGUICanvasRenderer::SetUseOverrideCanvas(bool use, int canvasOrder) {
     if (use == useOverrideCanvas && canvasOrder == overrideCanvasOrder) return;
-    if (useOverrideCanvas) RGUIOverrideCanvasManager::GetOverrideCanvas(overrideCanvasOrder).RemoveRenderer(this);
+    // The canvas of the order left behind is asked for even if the renderer never joined it, which makes it.
+    if (canvasOrder != overrideCanvasOrder || !use)
+        RGUIOverrideCanvasManager::GetOverrideCanvas(overrideCanvasOrder).RemoveRenderer(this);
     useOverrideCanvas = use;
     overrideCanvasOrder = canvasOrder;
     if (IsActiveAndEnabled()) UpdateOverrideCanvasParent();

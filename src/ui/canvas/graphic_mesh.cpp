@@ -1,10 +1,12 @@
 #include "ui/canvas/graphic_mesh.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/logs.h"
+#include "host/font/text_generator.h"
 #include "object/com_core.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 
@@ -34,7 +36,87 @@ void LogOverflow(const RGUIGraphicMesh* mesh, int count, int capacity) {
     WebGLLogs::LogError(WebGLLogType::Error_One, Format("数组越界：{0}/{1}/{2}", hashCode, count, capacity));
 }
 
+/// Four floats in one register, so that a vertex is loaded and stored whole rather than a component at a time.
+using Lanes [[gnu::vector_size(16)]] = float;
+static_assert(sizeof(RGUIVertex) == 3 * sizeof(Lanes) && sizeof(Color) == sizeof(Lanes));
+
+Lanes ToLanes(const Vector4& value) {
+    return std::bit_cast<Lanes>(value);
+}
+
+using Bits [[gnu::vector_size(16)]] = uint32_t;
+
+/// Shows `visit` each converted position, and each colour as a run of them starts, and gives it back. It is taken and
+/// given by value, so that what it keeps stays in registers while the vertices are stored through bytes.
+template <class Visit>
+[[gnu::always_inline]] inline Visit ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
+                                                          RGUIVertex* to, Visit visit) {
+    // A vertex is loaded as two registers, its first sixteen bytes and its last: from the one the position is kept, and
+    // from the other the uv, moved down beside zeros.
+    static_assert(offsetof(host::TextVertex, color) == 3 * sizeof(float) &&
+                  offsetof(host::TextVertex, uv) + sizeof(Vector2) == sizeof(host::TextVertex) &&
+                  sizeof(host::TextVertex) == sizeof(Lanes) + sizeof(Vector2));
+    constexpr Bits kPositionLanes{~0u, ~0u, ~0u, 0};
+    // Colours come in long runs, told apart by their four bytes at once. Before the first, the colour is clear, and so
+    // converts to itself.
+    uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
+    Color converted;
+    // The fourth lane keeps the 0 of a position made from three components.
+    const Lanes scale{unitsPerPixel, unitsPerPixel, unitsPerPixel, 1};
+    auto* out = reinterpret_cast<std::byte*>(to);
+    for (const host::TextVertex& vertex : layout) {
+        if (const uint32_t color = std::bit_cast<uint32_t>(vertex.color); color != lastColor) {
+            lastColor = color;
+            converted = RGUICore::ConvertColor(vertex.color.ToColor());
+            visit.StartRun(converted);
+        }
+        Lanes head;
+        std::memcpy(&head, &vertex, sizeof head);
+        const Lanes position = std::bit_cast<Lanes>(std::bit_cast<Bits>(head) & kPositionLanes) * scale;
+        const Lanes color = std::bit_cast<Lanes>(converted);
+        Lanes tail;
+        std::memcpy(&tail, reinterpret_cast<const std::byte*>(&vertex + 1) - sizeof tail, sizeof tail);
+        const Lanes uv = __builtin_shufflevector(tail, Lanes{}, 2, 3, 4, 4);
+        std::memcpy(out, &position, sizeof position);
+        std::memcpy(out + sizeof(Lanes), &color, sizeof color);
+        std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
+        visit.Add(position);
+        out += sizeof(RGUIVertex);
+    }
+    return visit;
+}
+
+struct SeesNothing {
+    void StartRun(const Color& /*color*/) {}
+    void Add(Lanes /*position*/) {}
+};
+
 }  // namespace
+
+/// The bounds and the mark as quads one after another would leave them. The least and the negated greatest corner
+/// share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly when
+/// `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
+class RGUIGraphicMesh::QuadBounds {
+public:
+    QuadBounds(Vector2 least, Vector2 greatest) : lanes{least.x, least.y, -greatest.x, -greatest.y} {}
+
+    [[gnu::always_inline]] void Add(Lanes position) {
+        // The sign bits flipped, as `-` does, NaNs included.
+        const Lanes corner = std::bit_cast<Lanes>(
+            std::bit_cast<Bits>(__builtin_shufflevector(position, position, 0, 1, 0, 1)) ^ kNegateLast);
+        lanes = corner < lanes ? corner : lanes;
+    }
+    void Store(Vector2& least, Vector2& greatest) const {
+        least = {lanes[0], lanes[1]};
+        greatest = {-lanes[2], -lanes[3]};
+    }
+
+private:
+    using Bits [[gnu::vector_size(16)]] = uint32_t;
+    static constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
+
+    Lanes lanes;
+};
 
 void RGUIGraphicMeshIdentifier::Clear() {
     ints.clear();
@@ -76,6 +158,7 @@ void RGUIGraphicMesh::GrowFor(int newVertices) {
 void RGUIGraphicMesh::Clear() {
     RGUIGraphicMeshPool::ReleaseMeshIdentifier(std::exchange(identifier, nullptr));
     vertexCount = indexCount = refCount = 0;
+    hasQuadIndices = true;
     isTransparentMesh = useVertexColor = false;
     lastReleaseTime = 0;
     ++meshID;
@@ -92,6 +175,7 @@ void RGUIGraphicMesh::BeginWrite() {
     isTransparentMesh = true;
     useVertexColor = false;
     vertexCount = indexCount = 0;
+    hasQuadIndices = true;
     writtenMin = {kFloatMax, kFloatMax};
     writtenMax = -writtenMin;
 }
@@ -145,12 +229,15 @@ void RGUIGraphicMesh::SetVertex(int index, const RGUIVertex& vertex) {
 }
 
 void RGUIGraphicMesh::AddIndex(int index) {
-    if (HasRoom(0, 1)) GetIndicesPtr()[indexCount++] = index;
+    if (!HasRoom(0, 1)) return;
+    hasQuadIndices = false;
+    IndicesData()[indexCount++] = index;
 }
 
 void RGUIGraphicMesh::WriteTriangleIndices(int idx0, int idx1, int idx2) {
     if (!HasRoom(0, 3)) return;
-    std::ranges::copy(std::array{idx0, idx1, idx2}, GetIndicesPtr() + indexCount);
+    hasQuadIndices = false;
+    std::ranges::copy(std::array{idx0, idx1, idx2}, IndicesData() + indexCount);
     indexCount += 3;
 }
 
@@ -158,8 +245,9 @@ void RGUIGraphicMesh::AppendQuad(std::span<const RGUIVertex, 4> quad) {
     if (!HasRoom(std::ssize(quad), std::ssize(kQuadIndices))) return;
     // The counts, the bounds and what else `Account` keeps are read into locals and stored once: the stores of
     // indices and vertices could otherwise be taken to write over the members, which are then read again after each.
+    WritesQuadIndices();
     const int first = vertexCount;
-    int* index = GetIndicesPtr() + indexCount;
+    int* index = IndicesData() + indexCount;
     for (const int corner : kQuadIndices) *index++ = first + corner;
     Vector2 low = writtenMin, high = writtenMax;
     bool isTransparent = isTransparentMesh;
@@ -199,46 +287,74 @@ void RGUIGraphicMesh::WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex,
 }
 
 void RGUIGraphicMesh::WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts) {
-    const std::size_t quads = verts.size() / 4;
-    const auto count = static_cast<int>(quads * 4);
-    const auto indexTotal = static_cast<int>(quads * std::size(kQuadIndices));
+    const auto count = static_cast<int>(verts.size() / 4 * 4);
     if (count == 0) return;
     RGUIVertex* const to = GetVerticesPtr() + vertexCount;
     // Growing, an overflow to log, or vertices that are the mesh's own: a quad at a time, as each would be written.
     const auto from = std::bit_cast<uintptr_t>(verts.data()), into = std::bit_cast<uintptr_t>(to);
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(RGUIVertex);
     const bool isApart = from + bytes <= into || into + bytes <= from;
-    if (vertexCount + count > vertexCapacity || indexCount + indexTotal > indexCapacity || !isApart) {
+    if (!HasRoomForQuads(count) || !isApart) {
         for (; verts.size() >= 4; verts = verts.subspan(4)) WriteRGUIVertexQuadPosColorUV0(verts.first<4>());
         return;
     }
-    int* index = GetIndicesPtr() + indexCount;
-    for (int first = vertexCount; first < vertexCount + count; first += 4) {
-        for (const int corner : kQuadIndices) *index++ = first + corner;
-    }
-    // The bounds and the mark as the quads one after another would leave them. The least and the negated greatest
-    // corner share one register: `v < least ? v : least` is `std::min(least, v)`, and `-v < -greatest` holds exactly
-    // when `greatest < v`, so each lane makes the comparison that `std::min` and `std::max` make, NaNs and zeros alike.
-    using Lanes [[gnu::vector_size(16)]] = float;
-    using Bits [[gnu::vector_size(16)]] = uint32_t;
-    constexpr Bits kNegateLast = {0, 0, 0x80000000u, 0x80000000u};
-    Lanes bounds{writtenMin.x, writtenMin.y, -writtenMax.x, -writtenMax.y};
+    QuadBounds bounds(writtenMin, writtenMax);
     bool isVisible = false;
     for (const RGUIVertex& vertex : verts.first(static_cast<std::size_t>(count))) {
-        Lanes position;
-        std::memcpy(&position, &vertex.position, sizeof position);
-        // The sign bits flipped, as `-` does, NaNs included.
-        const Lanes corner = std::bit_cast<Lanes>(
-            std::bit_cast<Bits>(__builtin_shufflevector(position, position, 0, 1, 0, 1)) ^ kNegateLast);
-        bounds = corner < bounds ? corner : bounds;
+        bounds.Add(ToLanes(vertex.position));
         isVisible |= vertex.color.a > kLeastVisibleAlpha;
     }
-    writtenMin = {bounds[0], bounds[1]};
-    writtenMax = {-bounds[2], -bounds[3]};
-    if (isVisible) isTransparentMesh = false;
     std::memcpy(to, verts.data(), bytes);
+    TakeQuads(count, bounds, isVisible);
+}
+
+bool RGUIGraphicMesh::WriteTextQuads(std::span<const host::TextVertex> layout, float unitsPerPixel) {
+    const auto count = static_cast<int>(layout.size() / 4 * 4);
+    if (count == 0) return true;
+    if (!HasRoomForQuads(count)) return false;
+    struct Sight {
+        QuadBounds bounds;
+        bool isVisible = false;
+        void StartRun(const Color& color) { isVisible |= color.a > kLeastVisibleAlpha; }
+        void Add(Lanes position) { bounds.Add(position); }
+    };
+    const Sight sight = ConvertEachTextVertex(layout.first(static_cast<std::size_t>(count)), unitsPerPixel,
+                                              GetVerticesPtr() + vertexCount, Sight{{writtenMin, writtenMax}});
+    TakeQuads(count, sight.bounds, sight.isVisible);
+    return true;
+}
+
+void RGUIGraphicMesh::ConvertTextVertices(std::span<const host::TextVertex> layout, float unitsPerPixel,
+                                          RGUIVertex* to) {
+    ConvertEachTextVertex(layout, unitsPerPixel, to, SeesNothing());
+}
+
+bool RGUIGraphicMesh::HasRoomForQuads(int count) const {
+    return vertexCount + count <= vertexCapacity && indexCount + count / 4 * std::ssize(kQuadIndices) <= indexCapacity;
+}
+
+void RGUIGraphicMesh::TakeQuads(int count, const QuadBounds& bounds, bool isVisible) {
+    WritesQuadIndices();
+    // A quad's six indices go as four in one register and two in another, from registers that rise by four a quad.
+    static_assert(std::size(kQuadIndices) == 6);
+    using Ints [[gnu::vector_size(16)]] = int;
+    using Pair [[gnu::vector_size(8)]] = int;
+    Ints head{kQuadIndices[0], kQuadIndices[1], kQuadIndices[2], kQuadIndices[3]};
+    Pair tail{kQuadIndices[4], kQuadIndices[5]};
+    head += vertexCount;
+    tail += vertexCount;
+    auto* index = reinterpret_cast<std::byte*>(IndicesData() + indexCount);
+    for (int quad = 0; quad < count / 4; ++quad) {
+        std::memcpy(index, &head, sizeof head);
+        std::memcpy(index + sizeof head, &tail, sizeof tail);
+        index += sizeof head + sizeof tail;
+        head += 4;
+        tail += 4;
+    }
+    bounds.Store(writtenMin, writtenMax);
+    if (isVisible) isTransparentMesh = false;
     vertexCount += count;
-    indexCount += indexTotal;
+    indexCount += count / 4 * static_cast<int>(std::size(kQuadIndices));
 }
 
 void RGUIGraphicMesh::SetVertexBufferData(std::span<const Vector3> poss, std::span<const Color32> colors,
@@ -257,6 +373,7 @@ void RGUIGraphicMeshSafe::EnsureCapacity(int capacity) {
 }
 
 void RGUIGraphicMeshSafe::SetTriangles(std::span<const int> triangles) {
+    hasQuadIndices = false;
     indexCount = static_cast<int>(triangles.size());
     if (indexCount > indexCapacity) {
         indexCapacity = indexCount;

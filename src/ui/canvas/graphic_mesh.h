@@ -9,6 +9,10 @@
 #include "host/math/geometry.h"
 #include "host/math/rect.h"
 
+namespace skiff::host {
+struct TextVertex;
+}  // namespace skiff::host
+
 namespace skiff {
 
 /// One vertex of a graphic, in its node's space.
@@ -68,9 +72,12 @@ public:
     RGUIVertex* GetVerticesPtr() {
         return vertices.IsCreated() ? vertices.data() : vertexCombineBuffer->GetRealPtr(verticesPtrOffset);
     }
+    /// Indices handed out for writing may become any triangles, so the mesh no longer vouches for them.
     int* GetIndicesPtr() {
-        return indices.IsCreated() ? indices.data() : indexCombineBuffer->GetRealPtr(indicesPtrOffset);
+        hasQuadIndices = false;
+        return IndicesData();
     }
+    const int* GetIndicesPtr() const { return const_cast<RGUIGraphicMesh&>(*this).IndicesData(); }
     // What was written.
     std::span<RGUIVertex> GetVertices() {
         return {vertexCount ? GetVerticesPtr() : nullptr, static_cast<std::size_t>(vertexCount)};
@@ -78,6 +85,12 @@ public:
     std::span<int> GetIndices() {
         return {indexCount ? GetIndicesPtr() : nullptr, static_cast<std::size_t>(indexCount)};
     }
+    std::span<const int> GetIndices() const {
+        return {indexCount ? GetIndicesPtr() : nullptr, static_cast<std::size_t>(indexCount)};
+    }
+    /// Whether the indices are those that the quad writers make, and only those: two triangles for each four
+    /// vertices in turn, from the first. Two meshes that say so and have as many indices have the same indices.
+    bool HasQuadIndices() const { return hasQuadIndices; }
     /// Unchecked.
     RGUIVertex GetVertex(int index) { return GetVerticesPtr()[index]; }
 
@@ -112,6 +125,13 @@ public:
     void WriteRGUIVertexQuadPosColorUV0(std::span<const RGUIVertex, 4> verts);
     /// The same for each whole quad of `verts` in turn, as one copy when they all fit.
     void WriteRGUIVertexQuadsPosColorUV0(std::span<const RGUIVertex> verts);
+    /// A text layout's quads, converted as `ConvertTextVertices` converts them, in one pass with the bounds and the
+    /// mark: what writing the converted list with `WriteRGUIVertexQuadsPosColorUV0` leaves. False, with nothing
+    /// written, when they do not all fit.
+    bool WriteTextQuads(std::span<const host::TextVertex> layout, float unitsPerPixel);
+    /// As meshes take them: the position scaled, with w 0; the colour through `RGUICore::ConvertColor`; the uv with z
+    /// and w 0. `to` has room for all of them.
+    static void ConvertTextVertices(std::span<const host::TextVertex> layout, float unitsPerPixel, RGUIVertex* to);
     /// From four vertices with a `position`, a `Color32 color` and a `uv` of two or four components.
     template <class Vertex>
     void WriteUIVertexQuadPosColorUV0(const Vertex* verts) {
@@ -142,6 +162,7 @@ protected:
     void Reallocate(int capacity);
 
     int indexCapacity = 0;
+    bool hasQuadIndices = true;
     // Only a mesh that can grow has these.
     NativeArray<RGUIVertex> vertices;
     NativeArray<int> indices;
@@ -158,6 +179,16 @@ private:
     bool HasRoom(int newVertices, int newIndices) const;
     void Account(const RGUIVertex& vertex);
     void AppendQuad(std::span<const RGUIVertex, 4> quad);
+    class QuadBounds;
+    bool HasRoomForQuads(int count) const;
+    /// Writes the triangles of `count` vertices written after the last, in whole quads, and counts them in.
+    void TakeQuads(int count, const QuadBounds& bounds, bool isVisible);
+
+    int* IndicesData() {
+        return indices.IsCreated() ? indices.data() : indexCombineBuffer->GetRealPtr(indicesPtrOffset);
+    }
+    /// Kept by every writer of indices, for the batches, which need not copy such indices again where they lie.
+    void WritesQuadIndices() { hasQuadIndices = hasQuadIndices && vertexCount * 6 == indexCount * 4; }
 
     int verticesPtrOffset = 0;
     int indicesPtrOffset = 0;

@@ -1,8 +1,6 @@
 #include "ui/text/text_generators.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <list>
 #include <unordered_map>
 
@@ -36,30 +34,9 @@ struct State {
     int incVerticesId = 0;
 } state;
 
-/// Four floats in one register, so that a vertex is written as three whole stores rather than a component at a time.
-using Lanes [[gnu::vector_size(16)]] = float;
-static_assert(sizeof(RGUIVertex) == 3 * sizeof(Lanes) && sizeof(Color) == sizeof(Lanes));
-
 void CopyVertexs(std::span<const host::TextVertex> from, float unitsPerPixel, std::vector<RGUIVertex>& to) {
     to.resize(from.size());
-    // Colours come in long runs, told apart by their four bytes at once.
-    uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
-    Lanes converted = std::bit_cast<Lanes>(Color());
-    // The fourth lane keeps the 0 of a position made from three components.
-    const Lanes scale{unitsPerPixel, unitsPerPixel, unitsPerPixel, 1};
-    auto* out = reinterpret_cast<std::byte*>(to.data());
-    for (const host::TextVertex& vertex : from) {
-        if (const uint32_t color = std::bit_cast<uint32_t>(vertex.color); color != lastColor) {
-            lastColor = color;
-            converted = std::bit_cast<Lanes>(RGUICore::ConvertColor(vertex.color.ToColor()));
-        }
-        const Lanes position = Lanes{vertex.position.x, vertex.position.y, vertex.position.z, 0} * scale;
-        const Lanes uv{vertex.uv.x, vertex.uv.y, 0, 0};
-        std::memcpy(out, &position, sizeof position);
-        std::memcpy(out + sizeof(Lanes), &converted, sizeof converted);
-        std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
-        out += sizeof(RGUIVertex);
-    }
+    RGUIGraphicMesh::ConvertTextVertices(from, unitsPerPixel, to.data());
 }
 
 bool IsApproximately(Vector2 a, Vector2 b) {
@@ -83,8 +60,7 @@ bool IsEqualSetting(const host::TextSettings& a, const host::TextSettings& b) {
 }  // namespace
 
 RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPerPixel) {
-    // There is one more character than the text has, for its end.
-    if (!isShared || GetCharacters().size() > kLongestKeptText + 1) {
+    if (!KeepsMeshVertices()) {
         CopyVertexs(GetVertices(), unitsPerPixel, state.globalVertices);
         return {state.globalVertices};
     }
@@ -98,6 +74,11 @@ RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPe
     }
     CopyVertexs(GetVertices(), keptUnitsPerPixel, state.globalVertices);
     return {state.globalVertices, verticesId};
+}
+
+bool RGUITextGenerator::KeepsMeshVertices() const {
+    // There is one more character than the text has, for its end.
+    return isShared && GetCharacters().size() <= kLongestKeptText + 1;
 }
 
 float RGUITextGenerator::GetPreferredWidth(std::string_view text, const host::TextSettings& settings) {

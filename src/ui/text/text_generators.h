@@ -22,6 +22,8 @@ public:
 
     /// The layout, in the form that meshes take.
     MeshVertices GetMeshVertices(float unitsPerPixel);
+    /// Whether `GetMeshVertices` gives an id, under which meshes of its texts may be shared.
+    bool KeepsMeshVertices() const;
     float GetPreferredWidth(std::string_view text, const host::TextSettings& settings);
     float GetPreferredHeight(std::string_view text, const host::TextSettings& settings);
 

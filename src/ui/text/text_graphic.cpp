@@ -336,7 +336,11 @@ bool RGUIText::UpdateMesh() {
 
 bool RGUIText::UpdateRGUIMesh() {
     GetTextGenerator();
-    const auto [vertices, verticesId] = textGenerator->GetMeshVertices(1 / settings.scaleFactor);
+    const float unitsPerPixel = 1 / settings.scaleFactor;
+    // A layout that no other text shares, drawn as it is, goes into the mesh without a list between.
+    if (!textGenerator->KeepsMeshVertices() && IsLayoutDrawnAsItIs())
+        return UpdateMeshFromLayout(textGenerator->GetVertices(), unitsPerPixel);
+    const auto [vertices, verticesId] = textGenerator->GetMeshVertices(unitsPerPixel);
     UpdateMeshData(vertices, verticesId);
     return !vertices.empty();
 }
@@ -369,11 +373,31 @@ void RGUIText::UpdateMeshData(std::span<const RGUIVertex> vertices, int vertices
     }
     if (TryUseSharedMesh(identifier)) return;
 
+    RGUIGraphicMesh& mesh = BeginMeshWrite(identifier, vertexCount);
+    WriteQuads(mesh, vertices);
+    EndMeshWrite(mesh);
+}
+
+bool RGUIText::UpdateMeshFromLayout(std::span<const host::TextVertex> layout, float unitsPerPixel) {
+    if (layout.empty()) return false;
+    sharedMeshMissCount = 0;
+    RGUIGraphicMesh& mesh = BeginMeshWrite(nullptr, static_cast<int>(layout.size()));
+    // One that does not fit logs what it drops, as the quads written one at a time do.
+    if (!mesh.WriteTextQuads(layout, unitsPerPixel))
+        WriteQuads(mesh, textGenerator->GetMeshVertices(unitsPerPixel).vertices);
+    EndMeshWrite(mesh);
+    return true;
+}
+
+RGUIGraphicMesh& RGUIText::BeginMeshWrite(RGUIGraphicMeshIdentifier* identifier, int vertexCount) {
     node->comBlock->TryGenerateModifyMeshCount(vertexCount);
     RGUIGraphicMesh& mesh = CreateMeshToFill(identifier, vertexCount);
     mesh.BeginWrite();
     mesh.SetUseVertexColor(true);
-    WriteQuads(mesh, vertices);
+    return mesh;
+}
+
+void RGUIText::EndMeshWrite(RGUIGraphicMesh& mesh) {
     node->comBlock->ModifyMesh(mesh);
     mesh.EndWrite();
 }

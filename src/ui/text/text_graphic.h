@@ -171,6 +171,9 @@ protected:
     /// Called after the layout of the generator, or of `sdfText`, has become `vertices`. Gives how many vertices
     /// `WriteQuads` may write.
     virtual int OnLaidOut(std::span<const RGUIVertex> vertices) { return static_cast<int>(vertices.size()); }
+    /// Whether `OnLaidOut` and `WriteQuads` are those of a plain text, which need not see the vertices before the
+    /// mesh is written.
+    virtual bool IsLayoutDrawnAsItIs() const { return true; }
     /// Adds what the mesh depends on besides its vertices. False if it must not be shared.
     virtual bool AddToMeshIdentifier(RGUIGraphicMeshIdentifier& /*identifier*/) const { return true; }
     virtual void WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices);
@@ -189,6 +192,11 @@ private:
     bool UpdateRGUIMesh();
     bool UpdateSdfTextMesh();
     void UpdateMeshData(std::span<const RGUIVertex> vertices, int verticesId);
+    /// As `UpdateMeshData` with the vertices converted from `layout` and no id, converting them into the mesh itself.
+    bool UpdateMeshFromLayout(std::span<const host::TextVertex> layout, float unitsPerPixel);
+    // Around writing the quads: the mesh is chosen for the count that the modifiers raise, and they run on it last.
+    RGUIGraphicMesh& BeginMeshWrite(RGUIGraphicMeshIdentifier* identifier, int vertexCount);
+    void EndMeshWrite(RGUIGraphicMesh& mesh);
     void MoveRareGlyphsToMesh2();
     void RemoveMesh2();
 

@@ -72,9 +72,15 @@ TEST_F(Containers, AFailedOrDamagedOneIsNotRetriedAndNotKept) {
     Server().AddFault({.times = 1, .status = 200, .body = std::string(AsText(damaged))});
     EXPECT_EQ(GetText("a"), "ExceptionFile");
     EXPECT_FALSE(host::FileExists(CachePathOf("lzmas/set")));
+    // Bytes that are no container at all fail as a download does, and their cached copy goes first.
+    std::fill(damaged.begin(), damaged.end(), 0xFF);
+    Server().AddFault({.times = 1, .status = 200, .body = std::string(AsText(damaged))});
+    EXPECT_EQ(GetText("a"), "BadError");
+    EXPECT_TRUE(log.Has("[WebGLLoadUtility] RequestGetLzma 下载异常，调用宿主的删除缓存文件"));
+    EXPECT_FALSE(host::FileExists(CachePathOf("lzmas/set")));
 
     EXPECT_EQ(GetText("a"), "a");
-    EXPECT_EQ(Server().CountRequests("lzmas/set"), 3);
+    EXPECT_EQ(Server().CountRequests("lzmas/set"), 4);
 }
 
 TEST_F(Containers, AMemberThatIsNoBundleIsNotCached) {

@@ -138,6 +138,44 @@ TEST_F(GroupStage, AFixedSliceOutsideTheArrayTakesNoSlotAndIsNotCopied) {
     EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
 }
 
+// A computed key names the format code, the size, the colour space, the sampling and the mip count, in the form that
+// the game's own keys are written in, so that a texture the game names a group for shares the array of its like.
+TEST_F(GroupStage, TheGamesKeyInTheComputedFormJoinsTexturesOfThatKind) {
+    const char* names[] = {"named", "alike", "smooth"};
+    for (const char* name : names) WritePicture(name, kWhite);
+    int namedGuid = 0, keyId = 0;
+    ui.Generate([&](pack::Package& package) {
+        namedGuid = package.Guid("art", "named.png");
+        keyId = package.StringId("4_8_8_True_Point_Clamp_1");
+    });
+    Boot();
+    pack::ByteWriter section;
+    section.Int(1).Int(namedGuid).Int(keyId).Int(0).Int(0).Int(0);
+    const Bytes bytes = section.Int(1).Int(keyId).Int(2).Take();
+    MemStream stream(bytes);
+    RBatchTextureGroups::ReadDataInBuffer(stream, 0, std::ssize(bytes));
+
+    const auto load = [](const char* name, host::FilterMode filterMode) {
+        const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);
+        texture->assetKey = AssetKey("art", Format("{0}.png", name));
+        texture->SetFilterMode(filterMode);
+        texture->SetWrapMode(host::TextureWrapMode::Clamp);
+        texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, kWhite)), false, true, MemoryTag::Default);
+        return texture;
+    };
+    const Ref<RTexture2D> named = load("named", host::FilterMode::Point);
+    const Ref<RTexture2D> alike = load("alike", host::FilterMode::Point);
+    const Ref<RTexture2D> smooth = load("smooth", host::FilterMode::Bilinear);
+    ASSERT_NE(named->textureGroup, nullptr);
+    EXPECT_EQ(named->textureGroup->sliceCount, 2);
+    EXPECT_EQ(alike->textureGroup, named->textureGroup);
+    ASSERT_NE(smooth->textureGroup, nullptr);
+    EXPECT_EQ(smooth->textureGroup->key, "4_8_8_True_Bilinear_Clamp_1");
+    EXPECT_EQ(RBatchTextureGroups::CalcGroupKey(host::TextureFormat::ASTC_6x6, 256, 128, false,
+                                                host::FilterMode::Trilinear, host::TextureWrapMode::MirrorOnce, 9),
+              "50_256_128_False_Trilinear_MirrorOnce_9");
+}
+
 // Without a count from the game, an array holds as many slices as fit the budget of the device's memory (1, 2 or 4 MB),
 // at most 8 while the forward renderer draws, and one where three or fewer would fit on a small device, or for a size
 // that seldom comes twice.

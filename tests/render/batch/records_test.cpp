@@ -16,6 +16,7 @@
 #include "render/batch/stage.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
+#include "support/log_capture.h"
 
 namespace skiff::test {
 namespace {
@@ -185,6 +186,30 @@ TEST_F(BatchRecords, ABufferTakesRowsThatReachThroughTheRangeAndNoMore) {
         }
         buffer->UpdateData(std::vector<Vector4>(kRows), 0, kRows);
     }
+}
+
+// A buffer holds 78 records (1,014 of its 1,024 rows) and the family 512 buffers: every renderer that fits gets its
+// record, the last buffer's too, and only those past them get none, with one report.
+TEST_F(BatchRecords, AreRefusedOnlyWhenTheLastBufferIsFull) {
+    Boot();
+    constexpr int kPerBuffer = RBatchCore::bufferFloat4Count / RBatchCore::strideFloat4Count;
+    constexpr int kBuffers = 512;
+    std::vector<RBatchRendererData> renderers(kBuffers * kPerBuffer + 2);
+    const Matrix4x4 pose = Matrix4x4::Identity();
+    test::LogCapture log;
+    RBatchDrawBuffers::StartUpdateBatch();
+    for (RBatchRendererData& data : renderers) RBatchDrawBuffers::UpdateBatch(data, &pose);
+    RBatchDrawBuffers::StopUpdateBatch();
+
+    const RBatchRendererData& last = renderers[kBuffers * kPerBuffer - 1];
+    EXPECT_EQ(last.batchBuffer, (RBatchRows{kBuffers - 1, (kPerBuffer - 1) * RBatchCore::strideFloat4Count,
+                                            RBatchCore::strideFloat4Count}));
+    EXPECT_EQ(RBatchDrawBuffers::GetBatchBuffer(last).GetCacheData()[last.batchBuffer.offset].x, 1);
+    EXPECT_FALSE(renderers[kBuffers * kPerBuffer].batchBuffer.Exists());
+    EXPECT_FALSE(renderers.back().batchBuffer.Exists());
+    EXPECT_EQ(log.Count("[RBatchDrawBuffers] TryCreateBatchBuffer, BigBug!!! Buffer大小超出设计！ 511, 512"), 1);
+    // So that nothing points into the renderers once they are gone.
+    RBatchDrawBuffers::StartUpdateBatch();
 }
 
 TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {

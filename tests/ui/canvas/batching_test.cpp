@@ -79,6 +79,23 @@ TEST_P(Batching, BatchesEndAtTenThousandVerticesAndAMeshBeyondSixteenBitsIsLeftO
     EXPECT_EQ(ui.log.Count("65540 vertices"), 1);
 }
 
+TEST_F(BatchBuilding, ATextureTakesASlotEvenWhenTheVertexLimitEndsTheBatchBeforeItAndKeepsThatSlotInTheNext) {
+    ui.Show(kEmptyView);
+    const Ref<RTexture> red = MakeTexture(kRed);
+    const Ref<RTexture> green = MakeTexture(kGreen);
+    AddSquare({-30, 0}).SetCount(2250).SetTexture(red);
+    AddSquare({30, 0}).SetCount(500).SetTexture(green);
+    StepFrames();
+    ASSERT_THAT(GetBatchSizes(), ElementsAre(9000, 2000));
+    const auto batches = GetStageCanvas().GetBatches().GetItems();
+    // With no batch before it, the first batch's two textures change places, as empty slots count as equal.
+    EXPECT_EQ(batches[0].look.textures[0], green);
+    EXPECT_EQ(batches[0].look.textures[1], red);
+    EXPECT_EQ(batches[1].look.textures[0], green);
+    EXPECT_THAT(ColorAt({-30, 0}), IsColor(kRed));
+    EXPECT_THAT(ColorAt({30, 0}), IsColor(kGreen));
+}
+
 TEST_P(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
     ui.Show(kEmptyView);
     std::vector<Quads*> squares;
@@ -166,8 +183,27 @@ TEST_P(Batching, VerticesThatGoStraightToGLAreSentAgainWhenTheHostUploadsNext) {
         EXPECT_THAT(ColorAt({static_cast<float>(x), 0}), IsColor(color)) << x;
 }
 
+TEST_P(Batching, RenderersComeBackFromThePoolInTheOrderInWhichTheyWentIn) {
+    ui.Show(kEmptyView);
+    std::vector<RGUIBatchRendererPool::Lease> earlier;
+    while (RGUIBatchRendererPool::GetPooledCount() > 0) earlier.push_back(RGUIBatchRendererPool::Get());
+    std::vector<RGUIBatchRendererPool::Lease> leases;
+    for (int i = 0; i < 3; ++i) leases.push_back(RGUIBatchRendererPool::Get());
+    std::vector<const RGUIBatchRenderer*> given;
+    for (RGUIBatchRendererPool::Lease& lease : leases) given.push_back(std::exchange(lease, nullptr).get());
+    ASSERT_EQ(RGUIBatchRendererPool::GetPooledCount(), 3);
+    for (const RGUIBatchRenderer* expected : given) {
+        earlier.push_back(RGUIBatchRendererPool::Get());
+        EXPECT_EQ(earlier.back().get(), expected);
+    }
+}
+
 TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchsBuffer) {
     ui.Show(kEmptyView);
+    // The pool hands out the renderer that came back first: those of the views before are kept out of it, so that
+    // the renderers handed out below are the ones that this test gave back.
+    std::vector<RGUIBatchRendererPool::Lease> earlier;
+    while (RGUIBatchRendererPool::GetPooledCount() > 0) earlier.push_back(RGUIBatchRendererPool::Get());
     // Above the largest size class, buffers have their exact size and are freed when they go: a mesh that still read
     // one would be caught by the sanitizer.
     Quads& first = AddSquare({-40, 0}, kRed).SetCount(1500);
@@ -559,6 +595,33 @@ TEST_F(BatchBuilding, ARendererThatKeepsMovingGetsABatchOfItsOwn) {
     EXPECT_THAT(GetBatchSizes(), ElementsAre(12));
     move(1);
     EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
+}
+
+TEST_F(BatchBuilding, ABatchWithASkeletonSendsItsIndicesOnEveryChangeAndOnceMoreAfterIt) {
+    ui.Show(kEmptyView);
+    Quads& square = AddSquare({});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const auto indexBytesAfter = [&](auto change) {
+        change();
+        return MeasureUploads().second;
+    };
+    bool isRed = false;
+    const auto recolour = [&] {
+        isRed = !isRed;
+        square.SetColor((isRed ? kRed : kGreen).ToColor());
+    };
+    const auto setIsSkeleton = [&](bool value) {
+        return [&renderer, value] {
+            renderer.SetIsSkeleton(value);
+            renderer.ForctMaterialDirty();
+        };
+    };
+    EXPECT_EQ(indexBytesAfter(recolour), 0) << "a quad's indices follow from their number";
+    EXPECT_GT(indexBytesAfter(setIsSkeleton(true)), 0);
+    EXPECT_GT(indexBytesAfter(recolour), 0);
+    EXPECT_GT(indexBytesAfter(setIsSkeleton(false)), 0) << "the skeleton was in the batch last time";
+    EXPECT_EQ(indexBytesAfter(recolour), 0);
 }
 
 TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {

@@ -1,7 +1,11 @@
+#include "core/scheduling/frame_time.h"
+#include "core/streams/mem_stream.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "object/data/data.h"
 #include "object/engine_layers.h"
 #include "object/node_tree.h"
+#include "pack/byte_writer.h"
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
@@ -385,6 +389,8 @@ TEST_P(Canvases, AnOverrideCanvasDrawsInTheOrderOfJoiningAndRedrawsOnlyWhenItsOf
 
     RGUIUnrealCanvas& canvas = RGUIOverrideCanvasManager::GetOverrideCanvas(5);
     EXPECT_EQ(&RGUIOverrideCanvasManager::GetOverrideCanvas(5), &canvas);
+    EXPECT_LT(RGUIOverrideCanvasManager::GetOverrideCanvas(0).GetNodeId(), canvas.GetNodeId())
+        << "leaving order 0 made its canvas first";
     EXPECT_EQ(RGUIOverrideCanvasManager::GetOverrideCanvas(6).GetNodeId(), canvas.GetNodeId() + 1);
     int batches = 0;
     const auto outgoing = [&](int incoming) {
@@ -481,6 +487,40 @@ TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSom
     EXPECT_FALSE(renderer.GetCull());
 }
 
+TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChangesInARow) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    Quads& other = AddSquare({40, 0}).SetCount(2);
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const RGUICanvasData& data = GetStageCanvas().GetCanvasData();
+    const auto sums = [&] {
+        StepFrames();
+        return std::pair(data.vertexCount, data.indexCount);
+    };
+    EXPECT_EQ(sums(), std::pair(12, 18));
+    renderer.SetSubRenderer(RGUICanvasSubRenderer::GetFromPool());
+    renderer.SetSubMesh(other.graphicMesh);
+    EXPECT_EQ(sums(), std::pair(20, 30)) << "the second mesh counts with the first";
+    renderer.SetHasPopInstruction(true);
+    EXPECT_EQ(sums(), std::pair(32, 48)) << "a second draw counts both meshes again";
+    square.SetIsForceRenderingOff(true, ForceRenderingOffType::Toggle);
+    EXPECT_EQ(sums(), std::pair(8, 12)) << "a culled renderer counts nothing";
+
+    const auto changeMesh = [&](int times) {
+        for (int i = 0; i < times; ++i) renderer.SetMesh(renderer.GetMesh());
+        return HasAny(renderer.GetFlag(), CanvasRendererFlag::Moving);
+    };
+    SRPTime::frameCount += 3;
+    EXPECT_FALSE(changeMesh(201)) << "the first change after a pause only starts the count";
+    EXPECT_TRUE(changeMesh(1));
+    SRPTime::frameCount += 2;
+    EXPECT_TRUE(changeMesh(1)) << "two frames on, the run goes on";
+    SRPTime::frameCount += 3;
+    EXPECT_TRUE(changeMesh(1)) << "a pause starts the count again and leaves the mark";
+    EXPECT_FALSE(changeMesh(1));
+}
+
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     using Utility = RGUIRectTransformUtility;
     ui.Show(
@@ -506,6 +546,40 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_THROW(Utility::FlipLayoutOnAxis(rect, 2, false, false), std::out_of_range);
     EXPECT_EQ(Utility::PixelAdjustRect(rect, ui.Find()->GetCanvas()), Rect());
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
+}
+
+// Laid out by hand: length, override byte, sorting order, shader channels, render mode, camera link, text-order byte.
+TEST(CanvasRecords, AnyRenderModeFromTwoOnIsWorldSpaceAndTheSwitchesCountOnlyAsOne) {
+    pack::ByteWriter records;
+    const auto record = [&](int overrideSorting, int channels, int renderMode, int textOrder) {
+        records.Int(10).Byte(overrideSorting).Int(-7).Byte(channels).Byte(renderMode).Short(-1).Byte(textOrder);
+    };
+    record(1, 3, 0, 1);
+    record(2, 31, 7, 2);
+    record(0, 0, 1, 0);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUICanvasComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    using enum RenderMode;
+    const struct {
+        bool overrideSorting;
+        int channels;
+        RenderMode renderMode;
+        bool useTextOrderOptimize;
+    } expected[] = {
+        {true, 3, ScreenSpaceOverlay, true}, {false, 31, WorldSpace, false}, {false, 0, ScreenSpaceCamera, false}};
+    for (int i = 0; i < 3; ++i) {
+        const CanvasItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.overrideSorting, expected[i].overrideSorting) << i;
+        EXPECT_EQ(item.sortingOrder, -7) << i;
+        EXPECT_EQ(static_cast<int>(item.additionalShaderChannels), expected[i].channels) << i;
+        EXPECT_EQ(item.updateRenderMode, expected[i].renderMode) << i;
+        EXPECT_EQ(item.cameraLinkId, CanvasItem::kNoLink) << i;
+        EXPECT_EQ(item.useTextOrderOptimize, expected[i].useTextOrderOptimize) << i;
+    }
 }
 
 using OverrideOrders = CanvasTest;

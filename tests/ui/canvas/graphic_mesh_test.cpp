@@ -1,14 +1,19 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/base/format.h"
+#include "host/font/text_generator.h"
+#include "object/com_core.h"
 #include "object/pools.h"
 #include "support/game/object_world.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/graphic.h"
@@ -108,6 +113,31 @@ struct Written {
     int capacity;
 };
 
+/// Ends the write, and reads it back.
+Written EndAndRead(RGUIGraphicMesh& mesh) {
+    mesh.EndWrite();
+    const auto written = mesh.GetVertices();
+    const auto indices = std::as_const(mesh).GetIndices();
+    return {{written.begin(), written.end()},
+            {indices.begin(), indices.end()},
+            mesh.bounds,
+            mesh.isTransparentMesh,
+            mesh.GetVertexCapacity()};
+}
+
+/// Two ways of writing, to the bit, with what they logged.
+void ExpectSameWrites(const std::array<Written, 2>& results, const std::array<int, 2>& overflows) {
+    const auto bits = [](const auto& values) {
+        return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+    };
+    EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
+    EXPECT_EQ(results[1].indices, results[0].indices);
+    EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
+    EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
+    EXPECT_EQ(results[1].capacity, results[0].capacity);
+    EXPECT_EQ(overflows[1], overflows[0]);
+}
+
 Written Write(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices, bool isWhole) {
     mesh.BeginWrite();
     mesh.WriteQuad({1, 1}, {2, 2}, {1, 1, 1, 0}, {}, {1, 1});
@@ -117,14 +147,7 @@ Written Write(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices, bool 
         for (std::size_t i = 0; i + 4 <= vertices.size(); i += 4)
             mesh.WriteRGUIVertexQuadPosColorUV0(vertices.subspan(i).first<4>());
     }
-    mesh.EndWrite();
-    const auto written = mesh.GetVertices();
-    const auto indices = mesh.GetIndices();
-    return {{written.begin(), written.end()},
-            {indices.begin(), indices.end()},
-            mesh.bounds,
-            mesh.isTransparentMesh,
-            mesh.GetVertexCapacity()};
+    return EndAndRead(mesh);
 }
 
 TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
@@ -166,16 +189,146 @@ TEST(GraphicMesh, QuadsWrittenAtOnceLeaveWhatTheyWouldOneAtATime) {
             }
             overflows[isWhole] = log.Count("数组越界") - logged;
         }
-        const auto bits = [](const auto& values) {
-            return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
-        };
-        EXPECT_EQ(bits(results[1].vertices), bits(results[0].vertices));
-        EXPECT_EQ(results[1].indices, results[0].indices);
-        EXPECT_EQ(bits(std::array{results[1].bounds}), bits(std::array{results[0].bounds}));
-        EXPECT_EQ(results[1].isTransparent, results[0].isTransparent);
-        EXPECT_EQ(results[1].capacity, results[0].capacity);
-        EXPECT_EQ(overflows[1], overflows[0]);
+        ExpectSameWrites(results, overflows);
     }
+}
+
+// Batches leave such indices where they lie, so a mesh must never vouch for others.
+TEST(GraphicMesh, OnlyIndicesThatTheQuadWritersMadeInTurnCountAsTheirOwn) {
+    ObjectWorld world;
+    const RGUIVertex vertex{{1, 2, 0, 0}, Color::White(), {}};
+    const std::array quad{vertex, vertex, vertex, vertex};
+    const struct {
+        const char* name;
+        std::function<void(RGUIGraphicMeshSafe&)> write;
+        bool isOwn;
+    } cases[] = {
+        {"nothing", [](RGUIGraphicMeshSafe&) {}, true},
+        {"quads of every writer",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteQuad({0, 0}, {1, 1}, Color::White(), {}, {1, 1});
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             mesh.WriteRGUIVertexQuadsPosColorUV0(
+                 std::array{vertex, vertex, vertex, vertex, vertex, vertex, vertex, vertex});
+             const host::TextVertex glyph{{1, 2, 0}, Color32(255, 255, 255), {}};
+             EXPECT_TRUE(mesh.WriteTextQuads(std::array{glyph, glyph, glyph, glyph}, 1));
+         },
+         true},
+        {"a vertex before a quad",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.AddVertex(vertex);
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+         },
+         false},
+        {"a triangle", [](RGUIGraphicMeshSafe& mesh) { mesh.WriteTriangleIndices(0, 1, 2); }, false},
+        {"an index", [](RGUIGraphicMeshSafe& mesh) { mesh.AddIndex(0); }, false},
+        {"triangles set",
+         [](RGUIGraphicMeshSafe& mesh) {
+             mesh.SetTriangles(std::array{0, 1, 2});
+         },
+         false},
+        {"indices handed out to write",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             mesh.GetIndices()[0] = 3;
+         },
+         false},
+        {"indices read",
+         [&](RGUIGraphicMeshSafe& mesh) {
+             mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+             EXPECT_EQ(std::as_const(mesh).GetIndices().size(), 6u);
+         },
+         true},
+    };
+    for (const auto& [name, write, isOwn] : cases) {
+        RGUIGraphicMeshSafe mesh(8);
+        mesh.BeginWrite();
+        write(mesh);
+        EXPECT_EQ(mesh.HasQuadIndices(), isOwn) << name;
+        // A new write starts afresh.
+        mesh.BeginWrite();
+        mesh.WriteRGUIVertexQuadPosColorUV0(quad);
+        EXPECT_TRUE(mesh.HasQuadIndices()) << name;
+    }
+}
+
+// Labels convert their layout straight into their mesh; nothing may tell that from writing the converted list.
+TEST(GraphicMesh, ALayoutConvertedIntoTheMeshLeavesWhatItsConvertedListWould) {
+    ObjectWorld world;
+    LogCapture log;
+    KeptValues keep(RGUICore::isLinearColorSpace);
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const Color32 red{255, 0, 0}, grey{128, 128, 128, 1}, clear{9, 9, 9, 0};
+    struct Case {
+        const char* name;
+        std::vector<host::TextVertex> layout;
+        float unitsPerPixel;
+        bool isLinear;
+    };
+    const auto quad = [](float x, float y, Color32 color) {
+        return std::vector<host::TextVertex>{{{x, y + 2, 0}, color, {0, 1}},
+                                             {{x + 2, y + 2, 0}, color, {1, 1}},
+                                             {{x + 2, y, 0}, color, {1, 0}},
+                                             {{x, y, 0}, color, {0, 0}}};
+    };
+    const auto join = [](std::initializer_list<std::vector<host::TextVertex>> parts) {
+        std::vector<host::TextVertex> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"colours that change", join({quad(-3, 5, red), quad(4, -2, grey), quad(7, 9, red)}), 0.5f, false},
+        {"in linear space", join({quad(1, 1, grey), quad(3, 1, red)}), 2, true},
+        {"invisible", quad(0, 0, clear), 1, false},
+        {"NaN and signed zeros",
+         {{{kNaN, -0.0f, 0}, red, {}},
+          {{0.0f, kNaN, -0.0f}, red, {}},
+          {{-0.0f, 3, 0}, red, {}},
+          {{kNaN, kNaN, 1}, red, {}}},
+         -1,
+         false},
+        {"a part quad left over", join({quad(0, 0, red), {{{5, 5, 0}, red, {}}}}), 1, false},
+        {"more than fit", join({quad(0, 0, red), quad(2, 2, red), quad(4, 4, red), quad(6, 6, red)}), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RGUICore::isLinearColorSpace = c.isLinear;
+        std::array<Written, 2> results;
+        std::array<int, 2> overflows{};
+        for (const bool isStraight : {false, true}) {
+            const int logged = log.Count("数组越界");
+            RGUIGraphicMesh& mesh = *Pool::CreateGraphicMesh(16);
+            mesh.BeginWrite();
+            mesh.WriteQuad({1, 1}, {2, 2}, {1, 1, 1, 0}, {}, {1, 1});
+            if (isStraight) {
+                const bool isWritten = mesh.WriteTextQuads(c.layout, c.unitsPerPixel);
+                EXPECT_EQ(isWritten, mesh.GetVertexCapacity() >= 4 + std::ssize(c.layout) / 4 * 4);
+                if (!isWritten) {
+                    // Nothing is written, so that the list can be, as the label then does.
+                    EXPECT_EQ(mesh.vertexCount, 4);
+                    EXPECT_EQ(mesh.indexCount, 6);
+                }
+            }
+            if (!isStraight || mesh.vertexCount == 4) {
+                std::vector<RGUIVertex> list(c.layout.size());
+                RGUIGraphicMesh::ConvertTextVertices(c.layout, c.unitsPerPixel, list.data());
+                mesh.WriteRGUIVertexQuadsPosColorUV0(list);
+            }
+            results[isStraight] = EndAndRead(mesh);
+            overflows[isStraight] = log.Count("数组越界") - logged;
+        }
+        ExpectSameWrites(results, overflows);
+        EXPECT_EQ(overflows[0] > 0, c.name == std::string_view("more than fit"));
+    }
+    // The conversion itself: scaled positions with w 0, colours through the colour space, uv with z and w 0.
+    RGUICore::isLinearColorSpace = true;
+    RGUIVertex converted;
+    const host::TextVertex vertex{{2, -4, 6}, grey, {0.25f, 0.75f}};
+    RGUIGraphicMesh::ConvertTextVertices({&vertex, 1}, 0.5f, &converted);
+    EXPECT_EQ(converted.position, Vector4(1, -2, 3, 0));
+    EXPECT_EQ(converted.color, RGUICore::ConvertColor(grey.ToColor()));
+    EXPECT_NE(converted.color, grey.ToColor());
+    EXPECT_EQ(converted.uv, Vector4(0.25f, 0.75f, 0, 0));
 }
 
 TEST(Graphic, EveryKindThatIsAGraphicSaysSoAndNoOtherDoes) {

@@ -165,6 +165,35 @@ TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince
     }
 }
 
+// A text that left the cache writes its own mesh another way, which must draw what the shared one draws.
+TEST(TextSharing, ATextThatLeftTheCacheDrawsTheMeshOfItsSharedTwinToTheBit) {
+    Ui ui;
+    const auto label = [](std::string_view name) {
+        return Format(R"({{"name": "{0}", "Text": {{"text": "4 2", "fontSize": 20, "color": "#80FF40C0"}}}})", name);
+    };
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", label("Twin"), label("Changing")));
+    StepFrames(2);
+    RGUIText* twin = ui.Get<RGUIText>("Twin");
+    RGUIText* changing = ui.Get<RGUIText>("Changing");
+    for (int change = 1; change <= 5; ++change) {
+        changing->SetText(std::to_string(change));
+        StepFrames(1);
+    }
+    changing->SetText("4 2");
+    StepFrames(1);
+    ASSERT_TRUE(twin->graphicMesh && changing->graphicMesh);
+    ASSERT_NE(changing->graphicMesh, twin->graphicMesh);
+    ASSERT_EQ(twin->graphicMesh->vertexCount, 12);
+    const auto bits = [](const auto& values) {
+        return std::string(reinterpret_cast<const char*>(values.data()), values.size_bytes());
+    };
+    EXPECT_EQ(bits(changing->graphicMesh->GetVertices()), bits(twin->graphicMesh->GetVertices()));
+    EXPECT_EQ(bits(changing->graphicMesh->GetIndices()), bits(twin->graphicMesh->GetIndices()));
+    EXPECT_EQ(changing->graphicMesh->bounds, twin->graphicMesh->bounds);
+    EXPECT_EQ(changing->graphicMesh->isTransparentMesh, twin->graphicMesh->isTransparentMesh);
+    EXPECT_TRUE(changing->graphicMesh->useVertexColor);
+}
+
 TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHasBeenIdleForTheReleaseTime) {
     StepFrames(0);
     // The engine's frames, as far as the cache sees them.

@@ -56,6 +56,10 @@ public:
         member = record.source[name].Enum<E>(fallback);
         record.out.Byte(static_cast<uint8_t>(ToUnderlying(member)));
     }
+    template <NamedEnum E>
+    void EnumOrLast(std::string_view name, E& member, std::type_identity_t<E> fallback = {}) {
+        Enum(name, member, fallback);
+    }
     template <class T>
     void Choice(std::string_view name, T& member, std::initializer_list<std::string_view> names, int fallback = 0) {
         Keep(member, record.Choice(name, names, fallback));

@@ -1,5 +1,7 @@
 #include "ui/canvas/batching/batch_renderer.h"
 
+#include <deque>
+
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
 #include "object/com_core.h"
@@ -37,7 +39,8 @@ std::span<uint8_t> MemoryOf(RGUIBatchVertexBuffer& vertexBuffer) {
 
 struct State {
     Ref<host::GameObject> batchRendererRoot;
-    std::vector<std::unique_ptr<RGUIBatchRenderer>> rendererPool;
+    /// First back, first out.
+    std::deque<std::unique_ptr<RGUIBatchRenderer>> rendererPool;
     /// What the last batch to use each slot had there, in this pass.
     RGUIBatchLook::Textures lastTextures;
     /// Scratch: a mesh renderer copies what it is given.
@@ -309,13 +312,17 @@ void RGUIBatchRendererPool::OnGameStop() {
 
 RGUIBatchRendererPool::Lease RGUIBatchRendererPool::Get() {
     while (!state.rendererPool.empty()) {
-        std::unique_ptr<RGUIBatchRenderer> renderer = std::move(state.rendererPool.back());
-        state.rendererPool.pop_back();
+        std::unique_ptr<RGUIBatchRenderer> renderer = std::move(state.rendererPool.front());
+        state.rendererPool.pop_front();
         if (renderer->GetMeshRenderer()) return Lease(renderer.release());
     }
     // A script can destroy any object, this root included.
     if (!state.batchRendererRoot) Initialize();
     return Lease(new RGUIBatchRenderer(state.batchRendererRoot->GetTransform()));
+}
+
+int RGUIBatchRendererPool::GetPooledCount() {
+    return static_cast<int>(state.rendererPool.size());
 }
 
 void RGUIBatchRendererPool::Releaser::operator()(RGUIBatchRenderer* renderer) const {

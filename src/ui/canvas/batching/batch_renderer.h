@@ -111,6 +111,7 @@ public:
     static void Initialize();
     static void OnGameStop();
     static Lease Get();
+    static int GetPooledCount();
 };
 
 }  // namespace skiff

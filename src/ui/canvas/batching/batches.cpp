@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -117,11 +118,13 @@ bool ExtendRun(Run& run, Records records, bool enableMoveingOptimize) {
         // The filter read these a stretch ago, and they may have gone on to the outer caches since.
         if (i + kRunPrefetchDistance < records.size()) PrefetchFiltered(records[i + kRunPrefetchDistance]);
         const UIInstruction& next = records[i]->instruction;
-        if (run.instructionCount > 0) {
-            if (BreaksBatch(first, next, enableMoveingOptimize)) return true;
-            if (run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices) return true;
-        }
+        if (run.instructionCount > 0 && BreaksBatch(first, next, enableMoveingOptimize)) return true;
+        // A texture takes its slot before the vertex limit is looked at, and keeps it if the limit refuses its
+        // instruction: the next batch, which starts with it, then finds it in the same slot.
         if (!TryTakeSlot(run.textures, GetSlotTexture(next))) return true;
+        if (run.instructionCount > 0 &&
+            run.vertexCount + next.meshData->vertexCount > RGUIBatchManager::kMaxBatchVertices)
+            return true;
         ++run.instructionCount;
         run.vertexCount += next.meshData->vertexCount;
         run.indexCount += next.meshData->indexCount;
@@ -231,8 +234,17 @@ void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIB
 }
 
 void TransformUIIndices(const UIInstruction& instruction, int indexOffset, uint16_t* out) {
-    for (const int index : instruction.meshData->GetIndices())
+    for (const int index : std::as_const(*instruction.meshData).GetIndices())
         *out++ = static_cast<uint16_t>(WrapAdd(indexOffset, index));
+}
+
+/// Writes the instruction's indices, unless it lies where it lay and both they and those written there last are the
+/// quad writers' own: as many of those are the same indices.
+void PlaceIndices(UIInstruction& instruction, bool isPlaced, int indexOffset, uint16_t* out) {
+    const bool hasQuadIndices = instruction.meshData->HasQuadIndices();
+    if (!isPlaced || !hasQuadIndices || !instruction.wroteQuadIndices)
+        TransformUIIndices(instruction, indexOffset, out);
+    instruction.wroteQuadIndices = hasQuadIndices;
 }
 
 void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
@@ -256,7 +268,7 @@ void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
         if (!isPlaced || instruction.isVertexDirty) {
             TransformUIVertices(instruction, place.vertexType, batch.vertexBuffer.elements.data() + vertexStart);
             if (!isPlaced || instruction.isIndexDirty)
-                TransformUIIndices(instruction, vertexStart, batch.indexBuffer.elements.data() + indexStart);
+                PlaceIndices(instruction, isPlaced, vertexStart, batch.indexBuffer.elements.data() + indexStart);
             if (batch.vertexBufferUpdateIndex < 0 || batch.vertexBufferUpdateIndex > vertexStart)
                 batch.vertexBufferUpdateIndex = vertexStart;
             batch.isBatchVertexDirty = true;
@@ -393,8 +405,8 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
             TransformUIVertices(*instruction, place.vertexType,
                                 batch->vertexBuffer.elements.data() + place.vertexStart);
             if (instruction->isIndexDirty) {
-                TransformUIIndices(*instruction, place.vertexStart,
-                                   batch->indexBuffer.elements.data() + place.indexStart);
+                PlaceIndices(*instruction, true, place.vertexStart,
+                             batch->indexBuffer.elements.data() + place.indexStart);
             }
             if (batch->vertexBufferUpdateIndex < 0 || batch->vertexBufferUpdateIndex > place.vertexStart)
                 batch->vertexBufferUpdateIndex = place.vertexStart;

@@ -134,6 +134,7 @@ private:
     float GetSdfMeasuringWidth() const override { return settings.extents.x; }
     const RString& GetGeneratorKey() const override { return generatorKey; }
     int OnLaidOut(std::span<const RGUIVertex> vertices) override;
+    bool IsLayoutDrawnAsItIs() const override { return false; }
     bool AddToMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) const override;
     void WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices) override;
 

@@ -307,6 +307,9 @@ TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
     auto* scroller = ui.Find("Made")->GetOrAddCom<RGUIRecyclingScroller>();
     EXPECT_EQ(ui.Run("padding = Find('Made', 'RecyclingScroller').padding"), "");
     EXPECT_EQ(ui.Eval("padding.left + padding.right + padding.top + padding.bottom"), "0");
+    // Nor can a script take the record away: every position in the list is measured from it.
+    EXPECT_EQ(ui.Run("Find('Made', 'RecyclingScroller').padding = nil"), "");
+    ASSERT_TRUE(scroller->padding);
     scroller->padding->top = 5;
     scroller->Release();
     ASSERT_TRUE(scroller->padding);
