@@ -178,11 +178,12 @@ public:
     }
 
     bool ReleaseInObj(Asset* asset) {
-        if (!isInitialized || !asset) return false;
-        const auto found = usingAssetDic.find(asset);
+        // The node trees give back what they hold after the stop, when their assets may be gone with their pools.
+        if (!isInitialized) return false;
+        const auto found = asset ? usingAssetDic.find(asset) : usingAssetDic.end();
         if (found == usingAssetDic.end()) {
             Log::Error("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 {0}, {1}, {2}", "none", "none",
-                       asset->GetName());
+                       asset ? asset->GetName() : "");
             return false;
         }
         Release(found->second->id);

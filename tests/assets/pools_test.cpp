@@ -357,6 +357,9 @@ TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {
     EXPECT_EQ(Texts().GetRefCount("texts", "a.txt"), 0);
     EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(held)"), "false");
     EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, a"), 1);
+    // Nor does a missing object, which has no name to give.
+    EXPECT_EQ(game.Eval("AssetLoadPools.ReleaseInObj(nil)"), "false");
+    EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, "), 2);
 }
 
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {

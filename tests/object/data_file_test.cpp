@@ -179,6 +179,23 @@ TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
     }
 }
 
+TEST_F(DataFile, AMeshFilterRecordWithFieldsIsReportedWhereItsLengthFieldEnds) {
+    // The reader reads the length and nothing more, so that is where it stands when the section does not end there.
+    const Section section = Find(SerializeID::ComDataPool);
+    MemStream stream(good);
+    stream.position = section.offset;
+    pack::ByteWriter more;
+    more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(ComType::MeshFilter)).Int(1);
+    more.Blob(pack::ByteWriter().Int(4).Int(0).View()).Raw(stream.ReadSpan(section.size - 4));
+    const Bytes bytes = With(SerializeID::ComDataPool, more.View());
+    ASSERT_TRUE(Read(bytes));
+    // The entry count, the kind, the record count and the section's length come before the record.
+    const int recordStart = MemStream(bytes).ReadSectionTable()[ToUnderlying(SerializeID::ComDataPool)].offset + 13;
+    EXPECT_THAT(log.GetLines(),
+                testing::ElementsAre(HasSubstr(
+                    Format("[RGUIMeshFilterComDataPool] ReadBuffer，反序列化失败! {0}, 8, 个数：1", recordStart + 4))));
+}
+
 TEST_F(DataFile, ValuePoolsComeBackAsTheyWerePacked) {
     pack::UiValuePools pools;
     const int name = pools.StringId("背包");

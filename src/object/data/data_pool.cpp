@@ -44,8 +44,9 @@ void ComDataPoolBase::ReadBuffer(const RGUIData& file, int count, MemStream& str
     }
     const int end = IsEndAtNextRecord() ? next : in.position;
     if (!isAnyRecordOverrun && end == offset + size) return;
+    const int reported = IsReportedAtReadEnd() ? in.position : next;
     WebGLLogs::LogError(WebGLLogType::Error_One,
-                        Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), next, size, count),
+                        Format("[{0}] ReadBuffer，反序列化失败! {1}, {2}, 个数：{3}", GetName(), reported, size, count),
                         GetLogTag());
 }
 

@@ -10,7 +10,8 @@ namespace skiff {
 /// from where the length says, so that a record may hold fields that this reader skips; a record whose fields run past
 /// its length, or a last record whose fields do not end at the section's end, is reported under the pool's class tag.
 /// A pool whose records are judged by their lengths alone (`kIsEndAtNextRecord`) reports only lengths that do not add
-/// up to the section. What was read stays in use.
+/// up to the section. The report gives the last record's end, or where the reading stopped for a pool that says so
+/// (`kIsReportedAtReadEnd`). What was read stays in use.
 class ComDataPoolBase : public IRGUIComDataPool {
 public:
     void ReadBuffer(const RGUIData& file, int count, MemStream& stream, int offset, int size) final;
@@ -20,6 +21,8 @@ public:
     virtual std::string_view GetLogTag() const = 0;
     /// Whether the section must end where the last record's length says, rather than with its last field.
     virtual bool IsEndAtNextRecord() const = 0;
+    /// Whether a damaged section is reported with where the reading stopped, rather than with the last record's end.
+    virtual bool IsReportedAtReadEnd() const = 0;
 
 private:
     virtual void Reserve(int count) = 0;
@@ -62,6 +65,12 @@ public:
     bool IsEndAtNextRecord() const override {
         if constexpr (requires { Item::kIsEndAtNextRecord; })
             return Item::kIsEndAtNextRecord;
+        else
+            return false;
+    }
+    bool IsReportedAtReadEnd() const override {
+        if constexpr (requires { Item::kIsReportedAtReadEnd; })
+            return Item::kIsReportedAtReadEnd;
         else
             return false;
     }

@@ -10,9 +10,11 @@ class MeshFilter;
 class RGUIRenderer;
 class RMesh;
 
-/// A mesh filter's record holds nothing but its length, so a record with fields is reported as damage.
+/// A mesh filter's record holds nothing but its length, so a record with fields is reported as damage, at the end of
+/// its length field.
 struct MeshFilterItem {
     static constexpr std::string_view kPoolName = "RGUIMeshFilterComDataPool";
+    static constexpr bool kIsReportedAtReadEnd = true;
     template <class Fields>
     void Describe(Fields&) {}
 };

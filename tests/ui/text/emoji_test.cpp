@@ -1,5 +1,7 @@
 #include "host/base/unicode.h"
 #include "labels.h"
+#include "object/node_objects.h"
+#include "object/node_tree.h"
 #include "support/allocations.h"
 #include "support/own_process.h"
 #include "ui/canvas/rect_transform.h"
@@ -244,6 +246,19 @@ TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmo
     EXPECT_FALSE(RGUIEmojiTexts::HasTexture()) << "nothing asks until a text shows an emoji";
     ASSERT_EQ(ui.Run("Find('First', 'EmojiText'):SetText('[dot] again')"), "");
     EXPECT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+}
+
+TEST(EmojiText, GivesBackItsTextAsItsNodeIsDestroyed) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Said", "EmojiText": {"fontSize": 20}}]})");
+    const RString said = RString::FromNative("你好");
+    ASSERT_TRUE(said.GetUnsafeStr());
+    ui.Get<RGUIEmojiText>("Said")->SetUnsafeText(said);
+    EXPECT_EQ(said.GetUnsafeStr()->GetRefCount(), 2);
+    // A node destroyed during a frame's update, as scripts destroy them, goes back to the pool in the next frame.
+    RGUIGameObjects::Destroy(ui.Find("Said")->GetGameObject());
+    RGUINodeTree::UpdateDestroyNodes();
+    EXPECT_EQ(said.GetUnsafeStr()->GetRefCount(), 1);
 }
 
 TEST(EmojiText, StopsSharingMeshesOnceAScriptChangesItsPadding) {

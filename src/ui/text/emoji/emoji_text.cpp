@@ -50,8 +50,9 @@ void RGUIEmojiText::OnAwakeInNodeTree() {
 
 void RGUIEmojiText::OnDestroyInNodeTree() {
     RGUIText::OnDestroyInNodeTree();
+    // The pool may take the object frames later; what the text held goes back now.
+    Clear();
     RGUIEmojiTexts::RemoveEmojiText(this);
-    callBackDir.clear();
 }
 
 void RGUIEmojiText::Release() {
