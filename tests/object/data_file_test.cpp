@@ -1,3 +1,4 @@
+#include "core/logs.h"
 #include "object/com_core.h"
 #include "object/data/datas.h"
 #include "object/name_table.h"
@@ -188,6 +189,8 @@ TEST_F(DataFile, AMeshFilterRecordWithFieldsIsReportedWhereItsLengthFieldEnds) {
     more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(ComType::MeshFilter)).Int(1);
     more.Blob(pack::ByteWriter().Int(4).Int(0).View()).Raw(stream.ReadSpan(section.size - 4));
     const Bytes bytes = With(SerializeID::ComDataPool, more.View());
+    // A pool's damage is logged once a run: another test in this process may have logged it already.
+    WebGLLogs::OnGameStop();
     ASSERT_TRUE(Read(bytes));
     // The entry count, the kind, the record count and the section's length come before the record.
     const int recordStart = MemStream(bytes).ReadSectionTable()[ToUnderlying(SerializeID::ComDataPool)].offset + 13;
