@@ -128,6 +128,10 @@ void RGUITextGenerators::ReleaseGenerator(RGUITextGenerator* generator) {
     if (users > 0) return;
     if (!generator->isShared) return InternalReleaseTextGenerator(*generator);
     generator->lastReleaseTime = SRPTime::GetFrameTime();
+    // A text that changes often leaves idle layouts behind by the thousand, each for minutes, while its meshes keep
+    // what they were drawn from. A later user lays the text out again, and gets the same vertices id: what it draws
+    // stays under the mesh that its twins share.
+    generator->DropLayout();
 }
 
 void RGUITextGenerators::OnRebuildForFont() {
