@@ -100,25 +100,33 @@ TEST(TextSharing, EqualTextsDrawTheSameQuadsBeforeAndAfterTheAtlasIsRebuilt) {
     expectQuads(late, "a text that comes later");
 }
 
-// An idle shared generator gives its layout back, and lays the text out again for its next user under the same id, so
-// that the mesh its twins share stays right.
+// A shared generator that has long been idle gives its layout back, and lays the text out again for its next user
+// under the same id, so that the mesh its twins share stays right.
 TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesThatAPrivateOneGives) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
     StepFrames(2);
     RGUIText* label = ui.Get<RGUIText>("Label");
+    const host::TextSettings settings = label->GetGenerationSettings();
+    // Other texts that go idle after it.
+    const auto idleOthers = [&] {
+        for (int i = 0; i < RGUITextGenerators::kIdleLayoutsKept; ++i) {
+            const RString text(Format("idle {0}", i));
+            RGUITextGenerators::ReleaseGenerator(RGUITextGenerators::GetGenerator(text, settings, true));
+        }
+    };
     RGUIGraphicMesh* mesh = label->graphicMesh;
     ASSERT_TRUE(mesh);
     const std::vector<RGUIVertex> drawn(mesh->GetVerticesPtr(), mesh->GetVerticesPtr() + mesh->vertexCount);
     label->SetText("7");
     StepFrames(1);
+    idleOthers();
     label->SetText("42");
     StepFrames(1);
     ASSERT_EQ(label->graphicMesh, mesh) << "back under the mesh that it left";
     ASSERT_EQ(mesh->vertexCount, std::ssize(drawn));
     EXPECT_EQ(std::memcmp(drawn.data(), label->graphicMesh->GetVerticesPtr(), drawn.size() * sizeof(RGUIVertex)), 0);
 
-    const host::TextSettings settings = label->GetGenerationSettings();
     const float unitsPerPixel = 1 / settings.scaleFactor;
     const auto verticesOf = [&](RGUITextGenerator& generator, float unitsPerPixel) {
         EXPECT_TRUE(generator.Populate("24", settings));
@@ -136,6 +144,8 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesTh
     const auto [again, sameId] = verticesOf(*shared, 2 * unitsPerPixel);
     EXPECT_EQ(sameId, id);
     RGUITextGenerators::ReleaseGenerator(shared);
+    EXPECT_EQ(shared->GetCharacters().size(), 3u) << "just given back";
+    idleOthers();
     EXPECT_TRUE(shared->GetVertices().empty() && shared->GetCharacters().empty() && shared->GetLines().empty());
     ASSERT_EQ(RGUITextGenerators::GetGenerator(RString("24"), settings, true), shared);
     const auto [afterIdle, idAfterIdle] = verticesOf(*shared, 3 * unitsPerPixel);
