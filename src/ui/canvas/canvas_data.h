@@ -192,7 +192,7 @@ private:
         syncQueueMark = ++lastSyncQueueMark;
     }
 
-    static inline uint32_t lastSyncQueueMark = 0;
+    static inline uint64_t lastSyncQueueMark = 0;
 
     std::vector<QueuedSync> syncQueue;
     /// The queue that the walk under way took.
@@ -200,7 +200,7 @@ private:
     std::vector<uint32_t> sparseWalk;
     std::vector<uint64_t> walkMarks;
     /// What a queued renderer holds while it is in `syncQueue`; unique among all canvases and queues.
-    uint32_t syncQueueMark = ++lastSyncQueueMark;
+    uint64_t syncQueueMark = ++lastSyncQueueMark;
     int injectionCount = 0;
     uint64_t lastNodeChanges = 0;
     uint32_t lastMoveCount = 0;

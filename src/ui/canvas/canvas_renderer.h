@@ -188,7 +188,7 @@ private:
     int overrideCanvasOrder = 0;
     int lastMeshChangeFrame = 0;
     /// That of the queue of its canvas that holds it (`RGUICanvasData::QueueSync`).
-    uint32_t syncQueueMark = 0;
+    uint64_t syncQueueMark = 0;
 };
 
 inline void RGUICanvasData::QueueSync(RGUICanvasRenderer& renderer) {
