@@ -27,6 +27,16 @@ using BatchBuilding = CanvasTest;
 constexpr std::string_view kEmptyView = R"({"RectTransform": {"stretch": true}})";
 constexpr Color32 kYellow(255, 255, 0);
 
+/// The vertex and index bytes of each of the canvas's own batches.
+std::vector<std::vector<uint8_t>> ReadBatches(const RGUICanvas& canvas) {
+    std::vector<std::vector<uint8_t>> contents;
+    for (const RGUIBatchItem& batch : canvas.GetBatches().GetItems()) {
+        for (const ByteSpan bytes : {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
+            contents.emplace_back(bytes.begin(), bytes.end());
+    }
+    return contents;
+}
+
 /// The bytes of vertices and of indices that one frame uploads.
 std::pair<int64_t, int64_t> MeasureUploads() {
     const host::GraphicsCounters before = host::Graphics::GetCounters();
@@ -377,15 +387,7 @@ TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebu
     // A fourth texture every 300 squares, of which six are hidden.
     EXPECT_THAT(GetBatchSizes(), ElementsAre(1176, 1176, 1176, 1176));
 
-    const auto readBatches = [&] {
-        std::vector<std::vector<uint8_t>> contents;
-        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
-            for (const ByteSpan bytes :
-                 {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
-                contents.emplace_back(bytes.begin(), bytes.end());
-        }
-        return contents;
-    };
+    const auto readBatches = [&] { return ReadBatches(GetStageCanvas()); };
     const auto expectSameAsRebuild = [&](std::string_view after) {
         const auto incremental = readBatches();
         for (const bool isOff : {true, false}) {
@@ -518,15 +520,7 @@ TEST_F(BatchBuilding, AChangeAtRestReachesEveryDrawOfItsRendererAsARebuildWould)
     doubled.SetSubMesh(twin.graphicMesh);
     StepFrames(3);
 
-    const auto readBatches = [&] {
-        std::vector<std::vector<uint8_t>> contents;
-        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
-            for (const ByteSpan bytes :
-                 {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
-                contents.emplace_back(bytes.begin(), bytes.end());
-        }
-        return contents;
-    };
+    const auto readBatches = [&] { return ReadBatches(GetStageCanvas()); };
     const struct {
         std::string_view name;
         std::function<void()> change;
