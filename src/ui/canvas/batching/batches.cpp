@@ -215,21 +215,36 @@ void FenceStreamedVertices() {
     std::memcpy(lanes + 8, &uv, sizeof uv);
 }
 
+/// The node's matrix as four registers, the vertex type in place of the origin's `w`, and the colours' fade.
+struct VertexTransform {
+    Lanes right, up, forward, origin, fade, ownColor;
+};
+
+/// The loop for one kind of mesh and store, so that neither choice is made again for every vertex.
+template <bool useVertexColor, bool isStreamed>
+void TransformVertices(const VertexTransform& to, std::span<const RGUIVertex> vertices, RGUIBatchVertex* out) {
+    for (const RGUIVertex& vertex : vertices) {
+        const Vector4& local = vertex.position;
+        StoreVertex(out++, to.right * local.x + to.up * local.y + to.forward * local.z + to.origin,
+                    useVertexColor ? ToLanes(vertex.color) * to.fade : to.ownColor, ToLanes(vertex.uv), isStreamed);
+    }
+}
+
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
     const auto& [rightColumn, upColumn, forwardColumn, originColumn] = instruction.transform.columns;
-    const Lanes right = ToLanes(rightColumn, 0);
-    const Lanes up = ToLanes(upColumn, 0);
-    const Lanes forward = ToLanes(forwardColumn, 0);
-    const Lanes origin = ToLanes(originColumn, static_cast<float>(vertexType));
-    const Lanes fade{1, 1, 1, instruction.inheritedAlpha};
-    const Lanes ownColor = ToLanes(instruction.color) * fade;
-    const bool useVertexColor = instruction.meshData->useVertexColor;
-    // Read once: the stores may be taken to write anywhere.
-    const bool isStreamed = isStreamingVertices;
-    for (const RGUIVertex& vertex : instruction.meshData->GetVertices()) {
-        const Vector4& local = vertex.position;
-        StoreVertex(out++, right * local.x + up * local.y + forward * local.z + origin,
-                    useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv), isStreamed);
+    VertexTransform to{.right = ToLanes(rightColumn, 0),
+                       .up = ToLanes(upColumn, 0),
+                       .forward = ToLanes(forwardColumn, 0),
+                       .origin = ToLanes(originColumn, static_cast<float>(vertexType)),
+                       .fade = Lanes{1, 1, 1, instruction.inheritedAlpha}};
+    to.ownColor = ToLanes(instruction.color) * to.fade;
+    const std::span<const RGUIVertex> vertices = instruction.meshData->GetVertices();
+    if (instruction.meshData->useVertexColor) {
+        isStreamingVertices ? TransformVertices<true, true>(to, vertices, out)
+                            : TransformVertices<true, false>(to, vertices, out);
+    } else {
+        isStreamingVertices ? TransformVertices<false, true>(to, vertices, out)
+                            : TransformVertices<false, false>(to, vertices, out);
     }
 }
 
