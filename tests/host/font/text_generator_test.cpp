@@ -293,6 +293,84 @@ TEST_F(DynamicTextTest, AnyBytesAndSettingsGiveASoundLayout) {
     }
 }
 
+/// Every bit of a layout: its quads, carets, lines, extents and counts.
+uint64_t DigestOf(const TextGenerator& generator) {
+    uint64_t digest = 14695981039346656037u;
+    const auto add = [&](std::span<const std::byte> bytes) {
+        for (const std::byte byte : bytes) digest = (digest ^ static_cast<uint8_t>(byte)) * 1099511628211u;
+    };
+    add(std::as_bytes(generator.GetVertices()));
+    add(std::as_bytes(generator.GetCharacters()));
+    add(std::as_bytes(generator.GetLines()));
+    add(std::as_bytes(std::span(&generator.GetExtents(), 1)));
+    const int counts[] = {generator.GetVisibleCharacterCount(), generator.GetUsedFontSize()};
+    add(std::as_bytes(std::span(counts)));
+    return digest;
+}
+
+TEST_F(DynamicTextTest, HardTextsLayOutAsTheyAlwaysHave) {
+    // Digests of these layouts as the generator has always made them, each text under every one of the settings.
+    const std::string longerThanAMesh = [] {
+        std::string text;
+        for (int i = 0; i < 6000; ++i) text += i % 50 == 49 ? "a\n" : "ab ";
+        return text;
+    }();
+    const std::pair<std::string_view, uint64_t> texts[] = {
+        {"", 516423250009564810u},
+        {"1234", 11466055786322616667u},
+        {"  spaces  around  ", 10922740491653405890u},
+        {"two\nlines\n", 2573218955016457344u},
+        {"\ttab\tstops", 14680172552465942773u},
+        {"<b>bold</b> <i>italic</i> <size=30>big</size> <color=#ff000080>red</color> <b><i>both</i></b>",
+         4706467148826495576u},
+        {"<b>unclosed and </i>stray <size=x>bad</size> <color=nope>tags</color> <", 13825557730422484744u},
+        {"汉字，中文在汉字之间换行。「引号」（括号）", 3860509860070361724u},
+        {"mixed 汉字 and words wrapping at spaces and between 汉字", 8784522671941787406u},
+        {"😀 emoji and a\xf0\x9f half pair \xed\xa0\x80 and \xff bytes", 14102159673934956747u},
+        {"שלום עולם مرحبا", 2108108933898786839u},
+        {"averyveryveryverylongwordthatcannotfitanywhereatall", 7678166029454539807u},
+        {longerThanAMesh, 7593543533120289769u},
+    };
+    struct Variant {
+        TextAnchor anchor;
+        HorizontalOverflow wrap;
+        VerticalOverflow truncate;
+        bool byInk;
+        bool bestFit;
+        bool updateBounds;
+        float scale;
+        float lineSpacing;
+    };
+    const Variant variants[] = {
+        {TextAnchor::UpperLeft, HorizontalOverflow::Wrap, VerticalOverflow::Overflow, false, false, false, 0, 1},
+        {TextAnchor::MiddleCenter, HorizontalOverflow::Overflow, VerticalOverflow::Truncate, true, false, false, 1, 1},
+        {TextAnchor::LowerRight, HorizontalOverflow::Wrap, VerticalOverflow::Truncate, true, true, true, 1.5f, 0.8f},
+        {TextAnchor::MiddleRight, HorizontalOverflow::Wrap, VerticalOverflow::Overflow, false, false, true, 0.7f, 2},
+    };
+    settings.extents = {150.5f, 61};
+    settings.pivot = {0.5f, 0.25f};
+    settings.color = {0.9f, 0.5f, 0.25f, 0.75f};
+    settings.minSize = 8;
+    settings.maxSize = 30;
+    TextGenerator generator;
+    for (const auto& [text, expected] : texts) {
+        uint64_t digest = 0;
+        for (const Variant& variant : variants) {
+            settings.anchor = variant.anchor;
+            settings.horizontalOverflow = variant.wrap;
+            settings.verticalOverflow = variant.truncate;
+            settings.alignByGeometry = variant.byInk;
+            settings.bestFit = variant.bestFit;
+            settings.updateBounds = variant.updateBounds;
+            settings.scaleFactor = variant.scale;
+            settings.lineSpacing = variant.lineSpacing;
+            ASSERT_TRUE(generator.Populate(text, settings));
+            digest = digest * 31 + DigestOf(generator);
+        }
+        EXPECT_EQ(digest, expected) << text.substr(0, 40);
+    }
+}
+
 TEST_F(DynamicTextTest, AWarmLayoutAllocatesNothing) {
     TextGenerator generator;
     const auto layOut = [&] {
