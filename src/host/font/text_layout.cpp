@@ -74,9 +74,9 @@ void TextLayout::Arrange(int fontSize, bool wraps) {
     for (TextUnit& unit : units) {
         unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
         if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space) {
-            unit.advance = glyphs->GetAdvance(unit.code, unit.size, unit.style);
+            unit.advance = glyphs->AdvanceOf(unit.code, unit.size, unit.style);
         } else if (unit.kind == UnitKind::Tab) {
-            unit.advance = glyphs->GetAdvance(U' ', unit.size, unit.style) * kSpacesPerTab;
+            unit.advance = glyphs->AdvanceOf(U' ', unit.size, unit.style) * kSpacesPerTab;
         }
     }
 
@@ -169,7 +169,7 @@ bool TextLayout::FindPictures() {
     for (TextUnit& unit : shown) {
         if (unit.kind != UnitKind::Glyph) continue;
         unit.pictureSize = static_cast<uint16_t>(std::min<int>(unit.size, limit));
-        unit.picture = glyphs->GetPicture(unit.code, unit.pictureSize, unit.style);
+        unit.picture = glyphs->PictureOf(unit.code, unit.pictureSize, unit.style);
         hasRoom &= unit.picture != nullptr;
     }
     return hasRoom;

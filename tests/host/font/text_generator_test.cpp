@@ -6,6 +6,7 @@
 #include "host/base/text.h"
 #include "host/base/unicode.h"
 #include "host/font/bitmap_font.h"
+#include "host/font/glyph_source.h"
 #include "support/allocations.h"
 #include "support/graphics.h"
 
@@ -290,6 +291,25 @@ TEST_F(DynamicTextTest, AnyBytesAndSettingsGiveASoundLayout) {
         ASSERT_TRUE(std::ranges::all_of(generator.GetVertices(), [](const TextVertex& vertex) {
             return std::isfinite(vertex.position.x + vertex.position.y);
         }));
+    }
+}
+
+TEST(GlyphSourceTest, TabledAnswersAreTheSourcesOwn) {
+    // More sizes and styles than the tables hold, taking turns, with the atlas emptied between rounds.
+    const std::unique_ptr<GlyphSource> source =
+        OpenOutlineGlyphs(ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value());
+    std::mt19937 random(3);
+    for (int round = 0; round < 3; ++round) {
+        for (int ask = 0; ask < 4000; ++ask) {
+            const char32_t code = random() % 140;
+            const int size = 10 + static_cast<int>(random() % 7);
+            const auto style = static_cast<FontStyle>(random() % 4);
+            ASSERT_EQ(source->AdvanceOf(code, size, style), source->GetAdvance(code, size, style))
+                << static_cast<int>(code);
+            const GlyphPicture* picture = source->PictureOf(code, size, style);
+            ASSERT_EQ(picture, source->GetPicture(code, size, style)) << static_cast<int>(code) << " " << size;
+        }
+        source->EmptyAtlas();
     }
 }
 
