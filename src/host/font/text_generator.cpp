@@ -103,10 +103,16 @@ float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, con
 }
 
 void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* quad) {
+    if (!unit.picture) {
+        // No ink: a point at the pen, without uv. Adding the empty ink keeps the sum's signed zeros.
+        const Vector2 at = pen + Vector2();
+        for (int corner = 0; corner < kQuadVertices; ++corner) quad[corner] = {{at.x, at.y, 0}, unit.color, {}};
+        return;
+    }
     const Rect ink = InkOf(unit);
     const Vector2 low = pen + ink.GetMin();
     const Vector2 high = pen + ink.GetMax();
-    const Rect uv = unit.picture ? ScaleRect(unit.picture->place, uvScale) : Rect();
+    const Rect uv = ScaleRect(unit.picture->place, uvScale);
     quad[0] = {{low.x, high.y, 0}, unit.color, {uv.GetXMin(), uv.GetYMax()}};
     quad[1] = {{high.x, high.y, 0}, unit.color, uv.GetMax()};
     quad[2] = {{high.x, low.y, 0}, unit.color, {uv.GetXMax(), uv.GetYMin()}};
@@ -165,10 +171,7 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings) {
     const std::span<const TextUnit> units = layout.GetUnits();
     visibleCount = layout.GetLines().back().end;
-    // A lambda rather than the member's pointer, which the count would call through.
-    const auto quads =
-        std::ranges::count_if(units.first(visibleCount), [](const TextUnit& unit) { return unit.HasQuad(); });
-    vertices.resize(quads * kQuadVertices);
+    vertices.resize(static_cast<std::size_t>(layout.GetQuadCount()) * kQuadVertices);
     characters.resize(units.size() + 1);
     lines.clear();
 
@@ -186,16 +189,24 @@ void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings)
     float top = PlaceBlock(layout, extents, alignment.y, firstShape, lastShape);
     Vector2 cursor;
     int quad = 0;
+    TextVertex* quadVertices = vertices.data();
     for (const TextLayout::Line& line : layoutLines) {
         const bool isFirst = &line == &layoutLines.front(), isLast = &line == &layoutLines.back();
         const Rect shape = isFirst ? firstShape : isLast ? lastShape : ShapeOf(layout, line, byInk);
         cursor = {Round(extents.x + (extents.width - shape.width) * alignment.x - shape.x), top};
         const float baseline = top - static_cast<float>(line.metrics.ascent);
-        for (int i = line.start; i < line.end; ++i) {
-            const TextUnit& unit = units[i];
-            characters[i] = {cursor, static_cast<float>(unit.advance), unit.HasQuad() ? quad : -1};
-            if (unit.HasQuad()) WriteQuad(unit, {cursor.x, baseline}, uvScale, &vertices[quad++ * kQuadVertices]);
-            cursor.x += static_cast<float>(unit.advance);
+        TextCharacter* character = characters.data() + line.start;
+        for (const TextUnit& unit : units.subspan(line.start, line.end - line.start)) {
+            const auto advance = static_cast<float>(unit.advance);
+            if (unit.HasQuad()) {
+                *character++ = {cursor, advance, quad};
+                WriteQuad(unit, {cursor.x, baseline}, uvScale, quadVertices);
+                quadVertices += kQuadVertices;
+                ++quad;
+            } else {
+                *character++ = {cursor, advance, -1};
+            }
+            cursor.x += advance;
         }
         lines.push_back({line.start, line.pitch, top, static_cast<float>(line.pitch - line.GetHeight())});
         top -= static_cast<float>(line.pitch);

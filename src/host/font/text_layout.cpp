@@ -71,21 +71,13 @@ int TextLayout::ToPixelSize(int fontSize) const {
 
 void TextLayout::Arrange(int fontSize, bool wraps) {
     const int baseSize = ToPixelSize(fontSize);
-    for (TextUnit& unit : units) {
-        unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
-        if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space) {
-            unit.advance = glyphs->AdvanceOf(unit.code, unit.size, unit.style);
-        } else if (unit.kind == UnitKind::Tab) {
-            unit.advance = glyphs->AdvanceOf(U' ', unit.size, unit.style) * kSpacesPerTab;
-        }
-    }
-
+    const double maxWidth = wraps ? box.x + kFitTolerance : kInfinity;
     lines.clear();
+    int sized = 0;
     for (int start = 0;;) {
         Line& line = lines.emplace_back();
         line.start = start;
-        FindEnd(line, wraps ? box.x + kFitTolerance : kInfinity);
-        line.metrics = MeasureLine(line, baseSize);
+        FindEnd(line, maxWidth, baseSize, sized);
         line.pitch = RoundToInt(static_cast<float>(line.GetHeight()) * lineSpacing);
         const bool endsInFeed = line.end > start && units[line.end - 1].kind == UnitKind::LineFeed;
         if (line.end == std::ssize(units) && !endsInFeed) return;
@@ -93,13 +85,31 @@ void TextLayout::Arrange(int fontSize, bool wraps) {
     }
 }
 
-void TextLayout::FindEnd(Line& line, double maxWidth) const {
+[[gnu::always_inline]] inline void TextLayout::Size(TextUnit& unit, int baseSize) const {
+    unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
+    if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space) {
+        unit.advance = glyphs->AdvanceOf(unit.code, unit.size, unit.style);
+    } else if (unit.kind == UnitKind::Tab) {
+        unit.advance = glyphs->AdvanceOf(U' ', unit.size, unit.style) * kSpacesPerTab;
+    }
+}
+
+void TextLayout::FindEnd(Line& line, double maxWidth, int baseSize, int& sized) {
+    // Units are sized as the lines first reach them, and a line's metrics come from its tallest unit that takes
+    // room, or else from its line feed.
     const int count = static_cast<int>(units.size());
+    int largest = 0;
+    int feedSize = baseSize;
     for (line.end = line.start; line.end < count; ++line.end) {
-        const TextUnit& unit = units[line.end];
+        TextUnit& unit = units[line.end];
+        if (line.end == sized) {
+            Size(unit, baseSize);
+            ++sized;
+        }
         if (unit.kind == UnitKind::LineFeed) {
+            feedSize = unit.size;
             ++line.end;
-            return;
+            break;
         }
         // Spaces hang over the edge, and a line keeps its first glyph however wide that is.
         const bool overflows = static_cast<double>(line.width + unit.advance) > maxWidth;
@@ -108,23 +118,17 @@ void TextLayout::FindEnd(Line& line, double maxWidth) const {
             for (int i = overflow - 1; i >= line.start && (i >= line.end || units[i].kind != UnitKind::Glyph); --i) {
                 line.width -= units[i].advance;
             }
-            return;
+            // What was tallied may have gone with the units after the break.
+            largest = 0;
+            for (int i = line.start; i < line.end; ++i) {
+                if (TakesRoom(units[i])) largest = std::max<int>(largest, units[i].size);
+            }
+            break;
         }
+        if (TakesRoom(unit)) largest = std::max<int>(largest, unit.size);
         line.width += unit.advance;
     }
-}
-
-LineMetrics TextLayout::MeasureLine(const Line& line, int baseSize) const {
-    int largest = 0;
-    int feedSize = baseSize;
-    for (int i = line.start; i < line.end; ++i) {
-        if (units[i].kind == UnitKind::LineFeed) {
-            feedSize = units[i].size;
-        } else if (TakesRoom(units[i])) {
-            largest = std::max<int>(largest, units[i].size);
-        }
-    }
-    return glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
+    line.metrics = glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
 }
 
 int TextLayout::ArrangeToFit(int minSize, int maxSize, bool wraps) {
@@ -166,7 +170,9 @@ bool TextLayout::FindPictures() {
     const std::span<TextUnit> shown(units.data(), lines.back().end);
     const int limit = isDynamic ? ChoosePictureLimit(shown) : glyphs->GetOwnSize();
     bool hasRoom = true;
+    quadCount = 0;
     for (TextUnit& unit : shown) {
+        quadCount += unit.HasQuad();
         if (unit.kind != UnitKind::Glyph) continue;
         unit.pictureSize = static_cast<uint16_t>(std::min<int>(unit.size, limit));
         unit.picture = glyphs->PictureOf(unit.code, unit.pictureSize, unit.style);
@@ -179,6 +185,8 @@ bool TextLayout::FindPictures() {
 int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
     constexpr int kSizeBits = 16;
     int limit = glyphs->pictureLimit;
+    // No unit takes more than the limit's square.
+    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
     int64_t texels = 0;
     for (const TextUnit& unit : shown) texels += TexelsOf(std::min<int>(unit.size, limit));
     if (texels <= kTexelsPerText) return limit;

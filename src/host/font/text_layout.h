@@ -35,6 +35,8 @@ public:
     void Truncate();
     /// Finds a picture for each glyph of the lines. False if the atlas had no room for some, which stay without.
     bool FindPictures();
+    /// The units with a quad among those that `FindPictures` went through.
+    int GetQuadCount() const { return quadCount; }
 
     std::span<const TextUnit> GetUnits() const { return units; }
     std::span<const Line> GetLines() const { return lines; }
@@ -45,9 +47,11 @@ public:
 
 private:
     int ToPixelSize(int fontSize) const;
-    /// Sets where the line that begins at `line.start` ends, and its width.
-    void FindEnd(Line& line, double maxWidth) const;
-    LineMetrics MeasureLine(const Line& line, int baseSize) const;
+    /// Its size in pixels and its advance.
+    void Size(TextUnit& unit, int baseSize) const;
+    /// Sets where the line that begins at `line.start` ends, its width and its metrics. The units from `sized` on
+    /// have no size yet.
+    void FindEnd(Line& line, double maxWidth, int baseSize, int& sized);
     int ChoosePictureLimit(std::span<const TextUnit> shown);
 
     GlyphSource* glyphs = nullptr;
@@ -58,6 +62,7 @@ private:
     std::vector<TextUnit> units;
     std::vector<Line> lines;
     std::vector<uint64_t> distinctGlyphs;
+    int quadCount = 0;
 };
 
 /// For numbers from content and scripts: clamped to ±`limit`, and `fallback` for what is not a number.
