@@ -18,6 +18,7 @@
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
+#include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/property_id.h"
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/images/image_graphic.h"
@@ -70,7 +71,9 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "UIJoystick", "UIJoystick": {}}, {"name": "RadialLayoutGroup", "RadialLayoutGroup": {}},
     {"name": "ResolutionAdapter", "ResolutionAdapter": {}},
     {"name": "ResolutionImageAdapter", "ResolutionImageAdapter": {}}, {"name": "Volume", "Volume": {}},
-    {"name": "Canvas", "Canvas": {}}, {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
+    {"name": "Canvas", "Canvas": {},
+     "children": [{"name": "CanvasLabel", "Image": {}}, {"name": "CanvasPicture", "Image": {}}]},
+    {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
     {"name": "UIGrey", "Image": {}, "UIGrey": {}},
     {"name": "NameTable", "NameTable": {"entries": {"scaler": "/CanvasScaler", "grey": "/UIGrey"}}},
     {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}}]})";
@@ -659,6 +662,24 @@ TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {
 TEST_F(EntityPanels, ACanvasShowsThePlaneDistanceOfItsCamera) {
     Open("Canvas", {P::Canvas});
     EXPECT_EQ(TextAfter("planeDistance"), "100");
+}
+
+TEST_F(EntityPanels, SwitchingTheCanvasesTextOrderOptimizeReordersItsRenderersAtOnce) {
+    RGUICanvasRenderer& label = *ui.Find("Canvas/CanvasLabel")->canvasRenderer;
+    const RGUICanvasRenderer& picture = *ui.Find("Canvas/CanvasPicture")->canvasRenderer;
+    label.SetIsText(true);
+    Open("Canvas", {P::Canvas});
+    ASSERT_LT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth());
+
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto row = std::ranges::find_if(record, [](const host::GuiItem& item) {
+        return item.kind == GuiItemKind::Label && item.label == "useTextOrderOptimize";
+    });
+    ASSERT_TRUE(row != record.end() && row != record.begin() && std::prev(row)->kind == GuiItemKind::Toggle);
+    const Rect toggle = std::prev(row)->rect;
+    Click({toggle.x + toggle.width / 2, static_cast<float>(kScreen.y) - (toggle.y + toggle.height / 2)});
+    StepFrames(2);
+    EXPECT_GT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth()) << "the text goes last without another change";
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {

@@ -121,6 +121,21 @@ TEST_F(Movers, ShallowWaterKeepsItOnTheGroundAndDeepWaterFloatsIt) {
     EXPECT_THAT(entered, testing::ElementsAre(false, true));
 }
 
+TEST_F(Movers, AWaterCallbackThatPlacesTheObjectAgainIsToldOnce) {
+    // The state is taken before the callback hears it: placing the object from the callback finds no change.
+    std::vector<bool> entered;
+    mover->SetCheckWater(true);
+    mover->SetWaterHeight(0.5f);
+    mover->SetEnterWaterCallBack([&](bool isIn) {
+        entered.push_back(isIn);
+        if (entered.size() < 10) mover->SetPosition({1, 0, 0});
+    });
+    AddWater(0.6f);
+    mover->SetPosition({0, 0, 0});
+    EXPECT_THAT(entered, testing::ElementsAre(false, true));
+    EXPECT_NEAR(Position().y, 0.6f, 1e-4f);
+}
+
 TEST_F(Movers, WithoutGroundFixingItMovesIn3D) {
     mover->ignoreFixGroundHeight = true;
     mover->MoveTo({0, 6, 8}, 50);
