@@ -44,21 +44,14 @@ public:
     virtual Texture* GetAtlas() const { return nullptr; }
     virtual void EmptyAtlas() {}
 
-    // The same answers as the two above, from small tables for ASCII at the last few sizes and styles: labels ask for
-    // the same few glyphs over and over. A picture is kept for as long as `version` stays.
-    int AdvanceOf(char32_t code, int size, FontStyle style) {
-        if (code >= kTabled) return GetAdvance(code, size, style);
-        int& advance = FindAdvances(size, style)[code];
-        if (advance < 0) advance = GetAdvance(code, size, style);
-        return advance;
-    }
-    const GlyphPicture* PictureOf(char32_t code, int size, FontStyle style) {
-        if (code >= kTabled) return GetPicture(code, size, style);
-        const GlyphPicture*& picture = FindPictures(size, style)[code];
-        // One that found no room is asked for again.
-        if (!picture) picture = GetPicture(code, size, style);
-        return picture;
-    }
+    /// Codes below this have small tables of what `GetAdvance` and `GetPicture` answered, at the last few sizes and
+    /// styles: labels ask for the same few glyphs over and over.
+    static constexpr char32_t kTabled = 128;
+    /// Those tables, for a walk over many units of mostly one size and style: an entry is -1, or null, until it is
+    /// asked for. A table stays good until the next call of either of these two, and a picture table is for one
+    /// `version`.
+    int* GetAdvanceTable(int size, FontStyle style) { return FindAdvances(size, style); }
+    const GlyphPicture** GetPictureTable(int size, FontStyle style) { return FindPictures(size, style); }
 
     /// Counts the times that uv given out before became wrong.
     uint32_t version = 0;
@@ -68,7 +61,6 @@ public:
     bool isCrowded = false;
 
 private:
-    static constexpr char32_t kTabled = 128;
     static constexpr std::size_t kTables = 4;
 
     template <class Entry>

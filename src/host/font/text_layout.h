@@ -47,8 +47,6 @@ public:
 
 private:
     int ToPixelSize(int fontSize) const;
-    /// Its size in pixels and its advance.
-    void Size(TextUnit& unit, int baseSize) const;
     /// Sets where the line that begins at `line.start` ends, its width and its metrics. The units from `sized` on
     /// have no size yet.
     void FindEnd(Line& line, double maxWidth, int baseSize, int& sized);

@@ -6,7 +6,7 @@
 #include "host/base/text.h"
 #include "host/base/unicode.h"
 #include "host/font/bitmap_font.h"
-#include "host/font/glyph_source.h"
+#include "host/font/text_layout.h"
 #include "support/allocations.h"
 #include "support/graphics.h"
 
@@ -294,22 +294,37 @@ TEST_F(DynamicTextTest, AnyBytesAndSettingsGiveASoundLayout) {
     }
 }
 
-TEST(GlyphSourceTest, TabledAnswersAreTheSourcesOwn) {
+TEST(TextLayoutTest, TabledGlyphsAreTheSourcesOwn) {
     // More sizes and styles than the tables hold, taking turns, with the atlas emptied between rounds.
-    const std::unique_ptr<GlyphSource> source =
-        OpenOutlineGlyphs(ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value());
+    const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
+    const std::unique_ptr<GlyphSource> glyphs = OpenOutlineGlyphs(file);
+    GlyphSource& source = *glyphs;
+    TextSettings settings;
+    settings.font = MakeRef<Font>("font", file);
+    settings.richText = true;
     std::mt19937 random(3);
+    TextLayout layout;
     for (int round = 0; round < 3; ++round) {
-        for (int ask = 0; ask < 4000; ++ask) {
-            const char32_t code = random() % 140;
-            const int size = 10 + static_cast<int>(random() % 7);
-            const auto style = static_cast<FontStyle>(random() % 4);
-            ASSERT_EQ(source->AdvanceOf(code, size, style), source->GetAdvance(code, size, style))
-                << static_cast<int>(code);
-            const GlyphPicture* picture = source->PictureOf(code, size, style);
-            ASSERT_EQ(picture, source->GetPicture(code, size, style)) << static_cast<int>(code) << " " << size;
+        std::u16string text;
+        for (int run = 0; run < 300; ++run) {
+            const std::u16string style[] = {u"", u"<b>", u"<i>", u"<b><i>"};
+            const std::u16string& open = style[random() % 4];
+            text += u"<size=" + ToUtf16(std::to_string(10 + random() % 7)) + u">" + open;
+            for (int i = 0; i < 5; ++i) text += static_cast<char16_t>(random() % 2 ? 33 + random() % 94 : 0xE0);
+            text += (open.empty() ? u"" : open.size() == 3 ? u"</" + open.substr(1) : u"</i></b>") + u"</size>";
         }
-        source->EmptyAtlas();
+        layout.SetText(text, settings, source);
+        layout.Arrange(0, false);
+        ASSERT_TRUE(layout.FindPictures());
+        int glyphs = 0;
+        for (const TextUnit& unit : layout.GetUnits()) {
+            if (unit.kind != UnitKind::Glyph) continue;
+            ++glyphs;
+            ASSERT_EQ(unit.advance, source.GetAdvance(unit.code, unit.size, unit.style)) << glyphs;
+            ASSERT_EQ(unit.picture, source.GetPicture(unit.code, unit.pictureSize, unit.style)) << glyphs;
+        }
+        ASSERT_EQ(glyphs, 1500);
+        source.EmptyAtlas();
     }
 }
 
