@@ -1,6 +1,9 @@
 #include "host/font/text_generator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "host/base/unicode.h"
 #include "host/font/text_layout.h"
@@ -102,21 +105,41 @@ float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, con
     return Round(box.GetYMax() - (box.height - height) * alignment + above);
 }
 
+/// Four floats in one register, so that a quad's 96 bytes go out as six stores.
+using Lanes [[gnu::vector_size(16)]] = float;
+
+/// A rectangle as its least and greatest corners, with the sums that `Rect::GetMax` makes.
+[[gnu::always_inline]] inline Lanes CornersOf(Lanes rect) {
+    const Lanes low = __builtin_shufflevector(rect, rect, 0, 1, 0, 1);
+    const Lanes sum = low + __builtin_shufflevector(rect, rect, 2, 3, 2, 3);
+    return __builtin_shufflevector(low, sum, 0, 1, 6, 7);
+}
+
+[[gnu::always_inline]] inline Lanes LanesOf(const Rect& rect) {
+    return Lanes{rect.x, rect.y, rect.width, rect.height};
+}
+
 void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* quad) {
+    static_assert(sizeof(TextVertex) * kQuadVertices == 6 * sizeof(Lanes) && offsetof(TextVertex, color) == 12);
     if (!unit.picture) {
         // No ink: a point at the pen, without uv. Adding the empty ink keeps the sum's signed zeros.
         const Vector2 at = pen + Vector2();
         for (int corner = 0; corner < kQuadVertices; ++corner) quad[corner] = {{at.x, at.y, 0}, unit.color, {}};
         return;
     }
-    const Rect ink = InkOf(unit);
-    const Vector2 low = pen + ink.GetMin();
-    const Vector2 high = pen + ink.GetMax();
-    const Rect uv = ScaleRect(unit.picture->place, uvScale);
-    quad[0] = {{low.x, high.y, 0}, unit.color, {uv.GetXMin(), uv.GetYMax()}};
-    quad[1] = {{high.x, high.y, 0}, unit.color, uv.GetMax()};
-    quad[2] = {{high.x, low.y, 0}, unit.color, {uv.GetXMax(), uv.GetYMin()}};
-    quad[3] = {{low.x, low.y, 0}, unit.color, uv.GetMin()};
+    // The ink's corners from the pen, and the uv's: the same products and sums as on the rectangles themselves.
+    Lanes ink = LanesOf(unit.picture->bounds);
+    if (unit.size != unit.pictureSize) ink *= static_cast<float>(unit.size) / unit.pictureSize;
+    const Lanes box = Lanes{pen.x, pen.y, pen.x, pen.y} + CornersOf(ink);
+    const Lanes uv = CornersOf(LanesOf(unit.picture->place) * Lanes{uvScale.x, uvScale.y, uvScale.x, uvScale.y});
+    const Lanes zeroAndColor{0, std::bit_cast<float>(unit.color), 0, 0};
+    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv.
+    const Lanes out[] = {
+        __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5), __builtin_shufflevector(uv, box, 0, 3, 6, 7),
+        __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7),  __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5),
+        __builtin_shufflevector(uv, box, 2, 1, 4, 5),           __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5),
+    };
+    std::memcpy(static_cast<void*>(quad), out, sizeof out);
 }
 
 }  // namespace

@@ -353,18 +353,19 @@ TEST_F(DynamicTextTest, HardTextsLayOutAsTheyAlwaysHave) {
     const std::pair<std::string_view, uint64_t> texts[] = {
         {"", 516423250009564810u},
         {"1234", 11466055786322616667u},
-        {"  spaces  around  ", 10922740491653405890u},
-        {"two\nlines\n", 2573218955016457344u},
-        {"\ttab\tstops", 14680172552465942773u},
+        {"  spaces  around  ", 10666884987910396610u},
+        {"two\nlines\n", 4920878587405163968u},
+        {"\ttab\tstops", 10827202121517672597u},
         {"<b>bold</b> <i>italic</i> <size=30>big</size> <color=#ff000080>red</color> <b><i>both</i></b>",
-         4706467148826495576u},
-        {"<b>unclosed and </i>stray <size=x>bad</size> <color=nope>tags</color> <", 13825557730422484744u},
-        {"汉字，中文在汉字之间换行。「引号」（括号）", 3860509860070361724u},
-        {"mixed 汉字 and words wrapping at spaces and between 汉字", 8784522671941787406u},
-        {"😀 emoji and a\xf0\x9f half pair \xed\xa0\x80 and \xff bytes", 14102159673934956747u},
-        {"שלום עולם مرحبا", 2108108933898786839u},
-        {"averyveryveryverylongwordthatcannotfitanywhereatall", 7678166029454539807u},
-        {longerThanAMesh, 7593543533120289769u},
+         15318368942947767916u},
+        {"<b>unclosed and </i>stray <size=x>bad</size> <color=nope>tags</color> <", 5392471153047661796u},
+        {"汉字，中文在汉字之间换行。「引号」（括号）", 4207199727628157796u},
+        {"mixed 汉字 and words wrapping at spaces and between 汉字", 12855762084776119222u},
+        {"😀 emoji and a\xf0\x9f half pair \xed\xa0\x80 and \xff bytes", 4676001717408150359u},
+        {"שלום עולם مرحبا", 3508335424657681375u},
+        {"averyveryveryverylongwordthatcannotfitanywhereatall", 9386222840223752783u},
+        {"<size=200>Big</size> glyphs <size=150>stretched</size> from smaller pictures", 10914968018157563336u},
+        {longerThanAMesh, 10316970171469634005u},
     };
     struct Variant {
         TextAnchor anchor;
@@ -387,8 +388,11 @@ TEST_F(DynamicTextTest, HardTextsLayOutAsTheyAlwaysHave) {
     settings.color = {0.9f, 0.5f, 0.25f, 0.75f};
     settings.minSize = 8;
     settings.maxSize = 30;
+    const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
     TextGenerator generator;
     for (const auto& [text, expected] : texts) {
+        // Each in an atlas of its own, where its glyphs lie wherever it alone puts them.
+        settings.font = MakeRef<Font>("font", file);
         uint64_t digest = 0;
         for (const Variant& variant : variants) {
             settings.anchor = variant.anchor;
