@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "host/base/text.h"
@@ -34,9 +35,10 @@ struct Scratch {
     Color32 baseColor32 = Color32(Color::Clear());
 };
 
-/// Colours compare by distance, which is too loose for reusing converted bytes.
+/// Colours compare by distance, which is too loose for reusing converted bytes. Bits are exact enough: the zeros
+/// convert alike, and so does each NaN.
 bool IsExactly(const Color& a, const Color& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 /// The tag that starts at the "<" at `start`, if there is one.
@@ -74,7 +76,10 @@ void FindTags(std::u16string_view text, Scratch& scratch) {
         }
         scratch.tags.push_back(*tag);
     }
-    for (auto& open : scratch.open) open.clear();
+    // Only a tag leaves anything open.
+    if (!scratch.tags.empty()) {
+        for (auto& open : scratch.open) open.clear();
+    }
 }
 
 void Open(const Tag& tag, float baseAlpha, TextUnit& pen) {
