@@ -26,23 +26,17 @@ Scratch& GetScratch() {
     return scratch;
 }
 
-/// Labels are mostly numbers and Latin words, whose bytes are their units; anything else goes the long way.
-void WidenUtf8(std::u16string& out, std::string_view bytes) {
-    out.resize(bytes.size());
-    char16_t* unit = out.data();
-    for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) >= 0x80) return AssignUtf16(out, bytes);
-        *unit++ = static_cast<char16_t>(byte);
-    }
-}
-
 TextLayout& BeginLayout(std::string_view bytes, bool isUtf16, const TextSettings& settings, GlyphSource& glyphs) {
     Scratch& scratch = GetScratch();
     if (isUtf16) {
         scratch.text.resize(bytes.size() / sizeof(char16_t));
         bytes.copy(reinterpret_cast<char*>(scratch.text.data()), bytes.size());
+    } else if (IsAscii(bytes)) {
+        // Labels are mostly numbers and Latin words, whose bytes are their units.
+        scratch.layout.SetAsciiText(bytes, settings, glyphs);
+        return scratch.layout;
     } else {
-        WidenUtf8(scratch.text, bytes);
+        AssignUtf16(scratch.text, bytes);
     }
     scratch.layout.SetText(scratch.text, settings, glyphs);
     return scratch.layout;

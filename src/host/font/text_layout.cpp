@@ -79,12 +79,21 @@ int64_t TexelsOf(int pictureSize) {
 }  // namespace
 
 void TextLayout::SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& source) {
+    TakeSettings(settings, source);
+    StyleText(text, settings, units);
+}
+
+void TextLayout::SetAsciiText(std::string_view ascii, const TextSettings& settings, GlyphSource& source) {
+    TakeSettings(settings, source);
+    StyleText(ascii, settings, units);
+}
+
+void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
     glyphs = &source;
     isDynamic = settings.font->IsDynamic();
     scale = settings.scaleFactor > 0 ? Tame(settings.scaleFactor, kLargestFactor) : 1;
     lineSpacing = Tame(settings.lineSpacing, kLargestFactor, 1);
     box = Vector2(Tame(settings.extents.x, kLargestExtent), Tame(settings.extents.y, kLargestExtent)) * scale;
-    StyleText(text, settings, units);
 }
 
 int TextLayout::ToPixelSize(int fontSize) const {

@@ -27,6 +27,8 @@ public:
 
     /// `glyphs` is the source of the settings' font, and must outlast the calls that follow.
     void SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& glyphs);
+    /// The same for a text of ASCII bytes, which need no widening.
+    void SetAsciiText(std::string_view ascii, const TextSettings& settings, GlyphSource& glyphs);
     /// Breaks the text into lines at a size in the settings' terms.
     void Arrange(int fontSize, bool wraps);
     /// The same at the largest size in the range that fits the box, or else the smallest. Gives the size.
@@ -46,6 +48,7 @@ public:
     Vector2 Measure() const;
 
 private:
+    void TakeSettings(const TextSettings& settings, GlyphSource& glyphs);
     int ToPixelSize(int fontSize) const;
     /// Sets where the line that begins at `line.start` ends, its width and its metrics. The units from `sized` on
     /// have no size yet.
