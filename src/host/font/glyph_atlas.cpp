@@ -18,6 +18,8 @@ constexpr int kSolidSize = 2;
 GlyphAtlas::GlyphAtlas() : size(kFirstSize), texture(MakeRef<Texture2D>(size, size, TextureFormat::Alpha8)) {
     texture->SetName("Font Atlas");
     texture->SetWrapMode(TextureWrapMode::Clamp);
+    // Where the device can copy textures it keeps the texels alone, and grows the atlas there; nothing reads them back.
+    if (Texture2D::CanEnlarge()) texture->MakeNoLongerReadable();
     Clear();
 }
 
@@ -65,7 +67,9 @@ std::optional<Vector2Int> GlyphAtlas::Allocate(int width, int height) {
 
 void GlyphAtlas::Grow() {
     const int oldSize = std::exchange(size, size * 2);
-    if (!texture) return;
+    if (!texture || texture->Enlarge(size, size)) return;
+    // Without the device that held them, the texels are gone with it.
+    if (!texture->IsReadable()) return texture->Reinitialize(size, size);
     const std::span<const uint8_t> texels = texture->GetRawTextureData();
     const Bytes kept(texels.begin(), texels.end());
     texture->Reinitialize(size, size);

@@ -44,6 +44,8 @@ struct BoundTarget {
     std::optional<PixelRect> scissor;
     uint64_t version = 0;
     PixelRect result;
+    /// The texture whose depth buffer the target lacks until a draw needs it.
+    RenderTexture* deferredDepth = nullptr;
 };
 
 struct NamedTemporary {
@@ -95,7 +97,8 @@ RenderTexture* ResolveTarget(const RenderTargetId& id) {
 }
 
 Attachments GetAttachments(RenderTexture& color, RenderTexture& depth) {
-    return {color.HasColor() ? color.GetNativeId() : 0, depth.GetNativeDepthId(), depth.HasStencil()};
+    const uint32_t depthName = depth.GetMadeDepthId();
+    return {color.HasColor() ? color.GetNativeId() : 0, depthName, depthName != 0 && depth.HasStencil()};
 }
 
 Attachments GetAttachments(RenderTexture& texture) {
@@ -118,16 +121,41 @@ std::optional<PixelRect> BindTarget() {
         bound.scissor == target.scissor)
         return bound.result;
     const PixelRect viewport = target.viewport.value_or(PixelRect{0, 0, color.GetWidth(), color.GetHeight()});
-    context.BindFramebuffer(GetAttachments(color, target.depth ? *target.depth : color));
+    RenderTexture& depth = target.depth ? *target.depth : color;
+    context.BindFramebuffer(GetAttachments(color, depth));
     context.SetViewport(viewport);
     context.SetScissor(target.scissor);
-    bound = {&color,         target.depth.GetEvenIfDestroyed(), target.viewport,
-             target.scissor, context.GetTargetVersion(),        viewport};
+    bound = {&color,
+             target.depth.GetEvenIfDestroyed(),
+             target.viewport,
+             target.scissor,
+             context.GetTargetVersion(),
+             viewport,
+             depth.IsDepthDeferred() ? &depth : nullptr};
     return viewport;
+}
+
+/// Gives the bound target the depth buffer that a draw or clear is about to need, cleared as the target's last clear
+/// of it asked.
+void MakeBoundDepth() {
+    GlContext& context = GlContext::Get();
+    BoundTarget& bound = state.boundTarget;
+    RenderTexture& depth = *std::exchange(bound.deferredDepth, nullptr);
+    depth.GetNativeDepthId();
+    context.BindFramebuffer(GetAttachments(*bound.color, depth));
+    if (const std::optional<float> value = depth.TakeDeferredDepthClear()) {
+        context.SetScissor(std::nullopt);
+        context.SetRenderState({});
+        glClearDepthf(*value);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        context.SetScissor(bound.scissor);
+    }
+    bound.version = context.GetTargetVersion();
 }
 
 void ApplyRenderState(Program& program, const ShaderPass& pass, const PropertySources& sources) {
     const auto [resolved, identity] = program.ResolveState(pass, sources);
+    if (state.boundTarget.deferredDepth && GlContext::TouchesDepthOrStencil(resolved)) MakeBoundDepth();
     // Draws mostly take turns among a few states, which their identities tell apart without comparing them.
     if (!state.isCullingInverted && state.depthBiasSlope == 0 && state.depthBiasUnits == 0)
         return GlContext::Get().SetRenderState(resolved, identity);
@@ -351,6 +379,18 @@ void Graphics::Clear(bool clearDepth, bool clearColor, const Color& color, float
     const std::optional<PixelRect> viewport = clearDepth || clearColor ? BindTarget() : std::nullopt;
     if (!viewport) return;
     GlContext& context = GlContext::Get();
+    if (RenderTexture* deferred = clearDepth ? state.boundTarget.deferredDepth : nullptr) {
+        const PixelRect region = state.target.scissor.value_or(*viewport);
+        const bool isWhole = region.x <= 0 && region.y <= 0 && region.x + region.width >= deferred->GetWidth() &&
+                             region.y + region.height >= deferred->GetHeight();
+        if (!isWhole) {
+            MakeBoundDepth();
+        } else {
+            deferred->DeferDepthClear(depth);
+            clearDepth = false;
+            if (!clearColor) return;
+        }
+    }
     if (!state.target.scissor && state.target.viewport) context.SetScissor(viewport);
     context.SetRenderState({});
     glClearColor(color.r, color.g, color.b, color.a);

@@ -66,24 +66,31 @@ bool RenderTexture::HasStencil() const {
 
 void RenderTexture::Release() {
     GlContext::Get().DeleteTexture(separateDepthName);
+    deferredDepthClear.reset();
     ReleaseStorage();
 }
 
 uint32_t RenderTexture::GetNativeDepthId() {
+    if (GetNativeId() != 0 && IsDepthDeferred()) {
+        const GLenum depthFormat = HasStencil() ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16;
+        separateDepthName = CreateSurface(depthFormat, width, height);
+    }
+    return GetMadeDepthId();
+}
+
+uint32_t RenderTexture::GetMadeDepthId() {
     const uint32_t own = GetNativeId();
     return HasColor() ? separateDepthName : own;
 }
 
 uint32_t RenderTexture::CreateStorage() {
     if (IsBeingDestroyed() || !GlContext::Get().IsOpen()) return 0;
-    const GLenum depthFormat = HasStencil() ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16;
     if (HasColor()) {
         const GlColorTargetFormat& gl = *FindGlFormat(descriptor.colorFormat);
-        if (GetDepth() > 0) separateDepthName = CreateSurface(depthFormat, width, height);
         name = CreateSurface(gl.internalFormat, width, height);
         isPointOnly = gl.hasFullFloats && !Graphics::GetCaps().supportsFloatFiltering;
     } else {
-        name = CreateSurface(depthFormat, width, height);
+        name = CreateSurface(HasStencil() ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, width, height);
         // Depth can only be filtered while it is compared.
         isPointOnly = descriptor.colorFormat == RenderTextureFormat::Depth;
         if (!isPointOnly) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "host/gfx/property_id.h"
 #include "host/gfx/texture.h"
 
@@ -33,8 +36,17 @@ public:
     int GetDepth() const { return descriptor.depthBufferBits; }
     bool HasColor() const;
     bool HasStencil() const;
-    /// The GL texture that holds depth and stencil; 0 when there is none.
+    /// The GL texture that holds depth and stencil, made now if need be; 0 when there is none.
     uint32_t GetNativeDepthId();
+    /// The same, but 0 while the depth buffer of a texture that also has colour is still to be made: it is made only
+    /// once a draw tests or writes depth or stencil, since drawing that does neither (such as a UI) never needs it.
+    uint32_t GetMadeDepthId();
+    /// Whether a depth buffer is due but not yet made.
+    bool IsDepthDeferred() const { return HasColor() && GetDepth() > 0 && separateDepthName == 0; }
+    /// A clear of the whole depth buffer while it is still to be made: it is cleared to that depth (and stencil to 0)
+    /// as it is made.
+    void DeferDepthClear(float depth) { deferredDepthClear = depth; }
+    std::optional<float> TakeDeferredDepthClear() { return std::exchange(deferredDepthClear, std::nullopt); }
 
     /// Makes the storage now rather than on first use.
     bool Create() { return GetNativeId() != 0; }
@@ -56,6 +68,7 @@ private:
     RenderTextureDescriptor descriptor;
     /// The depth buffer of a texture that also has colour.
     uint32_t separateDepthName = 0;
+    std::optional<float> deferredDepthClear;
     bool isTemporaryInUse = false;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_root.h"
+#include "assets/animation_pools.h"
 #include "assets/pools/pool_base.h"
 #include "core/logs.h"
 #include "devtools/profiling/profiles.h"
@@ -12,6 +13,7 @@
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
 #include "devtools/profiling/window/wasm_split_window.h"
+#include "host/animation/clip.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
@@ -23,11 +25,13 @@
 #include "loading/download/download_queue.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
+#include "object/com_core.h"
 #include "object/create/game_object_pool.h"
 #include "object/node.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"
+#include "pack/package.h"
 #include "platform/player_prefs.h"
 #include "profile_client.h"
 #include "render/batch/batch_core.h"
@@ -43,6 +47,7 @@
 #include "serve/server.h"
 #include "support/frames.h"
 #include "support/game/game.h"
+#include "support/game/ui.h"
 #include "support/input.h"
 #include "support/paths.h"
 #include "ui/canvas/batching/batch_buffer.h"
@@ -374,6 +379,30 @@ TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
     EXPECT_EQ(game.Run("LuaCall.ShowManaged(false)"), "");
     StepFrames(1);
     EXPECT_FALSE(root->GetActiveSelf()) << "hidden the frame after";
+}
+
+// The animation row counts the clips of the animator that runs: the host's clip pools, or the engine's own.
+TEST(FpsOverlay, TheAnimationRowCountsTheClipsOfTheAnimatorThatRuns) {
+    test::Ui ui;
+    ui.Generate([](pack::Package& package) {
+        const auto clip = MakeRef<host::AnimationClip>("wave", 1.0f, WrapMode::Loop, std::vector<host::ClipCurve>{});
+        package.AddHostAsset("anims/probe", "wave", host::AnimationClip::kAssetType.name, clip->Serialize());
+    });
+    ui.Show("{}");
+    ASSERT_FALSE(RGUICore::isUseRAnimator);
+    AnimationClipPools::Instance().TryGetOrLoadClip("anims/probe", "wave", LoadPriority::WxSync, false);
+    ASSERT_TRUE(ui.Await([] { return AnimationClipPools::Instance().GetClipCount() == 1; }));
+    ASSERT_EQ(RGUIAnimationClipPools::Instance().GetClipCount(), 0);
+    auto* fps = host::GameObject::Create("FPSControl")->AddComponent<ShowFPS>();
+    fps->SetSwich(true);
+    StepFrames(1);
+    EXPECT_THAT(fps->GetShownText(), ::testing::HasSubstr("\nanim:1/1,"));
+
+    RGUICore::isUseRAnimator = true;
+    StepFrames(1);
+    EXPECT_THAT(fps->GetShownText(), ::testing::HasSubstr("\nanim:0/1,"));
+    RGUICore::isUseRAnimator = false;
+    ShowFPS::OnClientStop();
 }
 
 TEST_F(ProfileWindowTest, TheOverlaySwitchedOnByLuaStaysOnThroughARestart) {

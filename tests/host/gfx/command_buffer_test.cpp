@@ -326,10 +326,12 @@ INSTANTIATE_TEST_SUITE_P(Streams, DrawOffsetsTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Stream" : "Constant"; });
 
 TEST_F(CommandBufferTest, TheBackBufferFollowsTheWindowIntoAnOpaqueScreenshot) {
-    const int64_t textures = Graphics::GetCounters().textures;
-    Window::SetSize({16, 32});
     commands.ClearRenderTarget(true, true, {0, 0, 1, 0});
     DrawColumn(7, kRed);
+    // Drawn at the old size first, so that the back buffer holds what these draws need before it is made anew.
+    Run();
+    const int64_t textures = Graphics::GetCounters().textures;
+    Window::SetSize({16, 32});
     EXPECT_EQ(Run(), "bbbbbbbbbbbbbbrr");
     EXPECT_EQ(Graphics::GetCounters().textures, textures);
 

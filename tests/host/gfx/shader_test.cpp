@@ -1,5 +1,7 @@
 #include <GLES3/gl3.h>
 
+#include <optional>
+
 #include "host/base/format.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
@@ -475,6 +477,36 @@ TEST_F(ShaderTest, TheBackBufferHasDepthAndStencilWhichClearingResets) {
     Graphics::Clear(true, true, kBlue.ToColor());
     Graphics::DrawMesh(*quad, {}, *masked);
     EXPECT_EQ(CountPixels(Graphics::ReadPixels(), kBlue), 64);
+}
+
+TEST_F(ShaderTest, ATargetGetsItsDepthBufferAtTheFirstDrawThatUsesItClearedAsItWasLastCleared) {
+    const Ref<Material> flat = MakeUnlitMaterial(kGreen.ToColor(), "@ztest always\n@zwrite off");
+    const Ref<Material> tested = MakeUnlitMaterial(kRed.ToColor(), "@zwrite off");
+    struct Case {
+        float depth;
+        std::optional<float> leftHalfDepth;
+        Color32 left, right;
+    };
+    const Case cases[] = {{1, {}, kRed, kRed}, {0, {}, kBlue, kBlue}, {0, 1, kRed, kBlue}, {1, 0, kBlue, kRed}};
+    for (const auto& [depth, leftHalfDepth, left, right] : cases) {
+        const auto target = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8, RenderTextureFormat::Default, 24});
+        Graphics::SetRenderTarget(target);
+        const int64_t before = Graphics::GetCounters().textures;
+        Graphics::Clear(true, true, kBlue.ToColor(), depth);
+        if (leftHalfDepth) {
+            Graphics::EnableScissor({0, 0, 4, 8});
+            Graphics::Clear(true, false, {}, *leftHalfDepth);
+            Graphics::DisableScissor();
+        }
+        Graphics::DrawMesh(*MakeQuad({-1, -1, 2, 0.25f}), {}, *flat);
+        // A clear of part of the depth cannot wait for a draw that needs it.
+        EXPECT_EQ(Graphics::GetCounters().textures - before, leftHalfDepth ? 2 : 1) << depth;
+        Graphics::DrawMesh(*MakeQuad({-1, -0.5f, 2, 1.5f}), Matrix4x4::Translate({0, 0, 0.5f}), *tested);
+        EXPECT_EQ(Graphics::GetCounters().textures - before, 2);
+        EXPECT_THAT(ReadPixel(1, 0, target.Get()), IsColor(kGreen));
+        EXPECT_THAT(ReadPixel(1, 4, target.Get()), IsColor(left)) << depth;
+        EXPECT_THAT(ReadPixel(6, 4, target.Get()), IsColor(right)) << depth;
+    }
 }
 
 }  // namespace

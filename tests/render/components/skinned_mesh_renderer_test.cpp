@@ -83,6 +83,9 @@ protected:
         ui.Define("smooth", MakeActor(R"(["../Lower", "../Lower/Upper"])", "Bone4"));
         ui.Define("crease", MakeActor(R"(["../Lower", "../Lower/Upper"])", "Bone1"));
         ui.Define("chain", MakeActor(R"(["../B29", "../B29/B28", "../B29/B28/B27"])", "Auto"));
+        ui.Define("lit", R"({"name": "Lit", "children": [{"name": "Body", "SkinnedMeshRenderer": {
+            "reflectionProbeUsage": "BlendProbesAndSkybox", "renderingLayerMask": 6, "quality": "Bone2",
+            "center": [1, 2, 3], "extent": [4, 5, 6]}}]})");
         ui.Show("{}");
         RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
         ui.Instantiate("eye");
@@ -204,6 +207,18 @@ TEST_F(SkinnedPixels, ScriptsReachTheHostRenderer) {
     EXPECT_EQ(ui.Eval("boneCount"), "2");
     EXPECT_EQ(ui.Eval("rootName"), "Lower");
     EXPECT_EQ(ui.Eval("tostring(skinned.quality)"), "Bone2");
+}
+
+// The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off.
+TEST_F(SkinnedPixels, TheRecordSetsTheHostRenderersProbesLayersAndBounds) {
+    const auto* host =
+        ui.Instantiate("lit")->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->reflectionProbeUsage, host::ReflectionProbeUsage::BlendProbesAndSkybox);
+    EXPECT_EQ(host->lightProbeUsage, host::LightProbeUsage::Off);
+    EXPECT_EQ(host->renderingLayerMask, 6u);
+    EXPECT_EQ(host->GetQuality(), host::SkinQuality::Bone2);
+    EXPECT_EQ(host->GetLocalBounds(), (Bounds{{1, 2, 3}, {4, 5, 6}}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
 #include "net/base_client.h"
+#include "object/com_core.h"
 #include "object/create/game_object_pool.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -208,8 +209,9 @@ std::string ShowFPS::BuildText() {
     Peak(maxLuaMemory, lua);
     out += Format(", lua:{0}/{1}/{2}", lua, maxLuaMemory, Mb(WebGLLuaNativeDatas::GetTotalNativeMemSize()));
     out += Format(", native:{0}/{1}", NativeMems::totalCount, Mb(NativeMems::totalSize));
-    // The engine runs its own animator, so the clips are those of its own clip pools.
-    const int clips = RGUIAnimationClipPools::Instance().GetClipCount();
+    // The clips of whichever animator runs: the engine's own, or the host's.
+    const int clips = RGUICore::isUseRAnimator ? RGUIAnimationClipPools::Instance().GetClipCount()
+                                               : AnimationClipPools::Instance().GetClipCount();
     Peak(maxAnimClipCount, clips);
     out += Format("\nanim:{0}/{1}", clips, maxAnimClipCount);
     const int skeletons = SkeletonDataAssetPools::Instance().GetSkeletonCount();

@@ -84,11 +84,16 @@ void ApplyColorMask(StateReader s) {
     glColorMask(writes(Red), writes(Green), writes(Blue), writes(Alpha));
 }
 
+bool IsStencilIdle(StateReader s) {
+    return s.Int(s.kStencilComp) == ToUnderlying(CompareFunction::Disabled) ||
+           (s.Pick(s.kStencilComp, kCompareFunctions) == GL_ALWAYS && s.Pick(s.kStencilPass, kStencilOps) == GL_KEEP &&
+            s.Pick(s.kStencilZFail, kStencilOps) == GL_KEEP);
+}
+
 void ApplyStencil(StateReader s) {
     const GLenum function = s.Pick(s.kStencilComp, kCompareFunctions);
     const GLenum pass = s.Pick(s.kStencilPass, kStencilOps), depthFail = s.Pick(s.kStencilZFail, kStencilOps);
-    const bool isIdle = s.Int(s.kStencilComp) == ToUnderlying(CompareFunction::Disabled) ||
-                        (function == GL_ALWAYS && pass == GL_KEEP && depthFail == GL_KEEP);
+    const bool isIdle = IsStencilIdle(s);
     SetEnabled(GL_STENCIL_TEST, !isIdle);
     // The write mask also holds for clearing.
     glStencilMask(s.Int(s.kStencilWriteMask));
@@ -427,6 +432,11 @@ void GlContext::SetScissor(const std::optional<PixelRect>& rect) {
     ++targetVersion;
     SetEnabled(GL_SCISSOR_TEST, rect.has_value());
     if (rect) glScissor(rect->x, rect->y, rect->width, rect->height);
+}
+
+bool GlContext::TouchesDepthOrStencil(const RenderState& state) {
+    const StateReader s{state};
+    return s.Int(s.kZWrite) != 0 || s.Pick(s.kZTest, kCompareFunctions) != GL_ALWAYS || !IsStencilIdle(s);
 }
 
 void GlContext::SetRenderState(const RenderState& state, uint64_t identity) {

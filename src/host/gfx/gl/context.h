@@ -79,6 +79,8 @@ public:
     /// A state with an identity other than 0 is the one that was set with that identity before, whenever it was: while
     /// it is what GL has, it is not compared again.
     void SetRenderState(const RenderState& state, uint64_t identity = 0);
+    /// Whether a draw in that state tests or writes depth or stencil, and so needs the target's depth buffer.
+    static bool TouchesDepthOrStencil(const RenderState& state);
 
     /// Changes whenever a sampler unit or a block binding may have come to hold something else, or what a bound
     /// texture samples may have: a program that finds it as its last draw left it need not bind again.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "object/node_objects.h"
+#include "object/node_tree.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/direction_layout_group.h"
@@ -161,6 +162,13 @@ TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     StepFrames();
     EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(171, 32));
     EXPECT_THAT(Boxes(*ui.Find("Row")), ::testing::StartsWith("1,2 90x20 | 111,2 60x20"));
+
+    // A child that is switched off but forced into the layout takes its place again.
+    ui.Find("Row/2")->SetFlag(RGUINodeFlag::ForceLayoutElement);
+    RGUINodeTree::OnLayoutChange(ui.Find("Row"));
+    StepFrames();
+    EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(261, 52));
+    EXPECT_EQ(Boxes(*ui.Find("Row")), "1,2 90x20 | 111,2 60x20 | 191,2 70x40");
 }
 
 TEST(Layout, GroupsWithoutARecordAndSizesThatAreNoNumbersDoNoHarm) {
