@@ -162,6 +162,12 @@ const RString RString::Empty;
 RString RString::FromNative(std::string_view bytes) {
     if (!bytes.data()) return {};
     if (std::ssize(bytes) >= scratchLength) return RString(Decode(bytes, false));
+    // Labels are mostly ASCII, whose bytes are valid as they stand and are their units, one each.
+    if (IsAscii(bytes)) {
+        RUnsafeString* pooled = RUnsafeStringPool::Get(static_cast<int>(bytes.size()));
+        pooled->inner.assign(bytes);
+        return RString(pooled);
+    }
     const int charCount = Utf16Length(bytes);
     RUnsafeString* pooled = RUnsafeStringPool::Get(charCount);
     pooled->PtrToString(bytes.data(), static_cast<int>(bytes.size()), charCount);

@@ -46,6 +46,7 @@ public:
 
 private:
     friend class RUnsafeStringPool;
+    friend class RString;
     explicit RUnsafeString(int charCount);
 
     int refCount = 0;
@@ -76,9 +77,13 @@ public:
     RString(const RString& other) : csStr(other.csStr), unsafeStr(other.unsafeStr) { TryAddRefCount(); }
     RString(RString&& other) noexcept
         : csStr(std::move(other.csStr)), unsafeStr(std::exchange(other.unsafeStr, nullptr)) {}
-    RString& operator=(RString other) noexcept {
-        csStr.swap(other.csStr);
-        std::swap(unsafeStr, other.unsafeStr);
+    RString& operator=(const RString& other) { return *this = RString(other); }
+    RString& operator=(RString&& other) noexcept {
+        if (this != &other) {
+            Release();
+            csStr = std::move(other.csStr);
+            unsafeStr = std::exchange(other.unsafeStr, nullptr);
+        }
         return *this;
     }
     ~RString() { Release(); }

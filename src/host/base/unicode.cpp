@@ -15,17 +15,26 @@ constexpr char32_t kReplacement = 0xFFFD;
 /// The top bit of each byte of a word: none is set in a word of ASCII.
 constexpr uint64_t kNonAsciiBits = 0x8080808080808080;
 
-}  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-    // A byte below 0x80 is a whole code point, so the full check may start at the first byte that is not one.
+/// Where the first byte that is not ASCII is, or the size.
+size_t SkipAscii(std::string_view text) {
     size_t at = 0;
     for (uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
         std::memcpy(&word, text.data() + at, sizeof word);
         if (word & kNonAsciiBits) break;
     }
     while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
-    return utf8::is_valid(text.begin() + static_cast<std::ptrdiff_t>(at), text.end());
+    return at;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+    return SkipAscii(text) == text.size();
+}
+
+bool IsValidUtf8(std::string_view text) {
+    // A byte below 0x80 is a whole code point, so the full check may start at the first byte that is not one.
+    return utf8::is_valid(text.begin() + static_cast<std::ptrdiff_t>(SkipAscii(text)), text.end());
 }
 
 void AssignUtf16(std::u16string& out, std::string_view text) {
@@ -67,9 +76,7 @@ std::string ToUtf8(std::u16string_view text) {
 
 int Utf16Length(std::string_view text) {
     // Plain ASCII, most of what scripts pass, has a unit for each byte.
-    if (std::ranges::all_of(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
-        return static_cast<int>(text.size());
-    }
+    if (IsAscii(text)) return static_cast<int>(text.size());
     static thread_local std::u16string scratch;
     AssignUtf16(scratch, text);
     return static_cast<int>(scratch.size());

@@ -14,6 +14,9 @@ std::string ToUtf8(std::u16string_view utf16);
 void AssignUtf16(std::u16string& out, std::string_view utf8);
 void AssignUtf8(std::string& out, std::u16string_view utf16);
 
+/// Whether every byte is below 0x80, looked at a word at a time.
+bool IsAscii(std::string_view bytes);
+
 /// Whether the bytes are UTF-8 without a bad sequence. Runs of ASCII, which most texts are, are passed over a word at
 /// a time.
 bool IsValidUtf8(std::string_view bytes);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
+#include <ranges>
+#include <type_traits>
 
 #include "host/base/text.h"
 #include "host/base/unicode.h"
@@ -14,44 +17,58 @@ enum TagName : uint8_t { kBold, kItalic, kSize, kColor, kMaterial, kTagNameCount
 constexpr std::array<std::u16string_view, kTagNameCount> kTagNames = {u"b", u"i", u"size", u"color", u"material"};
 constexpr std::size_t kLongestTag = 64;
 
+/// A text's own unit as a code: a byte of ASCII, or a UTF-16 unit.
+template <class Unit>
+char16_t CodeOf(Unit unit) {
+    return static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+}
+
+template <class Unit>
 struct Tag {
     std::size_t start = 0;
     std::size_t end = 0;
     TagName name = kBold;
     bool isClosing = false;
     bool isMatched = false;
-    std::u16string_view value;
+    std::basic_string_view<Unit> value;
     /// What an opening tag replaced, which its closing tag brings back.
     TextUnit outer;
 };
 
 /// Kept between calls for its memory.
+template <class Unit>
 struct Scratch {
-    std::vector<Tag> tags;
+    std::vector<Tag<Unit>> tags;
     std::array<std::vector<std::size_t>, kTagNameCount> open;
     // The last base colour and its bytes: texts laid out one after another mostly share one.
     Color baseColor = Color::Clear();
     Color32 baseColor32 = Color32(Color::Clear());
 };
 
-/// Colours compare by distance, which is too loose for reusing converted bytes.
+/// Colours compare by distance, which is too loose for reusing converted bytes. Bits are exact enough: the zeros
+/// convert alike, and so does each NaN.
 bool IsExactly(const Color& a, const Color& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 /// The tag that starts at the "<" at `start`, if there is one.
-std::optional<Tag> ReadTag(std::u16string_view text, std::size_t start) {
-    std::u16string_view inside = text.substr(start + 1, kLongestTag);
-    const std::size_t length = inside.find_first_of(u"<>\n");
-    if (length == inside.npos || inside[length] != u'>') return std::nullopt;
+template <class Unit>
+std::optional<Tag<Unit>> ReadTag(std::basic_string_view<Unit> text, std::size_t start) {
+    std::basic_string_view<Unit> inside = text.substr(start + 1, kLongestTag);
+    constexpr Unit kEnds[] = {'<', '>', '\n'};
+    const std::size_t length = inside.find_first_of(kEnds, 0, std::size(kEnds));
+    if (length == inside.npos || inside[length] != Unit('>')) return std::nullopt;
 
-    Tag tag;
+    Tag<Unit> tag;
     tag.start = start;
     tag.end = start + length + 2;
-    tag.isClosing = inside.starts_with(u'/');
+    tag.isClosing = inside.starts_with(Unit('/'));
     inside = inside.substr(tag.isClosing, length - tag.isClosing);
-    const std::size_t equals = inside.find(u'=');
-    const auto name = std::ranges::find(kTagNames, inside.substr(0, equals));
+    const std::size_t equals = inside.find(Unit('='));
+    const std::basic_string_view<Unit> written = inside.substr(0, equals);
+    const auto name = std::ranges::find_if(kTagNames, [&](std::u16string_view known) {
+        return std::ranges::equal(known, written, [](char16_t a, Unit b) { return a == CodeOf(b); });
+    });
     if (name == kTagNames.end()) return std::nullopt;
     tag.name = static_cast<TagName>(name - kTagNames.begin());
 
@@ -61,9 +78,10 @@ std::optional<Tag> ReadTag(std::u16string_view text, std::size_t start) {
     return tag;
 }
 
-void FindTags(std::u16string_view text, Scratch& scratch) {
-    for (std::size_t at = text.find(u'<'); at != text.npos; at = text.find(u'<', at + 1)) {
-        std::optional<Tag> tag = ReadTag(text, at);
+template <class Unit>
+void FindTags(std::basic_string_view<Unit> text, Scratch<Unit>& scratch) {
+    for (std::size_t at = text.find(Unit('<')); at != text.npos; at = text.find(Unit('<'), at + 1)) {
+        std::optional<Tag<Unit>> tag = ReadTag(text, at);
         if (!tag) continue;
         std::vector<std::size_t>& open = scratch.open[tag->name];
         if (!tag->isClosing) {
@@ -74,14 +92,18 @@ void FindTags(std::u16string_view text, Scratch& scratch) {
         }
         scratch.tags.push_back(*tag);
     }
-    for (auto& open : scratch.open) open.clear();
+    // Only a tag leaves anything open.
+    if (!scratch.tags.empty()) {
+        for (auto& open : scratch.open) open.clear();
+    }
 }
 
-void Open(const Tag& tag, float baseAlpha, TextUnit& pen) {
+template <class Unit>
+void Open(const Tag<Unit>& tag, float baseAlpha, TextUnit& pen) {
     // Values are ASCII, and may be quoted.
     std::array<char, kLongestTag> letters;
     std::size_t count = 0;
-    for (const char16_t unit : tag.value) {
+    for (const char16_t unit : tag.value | std::views::transform(CodeOf<Unit>)) {
         if (unit != u'"' && unit != u'\'') letters[count++] = unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     const std::string_view value(letters.data(), count);
@@ -99,7 +121,8 @@ void Open(const Tag& tag, float baseAlpha, TextUnit& pen) {
     }
 }
 
-void Close(const Tag& opening, TextUnit& pen) {
+template <class Unit>
+void Close(const Tag<Unit>& opening, TextUnit& pen) {
     if (opening.name == kBold || opening.name == kItalic) {
         const FontStyle bit = opening.name == kBold ? FontStyle::Bold : FontStyle::Italic;
         pen.style = (pen.style & ~bit) | (opening.outer.style & bit);
@@ -114,10 +137,11 @@ bool IsInvisible(char16_t unit) {
            (unit >= 0xFE00 && unit <= 0xFE0F) || unit == 0xFEFF;
 }
 
-void StyleRun(std::u16string_view run, const TextUnit& pen, TextUnit* units) {
+template <class Unit>
+void StyleRun(std::basic_string_view<Unit> run, const TextUnit& pen, TextUnit* units) {
     constexpr char16_t kNoBreakSpace = 0xA0, kWideSpace = 0x3000, kReplacement = 0xFFFD;
     for (std::size_t i = 0; i < run.size(); ++i) {
-        const char16_t code = run[i];
+        const char16_t code = CodeOf(run[i]);
         TextUnit& unit = units[i] = pen;
         unit.code = code;
         // Printable ASCII, most of any label, is a glyph as it stands.
@@ -128,8 +152,8 @@ void StyleRun(std::u16string_view run, const TextUnit& pen, TextUnit* units) {
             unit.kind = code == u'\n' ? UnitKind::LineFeed : code == u'\t' ? UnitKind::Tab : UnitKind::Blank;
         } else if (code == kNoBreakSpace) {
             unit.code = u' ';
-        } else if (IsHighSurrogate(code) && i + 1 < run.size() && IsLowSurrogate(run[i + 1])) {
-            unit.code = CombineSurrogates(code, run[++i]);
+        } else if (IsHighSurrogate(code) && i + 1 < run.size() && IsLowSurrogate(CodeOf(run[i + 1]))) {
+            unit.code = CombineSurrogates(code, CodeOf(run[++i]));
             units[i] = pen;
             units[i].kind = UnitKind::Blank;
         } else if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
@@ -138,10 +162,9 @@ void StyleRun(std::u16string_view run, const TextUnit& pen, TextUnit* units) {
     }
 }
 
-}  // namespace
-
-void StyleText(std::u16string_view text, const TextSettings& settings, std::vector<TextUnit>& units) {
-    static Scratch& scratch = *new Scratch;
+template <class Unit>
+void StyleUnits(std::basic_string_view<Unit> text, const TextSettings& settings, std::vector<TextUnit>& units) {
+    static Scratch<Unit>& scratch = *new Scratch<Unit>;
     scratch.tags.clear();
     if (settings.richText) FindTags(text, scratch);
 
@@ -154,7 +177,7 @@ void StyleText(std::u16string_view text, const TextSettings& settings, std::vect
     pen.color = scratch.baseColor32;
     pen.style = settings.fontStyle & FontStyle::BoldAndItalic;
     std::size_t done = 0;
-    for (Tag& tag : scratch.tags) {
+    for (Tag<Unit>& tag : scratch.tags) {
         if (!tag.isMatched) continue;
         StyleRun(text.substr(done, tag.start - done), pen, units.data() + done);
         for (done = tag.start; done < tag.end; ++done) units[done] = {.kind = UnitKind::Markup};
@@ -170,6 +193,16 @@ void StyleText(std::u16string_view text, const TextSettings& settings, std::vect
         }
     }
     StyleRun(text.substr(done), pen, units.data() + done);
+}
+
+}  // namespace
+
+void StyleText(std::u16string_view text, const TextSettings& settings, std::vector<TextUnit>& units) {
+    StyleUnits(text, settings, units);
+}
+
+void StyleText(std::string_view ascii, const TextSettings& settings, std::vector<TextUnit>& units) {
+    StyleUnits(ascii, settings, units);
 }
 
 }  // namespace skiff::host

@@ -32,5 +32,7 @@ struct TextUnit {
 /// Replaces `units` by one for each unit of the text, in time linear in its length. With rich text, a closing tag pairs
 /// with the nearest open tag of its name. A pair whose value cannot be read is hidden and changes nothing.
 void StyleText(std::u16string_view text, const TextSettings& settings, std::vector<TextUnit>& units);
+/// The same for a text of ASCII bytes, each of them a unit.
+void StyleText(std::string_view ascii, const TextSettings& settings, std::vector<TextUnit>& units);
 
 }  // namespace skiff::host

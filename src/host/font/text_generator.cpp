@@ -1,6 +1,9 @@
 #include "host/font/text_generator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "host/base/unicode.h"
 #include "host/font/text_layout.h"
@@ -23,23 +26,17 @@ Scratch& GetScratch() {
     return scratch;
 }
 
-/// Labels are mostly numbers and Latin words, whose bytes are their units; anything else goes the long way.
-void WidenUtf8(std::u16string& out, std::string_view bytes) {
-    out.resize(bytes.size());
-    char16_t* unit = out.data();
-    for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) >= 0x80) return AssignUtf16(out, bytes);
-        *unit++ = static_cast<char16_t>(byte);
-    }
-}
-
 TextLayout& BeginLayout(std::string_view bytes, bool isUtf16, const TextSettings& settings, GlyphSource& glyphs) {
     Scratch& scratch = GetScratch();
     if (isUtf16) {
         scratch.text.resize(bytes.size() / sizeof(char16_t));
         bytes.copy(reinterpret_cast<char*>(scratch.text.data()), bytes.size());
+    } else if (IsAscii(bytes)) {
+        // Labels are mostly numbers and Latin words, whose bytes are their units.
+        scratch.layout.SetAsciiText(bytes, settings, glyphs);
+        return scratch.layout;
     } else {
-        WidenUtf8(scratch.text, bytes);
+        AssignUtf16(scratch.text, bytes);
     }
     scratch.layout.SetText(scratch.text, settings, glyphs);
     return scratch.layout;
@@ -102,15 +99,41 @@ float PlaceBlock(const TextLayout& layout, const Rect& box, float alignment, con
     return Round(box.GetYMax() - (box.height - height) * alignment + above);
 }
 
+/// Four floats in one register, so that a quad's 96 bytes go out as six stores.
+using Lanes [[gnu::vector_size(16)]] = float;
+
+/// A rectangle as its least and greatest corners, with the sums that `Rect::GetMax` makes.
+[[gnu::always_inline]] inline Lanes CornersOf(Lanes rect) {
+    const Lanes low = __builtin_shufflevector(rect, rect, 0, 1, 0, 1);
+    const Lanes sum = low + __builtin_shufflevector(rect, rect, 2, 3, 2, 3);
+    return __builtin_shufflevector(low, sum, 0, 1, 6, 7);
+}
+
+[[gnu::always_inline]] inline Lanes LanesOf(const Rect& rect) {
+    return Lanes{rect.x, rect.y, rect.width, rect.height};
+}
+
 void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* quad) {
-    const Rect ink = InkOf(unit);
-    const Vector2 low = pen + ink.GetMin();
-    const Vector2 high = pen + ink.GetMax();
-    const Rect uv = unit.picture ? ScaleRect(unit.picture->place, uvScale) : Rect();
-    quad[0] = {{low.x, high.y, 0}, unit.color, {uv.GetXMin(), uv.GetYMax()}};
-    quad[1] = {{high.x, high.y, 0}, unit.color, uv.GetMax()};
-    quad[2] = {{high.x, low.y, 0}, unit.color, {uv.GetXMax(), uv.GetYMin()}};
-    quad[3] = {{low.x, low.y, 0}, unit.color, uv.GetMin()};
+    static_assert(sizeof(TextVertex) * kQuadVertices == 6 * sizeof(Lanes) && offsetof(TextVertex, color) == 12);
+    if (!unit.picture) {
+        // No ink: a point at the pen, without uv. Adding the empty ink keeps the sum's signed zeros.
+        const Vector2 at = pen + Vector2();
+        for (int corner = 0; corner < kQuadVertices; ++corner) quad[corner] = {{at.x, at.y, 0}, unit.color, {}};
+        return;
+    }
+    // The ink's corners from the pen, and the uv's: the same products and sums as on the rectangles themselves.
+    Lanes ink = LanesOf(unit.picture->bounds);
+    if (unit.size != unit.pictureSize) ink *= static_cast<float>(unit.size) / unit.pictureSize;
+    const Lanes box = Lanes{pen.x, pen.y, pen.x, pen.y} + CornersOf(ink);
+    const Lanes uv = CornersOf(LanesOf(unit.picture->place) * Lanes{uvScale.x, uvScale.y, uvScale.x, uvScale.y});
+    const Lanes zeroAndColor{0, std::bit_cast<float>(unit.color), 0, 0};
+    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv.
+    const Lanes out[] = {
+        __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5), __builtin_shufflevector(uv, box, 0, 3, 6, 7),
+        __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7),  __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5),
+        __builtin_shufflevector(uv, box, 2, 1, 4, 5),           __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5),
+    };
+    std::memcpy(static_cast<void*>(quad), out, sizeof out);
 }
 
 }  // namespace
@@ -175,10 +198,7 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings) {
     const std::span<const TextUnit> units = layout.GetUnits();
     visibleCount = layout.GetLines().back().end;
-    // A lambda rather than the member's pointer, which the count would call through.
-    const auto quads =
-        std::ranges::count_if(units.first(visibleCount), [](const TextUnit& unit) { return unit.HasQuad(); });
-    vertices.resize(quads * kQuadVertices);
+    vertices.resize(static_cast<std::size_t>(layout.GetQuadCount()) * kQuadVertices);
     characters.resize(units.size() + 1);
     lines.clear();
 
@@ -196,16 +216,24 @@ void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings)
     float top = PlaceBlock(layout, extents, alignment.y, firstShape, lastShape);
     Vector2 cursor;
     int quad = 0;
+    TextVertex* quadVertices = vertices.data();
     for (const TextLayout::Line& line : layoutLines) {
         const bool isFirst = &line == &layoutLines.front(), isLast = &line == &layoutLines.back();
         const Rect shape = isFirst ? firstShape : isLast ? lastShape : ShapeOf(layout, line, byInk);
         cursor = {Round(extents.x + (extents.width - shape.width) * alignment.x - shape.x), top};
         const float baseline = top - static_cast<float>(line.metrics.ascent);
-        for (int i = line.start; i < line.end; ++i) {
-            const TextUnit& unit = units[i];
-            characters[i] = {cursor, static_cast<float>(unit.advance), unit.HasQuad() ? quad : -1};
-            if (unit.HasQuad()) WriteQuad(unit, {cursor.x, baseline}, uvScale, &vertices[quad++ * kQuadVertices]);
-            cursor.x += static_cast<float>(unit.advance);
+        TextCharacter* character = characters.data() + line.start;
+        for (const TextUnit& unit : units.subspan(line.start, line.end - line.start)) {
+            const auto advance = static_cast<float>(unit.advance);
+            if (unit.HasQuad()) {
+                *character++ = {cursor, advance, quad};
+                WriteQuad(unit, {cursor.x, baseline}, uvScale, quadVertices);
+                quadVertices += kQuadVertices;
+                ++quad;
+            } else {
+                *character++ = {cursor, advance, -1};
+            }
+            cursor.x += advance;
         }
         lines.push_back({line.start, line.pitch, top, static_cast<float>(line.pitch - line.GetHeight())});
         top -= static_cast<float>(line.pitch);

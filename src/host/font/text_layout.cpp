@@ -48,6 +48,30 @@ int FindBreak(std::span<const TextUnit> units, int start, int overflow) {
     return overflow;
 }
 
+/// Keeps the table of the size and style met last at hand, for a walk over units that mostly keep to one.
+template <class Entry, Entry* (GlyphSource::*GetTable)(int, FontStyle)>
+struct TableAtHand {
+    template <class Ask>
+    [[gnu::always_inline]] Entry Of(GlyphSource& glyphs, char32_t code, int size, FontStyle style, Entry empty,
+                                    Ask ask) {
+        if (code >= GlyphSource::kTabled) return ask();
+        if (size != tableSize || style != tableStyle) {
+            table = (glyphs.*GetTable)(size, style);
+            tableSize = size;
+            tableStyle = style;
+        }
+        Entry& entry = table[code];
+        if (entry == empty) entry = ask();
+        return entry;
+    }
+
+    Entry* table = nullptr;
+    int tableSize = -1;
+    FontStyle tableStyle = FontStyle::Normal;
+};
+using AdvancesAtHand = TableAtHand<int, &GlyphSource::GetAdvanceTable>;
+using PicturesAtHand = TableAtHand<const GlyphPicture*, &GlyphSource::GetPictureTable>;
+
 int64_t TexelsOf(int pictureSize) {
     return int64_t{pictureSize} * pictureSize;
 }
@@ -55,12 +79,21 @@ int64_t TexelsOf(int pictureSize) {
 }  // namespace
 
 void TextLayout::SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& source) {
+    TakeSettings(settings, source);
+    StyleText(text, settings, units);
+}
+
+void TextLayout::SetAsciiText(std::string_view ascii, const TextSettings& settings, GlyphSource& source) {
+    TakeSettings(settings, source);
+    StyleText(ascii, settings, units);
+}
+
+void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
     glyphs = &source;
     isDynamic = settings.font->IsDynamic();
     scale = settings.scaleFactor > 0 ? Tame(settings.scaleFactor, kLargestFactor) : 1;
     lineSpacing = Tame(settings.lineSpacing, kLargestFactor, 1);
     box = Vector2(Tame(settings.extents.x, kLargestExtent), Tame(settings.extents.y, kLargestExtent)) * scale;
-    StyleText(text, settings, units);
 }
 
 int TextLayout::ToPixelSize(int fontSize) const {
@@ -71,21 +104,13 @@ int TextLayout::ToPixelSize(int fontSize) const {
 
 void TextLayout::Arrange(int fontSize, bool wraps) {
     const int baseSize = ToPixelSize(fontSize);
-    for (TextUnit& unit : units) {
-        unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
-        if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space) {
-            unit.advance = glyphs->GetAdvance(unit.code, unit.size, unit.style);
-        } else if (unit.kind == UnitKind::Tab) {
-            unit.advance = glyphs->GetAdvance(U' ', unit.size, unit.style) * kSpacesPerTab;
-        }
-    }
-
+    const double maxWidth = wraps ? box.x + kFitTolerance : kInfinity;
     lines.clear();
+    int sized = 0;
     for (int start = 0;;) {
         Line& line = lines.emplace_back();
         line.start = start;
-        FindEnd(line, wraps ? box.x + kFitTolerance : kInfinity);
-        line.metrics = MeasureLine(line, baseSize);
+        FindEnd(line, maxWidth, baseSize, sized);
         line.pitch = RoundToInt(static_cast<float>(line.GetHeight()) * lineSpacing);
         const bool endsInFeed = line.end > start && units[line.end - 1].kind == UnitKind::LineFeed;
         if (line.end == std::ssize(units) && !endsInFeed) return;
@@ -93,38 +118,56 @@ void TextLayout::Arrange(int fontSize, bool wraps) {
     }
 }
 
-void TextLayout::FindEnd(Line& line, double maxWidth) const {
+void TextLayout::FindEnd(Line& line, double maxWidth, int baseSize, int& sized) {
+    // Units are sized as the lines first reach them, and a line's metrics come from its tallest unit that takes
+    // room, or else from its line feed. The walk keeps its counts in locals, which the stores into units, some of
+    // them ints, would otherwise make it read back at every step.
+    TextUnit* const all = units.data();
     const int count = static_cast<int>(units.size());
-    for (line.end = line.start; line.end < count; ++line.end) {
-        const TextUnit& unit = units[line.end];
-        if (unit.kind == UnitKind::LineFeed) {
-            ++line.end;
-            return;
-        }
-        // Spaces hang over the edge, and a line keeps its first glyph however wide that is.
-        const bool overflows = static_cast<double>(line.width + unit.advance) > maxWidth;
-        if (overflows && unit.kind == UnitKind::Glyph && unit.advance > 0 && line.width > 0) {
-            const int overflow = std::exchange(line.end, FindBreak(units, line.start, line.end));
-            for (int i = overflow - 1; i >= line.start && (i >= line.end || units[i].kind != UnitKind::Glyph); --i) {
-                line.width -= units[i].advance;
-            }
-            return;
-        }
-        line.width += unit.advance;
-    }
-}
-
-LineMetrics TextLayout::MeasureLine(const Line& line, int baseSize) const {
+    int end = line.start;
+    int64_t width = 0;
+    int reached = sized;
     int largest = 0;
     int feedSize = baseSize;
-    for (int i = line.start; i < line.end; ++i) {
-        if (units[i].kind == UnitKind::LineFeed) {
-            feedSize = units[i].size;
-        } else if (TakesRoom(units[i])) {
-            largest = std::max<int>(largest, units[i].size);
+    AdvancesAtHand advances;
+    for (; end < count; ++end) {
+        TextUnit& unit = all[end];
+        if (end == reached) {
+            unit.size = static_cast<uint16_t>(unit.tagSize > 0 ? ToPixelSize(unit.tagSize) : baseSize);
+            if (unit.kind == UnitKind::Glyph || unit.kind == UnitKind::Space || unit.kind == UnitKind::Tab) {
+                const char32_t code = unit.kind == UnitKind::Tab ? U' ' : unit.code;
+                const int advance = advances.Of(*glyphs, code, unit.size, unit.style, -1,
+                                                [&] { return glyphs->GetAdvance(code, unit.size, unit.style); });
+                unit.advance = unit.kind == UnitKind::Tab ? advance * kSpacesPerTab : advance;
+            }
+            ++reached;
         }
+        if (unit.kind == UnitKind::LineFeed) {
+            feedSize = unit.size;
+            ++end;
+            break;
+        }
+        // Spaces hang over the edge, and a line keeps its first glyph however wide that is.
+        const bool overflows = static_cast<double>(width + unit.advance) > maxWidth;
+        if (overflows && unit.kind == UnitKind::Glyph && unit.advance > 0 && width > 0) {
+            const int overflow = std::exchange(end, FindBreak(units, line.start, end));
+            for (int i = overflow - 1; i >= line.start && (i >= end || all[i].kind != UnitKind::Glyph); --i) {
+                width -= all[i].advance;
+            }
+            // What was tallied may have gone with the units after the break.
+            largest = 0;
+            for (int i = line.start; i < end; ++i) {
+                if (TakesRoom(all[i])) largest = std::max<int>(largest, all[i].size);
+            }
+            break;
+        }
+        if (TakesRoom(unit)) largest = std::max<int>(largest, unit.size);
+        width += unit.advance;
     }
-    return glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
+    line.end = end;
+    line.width = width;
+    sized = reached;
+    line.metrics = glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
 }
 
 int TextLayout::ArrangeToFit(int minSize, int maxSize, bool wraps) {
@@ -166,10 +209,15 @@ bool TextLayout::FindPictures() {
     const std::span<TextUnit> shown(units.data(), lines.back().end);
     const int limit = isDynamic ? ChoosePictureLimit(shown) : glyphs->GetOwnSize();
     bool hasRoom = true;
+    quadCount = 0;
+    PicturesAtHand pictures;
     for (TextUnit& unit : shown) {
+        quadCount += unit.HasQuad();
         if (unit.kind != UnitKind::Glyph) continue;
         unit.pictureSize = static_cast<uint16_t>(std::min<int>(unit.size, limit));
-        unit.picture = glyphs->GetPicture(unit.code, unit.pictureSize, unit.style);
+        // One that found no room is asked for again.
+        unit.picture = pictures.Of(*glyphs, unit.code, unit.pictureSize, unit.style, nullptr,
+                                   [&] { return glyphs->GetPicture(unit.code, unit.pictureSize, unit.style); });
         hasRoom &= unit.picture != nullptr;
     }
     return hasRoom;
@@ -179,6 +227,8 @@ bool TextLayout::FindPictures() {
 int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
     constexpr int kSizeBits = 16;
     int limit = glyphs->pictureLimit;
+    // No unit takes more than the limit's square.
+    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
     int64_t texels = 0;
     for (const TextUnit& unit : shown) texels += TexelsOf(std::min<int>(unit.size, limit));
     if (texels <= kTexelsPerText) return limit;

@@ -27,6 +27,8 @@ public:
 
     /// `glyphs` is the source of the settings' font, and must outlast the calls that follow.
     void SetText(std::u16string_view text, const TextSettings& settings, GlyphSource& glyphs);
+    /// The same for a text of ASCII bytes, which need no widening.
+    void SetAsciiText(std::string_view ascii, const TextSettings& settings, GlyphSource& glyphs);
     /// Breaks the text into lines at a size in the settings' terms.
     void Arrange(int fontSize, bool wraps);
     /// The same at the largest size in the range that fits the box, or else the smallest. Gives the size.
@@ -35,6 +37,8 @@ public:
     void Truncate();
     /// Finds a picture for each glyph of the lines. False if the atlas had no room for some, which stay without.
     bool FindPictures();
+    /// The units with a quad among those that `FindPictures` went through.
+    int GetQuadCount() const { return quadCount; }
 
     std::span<const TextUnit> GetUnits() const { return units; }
     std::span<const Line> GetLines() const { return lines; }
@@ -44,10 +48,11 @@ public:
     Vector2 Measure() const;
 
 private:
+    void TakeSettings(const TextSettings& settings, GlyphSource& glyphs);
     int ToPixelSize(int fontSize) const;
-    /// Sets where the line that begins at `line.start` ends, and its width.
-    void FindEnd(Line& line, double maxWidth) const;
-    LineMetrics MeasureLine(const Line& line, int baseSize) const;
+    /// Sets where the line that begins at `line.start` ends, its width and its metrics. The units from `sized` on
+    /// have no size yet.
+    void FindEnd(Line& line, double maxWidth, int baseSize, int& sized);
     int ChoosePictureLimit(std::span<const TextUnit> shown);
 
     GlyphSource* glyphs = nullptr;
@@ -58,6 +63,7 @@ private:
     std::vector<TextUnit> units;
     std::vector<Line> lines;
     std::vector<uint64_t> distinctGlyphs;
+    int quadCount = 0;
 };
 
 /// For numbers from content and scripts: clamped to ±`limit`, and `fallback` for what is not a number.

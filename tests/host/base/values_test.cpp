@@ -55,19 +55,23 @@ TEST(Unicode, RoundTripsAndRepairs) {
 
 TEST(Unicode, ChecksUtf8WhereverTheFirstByteOutsideAsciiFalls) {
     // A word of ASCII is passed over whole, so what follows one is found at each place in and after it.
-    const std::pair<std::string_view, bool> cases[] = {
-        {"", true},
-        {"12345678", true},
-        {"1234567\xE8\x88\xB9", true},
-        {"12345678船", true},
-        {"123456789abcdef😀", true},
-        {"1234567\xE8\x88", false},
-        {"12345678\xFF", false},
-        {"123456789abcdefg\x80", false},
-        {"\xED\xA0\x80 a surrogate", false},
-        {"123456789\xC0\xAF overlong", false},
+    const std::tuple<std::string_view, bool, bool> cases[] = {
+        {"", true, true},
+        {"12345678", true, true},
+        {"123456789abcdef\x7F", true, true},
+        {"1234567\xE8\x88\xB9", true, false},
+        {"12345678船", true, false},
+        {"123456789abcdef😀", true, false},
+        {"1234567\xE8\x88", false, false},
+        {"12345678\xFF", false, false},
+        {"123456789abcdefg\x80", false, false},
+        {"\xED\xA0\x80 a surrogate", false, false},
+        {"123456789\xC0\xAF overlong", false, false},
     };
-    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+    for (const auto& [text, valid, ascii] : cases) {
+        EXPECT_EQ(IsValidUtf8(text), valid) << text;
+        EXPECT_EQ(IsAscii(text), ascii) << text;
+    }
 }
 
 TEST(OrderedMap, KeepsInsertionOrderThroughErasingAndCopying) {

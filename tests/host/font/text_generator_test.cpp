@@ -6,6 +6,7 @@
 #include "host/base/text.h"
 #include "host/base/unicode.h"
 #include "host/font/bitmap_font.h"
+#include "host/font/text_layout.h"
 #include "support/allocations.h"
 #include "support/graphics.h"
 
@@ -290,6 +291,122 @@ TEST_F(DynamicTextTest, AnyBytesAndSettingsGiveASoundLayout) {
         ASSERT_TRUE(std::ranges::all_of(generator.GetVertices(), [](const TextVertex& vertex) {
             return std::isfinite(vertex.position.x + vertex.position.y);
         }));
+    }
+}
+
+TEST(TextLayoutTest, TabledGlyphsAreTheSourcesOwn) {
+    // More sizes and styles than the tables hold, taking turns, with the atlas emptied between rounds.
+    const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
+    const std::unique_ptr<GlyphSource> glyphs = OpenOutlineGlyphs(file);
+    GlyphSource& source = *glyphs;
+    TextSettings settings;
+    settings.font = MakeRef<Font>("font", file);
+    settings.richText = true;
+    std::mt19937 random(3);
+    TextLayout layout;
+    for (int round = 0; round < 3; ++round) {
+        std::u16string text;
+        for (int run = 0; run < 300; ++run) {
+            const std::u16string style[] = {u"", u"<b>", u"<i>", u"<b><i>"};
+            const std::u16string& open = style[random() % 4];
+            text += u"<size=" + ToUtf16(std::to_string(10 + random() % 7)) + u">" + open;
+            for (int i = 0; i < 5; ++i) text += static_cast<char16_t>(random() % 2 ? 33 + random() % 94 : 0xE0);
+            text += (open.empty() ? u"" : open.size() == 3 ? u"</" + open.substr(1) : u"</i></b>") + u"</size>";
+        }
+        layout.SetText(text, settings, source);
+        layout.Arrange(0, false);
+        ASSERT_TRUE(layout.FindPictures());
+        int glyphs = 0;
+        for (const TextUnit& unit : layout.GetUnits()) {
+            if (unit.kind != UnitKind::Glyph) continue;
+            ++glyphs;
+            ASSERT_EQ(unit.advance, source.GetAdvance(unit.code, unit.size, unit.style)) << glyphs;
+            ASSERT_EQ(unit.picture, source.GetPicture(unit.code, unit.pictureSize, unit.style)) << glyphs;
+        }
+        ASSERT_EQ(glyphs, 1500);
+        source.EmptyAtlas();
+    }
+}
+
+/// Every bit of a layout: its quads, carets, lines, extents and counts.
+uint64_t DigestOf(const TextGenerator& generator) {
+    uint64_t digest = 14695981039346656037u;
+    const auto add = [&](std::span<const std::byte> bytes) {
+        for (const std::byte byte : bytes) digest = (digest ^ static_cast<uint8_t>(byte)) * 1099511628211u;
+    };
+    add(std::as_bytes(generator.GetVertices()));
+    add(std::as_bytes(generator.GetCharacters()));
+    add(std::as_bytes(generator.GetLines()));
+    add(std::as_bytes(std::span(&generator.GetExtents(), 1)));
+    const int counts[] = {generator.GetVisibleCharacterCount(), generator.GetUsedFontSize()};
+    add(std::as_bytes(std::span(counts)));
+    return digest;
+}
+
+TEST_F(DynamicTextTest, HardTextsLayOutAsTheyAlwaysHave) {
+    // Digests of these layouts as the generator has always made them, each text under every one of the settings.
+    const std::string longerThanAMesh = [] {
+        std::string text;
+        for (int i = 0; i < 6000; ++i) text += i % 50 == 49 ? "a\n" : "ab ";
+        return text;
+    }();
+    const std::pair<std::string_view, uint64_t> texts[] = {
+        {"", 516423250009564810u},
+        {"1234", 11466055786322616667u},
+        {"  spaces  around  ", 10666884987910396610u},
+        {"two\nlines\n", 4920878587405163968u},
+        {"\ttab\tstops", 10827202121517672597u},
+        {"<b>bold</b> <i>italic</i> <size=30>big</size> <color=#ff000080>red</color> <b><i>both</i></b>",
+         15318368942947767916u},
+        {"<b>unclosed and </i>stray <size=x>bad</size> <color=nope>tags</color> <", 5392471153047661796u},
+        {"汉字，中文在汉字之间换行。「引号」（括号）", 4207199727628157796u},
+        {"mixed 汉字 and words wrapping at spaces and between 汉字", 12855762084776119222u},
+        {"😀 emoji and a\xf0\x9f half pair \xed\xa0\x80 and \xff bytes", 4676001717408150359u},
+        {"שלום עולם مرحبا", 3508335424657681375u},
+        {"averyveryveryverylongwordthatcannotfitanywhereatall", 9386222840223752783u},
+        {"<size=200>Big</size> glyphs <size=150>stretched</size> from smaller pictures", 10914968018157563336u},
+        {longerThanAMesh, 10316970171469634005u},
+    };
+    struct Variant {
+        TextAnchor anchor;
+        HorizontalOverflow wrap;
+        VerticalOverflow truncate;
+        bool byInk;
+        bool bestFit;
+        bool updateBounds;
+        float scale;
+        float lineSpacing;
+    };
+    const Variant variants[] = {
+        {TextAnchor::UpperLeft, HorizontalOverflow::Wrap, VerticalOverflow::Overflow, false, false, false, 0, 1},
+        {TextAnchor::MiddleCenter, HorizontalOverflow::Overflow, VerticalOverflow::Truncate, true, false, false, 1, 1},
+        {TextAnchor::LowerRight, HorizontalOverflow::Wrap, VerticalOverflow::Truncate, true, true, true, 1.5f, 0.8f},
+        {TextAnchor::MiddleRight, HorizontalOverflow::Wrap, VerticalOverflow::Overflow, false, false, true, 0.7f, 2},
+    };
+    settings.extents = {150.5f, 61};
+    settings.pivot = {0.5f, 0.25f};
+    settings.color = {0.9f, 0.5f, 0.25f, 0.75f};
+    settings.minSize = 8;
+    settings.maxSize = 30;
+    const Bytes file = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
+    TextGenerator generator;
+    for (const auto& [text, expected] : texts) {
+        // Each in an atlas of its own, where its glyphs lie wherever it alone puts them.
+        settings.font = MakeRef<Font>("font", file);
+        uint64_t digest = 0;
+        for (const Variant& variant : variants) {
+            settings.anchor = variant.anchor;
+            settings.horizontalOverflow = variant.wrap;
+            settings.verticalOverflow = variant.truncate;
+            settings.alignByGeometry = variant.byInk;
+            settings.bestFit = variant.bestFit;
+            settings.updateBounds = variant.updateBounds;
+            settings.scaleFactor = variant.scale;
+            settings.lineSpacing = variant.lineSpacing;
+            ASSERT_TRUE(generator.Populate(text, settings));
+            digest = digest * 31 + DigestOf(generator);
+        }
+        EXPECT_EQ(digest, expected) << text.substr(0, 40);
     }
 }
 
