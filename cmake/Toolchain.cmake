@@ -37,6 +37,14 @@ if(SKIFF_SANITIZERS)
     add_link_options(-fsanitize=${SKIFF_SANITIZERS})
 endif()
 
+# The optimised client lays out the code that a start and a game's frames run together (src/app/CMakeLists.txt), which
+# its linker does a function at a time where each has a section of its own.
+find_program(LLD ld.lld)
+if(LLD AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(SKIFF_ORDERED_CODE ON)
+    add_compile_options(-ffunction-sections)
+endif()
+
 find_program(MOLD mold)
 if(MOLD)
     add_link_options(-fuse-ld=mold)

@@ -7,6 +7,7 @@
 #include "host/base/log.h"
 #include "host/base/process.h"
 #include "host/gfx/graphics.h"
+#include "host/loop/deferred_libraries.h"
 #include "host/loop/loop.h"
 #include "host/loop/quit_watch.h"
 #include "host/loop/time.h"
@@ -121,5 +122,6 @@ int Play(const CommandLine& line) {
 
 int main(int argc, char** argv) {
     skiff::host::ConfigureHeap();
+    skiff::host::PostponeUnusedLibraryStartUps();
     skiff::host::ExitProcess(skiff::Play(skiff::ParseOrExit(argc, argv)));
 }

@@ -127,6 +127,16 @@ void TextGenerator::Invalidate() {
     lastSettings.font = nullptr;
 }
 
+void TextGenerator::DropLayout() {
+    Invalidate();
+    // Assigning `{}` would keep the capacity.
+    std::vector<TextVertex>().swap(vertices);
+    std::vector<TextLine>().swap(lines);
+    std::vector<TextCharacter>().swap(characters);
+    std::string().swap(lastBytes);
+    visibleCount = 0;
+}
+
 bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const TextSettings& settings,
                                   bool mayMakeRoom) {
     if (!settings.font) {

@@ -50,6 +50,9 @@ public:
     void Invalidate();
     /// Gives back the room that the quads do not fill, for a user that keeps this layout for long.
     void TrimVertices() { vertices.shrink_to_fit(); }
+    /// Gives back all the memory of the layout, for a generator that is put aside for long: the next `Populate` lays
+    /// the text out again, and until then there is nothing to read.
+    void DropLayout();
 
     // These measure at `fontSize`, whatever best fit would choose, and touch neither a layout nor the atlas.
     /// The widest line, unwrapped.

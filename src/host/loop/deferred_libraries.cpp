@@ -229,3 +229,12 @@ void LoadDeferredLibrary(DeferredLibrary) {}
 }  // namespace skiff::host
 
 #endif
+
+namespace skiff::host {
+
+void PostponeUnusedLibraryStartUps() {
+    // A value of the user's own stands. Where curl is linked, it has been loaded before `main`, and this comes late.
+    setenv("GNUTLS_NO_IMPLICIT_INIT", "1", 0);
+}
+
+}  // namespace skiff::host

@@ -230,6 +230,7 @@ void RGUICanvas::UpdateBatches() {
     if (isNewOrder && useTextOrderOptimize) {
         canvasData.FinishRendererWalk();
         OptimizeCanvasRenderersOrder(canvasData.rendererDatas);
+        canvasData.RenumberRecords();
     }
     PerformBatch();
     for (RGUICanvas* nested : nestedCanvases) nested->UpdateBatches();

@@ -1,6 +1,7 @@
 #include "ui/canvas/canvas_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "host/base/prefetch.h"
@@ -51,9 +52,18 @@ bool UIInstruction::IsValid() const {
 
 void RGUICanvasData::Attach(RGUIRendererData& record) {
     record.canvasData = this;
+    record.listIndex = static_cast<uint32_t>(rendererDatas.size());
     rendererDatas.push_back(&record);
+    if (record.instruction.isCanvasInjectionIndex) ++injectionCount;
     dirtyFlag |= CanvasDirtyFlag::BatchOrderDirty;
     isRebatchDue = true;
+}
+
+void RGUICanvasData::RenumberRecords() {
+    for (std::size_t index = 0; index < rendererDatas.size(); ++index)
+        rendererDatas[index]->listIndex = static_cast<uint32_t>(index);
+    // Those queued meanwhile were queued with their old places.
+    for (QueuedSync& entry : syncQueue) entry.index = entry.renderer->main.pushRendererData.listIndex;
 }
 
 void RGUICanvasData::ClearCanvasData() {
@@ -64,7 +74,10 @@ void RGUICanvasData::ClearCanvasData() {
 }
 
 void RGUICanvasData::Release() {
-    isWalking = false;
+    isWalking = isSparseWalk = false;
+    // The records that come next are queued as they are attached.
+    RenewSyncQueue();
+    injectionCount = 0;
     rendererDatas.clear();
     prefetchHints.clear();
     vertexCount = indexCount = 0;
@@ -75,21 +88,68 @@ void RGUICanvasData::Release() {
 void RGUICanvasData::StartRendererWalk() {
     const uint32_t moveCount = host::Transform::GetMoveCount();
     const bool hasAnythingMoved = std::exchange(lastMoveCount, moveCount) != moveCount;
-    // A renderer that is found to have moved sets the flag again, so the next frame sees it come to rest.
-    isWalking = std::exchange(hasPendingSync, false) || hasAnythingMoved;
-    walkedCount = 0;
+    const uint64_t nodeChanges = RGUINode::GetLinkOrActivityChanges();
+    const bool hasAnyNodeChanged = std::exchange(lastNodeChanges, nodeChanges) != nodeChanges;
+    // A renderer that is found to have moved queues itself again, so the next walk sees it come to rest.
+    walkQueue.swap(syncQueue);
+    RenewSyncQueue();
+    isWalking = !walkQueue.empty() || hasAnythingMoved;
+    walkedCount = sparseWalkedCount = 0;
+    isSparseWalk = false;
+    if (!isWalking) return;
     // Entries past the old end start empty, and are filled in as the walk passes them.
-    if (isWalking) prefetchHints.resize(rendererDatas.size());
+    prefetchHints.resize(rendererDatas.size());
+    // Room for a queue of every renderer, so that frames after the first of a list allocate nothing.
+    for (std::vector<QueuedSync>* queue : {&syncQueue, &walkQueue}) queue->reserve(rendererDatas.size());
+    sparseWalk.reserve(rendererDatas.size());
+    walkMarks.reserve((rendererDatas.size() + 63) / 64);
+    isSparseWalk = !hasAnythingMoved && !hasAnyNodeChanged && !isRebatchDue && CollectSparseWalk();
 }
 
+bool RGUICanvasData::CollectSparseWalk() {
+    // The places are marked in a bit set over the list, which yields them in order, each once, in a few words a record.
+    walkMarks.assign((rendererDatas.size() + 63) / 64, 0);
+    std::size_t markCount = 0;
+    const auto mark = [&](const RGUIRendererData* record) {
+        if (!record || record->canvasData != this) return true;
+        const uint32_t index = record->listIndex;
+        if (index >= rendererDatas.size() || rendererDatas[index] != record) return false;
+        walkMarks[index / 64] |= uint64_t{1} << (index % 64);
+        ++markCount;
+        return true;
+    };
+    for (const auto& [index, renderer] : walkQueue) {
+        // One that has been given to another canvas since, or whose place has changed, is found by a whole walk.
+        const RGUIRendererData* record = index < rendererDatas.size() ? rendererDatas[index] : nullptr;
+        if (!record || record->renderer != renderer || record != &renderer->main.pushRendererData) return false;
+        if (record->canvasData != this) continue;
+        const RGUICanvasSubRenderer* sub = renderer->subRenderer;
+        if (!mark(record) || !mark(renderer->main.popRendererData.get()) || (sub && !mark(&sub->pushRendererData)) ||
+            (sub && !mark(sub->popRendererData.get())))
+            return false;
+        // A walk of the whole list costs less a record, since it fetches ahead.
+        if (markCount * 2 > rendererDatas.size()) return false;
+    }
+    sparseWalk.clear();
+    for (std::size_t word = 0; word < walkMarks.size(); ++word) {
+        for (uint64_t bits = walkMarks[word]; bits != 0; bits &= bits - 1)
+            sparseWalk.push_back(static_cast<uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+    return true;
+}
+
+template <bool isSparse>
 inline void RGUICanvasData::VisitRecord(std::size_t index) {
     const uint64_t nodeChanges = RGUINode::GetLinkOrActivityChanges();
-    PrefetchAhead(std::span(rendererDatas).subspan(index), std::span<const PrefetchHint>(prefetchHints).subspan(index),
-                  nodeChanges);
-    const RGUIRendererData* record = rendererDatas[index];
+    if constexpr (!isSparse) {
+        PrefetchAhead(std::span(rendererDatas).subspan(index),
+                      std::span<const PrefetchHint>(prefetchHints).subspan(index), nodeChanges);
+    }
+    RGUIRendererData* record = rendererDatas[index];
     RGUICanvasRenderer* renderer = record->renderer;
     if (!renderer || record->canvasData != this) return;
     // Each field is written only when it changes, so that a walk over a canvas at rest leaves the list's lines clean.
+    if (record->listIndex != index) record->listIndex = static_cast<uint32_t>(index);
     PrefetchHint& hint = prefetchHints[index];
     const RGUINode* node = renderer->node;
     if (hint.node != node || hint.nodeChanges != nodeChanges) {
@@ -108,9 +168,20 @@ inline void RGUICanvasData::VisitRecord(std::size_t index) {
 
 void RGUICanvasData::WalkRenderersTo(std::size_t end) {
     if (!isWalking) return;
-    std::size_t index = walkedCount;
-    for (end = std::min(end, rendererDatas.size()); index < end; ++index) VisitRecord(index);
-    walkedCount = index;
+    end = std::min(end, rendererDatas.size());
+    if (isSparseWalk) {
+        std::size_t next = sparseWalkedCount;
+        for (; next < sparseWalk.size() && sparseWalk[next] < end; ++next) {
+            if (next + 1 < sparseWalk.size()) Prefetch(rendererDatas[sparseWalk[next + 1]]);
+            VisitRecord<true>(sparseWalk[next]);
+        }
+        sparseWalkedCount = next;
+        walkedCount = std::max(walkedCount, end);
+    } else {
+        std::size_t index = walkedCount;
+        for (; index < end; ++index) VisitRecord<false>(index);
+        walkedCount = index;
+    }
     isWalking = walkedCount < rendererDatas.size();
 }
 

@@ -95,6 +95,9 @@ struct RGUIRendererData {
     /// Its place among all records of the canvas tree, by which pointer hits are ordered.
     int absoluteIndex = -1;
     bool isText = false;
+    /// Its place in the list of its canvas when that was last numbered. It shares a word with `isText`: a list longer
+    /// than its range only has its canvas walked whole.
+    uint32_t listIndex : 24 = 0;
     UIInstruction instruction;
 };
 
@@ -106,6 +109,11 @@ struct RGUICanvasData {
     void ClearCanvasData();
     /// Empties the list, and leaves the records alone.
     void Release();
+    /// Notes a renderer whose values changed, or whose instructions were written outside the walk, so that the next
+    /// walk visits it. Once for each walk.
+    void QueueSync(RGUICanvasRenderer& renderer);
+    /// Gives every record its place in the list again, after the list was put in another order.
+    void RenumberRecords();
     /// Brings the instructions up to date with their renderers. It costs nothing while no transform moves.
     void UpdateCanvasRenderers() {
         StartRendererWalk();
@@ -124,14 +132,20 @@ struct RGUICanvasData {
     void FinishRendererWalk() { WalkRenderersTo(rendererDatas.size()); }
     /// Until then, the counts below may still change.
     bool IsWalkDone() const { return !isWalking; }
+    /// Whether the walk under way, or the last one, visits only the records of the renderers that were queued: nothing
+    /// moved and no node changed since the walk before, and no record came or went. The others then have nothing to
+    /// sync and would only find themselves at rest again.
+    bool IsSparseWalk() const { return isSparseWalk; }
+    /// The places of the records that a sparse walk visits, in list order.
+    std::span<const uint32_t> GetSparseWalk() const { return sparseWalk; }
+    /// Whether the list holds a nested canvas's record.
+    bool HasInjections() const { return injectionCount > 0; }
 
     std::vector<RGUIRendererData*> rendererDatas;
     // Sums over the renderers that are not culled.
     int vertexCount = 0;
     int indexCount = 0;
     CanvasDirtyFlag dirtyFlag = CanvasDirtyFlag::NotDirty;
-    /// Some renderer wants to be looked at, whether or not anything has moved.
-    bool hasPendingSync = false;
     /// Something changed since the last build that may split or join batches or change which records are drawn: records
     /// came or went, or a record's material, texture, clipping, culling or flags changed. Until then, a build only
     /// rewrites in place the records whose vertices changed.
@@ -161,10 +175,39 @@ struct RGUICanvasData {
     std::span<const PrefetchHint> GetPrefetchHints() const { return prefetchHints; }
 
 private:
-    [[gnu::always_inline]] inline void VisitRecord(std::size_t index);
+    /// A queued renderer, and where its push record was in the list when it was queued.
+    struct QueuedSync {
+        uint32_t index = 0;
+        const RGUICanvasRenderer* renderer = nullptr;
+    };
 
+    template <bool isSparse>
+    [[gnu::always_inline]] inline void VisitRecord(std::size_t index);
+    /// Fills `sparseWalk` from the queue that the walk took. False when some record no longer lies where it was
+    /// numbered, or when so many are queued that a whole walk costs less.
+    bool CollectSparseWalk();
+    /// Empties the queue: a renderer whose mark is older counts as not queued.
+    void RenewSyncQueue() {
+        syncQueue.clear();
+        syncQueueMark = ++lastSyncQueueMark;
+    }
+
+    static inline uint64_t lastSyncQueueMark = 0;
+
+    std::vector<QueuedSync> syncQueue;
+    /// The queue that the walk under way took.
+    std::vector<QueuedSync> walkQueue;
+    std::vector<uint32_t> sparseWalk;
+    std::vector<uint64_t> walkMarks;
+    /// What a queued renderer holds while it is in `syncQueue`; unique among all canvases and queues.
+    uint64_t syncQueueMark = ++lastSyncQueueMark;
+    int injectionCount = 0;
+    uint64_t lastNodeChanges = 0;
     uint32_t lastMoveCount = 0;
     bool isWalking = false;
+    bool isSparseWalk = false;
+    /// How far into `sparseWalk` the walk under way is.
+    std::size_t sparseWalkedCount = 0;
     /// How many records the walk under way has visited.
     std::size_t walkedCount = 0;
     std::vector<PrefetchHint> prefetchHints;

@@ -129,6 +129,7 @@ void RGUICanvasRenderer::Release() {
     RGUICanvasSubRenderer::ReleaseToPool(std::exchange(subRenderer, nullptr));
     UpdateHasMoreRecords();
     dirtySyncTypes = SyncTypeNone;
+    syncQueueMark = 0;
     flag = CanvasRendererFlag::None;
     shouldCull = rectClipping = hasPopInstruction = useOverrideCanvas = false;
     lastCheckTRSFrame = moveCounter = meshChangeCounter = lastMeshChangeFrame = 0;
@@ -145,7 +146,7 @@ void RGUICanvasRenderer::Release() {
 
 void RGUICanvasRenderer::DirtySyncTypeFlag(SyncTypeFlag bits) {
     dirtySyncTypes |= bits;
-    if (RGUICanvasData* data = main.pushRendererData.canvasData) data->hasPendingSync = true;
+    if (RGUICanvasData* data = main.pushRendererData.canvasData) data->QueueSync(*this);
 }
 
 void RGUICanvasRenderer::SetColor(Color color) {
@@ -215,7 +216,11 @@ void RGUICanvasRenderer::SetCull(bool cull) {
 void RGUICanvasRenderer::SetCullImmediate(bool cull) {
     if (cull == shouldCull && !HasAny(dirtySyncTypes, SyncCulling)) return;
     shouldCull = cull;
-    if (main.pushRendererData.IsValid()) Sync(SyncCulling, *node->transform);
+    if (RGUICanvasData* data = main.pushRendererData.canvasData) {
+        // The build looks only at the records of queued renderers, when nothing else changed.
+        data->QueueSync(*this);
+        Sync(SyncCulling, *node->transform);
+    }
 }
 
 void RGUICanvasRenderer::EnableRectClipping(const Rect& rect) {
@@ -377,6 +382,8 @@ void RGUICanvasRenderer::AttachToOverrideCanvas(RenderableCanvasBase& canvas, In
     }
     UpdateHasMoreRecords();
     maximumPotentialVerts = maximumPotentialIndices = 0;
+    // Queued again with the new place of its push record, even if it waits in this canvas's queue already.
+    syncQueueMark = 0;
     DirtySyncTypeFlag(kEveryValue);
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     friend class RGUICanvasRenderer;
+    friend struct RGUICanvasData;
 
     RGUIRendererData& GetRecord(InstructionType instructionType);
 
@@ -139,6 +140,8 @@ public:
     void SyncDirtyElements(const RGUICanvasData& parentCanvasData, const NodeView& view);
 
 private:
+    friend struct RGUICanvasData;
+
     void SetFlag(CanvasRendererFlag bits, bool isSet) { flag = isSet ? flag | bits : flag & ~bits; }
     void RequestNewOrder();
     /// Counts one more change in a row, and sets `Moving` by the count.
@@ -184,6 +187,14 @@ private:
     RGUIMinMaxAABB meshBounds;
     int overrideCanvasOrder = 0;
     int lastMeshChangeFrame = 0;
+    /// That of the queue of its canvas that holds it (`RGUICanvasData::QueueSync`).
+    uint64_t syncQueueMark = 0;
 };
+
+inline void RGUICanvasData::QueueSync(RGUICanvasRenderer& renderer) {
+    if (renderer.syncQueueMark == syncQueueMark) return;
+    renderer.syncQueueMark = syncQueueMark;
+    syncQueue.push_back({renderer.main.pushRendererData.listIndex, &renderer});
+}
 
 }  // namespace skiff

@@ -1,6 +1,7 @@
 #include "ui/text/text_generators.h"
 
 #include <algorithm>
+#include <array>
 #include <list>
 #include <unordered_map>
 
@@ -32,6 +33,10 @@ struct State {
     float releaseTime = kIdleSeconds[ToUnderlying(MemoryCapacity::Low)];
     std::vector<RGUIVertex> globalVertices;
     int incVerticesId = 0;
+    /// Shared generators as they went idle, and the count of releases at the time, oldest next.
+    std::array<std::pair<RGUITextGenerator*, uint32_t>, RGUITextGenerators::kIdleLayoutsKept> idleLayouts{};
+    std::size_t oldestIdleLayout = 0;
+    uint32_t releaseCount = 0;
 } state;
 
 void CopyVertexs(std::span<const host::TextVertex> from, float unitsPerPixel, std::vector<RGUIVertex>& to) {
@@ -128,6 +133,15 @@ void RGUITextGenerators::ReleaseGenerator(RGUITextGenerator* generator) {
     if (users > 0) return;
     if (!generator->isShared) return InternalReleaseTextGenerator(*generator);
     generator->lastReleaseTime = SRPTime::GetFrameTime();
+    // A text that changes often leaves idle layouts behind by the thousand, each for minutes, while its meshes keep
+    // what they were drawn from. The last few hundred stay, for a label that goes back and forth between a few texts;
+    // an older one that nobody took since gives its layout back, and a later user lays the text out again under the
+    // same vertices id, so what it draws stays under the mesh that its twins share.
+    generator->idleSince = ++state.releaseCount;
+    const auto [oldest, idleSince] =
+        std::exchange(state.idleLayouts[state.oldestIdleLayout], {generator, generator->idleSince});
+    state.oldestIdleLayout = (state.oldestIdleLayout + 1) % state.idleLayouts.size();
+    if (oldest && oldest->isShared && oldest->refCount == 0 && oldest->idleSince == idleSince) oldest->DropLayout();
 }
 
 void RGUITextGenerators::OnRebuildForFont() {
@@ -155,6 +169,7 @@ void RGUITextGenerators::OnGameStop() {
     for (RGUITextGenerator* generator : state.waitReleaseList) Unshare(*generator);
     state.waitReleaseList.clear();
     state.releaseIter = state.waitReleaseList.end();
+    state.idleLayouts = {};
     state.generatorPool.Clear();
     totalGeneratorCount = usingGeneratorCount;
 }

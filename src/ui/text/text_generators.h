@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,8 @@ private:
     int verticesId = 0;
     float preferredWidth = kNotMeasured;
     float preferredHeight = kNotMeasured;
+    /// Which of the releases it was idle since, the last time.
+    uint32_t idleSince = 0;
 };
 
 /// Hands out the generators of texts, and keeps a shared one for a while after its last user.
@@ -53,6 +56,8 @@ public:
     static inline int totalGeneratorCount = 0;
     /// Those in use, and shared ones that linger.
     static inline int usingGeneratorCount = 0;
+    /// Shared generators keep the layouts of the last so many that went idle; the one before gives its layout back.
+    static constexpr int kIdleLayoutsKept = 256;
 
     static void Initialize();
     /// Recycles a few of the shared generators that have been idle for long.

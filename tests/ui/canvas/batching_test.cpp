@@ -27,6 +27,16 @@ using BatchBuilding = CanvasTest;
 constexpr std::string_view kEmptyView = R"({"RectTransform": {"stretch": true}})";
 constexpr Color32 kYellow(255, 255, 0);
 
+/// The vertex and index bytes of each of the canvas's own batches.
+std::vector<std::vector<uint8_t>> ReadBatches(const RGUICanvas& canvas) {
+    std::vector<std::vector<uint8_t>> contents;
+    for (const RGUIBatchItem& batch : canvas.GetBatches().GetItems()) {
+        for (const ByteSpan bytes : {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
+            contents.emplace_back(bytes.begin(), bytes.end());
+    }
+    return contents;
+}
+
 /// The bytes of vertices and of indices that one frame uploads.
 std::pair<int64_t, int64_t> MeasureUploads() {
     const host::GraphicsCounters before = host::Graphics::GetCounters();
@@ -377,15 +387,7 @@ TEST_F(BatchBuilding, ALargeCanvasBreaksItsBatchesAsASmallOneDoesAndMatchesARebu
     // A fourth texture every 300 squares, of which six are hidden.
     EXPECT_THAT(GetBatchSizes(), ElementsAre(1176, 1176, 1176, 1176));
 
-    const auto readBatches = [&] {
-        std::vector<std::vector<uint8_t>> contents;
-        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
-            for (const ByteSpan bytes :
-                 {BytesOf(batch.vertexBuffer.GetWritten()), BytesOf(batch.indexBuffer.GetWritten())})
-                contents.emplace_back(bytes.begin(), bytes.end());
-        }
-        return contents;
-    };
+    const auto readBatches = [&] { return ReadBatches(GetStageCanvas()); };
     const auto expectSameAsRebuild = [&](std::string_view after) {
         const auto incremental = readBatches();
         for (const bool isOff : {true, false}) {
@@ -501,6 +503,63 @@ TEST_F(BatchBuilding, AChangeInPlaceIsWrittenThereAndOneThatMovesRecordsRebatche
             StepFrames();
         }
         EXPECT_TRUE(readBatches() == inPlace) << name;
+    }
+}
+
+TEST_F(BatchBuilding, AChangeAtRestReachesEveryDrawOfItsRendererAsARebuildWould) {
+    // A mask draws before its children and again after them, and a renderer with a second mesh draws both. A canvas at
+    // rest looks only at the renderers that changed, and must still find all their draws.
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [{"name": "Masked", "Mask": {},
+        "RectTransform": {"sizeDelta": [100, 100]}}]})");
+    Quads& mask = Paint("Masked", {40, 40, 40});
+    std::vector<Quads*> squares;
+    for (int i = 0; i < 8; ++i) squares.push_back(&AddSquare({static_cast<float>(i * 22 - 80), 80}));
+    Quads& twin = *squares[7];
+    RGUICanvasRenderer& doubled = *squares[2]->GetCanvasRenderer();
+    doubled.SetSubRenderer(RGUICanvasSubRenderer::GetFromPool());
+    doubled.SetSubMesh(twin.graphicMesh);
+    StepFrames(3);
+
+    const auto readBatches = [&] { return ReadBatches(GetStageCanvas()); };
+    const struct {
+        std::string_view name;
+        std::function<void()> change;
+    } changes[] = {
+        {"the mask's colour",
+         [&] {
+             mask.SetColor({0.5f, 0.25f, 1, 1});
+         }},
+        {"the second mesh",
+         [&] {
+             twin.glyphCode = 3;
+             twin.SetVertexDirty();
+             doubled.SetSubMesh(twin.graphicMesh);
+         }},
+        {"the first mesh's colour",
+         [&] {
+             squares[2]->SetColor({1, 0.5f, 0.5f, 1});
+         }},
+        {"a colour beside them",
+         [&] {
+             squares[5]->SetColor({0.25f, 1, 0.5f, 1});
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        // Until a frame has moved nothing, the next one looks at every renderer.
+        for (uint32_t moves = 0; moves != host::Transform::GetMoveCount();) {
+            moves = host::Transform::GetMoveCount();
+            StepFrames();
+        }
+        const auto before = readBatches();
+        change();
+        StepFrames();
+        const auto changed = readBatches();
+        EXPECT_FALSE(changed == before) << name;
+        for (const bool isOff : {true, false}) {
+            GetStageCanvas().SetForceRenderOff(isOff);
+            StepFrames();
+        }
+        EXPECT_TRUE(readBatches() == changed) << name;
     }
 }
 

@@ -1,4 +1,6 @@
 // Texts share layouts, meshes and fonts. None of that may show.
+#include <cstring>
+
 #include "assets/sprites/resource_asset_attach.h"
 #include "core/scheduling/frame_time.h"
 #include "host/loop/time.h"
@@ -98,29 +100,58 @@ TEST(TextSharing, EqualTextsDrawTheSameQuadsBeforeAndAfterTheAtlasIsRebuilt) {
     expectQuads(late, "a text that comes later");
 }
 
-TEST(TextSharing, ASharedLayoutGivesOnEveryCallTheVerticesThatAPrivateOneGives) {
+// A shared generator that has long been idle gives its layout back, and lays the text out again for its next user
+// under the same id, so that the mesh its twins share stays right.
+TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesThatAPrivateOneGives) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
     StepFrames(2);
-    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
-    // As the label asks: its layout may be in the cache already.
+    RGUIText* label = ui.Get<RGUIText>("Label");
+    const host::TextSettings settings = label->GetGenerationSettings();
+    // Other texts that go idle after it.
+    const auto idleOthers = [&] {
+        for (int i = 0; i < RGUITextGenerators::kIdleLayoutsKept; ++i) {
+            const RString text(Format("idle {0}", i));
+            RGUITextGenerators::ReleaseGenerator(RGUITextGenerators::GetGenerator(text, settings, true));
+        }
+    };
+    RGUIGraphicMesh* mesh = label->graphicMesh;
+    ASSERT_TRUE(mesh);
+    const std::vector<RGUIVertex> drawn(mesh->GetVerticesPtr(), mesh->GetVerticesPtr() + mesh->vertexCount);
+    label->SetText("7");
+    StepFrames(1);
+    idleOthers();
+    label->SetText("42");
+    StepFrames(1);
+    ASSERT_EQ(label->graphicMesh, mesh) << "back under the mesh that it left";
+    ASSERT_EQ(mesh->vertexCount, std::ssize(drawn));
+    EXPECT_EQ(std::memcmp(drawn.data(), label->graphicMesh->GetVerticesPtr(), drawn.size() * sizeof(RGUIVertex)), 0);
+
     const float unitsPerPixel = 1 / settings.scaleFactor;
     const auto verticesOf = [&](RGUITextGenerator& generator, float unitsPerPixel) {
-        EXPECT_TRUE(generator.Populate("42", settings));
+        EXPECT_TRUE(generator.Populate("24", settings));
         const auto [vertices, id] = generator.GetMeshVertices(unitsPerPixel);
         return std::pair(std::vector(vertices.begin(), vertices.end()), id);
     };
-    RGUITextGenerator* own = RGUITextGenerators::GetGenerator(RString("42"), settings, false);
+    RGUITextGenerator* own = RGUITextGenerators::GetGenerator(RString("24"), settings, false);
     const std::vector<RGUIVertex> expected = verticesOf(*own, unitsPerPixel).first;
     ASSERT_EQ(expected.size(), 8u);
 
-    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("42"), settings, true);
+    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("24"), settings, true);
     const auto [first, id] = verticesOf(*shared, unitsPerPixel);
     EXPECT_GT(id, 0);
     // Later users get what the first one got, whatever scale they ask for.
     const auto [again, sameId] = verticesOf(*shared, 2 * unitsPerPixel);
     EXPECT_EQ(sameId, id);
-    for (const std::vector<RGUIVertex>* vertices : {&first, &again}) {
+    RGUITextGenerators::ReleaseGenerator(shared);
+    EXPECT_EQ(shared->GetCharacters().size(), 3u) << "just given back";
+    idleOthers();
+    EXPECT_TRUE(shared->GetVertices().empty() && shared->GetCharacters().empty() && shared->GetLines().empty());
+    ASSERT_EQ(RGUITextGenerators::GetGenerator(RString("24"), settings, true), shared);
+    const auto [afterIdle, idAfterIdle] = verticesOf(*shared, 3 * unitsPerPixel);
+    EXPECT_EQ(idAfterIdle, id);
+    EXPECT_EQ(shared->GetCharacters().size(), 3u);
+    for (const std::vector<RGUIVertex>* vertices : {&first, &again, &afterIdle}) {
         ASSERT_EQ(vertices->size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ((*vertices)[i].position, expected[i].position) << i;

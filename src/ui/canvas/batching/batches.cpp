@@ -215,21 +215,36 @@ void FenceStreamedVertices() {
     std::memcpy(lanes + 8, &uv, sizeof uv);
 }
 
+/// The node's matrix as four registers, the vertex type in place of the origin's `w`, and the colours' fade.
+struct VertexTransform {
+    Lanes right, up, forward, origin, fade, ownColor;
+};
+
+/// The loop for one kind of mesh and store, so that neither choice is made again for every vertex.
+template <bool useVertexColor, bool isStreamed>
+void TransformVertices(const VertexTransform& to, std::span<const RGUIVertex> vertices, RGUIBatchVertex* out) {
+    for (const RGUIVertex& vertex : vertices) {
+        const Vector4& local = vertex.position;
+        StoreVertex(out++, to.right * local.x + to.up * local.y + to.forward * local.z + to.origin,
+                    useVertexColor ? ToLanes(vertex.color) * to.fade : to.ownColor, ToLanes(vertex.uv), isStreamed);
+    }
+}
+
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
     const auto& [rightColumn, upColumn, forwardColumn, originColumn] = instruction.transform.columns;
-    const Lanes right = ToLanes(rightColumn, 0);
-    const Lanes up = ToLanes(upColumn, 0);
-    const Lanes forward = ToLanes(forwardColumn, 0);
-    const Lanes origin = ToLanes(originColumn, static_cast<float>(vertexType));
-    const Lanes fade{1, 1, 1, instruction.inheritedAlpha};
-    const Lanes ownColor = ToLanes(instruction.color) * fade;
-    const bool useVertexColor = instruction.meshData->useVertexColor;
-    // Read once: the stores may be taken to write anywhere.
-    const bool isStreamed = isStreamingVertices;
-    for (const RGUIVertex& vertex : instruction.meshData->GetVertices()) {
-        const Vector4& local = vertex.position;
-        StoreVertex(out++, right * local.x + up * local.y + forward * local.z + origin,
-                    useVertexColor ? ToLanes(vertex.color) * fade : ownColor, ToLanes(vertex.uv), isStreamed);
+    VertexTransform to{.right = ToLanes(rightColumn, 0),
+                       .up = ToLanes(upColumn, 0),
+                       .forward = ToLanes(forwardColumn, 0),
+                       .origin = ToLanes(originColumn, static_cast<float>(vertexType)),
+                       .fade = Lanes{1, 1, 1, instruction.inheritedAlpha}};
+    to.ownColor = ToLanes(instruction.color) * to.fade;
+    const std::span<const RGUIVertex> vertices = instruction.meshData->GetVertices();
+    if (instruction.meshData->useVertexColor) {
+        isStreamingVertices ? TransformVertices<true, true>(to, vertices, out)
+                            : TransformVertices<true, false>(to, vertices, out);
+    } else {
+        isStreamingVertices ? TransformVertices<false, true>(to, vertices, out)
+                            : TransformVertices<false, false>(to, vertices, out);
     }
 }
 
@@ -338,15 +353,43 @@ void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_
 /// Scratch for a build in place: the instructions to write, and their batches.
 std::vector<std::pair<UIInstruction*, RGUIBatchItem*>> changedInstructions;
 
-/// Writes the changed instructions in place when the last build's batches still hold every record where it would go
-/// now: the records that are drawn are those that were, in the same order, with the same counts, none changed what
-/// splits batches, and each still lies where it lay. False, with nothing written, when a whole build is due.
-bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
-    const std::span<RGUIBatchItem> items = batches.GetItems();
-    if (canvasData.isRebatchDue || items.empty() || batches.wasMoveingOptimized != enableMoveingOptimize ||
-        RGUIEngine::isDebug)
-        return false;
-    changedInstructions.clear();
+/// Finds the changed instructions of a canvas whose walk visited only its queued renderers. The records that it did not
+/// visit are as the last build left them, so the batches still hold every record where it would go now as long as each
+/// visited one is drawn if and only if it was, with the same counts. False when a whole build is due.
+bool FindChangesOfSparseWalk(std::span<RGUIBatchItem> items, RGUICanvasData& canvasData) {
+    if (canvasData.HasInjections()) return false;
+    canvasData.FinishRendererWalk();
+    if (canvasData.isRebatchDue) return false;
+    RGUIBatchItem* item = items.data();
+    for (const uint32_t index : canvasData.GetSparseWalk()) {
+        RGUIRendererData* record = canvasData.rendererDatas[index];
+        if (record->canvasData != &canvasData) continue;
+        UIInstruction& instruction = record->instruction;
+        const UIInstruction::Placement& last = instruction.lastPlacement;
+        bool isTooLarge = false;
+        if (!IsDrawable(instruction, isTooLarge)) {
+            if (isTooLarge || last.batchId >= 0) return false;
+            continue;
+        }
+        // Batch ids grow along the list, and records that follow each other mostly share one.
+        if (item->batchId != last.batchId) {
+            const auto found = std::ranges::lower_bound(items, last.batchId, {}, &RGUIBatchItem::batchId);
+            if (found == items.end() || found->batchId != last.batchId) return false;
+            item = &*found;
+        }
+        const RGUIGraphicMesh& mesh = *instruction.meshData;
+        if (item->canvasInjectionIndex || last.vertexCount != mesh.vertexCount || last.indexCount != mesh.indexCount)
+            return false;
+        if (instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty)
+            changedInstructions.emplace_back(&instruction, item);
+    }
+    return true;
+}
+
+/// Finds the changed instructions when the last build's batches still hold every record where it would go now: the
+/// records that are drawn are those that were, in the same order, with the same counts, and each still lies where it
+/// lay. False when a whole build is due.
+bool FindChanges(std::span<RGUIBatchItem> items, RGUICanvasData& canvasData) {
     RGUIBatchItem* item = items.data();
     RGUIBatchItem* const itemsEnd = item + items.size();
     int vertexStart = 0, indexStart = 0;
@@ -388,12 +431,29 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
         return false;
     // The walk may have found more changes by its end.
     canvasData.FinishRendererWalk();
-    if (canvasData.isRebatchDue || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
+    return !canvasData.isRebatchDue;
+}
+
+/// Writes the changed instructions in place when the last build's batches still hold every record where it would go
+/// now, and none changed what splits batches. False, with nothing written, when a whole build is due.
+bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool enableMoveingOptimize) {
+    const std::span<RGUIBatchItem> items = batches.GetItems();
+    if (canvasData.isRebatchDue || items.empty() || batches.wasMoveingOptimized != enableMoveingOptimize ||
+        RGUIEngine::isDebug)
+        return false;
+    changedInstructions.clear();
+    const bool isPlaced =
+        canvasData.IsSparseWalk() ? FindChangesOfSparseWalk(items, canvasData) : FindChanges(items, canvasData);
+    if (!isPlaced || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
 
     // The slots of a batch hold what they held, and so an instruction's vertex type stays, unless it changed texture.
+    const RGUIBatchItem* slotsOf = nullptr;
+    Slots slots{};
     for (const auto& [instruction, batch] : changedInstructions) {
-        const RGUIBatchLook::Textures& textures = batch->look.textures;
-        const Slots slots{textures[0].Get(), textures[1].Get(), textures[2].Get()};
+        if (std::exchange(slotsOf, batch) != batch) {
+            const RGUIBatchLook::Textures& textures = batch->look.textures;
+            slots = {textures[0].Get(), textures[1].Get(), textures[2].Get()};
+        }
         if (GetVertexType(*instruction, slots) != instruction->lastPlacement.vertexType) return false;
     }
 
