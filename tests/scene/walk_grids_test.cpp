@@ -80,6 +80,47 @@ TEST(WalkGrids, ReadHandLaidSceneInfosLongerThanTheirFields) {
     EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(7, 100, 50, 40, large));
 }
 
+TEST(WalkGrids, KeepTheFirstOfARepeatedSceneAndRefuseBlocksThatDoNotFit) {
+    RSceneLogicDatas::ClearForTest();
+    // Scene 3 is listed twice: the first record, 5 × 1 on the five-cell mask, stays. Scene 4 is 3 × 2 on the same
+    // mask, one cell short; scene 5's single run passes its grid's last cell.
+    HandLaidGrids grids{.infos = {{3, 5, 1, 3, 0}, {3, 9, 9, 9, 1}, {4, 3, 2, 3, 0}, {5, 5, 1, 3, 1}},
+                        .masks = {{{3, 1}, {2, 0}}, {{6, 1}}}};
+    {
+        test::LogCapture log;
+        Read(grids);
+        EXPECT_TRUE(log.Has("[RSceneLogicDatas] UnSerializeSceneInfos，BigBug!!!, sceneId 重复 3, "));
+        EXPECT_EQ(log.GetLines().size(), 1u);
+    }
+    const struct {
+        int sceneId, width, height, valued, length;
+        const char* message;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {3, 5, 1, 3, 6, nullptr, {1, 1, 1, 0, 0, 9}},
+        {2, 5, 1, 3, 6, "[RSceneLogicDatas] TryGetBlocks，找不到对应的场景配置： 2", {9, 9, 9, 9, 9, 9}},
+        {3, 5, 1, 3, 4, "[RSceneLogicDatas] TryGetBlocks，blocks容器太小： 3, 4, 5, 1", {9, 9, 9, 9}},
+        {3, 5, 1, 4, 6, "[RSceneLogicDatas] TryGetBlocks，场景大小与指定的不同： 3, 5, 1, 5, 1", {9, 9, 9, 9, 9, 9}},
+        {4,
+         3,
+         2,
+         3,
+         7,
+         "[RSceneLogicDatas] TryGetBlocks，地图大小与block大小不一致： 4, 5, 3, 2",
+         {1, 1, 1, 0, 0, 9, 9}},
+        {5, 5, 1, 3, 7, "[RSceneLogicDatas] TryGetBlocks，blocks溢出： 5, 7, 5, 1", {9, 9, 9, 9, 9, 9, 9}},
+    };
+    for (const auto& [sceneId, width, height, valued, length, message, after] : cases) {
+        std::vector<uint8_t> cells(static_cast<size_t>(length), 9);
+        test::LogCapture log;
+        EXPECT_EQ(RSceneLogicDatas::TryGetBlocks(sceneId, width, height, valued, cells), message == nullptr) << sceneId;
+        if (message) {
+            EXPECT_TRUE(log.Has(message)) << message;
+        }
+        EXPECT_EQ(cells, after) << sceneId;
+    }
+}
+
 TEST(WalkGrids, LogADamagedPartAndKeepWhatWasRead) {
     const struct {
         const char* name;

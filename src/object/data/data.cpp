@@ -378,7 +378,7 @@ const NodeTreeItem* RGUIData::TryGetNodeTreeItem(std::string_view abName, std::s
     return tree != bundle->second.end() ? tree->second : nullptr;
 }
 
-void RGUIData::GetAllAbAssets(std::map<std::string, std::vector<std::string>>& assetsByBundle) const {
+void RGUIData::GetAllAbAssets(OrderedMap<std::string, std::vector<std::string>>& assetsByBundle) const {
     for (const NodeTreeItem& tree : trees) {
         if (TryGetNodeTreeItem(tree.abName, tree.assetName) == &tree)
             assetsByBundle[tree.abName].push_back(tree.assetName);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +9,7 @@
 
 #include "core/native_mems.h"
 #include "core/streams/mem_stream.h"
+#include "host/base/ordered_map.h"
 #include "host/base/ref.h"
 #include "host/base/text.h"
 #include "host/math/curve.h"
@@ -143,8 +143,8 @@ public:
     }
     /// Null if the file has no such template.
     const NodeTreeItem* TryGetNodeTreeItem(std::string_view abName, std::string_view assetName) const;
-    /// Appends the asset names of each bundle.
-    void GetAllAbAssets(std::map<std::string, std::vector<std::string>>& assetsByBundle) const;
+    /// Appends the asset names of each bundle; a bundle new to the map comes after those already there.
+    void GetAllAbAssets(OrderedMap<std::string, std::vector<std::string>>& assetsByBundle) const;
 
     int rguiDataId = 0;
     std::string rguiName;

@@ -14,6 +14,9 @@
 #include "loading/download/download_queue.h"
 #include "loading/host_load.h"
 #include "loading/manifest.h"
+#include "object/data/data.h"
+#include "pack/source.h"
+#include "pack/ui/data_file.h"
 #include "platform/bridge.h"
 #include "profile_client.h"
 #include "render/batch/batch_engine.h"
@@ -22,6 +25,7 @@
 #include "scene/scene_engine.h"
 #include "serve/server.h"
 #include "support/frames.h"
+#include "support/game/object_world.h"
 
 namespace skiff::test {
 namespace {
@@ -302,6 +306,26 @@ protected:
         return own + 1 + index < buttons.end() ? own[1 + index] : nullptr;
     }
 };
+
+// A file's templates go to the walk bundle by bundle, in the order in which the file first names each bundle.
+TEST(VerifyTemplateWalk, TakesAFilesBundlesInTheOrderTheFileNamesThem) {
+    ObjectWorld world;
+    pack::UiDataFile file(world.GetPackage());
+    const std::pair<std::string_view, std::string_view> templates[] = {
+        {"ui/zeta", "one.prefab"}, {"ui/alpha", "two.prefab"}, {"ui/zeta", "three.prefab"}, {"ui/mid", "four.prefab"}};
+    for (const auto& [bundle, asset] : templates)
+        file.AddTemplate(bundle, asset, pack::Source::Parse(asset, R"({"RectTransform": {}})"));
+    const Bytes bytes = file.Write();
+    MemStream stream(bytes);
+    const Ref<RGUIData> data = RGUIData::ReadDataInBuffer(7, "walk", stream);
+    ASSERT_TRUE(data);
+    WebGLVerifyPrefabProfile::VertifyItem item;
+    item.SetRGUIData(*data);
+    std::vector<std::string> queued;
+    for (const auto& go : item.waitCreateGoQueue) queued.push_back(go.abName + "/" + go.assetName);
+    EXPECT_THAT(queued, ::testing::ElementsAre("ui/zeta/one.prefab", "ui/zeta/three.prefab", "ui/alpha/two.prefab",
+                                               "ui/mid/four.prefab"));
+}
 
 TEST_F(VerifyPanelTest, TheTemplateWalkMakesEveryTemplateOneAFrameAndReleasesEachThreeSecondsLater) {
     Open();

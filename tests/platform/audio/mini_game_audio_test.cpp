@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/base/format.h"
 #include "host/loop/time.h"
 #include "platform/audio/mini_game_audio.h"
 #include "support/game/game.h"
@@ -135,6 +136,63 @@ TEST_F(MiniGameAdapters, AnIdleItemIsPlayedAgainAndTheUnloadEmptiesOnePathAFrame
     StepFrames(1);
     EXPECT_TRUE(state.audioClipPool.empty());
     EXPECT_EQ(state.clipItemPool.size(), 2u);
+}
+
+TEST_F(MiniGameAdapters, ScriptsReachEachAdapterThroughTheMembersOfItsKind) {
+    constexpr std::string_view kJD =
+        "Initialize OnGameStop SetTimeoutEndTimeLengthRatio SetVolume Update PlayBgmInId "
+        "PlayBgm StopBgm PlayAudioClipInId PlayAudioClip StopAudioClip";
+    constexpr std::string_view kShell =
+        "SetVolume PlayBgmInId PlayBgm StopBgm PlayAudioClipInId PlayAudioClip "
+        "StopAudioClip";
+    const struct {
+        std::string_view adapter;
+        std::string members;
+        std::string_view absent;
+    } cases[] = {
+        {"WebGLWXAudio", "SetVolume PlayBgmInId StopBgm PlayAudioClipInId StopAudioClip",
+         "Initialize OnGameStop Update PlayBgm PlayAudioClip SetTimeoutEndTimeLengthRatio"},
+        {"WebGLJDAudio", std::string(kJD), "SetAudioSetting"},
+        {"WebGLBiliGameAudio", std::string(kJD), "SetAudioSetting"},
+        {"WebGLKwaiAudio", Format("{0} SetAudioSetting", kJD), ""},
+        {"WebGLMgcAudio",
+         "OnGameStop SetTimeoutEndTimeLengthRatio SetVolume Update PlayBgmInId PlayBgm StopBgm PlayAudioClipInId "
+         "PlayAudioClip StopAudioClip",
+         "Initialize"},
+        {"WebGLAlipayAudio",
+         "Initialize OnGameStop Update SetVolume PlayBgmInId PlayBgm StopBgm PlayAudioClipInId "
+         "PlayAudioClip StopAudioClip",
+         "SetTimeoutEndTimeLengthRatio"},
+        {"WebGLByteGameAudio",
+         "Initialize OnGameStop Update SetVolume PlayBgmInId PlayBgm StopBgm PlayAudioClipInId "
+         "PlayAudioClip StopAudioClip",
+         "SetTimeoutEndTimeLengthRatio"},
+        {"WebGLHWQuickAudio", std::string(kShell), "Initialize OnGameStop Update"},
+        {"WebGLOPPOAudio", std::string(kShell), "Initialize OnGameStop Update"},
+        {"WebGLQGAudio", std::string(kShell), "Initialize OnGameStop Update"},
+        {"WebGLXIAOMIAudio", std::string(kShell), "Initialize OnGameStop Update"},
+    };
+    for (const auto& [adapter, members, absent] : cases) {
+        const std::string script = Format(R"(local missing, extra = {{}}, {{}}
+            for name in ("{1}"):gmatch("%S+") do if {0}[name] == nil then missing[#missing + 1] = name end end
+            for name in ("{2}"):gmatch("%S+") do if {0}[name] ~= nil then extra[#extra + 1] = name end end
+            if #missing + #extra > 0 then
+                error("missing " .. table.concat(missing, " ") .. "; not of this kind " .. table.concat(extra, " "))
+            end)",
+                                          adapter, members, absent);
+        EXPECT_EQ(game.Run(script), "") << adapter;
+    }
+    EXPECT_EQ(game.Run("WebGLKwaiAudio.SetAudioSetting(nil)").empty(), false) << "Kwai takes a table asset";
+    // Weixin's clips take an end callback, and a start callback when one is given.
+    EXPECT_EQ(game.Run("WebGLWXAudio.PlayAudioClipInId(0, false, nil) WebGLWXAudio.PlayAudioClipInId(0, false, nil, "
+                       "nil)"),
+              "");
+    EXPECT_EQ(game.Run("WebGLMgcAudio.maxWarmingTotalAudioClipCount = 7 "
+                       "assert(WebGLMgcAudio.maxWarmingTotalAudioClipCount == 7) "
+                       "WebGLMgcAudio.minWarmingTotalAudioClipCount = -9 "
+                       "assert(WebGLMgcAudio.minWarmingTotalAudioClipCount == -9)"),
+              "");
+    WebGLMgcAudio::OnGameStop();
 }
 
 TEST_F(MiniGameAdapters, KwaiTakesItsOwnTablesAndRefusesARepeat) {

@@ -1,6 +1,5 @@
 #include "devtools/profiling/panels/verify_profile.h"
 
-#include <map>
 #include <vector>
 
 #include "assets/instance_pools.h"
@@ -64,7 +63,8 @@ SceneOptimize* FindSceneOptimize() {
 }  // namespace
 
 void WebGLVerifyPrefabProfile::VertifyItem::SetRGUIData(const RGUIData& rguiData) {
-    std::map<std::string, std::vector<std::string>> assetsByBundle;
+    // Bundles in the order in which the file first names them.
+    OrderedMap<std::string, std::vector<std::string>> assetsByBundle;
     rguiData.GetAllAbAssets(assetsByBundle);
     for (const auto& [abName, assetNames] : assetsByBundle) {
         for (const std::string& assetName : assetNames) waitCreateGoQueue.push_back({abName, assetName});
