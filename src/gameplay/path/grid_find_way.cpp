@@ -152,8 +152,8 @@ void GridFindWay::Clear() {
 
 void GridFindWay::LoadData(int sceneId, int gridWidth, int gridHeight, std::string_view mask, int valuedCount) {
     CheckSize(gridWidth, gridHeight, valuedCount);
-    if (blocks.size() >= static_cast<std::size_t>(gridWidth) * gridHeight &&
-        RSceneLogicDatas::TryGetBlocks(sceneId, gridWidth, gridHeight, valuedCount, blocks)) {
+    // The table checks the array against the scene itself, and says why it refuses one too small.
+    if (RSceneLogicDatas::TryGetBlocks(sceneId, gridWidth, gridHeight, valuedCount, blocks)) {
         CreateCells(gridWidth, gridHeight, valuedCount);
         return;
     }

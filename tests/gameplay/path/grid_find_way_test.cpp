@@ -551,6 +551,12 @@ TEST(GridPathTable, TheSceneTableAndThePackedMaskOfOneGridGiveTheSamePath) {
     fromTable->LoadData(77, grid.width, grid.height, MaskOf(grid.types), grid.valued);
     EXPECT_TRUE(log.Has("LoadData失败"));
     ASSERT_TRUE(fromTable->FindWay(0, 0, 4, 3, false, false));
+
+    // A finder too small for the scene still asks the table, which says why it refuses; the mask then serves.
+    const auto small = MakeRef<GridFindWay>(2, 2, 4);
+    small->LoadData(1001, grid.width, grid.height, MaskOf(grid.types), grid.valued);
+    EXPECT_TRUE(log.Has("TryGetBlocks，blocks容器太小"));
+    EXPECT_TRUE(small->FindWay(0, 0, 4, 3, false, false));
 }
 
 /// Each read is a process of its own, since the table keeps its largest grid while the asset version stays.
