@@ -18,8 +18,6 @@ constexpr int kSolidSize = 2;
 GlyphAtlas::GlyphAtlas() : size(kFirstSize), texture(MakeRef<Texture2D>(size, size, TextureFormat::Alpha8)) {
     texture->SetName("Font Atlas");
     texture->SetWrapMode(TextureWrapMode::Clamp);
-    // Where the device can copy textures it keeps the texels alone, and grows the atlas there; nothing reads them back.
-    if (Texture2D::CanEnlarge()) texture->MakeNoLongerReadable();
     Clear();
 }
 
@@ -67,9 +65,7 @@ std::optional<Vector2Int> GlyphAtlas::Allocate(int width, int height) {
 
 void GlyphAtlas::Grow() {
     const int oldSize = std::exchange(size, size * 2);
-    if (!texture || texture->Enlarge(size, size)) return;
-    // Without the device that held them, the texels are gone with it.
-    if (!texture->IsReadable()) return texture->Reinitialize(size, size);
+    if (!texture) return;
     const std::span<const uint8_t> texels = texture->GetRawTextureData();
     const Bytes kept(texels.begin(), texels.end());
     texture->Reinitialize(size, size);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "host/base/log.h"
 #include "host/gfx/gl/context.h"
@@ -275,29 +274,6 @@ void Texture2D::UploadRegion(int x, int y, int regionWidth, int regionHeight, By
     for (std::size_t row = 0; row < static_cast<std::size_t>(regionHeight); ++row) {
         std::memmove(copy + ((y + row) * width + x) * texelSize, &data[row * rowSize], rowSize);
     }
-}
-
-void Texture2D::MakeNoLongerReadable() {
-    isReadable = false;
-    texels = Bytes();
-}
-
-bool Texture2D::Enlarge(int newWidth, int newHeight) {
-    if (isReadable || mipCount != 1 || IsCompressedFormat(format) || newWidth < width || newHeight < height ||
-        !CanEnlarge())
-        return false;
-    const int oldWidth = width, oldHeight = height;
-    GLuint old = std::exchange(name, 0);
-    Reinitialize(newWidth, newHeight);
-    if (old != 0 && GetNativeId() != 0) {
-        glCopyImageSubData(old, GL_TEXTURE_2D, 0, 0, 0, 0, name, GL_TEXTURE_2D, 0, 0, 0, 0, oldWidth, oldHeight, 1);
-    }
-    GlContext::Get().DeleteTexture(old);
-    return true;
-}
-
-bool Texture2D::CanEnlarge() {
-    return GlContext::Get().IsOpen() && Graphics::GetCaps().supportsTextureCopy;
 }
 
 bool Texture2D::LoadImage(ByteSpan file, bool makeNoLongerReadable) {

@@ -128,13 +128,6 @@ public:
     void UploadKeepingReadable(ByteSpan data, bool updateMipmaps = false);
     /// Sends a tightly packed rectangle of level 0 of an uncompressed texture, and keeps a CPU copy in step.
     void UploadRegion(int x, int y, int regionWidth, int regionHeight, ByteSpan data);
-    /// Drops the CPU copy for good: the texels are then on the device alone.
-    void MakeNoLongerReadable();
-    /// Gives a texture of one level without a CPU copy a size at least as large, keeping its texels where they are from
-    /// the bottom left, copied on the device. False, and no change, for any other texture or a device that cannot copy.
-    bool Enlarge(int newWidth, int newHeight);
-    /// Whether the device is there and can copy textures, as `Enlarge` needs.
-    static bool CanEnlarge();
 
     /// Replaces size, format and texels by those of a PNG or JPEG file; false, and no change, if it is neither.
     bool LoadImage(ByteSpan file, bool makeNoLongerReadable = false);
