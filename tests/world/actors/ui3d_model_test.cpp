@@ -13,6 +13,7 @@
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "ui/canvas/canvas.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/ui3d_model.h"
 #include "world/effects/srp_effect.h"
@@ -47,6 +48,9 @@ protected:
             "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}}]}})",
                                      kResourceUIBundle));
+        // A view over the whole screen, drawn above everything.
+        ui.Define("cover", R"({"name": "Cover", "Canvas": {"overrideSorting": true, "sortingOrder": 30000},
+            "Image": {"color": "#0000ff"}, "RectTransform": {"sizeDelta": [720, 1280]}})");
         ui.Show(R"({"children": [{"name": "Model", "UI3DModel": {}}]})");
         model = ui.Get<RGUIUI3DModel>("Model");
     }
@@ -126,6 +130,46 @@ TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
         return lamp && model->GetTrackedAttachmentCount() == 0;
     }));
     EXPECT_EQ(lamp->GetOverrideQualityLevel(), 0) << "the attachment's effect draws at every level once loaded";
+}
+
+TEST_F(UI3DModelTest, AFullScreenViewAboveHidesTheModelsRenderersUntilItGoes) {
+    RGUINode* cards = AddToModel("cards");
+    RGUINode* cover = ui.Instantiate("cover", ui.GetStage());
+    cover->GetCom<RGUIImage>()->GetCanvasRenderer()->SetIsFullScreenRender(true);
+    const auto isCulled = [&](std::string_view name) {
+        const int bit = 1 << static_cast<int>(RGUIRenderer::RenderingReason::FullScreenCulling);
+        return (RendererOf(cards, name)->GetForceRenderingOffFlag() & bit) != 0;
+    };
+    test::StepFrames(3);
+    for (const char* name : {"A", "B", "C"}) EXPECT_TRUE(isCulled(name)) << name;
+    cover->SetGoActive(false);
+    test::StepFrames(2);
+    for (const char* name : {"A", "B", "C"}) EXPECT_FALSE(isCulled(name)) << name;
+}
+
+TEST_F(UI3DModelTest, AClipRectangleIsTakenToScreenPixelsAndClipsTheRenderersUntilItIsNone) {
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(2);
+    RGUIRenderer* a = RendererOf(cards, "A");
+    const Vector3 low = ui.GetStage()->transform->TransformPoint(Vector3(-10, -20, 0));
+    const Vector3 high = ui.GetStage()->transform->TransformPoint(Vector3(30, 40, 0));
+    const Rect rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    model->SetClipRect(rect, true);
+    EXPECT_EQ(model->GetClipRect(), Vector4()) << "clipping is off";
+
+    model->SetIsSupportClip(true);
+    model->SetClipRect(rect, true);
+    const Vector2 lowOnScreen = ui.ToScreen({-10, -20}), highOnScreen = ui.ToScreen({30, 40});
+    const Vector4 clip = model->GetClipRect();
+    EXPECT_NEAR(clip.x, lowOnScreen.x, 0.5f);
+    EXPECT_NEAR(clip.y, lowOnScreen.y, 0.5f);
+    EXPECT_NEAR(clip.z, highOnScreen.x, 0.5f);
+    EXPECT_NEAR(clip.w, highOnScreen.y, 0.5f);
+    EXPECT_TRUE(a->batchData.isUsePostEffect);
+
+    model->SetClipRect(rect, false);
+    EXPECT_EQ(model->GetClipRect(), Vector4()) << "not a valid rectangle: none";
+    EXPECT_FALSE(a->batchData.isUsePostEffect);
 }
 
 TEST_F(UI3DModelTest, AnEffectInTheModelIgnoresQualityAndForcedOffUntilItLeaves) {
