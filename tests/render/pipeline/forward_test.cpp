@@ -368,7 +368,10 @@ TEST_F(ForwardTest, ReusesTemporariesAndLeaksNoneOverManyResizes) {
     }
     host::Window::SetSize({kSide, kSide});
     StepFrames(20);
-    EXPECT_EQ(counters.textures, warm.textures);
+    // A target made again at its new size gets its depth buffer only once a draw tests or writes depth, so a leak
+    // shows as more textures; one depth buffer that nothing has needed since may be missing.
+    EXPECT_LE(counters.textures, warm.textures);
+    EXPECT_GE(counters.textures, warm.textures - 1);
     EXPECT_LE(counters.framebuffers, warm.framebuffers + 2);
     EXPECT_EQ(RenderTextures::GetTotalRtCount(), warmCount);
 
