@@ -127,13 +127,16 @@ void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* q
     const Lanes box = Lanes{pen.x, pen.y, pen.x, pen.y} + CornersOf(ink);
     const Lanes uv = CornersOf(LanesOf(unit.picture->place) * Lanes{uvScale.x, uvScale.y, uvScale.x, uvScale.y});
     const Lanes zeroAndColor{0, std::bit_cast<float>(unit.color), 0, 0};
-    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv.
-    const Lanes out[] = {
-        __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5), __builtin_shufflevector(uv, box, 0, 3, 6, 7),
-        __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7),  __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5),
-        __builtin_shufflevector(uv, box, 2, 1, 4, 5),           __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5),
-    };
-    std::memcpy(static_cast<void*>(quad), out, sizeof out);
+    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv. Stored one register at a
+    // time: a local array of the six would be written out a second time.
+    auto* out = reinterpret_cast<std::byte*>(quad);
+    const auto store = [&](int at, Lanes lanes) { std::memcpy(out + at * sizeof lanes, &lanes, sizeof lanes); };
+    store(0, __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5));
+    store(1, __builtin_shufflevector(uv, box, 0, 3, 6, 7));
+    store(2, __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7));
+    store(3, __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5));
+    store(4, __builtin_shufflevector(uv, box, 2, 1, 4, 5));
+    store(5, __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5));
 }
 
 }  // namespace
