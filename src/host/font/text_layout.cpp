@@ -195,16 +195,6 @@ void TextLayout::Truncate() {
     lines.resize(kept);
 }
 
-Vector2 TextLayout::Measure() const {
-    int64_t width = 0;
-    int64_t height = lines.back().GetHeight() - lines.back().pitch;
-    for (const Line& line : lines) {
-        width = std::max(width, line.width);
-        height += line.pitch;
-    }
-    return {static_cast<float>(width), static_cast<float>(height)};
-}
-
 bool TextLayout::FindPictures() {
     const std::span<TextUnit> shown(units.data(), lines.back().end);
     const int limit = isDynamic ? ChoosePictureLimit(shown) : glyphs->GetOwnSize();
