@@ -191,15 +191,18 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
     const int size = Arrange(layout, settings);
     if (!layout.FindPictures() && mayMakeRoom && font.MakeRoom()) layout.FindPictures();
 
-    if (font.MustAnnounce()) {
-        // The listeners reuse the layout, and may change what the arguments point to.
-        const std::string keptBytes(bytes);
-        const TextSettings keptSettings = settings;
+    // Most texts find the atlas as the listeners last heard of it, with nothing to tell them.
+    if (font.glyphs->version != font.announcedVersion || font.glyphs->isCrowded) {
+        if (font.MustAnnounce()) {
+            // The listeners reuse the layout, and may change what the arguments point to.
+            const std::string keptBytes(bytes);
+            const TextSettings keptSettings = settings;
+            font.AnnounceRebuild();
+            return PopulateBytes(keptBytes, isUtf16, keptSettings, false);
+        }
+        // Within a notice this only books another one.
         font.AnnounceRebuild();
-        return PopulateBytes(keptBytes, isUtf16, keptSettings, false);
     }
-    // Within a notice this only books another one.
-    font.AnnounceRebuild();
 
     Emit(layout, settings);
     usedFontSize = size;
