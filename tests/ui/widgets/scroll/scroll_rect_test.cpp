@@ -122,6 +122,28 @@ TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     EXPECT_EQ(ui.Eval("done"), "1");
 }
 
+// The canvas may interleave the children of the content only; the switch, also from a script, counts at the next change
+// of content and leaves the current one as it is.
+TEST_F(ScrollRect, TheContentAloneIsMarkedForInterleavingAndTheSwitchWaitsForTheNextContent) {
+    Show("");
+    RGUINode* other = ui.Find("View/Content/Button");
+    const auto isMarked = [](const RGUINode* marked) { return marked->HasFlag(RGUINodeFlag::ChildrenSortOptimize); };
+    EXPECT_TRUE(isMarked(content->node));
+    EXPECT_FALSE(isMarked(other));
+
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').enableItemSortOptimize = false"), "");
+    EXPECT_TRUE(isMarked(content->node));
+    scroll->SetContent(other->rectTransform);
+    EXPECT_TRUE(isMarked(content->node));
+    EXPECT_FALSE(isMarked(other));
+
+    scroll->SetContent(content);
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').enableItemSortOptimize = true"), "");
+    scroll->SetContent(other->rectTransform);
+    EXPECT_FALSE(isMarked(content->node));
+    EXPECT_TRUE(isMarked(other));
+}
+
 // Laid out by hand: length, content, the two axes, movement, elasticity, inertia, deceleration, sensitivity, three
 // links, two visibilities, then the two optimisation bytes. The axes and the batch byte count only as 1; the clip
 // byte counts as anything but 0.
