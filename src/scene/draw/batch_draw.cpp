@@ -259,6 +259,12 @@ std::span<Vector4> RSceneBatchDraw::RowsOf(const DrawItem& item) {
     return allDrawRows.AsSpan().subspan(index * kKeptRows, kKeptRows);
 }
 
+// Inline, as every item of a scene passes through it.
+[[gnu::always_inline]] inline void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
+    rows[8] = renderer.GetLightmapScaleOffset();
+    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+}
+
 // Each item keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is
 // cheaper than making them again from nodes scattered over memory.
 void RSceneBatchDraw::CalcBatchData(const DrawItem& item) {
@@ -272,11 +278,6 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
     Vector4* rows = RowsOf(item).data();
     StoreInverseAffineRows(localToWorld, StoreRows(localToWorld, rows));
     WriteLightmapRows(renderer, rows);
-}
-
-void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
-    rows[8] = renderer.GetLightmapScaleOffset();
-    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
 }
 
 // Inline, as every item of a scene passes through it.

@@ -79,7 +79,7 @@ public:
 
     void StartLoadMaterial(bool isUseLod, Completion loadCompleteCallback);
     /// Inline, as the first sweep of a switch asks for every renderer within distance.
-    void TryLoadMaterial(CullingRenderItem& cullingItem) {
+    [[gnu::always_inline]] void TryLoadMaterial(CullingRenderItem& cullingItem) {
         MaterialItem* found = FindRendererItem(cullingItem.renderer);
         if (!found || !found->material) return;
         MaterialItem& item = *found;
