@@ -92,8 +92,20 @@ int CallMember(lua_State* L) {
     return lua_error(L);
 }
 
-int CallAccessor(lua_State* L, const Member& member, const Overload& accessor) {
-    if (!accessor.invoke) return luaL_error(L, "%s is read-only", member.FullName().c_str());
+[[gnu::noinline]] int RaiseReadOnly(lua_State* L, const Member& member) {
+    {
+        // Gone before the error leaves this frame.
+        const std::string fullName = member.FullName();
+        luaL_where(L, 1);
+        lua_pushfstring(L, "%s is read-only", fullName.c_str());
+    }
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+// Inside the property functions, so that a property costs one call of ours before its own.
+[[gnu::always_inline]] inline int CallAccessor(lua_State* L, const Member& member, const Overload& accessor) {
+    if (!accessor.invoke) return RaiseReadOnly(L, member);
     try {
         return accessor.invoke(L, accessor);
     } catch (const std::exception&) {
