@@ -147,16 +147,15 @@ bool TextGenerator::Populate(std::u16string_view text, const TextSettings& setti
 }
 
 void TextGenerator::Invalidate() {
-    lastSettings.font = nullptr;
+    if (source) source->settings.font = nullptr;
 }
 
 void TextGenerator::DropLayout() {
-    Invalidate();
+    source.reset();
     // Assigning `{}` would keep the capacity.
     std::vector<TextVertex>().swap(vertices);
     std::vector<TextLine>().swap(lines);
     std::vector<TextCharacter>().swap(characters);
-    std::string().swap(lastBytes);
     visibleCount = 0;
 }
 
@@ -167,8 +166,8 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         return false;
     }
     Font& font = *settings.font;
-    if (font.glyphs->version == lastAtlasVersion && isUtf16 == wasUtf16 && bytes == lastBytes &&
-        settings == lastSettings) {
+    if (source && font.glyphs->version == source->atlasVersion && isUtf16 == source->isUtf16 &&
+        bytes == source->bytes && settings == source->settings) {
         return true;
     }
 
@@ -188,10 +187,11 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 
     Emit(layout, settings);
     usedFontSize = size;
-    lastBytes = bytes;
-    wasUtf16 = isUtf16;
-    lastSettings = settings;
-    lastAtlasVersion = font.glyphs->version;
+    if (!source) source = std::make_unique<Source>();
+    source->bytes = bytes;
+    source->isUtf16 = isUtf16;
+    source->settings = settings;
+    source->atlasVersion = font.glyphs->version;
     return true;
 }
 

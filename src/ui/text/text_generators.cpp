@@ -109,7 +109,8 @@ void RGUITextGenerators::Initialize() {
 RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const host::TextSettings& settings,
                                                     bool isUseCached) {
     if (!isUseCached) return InternalCreateTextGenerator();
-    std::vector<RGUITextGenerator*>& group = state.generatorGroupDic[text];
+    const auto entry = state.generatorGroupDic.try_emplace(text).first;
+    std::vector<RGUITextGenerator*>& group = entry->second;
     for (RGUITextGenerator* generator : group) {
         if (!IsEqualSetting(generator->keySettings, settings)) continue;
         ++generator->refCount;
@@ -118,7 +119,7 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
     RGUITextGenerator* generator = InternalCreateTextGenerator();
     if (group.size() < kMaxVariantsOfText) {
         generator->isShared = true;
-        generator->key = text;
+        generator->key = &entry->first;
         generator->keySettings = settings;
         group.push_back(generator);
         state.waitReleaseList.push_back(generator);
@@ -189,11 +190,11 @@ void RGUITextGenerators::InternalReleaseTextGenerator(RGUITextGenerator& generat
 
 /// One that is still in use goes back to the pool with its last user.
 void RGUITextGenerators::Unshare(RGUITextGenerator& generator) {
-    const auto group = state.generatorGroupDic.find(generator.key);
+    const auto group = state.generatorGroupDic.find(*generator.key);
     std::erase(group->second, &generator);
     if (group->second.empty()) state.generatorGroupDic.erase(group);
     generator.isShared = false;
-    generator.key.Release();
+    generator.key = nullptr;
     generator.keySettings = {};
     if (generator.refCount <= 0) InternalReleaseTextGenerator(generator);
 }
