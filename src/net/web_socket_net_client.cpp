@@ -94,12 +94,14 @@ void WebSocketNetClient::OnSocketError(std::string_view message) {
     ExecuteDisconnectEvent();
 }
 
+/// A connection that `Clear` let go of still tells of its close, but the client's buffer and listeners are no longer
+/// its own.
 void WebSocketNetClient::OnSocketClose(const CloseEventArgs& args, bool isCurrent) {
+    if (WebGLSocketProfile::isOpen)
+        WebGLSocketProfile::OnSocketClose(address, EnumName(args.GetStatusCode()), args.Reason);
     Log::Error("[WebSocketNetClient] OnSocketClose: {0},  StatusCode: {1}, Reason: {2}", address, args.GetStatusCode(),
                args.Reason);
     if (!isCurrent) return;
-    if (WebGLSocketProfile::isOpen)
-        WebGLSocketProfile::OnSocketClose(address, EnumName(args.GetStatusCode()), args.Reason);
     receiveBuffer = nullptr;
     ExecuteDisconnectEvent();
 }

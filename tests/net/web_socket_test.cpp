@@ -138,6 +138,22 @@ TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToT
     EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
 }
 
+TEST_F(WebSocketTest, TellsTheRecorderOfACloseThatEndsAfterTheClientWasCleared) {
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
+    const int port = Serve([](serve::Player&) {});
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("events == 'up '"));
+    // A script's usual end: the close that it asks for is answered after the client has let go of the connection.
+    Run("client:Disconnect() client:Clear()");
+    EXPECT_TRUE(test::AwaitFrames([&] { return log.Has("StatusCode: Normal"); }));
+
+    const std::string report = WebGLSocketProfile::BuildReport();
+    WebGLProfiles::OnGameStop();
+    EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
+    EXPECT_EQ(Eval("events"), "up ");
+}
+
 // Driven through the calls that the host makes, with no connection behind them, so that each comes exactly when the
 // case needs it.
 TEST_F(WebSocketTest, AReceiveThatFailsWhileItsCloseWaitsIsAnErrorButNoneFollowsACloseWhileConnecting) {

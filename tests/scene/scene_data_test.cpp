@@ -413,6 +413,38 @@ TEST(SceneData, FailsTheEndCheckOfARecordSectionWhoseLastRecordIsPadded) {
     }
 }
 
+TEST(SceneData, LogsEverySectionThatEndsShortOfItsSizeAndKeepsWhatItRead) {
+    const std::pair<Id, const char*> cases[] = {
+        {Id::StringPool, "UnSerializeStringPool，反序列化失败!"},
+        {Id::VectorPool, "UnSerializeVectorPool，反序列化失败!"},
+        {Id::Meshs, "UnSerializeMeshs，反序列化失败!"},
+        {Id::Materials, "UnSerializeMaterials，反序列化失败!"},
+        {Id::EnvironmentData, "UnSerializeEnvironmentData，反序列化失败!"},
+        {Id::CommonData, "UnSerializeEnvData，反序列化失败!"},
+        {Id::HeightFog, "UnSerializeHeightFog，反序列化失败!"},
+        {Id::Emptys, "UnSerializeEmptys，反序列化失败!"},
+        {Id::Links, "UnSerializeLinks，反序列化失败!"},
+        {Id::CharacterLight, "UnSerializeCharacterLight，反序列化失败!"},
+        {Id::PlantsInstance, "UnSerializePlantsInstance，反序列化失败!"},
+    };
+    for (const auto& [type, message] : cases) {
+        File file(Write(MakeScene()));
+        file.Of(type).push_back(0);
+        test::LogCapture log;
+        const auto data = Read(file.Join());
+        ASSERT_EQ(log.GetLines().size(), 1u) << message;
+        EXPECT_TRUE(log.Has(Format("[RSceneData] {0}", message))) << log.GetLines()[0];
+        EXPECT_EQ(data->renderers.size(), 2u) << message;
+        EXPECT_EQ(data->links.size(), 1u) << message;
+        EXPECT_EQ(data->lightmapGuidStrIds.size(), 2u) << message;
+    }
+    // A table of no entries ends the read after its message.
+    test::LogCapture log;
+    const auto data = Read(pack::ByteWriter().Int(0).Take());
+    EXPECT_TRUE(log.Has("headCount数量不对，0"));
+    EXPECT_TRUE(data->renderers.empty());
+}
+
 TEST(SceneData, HandsPlantInstancesOnInBlocksOfTheScratchArray) {
     RSceneData written = MakeScene();
     written.rscenePlantsData = std::make_unique<RScenePlantsData>();

@@ -62,6 +62,8 @@ protected:
         ui.Define("coat", coat("3, 1", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("badcoat", coat("150, 60, 2", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("gpucoat", coat("", R"("MeshFilter": {}, "MeshRenderer": {})"));
+        // A part whose actor render lists no renderer.
+        ui.Define("barecoat", R"({"name": "Coat", "ActorRender": {"bones": [3, 1], "renderers": []}})");
         // Both bodies, each with a coat of its own kind: the GPU-skinned one blue, the skinned one green.
         ui.Define("twins", Format(R"({{"name": "Actor", "ChangeSkin": {{"bones": [{0}]}},
             "ActorRender": {{"renderers": [{{"renderer": "Body"}}, {{"renderer": "FigureBody"}}]}},
@@ -156,6 +158,24 @@ TEST_F(ChangeSkinTest, ABoneOutsideTheTableIsReportedAndOneInsideItsPoolIsSilent
     EXPECT_EQ(bones[2], actor->FindChildNodeByPath("B2")->GetGameObject()->GetTransform()) << "the change goes on";
     EXPECT_TRUE(ui.log.Has("[RGUIChangeSkin] BigBug 获取不存在的骨骼点 actor newPartAR:badcoat boneID:150"));
     EXPECT_FALSE(ui.log.Has("boneID:60"));
+}
+
+TEST_F(ChangeSkinTest, APartWithoutRenderItemsIsReportedOnceAndChangesBonesAndVisibilityButNotTheMaterial) {
+    RGUINode* actor = Spawn("actor");
+    RGUINode* coat = Spawn("barecoat");
+    auto* body = static_cast<RGUISkinnedMeshRenderer*>(RendererOf(actor, "Body"));
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
+    const RMaterial* material = body->GetSharedMaterial();
+    const RMesh* mesh = MeshOf(body);
+    auto* skin = actor->GetCom<RGUIChangeSkin>();
+    skin->ChangeBody(coat->GetCom<RGUIActorRender>(), 5);
+    skin->ChangeBody(coat->GetCom<RGUIActorRender>(), 6);
+    test::StepFrames(3);
+    EXPECT_EQ(ui.log.Count("时装部位的renderList为空，请检查资源barecoat的Actor Render组件"), 1);
+    EXPECT_EQ(body->GetBones()[0], actor->FindChildNodeByPath("B3")->GetGameObject()->GetTransform());
+    EXPECT_TRUE(IsHiddenForMesh(body));
+    EXPECT_EQ(body->GetSharedMaterial(), material);
+    EXPECT_EQ(MeshOf(body), mesh);
 }
 
 TEST_F(ChangeSkinTest, AGpuSkinnedBodySwapsMeshAndMaterialOnly) {

@@ -50,6 +50,9 @@ protected:
         // A white wall behind the crate, which only casts.
         WriteBox("wall", "[0, 0, 0.5]", "[8, 8, 1]", 257);
         WriteBox("crate", "[1, 0, -1]", "[1, 1, 1]", 4);
+        // A projector that stands off its target by 3 along the scene's shadow light.
+        WriteModel("litshade", R"({"ShadowProjector": {"offset": 3, "shadowCaster": "caster.mat",
+            "shadowReceive": "shadow.mat"}, "Projector": {"orthographic": true, "material": "shadow.mat"}})");
         for (const bool isUI : {false, true}) {
             WriteModel(isUI ? "uishade" : "shade", Format(R"({{"Transform": {{"position": [1, 0, -5]}},
             "Projector": {{"orthographic": true, "orthographicSize": 1, "farClipPlane": 20, "material": "shadow.mat"}},
@@ -149,6 +152,37 @@ TEST_F(ShadowProjector, ATargetReleasedFirstIsDropped) {
     held->SetPosition({3, 3, 3});
     StepFrames();
     EXPECT_EQ(shade->GetGameObject()->GetTransform()->GetPosition(), Vector3(1, 0, -1));
+}
+
+TEST_F(ShadowProjector, ItStandsOffItsTargetAlongTheHeroLightTurnedInItsOwnSpaceByTheShadowLightRotation) {
+    // The hero light looks straight down; turned by 90 degrees about its own up axis it looks along +x, where the
+    // same turn about the world's up axis would leave it looking down.
+    const auto scene = [](int id, std::string_view turn) {
+        return Format(R"({{"id": {0}, "shadowLightRotation": {1},
+            "lights": [{{"rotation": [90, 0, 0], "type": "Directional"}}]}})",
+                      id, turn);
+    };
+    game.Write("scenes/turned_main.scene.json", scene(3001, "[0, 90, 0]"));
+    game.Write("scenes/plain_main.scene.json", scene(3002, "[0, 0, 0]"));
+    Boot();
+    const std::pair<std::string_view, Vector3> cases[] = {{"turned_main", {3, 0, 0}}, {"plain_main", {0, -3, 0}}};
+    for (const auto& [name, standOff] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(game.Run(Format("loaded = nil; RSceneLoads.LoadScene('{0}', function(ok) loaded = ok end)", name)),
+                  "");
+        ASSERT_TRUE(game.AwaitLua("loaded ~= nil"));
+        RGUINode* crate = Spawn("crate");
+        RGUINode* shade = Spawn("litshade");
+        ASSERT_EQ(game.Run("litshade:GetComponent(typeof(ShadowProjector)):SetTarget(crate.transform)"), "");
+        StepFrames();
+        const Vector3 position = shade->GetGameObject()->GetTransform()->GetPosition() - Vector3(1, 0, -1);
+        EXPECT_NEAR(position.x, standOff.x, 1e-4f);
+        EXPECT_NEAR(position.y, standOff.y, 1e-4f);
+        EXPECT_NEAR(position.z, standOff.z, 1e-4f);
+        RGUIGameObjects::Destroy(shade->GetGameObject());
+        RGUIGameObjects::Destroy(crate->GetGameObject());
+        StepFrames();
+    }
 }
 
 }  // namespace
