@@ -209,6 +209,8 @@ TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysI
     struct Case {
         const char* text;
         void (*adjust)(host::TextSettings&);
+        /// That the settings took hold.
+        std::size_t leastLines = 1;
     };
     const Case cases[] = {
         {"7", [](host::TextSettings&) {}},
@@ -219,7 +221,8 @@ TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysI
              settings.extents = {60, 400};
              settings.horizontalOverflow = host::HorizontalOverflow::Wrap;
              settings.lineSpacing = 1.5f;
-         }},
+         },
+         3},
         {"fits its box",
          [](host::TextSettings& settings) {
              settings.bestFit = true;
@@ -236,6 +239,8 @@ TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysI
         RGUITextGenerator* own = RGUITextGenerators::GetGenerator(text, settings, false);
         const Layout fresh = layOut(*own, row.text, settings);
         EXPECT_EQ(fresh.verticesId, 0) << row.text;
+        EXPECT_GE(fresh.lines.size(), row.leastLines) << row.text;
+        EXPECT_TRUE(!settings.bestFit || fresh.usedFontSize != settings.fontSize) << row.text << ": best fit";
 
         RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(text, settings, true);
         const Layout before = layOut(*shared, row.text, settings);
