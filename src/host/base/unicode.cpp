@@ -22,6 +22,11 @@ size_t SkipAscii(std::string_view text) {
         std::memcpy(&word, text.data() + at, sizeof word);
         if (word & kNonAsciiBits) break;
     }
+    // Labels are mostly shorter than a word: their bytes are looked at four at a time too.
+    if (uint32_t half; at + sizeof half <= text.size()) {
+        std::memcpy(&half, text.data() + at, sizeof half);
+        if ((half & static_cast<uint32_t>(kNonAsciiBits)) == 0) at += sizeof half;
+    }
     while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
     return at;
 }

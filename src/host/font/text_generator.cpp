@@ -12,7 +12,6 @@ namespace skiff::host {
 namespace {
 
 constexpr int kQuadVertices = 4;
-constexpr int kAnchorsPerRow = 3;
 constexpr float kLargestPivot = 1e4f;
 
 /// Shared by all generators, which is safe because no listener runs while it is in use.
@@ -58,10 +57,13 @@ int Arrange(TextLayout& layout, const TextSettings& settings) {
     return size;
 }
 
-/// The share of the free room that goes to the left of the text, and above it.
+/// The share of the free room that goes to the left of the text, and above it, for each anchor in turn: a row of
+/// three to each height.
+constexpr Vector2 kAlignments[] = {{0, 0},    {0.5f, 0}, {1, 0},    {0, 0.5f}, {0.5f, 0.5f},
+                                   {1, 0.5f}, {0, 1},    {0.5f, 1}, {1, 1}};
+
 Vector2 AlignmentOf(TextAnchor anchor) {
-    const int index = anchor <= TextAnchor::LowerRight ? ToUnderlying(anchor) : 0;
-    return Vector2Int{index % kAnchorsPerRow, index / kAnchorsPerRow}.ToVector2() / 2;
+    return kAlignments[anchor <= TextAnchor::LowerRight ? ToUnderlying(anchor) : 0];
 }
 
 /// From the pen; empty for a unit without a picture.
@@ -72,12 +74,17 @@ Vector2 AlignmentOf(TextAnchor anchor) {
     return ScaleRect(unit.picture->bounds, {stretch, stretch});
 }
 
-/// What a line is aligned by, from the top-left corner of its place.
-Rect ShapeOf(const TextLayout& layout, const TextLayout::Line& line, bool byInk) {
+/// A line's own box, from the top-left corner of its place.
+Rect BoxOf(const TextLayout::Line& line) {
+    return Rect::MinMax(0, static_cast<float>(-line.GetHeight()), static_cast<float>(line.width), 0);
+}
+
+/// The same for a line's ink, or its box if it has none.
+Rect InkShapeOf(const TextLayout& layout, const TextLayout::Line& line) {
     Vector2 low = {kInfinity, kInfinity};
     Vector2 high = -low;
     Vector2 pen = {0, static_cast<float>(-line.metrics.ascent)};
-    for (int i = line.start; byInk && i < line.end; ++i) {
+    for (int i = line.start; i < line.end; ++i) {
         const TextUnit& unit = layout.GetUnits()[i];
         if (const Rect ink = InkOf(unit); ink.width > 0) {
             low = Min(low, pen + ink.GetMin());
@@ -86,7 +93,12 @@ Rect ShapeOf(const TextLayout& layout, const TextLayout::Line& line, bool byInk)
         pen.x += static_cast<float>(unit.advance);
     }
     if (low.x < high.x) return {low, high - low};
-    return Rect::MinMax(0, static_cast<float>(-line.GetHeight()), static_cast<float>(line.width), 0);
+    return BoxOf(line);
+}
+
+/// What a line is aligned by, from the top-left corner of its place.
+[[gnu::always_inline]] inline Rect ShapeOf(const TextLayout& layout, const TextLayout::Line& line, bool byInk) {
+    return byInk ? InkShapeOf(layout, line) : BoxOf(line);
 }
 
 /// The y of the first line's top, from the shapes of the first line and the last.
@@ -127,13 +139,16 @@ void WriteQuad(const TextUnit& unit, Vector2 pen, Vector2 uvScale, TextVertex* q
     const Lanes box = Lanes{pen.x, pen.y, pen.x, pen.y} + CornersOf(ink);
     const Lanes uv = CornersOf(LanesOf(unit.picture->place) * Lanes{uvScale.x, uvScale.y, uvScale.x, uvScale.y});
     const Lanes zeroAndColor{0, std::bit_cast<float>(unit.color), 0, 0};
-    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv.
-    const Lanes out[] = {
-        __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5), __builtin_shufflevector(uv, box, 0, 3, 6, 7),
-        __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7),  __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5),
-        __builtin_shufflevector(uv, box, 2, 1, 4, 5),           __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5),
-    };
-    std::memcpy(static_cast<void*>(quad), out, sizeof out);
+    // Top-left, top-right, bottom-right and bottom-left, each a position, a colour and a uv. Stored one register at a
+    // time: a local array of the six would be written out a second time.
+    auto* out = reinterpret_cast<std::byte*>(quad);
+    const auto store = [&](int at, Lanes lanes) { std::memcpy(out + at * sizeof lanes, &lanes, sizeof lanes); };
+    store(0, __builtin_shufflevector(box, zeroAndColor, 0, 3, 4, 5));
+    store(1, __builtin_shufflevector(uv, box, 0, 3, 6, 7));
+    store(2, __builtin_shufflevector(zeroAndColor, uv, 0, 1, 6, 7));
+    store(3, __builtin_shufflevector(box, zeroAndColor, 2, 1, 4, 5));
+    store(4, __builtin_shufflevector(uv, box, 2, 1, 4, 5));
+    store(5, __builtin_shufflevector(zeroAndColor, uv, 0, 1, 4, 5));
 }
 
 }  // namespace
@@ -175,15 +190,18 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
     const int size = Arrange(layout, settings);
     if (!layout.FindPictures() && mayMakeRoom && font.MakeRoom()) layout.FindPictures();
 
-    if (font.MustAnnounce()) {
-        // The listeners reuse the layout, and may change what the arguments point to.
-        const std::string keptBytes(bytes);
-        const TextSettings keptSettings = settings;
+    // Most texts find the atlas as the listeners last heard of it, with nothing to tell them.
+    if (font.glyphs->version != font.announcedVersion || font.glyphs->isCrowded) {
+        if (font.MustAnnounce()) {
+            // The listeners reuse the layout, and may change what the arguments point to.
+            const std::string keptBytes(bytes);
+            const TextSettings keptSettings = settings;
+            font.AnnounceRebuild();
+            return PopulateBytes(keptBytes, isUtf16, keptSettings, false);
+        }
+        // Within a notice this only books another one.
         font.AnnounceRebuild();
-        return PopulateBytes(keptBytes, isUtf16, keptSettings, false);
     }
-    // Within a notice this only books another one.
-    font.AnnounceRebuild();
 
     Emit(layout, settings);
     usedFontSize = size;

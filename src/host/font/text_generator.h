@@ -61,7 +61,7 @@ public:
     /// All lines, wrapped as the settings say.
     static float GetPreferredHeight(std::string_view text, const TextSettings& settings);
 
-    /// Four to a quad: top-left, top-right, bottom-right, bottom-left.
+    /// Four to a quad: top-left, top-right, bottom-right, bottom-left, of one rectangle and one colour.
     std::span<const TextVertex> GetVertices() const { return vertices; }
     /// An empty text has one, and so has the end of a text after its last line feed.
     std::span<const TextLine> GetLines() const { return lines; }

@@ -195,24 +195,15 @@ void TextLayout::Truncate() {
     lines.resize(kept);
 }
 
-Vector2 TextLayout::Measure() const {
-    int64_t width = 0;
-    int64_t height = lines.back().GetHeight() - lines.back().pitch;
-    for (const Line& line : lines) {
-        width = std::max(width, line.width);
-        height += line.pitch;
-    }
-    return {static_cast<float>(width), static_cast<float>(height)};
-}
-
 bool TextLayout::FindPictures() {
     const std::span<TextUnit> shown(units.data(), lines.back().end);
     const int limit = isDynamic ? ChoosePictureLimit(shown) : glyphs->GetOwnSize();
     bool hasRoom = true;
-    quadCount = 0;
+    // Counted in a local, which the stores into units would otherwise make the walk read back at every step.
+    int quads = 0;
     PicturesAtHand pictures;
     for (TextUnit& unit : shown) {
-        quadCount += unit.HasQuad();
+        quads += unit.HasQuad();
         if (unit.kind != UnitKind::Glyph) continue;
         unit.pictureSize = static_cast<uint16_t>(std::min<int>(unit.size, limit));
         // One that found no room is asked for again.
@@ -220,6 +211,7 @@ bool TextLayout::FindPictures() {
                                    [&] { return glyphs->GetPicture(unit.code, unit.pictureSize, unit.style); });
         hasRoom &= unit.picture != nullptr;
     }
+    quadCount = quads;
     return hasRoom;
 }
 

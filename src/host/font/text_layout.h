@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,16 @@ public:
     const GlyphSource& GetGlyphs() const { return *glyphs; }
     /// The settings' extents, scaled.
     Vector2 GetBox() const { return box; }
-    Vector2 Measure() const;
+    /// The widest line, and all of them down to the last one's bottom.
+    Vector2 Measure() const {
+        int64_t width = 0;
+        int64_t height = lines.back().GetHeight() - lines.back().pitch;
+        for (const Line& line : lines) {
+            width = std::max(width, line.width);
+            height += line.pitch;
+        }
+        return {static_cast<float>(width), static_cast<float>(height)};
+    }
 
 private:
     void TakeSettings(const TextSettings& settings, GlyphSource& glyphs);

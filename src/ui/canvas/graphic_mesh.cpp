@@ -46,8 +46,8 @@ Lanes ToLanes(const Vector4& value) {
 
 using Bits [[gnu::vector_size(16)]] = uint32_t;
 
-/// Shows `visit` each converted position, and each colour as a run of them starts, and gives it back. It is taken and
-/// given by value, so that what it keeps stays in registers while the vertices are stored through bytes.
+/// Shows `visit` each colour as a run of them starts, and the positions that bound each quad, and gives it back. It is
+/// taken and given by value, so that what it keeps stays in registers while the vertices are stored through bytes.
 template <class Visit>
 [[gnu::always_inline]] inline Visit ConvertEachTextVertex(std::span<const host::TextVertex> layout, float unitsPerPixel,
                                                           RGUIVertex* to, Visit visit) {
@@ -61,15 +61,17 @@ template <class Visit>
     // converts to itself.
     uint32_t lastColor = std::bit_cast<uint32_t>(Color32());
     Color converted;
+    const auto takeColor = [&](Color32 color) {
+        if (const uint32_t bits = std::bit_cast<uint32_t>(color); bits != lastColor) {
+            lastColor = bits;
+            converted = RGUICore::ConvertColor(color.ToColor());
+            visit.StartRun(converted);
+        }
+    };
     // The fourth lane keeps the 0 of a position made from three components.
     const Lanes scale{unitsPerPixel, unitsPerPixel, unitsPerPixel, 1};
     auto* out = reinterpret_cast<std::byte*>(to);
-    for (const host::TextVertex& vertex : layout) {
-        if (const uint32_t color = std::bit_cast<uint32_t>(vertex.color); color != lastColor) {
-            lastColor = color;
-            converted = RGUICore::ConvertColor(vertex.color.ToColor());
-            visit.StartRun(converted);
-        }
+    const auto convert = [&](const host::TextVertex& vertex) {
         Lanes head;
         std::memcpy(&head, &vertex, sizeof head);
         const Lanes position = std::bit_cast<Lanes>(std::bit_cast<Bits>(head) & kPositionLanes) * scale;
@@ -80,8 +82,26 @@ template <class Visit>
         std::memcpy(out, &position, sizeof position);
         std::memcpy(out + sizeof(Lanes), &color, sizeof color);
         std::memcpy(out + 2 * sizeof(Lanes), &uv, sizeof uv);
-        visit.Add(position);
         out += sizeof(RGUIVertex);
+        return position;
+    };
+    // A layout's quad is a rectangle in one colour, from its top-left corner round to its bottom-left. So its colour is
+    // looked at once, and its top-left and bottom-right corners show the bounds every x and y of the four, each value
+    // first where the four in turn would show it first: what they make of equal zeros stays the same.
+    const std::size_t quads = layout.size() / 4;
+    const host::TextVertex* vertex = layout.data();
+    for (std::size_t quad = 0; quad < quads; ++quad, vertex += 4) {
+        takeColor(vertex[0].color);
+        const Lanes topLeft = convert(vertex[0]);
+        convert(vertex[1]);
+        const Lanes bottomRight = convert(vertex[2]);
+        convert(vertex[3]);
+        visit.Add(topLeft);
+        visit.Add(bottomRight);
+    }
+    for (const host::TextVertex& rest : layout.subspan(quads * 4)) {
+        takeColor(rest.color);
+        visit.Add(convert(rest));
     }
     return visit;
 }

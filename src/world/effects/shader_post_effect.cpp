@@ -45,19 +45,17 @@ const RGUIShaderPostEffect::ShaderIDs& RGUIShaderPostEffect::GetIDs() {
 
 void RGUIShaderPostEffect::SetPostEffectType(RGUIRenderer* renderer, PostEffectType postEffectType) {
     if (!renderer) return;
-    if (postEffectType == PostEffectType::None) {
-        renderer->batchData.SetUsePostEffect(false);
-        RGUIMaterialPropertyBlocks::ClearPropertyBlock(renderer);
-        return;
-    }
+    if (postEffectType != PostEffectType::None) return EnablePostEffect(renderer, postEffectType);
+    renderer->batchData.SetUsePostEffect(false);
+    RGUIMaterialPropertyBlocks::ClearPropertyBlock(renderer);
+}
+
+void RGUIShaderPostEffect::EnablePostEffect(RGUIRenderer* renderer, PostEffectType postEffectType) {
+    if (!renderer) return;
     renderer->batchData.SetUsePostEffect(true);
     RGUIMaterialPropertyBlocks::SetPropertyBlockInt(renderer, GetIDs().postEffectTypeID,
                                                     static_cast<int>(postEffectType));
     UpdateUsePostEffectTextureTexture(renderer);
-}
-
-void RGUIShaderPostEffect::EnablePostEffect(RGUIRenderer* renderer, PostEffectType postEffectType) {
-    if (postEffectType != PostEffectType::None) SetPostEffectType(renderer, postEffectType);
 }
 
 void RGUIShaderPostEffect::DisablePostEffect(RGUIRenderer* renderer) {

@@ -37,6 +37,7 @@ public:
 
     /// `None` takes every property off the renderer's block, not only these.
     static void SetPostEffectType(RGUIRenderer* renderer, PostEffectType postEffectType);
+    /// Writes the type it is given, none too: the renderer stays marked and keeps its block.
     static void EnablePostEffect(RGUIRenderer* renderer, PostEffectType postEffectType);
     /// Writes nothing to a renderer that has no post effect.
     static void DisablePostEffect(RGUIRenderer* renderer);

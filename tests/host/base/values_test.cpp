@@ -54,7 +54,8 @@ TEST(Unicode, RoundTripsAndRepairs) {
 }
 
 TEST(Unicode, ChecksUtf8WhereverTheFirstByteOutsideAsciiFalls) {
-    // A word of ASCII is passed over whole, so what follows one is found at each place in and after it.
+    // A word of ASCII, or half of one, is passed over whole, so what follows one is found at each place in and after
+    // it.
     const std::tuple<std::string_view, bool, bool> cases[] = {
         {"", true, true},
         {"12345678", true, true},
@@ -67,6 +68,12 @@ TEST(Unicode, ChecksUtf8WhereverTheFirstByteOutsideAsciiFalls) {
         {"123456789abcdefg\x80", false, false},
         {"\xED\xA0\x80 a surrogate", false, false},
         {"123456789\xC0\xAF overlong", false, false},
+        // And so is half a word.
+        {"1234", true, true},
+        {"12\xC3\xA9", true, false},
+        {"123\x80", false, false},
+        {"1234\xFF", false, false},
+        {"123456781234é", true, false},
     };
     for (const auto& [text, valid, ascii] : cases) {
         EXPECT_EQ(IsValidUtf8(text), valid) << text;

@@ -410,6 +410,35 @@ TEST_F(DynamicTextTest, HardTextsLayOutAsTheyAlwaysHave) {
     }
 }
 
+// Meshes take a quad's bounds from two of its corners and its colour from one, so every quad must be a rectangle in one
+// colour, to the bit: stretched, italic, inkless and coloured alike.
+TEST_F(DynamicTextTest, EveryQuadIsOneRectangleInOneColour) {
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    settings.extents = {90.5f, 40};
+    settings.pivot = {0.5f, 0.5f};
+    settings.scaleFactor = 0.7f;
+    TextGenerator generator;
+    for (const char* text : {"<size=200>Big</size> <i>tilted</i> <color=#ff000080>red</color> 汉字\ta \x01\n-0",
+                             "  <b>spaces</b>  at  the  ends  "}) {
+        for (const TextAnchor anchor : {TextAnchor::UpperLeft, TextAnchor::MiddleCenter, TextAnchor::LowerRight}) {
+            settings.anchor = anchor;
+            settings.alignByGeometry = anchor == TextAnchor::MiddleCenter;
+            ASSERT_TRUE(generator.Populate(text, settings));
+            const std::span<const TextVertex> vertices = generator.GetVertices();
+            ASSERT_EQ(vertices.size() % 4, 0u);
+            for (std::size_t at = 0; at < vertices.size(); at += 4) {
+                const TextVertex* quad = &vertices[at];
+                SCOPED_TRACE(testing::Message() << text << ", quad " << at / 4);
+                EXPECT_EQ(bits(quad[0].position.x), bits(quad[3].position.x));
+                EXPECT_EQ(bits(quad[1].position.x), bits(quad[2].position.x));
+                EXPECT_EQ(bits(quad[0].position.y), bits(quad[1].position.y));
+                EXPECT_EQ(bits(quad[2].position.y), bits(quad[3].position.y));
+                for (int corner = 1; corner < 4; ++corner) EXPECT_EQ(quad[corner].color, quad[0].color);
+            }
+        }
+    }
+}
+
 TEST_F(DynamicTextTest, AWarmLayoutAllocatesNothing) {
     TextGenerator generator;
     const auto layOut = [&] {

@@ -74,6 +74,20 @@ TEST_F(ShaderPostEffect, TypesAndParametersReachTheBlockAndNoneClearsItWhole) {
     EXPECT_FALSE(body.batchData.isUsePostEffect);
 }
 
+TEST_F(ShaderPostEffect, EnablingWritesTheTypeItIsGivenEvenNone) {
+    Boot();
+    RGUIRenderer& body = SpawnBody();
+    const PostEffect::ShaderIDs& ids = PostEffect::GetIDs();
+    PostEffect::SetClipRect(&body, {10, 20, 30, 40});
+    PostEffect::EnablePostEffect(&body, Type::Rim);
+    // Unlike setting the type to none, enabling none keeps the block and the mark, with the effects off.
+    PostEffect::EnablePostEffect(&body, Type::None);
+    const host::PropertyBlock& block = DrawnBlock(body);
+    EXPECT_TRUE(body.batchData.isUsePostEffect);
+    EXPECT_EQ(block.GetFloat(ids.postEffectTypeID), 0);
+    EXPECT_TRUE(block.HasProperty(ids.clipRectID));
+}
+
 TEST_F(ShaderPostEffect, TheNoiseTextureIsBoundOnceItHasLoadedAndAskedForUntilThen) {
     Boot();
     RGUIRenderer& body = SpawnBody();

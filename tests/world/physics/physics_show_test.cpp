@@ -150,7 +150,8 @@ TEST_F(PhysicsShow, BoxesFallOntoAFloorInAScaledCanvasAndRestOnIt) {
 TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Small", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {"size": [2, 2]}},
-        {"name": "Added", "RBoxCollider2D": {}}]})");
+        {"name": "Added", "RBoxCollider2D": {}},
+        {"name": "Poly", "RPolygonCollider2D": {"points": [[0, 0], [10, 0], [0, 10]]}}]})");
     const auto near = [&](std::string_view expression, float expected) {
         return ui.Eval(Format("math.abs({0} - {1}) < 1e-4", expression, expected));
     };
@@ -163,6 +164,16 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     // A box's size is not for scripts; a capsule's and a circle's measures are.
     EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').size"), "nil");
     EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').center.x"), "0");
+    // A polygon's points are read and written like a field; the fixtures follow at the next build.
+    EXPECT_EQ(ui.Eval("Find('Poly', 'RPolygonCollider2D').points[2].x"), "10");
+    EXPECT_EQ(ui.Run("local poly = Find('Poly', 'RPolygonCollider2D'); poly.points = {Vector2.New(0, 0), "
+                     "Vector2.New(20, 0), Vector2.New(20, 20), Vector2.New(0, 20)}; poly:CreateOrUpdateFixtures()"),
+              "");
+    EXPECT_EQ(ui.Eval("#Find('Poly', 'RPolygonCollider2D').points"), "4");
+    const auto fixtures = ui.Get<RGUIRPolygonCollider2D>("Poly")->GetFixtures();
+    std::array<Vector2, host::physics2d::kMaxPolygonVertices> vertices;
+    ASSERT_EQ(fixtures.size(), 1u);
+    EXPECT_EQ(host::physics2d::GetVertices(*fixtures[0], vertices), 4);
     EXPECT_EQ(ui.Eval("Physics2D.Settings.maxTranslation"), "20");
     EXPECT_THAT(ui.Run("Physics2D.Settings.baumgarte = 1"), testing::HasSubstr("fixes"));
     host::physics2d::World& world = *RPhysics2D::GetWorld();

@@ -104,7 +104,7 @@ void BindColliders(lua::State& state) {
     lua::Class<RGUIRCircleCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRCircleCollider2D>())
         .Field<&RGUIRCircleCollider2D::radius>("radius");
     lua::Class<RGUIRPolygonCollider2D, RGUIRCollider2D>(state, ComKinds::LuaClass<RGUIRPolygonCollider2D>())
-        .Property("points", [](RGUIRPolygonCollider2D& self) { return self.points; })
+        .Field<&RGUIRPolygonCollider2D::points>("points")
         .Method("SetPoints",
                 [](RGUIRPolygonCollider2D& self, const std::vector<Vector2>& points) { self.SetPoints(points); });
 }
