@@ -181,8 +181,9 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         return false;
     }
     Font& font = *settings.font;
-    if (source && font.glyphs->version == source->atlasVersion && isUtf16 == source->isUtf16 &&
-        bytes == source->bytes && settings == source->settings) {
+    if (const Source* made = source.get(); made && font.glyphs->version == made->atlasVersion &&
+                                           isUtf16 == made->isUtf16 && bytes == made->bytes &&
+                                           settings == made->settings) {
         return true;
     }
 
@@ -205,11 +206,11 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 
     Emit(layout, settings);
     usedFontSize = size;
-    if (!source) source = std::make_unique<Source>();
-    source->bytes = bytes;
-    source->isUtf16 = isUtf16;
-    source->settings = settings;
-    source->atlasVersion = font.glyphs->version;
+    Source& made = source ? *source : *(source = std::make_unique<Source>());
+    made.bytes = bytes;
+    made.isUtf16 = isUtf16;
+    made.settings = settings;
+    made.atlasVersion = font.glyphs->version;
     return true;
 }
 
