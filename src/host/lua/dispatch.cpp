@@ -92,7 +92,8 @@ int CallMember(lua_State* L) {
     return lua_error(L);
 }
 
-int CallAccessor(lua_State* L, const Member& member, const Overload& accessor) {
+// Inside the property functions, so that a property costs one call of ours before its own.
+[[gnu::always_inline]] inline int CallAccessor(lua_State* L, const Member& member, const Overload& accessor) {
     if (!accessor.invoke) return luaL_error(L, "%s is read-only", member.fullName.c_str());
     try {
         return accessor.invoke(L, accessor);
