@@ -134,6 +134,30 @@ TEST_F(LuaProfilePanelTest, TheScriptsCutARunningProfileIntoOneFileASecond) {
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::CPUProfiling);
 }
 
+// The combined report takes the summary so far without stopping it, and counts its lines in the analysis.
+TEST_F(LuaProfilePanelTest, TheCombinedReportUploadsTheSummarySoFarAndCountsItsLines) {
+    Open();
+    std::string analysis = "before";
+    std::optional<bool> answer;
+    Lua().GenerateReport(analysis, [&](bool isSucc, std::string_view) { answer = isSucc; });
+    ASSERT_TRUE(game.Await([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(analysis, "before\n【LuaSummaryProfile】\n热点函数个数：4, ");
+    EXPECT_EQ(*Upload("probe_luasummary.csv"),
+              "tag, name, costTime(ms), totalCostTime(ms), costMem(kb), totalCostMem(kb), totalCount\n"
+              "a,f1,1,2,3,4,5\na,f2,10,20,30,40,50\n【ignore】b,f3,1,1,1,1,1\n\n");
+    EXPECT_EQ(Calls(), "start1");
+    EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::SummaryProfiling);
+
+    // With nothing running the recorder adds nothing.
+    ASSERT_TRUE(ClickLabelled("结束监测"));
+    std::string idle;
+    answer.reset();
+    Lua().GenerateReport(idle, [&](bool isSucc, std::string_view) { answer = isSucc; });
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(idle, "");
+}
+
 /// A page that tells the device's pixel ratio, as a browser does.
 class PixelRatioPage final : public host::Page {
 public:

@@ -3,8 +3,10 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
+#include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/scene/game_object.h"
 #include "report_server.h"
 
 namespace skiff {
@@ -182,6 +184,19 @@ TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
         EXPECT_NE(file->find("Show{"), std::string::npos) << *file;
     }
     EXPECT_NE(server.Find("t_dc_graph.csv")->find("100,1,0,0,0,Show{avgDC all:100 scene:1"), std::string::npos);
+}
+
+// A click's path names each object from the root down by its name and its place among its siblings.
+TEST(ClickPathRecorder, NamesEveryObjectFromTheRootDownWithItsSiblingIndex) {
+    host::GameObject* root = host::GameObject::Create("Canvas");
+    host::GameObject::Create("Title", root->GetTransform());
+    host::GameObject* panel = host::GameObject::Create("Panel", root->GetTransform());
+    host::GameObject* button = host::GameObject::Create("Close", panel->GetTransform());
+    const std::string rootPart = "Canvas|" + std::to_string(root->GetTransform()->GetSiblingIndex());
+    EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(button), rootPart + "/Panel|1/Close|0");
+    EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(root), rootPart);
+    EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(nullptr), "");
+    root->Destroy();
 }
 
 }  // namespace
