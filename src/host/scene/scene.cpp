@@ -67,6 +67,10 @@ SceneInfo Scene::GetSceneByName(std::string_view name) {
     return {isLoaded, isLoaded};
 }
 
+std::string_view Scene::GetLoadedSceneName() {
+    return GetState().loadedName;
+}
+
 Transform* Scene::GetFirstRoot(SceneKind scene) {
     return GetRootList(scene).first;
 }

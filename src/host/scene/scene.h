@@ -37,6 +37,8 @@ public:
     /// Destroys every object, persistent or not, at once.
     static void DestroyAll();
     static SceneInfo GetSceneByName(std::string_view name);
+    /// The name that the loaded scene was loaded under; empty before the first load.
+    static std::string_view GetLoadedSceneName();
 
     static Transform* GetFirstRoot(SceneKind scene);
     static std::vector<Ref<GameObject>> GetRoots(SceneKind scene);

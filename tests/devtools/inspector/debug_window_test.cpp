@@ -10,6 +10,7 @@
 #include "host/bundle/resources.h"
 #include "host/input/event_system.h"
 #include "host/render/renderer.h"
+#include "host/scene/scene.h"
 #include "object/entity.h"
 #include "object/object_engine.h"
 #include "pack/byte_writer.h"
@@ -152,15 +153,17 @@ TEST_F(DebugWindow, OpensFromItsClosedFaceOverTheGameAndCloses) {
 
 TEST_F(DebugWindow, TheHierarchySearchesUnderCollapsedRowsAndOpensAnObject) {
     ui.Show(kView);
+    ASSERT_TRUE(host::Scene::LoadBuiltin("empty"));
+    StepFrames(2);
     Open();
-    // Every scene row starts collapsed; the last scene holds the window itself.
+    // Every scene row starts collapsed, the loaded one named as it was loaded; the last holds the window itself.
     const std::vector<std::string> first = Labels(host::GuiItemKind::Button);
-    EXPECT_THAT(first, testing::IsSupersetOf({"Scene", "DontDestroyOnLoad", "Memory"}));
+    EXPECT_THAT(first, testing::IsSupersetOf({"empty", "DontDestroyOnLoad", "Memory"}));
     EXPECT_EQ(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
     ClickArrowOf("DontDestroyOnLoad");
     EXPECT_NE(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
     // A scene row's text does nothing.
-    ClickItem(host::GuiItemKind::Button, "Scene");
+    ClickItem(host::GuiItemKind::Button, "empty");
     EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance()->displayType, DisplayType::Hierarchy);
 
     // Typed with real keys, in other letter case: found at its own depth, its collapsed ancestors not drawn.
