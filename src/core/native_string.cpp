@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/logs.h"
@@ -165,7 +166,12 @@ RString RString::FromNative(std::string_view bytes) {
     // Labels are mostly ASCII, whose bytes are valid as they stand and are their units, one each.
     if (IsAscii(bytes)) {
         RUnsafeString* pooled = RUnsafeStringPool::Get(static_cast<int>(bytes.size()));
-        pooled->inner.assign(bytes);
+        // A string from the pool of its length mostly held as many bytes before, and is written over where it lies.
+        if (pooled->inner.size() == bytes.size()) {
+            std::memcpy(pooled->inner.data(), bytes.data(), bytes.size());
+        } else {
+            pooled->inner.assign(bytes);
+        }
         return RString(pooled);
     }
     const int charCount = Utf16Length(bytes);

@@ -24,6 +24,15 @@ TEST(RString, TextIsStableUntilItsLastHolderGoes) {
     EXPECT_EQ(RString::FromNative("wxyz").GetUnsafeStr(), pooled);
 }
 
+// Texts of one length take turns in the same pooled strings, which held other bytes before.
+TEST(RString, APooledStringTakesEachNewTextWhole) {
+    RString label;
+    for (const char* text : {"你好😀", "abcd", "wxyz", "pqrs", "你好😀", "ab", "abcd", ""}) {
+        label = RString::FromNative(text);
+        EXPECT_EQ(label.GetCsStr(), text);
+    }
+}
+
 TEST(RString, WarmAssignmentsAllocateNothing) {
     const std::string latin(60, 'x');
     std::string chinese;

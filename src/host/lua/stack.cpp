@@ -100,6 +100,13 @@ std::string_view ReadString(lua_State* L, int index) {
     return {text, length};
 }
 
+std::optional<std::string_view> ReadOptionalString(lua_State* L, int index) {
+    std::size_t length = 0;
+    if (const char* text = lua_tolstring(L, index, &length)) return std::string_view(text, length);
+    if (lua_isnoneornil(L, index)) return std::nullopt;
+    throw ArgumentError(L, index, "string");
+}
+
 void PushNumber(lua_State* L, double value) {
     lua_pushnumber(L, value);
 }

@@ -67,6 +67,8 @@ int ReadInt(lua_State* L, int index);
 /// The bits of a number, a 64-bit integer or a decimal string.
 uint64_t ReadInteger64(lua_State* L, int index);
 std::string_view ReadString(lua_State* L, int index);
+/// Nothing for none or nil.
+std::optional<std::string_view> ReadOptionalString(lua_State* L, int index);
 /// Gives `index`, once the value there has this Lua type.
 int CheckType(lua_State* L, int index, int luaType);
 void* ReadObject(lua_State* L, int index, const TypeInfo& type);
@@ -268,6 +270,18 @@ struct Stack<std::optional<T>> {
     }
     static void Push(lua_State* L, const std::optional<T>& value) {
         value ? Stack<T>::Push(L, *value) : lua_pushnil(L);
+    }
+};
+
+/// A text or nil, with one look at the value for a text, which is what scripts mostly give.
+template <>
+struct Stack<std::optional<std::string_view>> {
+    static constexpr Expect kExpect = Stack<std::string_view>::kExpect.Or(Expect::Optional);
+    static std::optional<std::string_view> Read(lua_State* L, int index) {
+        return detail::ReadOptionalString(L, index);
+    }
+    static void Push(lua_State* L, const std::optional<std::string_view>& text) {
+        text ? detail::PushString(L, *text) : lua_pushnil(L);
     }
 };
 

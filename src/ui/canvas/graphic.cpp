@@ -166,6 +166,8 @@ RMaterial* RGUIGraphic::GetMaskMaterial() const {
 
 void RGUIGraphic::UpdateMaskMaterial() {
     if (!maskStencilable) return;
+    // Texts are set again and again, and with no mask anywhere there is no depth to count and nothing to give back.
+    if (!maskMaterial.GetEvenIfDestroyed() && !RGUIMask::AnyExists()) return;
     // Given back last, so that a variant that is wanted again is not destroyed and made anew.
     const Ref<RMaterial> previous = std::exchange(maskMaterial, nullptr);
     const int depth = node->GetStencilDepth();

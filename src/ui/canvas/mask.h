@@ -23,6 +23,14 @@ class RGUIMask final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::Mask;
 
+    RGUIMask() { ++existingCount; }
+    ~RGUIMask() override { --existingCount; }
+    RGUIMask(const RGUIMask&) = delete;
+    RGUIMask& operator=(const RGUIMask&) = delete;
+
+    /// Whether any mask exists, on a node or waiting in its pool. While none does, no graphic can be under one.
+    static bool AnyExists() { return existingCount > 0; }
+
     void ReadInPool(int index) override {
         showMaskGraphic = RGUIMaskComDataPool::GetItem(*this, index).showMaskGraphic;
     }
@@ -42,6 +50,8 @@ private:
     void ReleaseUnmaskMaterial();
 
     Ref<RMaterial> unmaskMaterial;
+
+    static inline int existingCount = 0;
 };
 
 }  // namespace skiff

@@ -30,9 +30,12 @@ public:
     ~Shape() override { --living; }
     const std::string& GetName() const { return name; }
     void SetName(std::string_view value) { name = value; }
+    const std::string& GetNote() const { return note; }
+    void SetNote(std::optional<std::string_view> value) { note = value ? *value : "none"; }
 
     static inline int living = 0;
     std::string name;
+    std::string note;
     Point centre;
     Event<int> resized;
     std::function<int(int)> hook;
@@ -80,6 +83,7 @@ protected:
             .Method<&Circle::TryMeasure>("TryMeasure");
         lua::Class<Shape>(*state, "Geo.Shape")
             .Property<&Shape::GetName, &Shape::SetName>("name")
+            .Property<&Shape::GetNote, &Shape::SetNote>("note")
             .Field<&Shape::centre>("centre")
             .Field<&Shape::hook>("hook")
             .Event<&Shape::resized>("resized")
@@ -120,6 +124,10 @@ TEST_F(LuaBinding, AnObjectIsOneValueOfItsNearestBoundClass) {
         a.centre.x = 9  -- a copy
         local ok, length, where = a:TryMeasure(5)
         assert(ok == true and length == 10 and where.x == 3 and a.missing == nil)
+        a.note = nil
+        assert(a.note == "none")
+        a.note = 12
+        assert(a.note == "12")
         function Geo.Shape:Shout() return self.name .. "!" end
         assert(a:Shout() == "wheel!" and Geo.Circle.living == 1)
     )"),
@@ -132,13 +140,18 @@ TEST_F(LuaBinding, MisuseIsALuaError) {
     lua::Library(*state, "Lib")
         .Function("Throw", [] { throw std::out_of_range("too far"); })
         .Function("Take", [](Shape*) {})
-        .Function("Sum", [](std::span<const int>) {});
+        .Function("Sum", [](std::span<const int>) {})
+        .Function("Secret", [](int) {})
+        .Qualified("Shelf")
+        .Function("Late", [](int) {});
     const std::pair<const char*, const char*> cases[] = {
         {"c:TryMeasure()", "test:1: bad argument #2 to 'Geo.Circle.TryMeasure' (number expected, got no value)"},
         {"c.TryMeasure(Point.New(1, 2), 1)", "Geo.Circle expected, got Point"},
         {"c.TryMeasure(io.stdout, 1)", "Geo.Circle expected, got userdata"},
         {"c.TryMeasure(newproxy(), 1)", "Geo.Circle expected, got userdata"},
         {"c.radius = {}", "bad value for 'Geo.Circle.radius' (number expected, got table)"},
+        {"c.note = true", "bad value for 'Geo.Shape.note' (string expected, got boolean)"},
+        {"dead.note = 'x'", "attempt to index note on a nil value"},
         {"c.nothing = 1", "Geo.Circle has no property 'nothing'"},
         {"typeof(c).FullName = 1", "read-only"},
         {"return dead.radius", "attempt to index radius on a nil value"},
@@ -147,6 +160,9 @@ TEST_F(LuaBinding, MisuseIsALuaError) {
         {"event:AddListener(print)", "got a destroyed Geo.Circle"},
         {"Lib.Sum{1, 'x'}", "bad array element"},
         {"Lib.Throw()", "too far (std.out_of_range in Lib.Throw)"},
+        // Messages call a member by the name it was registered with, in the table's name when it was registered.
+        {"Lib.x1()", "bad argument #1 to 'Lib.Secret'"},
+        {"Lib.Late()", "bad argument #1 to 'Shelf.Late'"},
     };
     for (const auto& [code, message] : cases) EXPECT_THAT(Run(code), HasSubstr(message)) << code;
     EXPECT_EQ(Run("Lib.Take(nil); assert(IsNull(dead) and not IsNull(c))"), "");

@@ -50,6 +50,21 @@ TEST_P(Masks, NestedStencilMasksClipThePictureAndTheClicks) {
     ExpectAt({75, -30}, kBlue, "After");
 }
 
+// A game's first mask may come long after what it is to clip was drawn.
+TEST_P(Masks, AMaskAddedAboveWhatIsDrawnClipsIt) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Outer", "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    Paint("Outer", kRed);
+    Paint("Outer/Content", kGreen);
+    StepFrames();
+    ExpectAt({75, 75}, kGreen, "Content");
+
+    ui.Find("Outer")->GetOrAddCom<RGUIMask>();
+    StepFrames();
+    ExpectAt({75, 75}, kBlack, "");
+    ExpectAt({25, 25}, kGreen, "Content");
+}
+
 TEST_P(Masks, EveryDrawOfAMovedMaskFollowsIt) {
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Outer", "Mask": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
