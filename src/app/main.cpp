@@ -100,6 +100,8 @@ int Play(const CommandLine& line) {
         return kFailure;
     }
     host::Application::SetUncapped(line.isUncapped);
+    // A shown window's picture is gone once it is shown, and the screenshot is of the last frame.
+    if (!line.screenshot.empty() && host::Window::IsOnScreen()) host::Graphics::KeepFrames();
     while (!IsOver(line)) {
         host::QuitWatch::BeginFrame();
         host::Loop::Step();

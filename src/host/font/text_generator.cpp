@@ -162,16 +162,15 @@ bool TextGenerator::Populate(std::u16string_view text, const TextSettings& setti
 }
 
 void TextGenerator::Invalidate() {
-    lastSettings.font = nullptr;
+    if (source) source->settings.font = nullptr;
 }
 
 void TextGenerator::DropLayout() {
-    Invalidate();
+    source.reset();
     // Assigning `{}` would keep the capacity.
     std::vector<TextVertex>().swap(vertices);
     std::vector<TextLine>().swap(lines);
     std::vector<TextCharacter>().swap(characters);
-    std::string().swap(lastBytes);
     visibleCount = 0;
 }
 
@@ -182,8 +181,9 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         return false;
     }
     Font& font = *settings.font;
-    if (font.glyphs->version == lastAtlasVersion && isUtf16 == wasUtf16 && bytes == lastBytes &&
-        settings == lastSettings) {
+    if (const Source* made = source.get(); made && font.glyphs->version == made->atlasVersion &&
+                                           isUtf16 == made->isUtf16 && bytes == made->bytes &&
+                                           settings == made->settings) {
         return true;
     }
 
@@ -206,10 +206,11 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
 
     Emit(layout, settings);
     usedFontSize = size;
-    lastBytes = bytes;
-    wasUtf16 = isUtf16;
-    lastSettings = settings;
-    lastAtlasVersion = font.glyphs->version;
+    Source& made = source ? *source : *(source = std::make_unique<Source>());
+    made.bytes = bytes;
+    made.isUtf16 = isUtf16;
+    made.settings = settings;
+    made.atlasVersion = font.glyphs->version;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,11 +87,16 @@ private:
     int visibleCount = 0;
     int usedFontSize = 0;
 
-    // What the layout was made from.
-    std::string lastBytes;
-    bool wasUtf16 = false;
-    TextSettings lastSettings;
-    uint32_t lastAtlasVersion = 0;
+    /// What the layout was made from.
+    struct Source {
+        std::string bytes;
+        bool isUtf16 = false;
+        TextSettings settings;
+        uint32_t atlasVersion = 0;
+    };
+
+    /// Apart, and only once there is a layout, so that a generator put aside for long is small.
+    std::unique_ptr<Source> source;
 };
 
 }  // namespace skiff::host

@@ -64,6 +64,8 @@ struct State {
     Ref<RenderTexture> backBuffer;
     /// The size that the back buffer was made for.
     Vector2Int screenSize;
+    /// Whether the back buffer holds its own copy of each frame, rather than leaving it to the window where it can.
+    bool isFrameKept = false;
     Target target;
     Target cameraTarget;
     BoundTarget boundTarget;
@@ -97,6 +99,9 @@ RenderTexture* ResolveTarget(const RenderTargetId& id) {
 }
 
 Attachments GetAttachments(RenderTexture& color, RenderTexture& depth) {
+    // The window's surface takes no depth buffer of another texture.
+    if (color.IsOnWindow() && &depth != &color) color.Create();
+    if (color.IsOnWindow()) return {};
     const uint32_t depthName = depth.GetMadeDepthId();
     return {color.HasColor() ? color.GetNativeId() : 0, depthName, depthName != 0 && depth.HasStencil()};
 }
@@ -223,6 +228,8 @@ void DrawPass(const Draw& draw, Shader& shader, int pass, ProgramChoice& choice)
 
     const PropertySources sources{shader, &draw.material, draw.block};
     program->Use(sources, draw.matrix);
+    // Readying a texture to be sampled may bind another target, as the first read of the window's picture does.
+    if (state.boundTarget.version != GlContext::Get().GetTargetVersion() && !BindTarget()) return;
     ApplyRenderState(*program, source, sources);
 
     const bool isNarrow = draw.mesh.GetIndexFormat() == IndexFormat::UInt16;
@@ -330,6 +337,9 @@ RenderTexture& Graphics::GetBackBuffer() {
             RenderTextureDescriptor{size.x, size.y, RenderTextureFormat::Default, kBackBufferDepthBits});
         state.backBuffer->SetName("BackBuffer");
         state.screenSize = size;
+        // Until a frame needs the texture itself, the window's surface holds what is drawn.
+        if (!state.isFrameKept && GlContext::Get().IsOpen() && size == Window::GetSurfaceSize())
+            state.backBuffer->DrawIntoWindow();
     }
     return *state.backBuffer;
 }
@@ -566,6 +576,7 @@ void Graphics::Present() {
     if (!GlContext::Get().IsOpen()) return;
     if (!Window::IsOnScreen()) return glFlush();
     RenderTexture& backBuffer = GetBackBuffer();
+    if (backBuffer.IsOnWindow()) return;
     GlContext::Get().CopyFramebuffer(GetAttachments(backBuffer), {}, backBuffer.GetWidth(), backBuffer.GetHeight());
 }
 
@@ -585,6 +596,11 @@ Image Graphics::ReadPixels(RenderTexture* target) {
     GlContext::Get().BindFramebuffer(GetAttachments(converted ? *converted : source));
     glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     return image;
+}
+
+void Graphics::KeepFrames() {
+    state.isFrameKept = true;
+    if (GlContext::Get().IsOpen()) GetBackBuffer().Create();
 }
 
 bool Graphics::SaveScreenshot(const std::string& path) {

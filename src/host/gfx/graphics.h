@@ -76,7 +76,9 @@ struct DrawRecord {
 /// The device, acting at once. A command buffer records the same operations for later. Drawing needs the window's GL
 /// context; without one, objects keep their CPU side and nothing is drawn.
 ///
-/// The back buffer is a render texture of the screen's size, with depth and stencil, which `Present` shows.
+/// The back buffer is a render texture of the screen's size, with depth and stencil, which `Present` shows. Until a
+/// frame needs the texture itself (to sample or read it, or to test depth in it), what is drawn into it goes straight
+/// to the window's surface, and the texture is made only then, holding what the frame had drawn so far.
 class Graphics {
 public:
     /// Colours are drawn and blended as they are stored, so no texture or colour is converted on its way to a shader.
@@ -155,6 +157,9 @@ public:
     static Image ReadPixels(RenderTexture* target = nullptr);
     /// Writes the back buffer as an opaque PNG.
     static bool SaveScreenshot(const std::string& path);
+    /// Lets the back buffer keep its own copy of every frame from now on, so that the last one can still be read once
+    /// the window has shown it.
+    static void KeepFrames();
 
     /// Call before and after making GL calls of your own. It binds the active target, the default render state and no
     /// vertex array, and forgets what GL was told.

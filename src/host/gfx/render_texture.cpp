@@ -79,6 +79,7 @@ uint32_t RenderTexture::GetNativeDepthId() {
 }
 
 uint32_t RenderTexture::GetMadeDepthId() {
+    if (isOnWindow) return 0;
     const uint32_t own = GetNativeId();
     return HasColor() ? separateDepthName : own;
 }
@@ -96,6 +97,7 @@ uint32_t RenderTexture::CreateStorage() {
         if (!isPointOnly) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     }
     ApplySampling(0);
+    if (std::exchange(isOnWindow, false)) GlContext::Get().CopyFramebuffer({}, {name, 0, false}, width, height);
     return name;
 }
 

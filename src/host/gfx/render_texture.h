@@ -51,6 +51,12 @@ public:
     /// Makes the storage now rather than on first use.
     bool Create() { return GetNativeId() != 0; }
     bool IsCreated() const { return name != 0; }
+    /// Lets the window's own surface hold what is drawn into this texture, which then has no storage of its own. The
+    /// first use that needs the texture itself (sampling it, a depth buffer, `Create`) makes it, with the window's
+    /// picture as its contents, and from then on it is an ordinary texture. For a texture of the window's size.
+    void DrawIntoWindow() { isOnWindow = name == 0 && HasColor(); }
+    /// Whether what is drawn into it lands on the window's surface.
+    bool IsOnWindow() const { return isOnWindow; }
     /// Frees the storage and keeps the object; the next use makes it again, with undefined contents.
     void Release();
 
@@ -70,6 +76,7 @@ private:
     uint32_t separateDepthName = 0;
     std::optional<float> deferredDepthClear;
     bool isTemporaryInUse = false;
+    bool isOnWindow = false;
 };
 
 /// Names a texture or target in a command. Names other than a texture are resolved when the command runs.

@@ -16,6 +16,7 @@ struct State {
     bool isHeadless = false;
     int swapInterval = -1;
     Vector2Int size = WindowOptions().size;
+    Vector2Int openedSize;
     Event<const SDL_Event&> onEvent;
     Event<Vector2Int> onResize;
     Event<> onClosing;
@@ -39,8 +40,8 @@ void RequestSurfaceFormat() {
     for (const SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) {
         SDL_GL_SetAttribute(channel, 8);
     }
-    // Frames are drawn into the back buffer texture, with its own depth and stencil, and only its colour is copied to
-    // the window: the window's surface needs no depth or stencil of its own.
+    // A frame that tests or writes depth or stencil is drawn into the back buffer texture, with its own depth and
+    // stencil, and only its colour is copied to the window: the window's surface needs no depth or stencil of its own.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
@@ -94,6 +95,7 @@ bool Window::Open(const WindowOptions& options) {
     if (!state.context) return Fail("make an OpenGL ES 3 context");
 
     AdoptDrawableSize();
+    state.openedSize = state.size;
     return true;
 }
 
@@ -126,6 +128,11 @@ bool Window::HasDisplay() {
 
 Vector2Int Window::GetSize() {
     return GetState().size;
+}
+
+Vector2Int Window::GetSurfaceSize() {
+    const State& state = GetState();
+    return state.isHeadless ? state.openedSize : state.size;
 }
 
 void Window::SetSize(Vector2Int size) {

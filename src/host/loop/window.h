@@ -33,6 +33,8 @@ public:
     static Vector2Int GetSize();
     /// A headless surface keeps the size that it was opened with, so draw into a target of `GetSize` pixels.
     static void SetSize(Vector2Int size);
+    /// The size of the window's own surface: a headless one keeps the size that it was opened with.
+    static Vector2Int GetSurfaceSize();
     static void SetScreenSleepAllowed(bool isAllowed);
 
     static SDL_Window* GetHandle();

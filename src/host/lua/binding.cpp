@@ -250,10 +250,18 @@ int IsNull(lua_State* L) {
 
 void SettleOnlyForm(Member& member) {
     const bool isPlain = member.forms.size() == 1 && member.forms.front().defaults.empty();
-    member.only = isPlain ? member.forms.front().overload : Overload{};
+    member.direct = isPlain ? member.forms.front().overload : Overload{};
 }
 
 }  // namespace
+
+std::string Member::FullName() const {
+    // Joined by hand, since the formatter's parse of a pattern costs more than the join itself.
+    std::string fullName = scope->qualifiedName;
+    if (!fullName.empty()) fullName += '.';
+    fullName += registeredName.empty() ? name : registeredName;
+    return fullName;
+}
 
 ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type) {
     Runtime::RecentClass& recent =
@@ -305,23 +313,24 @@ Member& Registrar::MemberNamed(std::string_view name, Kind kind) {
     const bool isCallable = kind == Kind::Function || kind == Kind::Method;
     for (std::size_t i = firstMember; isCallable && i < runtime.members.size(); ++i) {
         Member& member = runtime.members[i];
-        if (member.info.name == visibleName && member.info.scope == path && !member.forms.empty()) return member;
+        if (member.name == visibleName && member.scope->path == path && !member.forms.empty()) return member;
     }
-    const TypeInfo* owner = kind == Kind::Method || kind == Kind::Property ? type : nullptr;
+    // A start names thousands of members, and most of a class's share its names.
+    if (!scope || scope->qualifiedName != qualifiedName)
+        scope = &runtime.memberScopes.emplace_back(path, qualifiedName);
     Member& member = runtime.members.emplace_back();
-    member.info = {path, std::move(visibleName), kind, owner};
-    // Joined by hand: a start names thousands of members, and the formatter's parse of a pattern costs more than the
-    // join itself.
-    member.fullName = qualifiedName;
-    if (!qualifiedName.empty()) member.fullName += '.';
-    member.fullName += name;
+    member.kind = kind;
+    member.owner = kind == Kind::Method || kind == Kind::Property ? type : nullptr;
+    member.scope = scope;
+    if (visibleName != name) member.registeredName = name;
+    member.name = std::move(visibleName);
     Publish(member);
     return member;
 }
 
 void Registrar::Publish(Member& member) {
-    const std::string& name = member.info.name;
-    const Kind kind = member.info.kind;
+    const std::string& name = member.name;
+    const Kind kind = member.kind;
     const int top = lua_gettop(L);
     const auto setOrClear = [&](bool isSet) {
         isSet ? lua_pushlightuserdata(L, &member) : lua_pushnil(L);
@@ -359,7 +368,7 @@ void Registrar::AddRaw(std::string_view name, lua_CFunction function, bool takes
 void Registrar::AddProperty(std::string_view name, Overload getter, Overload setter, bool takesSelf) {
     getter.selfType = setter.selfType = takesSelf ? type : nullptr;
     Member& member = MemberNamed(name, takesSelf ? Kind::Property : Kind::StaticProperty);
-    member.getter = getter;
+    member.direct = getter;
     member.setter = setter;
 }
 

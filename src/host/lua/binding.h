@@ -41,6 +41,7 @@ namespace skiff::lua {
 namespace detail {
 
 struct Member;
+struct MemberScope;
 struct Runtime;
 
 enum class EventUse { Property, Add, Set, Remove };
@@ -73,6 +74,8 @@ private:
     Reference table;
     std::size_t firstMember;
     Member* lastMember = nullptr;
+    /// What the members named since the qualified name last changed share.
+    const MemberScope* scope = nullptr;
 };
 
 /// The rows that modules and classes have in common. `T` is the class, or void.

@@ -57,9 +57,9 @@ bool Accepts(lua_State* L, const Member::Form& form, Fit fit) {
             if (Accepts(L, form, fit)) return form;
         }
     }
-    const bool isConstructor = member.fullName.ends_with(".New");
-    throw Error((isConstructor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") +
-                member.fullName);
+    const std::string fullName = member.FullName();
+    const bool isConstructor = fullName.ends_with(".New");
+    throw Error((isConstructor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") + fullName);
 }
 
 [[gnu::noinline]] void FillDefaults(lua_State* L, const Member::Form& form) {
@@ -82,7 +82,7 @@ bool Accepts(lua_State* L, const Member::Form& form, Fit fit) {
 int CallMember(lua_State* L) {
     const auto& member = *static_cast<const Member*>(lua_touserdata(L, lua_upvalueindex(1)));
     try {
-        if (member.only.invoke) return member.only.invoke(L, member.only);
+        if (member.direct.invoke) return member.direct.invoke(L, member.direct);
         const Member::Form& form = member.forms.size() == 1 ? member.forms.front() : ChooseForm(L, member);
         if (!form.defaults.empty()) FillDefaults(L, form);
         return form.overload.invoke(L, form.overload);
@@ -92,9 +92,20 @@ int CallMember(lua_State* L) {
     return lua_error(L);
 }
 
+[[gnu::noinline]] int RaiseReadOnly(lua_State* L, const Member& member) {
+    {
+        // Gone before the error leaves this frame.
+        const std::string fullName = member.FullName();
+        luaL_where(L, 1);
+        lua_pushfstring(L, "%s is read-only", fullName.c_str());
+    }
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
 // Inside the property functions, so that a property costs one call of ours before its own.
 [[gnu::always_inline]] inline int CallAccessor(lua_State* L, const Member& member, const Overload& accessor) {
-    if (!accessor.invoke) return luaL_error(L, "%s is read-only", member.fullName.c_str());
+    if (!accessor.invoke) return RaiseReadOnly(L, member);
     try {
         return accessor.invoke(L, accessor);
     } catch (const std::exception&) {
@@ -113,7 +124,7 @@ const Member* PushProperty(lua_State* L, int table) {
 // (object, property)
 int GetProperty(lua_State* L) {
     const auto& property = *static_cast<const Member*>(lua_touserdata(L, 2));
-    return CallAccessor(L, property, property.getter);
+    return CallAccessor(L, property, property.Getter());
 }
 
 // (object, value, key, property)
@@ -133,10 +144,10 @@ int CallWithSelf(lua_State* L) {
 }
 
 std::string DescribeBadArgument(const ArgumentError& error, const Member* member) {
-    const std::string name = member ? member->fullName : "?";
-    const Kind kind = member ? member->info.kind : Kind::Function;
+    const std::string name = member ? member->FullName() : "?";
+    const Kind kind = member ? member->kind : Kind::Function;
     if (kind == Kind::Property && error.index == 1 && error.isDeadObject) {
-        return Format("attempt to index {0} on a nil value", member->info.name);
+        return Format("attempt to index {0} on a nil value", member->name);
     }
     if (kind == Kind::Property || kind == Kind::StaticProperty) {
         return Format("bad value for '{0}' ({1})", name, error.what());
@@ -156,7 +167,7 @@ std::string DescribeCurrentException(lua_State* L, const Member* member) {
     } catch (const std::exception& exception) {
         const auto& wantsDetail = Runtime::Of(L).hooks.wantsExceptionDetail;
         if (!member || (wantsDetail && !wantsDetail())) return exception.what();
-        return Format("{0} ({1} in {2})", exception.what(), ReadableName(typeid(exception)), member->fullName);
+        return Format("{0} ({1} in {2})", exception.what(), ReadableName(typeid(exception)), member->FullName());
     }
 }
 
@@ -199,7 +210,7 @@ void SetInstanceMetamethods(lua_State* L, const ClassTables& tables) {
 int IndexScope(lua_State* L) {
     if (const Member* property = PushProperty(L, lua_upvalueindex(1))) {
         lua_settop(L, 0);
-        return CallAccessor(L, *property, property->getter);
+        return CallAccessor(L, *property, property->Getter());
     }
     if (lua_isfunction(L, -1)) {
         lua_call(L, 0, 1);

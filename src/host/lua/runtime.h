@@ -12,21 +12,41 @@
 namespace skiff::lua {
 namespace detail {
 
+/// The names that members registered together share.
+struct MemberScope {
+    /// The table's path, as scripts reach it.
+    std::string path;
+    /// What messages call the table.
+    std::string qualifiedName;
+};
+
 struct Member {
+    using Kind = State::MemberInfo::Kind;
     struct Form {
         Overload overload;
         std::vector<Reference> defaults;
     };
 
-    /// The member's form while it has only one and that one has no defaults, as most have: a call then needs no other
-    /// field. Empty otherwise.
-    Overload only;
-    State::MemberInfo info;
-    /// For messages: the table's name and the member's own.
-    std::string fullName;
-    std::vector<Form> forms;
-    Overload getter;
+    /// A property's getter. A function's form while it has only one and that one has no defaults, as most have: a
+    /// call then needs no other field; empty otherwise.
+    Overload direct;
+    /// A property's setter; empty where it is read-only.
     Overload setter;
+    /// A function's forms.
+    std::vector<Form> forms;
+    Kind kind = Kind::Function;
+    /// The class of the object, for methods and properties.
+    const TypeInfo* owner = nullptr;
+    const MemberScope* scope = nullptr;
+    /// As scripts see it.
+    std::string name;
+    /// As it was registered, where scripts see it by another name; else empty.
+    std::string registeredName;
+
+    const Overload& Getter() const { return direct; }
+    /// For messages: the table's name and the member's own.
+    std::string FullName() const;
+    State::MemberInfo Info() const { return {scope->path, name, kind, owner}; }
 };
 
 /// The registry slots of one class's tables.
@@ -68,6 +88,7 @@ struct Runtime {
     };
     std::array<RecentClass, 64> recentClasses{};
     std::deque<Member> members;
+    std::deque<MemberScope> memberScopes;
 
     // Registry slots.
     int objects = LUA_NOREF;  // address to userdata, weak

@@ -320,7 +320,7 @@ void State::SetDelayedCollection(bool enabled) {
 
 std::vector<State::MemberInfo> State::Members() const {
     std::vector<MemberInfo> members;
-    for (const detail::Member& member : runtime->members) members.push_back(member.info);
+    for (const detail::Member& member : runtime->members) members.push_back(member.Info());
     return members;
 }
 

@@ -259,6 +259,12 @@ std::span<Vector4> RSceneBatchDraw::RowsOf(const DrawItem& item) {
     return allDrawRows.AsSpan().subspan(index * kKeptRows, kKeptRows);
 }
 
+// Inline, as every item of a scene passes through it.
+[[gnu::always_inline]] inline void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
+    rows[8] = renderer.GetLightmapScaleOffset();
+    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+}
+
 // Each item keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is
 // cheaper than making them again from nodes scattered over memory.
 void RSceneBatchDraw::CalcBatchData(const DrawItem& item) {
@@ -274,12 +280,8 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
     WriteLightmapRows(renderer, rows);
 }
 
-void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
-    rows[8] = renderer.GetLightmapScaleOffset();
-    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
-}
-
-void RSceneBatchDraw::PendingInverses::Add(const Matrix4x4& localToWorld, Vector4* rows) {
+// Inline, as every item of a scene passes through it.
+[[gnu::always_inline]] inline void RSceneBatchDraw::PendingInverses::Add(const Matrix4x4& localToWorld, Vector4* rows) {
     poses[count] = localToWorld;
     inverseRows[count] = rows;
     if (++count < kLanes) return;
@@ -309,6 +311,7 @@ void RSceneBatchDraw::CreateDrawList() {
     // Each item writes its rows whole; the slots of nodes drawn otherwise are never read.
     allDrawRows = MakeFloat4s(std::max<int>(1, static_cast<int>(nodes.size() * kKeptRows)),
                               NativeArrayOptions::UninitializedMemory);
+    const std::span<const SceneRendererItem> records = data.renderers;
     const RMaterial* lastMaterial = nullptr;
     JudgedMaterial* lastJudged = nullptr;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -344,7 +347,7 @@ void RSceneBatchDraw::CreateDrawList() {
         RTransform& transform = node.GetTransform();
         const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
         const bool isMirrored = IsMirrored(transform, localToWorld);
-        const int meshId = i < data.renderers.size() ? data.renderers[i].meshGuidStrId : 0;
+        const int meshId = i < records.size() ? records[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
         item.lightmapIndex = renderer.GetLightmapIndex();
         MaterialItem*& materialItem = judged.items[isMirrored ? 1 : 0];

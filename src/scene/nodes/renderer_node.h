@@ -109,7 +109,7 @@ public:
     }
     /// Empties the shim for its pool: renderer on again, no material and no mesh, host object off, mirrored objects
     /// gone. Inline, as a switch gives back every node of the scene that it leaves.
-    void Release() {
+    [[gnu::always_inline]] void Release() {
         GetMeshRenderer().Clear();
         if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
             RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);

@@ -1,6 +1,7 @@
 #include "scene/nodes/scene_culling.h"
 
 #include <algorithm>
+#include <span>
 
 #include "render/objects/shims/transform.h"
 #include "scene/nodes/renderer_node.h"
@@ -59,8 +60,9 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
     ReleaseItems();
     cullingItems.resize(count);
     cullingList.resize(count);
+    const std::span<const SceneRendererItem> records = data->renderers;
     for (size_t i = 0; i < count; ++i) {
-        const SceneRendererItem& record = data->renderers[i];
+        const SceneRendererItem& record = records[i];
         CullingRenderItem& item = cullingItems[i];
         item.transform = &nodes[i]->GetTransform();
         item.renderer = nodes[i].get();
@@ -119,8 +121,10 @@ void RSceneCulling::StartCullingForLoad() {
     lastCheckCount = 0;
     const RSceneCullingSweep::Slice slice =
         sweep.Next(static_cast<int>(cullingList.size()), kWholeSweepCheckCount, centerPosition);
-    for (int i = 0; i < std::ssize(cullingList); ++i) {
-        CullingRenderItem& item = *cullingList[static_cast<size_t>(i)];
+    // Taken once: the renderers and loaders that the walk tells could hold the list, as far as the compiler knows.
+    const std::span<CullingRenderItem* const> items = cullingList;
+    for (int i = 0; i < std::ssize(items); ++i) {
+        CullingRenderItem& item = *items[static_cast<size_t>(i)];
         const bool isChecked = i >= slice.start && i <= slice.end && item.transform;
         if (isChecked) ++lastCheckCount;
         if (!isChecked || !IsItemVisible(item)) {

@@ -1,6 +1,7 @@
 #include "scene/nodes/scene_materials.h"
 
 #include <algorithm>
+#include <span>
 
 #include "host/base/log.h"
 #include "loading/database.h"
@@ -81,12 +82,19 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     const size_t count = std::min(nodes.size(), data->renderers.size());
     const size_t first = rendererMaterialDic.size();
     rendererMaterialDic.resize(first + count);
+    // Taken once: the counts that the loop writes could be any of these, as far as the compiler knows, and would have
+    // them read again for every renderer.
+    const std::span<const SceneRendererItem> records = data->renderers;
+    const std::span<const std::pair<RMaterial*, MaterialItem*>> slots = materialSlots;
+    const auto found = std::span(rendererMaterialDic).subspan(first, count);
     for (size_t i = 0; i < count; ++i) {
-        const auto [material, item] = FindMaterialOfId(data->renderers[i].materialId);
+        const int32_t id = records[i].materialId;
+        const auto [material, item] =
+            id > 0 && id < std::ssize(slots) ? slots[static_cast<size_t>(id)] : FindMaterialOfId(id);
         // The tree gave most nodes this very material a moment ago, and nothing has given them another since: those
         // are not reached again, as the thousands of nodes of a scene lie far apart in memory.
         if (i >= given.size() || given[i] != material) nodes[i]->SetMaterial(material);
-        rendererMaterialDic[first + i] = {nodes[i].get(), item};
+        found[i] = {nodes[i].get(), item};
         // Counted as they are found: a waiting list grown one renderer at a time would be moved a dozen times over as
         // the first culling pass fills it.
         if (item) ++item->rendererCount;
@@ -101,14 +109,6 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
 }
 
 // The lookups are inline, as each of a scene's thousands of renderers asks through them as it is made and shown.
-[[gnu::always_inline]] inline RSceneMaterials::MaterialItem* RSceneMaterials::FindRendererItem(
-    const RSceneRendererNode* node) const {
-    const int index = node ? node->sceneIndex : -1;
-    if (index < 0 || index >= std::ssize(rendererMaterialDic)) return nullptr;
-    const auto& [owner, item] = rendererMaterialDic[static_cast<size_t>(index)];
-    return owner == node ? item : nullptr;
-}
-
 [[gnu::always_inline]] inline std::pair<RMaterial*, RSceneMaterials::MaterialItem*> RSceneMaterials::FindMaterialOfId(
     int32_t id) const {
     if (id > 0 && id < std::ssize(materialSlots)) return materialSlots[static_cast<size_t>(id)];
@@ -222,20 +222,9 @@ void RSceneMaterials::UpdateFullPhase(bool isHighOnly) {
     waitLoadMaterialList.LoopEnd();
 }
 
-void RSceneMaterials::TryLoadMaterial(CullingRenderItem& cullingItem) {
-    MaterialItem* found = FindRendererItem(cullingItem.renderer);
-    if (!found || !found->material) return;
-    MaterialItem& item = *found;
-    if (item.loadState == LoadState::LoadSucc) return cullingItem.SetIsMaterialCanRendering(true);
-    if (lodLoadState == LoadState::LoadSucc) cullingItem.SetIsMaterialCanRendering(true);
-    if ((cullingItem.renderer->renderingLayerMask & kHighPriorityBit) != 0) item.highPriority = true;
-    if (item.loadState == LoadState::None || item.loadState == LoadState::LoadBeCancel) {
-        item.loadState = LoadState::WaitLoad;
-        if (!waitLoadMaterialList.ContainsValue(&item)) waitLoadMaterialList.AddLast(&item);
-    }
-    if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading) {
-        if (!std::exchange(cullingItem.isWaitingForMaterial, true)) item.cullingRenderItems.push_back(&cullingItem);
-    }
+void RSceneMaterials::QueueLoad(MaterialItem& item) {
+    item.loadState = LoadState::WaitLoad;
+    if (!waitLoadMaterialList.ContainsValue(&item)) waitLoadMaterialList.AddLast(&item);
 }
 
 void RSceneMaterials::TryCancelLoadMaterial(CullingRenderItem& cullingItem) {

@@ -78,7 +78,19 @@ public:
     void ReleaseRenderers() override;
 
     void StartLoadMaterial(bool isUseLod, Completion loadCompleteCallback);
-    void TryLoadMaterial(CullingRenderItem& cullingItem);
+    /// Inline, as the first sweep of a switch asks for every renderer within distance.
+    [[gnu::always_inline]] void TryLoadMaterial(CullingRenderItem& cullingItem) {
+        MaterialItem* found = FindRendererItem(cullingItem.renderer);
+        if (!found || !found->material) return;
+        MaterialItem& item = *found;
+        if (item.loadState == LoadState::LoadSucc) return cullingItem.SetIsMaterialCanRendering(true);
+        if (lodLoadState == LoadState::LoadSucc) cullingItem.SetIsMaterialCanRendering(true);
+        if ((cullingItem.renderer->renderingLayerMask & kHighPriorityBit) != 0) item.highPriority = true;
+        if (item.loadState == LoadState::None || item.loadState == LoadState::LoadBeCancel) QueueLoad(item);
+        if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading) {
+            if (!std::exchange(cullingItem.isWaitingForMaterial, true)) item.cullingRenderItems.push_back(&cullingItem);
+        }
+    }
     void TryCancelLoadMaterial(CullingRenderItem& cullingItem);
     void TryLoadMaterial(RMaterial* material, bool isUseLod);
     bool IsMaterialCanRendering(const RMaterial* material) const {
@@ -96,7 +108,14 @@ private:
     MaterialItem* FindItem(const RMaterial* material) const;
     /// The scene's material of a renderer's id and its item, both null for an id without one.
     std::pair<RMaterial*, MaterialItem*> FindMaterialOfId(int32_t id) const;
-    MaterialItem* FindRendererItem(const RSceneRendererNode* node) const;
+    MaterialItem* FindRendererItem(const RSceneRendererNode* node) const {
+        const int index = node ? node->sceneIndex : -1;
+        if (index < 0 || index >= std::ssize(rendererMaterialDic)) return nullptr;
+        const auto& [owner, item] = rendererMaterialDic[static_cast<size_t>(index)];
+        return owner == node ? item : nullptr;
+    }
+    /// The item waits to be loaded.
+    void QueueLoad(MaterialItem& item);
     bool CheckAttachTextures() const;
     void UpdateLodPhase();
     void TryComplete();

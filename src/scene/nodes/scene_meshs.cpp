@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "assets/mesh_pools.h"
 #include "core/logs.h"
@@ -91,9 +92,12 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
     }
     const auto nodes = nodeTree.GetRendererNodes();
     meshRendererItems.resize(std::min(nodes.size(), data->renderers.size()));
-    for (size_t i = 0; i < meshRendererItems.size(); ++i) {
-        const int32_t id = data->renderers[i].meshGuidStrId;
-        meshRendererItems[i] = {.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()};
+    // Taken once, as the items that the loop writes could hold the lists, as far as the compiler knows.
+    const std::span<const SceneRendererItem> records = data->renderers;
+    const std::span<MeshRendererItem> items = meshRendererItems;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int32_t id = records[i].meshGuidStrId;
+        items[i] = {.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()};
     }
 }
 
@@ -108,18 +112,6 @@ void RSceneMeshs::StartLoadMesh(Completion complete) {
     if (meshGuidStrId < std::ssize(meshAssetSlots)) return meshAssetSlots[static_cast<size_t>(meshGuidStrId)];
     const auto found = strayAssetDic.find(meshGuidStrId);
     return found != strayAssetDic.end() ? found->second : nullptr;
-}
-
-[[gnu::always_inline]] inline int RSceneMeshs::FindRendererIndex(const RSceneRendererNode* node) const {
-    const int index = node ? node->sceneIndex : -1;
-    if (index < 0 || index >= std::ssize(meshRendererItems)) return -1;
-    return meshRendererItems[static_cast<size_t>(index)].rendererNode == node ? index : -1;
-}
-
-[[gnu::always_inline]] inline RSceneMeshs::MeshRendererItem* RSceneMeshs::FindRendererItem(
-    const RSceneRendererNode* node) {
-    const int index = FindRendererIndex(node);
-    return index >= 0 ? &meshRendererItems[static_cast<size_t>(index)] : nullptr;
 }
 
 MeshAbItem* RSceneMeshs::FindAbItem(MeshAssetItem& asset) {
@@ -154,15 +146,11 @@ MeshAbItem& RSceneMeshs::GetOrCreateAbItem(MeshAssetItem& asset, bool isLow) {
     return item;
 }
 
-void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
-    MeshRendererItem* found = FindRendererItem(rendererNode);
-    if (!found || found->mesh) return;
-    MeshRendererItem& item = *found;
+void RSceneMeshs::TryLoadMeshFromPool(MeshRendererItem& item) {
     MeshAssetItem* asset = item.asset;
-    if (!asset) return;
-    if (!asset->mesh) asset->mesh = SceneMeshPools::Instance().GetMesh(asset->Key());
+    asset->mesh = SceneMeshPools::Instance().GetMesh(asset->Key());
     if (!asset->mesh) {
-        const uint32_t mask = rendererNode->renderingLayerMask;
+        const uint32_t mask = item.rendererNode->renderingLayerMask;
         MeshAbItem& bundle = GetOrCreateAbItem(*asset, (mask & kLowPriorityBit) != 0);
         if ((mask & kHighPriorityBit) != 0 && !bundle.highPriority && !bundle.isInHighQueue) {
             bundle.highPriority = true;
@@ -182,14 +170,6 @@ void RSceneMeshs::TryLoadMesh(RSceneRendererNode* rendererNode) {
         return;
     }
     UseMesh(item, asset->mesh.Get());
-}
-
-// Inline, as the first sweep of a switch gives most of a scene's renderers their meshes from the pool at once.
-[[gnu::always_inline]] inline void RSceneMeshs::UseMesh(MeshRendererItem& item, RMesh* mesh) {
-    if (mesh == item.mesh) return;
-    item.loadState = LoadState::LoadSucc;
-    item.mesh = mesh;
-    item.rendererNode->SetMesh(mesh);
 }
 
 void RSceneMeshs::TryLoadMesh(int meshGuidStrId) {

@@ -15,6 +15,7 @@
 #include "host/base/text.h"
 #include "loading/asset_key.h"
 #include "scene/data/scene_data.h"
+#include "scene/nodes/renderer_node.h"
 #include "scene/scene_part.h"
 
 namespace skiff {
@@ -120,7 +121,13 @@ public:
     void ReleaseRenderers() override;
 
     void StartLoadMesh(Completion highPriorityMeshLoadComplete);
-    void TryLoadMesh(RSceneRendererNode* rendererNode);
+    /// Inline, as the first sweep of a switch asks for every renderer within distance, and most find their mesh read.
+    void TryLoadMesh(RSceneRendererNode* rendererNode) {
+        MeshRendererItem* found = FindRendererItem(rendererNode);
+        if (!found || found->mesh || !found->asset) return;
+        if (const Ref<RMesh>& mesh = found->asset->mesh) return UseMesh(*found, mesh.Get());
+        TryLoadMeshFromPool(*found);
+    }
     void TryCancelLoadMesh(RSceneRendererNode* rendererNode);
     void TryLoadMesh(int meshGuidStrId);
     /// Null for an id of 0 or below, an unknown one, or a mesh not read yet.
@@ -143,7 +150,16 @@ private:
     using ReadList = RLinkedList<MeshRendererItem*>;
 
     MeshAbItem& GetOrCreateAbItem(MeshAssetItem& asset, bool isLow);
-    void UseMesh(MeshRendererItem& item, RMesh* mesh);
+    /// The rest of `TryLoadMesh`, for an item whose asset has no mesh at hand: the mesh pool's, or else its bundle is
+    /// fetched and the item waits to be read.
+    void TryLoadMeshFromPool(MeshRendererItem& item);
+    // Inline, as the first sweep of a switch gives most of a scene's renderers their meshes from the pool at once.
+    void UseMesh(MeshRendererItem& item, RMesh* mesh) {
+        if (mesh == item.mesh) return;
+        item.loadState = LoadState::LoadSucc;
+        item.mesh = mesh;
+        item.rendererNode->SetMesh(mesh);
+    }
     void ServeQueue(std::deque<MeshAbItem*>& queue, int limit);
     void ReqDownloadAssetBundle(MeshAbItem& item);
     void OnDownloaded(MeshAbItem& item, RGUIAssetBundle* bundle);
@@ -157,8 +173,15 @@ private:
     void Unregister(MeshAbItem& item);
     MeshAssetItem* FindAsset(int meshGuidStrId) const;
     /// The node's place in `meshRendererItems`, or -1 for a node that is not this scene's.
-    int FindRendererIndex(const RSceneRendererNode* node) const;
-    MeshRendererItem* FindRendererItem(const RSceneRendererNode* node);
+    int FindRendererIndex(const RSceneRendererNode* node) const {
+        const int index = node ? node->sceneIndex : -1;
+        if (index < 0 || index >= std::ssize(meshRendererItems)) return -1;
+        return meshRendererItems[static_cast<size_t>(index)].rendererNode == node ? index : -1;
+    }
+    MeshRendererItem* FindRendererItem(const RSceneRendererNode* node) {
+        const int index = FindRendererIndex(node);
+        return index >= 0 ? &meshRendererItems[static_cast<size_t>(index)] : nullptr;
+    }
 
     /// Download answers may outlive this object, and carry only the generation they were asked in: the one live loader
     /// whose generation that still is takes them, and otherwise nobody.

@@ -225,7 +225,10 @@ void RSceneNodeTree::CreateRendererNodes() {
     // A scene has a few dozen materials and thousands of renderers: each material takes the references of all its
     // renderers at once, in the order in which they first name it, as one at a time would make them.
     BeginMaterialCount();
-    for (size_t i = 0; i < data.renderers.size(); ++i) CountMaterial(data.renderers[i].materialId, i);
+    // The sizes and switches that the loops test are taken once: the nodes that they write could be any of them, as
+    // far as the compiler knows, and would have them read again for every renderer.
+    const std::span<const SceneRendererItem> records = data.renderers;
+    for (size_t i = 0; i < records.size(); ++i) CountMaterial(records[i].materialId, i);
     for (const int id : heldMaterialIds) {
         HeldMaterial& held = heldMaterials[static_cast<size_t>(id)];
         held.material = MaterialDatas::GetSharedMaterial(id, held.references);
@@ -234,17 +237,26 @@ void RSceneNodeTree::CreateRendererNodes() {
     }
     // Most renderers take the plain pool's nodes, from its end.
     const auto& plainPool = pools.rendererNodePools;
-    for (size_t i = 0; i < data.renderers.size(); ++i) {
+    const std::span<const HeldMaterial> heldById = heldMaterials;
+    const auto heldCount = std::ssize(heldById);
+    const bool isReserveHostGo = REngineCore::isReserveHostGo;
+    const bool hasReservedLinks = !data.needReserveHostGoLinkidSet.empty();
+    for (size_t i = 0; i < records.size(); ++i) {
         RSceneRendererNode::PrefetchAhead(std::views::reverse(plainPool), 0);
-        const SceneRendererItem& record = data.renderers[i];
+        const SceneRendererItem& record = records[i];
         const bool wantsCollider = WantsCollider(record);
-        const HeldMaterial* held = FindHeldMaterial(record.materialId);
+        // Ids that name no counted material hold none.
+        const int materialId = record.materialId;
+        const HeldMaterial* held =
+            materialId > 0 && materialId < heldCount && heldById[static_cast<size_t>(materialId)].references > 0
+                ? &heldById[static_cast<size_t>(materialId)]
+                : nullptr;
         RMaterial* material = held ? held->material : nullptr;
         // A renderer that neither the scene's batch draw nor a renderer component draws shows through its host one.
-        const bool isNeedHostGo = wantsCollider || REngineCore::isReserveHostGo ||
-                                  (!data.needReserveHostGoLinkidSet.empty() &&
-                                   data.needReserveHostGoLinkidSet.contains(record.transform.linkId)) ||
-                                  (held && held->isDrawnByMeshRenderer);
+        const bool isNeedHostGo =
+            wantsCollider || isReserveHostGo ||
+            (hasReservedLinks && data.needReserveHostGoLinkidSet.contains(record.transform.linkId)) ||
+            (held && held->isDrawnByMeshRenderer);
         auto& pool = wantsCollider  ? pools.rendererColliderNodePools
                      : isNeedHostGo ? pools.rendererReserveGoNodePools
                                     : pools.rendererNodePools;
@@ -271,12 +283,6 @@ void RSceneNodeTree::CreateRendererNodes() {
 void RSceneNodeTree::BeginMaterialCount() {
     // One slot for each id that names a material; the slots are all empty between counts.
     heldMaterials.resize(static_cast<size_t>(std::max(0, MaterialDatas::GetMaterialDataCount())));
-}
-
-const RSceneNodeTree::HeldMaterial* RSceneNodeTree::FindHeldMaterial(int materialId) const {
-    const bool isCounted = materialId > 0 && materialId < std::ssize(heldMaterials) &&
-                           heldMaterials[static_cast<size_t>(materialId)].references > 0;
-    return isCounted ? &heldMaterials[static_cast<size_t>(materialId)] : nullptr;
 }
 
 void RSceneNodeTree::EndMaterialCount() {
@@ -408,9 +414,11 @@ void RSceneNodeTree::ReleaseRenderers() {
     for (const std::unique_ptr<RSceneNodeCom>& com : nodeComs) com->ForgetRenderers();
     // As they were taken, each material's references go back at once.
     BeginMaterialCount();
-    for (size_t i = 0; i < rendererNodes.size(); ++i) {
-        RSceneRendererNode::PrefetchAhead(rendererNodes, i);
-        NodePtr<RSceneRendererNode>& node = rendererNodes[i];
+    // Taken once, as the pools that the loop grows could be the list itself, as far as the compiler knows.
+    const std::span<NodePtr<RSceneRendererNode>> nodes = rendererNodes;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        RSceneRendererNode::PrefetchAhead(nodes, i);
+        NodePtr<RSceneRendererNode>& node = nodes[i];
         const bool hadCollider = std::exchange(node->hasCollider, false);
         node->sceneIndex = -1;
         node->Release();

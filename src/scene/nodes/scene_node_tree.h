@@ -196,7 +196,6 @@ private:
     };
     void BeginMaterialCount();
     void CountMaterial(int materialId, size_t renderer);
-    const HeldMaterial* FindHeldMaterial(int materialId) const;
     void EndMaterialCount();
 
     RTransform* root = nullptr;

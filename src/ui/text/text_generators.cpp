@@ -26,7 +26,8 @@ constexpr int kReleaseCost = 4;
 
 struct State {
     ObjectPool<RGUITextGenerator> generatorPool;
-    std::unordered_map<RString, std::vector<RGUITextGenerator*>> generatorGroupDic;
+    /// The first of the variants of each text, which lead on to the others in the order they were made.
+    std::unordered_map<RString, RGUITextGenerator*> generatorGroupDic;
     /// Every shared generator, and the one that `Update` looks at next.
     std::list<RGUITextGenerator*> waitReleaseList;
     std::list<RGUITextGenerator*>::iterator releaseIter = waitReleaseList.end();
@@ -109,18 +110,21 @@ void RGUITextGenerators::Initialize() {
 RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const host::TextSettings& settings,
                                                     bool isUseCached) {
     if (!isUseCached) return InternalCreateTextGenerator();
-    std::vector<RGUITextGenerator*>& group = state.generatorGroupDic[text];
-    for (RGUITextGenerator* generator : group) {
+    const auto group = state.generatorGroupDic.try_emplace(text).first;
+    RGUITextGenerator** end = &group->second;
+    std::size_t variants = 0;
+    for (; *end; end = &(*end)->nextVariant, ++variants) {
+        RGUITextGenerator* generator = *end;
         if (!IsEqualSetting(generator->keySettings, settings)) continue;
         ++generator->refCount;
         return generator;
     }
     RGUITextGenerator* generator = InternalCreateTextGenerator();
-    if (group.size() < kMaxVariantsOfText) {
+    if (variants < kMaxVariantsOfText) {
         generator->isShared = true;
-        generator->key = text;
+        generator->key = &group->first;
         generator->keySettings = settings;
-        group.push_back(generator);
+        *end = generator;
         state.waitReleaseList.push_back(generator);
     }
     return generator;
@@ -189,11 +193,13 @@ void RGUITextGenerators::InternalReleaseTextGenerator(RGUITextGenerator& generat
 
 /// One that is still in use goes back to the pool with its last user.
 void RGUITextGenerators::Unshare(RGUITextGenerator& generator) {
-    const auto group = state.generatorGroupDic.find(generator.key);
-    std::erase(group->second, &generator);
-    if (group->second.empty()) state.generatorGroupDic.erase(group);
+    const auto group = state.generatorGroupDic.find(*generator.key);
+    RGUITextGenerator** link = &group->second;
+    while (*link != &generator) link = &(*link)->nextVariant;
+    *link = std::exchange(generator.nextVariant, nullptr);
+    if (!group->second) state.generatorGroupDic.erase(group);
     generator.isShared = false;
-    generator.key.Release();
+    generator.key = nullptr;
     generator.keySettings = {};
     if (generator.refCount <= 0) InternalReleaseTextGenerator(generator);
 }

@@ -38,7 +38,10 @@ private:
     int refCount = 0;
     bool isShared = false;
     // Of a shared one.
-    RString key;
+    /// The key of its group, which lives as long as the group holds it.
+    const RString* key = nullptr;
+    /// The next variant of its text.
+    RGUITextGenerator* nextVariant = nullptr;
     host::TextSettings keySettings;
     float lastReleaseTime = 0;
     /// The scale that the first user of a shared layout asked for, which all of its users get.

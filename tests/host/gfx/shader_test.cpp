@@ -1,8 +1,10 @@
 #include <GLES3/gl3.h>
 
+#include <functional>
 #include <optional>
 
 #include "host/base/format.h"
+#include "host/loop/window.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
 
@@ -507,6 +509,75 @@ TEST_F(ShaderTest, ATargetGetsItsDepthBufferAtTheFirstDrawThatUsesItClearedAsItW
         EXPECT_THAT(ReadPixel(1, 4, target.Get()), IsColor(left)) << depth;
         EXPECT_THAT(ReadPixel(6, 4, target.Get()), IsColor(right)) << depth;
     }
+}
+
+/// A back buffer of the window's surface size that nothing has asked for as a texture yet.
+RenderTexture& FreshBackBuffer() {
+    const Vector2Int surface = Window::GetSurfaceSize();
+    Window::SetSize({surface.x + 1, surface.y});
+    Graphics::GetBackBuffer();
+    Window::SetSize(surface);
+    return Graphics::GetBackBuffer();
+}
+
+TEST_F(ShaderTest, TheBackBufferLeavesTheFrameToTheWindowUntilSomethingNeedsItsTextureWhichThenHoldsThePicture) {
+    const Ref<Material> flat = MakeUnlitMaterial(kGreen.ToColor(), "@ztest always\n@zwrite off");
+    const Ref<Material> tested = MakeUnlitMaterial(kRed.ToColor());
+    const auto copied = MakeRef<RenderTexture>(RenderTextureDescriptor{8, 8});
+    const Vector2Int surface = Window::GetSurfaceSize();
+    const auto depthOnly =
+        MakeRef<RenderTexture>(RenderTextureDescriptor{surface.x, surface.y, RenderTextureFormat::Depth, 24});
+    struct Case {
+        std::string_view what;
+        std::function<void()> then;
+        bool isOnWindow;
+        Color32 right;
+    };
+    const Case cases[] = {
+        {"a draw that leaves depth alone",
+         [&] {
+             Graphics::DrawMesh(*MakeQuad({0, -1, 1, 2}), {}, *flat);
+         },
+         true, kGreen},
+        {"a depth-tested draw",
+         [&] {
+             Graphics::DrawMesh(*MakeQuad({0, -1, 1, 2}), {}, *tested);
+         },
+         false, kRed},
+        {"a depth buffer of its own",
+         [&] {
+             Graphics::SetRenderTarget({}, depthOnly);
+             Graphics::Clear(true, false, {});
+             Graphics::DrawMesh(*MakeQuad({0, -1, 1, 2}), {}, *tested);
+         },
+         false, kRed},
+        {"a blit of the picture", [&] { Graphics::Blit(RenderTargetId::CameraTarget(), copied); }, false, kBlue},
+        {"a blit onto itself", [&] { Graphics::Blit(RenderTargetId::CameraTarget(), {}); }, true, kBlue},
+    };
+    for (const auto& [what, then, isOnWindow, right] : cases) {
+        RenderTexture& backBuffer = FreshBackBuffer();
+        const int width = backBuffer.GetWidth(), height = backBuffer.GetHeight();
+        Graphics::SetRenderTarget({});
+        Graphics::Clear(true, true, kBlue.ToColor());
+        Graphics::DrawMesh(*MakeQuad({-1, -1, 1, 2}), {}, *flat);
+        ASSERT_TRUE(backBuffer.IsOnWindow());
+        then();
+        EXPECT_EQ(backBuffer.IsOnWindow(), isOnWindow) << what;
+        EXPECT_FALSE(backBuffer.IsCreated() && backBuffer.IsOnWindow()) << what;
+        const Image picture = Graphics::ReadPixels();
+        EXPECT_THAT(picture.GetPixel(1, height / 2), IsColor(kGreen)) << what;
+        EXPECT_THAT(picture.GetPixel(width - 2, height / 2), IsColor(right)) << what;
+        // Reading the picture needs the texture too.
+        EXPECT_FALSE(backBuffer.IsOnWindow()) << what;
+    }
+    EXPECT_THAT(ReadPixel(1, 4, copied.Get()), IsColor(kGreen));
+    EXPECT_THAT(ReadPixel(6, 4, copied.Get()), IsColor(kBlue));
+    // A size that the surface does not have is drawn into the texture from the start.
+    Window::SetSize({Window::GetSurfaceSize().x + 2, Window::GetSurfaceSize().y});
+    Graphics::SetRenderTarget({});
+    Graphics::DrawMesh(*quad, {}, *flat);
+    EXPECT_FALSE(Graphics::GetBackBuffer().IsOnWindow());
+    EXPECT_THAT(ReadPixel(1, 1), IsColor(kGreen));
 }
 
 }  // namespace

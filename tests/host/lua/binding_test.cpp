@@ -140,7 +140,10 @@ TEST_F(LuaBinding, MisuseIsALuaError) {
     lua::Library(*state, "Lib")
         .Function("Throw", [] { throw std::out_of_range("too far"); })
         .Function("Take", [](Shape*) {})
-        .Function("Sum", [](std::span<const int>) {});
+        .Function("Sum", [](std::span<const int>) {})
+        .Function("Secret", [](int) {})
+        .Qualified("Shelf")
+        .Function("Late", [](int) {});
     const std::pair<const char*, const char*> cases[] = {
         {"c:TryMeasure()", "test:1: bad argument #2 to 'Geo.Circle.TryMeasure' (number expected, got no value)"},
         {"c.TryMeasure(Point.New(1, 2), 1)", "Geo.Circle expected, got Point"},
@@ -157,6 +160,9 @@ TEST_F(LuaBinding, MisuseIsALuaError) {
         {"event:AddListener(print)", "got a destroyed Geo.Circle"},
         {"Lib.Sum{1, 'x'}", "bad array element"},
         {"Lib.Throw()", "too far (std.out_of_range in Lib.Throw)"},
+        // Messages call a member by the name it was registered with, in the table's name when it was registered.
+        {"Lib.x1()", "bad argument #1 to 'Lib.Secret'"},
+        {"Lib.Late()", "bad argument #1 to 'Shelf.Late'"},
     };
     for (const auto& [code, message] : cases) EXPECT_THAT(Run(code), HasSubstr(message)) << code;
     EXPECT_EQ(Run("Lib.Take(nil); assert(IsNull(dead) and not IsNull(c))"), "");

@@ -1,4 +1,6 @@
+#include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
+#include "host/loop/time.h"
 #include "host/render/light.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
@@ -153,6 +155,25 @@ TEST_F(BatchStage, TheGlobalRowsTakeTheDecodeFactorsTheFogTheClockAndTheCamera) 
     RBatchGlobalBuffers::Release();
     for (int row = 0; row < RBatchCore::bufferFloat4Count; ++row)
         ASSERT_EQ(RBatchGlobalBuffers::GetRow(row), Vector4()) << "row " << row;
+}
+
+// While the forward renderer draws in the batch pipeline's place, the shared rows keep the clock of the forward
+// shaders, the game time, on which GPU-skinned states then start as well.
+TEST_F(BatchStage, ForwardFramesGiveTheGlobalRowsTheGameTime) {
+    using enum RBatchGlobalBuffers::PropertyIndex;
+    ui.Set("isUseRBatchDraw", "false");
+    ui.Show("{}");
+    ASSERT_TRUE(RBatchEngine::IsOpen());
+    ASSERT_FALSE(RBatchEngine::IsCanUseRBatchPipeline());
+    AddCamera("UISceneCamera");
+    host::Time::SetTimeScale(0.25f);
+    StepFrames(8);
+    host::Time::SetTimeScale(1);
+    const float t = host::Time::GetTime();
+    ASSERT_GT(std::abs(SRPTime::GetFrameTime() - t), 0.01f) << "the two clocks must differ for this to tell";
+    const Vector4 expected(t * 0.05f, t, t * 2, t * 3);
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(Time), expected);
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(Time2), expected);
 }
 
 TEST_F(BatchStage, EachBufferSlotBindsOnlyAnotherBufferOrAnotherRange) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string>
+
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
@@ -451,6 +454,63 @@ TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedSce
     EXPECT_EQ(shownMeshs.GetDownloadingCount(), 0);
     EXPECT_EQ(shownMeshs.GetAbItem("scenes/mesh/town/props/barrel"), nullptr);
     EXPECT_EQ(Node(2).GetMesh(), nullptr);
+}
+
+/// A scene of `count` normal renderers in view of the focus, renderer i with the mesh that `meshOf(i)` names.
+std::string CrowdScene(int count, const std::function<std::string(int)>& meshOf) {
+    std::string renderers;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) renderers += ", ";
+        renderers += R"({"name": "r)" + std::to_string(i) + R"(", "mesh": ")" + meshOf(i) +
+                     R"(", "material": "stone.mat", "position": [)" + std::to_string(i) +
+                     R"(, 0, 0], "cullingDistance": "Cull30"})";
+    }
+    return R"({"id": 2003, "renderers": [)" + renderers + R"(], "emptys": [{"link": "focus"}]})";
+}
+
+TEST_F(SceneObjects, RunsAtMostFiveNormalBundleDownloadsAtOnce) {
+    const auto meshOf = [](int i) { return "scenes/mesh/crowd/post" + std::to_string(i) + "/post.mesh"; };
+    game.Write("scenes/crowd_main.scene.json", CrowdScene(8, meshOf));
+    for (int i = 0; i < 8; ++i) game.Write("assets/" + meshOf(i) + ".json", kMesh);
+    // Nothing is high, so the scene shows at once and its eight bundles wait behind the first five.
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "mesh/crowd"});
+    game.Boot();
+    Load("crowd_main");
+    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    StepFrames(3);
+    EXPECT_EQ(meshs.GetDownloadingCount(), 5);
+    EXPECT_EQ(meshs.GetWaitDownloadCount(), 3u);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] {
+        for (int i = 0; i < 8; ++i) {
+            if (!Node(i).GetMesh()) return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(meshs.GetDownloadingCount(), 0);
+}
+
+TEST_F(SceneObjects, ReadsTenMeshesOfTheNormalListAFrameAndLetsTheBundleGoAfterItsLast) {
+    const auto meshOf = [](int i) { return "scenes/mesh/crowd/many/m" + std::to_string(i) + ".mesh"; };
+    game.Write("scenes/crowd_main.scene.json", CrowdScene(12, meshOf));
+    for (int i = 0; i < 12; ++i) game.Write("assets/" + meshOf(i) + ".json", kMesh);
+    game.Boot();
+    Load("crowd_main");
+    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+    const auto readCount = [&] {
+        int count = 0;
+        for (int i = 0; i < 12; ++i) count += Node(i).GetMesh() != nullptr;
+        return count;
+    };
+    // The bundle is held until all twelve are read, which takes two frames.
+    ASSERT_TRUE(game.Await([&] {
+        const RSceneMeshs::MeshAbItem* bundle = meshs.GetAbItem("scenes/mesh/crowd/many");
+        return bundle && bundle->ab && readCount() > 0;
+    }));
+    EXPECT_EQ(readCount(), 10);
+    StepFrames(1);
+    EXPECT_EQ(readCount(), 12);
+    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/crowd/many"), nullptr);
 }
 
 TEST_F(SceneObjects, LogsAMeshThatItsBundleCannotGiveAndLeavesTheRendererWithoutOne) {

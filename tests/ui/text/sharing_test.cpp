@@ -102,19 +102,21 @@ TEST(TextSharing, EqualTextsDrawTheSameQuadsBeforeAndAfterTheAtlasIsRebuilt) {
 
 // A shared generator that has long been idle gives its layout back, and lays the text out again for its next user
 // under the same id, so that the mesh its twins share stays right.
+/// As many other texts as keep their layouts go idle, so that the one that went idle before them gives its layout back.
+void IdleOthers(const host::TextSettings& settings) {
+    for (int i = 0; i < RGUITextGenerators::kIdleLayoutsKept; ++i) {
+        const RString text(Format("idle {0}", i));
+        RGUITextGenerators::ReleaseGenerator(RGUITextGenerators::GetGenerator(text, settings, true));
+    }
+}
+
 TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesThatAPrivateOneGives) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
     StepFrames(2);
     RGUIText* label = ui.Get<RGUIText>("Label");
     const host::TextSettings settings = label->GetGenerationSettings();
-    // Other texts that go idle after it.
-    const auto idleOthers = [&] {
-        for (int i = 0; i < RGUITextGenerators::kIdleLayoutsKept; ++i) {
-            const RString text(Format("idle {0}", i));
-            RGUITextGenerators::ReleaseGenerator(RGUITextGenerators::GetGenerator(text, settings, true));
-        }
-    };
+    const auto idleOthers = [&] { IdleOthers(settings); };
     RGUIGraphicMesh* mesh = label->graphicMesh;
     ASSERT_TRUE(mesh);
     const std::vector<RGUIVertex> drawn(mesh->GetVerticesPtr(), mesh->GetVerticesPtr() + mesh->vertexCount);
@@ -161,6 +163,99 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesTh
     }
     RGUITextGenerators::ReleaseGenerator(shared);
     RGUITextGenerators::ReleaseGenerator(own);
+}
+
+// What an idle layout gives back is made again from its text and settings alone, whatever they hold.
+TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysItOut) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    StepFrames(2);
+    const host::TextSettings base = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    const float unitsPerPixel = 1 / base.scaleFactor;
+    struct Layout {
+        std::vector<host::TextVertex> quads;
+        std::vector<host::TextLine> lines;
+        std::vector<host::TextCharacter> characters;
+        int visibleCount = 0;
+        Rect extents;
+        int usedFontSize = 0;
+        std::vector<RGUIVertex> vertices;
+        int verticesId = 0;
+    };
+    const auto layOut = [&](RGUITextGenerator& generator, std::string_view text, const host::TextSettings& settings) {
+        EXPECT_TRUE(generator.Populate(text, settings));
+        const auto [vertices, id] = generator.GetMeshVertices(unitsPerPixel);
+        return Layout{{generator.GetVertices().begin(), generator.GetVertices().end()},
+                      {generator.GetLines().begin(), generator.GetLines().end()},
+                      {generator.GetCharacters().begin(), generator.GetCharacters().end()},
+                      generator.GetVisibleCharacterCount(),
+                      generator.GetExtents(),
+                      generator.GetUsedFontSize(),
+                      {vertices.begin(), vertices.end()},
+                      id};
+    };
+    const auto sameBits = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), std::span(a).size_bytes()) == 0;
+    };
+    const auto expectSame = [&](const Layout& got, const Layout& expected, const char* what) {
+        EXPECT_TRUE(sameBits(got.quads, expected.quads)) << what;
+        EXPECT_TRUE(sameBits(got.lines, expected.lines)) << what;
+        EXPECT_TRUE(sameBits(got.characters, expected.characters)) << what;
+        EXPECT_TRUE(sameBits(got.vertices, expected.vertices)) << what;
+        EXPECT_EQ(got.visibleCount, expected.visibleCount) << what;
+        EXPECT_EQ(got.extents, expected.extents) << what;
+        EXPECT_EQ(got.usedFontSize, expected.usedFontSize) << what;
+    };
+    struct Case {
+        const char* text;
+        void (*adjust)(host::TextSettings&);
+        /// That the settings took hold.
+        std::size_t leastLines = 1;
+    };
+    const Case cases[] = {
+        {"7", [](host::TextSettings&) {}},
+        {"a <b>bold</b> and <color=#ff0000>red</color> word",
+         [](host::TextSettings& settings) { settings.richText = true; }},
+        {"two words\nand a second line that wraps twice over",
+         [](host::TextSettings& settings) {
+             settings.extents = {60, 400};
+             settings.horizontalOverflow = host::HorizontalOverflow::Wrap;
+             settings.lineSpacing = 1.5f;
+         },
+         3},
+        {"fits its box",
+         [](host::TextSettings& settings) {
+             settings.bestFit = true;
+             settings.minSize = 4;
+             settings.maxSize = 40;
+             settings.extents = {50, 18};
+             settings.anchor = host::TextAnchor::MiddleCenter;
+         }},
+    };
+    for (const Case& row : cases) {
+        host::TextSettings settings = base;
+        row.adjust(settings);
+        const RString text(row.text);
+        RGUITextGenerator* own = RGUITextGenerators::GetGenerator(text, settings, false);
+        const Layout fresh = layOut(*own, row.text, settings);
+        EXPECT_EQ(fresh.verticesId, 0) << row.text;
+        EXPECT_GE(fresh.lines.size(), row.leastLines) << row.text;
+        EXPECT_TRUE(!settings.bestFit || fresh.usedFontSize != settings.fontSize) << row.text << ": best fit";
+
+        RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(text, settings, true);
+        const Layout before = layOut(*shared, row.text, settings);
+        ASSERT_GT(before.verticesId, 0) << row.text;
+        RGUITextGenerators::ReleaseGenerator(shared);
+        IdleOthers(settings);
+        ASSERT_TRUE(shared->GetCharacters().empty()) << row.text << ": given back";
+        ASSERT_EQ(RGUITextGenerators::GetGenerator(text, settings, true), shared) << row.text;
+        const Layout after = layOut(*shared, row.text, settings);
+        EXPECT_EQ(after.verticesId, before.verticesId) << row.text;
+        expectSame(after, before, row.text);
+        expectSame(after, fresh, row.text);
+        RGUITextGenerators::ReleaseGenerator(shared);
+        RGUITextGenerators::ReleaseGenerator(own);
+    }
 }
 
 // A text that changes all the time would fill the cache with layouts that nobody shares.

@@ -183,6 +183,14 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(ui.Run("RPhysics2D.ContinuousPhysicsEnabled(false)"), "");
     EXPECT_FALSE(world.GetContinuousPhysics());
 
+    // The collider that a body names is a field of the body: a script may name another, or none.
+    RGUIRRigidbody2D* added = ui.Get<RGUIRRigidbody2D>("Added");
+    ASSERT_EQ(added->rcollider.Get(), ui.Get<RGUIRBoxCollider2D>("Added"));
+    EXPECT_EQ(ui.Run("Find('Added', 'RRigidbody2D').rcollider = Find('Small', 'RBoxCollider2D')"), "");
+    EXPECT_EQ(added->rcollider.Get(), ui.Get<RGUIRBoxCollider2D>("Small"));
+    EXPECT_EQ(ui.Run("Find('Added', 'RRigidbody2D').rcollider = nil"), "");
+    EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').rcollider == nil"), "true");
+
     // Without a body, forces are refused instead of reaching nothing.
     EXPECT_EQ(ui.Eval("Find('Added', 'RRigidbody2D').Body ~= nil"), "true");
     EXPECT_EQ(ui.Run("local body = Find('Added', 'RRigidbody2D'); body:Release(); lost = body"), "");

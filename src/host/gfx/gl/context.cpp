@@ -417,8 +417,9 @@ void GlContext::CopyFramebuffer(const Attachments& from, const Attachments& to, 
     known.attachments.reset();
     ++targetVersion;
     SetScissor(std::nullopt);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
-                      from.color != 0 ? GL_COLOR_BUFFER_BIT : GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    const bool isColor = from.color != 0 || from == Attachments{};
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, isColor ? GL_COLOR_BUFFER_BIT : GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
 }
 
 void GlContext::SetViewport(const PixelRect& rect) {

@@ -72,7 +72,8 @@ public:
     void UseProgram(GLuint name);
 
     void BindFramebuffer(const Attachments& attachments);
-    /// Copies the colour, or without one the depth, between targets of one size. No attachments at all is the window.
+    /// Copies the colour, or without one the depth, between targets of one size. No attachments at all is the window,
+    /// whose colour is copied.
     void CopyFramebuffer(const Attachments& from, const Attachments& to, int width, int height);
     void SetViewport(const PixelRect& rect);
     void SetScissor(const std::optional<PixelRect>& rect);

@@ -31,7 +31,6 @@ bool IsLinear() {
 }
 
 void OnMonitorRender() {
-    RBatchShaderConstants::OnMonitorRender();
     host::ShaderGlobals& globals = host::ShaderGlobals::Get();
     const Vector4 time = ShaderConstants::GetTimeVector(host::Time::GetTime());
     const Color ambient = ShaderConstants::GetGlossyEnvironmentColor();
@@ -40,6 +39,10 @@ void OnMonitorRender() {
     globals.SetVector(ids.time2, time);
     globals.SetColor(ids.glossyEnvironmentColor, ambient);
     globals.SetColor(ids.subtractiveShadowColor, IsLinear() ? shadow.Linear() : shadow);
+    // The shared rows take the clock of this frame's shaders, on which GPU-skinned states also start without batching.
+    RBatchGlobalBuffers::SetGlossyEnvironmentColor(ambient.ToVector4());
+    RBatchGlobalBuffers::SetTime(time);
+    RBatchGlobalBuffers::SetTime2(time);
 }
 
 void OnCameraRender(const PipelineContext& context) {

@@ -73,7 +73,7 @@ void BindRigidbody(lua::State& state) {
         .Field<&Body2D::density>("density")
         // The engine's body is not for scripts to work on: they see whether there is one, nil when there is none.
         .Property("Body", [](Body2D& self) { return self.HasBody() ? std::optional(true) : std::nullopt; })
-        .Property("rcollider", [](Body2D& self) { return self.rcollider; })
+        .Field<&Body2D::rcollider>("rcollider")
         .Property("mass", [](Body2D& self) { return self.GetMass(); })
         .Property<&Body2D::GetFriction, &Body2D::SetFriction>("friction")
         .Property<&Body2D::GetBounciness, &Body2D::SetBounciness>("bounciness")

@@ -111,6 +111,47 @@ TEST_F(ScrollRect, TheScrollbarFollowsAndDrives) {
     EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 200);
 }
 
+// Each direction places the handle from its own end, and the key towards larger coordinates moves it that way: up the
+// value unless the direction runs reversed. Keys along the other axis do nothing; five steps make steps of a quarter.
+TEST(Scrollbar, EachDirectionPlacesTheHandleAndTakesItsKeysFromItsOwnEnd) {
+    using host::MoveDirection;
+    const struct {
+        std::string_view direction;
+        Vector2 anchorMin, anchorMax;
+        MoveDirection forwards, across;
+        float valueAfterForwards;
+    } cases[] = {
+        {"LeftToRight", {0.2f, 0}, {0.4f, 1}, MoveDirection::Right, MoveDirection::Up, 0.5f},
+        {"RightToLeft", {0.6f, 0}, {0.8f, 1}, MoveDirection::Right, MoveDirection::Down, 0},
+        {"BottomToTop", {0, 0.2f}, {1, 0.4f}, MoveDirection::Up, MoveDirection::Left, 0.5f},
+        {"TopToBottom", {0, 0.6f}, {1, 0.8f}, MoveDirection::Up, MoveDirection::Right, 0},
+    };
+    for (const auto& c : cases) {
+        Ui ui{{200, 200}};
+        ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [100, 100]}}, "Image": {{}},
+            "Scrollbar": {{"direction": "{0}", "handle": "Handle", "value": 0.25, "size": 0.2, "numberOfSteps": 5}},
+            "children": [{{"name": "Handle", "Image": {{}}, "RectTransform": {{}}}}]}})",
+                       c.direction));
+        RGUIScrollbar* bar = ui.Get<RGUIScrollbar>();
+        const RGUIRectTransform* handle = ui.Find("Handle")->rectTransform;
+        for (int axis : {0, 1}) {
+            EXPECT_NEAR(handle->GetAnchorMin()[axis], c.anchorMin[axis], 1e-6f) << c.direction << " axis " << axis;
+            EXPECT_NEAR(handle->GetAnchorMax()[axis], c.anchorMax[axis], 1e-6f) << c.direction << " axis " << axis;
+        }
+        std::vector<float> heard;
+        bar->onValueChanged.Add(&heard, [&](float value) { heard.push_back(value); });
+        const Ref<host::MoveEvent> move = MakeRef<host::MoveEvent>();
+        move->moveDir = c.across;
+        bar->OnMove(*move);
+        EXPECT_EQ(bar->GetValue(), 0.25f) << c.direction;
+        move->moveDir = c.forwards;
+        bar->OnMove(*move);
+        EXPECT_EQ(bar->GetValue(), c.valueAfterForwards) << c.direction;
+        EXPECT_THAT(heard, testing::ElementsAre(c.valueAfterForwards)) << c.direction;
+        bar->onValueChanged.RemoveAll(&heard);
+    }
+}
+
 TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     Show("");
     ASSERT_EQ(ui.Run("Find('', 'ScrollRect'):DoVerticalPosition(1, 0.25, 0.2, function() done = 1 end)"), "");
@@ -120,6 +161,28 @@ TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     RGUIGameObjects::Destroy(scroll->GetGameObject());
     StepSeconds(0.3);
     EXPECT_EQ(ui.Eval("done"), "1");
+}
+
+// The canvas may interleave the children of the content only; the switch, also from a script, counts at the next change
+// of content and leaves the current one as it is.
+TEST_F(ScrollRect, TheContentAloneIsMarkedForInterleavingAndTheSwitchWaitsForTheNextContent) {
+    Show("");
+    RGUINode* other = ui.Find("View/Content/Button");
+    const auto isMarked = [](const RGUINode* marked) { return marked->HasFlag(RGUINodeFlag::ChildrenSortOptimize); };
+    EXPECT_TRUE(isMarked(content->node));
+    EXPECT_FALSE(isMarked(other));
+
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').enableItemSortOptimize = false"), "");
+    EXPECT_TRUE(isMarked(content->node));
+    scroll->SetContent(other->rectTransform);
+    EXPECT_TRUE(isMarked(content->node));
+    EXPECT_FALSE(isMarked(other));
+
+    scroll->SetContent(content);
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').enableItemSortOptimize = true"), "");
+    scroll->SetContent(other->rectTransform);
+    EXPECT_FALSE(isMarked(content->node));
+    EXPECT_TRUE(isMarked(other));
 }
 
 // Laid out by hand: length, content, the two axes, movement, elasticity, inertia, deceleration, sensitivity, three

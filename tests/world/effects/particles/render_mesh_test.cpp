@@ -353,6 +353,19 @@ TEST_F(ParticleRenderMesh, StretchedBillboardsLengthenAlongTheirMotion) {
     ParticleCalcUtil::WorldSimulationSpace(system.setting, system.mesh, particle, Vector3::One(), {}, {},
                                            Matrix4x4::Identity(), {}, {0, 0, -10}, 0.1f);
     EXPECT_NEAR(Distance(system.Corner(0, 0), system.Corner(0, 2)), 0.001f * std::sqrt(2.0f), 1e-5f);
+
+    // Straight towards the camera there is no side to stretch across either: the same fallback, never a corner that
+    // is not a number.
+    particle.pos = {};
+    particle.velocity = {0, 0, -1};
+    system.mesh.updateParticleCount = 0;
+    ParticleCalcUtil::WorldSimulationSpace(system.setting, system.mesh, particle, Vector3::One(), {}, {},
+                                           Matrix4x4::Identity(), {}, {0, 0, -10}, 0.1f);
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vector3 at = system.Corner(0, corner);
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << corner;
+    }
+    EXPECT_NEAR(Distance(system.Corner(0, 0), system.Corner(0, 2)), 0.001f * std::sqrt(2.0f), 1e-5f);
 }
 
 TEST_F(ParticleRenderMesh, ShapeLessChildrenStartAtTheirParent) {
