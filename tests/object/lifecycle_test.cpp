@@ -1,3 +1,4 @@
+#include "host/render/renderer.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
 #include "object/name_table.h"
@@ -222,6 +223,26 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
     EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
     EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+TEST_F(Lifecycle, AHostObjectsNodeWrapsTheHostComponentsItCarriesUnlessItsKindsAreKnownAlready) {
+    const auto carrying = [&](std::string_view name) {
+        host::GameObject* object = host::GameObject::Create(name, world.GetLayer()->transform);
+        object->AddComponent<host::MeshFilter>();
+        object->AddComponent<host::MeshRenderer>();
+        return object;
+    };
+    host::GameObject* plain = carrying("plain");
+    host::GameObject* known = carrying("known");
+    known->AddComponent<RGUIEntity>()->componentGroupId = 1 | 32;
+
+    const RGUINode* found = RGUINodeTree::CreateNodes(plain);
+    const RGUINode* kept = RGUINodeTree::CreateNodes(known);
+    world.Drain();
+    EXPECT_EQ(found->entity->componentGroupId, 1 | 32 | 64);
+    EXPECT_TRUE(found->GetCom(ComType::MeshFilter) && found->GetCom(ComType::MeshRenderer));
+    EXPECT_EQ(kept->entity->componentGroupId, 1 | 32) << "a group that is known is not worked out again";
+    EXPECT_TRUE(kept->GetCom(ComType::MeshFilter) && !kept->GetCom(ComType::MeshRenderer));
 }
 
 TEST_F(Lifecycle, AFileBlockMakesTheFirstComponentOfEachKindWithItsSwitchAndWakesNone) {

@@ -563,6 +563,100 @@ TEST_F(BatchBuilding, AChangeAtRestReachesEveryDrawOfItsRendererAsARebuildWould)
     }
 }
 
+/// A batch vertex as the build makes it, a lane at a time: the node's matrix applied to the mesh vertex with the terms
+/// added in that order, the vertex type in place of `w`, and the colour faded by the inherited alpha.
+std::array<float, 12> MakeBatchVertex(const UIInstruction& instruction, const RGUIVertex& vertex) {
+    using Lanes = std::array<float, 4>;
+    const auto& [right, up, forward, origin] = instruction.transform.columns;
+    const auto lanes = [](const auto& value) { return std::bit_cast<Lanes>(value); };
+    const Lanes x = lanes(right), y = lanes(up), z = lanes(forward), o = lanes(origin);
+    const Lanes color = lanes(instruction.meshData->useVertexColor ? vertex.color : instruction.color);
+    const Lanes uv = lanes(vertex.uv);
+    const Vector4& p = vertex.position;
+    std::array<float, 12> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = x[i] * p.x + y[i] * p.y + z[i] * p.z + o[i];
+        out[4 + i] = color[i] * 1.0f;
+        out[8 + i] = uv[i];
+    }
+    const float zero = 0;
+    out[3] = zero * p.x + zero * p.y + zero * p.z + static_cast<float>(instruction.lastPlacement.vertexType);
+    out[7] = color[3] * instruction.inheritedAlpha;
+    out[11] = uv[3];
+    return out;
+}
+
+TEST_F(BatchBuilding, EveryBatchVertexIsItsNodesMatrixTimesItsMeshVertexToTheBit) {
+    ui.Show(kEmptyView);
+    const struct {
+        std::string_view name;
+        Vector3 position;
+        Vector3 euler;
+        Vector3 scale;
+        bool useVertexColor;
+    } cases[] = {
+        {"identity", {}, {}, Vector3::One(), false},
+        {"translation", {37.25f, -12.5f, 3}, {}, Vector3::One(), true},
+        {"scale", {-50, 20, 0}, {}, {2.5f, 0.75f, 1}, false},
+        {"rotation", {10, -40, 0}, {0, 0, 33}, Vector3::One(), true},
+        {"a tilt in depth", {-20.3f, 30.7f, -5}, {41.3f, 27.9f, 13.1f}, {1.25f, 1, 3}, false},
+        {"a negative scale", {60, 60, 0}, {0, 0, -71}, {-1.5f, 2, -1}, true},
+        {"large values", {3e7f, -2e7f, 1e5f}, {0, 180, 90}, {4e3f, -4e3f, 1}, false},
+        {"large values in depth", {-1e6f, 4e6f, 2e5f}, {-63.7f, 12.1f, 0}, {7e3f, 3e3f, -5e3f}, true},
+    };
+    std::vector<Quads*> squares;
+    for (const auto& row : cases) {
+        Quads& square = AddSquare({}, {200, 120, 40});
+        // Odd sizes, so that the products and sums round.
+        square.node->rectTransform->SetSizeDelta({23.37f, 17.91f});
+        square.SetCount(40);
+        square.SetColor({0.75f, 0.5f, 0.25f, 0.625f});
+        square.useVertexColor = row.useVertexColor;
+        square.depth = row.name.starts_with("identity") ? -0.0f : 0.3712f;
+        host::Transform& transform = *square.node->transform;
+        transform.SetLocalPosition(row.position);
+        transform.SetLocalEulerAngles(row.euler);
+        transform.SetLocalScale(row.scale);
+        squares.push_back(&square);
+    }
+    // A canvas group's alpha fades what the vertices' own colours say too.
+    ui.Find()->GetOrAddCom<RGUICanvasGroup>()->SetAlpha(0.75f);
+
+    const auto expectMatrixTimesMesh = [&](std::string_view after) {
+        const auto batches = GetStageCanvas().GetBatches().GetItems();
+        for (std::size_t i = 0; i < squares.size(); ++i) {
+            const auto& records = GetStageCanvas().GetCanvasData().rendererDatas;
+            const auto record =
+                std::ranges::find(records, squares[i]->GetCanvasRenderer(), &RGUIRendererData::renderer);
+            ASSERT_NE(record, records.end()) << cases[i].name;
+            const UIInstruction& instruction = (*record)->instruction;
+            const auto batch = std::ranges::find(batches, instruction.lastPlacement.batchId, &RGUIBatchItem::batchId);
+            ASSERT_NE(batch, batches.end()) << cases[i].name << " after " << after;
+            const std::span<const RGUIVertex> vertices = instruction.meshData->GetVertices();
+            const auto written =
+                batch->vertexBuffer.GetWritten().subspan(instruction.lastPlacement.vertexStart, vertices.size());
+            for (std::size_t v = 0; v < vertices.size(); ++v) {
+                const auto expected = MakeBatchVertex(instruction, vertices[v]);
+                ASSERT_EQ(std::memcmp(&written[v], expected.data(), sizeof expected), 0)
+                    << cases[i].name << " after " << after << ", vertex " << v;
+            }
+        }
+    };
+    StepFrames();
+    expectMatrixTimesMesh("a whole build");
+    // A change of colour alone is written in place.
+    for (Quads* square : squares) square->SetColor({0.25f, 1, 0.5f, 0.875f});
+    StepFrames();
+    expectMatrixTimesMesh("a change in place");
+    // Past a megabyte of vertices, a build writes around the cache.
+    squares[0]->SetCount(6000);
+    StepFrames();
+    expectMatrixTimesMesh("a large build");
+    for (Quads* square : squares) square->SetColor({1, 0.5f, 0.75f, 0.5f});
+    StepFrames();
+    expectMatrixTimesMesh("a large change in place");
+}
+
 TEST_F(BatchBuilding, AGraphicIsDrawnWhereItsNodeIsNowAfterItIsHiddenShownMovedOrMadeAfresh) {
     // The canvas walk keeps what it read of each renderer's node; every change of the node must reach it.
     ui.Show(kEmptyView);

@@ -17,6 +17,7 @@
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
+#include "ui/canvas/ui_math.h"
 
 namespace skiff::test {
 namespace {
@@ -660,6 +661,23 @@ TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAl
     EXPECT_EQ(mine.instruction.inheritedAlpha, 1) << "a cleared record is opaque until its next sync";
     EXPECT_EQ(moved.canvasData, &second);
     EXPECT_EQ(RGUIRendererData{}.instruction.inheritedAlpha, 0) << "a new one draws nothing until then";
+}
+
+TEST(UIMath, ComparesToAMillionthOrWithinAToleranceAndConvertsGammaPastOne) {
+    EXPECT_TRUE(RGUIMathEx::Approximately(Vector2(1000000, 1), Vector2(1000000.9f, 1)));
+    EXPECT_FALSE(RGUIMathEx::Approximately(Vector3(1, 0, 0), Vector3(1, 0, 1.0001f)));
+    EXPECT_FALSE(RGUIMathEx::Approximately(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1.0001f)));
+    EXPECT_TRUE(RGUIMathEx::Approximately(Vector2(0.4f, -0.4f), Vector2(), 0.5f));
+    EXPECT_FALSE(RGUIMathEx::Approximately(Vector2(0.5f, 0), Vector2(), 0.5f));
+
+    RGUIMinMaxAABB box;
+    box.Encapsulate({1, 2, 3});
+    EXPECT_EQ(box.m_Min, Vector3(1, 2, 3));
+    EXPECT_EQ(box.m_Max, Vector3(1, 2, 3));
+
+    const std::pair<float, float> kCurve[] = {{0.02f, 0.02f / 12.92f}, {0.5f, 0.21404f}, {1, 1}, {2, 4.59479f}};
+    for (const auto& [gamma, linear] : kCurve) EXPECT_NEAR(RGUIBatchUtility::GammaToLinearSpace(gamma), linear, 1e-4f);
+    EXPECT_EQ(RGUIBatchUtility::GammaToLinearSpace(Color(2, 0, 1, 0.5f)).a, 0.5f);
 }
 
 SKIFF_IN_BOTH_PIPELINES(Canvases);

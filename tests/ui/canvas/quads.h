@@ -30,9 +30,13 @@ public:
         TryCreateGraphicMesh(count * 4);
         const Rect rect = GetPixelAdjustedRect();
         graphicMesh->BeginWrite();
+        graphicMesh->SetUseVertexColor(useVertexColor);
         for (int i = 0; i < count; ++i)
             graphicMesh->WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, {}, Vector2::One());
-        for (RGUIVertex& vertex : graphicMesh->GetVertices()) vertex.uv.z = glyphCode;
+        for (int i = 0; RGUIVertex & vertex : graphicMesh->GetVertices()) {
+            vertex.uv.z = glyphCode;
+            vertex.position.z = depth * static_cast<float>(1 + i++ % 61);
+        }
         // The same triangles' count, split along the other diagonal.
         const std::span<int> indices = graphicMesh->GetIndices();
         for (std::size_t first = 0; isOtherDiagonal && first + 6 <= indices.size(); first += 6) {
@@ -62,6 +66,9 @@ public:
     }
 
     float glyphCode = 0;
+    /// The local z of the first vertex: the next ones step by it, sixty-one steps over and over.
+    float depth = 0;
+    bool useVertexColor = false;
 
 private:
     int count = 1;

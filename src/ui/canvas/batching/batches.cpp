@@ -1,7 +1,9 @@
 #include "ui/canvas/batching/batches.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -220,14 +222,39 @@ struct VertexTransform {
     Lanes right, up, forward, origin, fade, ownColor;
 };
 
-/// The loop for one kind of mesh and store, so that neither choice is made again for every vertex.
+/// One coordinate of a point in all four lanes, taken from memory in one step where the processor can.
+template <int lane>
+[[gnu::always_inline]] inline Lanes Spread(const Vector4& point) {
+#if defined(__SSE2__)
+    __m128i bits;
+    std::memcpy(&bits, &point, sizeof bits);
+    return std::bit_cast<Lanes>(_mm_shuffle_epi32(bits, _MM_SHUFFLE(lane, lane, lane, lane)));
+#else
+    const float value = std::bit_cast<std::array<float, 4>>(point)[lane];
+    return Lanes{value, value, value, value};
+#endif
+}
+
+/// One vertex, its terms added in this order whatever the matrix: every build gives the same bits.
+template <bool useVertexColor, bool isStreamed>
+[[gnu::always_inline]] inline void TransformVertex(const VertexTransform& to, const RGUIVertex& vertex,
+                                                   RGUIBatchVertex* out) {
+    const Vector4& local = vertex.position;
+    StoreVertex(out, to.right * Spread<0>(local) + to.up * Spread<1>(local) + to.forward * Spread<2>(local) + to.origin,
+                useVertexColor ? ToLanes(vertex.color) * to.fade : to.ownColor, ToLanes(vertex.uv), isStreamed);
+}
+
+/// The loop for one kind of mesh and store, so that neither choice is made again for every vertex. Two vertices a
+/// step, since quads come in fours.
 template <bool useVertexColor, bool isStreamed>
 void TransformVertices(const VertexTransform& to, std::span<const RGUIVertex> vertices, RGUIBatchVertex* out) {
-    for (const RGUIVertex& vertex : vertices) {
-        const Vector4& local = vertex.position;
-        StoreVertex(out++, to.right * local.x + to.up * local.y + to.forward * local.z + to.origin,
-                    useVertexColor ? ToLanes(vertex.color) * to.fade : to.ownColor, ToLanes(vertex.uv), isStreamed);
+    const RGUIVertex* in = vertices.data();
+    const RGUIVertex* const pairsEnd = in + (vertices.size() & ~std::size_t{1});
+    for (; in != pairsEnd; in += 2, out += 2) {
+        TransformVertex<useVertexColor, isStreamed>(to, in[0], out);
+        TransformVertex<useVertexColor, isStreamed>(to, in[1], out + 1);
     }
+    if (vertices.size() % 2 != 0) TransformVertex<useVertexColor, isStreamed>(to, *in, out);
 }
 
 void TransformUIVertices(const UIInstruction& instruction, int vertexType, RGUIBatchVertex* out) {
