@@ -251,7 +251,9 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
         co_await Wait::NextFrame();
     }
 
+    // Gone before the callback runs, which may start a shake that mixes with the ones still running.
     CameraShakes& shakes = ShakesOf(*camera);
+    std::erase(shakes.states, &own);
     if (--shakes.shakeCount == 0) {
         shaking = false;
         ResetCamera(shakes);

@@ -109,6 +109,24 @@ TEST_F(Shakes, TwoShakesMixAndTheCameraIsResetOnlyWhenTheSecondEnds) {
     EXPECT_TRUE(IsOwnView());
 }
 
+// A shake's state leaves the camera before its callback runs, so a shake started there mixes only with the living.
+TEST_F(Shakes, AShakeStartedFromAnEndingCallbackMixesOnlyWithTheShakesStillRunning) {
+    RGUICameraShake::Settings still = Settings(8);
+    still.shakeAmount = still.rotationAmount = Vector3::Zero();
+    RGUICameraShake::Shake(still);
+    test::StepFrames(1);
+    bool ended = false;
+    RGUICameraShake::Shake(Settings(1), [&] {
+        ended = true;
+        RGUICameraShake::Shake(still);
+    });
+    test::StepFrames(1);
+    EXPECT_FALSE(IsOwnView());
+    ASSERT_TRUE(test::StepUntil([&] { return ended; }));
+    EXPECT_EQ(shaker->GetShakeCount(camera), 2);
+    EXPECT_TRUE(IsOwnView());
+}
+
 // A rig that follows with the camera moves it in the late pass, after the shake has stepped.
 TEST_F(Shakes, ACameraMovedAfterItsShakeSteppedIsShakenWhereItIsDrawnFrom) {
     host::Transform* eye = camera->GetTransform();
