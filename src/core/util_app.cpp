@@ -89,8 +89,7 @@ void UtilApp::RequestGet(std::string_view url, Completion complete, int timeout)
 
 void UtilApp::RequestGetAnswer(std::string_view url, Completion complete, int timeout) {
     Run(MakeGet(url), timeout, [complete = std::move(complete)](const HttpRequest& request) {
-        const bool isAnswered = request.IsSuccess() || request.GetResponseCode() > 0;
-        if (complete) complete(request.IsSuccess(), isAnswered ? request.GetText() : request.GetError());
+        if (complete) complete(request.IsSuccess(), request.GetText());
     });
 }
 

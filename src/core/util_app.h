@@ -22,8 +22,8 @@ public:
 
     static void RequestGet(std::string_view url, int timeout) { RequestGet(url, {}, timeout); }
     static void RequestGet(std::string_view url, Completion complete, int timeout);
-    /// The same, but a server's answer gives its body also when it reports a failure ("Not Found"); only a request
-    /// that got no answer gives the reason.
+    /// The same, but the text is always the answer's body: a server's failure gives its body ("Not Found"), and a
+    /// request that got no answer at all gives the empty text.
     static void RequestGetAnswer(std::string_view url, Completion complete, int timeout);
     /// The text is URL-escaped, as a form body is.
     static void RequestPost(std::string_view url, std::string_view postData, int timeout) {

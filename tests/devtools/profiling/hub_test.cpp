@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/generate_reports.h"
@@ -54,6 +56,17 @@ TEST(ProfilerHub, FansNamedEventsOutAndNamesServerFiles) {
 
     WebGLProfiles::SetReportUrl("http://127.0.0.1:1/profile/report", "g1");
     EXPECT_EQ(WebGLProfiles::GetServerFileName("a.b.csv"), "a_g1.b_g1.csv");
+}
+
+// The callback gets the answer's body, which a request that got no answer at all does not have.
+TEST(ProfilerHub, AReportFileThatCannotBeFetchedFailsWithAnEmptyText) {
+    ReportServer server;
+    WebGLProfiles::SetReportUrl("http://127.0.0.1:1/profile/report", "g1");
+    std::optional<std::pair<bool, std::string>> answer;
+    WebGLProfiles::DownloadFile("a.csv", [&](bool isSucc, std::string_view text) { answer.emplace(isSucc, text); });
+    ASSERT_TRUE(test::StepUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->first);
+    EXPECT_EQ(answer->second, "");
 }
 
 TEST(ProfilerHub, HooksOfAClosedHubRecordNothing) {
