@@ -89,6 +89,18 @@ TEST_P(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
     expectTop({20, 0}, "Below", kRed);
 }
 
+TEST_P(Canvases, AGraphicIsHitOnlyThroughTheRaycasterOnItsOwnCanvassNode) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Below"},
+        {"name": "Nested", "Canvas": {}, "RectTransform": {"sizeDelta": [60, 60]}, "children": [
+            {"name": "Inner", "RectTransform": {"sizeDelta": [20, 20]}}]}]})");
+    Paint("Below", kRed);
+    Paint("Nested/Inner", kGreen);
+    StepFrames();
+    // The stage's raycaster is not asked in place of the missing one.
+    EXPECT_THAT(ColorAt({}), IsColor(kGreen));
+    EXPECT_EQ(HitAt({}), "Below");
+}
+
 TEST_P(Canvases, GroupsFadeWhatIsBelowThem) {
     ui.Show(R"({"RectTransform": {}, "CanvasGroup": {"alpha": 0.5}, "children": [
         {"name": "Inner", "CanvasGroup": {"alpha": 0.5}, "Canvas": {}, "RectTransform": {"anchoredPosition": [-60, 0]}},
