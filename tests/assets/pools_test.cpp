@@ -11,6 +11,7 @@
 #include "host/loop/time.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
@@ -106,6 +107,27 @@ TEST_F(Pools, ABundleFetchedAgainKeepsThePriorityItHad) {
     EXPECT_EQ(WebGLLoadUtility::GetDownloadingCountInGroup(LimitCountGroup::Low), 0);
     game.GetServer().ClearFaults();
     EXPECT_TRUE(game.Await([&] { return textures.IsExistsTexture("icons", Name(0)); }));
+}
+
+TEST_F(Pools, ABundleFetchedAgainIsLetGoOnceEachOfItsObjectsIsLoaded) {
+    WriteIcons(3);
+    Boot();
+    for (int index = 0; index < 3; ++index) Load(index, LoadPriority::High);
+    ASSERT_TRUE(game.Await([&] { return textures.GetTextureCount() == 3; }));
+    Pass(1.1);
+    ASSERT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+
+    // A name that the bundle does not hold fetches it again, and is withdrawn before it arrives: the pool has every
+    // object of the bundle, so the scan lets the bundle go and the cache can drop it.
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "icons_"});
+    EXPECT_TRUE(Load(3, LoadPriority::High));
+    ASSERT_TRUE(game.Await([] { return WebGLLoadUtility::GetDownloadingCount() > 0; }));
+    textures.TryCancleLoadTexture("icons", Name(3));
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([] { return WebGLBundleCache::IsExistsBundle("icons"); }));
+    Pass(1.1);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+    EXPECT_EQ(textures.GetTextureCount(), 3);
 }
 
 TEST_F(Pools, AFailedDownloadWaitsItsPauseBeforeTheNextRound) {

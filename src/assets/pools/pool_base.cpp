@@ -430,7 +430,11 @@ void AssetPoolBase::UpdateUnloadABs() {
         const bool isStale = WebGLMemory::IsLowCapacity() && bundle.lastLoadAssetEndTime &&
                              SRPTime::GetFrameTime() - *bundle.lastLoadAssetEndTime >=
                                  static_cast<float>(common.autoUnloadFalseInOverTime);
-        if (bundle.loadState != LoadState::LoadSucc || bundle.asyncLoadingAssetCount > 0 || !isStale) return 1;
+        // A bundle whose every asset is loaded is no longer needed, also one that arrived for a request since
+        // withdrawn.
+        const bool isComplete = bundle.abAssetCount >= 1 && bundle.loadedAssetCount >= bundle.abAssetCount;
+        if (bundle.loadState != LoadState::LoadSucc || bundle.asyncLoadingAssetCount > 0 || !(isStale || isComplete))
+            return 1;
         LetGo(bundle);
         return kBundleReleaseCost;
     });
