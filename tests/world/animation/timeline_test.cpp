@@ -308,6 +308,36 @@ TEST_P(UnloadableClip, IsLoggedAndTheCutScenePlaysWithoutIt) {
 INSTANTIATE_TEST_SUITE_P(Entries, UnloadableClip, testing::ValuesIn(kUnloadables),
                          [](const testing::TestParamInfo<Unloadable>& info) { return info.param.name; });
 
+/// A host track with more clips than its entry lists: said once for the object's name, however many cut-scenes of that
+/// name meet it, and the cut-scene still plays.
+TEST(TimelineClipsThatOutnumberTheirEntries, AreSaidOnceForTheObjectsName) {
+    Ui ui;
+    ui.Write("assets/anims/hero/clips/lift.anim.json", kLiftClip);
+    ui.Write("assets/anims/hero/hero.controller.json",
+             R"({"layers": [{"name": "Base Layer", "states": [{"name": "Lift",
+                 "clip": "anims/hero/clips/lift.anim"}]}]})");
+    ui.Write("assets/cg/twice.timeline.json", R"({"tracks": [{"name": "Hero", "kind": "Animation",
+        "clips": [{"start": 0, "duration": 1}, {"start": 1, "duration": 1}]}]})");
+    ui.Define("cutscene", R"({"name": "CutScene", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/twice.timeline",
+            "tracks": [{"type": "AnimationTrack", "assets": [{"type": "AnimationClip", "bundle": "anims/hero",
+                "name": "lift"}]}], "bindings": ["Hero"]},
+        "children": [{"name": "Director", "PlayableDirector": {"wrapMode": "None"}}, {"name": "Hero"}]})");
+    ui.Boot();
+    std::vector<const RGUITimelineAssetAttach*> attaches;
+    for (int i = 0; i < 2; ++i) {
+        attaches.push_back(ui.Instantiate("cutscene")->GetCom<RGUITimelineAssetAttach>());
+        ASSERT_TRUE(ui.Await([&] { return attaches.back()->GetLoadState() == TimelineLoadState::Loaded; }));
+    }
+    EXPECT_EQ(ui.log.Count("[TrimelineAssetAttach] 1 ApplyAllAssets，animtionClip使用出错，请重新收集资源, CutScene"),
+              1)
+        << testing::PrintToString(ui.log.GetLines());
+    for (const RGUITimelineAssetAttach* attach : attaches) {
+        const host::TrackAsset& track = *attach->GetTimelineAsset()->GetOutputs()[0].sourceObject;
+        EXPECT_EQ(track.GetAnimationClip(0), nullptr) << "the track is left as it came";
+    }
+}
+
 /// A timeline that its bundle will never give: the guid names an asset of another kind.
 TEST(TimelineThatCannotBeHad, IsAskedForUntilItsBundleSaysSoThenLeftAndTheCutSceneIdles) {
     Ui ui;

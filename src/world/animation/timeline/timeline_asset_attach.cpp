@@ -4,6 +4,7 @@
 
 #include "assets/animation_pools.h"
 #include "assets/load_pools.h"
+#include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
@@ -260,14 +261,18 @@ void RGUITimelineAssetAttach::ApplyAnimationClips(host::TrackAsset& track, const
     const std::string& objectName = GetGameObject()->GetName();
     const std::size_t clipCount = track.GetClips().size();
     if (clipCount > entry.trackItemDatas.size()) {
-        Log::Error("[TrimelineAssetAttach] 1 ApplyAllAssets，animtionClip使用出错，请重新收集资源, {0}", objectName);
+        WebGLLogs::LogError(
+            WebGLLogType::Error_One,
+            Format("[TrimelineAssetAttach] 1 ApplyAllAssets，animtionClip使用出错，请重新收集资源, {0}", objectName));
         return;
     }
     for (std::size_t i = 0; i < clipCount; ++i) {
         const int index = ItemOf(entry.trackItemDatas[i]);
         if (index < 0) {
-            Log::Error("[TrimelineAssetAttach] 2 ApplyAllAssets，animtionClip使用出错，请重新收集资源, {0}",
-                       objectName);
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[TrimelineAssetAttach] 2 ApplyAllAssets，animtionClip使用出错，请重新收集资源, {0}",
+                       objectName));
             return;
         }
         track.SetAnimationClip(static_cast<int>(i), dynamic_cast<host::AnimationClip*>(loadAssets[index].asset));
@@ -284,8 +289,10 @@ void RGUITimelineAssetAttach::ApplyReplaceClips(host::TrackAsset& track, const T
     for (const TrackItemData& data : entry.trackItemDatas) {
         const int index = ItemOf(data);
         if (index < 0) {
-            Log::Error("[TimelineAssetAttach] 2 ApplyAllAssets，ReplaceTrack BoneTex使用出错，请重新收集资源, {0}",
-                       GetGameObject()->GetName());
+            WebGLLogs::LogError(
+                WebGLLogType::Error_One,
+                Format("[TimelineAssetAttach] 2 ApplyAllAssets，ReplaceTrack BoneTex使用出错，请重新收集资源, {0}",
+                       GetGameObject()->GetName()));
             break;
         }
         const AssetLoadItem& item = loadAssets[index];
