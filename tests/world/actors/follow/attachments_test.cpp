@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
@@ -120,6 +121,33 @@ TEST_F(Attachments, AMarkersAnimationIsFittedToItsTotalTime) {
     // No time at all plays nothing.
     marker->Play(0, 0);
     EXPECT_EQ(animator->GetSpeed(), 2);
+}
+
+TEST_F(Attachments, WithoutAnAnimatorAMarkerFitsItsLegacyClipsToTheTotalTimeFromTheFirstSpeedItTook) {
+    RGUINode* root = Build(R"({"Fazhen": {"originalSize": [2, 2]}, "children": [
+        {"name": "Ring"}, {"name": "Glow"}]})");
+    // A four-second clip on each child, the hidden one included.
+    host::ClipCurve curve{"", host::AnimatedChannel::PositionX, AnimationCurve::Linear(0, 0, 4, 1)};
+    std::vector<host::Animation*> animations;
+    for (const char* path : {"Ring", "Glow"}) {
+        auto* animation = root->FindChildNodeByPath(path)->GetGameObject()->AddComponent<host::Animation>();
+        animation->SetClip(MakeRef<host::AnimationClip>("pulse", 4.0f, WrapMode::Loop, std::vector{curve}));
+        animations.push_back(animation);
+    }
+    root->FindChildNodeByPath("Glow")->SetGoActive(false);
+    RGUIFazhen* marker = root->GetCom<RGUIFazhen>();
+    marker->OnAwakeInNodeTree();
+    ASSERT_EQ(marker->GetAnimator(), nullptr);
+
+    marker->Play(0, 2);
+    for (host::Animation* animation : animations) EXPECT_EQ(animation->GetState("pulse")->GetSpeed(), 2);
+    EXPECT_TRUE(animations[0]->IsPlaying("pulse"));
+    // A later play scales the first speed taken, not the one the last play set.
+    marker->Play(0, 8);
+    for (host::Animation* animation : animations) EXPECT_EQ(animation->GetState("pulse")->GetSpeed(), 0.5f);
+    // No time at all leaves them as they are.
+    marker->Play(0, 0);
+    for (host::Animation* animation : animations) EXPECT_EQ(animation->GetState("pulse")->GetSpeed(), 0.5f);
 }
 
 }  // namespace
