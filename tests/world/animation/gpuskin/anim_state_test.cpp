@@ -108,6 +108,19 @@ TEST_F(AnimState, SomePlaysReplaceTheChain) {
     EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>(), before);
 }
 
+TEST_F(AnimState, AFirstStateOverAFadingChainGivesTheOldStatesBackToThePool) {
+    ClockTo(4);
+    const int before = GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>();
+    Play(0, 0);
+    Play(1, 0.2f);
+    ASSERT_EQ(chain.GetStateDataCount(), 2);
+    chain.SetAnimData(0, states[2], 1);
+    EXPECT_EQ(chain.GetStateDataCount(), 1);
+    EXPECT_EQ(Root(), &states[2]);
+    EXPECT_EQ(Current(), &states[2]);
+    EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>(), before + 1) << "the two it replaced went back";
+}
+
 TEST_F(AnimState, EndTimesFollowTheLengthSpeedAndFade) {
     ClockTo(10);
     states[0].isLooping = false;
