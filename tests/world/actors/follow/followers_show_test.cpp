@@ -97,6 +97,24 @@ TEST_F(Followers, ThreeFollowersTakeTurnsOneAFrame) {
     EXPECT_LT(changedAt.front(), 2);
 }
 
+TEST_F(Followers, ANewMaxDistanceResizesAtOnceAndTheSameOneLeavesTheSizeAlone) {
+    Place(20);
+    RGUIUIFollowDistance* follow = ui.Get<RGUIUIFollowDistance>("Quick");
+    host::Transform& tag = *ui.Find("Quick")->transform;
+    ASSERT_NEAR(ScaleOf("Quick"), 0.75f, 1e-4f);
+    // Marked by hand: only a size worked out again would change it.
+    tag.SetLocalScale({0.6f, 0.6f, 0.6f});
+    follow->SetMaxDistance(30);
+    EXPECT_EQ(ScaleOf("Quick"), 0.6f);
+
+    follow->SetMaxDistance(15);
+    EXPECT_EQ(ScaleOf("Quick"), 0) << "20 is beyond the new maximum";
+    // The band is now 10 to 50, so 20 lies a quarter of the way along it; after a size of 0 it applies at once.
+    follow->SetMaxDistance(50);
+    EXPECT_NEAR(ScaleOf("Quick"), 0.875f, 1e-4f);
+    EXPECT_EQ(follow->GetMaxDistance(), 50);
+}
+
 TEST_F(Followers, AFollowTargetStandsStillWhileItsTargetIsBehindTheCamera) {
     const auto placed = [&] { return ui.Find("Quick")->transform->GetPosition(); };
     hero->SetPosition({1, 0, 5});
