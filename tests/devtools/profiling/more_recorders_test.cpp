@@ -88,6 +88,28 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
 }
 
+TEST(ShaderRecorder, AnyWholeStageMakesAnEntryAndAStageThatIsNoNumberPassesOverItsLineAlone) {
+    ReportServer server;
+    const std::string map = MapLine("odd", "Odd", 7, "K") + WebGLShaderProfile::GetShaderMd5("bad") +
+                            "#Scene/Lit#Bad#vertex#K\n" + MapLine("vs", "Forward", 0, "A");
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(map);
+    WebGLShaderProfile::OnShaderResource("odd");
+    WebGLShaderProfile::OnCompileShaderProgram(1);
+    ASSERT_EQ(WebGLShaderProfile::GetRecords().size(), 1u);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].passName, "Odd");
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].psMd5, WebGLShaderProfile::GetShaderMd5("odd"));
+
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(map);
+    WebGLShaderProfile::OnShaderResource("bad");
+    WebGLShaderProfile::OnCompileShaderProgram(2);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].passName, "Unkonw");
+    WebGLShaderProfile::OnShaderResource("vs");
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].vsMd5, WebGLShaderProfile::GetShaderMd5("vs"));
+    WebGLShaderProfile::ClearForTest();
+}
+
 TEST(ShaderRecorder, AnAmbiguousCompileGetsOneRecordForEachCandidate) {
     ReportServer server;
     WebGLShaderProfile::ClearForTest();

@@ -110,9 +110,9 @@ void WebGLShaderProfile::BuildShaderMap(std::string_view text) {
     for (std::string_view line : Split(text, '\n')) {
         const std::vector<std::string_view> fields = Split(line, '#');
         if (line.empty() || fields.size() < kKeywordMapFields) continue;
-        // A stage other than vertex or fragment is no entry of the map.
+        // A stage that is no number is passed over, so that one damaged line does not cost the lines after it.
         const std::optional<int> stage = ParseInt(Trim(fields[3]));
-        if (!stage || (*stage != 0 && *stage != 1)) continue;
+        if (!stage) continue;
         Item entry;
         entry.shaderName = fields[1];
         entry.passName = fields[2];
