@@ -68,6 +68,9 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     ReportServer server;
     WebGLShaderProfile::ClearForTest();
     EXPECT_EQ(WebGLShaderProfile::GetShaderMd5("void main() {}"), WebGLShaderProfile::GetShaderMd5("void  main(){ }"));
+    EXPECT_EQ(WebGLShaderProfile::GetShaderMd5("void main() {} // \u00E9"),
+              WebGLShaderProfile::GetShaderMd5("void\u00A0main()\u3000{}\u2028//\u0085\u00E9"))
+        << "Unicode white space goes too";
     WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A") + MapLine("vs", "Forward", 0, "B") +
                                        MapLine("fs", "Forward", 1, "B") + MapLine("fs", "Forward", 1, "C") +
                                        "short#line\n" + MapLine("x", "Forward", 7, "bad stage"));
