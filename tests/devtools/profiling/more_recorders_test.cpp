@@ -68,6 +68,9 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     ReportServer server;
     WebGLShaderProfile::ClearForTest();
     EXPECT_EQ(WebGLShaderProfile::GetShaderMd5("void main() {}"), WebGLShaderProfile::GetShaderMd5("void  main(){ }"));
+    EXPECT_EQ(WebGLShaderProfile::GetShaderMd5("void main() {} // \u00E9"),
+              WebGLShaderProfile::GetShaderMd5("void\u00A0main()\u3000{}\u2028//\u0085\u00E9"))
+        << "Unicode white space goes too";
     WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A") + MapLine("vs", "Forward", 0, "B") +
                                        MapLine("fs", "Forward", 1, "B") + MapLine("fs", "Forward", 1, "C") +
                                        "short#line\n" + MapLine("x", "Forward", 7, "bad stage"));
@@ -86,6 +89,28 @@ TEST(ShaderRecorder, NamesACompileByTheIntersectionOfItsSharedSources) {
     EXPECT_TRUE(report.starts_with("Frame,Level,ShaderName,PassName,CompileCost(ms),HasFind,Keywords,vsMd5,psMd5\n"));
     EXPECT_NE(report.find(",Unkonw,Unkonw,"), std::string::npos) << report;
     EXPECT_NE(report.find(",Scene/Lit,Forward,"), std::string::npos) << report;
+}
+
+TEST(ShaderRecorder, AnyWholeStageMakesAnEntryAndAStageThatIsNoNumberPassesOverItsLineAlone) {
+    ReportServer server;
+    const std::string map = MapLine("odd", "Odd", 7, "K") + WebGLShaderProfile::GetShaderMd5("bad") +
+                            "#Scene/Lit#Bad#vertex#K\n" + MapLine("vs", "Forward", 0, "A");
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(map);
+    WebGLShaderProfile::OnShaderResource("odd");
+    WebGLShaderProfile::OnCompileShaderProgram(1);
+    ASSERT_EQ(WebGLShaderProfile::GetRecords().size(), 1u);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].passName, "Odd");
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].psMd5, WebGLShaderProfile::GetShaderMd5("odd"));
+
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(map);
+    WebGLShaderProfile::OnShaderResource("bad");
+    WebGLShaderProfile::OnCompileShaderProgram(2);
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].passName, "Unkonw");
+    WebGLShaderProfile::OnShaderResource("vs");
+    EXPECT_EQ(WebGLShaderProfile::GetRecords()[0].vsMd5, WebGLShaderProfile::GetShaderMd5("vs"));
+    WebGLShaderProfile::ClearForTest();
 }
 
 TEST(ShaderRecorder, AnAmbiguousCompileGetsOneRecordForEachCandidate) {

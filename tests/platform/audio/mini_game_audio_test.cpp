@@ -4,7 +4,10 @@
 
 #include "host/base/format.h"
 #include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "platform/audio/audio_source_com.h"
 #include "platform/audio/mini_game_audio.h"
+#include "platform/channel_agent.h"
 #include "support/game/game.h"
 
 namespace skiff {
@@ -67,6 +70,46 @@ TEST_F(MiniGameAdapters, AClipThatTheHostNeverEndedTimesOut) {
     const WebGLWXAudio::Item never = WebGLWXAudio::PlayAudioClip("audio/one", false, {}, {});
     AdvanceTo(began + 100);
     EXPECT_TRUE(InPlay<WebGLWXAudio>(never)) << "never begun, so never timed out";
+}
+
+// The source on a host scene object plays and stops through the adapter of the host kind, and keeps its window by
+// the host's own frame step.
+TEST_F(MiniGameAdapters, ASceneObjectsSourceSoundsInsideItsWindowThroughTheAdapterOfTheHostKind) {
+    const WebGLPlatType keptKind = WebGLChannelAgent::platSetting.platType;
+    WebGLChannelAgent::platSetting.platType = WebGLPlatType::Weixin;
+    host::GameObject* speaker = host::GameObject::Create("Speaker");
+    speaker->SetActive(false);
+    WebGLWXAudioSource* source = speaker->AddComponent<WebGLWXAudioSource>();
+    AudioSourceWindow& window = source->window;
+    window.path = "audio/ten";
+    window.startTime = 2;
+    window.endTime = 5;
+    AdvanceTo(0);
+    speaker->SetActive(true);
+    AdvanceTo(1.5);
+    EXPECT_FALSE(window.isPlaying);
+    EXPECT_TRUE(WebGLWXAudio::GetState().playingList.empty());
+
+    AdvanceTo(2.5);
+    ASSERT_TRUE(window.isPlaying);
+    const WebGLWXAudio::Item item(dynamic_cast<WebGLWXAudio::ClipItem*>(window.clipItem.Get()));
+    ASSERT_TRUE(item) << "the Weixin adapter's clip";
+    EXPECT_EQ(item->path, "audio/ten");
+    EXPECT_TRUE(InPlay<WebGLWXAudio>(item));
+    AdvanceTo(5);
+    EXPECT_FALSE(window.isPlaying);
+    EXPECT_FALSE(window.clipItem);
+    EXPECT_FALSE(InPlay<WebGLWXAudio>(item)) << "stopped through the same adapter at the end time";
+    AdvanceTo(6);
+    EXPECT_FALSE(window.isPlaying) << "no second start before the next activation";
+
+    speaker->SetActive(false);
+    WebGLChannelAgent::platSetting.platType = WebGLPlatType::XIAOMI;
+    window.startTime = 0;
+    speaker->SetActive(true);
+    EXPECT_TRUE(dynamic_cast<WebGLXIAOMIAudio::ClipItem*>(window.clipItem.Get())) << "at once, through XIAOMI's";
+    speaker->Destroy();
+    WebGLChannelAgent::platSetting.platType = keptKind;
 }
 
 TEST_F(MiniGameAdapters, MixerOffsetsAddAndMusicWaitsOutAMute) {

@@ -1,5 +1,6 @@
 #include "devtools/profiling/recorders/shader_profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "host/base/unicode.h"
 #include "host/loop/time.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/download/update_url.h"
@@ -34,6 +36,15 @@ struct Shaders {
     std::optional<size_t> curListIndex;
 };
 Shaders shaders;
+
+/// White space as the map's keys count it: the ASCII blanks, next line, and the Unicode spaces and separators.
+constexpr std::pair<char16_t, char16_t> kWhiteSpace[] = {
+    {0x09, 0x0D},     {0x20, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0x1680, 0x1680},
+    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}};
+
+bool IsWhiteSpace(char16_t unit) {
+    return std::ranges::any_of(kWhiteSpace, [unit](auto range) { return unit >= range.first && unit <= range.second; });
+}
 
 float RealTime() {
     return host::Time::GetRealtimeSinceStartup();
@@ -98,9 +109,16 @@ void ResolveKeywords(Item& item) {
 
 std::string WebGLShaderProfile::GetShaderMd5(std::string_view source) {
     std::string stripped;
-    stripped.reserve(source.size());
-    for (const char c : source) {
-        if (!std::isspace(static_cast<unsigned char>(c))) stripped += c;
+    if (IsAscii(source)) {
+        stripped.reserve(source.size());
+        for (const char c : source) {
+            if (!std::isspace(static_cast<unsigned char>(c))) stripped += c;
+        }
+    } else {
+        // The map's keys are made with every white space of Unicode taken out, not only the ASCII blanks.
+        std::u16string text = ToUtf16(source);
+        std::erase_if(text, IsWhiteSpace);
+        stripped = ToUtf8(text);
     }
     return std::to_string(MD5::GetMD5FromString(stripped));
 }
@@ -110,9 +128,9 @@ void WebGLShaderProfile::BuildShaderMap(std::string_view text) {
     for (std::string_view line : Split(text, '\n')) {
         const std::vector<std::string_view> fields = Split(line, '#');
         if (line.empty() || fields.size() < kKeywordMapFields) continue;
-        // A stage other than vertex or fragment is no entry of the map.
+        // A stage that is no number is passed over, so that one damaged line does not cost the lines after it.
         const std::optional<int> stage = ParseInt(Trim(fields[3]));
-        if (!stage || (*stage != 0 && *stage != 1)) continue;
+        if (!stage) continue;
         Item entry;
         entry.shaderName = fields[1];
         entry.passName = fields[2];
