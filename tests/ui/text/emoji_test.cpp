@@ -60,7 +60,7 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
 
-TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSizeIsBelowZero) {
+TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSizeIsBelowZeroOrTagsAreShown) {
     // Kinds: 1 normal, 2 big, 8 ignores the scales.
     RGUIEmojiTextUtil::BuildEmojiLookUp(
         "header\n0\tn\t1\t0\t0\t1\t1\t1\n0\tnb\t1\t0\t0\t1\t1\t3\n0\tfixed\t1\t0\t0\t1\t1\t9");
@@ -69,6 +69,7 @@ TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSi
         float emojiScale;
         float bigEmojiScale;
         const char* renderText;
+        bool richText = true;
     };
     const Case cases[] = {
         {"[n]", 1.26f, 1, "<size=25>\u6CE2</size>"},
@@ -76,11 +77,13 @@ TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSi
         {"[nb]", 1, 2, "<size=40>\u6CE2</size>"},
         {"[fixed]", 2, 2, "\u6CE2"},
         {"[n]", -1, 1, "\u6CE2"},
+        // A text that shows its tags would show the size tag as letters around the emoji.
+        {"[n]", 1.26f, 1, "\u6CE2", false},
     };
     for (const Case& row : cases) {
         EmojiTextSetting setting{.emojiScale = row.emojiScale, .bigEmojiScale = row.bigEmojiScale};
         setting.layout.fontSize = 20;
-        setting.layout.richText = true;
+        setting.layout.richText = row.richText;
         EXPECT_EQ(RGUIEmojiTextUtil::ParseText(row.content, setting).renderText, row.renderText)
             << row.content << " at " << row.emojiScale;
     }
