@@ -631,6 +631,29 @@ TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyU
     EXPECT_EQ(harbour.GetLoadState(), RSceneDownloader::LoadState::LoadSucc) << "its state stays";
 }
 
+TEST_F(SceneEngine, ADownloaderAnswersItsWaitersTogetherThenAtOnceAndKeepsItsStateAfterRelease) {
+    game.Boot();
+    const Ref<RSceneDownloader> downloader(&RSceneEngine::GetOrCreateSceneDownloader("harbour_main"));
+    std::vector<std::string> answers;
+    downloader->DownloadScene("harbour_main", [&](bool isSucc) { answers.push_back(Format("first={0}", isSucc)); });
+    downloader->DownloadScene("harbour_main", [&](bool isSucc) { answers.push_back(Format("second={0}", isSucc)); });
+    EXPECT_TRUE(downloader->IsLoading());
+    ASSERT_TRUE(game.Await([&] { return answers.size() == 2; }));
+    EXPECT_THAT(answers, ElementsAre("first=True", "second=True"));
+    // One round of requests: each bundle answered, and held, once.
+    EXPECT_THAT(downloader->GetCachedBundles(), UnorderedElementsAre("scenes/lm", "scenes/mesh/harbour/high"));
+
+    bool isAnswered = false;
+    downloader->DownloadScene("harbour_main", [&](bool isSucc) { isAnswered = isSucc; });
+    EXPECT_TRUE(isAnswered) << "a finished download answers before it returns";
+
+    downloader->Release();
+    EXPECT_TRUE(downloader->GetCachedBundles().empty());
+    EXPECT_EQ(downloader->GetLoadState(), RSceneDownloader::LoadState::LoadSucc);
+    EXPECT_TRUE(downloader->IsDownloaded());
+    EXPECT_EQ(downloader->GetSceneName(), "harbour_main");
+}
+
 TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
     game.Boot();
     std::vector<bool> switches;

@@ -146,8 +146,12 @@ void RGUIEffectControl::OnLateUpdate() {
     }
     if (state == PlayState::Fadeouting && timer >= settings.duration + settings.fadeout) {
         state = PlayState::Stopping;
-        // The callback may destroy this component, or set another.
-        if (auto finished = std::exchange(FinishEvent, nullptr)) finished();
+        // Taken out before the call, which may destroy this component; one stored from inside the call goes with it.
+        if (auto finished = std::exchange(FinishEvent, nullptr)) {
+            const Handle<RGUIEffectControl> self(this);
+            finished();
+            if (self) FinishEvent = nullptr;
+        }
     }
 }
 

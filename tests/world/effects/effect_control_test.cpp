@@ -106,6 +106,24 @@ TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {
     EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "second");
 }
 
+TEST_F(EffectControl, ACallbackWaitedForFromInsideTheEndCallbackGoesWithIt) {
+    Boot();
+    RGUIEffectControl& control = SpawnControl();
+    ASSERT_EQ(game.Run(R"(
+        ctl:WaitFinsh(function()
+            table.insert(ends, 'first')
+            ctl:WaitFinsh(function() table.insert(ends, 'inner') end)
+            ctl:Play()
+        end)
+        ctl:Play())"),
+              "");
+    StepSeconds(3.5);
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "first");
+    StepSeconds(1);
+    EXPECT_EQ(control.GetState(), State::Stopping) << "the replay ran to its end";
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "first") << "nobody waits for the replay";
+}
+
 TEST_F(EffectControl, ScriptsGetErrorsForBadArgumentsAndACallbackMayDestroyItsEffect) {
     Boot();
     RGUIEffectControl& control = SpawnControl();
