@@ -61,6 +61,7 @@ Ref<Buffer> Take(SizeType sizeType, int size, std::string_view name) {
     buffer->sizeType = sizeType;
     buffer->name = name;
     buffer->state = Buffers::State::Using;
+    buffer->length = size;
     pool.usingBufferSize += size;
     if (WebGLSharedBuffers::IsMemoryProfileOpen())
         Buffers::Log(

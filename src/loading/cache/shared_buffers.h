@@ -28,6 +28,8 @@ public:
         State state = State::Free;
         DestroyType disposeType = DestroyType::Immediate;
         float lastReleaseTime = 0;
+        /// The size the current user asked for.
+        int length = 0;
     };
 
     struct LogItem {

@@ -136,6 +136,7 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
     const auto dynamic = Buffers::Allocate(100, "image");
+    EXPECT_EQ(dynamic->length, 100);
     Buffers::Release(dynamic, Buffers::DestroyType::DonotDestory);
     EXPECT_EQ(dynamic->state, Buffers::State::Destroy);
     Buffers::Release(dynamic, Buffers::DestroyType::Immediate);

@@ -256,6 +256,33 @@ TEST_F(DownloadQueue, ReportsAFileThatHoldsNoBundle) {
     EXPECT_EQ(GetText("junk"), "junk");
 }
 
+/// A download-only request is answered from the disk cache even while the bundle is cached, so an answer that asks
+/// again at once would be answered again in the same walk, and again, for ever. What an answer asks for waits for the
+/// next step.
+TEST_F(DownloadQueue, ADownloadOnlyAnswerThatAsksAgainIsAnsweredAgainInTheNextStep) {
+    constexpr int kMostAnswers = 50;
+    const std::vector<std::string> names = {"again/a", "again/b"};
+    for (const std::string& name : names) AddBundle(name);
+    Start();
+    for (const std::string& name : names) EXPECT_EQ(GetText(name), name);
+    Restart();
+
+    std::map<std::string, int> answers;
+    std::function<void(const std::string&)> ask = [&](const std::string& name) {
+        const auto answer = [&, name](ILoadItem*, RGUIAssetBundle*, LoadResult result) {
+            EXPECT_EQ(result, LoadResult::Succ) << name;
+            if (++answers[name] < kMostAnswers) ask(name);
+        };
+        Queue::DownloadAssetBundle(name, answer, LoadPriority::StealLow, LoadRequester::Unknown);
+    };
+    for (const std::string& name : names) ask(name);
+    for (const int step : {1, 2}) {
+        Pass(0);
+        for (const std::string& name : names) EXPECT_EQ(answers[name], step) << name;
+    }
+    EXPECT_EQ(Server().CountRequests("again/"), 0);
+}
+
 TEST_F(DownloadQueue, ForgetsRequestsAtAStopEvenFromInsideACallback) {
     for (const char* name : {"first", "held"}) AddBundle(name);
     AddNativeBundle("held_native", "record");

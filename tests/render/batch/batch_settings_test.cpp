@@ -83,6 +83,20 @@ TEST(BatchPipelineSettings, ReadHandLaidRecordsOfAnyRecordSize) {
     EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 108);
 }
 
+TEST(BatchPipelineSettings, ACountOfMoreRecordsThanTheBytesHoldFailsTheReadAndKeepsTheTable) {
+    const test::KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = true;
+    RBatchPipelineSettings::Initialize(PipelineGroupType::IOSWeb);
+    ReadSection(PipelineSection(0, false), RBatchPipelineSettings::ReadDataInBuffer);
+    Bytes section = PipelineSection(0, false);
+    section[0] = 17;
+    EXPECT_THROW(ReadSection(section, RBatchPipelineSettings::ReadDataInBuffer), ReadError);
+    ASSERT_NE(RBatchPipelineSettings::GetUseSetting(), nullptr);
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 108);
+    RBatchPipelineSettings::SetQualityLevel(3);
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 111);
+}
+
 TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {
     // The string pool: a count, the strings' starts within the blob, then their bytes; the last ends with the section.
     const Bytes strings = pack::ByteWriter().Int(3).Int(12).Int(12).Int(19).Raw("harbourhaze").Take();

@@ -9,6 +9,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
+#include "ui/widgets/images/raw_image.h"
 
 namespace skiff::test {
 namespace {
@@ -249,6 +250,27 @@ TEST_F(Images, ARawImageShowsADownloadedPictureAndLogsAnythingElse) {
     ASSERT_TRUE(ui.Await([&] { return ui.Eval("shown") == "1" && ui.log.Has("is not a image"); }));
     StepFrames();
     EXPECT_THAT(ui.ColorAt(""), IsColor(kBlue));
+}
+
+/// A destroyed texture already counts as none, but clearing it must still take the picture away: otherwise the quad
+/// that showed it would be drawn on.
+TEST_F(Images, ARawImageWhoseTextureWasDestroyedDrawsNothingOnceItIsCleared) {
+    ui.Show(R"({"RawImage": {}})");
+    host::Image picture(1, 1);
+    picture.SetPixel(0, 0, kBlue);
+    const TempFolder folder;
+    folder.Write("blue.png", AsText(host::EncodePng(picture)));
+    ASSERT_EQ(ui.Run("Find('', 'RawImage'):LoadUrlImg('file://" + folder / "blue.png" +
+                     "', function(texture) shown = true end)"),
+              "");
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("shown") == "true"; }));
+    StepFrames();
+    ASSERT_THAT(ui.ColorAt(""), IsColor(kBlue));
+
+    RObject::Destroy(ui.Get<RGUIRawImage>()->GetTexture());
+    ASSERT_EQ(ui.Run("Find('', 'RawImage').texture = nil"), "");
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt(""), IsColor(kBlack));
 }
 
 }  // namespace
