@@ -189,13 +189,12 @@ void RGUIDropdown::SetupTemplate() {
     if (!templateNode || templateNode->IsDie()) {
         Log::Error(
             "The dropdown template is not assigned. The template needs to be assigned and must have a child "
-            "GameObject with a Toggle component serving as the item. ({0})",
-            node->GetName());
+            "GameObject with a Toggle component serving as the item.");
         return;
     }
     templateNode->SetGoActive(true);
     if (const std::string_view fault = FindTemplateFault(); !fault.empty()) {
-        Log::Error("The dropdown template is not valid. {0} ({1})", fault, templateNode->GetName());
+        Log::Error("The dropdown template is not valid. {0}", fault);
         templateNode->SetGoActive(false);
         return;
     }

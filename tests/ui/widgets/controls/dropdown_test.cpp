@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "object/node_objects.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
@@ -212,28 +214,40 @@ TEST_P(DropdownTemplate, ABadOneIsReportedAtEachClickAndNeverOpens) {
     Show(90, "DropDown", GetParam().settings, GetParam().listTemplate);
     Click(ui.PointOf("Drop"));
     Click(ui.PointOf("Drop"));
-    EXPECT_EQ(ui.log.Count(GetParam().message), 2);
+    // The whole line is the message: nothing is appended to it.
+    EXPECT_EQ(std::ranges::count(ui.log.GetLines(), GetParam().message), 2);
     EXPECT_FALSE(ui.Find("Drop/Template")->IsActive());
     ExpectClosed();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , DropdownTemplate,
-    testing::Values(BadTemplate{R"("value": 0)", R"({"name": "Template", "Toggle": {}})",
-                                "must have a child GameObject"},
-                    BadTemplate{R"("itemText": "Caption")", kTemplate, "The Item Text must be on the item"},
-                    BadTemplate{R"("itemImage": "Template")", kTemplate, "The Item Image must be on the item"},
-                    BadTemplate{R"("value": 0)", R"({"name": "Template", "RectTransform": {},
+    testing::Values(
+        BadTemplate{R"("value": 0)", R"({"name": "Template", "Toggle": {}})",
+                    "The dropdown template is not valid. The template must have a child GameObject with a "
+                    "Toggle component serving as the item."},
+        BadTemplate{
+            R"("itemText": "Caption")", kTemplate,
+            "The dropdown template is not valid. The Item Text must be on the item GameObject or children of it."},
+        BadTemplate{
+            R"("itemImage": "Template")", kTemplate,
+            "The dropdown template is not valid. The Item Image must be on the item GameObject or children of it."},
+        BadTemplate{R"("value": 0)", R"({"name": "Template", "RectTransform": {},
                                                          "children": [{"name": "Plain", "Transform": {}, "children": [
                                                              {"name": "Item", "Toggle": {}, "RectTransform": {}}]}]})",
-                                "must have a RectTransform on its parent"}));
+                    "The dropdown template is not valid. The child GameObject with a Toggle component (the "
+                    "item) must have a RectTransform on its parent."}));
 
 TEST_F(Dropdown, ATemplateThatAScriptDestroyedIsReportedAsMissing) {
     Show(90);
     RGUIGameObjects::Destroy(ui.Find("Drop/Template")->GetGameObject());
     StepFrames();
     Click(ui.PointOf("Drop"));
-    EXPECT_EQ(ui.log.Count("The dropdown template is not assigned."), 1);
+    EXPECT_EQ(std::ranges::count(ui.log.GetLines(),
+                                 "The dropdown template is not assigned. The template needs to be "
+                                 "assigned and must have a child GameObject with a Toggle "
+                                 "component serving as the item."),
+              1);
     ExpectClosed();
 }
 

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "assets/sprites/texture_pools.h"
+#include "assets/ui_lods.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
@@ -273,6 +275,29 @@ TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
     ui.Find("P")->SetGoActive(false);
     ui.Find("P")->SetGoActive(true);
     EXPECT_TRUE(isFullScreen());
+}
+
+TEST(RawImageAttach, ShowsTheLowResolutionStandInUntilTheTextureArrives) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    ui.Write("game.json", R"({"uiLods": {"packs": {"r": ["uis/red"]}, "background": ["r"]}})");
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "uis/red"});
+    ui.Show(R"({"children": [{"name": "P", "RawImage": {"texture": "uis/red/red.png"}}]})");
+    const RGUIRawImage& image = *ui.Get<RGUIRawImage>("P");
+    StepFrames(2);
+    EXPECT_EQ(image.GetTexture(), nullptr);
+    EXPECT_THAT(ui.ColorAt("P"), IsColor(kBlack));
+
+    UILods::StartSteal();
+    ASSERT_TRUE(ui.Await([&] { return image.GetTexture() != nullptr; }));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("P"), IsColor(kRed));
+    EXPECT_EQ(image.GetTexture()->GetWidth(), 2);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
+
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return image.GetTexture()->GetWidth() == 8; }));
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
 }
 
 TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
