@@ -53,7 +53,10 @@ int Arrange(TextLayout& layout, const TextSettings& settings) {
     } else {
         layout.Arrange(size, Wraps(settings));
     }
-    if (settings.verticalOverflow == VerticalOverflow::Truncate && !settings.generateOutOfBounds) layout.Truncate();
+    // The first line always stays, so a text of one line has nothing to drop.
+    if (settings.verticalOverflow == VerticalOverflow::Truncate && !settings.generateOutOfBounds &&
+        layout.GetLines().size() > 1)
+        layout.Truncate();
     return size;
 }
 

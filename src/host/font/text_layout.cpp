@@ -96,7 +96,7 @@ void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source)
     box = Vector2(Tame(settings.extents.x, kLargestExtent), Tame(settings.extents.y, kLargestExtent)) * scale;
 }
 
-int TextLayout::ToPixelSize(int fontSize) const {
+inline int TextLayout::ToPixelSize(int fontSize) const {
     if (!isDynamic) return glyphs->GetOwnSize();
     const float size = static_cast<float>(fontSize > 0 ? fontSize : glyphs->GetOwnSize()) * scale;
     return RoundToInt(Clamp<float>(size, 1, TextSettings::kMaxFontSize));
@@ -216,11 +216,16 @@ bool TextLayout::FindPictures() {
 }
 
 /// A text with very many different glyphs gets coarser pictures, so that it cannot push the others out of the atlas.
-int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
+inline int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
+    const int limit = glyphs->pictureLimit;
+    // No unit takes more than the limit's square: most texts are short enough to need no count.
+    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
+    return ChooseCoarserPictureLimit(shown);
+}
+
+int TextLayout::ChooseCoarserPictureLimit(std::span<const TextUnit> shown) {
     constexpr int kSizeBits = 16;
     int limit = glyphs->pictureLimit;
-    // No unit takes more than the limit's square.
-    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
     int64_t texels = 0;
     for (const TextUnit& unit : shown) texels += TexelsOf(std::min<int>(unit.size, limit));
     if (texels <= kTexelsPerText) return limit;

@@ -64,6 +64,8 @@ private:
     /// have no size yet.
     void FindEnd(Line& line, double maxWidth, int baseSize, int& sized);
     int ChoosePictureLimit(std::span<const TextUnit> shown);
+    /// The same for a text too long for the first look.
+    int ChooseCoarserPictureLimit(std::span<const TextUnit> shown);
 
     GlyphSource* glyphs = nullptr;
     bool isDynamic = false;
