@@ -45,6 +45,15 @@ bool Wraps(const TextSettings& settings) {
     return settings.horizontalOverflow == HorizontalOverflow::Wrap;
 }
 
+/// The layout of a text that `TextLayout::TrySetAsciiLine` can take at the settings' own size, styled, arranged and
+/// with its pictures, or else null.
+TextLayout* TryLayOutAsciiLine(std::string_view bytes, const TextSettings& settings, GlyphSource& glyphs,
+                               bool& hasRoom) {
+    if (settings.bestFit && settings.font->IsDynamic()) return nullptr;
+    TextLayout& layout = GetScratch().layout;
+    return layout.TrySetAsciiLine(bytes, settings, glyphs, Wraps(settings), hasRoom) ? &layout : nullptr;
+}
+
 /// Gives the size that it used.
 int Arrange(TextLayout& layout, const TextSettings& settings) {
     int size = settings.fontSize;
@@ -53,7 +62,10 @@ int Arrange(TextLayout& layout, const TextSettings& settings) {
     } else {
         layout.Arrange(size, Wraps(settings));
     }
-    if (settings.verticalOverflow == VerticalOverflow::Truncate && !settings.generateOutOfBounds) layout.Truncate();
+    // The first line always stays, so a text of one line has nothing to drop.
+    if (settings.verticalOverflow == VerticalOverflow::Truncate && !settings.generateOutOfBounds &&
+        layout.GetLines().size() > 1)
+        layout.Truncate();
     return size;
 }
 
@@ -187,9 +199,13 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         return true;
     }
 
-    TextLayout& layout = BeginLayout(bytes, isUtf16, settings, *font.glyphs);
-    const int size = Arrange(layout, settings);
-    if (!layout.FindPictures() && mayMakeRoom && font.MakeRoom()) layout.FindPictures();
+    // One line of a text at its own size needs no truncating.
+    bool hasRoom = true;
+    TextLayout* const line = isUtf16 ? nullptr : TryLayOutAsciiLine(bytes, settings, *font.glyphs, hasRoom);
+    TextLayout& layout = line ? *line : BeginLayout(bytes, isUtf16, settings, *font.glyphs);
+    const int size = line ? settings.fontSize : Arrange(layout, settings);
+    if (!line) hasRoom = layout.FindPictures();
+    if (!hasRoom && mayMakeRoom && font.MakeRoom()) layout.FindPictures();
 
     // Most texts find the atlas as the listeners last heard of it, with nothing to tell them.
     if (font.glyphs->version != font.announcedVersion || font.glyphs->isCrowded) {

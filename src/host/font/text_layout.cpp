@@ -96,7 +96,7 @@ void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source)
     box = Vector2(Tame(settings.extents.x, kLargestExtent), Tame(settings.extents.y, kLargestExtent)) * scale;
 }
 
-int TextLayout::ToPixelSize(int fontSize) const {
+inline int TextLayout::ToPixelSize(int fontSize) const {
     if (!isDynamic) return glyphs->GetOwnSize();
     const float size = static_cast<float>(fontSize > 0 ? fontSize : glyphs->GetOwnSize()) * scale;
     return RoundToInt(Clamp<float>(size, 1, TextSettings::kMaxFontSize));
@@ -170,6 +170,52 @@ void TextLayout::FindEnd(Line& line, double maxWidth, int baseSize, int& sized) 
     line.metrics = glyphs->GetLineMetrics(largest > 0 ? largest : feedSize);
 }
 
+bool TextLayout::TrySetAsciiLine(std::string_view ascii, const TextSettings& settings, GlyphSource& source, bool wraps,
+                                 bool& hasRoom) {
+    // Printable ASCII is a glyph as it stands, and only a "<" may begin a tag.
+    const auto isPlain = [&](char byte) { return byte > ' ' && byte < 0x7F && (byte != '<' || !settings.richText); };
+    if (ascii.empty() || !std::ranges::all_of(ascii, isPlain)) return false;
+    TakeSettings(settings, source);
+    // As styling and `FindEnd` make them: one size, style and colour for every unit.
+    const int baseSize = ToPixelSize(settings.fontSize);
+    const double maxWidth = wraps ? box.x + kFitTolerance : kInfinity;
+    const auto size = static_cast<uint16_t>(baseSize);
+    const FontStyle style = settings.fontStyle & FontStyle::BoldAndItalic;
+    const Color32 color(settings.color);
+    units.resize(ascii.size());
+    AdvancesAtHand advances;
+    int64_t width = 0;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        const char32_t code = static_cast<unsigned char>(ascii[i]);
+        const int advance =
+            advances.Of(*glyphs, code, size, style, -1, [&] { return glyphs->GetAdvance(code, size, style); });
+        // A line keeps its first glyph however wide that is. A text that wraps is left to the whole arrangement.
+        if (static_cast<double>(width + advance) > maxWidth && advance > 0 && width > 0) return false;
+        units[i] = {.code = code, .color = color, .style = style, .size = size, .advance = advance};
+        width += advance;
+    }
+    lines.clear();
+    Line& line = lines.emplace_back();
+    line.end = static_cast<int>(ascii.size());
+    line.width = width;
+    line.metrics = glyphs->GetLineMetrics(size > 0 ? size : baseSize);
+    line.pitch = RoundToInt(static_cast<float>(line.GetHeight()) * lineSpacing);
+
+    // As `FindPictures` finds them, once every unit has its size: all are glyphs, of one size and style.
+    const auto pictureSize =
+        static_cast<uint16_t>(std::min<int>(size, isDynamic ? ChoosePictureLimit(units) : glyphs->GetOwnSize()));
+    hasRoom = true;
+    PicturesAtHand pictures;
+    for (TextUnit& unit : units) {
+        unit.pictureSize = pictureSize;
+        unit.picture = pictures.Of(*glyphs, unit.code, pictureSize, style, nullptr,
+                                   [&] { return glyphs->GetPicture(unit.code, pictureSize, style); });
+        hasRoom &= unit.picture != nullptr;
+    }
+    quadCount = static_cast<int>(units.size());
+    return true;
+}
+
 int TextLayout::ArrangeToFit(int minSize, int maxSize, bool wraps) {
     int low = Clamp(minSize, 1, TextSettings::kMaxFontSize);
     int high = Clamp(maxSize, low, TextSettings::kMaxFontSize);
@@ -216,11 +262,16 @@ bool TextLayout::FindPictures() {
 }
 
 /// A text with very many different glyphs gets coarser pictures, so that it cannot push the others out of the atlas.
-int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
+inline int TextLayout::ChoosePictureLimit(std::span<const TextUnit> shown) {
+    const int limit = glyphs->pictureLimit;
+    // No unit takes more than the limit's square: most texts are short enough to need no count.
+    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
+    return ChooseCoarserPictureLimit(shown);
+}
+
+int TextLayout::ChooseCoarserPictureLimit(std::span<const TextUnit> shown) {
     constexpr int kSizeBits = 16;
     int limit = glyphs->pictureLimit;
-    // No unit takes more than the limit's square.
-    if (std::ssize(shown) * TexelsOf(limit) <= kTexelsPerText) return limit;
     int64_t texels = 0;
     for (const TextUnit& unit : shown) texels += TexelsOf(std::min<int>(unit.size, limit));
     if (texels <= kTexelsPerText) return limit;

@@ -32,6 +32,11 @@ public:
     void SetAsciiText(std::string_view ascii, const TextSettings& settings, GlyphSource& glyphs);
     /// Breaks the text into lines at a size in the settings' terms.
     void Arrange(int fontSize, bool wraps);
+    /// `SetAsciiText`, `Arrange` at the settings' size and `FindPictures`, in one walk for the lines and one for the
+    /// pictures, for the commonest label: one line of printable ASCII without spaces or tags that needs no wrapping.
+    /// `hasRoom` is what `FindPictures` answers. False for any other text, which those then lay out from the start.
+    bool TrySetAsciiLine(std::string_view ascii, const TextSettings& settings, GlyphSource& glyphs, bool wraps,
+                         bool& hasRoom);
     /// The same at the largest size in the range that fits the box, or else the smallest. Gives the size.
     int ArrangeToFit(int minSize, int maxSize, bool wraps);
     /// Drops the lines below the box, but never the first.
@@ -64,6 +69,8 @@ private:
     /// have no size yet.
     void FindEnd(Line& line, double maxWidth, int baseSize, int& sized);
     int ChoosePictureLimit(std::span<const TextUnit> shown);
+    /// The same for a text too long for the first look.
+    int ChooseCoarserPictureLimit(std::span<const TextUnit> shown);
 
     GlyphSource* glyphs = nullptr;
     bool isDynamic = false;

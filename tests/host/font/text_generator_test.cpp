@@ -1,8 +1,10 @@
 #include "host/font/text_generator.h"
 
+#include <bit>
 #include <random>
 
 #include "host/base/files.h"
+#include "host/base/format.h"
 #include "host/base/text.h"
 #include "host/base/unicode.h"
 #include "host/font/bitmap_font.h"
@@ -326,6 +328,77 @@ TEST(TextLayoutTest, TabledGlyphsAreTheSourcesOwn) {
         ASSERT_EQ(glyphs, 1500);
         source.EmptyAtlas();
     }
+}
+
+/// What a layout holds for its generator: every unit and line, and the count of quads.
+std::string DescribeLayout(const TextLayout& layout) {
+    std::string shown = std::to_string(layout.GetQuadCount()) + ":";
+    for (const TextUnit& unit : layout.GetUnits()) {
+        shown +=
+            Format("[{0} {1} {2} {3} {4} {5} {6} {7} {8}]", static_cast<uint32_t>(unit.code),
+                   std::bit_cast<uint32_t>(unit.color), unit.tagSize, ToUnderlying(unit.style), ToUnderlying(unit.kind),
+                   unit.size, unit.pictureSize, unit.advance, std::bit_cast<uintptr_t>(unit.picture));
+    }
+    for (const TextLayout::Line& line : layout.GetLines()) {
+        shown += Format("({0} {1} {2} {3} {4} {5})", line.start, line.end, line.width, line.metrics.ascent,
+                        line.metrics.descent, line.pitch);
+    }
+    return shown;
+}
+
+TEST(TextLayoutTest, AnAsciiLineLaysOutAsTheWholeArrangementLaysItOut) {
+    // One line of plain ASCII is styled, arranged and given its pictures in one go. Whatever that takes must hold
+    // exactly what styling, arranging and finding pictures give; anything it refuses is left to them.
+    const Bytes outline = ReadFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").value();
+    const Bytes grid = MakeGridFont().Write();
+    const std::string_view pieces[] = {"7", "42", "abc", "W", "<", "<b>", " ", "~", "\x7f", "\t", "<size=30>"};
+    const float numbers[] = {0, -5, 0.3f, 1, 1.5f, 40, 1e30f, kInfinity, NAN};
+    std::mt19937 random(5);
+    const auto number = [&] { return numbers[random() % std::size(numbers)]; };
+    int taken = 0, refused = 0, wrapped = 0;
+    for (const ByteSpan file : {ByteSpan(outline), ByteSpan(grid)}) {
+        TextSettings settings;
+        settings.font = MakeRef<Font>("font", file);
+        const std::unique_ptr<GlyphSource> source =
+            settings.font->IsDynamic() ? OpenOutlineGlyphs(file) : OpenBitmapGlyphs(file);
+        GlyphSource& glyphs = *source;
+        TextLayout line, whole;
+        for (int round = 0; round < 2000; ++round) {
+            std::string text;
+            for (int i = round % 9; i > 0; --i) text += pieces[random() % (round % 3 == 0 ? std::size(pieces) : 4)];
+            settings.fontSize = static_cast<int>(random() % 60) - 5;
+            settings.scaleFactor = number();
+            settings.lineSpacing = number();
+            settings.extents = {random() % 2 ? number() : static_cast<float>(random() % 200), number()};
+            settings.horizontalOverflow = random() % 2 ? HorizontalOverflow::Wrap : HorizontalOverflow::Overflow;
+            settings.richText = random() % 2;
+            settings.fontStyle = static_cast<FontStyle>(random() % 4);
+            settings.color = {number(), 0.5f, number(), 0.75f};
+            const bool wraps = settings.horizontalOverflow == HorizontalOverflow::Wrap;
+
+            bool hasRoom = false;
+            const bool isTaken = line.TrySetAsciiLine(text, settings, glyphs, wraps, hasRoom);
+            whole.SetAsciiText(text, settings, glyphs);
+            whole.Arrange(settings.fontSize, wraps);
+            const bool hasWholeRoom = whole.FindPictures();
+            if (!isTaken) {
+                ++refused;
+                continue;
+            }
+            ++taken;
+            wrapped += wraps && settings.extents.x < 1e6f;
+            ASSERT_EQ(DescribeLayout(line), DescribeLayout(whole)) << text << " at " << settings.fontSize;
+            ASSERT_EQ(hasRoom, hasWholeRoom) << text;
+            // Taken or refused, a layout comes out the same when the whole arrangement follows.
+            line.SetAsciiText(text, settings, glyphs);
+            line.Arrange(settings.fontSize, wraps);
+            line.FindPictures();
+            ASSERT_EQ(DescribeLayout(line), DescribeLayout(whole)) << text;
+        }
+    }
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(wrapped, 100);
 }
 
 /// Every bit of a layout: its quads, carets, lines, extents and counts.

@@ -157,7 +157,7 @@ void SetLook(RGUIBatchItem& batch, const UIInstruction& first, const Slots& text
     batch.isBatchMaterialDirty = true;
 }
 
-int GetVertexType(const UIInstruction& instruction, const Slots& slots) {
+[[gnu::always_inline]] inline int GetVertexType(const UIInstruction& instruction, const Slots& slots) {
     RTexture* texture = GetSlotTexture(instruction);
     if (!texture) return 0;
     const auto slot = static_cast<int>(std::ranges::find(slots, texture) - slots.begin());
@@ -380,6 +380,27 @@ void FilterRecords(const RGUICanvasData& canvasData, Records records, std::size_
 /// Scratch for a build in place: the instructions to write, and their batches.
 std::vector<std::pair<UIInstruction*, RGUIBatchItem*>> changedInstructions;
 
+/// Takes a changed instruction for a build in place, as long as its vertex type stays: the slots of a batch hold what
+/// they held, and so an instruction's type stays, unless it changed texture. Its batch's slots are kept from the
+/// instruction before, which mostly shares its batch.
+class ChangeTaker {
+public:
+    [[gnu::always_inline]] bool Take(UIInstruction& instruction, RGUIBatchItem& batch) {
+        if (slotsOf != &batch) {
+            slotsOf = &batch;
+            const RGUIBatchLook::Textures& textures = batch.look.textures;
+            slots = {textures[0].Get(), textures[1].Get(), textures[2].Get()};
+        }
+        if (GetVertexType(instruction, slots) != instruction.lastPlacement.vertexType) return false;
+        changedInstructions.emplace_back(&instruction, &batch);
+        return true;
+    }
+
+private:
+    const RGUIBatchItem* slotsOf = nullptr;
+    Slots slots{};
+};
+
 /// Finds the changed instructions of a canvas whose walk visited only its queued renderers. The records that it did not
 /// visit are as the last build left them, so the batches still hold every record where it would go now as long as each
 /// visited one is drawn if and only if it was, with the same counts. False when a whole build is due.
@@ -388,6 +409,7 @@ bool FindChangesOfSparseWalk(std::span<RGUIBatchItem> items, RGUICanvasData& can
     canvasData.FinishRendererWalk();
     if (canvasData.isRebatchDue) return false;
     RGUIBatchItem* item = items.data();
+    ChangeTaker taker;
     for (const uint32_t index : canvasData.GetSparseWalk()) {
         RGUIRendererData* record = canvasData.rendererDatas[index];
         if (record->canvasData != &canvasData) continue;
@@ -407,8 +429,9 @@ bool FindChangesOfSparseWalk(std::span<RGUIBatchItem> items, RGUICanvasData& can
         const RGUIGraphicMesh& mesh = *instruction.meshData;
         if (item->canvasInjectionIndex || last.vertexCount != mesh.vertexCount || last.indexCount != mesh.indexCount)
             return false;
-        if (instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty)
-            changedInstructions.emplace_back(&instruction, item);
+        if ((instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty) &&
+            !taker.Take(instruction, *item))
+            return false;
     }
     return true;
 }
@@ -420,7 +443,9 @@ bool FindChanges(std::span<RGUIBatchItem> items, RGUICanvasData& canvasData) {
     RGUIBatchItem* item = items.data();
     RGUIBatchItem* const itemsEnd = item + items.size();
     int vertexStart = 0, indexStart = 0;
-    // The walk keeps a stretch ahead, so that each record is looked at while its visit has left it in the cache.
+    ChangeTaker taker;
+    // The walk keeps a stretch ahead, so that each record is looked at while its visit has left it in the cache. A
+    // record is written only by visits at its place or before it, so what is looked at here is what the walk leaves.
     const std::span<RGUIRendererData* const> records = canvasData.rendererDatas;
     for (std::size_t index = 0; index < records.size(); ++index) {
         if (index % kFilterStretch == 0) {
@@ -451,8 +476,9 @@ bool FindChanges(std::span<RGUIBatchItem> items, RGUICanvasData& canvasData) {
             return false;
         vertexStart += mesh.vertexCount;
         indexStart += mesh.indexCount;
-        if (instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty)
-            changedInstructions.emplace_back(&instruction, item);
+        if ((instruction.isVertexDirty || instruction.isMaterialDirty || instruction.isIndexDirty) &&
+            !taker.Take(instruction, *item))
+            return false;
     }
     if (item + 1 != itemsEnd || vertexStart != item->vertexBuffer.count || indexStart != item->indexBuffer.count)
         return false;
@@ -472,17 +498,6 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
     const bool isPlaced =
         canvasData.IsSparseWalk() ? FindChangesOfSparseWalk(items, canvasData) : FindChanges(items, canvasData);
     if (!isPlaced || canvasData.vertexCount == 0 || canvasData.indexCount == 0) return false;
-
-    // The slots of a batch hold what they held, and so an instruction's vertex type stays, unless it changed texture.
-    const RGUIBatchItem* slotsOf = nullptr;
-    Slots slots{};
-    for (const auto& [instruction, batch] : changedInstructions) {
-        if (std::exchange(slotsOf, batch) != batch) {
-            const RGUIBatchLook::Textures& textures = batch->look.textures;
-            slots = {textures[0].Get(), textures[1].Get(), textures[2].Get()};
-        }
-        if (GetVertexType(*instruction, slots) != instruction->lastPlacement.vertexType) return false;
-    }
 
     // Even scattered, a large canvas's changes are written around the cache, which holds no line of its buffers.
     isStreamingVertices = IsStreamedBuild(canvasData);
