@@ -107,6 +107,21 @@ TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
     EXPECT_EQ(field.GetCaretPosition(), 2);
 }
 
+// A limit set below the length cuts nothing, and a typed character that no longer fits still replaces the selection:
+// the listeners hear of the text that is left.
+TEST(InputField, ACharacterRefusedByTheLimitReportsTheSelectionItReplaced) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")"));
+    ASSERT_EQ(ui.Run("field.characterLimit = 3 changes = 0"), "");
+    PressKey(Key::End);
+    PressKey(Key::Left, kShift);
+    Type("x");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "abcde1");
+    EXPECT_EQ(field.GetCaretPosition(), 5);
+    Type("y");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "abcde1") << "nothing selected, nothing changed";
+}
+
 TEST(InputField, ShowsThePartAroundTheCaret) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(""));
