@@ -189,6 +189,13 @@ TEST_F(Background, APreloadHoldsItsAssetFromArrivalAndIgnoresAnswersAfterAStop) 
     Restart();
     pools.Answer();
     EXPECT_EQ(completions, 1);
+
+    // Between a stop and the next start nothing is asked, so the pools hold nothing that no one will give back.
+    Stop();
+    pools.asked.clear();
+    preload();
+    EXPECT_THAT(pools.asked, ElementsAre());
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(Background, TheQueueRestsWhileLevelOfDetailDataLoadsSynchronously) {

@@ -101,6 +101,26 @@ TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
     }
 }
 
+// A camera that draws into a texture of its own keeps drawing there when a later camera of the frame needs the
+// intermediates: those hold the screen's picture, which its own is not part of.
+TEST_F(BatchStage, ACameraWithATextureOfItsOwnIgnoresTheNeedsOfTheCamerasAfterIt) {
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Boot();
+    const Ref<host::Camera> own = camera;
+    own->SetDepth(-5);
+    own->SetClearFlags(host::CameraClearFlags::SolidColor);
+    Add("green", {100, 100}, 40);
+    const Ref<RRenderTexture> target = RenderTextures::GetTemporary(320, 240, 16);
+    Cameras::SetCameraRenderTarget(own.Get(), target.Get());
+    AddCamera("MainCamera");
+    Cameras::SetMainCameraScale(0.8f);
+    StepFrames(1);
+    const host::Image picture = host::Graphics::ReadPixels(target->GetHostRenderTexture());
+    Cameras::SetMainCameraScale(1);
+    EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kGreen));
+    RenderTextures::ReleaseTemporary(target.Get());
+}
+
 TEST_F(BatchStage, TheDepthMapHoldsTheOpaqueDepthWhereScenesAskForIt) {
     Boot("{}", "MainCamera");
     Add("a", {100, 120}, 40);

@@ -60,6 +60,19 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
 
+// The table comes from a bundle: a long emoji's count of cells is held to what a line can show, so that a damaged
+// table neither hides the emoji nor has one name fill a text with millions of cells.
+TEST(EmojiMarkup, TakesALongEmojisCellsFromTheTableHeldToAFewDozen) {
+    RGUIEmojiTextUtil::BuildEmojiLookUp(
+        "header\n0\tthree\t3\t0\t0\t1\t1\t4\n0\tnone\t0\t0\t0\t1\t1\t4\n"
+        "0\thuge\t2000000000\t0\t0\t1\t1\t4\n0\tone\t5\t0\t0\t1\t1\t1");
+    const std::pair<const char*, std::size_t> cases[] = {{"[three]", 3}, {"[none]", 1}, {"[huge]", 64}, {"[one]", 1}};
+    for (const auto& [content, cells] : cases) {
+        const EmojiMarkup markup = RGUIEmojiTextUtil::ParseText(content, {});
+        EXPECT_EQ(ToUtf16(markup.renderText), std::u16string(cells, RGUIEmojiTextUtil::emojiChar)) << content;
+    }
+}
+
 TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSizeIsBelowZeroOrTagsAreShown) {
     // Kinds: 1 normal, 2 big, 8 ignores the scales.
     RGUIEmojiTextUtil::BuildEmojiLookUp(

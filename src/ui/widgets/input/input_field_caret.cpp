@@ -189,18 +189,37 @@ void RGUIInputField::FitLinesAround(int position) {
     const host::TextGenerator& layout = cachedInputTextGenerator;
     const auto lines = layout.GetLines();
     const int lastLine = GetLineCount(layout) - 1;
-    const auto fits = [&](int first, int last) {
-        const float bottom = lines[last].top - static_cast<float>(lines[last].height);
-        return lines[first].top - bottom - (last == lastLine ? lines[last].leading : 0) <= layout.GetExtents().height;
+    const float room = layout.GetExtents().height;
+    // The last line's leading is room that it may take.
+    const auto bottomOf = [&](int line) {
+        const float bottom = lines[line].top - static_cast<float>(lines[line].height);
+        return line == lastLine ? bottom + lines[line].leading : bottom;
+    };
+    const auto startAbove = [&](int first, float bottom) {
+        while (first > 0 && lines[first - 1].top - bottom <= room) --first;
+        caret.drawStart = GetLineStartPosition(layout, first);
     };
     const int caretLine = DetermineCharacterLine(position, layout);
-    int first = std::min(caretLine, DetermineCharacterLine(caret.drawStart, layout));
-    int last = first;
-    while (last < lastLine && fits(first, last + 1)) ++last;
-    if (caretLine > last) first = last = caretLine;
-    while (first > 0 && fits(first - 1, last)) --first;
-    caret.drawStart = GetLineStartPosition(layout, first);
-    caret.drawEnd = GetLineEndPosition(layout, last);
+    if (position <= caret.drawEnd) {
+        // From the first line shown, or the caret's when it is above it, down as far as there is room. The lines above
+        // are measured against the last line that was tried, which is the one that did not fit when one did not.
+        if (position < caret.drawStart) caret.drawStart = GetLineStartPosition(layout, caretLine);
+        const int first = DetermineCharacterLine(caret.drawStart, layout);
+        int last = first;
+        float bottom = bottomOf(first);
+        while (last < lastLine) {
+            bottom = bottomOf(last + 1);
+            if (lines[first].top - bottom > room) break;
+            ++last;
+        }
+        caret.drawEnd = GetLineEndPosition(layout, last);
+        startAbove(first, bottom);
+        // Lines that no longer reach down to the caret, as in a field that has shrunk, are fitted around it below.
+        if (caretLine <= last) return;
+    }
+    // Past the lines shown: the caret's line comes last.
+    caret.drawEnd = GetLineEndPosition(layout, caretLine);
+    startAbove(caretLine, bottomOf(caretLine));
 }
 
 void RGUIInputField::SetCaretVisible() {

@@ -8,6 +8,7 @@
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/input/web_input.h"
 
@@ -107,6 +108,21 @@ TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
     EXPECT_EQ(field.GetCaretPosition(), 2);
 }
 
+// A limit set below the length cuts nothing, and a typed character that no longer fits still replaces the selection:
+// the listeners hear of the text that is left.
+TEST(InputField, ACharacterRefusedByTheLimitReportsTheSelectionItReplaced) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")"));
+    ASSERT_EQ(ui.Run("field.characterLimit = 3 changes = 0"), "");
+    PressKey(Key::End);
+    PressKey(Key::Left, kShift);
+    Type("x");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "abcde1");
+    EXPECT_EQ(field.GetCaretPosition(), 5);
+    Type("y");
+    EXPECT_EQ(ui.Eval("field.text .. changes"), "abcde1") << "nothing selected, nothing changed";
+}
+
 TEST(InputField, ShowsThePartAroundTheCaret) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(""));
@@ -139,6 +155,20 @@ TEST(InputField, MovesAndScrollsByLines) {
     EXPECT_THAT(field.GetTextComponent()->GetText(), testing::StartsWith("111\n222"));
     PressKey(Key::Down, kShift);
     EXPECT_EQ(field.GetSelectedString(), u"1\n22");
+}
+
+// A caret that goes past the shown lines brings its own line to the bottom, however much room the field has gained.
+TEST(InputField, ACaretBelowTheShownLinesShowsItsLineLast) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "lineType": "MultiLineNewline", "value": "1\n2\n3\n4\n5\n6")"));
+    RGUIText& label = *field.GetTextComponent();
+    PressKey(Key::Left);
+    for (int i = 0; i < 3; ++i) PressKey(Key::Down);
+    ASSERT_EQ(label.GetText(), "3\n4");
+    // Room for four lines, and the caret goes down in the same frame.
+    label.node->rectTransform->SetSizeDelta({190, 110});
+    PressKey(Key::Down);
+    EXPECT_EQ(label.GetText(), "2\n3\n4\n5");
 }
 
 TEST(InputField, NeverSplitsACharacterAndTrimsByWidth) {
