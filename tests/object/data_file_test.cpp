@@ -51,6 +51,16 @@ protected:
         return table.Write();
     }
 
+    /// The good file with a second copy of one section at its end.
+    Bytes Twice(SerializeID id) const {
+        pack::SectionTable table;
+        MemStream stream(good);
+        for (const Section& section : stream.ReadSectionTable())
+            table.Add(section.type, stream.Slice(section.offset, section.size));
+        table.Add(ToUnderlying(id), stream.Slice(Find(id).offset, Find(id).size));
+        return table.Write();
+    }
+
     LogCapture log;
     ObjectWorld world;
     Bytes good;
@@ -76,6 +86,8 @@ TEST_F(DataFile, DamageFailsTheLoadWithAMessage) {
         {"cycle", Patched<int16_t>(NodeTrees, node(1, kParent), 2)},
         {"second root", Patched<int16_t>(NodeTrees, node(3, kParent), -1)},
         {"missing pool", With(ComDataPool, pack::ByteWriter().Int(0).View())},
+        // The names and indices checked against the first copy would not hold for the second.
+        {"section twice", Twice(StringPool)},
     };
     ASSERT_TRUE(Read(good));
     ASSERT_THAT(log.GetLines(), testing::IsEmpty());

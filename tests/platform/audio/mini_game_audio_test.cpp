@@ -7,6 +7,8 @@
 #include "host/scene/game_object.h"
 #include "platform/audio/audio_source_com.h"
 #include "platform/audio/mini_game_audio.h"
+#include "platform/audio/web_audio.h"
+#include "platform/bridge.h"
 #include "platform/channel_agent.h"
 #include "support/game/game.h"
 
@@ -109,6 +111,38 @@ TEST_F(MiniGameAdapters, ASceneObjectsSourceSoundsInsideItsWindowThroughTheAdapt
     speaker->SetActive(true);
     EXPECT_TRUE(dynamic_cast<WebGLXIAOMIAudio::ClipItem*>(window.clipItem.Get())) << "at once, through XIAOMI's";
     speaker->Destroy();
+    WebGLChannelAgent::platSetting.platType = keptKind;
+}
+
+// Engine components play through the bridge, which picks the adapter by the host kind; a stop reaches an adapter only
+// with a clip of its own.
+TEST_F(MiniGameAdapters, TheBridgePlaysOnTheAdapterOfTheHostKindAndStopsOnlyItsOwnClips) {
+    const WebGLPlatType keptKind = WebGLChannelAgent::platSetting.platType;
+    ASSERT_TRUE(WebGLBridge::PlayAudioClip && WebGLBridge::StopAudioClip);
+    const auto play = [](WebGLPlatType kind) {
+        WebGLChannelAgent::platSetting.platType = kind;
+        return WebGLBridge::PlayAudioClip(
+            "audio/one", false, [] {}, [] {});
+    };
+
+    const Ref<IAudioHandler> weixin = play(WebGLPlatType::Weixin);
+    const WebGLWXAudio::Item item(dynamic_cast<WebGLWXAudio::ClipItem*>(weixin.Get()));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->playEndCallback && item->playStartCallback) << "Weixin is given both callbacks";
+    item->Play();
+    EXPECT_TRUE(dynamic_cast<WebGLHWQuickAudio::ClipItem*>(play(WebGLPlatType::HwQuick).Get()));
+    EXPECT_FALSE(play(WebGLPlatType::ByteGame));
+    EXPECT_TRUE(dynamic_cast<AudioSourceItem*>(play(WebGLPlatType::Android).Get())) << "any other kind: the page's";
+
+    for (const WebGLPlatType kind : {WebGLPlatType::HwQuick, WebGLPlatType::ByteGame, WebGLPlatType::Android}) {
+        WebGLChannelAgent::platSetting.platType = kind;
+        WebGLBridge::StopAudioClip(item.Get());
+        WebGLBridge::StopAudioClip(nullptr);
+        EXPECT_TRUE(InPlay<WebGLWXAudio>(item)) << EnumName(kind);
+    }
+    WebGLChannelAgent::platSetting.platType = WebGLPlatType::Weixin;
+    WebGLBridge::StopAudioClip(item.Get());
+    EXPECT_FALSE(InPlay<WebGLWXAudio>(item));
     WebGLChannelAgent::platSetting.platType = keptKind;
 }
 

@@ -94,7 +94,10 @@ void RGUIMoveableObject::AddTo(host::GameObject* object) {
 
 void RGUIMoveableObject::RemoveFrom(host::GameObject* object) {
     const RGUINode* node = RGUINodeTree::GetNodeInGo(object);
-    if (RGUIMoveableObject* mover = node ? node->GetCom<RGUIMoveableObject>() : nullptr) mover->SetIsEnabled(false);
+    RGUIMoveableObject* mover = node ? node->GetCom<RGUIMoveableObject>() : nullptr;
+    if (!mover) return;
+    mover->SetIsEnabled(false);
+    mover->Reset();
 }
 
 void RGUIMoveableObject::Reset() {

@@ -24,7 +24,8 @@ public:
 
     /// Gives the object's node a moveable object, switched on; nothing for an object without a node.
     static void AddTo(host::GameObject* object);
-    /// Switches the node's moveable object off. It stays with the node until the node's release.
+    /// Takes the node's moveable object away: a node keeps its components until its release, so it is switched off
+    /// and forgets its moves, callbacks and settings, and a later `AddTo` starts it afresh.
     static void RemoveFrom(host::GameObject* object);
 
     void Release() override { Reset(); }

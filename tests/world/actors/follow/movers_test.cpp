@@ -154,7 +154,7 @@ TEST_F(Movers, TurnsFaceAlongTheGroundAndATurnOntoItsOwnPlaceDoesNothing) {
     EXPECT_FALSE(mover->IsRotating());
 }
 
-TEST_F(Movers, TheBridgeGivesAnObjectAMoverAndSwitchesItOff) {
+TEST_F(Movers, TheBridgeGivesAnObjectAMoverAndTakesItAway) {
     RGUINode* boat = world.Build(R"({"name": "Boat"})", world.GetLayer("SceneObjLayer"));
     RGUIMoveableObject::AddTo(boat->GetGameObject());
     RGUIMoveableObject* added = boat->GetCom<RGUIMoveableObject>();
@@ -162,14 +162,22 @@ TEST_F(Movers, TheBridgeGivesAnObjectAMoverAndSwitchesItOff) {
     EXPECT_TRUE(added->IsActiveAndEnabled());
     RGUIMoveableObject::AddTo(boat->GetGameObject());
     EXPECT_EQ(boat->GetCom<RGUIMoveableObject>(), added);
-    RGUIMoveableObject::RemoveFrom(boat->GetGameObject());
-    EXPECT_EQ(boat->GetCom<RGUIMoveableObject>(), added);
-    EXPECT_FALSE(added->IsEnabled());
-    // A switched-off mover does not step.
+
+    // A move under way when the mover is taken away is gone with it, also once the object is given a mover again.
+    int ends = 0;
+    added->SetMoveCallback([&](int) { ++ends; });
     added->MoveTo({5, 0, 0}, 100);
+    RGUIMoveableObject::RemoveFrom(boat->GetGameObject());
+    EXPECT_FALSE(added->IsEnabled());
     test::StepFrames(3);
     EXPECT_EQ(boat->transform->GetPosition(), Vector3());
+    RGUIMoveableObject::AddTo(boat->GetGameObject());
+    EXPECT_TRUE(added->IsActiveAndEnabled());
+    test::StepFrames(3);
+    EXPECT_EQ(boat->transform->GetPosition(), Vector3());
+    EXPECT_EQ(ends, 0);
     RGUIMoveableObject::AddTo(nullptr);
+    RGUIMoveableObject::RemoveFrom(nullptr);
 }
 
 TEST(FightSceneMoves, StepByTheFixedStepWhateverTheFrameRate) {
