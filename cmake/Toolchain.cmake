@@ -39,10 +39,19 @@ endif()
 
 # The optimised client lays out the code that a start and a game's frames run together (src/app/CMakeLists.txt), which
 # its linker does a function at a time where each has a section of its own.
-find_program(LLD ld.lld)
-if(LLD AND CMAKE_BUILD_TYPE STREQUAL "Release")
+find_program(CODE_ORDER_LLD NAMES ld.lld-16 ld.lld)
+if(CODE_ORDER_LLD AND CMAKE_BUILD_TYPE STREQUAL "Release")
     set(SKIFF_ORDERED_CODE ON)
     add_compile_options(-ffunction-sections)
+    # The compiler looks for the linker by the name ld.lld: this folder gives it that name for the one found.
+    set(SKIFF_LLD_FOLDER ${CMAKE_BINARY_DIR}/lld)
+    file(MAKE_DIRECTORY ${SKIFF_LLD_FOLDER})
+    file(CREATE_LINK ${CODE_ORDER_LLD} ${SKIFF_LLD_FOLDER}/ld.lld SYMBOLIC)
+    execute_process(COMMAND ${CODE_ORDER_LLD} --version OUTPUT_VARIABLE lld_version)
+    string(REGEX MATCH "LLD ([0-9]+)" lld_version "${lld_version}")
+    if(CMAKE_MATCH_1 GREATER_EQUAL 15)
+        set(SKIFF_PACKED_RELOCATIONS ON)
+    endif()
 endif()
 
 find_program(MOLD mold)
