@@ -2,6 +2,7 @@
 #include "loading/cache/memory_pressure.h"
 #include "render/objects/compute_buffer.h"
 #include "render/objects/converter.h"
+#include "render/objects/mesh.h"
 #include "render/objects/property_sheet.h"
 #include "render/objects/render_engine.h"
 #include "render/objects/shader_object.h"
@@ -278,6 +279,23 @@ TEST_F(RenderObjects, AMeshOutsideEveryLevelGroupKeepsTheLevelItWasGiven) {
     const auto loose = MakeRef<RMesh>(-1, -1);
     EXPECT_EQ(loose->GetLodLevel(), -1);
     EXPECT_EQ(&loose->GetTempLodMesh(0), loose.Get());
+}
+
+// Batching reads the first sub-mesh's index count from here, so a range that the mesh refused must not reach it.
+TEST_F(RenderObjects, TheFirstSubMeshsIndexCountIsTheLastOneTheMeshAccepted) {
+    constexpr host::VertexAttributeDescriptor kPositions[] = {
+        {host::VertexAttribute::Position, host::VertexFormat::Float32, 3}};
+    const int kQuad[] = {0, 1, 2, 2, 1, 3};
+    const auto mesh = MakeRef<RMesh>();
+    ASSERT_TRUE(mesh->SetVertexBufferParams(4, kPositions));
+    ASSERT_TRUE(mesh->SetIndices(kQuad, host::MeshTopology::Triangles));
+    EXPECT_EQ(mesh->GetIndexCount(0), 0);
+
+    ASSERT_TRUE(mesh->SetIndexBufferParams(6, host::IndexFormat::UInt16));
+    EXPECT_TRUE(mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll));
+    EXPECT_EQ(mesh->GetIndexCount(0), 3);
+    EXPECT_FALSE(mesh->SetSubMesh(0, {.indexCount = 12}, host::MeshUpdateFlags::SkipAll));
+    EXPECT_EQ(mesh->GetIndexCount(0), 3);
 }
 
 }  // namespace

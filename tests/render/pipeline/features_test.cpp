@@ -145,6 +145,27 @@ TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt
     EXPECT_EQ(editing.steps, "012345012345");
 }
 
+TEST_F(FeaturesTest, TheContextMakesOneMaterialPerShaderAndDestroysThemAtDisposal) {
+    Start();
+    PipelineContext context(*asset);
+    const Ref<host::Shader>& blit = context.resources.builtinShaders.blit;
+    const Ref<host::Shader>& finalBlit = context.resources.builtinShaders.finalBlit;
+    ASSERT_TRUE(blit && finalBlit);
+    const Ref<host::Material> first = context.TryGetSharedMaterial(blit);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetShader(), blit.Get());
+    EXPECT_EQ(context.TryGetSharedMaterial(blit), first.Get());
+    const Ref<host::Material> other = context.TryGetSharedMaterial(finalBlit);
+    EXPECT_NE(other.Get(), first.Get());
+    EXPECT_EQ(context.TryGetSharedMaterial(nullptr), nullptr);
+
+    context.OnPipelineDispose();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(other);
+    EXPECT_NE(context.TryGetSharedMaterial(blit), nullptr);
+    context.OnPipelineDispose();
+}
+
 TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {
     Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true,
                                   "intensity": 1.5, "samleRadius": 1.2, "sampleCount": 16}]})");

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/system_infos.h"
 #include "host/scene/transform.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
@@ -74,6 +75,38 @@ TEST_F(Controls, FeedbackScalesWhilePressedAndPlaysBothSounds) {
     EXPECT_EQ(button->transform->GetLocalScale().x, 1);
     // The mouse is let go, or the next test in the process would start with it held.
     ReleaseMouse(ui.PointOf(""));
+}
+
+TEST_F(Controls, OnlyShrinkingAsksTheWidgetAndOnlyTheSoundFileNeedsBundles) {
+    RGUINode* button = ui.Show(R"({"Image": {}, "Button": {}, "ButtonClickScale": {"clickDownScale": 0.5},
+        "ButtonClickSound": {"audioPath": "tap.mp3"}, "ClickSound": {"abName": "audio", "assetName": "tap"}})");
+    std::string played;
+    WebGLBridge::PlayAudioClip = [&](auto path, auto...) {
+        played += path;
+        return decltype(WebGLBridge::PlayAudioClip)::result_type();
+    };
+    Run("Find('', 'Button'):AddClickListener(function() Hear('click') end)");
+    const Vector2 point = ui.PointOf("");
+
+    button->GetCom<RGUIButton>()->SetInteractable(false);
+    PressMouse(point);
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale().x, 1);
+    ReleaseMouse(point);
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale().x, 1);
+    EXPECT_EQ(Heard() + played, "audio/tap tap.mp3") << "a widget that is off still clicks its sounds";
+
+    button->GetCom<RGUIButton>()->SetInteractable(true);
+    played.clear();
+    Click(point, host::PointerButton::Right);
+    EXPECT_EQ(Heard() + played, "audio/tap tap.mp3") << "the button ignores the right button, the sounds do not";
+
+    const bool wasAssetBundle = std::exchange(SystemInfos::s_isAssetBundle, false);
+    played.clear();
+    Click(point);
+    SystemInfos::s_isAssetBundle = wasAssetBundle;
+    EXPECT_EQ(Heard() + played, "click audio/tap ") << "loose files have no sound file to play";
 }
 
 TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
