@@ -14,6 +14,7 @@
 #include "pack/package.h"
 #include "render/batch/batch_core.h"
 #include "render/components/camera.h"
+#include "render/components/light.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "render/components/mesh_filter.h"
@@ -541,6 +542,16 @@ TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
     const auto* off = lamps->FindChildNodeByPath("Off")->GetGameObject()->GetComponent<host::Light>();
     EXPECT_EQ(std::tuple(off->GetEnabled(), off->shadowStrength, off->intensity), std::tuple(false, 0.0f, 3.0f));
     EXPECT_EQ(host::Camera::GetMain()->GetFieldOfView(), 50);
+
+    // A script's range and cone outlast the next set-up, which writes only what a record describes.
+    ASSERT_EQ(game.Run("local sun = lamps:GetComponent(typeof(OrvelEngine.Light)); sun.range = 3; sun.spotAngle = 45"),
+              "");
+    RGUILight* component = lamps->GetCom<RGUILight>();
+    ASSERT_NE(component, nullptr);
+    component->Release();
+    component->NoneReadInPool();
+    EXPECT_EQ(std::tuple(sun->type, sun->shadowBias, sun->intensity, sun->range, sun->spotAngle),
+              std::tuple(host::LightType::Point, 0.05f, 1.0f, 3.0f, 45.0f));
 }
 
 TEST_F(Models, AResidentModelKeepsItsAttachedAssetsLoaded) {

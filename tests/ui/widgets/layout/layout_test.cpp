@@ -81,6 +81,26 @@ TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
             "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"}});
 }
 
+/// A fitter sizes the grid to what it reports: the columns it wants, then the rows those columns need.
+TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
+    const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10], "padding": [5, 5, 2, 0])";
+    const std::pair<const char*, Vector2> cases[] = {
+        {"", {330, 112}},
+        {R"(, "constraint": "FixedColumnCount", "constraintCount": 4)", {440, 112}},
+        {R"(, "constraint": "FixedColumnCount", "constraintCount": 1)", {110, 292}},
+        {R"(, "constraint": "FixedRowCount", "constraintCount": 2)", {330, 112}},
+    };
+    Ui ui;
+    for (int index = 0; const auto& [settings, size] : cases) {
+        ui.Define(Format("grid{0}", index++), R"({"RectTransform": {}, "GridLayoutGroup": {)" + cells + settings +
+                                                  R"(}, "ContentSizeFitter": {"horizontalFit": "PreferredSize",
+                  "verticalFit": "MinSize"}, )" + Children(kFive) +
+                                                  "}");
+    }
+    for (int index = 0; const auto& [settings, size] : cases)
+        EXPECT_EQ(ui.ShowDefined(Format("grid{0}", index++))->rectTransform->GetRect().GetSize(), size) << settings;
+}
+
 TEST(Layout, AFlowBreaksRowsAndKeepsTheLastRowsOffset) {
     const std::string gaps = R"("spacing": [10, 5])";
     Check("FlowLayoutGroup2", kFive,
