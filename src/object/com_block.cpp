@@ -1,6 +1,8 @@
 #include "object/com_block.h"
 
+#include <bit>
 #include <climits>
+#include <limits>
 
 #include "host/base/log.h"
 #include "object/com_core.h"
@@ -23,6 +25,16 @@ bool ModifiesMesh(ComType kind) {
 
 bool IsEnabledModifier(const RGUICom* com) {
     return com->isEnabled && ModifiesMesh(com->comType);
+}
+
+using LayoutPlaces = uint16_t;
+constexpr std::size_t kMaskedPlaces = std::numeric_limits<LayoutPlaces>::digits;
+
+/// The first place from `place` on whose component has the layout step of `places`.
+std::size_t NextLayoutPlace(LayoutPlaces places, std::size_t place) {
+    if (place >= kMaskedPlaces) return place;
+    const unsigned rest = unsigned{places} >> place;
+    return rest == 0 ? kMaskedPlaces : place + static_cast<std::size_t>(std::countr_zero(rest));
 }
 
 /// The host type that a component of this kind needs on its scene object, if any.
@@ -115,6 +127,11 @@ void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
     if (ComFamilies::toggleTypes.Contains(kind)) firstToggleTypeIndex = position;
     if (ModifiesMesh(kind)) hasMeshModifier = true;
     if (kind == ComType::CanvasGroup) firstCanvasGroupTypeIndex = position;
+    if (const ComKind* row = ComKinds::Find(kind); position < kMaskedPlaces) {
+        const auto bit = static_cast<LayoutPlaces>(1u << position);
+        if (!row || row->hasCalcLayout) calcLayoutPlaces |= bit;
+        if (!row || row->hasControlLayout) controlLayoutPlaces |= bit;
+    }
 
     node->entity->componentGroupId |= ComponentTypeMask(kind);
     blockList.push_back(com);
@@ -129,6 +146,7 @@ void RGUIComBlock::Release() {
     kinds.reset();
     node = nullptr;
     hasMeshModifier = false;
+    calcLayoutPlaces = controlLayoutPlaces = 0;
     firstLayoutGroupTypeIndex = firstSelectableTypeIndex = firstRendererIndex = kNone;
     firstGraphicTypeIndex = firstTextTypeIndex = firstImageTypeIndex = kNone;
     firstRawImageTypeIndex = firstToggleTypeIndex = firstCanvasGroupTypeIndex = kNone;
@@ -187,19 +205,29 @@ void RGUIComBlock::OnRemoveLuaReference() {
     CallEach([](RGUICom* com) { com->OnRemoveLuaRefrence(); });
 }
 
+// Most components have no layout step, and a node of a label or an image would spend most of its layout asking them.
 void RGUIComBlock::OnCalcLayout() {
-    CallEach([](RGUICom* com) {
-        if (com->isEnabled) com->OnCalcLayout();
-    });
+    // The mask is read again after each call, as a call may add components.
+    for (std::size_t i = NextLayoutPlace(calcLayoutPlaces, 0); i < blockList.size();
+         i = NextLayoutPlace(calcLayoutPlaces, i + 1)) {
+        RunGuarded([&] {
+            RGUICom* com = blockList[i];
+            if (com->isEnabled) com->OnCalcLayout();
+        });
+    }
 }
 
 void RGUIComBlock::OnControlLayout() {
     // The fitter sizes the node before the others place their content in it.
     RGUICom* fitter = GetCom(ComType::ContentSizeFitter);
     if (fitter && fitter->IsActiveAndEnabled()) RunGuarded([fitter] { fitter->OnControlLayout(); });
-    CallEach([fitter](RGUICom* com) {
-        if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
-    });
+    for (std::size_t i = NextLayoutPlace(controlLayoutPlaces, 0); i < blockList.size();
+         i = NextLayoutPlace(controlLayoutPlaces, i + 1)) {
+        RunGuarded([&] {
+            RGUICom* com = blockList[i];
+            if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
+        });
+    }
 }
 
 void RGUIComBlock::OnRender() {

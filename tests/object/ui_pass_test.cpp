@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "host/input/event_system.h"
 #include "object/com_core.h"
 #include "object/execute_event.h"
@@ -143,6 +145,53 @@ TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {
     button->SetIsEnabled(true);
     a->SetGoActive(false);
     EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
+}
+
+// A node's block calls only the components whose class has a layout step, wherever in its line the step came from.
+TEST(ComponentKinds, AKindHasTheLayoutStepsThatItsClassOrAnyAboveItOverrides) {
+    struct CalcOnly : RGUICom {
+        void OnCalcLayout() override {}
+    };
+    struct Heir : Probe {};
+    const std::tuple<std::string_view, ComKind, bool, bool> cases[] = {
+        {"none", Kind<Sized>(ComType::GridLayoutGroup), false, false},
+        {"calc", Kind<CalcOnly>(ComType::GridLayoutGroup), true, false},
+        {"both", Kind<Probe>(), true, true},
+        {"inherited", Kind<Heir>(), true, true},
+        {"text", *ComKinds::Find(ComType::Text), false, true},
+        {"emoji text", *ComKinds::Find(ComType::EmojiText), false, true},
+        {"image", *ComKinds::Find(ComType::Image), false, false},
+        {"fitter", *ComKinds::Find(ComType::ContentSizeFitter), true, false},
+        {"grid", *ComKinds::Find(ComType::GridLayoutGroup), true, true},
+    };
+    for (const auto& [name, row, hasCalc, hasControl] : cases) {
+        EXPECT_EQ(row.hasCalcLayout, hasCalc) << name;
+        EXPECT_EQ(row.hasControlLayout, hasControl) << name;
+    }
+}
+
+TEST_F(UiPass, AComponentAddedDuringALayoutStepTakesItsStepsInTheSamePass) {
+    struct Late : RGUICom {
+        void OnCalcLayout() override { seen->push_back("calc:late"); }
+        void OnControlLayout() override { seen->push_back("control:late"); }
+        std::vector<std::string>* seen = nullptr;
+    };
+    const auto lateKind = ComKinds::Replace(Kind<Late>(ComType::UIAttachName));
+    // Components without steps come before and after it in the block.
+    d->GetOrAddCom(ComType::GridLayoutGroup);
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != "calc" || probe.node != d || d->comBlock->GetCom(ComType::UIAttachName)) return;
+        static_cast<Late*>(d->GetOrAddCom(ComType::UIAttachName))->seen = &heard;
+        d->GetOrAddCom(ComType::LayoutElement);
+    };
+    d->rectTransform->SetSizeDelta({10, 10});
+    EXPECT_EQ(Pass(), "calc:d calc:late control:d control:late render:d");
+    d->rectTransform->SetSizeDelta({20, 20});
+    EXPECT_EQ(Pass(), "calc:d calc:late control:d control:late render:d");
+    d->comBlock->GetCom(ComType::UIAttachName)->SetIsEnabled(false);
+    Pass();
+    d->rectTransform->SetSizeDelta({30, 30});
+    EXPECT_EQ(Pass(), "calc:d control:d render:d");
 }
 
 TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {
