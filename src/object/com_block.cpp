@@ -27,11 +27,11 @@ bool IsEnabledModifier(const RGUICom* com) {
     return com->isEnabled && ModifiesMesh(com->comType);
 }
 
-using LayoutPlaces = uint16_t;
-constexpr std::size_t kMaskedPlaces = std::numeric_limits<LayoutPlaces>::digits;
+using StepPlaces = uint16_t;
+constexpr std::size_t kMaskedPlaces = std::numeric_limits<StepPlaces>::digits;
 
-/// The first place from `place` on whose component has the layout step of `places`.
-std::size_t NextLayoutPlace(LayoutPlaces places, std::size_t place) {
+/// The first place from `place` on whose component has the step of `places`.
+std::size_t NextStepPlace(StepPlaces places, std::size_t place) {
     if (place >= kMaskedPlaces) return place;
     const unsigned rest = unsigned{places} >> place;
     return rest == 0 ? kMaskedPlaces : place + static_cast<std::size_t>(std::countr_zero(rest));
@@ -128,9 +128,10 @@ void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
     if (ModifiesMesh(kind)) hasMeshModifier = true;
     if (kind == ComType::CanvasGroup) firstCanvasGroupTypeIndex = position;
     if (const ComKind* row = ComKinds::Find(kind); position < kMaskedPlaces) {
-        const auto bit = static_cast<LayoutPlaces>(1u << position);
+        const auto bit = static_cast<StepPlaces>(1u << position);
         if (!row || row->hasCalcLayout) calcLayoutPlaces |= bit;
         if (!row || row->hasControlLayout) controlLayoutPlaces |= bit;
+        if (!row || row->hasRender) renderPlaces |= bit;
     }
 
     node->entity->componentGroupId |= ComponentTypeMask(kind);
@@ -146,7 +147,7 @@ void RGUIComBlock::Release() {
     kinds.reset();
     node = nullptr;
     hasMeshModifier = false;
-    calcLayoutPlaces = controlLayoutPlaces = 0;
+    calcLayoutPlaces = controlLayoutPlaces = renderPlaces = 0;
     firstLayoutGroupTypeIndex = firstSelectableTypeIndex = firstRendererIndex = kNone;
     firstGraphicTypeIndex = firstTextTypeIndex = firstImageTypeIndex = kNone;
     firstRawImageTypeIndex = firstToggleTypeIndex = firstCanvasGroupTypeIndex = kNone;
@@ -205,11 +206,12 @@ void RGUIComBlock::OnRemoveLuaReference() {
     CallEach([](RGUICom* com) { com->OnRemoveLuaRefrence(); });
 }
 
-// Most components have no layout step, and a node of a label or an image would spend most of its layout asking them.
+// Most components have no step of the UI pass, and a node of a label or an image would spend most of its pass asking
+// them.
 void RGUIComBlock::OnCalcLayout() {
     // The mask is read again after each call, as a call may add components.
-    for (std::size_t i = NextLayoutPlace(calcLayoutPlaces, 0); i < blockList.size();
-         i = NextLayoutPlace(calcLayoutPlaces, i + 1)) {
+    for (std::size_t i = NextStepPlace(calcLayoutPlaces, 0); i < blockList.size();
+         i = NextStepPlace(calcLayoutPlaces, i + 1)) {
         RunGuarded([&] {
             RGUICom* com = blockList[i];
             if (com->isEnabled) com->OnCalcLayout();
@@ -221,8 +223,8 @@ void RGUIComBlock::OnControlLayout() {
     // The fitter sizes the node before the others place their content in it.
     RGUICom* fitter = GetCom(ComType::ContentSizeFitter);
     if (fitter && fitter->IsActiveAndEnabled()) RunGuarded([fitter] { fitter->OnControlLayout(); });
-    for (std::size_t i = NextLayoutPlace(controlLayoutPlaces, 0); i < blockList.size();
-         i = NextLayoutPlace(controlLayoutPlaces, i + 1)) {
+    for (std::size_t i = NextStepPlace(controlLayoutPlaces, 0); i < blockList.size();
+         i = NextStepPlace(controlLayoutPlaces, i + 1)) {
         RunGuarded([&] {
             RGUICom* com = blockList[i];
             if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
@@ -232,7 +234,9 @@ void RGUIComBlock::OnControlLayout() {
 
 void RGUIComBlock::OnRender() {
     TryUpdateClipRect();
-    CallEach([](RGUICom* com) { com->OnRender(); });
+    for (std::size_t i = NextStepPlace(renderPlaces, 0); i < blockList.size(); i = NextStepPlace(renderPlaces, i + 1)) {
+        RunGuarded([&] { blockList[i]->OnRender(); });
+    }
 }
 
 void RGUIComBlock::TryUpdateClipRect() {

@@ -165,9 +165,10 @@ struct ComKind {
     void (*showFields)(const RGUICom& com, FieldShower& shower) = nullptr;
     /// Empty for the kind's name.
     std::string_view panelKey;
-    // The class has a step of its own in the layout of the UI pass; the block passes over those that do not.
+    // The class has a step of its own in the UI pass; the block passes over those that do not.
     bool hasCalcLayout = true;
     bool hasControlLayout = true;
+    bool hasRender = true;
 
 private:
     template <class>
@@ -202,6 +203,7 @@ constexpr ComKind Kind(ComType kind = Com::kComType) {
     using Step = void (RGUICom::*)();
     row.hasCalcLayout = !std::is_same_v<decltype(&Com::OnCalcLayout), Step>;
     row.hasControlLayout = !std::is_same_v<decltype(&Com::OnControlLayout), Step>;
+    row.hasRender = !std::is_same_v<decltype(&Com::OnRender), Step>;
     if constexpr (!std::is_void_v<DataPool>) {
         row.createDataPool = []() -> std::unique_ptr<IRGUIComDataPool> { return std::make_unique<DataPool>(); };
     }
