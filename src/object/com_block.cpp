@@ -1,6 +1,8 @@
 #include "object/com_block.h"
 
+#include <bit>
 #include <climits>
+#include <limits>
 
 #include "host/base/log.h"
 #include "object/com_core.h"
@@ -23,6 +25,16 @@ bool ModifiesMesh(ComType kind) {
 
 bool IsEnabledModifier(const RGUICom* com) {
     return com->isEnabled && ModifiesMesh(com->comType);
+}
+
+using StepPlaces = uint16_t;
+constexpr std::size_t kMaskedPlaces = std::numeric_limits<StepPlaces>::digits;
+
+/// The first place from `place` on whose component has the step of `places`.
+std::size_t NextStepPlace(StepPlaces places, std::size_t place) {
+    if (place >= kMaskedPlaces) return place;
+    const unsigned rest = unsigned{places} >> place;
+    return rest == 0 ? kMaskedPlaces : place + static_cast<std::size_t>(std::countr_zero(rest));
 }
 
 /// The host type that a component of this kind needs on its scene object, if any.
@@ -115,6 +127,12 @@ void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
     if (ComFamilies::toggleTypes.Contains(kind)) firstToggleTypeIndex = position;
     if (ModifiesMesh(kind)) hasMeshModifier = true;
     if (kind == ComType::CanvasGroup) firstCanvasGroupTypeIndex = position;
+    if (const ComKind* row = ComKinds::Find(kind); position < kMaskedPlaces) {
+        const auto bit = static_cast<StepPlaces>(1u << position);
+        if (!row || row->hasCalcLayout) calcLayoutPlaces |= bit;
+        if (!row || row->hasControlLayout) controlLayoutPlaces |= bit;
+        if (!row || row->hasRender) renderPlaces |= bit;
+    }
 
     node->entity->componentGroupId |= ComponentTypeMask(kind);
     blockList.push_back(com);
@@ -129,6 +147,7 @@ void RGUIComBlock::Release() {
     kinds.reset();
     node = nullptr;
     hasMeshModifier = false;
+    calcLayoutPlaces = controlLayoutPlaces = renderPlaces = 0;
     firstLayoutGroupTypeIndex = firstSelectableTypeIndex = firstRendererIndex = kNone;
     firstGraphicTypeIndex = firstTextTypeIndex = firstImageTypeIndex = kNone;
     firstRawImageTypeIndex = firstToggleTypeIndex = firstCanvasGroupTypeIndex = kNone;
@@ -187,24 +206,37 @@ void RGUIComBlock::OnRemoveLuaReference() {
     CallEach([](RGUICom* com) { com->OnRemoveLuaRefrence(); });
 }
 
+// Most components have no step of the UI pass, and a node of a label or an image would spend most of its pass asking
+// them.
 void RGUIComBlock::OnCalcLayout() {
-    CallEach([](RGUICom* com) {
-        if (com->isEnabled) com->OnCalcLayout();
-    });
+    // The mask is read again after each call, as a call may add components.
+    for (std::size_t i = NextStepPlace(calcLayoutPlaces, 0); i < blockList.size();
+         i = NextStepPlace(calcLayoutPlaces, i + 1)) {
+        RunGuarded([&] {
+            RGUICom* com = blockList[i];
+            if (com->isEnabled) com->OnCalcLayout();
+        });
+    }
 }
 
 void RGUIComBlock::OnControlLayout() {
     // The fitter sizes the node before the others place their content in it.
     RGUICom* fitter = GetCom(ComType::ContentSizeFitter);
     if (fitter && fitter->IsActiveAndEnabled()) RunGuarded([fitter] { fitter->OnControlLayout(); });
-    CallEach([fitter](RGUICom* com) {
-        if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
-    });
+    for (std::size_t i = NextStepPlace(controlLayoutPlaces, 0); i < blockList.size();
+         i = NextStepPlace(controlLayoutPlaces, i + 1)) {
+        RunGuarded([&] {
+            RGUICom* com = blockList[i];
+            if (com != fitter && com->IsActiveAndEnabled()) com->OnControlLayout();
+        });
+    }
 }
 
 void RGUIComBlock::OnRender() {
     TryUpdateClipRect();
-    CallEach([](RGUICom* com) { com->OnRender(); });
+    for (std::size_t i = NextStepPlace(renderPlaces, 0); i < blockList.size(); i = NextStepPlace(renderPlaces, i + 1)) {
+        RunGuarded([&] { blockList[i]->OnRender(); });
+    }
 }
 
 void RGUIComBlock::TryUpdateClipRect() {

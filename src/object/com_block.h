@@ -100,6 +100,11 @@ private:
     uint8_t firstToggleTypeIndex = kNone;
     uint8_t firstCanvasGroupTypeIndex = kNone;
     bool hasMeshModifier = false;
+    // By place in the list, the components that have a step of the UI pass of their own; the places past the masks'
+    // width are always called.
+    uint16_t calcLayoutPlaces = 0;
+    uint16_t controlLayoutPlaces = 0;
+    uint16_t renderPlaces = 0;
     std::bitset<kComTypeCount + 1> kinds;
 };
 

@@ -165,6 +165,10 @@ struct ComKind {
     void (*showFields)(const RGUICom& com, FieldShower& shower) = nullptr;
     /// Empty for the kind's name.
     std::string_view panelKey;
+    // The class has a step of its own in the UI pass; the block passes over those that do not.
+    bool hasCalcLayout = true;
+    bool hasControlLayout = true;
+    bool hasRender = true;
 
 private:
     template <class>
@@ -195,6 +199,11 @@ template <class Com, class DataPool = void>
 constexpr ComKind Kind(ComType kind = Com::kComType) {
     static_assert(alignof(Com) <= kCacheLineSize);
     ComKind row{kind, sizeof(Com), [](void* memory) -> Pooled* { return static_cast<RGUICom*>(::new (memory) Com()); }};
+    // A step that no class on the way down overrides is still the base's own, which does nothing.
+    using Step = void (RGUICom::*)();
+    row.hasCalcLayout = !std::is_same_v<decltype(&Com::OnCalcLayout), Step>;
+    row.hasControlLayout = !std::is_same_v<decltype(&Com::OnControlLayout), Step>;
+    row.hasRender = !std::is_same_v<decltype(&Com::OnRender), Step>;
     if constexpr (!std::is_void_v<DataPool>) {
         row.createDataPool = []() -> std::unique_ptr<IRGUIComDataPool> { return std::make_unique<DataPool>(); };
     }

@@ -37,6 +37,11 @@ public:
         if (depth > GetMaxDepth()) levels.resize(static_cast<std::size_t>(depth) + 1);
         return levels[depth];
     }
+    /// Null for a depth never indexed, without making room for it.
+    Container* Find(int depth) {
+        const auto at = levels.begin() + depth;
+        return depth >= 0 && at < levels.end() ? &*at : nullptr;
+    }
     /// The deepest that was ever indexed, or -1.
     int GetMaxDepth() const { return static_cast<int>(levels.size()) - 1; }
     void Clear() { levels.clear(); }

@@ -34,10 +34,14 @@ bool IsAwakened(const RGUINode& node) {
     return node.activeState >= ActiveState::Awake && !node.IsDestroy();
 }
 
-// By index, because a callback may stop the game, which empties the lists.
+// By index, and finding the list again after each visit, because a callback may stop the game, which empties the lists.
 template <class Visit>
 void VisitDepth(int depth, Visit visit) {
-    for (std::size_t i = 0; i < state.dirtyDepthLists[depth].size(); ++i) visit(*state.dirtyDepthLists[depth][i]);
+    for (std::size_t i = 0;; ++i) {
+        const std::vector<RGUINode*>* list = state.dirtyDepthLists.Find(depth);
+        if (!list || i >= list->size()) return;
+        visit(*(*list)[i]);
+    }
 }
 
 void CalcLayoutNodes() {

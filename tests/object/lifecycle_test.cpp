@@ -474,7 +474,7 @@ TEST_F(Lifecycle, AStopEndsChildrenFirstAndTheNextRunStartsClean) {
 
 TEST_F(Lifecycle, AScriptMayStopTheGameFromAnyHook) {
     for (const std::string_view trigger :
-         {"link", "awake", "enable", "update", "calc", "render", "disable", "destroy"}) {
+         {"link", "awake", "enable", "update", "calc", "control", "render", "disable", "destroy"}) {
         bool hasStopped = false;
         reaction = [&](Probe& probe, std::string_view hook) {
             if (hook == "enable") RGUIRunners::AddUpdate(&probe);

@@ -1,3 +1,6 @@
+#include <array>
+#include <tuple>
+
 #include "host/input/event_system.h"
 #include "object/com_core.h"
 #include "object/execute_event.h"
@@ -143,6 +146,66 @@ TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {
     button->SetIsEnabled(true);
     a->SetGoActive(false);
     EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
+}
+
+// A node's block calls only the components whose class has a step of the pass, wherever in its line the step came
+// from.
+TEST(ComponentKinds, AKindHasTheStepsOfThePassThatItsClassOrAnyAboveItOverrides) {
+    struct CalcOnly : RGUICom {
+        void OnCalcLayout() override {}
+    };
+    struct Heir : Probe {};
+    const std::tuple<std::string_view, ComKind, std::array<bool, 3>> cases[] = {
+        {"none", Kind<Sized>(ComType::GridLayoutGroup), {false, false, false}},
+        {"calc", Kind<CalcOnly>(ComType::GridLayoutGroup), {true, false, false}},
+        {"all", Kind<Probe>(), {true, true, true}},
+        {"inherited", Kind<Heir>(), {true, true, true}},
+        {"text", *ComKinds::Find(ComType::Text), {false, true, true}},
+        {"emoji text", *ComKinds::Find(ComType::EmojiText), {false, true, true}},
+        {"image", *ComKinds::Find(ComType::Image), {false, false, true}},
+        {"fitter", *ComKinds::Find(ComType::ContentSizeFitter), {true, false, false}},
+        {"grid", *ComKinds::Find(ComType::GridLayoutGroup), {true, true, false}},
+        {"rect", *ComKinds::Find(ComType::RectTransform), {false, false, false}},
+    };
+    for (const auto& [name, row, steps] : cases) {
+        EXPECT_EQ((std::array{row.hasCalcLayout, row.hasControlLayout, row.hasRender}), steps) << name;
+    }
+}
+
+TEST_F(UiPass, AComponentAddedDuringAStepTakesItsStepsInTheSamePass) {
+    struct Late : RGUICom {
+        void OnCalcLayout() override { seen->push_back("calc:late"); }
+        void OnControlLayout() override { seen->push_back("control:late"); }
+        void OnRender() override { seen->push_back("render:late"); }
+        std::vector<std::string>* seen = nullptr;
+    };
+    const auto lateKind = ComKinds::Replace(Kind<Late>(ComType::UIAttachName));
+    // Components without steps come before and after it in the block.
+    d->GetOrAddCom(ComType::GridLayoutGroup);
+    std::string_view addingHook = "calc";
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != addingHook || probe.node != d || d->comBlock->GetCom(ComType::UIAttachName)) return;
+        static_cast<Late*>(d->GetOrAddCom(ComType::UIAttachName))->seen = &heard;
+        d->GetOrAddCom(ComType::LayoutElement);
+    };
+    d->rectTransform->SetSizeDelta({10, 10});
+    EXPECT_EQ(Pass(), "calc:d calc:late control:d control:late render:d render:late");
+    d->rectTransform->SetSizeDelta({20, 20});
+    EXPECT_EQ(Pass(), "calc:d calc:late control:d control:late render:d render:late");
+    d->comBlock->GetCom(ComType::UIAttachName)->SetIsEnabled(false);
+    Pass();
+    d->rectTransform->SetSizeDelta({30, 30});
+    // A render reaches a component whatever its switch says.
+    EXPECT_EQ(Pass(), "calc:d control:d render:d render:late");
+
+    RGUINode* e = world.Build(Probed("e"));
+    addingHook = "render";
+    reaction = [&](Probe& probe, std::string_view hook) {
+        if (hook != addingHook || probe.node != e || e->comBlock->GetCom(ComType::UIAttachName)) return;
+        static_cast<Late*>(e->GetOrAddCom(ComType::UIAttachName))->seen = &heard;
+    };
+    e->rectTransform->SetSizeDelta({10, 10});
+    EXPECT_EQ(Pass(), "calc:e control:e render:e render:late");
 }
 
 TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {

@@ -120,8 +120,8 @@ void RGUIText::SetUnsafeText(RString value) {
     if (value == text) return;
     text = std::move(value);
     TryCreateSdfText();
-    isMaterailDirty = true;
-    SetVertexDirty();
+    // The layout mark queues the node as a vertex mark would, so one call to the tree does for both.
+    isMaterailDirty = isVertexDirty = true;
     RGUINodeTree::OnLayoutChange(node);
 }
 
