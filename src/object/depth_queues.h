@@ -39,8 +39,7 @@ public:
     }
     /// Null for a depth never indexed, without making room for it.
     Container* Find(int depth) {
-        const auto at = levels.begin() + depth;
-        return depth >= 0 && at < levels.end() ? &*at : nullptr;
+        return depth >= 0 && depth < std::ssize(levels) ? &levels[static_cast<std::size_t>(depth)] : nullptr;
     }
     /// The deepest that was ever indexed, or -1.
     int GetMaxDepth() const { return static_cast<int>(levels.size()) - 1; }
