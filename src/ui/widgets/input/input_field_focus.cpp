@@ -127,11 +127,14 @@ void RGUIInputField::MirrorKeyboard(host::KeyboardInput& input) {
 
 bool RGUIInputField::TakeKeyboardText(host::KeyboardInput& input, std::u16string_view typed) {
     std::u16string accepted;
-    bool isSubmitted = false;
     for (char16_t unit : typed) {
         const char16_t ch = Validate(accepted, static_cast<int>(accepted.size()), NormalizeNewline(unit));
-        isSubmitted = ch == u'\n' && settings.lineType == LineType::MultiLineSubmit;
-        if (isSubmitted) break;
+        if (ch == u'\n' && settings.lineType == LineType::MultiLineSubmit) {
+            // The line feed submits what came before it, which listeners hear of as the end of the edit.
+            m_Text = CutToLimit(accepted);
+            input.SetText(m_Text);
+            return false;
+        }
         if (ch != 0) accepted += ch;
     }
     m_Text = CutToLimit(accepted);
@@ -139,7 +142,7 @@ bool RGUIInputField::TakeKeyboardText(host::KeyboardInput& input, std::u16string
     if (input.CanGetSelection()) UpdateCaretFromKeyboard(input);
     if (m_Text != typed) input.SetText(m_Text);
     SendOnValueChangedAndUpdateLabel();
-    return !isSubmitted;
+    return true;
 }
 
 void RGUIInputField::UpdateCaretFromKeyboard(const host::KeyboardInput& input) {

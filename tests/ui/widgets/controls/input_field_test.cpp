@@ -363,9 +363,15 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     StepFrames(1);
     EXPECT_EQ(keyboard.box->text, u"abcd");
     EXPECT_EQ(field.GetCaretPosition(), 4);
+    keyboard.box->text = u"ab";
+    StepFrames(1);
+    const std::string changes = ui.Eval("changes");
+    // The line feed submits what was typed before it, which the listeners have already heard of.
     keyboard.box->text = u"ab\rc";
     StepFrames(1);
     EXPECT_FALSE(keyboard.box->isActive);
+    EXPECT_EQ(keyboard.box->text, u"ab");
+    EXPECT_EQ(ui.Eval("changes"), changes);
 
     Click(ui.PointOf(""));
     keyboard.box->text = u"no";
