@@ -300,6 +300,24 @@ TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDes
     }
 }
 
+// Until the pool has started, and again once it has stopped, it does not know the device, and keeps the general caps.
+TEST_F(Instantiation, BeforeItStartsThePoolLetsTenThousandObjectsWait) {
+    using Pool = RGUIGameObjectPool;
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    Pool::OnGameStop();
+    std::vector<Ref<host::GameObject>> objects;
+    for (int i = 0; i < 10'002; ++i) {
+        objects.emplace_back(Objects::CreateSimpleGo("x"));
+        Pool::AddGoBackPoolGo(objects.back().Get(), ComponentTypeMask(ComType::Transform), false, 0);
+    }
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 10'001);
+    StepFrames();
+    EXPECT_TRUE(objects[10'000]);
+    EXPECT_FALSE(objects[10'001]);
+    world.Restart();
+}
+
 TEST_F(Instantiation, ALoadPriorityReachesTheAttachmentsOfTheObject) {
     RGUINode* node = world.Build(R"({"MeshAttach": {"meshes": []}, "MaterialAttach": {"materials": [], "triggered": []},
         "children": [{"MeshAttach": {"meshes": []}}]})");

@@ -40,6 +40,9 @@ constexpr Limits kLimits[] = {
     {60, 20'000, 30'000, 16'000, 18'000, 12, 10},
     {60, 30'000, 40'000, 25'000, 18'000, 5, 10},
 };
+/// What holds before the first start and after a stop, until the device's figures are known. Nothing is made, taken
+/// in or trimmed meanwhile.
+constexpr Limits kUnstartedLimits = {60, 10'000, 30'000, 10'000, 0, 0, 0};
 constexpr int kLongFrameReturnBudget = 300;
 constexpr int kPreCreatePerFrame = 500;
 constexpr int kTrimCost = 3;
@@ -69,7 +72,7 @@ struct Group {
 
 struct State {
     Ref<host::Transform> root;
-    Limits limits = kLimits[0];
+    Limits limits = kUnstartedLimits;
     /// A handful, so they are searched. A deque, because making a group's root may add another group.
     std::deque<Group> groups;
     std::size_t curReleasePoolIndex = 0;

@@ -224,6 +224,22 @@ TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {
     EXPECT_EQ(References("uis/b_atlas"), 0);
 }
 
+// A script's load that its node outlives no longer asks for the atlas, which then goes unfetched.
+TEST_F(Images, AnAttachDestroyedWhileItsScriptsLoadWaitsWithdrawsIt) {
+    ui.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/b_atlas"});
+    ui.Show(R"({"children": [{"name": "Icon", "Image": {}, "ImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run("Find('Icon', 'ImageAttach'):LoadSprite('uis/b_atlas', 'green', function() done = true end)"), "");
+    StepFrames(3);
+    ASSERT_EQ(ui.Get<RGUIImageAttach>("Icon")->GetLoadState(), RGUIImageAttach::LoadState::Loading);
+    ASSERT_EQ(ui.Run("OrvelEngine.Object.Destroy(Find('Icon'))"), "");
+    StepFrames(3);
+    ui.GetServer().ClearFaults();
+    StepFrames(30);
+    EXPECT_FALSE(
+        RGUISpriteAtlasPools::Instance().pools.IsExistsAsset("uis/b_atlas", RGUISpriteAtlasPools::imageAtlasName));
+    EXPECT_EQ(ui.Eval("done"), "nil");
+}
+
 TEST_F(Images, AnAttachWithoutAnImagePreloadsAgainFromItsOwnCallback) {
     ui.Show(R"({"ImageAttach": {}})");
     ASSERT_EQ(ui.Run(R"(local attach = Find('', 'ImageAttach')

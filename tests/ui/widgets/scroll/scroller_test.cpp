@@ -95,6 +95,17 @@ TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
     EXPECT_THAT(GetShown(), ElementsAre(9997, 9998, 9999));
 }
 
+TEST_F(Scroller, AJumpWhereEveryRowIsShownOnlyCompletesUnlessForced) {
+    Show(R"("spacing": 10, "padding": [0, 0, 5, 5])", 3);
+    ASSERT_THAT(GetShown(), ElementsAre(0, 1, 2));
+    Run("landed = 0 list:JumpToDataIndex(2, 0, 0, false, Tween.linear, 1, function() landed = landed + 1 end)");
+    EXPECT_EQ(ui.Eval("landed"), "1");
+    EXPECT_EQ(scroller->GetScrollPosition(), 0);
+    Run("list:JumpToDataIndexForce(2, 0, 0, false, Tween.immediate, 0, function() landed = landed + 1 end)");
+    EXPECT_EQ(ui.Eval("landed"), "2");
+    EXPECT_EQ(scroller->GetScrollPosition(), 225) << "the leading edge of the last row";
+}
+
 TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
     Show("", 100000);
     // Lua's compiler picks the loops to trace by counters that it keeps in slots chosen by where the allocator put
