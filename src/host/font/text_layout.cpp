@@ -1,6 +1,7 @@
 #include "host/font/text_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/font/glyph_atlas.h"
 
@@ -181,7 +182,12 @@ bool TextLayout::TrySetAsciiLine(std::string_view ascii, const TextSettings& set
     const double maxWidth = wraps ? box.x + kFitTolerance : kInfinity;
     const auto size = static_cast<uint16_t>(baseSize);
     const FontStyle style = settings.fontStyle & FontStyle::BoldAndItalic;
-    const Color32 color(settings.color);
+    // Bits are exact enough to reuse the bytes by: the zeros convert alike, and so does each NaN.
+    if (std::memcmp(&settings.color, &lineColor, sizeof lineColor) != 0) {
+        lineColor = settings.color;
+        lineColor32 = Color32(settings.color);
+    }
+    const Color32 color = lineColor32;
     units.resize(ascii.size());
     AdvancesAtHand advances;
     int64_t width = 0;
