@@ -89,7 +89,7 @@ void TextLayout::SetAsciiText(std::string_view ascii, const TextSettings& settin
     StyleText(ascii, settings, units);
 }
 
-void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
+[[gnu::always_inline]] inline void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
     glyphs = &source;
     isDynamic = settings.font->IsDynamic();
     scale = settings.scaleFactor > 0 ? Tame(settings.scaleFactor, kLargestFactor) : 1;
@@ -200,8 +200,10 @@ bool TextLayout::TrySetAsciiLine(std::string_view ascii, const TextSettings& set
         units[i] = {.code = code, .color = color, .style = style, .size = size, .advance = advance};
         width += advance;
     }
-    lines.clear();
-    Line& line = lines.emplace_back();
+    // The text before was mostly one line too, whose place is kept.
+    if (lines.size() != 1) lines.resize(1);
+    Line& line = lines.front();
+    line.start = 0;
     line.end = static_cast<int>(ascii.size());
     line.width = width;
     line.metrics = glyphs->GetLineMetrics(size > 0 ? size : baseSize);
