@@ -1,6 +1,7 @@
 #include "host/font/text_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/font/glyph_atlas.h"
 
@@ -88,7 +89,7 @@ void TextLayout::SetAsciiText(std::string_view ascii, const TextSettings& settin
     StyleText(ascii, settings, units);
 }
 
-void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
+[[gnu::always_inline]] inline void TextLayout::TakeSettings(const TextSettings& settings, GlyphSource& source) {
     glyphs = &source;
     isDynamic = settings.font->IsDynamic();
     scale = settings.scaleFactor > 0 ? Tame(settings.scaleFactor, kLargestFactor) : 1;
@@ -181,7 +182,12 @@ bool TextLayout::TrySetAsciiLine(std::string_view ascii, const TextSettings& set
     const double maxWidth = wraps ? box.x + kFitTolerance : kInfinity;
     const auto size = static_cast<uint16_t>(baseSize);
     const FontStyle style = settings.fontStyle & FontStyle::BoldAndItalic;
-    const Color32 color(settings.color);
+    // Bits are exact enough to reuse the bytes by: the zeros convert alike, and so does each NaN.
+    if (std::memcmp(&settings.color, &lineColor, sizeof lineColor) != 0) {
+        lineColor = settings.color;
+        lineColor32 = Color32(settings.color);
+    }
+    const Color32 color = lineColor32;
     units.resize(ascii.size());
     AdvancesAtHand advances;
     int64_t width = 0;
@@ -194,8 +200,10 @@ bool TextLayout::TrySetAsciiLine(std::string_view ascii, const TextSettings& set
         units[i] = {.code = code, .color = color, .style = style, .size = size, .advance = advance};
         width += advance;
     }
-    lines.clear();
-    Line& line = lines.emplace_back();
+    // The text before was mostly one line too, whose place is kept.
+    if (lines.size() != 1) lines.resize(1);
+    Line& line = lines.front();
+    line.start = 0;
     line.end = static_cast<int>(ascii.size());
     line.width = width;
     line.metrics = glyphs->GetLineMetrics(size > 0 ? size : baseSize);

@@ -81,6 +81,9 @@ private:
     std::vector<Line> lines;
     std::vector<uint64_t> distinctGlyphs;
     int quadCount = 0;
+    // The last colour of a line taken in one walk, and its bytes: labels laid out one after another mostly share one.
+    Color lineColor = Color::Clear();
+    Color32 lineColor32 = Color32(Color::Clear());
 };
 
 /// For numbers from content and scripts: clamped to ±`limit`, and `fallback` for what is not a number.

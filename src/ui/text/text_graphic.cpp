@@ -300,7 +300,8 @@ RGUITextGenerator& RGUIText::TakeTextGenerator() {
 host::TextGenerator& RGUIText::GetTextGenerator() {
     // Populating may rebuild the atlas, whose listeners may leave this text with another generator.
     for (;;) {
-        RGUITextGenerator& generator = TakeTextGenerator();
+        // A generator of the text's own stays as it is, without the call that looks again at one from the cache.
+        RGUITextGenerator& generator = textGenerator && !isUseCacheTextGenerator ? *textGenerator : TakeTextGenerator();
         generator.Populate(GetRenderText(), settings);
         if (&generator == textGenerator) return generator;
     }
