@@ -155,11 +155,12 @@ void TryLoadRGuiData(PrefabItem& item, LoadPriority loadPriority, bool isRetry) 
 
     if (!data && (loadState != LoadState::LoadFail || isRetry)) {
         // Asking is harmless while the file is on its way, and fetches it again if it was dropped before this poll.
-        if (loadState != LoadState::Loading || !RGUIDatas::IsLoadAssetFail(item.abName))
+        // A bundle that the index does not hold is asked for once, which reports it; it is then only waited for.
+        const bool isFirstAsk = loadState != LoadState::Loading;
+        if (isFirstAsk || (RGUIDatas::IsExistsAb(item.abName) && !RGUIDatas::IsLoadAssetFail(item.abName)))
             RGUIDatas::LoadRGUIDataInAbName(item.abName, loadPriority);
         data = RGUIDatas::GetRGUIDataInAbName(item.abName);
-        const bool isHopeless = !RGUIDatas::IsExistsAb(item.abName) || RGUIDatas::IsLoadAssetFail(item.abName);
-        loadState = isHopeless ? LoadState::LoadFail : LoadState::Loading;
+        loadState = RGUIDatas::IsLoadAssetFail(item.abName) ? LoadState::LoadFail : LoadState::Loading;
     }
     if (!data) return;
     item.rguiDataId = data->rguiDataId;

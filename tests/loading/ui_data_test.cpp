@@ -112,7 +112,12 @@ TEST_F(UiData, ReadsAHandLaidIndexAndTheFileItCarries) {
 }
 
 TEST_F(UiData, WhatCannotComeFailsAndCanBeAskedForAgain) {
-    EXPECT_FALSE(Await("uis/nowhere", "bag.prefab"));
+    // A bundle that the index does not hold is reported once, and then only waited for: it never fails.
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_FALSE(Ask("uis/nowhere", "bag.prefab", true));
+        EXPECT_FALSE(RGUIPrefabPools::IsLoadAssetFail("uis/nowhere", "bag.prefab", false));
+        StepFrames(1);
+    }
     EXPECT_EQ(log.Count("找不到对应的RGUIData uis/nowhere"), 1);
 
     const std::string path = content.GetCdnFolder() + "/" + content.FindPublished("rguis/rgui_uis_bag");

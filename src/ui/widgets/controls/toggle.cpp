@@ -48,7 +48,7 @@ void RGUIToggle::OnLinkInNodeTree() {
     graphic = node->GetLinkCom<RGUIImage>(record->graphicLinkId);
     group = node->GetLinkCom<RGUIToggleGroup>(record->groupLinkId);
     if (RGUIAnimator* animator = node->GetLinkCom<RGUIAnimator>(record->animatorLinkId)) toggleAnimator = animator;
-    if (record->isToggleActiveEnabled) switchedNodes.Link(*node, record->activesLinkIds, record->deactivesLinkIds);
+    switchedNodes.Link(*node, record->activesLinkIds, record->deactivesLinkIds);
 }
 
 void RGUIToggle::OnEnableInNodeTree() {
@@ -106,7 +106,7 @@ void RGUIToggle::SetToggleGroup(RGUIToggleGroup* newGroup, bool setMemberValue) 
 
 void RGUIToggle::UpdateEffect() {
     if (graphic) graphic->SetIsForceRenderingOff(!isOn, ForceRenderingOffType::Toggle);
-    switchedNodes.Apply(isOn);
+    if (!record || record->isToggleActiveEnabled) switchedNodes.Apply(isOn);
 }
 
 ListenerKey RGUIToggle::AddValueChangedListener(std::function<void(bool)> action) {

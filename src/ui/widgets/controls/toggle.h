@@ -116,7 +116,7 @@ private:
     Handle<RGUIToggleGroup> group;
     /// The animator whose bool follows the state.
     Handle<RGUICom> toggleAnimator;
-    /// Empty when the lists are not to follow the state.
+    /// Resolved even when they are not to follow the state, so that the inspector still shows them.
     SwitchedNodes switchedNodes;
 };
 

@@ -6,6 +6,7 @@
 #include "support/game/ui.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/button.h"
+#include "ui/widgets/controls/toggle.h"
 
 namespace skiff::test {
 namespace {
@@ -133,6 +134,20 @@ TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
            a:AddClickListener(function() Hear('A'); Find('B', 'Toggle').isOn = true; a.isOn = true end))");
     Click(ui.PointOf("A"));
     EXPECT_EQ(Heard(), "B=false A B=true B=false ");
+}
+
+TEST_F(Controls, AToggleWhoseNodesDoNotFollowItsStateStillShowsThemToTheInspector) {
+    RGUINode* node = ui.Show(R"({"Toggle": {"isOn": true, "isToggleActiveEnabled": false,
+                                             "actives": ["On"], "deactives": ["Off"]},
+        "children": [{"name": "On", "active": false}, {"name": "Off"}]})");
+    auto& toggle = *node->GetCom<RGUIToggle>();
+    toggle.SetIsOn(false, true);
+    EXPECT_TRUE(!ui.Find("On")->IsActive() && ui.Find("Off")->IsActive()) << "the lists do not follow the state";
+
+    RGUIToggle::InspectorInfo info;
+    toggle.GetInspectorInfo(info);
+    EXPECT_THAT(info.actives, testing::ElementsAre(ui.Find("On")));
+    EXPECT_THAT(info.deactives, testing::ElementsAre(ui.Find("Off")));
 }
 
 TEST_F(Controls, AButtonsCaptionIsItsFirstActiveTextAndAnInactiveOneKeepsItsOwn) {
