@@ -35,6 +35,11 @@ TEST(StringUtil, Base64IsStrictExceptForWhiteSpace) {
     }
 }
 
+TEST(ConstStringPool, TimesBelowAHundredHaveTwoDigits) {
+    for (const auto& [time, text] : {std::pair(0, "00"), {5, "05"}, {99, "99"}, {100, "100"}, {123, "123"}, {-1, "-1"}})
+        EXPECT_EQ(ConstStringPool::GetTimeIntern(time), text) << time;
+}
+
 TEST(StringUtiltiy, MatchesDoNotOverlap) {
     EXPECT_EQ(StringUtiltiy::GetMatchStrCount("aaaaa", "aa"), 2);
     EXPECT_EQ(StringUtiltiy::GetMatchStrCount("aaaaa", ""), 0);

@@ -183,17 +183,24 @@ TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
 /// copies, the full-screen raw images and the mesh level-of-detail table.
 TEST_F(InitConfig, ReadsHandLaidDownloadTables) {
     Start();
-    const Bytes strings = LayStrings({"", "rguis/main", "b7", "uis/bg", "guid"});
-    const Bytes brotli = pack::ByteWriter().Int(1).Int(1).Int(2).Int(300).Int(900).Take();
+    const Bytes strings = LayStrings({"", "rguis/main", "b7", "uis/bg", "guid", "rguis/big_bag", "c3"});
+    const Bytes brotli = pack::ByteWriter().Int(2).Int(1).Int(2).Int(300).Int(900).Int(5).Int(6).Int(40).Int(90).Take();
     const Bytes rawImages = pack::ByteWriter().Int(2).Int(3).Int(0).Take();
     const Bytes meshLods = pack::ByteWriter().Int(3).Int(4).Int(0).Int(-1).Take();
     ASSERT_TRUE(Read(LaySections({{0, strings}, {19, brotli}, {22, rawImages}, {29, meshLods}}), true));
 
     WebGLCdnBr::SetIsUseCdnBr(true);
     const std::optional<WebGLCdnBr::Variant> variant = WebGLCdnBr::TryGetCdnBrUrl("rguis/main_a1.txt");
+    // Only the last "_" comes before the digest.
+    const std::optional<WebGLCdnBr::Variant> underscored =
+        WebGLCdnBr::TryGetCdnBrUrl(WebGLUpdateUrl::GetUpdateUrl() + "/rguis/big_bag_a1.txt");
+    for (const std::string_view url : {"rguis/main_a1.bytes", "rguis/other_a1.txt", "rguis/main_a1.txt?v=3"})
+        EXPECT_FALSE(WebGLCdnBr::TryGetCdnBrUrl(url)) << url;
     WebGLCdnBr::SetIsUseCdnBr(false);
     ASSERT_TRUE(variant);
     EXPECT_EQ(std::pair(variant->url, variant->size), std::pair(std::string("rguis/main_b7.br"), 300));
+    ASSERT_TRUE(underscored);
+    EXPECT_EQ(underscored->url, WebGLUpdateUrl::GetUpdateUrl() + "/rguis/big_bag_c3.br");
     EXPECT_TRUE(RawImageDatas::IsFullScreenRawImage("uis/bg"));
     EXPECT_FALSE(RawImageDatas::IsFullScreenRawImage("rguis/main"));
     EXPECT_TRUE(RMeshLodDatas::IsExistMesh(0));

@@ -42,6 +42,21 @@ TEST_F(Urls, ProbesThePrimaryBesideItsFirstGameFolder) {
     EXPECT_EQ(Server().CountRequests("/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt"), 1);
 }
 
+TEST_F(Urls, ALoginComparesItsAssetVersionWithTheLastLoginsAndSaysWhenItChanged) {
+    WebGLUpdateUrl::SetAssetVersion("first");
+    EXPECT_TRUE(WebGLUpdateUrl::IsAssetVersionChange());
+    // An earlier game in this process may have logged its own change.
+    const int changes = log.Count("资源版本发生变化");
+    WebGLUpdateUrl::SetIsInitConfigRead(true);
+    WebGLUpdateUrl::SetAssetVersion("first");
+    EXPECT_FALSE(WebGLUpdateUrl::IsAssetVersionChange()) << "the tables of the last login stay";
+    WebGLUpdateUrl::SetAssetVersion("second");
+    EXPECT_TRUE(WebGLUpdateUrl::IsAssetVersionChange());
+    EXPECT_EQ(WebGLUpdateUrl::GetAssetVersion(), "second");
+    EXPECT_EQ(log.Count("资源版本发生变化"), changes + 1);
+    EXPECT_TRUE(log.Has("[WebGLUpdateUrl] 此次重新登陆资源版本发生变化:first=>second"));
+}
+
 TEST_F(Urls, RelativePathsHoldWhenOneAddressBeginsTheOther) {
     WebGLUpdateUrl::Init("http://host/cdn", "http://host/cdn2", nullptr);
     EXPECT_EQ(WebGLUpdateUrl::GetRelativePath("http://host/cdn2/a/b"), "a/b");

@@ -99,6 +99,36 @@ TEST_F(FeaturesTest, ARegistrationServesItsCamerasWhileItsTriggerAndTheQualityPr
     camera->SetTag(tag);
 }
 
+TEST_F(FeaturesTest, AFeatureThatRegistersAnotherWhileItsNeedsAreAskedWaitsForTheFramesEnd) {
+    Probe added([](PipelineContext&) {});
+    struct Asking final : IFeature {
+        explicit Asking(Probe& added) : added(added) {}
+        void Execute(PassEvent, PipelineContext&) override {}
+        AttributeFlag GetAttributeFlag(PipelineContext&) override {
+            if (!std::exchange(isAsked, true)) added.Register(PassEvent::AfterRenderingOpaques);
+            return {};
+        }
+        Probe& added;
+        bool isAsked = false;
+    } asking(added);
+    Start();
+    const std::string tag(camera->GetTag());
+    camera->SetTag("MainCamera");
+    PipelineContext context(*asset);
+    context.SetCamera(*camera);
+    Features& features = Features::Instance();
+    features.AddFeature(&asking, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques, false, nullptr, true);
+    const std::size_t registered = features.GetFeatureItems().size();
+
+    features.GetAttributeFlag(context);
+    EXPECT_EQ(features.GetFeatureItems().size(), registered) << "the list is not changed while it is walked";
+    features.Execute(ProcessStep::MonitorRenderEnd, context);
+    EXPECT_EQ(features.GetFeatureItems().size(), registered + 1);
+    features.RemoveFeature(&asking);
+    features.RemoveFeature(&added);
+    camera->SetTag(tag);
+}
+
 TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     struct Listener final : IExecute {
         void Execute(ProcessStep step, PipelineContext& context) override {
