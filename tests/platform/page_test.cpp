@@ -89,6 +89,12 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
     ASSERT_EQ(game.Run(prepare + " sdk:copyToClipboard('x', Note 'd') sdk:copyToClipboard('x', Note 'e')"), "");
     Answer("JS_ZQ_CopyToClipboard", "success", "!");
     EXPECT_EQ(game.Eval("heard"), "d!;");
+
+    // A callback that asks again from inside its answer waits under the same id.
+    ASSERT_EQ(game.Run("sdk:copyToClipboard('x', function(res) Note 'f'(res) sdk:copyToClipboard('y', Note 'g') end)"),
+              "");
+    for (const char* res : {"1", "2"}) Answer("JS_ZQ_CopyToClipboard", "success", res);
+    EXPECT_EQ(game.Eval("heard"), "d!;f1;g2;");
 }
 
 TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {

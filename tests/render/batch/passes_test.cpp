@@ -4,6 +4,7 @@
 #include "host/render/light.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
+#include "render/batch/batch_settings.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/bind_context.h"
 #include "render/batch/buffer.h"
@@ -38,6 +39,21 @@ TEST_F(WideStage, BloomHasEightLevelsRunsEverySecondFrameAndLeavesTheUiSharp) {
     const host::Image picture = ui.Screenshot("batch_bloom");
     EXPECT_GT(picture.GetPixel(700, 360).r, 30);
     EXPECT_EQ(CountPixels(picture, kBlue, 0), 20 * 20);
+}
+
+TEST_F(BatchStage, BloomOfOneLevelAddsItsPrefilterEveryFrameWhenTheRateIsNone) {
+    ui.Write("game.json", R"({"qualityLevels": [{"level": "Low", "bloomPyramidSize": 1, "bloomFrameRate": 0}]})");
+    Boot("{}", "MainCamera");
+    RBatchPipelineSettings::SetQualityLevel(3);
+    Tint(Add("a", size / 2, 100), Color32(150, 150, 150));
+    StepFrames(1);
+    const int plain = ui.Screenshot().GetPixel(160, 120).r;
+    RBatchBloomPass::SetSetting(CameraTag::MainCamera, {true, 0.1f, 1, 0.7f, 100, Color::White()});
+    RBatchBloomPass::SetIsEnabled(CameraTag::MainCamera, true);
+    StepFrames(1);
+    // The backdrop, the square, the prefilter and the uber pass, in every frame.
+    EXPECT_THAT((std::array{DrawFrame().size(), DrawFrame().size()}), testing::ElementsAre(4, 4));
+    EXPECT_GT(ui.Screenshot().GetPixel(160, 120).r, plain + 30);
 }
 
 TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {

@@ -148,9 +148,16 @@ void RGUICameraFollow::SyncFieldOfView() {
     if (camera) camera->SetFieldOfView(item.fieldOfView);
 }
 
+// Unlike the widgets' property tweens it has no target, so a kill by the rig leaves it; it dies with the rig's node.
 host::Tweener* RGUICameraFollow::DOFieldOfView(float endValue, float duration) {
-    return RGUITweens::TweenProperty(*this, &RGUICameraFollow::GetFieldOfView, &RGUICameraFollow::SetFieldOfView,
-                                     endValue, duration);
+    const Handle<RGUICameraFollow> self = this;
+    host::Tweener* tween = host::Tweens::To<float>([self] { return self ? self->GetFieldOfView() : 0.0f; },
+                                                   [self](float value) {
+                                                       if (self) self->SetFieldOfView(value);
+                                                   },
+                                                   endValue, duration);
+    RGUITweens::SetRGUIInfo(tween, *this);
+    return tween;
 }
 
 void RGUICameraFollow::SetChangeSpeedRotation(int begin, int end, float speed1, float speed2) {

@@ -7,6 +7,7 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
+#include "host/tween/tweens.h"
 #include "object/node_tree.h"
 #include "platform/bridge.h"
 #include "support/frames.h"
@@ -155,6 +156,8 @@ TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
     const host::Camera* camera =
         follow->GetNode()->FindChildNodeByPath("Eye")->GetGameObject()->GetComponent<host::Camera>();
     follow->DOFieldOfView(30, 1);
+    // Nothing kills it by the rig itself; it dies with the rig's node.
+    EXPECT_FALSE(host::Tweens::IsTweening(static_cast<const void*>(follow)));
     test::StepSeconds(0.5);
     EXPECT_GT(camera->GetFieldOfView(), 30);
     EXPECT_LT(camera->GetFieldOfView(), 60);
