@@ -95,6 +95,39 @@ TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
     EXPECT_THAT(GetShown(), ElementsAre(9997, 9998, 9999));
 }
 
+TEST_F(Scroller, ACellThatLeavesTheViewIsTheNextOneHandedOut) {
+    Show("", 100);
+    std::vector<std::string> heard;
+    scroller->hooks.cellViewWillRecycle = [&](RGUIRecyclingScrollerCellView& cell) {
+        heard.push_back(Format("recycle {0}", cell.dataIndex));
+    };
+    scroller->hooks.cellViewVisibilityChanged = [&](RGUIRecyclingScrollerCellView& cell) {
+        heard.push_back(Format("{0} {1}", cell.active ? "show" : "hide", cell.dataIndex));
+    };
+    const auto scrollTo = [&](float position) {
+        scroller->SetScrollPosition(position);
+        StepFrames();
+        return std::pair(scroller->GetStartDataIndex(), scroller->GetEndDataIndex());
+    };
+    // A position exactly on a cell's end belongs to that cell.
+    EXPECT_THAT((std::array{scroller->GetCellViewIndexAtPosition(100), scroller->GetCellViewIndexAtPosition(100.5f)}),
+                ElementsAre(0, 1));
+    EXPECT_EQ(scrollTo(50), std::pair(0, 3));
+    EXPECT_THAT(heard, ElementsAre("show 3"));
+    std::vector<RGUINode*> children;
+    scroller->GetScrollRect()->GetContentNode()->GetOrderlyNodeList(children);
+    const auto first = std::ranges::find_if(children, [](const RGUINode* child) { return child->IsActive(); });
+    ASSERT_NE(first, children.end());
+    const Handle<RGUIRecyclingScrollerCellView> top = (*first)->GetCom<RGUIListViewCell>();
+    ASSERT_TRUE(top && top->dataIndex == 0);
+
+    heard.clear();
+    EXPECT_EQ(scrollTo(150), std::pair(1, 4));
+    EXPECT_THAT(heard, ElementsAre("recycle 0", "hide 0", "show 4"));
+    EXPECT_EQ(top->dataIndex, 4);
+    EXPECT_THAT(GetShown(), ElementsAre(1, 2, 3, 4));
+}
+
 TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
     Show("", 100000);
     // Lua's compiler picks the loops to trace by counters that it keeps in slots chosen by where the allocator put
