@@ -191,6 +191,18 @@ TEST_P(LoopingScroller, HasNoEnds) {
 
 INSTANTIATE_TEST_SUITE_P(, LoopingScroller, testing::Bool());
 
+TEST_F(Scroller, ALoopingListRepeatsItsCellsUntilTheyFillTheViewThreeTimesOver) {
+    Show(R"("loop": true)", 2);
+    Run("cells.CellSizeDel = function() return 50 end list:ReloadData(0)");
+    StepFrames();
+    // Two cells of 50 fill the 300 of the view four times over; the middle of three such runs starts at cell 8.
+    EXPECT_EQ(scroller->GetScrollSize(), 24 * 50 - 300);
+    EXPECT_EQ(scroller->GetScrollPosition(), 8 * 50);
+    EXPECT_EQ(scroller->GetCellViewIndexAtPosition(13 * 50 + 1), 13);
+    // The start lies on the end of cell 7, which therefore still counts as shown.
+    EXPECT_EQ(scroller->GetStartDataIndex(), 1);
+}
+
 TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
     Show(R"("snapping": true, "snapWatchOffset": 0.1)", 50);
     scroller->SetLinearVelocity(1000);
