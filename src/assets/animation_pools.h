@@ -40,17 +40,24 @@ class RGUIAnimationClipPools final : public TypedPools<RGUIAnimationClipPools, R
 public:
     void Initialize();
 
+    // None for an object that is not a UI clip: a bundle answers a name with whatever it read under it first.
     RObject* TryGetClip(std::string_view bundleName, std::string_view assetName) {
-        return pools.TryGetAsset(bundleName, assetName);
+        return AsClip(pools.TryGetAsset(bundleName, assetName));
     }
     RObject* TryGetOrLoadClip(std::string_view bundleName, std::string_view assetName, LoadPriority loadPriority,
                               bool isRetryDownloadAgain) {
-        return pools.TryGetOrLoadAsset(bundleName, assetName, loadPriority, isRetryDownloadAgain, MemoryTag::Default);
+        return AsClip(
+            pools.TryGetOrLoadAsset(bundleName, assetName, loadPriority, isRetryDownloadAgain, MemoryTag::Default));
     }
     void ReleaseClip(std::string_view bundleName, std::string_view assetName) {
         pools.ReleaseAsset(bundleName, assetName);
     }
     int GetClipCount() const { return pools.GetAssetCount(); }
+
+private:
+    static RObject* AsClip(RObject* object) {
+        return object && object->GetObjectType() == RObjectType::AnimationClip ? object : nullptr;
+    }
 };
 
 class AvatarPools final : public TypedPools<AvatarPools, WebGLAssetPools> {

@@ -1,7 +1,9 @@
 #include "app/game_engine_event.h"
+#include "assets/animation_pools.h"
 #include "assets/audio_datas.h"
 #include "assets/fixture.h"
 #include "assets/load_packages.h"
+#include "assets/mesh_pools.h"
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
 #include "core/streams/mem_stream.h"
@@ -201,6 +203,21 @@ TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 2);
     EXPECT_FALSE(MeshPools::Instance().pools.IsExistsAsset("meshes", names[0]));
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
+}
+
+TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {
+    WriteMesh("meshes/prop.obj");
+    Boot();
+    Cache("meshes");
+    std::vector<std::string> names;
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_TRUE(
+        MeshPools::Instance().TryGetOrLoadMesh("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+
+    RGUIAnimationClipPools& clips = RGUIAnimationClipPools::Instance();
+    EXPECT_FALSE(clips.TryGetOrLoadClip("meshes", names[0], LoadPriority::Sync, false));
+    EXPECT_FALSE(clips.TryGetClip("meshes", names[0]));
 }
 
 TEST_F(Pools, HostAssetsGoOnlyUnderMemoryPressureAndUseLengthensTheirLife) {

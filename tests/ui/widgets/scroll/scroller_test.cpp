@@ -106,6 +106,39 @@ TEST_F(Scroller, AJumpWhereEveryRowIsShownOnlyCompletesUnlessForced) {
     EXPECT_EQ(scroller->GetScrollPosition(), 225) << "the leading edge of the last row";
 }
 
+TEST_F(Scroller, ACellThatLeavesTheViewIsTheNextOneHandedOut) {
+    Show("", 100);
+    std::vector<std::string> heard;
+    scroller->hooks.cellViewWillRecycle = [&](RGUIRecyclingScrollerCellView& cell) {
+        heard.push_back(Format("recycle {0}", cell.dataIndex));
+    };
+    scroller->hooks.cellViewVisibilityChanged = [&](RGUIRecyclingScrollerCellView& cell) {
+        heard.push_back(Format("{0} {1}", cell.active ? "show" : "hide", cell.dataIndex));
+    };
+    const auto scrollTo = [&](float position) {
+        scroller->SetScrollPosition(position);
+        StepFrames();
+        return std::pair(scroller->GetStartDataIndex(), scroller->GetEndDataIndex());
+    };
+    // A position exactly on a cell's end belongs to that cell.
+    EXPECT_THAT((std::array{scroller->GetCellViewIndexAtPosition(100), scroller->GetCellViewIndexAtPosition(100.5f)}),
+                ElementsAre(0, 1));
+    EXPECT_EQ(scrollTo(50), std::pair(0, 3));
+    EXPECT_THAT(heard, ElementsAre("show 3"));
+    std::vector<RGUINode*> children;
+    scroller->GetScrollRect()->GetContentNode()->GetOrderlyNodeList(children);
+    const auto first = std::ranges::find_if(children, [](const RGUINode* child) { return child->IsActive(); });
+    ASSERT_NE(first, children.end());
+    const Handle<RGUIRecyclingScrollerCellView> top = (*first)->GetCom<RGUIListViewCell>();
+    ASSERT_TRUE(top && top->dataIndex == 0);
+
+    heard.clear();
+    EXPECT_EQ(scrollTo(150), std::pair(1, 4));
+    EXPECT_THAT(heard, ElementsAre("recycle 0", "hide 0", "show 4"));
+    EXPECT_EQ(top->dataIndex, 4);
+    EXPECT_THAT(GetShown(), ElementsAre(1, 2, 3, 4));
+}
+
 TEST_F(Scroller, AWarmFlingAllocatesNothingAndIsNotStoppedByALongList) {
     Show("", 100000);
     // Lua's compiler picks the loops to trace by counters that it keeps in slots chosen by where the allocator put
@@ -168,6 +201,18 @@ TEST_P(LoopingScroller, HasNoEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LoopingScroller, testing::Bool());
+
+TEST_F(Scroller, ALoopingListRepeatsItsCellsUntilTheyFillTheViewThreeTimesOver) {
+    Show(R"("loop": true)", 2);
+    Run("cells.CellSizeDel = function() return 50 end list:ReloadData(0)");
+    StepFrames();
+    // Two cells of 50 fill the 300 of the view four times over; the middle of three such runs starts at cell 8.
+    EXPECT_EQ(scroller->GetScrollSize(), 24 * 50 - 300);
+    EXPECT_EQ(scroller->GetScrollPosition(), 8 * 50);
+    EXPECT_EQ(scroller->GetCellViewIndexAtPosition(13 * 50 + 1), 13);
+    // The start lies on the end of cell 7, which therefore still counts as shown.
+    EXPECT_EQ(scroller->GetStartDataIndex(), 1);
+}
 
 TEST_F(Scroller, SnapsAfterAFlingAndKeepsItsInertiaThroughASecondSnap) {
     Show(R"("snapping": true, "snapWatchOffset": 0.1)", 50);
