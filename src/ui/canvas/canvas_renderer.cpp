@@ -231,7 +231,9 @@ void RGUICanvasRenderer::EnableRectClipping(const Rect& rect) {
 }
 
 void RGUICanvasRenderer::DisableRectClipping() {
-    if (std::exchange(rectClipping, false)) DirtySyncTypeFlag(SyncClipRect);
+    if (!rectClipping) return;
+    rectClipping = false;
+    DirtySyncTypeFlag(SyncClipRect);
 }
 
 void RGUICanvasRenderer::SetHasPopInstruction(bool value) {

@@ -158,17 +158,20 @@ private:
                     const Ref<RMaterial>& material, float inheritedAlpha, const host::Transform& transform) const;
 
     // What a canvas's visit reads and writes when the node has moved: this line, and the head and the first fields of
-    // the push record in `main`.
+    // the push record in `main`, which start the next. The bytes come first so that they fill the gap at the end of
+    // the component's own fields, which leaves room before the record for the queue mark that a move writes.
+    /// Never above one more than the threshold of `Moving`.
+    uint8_t moveCounter = 0;
+    CanvasRendererFlag flag = CanvasRendererFlag::None;
+    bool rectClipping : 1 = false;
+    /// There is a pop record or a sub-renderer, so that a sync of the push record alone need look no further.
+    bool hasMoreRecords : 1 = false;
     SyncTypeFlag dirtySyncTypes = SyncTypeFlag::SyncTypeNone;
     int lastCheckTRSFrame = 0;
     float currentLossyScaleY = -kInfinity;
     Rect clipRect;
-    /// Never above one more than the threshold of `Moving`.
-    uint8_t moveCounter = 0;
-    CanvasRendererFlag flag = CanvasRendererFlag::None;
-    bool rectClipping = false;
-    /// There is a pop record or a sub-renderer, so that a sync of the push record alone need look no further.
-    bool hasMoreRecords = false;
+    /// That of the queue of its canvas that holds it (`RGUICanvasData::QueueSync`).
+    uint64_t syncQueueMark = 0;
     RGUICanvasSubRenderer main;
 
     bool shouldCull = false;
@@ -187,8 +190,6 @@ private:
     RGUIMinMaxAABB meshBounds;
     int overrideCanvasOrder = 0;
     int lastMeshChangeFrame = 0;
-    /// That of the queue of its canvas that holds it (`RGUICanvasData::QueueSync`).
-    uint64_t syncQueueMark = 0;
 };
 
 inline void RGUICanvasData::QueueSync(RGUICanvasRenderer& renderer) {

@@ -501,7 +501,12 @@ bool TryRewriteInPlace(RGUIBatches& batches, RGUICanvasData& canvasData, bool en
 
     // Even scattered, a large canvas's changes are written around the cache, which holds no line of its buffers.
     isStreamingVertices = IsStreamedBuild(canvasData);
-    for (const auto& [instruction, batch] : changedInstructions) {
+    // On a large canvas the search above has gone on past the first changes by now, so their lines are fetched again,
+    // a few changes ahead of their writes.
+    const std::span<const std::pair<UIInstruction*, RGUIBatchItem*>> changes = changedInstructions;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (i + kPrefetchDistance < changes.size()) Prefetch(changes[i + kPrefetchDistance].first);
+        const auto& [instruction, batch] = changes[i];
         const UIInstruction::Placement& place = instruction->lastPlacement;
         if (instruction->isVertexDirty) {
             TransformUIVertices(*instruction, place.vertexType,
