@@ -38,11 +38,14 @@ std::optional<float> RGUIRectTransformUtility::IntersectRayTriangle(const Ray& r
     const float determinant = Dot(edge1, q);
     if (std::abs(determinant) < kParallelLimit) return std::nullopt;
 
+    // Scaled by the inverse rather than divided, as the physics ray test does, so that both agree on a ray along an
+    // edge.
+    const float inverse = 1 / determinant;
     const Vector3 s = ray.origin - a;
     const Vector3 r = Cross(s, edge1);
-    const float u = Dot(s, q) / determinant;
-    const float v = Dot(ray.direction, r) / determinant;
-    const float t = Dot(edge2, r) / determinant;
+    const float u = inverse * Dot(s, q);
+    const float v = inverse * Dot(ray.direction, r);
+    const float t = inverse * Dot(edge2, r);
     return u >= 0 && v >= 0 && u + v <= 1 && t >= 0 ? std::optional(t) : std::nullopt;
 }
 

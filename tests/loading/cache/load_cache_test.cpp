@@ -81,6 +81,13 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
         EXPECT_EQ(host::FolderExists(content.GetDataFolder() + "/AgentAssets"), !keyText.empty());
     }
     EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + "../../cdn/version.txt"), "");
+
+    // A plain copy is made once: a later start takes the one on disk as it is.
+    const std::string path = "AssetBundle/" + content.FindPublished("host");
+    const std::string copy = content.GetDataFolder() + "/AgentAssets/" + path;
+    ASSERT_TRUE(host::WriteTextFile(copy, "kept"));
+    EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + path), copy);
+    EXPECT_EQ(host::ReadTextFile(copy), "kept");
 }
 
 TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {

@@ -561,6 +561,15 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
 }
 
+TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt) {
+    // A point on the edge from b to c, where dividing by the determinant and scaling by its inverse round apart.
+    const Vector3 a{-35.285244f, 28.6730576f, 0}, b{15.8748245f, 14.0781021f, 0}, c{-43.0747948f, -0.398292542f, 0};
+    const Ray ray{{-5.17435265f, 8.90900612f, -100}, Vector3::Forward()};
+    EXPECT_TRUE(RGUIRectTransformUtility::IntersectRayTriangle(ray, a, b, c));
+    // Parallel to the triangle: never a hit.
+    EXPECT_FALSE(RGUIRectTransformUtility::IntersectRayTriangle({{0, 0, -1}, Vector3::Right()}, a, b, c));
+}
+
 // Laid out by hand: length, override byte, sorting order, shader channels, render mode, camera link, text-order byte.
 TEST(CanvasRecords, AnyRenderModeFromTwoOnIsWorldSpaceAndTheSwitchesCountOnlyAsOne) {
     pack::ByteWriter records;
