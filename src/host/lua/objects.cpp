@@ -61,11 +61,24 @@ Destructor& DestructorOf(Box& box) {
     return *reinterpret_cast<Destructor*>(&box + 1);
 }
 
-Box* BoxAt(lua_State* L, int index) {
+/// A userdata of ours with its class, or nothing.
+struct FoundBox {
+    Box* box = nullptr;
+    const TypeInfo* type = nullptr;
+};
+
+/// The class comes with the box, since the check has it in hand and a call that reads the object needs it again after
+/// stores that the compiler cannot tell from the class table.
+FoundBox FindBox(lua_State* L, int index) {
     void* memory = lua_touserdata(L, index);
-    if (!memory || lua_objlen(L, index) < sizeof(Box)) return nullptr;
+    if (!memory || lua_objlen(L, index) < sizeof(Box)) return {};
     auto* box = static_cast<Box*>(memory);
-    return box->mark == kBoxMark && TypeNumbered(box->typeNumber) ? box : nullptr;
+    const TypeInfo* type = box->mark == kBoxMark ? TypeNumbered(box->typeNumber) : nullptr;
+    return type ? FoundBox{box, type} : FoundBox{};
+}
+
+Box* BoxAt(lua_State* L, int index) {
+    return FindBox(L, index).box;
 }
 
 bool IsLive(const Box& box) {
@@ -314,16 +327,16 @@ bool IsDeadObject(lua_State* L, int index) {
 }
 
 void* TryObject(lua_State* L, int index, const TypeInfo& type) {
-    Box* box = BoxAt(L, index);
+    const auto [box, boxType] = FindBox(L, index);
     if (!box) return nullptr;
-    if (!box->isObjectBox) return IsLive(*box) ? CastTo({&box->Type(), ObjectOf(*box)}, type) : nullptr;
+    if (!box->isObjectBox) return IsLive(*box) ? CastTo({boxType, ObjectOf(*box)}, type) : nullptr;
     auto& held = static_cast<ObjectBox&>(*box);
     if (held.aheadSerial != 0) aheadRing.Fetch(held.aheadSerial);
     GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
     if (held.isReadAheadDue) [[unlikely]]
         KeepReadAhead(held);
-    return CastTo({&held.Type(), held.object}, type);
+    return CastTo({boxType, held.object}, type);
 }
 
 [[gnu::flatten]] void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
