@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -126,7 +128,8 @@ public:
         if (!slots) {
             void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (pages == MAP_FAILED) return;
-            slots.reset(static_cast<Slot*>(pages));
+            slots = static_cast<Slot*>(pages);
+            thread_local const Unmap unmap{this};
         }
         slots[serial % kSlotCount] = {serial, lines};
     }
@@ -156,8 +159,11 @@ private:
         ReadAhead lines;
     };
     static constexpr std::size_t kBytes = kSlotCount * sizeof(Slot);
+    /// Gives the pages back when the thread ends. It is apart from the ring, which then has nothing to destroy, so
+    /// that a call reaching the ring does not first ask whether the thread's end has been seen to.
     struct Unmap {
-        void operator()(Slot* slots) const { munmap(slots, kBytes); }
+        AheadRing* ring;
+        ~Unmap() { munmap(std::exchange(ring->slots, nullptr), kBytes); }
     };
 
     [[gnu::always_inline]] void FetchSlot(uint32_t serial) const {
@@ -166,7 +172,7 @@ private:
     }
 
     /// Pages of their own, which stay zeros that take no memory until userdata are made.
-    std::unique_ptr<Slot[], Unmap> slots;
+    Slot* slots = nullptr;
     uint32_t lastSerial = 0;
     uint32_t previous = 0;
     uint32_t stride = 0;
@@ -174,7 +180,8 @@ private:
     std::array<uint32_t, 2> fetched{};
 };
 
-thread_local AheadRing aheadRing;
+constinit thread_local AheadRing aheadRing;
+static_assert(std::is_trivially_destructible_v<AheadRing>);
 
 /// Out of line, since a userdata needs it only once and every call on an object passes by.
 [[gnu::noinline]] void KeepReadAhead(ObjectBox& held) {
