@@ -86,7 +86,10 @@ public:
         }
         return *this;
     }
-    ~RString() { Release(); }
+    // A string moved from holds nothing to give back, and every text handed on by value leaves one behind.
+    ~RString() {
+        if (unsafeStr) Release();
+    }
 
     /// The text, of whichever kind.
     const std::string& GetCsStr() const { return unsafeStr ? unsafeStr->GetInner() : csStr; }

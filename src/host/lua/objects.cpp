@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -61,11 +63,24 @@ Destructor& DestructorOf(Box& box) {
     return *reinterpret_cast<Destructor*>(&box + 1);
 }
 
-Box* BoxAt(lua_State* L, int index) {
+/// A userdata of ours with its class, or nothing.
+struct FoundBox {
+    Box* box = nullptr;
+    const TypeInfo* type = nullptr;
+};
+
+/// The class comes with the box, since the check has it in hand and a call that reads the object needs it again after
+/// stores that the compiler cannot tell from the class table.
+FoundBox FindBox(lua_State* L, int index) {
     void* memory = lua_touserdata(L, index);
-    if (!memory || lua_objlen(L, index) < sizeof(Box)) return nullptr;
+    if (!memory || lua_objlen(L, index) < sizeof(Box)) return {};
     auto* box = static_cast<Box*>(memory);
-    return box->mark == kBoxMark && TypeNumbered(box->typeNumber) ? box : nullptr;
+    const TypeInfo* type = box->mark == kBoxMark ? TypeNumbered(box->typeNumber) : nullptr;
+    return type ? FoundBox{box, type} : FoundBox{};
+}
+
+Box* BoxAt(lua_State* L, int index) {
+    return FindBox(L, index).box;
 }
 
 bool IsLive(const Box& box) {
@@ -113,7 +128,8 @@ public:
         if (!slots) {
             void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (pages == MAP_FAILED) return;
-            slots.reset(static_cast<Slot*>(pages));
+            slots = static_cast<Slot*>(pages);
+            thread_local const Unmap unmap{this};
         }
         slots[serial % kSlotCount] = {serial, lines};
     }
@@ -143,8 +159,11 @@ private:
         ReadAhead lines;
     };
     static constexpr std::size_t kBytes = kSlotCount * sizeof(Slot);
+    /// Gives the pages back when the thread ends. It is apart from the ring, which then has nothing to destroy, so
+    /// that a call reaching the ring does not first ask whether the thread's end has been seen to.
     struct Unmap {
-        void operator()(Slot* slots) const { munmap(slots, kBytes); }
+        AheadRing* ring;
+        ~Unmap() { munmap(std::exchange(ring->slots, nullptr), kBytes); }
     };
 
     [[gnu::always_inline]] void FetchSlot(uint32_t serial) const {
@@ -153,7 +172,7 @@ private:
     }
 
     /// Pages of their own, which stay zeros that take no memory until userdata are made.
-    std::unique_ptr<Slot[], Unmap> slots;
+    Slot* slots = nullptr;
     uint32_t lastSerial = 0;
     uint32_t previous = 0;
     uint32_t stride = 0;
@@ -161,7 +180,8 @@ private:
     std::array<uint32_t, 2> fetched{};
 };
 
-thread_local AheadRing aheadRing;
+constinit thread_local AheadRing aheadRing;
+static_assert(std::is_trivially_destructible_v<AheadRing>);
 
 /// Out of line, since a userdata needs it only once and every call on an object passes by.
 [[gnu::noinline]] void KeepReadAhead(ObjectBox& held) {
@@ -314,16 +334,16 @@ bool IsDeadObject(lua_State* L, int index) {
 }
 
 void* TryObject(lua_State* L, int index, const TypeInfo& type) {
-    Box* box = BoxAt(L, index);
+    const auto [box, boxType] = FindBox(L, index);
     if (!box) return nullptr;
-    if (!box->isObjectBox) return IsLive(*box) ? CastTo({&box->Type(), ObjectOf(*box)}, type) : nullptr;
+    if (!box->isObjectBox) return IsLive(*box) ? CastTo({boxType, ObjectOf(*box)}, type) : nullptr;
     auto& held = static_cast<ObjectBox&>(*box);
     if (held.aheadSerial != 0) aheadRing.Fetch(held.aheadSerial);
     GuessNextBox(held);
     if (!IsLive(held)) return nullptr;
     if (held.isReadAheadDue) [[unlikely]]
         KeepReadAhead(held);
-    return CastTo({&held.Type(), held.object}, type);
+    return CastTo({boxType, held.object}, type);
 }
 
 [[gnu::flatten]] void* ReadObject(lua_State* L, int index, const TypeInfo& type) {
