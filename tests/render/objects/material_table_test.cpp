@@ -208,5 +208,24 @@ TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {
     EXPECT_EQ(clone->GetFloat(cutoff), 2);
 }
 
+TEST(ShaderMetas, TheCullModeIsTakenFromItsFloatOnceAndWrittenBackWhenSet) {
+    const HeadlessGraphics graphics;
+    using enum host::CullMode;
+    const auto shader = MakeRef<RShader>("Test/Cull", "", "");
+    const int cullModeId = RShader::PropertyToID("_CullMode");
+    EXPECT_EQ(MakeRef<RMaterial>(shader.Get())->GetCullMode(), Back) << "a material without the float";
+
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    material->SetFloat(cullModeId, 0.9f);
+    EXPECT_EQ(material->GetCullMode(), Off) << "truncated";
+    material->SetFloat(cullModeId, 2);
+    EXPECT_EQ(material->GetCullMode(), Off) << "kept from the first read";
+    material->SetCullMode(Front);
+    EXPECT_EQ(material->GetFloat(cullModeId), 1);
+    material->SetFloat(cullModeId, 0);
+    material->ClearMaterialData();
+    EXPECT_EQ(material->GetCullMode(), Off) << "read afresh for the material's next user";
+}
+
 }  // namespace
 }  // namespace skiff::test

@@ -7,6 +7,7 @@
 #include "host/render/light.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/string_pool.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -26,6 +27,7 @@
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/materials/shader_warmup.h"
 #include "render/objects/mesh_lod_datas.h"
+#include "render/objects/shader_object.h"
 #include "support/game/ui.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
@@ -267,6 +269,31 @@ TEST_F(Models, MaterialTexturesLoadOnceForTheirUsersAndBadReferencesAreReported)
     EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(plain));
     MaterialPools::ReleaseMatAssets(plain);
     EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+}
+
+TEST_F(Models, TheBuiltinMaterialsComeFromTheDatabaseAndTheBootUIMaterialTakesOnTheDefaultsLooks) {
+    Boot();
+    const std::pair<Ref<RMaterial>*, const char*> slots[] = {
+        {&RGUICore::defaultRGUIMaterial, "rguidefault.mat"}, {&RGUICore::defaultMaskMaterial, "zquimask.mat"},
+        {&RMaterials::bloomPostMaterial, "bloompost.mat"},   {&RMaterials::colorLutPostMaterial, "colorlutpost.mat"},
+        {&RMaterials::uberPostMaterial, "uberpost.mat"},     {&RMaterials::blitMaterial, "blit.mat"},
+        {&RMaterials::finalBlitMaterial, "finalblit.mat"},   {&RMaterials::featureBlurMaterial, "featuresblur.mat"},
+        {&RMaterials::copyDepthMaterial, "copydepth.mat"}};
+    for (const auto& [slot, name] : slots) {
+        EXPECT_TRUE(slot->Get()) << name;
+        EXPECT_EQ(slot->Get(), MaterialDatas::GetMiscSharedMaterial(name)) << name;
+    }
+
+    // Whatever was built before the database holds the old default, which is given the new one's shader and queue.
+    RMaterial* uiDefault = RGUICore::defaultRGUIMaterial.Get();
+    const auto bootMaterial = MakeRef<RMaterial>(RShaders::GetErrorShader());
+    bootMaterial->SetRenderQueue(uiDefault->GetRenderQueue() + 1);
+    RGUICore::defaultRGUIMaterial = bootMaterial;
+    RMaterials::InitializeBuiltinMaterials();
+    EXPECT_EQ(RGUICore::defaultRGUIMaterial.Get(), uiDefault);
+    EXPECT_EQ(bootMaterial->GetShader(), uiDefault->GetShader());
+    EXPECT_EQ(bootMaterial->GetRenderQueue(), uiDefault->GetRenderQueue());
+    EXPECT_FALSE(bootMaterial->IsDestroyed());
 }
 
 TEST_F(Models, ALowerLevelLoadsOnDemandAndGoesBackWhenIdle) {
