@@ -168,8 +168,9 @@ TEST_F(Languages, TheLoadingViewsTextsTranslatePositionByPosition) {
 
 TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {
     Game game;
-    game.Write("game.json",
-               R"({"languages": [{"name": "cn"}, {"name": "en", "loadingTexts": {"正在请求网络": "Connecting"}}]})");
+    game.Write(
+        "game.json",
+        R"({"languages": [{"name": "cn"}, {"name": "en", "loadingTexts": {"正在请求网络": "Connecting", "正在加载资源，请稍等": "Loading"}}]})");
     game.Set("isUseLanguage", "true").Boot();
     EXPECT_EQ(game.GetServer().CountRequests("langpackages/"), 0);
 
@@ -180,6 +181,8 @@ TEST(LanguagesInTheClient, TheStoredChoiceTranslatesTheBuiltInUI) {
     EXPECT_EQ(game.GetRoot().GetLoaderView()->GetDisplay().status, "Connecting");
     game.GetServer().ClearFaults();
     ASSERT_TRUE(game.TryBoot());
+    // The progress that follows speaks the same language as the first line.
+    EXPECT_EQ(game.GetRoot().GetLoaderView()->GetDisplay().status, "Loading");
     EXPECT_EQ(game.GetServer().CountRequests("langpackages/en_"), 1);
 
     // The built-in UI is file 0, and is loaded before any package; file 99 is not.

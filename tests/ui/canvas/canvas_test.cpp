@@ -534,6 +534,30 @@ TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChanges
     EXPECT_FALSE(changeMesh(1));
 }
 
+TEST_F(CanvasMath, AFullScreenMarkNeedsACentredRectOfAtLeastTheScreensSize) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& picture = AddSquare({0, 0});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *picture.GetCanvasRenderer();
+    RGUIRectTransform& rect = *picture.node->rectTransform;
+    const struct {
+        Vector2 position, size;
+        bool isFullScreen;
+    } cases[] = {
+        {{0.4f, -0.4f}, {720, 1280}, true}, {{0, 0}, {1080, 1920}, true}, {{0.5f, 0}, {720, 1280}, false},
+        {{0, -0.5f}, {720, 1280}, false},   {{0, 0}, {719, 1280}, false}, {{0, 0}, {720, 1279}, false},
+    };
+    for (const auto& [position, size, isFullScreen] : cases) {
+        SCOPED_TRACE(Format("at {0}, {1} by {2}, {3}", position.x, position.y, size.x, size.y));
+        rect.SetLocalPosition({position.x, position.y, 0});
+        rect.SetSizeDelta(size);
+        renderer.SetIsFullScreenRender(true);
+        EXPECT_EQ(HasAny(renderer.GetFlag(), CanvasRendererFlag::FullScreen), isFullScreen);
+        renderer.SetIsFullScreenRender(false);
+        EXPECT_FALSE(HasAny(renderer.GetFlag(), CanvasRendererFlag::FullScreen));
+    }
+}
+
 TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     using Utility = RGUIRectTransformUtility;
     ui.Show(

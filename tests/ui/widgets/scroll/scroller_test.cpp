@@ -357,6 +357,41 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
 }
 
+TEST(ScrollerContainer, ReplacesTheContentByAContainerBetweenTwoPaddersPivotedOnTheScrollAxis) {
+    const struct {
+        std::string_view direction;
+        Vector2 pivot;
+        bool isVertical;
+    } cases[] = {{"Vertical", {0.5f, 0.7f}, true}, {"Horizontal", {0.3f, 0.5f}, false}};
+    for (const auto& [direction, pivot, isVertical] : cases) {
+        SCOPED_TRACE(direction);
+        Ui ui;
+        ui.Show(Format(R"({{"children": [{{"name": "List", "RectTransform": {{"sizeDelta": [200, 300]}},
+            "ScrollRect": {{"content": "Old"}}, "RecyclingScroller": {{"scrollDirection": "{0}", "pivot": 0.3}},
+            "children": [{{"name": "Old"}}]}}]}})",
+                       direction));
+        const auto* scroller = ui.Get<RGUIRecyclingScroller>("List");
+        std::vector<RGUINode*> children;
+        ui.Find("List")->GetOrderlyNodeList(children);
+        std::vector<std::string_view> names;
+        for (const RGUINode* child : children) names.push_back(child->GetName());
+        EXPECT_THAT(names, ElementsAre("Container"));
+
+        const RGUIScrollRect* scrollRect = scroller->GetScrollRect();
+        RGUINode* container = scrollRect->GetContentNode();
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->GetName(), "Container");
+        EXPECT_EQ(container->rectTransform->GetPivot(), pivot);
+        EXPECT_EQ(scrollRect->GetVertical(), isVertical);
+        EXPECT_EQ(scrollRect->GetHorizontal(), !isVertical);
+        children.clear();
+        container->GetOrderlyNodeList(children);
+        ASSERT_EQ(children.size(), 2u);
+        EXPECT_EQ(children.front()->GetName(), "First Padder");
+        EXPECT_EQ(children.back()->GetName(), "Last Padder");
+    }
+}
+
 TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Made", "RectTransform": {}}]})");
