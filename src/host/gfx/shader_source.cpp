@@ -69,10 +69,12 @@ public:
         lineNumber = 1;
         if (source.name.empty()) Fail("there is no @shader line");
         if (source.passes.empty()) Fail("there is no @pass or @kernel");
-        for (const ShaderPass& pass : source.passes) {
-            if (!pass.isKernel && (pass.vertex.empty() || pass.fragment.empty()))
+        for (std::size_t i = 0; i < source.passes.size(); ++i) {
+            const ShaderPass& pass = source.passes[i];
+            if (!pass.isKernel && (codes[i].vertex.empty() || codes[i].fragment.empty()))
                 Fail(Format("pass {0} needs @vertex and @fragment code", pass.name));
         }
+        ShareCode();
         return std::move(source);
     }
 
@@ -90,8 +92,30 @@ private:
         throw GraphicsError(Format("{0}:{1}: {2}", source.files[file], lineNumber, reason));
     }
 
+    /// A pass's sections while they are read.
+    struct Code {
+        std::string defines, common, vertex, fragment;
+    };
+
     /// What comes before the first pass goes to every pass.
     ShaderPass& Pass() { return source.passes.empty() ? shared : source.passes.back(); }
+    Code& PassCode() { return codes.empty() ? sharedCode : codes.back(); }
+
+    void ShareCode() {
+        const auto share = [&](std::string& text) {
+            const auto index = static_cast<std::size_t>(std::ranges::find(source.code, text) - source.code.begin());
+            if (index == source.code.size()) source.code.push_back(std::move(text));
+            return ShaderCode{index};
+        };
+        for (std::size_t i = 0; i < source.passes.size(); ++i) {
+            ShaderPass& pass = source.passes[i];
+            pass.defines = share(codes[i].defines);
+            pass.common = share(codes[i].common);
+            pass.vertex = share(codes[i].vertex);
+            pass.fragment = share(codes[i].fragment);
+        }
+        for (std::string& text : source.code) text.shrink_to_fit();
+    }
 
     void ReadLine(std::string_view line) {
         const std::string_view trimmed = Trim(line);
@@ -102,7 +126,7 @@ private:
             needsPosition = true;
             return;
         }
-        std::string& code = Pass().*section;
+        std::string& code = PassCode().*section;
         if (needsPosition) code += Format("#line {0}\n", file * ShaderSource::kLinesPerFile + lineNumber);
         code.append(line) += '\n';
         // The compiler skips the "#line" lines of a branch that is not taken.
@@ -193,20 +217,23 @@ private:
 
     void BeginPass(std::string_view name, bool isKernel) {
         ShaderPass& pass = source.passes.emplace_back(shared);
+        codes.push_back(sharedCode);
         pass.name = name;
         pass.isKernel = isKernel;
         if (pass.tag == 0) pass.tag = PropertyToId(name);
         if (isKernel) source.glslVersion = std::max(source.glslVersion, kComputeVersion);
-        section = &ShaderPass::common;
+        section = &Code::common;
     }
 
     void CopyPass(std::string_view original, std::string_view name) {
         const auto found = std::ranges::find(source.passes, original, &ShaderPass::name);
         if (found == source.passes.end()) Fail(Format("there is no pass {0}", original));
+        Code code = codes[static_cast<std::size_t>(found - source.passes.begin())];
+        codes.push_back(std::move(code));
         ShaderPass& pass = source.passes.emplace_back(ShaderPass(*found));
         pass.name = name;
         pass.tag = PropertyToId(name);
-        section = &ShaderPass::common;
+        section = &Code::common;
     }
 
     static std::optional<int64_t> FindByName(const EnumInfo& names, std::string_view word) {
@@ -272,7 +299,9 @@ private:
 
     ShaderSource source;
     ShaderPass shared;
-    std::string ShaderPass::*section = &ShaderPass::common;
+    std::vector<Code> codes;
+    Code sharedCode;
+    std::string Code::*section = &Code::common;
     std::size_t file = 0;
     int lineNumber = 0;
     bool needsPosition = true;
@@ -287,15 +316,15 @@ const Parser::Directive* Parser::FindDirective(std::string_view name) {
         {"@keywords", 1, ShaderSource::kMaxKeywords, [](Parser& p, Words w) { p.ReadKeywords(w); }},
         {"@define", 1, 2,
          [](Parser& p, Words w) {
-             p.Pass().defines += Format("#define {0} {1}\n", p.Identifier(w[0]), w.size() > 1 ? w[1] : "1");
+             p.PassCode().defines += Format("#define {0} {1}\n", p.Identifier(w[0]), w.size() > 1 ? w[1] : "1");
          }},
         {"@pass", 1, 1, [](Parser& p, Words w) { p.BeginPass(w[0], false); }},
         {"@copypass", 2, 2, [](Parser& p, Words w) { p.CopyPass(w[0], w[1]); }},
         {"@kernel", 1, 1, [](Parser& p, Words w) { p.BeginPass(w[0], true); }},
         {"@tag", 1, 1, [](Parser& p, Words w) { p.Pass().tag = PropertyToId(w[0]); }},
-        {"@common", 0, 0, [](Parser& p, Words) { p.section = &ShaderPass::common; }},
-        {"@vertex", 0, 0, [](Parser& p, Words) { p.section = &ShaderPass::vertex; }},
-        {"@fragment", 0, 0, [](Parser& p, Words) { p.section = &ShaderPass::fragment; }},
+        {"@common", 0, 0, [](Parser& p, Words) { p.section = &Code::common; }},
+        {"@vertex", 0, 0, [](Parser& p, Words) { p.section = &Code::vertex; }},
+        {"@fragment", 0, 0, [](Parser& p, Words) { p.section = &Code::fragment; }},
         {"@cull", 1, 1, [](Parser& p, Words w) { p.SetState(kCull, w[0], &GetEnumInfo<CullMode>()); }},
         {"@zwrite", 1, 1, [](Parser& p, Words w) { p.SetState(kZWrite, w[0], &GetEnumInfo<DepthWrite>()); }},
         {"@ztest", 1, 1, [](Parser& p, Words w) { p.SetState(kZTest, w[0], &GetEnumInfo<CompareFunction>()); }},

@@ -29,6 +29,12 @@ struct ShaderProperty {
     std::string defaultTexture;
 };
 
+/// A section of a pass's code, kept by its shader: passes that hold the same code share one copy of it, since every
+/// pass starts with the code written ahead of the first, and a copied pass often changes only its states.
+struct ShaderCode {
+    std::size_t index = 0;
+};
+
 struct ShaderPass {
     std::string name;
     /// Renderer lists pick passes by tag. It is the pass's name unless the file gives another.
@@ -40,7 +46,7 @@ struct ShaderPass {
     std::vector<std::pair<RenderState::Field, PropertyId>> stateProperties;
     /// A compute kernel has only common code.
     bool isKernel = false;
-    std::string defines, common, vertex, fragment;
+    ShaderCode defines, common, vertex, fragment;
 };
 
 struct ShaderSource {
@@ -56,6 +62,12 @@ struct ShaderSource {
     std::vector<ShaderPass> passes;
     /// The files that the text came from.
     std::vector<std::string> files;
+    /// The passes' code, each text once.
+    std::vector<std::string> code;
+
+    std::string_view GetCode(ShaderCode section) const {
+        return section.index < code.size() ? std::string_view(code[section.index]) : std::string_view();
+    }
 };
 
 /// Reads a shader whose includes have been expanded. Throws GraphicsError with the file and line at fault.

@@ -76,8 +76,32 @@ TEST(ShaderFile, TheFullscreenPassComesFromTheGraphicsLayerAheadOfAnyFileOfItsNa
     const ShaderPass& pass = source.passes[0];
     EXPECT_EQ(pass.state.values[RenderState::kZTest], static_cast<float>(CompareFunction::Always));
     EXPECT_EQ(pass.state.values[RenderState::kZWrite], 0);
-    EXPECT_THAT(pass.vertex, HasSubstr("uv = aTexCoord0.xy;"));
-    EXPECT_THAT(pass.fragment, HasSubstr("uniform sampler2D _MainTex;"));
+    EXPECT_THAT(source.GetCode(pass.vertex), HasSubstr("uv = aTexCoord0.xy;"));
+    EXPECT_THAT(source.GetCode(pass.fragment), HasSubstr("uniform sampler2D _MainTex;"));
+}
+
+TEST(ShaderFile, PassesShareTheCodeTheyHoldAlikeAndKeepWhatEachAdds) {
+    const ShaderSource source = ParseShader(
+        "@shader S\n@define BOTH\nfloat shared;\n@pass A\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n"
+        "@copypass A B\n@define B_ONLY\n@fragment\nfloat more;\n"
+        "@pass C\n@vertex\nvoid main() {}\n@fragment\nvoid main() {}\n",
+        "s.shader");
+    ASSERT_EQ(source.passes.size(), 3u);
+    const ShaderPass& a = source.passes[0];
+    const ShaderPass& b = source.passes[1];
+    const ShaderPass& c = source.passes[2];
+    EXPECT_EQ(source.GetCode(a.defines), "#define BOTH 1\n");
+    EXPECT_EQ(source.GetCode(b.defines), "#define BOTH 1\n#define B_ONLY 1\n");
+    EXPECT_EQ(source.GetCode(a.fragment), "#line 8\nvoid main() {}\n");
+    EXPECT_EQ(source.GetCode(b.fragment), "#line 8\nvoid main() {}\n#line 12\nfloat more;\n");
+    EXPECT_EQ(source.GetCode(c.vertex), "#line 15\nvoid main() {}\n");
+    for (const ShaderPass* pass : {&b, &c}) {
+        EXPECT_EQ(source.GetCode(pass->common), "#line 3\nfloat shared;\n");
+        EXPECT_EQ(pass->common.index, a.common.index);
+    }
+    EXPECT_EQ(b.vertex.index, a.vertex.index);
+    EXPECT_EQ(c.defines.index, a.defines.index);
+    EXPECT_EQ(source.code.size(), 8u);
 }
 
 TEST_F(ShaderTest, OneThatDoesNotCompileNamesTheIncludeOnceAndDrawsMagenta) {

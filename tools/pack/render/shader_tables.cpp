@@ -44,7 +44,9 @@ std::set<KeywordSet> GetPrograms(const ShaderSource& shader, const ShaderPass& p
 
 /// Without compiling, a texture counts as sampled if the pass's code names it anywhere.
 std::set<std::string> GetSampledTextures(const ShaderSource& shader, const ShaderPass& pass) {
-    const std::string code = pass.defines + pass.common + pass.vertex + pass.fragment;
+    std::string code;
+    for (const host::ShaderCode* section : {&pass.defines, &pass.common, &pass.vertex, &pass.fragment})
+        code += shader.GetCode(*section);
     std::set<std::string> names;
     for (const host::ShaderProperty& property : shader.properties) {
         if (property.type != ShaderPropertyType::Texture || code.find(property.name) == code.npos) continue;

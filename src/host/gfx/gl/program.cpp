@@ -33,7 +33,7 @@ struct Stage {
     GLenum type;
     std::string_view prelude;
     /// Null for a kernel, whose code is all common.
-    std::string ShaderPass::*code;
+    ShaderCode ShaderPass::*code;
 };
 
 constexpr Stage kDrawStages[] = {
@@ -117,9 +117,9 @@ std::optional<std::string> Build(GLuint program, const ShaderSource& source, con
     if (source.glslVersion >= kStorageVersion && !Graphics::GetCaps().supportsComputeShaders)
         return "it needs OpenGL ES 3.1";
     for (const Stage& stage : pass.isKernel ? std::span<const Stage>(kKernelStages) : kDrawStages) {
-        const std::string code =
-            Format("#version {0} es\n{1}{2}{3}{4}{5}{6}", source.glslVersion, keywordDefines, pass.defines, kPrelude,
-                   stage.prelude, pass.common, stage.code ? std::string_view(pass.*stage.code) : "");
+        const std::string code = Format(
+            "#version {0} es\n{1}{2}{3}{4}{5}{6}", source.glslVersion, keywordDefines, source.GetCode(pass.defines),
+            kPrelude, stage.prelude, source.GetCode(pass.common), stage.code ? source.GetCode(pass.*stage.code) : "");
         if (auto complaints = AttachStage(program, stage.type, code)) return complaints;
     }
     glLinkProgram(program);
