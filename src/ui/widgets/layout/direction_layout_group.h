@@ -60,10 +60,6 @@ public:
     }
     void SetSpacing(float value) { settings.spacing = value; }
     void SetIsVertical(bool value) { settings.isVertical = value; }
-    bool GetChildControlWidth() const { return settings.childControl[0]; }
-    bool GetChildControlHeight() const { return settings.childControl[1]; }
-    bool GetChildForceExpandWidth() const { return settings.childForceExpand[0]; }
-    bool GetChildForceExpandHeight() const { return settings.childForceExpand[1]; }
     void SetChildControlWidth(bool value) { settings.childControl[0] = value; }
     void SetChildControlHeight(bool value) { settings.childControl[1] = value; }
     void SetChildForceExpandWidth(bool value) { settings.childForceExpand[0] = value; }

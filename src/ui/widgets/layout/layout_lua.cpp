@@ -33,12 +33,16 @@ void BindLayouts(lua::State& state) {
         .Property<&Group::GetChildAlignment, &Group::SetChildAlignment>("childAlignment");
 
     using Line = RGUIDirectionLayoutGroup;
+    const auto readsNothing = [](Line&) { return nullptr; };
     lua::Class<Line, Group>(state, ComKinds::LuaClass<Line>())
         .Property<&Line::GetSpacing, &Line::SetSpacing>("spacing")
-        .Property<&Line::GetChildControlWidth, &Line::SetChildControlWidth>("childControlWidth")
-        .Property<&Line::GetChildControlHeight, &Line::SetChildControlHeight>("childControlHeight")
-        .Property<&Line::GetChildForceExpandWidth, &Line::SetChildForceExpandWidth>("childForceExpandWidth")
-        .Property<&Line::GetChildForceExpandHeight, &Line::SetChildForceExpandHeight>("childForceExpandHeight");
+        // Scripts only set these switches; reading one gives nil.
+        .Property("childControlWidth", readsNothing, [](Line& self, bool value) { self.SetChildControlWidth(value); })
+        .Property("childControlHeight", readsNothing, [](Line& self, bool value) { self.SetChildControlHeight(value); })
+        .Property("childForceExpandWidth", readsNothing,
+                  [](Line& self, bool value) { self.SetChildForceExpandWidth(value); })
+        .Property("childForceExpandHeight", readsNothing,
+                  [](Line& self, bool value) { self.SetChildForceExpandHeight(value); });
 
     using Grid = RGUIGridLayoutGroup;
     lua::Class<Grid, Group>(state, ComKinds::LuaClass<Grid>())

@@ -2,6 +2,7 @@
 
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "support/frames.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/direction_layout_group.h"
@@ -67,6 +68,30 @@ TEST(Layout, ARowAlignsGrowsShrinksAndReverses) {
            {300, kTightRow + R"(, "reverseArrangement": true)", "155,0 50x20 | 85,0 60x20 | 5,0 70x40"},
            {290, kRow + R"(, "isVertical": true, "childControlWidth": false, "childAlignment": "LowerRight")",
             "265,100 20x20 | 265,130 20x20 | 265,160 20x40"}});
+}
+
+TEST(Layout, ScriptsSetARowsSwitchesWithoutReadingThemOrLayingOutAgain) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "DirectionLayoutGroup": {)" + kTightRow + "}, " +
+            Children(kThree) + "}");
+    const std::string before = Boxes(*ui.Find());
+    ASSERT_EQ(ui.Run(R"(row = Find('', 'DirectionLayoutGroup')
+        row.spacing = 20
+        row.childControlWidth = false
+        row.childControlHeight = false
+        row.childForceExpandWidth = true
+        row.childForceExpandHeight = true)"),
+              "");
+    EXPECT_EQ(ui.Eval("row.spacing"), "20");
+    for (const char* name :
+         {"childControlWidth", "childControlHeight", "childForceExpandWidth", "childForceExpandHeight"})
+        EXPECT_EQ(ui.Eval(Format("row.{0}", name)), "nil") << name;
+    StepFrames();
+    EXPECT_EQ(Boxes(*ui.Find()), before);
+    // The children keep the sizes that the group gave them and share the width that is left over.
+    ui.Get<RGUIDirectionLayoutGroup>()->UpdateLayoutGroup();
+    StepFrames();
+    EXPECT_EQ(Boxes(*ui.Find()), "5,0 50x20 | 98,0 60x20 | 202,0 70x40");
 }
 
 TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
