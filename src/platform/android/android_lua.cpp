@@ -57,6 +57,7 @@ void BindAndroid(lua::State& state) {
         .Function<&DeviceTool::Quit>("Quit")
         .Function<&DeviceTool::SetScreenBrightness>("SetScreenBrightness")
         .Function<&DeviceTool::GetScreenBrightness>("GetScreenBrightness")
+        .Function<&DeviceTool::GetScreenSafeAreaFix>("GetScreenSafeAreaFix")
         .Function<&DeviceTool::IsEmulator>("IsEmulator")
         .Function<&DeviceTool::UpdateApk>("UpdateApk")
         .Function<&DeviceTool::OpenWebView>("OpenWebView");

@@ -88,6 +88,13 @@ TEST_F(Java, TheToolsAnswer) {
         WebGLBridge::GetScreenSafeArea(area, width, height);
         EXPECT_EQ(area, expected) << text;
     }
+
+    deviceTool.CallStatic("setNotch", {"10_80_980_1900_1000_2000"});
+    EXPECT_EQ(game.Eval(R"((function()
+        local area, width, height = DeviceTool.GetScreenSafeAreaFix()
+        return table.concat({area.x, area.y, area.width, area.height, width, height}, " ")
+    end)())"),
+              "10 80 980 1900 1000 2000");
 }
 
 TEST_F(Java, TheNetworkStateIsRecordedWhileTheListenerIsFromAClosedLuaState) {

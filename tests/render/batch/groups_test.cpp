@@ -176,6 +176,26 @@ TEST_F(GroupStage, TheGamesKeyInTheComputedFormJoinsTexturesOfThatKind) {
               "50_256_128_False_Trilinear_MirrorOnce_9");
 }
 
+// A stop ends the arrays, and with them whatever still sampled a slice of one: such a texture would draw from an array
+// that is gone, and give its slice back to a run that never handed it out.
+TEST_F(GroupStage, AStopDestroysTheTexturesThatStillHoldSlices) {
+    Boot();
+    const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);
+    texture->assetKey = AssetKey("art", "kept.png");
+    texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, kWhite)), false, true, MemoryTag::Default);
+    ASSERT_NE(texture->textureGroup, nullptr);
+    const Ref<RTexture2DArray> array = texture->textureGroup->texture2DArray;
+
+    RBatchTextureGroups::OnGameStop();
+    EXPECT_FALSE(texture);
+    EXPECT_FALSE(array);
+    EXPECT_EQ(texture->textureGroup, nullptr);
+    EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, 0);
+    EXPECT_EQ(RBatchTextureGroups::totalUsingMemSize, 0);
+    RBatchTextureGroups::Initialize();
+    EXPECT_FALSE(ui.log.Has("BigBug"));
+}
+
 // Without a count from the game, an array holds as many slices as fit the budget of the device's memory (1, 2 or 4 MB),
 // at most 8 while the forward renderer draws, and one where three or fewer would fit on a small device, or for a size
 // that seldom comes twice.

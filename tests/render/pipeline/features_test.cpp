@@ -209,6 +209,15 @@ TEST_F(FeaturesTest, AmbientOcclusionDarkensACorner) {
     EXPECT_THAT(PixelAt(shaded, {0, 0, -3}), IsColor(PixelAt(plain, {0, 0, -3})));
 }
 
+TEST_F(FeaturesTest, AmbientOcclusionWithoutItsMaterialOnlySwitchesTheKeywordOff) {
+    Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true}]})");
+    asset->builtinResources.featureMaterials.ssao = nullptr;
+    AddBox(Unlit(kRed), {});
+    host::ShaderGlobals::Get().EnableKeyword("_SCREEN_SPACE_OCCLUSION");
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(kRed));
+    EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled("_SCREEN_SPACE_OCCLUSION"));
+}
+
 TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     content.Write("art/invert.shader", kInvertShader);
     Start(R"({"renderFeatures": [
