@@ -62,6 +62,8 @@ protected:
     void Borrow(host::Object& hostObject);
     /// Destroys the host object, unless it is borrowed.
     void LetGoOf(host::Object* hostObject);
+    /// For an object brought back to life: what it is given next is its own.
+    void StopBorrowing() { isUnsafeHostObj = false; }
 
     /// Records an upload of `size` bytes, in the object's group and under the tag.
     void CountUpload(int size, bool keepsCpuCopy, MemoryTag tag);

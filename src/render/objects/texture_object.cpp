@@ -240,6 +240,7 @@ Ref<RRenderTexture> RRenderTexture::GetTemporary(const host::RenderTextureDescri
         wrapper = std::move(state.tempObjectPools.front());
         state.tempObjectPools.pop_front();
         wrapper->Revive();
+        wrapper->StopBorrowing();
     }
     wrapper->isTempleteTexture = true;
     wrapper->Adopt(host::RenderTexture::GetTemporary(descriptor));
@@ -249,7 +250,8 @@ Ref<RRenderTexture> RRenderTexture::GetTemporary(const host::RenderTextureDescri
 
 void RRenderTexture::ReleaseTemporary(RRenderTexture* temporary) {
     if (!IsAlive(temporary)) return;
-    if (temporary->isTempleteTexture) state.tempObjectPools.emplace_back(temporary);
+    // Any released wrapper serves the next temporary, a borrowed one too, so a reference to it comes back to life.
+    state.tempObjectPools.emplace_back(temporary);
     temporary->Destroy();
 }
 

@@ -92,6 +92,12 @@ TEST_P(BatchForms, ProjectorShadowsFallOnTheFirst78Receivers) {
     projector.material = Material("shadow");
     RBatchShadowProjectPass::SetProjector(&projector, projector.material, RtDimensionSize::Full);
     RBatchShadowProjectPass::SetIsEnabled(true);
+    // A view's projector, which looks the other way, casts for the UI camera and leaves the scene's in place.
+    Overhead viewProjector = projector;
+    viewProjector.pose = host::GameObject::Create("ViewProjector")->GetTransform();
+    viewProjector.pose->SetPositionAndRotation({340, 180, -130}, Quaternion::Euler({0, -45, 0}));
+    RBatchShadowProjectPass::SetProjector(&viewProjector, projector.material, RtDimensionSize::Full, true);
+    RBatchShadowProjectPass::SetIsEnabled(true, true);
     const std::vector<Ground> grounds(80, ground);
     for (const Ground& each : grounds) RBatchShadowProjectPass::AddSceneReceiveNode(each);
 

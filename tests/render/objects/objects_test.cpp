@@ -144,6 +144,23 @@ TEST_F(RenderObjects, TemporaryTargetsReuseTheirWrappersOutsideTheBudget) {
     EXPECT_NE(RRenderTexture::GetTemporary({8, 8}), first);
 }
 
+TEST_F(RenderObjects, ABorrowedTargetReleasedAsATemporaryServesTheNextTemporary) {
+    const auto target = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{16, 16});
+    const Ref<RRenderTexture> borrowed = RTextures::GetOrCreateRRenderTexture(target.Get());
+    RRenderTexture::ReleaseTemporary(borrowed.Get());
+    EXPECT_FALSE(borrowed);
+    EXPECT_TRUE(target);
+
+    EXPECT_EQ(RRenderTexture::GetTemporary({8, 8}), borrowed);
+    EXPECT_EQ(borrowed->GetWidth(), 8);
+    EXPECT_NE(borrowed->GetHostRenderTexture(), target.Get());
+    // It now holds a texture of the pool, which goes back there and stays alive.
+    host::RenderTexture* const pooled = borrowed->GetHostRenderTexture();
+    RRenderTexture::ReleaseTemporary(borrowed.Get());
+    EXPECT_TRUE(IsAlive(pooled));
+    EXPECT_TRUE(target);
+}
+
 TEST_F(RenderObjects, OnlyEightBitCubemapsGoToLinearAndTheRecordStaysAsItIs) {
     const Ref<host::Material> material = MakeMaterial(R"(
         @shader Test/Cube
