@@ -278,6 +278,33 @@ TEST_F(Skeletons, ScriptsPlayTheStateAndHearItsNotices) {
 
 /// Records laid out byte by byte as the format describes them, apart from the packer, after three bytes of another
 /// record: one of two mixes and an atlas, and one whose mix lists are left out.
+/// A record cut off after its atlases gives back the shared materials that the atlases had already taken.
+TEST_F(Skeletons, ARecordThatFailsToReadGivesBackItsAtlasMaterials) {
+    ui.Show(R"({"children": []})");
+    // A material that nothing holds, so that a reference left behind would keep it in use.
+    const int before = MaterialDatas::GetUsingMaterialCount();
+    int materialId = 1;
+    for (; materialId < MaterialDatas::GetMaterialDataCount(); ++materialId) {
+        const bool isFree =
+            MaterialDatas::GetSharedMaterial(materialId) && MaterialDatas::GetUsingMaterialCount() == before + 1;
+        MaterialDatas::ReleaseSharedMaterial(materialId);
+        if (isFree) break;
+    }
+    ASSERT_LT(materialId, MaterialDatas::GetMaterialDataCount());
+    ASSERT_EQ(MaterialDatas::GetUsingMaterialCount(), before);
+    int nameId = 1;
+    while (StringPool::GetString(nameId).empty()) ++nameId;
+    pack::ByteWriter out;
+    out.Float(0.01f).Float(0).Byte(0).Byte(2);
+    for (int i = 0; i < 2; ++i) out.UShort(materialId).Int(nameId).Int(nameId).Int(9).Raw("gull.png\n");
+    const Bytes cut = out.Int(100).Take();
+
+    LogCapture log;
+    EXPECT_EQ(RGUISkeletonDataAssets::CreateSkeletonData(cut, 0, "uis/skeletons", "cut"), nullptr);
+    EXPECT_TRUE(log.Has("[RGUISkeletonDataAssets] CreateSkeletonData BigBug!!!，反序列化失败: uis/skeletons, cut"));
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before) << "no reference of the material is left behind";
+}
+
 TEST(SkeletonRecord, ReadsHandLaidRecords) {
     const Bytes strings = LayStrings({"", "right", "up", "uis/pages", "gull"});
     MemStream stringStream(strings);
