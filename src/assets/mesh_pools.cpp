@@ -115,6 +115,7 @@ void SceneMeshPools::Update() {
 void BakeMeshPools::OnGameStop() {
     isInitialized = false;
     waitDestroyList.clear();
+    destroyIter.reset();
     totalMeshSize = 0;
 }
 
@@ -125,13 +126,22 @@ void BakeMeshPools::ReleaseMesh(Ref<host::Mesh> mesh, int mem) {
 }
 
 void BakeMeshPools::Update() {
-    if (waitDestroyList.empty()) return;
-    const BakeMeshItem& oldest = waitDestroyList.front();
-    if (SRPTime::GetFrameTime() - oldest.releaseTime <= kBakeMeshLifeTime) return;
-    oldest.mesh->Destroy();
-    totalMeshSize -= oldest.mem;
-    RMemoryTracker::DecDebugGraphicMem(RMemoryTracker::DebugGraphicMemTag::BakeMesh, oldest.mem);
-    waitDestroyList.pop_front();
+    if (!isInitialized) return;
+    // A look at an item costs 10 units and a destroy 10 more; a pass ends past 19, so it looks at two items at most
+    // and destroys one. The scan goes on where the last pass left off and starts again at the front after the end.
+    if (!destroyIter) destroyIter = waitDestroyList.begin();
+    auto& next = *destroyIter;
+    for (int spent = 0; spent <= 19 && next != waitDestroyList.end();) {
+        const auto item = next++;
+        spent += 10;
+        if (SRPTime::GetFrameTime() - item->releaseTime <= kBakeMeshLifeTime) continue;
+        item->mesh->Destroy();
+        totalMeshSize -= item->mem;
+        RMemoryTracker::DecDebugGraphicMem(RMemoryTracker::DebugGraphicMemTag::BakeMesh, item->mem);
+        waitDestroyList.erase(item);
+        spent += 10;
+    }
+    if (next == waitDestroyList.end()) destroyIter.reset();
 }
 
 }  // namespace skiff

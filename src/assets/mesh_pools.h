@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <optional>
 
 #include "assets/pools/typed_pools.h"
 #include "core/logs.h"
@@ -100,6 +101,8 @@ private:
     bool isInitialized = true;
     /// Longest idle first.
     std::list<BakeMeshItem> waitDestroyList;
+    /// Where the next scan goes on; none starts it at the front.
+    std::optional<std::list<BakeMeshItem>::iterator> destroyIter;
     int totalMeshSize = 0;
 };
 

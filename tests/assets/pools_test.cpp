@@ -494,6 +494,23 @@ TEST_F(Pools, BakedMeshesGoAfterAMinuteOneAPassAndLeaveTheirCounts) {
     EXPECT_EQ(baked.GetMeshSize(), 0);
 }
 
+TEST_F(Pools, TheBakedMeshScanGoesOnWhereTheLastPassLeftOff) {
+    Boot();
+    BakeMeshPools& baked = BakeMeshPools::Instance();
+    const auto a = MakeRef<host::Mesh>(), b = MakeRef<host::Mesh>(), c = MakeRef<host::Mesh>();
+    for (const auto& mesh : {a, b, c}) baked.ReleaseMesh(mesh, 10);
+    Pass(1, 1);  // looks at the first two
+    Pass(60, 1);
+    EXPECT_TRUE(a && b);
+    EXPECT_FALSE(c) << "the scan resumes at the third, then starts again at the front";
+    StepFrames(1);
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(b);
+    StepFrames(1);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(baked.GetMeshSize(), 0);
+}
+
 TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
     Boot();
     SceneMeshPools& cache = SceneMeshPools::Instance();
