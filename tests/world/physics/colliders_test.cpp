@@ -48,6 +48,34 @@ TEST(Colliders, ABoxRecordHalvesItsSizeAndAScaledCapsuleHasItsWorldExtentsOnceSy
     }
 }
 
+// A record's size may be negative on an axis (a box mirrored where it was authored). The box is the same box: a ray
+// parallel to the mirrored axis hits it as a slanted one does, and the scene's walk agrees with the collider.
+TEST(Colliders, ABoxOfNegativeSizeIsTheSameBoxForRaysAlongAndAcrossItsMirroredAxis) {
+    test::ObjectWorld world;
+    RGUINode* root = world.Build(R"({"children": [
+        {"name": "Mirrored", "RBoxCollider": {"size": [-2, 2, 2]}}]})",
+                                 world.GetLayer("SceneObjLayer"));
+    auto* box = root->FindChildNodeByPath("Mirrored")->GetCom<RGUIRBoxCollider>();
+    const Vector3 centre = box->GetTransform()->GetPosition();
+    const struct {
+        Vector3 origin, direction;
+        float distance;
+    } rays[] = {
+        {centre + Vector3(0, 5, 0), {0, -1, 0}, 4},  // parallel to the mirrored axis
+        {centre + Vector3(0.5f, 0, 5), {0, 0, -1}, 4},
+        {centre + Vector3(5, 0, 0), {-1, 0, 0}, 4},                                  // along it
+        {centre + Vector3(3, 0.5f, 0.5f), {-1, -0.25f, 0}, 2 * std::sqrt(1.0625f)},  // across it, slanted
+    };
+    for (const auto& ray : rays) {
+        physics::RayHit hit;
+        ASSERT_TRUE(box->Raycast(ray.origin, ray.direction, hit, kInf, -1)) << ray.origin.x << ", " << ray.origin.z;
+        EXPECT_FLOAT_EQ(hit.distance, ray.distance);
+        RRaycastHit first;
+        ASSERT_TRUE(RPhysics::Raycast(ray.origin, ray.direction, first, kInf, -1));
+        EXPECT_EQ(first.transform, box->GetTransform());
+    }
+}
+
 /// Every registered collider asked in slot order, as a walk that keeps nothing would ask them, until `most` hits.
 std::vector<RRaycastHit> AskEach(Vector3 origin, Vector3 dir, int layerMask, float maxDistance = kInf,
                                  std::size_t most = SIZE_MAX) {
