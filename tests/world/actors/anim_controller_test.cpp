@@ -339,6 +339,20 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
     EXPECT_FALSE(controller->GetIsInUI());
 }
 
+// A record may name a setting that the file's section does not hold, or a file may have no such section: there is then
+// no setting to make, and none is kept under that key, so the controller animates with its placeholders.
+TEST_F(AnimControllerTest, ASettingIdThatTheFileDoesNotHoldGivesNoSetting) {
+    RGUINode* actor = Spawn();
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    const RGUIData* file = controller->rguiData.Get();
+    const int fileId = actor->entity->GetRguiDataId();
+    const int kept = RGUIActorAnimControllerSettings::GetSettingCount();
+    EXPECT_EQ(RGUIActorAnimControllerSettings::GetSetting(file, fileId, 99, &HostOf(actor)), nullptr);
+    EXPECT_EQ(RGUIActorAnimControllerSettings::GetSetting(nullptr, fileId, 98, &HostOf(actor)), nullptr);
+    EXPECT_EQ(RGUIActorAnimControllerSettings::GetSettingCount(), kept);
+    ASSERT_NE(controller->GetSetting(), nullptr) << "the actor's own setting is there";
+}
+
 TEST_F(AnimControllerTest, AClipThatFailsStaysLoadingAndIsPolledWithoutANewRequest) {
     ui.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "real_idle", .status = 404});
     RGUINode* actor = Spawn();
