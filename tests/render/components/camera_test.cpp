@@ -95,5 +95,18 @@ TEST_F(CameraComponent, DestroyingItTakesItsOwnTargetOutOfTheRegistry) {
     RenderTextures::Release(target);
 }
 
+// A camera that never woke is released without being destroyed; its host object goes back to the pool, and must not
+// keep drawing into a texture that a script gave it.
+TEST_F(CameraComponent, ReleasingACameraThatNeverWokeTakesTheTextureItDrewInto) {
+    RGUINode* node = world.Build(R"({"name": "Asleep", "active": false, "Camera": {}})", Layer());
+    host::Camera* camera = node->GetCom<RGUICamera>()->GetCamera();
+    Ref<RRenderTexture> target = RenderTextures::GetTemporary(64, 64, 16);
+    camera->SetTargetTexture(target->GetHostRenderTexture());
+    RGUIGameObjects::Destroy(node->GetGameObject());
+    test::StepFrames(2);
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    RenderTextures::Release(target);
+}
+
 }  // namespace
 }  // namespace skiff
