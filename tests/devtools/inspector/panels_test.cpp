@@ -768,6 +768,22 @@ TEST_F(EntityPanels, TheLastGraphicForcedOffNamesTheCanvasRenderersType) {
     polygon->SetIsForceRenderingOff(false, ForceRenderingOffType::UIBlock);
 }
 
+// Mesh data that holds no vertex has no first vertex to show: its rows show a zero vertex, read from nowhere.
+TEST_F(EntityPanels, ACanvasRendererWhoseMeshHoldsNoVertexShowsAZeroFirstVertex) {
+    Open("Canvas/CanvasLabel", {P::CanvasRenderer});
+    RGUIGraphicMesh* mesh = ui.Find("Canvas/CanvasLabel")->canvasRenderer->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_NE(TextAfter("VertexCount"), "0");
+    const int count = std::exchange(mesh->vertexCount, 0);
+    StepFrames(2);
+    EXPECT_EQ(TextAfter("VertexCount"), "0");
+    EXPECT_THAT(TextsAfterEach("VertexPosition"), testing::Contains("0"));
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("CanvasRenderer"),
+                             std::vector<std::string_view>{"VertexCount", "VertexPosition", "VertexColor", "VertexUV",
+                                                           "cull", "absoluteDepth"}));
+    mesh->vertexCount = count;
+}
+
 TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndASnapshotOfTheMaterial) {
     const Ref<host::Shader> shader = host::Shader::FromText(
         "@shader Test/Inspected\n@property _Tint color 1 0.5 0 1\n@property _Glow float 0.25\n"
