@@ -196,7 +196,7 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     // A frame that began while sharing was off leaves no earlier frame's first value in force.
     RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(body, 1, 0.2f, true);
     RGUIMaterialPropertyBlocks::isUseSharedProperytBlock = false;
-    StepFrames();
+    RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
     RGUIMaterialPropertyBlocks::isUseSharedProperytBlock = true;
     EXPECT_EQ(writeFrame({0.7f}), 0.7f);
 
