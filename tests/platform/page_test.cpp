@@ -153,6 +153,14 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Moved);
     EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
     EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(30, 40));
+
+    // A second start of a held finger takes up its record afresh: no change carried over from its last move.
+    SendMessage("JsToEngine", "OnTouchMove", "5,60,90");
+    SendMessage("JsToEngine", "OnTouchStart", "5,70,95");
+    ASSERT_EQ(source.GetTouchCount(), 1);
+    EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
+    EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(70, 95));
 }
 
 TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {

@@ -198,6 +198,17 @@ TEST(Report, ASecondUrlInTheReplyTakesTheReportsEvenWhenItIsEmpty) {
     }
 }
 
+TEST(Report, TheFirstReplyOfTheProcessKeepsTheReportsAfterARestart) {
+    Game game;
+    serve::Server& server = game.GetServer();
+    game.Boot();
+    ASSERT_TRUE(game.Await([&] { return server.CountRequests("/step-report") == 5; }));
+    server.PatchQueryReply(Format(R"({{"param_list": {{"report_url": "{0}"}}}})", server.GetUrl("/second")));
+    game.Restart();
+    ASSERT_TRUE(game.Await([&] { return server.CountRequests("/step-report") == 10; }));
+    EXPECT_EQ(server.CountRequests("/second"), 0);
+}
+
 TEST(Report, TheChannelIsTheNumberOfItsFirstFourBytes) {
     const std::pair<std::string_view, int> cases[] = {
         {"dev", 7759204}, {"", 0}, {"abcdef", 0x64636261}, {"中", 0xADB8E4}, {"\xff\xff\xff\xff", -1}};

@@ -594,6 +594,18 @@ TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
     EXPECT_EQ(after->sceneName, "harbour_main");
     ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", held));
     EXPECT_EQ(held, after);
+
+    // Read already, or unknown since the index was read again: either is answered before the call returns.
+    std::vector<std::pair<bool, RSceneDataRef>> answers;
+    for (const char* name : {"harbour_main", "isle_main"}) {
+        RSceneDatas::DownloadSceneData(name, LoadPriority::WxSync, [&](bool isSucc, const RSceneDataRef& data) {
+            answers.emplace_back(isSucc, data);
+        });
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].first && answers[0].second == after);
+    EXPECT_TRUE(!answers[1].first && !answers[1].second);
+    EXPECT_TRUE(game.log.Has("[RSceneDownloader] DownloadSceneData，不存在该场景：isle_main"));
 }
 
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {

@@ -193,6 +193,12 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     };
     EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.2f);
     EXPECT_EQ(writeFrame({0.7f}), 0.7f);
+    // A frame that began while sharing was off leaves no earlier frame's first value in force.
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(body, 1, 0.2f, true);
+    RGUIMaterialPropertyBlocks::isUseSharedProperytBlock = false;
+    RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
+    RGUIMaterialPropertyBlocks::isUseSharedProperytBlock = true;
+    EXPECT_EQ(writeFrame({0.7f}), 0.7f);
 
     // A template with particles that do not loop shares nothing, and is not asked again.
     RGUIMaterialPropertyBlocks::OnGameStop();

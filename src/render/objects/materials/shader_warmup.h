@@ -48,7 +48,8 @@ public:
 
     /// The settings survive `Clear`. The name counts from the next `Initialize`.
     static void SetWarmupInfo(std::string_view warmupAssetName, float timeBudgetInFrame, int countBudgetInFrame);
-    /// With an unchanged asset version the shaders are still compiled, and the warm-up is complete at once.
+    /// With an unchanged asset version the last run compiled these variants already: nothing is queued, and the
+    /// warm-up is complete at once.
     static void Initialize(RGUIAssetBundle& shaderBundle);
     static void Clear();
 
@@ -58,7 +59,7 @@ public:
     /// Call once a frame, when rendering is done.
     static void Update();
 
-    /// From 0 to 1.
+    /// From 0 to 1; 1 once complete, also when the warm-up was skipped and the count is still the last run's.
     static float GetWarmupCompletePercent();
     /// Variants warmed so far, and variants that the last `Initialize` queued.
     static int GetWarmupCompleteCount();
