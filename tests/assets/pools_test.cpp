@@ -7,6 +7,8 @@
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -325,6 +327,34 @@ TEST_F(Pools, AnOverReleasedAssetIsKeptWhileItIsTakenAndIdlesFromItsLastRelease)
     Pass(100, 1);
     passes();
     EXPECT_FALSE(pools.DetectionAsset("texts", "a.txt"));
+}
+
+TEST_F(Pools, ThePoolsTellTheLoadRecorderOfEachLoadOnceWithItsWaitsAndWhetherItRanAsynchronously) {
+    for (const std::string_view name : {"slow", "raised", "fronted"})
+        game.Write(Format("assets/texts/{0}.txt", name), "x");
+    Boot();
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLLoadProfile>().Start();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "texts_"});
+    Texts().TryLoadAsset("texts", "slow.txt", LoadPriority::Steal, false, MemoryTag::Default);
+    Texts().TryLoadAsset("texts", "raised.txt", LoadPriority::Low, false, MemoryTag::Default);
+    Texts().TryChangeLoadPriority("texts", "raised.txt", LoadPriority::Normal);
+    AssetLoadPools::LoadAsset("texts", "fronted.txt", &host::TextAsset::kAssetType, {}, LoadPriority::Normal, false,
+                              false);
+    StepFrames(5);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([] { return Texts().GetAssetCount() == 3; }));
+
+    // The bundle was held back for five frames, and every load waited for it.
+    const std::string report = WebGLProfiles::GetProfile<WebGLLoadProfile>().BuildReport();
+    const auto row = [](std::string_view name, std::string_view isAsync, std::string_view priority) {
+        return ::testing::ContainsRegex(Format(
+            "{0}, texts, [0-9.]+, ([3-9]|[1-9][0-9]+), [0-9]+, {1}, {2}, Lv.-?[0-9]+, 1\n", name, isAsync, priority));
+    };
+    EXPECT_THAT(report, row("slow.txt", "True", "Steal"));
+    EXPECT_THAT(report, row("raised.txt", "False", "Normal"));
+    EXPECT_THAT(report, row("fronted.txt", "False", "Normal"));
+    WebGLProfiles::OnGameStop();
 }
 
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
