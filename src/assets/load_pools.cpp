@@ -5,8 +5,6 @@
 #include "assets/preload_pools.h"
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
-#include "devtools/profiling/profiles.h"
-#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "host/scene/game_object.h"
@@ -126,18 +124,10 @@ public:
         item->callbacks.push_back(std::move(callback));
         if (!item->waitNode) {
             item->state = State::WaitLoad;
-            item->requestFrame = SRPTime::frameCount;
-            item->fileArrivedFrame = -1;
-            const AssetKey& key = item->claim.GetKey();
-            WebGLProfiles::GetProfile<WebGLLoadProfile>().OnLoadStart(key.abName, key.assetName, options.loadPriority,
-                                                                      false);
             Enqueue(*item, options.loadPriority);
             if (IsServedAtOnce(options.loadPriority)) UpdateLoadAsset(options.loadPriority);
         } else if (options.loadPriority > item->loadPriority) {
             item->loadPriority = options.loadPriority;
-            const AssetKey& key = item->claim.GetKey();
-            WebGLProfiles::GetProfile<WebGLLoadProfile>().ChangeLoadPriority(key.abName, key.assetName,
-                                                                             options.loadPriority);
             if (item->state == State::WaitLoad) Enqueue(*item, options.loadPriority);
         }
         return id;
@@ -210,9 +200,6 @@ private:
         /// Its key in `usingAssetDic`, which outlasts a destroyed asset.
         Ref<Asset> deliveredAsset;
         RLinkedListNode<AssetItem*>* waitNode = nullptr;
-        /// Frames of the request and of the bundle's arrival, for the load recorder.
-        int requestFrame = 0;
-        int fileArrivedFrame = -1;
     };
 
     struct AssetItem final : Pooled, Fields {
@@ -296,10 +283,7 @@ private:
         if (item.state == State::Loading && item.claim.HasFailed()) item.state = State::LoadFail;
         if (item.state != State::WaitLoad && item.state != State::Loading) return false;
         item.state = State::Loading;
-        const bool isHeld = item.claim.Poll(item.loadPriority, item.isRetryDownloadAgain);
-        if (item.fileArrivedFrame < 0 && (isHeld || !item.claim.IsFileOnItsWay()))
-            item.fileArrivedFrame = SRPTime::frameCount;
-        return isHeld;
+        return item.claim.Poll(item.loadPriority, item.isRetryDownloadAgain);
     }
 
     /// Takes an item that waits for nothing more off its list.
@@ -318,7 +302,6 @@ private:
             case State::LoadSucc:
             case State::LoadSuccAndPreLoadedAttachAsset:
                 item.state = State::LoadSucc;
-                ReportLoaded(item);
                 item.deliveredAsset = item.GetAsset();
                 usingAssetDic.try_emplace(item.GetAsset(), &item);
                 break;
@@ -326,13 +309,6 @@ private:
         }
         Unlink(item.waitNode);
         deliveries.push_back({&item, item.GetAsset(), std::exchange(item.callbacks, {})});
-    }
-
-    static void ReportLoaded(const AssetItem& item) {
-        const int arrived = item.fileArrivedFrame < 0 ? SRPTime::frameCount : item.fileArrivedFrame;
-        const AssetKey& key = item.claim.GetKey();
-        WebGLProfiles::GetProfile<WebGLLoadProfile>().OnLoadComplete(
-            key.abName, key.assetName, arrived - item.requestFrame, SRPTime::frameCount - arrived);
     }
 
     static void TryPreloadAttachAsset(const Handle<AssetItem>& item) {

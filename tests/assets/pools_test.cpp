@@ -2,11 +2,14 @@
 #include "assets/animation_pools.h"
 #include "assets/audio_datas.h"
 #include "assets/fixture.h"
+#include "assets/host_prefab_pools.h"
 #include "assets/load_packages.h"
 #include "assets/mesh_pools.h"
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -325,6 +328,79 @@ TEST_F(Pools, AnOverReleasedAssetIsKeptWhileItIsTakenAndIdlesFromItsLastRelease)
     Pass(100, 1);
     passes();
     EXPECT_FALSE(pools.DetectionAsset("texts", "a.txt"));
+}
+
+TEST_F(Pools, ThePoolsTellTheLoadRecorderOfEachLoadOnceWithItsWaitsAndWhetherItRanAsynchronously) {
+    for (const std::string_view name : {"slow", "raised", "fronted"})
+        game.Write(Format("assets/texts/{0}.txt", name), "x");
+    Boot();
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLLoadProfile>().Start();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "texts_"});
+    Texts().TryLoadAsset("texts", "slow.txt", LoadPriority::Steal, false, MemoryTag::Default);
+    Texts().TryLoadAsset("texts", "raised.txt", LoadPriority::Low, false, MemoryTag::Default);
+    Texts().TryChangeLoadPriority("texts", "raised.txt", LoadPriority::Normal);
+    AssetLoadPools::LoadAsset("texts", "fronted.txt", &host::TextAsset::kAssetType, {}, LoadPriority::Normal, false,
+                              false);
+    StepFrames(5);
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([] { return Texts().GetAssetCount() == 3; }));
+
+    // The bundle was held back for five frames, and every load waited for it.
+    const std::string report = WebGLProfiles::GetProfile<WebGLLoadProfile>().BuildReport();
+    const auto row = [](std::string_view name, std::string_view isAsync, std::string_view priority) {
+        return ::testing::ContainsRegex(Format(
+            "{0}, texts, [0-9.]+, ([3-9]|[1-9][0-9]+), [0-9]+, {1}, {2}, Lv.-?[0-9]+, 1\n", name, isAsync, priority));
+    };
+    EXPECT_THAT(report, row("slow.txt", "True", "Steal"));
+    EXPECT_THAT(report, row("raised.txt", "False", "Normal"));
+    EXPECT_THAT(report, row("fronted.txt", "False", "Normal"));
+    WebGLProfiles::OnGameStop();
+}
+
+TEST_F(Pools, AnUnloadedTemplateIsDestroyedOnlyOnceItsBundleIsLetGoAndOneAPass) {
+    for (const char* name : {"a", "b", "c"}) game.Write(Format("assets/props/{0}.object.json", name), "{}");
+    Boot();
+    Cache("props");
+    std::vector<std::string> names;
+    WebGLBundleCache::PeekAssetBundle("props")->GetAllAssetNames(names);
+    ASSERT_EQ(names.size(), 3u);
+    WebGLAssetPools::Setting setting;
+    setting.isGameObject = true;
+    setting.lifeTimes = {10, 10, 10, 10};
+    WebGLAssetPools pools;
+    pools.Initialize(&kPrefabType, setting);
+    const auto get = [&](int index) {
+        return Ref<host::Object>(
+            pools.TryGetOrLoadAsset("props", names[index], LoadPriority::Sync, false, MemoryTag::Default));
+    };
+    const auto idle = [&] {
+        Pass(11, 1);
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    };
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+
+    // Two of the three are loaded, so the pool holds the bundle, which could hand the unloaded one out again.
+    const Ref<host::Object> first = get(0);
+    const Ref<host::Object> second = get(1);
+    ASSERT_TRUE(first && second);
+    pools.ReleaseAsset("props", names[0]);
+    idle();
+    ASSERT_FALSE(pools.DetectionAsset("props", names[0]));
+    EXPECT_TRUE(first);
+    EXPECT_EQ(get(0), first) << "asked for again before its bundle went";
+
+    // Once nothing is left, the bundle goes and its unloaded templates with it, one a pass.
+    pools.ReleaseAsset("props", names[0]);
+    pools.ReleaseAsset("props", names[1]);
+    idle();
+    ASSERT_EQ(pools.GetAssetCount(), 0);
+    EXPECT_NE(static_cast<bool>(first), static_cast<bool>(second));
+    AssetPoolBase::ClearInEveryFrame();
+    pools.Update();
+    EXPECT_FALSE(first || second);
 }
 
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {

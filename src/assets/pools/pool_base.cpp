@@ -3,6 +3,8 @@
 #include "assets/pools/pool_items.h"
 #include "core/logs.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/log.h"
 #include "host/base/storage.h"
 #include "loading/cache/asset_bundle.h"
@@ -98,6 +100,7 @@ AssetPoolBase::AssetBundleItem& AssetPoolBase::FindOrAddBundle(std::string_view 
     AssetBundleItem& bundle = *GetStorage<AssetBundleItem>().Acquire();
     bundle.bundleName = bundleName;
     bundle.loadPriority = loadPriority;
+    bundle.reqFrame = SRPTime::frameCount;
     bundle.abAssetCount = WebGLAssetBundleManifest::GetABAssetCount(bundleName);
     bundle.isNativeData = WebGLAssetBundleManifest::IsNativeData(bundleName);
     abDic.emplace(bundleName, &bundle);
@@ -134,8 +137,11 @@ bool AssetPoolBase::Request(Ticket& ticket, AssetKeyView key, LoadPriority loadP
     if (isNew) {
         item.loadState = LoadState::WaitLoad;
         bundle.lastLoadAssetEndTime.reset();
+        item.reqFrame = SRPTime::frameCount;
         QueueLoad(item, loadPriority);
         OnQueued(item);
+        WebGLProfiles::GetProfile<WebGLLoadProfile>().OnLoadStart(bundle.bundleName, item.assetName, loadPriority,
+                                                                  item.isAsyncLoad);
     }
 
     const bool needsDownload = bundle.loadState == LoadState::None ||
@@ -162,7 +168,9 @@ void AssetPoolBase::Raise(AssetItem& item, LoadPriority loadPriority) {
     }
     if (loadPriority <= item.loadPriority) return;
     if (IsServedAtOnce(loadPriority)) item.isAsyncLoad = false;
-    if (item.loadState == LoadState::WaitLoad) QueueLoad(item, loadPriority);
+    if (item.loadState != LoadState::WaitLoad) return;
+    QueueLoad(item, loadPriority);
+    WebGLProfiles::GetProfile<WebGLLoadProfile>().ChangeLoadPriority(bundle.bundleName, item.assetName, loadPriority);
 }
 
 RefCounted* AssetPoolBase::Take(AssetItem* item) {
@@ -308,6 +316,7 @@ void AssetPoolBase::InternalDownload(AssetBundleItem& bundle) {
 void AssetPoolBase::OnDownloadAssetBundleSucc(AssetBundleItem& bundle, RGUIAssetBundle& assetBundle) {
     bundle.assetBundle = &assetBundle;
     bundle.loadState = LoadState::LoadSucc;
+    bundle.reqSuccFrame = SRPTime::frameCount;
     WebGLBundleCache::IncAssetBundleRef(bundle.bundleName);
     if (IsServedAtOnce(bundle.loadPriority)) UpdateLoadAsset(bundle.loadPriority);
 }
@@ -385,6 +394,12 @@ void AssetPoolBase::FinishLoad(AssetItem& item) {
     ++totalPoolLoadAssetTimes;
     totalLoadAssetSize += item.mem;
     totalPoolLoadAssetSize += item.mem;
+    // Frames spent waiting for the bundle, then for the load; a bundle asked for again may have come before the asset
+    // was asked for.
+    const int waitDownloadFrame =
+        item.reqFrame >= bundle.reqFrame ? std::max(0, bundle.reqSuccFrame - item.reqFrame) : 0;
+    WebGLProfiles::GetProfile<WebGLLoadProfile>().OnLoadComplete(
+        bundle.bundleName, item.assetName, waitDownloadFrame, SRPTime::frameCount - waitDownloadFrame - item.reqFrame);
     OnLoaded(item, *bundle.assetBundle);
 
     if (bundle.loadedAssetCount > bundle.abAssetCount) {

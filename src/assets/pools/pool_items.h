@@ -23,6 +23,9 @@ struct PoolBundleFields {
     int asyncLoadingAssetCount = 0;
     /// None from a new request until a load ends.
     std::optional<float> lastLoadAssetEndTime;
+    /// Frame numbers of the first request and of the bundle's last arrival, for the load recorder.
+    int reqFrame = 0;
+    int reqSuccFrame = 0;
     /// Unloaded templates, which are not destroyed while the bundle could hand them out again.
     std::vector<Ref<host::Object>> delayDestorys;
 };
@@ -44,6 +47,8 @@ struct PoolAssetFields {
     /// Of the last release, or of the load; 0 while taken.
     float lastReleaseTime = 0;
     int mem = 0;
+    /// Frame number of the request, for the load recorder.
+    int reqFrame = 0;
 
     // For host assets only.
     LifeLevel life;
