@@ -12,6 +12,10 @@ namespace skiff::host {
 
 class Animation;
 
+/// When a legacy animation may skip its work: never, or while none of the renderers below it is seen. Stored for the
+/// content that sets it; the player animates either way.
+SKIFF_ENUM(AnimationCullingType, uint8_t, AlwaysAnimate = 0, BasedOnRenderers = 1);
+
 /// One clip of a legacy animation, with its own time, speed and wrap mode. Owned by its animation, and valid until
 /// the clip is removed or the animation destroyed.
 class AnimationState final : public NamedObject {
@@ -61,6 +65,8 @@ public:
     void SetPlayAutomatically(bool value) { playAutomatically = value; }
     WrapMode GetWrapMode() const { return wrapMode; }
     void SetWrapMode(WrapMode value) { wrapMode = value; }
+    AnimationCullingType GetCullingType() const { return cullingType; }
+    void SetCullingType(AnimationCullingType value) { cullingType = value; }
 
     /// A name already taken is given the new clip.
     void AddClip(Ref<AnimationClip> clip, std::string_view name);
@@ -99,6 +105,7 @@ private:
     std::vector<Ref<AnimationState>> states;
     bool playAutomatically = true;
     WrapMode wrapMode = WrapMode::Default;
+    AnimationCullingType cullingType = AnimationCullingType::AlwaysAnimate;
     PoseBinding binding;
 };
 

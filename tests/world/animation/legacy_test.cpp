@@ -2,6 +2,8 @@
 
 #include "assets/animation_pools.h"
 #include "core/streams/mem_stream.h"
+#include "host/scene/game_object.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "pack/byte_writer.h"
 #include "render/components/renderer.h"
@@ -82,6 +84,24 @@ TEST_F(LegacyAnimations, WithoutADefaultOrAddedClipPlayDoesNothing) {
     ASSERT_EQ(ui.Run("Find('', 'Animation'):Play() Find('', 'Animation'):Play('right')"), "");
     StepFrames(2);
     EXPECT_FLOAT_EQ(PanelX(view), 0);
+}
+
+TEST_F(LegacyAnimations, OffTheInHouseRuntimeARecordSetsUpTheHostAnimationOfItsObject) {
+    ASSERT_FALSE(RGUICore::isUseRAnimator);
+    RGUINode* view = ui.Show(
+        R"({"Animation": {"playAutomatically": false, "cullingType": 1, "wrapMode": 2, "isUIAnimation": false}})");
+    auto* animation = view->GetCom<RGUIAnimation>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->IsHostAnimation());
+    EXPECT_EQ(animation->GetRuntime(), nullptr);
+    auto* host = dynamic_cast<host::Animation*>(animation->GetComponent());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host, view->GetGameObject()->GetComponent<host::Animation>());
+    EXPECT_EQ(std::tuple(host->GetEnabled(), host->GetPlayAutomatically(), host->GetCullingType(), host->GetWrapMode()),
+              std::tuple(true, false, host::AnimationCullingType::BasedOnRenderers, WrapMode::Loop));
+    EXPECT_EQ(host->GetClip(), nullptr);
+    animation->Play();
+    EXPECT_FALSE(host->IsPlaying());
 }
 
 TEST_F(LegacyAnimations, CutScenePlayersSampleWrappedTimesAndKeepAClipRuntimeForEachState) {

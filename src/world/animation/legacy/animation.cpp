@@ -30,6 +30,7 @@ void RGUIAnimation::ReadInPool(int index) {
                 }
             }
             animation->SetPlayAutomatically(item.playAutomatically);
+            animation->SetCullingType(static_cast<host::AnimationCullingType>(item.cullingType));
             animation->SetWrapMode(static_cast<WrapMode>(item.wrapMode));
             return;
         }
