@@ -266,8 +266,7 @@ void GPUSkinAnimationClip::ReleaseUpdateTransformRoot(int nodeID) {
 int GPUSkinAnimationClip::OptFrame(int frameIndex) const {
     if (frameLength < 1) return 0;
     if (isLooping) return frameIndex % frameLength;
-    // Before its start a state shows its first frame, which keeps the cache within the clip's frames.
-    return Clamp(frameIndex, 0, frameLength - 1);
+    return std::min(frameIndex, frameLength - 1);
 }
 
 int GPUSkinAnimationClip::OptNextFrame(int frameIndex, int frame) const {
@@ -301,12 +300,18 @@ void GPUSkinAnimationClip::ReserveSlots() {
 GPUSkinAnimationClip::FrameSlot& GPUSkinAnimationClip::SlotOf(int frameIndex) {
     const int frames = std::max(frameLength, 1);
     if (std::ssize(frameToResult) != 2 * frames - 1) ReserveSlots();
+    if (frameIndex <= -frames) return earlyFrames[frameIndex];
     return frameToResult[frameIndex + frames - 1];
 }
 
 const GPUSkinAnimationClip::FrameSlot* GPUSkinAnimationClip::FindSlot(int frameIndex) const {
-    const int index = frameIndex + std::max(frameLength, 1) - 1;
-    if (index < 0 || index >= std::ssize(frameToResult)) return nullptr;
+    const int frames = std::max(frameLength, 1);
+    if (frameIndex <= -frames) {
+        const auto early = earlyFrames.find(frameIndex);
+        return early != earlyFrames.end() && early->second.isSampled ? &early->second : nullptr;
+    }
+    const int index = frameIndex + frames - 1;
+    if (index >= std::ssize(frameToResult)) return nullptr;
     const FrameSlot& slot = frameToResult[index];
     return slot.isSampled ? &slot : nullptr;
 }
@@ -370,6 +375,7 @@ void GPUSkinAnimationClip::RecycleResult() {
         slot.arcsTo = kNoFrame;
     }
     ReserveSlots();
+    earlyFrames.clear();
     isClearCalcCache = false;
     layout = ++layoutCount;
     nodeIdToIndexDic.clear();
@@ -378,7 +384,9 @@ void GPUSkinAnimationClip::RecycleResult() {
 
 int GPUSkinAnimationClip::GetCachedFrameCount() const {
     if (isClearCalcCache) return 0;
-    return static_cast<int>(std::ranges::count_if(frameToResult, [](const FrameSlot& slot) { return slot.isSampled; }));
+    return static_cast<int>(
+        std::ranges::count_if(frameToResult, [](const FrameSlot& slot) { return slot.isSampled; }) +
+        std::ranges::count_if(earlyFrames, [](const auto& early) { return early.second.isSampled; }));
 }
 
 const BoneData* GPUSkinAnimationClip::Entry(int frameIndex, int nodeID) const {
@@ -547,6 +555,7 @@ void GPUSkinAnimationClip::OnDestroy() {
     nodeCounterDic.clear();
     nodeIdToIndexDic.clear();
     frameToResult = {};
+    earlyFrames.clear();
     blendMemo = {};
     fadeMemo = {};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -221,6 +222,9 @@ private:
     /// slots too. Sized, with room for every requested bone, when the bone set changes, so that sampling a frame
     /// for the first time allocates nothing.
     std::vector<FrameSlot> frameToResult;
+    /// The frames before the start of a clip that does not loop, which are its own steps and lie below those slots:
+    /// only a pass time before the start reaches them. A map, so that a cached frame stays where its users found it.
+    std::map<int, FrameSlot> earlyFrames;
     std::vector<GPUSkinClipNode*> chain;
 
     /// The bones' poses between two cached frames at one fraction, as a `SetTRS_` call last worked them out: the

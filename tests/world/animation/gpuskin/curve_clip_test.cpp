@@ -80,8 +80,32 @@ TEST(CurveClip, FrameCountsAndIndicesCountTheGpuSkinFrameTime) {
     once->GetFrameIndexLerp(5, frame, next, lerp);
     EXPECT_EQ(frame, 29);
     EXPECT_EQ(next, 29);
-    // Before its start a state shows its first frame.
-    EXPECT_EQ(once->GetFrameIndex(-1), 0);
+    // Before its start a clip that does not loop counts its own steps, and samples its curves there as they wrap.
+    EXPECT_EQ(once->GetFrameIndex(-0.5f), -15);
+    EXPECT_EQ(once->GetFrameIndex(-1.5f), -45);
+    CurveClipSource early = Chain(1, 3, false);
+    AnimationCurve slide = Line(0, 3, 1);
+    slide.preWrapMode = WrapMode::Loop;
+    early.nodes[0].channels[0] = slide;
+    const Ref<GPUSkinAnimationClip> before = Read(early);
+    before->SetUpdateTransformRoot(0);
+    for (const float time : {-0.5f, -1.5f}) {
+        before->GetFrameIndexLerp(time, frame, next, lerp);
+        before->SetNodeData(frame);
+        ASSERT_TRUE(before->FindBone(frame, 0)) << time;
+        EXPECT_NEAR(before->FindBone(frame, 0)->pos.x, 1.5f, 1e-4f) << time;
+        ASSERT_TRUE(before->FindBone(next, 0)) << time;
+        EXPECT_NEAR(before->FindBone(next, 0)->pos.x, 1.6f, 1e-4f) << time;
+    }
+    EXPECT_EQ(before->GetCachedFrameCount(), 4);
+    // A new bone set drops the early frames with the others.
+    before->SetUpdateTransformRoot(0);
+    before->ReleaseUpdateTransformRoot(0);
+    before->ReleaseUpdateTransformRoot(0);
+    before->SetUpdateTransformRoot(0);
+    before->SetNodeData(0);
+    EXPECT_EQ(before->GetCachedFrameCount(), 1);
+    EXPECT_FALSE(before->FindBone(-45, 0));
 
     // Without frames only frame 0 is ever sampled, so the cache stays at one frame.
     CurveClipSource empty = Chain(1);
