@@ -795,8 +795,12 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
 
     ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
     EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, 4, 2, 5));
-    drawn[3]->GetOrAddCom<RGUICanvas>();
+    RGUICanvas& nested = *drawn[3]->GetOrAddCom<RGUICanvas>();
     EXPECT_THAT(getDepths(), ElementsAre(0, 1, 2, 3, 4, 5));
+    // A canvas that sorts by itself draws apart from the list, which stays interleaved around it.
+    nested.SetOverrideSorting(true);
+    EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, testing::_, 2, 4));
+    nested.SetOverrideSorting(false);
 
     for (const int text : {0, 1, 4}) drawn[text]->canvasRenderer->SetIsText(true);
     GetStageCanvas().SetUseTextOrderOptimize(true);
