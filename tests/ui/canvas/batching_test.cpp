@@ -807,6 +807,29 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
 }
 
+// A grid: each row is an instance of one template, and the items in it instances of another. The items of all rows
+// are interleaved as one list.
+TEST_F(BatchBuilding, TheItemsOfEveryRowOfAGridAreInterleavedTogether) {
+    ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})")
+        .Define("row", R"({"RectTransform": {}})")
+        .Show(kEmptyView);
+    std::vector<RGUINode*> drawn;
+    for (int row = 0; row < 2; ++row) {
+        RGUINode* rowNode = ui.Instantiate("row", ui.Find());
+        for (int item = 0; item < 2; ++item) {
+            drawn.push_back(ui.Instantiate("item", rowNode));
+            drawn.push_back(drawn.back()->firstChild);
+        }
+    }
+    for (RGUINode* node : drawn) Paint(node).SetTexture(MakeTexture(kRed));
+    ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
+    GetStageCanvas().SetOrderDirty();
+    StepFrames();
+    std::vector<int> depths;
+    for (const RGUINode* node : drawn) depths.push_back(node->canvasRenderer->GetAbsoluteDepth());
+    EXPECT_THAT(depths, ElementsAre(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 TEST_F(BatchBuilding, TextsThatGoLastAreGroupedByMaterialUntilOneDoesNotComeAgain) {
     ui.Show(kEmptyView);
     std::vector<Quads*> texts;
