@@ -795,12 +795,39 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
 
     ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
     EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, 4, 2, 5));
-    drawn[3]->GetOrAddCom<RGUICanvas>();
+    RGUICanvas& nested = *drawn[3]->GetOrAddCom<RGUICanvas>();
     EXPECT_THAT(getDepths(), ElementsAre(0, 1, 2, 3, 4, 5));
+    // A canvas that sorts by itself draws apart from the list, which stays interleaved around it.
+    nested.SetOverrideSorting(true);
+    EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, testing::_, 2, 4));
+    nested.SetOverrideSorting(false);
 
     for (const int text : {0, 1, 4}) drawn[text]->canvasRenderer->SetIsText(true);
     GetStageCanvas().SetUseTextOrderOptimize(true);
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
+}
+
+// A grid: each row is an instance of one template, and the items in it instances of another. The items of all rows
+// are interleaved as one list.
+TEST_F(BatchBuilding, TheItemsOfEveryRowOfAGridAreInterleavedTogether) {
+    ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})")
+        .Define("row", R"({"RectTransform": {}})")
+        .Show(kEmptyView);
+    std::vector<RGUINode*> drawn;
+    for (int row = 0; row < 2; ++row) {
+        RGUINode* rowNode = ui.Instantiate("row", ui.Find());
+        for (int item = 0; item < 2; ++item) {
+            drawn.push_back(ui.Instantiate("item", rowNode));
+            drawn.push_back(drawn.back()->firstChild);
+        }
+    }
+    for (RGUINode* node : drawn) Paint(node).SetTexture(MakeTexture(kRed));
+    ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
+    GetStageCanvas().SetOrderDirty();
+    StepFrames();
+    std::vector<int> depths;
+    for (const RGUINode* node : drawn) depths.push_back(node->canvasRenderer->GetAbsoluteDepth());
+    EXPECT_THAT(depths, ElementsAre(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 TEST_F(BatchBuilding, TextsThatGoLastAreGroupedByMaterialUntilOneDoesNotComeAgain) {
