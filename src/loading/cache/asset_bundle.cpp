@@ -47,6 +47,7 @@ Ref<host::Object> RGUIAssetBundle::LoadAsset(std::string_view name, const host::
 
 Ref<host::AssetRequest> RGUIAssetBundle::LoadAssetAsync(std::string_view name, const host::AssetType* type) {
     if (!assetBundle) return MakeRef<host::AssetRequest>();
+    // The language's variant, as a load within the call gives: an unhurried load must not show another language.
     return assetBundle->LoadAssetAsync(WebGLLanguages::TryConvertToLangAssetName(GetBundleName(), name), type);
 }
 

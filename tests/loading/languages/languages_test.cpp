@@ -6,7 +6,9 @@
 #include "app/loader_view.h"
 #include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
+#include "host/bundle/asset_bundle.h"
 #include "host/bundle/resources.h"
+#include "host/bundle/text_asset.h"
 #include "loading/fixture.h"
 #include "loading/languages/language_loading_setting.h"
 #include "loading/languages/language_package.h"
@@ -71,6 +73,15 @@ TEST_F(Languages, TheStoredChoiceChangesWhatIsFetched) {
         EXPECT_EQ(Server().CountRequests("langpackages/en_"), language);
         for (const std::string name : {"title", "member", "native", "both"}) EXPECT_EQ(GetText(name), name + suffix);
         EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, language == 1 ? 9 : 6);
+
+        // A load that may take frames finds the same asset as one within the call.
+        const Download both = Get("both");
+        ASSERT_TRUE(both.bundle);
+        const Ref<host::AssetRequest> request = both.bundle->LoadAssetAsync("name.txt", &host::TextAsset::kAssetType);
+        ASSERT_TRUE(AwaitFrames([&] { return request->IsDone(); }));
+        const Ref<host::TextAsset> text = RefCast<host::TextAsset>(request->GetAsset());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->GetText(), std::string("both") + suffix);
     }
 }
 
