@@ -33,7 +33,7 @@ void RGUIMulParticleRendererCPU::SetMeshParticleOff(bool isOff) {
 
 bool RGUIMulParticleRendererCPU::AcceptMesh(RMesh* mesh, std::string_view abName, std::string_view assetName) {
     if (!GetMeshRenderer() || !meshFilter) return false;
-    return MulParticleMeshData::CheckParticleMeshVaild(GetNode()->GetName(), mesh, abName, assetName);
+    return MulParticleMeshData::CheckParticleMeshVaild(GetNode()->GetDebugName(), mesh, abName, assetName);
 }
 
 void RGUIMulParticleRendererCPU::InitRenderData() {

@@ -313,6 +313,29 @@ TEST_F(MulParticleClocks, AStartDelayKeepsTheSystemHiddenUntilItHasPassed) {
     EXPECT_FALSE(system.GetMeshRenderer()->GetForceRenderingOff());
 }
 
+TEST_F(MulParticleClocks, AMeshThatCannotBeParticlesIsToldWithTheNodesDebugNameAndNeverPlays) {
+    std::string mesh(kQuadMesh);
+    mesh.replace(mesh.find(R"("readable": true)"), 16, R"("readable": false)");
+    game.Write("assets/meshes/fx/sealed.mesh.json", mesh);
+    WriteSystem("fx", "MulParticleRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "rateOverTime": 10, "startColor": [1, 1, 1, 1],
+                 "runTimeBounds": {"center": [0, 0, 0], "size": [40, 40, 40]}},
+        "startLife": {"minMaxCurveValue": 100}})",
+                "", "sealed");
+    Boot();
+    LogCapture log;
+    RGUINode* model = Spawn("fx");
+    RGUIMulParticleRendererCPU& system = SystemOf(model);
+    ASSERT_TRUE(StepUntil([&] { return system.GetIsMeshLoad(); }));
+    StepFrames(3);
+    EXPECT_FALSE(system.GetIsInitData());
+    EXPECT_FALSE(system.IsPlaying());
+    const std::string debugName = system.GetNode()->GetDebugName();
+    EXPECT_THAT(debugName, testing::StartsWith("abName="));
+    EXPECT_TRUE(log.Has(Format("[MulParticleMeshData] CheckParticleMeshVaild失败，未开启readable {0}, ", debugName)))
+        << "the node's debug name comes first";
+}
+
 TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndStopsAllTheSame) {
     // "Plain" has no particle component, so the entry's renderer stays none.
     WriteSystem("fx", "MulParticleRendererCPU", R"({
