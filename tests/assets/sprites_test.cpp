@@ -296,6 +296,39 @@ TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 0);
 }
 
+TEST_F(Sprites, TheLastRequesterToGiveUpCancelsAnAtlasThatIsStillLoadingButNotOneThatCame) {
+    WritePicture("a_atlas/gem.png", 2, 2);
+    WritePicture("b_atlas/gem.png", 2, 2);
+    Boot();
+    const auto isLoaded = [&] { return atlases.pools.IsExistsAsset("a_atlas", RGUISpriteAtlasPools::imageAtlasName); };
+    const auto request = [&] {
+        return atlases.TryGetOrLoadSprite("a_atlas", "gem", AliasAtlasType::None, LoadPriority::UISprite, false);
+    };
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "a_atlas"});
+    EXPECT_FALSE(request());
+    atlases.IncReqLoadCount("a_atlas");
+    atlases.IncReqLoadCount("a_atlas");
+    atlases.TryCancleLoadAsset("a_atlas", "gem.png");
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await(isLoaded)) << "one requester still waits";
+
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "b_atlas"});
+    EXPECT_FALSE(atlases.TryGetOrLoadSprite("b_atlas", "gem", AliasAtlasType::None, LoadPriority::UISprite, false));
+    atlases.IncReqLoadCount("b_atlas");
+    atlases.TryCancleLoadAsset("b_atlas", "gem.png");
+    game.GetServer().ClearFaults();
+    Pass(2);
+    EXPECT_FALSE(atlases.pools.IsExistsAsset("b_atlas", RGUISpriteAtlasPools::imageAtlasName));
+
+    // A load that came does not lower the count, so the last cancel finds the atlas loaded and leaves it alone.
+    const Handle<RGUISprite> gem = request();
+    ASSERT_TRUE(gem);
+    atlases.TryCancleLoadAsset("a_atlas", "gem.png");
+    Pass(2);
+    EXPECT_TRUE(gem);
+    EXPECT_EQ(atlases.pools.GetRefCount("a_atlas", RGUISpriteAtlasPools::imageAtlasName), 1);
+}
+
 TEST_F(Sprites, AnAttachDisabledBeforeItsSpriteCameCancelsAndAsksAgainWhenEnabled) {
     WritePicture("world_atlas/flag.png", 4, 4);
     game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
