@@ -574,6 +574,7 @@ void Graphics::Present() {
     ReleaseAllTemporaryRTs();
     RenderTexture::AgeTemporaries();
     if (!GlContext::Get().IsOpen()) return;
+    GlContext::Get().EndFrame();
     if (!Window::IsOnScreen()) return glFlush();
     RenderTexture& backBuffer = GetBackBuffer();
     if (backBuffer.IsOnWindow()) return;

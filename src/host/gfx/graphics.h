@@ -51,6 +51,8 @@ struct GraphicsCounters {
     int64_t textures = 0, buffers = 0, vertexArrays = 0, framebuffers = 0, programs = 0;
 
     int64_t programsCompiled = 0;
+    /// Times the driver was told that it may drop its compiler's state until the next compile.
+    int64_t compilerReleases = 0;
     /// Every draw call, blits and instanced ones too.
     int64_t draws = 0;
     int64_t instancedDraws = 0;

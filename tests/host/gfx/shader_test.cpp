@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/base/format.h"
+#include "host/gfx/gl/context.h"
 #include "host/loop/window.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
@@ -348,6 +349,31 @@ TEST_F(ShaderTest, VariantsCompileOnFirstUseForMaterialAndGlobalKeywords) {
     globals.DisableKeyword("GREEN");
     EXPECT_THAT(Paint(*material), IsColor(kRed));
     EXPECT_EQ(Graphics::GetCounters().programsCompiled - before, 2);
+}
+
+TEST_F(ShaderTest, TheCompilerIsLetGoOnceFramesCompileNothingAndCompilesAfterwardsAsBefore) {
+    const auto releases = [] { return Graphics::GetCounters().compilerReleases; };
+    const auto frames = [](int count) {
+        for (int frame = 0; frame < count; ++frame) Graphics::Present();
+    };
+    EXPECT_THAT(Paint(*Painting("", "vec4(1, 0, 0, 1)")), IsColor(kRed));
+    frames(GlContext::kCompilerIdleFrames);
+    const int64_t before = releases();
+
+    // Compiles closer together than the idle frames keep the compiler; it goes the idle frames after the last.
+    for (const std::string_view color : {"vec4(0, 1, 0, 1)", "vec4(0, 0, 1, 1)"}) {
+        Paint(*Painting("", color));
+        frames(GlContext::kCompilerIdleFrames - 1);
+    }
+    EXPECT_EQ(releases(), before);
+    frames(2);
+    EXPECT_EQ(releases(), before + 1);
+    frames(GlContext::kCompilerIdleFrames);
+    EXPECT_EQ(releases(), before + 1);
+
+    EXPECT_THAT(Paint(*Painting("", "vec4(1, 1, 0, 1)")), IsColor({255, 255, 0}));
+    frames(GlContext::kCompilerIdleFrames + 1);
+    EXPECT_EQ(releases(), before + 2);
 }
 
 TEST_F(ShaderTest, AnotherShaderKeepsValuesAndSharedKeywords) {

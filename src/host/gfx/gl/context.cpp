@@ -193,6 +193,19 @@ void GlContext::SetFixedState() {
     glVertexAttribI4ui(ToUnderlying(VertexAttribute::BlendIndices), 0, 0, 0, 0);
 }
 
+void GlContext::EndFrame() {
+    if (counters.programsCompiled != compiledByLastFrame) {
+        compiledByLastFrame = counters.programsCompiled;
+        idleCompilerFrames = 0;
+        isCompilerHeld = true;
+        return;
+    }
+    if (!isCompilerHeld || ++idleCompilerFrames < kCompilerIdleFrames) return;
+    glReleaseShaderCompiler();
+    isCompilerHeld = false;
+    ++counters.compilerReleases;
+}
+
 void GlContext::Forget() {
     known = {};
     ++bindingVersion;

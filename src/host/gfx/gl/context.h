@@ -114,6 +114,16 @@ public:
     void DrawElementsFrom(GLenum topology, GLsizei count, GLenum indexType, const void* indices, GLsizei instances,
                           GLuint baseInstance) const;
 
+    /// Called once a frame. The driver keeps its compiler's state, several MB of built-in functions, from the first
+    /// compile on, and builds it again at the next compile once told to let it go (about 2 ms): it is let go once
+    /// `kCompilerIdleFrames` frames have compiled nothing, so that a burst of compiles pays for it once.
+    void EndFrame();
+
+    /// Five seconds at 60 frames a second. What a game makes right after loading then lands in fresh heap, which has
+    /// huge pages, and not in the small pages that the compiler's state leaves free: letting it go after one second
+    /// made the board's relabelling frames 6 % slower, its cells then lying in small pages.
+    static constexpr int kCompilerIdleFrames = 300;
+
     GraphicsCounters counters;
     int masterTextureLimit = 0;
 
@@ -204,6 +214,10 @@ private:
     uint64_t deletionCount = 0;
     uint64_t forgetCount = 0;
     uint64_t targetVersion = 0;
+    /// `counters.programsCompiled` as the last frame ended, and the frames since one compiled.
+    int64_t compiledByLastFrame = 0;
+    int idleCompilerFrames = 0;
+    bool isCompilerHeld = false;
 };
 
 }  // namespace skiff::host
