@@ -121,7 +121,7 @@ public:
 
     /// Five seconds at 60 frames a second. What a game makes right after loading then lands in fresh heap, which has
     /// huge pages, and not in the small pages that the compiler's state leaves free: letting it go after one second
-    /// made the board's relabelling frames 6 % slower, its cells then lying in small pages.
+    /// made relabelling a 1,000-cell UI 6 % slower, its cells then lying in small pages.
     static constexpr int kCompilerIdleFrames = 300;
 
     GraphicsCounters counters;
