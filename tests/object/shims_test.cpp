@@ -100,6 +100,27 @@ TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
     foreign->Destroy();
 }
 
+TEST_P(Shims, ATagThatDiffersInAnyByteIsTaken) {
+    RGameObject shim("tagged");
+    for (std::size_t size = 0; size <= 20; ++size) {
+        const std::string tag(size, 'a');
+        shim.SetTag(tag);
+        ASSERT_EQ(shim.GetTag(), tag);
+        // The same text again, from other storage, and then each byte changed in turn.
+        shim.SetTag(std::string(tag));
+        EXPECT_EQ(shim.GetTag(), tag);
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string other = tag;
+            other[at] = 'b';
+            shim.SetTag(other);
+            EXPECT_EQ(shim.GetTag(), other) << "size " << size << ", byte " << at;
+            shim.SetTag(tag);
+            EXPECT_EQ(shim.GetTag(), tag);
+        }
+        EXPECT_FALSE(RGameObject::IsSameText(tag, tag + "a"));
+    }
+}
+
 TEST_P(Shims, ARenderersBoundsFollowItsFilterAndAClearedOneIsNewAgain) {
     RGameObject shim("shim", false, kRenderer);
     RMeshRenderer& renderer = shim.GetOrCreateMeshRenderer();

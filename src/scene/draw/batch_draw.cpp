@@ -260,9 +260,10 @@ std::span<Vector4> RSceneBatchDraw::RowsOf(const DrawItem& item) {
 }
 
 // Inline, as every item of a scene passes through it.
-[[gnu::always_inline]] inline void RSceneBatchDraw::WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows) {
-    rows[8] = renderer.GetLightmapScaleOffset();
-    rows[9] = Vector4(static_cast<float>(renderer.GetLightmapIndex()), 0, 0, 0);
+[[gnu::always_inline]] inline void RSceneBatchDraw::WriteLightmapRows(const host::RendererSettings& settings,
+                                                                      Vector4* rows) {
+    rows[8] = settings.lightmapScaleOffset;
+    rows[9] = Vector4(static_cast<float>(settings.lightmapIndex), 0, 0, 0);
 }
 
 // Each item keeps its rows: a turning camera moves many copies to other slots every frame, and copying their rows is
@@ -277,7 +278,7 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
     // asked of a transform that would keep it for nothing else.
     Vector4* rows = RowsOf(item).data();
     StoreInverseAffineRows(localToWorld, StoreRows(localToWorld, rows));
-    WriteLightmapRows(renderer, rows);
+    WriteLightmapRows(renderer.GetAllSettings(), rows);
 }
 
 // Inline, as every item of a scene passes through it.
@@ -349,14 +350,16 @@ void RSceneBatchDraw::CreateDrawList() {
         const bool isMirrored = IsMirrored(transform, localToWorld);
         const int meshId = i < records.size() ? records[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
-        item.lightmapIndex = renderer.GetLightmapIndex();
+        // The renderer's settings are read at once, as several of them go into the item.
+        const host::RendererSettings& settings = renderer.GetAllSettings();
+        item.lightmapIndex = settings.lightmapIndex;
         MaterialItem*& materialItem = judged.items[isMirrored ? 1 : 0];
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
         item.materialItem = materialItem;
-        item.frustumVisibility = (renderer.GetRenderingLayerMask() & kInViewUntilTestedBit) != 0;
+        item.frustumVisibility = (settings.renderingLayerMask & kInViewUntilTestedBit) != 0;
         Vector4* rows = RowsOf(item).data();
         pendingInverses.Add(localToWorld, StoreRows(localToWorld, rows));
-        WriteLightmapRows(renderer, rows);
+        WriteLightmapRows(settings, rows);
         node.UseBatchDraw();
     }
     pendingInverses.Finish();

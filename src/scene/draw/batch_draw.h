@@ -15,6 +15,10 @@
 
 namespace skiff {
 
+namespace host {
+struct RendererSettings;
+}
+
 class RBatchBuffer;
 class RBatchCommandBuffer;
 class RMaterial;
@@ -227,7 +231,7 @@ private:
     /// The same from a world matrix and renderer already at hand.
     void WriteBatchData(const DrawItem& item, const Matrix4x4& localToWorld, RMeshRenderer& renderer);
     /// Rows 8 and 9.
-    static void WriteLightmapRows(RMeshRenderer& renderer, Vector4* rows);
+    static void WriteLightmapRows(const host::RendererSettings& settings, Vector4* rows);
     /// Items' inverse rows that wait to be worked out four at a time, a matrix to a lane, as a scene's thousands of
     /// items are made; each holds its world matrix, so that nothing done meanwhile can change it.
     struct PendingInverses {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,7 +46,20 @@ public:
     void SetName(std::string_view value);
     // Inline, as a scene's nodes are given theirs by thousands; a pooled shim mostly comes back to the tag it had.
     void SetTag(std::string_view value) {
-        if (go || m_tag != value) AssignTag(value);
+        if (go || !IsSameText(m_tag, value)) AssignTag(value);
+    }
+    /// Whether two texts are equal. Tags are short: one of 8 to 16 bytes is compared as its first and last 8 bytes,
+    /// which cover it, without a call.
+    static bool IsSameText(std::string_view a, std::string_view b) {
+        const std::size_t size = a.size();
+        if (size != b.size()) return false;
+        if (size < 8 || size > 16) return a == b;
+        const auto word = [](const char* at) {
+            uint64_t value;
+            std::memcpy(&value, at, sizeof(value));
+            return value;
+        };
+        return word(a.data()) == word(b.data()) && word(a.data() + size - 8) == word(b.data() + size - 8);
     }
     void SetLayer(int value) {
         if (go) return go->SetLayer(value);

@@ -47,6 +47,8 @@ public:
     bool GetForceRenderingOff() { return GetSettings().forceRenderingOff; }
     void SetForceRenderingOff(bool value) { GetSettings().forceRenderingOff = value; }
     void SetReflectionProbeUsage(host::ReflectionProbeUsage value) { GetSettings().reflectionProbeUsage = value; }
+    /// All of the settings above, for a reader of several of them: the renderer is asked once whether it has a host's.
+    const host::RendererSettings& GetAllSettings() { return GetSettings(); }
     /// A scene record's values at once, as their setters would give them one by one: the renderer is asked once
     /// whether it has a host's.
     void SetRecordSettings(int lightmapIndex, Vector4 lightmapScaleOffset,
