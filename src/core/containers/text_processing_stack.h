@@ -15,6 +15,9 @@ public:
     RGUISdfTextProcessingStack() = default;
     explicit RGUISdfTextProcessingStack(int capacity)
         : itemStack(std::make_shared<T[]>(static_cast<size_t>(capacity))), m_Capacity(capacity) {}
+    /// Over slots that the caller made, and may share with other stacks.
+    RGUISdfTextProcessingStack(std::shared_ptr<T[]> stack, int length)
+        : itemStack(std::move(stack)), m_Capacity(itemStack ? length : 0) {}
 
     int GetIndex() const { return index; }
     void Clear() { index = 0; }

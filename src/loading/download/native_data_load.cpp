@@ -239,8 +239,12 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
                                                Ref<RefCounted> holder) {
     if (!state.isInitialized) return;
     if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
+        // A join starts no transfer, but is logged and recorded as a request of its own.
+        const LoadItem& load = *running->second;
         running->second->completes.push_back({std::move(complete), std::move(holder)});
-        return WebGLLoginLog::LogReqDownload(running->second->UseUrl(), running->second->byteSize);
+        WebGLLoginLog::LogReqDownload(load.UseUrl(), load.byteSize);
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(load.UseUrl(), 0, loadPriority);
+        return;
     }
 
     auto variant = WebGLCdnBr::TryGetCdnBrUrl(url);

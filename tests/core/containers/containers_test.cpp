@@ -330,5 +330,15 @@ TEST(RGUISdfTextProcessingStack, LosesPushesWhenFullAndNeverPopsItsDefault) {
     EXPECT_THAT((std::array{saved.Remove(), saved.Remove()}), ElementsAre(2, 5));
 }
 
+TEST(RGUISdfTextProcessingStack, WorksOverSlotsItIsGiven) {
+    const std::shared_ptr<int[]> slots = std::make_shared<int[]>(3);
+    RGUISdfTextProcessingStack<int> stack(slots, 3);
+    EXPECT_EQ(stack.GetIndex(), 0);
+    stack.SetDefault(9);
+    for (const int value : {1, 2, 3}) stack.Add(value);
+    EXPECT_THAT((std::array{slots[0], slots[1], slots[2]}), ElementsAre(9, 1, 2));
+    EXPECT_THAT((std::array{stack.Remove(), stack.Remove(), stack.Remove()}), ElementsAre(1, 9, 9));
+}
+
 }  // namespace
 }  // namespace skiff

@@ -173,6 +173,21 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
     EXPECT_EQ(rowOf("some_file"), "0, False, 97.7, High, Lv.-1, 1");
 }
 
+TEST_F(NativeData, ARequestThatJoinsARunningLoadIsReportedToTheDownloadRecorder) {
+    Start();
+    const auto ignore = [](bool, WebGLNativeData) {};
+    const int size = static_cast<int>(plain.size());
+    // A plain handler, so that the raw handlers' pool is left as it was.
+    WebGLNativeDataLoad::RequestGetNativeData(GetUrl(), "", size, AllocatorType::Persistent, ignore, 1, 30, false,
+                                              LoadPriority::StealLow);
+    // The recorder opens while the first request is under way: only the second, which joins it, can start a row.
+    WebGLProfiles::OpenProfile();
+    auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
+    recorder.Start();
+    EXPECT_EQ(LoadData("data/", size).GetByteSize(), size);
+    EXPECT_NE(recorder.BuildReport().find("some_file"), std::string::npos);
+}
+
 TEST_F(NativeData, AServerCannotPointItAtALocalFile) {
     content.Pack();
     updateUrl = "file://" + content.GetCdnFolder();
