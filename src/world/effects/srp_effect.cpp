@@ -180,7 +180,7 @@ int RGUISRPEffect::SetQualityLevel(int level) {
 }
 
 void RGUISRPEffect::SetOverrideQualityLevel(int level) {
-    level = std::min(level, kMaxQualityLevel);
+    // Stored as given: any level from `Low` up drops the same renderers.
     if (level == overrideQualityLevel) return;
     overrideQualityLevel = level;
     TryCreateRenderingFlags();
