@@ -442,6 +442,24 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
 
+TEST_F(Fields, AFloatIsShownAtTheFieldWidthWithTheLabelsOwnHeight) {
+    ui.Boot();
+    Draw([&] {
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        EditorGUILayout::FloatField("speed", 2.5f);
+        EditorGUILayout::LabelField("name", "text");
+        EditorGUILayout::EndFoldoutHeaderGroup();
+    });
+    const host::GuiItem* value = Find(host::GuiItemKind::Label, "2.5");
+    const host::GuiItem* text = Find(host::GuiItemKind::Label, "text");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(value->rect.width, EditorGUILayout::textFieldWidth);
+    // A text label is as tall as a row; a float's takes the height of its line.
+    EXPECT_EQ(text->rect.height, EditorGUILayout::itemHeight);
+    EXPECT_LT(value->rect.height, EditorGUILayout::itemHeight);
+}
+
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
     ui.Boot();
     EditorGUILayout::inputField = nullptr;
