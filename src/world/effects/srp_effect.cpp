@@ -68,6 +68,7 @@ void RGUISRPEffect::Release() {
     cullingFlag = CullingFlag::ScreenSize;
     cullingNear = 0;
     screenSizeCulling = 0;
+    overdraw = 0;
     activeState = ActiveState::None;
     isRenderOrdered = false;
     qualityLevel = ToUnderlying(SRPQualityLevel::Perfect);
