@@ -420,12 +420,15 @@ TEST_F(Fields, RowsAreIndentedAndDrawnOnlyInAnOpenGroup) {
 TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     ui.Boot();
     const std::string options[] = {"first"};
+    int beyond = 0;
     Draw([&] {
         RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 1;
         EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
         EditorGUILayout::IntField(7);
         EditorGUILayout::TextArea("area");
         EditorGUILayout::Popup(0, options);
+        // A selection beyond the options, as a dropdown without options has, shows an empty choice.
+        beyond = EditorGUILayout::Popup(3, options);
         EditorGUILayout::ObjectField(nullptr);
         EditorGUILayout::EndFoldoutHeaderGroup();
         RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 0;
@@ -438,6 +441,8 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(fieldOf("area")->rect.x, 60);
     ASSERT_NE(Find(host::GuiItemKind::Label, "first"), nullptr);
     EXPECT_EQ(Find(host::GuiItemKind::Label, "first")->rect.x, 60);
+    EXPECT_EQ(beyond, 3);
+    EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Label), ""), 1);
     ASSERT_NE(Find(host::GuiItemKind::Label, "null"), nullptr);
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
