@@ -488,6 +488,23 @@ TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
     keyboardFor->SetText("after");
     ClickItem(host::GuiItemKind::Button, "完成输入");
     EXPECT_THAT(returned, testing::ElementsAre("after"));
+
+    // A restart releases the hidden field with every node; the next entry makes a live one.
+    ui.Restart();
+    EXPECT_FALSE(EditorGUILayout::inputField);
+    WebGLBridge::ShowKeyboard = [&](RGUIInputField* field) { keyboardFor = field; };
+    keyboardFor = nullptr;
+    returned.clear();
+    Draw([&] {
+        if (std::string text = EditorGUILayout::InputField("before", {.width = 200}); text != "before")
+            returned.push_back(std::move(text));
+    });
+    ClickItem(host::GuiItemKind::Button, "before");
+    ASSERT_NE(keyboardFor, nullptr);
+    EXPECT_EQ(keyboardFor, EditorGUILayout::inputField.Get());
+    keyboardFor->SetText("again");
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_THAT(returned, testing::ElementsAre("again"));
 }
 
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {
