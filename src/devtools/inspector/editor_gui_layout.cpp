@@ -181,7 +181,8 @@ void EditorGUILayout::LabelField(std::string_view label) {
 
 float EditorGUILayout::FloatField(std::string_view label, float value) {
     if (!BeginRow(label)) return value;
-    Layout::Label(FloatText(value), {.width = TextWidth(), .height = ItemHeight()});
+    // Only the width is fixed: the number keeps the height of its line.
+    Layout::Label(FloatText(value), {.width = TextWidth()});
     EndRow();
     return value;
 }

@@ -68,6 +68,7 @@ void RGUISRPEffect::Release() {
     cullingFlag = CullingFlag::ScreenSize;
     cullingNear = 0;
     screenSizeCulling = 0;
+    overdraw = 0;
     activeState = ActiveState::None;
     isRenderOrdered = false;
     qualityLevel = ToUnderlying(SRPQualityLevel::Perfect);
@@ -180,7 +181,7 @@ int RGUISRPEffect::SetQualityLevel(int level) {
 }
 
 void RGUISRPEffect::SetOverrideQualityLevel(int level) {
-    level = std::min(level, kMaxQualityLevel);
+    // Stored as given: any level from `Low` up drops the same renderers.
     if (level == overrideQualityLevel) return;
     overrideQualityLevel = level;
     TryCreateRenderingFlags();

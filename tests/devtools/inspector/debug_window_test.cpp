@@ -420,12 +420,15 @@ TEST_F(Fields, RowsAreIndentedAndDrawnOnlyInAnOpenGroup) {
 TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     ui.Boot();
     const std::string options[] = {"first"};
+    int beyond = 0;
     Draw([&] {
         RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 1;
         EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
         EditorGUILayout::IntField(7);
         EditorGUILayout::TextArea("area");
         EditorGUILayout::Popup(0, options);
+        // A selection beyond the options, as a dropdown without options has, shows an empty choice.
+        beyond = EditorGUILayout::Popup(3, options);
         EditorGUILayout::ObjectField(nullptr);
         EditorGUILayout::EndFoldoutHeaderGroup();
         RGUIRuntimeDebugWindow::EditorGUI::indentLevel = 0;
@@ -438,8 +441,28 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(fieldOf("area")->rect.x, 60);
     ASSERT_NE(Find(host::GuiItemKind::Label, "first"), nullptr);
     EXPECT_EQ(Find(host::GuiItemKind::Label, "first")->rect.x, 60);
+    EXPECT_EQ(beyond, 3);
+    EXPECT_EQ(std::ranges::count(Labels(host::GuiItemKind::Label), ""), 1);
     ASSERT_NE(Find(host::GuiItemKind::Label, "null"), nullptr);
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
+}
+
+TEST_F(Fields, AFloatIsShownAtTheFieldWidthWithTheLabelsOwnHeight) {
+    ui.Boot();
+    Draw([&] {
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        EditorGUILayout::FloatField("speed", 2.5f);
+        EditorGUILayout::LabelField("name", "text");
+        EditorGUILayout::EndFoldoutHeaderGroup();
+    });
+    const host::GuiItem* value = Find(host::GuiItemKind::Label, "2.5");
+    const host::GuiItem* text = Find(host::GuiItemKind::Label, "text");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(value->rect.width, EditorGUILayout::textFieldWidth);
+    // A text label is as tall as a row; a float's takes the height of its line.
+    EXPECT_EQ(text->rect.height, EditorGUILayout::itemHeight);
+    EXPECT_LT(value->rect.height, EditorGUILayout::itemHeight);
 }
 
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
@@ -465,6 +488,23 @@ TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
     keyboardFor->SetText("after");
     ClickItem(host::GuiItemKind::Button, "完成输入");
     EXPECT_THAT(returned, testing::ElementsAre("after"));
+
+    // A restart releases the hidden field with every node; the next entry makes a live one.
+    ui.Restart();
+    EXPECT_FALSE(EditorGUILayout::inputField);
+    WebGLBridge::ShowKeyboard = [&](RGUIInputField* field) { keyboardFor = field; };
+    keyboardFor = nullptr;
+    returned.clear();
+    Draw([&] {
+        if (std::string text = EditorGUILayout::InputField("before", {.width = 200}); text != "before")
+            returned.push_back(std::move(text));
+    });
+    ClickItem(host::GuiItemKind::Button, "before");
+    ASSERT_NE(keyboardFor, nullptr);
+    EXPECT_EQ(keyboardFor, EditorGUILayout::inputField.Get());
+    keyboardFor->SetText("again");
+    ClickItem(host::GuiItemKind::Button, "完成输入");
+    EXPECT_THAT(returned, testing::ElementsAre("again"));
 }
 
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {

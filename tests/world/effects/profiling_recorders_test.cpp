@@ -14,6 +14,7 @@
 #include "host/scene/game_object.h"
 #include "object/com_type.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -221,6 +222,21 @@ TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayIsCountedUnderIt
         << report;
     EXPECT_NE(report.find(Format("{0}, big.prefab, 2, 1, 10, 1, 4, False\n", kResourceUIBundle)), std::string::npos)
         << report;
+}
+
+TEST_F(EffectRecorders, AnEffectAddedWhereAnAuthoredOneLayHasNoOverdrawOfItsOwn) {
+    host::GameObject* authored = Create("fx");
+    Frame();
+    RGUISRPEffect* effect = RGUINodeTree::GetNodeInGo(authored)->GetCom<RGUISRPEffect>();
+    ASSERT_EQ(effect->GetOverdraw(), 10);
+    GameObjects::ReleaseInObj(authored);
+    Frame(2);
+    RGUINode* bare = RGUIGameObjects::CreateEmptyNode("Bare");
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->GetOrAddCom(ComType::SRPEffect), effect) << "the added effect lies where the authored one did";
+    EXPECT_EQ(effect->GetOverdraw(), 0);
+    RGUIGameObjects::Destroy(bare->GetGameObject());
+    Frame(2);
 }
 
 TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName) {

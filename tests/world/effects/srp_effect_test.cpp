@@ -157,7 +157,7 @@ TEST_F(SRPEffects, ScriptsOverrideTheLevelAndTheCriteriaAndBadLevelsBreakNothing
     EXPECT_THAT(Shown("srp_effect_criteria_back"), ElementsAre(false, false, true, true));
 
     ASSERT_EQ(game.Run("srp:SetOverrideQualityLevel(100)"), "");
-    EXPECT_EQ(effect.GetOverrideQualityLevel(), 3);
+    EXPECT_EQ(effect.GetOverrideQualityLevel(), 100);
     EXPECT_THAT(Shown("srp_effect_override_100"), ElementsAre(false, false, false, true));
     ASSERT_EQ(game.Run("srp:SetOverrideQualityLevel(-7)"), "");
     EXPECT_THAT(Shown("srp_effect_override_minus_7"), ElementsAre(true, true, true, true));
