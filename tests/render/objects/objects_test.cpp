@@ -250,7 +250,12 @@ TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun)
     EXPECT_EQ(RShaders::Find("Test/Twin"), again);
 
     REngine::OnGameStop();
-    EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get())->GetShaderId(), 1);
+    const Ref<RShader> renewed = RShaders::GetOrCreateRShader(firstHost.Get());
+    EXPECT_EQ(renewed->GetShaderId(), 1);
+
+    // A wrapper from the last run, destroyed late, leaves the host shader's new wrapper registered.
+    first->Destroy();
+    EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get()), renewed.Get());
 
     const LogCapture log;
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(RShaders::Find("Test/Missing"));
