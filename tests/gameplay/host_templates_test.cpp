@@ -44,6 +44,7 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
         {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Detail/Main.scene"}}]})");
     game.Write("assets/props/unknown.object.json", R"({"components": [
         {"type": "SceneDetails", "detailScene": {"bundleName": "scenes/harbour", "assetName": "Scenes/Other.scene"}}]})");
+    game.Write("assets/props/nameless.object.json", R"({"components": [{"type": "SceneDetails"}]})");
     game.Boot();
 
     const Ref<host::GameObject> flare = Instantiate(game, "flare");
@@ -66,6 +67,10 @@ TEST(GameplayTemplates, CarryEffectTimelinesAndDetailScenesWithTheirFields) {
     game.log.Clear();
     ASSERT_TRUE(Instantiate(game, "unknown"));
     EXPECT_TRUE(game.log.Has("False, False"));
+    // No scene named, nothing asked.
+    game.log.Clear();
+    ASSERT_TRUE(Instantiate(game, "nameless"));
+    EXPECT_FALSE(game.log.Has("False, False"));
 }
 
 constexpr std::string_view kRig = R"({"components": [

@@ -66,6 +66,28 @@ TEST_F(RectTransform, AMoveByOtherCodeIsTakenInAndCanBeOverridden) {
     EXPECT_EQ(corner.GetChangedFrameCount(seen), seen + 1);
 }
 
+TEST_F(RectTransform, NewAnchorsOrPivotAfterAnUnreadMoveKeepTheAnchoredPositionOfTheMovedPlace) {
+    // Whether or not anything read the node after the move, the anchored position is that of the moved place, and
+    // the node then follows its new anchors or pivot from there.
+    host::Transform& transform = *corner.GetTransform();
+    for (const bool isReadFirst : {false, true}) {
+        corner.SetPivot({0.5f, 0.5f});
+        corner.SetAnchorMin({1, 1});
+        corner.SetAnchoredPosition({-1, -2});
+        transform.Translate({4, 0, 0});
+        if (isReadFirst) corner.GetAnchoredPosition();
+        corner.SetAnchorMin({0, 1});
+        EXPECT_EQ(transform.GetLocalPosition().XY(), Vector2(3, 38)) << isReadFirst;
+        EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(3, -2)) << isReadFirst;
+
+        transform.Translate({4, 0, 0});
+        if (isReadFirst) corner.GetRect();
+        corner.SetPivot({0, 0.5f});
+        EXPECT_EQ(transform.GetLocalPosition().XY(), Vector2(-83, 38)) << isReadFirst;
+        EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(7, -2)) << isReadFirst;
+    }
+}
+
 TEST_F(RectTransform, ALayoutsControlLastsUntilTheParentChanges) {
     corner.AddDrivenProperty(DrivenProperties::AnchoredPositionX | DrivenProperties::SizeDeltaY);
     corner.SetAnchoredPosition({10, 20});
