@@ -5,6 +5,8 @@
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
 #include "host/gfx/formats.h"
+#include "host/gfx/mesh.h"
+#include "host/gfx/render_texture.h"
 #include "loading/cache/js_gc.h"
 #include "loading/cache/shared_buffers.h"
 #include "loading/fixture.h"
@@ -91,6 +93,36 @@ TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePool
 TEST_F(MemoryBudget, EstimatesTextures) {
     EXPECT_EQ(WebGLMemory::CalcTextureSize(host::TextureFormat::ASTC_6x6, 1024, 1024, 11), 629143);
     EXPECT_EQ(WebGLMemory::CalcTextureSize(host::TextureFormat::RGBAFloat, 8192, 4096, 1), 512 * kMiB);
+}
+
+TEST_F(MemoryBudget, EstimatesEachKindOfAsset) {
+    using host::RenderTextureFormat;
+    const auto target = [](RenderTextureFormat format) {
+        return MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{64, 32, format});
+    };
+    const struct {
+        Ref<host::Object> asset;
+        int bytes;
+    } cases[] = {
+        {nullptr, 0},
+        {target(RenderTextureFormat::Depth), 64 * 32 * 2},
+        {target(RenderTextureFormat::Shadowmap), 64 * 32 * 4},
+        {target(RenderTextureFormat::ARGB32), 64 * 32 * 4},
+        {MakeRef<host::Texture2D>(16, 16, host::TextureFormat::RGBA32), 16 * 16 * 4},
+        // 131,072 bits with their mips are 176,947 after the cut, and 22,118.375 bytes.
+        {MakeRef<host::Texture2D>(64, 64, host::TextureFormat::RGBA32, 7), 22118},
+    };
+    for (const auto& [asset, bytes] : cases) EXPECT_EQ(WebGLMemory::CalcAssetMemSize(asset.Get()), bytes);
+
+    // Six indices of 16 bits, and four vertices of two attributes of 64 bits each.
+    const auto mesh = MakeRef<host::Mesh>();
+    const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Vector2 uvs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int indices[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(corners) && mesh->SetUVs(0, uvs));
+    ASSERT_TRUE(mesh->SetIndices(indices));
+    ASSERT_EQ(mesh->GetVertexAttributes().size(), 2u);
+    EXPECT_EQ(WebGLMemory::CalcAssetMemSize(mesh.Get()), (6 * 16 + 2 * 4 * 64) / 8);
 }
 
 TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
