@@ -511,6 +511,31 @@ TEST_F(VerifyPanelTest, PauseMakesOneInstanceAPressAndTheSceneWalkWaitsAtItsFirs
     EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::None);
 }
 
+// The scene walk takes the main scenes of the maps, in the manifest's order, all but the one it is told to pass over;
+// the loader it asks never answers here, so it waits at the first.
+TEST_F(VerifyPanelTest, TheSceneWalkQueuesTheMapsMainScenesAndWaitsAtTheFirst) {
+    for (std::string_view bundle : {"scenes/map/harbour_main", "scenes/map/isle_main", "scenes/map/f20_yw_guizhen_main",
+                                    "scenes/map/isle_walk", "scenes/isle_main", "scenes/map/isle_main_lod"}) {
+        game.Write(Format("assets/{0}/note.txt", bundle), "a scene's stand-in");
+    }
+    Open();
+    std::vector<std::string_view> mains;
+    for (std::string_view name : WebGLAssetBundleManifest::GetABNameList()) {
+        if (name == "scenes/map/harbour_main" || name == "scenes/map/isle_main") mains.push_back(name);
+    }
+    ASSERT_EQ(mains.size(), 2u) << "both scenes are in the manifest";
+
+    Click(CentreOf(PanelButton(2)));
+    EXPECT_EQ(Verify().GetSceneWalk().GetVerifyMaxCount(), 2);
+    // The click's own frame takes the first scene; later frames take no other.
+    EXPECT_EQ(Console(), Format("[1/2] 正在加载Prefab: {0}", mains[0]));
+    StepFrames(3);
+    EXPECT_EQ(Console(), Format("[1/2] 正在加载Prefab: {0}", mains[0]));
+    EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::SceneLoading);
+    Click(CentreOf(PanelButton(2)));
+    EXPECT_EQ(Verify().GetSceneWalk().GetState(), WebGLVerifySceneProfile::State::None);
+}
+
 class AudioPanelTest : public ProfileWindowTest {
 protected:
     using Audio = WebGLAudioProfile;
