@@ -266,6 +266,25 @@ TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     EXPECT_FALSE(WebGLPlayerPrefs::HasKey("PRELOAD_ASSET_START_FLAG_KEY"));
 }
 
+TEST_F(Boot, AnAlipayPageIsWaitedForWithTheContainersButNotWithTheLoginBundle) {
+    using Step = WebGLLoader::LoadStepType;
+    host::Folders::SetPersistent(game.GetDataFolder());
+    WebGLPlayerPrefs::SetInt("PRELOAD_ASSET_START_FLAG_KEY", 1);
+    game.Set("platType", "Alipay").Start();
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    for (const auto& [step, key] : {std::pair{Step::InitCfgLzma, "PRELOAD_INIT_CFG_END_FLAG_KEY"},
+                                    std::pair{Step::InitResLzma, "PRELOAD_INIT_RES_END_FLAG_KEY"}}) {
+        ASSERT_TRUE(game.Await([&] { return loader.GetState(step) != WebGLLoader::State::None; }));
+        StepSeconds(0.5);
+        EXPECT_EQ(loader.GetState(step), WebGLLoader::State::WaitLoad) << key;
+        WebGLPlayerPrefs::SetString(key, "1");
+    }
+    // Only a Weixin page fetches the login bundle, so it is not waited for here.
+    game.Boot();
+    EXPECT_FALSE(WebGLPlayerPrefs::HasKey("PRELOAD_LUA_LOGIN_END_FLAG_KEY"));
+    EXPECT_EQ(loader.GetState(Step::LoginLuaLzma), WebGLLoader::State::LoadSucc);
+}
+
 TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
     server.AddFault({.kind = Fault::Kind::Hold, .match = "initres"});
     game.Start();
