@@ -239,6 +239,18 @@ TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
     EXPECT_NE(host::ReadTextFile(game.GetDataFolder() + "/" + path), damaged);
 }
 
+TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {
+    game.Write(Game::kEntryScript, "").Pack();
+    const std::string path = game.FindPublished("lzmas/initres_brotli_");
+    std::string damaged = *host::ReadTextFile(game.GetCdnFolder() + "/" + path);
+    std::fill(damaged.begin() + damaged.size() / 2, damaged.end(), '\xff');
+    server.AddFault({.match = "/cdn/lzmas/initres", .status = 200, .body = damaged});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initres"), 1);
+    EXPECT_FALSE(game.log.Has("LoadInitLzmaBundle Success " + server.GetUpdateUrl()));
+    EXPECT_TRUE(game.log.Has("LoadInitLzmaBundle Success " + server.GetBackupUrl()));
+}
+
 TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     using Step = WebGLLoader::LoadStepType;
     // The host page writes its flags into the storage of the data folder that the client is about to open.
