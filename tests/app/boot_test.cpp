@@ -239,6 +239,18 @@ TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
     EXPECT_NE(host::ReadTextFile(game.GetDataFolder() + "/" + path), damaged);
 }
 
+TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {
+    game.Write(Game::kEntryScript, "").Pack();
+    const std::string path = game.FindPublished("lzmas/initres_brotli_");
+    std::string damaged = *host::ReadTextFile(game.GetCdnFolder() + "/" + path);
+    std::fill(damaged.begin() + damaged.size() / 2, damaged.end(), '\xff');
+    server.AddFault({.match = "/cdn/lzmas/initres", .status = 200, .body = damaged});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initres"), 1);
+    EXPECT_FALSE(game.log.Has("LoadInitLzmaBundle Success " + server.GetUpdateUrl()));
+    EXPECT_TRUE(game.log.Has("LoadInitLzmaBundle Success " + server.GetBackupUrl()));
+}
+
 TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     using Step = WebGLLoader::LoadStepType;
     // The host page writes its flags into the storage of the data folder that the client is about to open.
@@ -264,6 +276,25 @@ TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     EXPECT_EQ(server.CountRequests("init-query"), 0);
     game.GetRoot().Restart();
     EXPECT_FALSE(WebGLPlayerPrefs::HasKey("PRELOAD_ASSET_START_FLAG_KEY"));
+}
+
+TEST_F(Boot, AnAlipayPageIsWaitedForWithTheContainersButNotWithTheLoginBundle) {
+    using Step = WebGLLoader::LoadStepType;
+    host::Folders::SetPersistent(game.GetDataFolder());
+    WebGLPlayerPrefs::SetInt("PRELOAD_ASSET_START_FLAG_KEY", 1);
+    game.Set("platType", "Alipay").Start();
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    for (const auto& [step, key] : {std::pair{Step::InitCfgLzma, "PRELOAD_INIT_CFG_END_FLAG_KEY"},
+                                    std::pair{Step::InitResLzma, "PRELOAD_INIT_RES_END_FLAG_KEY"}}) {
+        ASSERT_TRUE(game.Await([&] { return loader.GetState(step) != WebGLLoader::State::None; }));
+        StepSeconds(0.5);
+        EXPECT_EQ(loader.GetState(step), WebGLLoader::State::WaitLoad) << key;
+        WebGLPlayerPrefs::SetString(key, "1");
+    }
+    // Only a Weixin page fetches the login bundle, so it is not waited for here.
+    game.Boot();
+    EXPECT_FALSE(WebGLPlayerPrefs::HasKey("PRELOAD_LUA_LOGIN_END_FLAG_KEY"));
+    EXPECT_EQ(loader.GetState(Step::LoginLuaLzma), WebGLLoader::State::LoadSucc);
 }
 
 TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
