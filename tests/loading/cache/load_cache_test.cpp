@@ -160,7 +160,8 @@ TEST_F(DiskCache, NeverLeavesItsFolder) {
     WebGLLoadCache::TryCacheNativeDataToFile("../outside_0", AsBytes("changed"));
     std::optional<LoadResult> result;
     WebGLLoadCache::TryWriteCache(
-        "../outside", "0", "", false, 1, Bytes(1), [&](LoadResult written, Bytes) { result = written; }, true);
+        "../outside", "0", "", false, 1, Bytes(1),
+        [&](LoadResult written, Bytes, const std::string&) { result = written; }, true);
     EXPECT_EQ(result, LoadResult::ErrorFile);
     EXPECT_EQ(host::ReadFile(outside), bundle);
 
@@ -175,7 +176,7 @@ TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
         for (int i = 0; i < count; ++i)
             WebGLLoadCache::TryWriteCache(
                 Format("b{0}", i), std::to_string(size), "", false, size, Bytes(size),
-                [&](LoadResult, Bytes) { ++frames.back(); }, false);
+                [&](LoadResult, Bytes, const std::string&) { ++frames.back(); }, false);
         for (int frame = 0; frame < 3; ++frame) {
             frames.push_back(0);
             WebGLLoadCache::Update();
