@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "loading/cache/encrypt.h"
@@ -120,6 +121,23 @@ TEST_F(DiskCache, UsesWhatArrivedWhenItCannotWriteAndSaysSoOnce) {
     host::RemoveFile(content.GetDataFolder() + "/blocked");
     Restart();
     EXPECT_EQ(GetText("blocked/host"), "blocked/host");
+}
+
+TEST_F(DiskCache, ADownloadedBundleIsReadFromTheFileItWasWrittenToOrElseFromWhatArrived) {
+    AddBundle("written/host");
+    AddBundle("blocked/host");
+    Start();
+    host::WriteTextFile(content.GetDataFolder() + "/blocked", "");
+    for (const auto& [name, isWritten] : {std::pair{"written/host", true}, std::pair{"blocked/host", false}}) {
+        const Ref<RGUIAssetBundle> bundle = Get(name).bundle;
+        ASSERT_TRUE(bundle && bundle->GetAssetBundle()) << name;
+        const host::MappedFile* file = bundle->GetAssetBundle()->GetMapping();
+        ASSERT_EQ(file != nullptr, isWritten) << name;
+        if (file) {
+            EXPECT_TRUE(std::ranges::equal(file->GetBytes(), ReadPublished(name))) << name;
+        }
+        EXPECT_EQ(GetText(name), name);
+    }
 }
 
 TEST_F(DiskCache, AKillInTheMiddleOfAWriteLeavesNoHalfFile) {
