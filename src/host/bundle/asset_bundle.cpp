@@ -2,6 +2,8 @@
 
 #include <lzma.h>
 
+#include <algorithm>
+
 #include "host/base/files.h"
 #include "host/base/log.h"
 #include "host/base/memory.h"
@@ -70,6 +72,15 @@ Ref<AssetBundle> AssetBundle::Load(std::shared_ptr<const File> file) {
 
 Ref<AssetBundle> AssetBundle::LoadFromMemory(ByteSpan file) {
     return LoadFromBytes(Bytes(file.begin(), file.end()));
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromBytesOrCopy(Bytes file, const std::string& copyPath) {
+    if (std::unique_ptr<MappedFile> copy = copyPath.empty() ? nullptr : MappedFile::Open(copyPath);
+        copy && std::ranges::equal(copy->GetBytes(), file)) {
+        Bytes().swap(file);
+        return Load(std::make_shared<const File>(std::move(copy)));
+    }
+    return LoadFromBytes(std::move(file));
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {

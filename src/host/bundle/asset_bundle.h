@@ -49,6 +49,11 @@ public:
     static Ref<AssetBundle> LoadFromBytes(Bytes file);
     static Ref<AssetBundle> LoadFromMemory(ByteSpan file);
     static Ref<AssetBundle> LoadFromFile(const std::string& path);
+    /// The bundle of `file`, read from the file at `copyPath` where that holds the same bytes, as one just written
+    /// does: its pages then belong to the system's file cache, and a large asset such as a font is read from them as it
+    /// would be from a cached file, where the heap would hold all of it. `file` is then freed. Otherwise, and with no
+    /// path, as `LoadFromBytes`.
+    static Ref<AssetBundle> LoadFromBytesOrCopy(Bytes file, const std::string& copyPath);
 
     std::vector<std::string> GetAllAssetNames() const;
     bool Contains(std::string_view name) const;

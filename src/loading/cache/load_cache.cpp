@@ -76,7 +76,8 @@ void WriteCache(WriteCacheItem item) {
     // folder is refused, though.
     const bool isWritten = WriteBytes(item.relativePath, item.bytes);
     const bool isRefused = !isWritten && CachePath(item.relativePath).empty();
-    item.writeComplete(isRefused ? LoadResult::ErrorFile : LoadResult::Succ, std::move(item.bytes));
+    item.writeComplete(isRefused ? LoadResult::ErrorFile : LoadResult::Succ, std::move(item.bytes),
+                       isWritten ? CachePath(item.relativePath) : std::string());
 }
 
 void ReadPackagedList() {
@@ -132,7 +133,7 @@ void WebGLLoadCache::TryWriteCache(std::string_view bundleName, std::string_view
     if (std::ssize(bytes) != size) {
         Log::Error("[WebGLLoadCache] TryWriteCache 失败, 大小不一致, {0} {1} {2} {3}", bundleName, md5, bytes.size(),
                    size);
-        return writeComplete(LoadResult::ErrorFile, std::move(bytes));
+        return writeComplete(LoadResult::ErrorFile, std::move(bytes), {});
     }
     WriteCacheItem item{BundleFileName(bundleName, md5, extension, isLua), std::move(bytes), std::move(writeComplete)};
     if (isSync)

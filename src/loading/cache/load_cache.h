@@ -18,8 +18,9 @@ class RGUIAssetBundle;
 class WebGLLoadCache {
 public:
     /// `Succ` with the bytes that were to be written, whether the write went through or failed (which is logged);
-    /// `ErrorFile` when they were not of the size asked for or their name leads out of the folder.
-    using WriteCompletion = std::function<void(LoadResult result, Bytes bytes)>;
+    /// `ErrorFile` when they were not of the size asked for or their name leads out of the folder. `writtenPath` is the
+    /// file that now holds them, empty when the write failed.
+    using WriteCompletion = std::function<void(LoadResult result, Bytes bytes, const std::string& writtenPath)>;
 
     /// Switches the cache on, for good, and reads the list of packaged files.
     static void Initialize();

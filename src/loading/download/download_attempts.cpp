@@ -88,10 +88,13 @@ void EndAttempt(LoadItem& item, std::string_view url, Ref<RGUIAssetBundle> bundl
 }
 
 /// Here every outcome without a bundle is retried. A download-only item so finds its own file on the next attempt.
-void EndFileSystemAttempt(LoadItem& item, std::string_view url, LoadResult loadResult, Bytes bytes) {
+/// The bundle is read from the file just written where there is one, as a cached bundle is, and the downloaded bytes
+/// go.
+void EndFileSystemAttempt(LoadItem& item, std::string_view url, LoadResult loadResult, Bytes bytes,
+                          const std::string& writtenPath) {
     Ref<RGUIAssetBundle> bundle;
     if (loadResult == LoadResult::Succ && item.loadPriority != LoadPriority::StealLow) {
-        bundle = RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(std::move(bytes)));
+        bundle = RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytesOrCopy(std::move(bytes), writtenPath));
         if (!bundle) loadResult = LoadResult::ExceptionFile;
     }
     if (bundle || item.retryCount >= kMaxRetryCount)
@@ -111,10 +114,10 @@ Routine DownloadInFileSystem(Ref<LoadItem> item, std::string url) {
             "[WebGLLoadUtility] CoroutineDownloadInFileSystem 下载失败, 可能网络不好， {0} {1} {2}, 尝试次数：{3}, "
             "错误code:{4}, clientIP:{5}",
             url, item->size, request->GetDownloadedBytes(), item->retryCount, request->GetResult(), GetIpAddress());
-        co_return EndFileSystemAttempt(*item, url, LoadResult::BadError, {});
+        co_return EndFileSystemAttempt(*item, url, LoadResult::BadError, {}, {});
     }
-    const auto onWritten = [item, url](LoadResult result, Bytes bytes) {
-        EndFileSystemAttempt(*item, url, result, std::move(bytes));
+    const auto onWritten = [item, url](LoadResult result, Bytes bytes, const std::string& writtenPath) {
+        EndFileSystemAttempt(*item, url, result, std::move(bytes), writtenPath);
     };
     WebGLLoadCache::TryWriteCache(item->bundleName, item->md5, item->GetExtension(), false, item->size,
                                   handler->TakeData(), onWritten, item->loadPriority >= LoadPriority::High);

@@ -72,6 +72,40 @@ TEST(AssetBundle, AnyChangedOrMissingByteGivesNoBundle) {
     }
 }
 
+TEST(AssetBundle, BytesAreReadFromTheirCopyOnlyWhereItHoldsTheSameBytes) {
+    Log::SetEnabled(true);
+    const test::TempFolder folder;
+    const Bytes file = MakeFile();
+    Bytes damaged = file;
+    damaged.back() ^= 0x40;
+    Bytes other = file;
+    other.push_back(0);
+    ASSERT_TRUE(WriteFile(folder / "same", file) && WriteFile(folder / "other", other) &&
+                WriteFile(folder / "damaged", damaged));
+    const struct {
+        const Bytes& bytes;
+        std::string copy;
+        bool isMapped;
+    } cases[] = {
+        {file, folder / "same", true},        {file, folder / "other", false},
+        {file, folder / "missing", false},    {file, "", false},
+        {damaged, folder / "damaged", false},
+    };
+    for (const auto& [bytes, copy, isMapped] : cases) {
+        const test::LogCapture log;
+        const Ref<AssetBundle> bundle = AssetBundle::LoadFromBytesOrCopy(bytes, copy);
+        if (&bytes == &damaged) {
+            EXPECT_FALSE(bundle);
+            EXPECT_THAT(log.GetLines(), ::testing::ElementsAre(::testing::HasSubstr("The bundle is damaged"))) << copy;
+            continue;
+        }
+        ASSERT_TRUE(bundle) << copy;
+        EXPECT_EQ(bundle->GetMapping() != nullptr, isMapped) << copy;
+        EXPECT_EQ(bundle->Load<TextAsset>("hello")->GetText(), "hello") << copy;
+        EXPECT_TRUE(log.GetLines().empty()) << copy;
+    }
+}
+
 TEST(AssetBundle, UnloadingKeepsOrDestroysItsAssetsAndEndsPolledLoads) {
     for (const bool isDestroying : {false, true}) {
         const Ref<AssetBundle> bundle = AssetBundle::LoadFromBytes(MakeFile());

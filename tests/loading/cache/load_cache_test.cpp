@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "loading/cache/encrypt.h"
@@ -122,6 +123,23 @@ TEST_F(DiskCache, UsesWhatArrivedWhenItCannotWriteAndSaysSoOnce) {
     EXPECT_EQ(GetText("blocked/host"), "blocked/host");
 }
 
+TEST_F(DiskCache, ADownloadedBundleIsReadFromTheFileItWasWrittenToOrElseFromWhatArrived) {
+    AddBundle("written/host");
+    AddBundle("blocked/host");
+    Start();
+    host::WriteTextFile(content.GetDataFolder() + "/blocked", "");
+    for (const auto& [name, isWritten] : {std::pair{"written/host", true}, std::pair{"blocked/host", false}}) {
+        const Ref<RGUIAssetBundle> bundle = Get(name).bundle;
+        ASSERT_TRUE(bundle && bundle->GetAssetBundle()) << name;
+        const host::MappedFile* file = bundle->GetAssetBundle()->GetMapping();
+        ASSERT_EQ(file != nullptr, isWritten) << name;
+        if (file) {
+            EXPECT_TRUE(std::ranges::equal(file->GetBytes(), ReadPublished(name))) << name;
+        }
+        EXPECT_EQ(GetText(name), name);
+    }
+}
+
 TEST_F(DiskCache, AKillInTheMiddleOfAWriteLeavesNoHalfFile) {
     content.Pack();
     WebGLLoadCache::Initialize();
@@ -160,7 +178,8 @@ TEST_F(DiskCache, NeverLeavesItsFolder) {
     WebGLLoadCache::TryCacheNativeDataToFile("../outside_0", AsBytes("changed"));
     std::optional<LoadResult> result;
     WebGLLoadCache::TryWriteCache(
-        "../outside", "0", "", false, 1, Bytes(1), [&](LoadResult written, Bytes) { result = written; }, true);
+        "../outside", "0", "", false, 1, Bytes(1),
+        [&](LoadResult written, Bytes, const std::string&) { result = written; }, true);
     EXPECT_EQ(result, LoadResult::ErrorFile);
     EXPECT_EQ(host::ReadFile(outside), bundle);
 
@@ -175,7 +194,7 @@ TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
         for (int i = 0; i < count; ++i)
             WebGLLoadCache::TryWriteCache(
                 Format("b{0}", i), std::to_string(size), "", false, size, Bytes(size),
-                [&](LoadResult, Bytes) { ++frames.back(); }, false);
+                [&](LoadResult, Bytes, const std::string&) { ++frames.back(); }, false);
         for (int frame = 0; frame < 3; ++frame) {
             frames.push_back(0);
             WebGLLoadCache::Update();
