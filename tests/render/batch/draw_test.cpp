@@ -222,6 +222,23 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     }
 }
 
+// A pass walks its renderers from the first to the last of its kind in the draw order, so one of the other kind that
+// the order places among them is drawn by it as well, even when none of its own kind is in the pass's layers.
+TEST_F(BatchStage, ATransparentRendererAmidTheOpaqueOnesIsDrawnByTheOpaquePassToo) {
+    Define("glow", R"({"shader": "Qel/Unlit", "queue": 3000, "properties": {"_Color": "#500000", "_DstBlend": 1}})");
+    Boot();
+    // Opaque, one before it and one after it, and in none of the layers that the opaque pass draws.
+    Add("a", {20, 20}).SetRenderingLayerMask(512);
+    RGUIMeshRenderer& after = Add("a", {60, 20});
+    after.SetRenderingLayerMask(512);
+    after.SetSortingOrder(1);
+    Add("glow", {40, 20});
+    EXPECT_EQ(DrawFrame().size(), 2u) << "by the opaque pass, and again by the transparent one";
+    // It adds its colour each time.
+    EXPECT_THAT(ReadPixel(40, 20), IsColor(Color32(160, 0, 0)));
+    EXPECT_THAT(ReadPixel(20, 20), IsColor(kBlack));
+}
+
 TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
     Boot();
     Add("a", {20, 20}).SetRenderingLayerMask(64);

@@ -34,16 +34,26 @@ constexpr RenderingLayerMask defaultRenderingLayerMask =
     RenderingLayerMask::DefaultLimitInNQ;
 
 struct DrawRange {
-    void Include(int index, uint32_t layers) {
-        if (begin == end) begin = index;
+    /// Call for every renderer of the list, in order, saying whether it is of this range's kind.
+    void Walk(int index, uint32_t layers, bool isOfKind) {
+        passedLayers |= layers;
+        if (!isOfKind) return;
+        if (begin == end) {
+            begin = index;
+            passedLayers = layers;
+        }
         end = index + 1;
-        renderingLayers |= layers;
+        renderingLayers |= passedLayers;
+        passedLayers = 0;
     }
 
     int begin = 0;
     int end = 0;
-    /// Those of all its renderers, so that a pass for layers that none of them is in need not look at each.
+    /// Those of every renderer from its first to its last, of its kind or not, since its pass draws them all: a pass
+    /// for layers that none of them is in need not look at each.
     uint32_t renderingLayers = 0;
+    /// Those of the renderers since the last of its kind.
+    uint32_t passedLayers = 0;
 };
 
 std::array<DrawRange, static_cast<int>(DrawRangeType::Max)> drawRanges;
@@ -204,9 +214,10 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
         // The game's code has run since the culling.
         if (data->cullingSlotIndex < 0 || !data->mesh || !data->batchMaterial.HasMaterial()) continue;
         RBatchDrawBuffers::UpdateBatch(*data, poses.empty() ? nullptr : poses[i]);
-        GetRange(data->renderQueue > kLastOpaqueQueue ? DrawRangeType::Transparent : DrawRangeType::Opaque)
-            .Include(count, data->renderingLayerMask);
-        GetRange(DrawRangeType::All).Include(count, data->renderingLayerMask);
+        const bool isTransparent = data->renderQueue > kLastOpaqueQueue;
+        GetRange(DrawRangeType::Transparent).Walk(count, data->renderingLayerMask, isTransparent);
+        GetRange(DrawRangeType::Opaque).Walk(count, data->renderingLayerMask, !isTransparent);
+        GetRange(DrawRangeType::All).Walk(count, data->renderingLayerMask, true);
         drawList[count] = data;
         TrackInstanceRun(drawList, count++);
     }
@@ -257,11 +268,12 @@ void RBatchDrawPass::DrawTransparent(RBatchPipelineContext& context) {
 
 void RBatchDrawPass::DrawRenderers(RBatchCommandBuffer& cmd, DrawRangeType rangeType, PassNameId passName,
                                    RenderingLayerMask layers, DrawFlag flags) {
-    const auto [begin, end, renderingLayers] = GetRange(rangeType);
+    const DrawRange& range = GetRange(rangeType);
     const int mask = ToUnderlying(layers);
-    if (mask >= 1 && (renderingLayers & mask) == 0) return;
+    if (mask >= 1 && (range.renderingLayers & mask) == 0) return;
     const bool drawsEdges = HasAny(flags, DrawFlag::ExteralDrawToonEdge) && RBatchCore::isSupportToonEdge;
-    for (RBatchRun run = RBatchRun(RBatchDrawCulling::GetDrawRenderers()).subspan(begin, end - begin); !run.empty();) {
+    for (RBatchRun run = RBatchRun(RBatchDrawCulling::GetDrawRenderers()).subspan(range.begin, range.end - range.begin);
+         !run.empty();) {
         const RBatchRendererData& data = *run.front();
         if (!data.IsInLayers(mask)) {
             run = run.subspan(1);

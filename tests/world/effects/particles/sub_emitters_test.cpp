@@ -126,6 +126,15 @@ TEST(ParticleSubEmitters, LoopingClockWrapsAndMovesTheLastEmission) {
     link.emitter->Update(0.3f);
     EXPECT_NEAR(link.emitter->GetPassTime(), 0.2f, 1e-5f);
     EXPECT_NEAR(link.emitter->GetLastEmitTime(), -0.1f, 1e-5f);
+
+    // A looping system of no length has no loop to wrap into: its clock runs on, and its rate keeps emitting.
+    CountingSystem endless;
+    endless.setting.duration = 0;
+    endless.setting.rateOverTime = 10;
+    Link still(endless);
+    for (int frame = 0; frame < 3; ++frame) still.emitter->Update(0.2f);
+    EXPECT_EQ(endless.popped, 3);
+    EXPECT_NEAR(still.emitter->GetPassTime(), 0.6f, 1e-5f);
 }
 
 TEST(ParticleSubEmitters, FirstFrameStepsNothingAndDeathDropsEveryEntryOfItsParticle) {
