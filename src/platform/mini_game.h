@@ -6,7 +6,7 @@
 #include "host/base/event.h"
 
 // The services of the mini-game platforms. A native build has none of them: what is here is all that has logic or state
-// of its own, and the scripts' other requests are answered in mini_game_lua.cpp.
+// of its own, and the scripts' other requests are answered in platform_lua.cpp.
 namespace skiff {
 
 class RGUIInputField;

@@ -8,6 +8,7 @@
 #include "pack/error.h"
 #include "platform/bridge.h"
 #include "platform/bridge_builder.h"
+#include "platform/mini_game.h"
 #include "platform/platform_device.h"
 #include "platform/player_prefs.h"
 #include "platform/report.h"
@@ -111,6 +112,41 @@ TEST(Platform, ScriptsReachItsServices) {
     EXPECT_EQ(host::ReadTextFile(game.GetDataFolder() + "/notes/a.txt"), "kept");
     EXPECT_FALSE(host::FileExists(game.GetDataFolder() + "/../outside.txt"));
     EXPECT_EQ(game.log.Count("保存文件成功"), 1);
+}
+
+TEST(Platform, ScriptsKeepKeyListenersAndTheReviewCallbackAndEachAdvertHasOneInstance) {
+    Game game;
+    game.Boot();
+    EXPECT_EQ(game.Run(R"(
+        heard = ""
+        local keyboard = WXKeyboardInput.Instance
+        down = function(key) heard = heard .. "down " .. key .. " " end
+        up = function(key) heard = heard .. "up " .. key .. " " end
+        keyboard:RemoveOnKeyDownListener(up)
+        keyboard:AddOnKeyDownListener(down)
+        keyboard:AddOnKeyUpListener(up)
+        IosAuditMgr.BindMsgCallback(function(text) heard = heard .. "review " .. text end)
+        assert(not IosAuditMgr.GetExternalUIIsTouchOnUI())
+        for _, name in ipairs {"WXRewardedVideo", "BiliGameRewardedVideo", "ByteGameRewardedVideo",
+                               "XIAOMIRewardedVideo", "OPPORewardedVideo", "VIVORewardedVideo", "QGRewardedVideo"} do
+            local adverts = _G[name]
+            assert(adverts.Instance == adverts.Instance and adverts.Instance:AdLoadSucc() == false, name)
+            adverts.Instance:CreateAd("unit", print, print)
+            adverts.Instance:ShowAd(print)
+        end)"),
+              "");
+    WXKeyboardInput& keyboard = WXKeyboardInput::Instance();
+    keyboard.OnKeyDownAction("a");
+    keyboard.OnKeyUpAction("b");
+    EXPECT_EQ(game.Run("WXKeyboardInput.Instance:RemoveOnKeyDownListener(down)"), "");
+    keyboard.OnKeyDownAction("c");
+    IosAuditMgr::receiveMsgCallback("{}");
+    EXPECT_EQ(game.Eval("heard"), "down a up b review {}");
+
+    // The keyboard and the review switch outlive the script state.
+    EXPECT_EQ(game.Run("WXKeyboardInput.Instance:RemoveOnKeyUpListener(up)"), "");
+    EXPECT_EQ(keyboard.OnKeyDownAction.GetCount() + keyboard.OnKeyUpAction.GetCount(), 0);
+    IosAuditMgr::receiveMsgCallback = nullptr;
 }
 
 TEST(ChannelAgent, TheReplyNamesTheChannelAndTheSettingsDecideTheRest) {

@@ -288,6 +288,16 @@ TEST(LuaFileSource, TheSearchPathsAnswerUntilTheLoginBundleIsIn) {
     EXPECT_TRUE(log.Has("[LuaBundleLoader] BigBug,  loginAB还没有初始完毕？不符合预期， ui/Foo"));
 }
 
+TEST(LuaFileSource, ANameLosesItsFoldersItsExtensionAndItsCapitals) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"plain", "plain"}, {"ui/Main.lua", "main"}, {"a.b/c", "c"}, {"a.b/c.d.lua", "c.d"}, {"Login.Strpool", "login"},
+        {"ui/", ""},        {"ui/.lua", ""},         {"", ""},
+    };
+    for (const auto& [fileName, luaName] : cases) {
+        EXPECT_EQ(LuaBundleLoader::GetLowerFileNameWithoutExtension(fileName), luaName) << fileName;
+    }
+}
+
 TEST(LuaBundleBody, DamageIsRefused) {
     const Bytes packed = pack::CompressBrotli(AsBytes("hello"));
     const auto make = [&](int offset, int extraSize, int deCompressSize) {
