@@ -455,6 +455,32 @@ TEST_F(Lifecycle, RunnersFollowNodeActivity) {
     EXPECT_EQ(Heard("update"), "");
 }
 
+// Between a stop and the next start the runners take nobody, so nothing that a stopping game registers is called in
+// the next one.
+TEST_F(Lifecycle, RunnersDropTheirMembersAtAStopAndTakeNobodyUntilTheNextStart) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b")}));
+    std::vector<Probe*> probes;
+    root->GetComsInChildrenNodes(Probe::kComType, probes, true, true, true);
+    ASSERT_EQ(probes.size(), 2u);
+    RGUIRunners::AddUpdate(probes[0]);
+    RGUIRunners::AddLateUpdate(probes[0], 1);
+    RGUIRunners::AddPreRenderCanvasesUpdate(probes[0]);
+    StepFrames();
+    EXPECT_EQ(Heard("update late pre"), "update:a late:a pre:a");
+
+    RGUIRunners::OnGameStop();
+    RGUIRunners::AddUpdate(probes[1]);
+    RGUIRunners::AddLateUpdate(probes[1], 0);
+    RGUIRunners::AddPreRenderCanvasesUpdate(probes[1]);
+    RGUIRunners::Initialize();
+    StepFrames();
+    EXPECT_EQ(Heard("update late pre"), "");
+
+    RGUIRunners::AddUpdate(probes[1]);
+    StepFrames();
+    EXPECT_EQ(Heard("update late pre"), "update:b");
+}
+
 TEST_F(Lifecycle, AStopEndsChildrenFirstAndTheNextRunStartsClean) {
     host::GameObject* identifier = world.AddTemplate("view.prefab", Probed("a", {Probed("b")}));
     const Handle<RGUINode> old = RGUIGameObjects::InstantiateNode(identifier, nullptr);
