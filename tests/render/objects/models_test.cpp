@@ -277,6 +277,31 @@ TEST_F(Models, MaterialTexturesLoadOnceForTheirUsersAndBadReferencesAreReported)
     EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
 }
 
+TEST_F(Models, MaterialTexturesAskedAboveHighArriveBeforeTheRequestReturns) {
+    Boot();
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    const std::span references = MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId);
+    MaterialPools::TryGetMatAssets(hero, references, {});
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetLoaded(hero); }));
+    const int mainTex = RShader::PropertyToID("_MainTex");
+
+    // The textures are at hand, but a request at High waits for the next pass; given back, it takes nothing.
+    RMaterial* plain = MaterialDatas::GetMiscSharedMaterial("plain.mat");
+    MaterialPools::TryGetMatAssets(plain, references, {.loadPriority = LoadPriority::High});
+    EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(plain));
+    MaterialPools::ReleaseMatAssets(plain);
+    StepFrames(2);
+    EXPECT_EQ(CountTextureUsers(), 1);
+    EXPECT_FALSE(plain->GetTexture(mainTex));
+
+    MaterialPools::TryGetMatAssets(plain, references, {.loadPriority = LoadPriority::RenderSync});
+    EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+    EXPECT_EQ(plain->GetTexture(mainTex), hero->GetTexture(mainTex));
+    EXPECT_EQ(CountTextureUsers(), 2);
+    MaterialPools::ReleaseMatAssets(plain);
+    EXPECT_EQ(CountTextureUsers(), 1);
+}
+
 TEST_F(Models, TheBuiltinMaterialsComeFromTheDatabaseAndTheBootUIMaterialTakesOnTheDefaultsLooks) {
     Boot();
     const std::pair<Ref<RMaterial>*, const char*> slots[] = {
