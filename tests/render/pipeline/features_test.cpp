@@ -350,6 +350,52 @@ TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone
     EXPECT_EQ(CountPixels(image, kWhite), kSide * kSide - 256);
 }
 
+// A UI projector leaves its receivers to their own renderers: at its second event it only aims its material. Its
+// shadow texture stays the global one until it is disposed, and a second disposal finds nothing to give back.
+TEST_F(ProjectorTest, AUIProjectorOnlyAimsItsMaterialAndGivesItsTextureBackOnce) {
+    Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
+    AddUICamera();
+    const Ref<host::Material> glass = Unlit(kWhite);
+    glass->SetRenderQueue(host::RenderQueue::kTransparent);
+    constexpr auto kReceiving = RenderingLayerMask::Default | RenderingLayerMask::ShadowReceive;
+    AddBox(glass, {0, 0, 0.5f}, {8, 8, 1})->renderingLayerMask = ToUnderlying(kReceiving);
+    host::Projector* projector = AddProjector("Qel/Projector/Shadow", true);
+    ZQShadowProject ui;
+    ui.SetProjector(projector, nullptr, RtDimensionSize::Percent50);
+    ui.SetIsInUI(true);
+    ui.SetIsDraw(false);
+    ui.SetIsInTransparent(true);
+    Features& features = Features::Instance();
+    const auto drawsOfAFrame = [] {
+        StepFrames();
+        const int64_t before = host::Graphics::GetCounters().draws;
+        StepFrames();
+        return host::Graphics::GetCounters().draws - before;
+    };
+    features.AddFeature(&ui, CameraTagFlag::UICamera, PassEvent::BeforeEarlyDrawPass);
+    const int64_t castOnly = drawsOfAFrame();
+    features.AddFeature(&ui, CameraTagFlag::UICamera, PassEvent::BeforeRenderingTransparents);
+    EXPECT_EQ(drawsOfAFrame(), castOnly);
+
+    const float halfWidth = projector->aspectRatio * projector->orthographicSize;
+    const Matrix4x4 beam =
+        Matrix4x4::Ortho(-halfWidth, halfWidth, -projector->orthographicSize, projector->orthographicSize,
+                         projector->nearClipPlane, projector->farClipPlane);
+    const Matrix4x4 view = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::Translate({0, 0, 2});
+    const Matrix4x4 expected = CameraUtility::GetGpuPMatrix(beam, true) * view;
+    const Matrix4x4 aimed = projector->material->GetMatrix(PropertyToId("_ProjectionMatrix"));
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) EXPECT_NEAR(aimed(row, column), expected(row, column), 1e-5f);
+    }
+
+    const host::PropertyId shadowId = PropertyToId("_ProjectionShadowTexture");
+    EXPECT_NE(host::ShaderGlobals::Get().GetTexture(shadowId), nullptr);
+    ui.Dispose();
+    EXPECT_EQ(host::ShaderGlobals::Get().GetTexture(shadowId), nullptr);
+    ui.Dispose();
+    features.RemoveFeature(&ui);
+}
+
 TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     Start();
     camera->SetOrthographic(false);
