@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/base/format.h"
@@ -210,6 +211,39 @@ TEST_F(BatchRecords, AreRefusedOnlyWhenTheLastBufferIsFull) {
     EXPECT_EQ(log.Count("[RBatchDrawBuffers] TryCreateBatchBuffer, BigBug!!! Buffer大小超出设计！ 511, 512"), 1);
     // So that nothing points into the renderers once they are gone.
     RBatchDrawBuffers::StartUpdateBatch();
+}
+
+// Dynamic rows start from the shared material's values, so only a renderer of the same shared material with the same
+// values may draw from the rows of the one before it.
+TEST(BatchDynamicRows, AreSharedOnlyWithTheSameSharedMaterialAndEqualValues) {
+    const int color = host::PropertyToId("_Color"), tint = host::PropertyToId("_Tint");
+    const auto record = [](int sharedMaterialId, std::vector<RBatchRendererData::DynamicProperty> properties,
+                           bool hasRows = true) {
+        auto data = std::make_unique<RBatchRendererData>();
+        data->batchMaterial.sharedMaterialId = sharedMaterialId;
+        data->dynamicPropertyDic = std::move(properties);
+        if (hasRows) data->materialDynamicBuffer = {0, 16, 1};
+        return data;
+    };
+    const auto last = record(3, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}});
+    const struct {
+        const char* what;
+        std::unique_ptr<RBatchRendererData> data;
+        bool isShared;
+    } cases[] = {
+        {"the same in another order", record(3, {{tint, {0, 1, 0, 1}}, {color, {1, 0, 0, 1}}}), true},
+        {"within the tolerance", record(3, {{color, {1, 0, 0, 1.000001f}}, {tint, {0, 1, 0, 1}}}), true},
+        {"another shared material", record(4, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}}), false},
+        {"another value", record(3, {{color, {1, 0, 0, 0.5f}}, {tint, {0, 1, 0, 1}}}), false},
+        {"one value fewer", record(3, {{color, {1, 0, 0, 1}}}), false},
+    };
+    for (const auto& [what, data, isShared] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(data->IsUseSharedDynamicPropertyBuffer(last.get()), isShared);
+    }
+    const auto withoutRows = record(3, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}}, false);
+    EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(withoutRows.get()));
+    EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(nullptr));
 }
 
 TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {
