@@ -239,6 +239,15 @@ TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
     RGUIGameObjects::Destroy(model->GetGameObject());
     StepFrames(3);
     EXPECT_EQ(get(), holder);
+
+    // One that somebody destroys while it waits for its children to go is dropped.
+    RGUIGameObjects::CreateTransformNode("Model", holder->GetTransform());
+    GameObjects::ReleaseInObj(holder);
+    const int parked = Stats().goCountInPool;
+    RGUIGameObjects::Destroy(holder);
+    StepFrames(3);
+    EXPECT_EQ(Stats().goCountInPool, parked - 1);
+    EXPECT_NE(get(), holder);
 }
 
 TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {
