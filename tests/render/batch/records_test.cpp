@@ -213,6 +213,40 @@ TEST_F(BatchRecords, AreRefusedOnlyWhenTheLastBufferIsFull) {
     RBatchDrawBuffers::StartUpdateBatch();
 }
 
+// Buffers of one property and precision share texture arrays of 32 slices; a freed slice is taken again first.
+TEST_F(BatchStage, BufferTexturesShareArraysOfThirtyTwoSlicesByPropertyAndPrecision) {
+    Boot();
+    const int id = RBatchCore::batchBufferID;
+    RBatchCommandBuffer direct(nullptr);
+    const auto arrayOf = [&](const RBatchBuffer& buffer) {
+        buffer.BindBuffer(direct, 0, 0);
+        return host::ShaderGlobals::Get().GetTexture(id);
+    };
+    std::vector<std::unique_ptr<RBatchBuffer>> buffers;
+    for (int i = 0; i < 33; ++i) buffers.push_back(RBatchBuffers::CreateBuffer(BatchBufferType::Texture, id));
+    const host::Texture* first = arrayOf(*buffers[0]);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(buffers[i]->GetTextureIndex(), i);
+        EXPECT_EQ(arrayOf(*buffers[i]), first) << i;
+    }
+    EXPECT_EQ(buffers[32]->GetTextureIndex(), 0);
+    const host::Texture* second = arrayOf(*buffers[32]);
+    EXPECT_NE(second, first);
+
+    buffers[5].reset();
+    buffers[0].reset();
+    for (const int slice : {0, 5}) {
+        buffers.push_back(RBatchBuffers::CreateBuffer(BatchBufferType::Texture, id));
+        EXPECT_EQ(buffers.back()->GetTextureIndex(), slice);
+        EXPECT_EQ(arrayOf(*buffers.back()), first);
+    }
+    int halfSlice = -1;
+    const auto half = RBatchBufferTextureGroups::GetOrCreateBatchTextureGroup(id, true, halfSlice);
+    EXPECT_EQ(halfSlice, 0);
+    EXPECT_NE(half->texture2DArray->GetHostTexture(), first);
+    EXPECT_NE(half->texture2DArray->GetHostTexture(), second);
+}
+
 // Dynamic rows start from the shared material's values, so only a renderer of the same shared material with the same
 // values may draw from the rows of the one before it.
 TEST(BatchDynamicRows, AreSharedOnlyWithTheSameSharedMaterialAndEqualValues) {
