@@ -152,6 +152,28 @@ TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest
     EXPECT_EQ(std::pair(Stats().goCount, Stats().goCountInPool), std::pair(3, 0));
 }
 
+// The id of a parked instance is spent: releasing it again, with a clean-up or with delay, neither holds the
+// instance back from its next user nor calls that clean-up.
+TEST_F(Instances, AParkedInstanceReleasedAgainIsStillReusedAndCleansNothing) {
+    Start();
+    Run(R"(
+        local id = Make(Sync)
+        parked = made[id]
+        GameObjects.Release(id)
+        GameObjects.Release(id, function() cleaned = true end)
+        GameObjects.Release(id, function() cleaned = true end, true)
+    )");
+    StepFrames(3);
+    Run(R"(
+        local id = Make(Sync)
+        assert(made[id] == parked, "not reused")
+        assert(not cleaned)
+    )");
+    StepFrames(2);
+    EXPECT_FALSE(game.Eval("tostring(cleaned)") == "true");
+    EXPECT_EQ(std::pair(Stats().goCount, Stats().goCountInPool), std::pair(1, 0));
+}
+
 TEST_F(Instances, AReleaseAtAnyStageOnceOrTwiceLeavesNothingAndCallsNobody) {
     Start();
     for (const bool isAttach : {false, true}) {
@@ -217,6 +239,15 @@ TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
     RGUIGameObjects::Destroy(model->GetGameObject());
     StepFrames(3);
     EXPECT_EQ(get(), holder);
+
+    // One that somebody destroys while it waits for its children to go is dropped.
+    RGUIGameObjects::CreateTransformNode("Model", holder->GetTransform());
+    GameObjects::ReleaseInObj(holder);
+    const int parked = Stats().goCountInPool;
+    RGUIGameObjects::Destroy(holder);
+    StepFrames(3);
+    EXPECT_EQ(Stats().goCountInPool, parked - 1);
+    EXPECT_NE(get(), holder);
 }
 
 TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {

@@ -616,6 +616,19 @@ TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
     EXPECT_TRUE(taken && loaded);
     Pass(2);
     EXPECT_FALSE(taken || loaded);
+
+    // A parked mesh that is loaded and noted again is in use, and is parked once when it is given back.
+    const auto again = MakeRef<RMesh>();
+    cache.OnLoadMesh("scene", "rock", again.Get());
+    cache.ReleaseMesh("scene", "rock", again.Get());
+    cache.OnLoadMesh("scene", "rock", again.Get());
+    Pass(6);
+    EXPECT_TRUE(again) << "in use again";
+    cache.ReleaseMesh("scene", "rock", again.Get());
+    Pass(6);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
+    Pass(1);
 }
 
 TEST_F(Pools, APassWithThousandsWaitingAndIdleAllocatesNothing) {

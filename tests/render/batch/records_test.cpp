@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/base/format.h"
@@ -210,6 +211,73 @@ TEST_F(BatchRecords, AreRefusedOnlyWhenTheLastBufferIsFull) {
     EXPECT_EQ(log.Count("[RBatchDrawBuffers] TryCreateBatchBuffer, BigBug!!! Buffer大小超出设计！ 511, 512"), 1);
     // So that nothing points into the renderers once they are gone.
     RBatchDrawBuffers::StartUpdateBatch();
+}
+
+// Buffers of one property and precision share texture arrays of 32 slices; a freed slice is taken again first.
+TEST_F(BatchStage, BufferTexturesShareArraysOfThirtyTwoSlicesByPropertyAndPrecision) {
+    Boot();
+    const int id = RBatchCore::batchBufferID;
+    RBatchCommandBuffer direct(nullptr);
+    const auto arrayOf = [&](const RBatchBuffer& buffer) {
+        buffer.BindBuffer(direct, 0, 0);
+        return host::ShaderGlobals::Get().GetTexture(id);
+    };
+    std::vector<std::unique_ptr<RBatchBuffer>> buffers;
+    for (int i = 0; i < 33; ++i) buffers.push_back(RBatchBuffers::CreateBuffer(BatchBufferType::Texture, id));
+    const host::Texture* first = arrayOf(*buffers[0]);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(buffers[i]->GetTextureIndex(), i);
+        EXPECT_EQ(arrayOf(*buffers[i]), first) << i;
+    }
+    EXPECT_EQ(buffers[32]->GetTextureIndex(), 0);
+    const host::Texture* second = arrayOf(*buffers[32]);
+    EXPECT_NE(second, first);
+
+    buffers[5].reset();
+    buffers[0].reset();
+    for (const int slice : {0, 5}) {
+        buffers.push_back(RBatchBuffers::CreateBuffer(BatchBufferType::Texture, id));
+        EXPECT_EQ(buffers.back()->GetTextureIndex(), slice);
+        EXPECT_EQ(arrayOf(*buffers.back()), first);
+    }
+    int halfSlice = -1;
+    const auto half = RBatchBufferTextureGroups::GetOrCreateBatchTextureGroup(id, true, halfSlice);
+    EXPECT_EQ(halfSlice, 0);
+    EXPECT_NE(half->texture2DArray->GetHostTexture(), first);
+    EXPECT_NE(half->texture2DArray->GetHostTexture(), second);
+}
+
+// Dynamic rows start from the shared material's values, so only a renderer of the same shared material with the same
+// values may draw from the rows of the one before it.
+TEST(BatchDynamicRows, AreSharedOnlyWithTheSameSharedMaterialAndEqualValues) {
+    const int color = host::PropertyToId("_Color"), tint = host::PropertyToId("_Tint");
+    const auto record = [](int sharedMaterialId, std::vector<RBatchRendererData::DynamicProperty> properties,
+                           bool hasRows = true) {
+        auto data = std::make_unique<RBatchRendererData>();
+        data->batchMaterial.sharedMaterialId = sharedMaterialId;
+        data->dynamicPropertyDic = std::move(properties);
+        if (hasRows) data->materialDynamicBuffer = {0, 16, 1};
+        return data;
+    };
+    const auto last = record(3, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}});
+    const struct {
+        const char* what;
+        std::unique_ptr<RBatchRendererData> data;
+        bool isShared;
+    } cases[] = {
+        {"the same in another order", record(3, {{tint, {0, 1, 0, 1}}, {color, {1, 0, 0, 1}}}), true},
+        {"within the tolerance", record(3, {{color, {1, 0, 0, 1.000001f}}, {tint, {0, 1, 0, 1}}}), true},
+        {"another shared material", record(4, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}}), false},
+        {"another value", record(3, {{color, {1, 0, 0, 0.5f}}, {tint, {0, 1, 0, 1}}}), false},
+        {"one value fewer", record(3, {{color, {1, 0, 0, 1}}}), false},
+    };
+    for (const auto& [what, data, isShared] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(data->IsUseSharedDynamicPropertyBuffer(last.get()), isShared);
+    }
+    const auto withoutRows = record(3, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}}, false);
+    EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(withoutRows.get()));
+    EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(nullptr));
 }
 
 TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {
