@@ -8,6 +8,7 @@
 #include "host/base/format.h"
 #include "host/base/unicode.h"
 #include "labels.h"
+#include "loading/languages/languages.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "ui/canvas/rect_transform.h"
@@ -530,6 +531,50 @@ TEST(SdfFonts, AFontWithoutSizesFailsOnlyTheTextsThatNeedIt) {
     EXPECT_EQ(CountQuads(rare), 2);
     EXPECT_TRUE(ui.Get<RGUIText>("Common")->GetUseSdfText());
     EXPECT_EQ(CountQuads(ui.Get<RGUIText>("Common")), 3);
+}
+
+TEST(SdfFonts, SayWhichTextsTheirAtlasesCanDrawAndWhereARareCharacterWaits) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你", "rareCharacters": "好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"Text": {"text": "你", "fontSize": 20}})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([] { return RGUISdfFont::IsSdfFontValid(); }));
+    ASSERT_NE(RGUISdfFont::currentSdfRareFont, nullptr);
+    ASSERT_FALSE(RGUISdfFont::currentSdfRareFont->IsValid());
+
+    struct Case {
+        std::string_view fontName;
+        std::string_view text;
+        int result;
+        TextFontType type;
+    };
+    const auto check = [](std::span<const Case> cases) {
+        for (const Case& c : cases) {
+            TextFontType type = TextFontType::All;
+            EXPECT_EQ(RGUISdfFont::CanUseSdfText(c.fontName, c.text, type), c.result) << c.text;
+            EXPECT_EQ(type, c.type) << c.text;
+        }
+    };
+    // 龘 is in neither font; "title_ttf.ttf" has no distance-field fonts.
+    const Case beforeRareAtlas[] = {
+        {FontNames::kDefaultFont, "", 0, TextFontType::None},
+        {FontNames::kDefaultFont, "你 ok", 0, TextFontType::Common},
+        {FontNames::kDefaultFont, "你你好你", 3, TextFontType::All},
+        {FontNames::kDefaultFont, "好你", 1, TextFontType::Rare},
+        {FontNames::kDefaultFont, "你龘好", -1, TextFontType::Common},
+        {"title_ttf.ttf", "你", -1, TextFontType::None},
+    };
+    check(beforeRareAtlas);
+
+    RGUIFonts::TryLoadSdfRareFont(nullptr, FontNames::kDefaultFont, WebGLLanguages::GetUseLangType(), true);
+    ASSERT_TRUE(ui.Await([] { return RGUISdfFont::currentSdfRareFont->IsValid(); }));
+    const Case afterRareAtlas[] = {
+        {FontNames::kDefaultFont, "你你好你", 0, TextFontType::All},
+        {FontNames::kDefaultFont, "好", 0, TextFontType::Rare},
+        {FontNames::kDefaultFont, "好龘", -1, TextFontType::Rare},
+    };
+    check(afterRareAtlas);
 }
 
 }  // namespace
