@@ -128,6 +128,9 @@ TEST_F(BatchStage, OnlyTexturesThatBatchShadersSampleMayJoinArrays) {
     model.EnsureUseClonedMaterial();
     model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, second.Get());
     model.batchData.batchMaterial.SetTexture(host::PropertyToId("_Other"), first.Get());
+    // A texture for a property that the batch shader does not sample is no override: it must not take a slot's row.
+    EXPECT_EQ(model.batchData.batchMaterial.GetOverrideRTexture(host::PropertyToId("_Other")), nullptr);
+    EXPECT_EQ(model.batchData.batchMaterial.GetOverrideRTexture(RBatchCore::mainTexID), second.Get());
     EXPECT_THAT(ui.Screenshot().GetPixel(20, 20), IsColor(kGreen));
     first->Destroy();
     EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, arrayCount + 1);
