@@ -172,5 +172,34 @@ TEST(BatchShaders, ReadHandLaidLayouts) {
     RBatchShaders::OnGameStop();
 }
 
+/// The "_Dynamic" ids live through a stop, but the next run's layouts replace them: a name that is no longer dynamic
+/// anywhere has none, and one that is dynamic without being a batch property reads as a vector.
+TEST(BatchShaders, DynamicIdsAreThoseOfTheLastLayoutsRead) {
+    const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_Wind"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    const auto read = [](int dynamicName) {
+        pack::ByteWriter out;
+        // One colour property; one dynamic property; no texture.
+        out.Int(1).Int(1).Byte(1).Byte(1).Int(1).Int(2).Int(1).Int(1).Int(dynamicName).Int(0);
+        const Bytes section = out.Take();
+        RBatchShaders::Initialize();
+        MemStream stream(section);
+        RBatchShaders::ReadDataInBuffer(stream, 0, std::ssize(section));
+    };
+    const int cutoff = host::PropertyToId("_Cutoff"), wind = host::PropertyToId("_Wind");
+    read(3);
+    RBatchShaders::OnGameStop();
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(cutoff), host::PropertyToId("_Dynamic_Cutoff"));
+    read(4);
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(cutoff), std::nullopt);
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(wind), host::PropertyToId("_Dynamic_Wind"));
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(-1), std::nullopt);
+    const std::shared_ptr<RBatchShaderItem> layout = RBatchShaders::GetShaderItem("Test/Batch");
+    ASSERT_TRUE(layout && layout->dynamicPropertys.size() == 1u);
+    EXPECT_EQ(layout->dynamicPropertys[0].type, RBatchShaders::PropertyType::Vector);
+    RBatchShaders::OnGameStop();
+}
+
 }  // namespace
 }  // namespace skiff
