@@ -7,6 +7,8 @@
 #include "pack/byte_writer.h"
 #include "render/batch/batch_settings.h"
 #include "render/batch/shaders.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/section_table.h"
@@ -169,6 +171,21 @@ TEST(BatchShaders, ReadHandLaidLayouts) {
               host::PropertyToId("_Dynamic_Cutoff"));
     ASSERT_EQ(layout->batchTextures.size(), 1u);
     EXPECT_EQ(layout->batchTextures[0].batchNameId, host::PropertyToId("rbatch_MainTex"));
+
+    // A material's rows follow the layout: a float fills x alone, and a property it lacks leaves its row as it was.
+    const auto shader = MakeRef<RShader>("Test/Batch", "", "");
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    material->SetFloat(host::PropertyToId("_Cutoff"), 0.5f);
+    const Vector4 untouched(7, 7, 7, 7);
+    std::array<Vector4, 2> rows{untouched, untouched};
+    RBatchShaders::GetMaterialData(*material, shader.Get(), rows);
+    EXPECT_EQ(rows[1], Vector4(0.5f, 0, 0, 0));
+    ASSERT_FALSE(material->HasColor(host::PropertyToId("_Color")));
+    EXPECT_EQ(rows[0], untouched);
+    EXPECT_EQ(RBatchShaders::GetShaderPropertyCount(shader.Get()), 2);
+    EXPECT_EQ(RBatchShaders::GetShaderDynamicPropertySlotIndex(shader.Get(), host::PropertyToId("_Cutoff")), 0);
+    EXPECT_EQ(RBatchShaders::GetShaderDynamicPropertySlotIndex(nullptr, host::PropertyToId("_Cutoff")), -1);
+    EXPECT_EQ(RBatchShaders::GetShaderPropertyCount(nullptr), 0);
     RBatchShaders::OnGameStop();
 }
 
