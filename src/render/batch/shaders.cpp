@@ -40,10 +40,10 @@ int ReadPropertyCount(MemStream& stream) {
     return count;
 }
 
-PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem> properties) {
+PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem> properties,
+                                 std::vector<int>& uniformIds) {
     const std::string_view name = ReadName(stream);
     const int id = PropertyToId(name);
-    std::vector<int>& uniformIds = state.materialDynamicBufferPropertyIDs;
     if (id >= std::ssize(uniformIds)) uniformIds.resize(id + 1);
     uniformIds[id] = PropertyToId(Format("_Dynamic{0}", name));
 
@@ -51,7 +51,7 @@ PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem
     return {id, found != properties.end() ? found->type : PropertyType::Vector};
 }
 
-std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream) {
+std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream, std::vector<int>& uniformIds) {
     const auto item = std::make_shared<RBatchShaderItem>();
     item->shaderName = ReadName(stream);
     item->isUseBatchMaterial = stream.ReadBool();
@@ -59,7 +59,7 @@ std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream) {
     for (int left = ReadPropertyCount(stream); left > 0; --left)
         item->propertys.push_back({PropertyToId(ReadName(stream)), stream.Read<PropertyType>()});
     for (int left = ReadPropertyCount(stream); left > 0; --left)
-        item->dynamicPropertys.push_back(ReadDynamicProperty(stream, item->propertys));
+        item->dynamicPropertys.push_back(ReadDynamicProperty(stream, item->propertys, uniformIds));
     for (int left = ReadPropertyCount(stream); left > 0; --left) {
         const std::string_view name = ReadName(stream);
         item->batchTextures.push_back({PropertyToId(name), PropertyToId(Format("rbatch{0}", name))});
@@ -120,11 +120,14 @@ void RBatchShaders::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/
     if (!state.isInitialize) return;
     stream.position = offset;
     decltype(state.nameShaderDic) layouts;
+    // Made afresh from this section's names: one that is no longer dynamic has no "_Dynamic" global.
+    std::vector<int> uniformIds;
     for (int left = stream.ReadCount(kLeastRecordSize); left > 0; --left) {
-        const std::shared_ptr<ShaderItem> item = ReadShader(stream);
+        const std::shared_ptr<ShaderItem> item = ReadShader(stream, uniformIds);
         layouts.try_emplace(item->shaderName, item);
     }
     state.nameShaderDic = std::move(layouts);
+    state.materialDynamicBufferPropertyIDs = std::move(uniformIds);
     state.isDataInitialized = true;
 }
 

@@ -7,6 +7,8 @@
 #include "pack/byte_writer.h"
 #include "render/batch/batch_settings.h"
 #include "render/batch/shaders.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/section_table.h"
@@ -169,6 +171,50 @@ TEST(BatchShaders, ReadHandLaidLayouts) {
               host::PropertyToId("_Dynamic_Cutoff"));
     ASSERT_EQ(layout->batchTextures.size(), 1u);
     EXPECT_EQ(layout->batchTextures[0].batchNameId, host::PropertyToId("rbatch_MainTex"));
+
+    // A material's rows follow the layout: a float fills x alone, and a property it lacks leaves its row as it was.
+    const auto shader = MakeRef<RShader>("Test/Batch", "", "");
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    material->SetFloat(host::PropertyToId("_Cutoff"), 0.5f);
+    const Vector4 untouched(7, 7, 7, 7);
+    std::array<Vector4, 2> rows{untouched, untouched};
+    RBatchShaders::GetMaterialData(*material, shader.Get(), rows);
+    EXPECT_EQ(rows[1], Vector4(0.5f, 0, 0, 0));
+    ASSERT_FALSE(material->HasColor(host::PropertyToId("_Color")));
+    EXPECT_EQ(rows[0], untouched);
+    EXPECT_EQ(RBatchShaders::GetShaderPropertyCount(shader.Get()), 2);
+    EXPECT_EQ(RBatchShaders::GetShaderDynamicPropertySlotIndex(shader.Get(), host::PropertyToId("_Cutoff")), 0);
+    EXPECT_EQ(RBatchShaders::GetShaderDynamicPropertySlotIndex(nullptr, host::PropertyToId("_Cutoff")), -1);
+    EXPECT_EQ(RBatchShaders::GetShaderPropertyCount(nullptr), 0);
+    RBatchShaders::OnGameStop();
+}
+
+/// The "_Dynamic" ids live through a stop, but the next run's layouts replace them: a name that is no longer dynamic
+/// anywhere has none, and one that is dynamic without being a batch property reads as a vector.
+TEST(BatchShaders, DynamicIdsAreThoseOfTheLastLayoutsRead) {
+    const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_Wind"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    const auto read = [](int dynamicName) {
+        pack::ByteWriter out;
+        // One colour property; one dynamic property; no texture.
+        out.Int(1).Int(1).Byte(1).Byte(1).Int(1).Int(2).Int(1).Int(1).Int(dynamicName).Int(0);
+        const Bytes section = out.Take();
+        RBatchShaders::Initialize();
+        MemStream stream(section);
+        RBatchShaders::ReadDataInBuffer(stream, 0, std::ssize(section));
+    };
+    const int cutoff = host::PropertyToId("_Cutoff"), wind = host::PropertyToId("_Wind");
+    read(3);
+    RBatchShaders::OnGameStop();
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(cutoff), host::PropertyToId("_Dynamic_Cutoff"));
+    read(4);
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(cutoff), std::nullopt);
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(wind), host::PropertyToId("_Dynamic_Wind"));
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(-1), std::nullopt);
+    const std::shared_ptr<RBatchShaderItem> layout = RBatchShaders::GetShaderItem("Test/Batch");
+    ASSERT_TRUE(layout && layout->dynamicPropertys.size() == 1u);
+    EXPECT_EQ(layout->dynamicPropertys[0].type, RBatchShaders::PropertyType::Vector);
     RBatchShaders::OnGameStop();
 }
 

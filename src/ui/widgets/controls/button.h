@@ -32,7 +32,7 @@ public:
     void OnSubmit(host::UiEvent&) override { Press(); }
 
     void Press();
-    /// Writes into the first text on or below the node, active or not, if there is one.
+    /// Writes into the first text on or below the node that is switched on, if there is one.
     void SetButtonText(std::string_view text) override;
     host::GameObject* GetGameObject() const override { return RGUISelectable::GetGameObject(); }
     host::Transform* GetTransform() const override { return RGUISelectable::GetTransform(); }
