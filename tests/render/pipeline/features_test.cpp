@@ -327,6 +327,20 @@ TEST_F(ProjectorTest, CastsItsPictureUprightWithinTheBeam) {
     }
 }
 
+// A feature may be given no projector, or one whose material has gone: either way it casts nothing and stays usable.
+TEST_F(ProjectorTest, CastsNothingWithoutAProjectorOrItsMaterial) {
+    Start();
+    AddBox(Unlit(kWhite), {0, 0, 0.5f}, {8, 8, 1});
+    Projection projection;
+    Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    host::Projector* projector = AddProjector("Qel/Projector/Decal", true);
+    projector->material = nullptr;
+    for (host::Projector* given : {static_cast<host::Projector*>(nullptr), projector}) {
+        projection.SetProjector(given);
+        EXPECT_EQ(CountPixels(Shoot(), kWhite), kSide * kSide) << (given ? "no material" : "no projector");
+    }
+}
+
 TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone) {
     Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
     AddUICamera();
