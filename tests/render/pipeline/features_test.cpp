@@ -7,6 +7,7 @@
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
+#include "render/pipeline/scene/scene_assets.h"
 #include "render/pipeline/scene/toon_cloud.h"
 #include "render/pipeline/settings/features_profile.h"
 #include "stage.h"
@@ -517,6 +518,15 @@ TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     EXPECT_TRUE(GPUInstances::Instance().instancingInfoDic.empty());
     scene->SetEnabled(true);
     EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));
+}
+
+TEST(SceneLODsDataTest, FindsAMeshThroughTheIndexMapAndNothingOutsideEitherList) {
+    SceneLODsData data;
+    data.meshInfos = {{.key = 10}, {.key = 11}};
+    data.indexMap = {1, 0, 2, -1};
+    EXPECT_EQ(data.GetMeshInfo(0)->key, 11);
+    EXPECT_EQ(data.GetMeshInfo(1)->key, 10);
+    for (const std::size_t index : {2, 3, 4}) EXPECT_FALSE(data.GetMeshInfo(index)) << index;
 }
 
 TEST(ReflectionUtilityTest, MirrorsTheViewAndClipsWhatIsBehindTheMirror) {

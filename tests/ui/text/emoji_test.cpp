@@ -207,6 +207,22 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
     EXPECT_GT(CenterOfQuad(wide, 0).y, CenterOfQuad(wide, 7).y + 15) << "it wraps at the largest width";
 }
 
+TEST(EmojiText, ALinkTakesClicksOnlyOnItsOwnCharactersWhereverItsIndexComesBackOnTheLine) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Links", "EmojiText": {"fontSize": 20,
+        "text": "<button><1>国</button><button><2>国</button>国<button><1>国</button>"}}]})");
+    StepFrames(2);
+    ASSERT_EQ(ui.Run("clicked = '' text = Find('Links', 'EmojiText') "
+                     "text:AddClickListener(function() clicked = clicked .. '1' end, 1) "
+                     "text:AddClickListener(function() clicked = clicked .. '2' end, 2)"),
+              "");
+    RGUIText* text = ui.Get<RGUIEmojiText>("Links");
+    ASSERT_NEAR(CenterOfQuad(text, 0).y, CenterOfQuad(text, 3).y, 0.001f) << "all on one line";
+    // Neither the other link nor the plain glyph between two pieces of one link belongs to it.
+    for (int quad = 0; quad < 4; ++quad) Click(ui.ToScreen(CenterOfQuad(text, quad)));
+    EXPECT_EQ(ui.Eval("clicked"), "121");
+}
+
 TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
     Ui ui;
     ui.Write("emoji/dot.png", MakeStrip({kGreen}));
