@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <map>
+#include <set>
+
 #include "core/bounds_utility.h"
+#include "core/extensions.h"
 #include "core/json/json_util.h"
 #include "core/streams/files_utility.h"
 #include "core/streams/md5.h"
@@ -22,6 +27,32 @@ TEST(MD5, MatchesKnownDigests) {
     EXPECT_EQ(MD52::GetMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_THAT([&] { MD5::GetMD5FromFile(folder / "missing"); },
                 testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("GetMD5FromFile fail:")));
+}
+
+TEST(ArrayExtensions, ShuffleSwapsEachPlaceWithAPlaceDrawnFromTheWholeArray) {
+    std::vector<int> empty;
+    Vantrel::ArrayExtensions::Shuffle(empty);
+    EXPECT_TRUE(empty.empty());
+    std::array<std::string, 1> one{"a"};
+    Vantrel::ArrayExtensions::Shuffle(one);
+    EXPECT_EQ(one[0], "a");
+
+    // Three places drawn from three give 27 equally likely draws over 6 orders: three orders come from 5 draws each,
+    // the others from 4. A draw from the places not yet visited would make all six equally likely.
+    Random::Seed(7);
+    constexpr int kRounds = 27000;
+    std::map<std::array<int, 3>, int> counts;
+    for (int round = 0; round < kRounds; ++round) {
+        std::array<int, 3> order{0, 1, 2};
+        Vantrel::ArrayExtensions::Shuffle(order);
+        ++counts[order];
+    }
+    const std::set<std::array<int, 3>> favoured{{0, 2, 1}, {1, 0, 2}, {1, 2, 0}};
+    ASSERT_EQ(counts.size(), 6u);
+    for (const auto& [order, count] : counts) {
+        const int draws = favoured.contains(order) ? 5 : 4;
+        EXPECT_NEAR(count, kRounds / 27 * draws, kRounds / 60) << order[0] << order[1] << order[2];
+    }
 }
 
 TEST(StringUtil, Base64IsStrictExceptForWhiteSpace) {

@@ -5,9 +5,12 @@
 #include "core/player_prefs_hooks.h"
 #include "core/system_infos.h"
 #include "devtools/inspector/debug_window.h"
+#include "object/pools.h"
 #include "support/game/object_world.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "ui/widgets/images/image_graphic.h"
+#include "world/effects/projectile.h"
 
 namespace skiff::test {
 namespace {
@@ -71,6 +74,39 @@ TEST(ObjectEngine, ClosedItBuildsNothingAndDecidesNothing) {
     StepFrames(2);
     EXPECT_FALSE(RGUIEngine::isDebug);
     EXPECT_EQ(log.GetLines().size(), 0u);
+}
+
+TEST(ObjectEngine, PoolsHandOutTheLastReleasedComponentOfTheKindInItsReleasedState) {
+    ObjectWorld world;
+    RGUICom* first = RGUIPools::GetCom(ComType::Image);
+    RGUICom* second = RGUIPools::GetCom(ComType::Image);
+    ASSERT_TRUE(dynamic_cast<RGUIImage*>(first));
+    ASSERT_NE(first, second);
+    first->comType = ComType::Image;
+    first->isEnabled = false;
+    RGUIPools::ReleaseCom(ComType::Image, second);
+    RGUIPools::ReleaseCom(ComType::Image, first);
+    EXPECT_EQ(RGUIPools::GetCom(ComType::Image), first);
+    EXPECT_EQ(std::tuple(first->comType, first->isEnabled, first->node), std::tuple(ComType::Max, true, nullptr));
+    EXPECT_EQ(RGUIPools::GetCom(ComType::Image), second);
+
+    // Both projectile kinds make the single-target flight, each from a stack of its own.
+    RGUICom* projectile = RGUIPools::GetCom(ComType::Projectile);
+    EXPECT_TRUE(dynamic_cast<RGUIProjectileSingle*>(projectile));
+    RGUIPools::ReleaseCom(ComType::Projectile, projectile);
+    RGUICom* single = RGUIPools::GetCom(ComType::ProjectileSingle);
+    EXPECT_TRUE(dynamic_cast<RGUIProjectileSingle*>(single));
+    EXPECT_NE(single, projectile);
+    EXPECT_EQ(RGUIPools::GetCom(ComType::Projectile), projectile);
+
+    EXPECT_EQ(RGUIPools::GetCom(ComType::OrvelComponentTypeMax), nullptr);
+    EXPECT_EQ(RGUIPools::GetCom(ComType::WebglInputXiaoMi), nullptr);
+    for (const auto& [kind, com] : {std::pair(ComType::Image, first),
+                                    {ComType::Image, second},
+                                    {ComType::Projectile, projectile},
+                                    {ComType::ProjectileSingle, single}}) {
+        RGUIPools::ReleaseCom(kind, com);
+    }
 }
 
 }  // namespace
