@@ -26,8 +26,9 @@ public:
     void Release() override;
 
     int GetCount() const { return item ? static_cast<int>(item->linkIds.size()) : 0; }
-    // None for an index out of range, a link that did not resolve, and a node that has been destroyed since.
+    // The name a link was given, whether or not it resolved; none for an index out of range.
     std::optional<std::string_view> GetLinkNodeName(int index) const;
+    // Null for an index out of range, a link that did not resolve, and a node that has been destroyed since.
     RGUINode* GetLinkNode(int index) const;
     host::GameObject* GetLinkNodeGo(int index) const;
 
