@@ -136,6 +136,60 @@ TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
     EXPECT_EQ(Heard(), "B=false A B=true B=false ");
 }
 
+// Once after it is enabled, before the next pass, a group switches its first toggle on when none is, or keeps only its
+// first one on of those that were switched on while it was off.
+TEST_F(Controls, AGroupPutsItsTogglesRightOnceAfterItIsEnabled) {
+    const struct {
+        const char* group;
+        const char* before;
+        const char* after;
+        const char* heard;
+    } cases[] = {
+        {"{}", "", "A", ""},
+        {R"({"needDefaultSelectNotify": true})", "", "A", "A=true "},
+        {R"({"allowSwitchOff": true})", "", "", ""},
+        {"{}", "BC", "B", "C=false "},
+        {R"({"allowSwitchOff": true})", "ABC", "A", "B=false C=false "},
+        // Told by a script not to choose.
+        {"{}", "", "", ""},
+    };
+    std::string groups;
+    for (int index = 0; const auto& [group, before, after, heard] : cases) {
+        groups += Format(R"({0}{{"name": "{1}", "children": [{{"name": "Group", "active": false, "ToggleGroup": {2}}},
+            {{"name": "A", "Toggle": {{"group": "../Group"}}}}, {{"name": "B", "Toggle": {{"group": "../Group"}}}},
+            {{"name": "C", "Toggle": {{"group": "../Group"}}}}]}})",
+                         index ? "," : "", index, group);
+        ++index;
+    }
+    ui.Show(Format(R"({{"children": [{0}]}})", groups));
+    std::string script = "heardIn = {}\n";
+    for (int index = 0; const auto& [group, before, after, heard] : cases) {
+        script += Format("heardIn[{0}] = ''\n", index);
+        for (const char* name = before; *name; ++name)
+            script += Format("Find('{0}/{1}', 'Toggle').isOn = true\n", index, *name);
+        for (const char name : {'A', 'B', 'C'}) {
+            script += Format(
+                "Find('{0}/{1}', 'Toggle'):AddValueChangedListener(function(isOn) "
+                "heardIn[{0}] = heardIn[{0}] .. '{1}=' .. tostring(isOn) .. ' ' end)\n",
+                index, name);
+        }
+        ++index;
+    }
+    Run(script + Format("Find('{0}/Group', 'ToggleGroup'):SetIsAutoSelect(false)", std::size(cases) - 1));
+    for (int index = 0; index < std::ssize(cases); ++index) ui.Find(Format("{0}/Group", index))->SetGoActive(true);
+    StepFrames();
+
+    for (int index = 0; const auto& [group, before, after, heard] : cases) {
+        std::string on;
+        for (const char* name : {"A", "B", "C"}) {
+            if (ui.Get<RGUIToggle>(Format("{0}/{1}", index, name))->GetIsOn()) on += name;
+        }
+        EXPECT_EQ(on, after) << index;
+        EXPECT_EQ(ui.Eval(Format("heardIn[{0}]", index)), heard) << index;
+        ++index;
+    }
+}
+
 TEST_F(Controls, AToggleWhoseNodesDoNotFollowItsStateStillShowsThemToTheInspector) {
     RGUINode* node = ui.Show(R"({"Toggle": {"isOn": true, "isToggleActiveEnabled": false,
                                              "actives": ["On"], "deactives": ["Off"]},

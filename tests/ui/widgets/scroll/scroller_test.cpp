@@ -4,6 +4,7 @@
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/runners.h"
+#include "object/ui_prefab_pools.h"
 #include "support/allocations.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
@@ -321,6 +322,19 @@ TEST_F(Scroller, CellsTakeTheScriptsSizeOrElseTheRecordsOne) {
         "end");
     EXPECT_EQ(sizes(), "50 120 100");
     EXPECT_TRUE(ui.log.Has("unsized"));
+}
+
+// The list gives back the use of its template that it took, whatever a script has put in its place since.
+TEST_F(Scroller, GivesBackTheTemplateItTookEvenWhenAScriptClearedIt) {
+    Show("", 3);
+    ASSERT_NE(RGUIPrefabPools::TryGetPrefabIdentifier(kResourceUIBundle, "cell.prefab", LoadPriority::LogicSync, false),
+              nullptr);
+    const int templates = RGUIPrefabPools::GetTotalPrefabIdentifierCount();
+    Run("cells.CellPrefab = nil");
+    RGUIGameObjects::Destroy(scroller->GetGameObject());
+    StepFrames(3);
+    RGUIPrefabPools::ReleasePrefabIdentifier(kResourceUIBundle, "cell.prefab");
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), templates - 1);
 }
 
 TEST_F(Scroller, PagesFollowDragsAndToggles) {
