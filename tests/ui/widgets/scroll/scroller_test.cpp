@@ -249,6 +249,34 @@ TEST_F(Scroller, AScriptChoosesHowItSnaps) {
     EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.05f);
 }
 
+/// A finger that stops before it lifts leaves no speed to snap at, so the list waits until it has stood still.
+TEST_F(Scroller, ADragThatEndsStillSnapsOnlyAfterItHasRestedLongEnough) {
+    Show(R"("snapping": true, "limitCallSanpTime": 0.5)", 50);
+    std::vector<std::string> heard;
+    scroller->hooks.scrollerSnapped = [&](RGUIRecyclingScroller&, int cellIndex, int dataIndex,
+                                          RGUIRecyclingScrollerCellView* cell) {
+        heard.push_back(Format("snapped {0} {1} {2}", cellIndex, dataIndex, cell ? cell->dataIndex : -1));
+    };
+    scroller->hooks.scrollerTweeningChanged = [&](RGUIRecyclingScroller&, bool isTweening) {
+        heard.emplace_back(isTweening ? "tweening" : "still");
+    };
+    const Vector2 start = ui.PointOf("List", {0.5f, 0.1f});
+    Drag(start, start + Vector2(0, 250));
+    scroller->SetLinearVelocity(0);
+    StepFrames();
+    const float released = scroller->GetScrollPosition();
+    const int cell = static_cast<int>(released / 100);
+    ASSERT_GT(released - 100 * cell, 5) << released;
+
+    StepSeconds(0.4);
+    EXPECT_EQ(scroller->GetScrollPosition(), released);
+    EXPECT_TRUE(heard.empty());
+    StepSeconds(0.5);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 100 * cell, 0.05f);
+    const std::string snapped = Format("snapped {0} {0} {0}", cell);
+    EXPECT_THAT(heard, ElementsAre("tweening", snapped, "still"));
+}
+
 TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOnceBuilt) {
     Show("", 0);
     ui.Find("List")->SetGoActive(false);
