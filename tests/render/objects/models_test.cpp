@@ -568,6 +568,10 @@ TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
     )"),
               "");
     EXPECT_EQ(game.log.Count("SetPosition index out of bounds!, line"), 1);
+    // A count that would take more memory than there is is refused, and the points stay.
+    EXPECT_THAT(game.Run("line:GetComponent(typeof(OrvelEngine.LineRenderer)).positionCount = 2 ^ 31 - 1"),
+                ::testing::HasSubstr("a line has at most"));
+    EXPECT_EQ(game.Eval("line:GetComponent(typeof(OrvelEngine.LineRenderer)).positionCount"), "3");
 
     host::Image picture = game.Screenshot("line");
     const auto colorAt = [&](Vector3 point) {
