@@ -591,6 +591,28 @@ TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
     EXPECT_THAT(colorAt({0, 2, 0.85f}), IsColor(kGrey));
 }
 
+TEST_F(Models, ALineIsBuiltForTheCameraThatSeesItsLayerAlone) {
+    game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {}, "LineRenderer": {},
+        "MaterialAttach": {"materials": [{"material": "plain.mat"}]}})");
+    game.Write("assets/models/side.prefab.json",
+               R"({"Camera": {"clearFlags": "Depth", "cullingMask": 2, "depth": 1000}})");
+    Boot();
+    Spawn("side");
+    RGUINode* line = Spawn("line");
+    ASSERT_EQ(game.Run(R"(
+        side.transform.position = Vector3.New(-10, 0, 0); side.transform:LookAt(Vector3.New(0, 0, 0))
+        local points = line:GetComponent(typeof(OrvelEngine.LineRenderer))
+        points.positionCount = 2
+        points:SetPosition(0, Vector3.New(0, -1, 0)); points:SetPosition(1, Vector3.New(0, 1, 0))
+    )"),
+              "");
+    StepFrames(3);
+    // Across the eye's view, not across that of the camera that sees other layers.
+    const Vector3 extents = line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().extents;
+    EXPECT_NEAR(extents.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(extents.z, 0, 1e-4f);
+}
+
 TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
     game.Write("assets/models/lamps.prefab.json",
                R"({"Light": {"type": "Directional", "color": "#ff0000", "shadows": "Soft",
