@@ -170,6 +170,8 @@ public:
     bool ReleaseInObj(Asset* asset) {
         // The node trees give back what they hold after the stop, when their assets may be gone with their pools.
         if (!isInitialized) return false;
+        // Giving back no engine object is not an error, though giving back no host asset is reported.
+        if (!kIsHost && !asset) return false;
         const auto found = asset ? usingAssetDic.find(asset) : usingAssetDic.end();
         if (found == usingAssetDic.end()) {
             Log::Error("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 {0}, {1}, {2}", "none", "none",

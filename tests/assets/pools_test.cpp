@@ -450,6 +450,10 @@ TEST_F(Pools, EveryCallbackOfAnItemComesOnceScriptsFirst) {
     EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "true");
     EXPECT_EQ(textures.pools.GetRefCount("icons", "0.png"), 0);
     EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(texture)"), "false");
+    // Unlike the host-asset front, this one turns down a missing object without a line.
+    const int lines = game.log.Count("ReleaseInOb, assetItem未在使用中");
+    EXPECT_EQ(game.Eval("RAssetLoadPools.ReleaseInObj(nil)"), "false");
+    EXPECT_EQ(game.log.Count("ReleaseInOb, assetItem未在使用中"), lines);
 }
 
 TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {

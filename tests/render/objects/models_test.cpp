@@ -568,6 +568,10 @@ TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
     )"),
               "");
     EXPECT_EQ(game.log.Count("SetPosition index out of bounds!, line"), 1);
+    // A count that would take more memory than there is is refused, and the points stay.
+    EXPECT_THAT(game.Run("line:GetComponent(typeof(OrvelEngine.LineRenderer)).positionCount = 2 ^ 31 - 1"),
+                ::testing::HasSubstr("a line has at most"));
+    EXPECT_EQ(game.Eval("line:GetComponent(typeof(OrvelEngine.LineRenderer)).positionCount"), "3");
 
     host::Image picture = game.Screenshot("line");
     const auto colorAt = [&](Vector3 point) {
@@ -585,6 +589,28 @@ TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
     picture = game.Screenshot("line_from_the_side");
     EXPECT_THAT(colorAt({0, 2, 0.65f}), IsColor(kBlue));
     EXPECT_THAT(colorAt({0, 2, 0.85f}), IsColor(kGrey));
+}
+
+TEST_F(Models, ALineIsBuiltForTheCameraThatSeesItsLayerAlone) {
+    game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {}, "LineRenderer": {},
+        "MaterialAttach": {"materials": [{"material": "plain.mat"}]}})");
+    game.Write("assets/models/side.prefab.json",
+               R"({"Camera": {"clearFlags": "Depth", "cullingMask": 2, "depth": 1000}})");
+    Boot();
+    Spawn("side");
+    RGUINode* line = Spawn("line");
+    ASSERT_EQ(game.Run(R"(
+        side.transform.position = Vector3.New(-10, 0, 0); side.transform:LookAt(Vector3.New(0, 0, 0))
+        local points = line:GetComponent(typeof(OrvelEngine.LineRenderer))
+        points.positionCount = 2
+        points:SetPosition(0, Vector3.New(0, -1, 0)); points:SetPosition(1, Vector3.New(0, 1, 0))
+    )"),
+              "");
+    StepFrames(3);
+    // Across the eye's view, not across that of the camera that sees other layers.
+    const Vector3 extents = line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().extents;
+    EXPECT_NEAR(extents.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(extents.z, 0, 1e-4f);
 }
 
 TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
