@@ -10,12 +10,16 @@
 namespace skiff {
 namespace {
 
+/// Scripts hand the followers their targets, camera, canvas and distance, and never read them back.
+template <class Follower>
+constexpr auto readsNothing = [](Follower&) { return nullptr; };
+
 void BindUiFollowers(lua::State& state) {
     using Target = RGUIUIFollowTarget;
     lua::Class<Target, RGUICom>(state, ComKinds::LuaClass<Target>())
-        .Property<&Target::GetTarget, &Target::SetTarget>("Target")
-        .Property<&Target::GetCamera, &Target::SetCamera>("Camera")
-        .Property<&Target::GetCanvas, &Target::SetCanvas>("Canvas")
+        .Property("Target", readsNothing<Target>, [](Target& self, host::Transform* value) { self.SetTarget(value); })
+        .Property("Camera", readsNothing<Target>, [](Target& self, host::Camera* value) { self.SetCamera(value); })
+        .Property("Canvas", readsNothing<Target>, [](Target& self, RGUICanvas* value) { self.SetCanvas(value); })
         .Method<&Target::SetIsFixVisible>("SetIsFixVisible")
         .Function("CalculateScreenPosition",
                   [](host::Camera* camera, RGUICanvas* canvas, host::Transform* transform, Vector3 position) {
@@ -25,22 +29,19 @@ void BindUiFollowers(lua::State& state) {
 
     using Distance = RGUIUIFollowDistance;
     lua::Class<Distance, RGUICom>(state, ComKinds::LuaClass<Distance>())
-        .Property<&Distance::GetMaxDistance, Finite<&Distance::SetMaxDistance>>("MaxDistance")
-        .Property<&Distance::GetTargetTransform, &Distance::SetTargetTransform>("TargetTransform")
-        .Method<Finite<&Distance::SetMaxDistance>>("SetMaxDistance")
-        .Method<&Distance::SetTargetTransform>("SetTargetTransform");
+        .Property("MaxDistance", readsNothing<Distance>,
+                  [](Distance& self, float value) { Finite<&Distance::SetMaxDistance>(self, value); })
+        .Property("TargetTransform", readsNothing<Distance>,
+                  [](Distance& self, host::Transform* value) { self.SetTargetTransform(value); });
 
     using Name = RGUIUIAttachName;
     lua::Class<Name, RGUICom>(state, ComKinds::LuaClass<Name>())
-        .Property<&Name::GetTarget, &Name::SetTarget>("target")
-        .Property<&Name::GetParent, &Name::SetParent>("parent");
+        .Property("target", readsNothing<Name>, [](Name& self, host::Transform* value) { self.SetTarget(value); })
+        .Property("parent", readsNothing<Name>, [](Name& self, host::Transform* value) { self.SetParent(value); });
 
     using Attach = RGUIAttachTransform;
     lua::Class<Attach, RGUICom>(state, ComKinds::LuaClass<Attach>())
-        .Property<&Attach::GetTarget, &Attach::SetTarget>("target")
-        .Property<&Attach::GetTarget, &Attach::SetTarget>("Target")
-        .Property<&Attach::GetOffset, Finite<&Attach::SetOffset>>("Offset")
-        .Property<&Attach::GetRotation, Finite<&Attach::SetRotation>>("Rotation");
+        .Property("target", readsNothing<Attach>, [](Attach& self, host::Transform* value) { self.SetTarget(value); });
 }
 
 void BindMovers(lua::State& state) {

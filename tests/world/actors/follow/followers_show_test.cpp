@@ -156,5 +156,34 @@ TEST_F(Followers, CalculateScreenPositionNeedsItsParts) {
     EXPECT_NE(RGUIUIFollowTarget::CalculateScreenPosition(eye, canvas, rect, {1, 1, 5}), Vector3());
 }
 
+TEST(FollowersFromScripts, TakeTheirTargetsAndDistanceButGiveNoneBack) {
+    test::Ui ui;
+    ui.Show(R"({"RectTransform": {"stretch": true}, "Canvas": {}, "children": [{"name": "Point", "RectTransform": {}},
+        {"name": "Tag", "RectTransform": {}, "UIFollowTarget": {}, "UIFollowDistance": {"maxDistance": 30},
+         "UIAttachName": {}},
+        {"name": "Glued", "RectTransform": {}, "AttachTransform": {}}]})");
+    ASSERT_EQ(ui.Run(R"(point = Find('Point').transform
+        follow, distance = Find('Tag', 'UIFollowTarget'), Find('Tag', 'UIFollowDistance')
+        name, glued = Find('Tag', 'UIAttachName'), Find('Glued', 'AttachTransform')
+        follow.Target, follow.Canvas = point, Find('', 'Canvas')
+        distance.MaxDistance, distance.TargetTransform = 50, point
+        name.target, name.parent, glued.target = point, point, point)"),
+              "");
+    const host::Transform* point = ui.Find("Point")->transform;
+    EXPECT_EQ(ui.Get<RGUIUIFollowTarget>("Tag")->GetTarget(), point);
+    EXPECT_EQ(ui.Get<RGUIUIFollowTarget>("Tag")->GetCanvas(), ui.Find("")->GetSelfCanvas());
+    EXPECT_EQ(ui.Get<RGUIUIFollowDistance>("Tag")->GetMaxDistance(), 50);
+    EXPECT_EQ(ui.Get<RGUIUIFollowDistance>("Tag")->GetTargetTransform(), point);
+    EXPECT_EQ(ui.Get<RGUIUIAttachName>("Tag")->GetTarget(), point);
+    EXPECT_EQ(ui.Get<RGUIUIAttachName>("Tag")->GetParent(), point);
+    EXPECT_EQ(ui.Get<RGUIAttachTransform>("Glued")->GetTarget(), point);
+    // Nor do they offer the operations that only the runtime calls.
+    for (const char* read :
+         {"follow.Target", "follow.Camera", "follow.Canvas", "distance.MaxDistance", "distance.TargetTransform",
+          "distance.SetMaxDistance", "distance.SetTargetTransform", "name.target", "name.parent", "glued.target",
+          "glued.Target", "glued.Offset", "glued.Rotation"})
+        EXPECT_EQ(ui.Eval(read), "nil") << read;
+}
+
 }  // namespace
 }  // namespace skiff
