@@ -3,7 +3,7 @@
 #include "host/render/camera.h"
 #include "host/scene/layers.h"
 #include "host/scene/transform.h"
-#include "render/pipeline/base_context.h"
+#include "render/pipeline/pipeline_context.h"
 
 namespace skiff {
 
@@ -26,6 +26,11 @@ void ParticleCalc::OnCameraRenderBegin(const BasePipelineContext& context) {
             .cameraRotQuaternion = rotation,
             .cameraPos = pose.GetPosition(),
             .cameraUpDir = rotation * Vector3::Up()};
+}
+
+void ParticleCalc::Execute(ProcessStep processStep, PipelineContext& context) {
+    if (processStep == ProcessStep::MonitorRenderBegin) OnMonitorRenderBegin();
+    if (processStep == ProcessStep::CamerRender) OnCameraRenderBegin(context);
 }
 
 }  // namespace skiff

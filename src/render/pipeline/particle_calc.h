@@ -1,13 +1,16 @@
 #pragma once
 
 #include "host/math/matrix.h"
+#include "render/pipeline/executers.h"
 
 namespace skiff {
 
 class BasePipelineContext;
 
 /// How the cameras stood in the frame that was last rendered, for particles to face. Both render paths fill it.
-class ParticleCalc {
+/// It hears the steps of a frame as a participant does, but no frame lists it: the draw pass and the batch pipeline
+/// call it at the point where their draws need it.
+class ParticleCalc final : public IExecute {
 public:
     struct View {
         /// Whether the frame had such a camera; if not, the rest is from an earlier one.
@@ -23,6 +26,8 @@ public:
 
     void OnMonitorRenderBegin() { scene.isCameraRender = ui.isCameraRender = false; }
     void OnCameraRenderBegin(const BasePipelineContext& context);
+    /// The frame's begin clears it, and each camera's drawing step records that camera.
+    void Execute(ProcessStep processStep, PipelineContext& context) override;
 
     const int uiEffect1Layer;
     const int UI3DLayer;

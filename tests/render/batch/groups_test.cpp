@@ -176,6 +176,51 @@ TEST_F(GroupStage, TheGamesKeyInTheComputedFormJoinsTexturesOfThatKind) {
               "50_256_128_False_Trilinear_MirrorOnce_9");
 }
 
+// The game's count for a key is the number of textures it names for that key, unless it gives the count itself. A
+// count past the batch core's limit stands only where the device is not held to it.
+TEST_F(GroupStage, TheGamesSliceCountStandsUnlessTheDeviceHoldsArraysToTheLimit) {
+    for (const char* name : {"a", "b"}) WritePicture(name, kWhite);
+    int guids[2] = {}, pairId = 0, manyId = 0, noneId = 0;
+    ui.Generate([&](pack::Package& package) {
+        guids[0] = package.Guid("art", "a.png");
+        guids[1] = package.Guid("art", "b.png");
+        pairId = package.StringId("pair");
+        manyId = package.StringId("many");
+        noneId = package.StringId("none");
+    });
+    Boot();
+    pack::ByteWriter section;
+    section.Int(2).Int(guids[0]).Int(pairId).Int(guids[1]).Int(pairId).Int(0).Int(0).Int(0);
+    const Bytes bytes = section.Int(2).Int(manyId).Int(100).Int(noneId).Int(0).Take();
+    MemStream stream(bytes);
+
+    const struct {
+        const char* key;
+        bool isMobile, isUseDxt, isUseAppGraphicMem;
+        int slices;
+    } cases[] = {
+        {"pair", false, false, false, 2}, {"many", false, false, false, 100}, {"many", true, false, false, 64},
+        {"many", true, true, false, 100}, {"many", false, false, true, 64},   {"none", false, false, false, 32},
+    };
+    {
+        KeptValues keep(WebGLMemory::memoryCapacity, SystemInfos::s_IsMobileDevice, SystemInfos::s_isUseDxt,
+                        WebGLMemory::isUseAppGraphicMem);
+        WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+        RBatchTextureGroups::Initialize();
+        RBatchTextureGroups::ReadDataInBuffer(stream, 0, std::ssize(bytes));
+        const auto texture = MakeRef<RTexture2D>(128, 128, host::TextureFormat::RGBA32, 1, false);
+        for (const auto& [key, isMobile, isUseDxt, isUseAppGraphicMem, slices] : cases) {
+            SCOPED_TRACE(
+                Format("{0}, mobile {1}, DXT {2}, app memory {3}", key, isMobile, isUseDxt, isUseAppGraphicMem));
+            SystemInfos::SetIsMobileDevice(isMobile);
+            SystemInfos::s_isUseDxt = isUseDxt;
+            WebGLMemory::isUseAppGraphicMem = isUseAppGraphicMem;
+            EXPECT_EQ(RBatchTextureGroups::CalcSliceCount(*texture, key), slices);
+        }
+    }
+    RBatchTextureGroups::Initialize();
+}
+
 // A stop ends the arrays, and with them whatever still sampled a slice of one: such a texture would draw from an array
 // that is gone, and give its slice back to a run that never handed it out.
 TEST_F(GroupStage, AStopDestroysTheTexturesThatStillHoldSlices) {

@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
 #include "render/pipeline/cameras.h"
+#include "render/pipeline/particle_calc.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
 #include "render/pipeline/util.h"
@@ -49,6 +50,38 @@ TEST_F(ForwardTest, DrawsOpaquesThenSkyThenTransparentsThenUI) {
     EXPECT_THAT(PixelAt(image, {2.8f, 0, -2.5f}), IsColor({0, 128, 128}));
     EXPECT_THAT(image.GetPixel(48, 64), IsColor(kWhite));
     EXPECT_EQ(CountPixels(image, kBlack), 0);
+}
+
+TEST_F(ForwardTest, ParticlesFaceTheLastSceneCameraAndTheUICameraOfTheFrame) {
+    Start();
+    host::Camera* second = AddCamera("UISceneCamera", 1);
+    const host::Transform& pose = *second->GetTransform();
+    second->GetTransform()->SetPositionAndRotation({1, 2, 3}, Quaternion::Euler({10, 20, 30}));
+    second->SetCullingMask(6);
+    AddUICamera()->GetTransform()->SetPosition({3, 4, 5});
+    ParticleCalc& calc = ParticleCalc::Instance();
+    Shoot();
+    EXPECT_TRUE(calc.scene.isCameraRender);
+    EXPECT_EQ(calc.scene.cullingMask, 6);
+    EXPECT_EQ(calc.scene.cameraPos, pose.GetPosition());
+    EXPECT_EQ(calc.scene.cameraUpDir, pose.GetUp());
+    EXPECT_EQ(calc.scene.cameraRotation.MultiplyVector(Vector3::Forward()), pose.GetForward());
+    EXPECT_TRUE(calc.ui.isCameraRender);
+    EXPECT_EQ(calc.ui.cameraPos, Vector3(3, 4, 5));
+
+    // It hears the frame's steps as a participant would.
+    PipelineContext context(*asset);
+    calc.Execute(ProcessStep::MonitorRenderBegin, context);
+    EXPECT_FALSE(calc.scene.isCameraRender || calc.ui.isCameraRender);
+    context.SetCamera(*camera);
+    for (const ProcessStep step : {ProcessStep::CameraRenderBegin, ProcessStep::CamerRenderEnd,
+                                   ProcessStep::MonitorRenderEnd, ProcessStep::PipelineDispose})
+        calc.Execute(step, context);
+    EXPECT_FALSE(calc.scene.isCameraRender);
+    calc.Execute(ProcessStep::CamerRender, context);
+    EXPECT_TRUE(calc.scene.isCameraRender);
+    EXPECT_EQ(calc.scene.cameraPos, Vector3(0, 0, -10));
+    EXPECT_FALSE(calc.ui.isCameraRender);
 }
 
 TEST_F(ForwardTest, ShowsXRayThroughWallsAndToonEdges) {
