@@ -1015,4 +1015,31 @@ TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) 
     EXPECT_NE(clip, written);
 }
 
+TEST_F(BatchBuilding, SpareMaterialsGoOutInTheOrderTheyCameBackAndStaleDefaultCopiesAreDropped) {
+    ui.Show(kEmptyView);
+    using Manager = RGUIRenderManager;
+    const Ref<RMaterial> first = Manager::GetRguiCloneMaterial(), second = Manager::GetRguiCloneMaterial();
+    for (const Ref<RMaterial>& copy : {first, second}) Manager::ReleaseRguiCloneMaterial(copy);
+    EXPECT_EQ(Manager::GetRguiCloneMaterial(), first);
+    EXPECT_EQ(Manager::GetRguiCloneMaterial(), second);
+
+    const Ref<RMaterial> batchFirst = Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial);
+    const Ref<RMaterial> batchSecond = Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial);
+    for (const Ref<RMaterial>& material : {batchFirst, batchSecond}) Manager::ReleaseRBatchRenderMaterial(material);
+    EXPECT_EQ(Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial), batchFirst);
+
+    // A copy of some other shader comes from a default material that has been replaced since.
+    const Ref<RMaterial> foreign = MakeRef<RMaterial>(RGUICore::defaultMaskMaterial.Get());
+    Manager::ReleaseRguiCloneMaterial(foreign);
+    EXPECT_FALSE(foreign);
+    // Nor is a copy of the default's shader handed out once the default draws with another.
+    Manager::ReleaseRguiCloneMaterial(first);
+    const Ref<RMaterial> uiDefault = std::exchange(RGUICore::defaultRGUIMaterial, RGUICore::defaultMaskMaterial);
+    const Ref<RMaterial> fresh = Manager::GetRguiCloneMaterial();
+    RGUICore::defaultRGUIMaterial = uiDefault;
+    EXPECT_FALSE(first);
+    EXPECT_EQ(fresh->GetShader(), RGUICore::defaultMaskMaterial->GetShader());
+    for (const Ref<RMaterial>& material : {second, fresh, batchFirst, batchSecond}) RObject::Destroy(material);
+}
+
 }  // namespace skiff::test
