@@ -21,6 +21,7 @@ namespace skiff::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::Not;
 using Batching = PipelineTest;
 using BatchBuilding = CanvasTest;
 
@@ -890,8 +891,15 @@ TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHid
         EXPECT_TRUE(batch.renderer->GetMeshRenderer()->GetGameObject()->GetActiveSelf());
     EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
     EXPECT_THAT(ColorAt({45, 0}), IsColor(kWhite));
-    // The debug window would stay for the rest of the process, drawing its button in every frame.
+    // One put away hidden shows itself again when it is taken after debug mode was closed.
+    squares[4]->node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 0}), Not(IsColor(kWhite)));
     ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(false)"), "");
+    squares[4]->node->SetGoActive(true);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
+    // The debug window would stay for the rest of the process, drawing its button in every frame.
     if (host::GameObject* window = host::GameObject::Find("RGUIRuntimeDebug")) window->Destroy();
 }
 
