@@ -1023,6 +1023,25 @@ TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) 
     EXPECT_NE(clip, written);
 }
 
+TEST_F(BatchBuilding, ABatchDrawsWithTheDefaultMaterialsShaderAfterTheDefaultIsGivenAnother) {
+    ui.Show(kEmptyView);
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    const auto drawnShader = [&] {
+        const RGUIBatchItem& batch = GetStageCanvas().GetBatches().GetItems().front();
+        return batch.renderer->GetMeshRenderer()->GetSharedMaterial()->GetShader();
+    };
+    RMaterial& uiDefault = *RGUICore::defaultRGUIMaterial;
+    RShader* const shader = uiDefault.GetShader();
+    ASSERT_EQ(drawnShader(), shader);
+    // As the boot default is given the downloaded default's shader.
+    uiDefault.SetShader(RGUICore::defaultMaskMaterial->GetShader());
+    square.SetColor(kRed.ToColor());
+    StepFrames();
+    EXPECT_EQ(drawnShader(), RGUICore::defaultMaskMaterial->GetShader());
+    uiDefault.SetShader(shader);
+}
+
 TEST_F(BatchBuilding, SpareMaterialsGoOutInTheOrderTheyCameBackAndStaleDefaultCopiesAreDropped) {
     ui.Show(kEmptyView);
     using Manager = RGUIRenderManager;
