@@ -13,8 +13,11 @@
 #include "loading/alias_atlas.h"
 #include "loading/string_pool.h"
 #include "object/entity.h"
+#include "object/node.h"
+#include "object/node_objects.h"
 #include "pack/assets/picture.h"
 #include "pack/byte_writer.h"
+#include "render/components/mesh_attach.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
@@ -375,6 +378,32 @@ TEST_F(Sprites, AnAttachRequestWaitsForTheMeshAndTheTexturesOfItsTemplate) {
     GameObjects::ReleaseInObj(rock.Get());
     for (int round = 0; round < 3; ++round) Pass(301);
     EXPECT_EQ(MeshPools::Instance().GetMeshCount() + textures.GetTextureCount(), 0);
+}
+
+TEST_F(Sprites, AMeshAttachWhoseRendererGoesDuringTheLoadHoldsNoMeshForIt) {
+    WriteMesh("meshes/rock.obj");
+    game.Write("assets/props/rock.prefab.json",
+               R"({"MeshAttach": {"meshes": [{"renderer": "Body", "mesh": "meshes/rock.obj"}]},
+                   "children": [{"name": "Body", "MeshRenderer": {}}]})");
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "meshes"});
+    Ref<host::GameObject> rock;
+    GameObjects::InternalCreate(
+        "props", "rock.prefab", false, [&](int, host::GameObject* go) { rock = go; }, 0, LoadPriority::Normal, nullptr,
+        false, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(rock); }));
+    const RGUINode* root = RGUIEntity::Of(rock.Get())->GetNode();
+    const RGUIMeshAttach* attach = root->GetCom<RGUIMeshAttach>();
+    StepFrames(2);
+    EXPECT_FALSE(attach->IsCanRendering());
+    RGUIGameObjects::DestroyImmediate(root->firstChild->GetGameObject());
+    game.GetServer().ClearFaults();
+    StepFrames(2);
+    EXPECT_TRUE(attach->IsCanRendering()) << "a renderer that is gone needs no mesh";
+    ASSERT_TRUE(game.Await([] { return MeshPools::Instance().GetMeshCount() == 1; }));
+    for (int round = 0; round < 3; ++round) Pass(301);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 0) << "the mesh that arrived for nobody is swept";
+    GameObjects::ReleaseInObj(rock.Get());
 }
 
 TEST_F(Sprites, BuiltInSpritesAreSharedAndSweptOnceNobodyShowsThem) {

@@ -129,12 +129,13 @@ void RGUIMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
         RGUIMeshLoadedItem& load = loadedMeshAssets[i];
         if (load.IsDone()) continue;
 
+        // Also while it loads: a renderer that has gone meanwhile takes no reference on the mesh that comes for it.
+        if (!item.renderer || dynamicUseLodLevel >= RMesh::MaxMeshLod) {
+            load.loadState = LoadState::UnNeedLoad;
+            ApplyMesh(item.renderer.Get(), nullptr, {}, {});
+            continue;
+        }
         if (load.loadState == LoadState::None) {
-            if (!item.renderer || dynamicUseLodLevel >= RMesh::MaxMeshLod) {
-                load.loadState = LoadState::UnNeedLoad;
-                ApplyMesh(item.renderer.Get(), nullptr, {}, {});
-                continue;
-            }
             const auto path = WebGLDatabase::GuidToPath(ChooseGuid(item)).value_or(WebGLDatabase::AssetPath());
             load = {std::string(path.abName), std::string(path.assetName), LoadState::Loading};
         }

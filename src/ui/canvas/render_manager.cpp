@@ -1,5 +1,6 @@
 #include "ui/canvas/render_manager.h"
 
+#include <deque>
 #include <unordered_map>
 
 #include "host/gfx/material.h"
@@ -13,7 +14,11 @@
 namespace skiff {
 namespace {
 
-using Materials = std::vector<Ref<RMaterial>>;
+/// First back, first out.
+using Materials = std::deque<Ref<RMaterial>>;
+
+/// The shader of the default material's copies that are worth keeping for reuse.
+constexpr std::string_view kDefaultShaderName = "ZQ/RGUIDefault";
 
 struct State {
     /// Null for a material without the keyword.
@@ -28,11 +33,11 @@ void DestroyAll(Materials& materials) {
     for (const Ref<RMaterial>& material : std::exchange(materials, {})) RObject::Destroy(material);
 }
 
-/// The last material that is alive and has this shader. Any others that it passes are of no more use.
+/// The first material that is alive and has this shader. Any others that it passes are of no more use.
 Ref<RMaterial> Take(Materials& materials, const RShader* shader) {
     while (!materials.empty()) {
-        Ref<RMaterial> material = std::move(materials.back());
-        materials.pop_back();
+        Ref<RMaterial> material = std::move(materials.front());
+        materials.pop_front();
         if (material && material->GetShader() == shader) return material;
         RObject::Destroy(material);
     }
@@ -106,7 +111,11 @@ Ref<RMaterial> RGUIRenderManager::GetRguiCloneMaterial() {
 }
 
 void RGUIRenderManager::ReleaseRguiCloneMaterial(const Ref<RMaterial>& cloneMaterial) {
-    if (cloneMaterial) state.rguiMaterialQueue.push_back(cloneMaterial);
+    if (!cloneMaterial) return;
+    // The default material's shader was replaced since this copy was made.
+    const RShader* shader = cloneMaterial->GetShader();
+    if (!shader || shader->GetName() != kDefaultShaderName) return cloneMaterial->Destroy();
+    state.rguiMaterialQueue.push_back(cloneMaterial);
 }
 
 Ref<RMaterial> RGUIRenderManager::GetRBatchRenderMaterial(const RMaterial& originMaterial) {

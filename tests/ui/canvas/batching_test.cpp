@@ -21,6 +21,7 @@ namespace skiff::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::Not;
 using Batching = PipelineTest;
 using BatchBuilding = CanvasTest;
 
@@ -890,8 +891,15 @@ TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHid
         EXPECT_TRUE(batch.renderer->GetMeshRenderer()->GetGameObject()->GetActiveSelf());
     EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
     EXPECT_THAT(ColorAt({45, 0}), IsColor(kWhite));
-    // The debug window would stay for the rest of the process, drawing its button in every frame.
+    // One put away hidden shows itself again when it is taken after debug mode was closed.
+    squares[4]->node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 0}), Not(IsColor(kWhite)));
     ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(false)"), "");
+    squares[4]->node->SetGoActive(true);
+    StepFrames();
+    EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
+    // The debug window would stay for the rest of the process, drawing its button in every frame.
     if (host::GameObject* window = host::GameObject::Find("RGUIRuntimeDebug")) window->Destroy();
 }
 
@@ -1013,6 +1021,52 @@ TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) 
     StepFrames();
     EXPECT_EQ(copy->GetVector(RGUIPropertyID::UIClipRect), written);
     EXPECT_NE(clip, written);
+}
+
+TEST_F(BatchBuilding, ABatchDrawsWithTheDefaultMaterialsShaderAfterTheDefaultIsGivenAnother) {
+    ui.Show(kEmptyView);
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    const auto drawnShader = [&] {
+        const RGUIBatchItem& batch = GetStageCanvas().GetBatches().GetItems().front();
+        return batch.renderer->GetMeshRenderer()->GetSharedMaterial()->GetShader();
+    };
+    RMaterial& uiDefault = *RGUICore::defaultRGUIMaterial;
+    RShader* const shader = uiDefault.GetShader();
+    ASSERT_EQ(drawnShader(), shader);
+    // As the boot default is given the downloaded default's shader.
+    uiDefault.SetShader(RGUICore::defaultMaskMaterial->GetShader());
+    square.SetColor(kRed.ToColor());
+    StepFrames();
+    EXPECT_EQ(drawnShader(), RGUICore::defaultMaskMaterial->GetShader());
+    uiDefault.SetShader(shader);
+}
+
+TEST_F(BatchBuilding, SpareMaterialsGoOutInTheOrderTheyCameBackAndStaleDefaultCopiesAreDropped) {
+    ui.Show(kEmptyView);
+    using Manager = RGUIRenderManager;
+    const Ref<RMaterial> first = Manager::GetRguiCloneMaterial(), second = Manager::GetRguiCloneMaterial();
+    for (const Ref<RMaterial>& copy : {first, second}) Manager::ReleaseRguiCloneMaterial(copy);
+    EXPECT_EQ(Manager::GetRguiCloneMaterial(), first);
+    EXPECT_EQ(Manager::GetRguiCloneMaterial(), second);
+
+    const Ref<RMaterial> batchFirst = Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial);
+    const Ref<RMaterial> batchSecond = Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial);
+    for (const Ref<RMaterial>& material : {batchFirst, batchSecond}) Manager::ReleaseRBatchRenderMaterial(material);
+    EXPECT_EQ(Manager::GetRBatchRenderMaterial(*RGUICore::defaultMaskMaterial), batchFirst);
+
+    // A copy of some other shader comes from a default material that has been replaced since.
+    const Ref<RMaterial> foreign = MakeRef<RMaterial>(RGUICore::defaultMaskMaterial.Get());
+    Manager::ReleaseRguiCloneMaterial(foreign);
+    EXPECT_FALSE(foreign);
+    // Nor is a copy of the default's shader handed out once the default draws with another.
+    Manager::ReleaseRguiCloneMaterial(first);
+    const Ref<RMaterial> uiDefault = std::exchange(RGUICore::defaultRGUIMaterial, RGUICore::defaultMaskMaterial);
+    const Ref<RMaterial> fresh = Manager::GetRguiCloneMaterial();
+    RGUICore::defaultRGUIMaterial = uiDefault;
+    EXPECT_FALSE(first);
+    EXPECT_EQ(fresh->GetShader(), RGUICore::defaultMaskMaterial->GetShader());
+    for (const Ref<RMaterial>& material : {second, fresh, batchFirst, batchSecond}) RObject::Destroy(material);
 }
 
 }  // namespace skiff::test
