@@ -112,7 +112,7 @@ Ref<RMaterial> RGUIRenderManager::GetRguiCloneMaterial() {
 
 void RGUIRenderManager::ReleaseRguiCloneMaterial(const Ref<RMaterial>& cloneMaterial) {
     if (!cloneMaterial) return;
-    // The default material's shader was replaced since this copy was made.
+    // Only copies that still draw with the default shader are kept for reuse.
     const RShader* shader = cloneMaterial->GetShader();
     if (!shader || shader->GetName() != kDefaultShaderName) return cloneMaterial->Destroy();
     state.rguiMaterialQueue.push_back(cloneMaterial);
