@@ -435,12 +435,16 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     EXPECT_THAT(setGrey("false"), IsColor(kRed));
     EXPECT_EQ(graphic.material, RGUICore::defaultMaskMaterial);
 
+    // A pooled instance that comes back is told of its move node by node, the moved one and each below it, and each
+    // node takes its own look back.
     setGrey("true");
+    RGUINode* const moved[] = {ui.Find("A"), ui.Find("A/B")};
     RGUIGrey::OnStartResumeInGoPool();
-    ui.Find("A")->SetTransformParent(ui.GetStage(), false);
+    moved[0]->SetTransformParent(ui.GetStage(), false);
     RGUIGrey::OnStopResumeInGoPool();
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    for (const RGUINode* node : moved) EXPECT_FALSE(node->HasFlag(RGUINodeFlag::Gray)) << node->GetDebugName();
 }
 
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
