@@ -447,6 +447,22 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     for (const RGUINode* node : moved) EXPECT_FALSE(node->HasFlag(RGUINodeFlag::Gray)) << node->GetDebugName();
 }
 
+// A graphic whose mesh carries its colour in the vertices, such as a text field's caret, is rebuilt when recoloured;
+// one drawn in its renderer's colour only takes the new colour.
+TEST_P(Canvases, ARecolouredGraphicShowsItsNewColourWhereverItKeepsIt) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
+    for (const bool isInVertices : {false, true}) {
+        Quads& graphic = Paint("A", kRed);
+        graphic.useVertexColor = isInVertices;
+        graphic.SetVertexDirty();
+        StepFrames();
+        ASSERT_THAT(ColorAt({}), IsColor(kRed)) << isInVertices;
+        graphic.SetColor(kBlue.ToColor());
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(kBlue)) << isInVertices;
+    }
+}
+
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
         "children": [{"name": "Inner", "RectTransform": {}, "Canvas": {}}]})");
