@@ -463,6 +463,28 @@ TEST_P(Canvases, ARecolouredGraphicShowsItsNewColourWhereverItKeepsIt) {
     }
 }
 
+// Each batch takes the next order, and a canvas leaves the offset at the next hundred above its last, so that the
+// canvas after it starts clear of it.
+TEST_P(Canvases, ACanvasTakesAnOrderForEachBatchAndLeavesTheNextHundred) {
+    ui.Show(R"({"RectTransform": {}})");
+    RGUICanvas& canvas = GetStageCanvas();
+    const auto render = [&](int batches) {
+        CanvasPass pass{.orderOffset = -30000};
+        canvas.Render(pass);
+        EXPECT_EQ(pass.batchCount, batches);
+        return pass.orderOffset;
+    };
+    StepFrames();
+    EXPECT_EQ(render(0), -29900);
+    // A material between two of the same keeps them apart.
+    AddSquare({});
+    AddSquare({}).material = RGUICore::defaultMaskMaterial;
+    AddSquare({});
+    StepFrames();
+    ASSERT_EQ(canvas.GetBatches().GetItems().size(), 3u);
+    EXPECT_EQ(render(3), -29800) << "(-29997 + 100) / 100 truncates toward zero";
+}
+
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
         "children": [{"name": "Inner", "RectTransform": {}, "Canvas": {}}]})");
