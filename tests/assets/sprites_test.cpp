@@ -12,9 +12,11 @@
 #include "host/render/camera.h"
 #include "loading/alias_atlas.h"
 #include "loading/string_pool.h"
+#include "object/data/datas.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
+#include "object/ui_prefab_pools.h"
 #include "pack/assets/picture.h"
 #include "pack/byte_writer.h"
 #include "render/components/mesh_attach.h"
@@ -473,6 +475,38 @@ TEST_F(LevelOfDetail, AViewWaitsForItsStandInsButNotForItsFullPictures) {
     EXPECT_EQ(AwaitSprite(atlases, "uis/view/bag/images_atlas", "slot")->GetSize(), Vector2(32, 16));
     Run("LuaCall.SetIsUseUILod(true)");
     EXPECT_FALSE(UILods::TryGetLodTexture("hall.png"));
+}
+
+// Where memory is short a file that nothing uses is dropped, also while a template of it waits for its stand-ins; the
+// template is handed out only once its file has been fetched again.
+TEST_F(LevelOfDetail, ATemplateWhoseFileWasDroppedWhileItsStandInsCameIsGivenOnlyWithItsFileBack) {
+    constexpr std::string_view kBundle = "uis/view/bag_prefab", kAsset = "bag.prefab";
+    const KeptValues keep(WebGLMemory::memoryCapacity);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    RGUIPrefabPools::OnGameStop();
+    RGUIPrefabPools::Initialize();
+    const int file = RGUIDatas::GetRGUIDataId(kBundle);
+    const auto isLoaded = [file] { return RGUIDatas::GetLoadState(file) == RGUIDatas::LoadState::LoadSucc; };
+    const auto identifier = [&] {
+        return RGUIPrefabPools::TryGetPrefabIdentifier(kBundle, kAsset, LoadPriority::Low, false);
+    };
+    RGUIDatas::LoadRGUIDataInRGUIDataId(file, LoadPriority::WxSync);
+    ASSERT_TRUE(game.Await(isLoaded));
+
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_bag"});
+    EXPECT_FALSE(identifier()) << "its stand-ins are held back";
+    // An instantiation begun and given up leaves the file with no use.
+    EXPECT_FALSE(RGUIPrefabPools::TryGetOrLoadPrefab(kBundle, kAsset, LoadPriority::Low, false));
+    RGUIPrefabPools::TryCancelLoadPrefab(kBundle, kAsset);
+    for (int i = 0; i < 4; ++i) Pass(100);
+    ASSERT_EQ(RGUIDatas::GetLoadState(file), RGUIDatas::LoadState::None);
+    EXPECT_FALSE(identifier());
+
+    game.GetServer().ClearFaults();
+    host::GameObject* given = nullptr;
+    ASSERT_TRUE(game.Await([&] { return (given = identifier()) != nullptr; }));
+    EXPECT_TRUE(isLoaded());
+    EXPECT_TRUE(RGUIGameObjects::InstantiateNode(given, nullptr));
 }
 
 TEST_F(LevelOfDetail, AFailedPackHoldsNothingUpAndBackgroundOnesLoadFourAssetsAFrame) {

@@ -6,7 +6,6 @@
 #include "host/base/log.h"
 #include "object/node.h"
 #include "render/batch/batch_core.h"
-#include "render/batch/batch_engine.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/shaders.h"
 #include "render/components/renderer.h"
@@ -120,8 +119,6 @@ void RBatchMaterial::SetMaterial(RMaterial* value, const RGUIRenderer* renderer,
 }
 
 void RBatchMaterial::Report(std::string_view text, const RGUIRenderer* renderer) const {
-    // The forward renderer draws any material.
-    if (!RBatchEngine::isUseRBatchDraw) return;
     Log::Error(text, renderer && renderer->node ? renderer->node->GetDebugName() : "", material->GetName(),
                shader ? shader->GetName() : "");
 }

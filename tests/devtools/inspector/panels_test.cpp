@@ -5,6 +5,8 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/object_inspector.h"
 #include "devtools/inspector/particle_volume_panels.h"
+#include "host/animation/animator.h"
+#include "host/animation/avatar.h"
 #include "host/base/format.h"
 #include "host/gfx/image.h"
 #include "host/gfx/material.h"
@@ -14,6 +16,7 @@
 #include "host/render/skinned_mesh_renderer.h"
 #include "object/com_core.h"
 #include "object/com_kinds.h"
+#include "pack/package.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -509,6 +512,10 @@ class ScenePanels : public EntityPanels {
 protected:
     void SetUp() override {
         ui.Write("assets/meshes/ball.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
+        ui.Generate([](pack::Package& package) {
+            package.AddHostAsset("avatars/deck", "rig.avatar", host::Avatar::kAssetType.name,
+                                 host::Avatar("rig", {{"Arm", "Body/Arm"}}).Serialize());
+        });
         Start(kSceneView);
     }
 };
@@ -829,6 +836,17 @@ TEST_F(ScenePanels, AnAvatarOffsetShowsItsRotationInDegreesFrom0To360) {
     EXPECT_THAT(PartsAfter("Position:", 3), testing::ElementsAre("0", "1", "0"));
     EXPECT_THAT(PartsAfter("Rotation:", 3), testing::ElementsAre("0", "270", "0"));
     EXPECT_THAT(PartsAfter("Scale:", 3), testing::ElementsAre("1", "2", "1"));
+}
+
+// The attach keeps no avatar of its own: the row shows the one its animator has, which is the loaded one once it came.
+TEST_F(ScenePanels, AnAvatarAttachShowsTheAvatarThatItsAnimatorHas) {
+    host::Animator* body = ui.Find("AvatarAttach/Body")->GetGameObject()->GetComponent<host::Animator>();
+    ASSERT_TRUE(ui.Await([&] { return body->GetAvatar() != nullptr; }));
+    Open("AvatarAttach", {P::AvatarAttach});
+    EXPECT_EQ(TextAfter("Avatar"), "rig");
+    body->SetAvatar(nullptr);
+    Open("AvatarAttach", {P::AvatarAttach});
+    EXPECT_EQ(TextAfter("Avatar"), "null");
 }
 
 TEST_F(ScenePanels, AnSRPEffectsCullingItemNamesTheCriteriaSetInItsRenderingFlag) {

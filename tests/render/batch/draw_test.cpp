@@ -443,6 +443,40 @@ TEST_F(BatchStage, ARendererWithAMaterialThatTheDatabaseDoesNotKnowIsReportedAnd
     EXPECT_THAT(PixelAt(picture, PlaceOf(0)), IsColor(kWhite));
 }
 
+// The line warns of a material that batches cannot draw; it is written with the batch pipeline off too, so that a
+// material that would fail once it is on is seen either way.
+TEST_F(BatchStage, AMaterialThatTheDatabaseDoesNotKnowIsReportedAlsoWhileBatchesDoNotDraw) {
+    ui.Set("isUseRBatchDraw", "false");
+    ui.Show("{}");
+    AddCamera("UISceneCamera");
+    RGUIRenderer& stranger = Add("a", PlaceOf(0));
+    const Ref<RMaterial> unknown = MakeRef<RMaterial>(Material("a")->GetShader());
+    unknown->SetName("Unknown");
+    stranger.SetSharedMaterial(unknown.Get());
+    EXPECT_EQ(ui.log.Count(Format("[RBatchMaterial] SetMaterial, 找不到匹配的共享材质球，可能导致渲染错误!!! {0}, "
+                                  "material:Unknown, shader:{1}",
+                                  stranger.node->GetDebugName(), unknown->GetShader()->GetName()),
+                           LogLevel::Error),
+              1);
+}
+
+// A draw binds the rows of a UI batch at that batch's own offset, so a second UI batch in it would be drawn with the
+// first one's rows: a UI batch shares its draw with nothing, whichever place it takes.
+TEST_F(BatchStage, AUiBatchSharesItsDrawWithNoOtherRenderer) {
+    Boot();
+    RGUIRenderer& first = Add("a", PlaceOf(0));
+    RGUIRenderer& second = Add("a", PlaceOf(1));
+    DrawFrame();
+    const struct {
+        bool isFirstUi, isSecondUi, isOneDraw;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (const auto& [isFirstUi, isSecondUi, isOneDraw] : cases) {
+        first.batchData.SetUIBatchRenderer(isFirstUi);
+        second.batchData.SetUIBatchRenderer(isSecondUi);
+        EXPECT_EQ(first.batchData.IsCanBatch(second.batchData, false, 0), isOneDraw) << isFirstUi << isSecondUi;
+    }
+}
+
 // The UI's material copies take their source's queue, batch properties and textures; a material of another shader
 // takes nothing.
 TEST_F(BatchStage, OnlyAMaterialOfTheSameShaderTakesTheBatchValuesOfAnother) {

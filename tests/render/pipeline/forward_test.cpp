@@ -330,6 +330,7 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         host::LightShadows shadows;
         Vector2Int atlas;
     };
+    std::array<Vector4, 4> fourSpheres;
     for (const Case& c : {Case{ShadowCascadesOption::FourCascades, host::LightShadows::Soft, {2048, 2048}},
                           Case{ShadowCascadesOption::TwoCascades, host::LightShadows::Hard, {2048, 1024}},
                           Case{ShadowCascadesOption::NoCascades, host::LightShadows::Hard, {2048, 2048}}}) {
@@ -348,7 +349,16 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         EXPECT_EQ(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS_CASCADE"),
                   c.cascades != ShadowCascadesOption::NoCascades);
         EXPECT_EQ(globals.IsKeywordEnabled("_SHADOWS_SOFT"), c.shadows == host::LightShadows::Soft);
+        const auto sphere = [&](int i) {
+            return globals.GetVector(PropertyToId(Format("_CascadeShadowSplitSpheres{0}", i)));
+        };
+        // Fewer cascades leave the later spheres as the last frame that had them set them.
+        if (c.cascades == ShadowCascadesOption::TwoCascades) {
+            for (int i = 2; i < 4; ++i) EXPECT_EQ(sphere(i), fourSpheres[i]) << i;
+        }
         if (c.cascades != ShadowCascadesOption::FourCascades) continue;
+        for (int i = 0; i < 4; ++i) fourSpheres[i] = sphere(i);
+        EXPECT_GT(fourSpheres[3].w, 0);
         const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
         for (int i = 0; i < 4; ++i) {
             const Matrix4x4 toAtlas(rows[4 * i], rows[4 * i + 1], rows[4 * i + 2], rows[4 * i + 3]);

@@ -435,12 +435,54 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     EXPECT_THAT(setGrey("false"), IsColor(kRed));
     EXPECT_EQ(graphic.material, RGUICore::defaultMaskMaterial);
 
+    // A pooled instance that comes back is told of its move node by node, the moved one and each below it, and each
+    // node takes its own look back.
     setGrey("true");
+    RGUINode* const moved[] = {ui.Find("A"), ui.Find("A/B")};
     RGUIGrey::OnStartResumeInGoPool();
-    ui.Find("A")->SetTransformParent(ui.GetStage(), false);
+    moved[0]->SetTransformParent(ui.GetStage(), false);
     RGUIGrey::OnStopResumeInGoPool();
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    for (const RGUINode* node : moved) EXPECT_FALSE(node->HasFlag(RGUINodeFlag::Gray)) << node->GetDebugName();
+}
+
+// A graphic whose mesh carries its colour in the vertices, such as a text field's caret, is rebuilt when recoloured;
+// one drawn in its renderer's colour only takes the new colour.
+TEST_P(Canvases, ARecolouredGraphicShowsItsNewColourWhereverItKeepsIt) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
+    for (const bool isInVertices : {false, true}) {
+        Quads& graphic = Paint("A", kRed);
+        graphic.useVertexColor = isInVertices;
+        graphic.SetVertexDirty();
+        StepFrames();
+        ASSERT_THAT(ColorAt({}), IsColor(kRed)) << isInVertices;
+        graphic.SetColor(kBlue.ToColor());
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(kBlue)) << isInVertices;
+    }
+}
+
+// Each batch takes the next order, and a canvas leaves the offset at the next hundred above its last, so that the
+// canvas after it starts clear of it.
+TEST_P(Canvases, ACanvasTakesAnOrderForEachBatchAndLeavesTheNextHundred) {
+    ui.Show(R"({"RectTransform": {}})");
+    RGUICanvas& canvas = GetStageCanvas();
+    const auto render = [&](int batches) {
+        CanvasPass pass{.orderOffset = -30000};
+        canvas.Render(pass);
+        EXPECT_EQ(pass.batchCount, batches);
+        return pass.orderOffset;
+    };
+    StepFrames();
+    EXPECT_EQ(render(0), -29900);
+    // A material between two of the same keeps them apart.
+    AddSquare({});
+    AddSquare({}).material = RGUICore::defaultMaskMaterial;
+    AddSquare({});
+    StepFrames();
+    ASSERT_EQ(canvas.GetBatches().GetItems().size(), 3u);
+    EXPECT_EQ(render(3), -29800) << "(-29997 + 100) / 100 truncates toward zero";
 }
 
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {

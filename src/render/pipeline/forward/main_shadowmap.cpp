@@ -123,8 +123,8 @@ bool MainShadowmap::CalcShadowIsOpening(const PipelineContext& context) {
 
 bool MainShadowmap::ExtractDirectionalLightMatrix(const PipelineContext& context, const host::Light& light,
                                                   int shadowResolution) {
+    // The cascades beyond the count keep what an earlier frame gave them.
     const PipelineShadowSetting& setting = context.shadowSetting;
-    slicesDatas = {};
     for (int i = 0; i < cascadeCount; ++i) {
         const std::optional<host::ShadowCascade> cascade = host::ComputeDirectionalCascade(
             context.cullingResults, context.mainLightIndex, *context.camera,
