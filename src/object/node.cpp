@@ -1,6 +1,9 @@
 #include "object/node.h"
 
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
 #include "host/base/log.h"
+#include "host/particles/particle_system.h"
 #include "object/batcher.h"
 #include "object/com_block.h"
 #include "object/com_core.h"
@@ -18,6 +21,13 @@ namespace {
 /// Whether a walk upwards may stand on this node.
 bool CanClimb(const RGUINode* node) {
     return node && node != RGUINode::rootNode && !node->IsInValid();
+}
+
+template <class T>
+std::vector<T*> FindInHostSubtree(const host::GameObject* object, bool includeInactive) {
+    std::vector<T*> found;
+    if (object) object->GetComponentsInChildren(found, includeInactive);
+    return found;
 }
 
 }  // namespace
@@ -387,6 +397,18 @@ std::vector<host::Component*> RGUINode::GetComponentsInChildren(ComType kind, bo
         if (host::Component* found = type->Find(*below)) components.push_back(found);
     }
     return components;
+}
+
+std::vector<host::ParticleSystem*> RGUINode::GetParticleSystemsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::ParticleSystem>(GetGameObject(), includeInactive);
+}
+
+std::vector<host::Animator*> RGUINode::GetAnimatorsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::Animator>(GetGameObject(), includeInactive);
+}
+
+std::vector<host::Animation*> RGUINode::GetAnimationsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::Animation>(GetGameObject(), includeInactive);
 }
 
 void RGUINode::GetOrderlyNodeList(std::vector<RGUINode*>& nodeList) const {
