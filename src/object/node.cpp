@@ -172,12 +172,13 @@ void RGUINode::UpdateNodeInParentPathChange() {
 }
 
 void RGUINode::SetNodeSiblingIndex(int index) {
-    if (!isInChain) return;
-    Unlink();
-    RGUINode* next = index < 0 ? nullptr : parent->firstChild;
-    for (; next && index > 0; --index) next = next->nextBrother;
-    LinkBefore(next);
-    RGUICanvasRenderer::OnTransformChildrenChanged(parent);
+    if (index == 0) return SetNodeAsFirstSibling();
+    // Counted among the other siblings, so that a node that is in its place already stays and marks nothing.
+    RGUINode* next = index < 0 || !isInChain ? nullptr : parent->firstChild;
+    for (; next; next = next->nextBrother) {
+        if (next != this && index-- == 0) break;
+    }
+    if (next != nextBrother) MoveBefore(next);
 }
 
 void RGUINode::SetNodeAsFirstSibling() {
@@ -185,7 +186,7 @@ void RGUINode::SetNodeAsFirstSibling() {
 }
 
 void RGUINode::SetNodeAsLastSibling() {
-    MoveBefore(nullptr);
+    if (nextBrother) MoveBefore(nullptr);
 }
 
 // The host's index also counts siblings that have no node or wait to be pooled, so the place is found by neighbour.
@@ -194,7 +195,7 @@ void RGUINode::FollowHostOrder() {
         RGUINode* next = RGUINodeTree::GetNodeInGo(sibling->GetGameObject());
         if (next && next->isInChain && next->parent == parent) return MoveBefore(next);
     }
-    SetNodeAsLastSibling();
+    MoveBefore(nullptr);
 }
 
 void RGUINode::SetTransformParent(host::Transform* parentTransform, bool worldPositionStays) {

@@ -4,6 +4,7 @@
 #include "host/render/camera.h"
 #include "object/data/data.h"
 #include "object/engine_layers.h"
+#include "object/entity.h"
 #include "object/node_tree.h"
 #include "pack/byte_writer.h"
 #include "quads.h"
@@ -87,6 +88,29 @@ TEST_P(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
     expectTop({0, 0}, "Nested", kGreen);
     RGUIGameObjects::Destroy(ui.Find("Nested")->GetGameObject());
     expectTop({20, 0}, "Below", kRed);
+}
+
+TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfDate) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})");
+    RGUICanvasData& data = GetStageCanvas().GetCanvasData();
+    RGUINode *a = ui.Find("A"), *c = ui.Find("C");
+    const auto marks = [&](std::string_view name, auto move) {
+        data.dirtyFlag = CanvasDirtyFlag::NotDirty;
+        move();
+        std::string order;
+        for (const RGUINode* node = a->parent->firstChild; node; node = node->nextBrother)
+            order += node->entity->goName;
+        return Format("{0} {1} {2}", name, order, data.IsDirty(CanvasDirtyFlag::OrderDirty));
+    };
+    EXPECT_EQ(marks("last", [&] { c->SetTransformAsLastSibling(); }), "last ABC False");
+    EXPECT_EQ(marks("first", [&] { a->SetTransformAsFirstSibling(); }), "first ABC False");
+    EXPECT_EQ(marks("node last", [&] { c->SetNodeAsLastSibling(); }), "node last ABC False");
+    EXPECT_EQ(marks("index 0", [&] { a->SetNodeSiblingIndex(0); }), "index 0 ABC False");
+    EXPECT_EQ(marks("index 1", [&] { ui.Find("B")->SetNodeSiblingIndex(1); }), "index 1 ABC False");
+    EXPECT_EQ(marks("beyond", [&] { c->SetNodeSiblingIndex(5); }), "beyond ABC False");
+    EXPECT_EQ(marks("index 2", [&] { a->SetNodeSiblingIndex(2); }), "index 2 BCA True");
+    EXPECT_EQ(marks("index 1 again", [&] { a->SetNodeSiblingIndex(1); }), "index 1 again BAC True");
+    EXPECT_EQ(marks("to last", [&] { a->SetTransformAsLastSibling(); }), "to last BCA True");
 }
 
 TEST_P(Canvases, AGraphicIsHitOnlyThroughTheRaycasterOnItsOwnCanvassNode) {
