@@ -23,6 +23,13 @@ bool CanClimb(const RGUINode* node) {
     return node && node != RGUINode::rootNode && !node->IsInValid();
 }
 
+/// The same area, with a width and height that are not negative.
+Rect Upright(Rect rect) {
+    if (rect.width < 0) rect = {rect.x + rect.width, rect.y, -rect.width, rect.height};
+    if (rect.height < 0) rect = {rect.x, rect.y + rect.height, rect.width, -rect.height};
+    return rect;
+}
+
 template <class T>
 std::vector<T*> FindInHostSubtree(const host::GameObject* object, bool includeInactive) {
     std::vector<T*> found;
@@ -271,7 +278,8 @@ void RGUINode::ApplyClipRect(bool useClipRect, bool validRect, const Rect& rect)
 
 bool RGUINode::IsOutOfRectClip() {
     return HasFlag(RGUINodeFlag::UseRectMas2DClipRect) &&
-           !clipRect.Overlaps(RGUIRectMask2D::GeNodetRootCanvasRect(this));
+           // A mask turned over by a negative scale leaves a rectangle that is turned over too.
+           !Upright(clipRect).Overlaps(Upright(RGUIRectMask2D::GeNodetRootCanvasRect(this)));
 }
 
 bool RGUINode::RaycastInParentMask(Vector2 uiPoint, host::Camera*) const {

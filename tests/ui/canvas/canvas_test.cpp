@@ -16,6 +16,7 @@
 #include "ui/canvas/grey.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
+#include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
 #include "ui/canvas/ui_math.h"
@@ -111,6 +112,24 @@ TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfD
     EXPECT_EQ(marks("index 2", [&] { a->SetNodeSiblingIndex(2); }), "index 2 BCA True");
     EXPECT_EQ(marks("index 1 again", [&] { a->SetNodeSiblingIndex(1); }), "index 1 again BAC True");
     EXPECT_EQ(marks("to last", [&] { a->SetTransformAsLastSibling(); }), "to last BCA True");
+}
+
+TEST_P(Canvases, AClipRectThatIsTurnedOverStillCoversWhatItSpans) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
+    RGUINode* a = ui.Find("A");
+    const Rect root = RGUIRectMask2D::GeNodetRootCanvasRect(a);
+    // Each case spans the node's rectangle on one axis, and on the other reaches past an edge, upright or turned over.
+    const float right = root.GetXMax(), bottom = root.y;
+    const std::pair<Rect, bool> kCases[] = {
+        {{right - 1, root.y, 100, root.height}, false},   {{right + 99, root.y, -100, root.height}, false},
+        {{right + 101, root.y, -100, root.height}, true}, {{root.x, bottom + 1, root.width, -100}, false},
+        {{root.x, bottom - 1, root.width, -100}, true},   {{right + 1, root.y, 100, root.height}, true}};
+    for (const auto& [clip, isOut] : kCases) {
+        a->KeepClipRect(true, true, clip);
+        EXPECT_EQ(a->IsOutOfRectClip(), isOut) << ToText(clip);
+    }
+    a->KeepClipRect(false, false, kCases[2].first);
+    EXPECT_FALSE(a->IsOutOfRectClip());
 }
 
 TEST_P(Canvases, AGraphicIsHitOnlyThroughTheRaycasterOnItsOwnCanvassNode) {
