@@ -1,6 +1,9 @@
 #include "object/node.h"
 
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
 #include "host/base/log.h"
+#include "host/particles/particle_system.h"
 #include "object/batcher.h"
 #include "object/com_block.h"
 #include "object/com_core.h"
@@ -18,6 +21,20 @@ namespace {
 /// Whether a walk upwards may stand on this node.
 bool CanClimb(const RGUINode* node) {
     return node && node != RGUINode::rootNode && !node->IsInValid();
+}
+
+/// The same area, with a width and height that are not negative.
+Rect Upright(Rect rect) {
+    if (rect.width < 0) rect = {rect.x + rect.width, rect.y, -rect.width, rect.height};
+    if (rect.height < 0) rect = {rect.x, rect.y + rect.height, rect.width, -rect.height};
+    return rect;
+}
+
+template <class T>
+std::vector<T*> FindInHostSubtree(const host::GameObject* object, bool includeInactive) {
+    std::vector<T*> found;
+    if (object) object->GetComponentsInChildren(found, includeInactive);
+    return found;
 }
 
 }  // namespace
@@ -162,12 +179,13 @@ void RGUINode::UpdateNodeInParentPathChange() {
 }
 
 void RGUINode::SetNodeSiblingIndex(int index) {
-    if (!isInChain) return;
-    Unlink();
-    RGUINode* next = index < 0 ? nullptr : parent->firstChild;
-    for (; next && index > 0; --index) next = next->nextBrother;
-    LinkBefore(next);
-    RGUICanvasRenderer::OnTransformChildrenChanged(parent);
+    if (index == 0) return SetNodeAsFirstSibling();
+    // Counted among the other siblings, so that a node that is in its place already stays and marks nothing.
+    RGUINode* next = index < 0 || !isInChain ? nullptr : parent->firstChild;
+    for (; next; next = next->nextBrother) {
+        if (next != this && index-- == 0) break;
+    }
+    if (next != nextBrother) MoveBefore(next);
 }
 
 void RGUINode::SetNodeAsFirstSibling() {
@@ -175,7 +193,7 @@ void RGUINode::SetNodeAsFirstSibling() {
 }
 
 void RGUINode::SetNodeAsLastSibling() {
-    MoveBefore(nullptr);
+    if (nextBrother) MoveBefore(nullptr);
 }
 
 // The host's index also counts siblings that have no node or wait to be pooled, so the place is found by neighbour.
@@ -184,7 +202,7 @@ void RGUINode::FollowHostOrder() {
         RGUINode* next = RGUINodeTree::GetNodeInGo(sibling->GetGameObject());
         if (next && next->isInChain && next->parent == parent) return MoveBefore(next);
     }
-    SetNodeAsLastSibling();
+    MoveBefore(nullptr);
 }
 
 void RGUINode::SetTransformParent(host::Transform* parentTransform, bool worldPositionStays) {
@@ -260,7 +278,8 @@ void RGUINode::ApplyClipRect(bool useClipRect, bool validRect, const Rect& rect)
 
 bool RGUINode::IsOutOfRectClip() {
     return HasFlag(RGUINodeFlag::UseRectMas2DClipRect) &&
-           !clipRect.Overlaps(RGUIRectMask2D::GeNodetRootCanvasRect(this));
+           // A mask turned over by a negative scale leaves a rectangle that is turned over too.
+           !Upright(clipRect).Overlaps(Upright(RGUIRectMask2D::GeNodetRootCanvasRect(this)));
 }
 
 bool RGUINode::RaycastInParentMask(Vector2 uiPoint, host::Camera*) const {
@@ -387,6 +406,18 @@ std::vector<host::Component*> RGUINode::GetComponentsInChildren(ComType kind, bo
         if (host::Component* found = type->Find(*below)) components.push_back(found);
     }
     return components;
+}
+
+std::vector<host::ParticleSystem*> RGUINode::GetParticleSystemsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::ParticleSystem>(GetGameObject(), includeInactive);
+}
+
+std::vector<host::Animator*> RGUINode::GetAnimatorsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::Animator>(GetGameObject(), includeInactive);
+}
+
+std::vector<host::Animation*> RGUINode::GetAnimationsInChildren(bool includeInactive) const {
+    return FindInHostSubtree<host::Animation>(GetGameObject(), includeInactive);
 }
 
 void RGUINode::GetOrderlyNodeList(std::vector<RGUINode*>& nodeList) const {

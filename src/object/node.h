@@ -18,6 +18,12 @@ class RGUIEntity;
 class RGUINodeTreeBatcher;
 class RGUIRectTransform;
 
+namespace host {
+class Animation;
+class Animator;
+class ParticleSystem;
+}  // namespace host
+
 /// `None`: made, but its awake batch has not run. `UnAwake`: made inactive, and wakes at its first enable.
 /// `Awake`: between the awake and enable sweeps. `Destroy`: waiting to be released.
 SKIFF_ENUM(ActiveState, int32_t, None, UnAwake, Awake, Enable, Disable, Destroy);
@@ -194,6 +200,10 @@ public:
     host::Component* GetComponentInParent(ComType kind, bool includeInactive) const;
     host::Component* GetComponentInChildren(ComType kind, bool includeInactive) const;
     std::vector<host::Component*> GetComponentsInChildren(ComType kind, bool includeInactive) const;
+    // Host components that have no kind of their own, on the scene object and all below it.
+    std::vector<host::ParticleSystem*> GetParticleSystemsInChildren(bool includeInactive) const;
+    std::vector<host::Animator*> GetAnimatorsInChildren(bool includeInactive) const;
+    std::vector<host::Animation*> GetAnimationsInChildren(bool includeInactive) const;
 
     /// Replaces the list by the valid children, in the host's order.
     void GetOrderlyNodeList(std::vector<RGUINode*>& nodeList) const;

@@ -1,3 +1,8 @@
+#include <gmock/gmock.h>
+
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
+#include "host/particles/particle_system.h"
 #include "host/render/renderer.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/create/game_object_pool.h"
@@ -367,6 +372,24 @@ TEST_F(Lifecycle, QueriesTreatInactiveNodesEachInTheirWay) {
     c->GetGameObject()->SetName("renamed");
     EXPECT_EQ(root->FindChildNodeByPath("b/c"), c);
     EXPECT_EQ(root->FindChildNodeByPath("b//c"), nullptr);
+}
+
+TEST_F(Lifecycle, HostComponentsWithoutAKindAreFoundOnTheSceneObjectsBelow) {
+    using ::testing::ElementsAre;
+    using ::testing::IsEmpty;
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {Probed("c")}), Probed("d")}));
+    RGUINode* b = root->FindChildNodeByName("b", false);
+    RGUINode* d = root->FindChildNodeByName("d", false);
+    auto* system = root->FindChildNodeByPath("b/c")->GetGameObject()->AddComponent<host::ParticleSystem>();
+    auto* animator = d->GetGameObject()->AddComponent<host::Animator>();
+    auto* animation = root->GetGameObject()->AddComponent<host::Animation>();
+    b->SetGoActive(false);
+    EXPECT_THAT(root->GetParticleSystemsInChildren(true), ElementsAre(system));
+    EXPECT_THAT(root->GetParticleSystemsInChildren(false), IsEmpty());
+    EXPECT_THAT(root->GetAnimatorsInChildren(false), ElementsAre(animator));
+    EXPECT_THAT(root->GetAnimationsInChildren(false), ElementsAre(animation));
+    EXPECT_THAT(d->GetAnimationsInChildren(true), IsEmpty());
+    EXPECT_THAT(b->GetAnimatorsInChildren(true), IsEmpty());
 }
 
 TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {

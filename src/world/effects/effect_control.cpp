@@ -7,6 +7,7 @@
 #include "host/loop/time.h"
 #include "host/particles/particle_system.h"
 #include "host/scene/game_object.h"
+#include "object/node.h"
 #include "object/runners.h"
 
 namespace skiff {
@@ -52,15 +53,12 @@ void RGUIEffectControl::SetDuration(float value) {
 
 RGUIEffectControl::Targets& RGUIEffectControl::GetTargets() {
     if (std::exchange(isLookedUp, true)) return targets;
-    if (const host::GameObject* object = GetGameObject()) {
-        std::vector<host::ParticleSystem*> systems;
-        object->GetComponentsInChildren(systems, /*includeInactive=*/true);
+    if (node) {
+        const auto systems = node->GetParticleSystemsInChildren(/*includeInactive=*/true);
         targets.particleSystems.assign(systems.begin(), systems.end());
-        std::vector<host::Animator*> animators;
-        object->GetComponentsInChildren(animators, /*includeInactive=*/true);
+        const auto animators = node->GetAnimatorsInChildren(/*includeInactive=*/true);
         targets.animators.assign(animators.begin(), animators.end());
-        std::vector<host::Animation*> animations;
-        object->GetComponentsInChildren(animations, /*includeInactive=*/true);
+        const auto animations = node->GetAnimationsInChildren(/*includeInactive=*/true);
         targets.animations.assign(animations.begin(), animations.end());
     }
     // Particle systems are paused and played instead of slowed, so only the lookup gives them a speed.

@@ -4,6 +4,7 @@
 #include "host/render/camera.h"
 #include "object/data/data.h"
 #include "object/engine_layers.h"
+#include "object/entity.h"
 #include "object/node_tree.h"
 #include "pack/byte_writer.h"
 #include "quads.h"
@@ -15,6 +16,7 @@
 #include "ui/canvas/grey.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
+#include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
 #include "ui/canvas/ui_math.h"
@@ -87,6 +89,47 @@ TEST_P(Canvases, NestedCanvasesDrawInPlaceUntilTheyOverrideTheSorting) {
     expectTop({0, 0}, "Nested", kGreen);
     RGUIGameObjects::Destroy(ui.Find("Nested")->GetGameObject());
     expectTop({20, 0}, "Below", kRed);
+}
+
+TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfDate) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})");
+    RGUICanvasData& data = GetStageCanvas().GetCanvasData();
+    RGUINode *a = ui.Find("A"), *c = ui.Find("C");
+    const auto marks = [&](std::string_view name, auto move) {
+        data.dirtyFlag = CanvasDirtyFlag::NotDirty;
+        move();
+        std::string order;
+        for (const RGUINode* node = a->parent->firstChild; node; node = node->nextBrother)
+            order += node->entity->goName;
+        return Format("{0} {1} {2}", name, order, data.IsDirty(CanvasDirtyFlag::OrderDirty));
+    };
+    EXPECT_EQ(marks("last", [&] { c->SetTransformAsLastSibling(); }), "last ABC False");
+    EXPECT_EQ(marks("first", [&] { a->SetTransformAsFirstSibling(); }), "first ABC False");
+    EXPECT_EQ(marks("node last", [&] { c->SetNodeAsLastSibling(); }), "node last ABC False");
+    EXPECT_EQ(marks("index 0", [&] { a->SetNodeSiblingIndex(0); }), "index 0 ABC False");
+    EXPECT_EQ(marks("index 1", [&] { ui.Find("B")->SetNodeSiblingIndex(1); }), "index 1 ABC False");
+    EXPECT_EQ(marks("beyond", [&] { c->SetNodeSiblingIndex(5); }), "beyond ABC False");
+    EXPECT_EQ(marks("index 2", [&] { a->SetNodeSiblingIndex(2); }), "index 2 BCA True");
+    EXPECT_EQ(marks("index 1 again", [&] { a->SetNodeSiblingIndex(1); }), "index 1 again BAC True");
+    EXPECT_EQ(marks("to last", [&] { a->SetTransformAsLastSibling(); }), "to last BCA True");
+}
+
+TEST_P(Canvases, AClipRectThatIsTurnedOverStillCoversWhatItSpans) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
+    RGUINode* a = ui.Find("A");
+    const Rect root = RGUIRectMask2D::GeNodetRootCanvasRect(a);
+    // Each case spans the node's rectangle on one axis, and on the other reaches past an edge, upright or turned over.
+    const float right = root.GetXMax(), bottom = root.y;
+    const std::pair<Rect, bool> kCases[] = {
+        {{right - 1, root.y, 100, root.height}, false},   {{right + 99, root.y, -100, root.height}, false},
+        {{right + 101, root.y, -100, root.height}, true}, {{root.x, bottom + 1, root.width, -100}, false},
+        {{root.x, bottom - 1, root.width, -100}, true},   {{right + 1, root.y, 100, root.height}, true}};
+    for (const auto& [clip, isOut] : kCases) {
+        a->KeepClipRect(true, true, clip);
+        EXPECT_EQ(a->IsOutOfRectClip(), isOut) << ToText(clip);
+    }
+    a->KeepClipRect(false, false, kCases[2].first);
+    EXPECT_FALSE(a->IsOutOfRectClip());
 }
 
 TEST_P(Canvases, AGraphicIsHitOnlyThroughTheRaycasterOnItsOwnCanvassNode) {

@@ -131,9 +131,7 @@ void RGUIFazhen::Play(float elapseTime, float totalTime) {
 }
 
 void RGUIFazhen::PlayLegacy(float totalTime) {
-    std::vector<host::Animation*> animations;
-    GetGameObject()->GetComponentsInChildren(animations, true);
-    for (host::Animation* animation : animations) {
+    for (host::Animation* animation : node->GetAnimationsInChildren(/*includeInactive=*/true)) {
         for (host::AnimationState* state : animation->GetStates()) {
             if (initSpeed < 0) initSpeed = state->GetSpeed();
             state->SetSpeed(state->GetLength() / totalTime * initSpeed);
