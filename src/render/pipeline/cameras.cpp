@@ -35,6 +35,7 @@ struct State {
     Vector2Int cameraPixelSize = kDefaultSize;
     Vector2Int mainCameraSize = kDefaultSize;
     Vector2Int mainCameraPixelSize = kDefaultSize;
+    /// The screen's size when the registry was first used, until a UI camera has been current.
     std::optional<Vector2Int> uiCameraSize;
     Vector3 cameraPosition;
     Vector3 mainCameraPosition;
@@ -82,6 +83,12 @@ int ScaleDown(int pixels, float scale) {
     return std::max(ToInt32(std::min(whole, scale * whole)), 1);
 }
 
+/// A window resized before any UI camera renders leaves the UI at the size it first had.
+Vector2Int FixUiCameraSize() {
+    if (!state.uiCameraSize) state.uiCameraSize = host::Window::GetSize();
+    return *state.uiCameraSize;
+}
+
 }  // namespace
 
 CameraTag Cameras::GetCameraTag(const host::Camera* camera) {
@@ -98,6 +105,7 @@ host::Camera* Cameras::GetCameraInTag(CameraTag cameraTag) {
 }
 
 void Cameras::SetCameras(CameraList cameras) {
+    FixUiCameraSize();
     state.mainCamera = state.uiSceneCamera = nullptr;
     state.cameraSize = kDefaultSize;
     state.activeCameraCount = static_cast<int>(cameras.size());
@@ -171,7 +179,7 @@ Vector2Int Cameras::GetMainCameraPixelSize() {
 }
 
 Vector2Int Cameras::GetUiCameraSize() {
-    return state.uiCameraSize.value_or(host::Window::GetSize());
+    return FixUiCameraSize();
 }
 
 Vector3 Cameras::GetMainCameraPosition() {

@@ -1,5 +1,6 @@
 #include "host/bundle/asset_bundle.h"
 #include "pack/error.h"
+#include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/post/bloom_pyramid.h"
 #include "render/pipeline/post/posts.h"
 #include "stage.h"
@@ -61,6 +62,16 @@ TEST_F(PostTest, BloomSpreadsABrightSpotByTheVolumesWeight) {
     EXPECT_EQ(glowAt(1), 0);
 }
 
+// Without the uber shader the effects cannot be applied, but the picture still reaches the screen, plainly.
+TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
+    Start();
+    AddBox(Unlit({200, 100, 20}), {});
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(1);
+    asset->builtinResources.postShaders.uber = nullptr;
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({200, 100, 20}));
+    EXPECT_THAT(PixelAt(Shoot(), {3, 3, 0}), IsColor(kBlack));
+}
+
 /// What the UI camera's kind of post-processing allows, beside a main camera whose bloom is throttled.
 struct Throttle {
     const char* name;
@@ -104,6 +115,30 @@ TEST_F(PostTest, APaintedTableGradesThePictureByItsContribution) {
     EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({20, 100, 200}));
     lookup.contribution.Override(0.5f);
     EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({110, 100, 110}));
+}
+
+// The table is drawn on the first frame only; later grading reaches its material, for the next time it is drawn.
+TEST_F(PostTest, TheRenderedTableIsDrawnOnceAndItsMaterialFollowsTheGrading) {
+    Start();
+    AddBox(Unlit({160, 100, 40}), {});
+    auto& adjustments = AddVolume(*camera)->sharedProfile->Get<ColorAdjustments>();
+    adjustments.hueShift.Override(120);
+    Vector4 hueSatCon;
+    Probe reader([&](PipelineContext& context) {
+        const host::Material* material = context.TryGetSharedMaterial(context.resources.postShaders.colorLut);
+        ASSERT_NE(material, nullptr);
+        hueSatCon = material->GetVector(host::PropertyToId("_HueSatCon"));
+    });
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+
+    const Color32 first = PixelAt(Shoot(), {});
+    EXPECT_THAT(first, IsColor({40, 160, 100}, 4));
+    EXPECT_FLOAT_EQ(hueSatCon.x, 120.0f / 360);
+    adjustments.hueShift.Override(-120);
+    adjustments.saturation.Override(-50);
+    EXPECT_EQ(PixelAt(Shoot(), {}), first) << "the table is not drawn again";
+    EXPECT_EQ(hueSatCon, Vector4(-120.0f / 360, 0.5f, 1, 0));
+    Features::Instance().RemoveFeature(&reader);
 }
 
 struct Grade {
@@ -193,7 +228,9 @@ TEST(VolumeComponentTest, AreActiveByTheirOwnRulesWithinTheirLimits) {
 TEST(BloomTest, SizesItsPyramidAndItsDirt) {
     EXPECT_EQ(BloomPyramid::GetLevelCount({1280, 720}, 20), 8);
     EXPECT_EQ(BloomPyramid::GetLevelCount({200, 100}, 8), 6);
+    // A pyramid of no levels would leave its result unwritten, so there is always one.
     EXPECT_EQ(BloomPyramid::GetLevelCount({0, 0}, -1), 1);
+    EXPECT_EQ(BloomPyramid::GetLevelCount({1280, 720}, 0), 1);
     EXPECT_EQ(BloomPost::GetDirtScaleOffset(1, 1920.0f / 1080), Vector4(1, 0.5625f, 0, 0.21875f));
 }
 

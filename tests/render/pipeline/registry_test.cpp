@@ -136,6 +136,22 @@ TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlast
     EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
 }
 
+TEST_F(RegistryTest, TheUiSizeIsTheScreenAtFirstUseUntilAUiCameraHasBeenCurrent) {
+    test::InAProcessOfItsOwn([] {
+        host::Window::SetSize({800, 600});
+        Cameras::SetCameras({});
+        host::Window::SetSize({1024, 768});
+        EXPECT_EQ(Cameras::GetUiCameraSize(), (Vector2Int{800, 600})) << "a resize before any UI camera renders";
+
+        host::Camera* ui = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+        ui->SetTag("UICamera");
+        BasePipelineContext uiContext;
+        uiContext.SetCamera(*ui);
+        Cameras::SetCurrentCamera(uiContext);
+        EXPECT_EQ(Cameras::GetUiCameraSize(), (Vector2Int{1024, 768}));
+    });
+}
+
 TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
     Ref<RRenderTexture> square = RenderTextures::GetTemporary(64, 64, 16);
     Cameras::SetCameraRenderTarget(camera, square.Get());

@@ -280,6 +280,21 @@ TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmo
     EXPECT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
 }
 
+// Keeping a long emoji on one line lays the text out, which takes the font that the text's own awakening gives it.
+TEST(EmojiText, AnAwakenedTextMovesALongEmojiThatWouldWrapOntoTheNextLine) {
+    Ui ui;
+    ui.Write("emoji/three.png", MakeStrip({kGreen}));
+    ui.Write("emoji/three.png.json", R"({"kind": "Long", "cells": 3})");
+    ui.Define("said", R"({"name": "Said", "EmojiText": {"fontSize": 20, "workingRowWidth": 70, "text": "国[three]"}})");
+    // Once a font has come, the next text that asks for it is given it at once, as it awakens.
+    ui.Show(R"({"children": [{"name": "First", "EmojiText": {"fontSize": 20, "text": "国"}}]})");
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIEmojiText>("First")->GetFont() != nullptr; }));
+    const RGUIEmojiText* said = ui.Instantiate("said", ui.GetStage())->GetCom<RGUIEmojiText>();
+    ASSERT_NE(said, nullptr);
+    const std::u16string cells(3, RGUIEmojiTextUtil::emojiChar);
+    EXPECT_EQ(ToUtf16(said->GetRenderText()), u"国\n" + cells);
+}
+
 TEST(EmojiText, GivesBackItsTextAsItsNodeIsDestroyed) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Said", "EmojiText": {"fontSize": 20}}]})");

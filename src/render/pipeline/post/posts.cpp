@@ -206,7 +206,7 @@ bool ColorLutPost::IsOpening(const PipelineContext& context) {
 void ColorLutPost::Render(PipelineContext& context) {
     const auto& lookup = state.stack.Get<ColorLookup>();
     const bool isUserLut = lookup.IsActive();
-    if (!isUserLut && !procedureColorLutTexture) RenderProcedureLut(context);
+    if (!isUserLut) RenderProcedureLut(context);
     if (!isUserLut && !procedureColorLutTexture) return;
 
     // Another camera may have bound the other kind of table since the last frame.
@@ -224,7 +224,9 @@ void ColorLutPost::Render(PipelineContext& context) {
 void ColorLutPost::RenderProcedureLut(PipelineContext& context) {
     host::Material* material = context.TryGetSharedMaterial(context.resources.postShaders.colorLut);
     if (!material) return;
+    // The table is drawn once, but its material follows the volumes every frame.
     SetGrading(*material, state.stack);
+    if (procedureColorLutTexture) return;
     procedureColorLutTexture = host::RenderTexture::GetTemporary(
         {ColorLookup::kSize * ColorLookup::kSize, ColorLookup::kSize, GetWideFormat()});
     procedureColorLutTexture->SetName("ProcedureColorLutTexture");

@@ -75,6 +75,7 @@ public:
     void OnPipelineDispose() override;
 
 private:
+    /// Grades the table's material, and draws the table when there is none.
     void RenderProcedureLut(PipelineContext& context);
 
     Ref<host::RenderTexture> procedureColorLutTexture;
