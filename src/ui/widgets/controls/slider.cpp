@@ -25,7 +25,10 @@ void RGUISlider::ReadInPool(int index) {
 
 void RGUISlider::OnLinkInNodeTree() {
     m_FillRect = node->GetLinkCom<RGUIRectTransform>(settings.fillRectLinkId);
+    m_FillContainerRect = GetContainer(m_FillRect);
+    m_FillImage = m_FillRect ? m_FillRect->GetCom<RGUIImage>() : nullptr;
     m_HandleRect = node->GetLinkCom<RGUIRectTransform>(settings.handleRectLinkId);
+    m_HandleContainerRect = GetContainer(m_HandleRect);
 }
 
 void RGUISlider::OnEnableInNodeTree() {
@@ -44,7 +47,8 @@ void RGUISlider::OnUpdate() {
 void RGUISlider::Release() {
     valueChangedEvent.Clear();
     settings = {};
-    m_FillRect = m_HandleRect = nullptr;
+    m_FillRect = m_FillContainerRect = m_HandleRect = m_HandleContainerRect = nullptr;
+    m_FillImage = nullptr;
     m_Offset = {};
     valueIsDirty = false;
     RGUISelectable::Release();
@@ -67,16 +71,15 @@ float RGUISlider::GetNormalizedValue() const {
 
 void RGUISlider::ExcuteUpdateVirtualsShow() {
     const float share = GetNormalizedValue(), position = GetReverseValue() ? 1 - share : share;
-    if (GetContainer(m_FillRect)) {
-        auto* fillImage = m_FillRect->GetCom<RGUIImage>();
-        if (fillImage && fillImage->GetImageType() == RGUIImage::Type::Filled) {
-            fillImage->SetFillAmount(share);
+    if (m_FillContainerRect && m_FillRect) {
+        if (m_FillImage && m_FillImage->GetImageType() == RGUIImage::Type::Filled) {
+            m_FillImage->SetFillAmount(share);
             Span(*m_FillRect, 0, 1);
         } else {
             GetReverseValue() ? Span(*m_FillRect, position, 1) : Span(*m_FillRect, 0, position);
         }
     }
-    if (GetContainer(m_HandleRect)) Span(*m_HandleRect, position, position);
+    if (m_HandleContainerRect && m_HandleRect) Span(*m_HandleRect, position, position);
 }
 
 /// Anchors a part between two shares of its container's length, and across its whole breadth.
@@ -89,7 +92,7 @@ void RGUISlider::OnPointerDown(host::PointerEvent& event) {
     if (!MayDrag(event)) return;
     m_Offset = {};
     const Vector2 pressed = event.pressHit.screenPosition;
-    if (!GetContainer(m_HandleRect) ||
+    if (!m_HandleContainerRect ||
         !Utility::RectangleContainsScreenPoint(m_HandleRect.Get(), pressed, event.GetEnterCamera().Get())) {
         return UpdateDrag(event);
     }
@@ -102,7 +105,7 @@ void RGUISlider::OnDrag(host::PointerEvent& event) {
 }
 
 void RGUISlider::UpdateDrag(const host::PointerEvent& event) {
-    RGUIRectTransform* clickRect = GetContainer(m_HandleRect) ? GetContainer(m_HandleRect) : GetContainer(m_FillRect);
+    RGUIRectTransform* clickRect = m_HandleContainerRect ? m_HandleContainerRect.Get() : m_FillContainerRect.Get();
     const auto local =
         Utility::ScreenPointToLocalPointInRectangle(clickRect, event.position, event.GetPressCamera().Get());
     if (!local) return;

@@ -6,6 +6,7 @@
 
 namespace skiff {
 
+class RGUIImage;
 class RGUIRectTransform;
 
 /// A value in a range, shown by a fill and a handle that each move within their parent, and set by pressing or
@@ -90,8 +91,12 @@ private:
     void Span(RGUIRectTransform& rect, float from, float to) const;
 
     Item settings;
+    // Found when the node is linked: a fill image added later, or a part moved to another parent, does not count.
     Handle<RGUIRectTransform> m_FillRect;
+    Handle<RGUIRectTransform> m_FillContainerRect;
+    Handle<RGUIImage> m_FillImage;
     Handle<RGUIRectTransform> m_HandleRect;
+    Handle<RGUIRectTransform> m_HandleContainerRect;
     /// Where the handle was grabbed.
     Vector2 m_Offset;
     bool valueIsDirty = false;

@@ -35,8 +35,9 @@ void RGUIFloatTween::OnAwakeInNodeTree() {
 
 void RGUIFloatTween::OnEnableInNodeTree() {
     RGUIRunners::AddUpdate(this);
-    if (!std::exchange(isSwinging, true)) ++state.behaviourCount;
-    if (!state.calcVal) StartSwing();
+    if (std::exchange(isSwinging, true)) return;
+    // Only the first starts the swing: one that a script killed stays still until every float tween has let go.
+    if (state.behaviourCount++ == 0) StartSwing();
 }
 
 void RGUIFloatTween::OnDisableInNodeTree() {

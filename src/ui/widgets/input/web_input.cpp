@@ -59,6 +59,7 @@ RGUIWebGLInput::RGUIWebGLInput() {
 }
 
 void RGUIWebGLInput::Release() {
+    // Where the page cannot remove its element, its callbacks would otherwise reach this component's next user.
     Unregister();
     element = {};
     showHtmlElement = false;
@@ -209,9 +210,12 @@ Routine RGUIWebGLInput::EndEditingAfterBlur(int id) {
 }
 
 void RGUIWebGLInput::OnTab(int id, int step) {
-    const auto place = std::ranges::find(tabOrder, Find<RGUIWebGLInput>(id));
-    if (place == tabOrder.end() || tabOrder.size() < 2) return;
-    const std::ptrdiff_t next = place - tabOrder.begin() + step;
+    const RGUIWebGLInput* self = Find<RGUIWebGLInput>(id);
+    if (!self || tabOrder.size() < 2) return;
+    // A switched-off overlay, whose element a phone's touch made, is not in the order: it tabs from just before the
+    // first, so forward goes to the first and back to the last.
+    const auto place = std::ranges::find(tabOrder, self);
+    const std::ptrdiff_t next = (place == tabOrder.end() ? -1 : place - tabOrder.begin()) + step;
     const RGUIWebGLInput* target = next < 0 ? tabOrder.back() : tabOrder[next < std::ssize(tabOrder) ? next : 0];
     if (RGUIInputField* field = target->GetField()) field->ActivateInputField();
 }

@@ -296,12 +296,14 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
 TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
     Ui ui;
     std::string fields;
-    for (const auto& [name, x] : {std::pair("B", 0), std::pair("C", 250), std::pair("A", -250)}) {
-        fields +=
-            Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [200, 70], "anchoredPosition": [{2}, 0]}},
+    // D lies below the row, and its overlay stays switched off, out of the order.
+    const std::tuple<const char*, int, int> places[] = {{"B", 0, 0}, {"C", 250, 0}, {"A", -250, 0}, {"D", 0, -80}};
+    for (const auto& [name, x, y] : places) {
+        fields += Format(
+            R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [200, 70], "anchoredPosition": [{2}, {3}]}},
             "Image": {{}}, "InputField": {{"text": "Text"}}, "WebGLInput": {{}}, "children": [
             {{"name": "Text", "Text": {{"fontSize": 20}}, "RectTransform": {{"sizeDelta": [190, 64]}}}}]}})",
-                   fields.empty() ? "" : ",", name, x);
+            fields.empty() ? "" : ",", name, x, y);
     }
     ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [800, 100]}}, "children": [{0}]}})", fields));
     using Page = WebGLBridge::WebGLInputPlugin;
@@ -322,6 +324,43 @@ TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
         EXPECT_TRUE(ui.Get<RGUIInputField>(to)->IsFocused()) << from << " + " << step;
     }
     EXPECT_EQ(made, 3);
+
+    // An element whose overlay is outside the order, as a phone's touch makes it, tabs from just before the first.
+    ui.Get<RGUIWebGLInput>("D")->OnSelect();
+    ASSERT_EQ(made, 4);
+    for (const auto& [step, to] : {std::pair(1, "A"), std::pair(-1, "C")}) {
+        tab(4, step);
+        StepFrames(2);
+        EXPECT_TRUE(ui.Get<RGUIInputField>(to)->IsFocused()) << "D + " << step;
+    }
+}
+
+TEST(InputField, AnOverlayReleasedWhileThePageKeepsItsElementHearsNothingMore) {
+    Ui ui;
+    const std::string json = Field(R"(, "value": "ab")", R"(, "WebGLInput": {})");
+    ui.Define("again", json);
+    ShowFocused(ui, json);
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static Page::TextListener change;
+    static int sent = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return 6; };
+    Page::WebGLInputOnValueChange = [](int, auto listener) { change = listener; };
+    Page::WebGLInputText = [](int, std::string_view) { ++sent; };
+    // As after a stop: the element cannot be removed, so it stays registered until the overlay goes back to its pool.
+    const auto savedDelete = std::exchange(Page::WebGLInputDelete, nullptr);
+    ui.Get<RGUIWebGLInput>()->SetIsEnabled(true);
+    StepFrames(2);
+    ASSERT_TRUE(change);
+    RGUIGameObjects::Destroy(ui.Find()->GetGameObject());
+    StepFrames(1);
+    // The pool hands the same components to the next field.
+    RGUINode* next = ui.Instantiate("again", ui.GetStage());
+    StepFrames(1);
+    sent = 0;
+    change(6, "late");
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(next->GetCom<RGUIInputField>()->GetText(), "ab");
+    Page::WebGLInputDelete = savedDelete;
 }
 
 /// A phone's keyboard, with a text box of its own.

@@ -67,6 +67,24 @@ TEST(Slider, AFilledFillFollowsTheValueInPlaceAndANewRangeWaitsForTheNextValue) 
     EXPECT_EQ(handle.GetAnchorMin(), Vector2(0, 1));
 }
 
+TEST(Slider, KeepsThePartsThatItFoundWhenItWasLinked) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 20]}, "Image": {},
+        "Slider": {"fill": "Fill", "handle": "Handle", "maxValue": 10}, "children": [
+            {"name": "Fill", "RectTransform": {}}, {"name": "Handle", "RectTransform": {"sizeDelta": [30, 0]}},
+            {"name": "Other", "RectTransform": {"sizeDelta": [100, 20]}}]})");
+    // A fill image added later, and a handle moved to another parent, are not the slider's: a press still measures
+    // along the handle's first parent, and the fill still stretches.
+    RGUIImage* late = ui.Find("Fill")->GetOrAddCom<RGUIImage>();
+    late->SetType(RGUIImage::Type::Filled);
+    ui.Find("Handle")->SetTransformParent(ui.Find("Other"), false);
+    Click(ui.PointOf("", {0.75f, 0.5f}));
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(ui.Get<RGUISlider>()->GetValue(), 7.5f);
+    EXPECT_FLOAT_EQ(ui.Find("Fill")->rectTransform->GetAnchorMax().x, 0.75f);
+    EXPECT_EQ(late->GetFillAmount(), 1);
+}
+
 TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
     Ui ui;
     ui.Show(SliderTemplate(""));

@@ -75,7 +75,8 @@ TEST(FloatTween, AllSwingInStepOnOneTweenThatEndsWithTheLast) {
     Ui ui;
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "A", "active": false, "FloatTween": {}, "RectTransform": {"anchoredPosition": [5, 50]}},
-        {"name": "B", "active": false, "FloatTween": {}}]})");
+        {"name": "B", "active": false, "FloatTween": {}},
+        {"name": "C", "active": false, "FloatTween": {}}]})");
     RGUINode *a = ui.Find("A"), *b = ui.Find("B");
     const auto swingOfA = [&] { return a->rectTransform->GetAnchoredPosition().y - 50; };
     ASSERT_EQ(ui.Run("local b = Find('B', 'FloatTween') b.distance = 20 b.is_hor = true"), "");
@@ -101,6 +102,20 @@ TEST(FloatTween, AllSwingInStepOnOneTweenThatEndsWithTheLast) {
     a->SetGoActive(true);
     StepFrames(4);
     EXPECT_NEAR(swingOfA(), -9, 0.01f);
+
+    // A script that kills every tween stills them all until the last lets go; only then does the next one start anew.
+    ASSERT_EQ(ui.Run("Tweening.Tweens.KillAll()"), "");
+    const int left = host::Tweens::GetCount();
+    StepFrames();
+    const float stilled = swingOfA();
+    ui.Find("C")->SetGoActive(true);
+    StepFrames(4);
+    EXPECT_EQ(host::Tweens::GetCount(), left);
+    EXPECT_EQ(swingOfA(), stilled);
+    a->SetGoActive(false);
+    ui.Find("C")->SetGoActive(false);
+    a->SetGoActive(true);
+    EXPECT_EQ(host::Tweens::GetCount(), left + 1);
 }
 
 }  // namespace
