@@ -123,8 +123,9 @@ void StopManagers() {
     RGUIFonts::OnGameStop();
     RGUIBatchBufferPool::OnGameStop();
     RGUISpriteAtlass::OnGameStop();
-    RPhysics::OnGameStop();
     RGUIUIFollowDistance::OnGameStop();
+    // The raycast scene goes last.
+    RPhysics::OnGameStop();
 }
 
 }  // namespace

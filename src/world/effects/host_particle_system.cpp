@@ -483,8 +483,8 @@ void RGUIParticleSystem::ReadInPool(int index) {
 void RGUIParticleSystem::OnLinkInNodeTree() {
     if (!particleSystem) return;
     particleSystem->Stop(true);
-    if (!dataPool) return;
-    dataPool->SetParticleSystemData(GetNode(), *particleSystem, particleSystem->GetRenderer(), dataId);
+    // Without a record there is nothing to apply, but the effect is still one that has to be remade.
+    if (dataPool) dataPool->SetParticleSystemData(GetNode(), *particleSystem, particleSystem->GetRenderer(), dataId);
     if (RGUICore::IsBatchDrawing()) {
         const RGUIEntity* entity = GetNode() ? GetNode()->entity : nullptr;
         // An empty tag makes the text its own key, so each template is reported once.

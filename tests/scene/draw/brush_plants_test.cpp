@@ -107,6 +107,18 @@ TEST_F(BrushPlants, BatchesFillAcrossTheAreasOfAKind) {
     EXPECT_THAT(Draws(), ElementsAre(341, 159)) << "made again at the next draw";
 }
 
+TEST_F(BrushPlants, ADestroyedRendererDisposesItsBuffersAtOnce) {
+    const Area areas[] = {{{0, 0, 0}, 50}};
+    Start(BrushJson(areas));
+    game.Screenshot();
+    ASSERT_EQ(renderer->GetMainCameraRender()->GetPooledBufferCount(), 1);
+    // Its memory outlives it while something holds it, but not its device buffers.
+    const Ref<PlantsRenderer> held = renderer;
+    renderer->Destroy();
+    EXPECT_EQ(held.GetEvenIfDestroyed()->GetMainCameraRender(), nullptr);
+    EXPECT_EQ(CountNear(game.Screenshot(), kReed), 0);
+}
+
 TEST_F(BrushPlants, ExactlyAFullBatchIsOneDraw) {
     const Area areas[] = {{{0, 0, 0}, 341}};
     Start(BrushJson(areas));

@@ -174,6 +174,21 @@ TEST_F(HostParticlesInBatchFrames, ALinkAsksOncePerTemplateForTheEffectToBeRemad
     EXPECT_TRUE(com.IsEffectRenderer());
 }
 
+TEST_F(HostParticlesInBatchFrames, ASystemWithoutARecordIsAlsoAskedToBeRemadeAndStillPlays) {
+    Boot();
+    host::GameObject* object = host::GameObject::Create("loose");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    LogCapture log;
+    RGUINode* node = RGUINodeTree::CreateNodes(object);
+    StepFrames();
+    ASSERT_NE(node, nullptr);
+    const RGUIParticleSystem* com = node->GetCom<RGUIParticleSystem>();
+    ASSERT_NE(com, nullptr);
+    EXPECT_EQ(com->GetParticleSystem(), &system);
+    EXPECT_THAT(log.GetLines(), testing::Contains(testing::HasSubstr("不要再使用宿主粒子系统！通知美术重制!:")));
+    EXPECT_TRUE(system.IsPlaying());
+}
+
 TEST_F(HostParticles, HugeCountsAndRatesNeitherHangNorExhaustMemory) {
     WriteSystem("flood", R"({"main": {"maxParticles": 1000000000, "startLifetime": 100},
         "emission": {"rateOverTime": 1e30, "bursts": [{"time": 0, "count": 30000, "cycleCount": 0,

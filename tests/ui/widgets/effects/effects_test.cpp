@@ -11,6 +11,7 @@
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
+#include "ui/widgets/effects/tweener.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
@@ -76,6 +77,9 @@ TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
          "gradientDirection": "Horizontal", "gradientMode": "GlobalTextArea", "colorMode": "Multiply"}},
         {"name": "Flip", "Image": {}, "UIGradient": {"color1": "#ff0000", "color2": "#0000ff"},
          "UIFlippable": {"vertical": true}},
+        {"name": "HFlip", "Image": {},
+         "UIGradient": {"color1": "#ff0000", "color2": "#0000ff", "gradientDirection": "Horizontal"},
+         "UIFlippable": {"horizontal": true}},
         {"name": "Empty", "Image": {"sprite": "uis/a_atlas/white.png", "type": "Filled", "fillAmount": 0},
          "UIGradient": {"gradientMode": "GlobalTextArea"}}]})");
     ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIImage>("Empty")->IsUsingVaildSprite(); }));
@@ -87,6 +91,11 @@ TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     };
     EXPECT_TRUE(isRedder("V", 0.95f) && !isRedder("V", 0.05f));
     EXPECT_TRUE(isRedder("Flip", 0.05f) && !isRedder("Flip", 0.95f));
+    const auto isRedderAcross = [&](float across) {
+        const Color32 color = ui.ColorAt("HFlip", {across, 0.5f});
+        return color.r > color.b + 100;
+    };
+    EXPECT_TRUE(isRedderAcross(0.95f) && !isRedderAcross(0.05f));
     EXPECT_THAT(ui.ColorAt("Mul", {0.995f, 0.5f}), IsColor(kGreen));
 
     ASSERT_EQ(ui.Run("Find('V', 'UIGradient').Color2 = Color.New(1, 0, 0, 1)"), "");
@@ -150,6 +159,22 @@ TEST(Tweener, EachInstanceSlidesItsOwnTargetsHomeEvenWhenInterrupted) {
     StepSeconds(0.7);
     EXPECT_EQ(first->firstChild->rectTransform->GetAnchoredPosition(), Vector2(10, 20));
     EXPECT_EQ(first->firstChild->GetCom<RGUICanvasGroup>()->GetAlpha(), 1);
+}
+
+TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
+    using Move = RGUITweenerItem::MoveTypeEnum;
+    const std::pair<Move, Vector2> cases[] = {
+        {Move::LeftToRight, {-90, 20}},
+        {Move::RightToLeft, {110, 20}},
+        {Move::TopToDown, {10, 120}},
+        {Move::DownToTop, {10, -80}},
+    };
+    for (const auto& [moveType, start] : cases) {
+        RGUITweenerItem item;
+        item.moveType = moveType;
+        item.distance = 100;
+        EXPECT_EQ(item.GetStart({10, 20}), start) << ToUnderlying(moveType);
+    }
 }
 
 TEST(Rotators, SpinByTimeAndRockInStep) {
