@@ -89,10 +89,11 @@ void WebGLBoundsCullings::CullingInWeb(BasePipelineContext& context) {
             CPUCullingUtility::SizeTestInEvalute(screenSize, cameraPos, fov, center, extents, item.sizeCulling) ||
             SqrMagnitude(center - cameraPos) <= item.cullingNear * item.cullingNear;
         item.isActive = isBigOrNear && CPUCullingUtility::TestPlanesAABB(planes, center, extents);
-        if (item.renderer && RBatchEngine::isUseRBatchDraw && RBatchCore::isUseKeywordBatch)
-            item.renderer->SetRendererScreenSize(screenSize);
-        // The observer may change the list, so it is told last.
+        // The observer hears first and may change the list, so the renderer is held apart from the item.
+        const Handle<RGUIRenderer> renderer = item.renderer;
         budget -= kTestCost + item.TrySyncToObserver();
+        if (renderer && RBatchEngine::isUseRBatchDraw && RBatchCore::isUseKeywordBatch)
+            renderer->SetRendererScreenSize(screenSize);
     }
     if (calcCullingIndex >= cullingList.size()) calcCullingIndex = 0;
 }

@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
 #include "render/pipeline/cameras.h"
+#include "render/pipeline/forward/hiz.h"
 #include "render/pipeline/particle_calc.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
@@ -462,6 +463,23 @@ TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     DIZEredor::StartUpEngine();
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);
+}
+
+TEST_F(ForwardTest, DisposingThePipelineGivesTheHiZChainBackToTheTemporaries) {
+    Start();
+    StepFrames();
+    HizGenerator& hiz = Cullings::Instance().hizGenerator;
+    const host::RenderTextureDescriptor descriptor{.width = 32, .height = 16};
+    hiz.hizMipmap = host::RenderTexture::GetTemporary(descriptor);
+    const host::RenderTexture* chain = hiz.hizMipmap.Get();
+    DIZEredor::DisposeEngine();
+    EXPECT_EQ(log.Count("[QelRenderPipeline] Dispose"), 1);
+    EXPECT_FALSE(hiz.hizMipmap);
+    EXPECT_FALSE(hiz.hizMipmapPingPong);
+    const Ref<host::RenderTexture> again = host::RenderTexture::GetTemporary(descriptor);
+    EXPECT_EQ(again.Get(), chain);
+    host::RenderTexture::ReleaseTemporary(again.Get());
+    DIZEredor::StartUpEngine();
 }
 
 TEST_F(ForwardTest, TheProfiledPipelineFrameHoldsTheFramesBeginAndEnd) {

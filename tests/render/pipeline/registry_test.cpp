@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
 #include "render/pipeline/bounds_cullings.h"
@@ -249,6 +250,32 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     EXPECT_EQ(observer.hidden.size(), 16u);
     EXPECT_EQ(observer.hidden.front(), 1);
     for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
+}
+
+TEST_F(RegistryTest, BoundsCullingTellsTheObserverBeforeItHandsTheRendererItsScreenSize) {
+    struct Observer final : IBoundsCullingObserver {
+        int OnCullingInvoke(bool, int) override {
+            return combinedWhenTold.push_back(renderer.batchData.isKeywordCombined), 0;
+        }
+        bool IsActive() override { return true; }
+        RGUIRenderer renderer;
+        std::vector<bool> combinedWhenTold;
+    } observer;
+    observer.renderer.batchData.batchMaterial.isCanKeywordCombined = true;
+    const bool wasBatchDraw = std::exchange(RBatchEngine::isUseRBatchDraw, true);
+    const bool wasKeywordBatch = std::exchange(RBatchCore::isUseKeywordBatch, true);
+    WebGLBoundsCullings& culling = WebGLBoundsCullings::Instance();
+    MakeCurrentAt({100, 100});
+    // An empty list ends any sweep that an earlier frame left unfinished.
+    culling.OnCameraRenderBegin(context);
+    // Tiny and beyond its near distance, so it is hidden, with a small screen size that combines keywords.
+    culling.AddCullingBounds({&observer.renderer, {{0, 0, 6}, Vector3::One() / 100}, 5, 0.1f, &observer, 0});
+    culling.OnCameraRenderBegin(context);
+    EXPECT_THAT(observer.combinedWhenTold, testing::ElementsAre(false));
+    EXPECT_TRUE(observer.renderer.batchData.isKeywordCombined);
+    culling.RemoveCullingBounds(&observer.renderer);
+    RBatchEngine::isUseRBatchDraw = wasBatchDraw;
+    RBatchCore::isUseKeywordBatch = wasKeywordBatch;
 }
 
 TEST(CullingUtilityTest, ATurnedBoxReachesWithItsLongAxis) {

@@ -11,8 +11,9 @@ namespace skiff {
 
 ForwardRender::ForwardRender(QelRenderPipelineAsset& asset)
     : pipelineContext(asset),
-      executeList{&Executers::Instance(), &Features::Instance(), &shaderConstants, &renderTarget, &forwardLight,
-                  &mainShadowmap,         &earlyDrawPass,        &depthMap,        &drawPass,     &postProcessing} {}
+      executeList{&Executers::Instance(), &Features::Instance(), &shaderConstants, &renderTarget, &Cullings::Instance(),
+                  &forwardLight,          &mainShadowmap,        &earlyDrawPass,   &depthMap,     &drawPass,
+                  &postProcessing} {}
 
 void ForwardRender::Execute(ProcessStep processStep) {
     for (IExecute* participant : executeList) participant->Execute(processStep, pipelineContext);
@@ -38,7 +39,7 @@ AttributeFlag ForwardRender::GetAttributeFlag(host::Camera& camera) {
     const AttributeFlag flags = postProcessing.GetAttributeFlag(context) | depthMap.GetAttributeFlag(context) |
                                 mainShadowmap.GetAttributeFlag(context) | drawPass.GetAttributeFlag(context) |
                                 Features::Instance().GetAttributeFlag(context) |
-                                HizGenerator::GetAttributeFlag(context);
+                                Cullings::Instance().GetAttributeFlag(context);
     const bool needsIntermediate =
         HasAny(flags, AttributeFlag::DepthMap | AttributeFlag::IncludeTransparentDepthMap) ||
         (context.isMainCamera && (Cameras::GetMainCameraScale() != 1 || context.quality.forceMainCameraIntermediate));

@@ -1,6 +1,8 @@
 #include "ui/widgets/images/image_mesh.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "assets/sprites/sprite.h"
 #include "host/base/numeric.h"
@@ -263,12 +265,18 @@ Type GetDrawnType(const ImageMesh& image) {
 }  // namespace
 
 int ImageMesh::CalcVertexCount() const {
-    switch (GetDrawnType(*this)) {
-        case Type::Sliced: return 9 * kQuadVertices;
+    // Room for what the type can write, also while there is no sprite yet and the plain rectangle stands in for it.
+    switch (shape.type) {
+        case Type::Sliced: return sprite && !HasBorder(*sprite) ? kQuadVertices : 9 * kQuadVertices;
         case Type::Filled: return 4 * kQuadVertices;
-        case Type::Tiled:
-            if (IsRepeating(*sprite)) return kQuadVertices;
-            return ToInt32(std::min<double>(CountCells({*this, 0}, {*this, 1}, 2), kMaxTiles)) * kQuadVertices;
+        case Type::Tiled: {
+            if (sprite && IsRepeating(*sprite)) return kQuadVertices;
+            // Without a sprite, tiles of a hundred units square and no border.
+            const auto countTiles = [](float length) { return std::ceil(static_cast<double>(length) / 100); };
+            const double cells = sprite ? CountCells({*this, 0}, {*this, 1}, 2)
+                                        : (countTiles(rect.width) + 2) * (countTiles(rect.height) + 2);
+            return cells > 0 ? ToInt32(std::min<double>(cells, kMaxTiles)) * kQuadVertices : 0;
+        }
         default: return kQuadVertices;
     }
 }

@@ -151,6 +151,27 @@ TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     }
 }
 
+// Before its sprite comes, an image draws a plain rectangle but already holds room for what its type writes.
+TEST_F(Images, WithoutASpriteAnImageDrawsOneQuadInAMeshSizedForItsType) {
+    const std::pair<std::string_view, int> cases[] = {
+        {"Simple", 4}, {"Sliced", 36}, {"Filled", 16}, {"Tiled", (3 + 2) * (2 + 2) * 4},  // 250 by 150: 3 by 2 tiles
+    };
+    std::string children;
+    for (const auto& [type, capacity] : cases) {
+        children +=
+            Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [250, 150]}}, "Image": {{"type": "{1}"}}}})",
+                   children.empty() ? "" : ", ", type);
+    }
+    ui.Show(R"({"children": [)" + children + "]}");
+    StepFrames();
+    for (const auto& [type, capacity] : cases) {
+        const RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>(type)->graphicMesh;
+        EXPECT_EQ(mesh.vertexCount, 4) << type;
+        EXPECT_GE(mesh.vertexCapacity, capacity) << type;
+        EXPECT_EQ(mesh.bounds.GetSize(), Vector3(250, 150, 0)) << type;
+    }
+}
+
 TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     ui.Show(R"({"children": [
         {"name": "A", "Image": {"sprite": "uis/a_atlas/white.png"}},
