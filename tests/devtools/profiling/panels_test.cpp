@@ -634,6 +634,18 @@ TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
     EXPECT_EQ(states, (std::vector<std::string>{"Playing", "PlayError", "PlaySucc"}));
 }
 
+TEST_F(AudioPanelTest, ABeginThatComesAfterItsClipEndedLeavesTheNextClipToBeTested) {
+    Open("ends_lowquality,next_lowquality");
+    ASSERT_TRUE(ClickLabelled("开启新的测试"));
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 1; }));
+    player.clips[0]->end();
+    player.clips[0]->begin();
+    EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::PlaySuccButNoBegin);
+    EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::Unkonwn) << "the late begin is not the next clip's";
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 2; })) << Console();
+    EXPECT_EQ(player.clips[1]->path, "audio/next_lowquality");
+}
+
 TEST_F(AudioPanelTest, ContinuingResumesAfterTheClipOfTheStoredFile) {
     Open("a_lowquality,b_lowquality");
     const std::string md5 = Panel().GetAudioItems()[1].md5;

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "assets/host_components.h"
 #include "gameplay/ui/cell_node_list.h"
 #include "gameplay/ui/pass_through.h"
 #include "gameplay/ui/press_activator.h"
@@ -97,6 +98,33 @@ TEST_F(PassThrough, APressedElementComesToTheFrontOfItsFiveSiblingsWhileThePoint
     activator->SetEnabled(true);
     activator->SetEnabled(false);
     EXPECT_EQ(SiblingIndex("Item2"), 2);
+}
+
+// Host templates carry these types, whose work (where there is any) an engine component does; each must be a known
+// name, so that a template that carries one loads without a word about it.
+constexpr std::string_view kShellNames[] = {
+    // Actors and cameras.
+    "ActorAnimController", "ActorAttachment", "ActorQingGong", "ActorRender", "AttachObject", "ChangeSkin",
+    "CharacterGhost", "MoveableObject", "CameraFadeInAndOut", "CameraFollow", "CameraShake", "Clickable",
+    "ClickableObject", "ClickManager", "UICameraSnapshotK7", "UISceneCameraFollow",
+    // The app's behaviours.
+    "AttachTransform", "CGController", "Fazhen", "OverrideOrderGroupMgr", "Projectile", "ProjectileMulitiply",
+    "ProjectileSingle", "SafeAreaAdpater", "UI3DModel", "UI3DShadow", "UIEffect", "UIGrey", "UIOverrideOrder",
+    "UIReAdjustLocalPosToInt", "LimitSceneEffects",
+    // Controls, lists, texts and terrain.
+    "ButtonClickScale", "ButtonClickSound", "CircleLayoutGroup", "DropdownEx", "FloatTween", "ImageFont",
+    "ListViewCell", "ListViewPageScroll", "ListViewSimpleDelegate", "LoopScrollView", "NodePrefabList",
+    "PageViewSimpleDelegate", "ResolutionAdapter", "ResolutionImageAdapter", "RotateFloatTween", "TextInputLimitChar",
+    "TextSpacing", "HostUIText", "UIAttachName", "UIFollowDistance", "UIFollowTarget", "UIJoystick", "UIMouseClick",
+    "UIPrefabPanel", "UITweener", "VirticalText", "ShrinkButton", "TerrainBillBObjSC", "TerrainPartSC",
+    "TerrainPlantObjSC",
+    // Namespaced.
+    "EmojiTextSpace.EmojiText", "Vantrel.QualityControlActive", "Vantrel.LookTarget", "Game.AttachSkin",
+    "Game.AttachSkinObject", "Game.GameObjectAttach"};
+
+TEST_F(PassThrough, EveryComponentShellIsAKnownHostType) {
+    ui.Boot();
+    for (const std::string_view name : kShellNames) EXPECT_NE(HostComponents::Find(name), nullptr) << name;
 }
 
 TEST(CellNodeList, RunsItsActionsOnEnableAndDisableAndNothingWithoutThem) {
