@@ -160,10 +160,14 @@ void LineMeshBuilder::BuildSmoothCorner(const LineSettings& line, int slot, cons
     const Vector2 pivot = section.center.XY() + GetMiter(slot) * inward;
     const float radius = 2 * inward;
 
-    // A closed line comes back to its first corner, and draws the arc then.
+    // A closed line comes back to its first corner, and draws the arc then. The angle grows by equal steps added up,
+    // which in floats is not quite the step times its count.
     const int steps = line.numCornerVertices;
-    for (int i = line.loop && slot == 1 ? steps : 0; i <= steps; ++i) {
-        const Vector2 edge = pivot + Rotate(from, turn * i / steps) * radius;
+    const float step = turn / steps;
+    const bool isOnlyLast = line.loop && slot == 1;
+    float angle = isOnlyLast ? turn : 0;
+    for (int i = isOnlyLast ? steps : 0; i <= steps; ++i, angle += step) {
+        const Vector2 edge = pivot + Rotate(from, angle) * radius;
         WriteLineVertex(section, radius < 0 ? edge : pivot, 1);
         WriteLineVertex(section, radius < 0 ? pivot : edge, 0);
     }

@@ -47,6 +47,32 @@ TEST(LineMesh, MitresMeetAtTheCornerAndAClosedLineLeavesOutItsLastPoint) {
         EXPECT_GT(Distance(vertex.position.XYZ(), kSquare[3]), 1);
 }
 
+TEST(LineMesh, ASmoothCornerTurnsByEqualStepsAddedUp) {
+    // A right angle laid out in camera space, where the segments' normals are exactly up and then left.
+    constexpr int kSteps = 7;
+    LineMeshBuilder mesh;
+    mesh.Build({.positions = {{0, 0, -50}, {4, 0, -50}, {4, 2, -50}},
+                .numCornerVertices = kSteps,
+                .alignment = LineAlignment::Local},
+               Matrix4x4::Identity(), Matrix4x4::Identity());
+    const auto vertices = mesh.GetVertices();
+    ASSERT_EQ(vertices.size(), 2 * (kSteps + 3));
+    const Vector2 pivot = vertices[3].position.XY();
+    const float radius = vertices[2].position.y - pivot.y;
+    ASSERT_EQ(std::abs(radius), 1);
+
+    // The second normal is (-1, -0), whose angle is -pi: the turn comes round through 2 pi.
+    const float turn = std::atan2(-0.0f, -1.0f) - std::atan2(1.0f, 0.0f) + 2 * kPi;
+    float angle = 0;
+    for (int step = 0; step <= kSteps; ++step, angle += turn / kSteps) {
+        const Vector2 edge = pivot + Vector2(-std::sin(angle), std::cos(angle)) * radius;
+        // Coordinate by coordinate, since vectors compare equal within a tolerance.
+        EXPECT_EQ(vertices[2 + 2 * step].position.x, edge.x) << step;
+        EXPECT_EQ(vertices[2 + 2 * step].position.y, edge.y) << step;
+        EXPECT_EQ(vertices[3 + 2 * step].position.XY(), pivot) << step;
+    }
+}
+
 TEST(LineMesh, WidthColourAndTextureFollowTheLine) {
     const std::pair<LineTextureMode, std::array<float, 4>> modes[] = {
         {LineTextureMode::Stretch, {0, 0.4f, 0.6f, 1}},

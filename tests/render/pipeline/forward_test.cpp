@@ -396,6 +396,11 @@ TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {
 
 TEST_F(ForwardTest, ReusesTemporariesAndLeaksNoneOverManyResizes) {
     Start(R"({"depthmap": "DelayBlit"})");
+    // A back buffer that an earlier test read back holds textures of its own until the window's size changes, so the
+    // resizes below would drop them: start from a new one, as the first test of a process does.
+    host::Window::SetSize({kSide + 1, kSide});
+    host::Graphics::GetBackBuffer();
+    host::Window::SetSize({kSide, kSide});
     AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(1);
     AddBox(Unlit(kWhite), {});
     const host::GraphicsCounters& counters = host::Graphics::GetCounters();

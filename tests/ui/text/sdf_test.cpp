@@ -11,7 +11,10 @@
 #include "loading/languages/languages.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
+#include "render/objects/material_object.h"
+#include "render/objects/shader_object.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
@@ -575,6 +578,31 @@ TEST(SdfFonts, SayWhichTextsTheirAtlasesCanDrawAndWhereARareCharacterWaits) {
         {FontNames::kDefaultFont, "好龘", -1, TextFontType::Rare},
     };
     check(afterRareAtlas);
+}
+
+TEST(SdfFonts, TakeTheEmojiSizeAndFrameSpeedOfTheEmojiMaterialEvenWhereItHasNone) {
+    using Ids = RGUISdfShaderUtilities;
+    Ui ui;
+    ui.Show("{}");
+    Ids::GetShaderPropertyIDs();
+    const Ref<RMaterial> font = MakeRef<RMaterial>(RShaders::Find("ZQ/UIEmoji").Get());
+    font->SetInt(Ids::ID_EmojiSize, 3);
+    font->SetFloat(Ids::ID_FrameSpeed, 7);
+
+    const Ref<RMaterial> emoji = MakeRef<RMaterial>(RShaders::Find("ZQ/UIEmoji").Get());
+    emoji->SetInt(Ids::ID_EmojiSize, 4);
+    emoji->SetFloat(Ids::ID_FrameSpeed, 2.5f);
+    RGUIEmojiTexts::CopyEmojiProperties(*emoji, *font);
+    EXPECT_EQ(font->GetInt(Ids::ID_EmojiSize), 4);
+    EXPECT_EQ(font->GetFloat(Ids::ID_FrameSpeed), 2.5f);
+
+    // A material of another shader has neither; both read as zero, and the font takes that.
+    const Ref<RMaterial> plain = MakeRef<RMaterial>(RShaders::Find("ZQ/RGUIDefault").Get());
+    ASSERT_FALSE(plain->HasInt(Ids::ID_EmojiSize) || plain->HasFloat(Ids::ID_FrameSpeed));
+    RGUIEmojiTexts::CopyEmojiProperties(*plain, *font);
+    EXPECT_EQ(font->GetInt(Ids::ID_EmojiSize), 0);
+    EXPECT_EQ(font->GetFloat(Ids::ID_FrameSpeed), 0);
+    for (const Ref<RMaterial>& material : {font, emoji, plain}) material->Destroy();
 }
 
 }  // namespace

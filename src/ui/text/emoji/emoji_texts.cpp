@@ -87,8 +87,9 @@ void RGUIEmojiTexts::CopyEmojiProperties(const RMaterial& from, RMaterial& to) {
     using Ids = RGUISdfShaderUtilities;
     Ids::GetShaderPropertyIDs();
     for (const int id : {Ids::ID_EmojiTex, Ids::ID_EmojiDataTex}) to.SetTexture(id, from.GetTexture(id));
-    if (from.HasInt(Ids::ID_EmojiSize)) to.SetInt(Ids::ID_EmojiSize, from.GetInt(Ids::ID_EmojiSize));
-    if (from.HasFloat(Ids::ID_FrameSpeed)) to.SetFloat(Ids::ID_FrameSpeed, from.GetFloat(Ids::ID_FrameSpeed));
+    // The emoji material decides both; where it has neither, they read as zero, and that is what the copy takes.
+    to.SetInt(Ids::ID_EmojiSize, from.GetInt(Ids::ID_EmojiSize));
+    to.SetFloat(Ids::ID_FrameSpeed, from.GetFloat(Ids::ID_FrameSpeed));
 }
 
 void RGUIEmojiTexts::AddEmojiText(RGUIEmojiText* text) {

@@ -32,7 +32,8 @@ void RGUISpinner::OnDisableInNodeTree() {
 }
 
 void RGUISpinner::OnUpdate() {
-    GetTransform()->Rotate(GetDegreesPerSecond() * host::Time::GetDeltaTime());
+    // The order of the factors decides the angle's last bit.
+    GetTransform()->Rotate(GetDegreesPerSecond() * host::Time::GetDeltaTime() * GetSpeedFactor());
 }
 
 void RGUISelfRotate::ReadInPool(int index) {

@@ -13,6 +13,8 @@ public:
 
 private:
     virtual Vector3 GetDegreesPerSecond() const = 0;
+    /// On the turn of a frame, after the frame time.
+    virtual float GetSpeedFactor() const { return 1; }
 };
 
 class RGUISelfRotate final : public RGUISpinner {
@@ -64,7 +66,8 @@ public:
     void Release() override { settings = {}; }
 
 private:
-    Vector3 GetDegreesPerSecond() const override { return settings.rotationSpeed * settings.rotateSpeedRadio; }
+    Vector3 GetDegreesPerSecond() const override { return settings.rotationSpeed; }
+    float GetSpeedFactor() const override { return settings.rotateSpeedRadio; }
 
     Item settings;
 };

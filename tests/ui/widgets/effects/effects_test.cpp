@@ -2,6 +2,7 @@
 
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
+#include "host/loop/time.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
@@ -198,6 +199,25 @@ TEST(Rotators, SpinByTimeAndRockInStep) {
         peaks += std::abs(angle("A") - 15) < 0.01f;
     }
     EXPECT_EQ(peaks, 2);
+}
+
+TEST(Rotators, TheFactorOnTheSpeedComesAfterTheFrameTime) {
+    // With these speeds and this factor, multiplying the factor in first rounds every axis differently.
+    const Vector3 speed(45, 60, 90);
+    constexpr float kFactor = 1.3f;
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "This", "RotateThis": {"speed": [45, 60, 90], "speedFactor": 1.3}},
+        {"name": "Still"}]})");
+    host::Transform& turned = *ui.Find("This")->transform;
+    host::Transform& expected = *ui.Find("Still")->transform;
+    turned.SetLocalRotation(Quaternion::Identity());
+    StepFrames();
+    expected.SetLocalRotation(Quaternion::Identity());
+    expected.Rotate(speed * host::Time::GetDeltaTime() * kFactor);
+    const Quaternion rotation = turned.GetLocalRotation(), wanted = expected.GetLocalRotation();
+    // Component by component, since rotations compare equal within a tolerance.
+    EXPECT_EQ((std::array{rotation.x, rotation.y, rotation.z, rotation.w}),
+              (std::array{wanted.x, wanted.y, wanted.z, wanted.w}));
 }
 
 TEST(Rotators, RockAboutTheAngleThatTheNodeHadWhenItWoke) {
