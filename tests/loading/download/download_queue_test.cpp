@@ -313,11 +313,13 @@ TEST_F(DownloadQueue, TheDownloadRecorderSeesEachBundleFetchedIntoTheDiskCache) 
     for (const char* name : {"host", "native"}) EXPECT_EQ(GetText(name), name);
     const std::string report = recorder.BuildReport();
     WebGLProfiles::ForgetSettings();
-    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count.
-    EXPECT_THAT(report, ::testing::ContainsRegex(", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, "))
+    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count. Each download
+    // ends once: the native-data loader reports the end of its own, and the queue that of the others.
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            ", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, Lv.-?[0-9]+, 1\n"))
         << report;
-    EXPECT_THAT(report,
-                ::testing::ContainsRegex(", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, "))
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            ", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, Lv.-?[0-9]+, 1\n"))
         << report;
 }
 
