@@ -220,6 +220,15 @@ TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     RGLUploads::UploadTexture2dArrayUnCompressedSubData(
         *array, 0, rgba, BytesOf(std::array{kGreen, kGreen, kGreen, kGreen}), 0, 0, 2, 2);
     EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before + 1);
+
+    // The same for a region of a 2D texture, as the batch renderer writes one row of its half-float data textures.
+    const auto rows = MakeRef<RTexture2D>(2, 1, host::TextureFormat::RGBAHalf, 1, true, false);
+    const RGLCore::TextureFormatDesc& half = *RGLCore::GetGLTextureFormatDesc(rows->GetGraphicsFormat());
+    const int before2D = RGLUploads::uploadTexture2DDataCount;
+    RGLUploads::UploadTexture2DUnCompressedSubData(*rows, *astc, {}, 0, 0, 2, 1);
+    EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D);
+    RGLUploads::UploadTexture2DUnCompressedSubData(*rows, half, BytesOf(std::array<uint16_t, 8>{}), 0, 0, 2, 1);
+    EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D + 1);
 }
 
 }  // namespace
