@@ -207,6 +207,16 @@ TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {
     EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 7, *astc), 16);
 }
 
+TEST_F(GlLayer, ATextureThatNoGroupTakesIsLoadedIntoNothing) {
+    // The batch renderer has not started, so there is no array to give it a slice.
+    const auto texture = MakeRef<RTexture2D>(2, 2, host::TextureFormat::RGBA32, 1, true, true);
+    ASSERT_TRUE(texture->GetRGLTexture());
+    const int before = RGLUploads::uploadTexture3DDataCount;
+    texture->LoadRawTextureDataAndApply(BytesOf(std::array{kRed, kRed, kRed, kRed}), false, true, MemoryTag::Default);
+    EXPECT_FALSE(texture->textureGroup);
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before);
+}
+
 TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     const auto array = MakeRef<RTexture2DArray>(2, 2, 1, host::TextureFormat::RGBA32, 1, true);
     array->Apply(false, true);
