@@ -4,6 +4,7 @@
 #include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/base/log.h"
+#include "host/loop/loop.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "host/prefs/folders.h"
@@ -34,6 +35,8 @@ void DetectPlatform() {
     if (Agent::IsWeb()) {
         WebGLDevice::platform = WebGLJSUtility::GetPlatformName();
         Log::Error("[WebGLDevice] Web Initialize, platform={0} ", *WebGLDevice::platform);
+        // A page on a phone stays behind while another has the focus; one on a computer goes on.
+        host::Application::SetRunInBackground(WebGLDevice::IsPCWeb());
         return;
     }
     const host::Device& device = host::Device::Get();

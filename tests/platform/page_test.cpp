@@ -6,6 +6,7 @@
 #include "host/base/text.h"
 #include "host/input/event_system.h"
 #include "host/input/touch.h"
+#include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
 #include "loading/download/update_url.h"
 #include "platform/audio/html_audio.h"
@@ -161,6 +162,11 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Began);
     EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
     EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(70, 95));
+}
+
+TEST_F(WebPage, APageOnAPhoneStaysBehindWhileItHasNoFocus) {
+    EXPECT_FALSE(host::Application::GetRunInBackground());
+    host::Application::SetRunInBackground(true);
 }
 
 TEST_F(WebPage, FocusSafeAreaAndConsoleAreThePages) {

@@ -80,6 +80,13 @@ TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked)
     for (const char* predicate : {"IsIosAlipay", "IsAndroidAlipay", "IsPCAlipay"}) {
         EXPECT_EQ(log.Count(Format("[{0}] 平台还没有值，请检查:", predicate)), 1);
     }
+
+    // A page on a computer goes on while another window has the focus.
+    host::Application::SetRunInBackground(false);
+    WebGLChannelAgent::platSetting.platType = Web;
+    WebGLDevice::Initialize();
+    EXPECT_EQ(WebGLDevice::platform, "pcWeb");
+    EXPECT_TRUE(host::Application::GetRunInBackground());
 }
 
 TEST(Platform, ScriptsReachItsServices) {

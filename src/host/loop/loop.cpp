@@ -28,6 +28,7 @@ struct State {
     bool isQuitNotified = false;
     bool isFocused = true;
     bool isPaused = false;
+    bool isRunInBackground = true;
 
     int targetFrameRate = -1;
     int vSyncCount = 0;
@@ -45,6 +46,10 @@ void Run(FramePhase phase) {
     Loop::On(phase).InvokeGuarded();
 }
 
+bool IsHeldBack(const State& state) {
+    return !state.isRunInBackground && !state.isFocused;
+}
+
 }  // namespace
 
 Event<>& Loop::On(FramePhase phase) {
@@ -52,6 +57,7 @@ Event<>& Loop::On(FramePhase phase) {
 }
 
 void Loop::Step() {
+    if (IsHeldBack(GetState())) return Window::PollEvents();
     Time::BeginFrame();
     Log::DeliverPending();
     Scene::LoadIfRequested();
@@ -83,8 +89,10 @@ void Loop::Step() {
 
 void Loop::Pace() {
     State& state = GetState();
-    const bool isPacedByDisplay = state.vSyncCount > 0 && Window::IsOnScreen() && !state.isPaused;
-    if (state.isUncapped || isPacedByDisplay || Clock::IsManual()) return;
+    // Frames that stay behind present nothing to wait for, and are never hurried.
+    const bool isHeldBack = IsHeldBack(state);
+    const bool isPacedByDisplay = state.vSyncCount > 0 && Window::IsOnScreen() && !state.isPaused && !isHeldBack;
+    if ((state.isUncapped && !isHeldBack) || isPacedByDisplay || Clock::IsManual()) return;
 
     // Deadlines follow each other, so that oversleeping does not lower the rate; a late frame is not made up for.
     const double period = 1.0 / (state.targetFrameRate > 0 ? state.targetFrameRate : kDefaultFrameRate);
@@ -144,6 +152,14 @@ void Application::SetFocused(bool isFocused) {
     if (std::exchange(GetState().isFocused, isFocused) == isFocused) return;
     Behaviour::TickAll([isFocused](Behaviour& behaviour) { behaviour.OnApplicationFocus(isFocused); });
     OnFocus().InvokeGuarded(isFocused);
+}
+
+bool Application::GetRunInBackground() {
+    return GetState().isRunInBackground;
+}
+
+void Application::SetRunInBackground(bool isRunInBackground) {
+    GetState().isRunInBackground = isRunInBackground;
 }
 
 bool Application::IsPaused() {

@@ -55,6 +55,11 @@ public:
     static bool IsPaused();
     static void SetPaused(bool isPaused);
 
+    /// Whether frames go on while the window has lost the focus; they do until a host says otherwise. Frames that
+    /// stay behind only take the window's events, so that the focus, or a quit, can come back.
+    static bool GetRunInBackground();
+    static void SetRunInBackground(bool isRunInBackground);
+
     static Event<bool>& OnFocus();
     static Event<bool>& OnPause();
     static Event<>& OnQuit();

@@ -174,6 +174,8 @@ Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
 
 /// Under the item's `attemptUrl`.
 void DownloadNativeData(const Ref<LoadItem>& item, bool isTryHostCache) {
+    // The loader tells the recorder of each end under the same URL; a second report would count the download twice.
+    item->profiledUrl.clear();
     // The load holds the item for as long as it may answer, so the answer fits in the function's own storage.
     const auto onLoaded = [item = item.Get()](bool, WebGLNativeData data) {
         ReleaseSlot(*item);

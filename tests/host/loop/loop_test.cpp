@@ -64,6 +64,21 @@ TEST(Loop, TurnsAFrameInOrderWhateverThrows) {
     Clock::UseManual(test::kFrameSeconds);
 }
 
+TEST(Loop, StaysBehindWithoutTheFocusOnlyWhenItIsNotToRunInTheBackground) {
+    const auto framesAfterAStep = [] {
+        Loop::Step();
+        return Time::GetFrameCount();
+    };
+    int frames = framesAfterAStep();
+    Application::SetFocused(false);
+    EXPECT_EQ(framesAfterAStep(), ++frames);
+    Application::SetRunInBackground(false);
+    EXPECT_EQ(framesAfterAStep(), frames);
+    Application::SetFocused(true);
+    EXPECT_EQ(framesAfterAStep(), ++frames);
+    Application::SetRunInBackground(true);
+}
+
 TEST(Time, ScalesAndCapsTheDeltaButNotRealTime) {
     test::StepFrames();
     const float start = Time::GetUnscaledTime();

@@ -1,6 +1,7 @@
 #include "core/game_engine_state.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/bundle/asset_bundle.h"
 #include "host/http/request.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
@@ -161,6 +162,56 @@ TEST_F(DownloadQueue, CancelsOnlyAWaitingItemThatEveryoneHasLeft) {
     EXPECT_EQ(Request("shared")->result, LoadResult::Succ);
 }
 
+TEST_F(DownloadQueue, FetchesInTheBackgroundOnlyStandAloneBundlesThatThisRunHasNotAskedFor) {
+    content.Write("game.json", R"({"containers": {"lzmas/set": ["member"]}})");
+    for (const char* name : {"member", "asked", "ahead"}) AddBundle(name);
+    Start();
+    EXPECT_EQ(GetText("asked"), "asked");
+    Pass(2);
+    ASSERT_TRUE(AwaitFrames([] { return !WebGLBundleCache::IsExistsBundle("asked"); }));
+
+    std::vector<std::pair<std::string, bool>> answers;
+    const auto steal = [&](std::string_view name) {
+        return Queue::StealDownload(
+            name, [&](const std::string& answered, bool isSucc) { answers.emplace_back(answered, isSucc); }, 60);
+    };
+    EXPECT_FALSE(steal("unknown"));
+    EXPECT_FALSE(steal("member"));
+    EXPECT_FALSE(steal("asked"));
+    using Answers = decltype(answers);
+    EXPECT_EQ(answers, (Answers{{"unknown", false}, {"member", false}, {"asked", true}}));
+
+    EXPECT_TRUE(steal("ahead"));
+    ASSERT_TRUE(AwaitFrames([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers.back(), (std::pair<std::string, bool>("ahead", true)));
+    // Held for the time asked, where a bundle that nobody uses goes after a second.
+    Pass(30);
+    StepFrames(2);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("ahead"));
+    EXPECT_EQ(Server().CountRequests("asked"), 1);
+    EXPECT_EQ(Server().CountRequests("lzmas"), 0);
+}
+
+TEST(BackgroundLoading, GoesFirstForANewRoleAndThenBehindTheGameUnlessAFullScreenViewIsOpen) {
+    KeptValues keep(gameEngineState.roleLevel, gameEngineState.isInFullScreenView);
+    const auto before = host::AssetRequest::GetPriority();
+    struct Case {
+        int roleLevel;
+        bool isInFullScreenView;
+        host::BackgroundPriority expected;
+    };
+    for (const Case& test :
+         {Case{3, false, host::BackgroundPriority::High}, Case{3, true, host::BackgroundPriority::High},
+          Case{4, true, host::BackgroundPriority::Normal}, Case{4, false, host::BackgroundPriority::Low},
+          Case{60, true, host::BackgroundPriority::Normal}}) {
+        gameEngineState.roleLevel = test.roleLevel;
+        gameEngineState.isInFullScreenView = test.isInFullScreenView;
+        Queue::CalcBackgroundLoadingPriority();
+        EXPECT_EQ(host::AssetRequest::GetPriority(), test.expected) << test.roleLevel << " " << test.isInFullScreenView;
+    }
+    host::AssetRequest::SetPriority(before);
+}
+
 TEST_F(DownloadQueue, BundlesAskedForFromInsideAnswersGetTheirOwnRecords) {
     // Answered downloads lend their strings' room to the next ones while their own attempts are still on the stack.
     constexpr int kCount = 24;
@@ -313,11 +364,13 @@ TEST_F(DownloadQueue, TheDownloadRecorderSeesEachBundleFetchedIntoTheDiskCache) 
     for (const char* name : {"host", "native"}) EXPECT_EQ(GetText(name), name);
     const std::string report = recorder.BuildReport();
     WebGLProfiles::ForgetSettings();
-    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count.
-    EXPECT_THAT(report, ::testing::ContainsRegex(", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, "))
+    // Index, name, time, cost, frames waited, from the host's cache, kilobytes, priority, level, count. Each download
+    // ends once: the native-data loader reports the end of its own, and the queue that of the others.
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            ", host_[0-9a-f]+, [0-9.]+, [0-9.]+, [1-9], False, [0-9.]+, Steal, Lv.-?[0-9]+, 1\n"))
         << report;
-    EXPECT_THAT(report,
-                ::testing::ContainsRegex(", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, "))
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            ", native_[0-9a-f]+.txt, [0-9.]+, [0-9.]+, [0-9]+, False, [0-9.]+, High, Lv.-?[0-9]+, 1\n"))
         << report;
 }
 

@@ -324,6 +324,25 @@ TEST_P(GlLayerForms, FillArraysAndRowsThroughTheGlLayer) {
     EXPECT_FALSE(ui.log.Has("BigBug"));
 }
 
+using GlLayerTextures = BatchStage;
+
+TEST_F(GlLayerTextures, AreLoadedOnceAndASecondLoadLeavesTheFirstInTheirSlice) {
+    const GlUploads page;
+    Boot();
+    const Ref<RTexture2D> texture = MakeTexture(kRed);
+    ASSERT_TRUE(texture->GetRGLTexture());
+    const int sliceUploads = RGLUploads::uploadTexture3DDataCount;
+    texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, kBlue)), false, true, MemoryTag::Default);
+    EXPECT_EQ(
+        ui.log.Count(Format("[RTexture2D] LoadRawTextureDataAndApply BigBug!!! 重复LoadRawTextureDataAndApply: {0}",
+                            texture->GetName())),
+        1);
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, sliceUploads);
+    Material("a")->SetMainTexture(texture.Get());
+    Add("a", {20, 20});
+    EXPECT_THAT(ui.Screenshot("batch_gl_layer_loaded_once").GetPixel(20, 20), IsColor(kRed));
+}
+
 INSTANTIATE_TEST_SUITE_P(All, GlLayerForms, testing::Values("CBuffer", "Texture"),
                          [](const auto& info) { return info.param; });
 

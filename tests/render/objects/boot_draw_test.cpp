@@ -207,6 +207,16 @@ TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {
     EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 7, *astc), 16);
 }
 
+TEST_F(GlLayer, ATextureThatNoGroupTakesIsLoadedIntoNothing) {
+    // The batch renderer has not started, so there is no array to give it a slice.
+    const auto texture = MakeRef<RTexture2D>(2, 2, host::TextureFormat::RGBA32, 1, true, true);
+    ASSERT_TRUE(texture->GetRGLTexture());
+    const int before = RGLUploads::uploadTexture3DDataCount;
+    texture->LoadRawTextureDataAndApply(BytesOf(std::array{kRed, kRed, kRed, kRed}), false, true, MemoryTag::Default);
+    EXPECT_FALSE(texture->textureGroup);
+    EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before);
+}
+
 TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     const auto array = MakeRef<RTexture2DArray>(2, 2, 1, host::TextureFormat::RGBA32, 1, true);
     array->Apply(false, true);
@@ -220,6 +230,15 @@ TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     RGLUploads::UploadTexture2dArrayUnCompressedSubData(
         *array, 0, rgba, BytesOf(std::array{kGreen, kGreen, kGreen, kGreen}), 0, 0, 2, 2);
     EXPECT_EQ(RGLUploads::uploadTexture3DDataCount, before + 1);
+
+    // The same for a region of a 2D texture, as the batch renderer writes one row of its half-float data textures.
+    const auto rows = MakeRef<RTexture2D>(2, 1, host::TextureFormat::RGBAHalf, 1, true, false);
+    const RGLCore::TextureFormatDesc& half = *RGLCore::GetGLTextureFormatDesc(rows->GetGraphicsFormat());
+    const int before2D = RGLUploads::uploadTexture2DDataCount;
+    RGLUploads::UploadTexture2DUnCompressedSubData(*rows, *astc, {}, 0, 0, 2, 1);
+    EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D);
+    RGLUploads::UploadTexture2DUnCompressedSubData(*rows, half, BytesOf(std::array<uint16_t, 8>{}), 0, 0, 2, 1);
+    EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D + 1);
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST(GraphicMesh, ASafeMeshGrowsAndKeepsItsContent) {
     EXPECT_EQ(mesh.GetVertexCapacity(), 38);
     EXPECT_EQ(mesh.GetVertex(8).position, Vector4(10, 20, 0, 0));
     EXPECT_THAT(mesh.GetIndices().last(6), ElementsAre(4, 5, 6, 6, 7, 4));
+    // Its arrays are handed out as far as they are written: the rest of them was never set.
+    EXPECT_EQ(mesh.GetVertices().size(), 9);
+    EXPECT_EQ(mesh.GetIndices().size(), 12);
 }
 
 TEST(GraphicMesh, AFullSafeMeshGrowsByThirtyVerticesWhateverItsSize) {
