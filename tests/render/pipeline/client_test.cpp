@@ -7,6 +7,7 @@
 #include "render/components/volume.h"
 #include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/pipeline/features.h"
 #include "support/game/ui.h"
 #include "support/own_process.h"
 #include "ui/canvas/canvas.h"
@@ -85,6 +86,37 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     EXPECT_EQ(ui.Eval("closed"), "1");
     EXPECT_NEAR(ReadPixel(90, 60, texture->GetHostRenderTexture()).r, 110, 30) << "the square's edge, blurred";
     EXPECT_EQ(snapshot.TakeSnapshot(25)->GetWidth(), 80);
+}
+
+TEST_F(ClientTest, ASnapshotBlursForItsCamerasTagAndClosesOnlyTheMainOrUISceneCamera) {
+    Boot();
+    ASSERT_EQ(ui.Run("closed = 0; snapshot:SetCloseMainCameraFunc(function() closed = closed + 1 end)"), "");
+    auto& snapshot = *rig->GetCom<RGUIUICameraSnapshotK7>();
+    const auto blurs = [] {
+        std::vector<Features::FeatureItem> found;
+        for (const Features::FeatureItem& item : Features::Instance().GetFeatureItems()) {
+            if (item.feature && *item.featureType == typeid(BlurNewK7)) found.push_back(item);
+        }
+        return found;
+    };
+    const std::tuple<const char*, CameraTagFlag, int> cases[] = {{"UISceneCamera", CameraTagFlag::UISceneCamera, 1},
+                                                                 {"Untagged", CameraTagFlag::MainCamera, 1},
+                                                                 {"MainCamera", CameraTagFlag::MainCamera, 2}};
+    for (const auto& [tag, flag, closedAfter] : cases) {
+        rig->GetGameObject()->GetComponent<host::Camera>()->SetTag(tag);
+        RRenderTexture* texture = snapshot.TakeSnapshot(0);
+        EXPECT_EQ(snapshot.TakeSnapshot(0), texture) << tag << ": a snapshot of the same size keeps its texture";
+        const std::vector<Features::FeatureItem> registered = blurs();
+        ASSERT_EQ(registered.size(), 1u) << tag;
+        EXPECT_EQ(registered[0].cameraTagFlag, flag) << tag;
+        EXPECT_EQ(registered[0].passEvent, PassEvent::AfterRenderingTransparents);
+        EXPECT_FALSE(registered[0].isExecuteInEditMode);
+        EXPECT_EQ(registered[0].featureTrigger, nullptr);
+        EXPECT_TRUE(registered[0].ignoreQualityCheck);
+        StepFrames(3);
+        EXPECT_TRUE(blurs().empty()) << tag;
+        EXPECT_EQ(ui.Eval("closed"), std::to_string(closedAfter)) << tag;
+    }
 }
 
 TEST_F(ClientTest, TheUICamerasBloomIsFoundOnceAndThenSwitched) {

@@ -96,6 +96,14 @@ TEST(ClipRuntime, ASpanOfNothingHoldsItsBeginInsteadOfNaN) {
         runtime.EvaluateAnimation(0.5f, 1);
         EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 2) << wrap;
     }
+    // A length before the begin is a span turned round, which the wrap formulas still go over.
+    runtime.SetOverrideLength(1);
+    for (const auto& [wrap, wrapped] : {std::pair{2, 1.5f}, std::pair{4, 0.5f}}) {
+        runtime.SetOverrideWrapMode(wrap);
+        runtime.OnRest();
+        runtime.EvaluateAnimation(0.5f, 1);
+        EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), wrapped) << wrap;
+    }
     runtime.SetOverrideWrapMode(1);
     runtime.SetOverrideLength(2);
     runtime.OnRest();

@@ -306,7 +306,6 @@ void RGUIDropdown::FlipListIntoCanvas(const RGUICanvas& rootCanvas) {
 
 RGUINode* RGUIDropdown::CreateBlocker(const RGUICanvas& rootCanvas) {
     RGUINode* blocker = RGUIGameObjects::CreateCanvasNode("Block", rootCanvas.GetTransform());
-    blocker->GetGameObject()->SetLayer(rootCanvas.GetGameObject()->GetLayer());
     blocker->rectTransform->SetAnchorMin({0, 0});
     blocker->rectTransform->SetAnchorMax({1, 1});
     blocker->rectTransform->SetSizeDelta({0, 0});

@@ -171,7 +171,7 @@ void RGUIAnimationClipRuntime::EvaluateAnimation(float deltaT, float speedMultip
             break;
         case kLoop:
             // A span of nothing has nowhere to go round: the time stays at its begin.
-            if (!(length > begin))
+            if (length == begin)
                 wrappedTime = begin;
             else if (time >= length || time < begin)
                 wrappedTime = static_cast<float>(RepeatClipD(accumulateTime, begin, length));
@@ -179,7 +179,7 @@ void RGUIAnimationClipRuntime::EvaluateAnimation(float deltaT, float speedMultip
                 wrappedTime = time;
             break;
         case kPingPong:
-            wrappedTime = length > begin ? PingPongClip(static_cast<float>(accumulateTime), begin, length) : begin;
+            wrappedTime = length != begin ? PingPongClip(static_cast<float>(accumulateTime), begin, length) : begin;
             break;
         default:
             LogOnce(Format("[RGUIAnimationClip] Unknown WrapMode {0}", mode));

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "host/scene/game_object.h"
 #include "object/node_objects.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
@@ -128,6 +130,26 @@ TEST_F(Dropdown, ClosesSilentlyOnItsBlockerOnTheSelectedRowAndOnCancel) {
     PressKey(host::KeyCode::Escape);
     ExpectClosed();
     EXPECT_EQ(ui.Eval("heard"), "");
+}
+
+TEST_F(Dropdown, ItsBlockerIsAPlainCanvasOverTheRootCanvasJustBeneathTheList) {
+    Show(90);
+    Open();
+    const RGUINode* blocker = nullptr;
+    for (const RGUINode* above = ui.Find("Drop"); above && !blocker; above = above->parent) {
+        for (const RGUINode* child = above->firstChild; child; child = child->nextBrother) {
+            if (child->GetName() == "Block") blocker = child;
+        }
+    }
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->rectTransform->GetAnchorMin(), Vector2(0, 0));
+    EXPECT_EQ(blocker->rectTransform->GetAnchorMax(), Vector2(1, 1));
+    EXPECT_EQ(blocker->rectTransform->GetSizeDelta(), Vector2(0, 0));
+    EXPECT_EQ(blocker->GetCom<RGUICanvas>()->GetSortingOrder(), 29999);
+    const RGUINode* plain = RGUIGameObjects::CreateCanvasNode("Plain", blocker->parent->transform);
+    EXPECT_EQ(blocker->GetGameObject()->GetLayer(), plain->GetGameObject()->GetLayer())
+        << "the blocker keeps the layer that a new node has";
+    RGUIGameObjects::DestroyImmediate(plain->GetGameObject());
 }
 
 TEST_F(Dropdown, ASecondClickDuringTheFadeDoesNotCloseTheNextList) {
