@@ -18,6 +18,7 @@ struct Level {
 };
 
 struct State {
+    bool isInitialize = false;
     bool isEnabled = false;
     bool isUseOverrideIntermediate = false;
     float gaussianMaxRadius = 0;
@@ -67,8 +68,12 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
 
 }  // namespace
 
+void RBatchUIBlurPass::Initialize() {
+    state.isInitialize = true;
+}
+
 void RBatchUIBlurPass::OnGameStop() {
-    state.isEnabled = state.isUseOverrideIntermediate = false;
+    state.isInitialize = state.isEnabled = state.isUseOverrideIntermediate = false;
     state.destRt = nullptr;
     for (Level& level : std::exchange(state.m_Pyramid, std::nullopt).value_or(std::vector<Level>())) {
         RenderTextures::Release(level.verticalRT);
@@ -95,7 +100,7 @@ void RBatchUIBlurPass::SetOverrideDestRt(RRenderTexture* texture, RtDimensionSiz
 }
 
 bool RBatchUIBlurPass::IsCanDraw(const RBatchPipelineContext& context) {
-    return state.isEnabled && state.destRt && context.IsSceneCamera();
+    return state.isInitialize && state.isEnabled && state.destRt && context.IsSceneCamera();
 }
 
 AttributeFlag RBatchUIBlurPass::GetAttributeFlag(const RBatchPipelineContext& context) {
