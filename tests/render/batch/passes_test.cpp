@@ -115,6 +115,26 @@ TEST_F(BatchStage, TheBlurRunsOnlyWhileItsPassIsStartedAndForgetsItsDestinationA
     RBatchUIBlurPass::Initialize();
 }
 
+class OddStage : public BatchStage {
+protected:
+    OddStage() : BatchStage({383, 215}) {}
+};
+
+TEST_F(OddStage, TheBlurStepAcrossIsTheRadiusTimesTheHeightOverFiveHundredAndTwelveWidths) {
+    Boot();
+    Add("a", size / 2, 40);
+    const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(383, 215, 0, host::RenderTextureFormat::Default);
+    RBatchUIBlurPass::SetValueAll(2, 1);
+    RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Full);
+    RBatchUIBlurPass::SetIsEnabled(true);
+    StepFrames(1);
+    // In one division, bit for bit: the radius over the aspect, over 512, lies one step off at this size.
+    const Vector4 across = host::ShaderGlobals::Get().GetVector(host::PropertyToId("_Offsets"));
+    EXPECT_EQ((std::array{across.x, across.y, across.z, across.w}),
+              (std::array{2 * 215 / (512 * 383.f), 0.f, 0.f, 0.f}));
+    RBatchUIBlurPass::SetIsEnabled(false);
+}
+
 TEST_F(BatchStage, EdgesAndXRaysAreDrawnDirectlyToo) {
     RBatchCore::isUseDirectDraw = RBatchCore::isSupportToonEdge = true;
     Define("ghost", R"({"shader": "Qel/Unlit", "properties": {"_XRayColor": "#ff0000"}})");

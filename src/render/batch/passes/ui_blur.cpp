@@ -1,5 +1,7 @@
 #include "render/batch/passes/ui_blur.h"
 
+#include <algorithm>
+
 #include "host/base/format.h"
 #include "render/batch/batch_render_target.h"
 #include "render/objects/material_object.h"
@@ -42,6 +44,14 @@ std::vector<Level> CreatePyramid(Vector2Int size) {
     return levels;
 }
 
+/// The radius is in pixels of a picture 512 high, so that the blur looks the same at any size; across, it is scaled by
+/// the height over the width.
+std::pair<Vector4, Vector4> GetOffsets(float radius, Vector2Int size) {
+    constexpr float kReferenceHeight = 512;
+    const auto width = static_cast<float>(std::max(size.x, 1)), height = static_cast<float>(std::max(size.y, 1));
+    return {{0, radius / kReferenceHeight, 0, 0}, {radius * height / (kReferenceHeight * width), 0, 0, 0}};
+}
+
 void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int size) {
     for (const Level& level : levels) {
         cmd.SetGlobalTexture(level.ver, level.verticalRT.Get());
@@ -52,7 +62,7 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
         cmd.Blit(std::exchange(source, destination), RBatchRenderTarget::WrapperTarget(cmd, destination),
                  material.Get());
     };
-    const auto [vertical, horizontal] = BlurNewK7::GetOffsets(state.gaussianMaxRadius, size);
+    const auto [vertical, horizontal] = GetOffsets(state.gaussianMaxRadius, size);
     const int last = static_cast<int>(levels.size()) - 1;
     // Down the levels, and up again.
     for (int step = 0; step <= 2 * last; ++step) {
