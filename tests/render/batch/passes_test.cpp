@@ -87,25 +87,27 @@ TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {
     }
 }
 
-TEST_F(BatchStage, TheBlurRunsOnlyWhileItsPassIsStartedAndForgetsItsDestinationAtAStop) {
+TEST_F(BatchStage, TheBlurRunsOnlyWhileItsPassIsStartedAndKeepsItsLevelsButNotItsDestinationOverAStop) {
     Boot();
     Add("a", size / 2, 40);
     const std::size_t plain = DrawFrame().size();
     const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(320, 240, 0, host::RenderTextureFormat::Default);
     const auto enable = [&] {
-        RBatchUIBlurPass::SetValueAll(4, 1);
         RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Percent50);
         RBatchUIBlurPass::SetIsEnabled(true);
     };
+    RBatchUIBlurPass::SetValueAll(4, 1);
     enable();
     const std::size_t withBlur = DrawFrame().size();
     // One level: a blit down, one across and the copy into the destination, and the picture's own blit to the screen.
     EXPECT_EQ(withBlur, plain + 4);
+    RBatchUIBlurPass::SetValueAll(4, 3);
+    EXPECT_EQ(DrawFrame().size(), withBlur) << "the levels made stay";
     RBatchUIBlurPass::OnGameStop();
     enable();
     EXPECT_EQ(DrawFrame().size(), plain) << "stopped";
     RBatchUIBlurPass::Initialize();
-    EXPECT_EQ(DrawFrame().size(), withBlur);
+    EXPECT_EQ(DrawFrame().size(), withBlur) << "as many levels as it drew with";
     // The destination was its owner's temporary, which the pool may hand to someone else after the stop.
     RBatchUIBlurPass::OnGameStop();
     RBatchUIBlurPass::Initialize();

@@ -123,6 +123,7 @@ void RBatchUIBlurPass::Draw(RBatchPipelineContext& context) {
     if (!IsCanDraw(context)) return;
     const Vector2Int size = RenderTextures::GetRenderTextureSize(state.rtSize);
     if (!state.m_Pyramid) state.m_Pyramid = CreatePyramid(size);
+    state.count = static_cast<int>(state.m_Pyramid->size());
     Record(*RBatchCommandScope(context, "UIBlurPass"), *state.m_Pyramid, size);
     RBatchRenderTarget::RevertRenderTarget(context);
 }
