@@ -143,6 +143,7 @@ void RecordCamera(RBatchPipelineContext& context, host::Camera& camera) {
 
 void RBatchPipeline::Initialize() {
     state.isInitialized = true;
+    RBatchUIBlurPass::Initialize();
 }
 
 void RBatchPipeline::OnGameStop() {

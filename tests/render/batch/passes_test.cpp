@@ -87,6 +87,56 @@ TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {
     }
 }
 
+TEST_F(BatchStage, TheBlurRunsOnlyWhileItsPassIsStartedAndKeepsItsLevelsButNotItsDestinationOverAStop) {
+    Boot();
+    Add("a", size / 2, 40);
+    const std::size_t plain = DrawFrame().size();
+    const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(320, 240, 0, host::RenderTextureFormat::Default);
+    const auto enable = [&] {
+        RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Percent50);
+        RBatchUIBlurPass::SetIsEnabled(true);
+    };
+    RBatchUIBlurPass::SetValueAll(4, 1);
+    enable();
+    const std::size_t withBlur = DrawFrame().size();
+    // One level: a blit down, one across and the copy into the destination, and the picture's own blit to the screen.
+    EXPECT_EQ(withBlur, plain + 4);
+    RBatchUIBlurPass::SetValueAll(4, 3);
+    EXPECT_EQ(DrawFrame().size(), withBlur) << "the levels made stay";
+    RBatchUIBlurPass::OnGameStop();
+    enable();
+    EXPECT_EQ(DrawFrame().size(), plain) << "stopped";
+    RBatchUIBlurPass::Initialize();
+    EXPECT_EQ(DrawFrame().size(), withBlur) << "as many levels as it drew with";
+    // The destination was its owner's temporary, which the pool may hand to someone else after the stop.
+    RBatchUIBlurPass::OnGameStop();
+    RBatchUIBlurPass::Initialize();
+    RBatchUIBlurPass::SetIsEnabled(true);
+    EXPECT_EQ(DrawFrame().size(), plain);
+    RBatchUIBlurPass::OnGameStop();
+    RBatchUIBlurPass::Initialize();
+}
+
+class OddStage : public BatchStage {
+protected:
+    OddStage() : BatchStage({383, 215}) {}
+};
+
+TEST_F(OddStage, TheBlurStepAcrossIsTheRadiusTimesTheHeightOverFiveHundredAndTwelveWidths) {
+    Boot();
+    Add("a", size / 2, 40);
+    const Ref<RRenderTexture> blurred = RenderTextures::GetTemporary(383, 215, 0, host::RenderTextureFormat::Default);
+    RBatchUIBlurPass::SetValueAll(2, 1);
+    RBatchUIBlurPass::SetOverrideDestRt(blurred.Get(), RtDimensionSize::Full);
+    RBatchUIBlurPass::SetIsEnabled(true);
+    StepFrames(1);
+    // In one division, bit for bit: the radius over the aspect, over 512, lies one step off at this size.
+    const Vector4 across = host::ShaderGlobals::Get().GetVector(host::PropertyToId("_Offsets"));
+    EXPECT_EQ((std::array{across.x, across.y, across.z, across.w}),
+              (std::array{2 * 215 / (512 * 383.f), 0.f, 0.f, 0.f}));
+    RBatchUIBlurPass::SetIsEnabled(false);
+}
+
 TEST_F(BatchStage, EdgesAndXRaysAreDrawnDirectlyToo) {
     RBatchCore::isUseDirectDraw = RBatchCore::isSupportToonEdge = true;
     Define("ghost", R"({"shader": "Qel/Unlit", "properties": {"_XRayColor": "#ff0000"}})");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/gfx/property_block.h"
 #include "host/gfx/texture.h"
@@ -14,9 +15,11 @@
 #include "render/batch/draw_buffers.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/passes/draw.h"
+#include "render/batch/shaders.h"
 #include "render/batch/stage.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 
 namespace skiff::test {
@@ -211,6 +214,52 @@ TEST_F(BatchRecords, AreRefusedOnlyWhenTheLastBufferIsFull) {
     EXPECT_EQ(log.Count("[RBatchDrawBuffers] TryCreateBatchBuffer, BigBug!!! Buffer大小超出设计！ 511, 512"), 1);
     // So that nothing points into the renderers once they are gone.
     RBatchDrawBuffers::StartUpdateBatch();
+}
+
+TEST_F(BatchRecords, ARendererThatGetsNoMaterialRowsKeepsNoneFromBefore) {
+    Boot();
+    RBatchRendererData data;
+    // Rows in a material buffer that a clean-up has dropped since.
+    data.materialBuffer = {3, 64, 16};
+    const Matrix4x4 pose = Matrix4x4::Identity();
+    RBatchDrawBuffers::StartUpdateBatch();
+    RBatchDrawBuffers::UpdateBatch(data, &pose);
+    RBatchDrawBuffers::StopUpdateBatch();
+    EXPECT_FALSE(data.materialBuffer.Exists());
+    ASSERT_TRUE(data.batchBuffer.Exists());
+    EXPECT_EQ(RBatchDrawBuffers::GetBatchBuffer(data).GetCacheData()[data.batchBuffer.offset + 8], Vector4(0, 0, 0, 0));
+    RBatchDrawBuffers::StartUpdateBatch();
+}
+
+TEST_F(BatchStage, DynamicValuesStartAtRowSixteenAndTakeOnlyTheShadersOwnProperties) {
+    Boot();
+    RGUIMeshRenderer& plain = Add("a", {20, 20});
+    RGUIMeshRenderer& counted = Add("a", {60, 20});
+    const int undeclared = host::PropertyToId("_NotInTheShader");
+    RBatchDrawBuffers::SetPropertyBlockInt(counted, kColorId, 3);
+    RBatchDrawBuffers::SetPropertyBlockFloat(counted, undeclared, 7);
+    {
+        const KeptValues keep(RBatchEngine::isUseRBatchDraw);
+        RBatchEngine::isUseRBatchDraw = false;
+        RBatchDrawBuffers::SetPropertyBlockFloat(plain, kColorId, 5);
+    }
+    {
+        const KeptValues keep(SystemInfos::s_isInsideNetWork);
+        SystemInfos::s_isInsideNetWork = true;
+        const LogCapture log;
+        RBatchDrawBuffers::SetPropertyBlockFloat(plain, undeclared, 5);
+        EXPECT_TRUE(log.Has("[RBatchDrawBuffers] SetPropertyBlockVector, BigBug!!! 使用了未定义的动态属性: "));
+    }
+    EXPECT_TRUE(plain.batchData.dynamicPropertyDic.empty()) << "off, then refused";
+    StepFrames(1);
+    EXPECT_FALSE(plain.batchData.materialDynamicBuffer.Exists());
+    const RBatchRows& rows = counted.batchData.materialDynamicBuffer;
+    EXPECT_EQ(std::pair(rows.index, rows.offset), std::pair(0, 16));
+    const std::span<const Vector4> values = RBatchDrawBuffers::GetDynamicRows(counted.batchData);
+    const int slot = RBatchShaders::GetShaderDynamicPropertySlotIndex(Material("a")->GetShader(), kColorId);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(values[slot], Vector4(3, 0, 0, 0));
+    EXPECT_EQ(std::ranges::count(values, Vector4(7, 0, 0, 0)), 0) << "the shader has no slot for it";
 }
 
 // Buffers of one property and precision share texture arrays of 32 slices; a freed slice is taken again first.

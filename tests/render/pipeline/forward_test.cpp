@@ -458,6 +458,13 @@ TEST_F(ForwardTest, AWarmFrameAllocatesNothing) {
     });
 }
 
+TEST_F(ForwardTest, TheOptimisationsCarryANoteForWhoeverEditsThem) {
+    Start(R"({"optimizeSetting": {"desc": "Off while the shadows flicker.", "useRenderBuffAction": true}})");
+    EXPECT_EQ(asset->optimizeSetting.desc, "Off while the shadows flicker.");
+    EXPECT_TRUE(asset->optimizeSetting.useRenderBuffAction);
+    EXPECT_THAT(PipelineOptimizeSetting().desc, testing::HasSubstr("switch them off"));
+}
+
 TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     Start();
     AddBox(Unlit(kRed), {});

@@ -1,5 +1,7 @@
 #include "render/batch/passes/ui_blur.h"
 
+#include <algorithm>
+
 #include "host/base/format.h"
 #include "render/batch/batch_render_target.h"
 #include "render/objects/material_object.h"
@@ -18,6 +20,7 @@ struct Level {
 };
 
 struct State {
+    bool isInitialize = false;
     bool isEnabled = false;
     bool isUseOverrideIntermediate = false;
     float gaussianMaxRadius = 0;
@@ -41,6 +44,14 @@ std::vector<Level> CreatePyramid(Vector2Int size) {
     return levels;
 }
 
+/// The radius is in pixels of a picture 512 high, so that the blur looks the same at any size; across, it is scaled by
+/// the height over the width.
+std::pair<Vector4, Vector4> GetOffsets(float radius, Vector2Int size) {
+    constexpr float kReferenceHeight = 512;
+    const auto width = static_cast<float>(std::max(size.x, 1)), height = static_cast<float>(std::max(size.y, 1));
+    return {{0, radius / kReferenceHeight, 0, 0}, {radius * height / (kReferenceHeight * width), 0, 0, 0}};
+}
+
 void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int size) {
     for (const Level& level : levels) {
         cmd.SetGlobalTexture(level.ver, level.verticalRT.Get());
@@ -51,7 +62,7 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
         cmd.Blit(std::exchange(source, destination), RBatchRenderTarget::WrapperTarget(cmd, destination),
                  material.Get());
     };
-    const auto [vertical, horizontal] = BlurNewK7::GetOffsets(state.gaussianMaxRadius, size);
+    const auto [vertical, horizontal] = GetOffsets(state.gaussianMaxRadius, size);
     const int last = static_cast<int>(levels.size()) - 1;
     // Down the levels, and up again.
     for (int step = 0; step <= 2 * last; ++step) {
@@ -67,8 +78,12 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
 
 }  // namespace
 
+void RBatchUIBlurPass::Initialize() {
+    state.isInitialize = true;
+}
+
 void RBatchUIBlurPass::OnGameStop() {
-    state.isEnabled = state.isUseOverrideIntermediate = false;
+    state.isInitialize = state.isEnabled = state.isUseOverrideIntermediate = false;
     state.destRt = nullptr;
     for (Level& level : std::exchange(state.m_Pyramid, std::nullopt).value_or(std::vector<Level>())) {
         RenderTextures::Release(level.verticalRT);
@@ -95,7 +110,7 @@ void RBatchUIBlurPass::SetOverrideDestRt(RRenderTexture* texture, RtDimensionSiz
 }
 
 bool RBatchUIBlurPass::IsCanDraw(const RBatchPipelineContext& context) {
-    return state.isEnabled && state.destRt && context.IsSceneCamera();
+    return state.isInitialize && state.isEnabled && state.destRt && context.IsSceneCamera();
 }
 
 AttributeFlag RBatchUIBlurPass::GetAttributeFlag(const RBatchPipelineContext& context) {
@@ -108,6 +123,7 @@ void RBatchUIBlurPass::Draw(RBatchPipelineContext& context) {
     if (!IsCanDraw(context)) return;
     const Vector2Int size = RenderTextures::GetRenderTextureSize(state.rtSize);
     if (!state.m_Pyramid) state.m_Pyramid = CreatePyramid(size);
+    state.count = static_cast<int>(state.m_Pyramid->size());
     Record(*RBatchCommandScope(context, "UIBlurPass"), *state.m_Pyramid, size);
     RBatchRenderTarget::RevertRenderTarget(context);
 }

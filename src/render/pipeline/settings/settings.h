@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "host/base/text.h"
 #include "host/bundle/field_archive.h"
 #include "host/render/renderer_list.h"
@@ -59,12 +61,16 @@ struct PipelineOptimizeSetting {
         SKIFF_FIELDS(useSortOptimize, opaqueSortingCriteria, transparentSortingCriteria);
     };
 
+    /// For whoever edits the asset; the runtime never reads it.
+    std::string desc =
+        "These speed rendering up without changing its quality, but may cause odd faults in the picture: when such "
+        "faults appear, switch them off first.";
     bool useRenderBuffAction = false;
     bool useForwardMidLod = false;
     PreZSetting preZSetting;
     SortSettting sortSettting;
 
-    SKIFF_FIELDS(useRenderBuffAction, useForwardMidLod, preZSetting, sortSettting);
+    SKIFF_FIELDS(desc, useRenderBuffAction, useForwardMidLod, preZSetting, sortSettting);
 };
 
 struct PipelineShadowSetting {
