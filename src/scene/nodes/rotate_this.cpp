@@ -16,7 +16,7 @@ void RSceneRotateThis::ReadData(const RSceneData& sceneData, const SceneRotateTh
 void RSceneRotateThis::Update() {
     if (!node) return;
     // A factor that is not a number would leave the node's pose not a number for good.
-    const Vector3 step = rotationVec * (SRPTime::GetDeltaTime() * rotateSpeedRadio);
+    const Vector3 step = rotationVec * SRPTime::GetDeltaTime() * rotateSpeedRadio;
     if (!std::isfinite(step.x) || !std::isfinite(step.y) || !std::isfinite(step.z)) return;
     node->GetTransform().Rotate(step);
     if (!std::exchange(hasGathered, true)) nodeTree.GetRendererNodesInChildren(renderers, node, true);

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include "host/loop/time.h"
 #include "render/objects/shims/game_object.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/nodes/scene_node_tree.h"
 #include "scene/scene_part.h"
+#include "support/frames.h"
 
 namespace skiff {
 namespace {
@@ -88,6 +90,38 @@ TEST_F(NodeTree, ATurningObjectTellsTheBatchDrawOfEveryRendererBelowItEachFrame)
     tree.Update();
     EXPECT_THAT(listener.told,
                 ElementsAre(Renderer(0), Renderer(1), Renderer(2), Renderer(0), Renderer(1), Renderer(2)));
+}
+
+TEST(SceneRotateThis, TurnsBySpeedTimesFrameTimeTimesItsFactorInThatOrder) {
+    // With these speeds and this factor, multiplying the frame time by the factor first rounds the turn differently.
+    const Vector3 speed(45, 60, 90);
+    constexpr float kFactor = 0.7f;
+    auto data = MakeRef<RSharedSceneData>();
+    data->sceneName = "turns_main";
+    data->float3Pool = {Vector3(), Vector3::One(), speed};
+    data->float4Pool = {Vector4(0, 0, 0, 1)};
+    data->emptys = {Linked(1, -1)};
+    data->rotateThiss = {{.linkId = 1, .rotationSpeedId = 2, .rotationSpeedRadio = kFactor}};
+    host::Clock::UseManual(1.0 / 60);
+    test::StepFrames();
+    RGameObject root{"root"};
+    RSceneNodeTree tree;
+    tree.Initialize(root.GetTransform(), data, nullptr);
+    RTransform& turned = tree.GetLinkNode(1)->GetGameObject().GetTransform();
+    const Quaternion before = turned.GetRotation();
+    tree.Update();
+    ASSERT_GT(host::Time::GetDeltaTime(), 0);
+    ASSERT_NE(turned.GetRotation().y, before.y) << "it turns";
+    RGameObject still{"still"};
+    still.GetTransform().SetLocalPose({}, before, Vector3::One());
+    still.GetTransform().Rotate(speed * host::Time::GetDeltaTime() * kFactor);
+    const Quaternion rotation = turned.GetRotation(), wanted = still.GetTransform().GetRotation();
+    // Component by component, since rotations compare equal within a tolerance.
+    EXPECT_EQ((std::array{rotation.x, rotation.y, rotation.z, rotation.w}),
+              (std::array{wanted.x, wanted.y, wanted.z, wanted.w}));
+    tree.Release();
+    RSceneNodeTree::OnGameStop();
+    host::Clock::UseReal();
 }
 
 }  // namespace
