@@ -141,6 +141,20 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
 }
 
+// Its count would otherwise be read from the bytes after it: another section's, or past the file's end.
+TEST_F(DataFile, ASectionOfNoBytesIsReadAsAbsent) {
+    for (const SerializeID id : {SerializeID::ColorPool, SerializeID::ParticleSystemPool}) {
+        log.Clear();
+        const Ref<RGUIData> file = Read(With(id, {}));
+        ASSERT_TRUE(file) << EnumName(id);
+        if (id == SerializeID::ColorPool) {
+            EXPECT_TRUE(file->colorPool.empty());
+        }
+        EXPECT_EQ(file->sectionDatas[ToUnderlying(id)], nullptr) << EnumName(id);
+        EXPECT_THAT(log.GetLines(), testing::IsEmpty()) << EnumName(id);
+    }
+}
+
 TEST_F(DataFile, ALaterEntryOfAKindTakesItsSlot) {
     const Section records = Find(SerializeID::ComDataPool);
     MemStream stream(good);

@@ -10,6 +10,7 @@
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/input/input_field.h"
 
 namespace skiff {
 namespace {
@@ -170,6 +171,35 @@ TEST_F(EntityEditor, AnOpenSliderPanelCorrectsItsValueOnceAndLeavesAValidOne) {
     StepFrames(3);
     EXPECT_EQ(slider->GetValue(), 10);
     EXPECT_EQ(events, 1);
+}
+
+// What is typed into the panel's "text" row goes through the field's own setter: one event, and its limit.
+TEST_F(EntityEditor, TypingIntoTheInputFieldPanelSetsTheFieldsTextThroughTheField) {
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "Name", "RectTransform": {"sizeDelta": [200, 70]}, "Image": {},
+         "InputField": {"text": "Text", "value": "ab", "characterLimit": 4}, "children": [
+            {"name": "Text", "Text": {"fontSize": 20}, "RectTransform": {"sizeDelta": [190, 64]}}]}]})");
+    auto* field = ui.Get<RGUIInputField>("Name");
+    std::vector<std::string> changes;
+    field->onValueChanged.Add([&](std::string_view text) { changes.emplace_back(text); });
+    Inspect("Name", {RGUIEntityPanel::InputField});
+    EXPECT_TRUE(HasLabel("characterLimit"));
+    EXPECT_THAT(changes, testing::IsEmpty()) << "drawing alone writes nothing";
+
+    const host::GuiItem* row = FieldOf("text");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->text, "ab");
+    Click(PointOf(*row));
+    StepFrames();
+    PressKey(host::KeyCode::End);
+    Type("c");
+    StepFrames(2);
+    EXPECT_EQ(field->GetText(), "abc");
+    EXPECT_THAT(changes, testing::ElementsAre("abc"));
+
+    Type("de");
+    StepFrames(2);
+    EXPECT_EQ(field->GetText(), "abcd") << "cut by the field's limit";
 }
 
 TEST_F(EntityEditor, RefreshMarksTheChangesAndKeepsTheNodeDrawn) {

@@ -683,6 +683,29 @@ TEST(PowerScale, TheCameraScaleTurnsAtItsBounds) {
     EXPECT_NEAR(scale, 1.0f, 1e-5);
 }
 
+// The lower bound is the double 0.1, which a scale of exactly 0.1f lies above.
+TEST(PowerScale, TurnsUpOnlyAtOrBelowATenthHeldAsADouble) {
+    const struct {
+        float scale;
+        int direction;
+        bool isLowerTestedFirst;
+        float scaleAfter;
+        int directionAfter;
+    } cases[] = {
+        {0.2f, -1, false, 0.1f, -1},
+        {0.2f, -1, true, 0.1f, -1},
+        {0.15f, -1, false, 0.05f, 1},
+        {0.9f, 1, false, 1, -1},
+    };
+    for (const auto& c : cases) {
+        float scale = c.scale;
+        int direction = c.direction;
+        StepPowerScale(scale, direction, 0.1f, c.isLowerTestedFirst);
+        EXPECT_FLOAT_EQ(scale, c.scaleAfter) << c.scale;
+        EXPECT_EQ(direction, c.directionAfter) << c.scale << " " << c.isLowerTestedFirst;
+    }
+}
+
 TEST(LuaProfileRecords, ShortOrNonNumericLinesAreSkipped) {
     EXPECT_FALSE(WebGLLuaProfile::ParseRecord("a,b,1,2,3,4"));
     EXPECT_FALSE(WebGLLuaProfile::ParseRecord("a,b,1,2,x,4,5"));

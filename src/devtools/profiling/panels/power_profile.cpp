@@ -18,7 +18,8 @@ namespace {
 
 constexpr float kPixelRatioStep = 0.1f;
 constexpr float kCameraScaleStep = 0.05f;
-constexpr float kLeastScale = 0.1f;
+/// A double, as the widened scale is held against it: a scale of exactly 0.1f lies above it and steps on once more.
+constexpr double kLeastScale = 0.1;
 constexpr int kStealCacheTime = 1;
 constexpr int64_t kBytesPerMiB = 1024 * 1024;
 /// What a test starts with until the battery answers.
@@ -34,7 +35,7 @@ host::Material* MiscMaterial(std::string_view name) {
 void StepPowerScale(float& scale, int& direction, float step, bool isLowerTestedFirst) {
     scale += static_cast<float>(direction) * step;
     const auto testLower = [&] {
-        if (direction == -1 && static_cast<double>(scale) <= static_cast<double>(kLeastScale)) direction = 1;
+        if (direction == -1 && static_cast<double>(scale) <= kLeastScale) direction = 1;
     };
     if (isLowerTestedFirst) testLower();
     if (direction == 1 && scale >= 1) direction = -1;
