@@ -404,6 +404,15 @@ TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
     EXPECT_EQ(Manifest::TryGetInfo("textures/dup")->md5, "digest");
     EXPECT_EQ(Manifest::GetABAssetCount("textures/dup"), 3);
     EXPECT_EQ(Manifest::TryGetInfo("meshes/one")->size, 5);
+
+    // A language's record: a bundle of one takes it whatever the name, another bundle under the name given.
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("meshes/one", "another", 40);
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("textures/dup", "third", 50);
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("unknown", "only", 60);
+    EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 40));
+    EXPECT_EQ(recordOf("meshes/one", "another"), std::pair(Type::Unknown, -1));
+    EXPECT_EQ(recordOf("textures/dup", "third"), std::pair(Type::Texture, 50));
+    EXPECT_EQ(recordOf("unknown", "only"), std::pair(Type::Unknown, -1));
 }
 
 /// A container whose header claims one byte more than arrived is refused before anything is read.
