@@ -163,13 +163,14 @@ TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
 
     using Type = NativeDataBundles::AssetType;
     const auto record = [](std::string_view bundle, std::string_view asset) {
-        const auto found = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
-        return found ? std::pair(found->assetType, found->offset) : std::pair(Type::Unknown, -1);
+        NativeDataBundles::Record found;
+        const bool isFound = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, found);
+        return std::pair(found.assetType, isFound ? found.offset : -1);
     };
     EXPECT_EQ(record("art/tiles", "sand"), std::pair(Type::Texture, 120));
     EXPECT_EQ(record("art/tiles", "grass"), std::pair(Type::Texture, 0));
     EXPECT_EQ(record("uis/gull", "gull"), std::pair(Type::SkeletonData, 11));
-    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Unknown, -1));
+    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Mesh, -1));
     std::vector<std::string> assets;
     NativeDataBundles::GetAllAssetsName("art/tiles", assets);
     EXPECT_THAT(assets, testing::ElementsAre("grass", "sand"));
@@ -389,15 +390,17 @@ TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
                         "textures/dup, first"),
               1);
     const auto recordOf = [](std::string_view bundle, std::string_view asset) {
-        const auto record = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
-        return record ? std::pair(record->assetType, record->offset)
-                      : std::pair(NativeDataBundles::AssetType::Unknown, -1);
+        NativeDataBundles::Record record;
+        const bool isFound = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, record);
+        return std::pair(record.assetType, isFound ? record.offset : -1);
     };
     using Type = NativeDataBundles::AssetType;
     EXPECT_EQ(recordOf("textures/dup", "first"), std::pair(Type::Texture, 0));
     EXPECT_EQ(recordOf("textures/dup", "second"), std::pair(Type::Texture, 10));
     EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 7));
-    EXPECT_EQ(recordOf("meshes/one", "first"), std::pair(Type::Unknown, -1));
+    // A miss in a known bundle still tells its kind.
+    EXPECT_EQ(recordOf("meshes/one", "first"), std::pair(Type::Mesh, -1));
+    EXPECT_EQ(recordOf("textures/dup", "none"), std::pair(Type::Texture, -1));
     std::vector<std::string> names;
     NativeDataBundles::GetAllAssetsName("textures/dup", names);
     EXPECT_THAT(names, ::testing::ElementsAre("first", "second", "first"));
@@ -410,7 +413,7 @@ TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
     NativeDataBundles::TryChangeAssetBufferOffsetForLang("textures/dup", "third", 50);
     NativeDataBundles::TryChangeAssetBufferOffsetForLang("unknown", "only", 60);
     EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 40));
-    EXPECT_EQ(recordOf("meshes/one", "another"), std::pair(Type::Unknown, -1));
+    EXPECT_EQ(recordOf("meshes/one", "another"), std::pair(Type::Mesh, -1));
     EXPECT_EQ(recordOf("textures/dup", "third"), std::pair(Type::Texture, 50));
     EXPECT_EQ(recordOf("unknown", "only"), std::pair(Type::Unknown, -1));
 }

@@ -94,17 +94,22 @@ void NativeDataBundles::ReadDataInBuffer(MemStream& stream, int offset, int) {
     }
 }
 
-std::optional<NativeDataBundles::Record> NativeDataBundles::TryGetAssetBufferOffset(std::string_view abName,
-                                                                                    std::string_view assetName) {
+bool NativeDataBundles::TryGetAssetBufferOffset(std::string_view abName, std::string_view assetName, Record& record) {
+    record = {};
     BundleInfoItem* bundle = FindBundle(abName);
-    if (!bundle) return std::nullopt;
+    if (!bundle) return false;
+    record.assetType = bundle->assetType;
     if (bundle->assetCount == 1) {
         const AssetHeader& only = AssetsOf(*bundle).front();
-        return NameOf(only) == assetName ? std::optional(Record{bundle->assetType, only.offset}) : std::nullopt;
+        if (NameOf(only) != assetName) return false;
+        record.offset = only.offset;
+        return true;
     }
     const StringMap<int>& offsets = OffsetsOf(*bundle);
     const auto found = offsets.find(assetName);
-    return found != offsets.end() ? std::optional(Record{bundle->assetType, found->second}) : std::nullopt;
+    if (found == offsets.end()) return false;
+    record.offset = found->second;
+    return true;
 }
 
 void NativeDataBundles::GetAllAssetsName(std::string_view abName, std::vector<std::string>& names) {
