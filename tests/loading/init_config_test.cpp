@@ -376,19 +376,27 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
 }
 
 /// The native-data bundle directory laid out field by field: a bundle of three records that names one of them twice,
-/// and a bundle of one record.
+/// a bundle of one record, and one that repeats two names in turn.
 TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
     Start();
-    const Bytes strings = LayStrings({"", "textures/dup", "digest", "first", "second", "meshes/one", "only"});
+    const Bytes strings =
+        LayStrings({"", "textures/dup", "digest", "first", "second", "meshes/one", "only", "textures/two"});
     pack::ByteWriter directory;
-    directory.Int(2);
+    directory.Int(3);
     directory.Int(2).Int(1).Int(2).Int(30).Short(3).Int(3).Int(0).Int(4).Int(10).Int(3).Int(20);
     directory.Int(1).Int(5).Int(2).Int(5).Short(1).Int(6).Int(7);
+    directory.Int(2).Int(7).Int(2).Int(5).Short(5);
+    for (const int name : {4, 3, 4, 3, 4}) directory.Int(name).Int(0);
     ASSERT_TRUE(Read(LaySections({{0, strings}, {17, directory.Take()}}), true));
 
-    EXPECT_EQ(log.Count("[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理："
-                        "textures/dup, first"),
-              1);
+    constexpr std::string_view kRepeated =
+        "[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理：";
+    EXPECT_EQ(log.Count(Format("{0}textures/dup, first", kRepeated)), 1);
+    std::vector<std::string> repeats;
+    for (const std::string& line : log.GetLines())
+        if (const auto at = line.find(Format("{0}textures/two, ", kRepeated)); at != std::string::npos)
+            repeats.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_THAT(repeats, ::testing::ElementsAre("second", "first", "second")) << "each repetition where it comes";
     const auto recordOf = [](std::string_view bundle, std::string_view asset) {
         NativeDataBundles::Record record;
         const bool isFound = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, record);
