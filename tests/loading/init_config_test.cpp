@@ -373,6 +373,8 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
     }
     gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_EnterGameScene;
     EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
+    // The role and the login step are the process's; the next test starts before any role.
+    gameEngineState = {};
 }
 
 /// The native-data bundle directory laid out field by field: a bundle of three records that names one of them twice,
